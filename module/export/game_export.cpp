@@ -1,0 +1,2 @@
+// game.so is the module's code (game_core) linked whole; its one export, game_get_dl_ops,
+// lives in module/game_dl_ops.cpp and the version script game.map hides everything else.

@@ -1,0 +1,36 @@
+// The host's function table: one typed pointer per host function, generated from host_fns.inc.
+// The game module and the engine library each fill one table by name when they are bound.
+#pragma once
+
+#include "tolv/c_item.h"
+#include "tolv/console.h"
+#include "tolv/dl_module.h"
+#include "tolv/types.h"
+#include "tolv/vfs.h"
+
+class vprocess_t;
+
+struct host_api_t {
+#define HOST_FN(family, ret, name, params) ret (*name) params;
+#define HOST_FMT(family, ret, name, params, fmt) ret (*name) params __attribute__((format(printf, fmt, fmt + 1)));
+#define PSM_FN(family, ret, name, params) ret (*name) params;
+#include "tolv/host_fns.inc"
+#undef HOST_FN
+#undef HOST_FMT
+#undef PSM_FN
+};
+
+// One entry per bound name: where its pointer sits in host_api_t and where the name is found.
+struct host_api_name_t {
+    const char* name;    // the exported name, leading underscores included
+    size_t offset;       // offset of the pointer in host_api_t
+    i32 family;          // 1 to 13 host families, 14 the model plug-in
+};
+
+// Every name of host_api_t in binding order (407 host names, then the 93 plug-in names).
+TOLV_API const host_api_name_t* host_api_names(size_t* count);
+
+// Fills the table's pointers of one family range from a module by name. A name the module
+// lacks leaves its pointer null and is passed to missing(name, user). Returns the number bound.
+TOLV_API size_t host_api_bind(host_api_t* table, const dl_module_t* from, i32 first_family, i32 last_family,
+                              void (*missing)(const char* name, void* user), void* user);

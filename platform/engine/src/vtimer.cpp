@@ -1,0 +1,18 @@
+#include "tolv/vtimer.h"
+
+void vtimer_t::advance(f32 host_delta)
+{
+    delta = host_delta > 0.0f ? host_delta * speed : 0.0f;
+    time += delta;
+}
+
+void vtimer_t::change_time_speed(f32 new_speed)
+{
+    if (saved_count < max_speeds) saved[saved_count++] = speed;
+    speed = new_speed < 0.0f ? 0.0f : new_speed;
+}
+
+void vtimer_t::revert_time_speed()
+{
+    speed = saved_count > 0 ? saved[--saved_count] : 1.0f;
+}

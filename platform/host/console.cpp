@@ -1,0 +1,535 @@
+// The host's console: commands, console variables, the configuration file and the program's
+// command line.
+//
+// Command text. A text holds commands separated by ";" or line ends. Words are separated by
+// blanks (space, tab, carriage return and other control characters); a double quote starts a
+// quoted part that may hold blanks, ";" and "//", and the quotes are not part of the word; a
+// quoted part may sit inside a word (a"b c"d is the word "ab cd"). Inside quotes \" stands for
+// a quote and \\ for a backslash; any other backslash is kept as it is, so texts such as "\r"
+// and Windows paths survive. "//" outside quotes starts a comment that runs to the line end. A
+// line end always ends the command, even inside an unclosed quote, so one broken line of a
+// file cannot swallow the lines after it. A command longer than cmd_line_max characters or
+// with more than cmd_args_max words is refused whole, never cut.
+//
+// Execution is synchronous. Each level of execution (a handler that executes commands, "exec"
+// of a file that execs another) tokenises into its own frame on the stack, so cmd_argc and
+// cmd_argv inside a handler always answer for that handler's command, also after nested
+// commands have run. Nesting deeper than cmd_depth_max is refused, which stops a file that
+// execs itself.
+//
+// Names of commands and variables are matched without regard to case. Command records and
+// variable records are borrowed: the game keeps them alive while they are registered.
+//
+// Variables. The first record registered under a name is the one the console holds: cvar_get
+// gives it, "set" writes its value, and its change callback is asked first. A later record of
+// the same name is refused (false, with a warning) but not left stale: its link is set to the
+// held record, so cvar_t::get_value on either record gives the same text. cvar_link makes the
+// same link on request. The held record never links anywhere, so every chain ends after one
+// step and cannot loop. A "set" of a name that is not registered yet is kept and offered to the
+// record when it registers (its callback may still refuse it). Values are copies owned by the
+// host; after host_console_reset the records' host fields are stale until they register again.
+//
+// Configuration. process_store_cfg writes one line set name "value" per archived variable
+// whose value was set, then one line per kept value of a name that never registered in this
+// run, so that settings of parts that were not loaded are not lost when the file is rewritten.
+// Values are quoted with \" and \\ so they read back identically.
+//
+// Command line. host_set_command_line stores the words; word 0 is the program. A parameter is
+// a word that begins with "-" followed by a letter, "_" or "-" (so "-5" is an argument, not a
+// parameter). _cdl_param(name, from) looks for the parameter from position `from` (at least 1)
+// on, without regard to case, and returns its position or 0. It also moves the cursor that
+// cdl_argc and cdl_argv read: after a hit, cdl_argv(0) is the parameter, cdl_argv(1) its first
+// argument, and cdl_argc() counts the parameter and its arguments up to the next parameter;
+// after a miss cdl_argc() is 0 and every cdl_argv is "". Before any search (and after
+// host_set_command_line) they read the whole command line. An index out of range gives "".
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace {
+
+constexpr i32 cmd_line_max = 4096;         // characters of one command, terminators included
+constexpr i32 cmd_args_max = 64;           // words of one command
+constexpr i32 cmd_depth_max = 16;          // levels of nested execution
+constexpr i64 exec_file_max = 1 << 20;     // bytes of a file that "exec" runs
+constexpr i32 cvar_name_size = sizeof(cvar_t::name);
+
+// The words of the command being run at one level of execution.
+struct cmd_frame_t {
+    i32 argc;                              // words, the command name included
+    const char* argv[cmd_args_max];        // into words
+    char words[cmd_line_max];              // each word, terminated
+};
+
+// A variable the console holds.
+struct held_var_t {
+    cvar_t* record;                        // borrowed from its registrant
+    std::unique_ptr<char[]> value;         // owned; record->value points here when set
+};
+
+// A value set for a name that has not registered yet.
+struct pending_set_t {
+    std::string name;
+    std::string value;
+};
+
+std::vector<cmd_t*> commands;              // borrowed, in registration order
+std::vector<held_var_t> variables;         // in registration order
+std::vector<pending_set_t> pending;        // in the order first set
+const cmd_frame_t* current = nullptr;      // frame of the running command, null outside
+i32 depth = 0;                             // levels of execution running
+
+std::vector<std::string> cdl_words;        // the command line, word 0 the program
+i32 cdl_first = 0;                         // cursor: first word cdl_argv(0) reads
+i32 cdl_count = 0;                         // cursor: words cdl_argc() counts
+
+bool same_name(const char* a, const char* b)
+{
+    return strcasecmp(a, b) == 0;
+}
+
+bool is_blank(char c)
+{
+    return c != '\n' && static_cast<unsigned char>(c) <= ' ';
+}
+
+// A name that can be written in a command: non-empty, no blanks, quotes or ";".
+bool is_word_name(const char* name, size_t size)
+{
+    const size_t length = strnlen(name, size);
+    if (length == 0 || length == size) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = name[i];
+        if (is_blank(c) || c == '\n' || c == '"' || c == ';') return false;
+    }
+    return std::strstr(name, "//") == nullptr;
+}
+
+cmd_t* find_command(const char* name)
+{
+    for (cmd_t* c : commands)
+        if (same_name(c->name, name)) return c;
+    return nullptr;
+}
+
+held_var_t* find_variable(const char* name)
+{
+    for (held_var_t& v : variables)
+        if (same_name(v.record->name, name)) return &v;
+    return nullptr;
+}
+
+pending_set_t* find_pending(const char* name)
+{
+    for (pending_set_t& p : pending)
+        if (same_name(p.name.c_str(), name)) return &p;
+    return nullptr;
+}
+
+std::unique_ptr<char[]> copy_text(const char* text)
+{
+    const size_t size = std::strlen(text) + 1;
+    std::unique_ptr<char[]> copy(new char[size]);
+    std::memcpy(copy.get(), text, size);
+    return copy;
+}
+
+// Offers a value to a held variable; its callback may refuse it, then the value stays.
+bool set_variable(held_var_t* v, const char* value)
+{
+    cvar_t* record = v->record;
+    if (record->changed && !record->changed(record, value)) {
+        tw_warning("[console] %s refused the value \"%s\"", record->name, value);
+        return false;
+    }
+    v->value = copy_text(value);
+    record->value = v->value.get();
+    record->is_set = 1;
+    return true;
+}
+
+// Splits one command off text[*at .. end) into the frame and moves *at past its separator.
+// Returns false when the command does not fit the frame (it is then skipped whole).
+bool tokenize(const char* text, size_t end, size_t* at, cmd_frame_t* frame)
+{
+    size_t i = *at;
+    size_t out = 0;
+    bool fits = true;
+    frame->argc = 0;
+    for (;;) {
+        while (i < end && is_blank(text[i])) ++i;
+        if (i >= end || text[i] == '\n' || text[i] == ';') break;
+        if (text[i] == '/' && i + 1 < end && text[i + 1] == '/') {
+            while (i < end && text[i] != '\n') ++i;
+            break;
+        }
+        // One word: plain and quoted parts until a blank, a separator or a comment.
+        const size_t start = out;
+        bool quoted = false;
+        while (i < end && text[i] != '\n') {
+            const char c = text[i];
+            if (quoted) {
+                if (c == '"') {
+                    quoted = false;
+                    ++i;
+                    continue;
+                }
+                char put = c;
+                if (c == '\\' && i + 1 < end && (text[i + 1] == '"' || text[i + 1] == '\\')) put = text[++i];
+                if (out + 1 < sizeof frame->words) frame->words[out++] = put;
+                else fits = false;
+                ++i;
+                continue;
+            }
+            if (is_blank(c) || c == ';' || (c == '/' && i + 1 < end && text[i + 1] == '/')) break;
+            if (c == '"') {
+                quoted = true;
+                ++i;
+                continue;
+            }
+            if (out + 1 < sizeof frame->words) frame->words[out++] = c;
+            else fits = false;
+            ++i;
+        }
+        if (out < sizeof frame->words) frame->words[out++] = '\0';
+        else fits = false;
+        if (frame->argc < cmd_args_max) frame->argv[frame->argc++] = frame->words + start;
+        else fits = false;
+    }
+    // Past the separator; a comment or a long command has already been read to its line end.
+    if (i < end && (text[i] == '\n' || text[i] == ';')) ++i;
+    *at = i;
+    return fits;
+}
+
+void dispatch(const cmd_frame_t* frame)
+{
+    const char* name = frame->argv[0];
+    if (cmd_t* command = find_command(name)) {
+        void (*handler)() = command->handler;   // the handler may unregister its own record
+        const cmd_frame_t* outer = current;
+        current = frame;
+        handler();
+        current = outer;
+        return;
+    }
+    if (held_var_t* v = find_variable(name)) {
+        tw_message("\"%s\" is \"%s\"", v->record->name, cvar_t::get_value(v->record));
+        return;
+    }
+    tw_warning("[console] unknown command \"%s\"", name);
+}
+
+void run_text(const char* text, size_t length)
+{
+    if (depth >= cmd_depth_max) {
+        tw_error("[console] commands nested deeper than %d levels are not run", cmd_depth_max);
+        return;
+    }
+    ++depth;
+    cmd_frame_t frame;
+    size_t at = 0;
+    while (at < length) {
+        if (!tokenize(text, length, &at, &frame)) {
+            tw_error("[console] command longer than %d characters or %d words is not run", cmd_line_max - 1,
+                     cmd_args_max);
+            continue;
+        }
+        if (frame.argc > 0) dispatch(&frame);
+    }
+    --depth;
+}
+
+// set <name> <value>: sets a variable, or keeps the value until the name registers.
+void set_command()
+{
+    if (tw_cmd_argc() != 3) {
+        tw_warning("[console] usage: set <name> <value>");
+        return;
+    }
+    const char* name = tw_cmd_argv(1);
+    const char* value = tw_cmd_argv(2);
+    if (held_var_t* v = find_variable(name)) {
+        (void)set_variable(v, value);   // a refusal is reported where it happens
+        return;
+    }
+    if (!is_word_name(name, cvar_name_size)) {
+        tw_warning("[console] cannot set \"%s\": not a variable name", name);
+        return;
+    }
+    if (pending_set_t* p = find_pending(name)) p->value = value;
+    else pending.push_back({name, value});
+}
+
+// exec <path>: runs a file of the virtual file system as one block of commands.
+void exec_command()
+{
+    if (tw_cmd_argc() != 2) {
+        tw_warning("[console] usage: exec <path>");
+        return;
+    }
+    const std::string path = tw_cmd_argv(1);   // the frame stays, but keep the text simple to read
+    const i32 file = tw__vfs_open(path.c_str(), vfs_rdonly, 0666);
+    if (file < 0) {
+        tw_warning("[console] cannot exec %s (%s)", path.c_str(), tw_v_strerror(*tw_v_errno_addr()));
+        return;
+    }
+    const i64 size = tw_vfs_fstat(file);
+    if (size < 0 || size > exec_file_max) {
+        if (size < 0) tw_warning("[console] cannot exec %s (%s)", path.c_str(), tw_v_strerror(*tw_v_errno_addr()));
+        else tw_warning("[console] cannot exec %s (%lld bytes, at most %lld)", path.c_str(),
+                        static_cast<long long>(size), static_cast<long long>(exec_file_max));
+        (void)tw_vfs_close(file);
+        return;
+    }
+    std::vector<char> text(static_cast<size_t>(size));
+    const i32 read = size > 0 ? tw_vfs_read(file, text.data(), static_cast<i32>(size)) : 0;
+    (void)tw_vfs_close(file);
+    if (read != static_cast<i32>(size)) {
+        tw_warning("[console] cannot exec %s (read %d of %lld bytes)", path.c_str(), read,
+                   static_cast<long long>(size));
+        return;
+    }
+    run_text(text.data(), text.size());
+}
+
+// echo <words>: writes the words, separated by one blank, as a message.
+void echo_command()
+{
+    char line[cmd_line_max];
+    size_t used = 0;
+    line[0] = '\0';
+    for (i32 i = 1; i < tw_cmd_argc(); ++i) {
+        const char* word = tw_cmd_argv(i);
+        const size_t n = std::strlen(word);
+        if (used + n + 2 > sizeof line) break;   // cannot happen: the words came from one command
+        if (i > 1) line[used++] = ' ';
+        std::memcpy(line + used, word, n + 1);
+        used += n;
+    }
+    tw_message("%s", line);
+}
+
+cmd_t host_commands[] = {
+    {"set", &set_command, {nullptr, nullptr}},
+    {"exec", &exec_command, {nullptr, nullptr}},
+    {"echo", &echo_command, {nullptr, nullptr}},
+};
+
+// Appends ` "text"` with \" and \\ escaped.
+void append_quoted(std::string* out, const char* text)
+{
+    out->push_back('"');
+    for (const char* c = text; *c; ++c) {
+        if (*c == '"' || *c == '\\') out->push_back('\\');
+        out->push_back(*c);
+    }
+    out->push_back('"');
+}
+
+bool is_param_word(const std::string& word)
+{
+    if (word.size() < 2 || word[0] != '-') return false;
+    const unsigned char c = static_cast<unsigned char>(word[1]);
+    return std::isalpha(c) || c == '_' || c == '-';
+}
+
+}  // namespace
+
+void tw_cmd_execute(const char* text)
+{
+    if (!text) return;
+    run_text(text, std::strlen(text));
+}
+
+void tw__cmd_execute_block(const char* text, i32 length)
+{
+    if (!text || length < 0) {
+        tw_error("[console] cannot execute a block of %d bytes", length);
+        return;
+    }
+    run_text(text, static_cast<size_t>(length));
+}
+
+i32 tw_cmd_argc()
+{
+    return current ? current->argc : 0;
+}
+
+const char* tw_cmd_argv(i32 index)
+{
+    if (!current || index < 0 || index >= current->argc) return "";
+    return current->argv[index];
+}
+
+bool tw_cmd_register_command(cmd_t* command)
+{
+    if (!command || !command->name || !command->handler || !is_word_name(command->name, cmd_line_max)) {
+        tw_error("[console] cannot register a command without a usable name and handler (\"%s\")",
+                 command && command->name ? command->name : "");
+        return false;
+    }
+    if (find_command(command->name)) {
+        tw_warning("[console] command \"%s\" is already registered", command->name);
+        return false;
+    }
+    commands.push_back(command);
+    return true;
+}
+
+bool tw_cmd_unregister_command(cmd_t* command)
+{
+    for (auto it = commands.begin(); it != commands.end(); ++it) {
+        if (*it == command) {
+            commands.erase(it);
+            return true;
+        }
+    }
+    tw_warning("[console] command \"%s\" is not registered", command && command->name ? command->name : "");
+    return false;
+}
+
+bool tw__cvar_register_variable(cvar_t* record, i32)
+{
+    if (!record || !is_word_name(record->name, cvar_name_size)) {
+        tw_error("[console] cannot register a variable named \"%.*s\"", cvar_name_size,
+                 record ? record->name : "");
+        return false;
+    }
+    if (held_var_t* held = find_variable(record->name)) {
+        if (held->record == record) return true;
+        record->link = held->record;
+        tw_warning("[console] variable \"%s\" is already registered; the new record reads the registered one",
+                   record->name);
+        return false;
+    }
+    record->link = nullptr;
+    record->value = nullptr;
+    record->is_set = 0;
+    record->next = nullptr;
+    if (!variables.empty()) variables.back().record->next = record;
+    variables.push_back({record, nullptr});
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (same_name(it->name.c_str(), record->name)) {
+            const std::string value = std::move(it->value);
+            pending.erase(it);
+            (void)set_variable(&variables.back(), value.c_str());   // a refusal is reported there
+            break;
+        }
+    }
+    return true;
+}
+
+bool tw_cvar_link(cvar_t* record, const char* name)
+{
+    if (!record || !name) return false;
+    held_var_t* target = find_variable(name);
+    if (!target) {
+        tw_warning("[console] cannot link \"%s\" to \"%s\": no such variable", record->name, name);
+        return false;
+    }
+    for (const held_var_t& v : variables) {
+        if (v.record == record) {
+            if (target->record == record) return true;
+            tw_warning("[console] cannot link \"%s\" to \"%s\": it is a registered variable", record->name, name);
+            return false;
+        }
+    }
+    record->link = target->record;
+    return true;
+}
+
+cvar_t* tw_cvar_get(const char* name)
+{
+    if (!name) return nullptr;
+    held_var_t* v = find_variable(name);
+    return v ? v->record : nullptr;
+}
+
+i32 tw__cdl_param(const char* name, i32 from)
+{
+    cdl_first = 0;
+    cdl_count = 0;
+    if (!name) return 0;
+    const i32 words = static_cast<i32>(cdl_words.size());
+    for (i32 i = from < 1 ? 1 : from; i < words; ++i) {
+        if (!same_name(cdl_words[static_cast<size_t>(i)].c_str(), name)) continue;
+        i32 n = 1;
+        while (i + n < words && !is_param_word(cdl_words[static_cast<size_t>(i + n)])) ++n;
+        cdl_first = i;
+        cdl_count = n;
+        return i;
+    }
+    return 0;
+}
+
+i32 tw_cdl_argc()
+{
+    return cdl_count;
+}
+
+const char* tw_cdl_argv(i32 index)
+{
+    if (index < 0 || index >= cdl_count) return "";
+    return cdl_words[static_cast<size_t>(cdl_first + index)].c_str();
+}
+
+bool tw_process_store_cfg(const char* path)
+{
+    if (!path) return false;
+    std::string text;
+    for (const held_var_t& v : variables) {
+        if (!(v.record->flags & cvar_archive) || !v.record->is_set || !v.record->value) continue;
+        text += "set ";
+        text += v.record->name;
+        text += ' ';
+        append_quoted(&text, v.record->value);
+        text += '\n';
+    }
+    for (const pending_set_t& p : pending) {
+        text += "set ";
+        text += p.name;
+        text += ' ';
+        append_quoted(&text, p.value.c_str());
+        text += '\n';
+    }
+    const i32 file = tw__vfs_open(path, vfs_wronly | vfs_creat | vfs_trunc, 0666);
+    if (file < 0) {
+        tw_error("[console] cannot write %s (%s)", path, tw_v_strerror(*tw_v_errno_addr()));
+        return false;
+    }
+    const i32 size = static_cast<i32>(text.size());
+    const i32 written = size > 0 ? tw_vfs_write(file, text.data(), size) : 0;
+    const i32 closed = tw_vfs_close(file);
+    if (written != size || closed < 0) {
+        tw_error("[console] cannot write %s (%s)", path, tw_v_strerror(*tw_v_errno_addr()));
+        return false;
+    }
+    return true;
+}
+
+void host_set_command_line(int argc, const char* const* argv)
+{
+    cdl_words.clear();
+    for (int i = 0; argv && i < argc; ++i) cdl_words.emplace_back(argv[i] ? argv[i] : "");
+    cdl_first = 0;
+    cdl_count = static_cast<i32>(cdl_words.size());
+}
+
+void host_console_reset()
+{
+    commands.clear();
+    variables.clear();
+    pending.clear();
+    current = nullptr;
+    depth = 0;
+    host_set_command_line(0, nullptr);
+    for (cmd_t& c : host_commands) (void)tw_cmd_register_command(&c);
+}

@@ -1,0 +1,85 @@
+// The host runtime's own view of itself: the implementations of the host functions (tw_ and the
+// host function's name), the table that offers them to modules by name, and the hooks that the
+// program and the test harness use. Nothing here is visible to the game module.
+#pragma once
+
+#include "tolv/host_api.h"
+
+// Every host function as the host implements it. A function without its own implementation
+// has a weak stand-in that reports "unimplemented host call <name>" once and returns 0.
+extern "C" {
+#define HOST_FN(family, ret, name, params) TOLV_API ret tw_##name params;
+#define HOST_FMT(family, ret, name, params, fmt) TOLV_API ret tw_##name params __attribute__((format(printf, fmt, fmt + 1)));
+#define PSM_FN(family, ret, name, params)
+#include "tolv/host_fns.inc"
+#undef HOST_FN
+#undef HOST_FMT
+#undef PSM_FN
+}
+
+// Message levels as kept in the history.
+constexpr i32 msg_verbose = 0;
+constexpr i32 msg_message = 1;
+constexpr i32 msg_warning = 2;
+constexpr i32 msg_error = 3;
+
+// The host as a module sees it: look-up by name over the host's functions.
+TOLV_API const dl_module_t* host_module();
+// Hides a name from host_module() (a host that lacks the function); null clears every hidden name.
+TOLV_API void host_hide_name(const char* name);
+
+// Brings every part of the host back to its state at program start (tests call it between
+// cases). Processes still listed are dropped without their system calls.
+TOLV_API void host_reset_all();
+
+// Resets of the parts, called by host_reset_all.
+TOLV_API void host_messages_reset();
+TOLV_API void host_memory_reset();
+TOLV_API void host_console_reset();
+TOLV_API void host_vfs_reset();
+TOLV_API void host_cache_reset();
+TOLV_API void host_process_reset();
+TOLV_API void host_time_reset();
+TOLV_API void host_dll_reset();
+
+// Messages: echo every line to stderr (the program does, tests do not).
+TOLV_API void host_messages_echo(bool echo);
+// Number of lines the history keeps; older lines are dropped first.
+constexpr i32 message_history_size = 4096;
+
+// Memory: fails the n-th allocation from now (1 = the next one); 0 turns the injector off.
+TOLV_API void host_memory_fail_nth(i32 n);
+// Blocks handed out by mem_sys_* and not yet freed.
+TOLV_API i64 host_memory_live_blocks();
+
+// The error number of the host's last failed call, read by v_errno_addr and v_strerror.
+TOLV_API void host_set_errno(i32 number);
+
+// Time: the program's clock follows the real time; a fixed clock gives every frame the same
+// delta; a scripted one takes its deltas from a list, then repeats the last one.
+TOLV_API void host_time_use_real();
+TOLV_API void host_time_use_fixed(f32 delta);
+TOLV_API void host_time_use_script(const f32* deltas, i32 count);
+TOLV_API void host_time_seed(u32 seed);   // seeds sys_rand
+// Advances the clock by one frame; the process manager calls it at the start of each frame.
+TOLV_API void host_time_next_frame();
+
+// Command line of the program (the host's own options removed): what cdl_* read.
+TOLV_API void host_set_command_line(int argc, const char* const* argv);
+
+// Folder of the program's binaries: dll_register paths are relative to it.
+TOLV_API void host_set_binary_dir(const char* folder);
+
+// Processes: runs one frame (state 0 and the handler of every process, in priority order, then
+// any pending termination). Returns false when no process is left.
+TOLV_API bool host_process_frame();
+TOLV_API i32 host_process_count();
+// The listed processes in calling order; fills at most capacity, returns the number listed.
+TOLV_API i32 host_process_list(vprocess_t** out, i32 capacity);
+// Called after the last lifetime process is gone, to unload the module that owned it.
+TOLV_API void host_process_on_all_ended(void (*callback)(void* user), void* user);
+// Process memory locks taken with process_mm_lock and not released.
+TOLV_API i32 host_process_mm_locks();
+
+// Cache: advances the cache manager's frame stamp (the process manager does, once a frame).
+TOLV_API void host_cache_next_frame();

@@ -1,0 +1,82 @@
+// The host's table of functions, offered to modules by name, and the weak stand-ins of the
+// functions the host does not implement yet.
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include "platform/host/host.h"
+
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+namespace {
+
+// Reports a call of a function without an implementation, once per name.
+void unimplemented(const char* name, bool* reported)
+{
+    if (*reported) return;
+    *reported = true;
+    tw_error("unimplemented host call %s", name);
+}
+
+}  // namespace
+
+extern "C" {
+#define HOST_FN(family, ret, name, params)                  \
+    __attribute__((weak)) ret tw_##name params              \
+    {                                                       \
+        static bool reported = false;                       \
+        unimplemented(#name, &reported);                    \
+        return static_cast<ret>(0);                         \
+    }
+#define HOST_FMT(family, ret, name, params, fmt) HOST_FN(family, ret, name, params)
+#define PSM_FN(family, ret, name, params)
+#include "tolv/host_fns.inc"
+#undef HOST_FN
+#undef HOST_FMT
+#undef PSM_FN
+}
+
+namespace {
+
+const host_api_t host_table = {
+#define HOST_FN(family, ret, name, params) &tw_##name,
+#define HOST_FMT(family, ret, name, params, fmt) &tw_##name,
+#define PSM_FN(family, ret, name, params) nullptr,
+#include "tolv/host_fns.inc"
+#undef HOST_FN
+#undef HOST_FMT
+#undef PSM_FN
+};
+
+std::unordered_set<std::string>& hidden_names()
+{
+    static std::unordered_set<std::string> names;
+    return names;
+}
+
+void* find_host_name(const dl_module_t*, const char* name)
+{
+    if (!name || hidden_names().count(name)) return nullptr;
+    size_t count = 0;
+    const host_api_name_t* names = host_api_names(&count);
+    for (size_t i = 0; i < count; ++i) {
+        if (names[i].family <= 13 && std::strcmp(names[i].name, name) == 0)
+            return *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(&host_table) + names[i].offset);
+    }
+    return nullptr;
+}
+
+const dl_module_t host_module_record = {&find_host_name, nullptr};
+
+}  // namespace
+
+const dl_module_t* host_module()
+{
+    return &host_module_record;
+}
+
+void host_hide_name(const char* name)
+{
+    if (name) hidden_names().insert(name);
+    else hidden_names().clear();
+}

@@ -1,0 +1,15 @@
+// Bringing the whole host back to its start state.
+#include "platform/host/host.h"
+
+void host_reset_all()
+{
+    host_process_reset();
+    host_cache_reset();
+    host_console_reset();
+    host_vfs_reset();
+    host_dll_reset();
+    host_time_reset();
+    host_memory_reset();
+    host_messages_reset();
+    host_hide_name(nullptr);
+}

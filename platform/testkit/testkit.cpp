@@ -1,0 +1,140 @@
+#include "platform/testkit/testkit.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "module/host_table.h"
+#include "tolv/engine.h"
+
+namespace fs = std::filesystem;
+
+std::vector<log_line_t> log_lines()
+{
+    std::vector<log_line_t> lines;
+    const i32 n = tw_message_history_count();
+    for (i32 i = 0; i < n; ++i) {
+        i32 level = 0;
+        const char* text = tw_message_history(i, &level);
+        lines.push_back({level, text ? text : ""});
+    }
+    return lines;
+}
+
+int log_count(i32 level, const std::string& text)
+{
+    int n = 0;
+    for (const log_line_t& l : log_lines()) n += l.level == level && l.text == text;
+    return n;
+}
+
+int log_count_containing(i32 level, const std::string& text)
+{
+    int n = 0;
+    for (const log_line_t& l : log_lines()) n += l.level == level && l.text.find(text) != std::string::npos;
+    return n;
+}
+
+void module_bind_host_for_tests()
+{
+    static host_api_t table;
+    table = host_api_t{};
+    host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
+    module_set_host(&table);
+}
+
+void host_fixture_t::SetUp()
+{
+    host_reset_all();
+    host_time_use_fixed(1.0f / 60.0f);
+    ASSERT_TRUE(tolv_engine_bind(host_module()));
+    char pattern[] = "/tmp/tarnwold-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    data_dir = pattern;
+    const i32 device = tw__vfs_mount_device("/", data_dir.c_str(), 0, 0);
+    tw_vfs_set_fallback_device(device);
+    host_set_binary_dir(TW_BIN_DIR);
+}
+
+void host_fixture_t::TearDown()
+{
+    tw_process_terminate_all();
+    host_reset_all();
+    if (!data_dir.empty()) {
+        std::error_code ec;
+        fs::remove_all(data_dir, ec);
+    }
+}
+
+void host_fixture_t::write_file(const std::string& virtual_path, const std::string& bytes)
+{
+    const fs::path path = fs::path(data_dir) / virtual_path.substr(virtual_path[0] == '/' ? 1 : 0);
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string host_fixture_t::read_file(const std::string& virtual_path) const
+{
+    const fs::path path = fs::path(data_dir) / virtual_path.substr(virtual_path[0] == '/' ? 1 : 0);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool host_fixture_t::file_exists(const std::string& virtual_path) const
+{
+    return fs::exists(fs::path(data_dir) / virtual_path.substr(virtual_path[0] == '/' ? 1 : 0));
+}
+
+void host_fixture_t::run_frames(int n)
+{
+    for (int i = 0; i < n; ++i) host_process_frame();
+}
+
+void host_fixture_t::exec(const std::string& text)
+{
+    tw_cmd_execute(text.c_str());
+}
+
+std::vector<std::string> host_fixture_t::process_names() const
+{
+    vprocess_t* list[64];
+    const i32 n = host_process_list(list, 64);
+    std::vector<std::string> names;
+    for (i32 i = 0; i < n; ++i) names.push_back(list[i]->name);
+    return names;
+}
+
+void module_fixture_t::TearDown()
+{
+    shutdown();
+    host_fixture_t::TearDown();
+}
+
+bool module_fixture_t::load_module(const std::vector<std::string>& hidden)
+{
+    for (const std::string& name : hidden) host_hide_name(name.c_str());
+    if (!host_module_load(TW_BIN_DIR "/game.so", &module)) return false;
+    ops = module.ops;
+    host_process_on_all_ended([](void* self) { host_module_unload(&static_cast<module_fixture_t*>(self)->module); },
+                              this);
+    return true;
+}
+
+void module_fixture_t::boot()
+{
+    ASSERT_TRUE(load_module());
+    ASSERT_TRUE(ops->bind(host_module()));
+    ASSERT_TRUE(ops->start());
+    ASSERT_TRUE(ops->stage(0, 0, 0, 0));
+}
+
+void module_fixture_t::shutdown()
+{
+    tw_process_terminate_all();
+    host_process_on_all_ended(nullptr, nullptr);
+    if (module.handle) host_module_unload(&module);
+    ops = nullptr;
+}

@@ -1,0 +1,67 @@
+// Test harness: a clean host for every test, a temporary data folder mounted at "/", the fake
+// clock, the game module loaded from the build with chosen host names hidden, and readers for
+// the log, the process list and the files written.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/host/module_loader.h"
+
+struct log_line_t {
+    i32 level;          // msg_verbose .. msg_error
+    std::string text;
+};
+
+// Every line of the host's message history.
+std::vector<log_line_t> log_lines();
+// Lines of one level whose text equals the given text exactly.
+int log_count(i32 level, const std::string& text);
+// Lines of one level that contain the given text.
+int log_count_containing(i32 level, const std::string& text);
+
+// Binds a module-wide host table to the running host, for tests that run module code linked
+// into the test program instead of loading game.so.
+void module_bind_host_for_tests();
+
+// A clean host with the engine bound, a fixed clock of 1/60 s and a temporary data folder
+// mounted at "/" as the fallback device. TearDown ends every process and resets the host.
+class host_fixture_t : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes a file below the data folder (virtual path, for example "/scripts/local.def").
+    void write_file(const std::string& virtual_path, const std::string& bytes);
+    // Reads a file below the data folder; empty when absent.
+    std::string read_file(const std::string& virtual_path) const;
+    bool file_exists(const std::string& virtual_path) const;
+    // Runs n frames of the process manager.
+    void run_frames(int n);
+    // Executes console text.
+    void exec(const std::string& text);
+    // Names of the listed processes in calling order.
+    std::vector<std::string> process_names() const;
+
+    std::string data_dir;   // host folder mounted at "/"; removed at TearDown
+};
+
+// host_fixture_t with the game module loaded from the build. Call load_module (optionally with
+// names hidden from the host) in the test, then bind, start and stage as the test needs.
+class module_fixture_t : public host_fixture_t {
+protected:
+    void TearDown() override;
+
+    // Loads game.so with the given host names hidden; false when it cannot be loaded.
+    bool load_module(const std::vector<std::string>& hidden = {});
+    // Loads, binds, starts and runs stage 0; asserts each step.
+    void boot();
+    // Ends every process (as the host does at quit) and unloads the module.
+    void shutdown();
+
+    host_loaded_module_t module;
+    dl_ops_t* ops = nullptr;
+};

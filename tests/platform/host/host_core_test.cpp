@@ -1,0 +1,148 @@
+// The host's name table, messages, memory and time as modules rely on them.
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "platform/testkit/testkit.h"
+
+namespace {
+
+class host_core_t : public host_fixture_t {};
+
+TEST_F(host_core_t, every_host_name_resolves_and_plugin_names_do_not)
+{
+    size_t count = 0;
+    const host_api_name_t* names = host_api_names(&count);
+    ASSERT_EQ(count, 500u);
+    const dl_module_t* m = host_module();
+    std::set<std::string> seen;
+    int host_names = 0;
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(names[i].name);
+        EXPECT_TRUE(seen.insert(names[i].name).second);
+        if (names[i].family <= 13) {
+            ++host_names;
+            EXPECT_NE(m->find(m, names[i].name), nullptr);
+        } else {
+            EXPECT_EQ(m->find(m, names[i].name), nullptr);
+        }
+    }
+    EXPECT_EQ(host_names, 407);
+    EXPECT_NE(m->find(m, "_cmd_execute_block"), nullptr);
+    EXPECT_EQ(m->find(m, "cmd_execute_block"), nullptr);
+}
+
+TEST_F(host_core_t, a_hidden_name_is_not_found_until_cleared)
+{
+    const dl_module_t* m = host_module();
+    host_hide_name("hw_revive");
+    EXPECT_EQ(m->find(m, "hw_revive"), nullptr);
+    EXPECT_NE(m->find(m, "hw_suspend"), nullptr);
+    host_hide_name(nullptr);
+    EXPECT_NE(m->find(m, "hw_revive"), nullptr);
+}
+
+TEST_F(host_core_t, binding_fills_each_pointer_by_its_own_name)
+{
+    host_api_t table{};
+    host_hide_name("warning");
+    int missing = 0;
+    const size_t bound = host_api_bind(&table, host_module(), 1, 13, [](const char*, void* n) { ++*static_cast<int*>(n); },
+                                       &missing);
+    EXPECT_EQ(bound, 406u);
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(table.warning, nullptr);
+    EXPECT_EQ(table.error, &tw_error);
+    EXPECT_EQ(table._vfs_open, &tw__vfs_open);
+    EXPECT_EQ(table.mem_sys_free, &tw_mem_sys_free);
+    EXPECT_EQ(table.psm_free, nullptr);
+}
+
+TEST_F(host_core_t, an_unimplemented_call_is_reported_once)
+{
+    host_api_t table{};
+    host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
+    EXPECT_EQ(table.net_sock_alloc(1, 2), 0);
+    EXPECT_EQ(table.net_sock_alloc(3), 0);
+    EXPECT_EQ(log_count(msg_error, "unimplemented host call net_sock_alloc"), 1);
+}
+
+TEST_F(host_core_t, messages_keep_text_verbatim_with_their_level)
+{
+    tw_message("\\r%s %d", "red", 5);
+    tw_warning("[vid] %s", "warned");
+    tw_error_proc("proc", "failed %d", 3);
+    tw_verbose("quiet");
+    const auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].text, "\\rred 5");
+    EXPECT_EQ(lines[0].level, msg_message);
+    EXPECT_EQ(lines[1].level, msg_warning);
+    EXPECT_EQ(lines[2].text, "proc: failed 3");
+    EXPECT_EQ(lines[2].level, msg_error);
+    EXPECT_EQ(lines[3].level, msg_verbose);
+    EXPECT_EQ(tw_message_history(4, nullptr), nullptr);
+    EXPECT_EQ(tw_message_history(-1, nullptr), nullptr);
+}
+
+TEST_F(host_core_t, the_history_is_bounded_and_drops_the_oldest)
+{
+    for (int i = 0; i < message_history_size + 10; ++i) tw_message("line %d", i);
+    EXPECT_EQ(tw_message_history_count(), message_history_size);
+    EXPECT_STREQ(tw_message_history(0, nullptr), "line 10");
+}
+
+TEST_F(host_core_t, the_nth_allocation_fails_once)
+{
+    host_memory_fail_nth(3);
+    void* a = tw_mem_sys_alloc(8);
+    void* b = tw_mem_sys_calloc(2, 8);
+    void* c = tw_mem_sys_alloc(8);
+    void* d = tw_mem_sys_realloc(nullptr, 8);
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(b, nullptr);
+    EXPECT_EQ(c, nullptr);
+    EXPECT_NE(d, nullptr);
+    const i64 live = host_memory_live_blocks();
+    for (void* p : {a, b, d}) tw_mem_sys_free(p);
+    EXPECT_EQ(host_memory_live_blocks(), live - 3);
+}
+
+TEST_F(host_core_t, fake_clocks_and_the_seeded_generator_repeat)
+{
+    host_time_use_fixed(0.25f);
+    host_time_next_frame();
+    host_time_next_frame();
+    EXPECT_FLOAT_EQ(tw_sys_get_lastdelta(), 0.25f);
+    EXPECT_DOUBLE_EQ(tw_sys_get_time(), 0.5);
+    EXPECT_EQ(tw_tmr_get_cycles(), 500000u);
+    EXPECT_DOUBLE_EQ(tw_tmr_cycles_to_usec(500000), 500000.0);
+    float first[16];
+    host_time_seed(42);
+    for (float& f : first) f = tw_sys_rand();
+    host_time_seed(42);
+    for (float f : first) {
+        const float g = tw_sys_rand();
+        EXPECT_EQ(f, g);
+        EXPECT_GE(g, 0.0f);
+        EXPECT_LT(g, 1.0f);
+    }
+}
+
+TEST_F(host_core_t, plugins_load_beside_the_program_and_refuse_other_paths)
+{
+    const i32 psm = tw_dll_register("lib/psm");
+    ASSERT_GE(psm, 0);
+    EXPECT_EQ(tw_dll_register("lib/psm"), psm);
+    const dl_module_t* m = tw_dll_handle(psm);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m->find(m, "psm_alloc_info"), nullptr);
+    EXPECT_NE(m->find(m, "_psx_alloc"), nullptr);
+    EXPECT_EQ(m->find(m, "game_get_dl_ops"), nullptr);
+    EXPECT_LT(tw_dll_register("../lib/psm"), 0);
+    EXPECT_LT(tw_dll_register("/usr/lib/x"), 0);
+    EXPECT_LT(tw_dll_register("lib/none"), 0);
+    EXPECT_EQ(tw_dll_handle(99), nullptr);
+}
+
+}  // namespace
