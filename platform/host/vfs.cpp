@@ -501,7 +501,8 @@ void tw_vfs_reset_fallback_device()
 }
 
 // Renames within the device where a read finds the source; the target must lie on that device
-// too (EXDEV otherwise). Folders above the target are made there as for a creation.
+// too (EXDEV otherwise), and a mounted folder itself is never moved (EBUSY). Folders above the
+// target are made there as for a creation.
 i32 tw_vfs_rename(const char* from, const char* to)
 {
     std::string vfrom;
@@ -514,6 +515,7 @@ i32 tw_vfs_rename(const char* from, const char* to)
     if (device < 0) return fail(ENOENT);
     std::string host_to;
     if (!host_path(device, vto, &host_to)) return fail(EXDEV);
+    if (host_from == devices[device].folder || host_to == devices[device].folder) return fail(EBUSY);
     if (const int e = make_parents(device, vto)) return fail(e);
     if (::rename(host_from.c_str(), host_to.c_str()) != 0) return fail(errno);
     return 0;

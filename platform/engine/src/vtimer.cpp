@@ -9,7 +9,8 @@ void vtimer_t::advance(f32 host_delta)
 void vtimer_t::change_time_speed(f32 new_speed)
 {
     if (saved_count < max_speeds) saved[saved_count++] = speed;
-    speed = new_speed < 0.0f ? 0.0f : new_speed;
+    // NaN or a negative speed would stop or poison the clock for good; both read as 0.
+    speed = new_speed >= 0.0f ? new_speed : 0.0f;
 }
 
 void vtimer_t::revert_time_speed()
