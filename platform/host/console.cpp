@@ -34,7 +34,8 @@
 // run, so that settings of parts that were not loaded are not lost when the file is rewritten.
 // Values are quoted with \" and \\ so they read back identically.
 //
-// Command line. host_set_command_line stores the words; word 0 is the program. A parameter is
+// Command line. host_set_command_line takes the game's words without the program's name; they
+// take positions 1 to argc, and position 0 holds the program's name "tarnwold". A parameter is
 // a word that begins with "-" followed by a letter, "_" or "-" (so "-5" is an argument, not a
 // parameter). _cdl_param(name, from) looks for the parameter from position `from` (at least 1)
 // on, without regard to case, and returns its position or 0. It also moves the cursor that
@@ -44,7 +45,7 @@
 // host_set_command_line) they read the whole command line. An index out of range gives "".
 #include <strings.h>
 
-#include <cerrno>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -323,6 +324,13 @@ cmd_t host_commands[] = {
     {"echo", &echo_command, {nullptr, nullptr}},
 };
 
+// The program never resets the console before its first use, so the host's commands are
+// registered when the host library loads (the lists above are initialised before this).
+[[maybe_unused]] const bool host_commands_registered = [] {
+    for (cmd_t& c : host_commands) commands.push_back(&c);
+    return true;
+}();
+
 // Appends ` "text"` with \" and \\ escaped.
 void append_quoted(std::string* out, const char* text)
 {
@@ -483,7 +491,10 @@ const char* tw_cdl_argv(i32 index)
 
 bool tw_process_store_cfg(const char* path)
 {
-    if (!path) return false;
+    if (!path) {
+        tw_error("[console] cannot write a configuration without a path");
+        return false;
+    }
     std::string text;
     for (const held_var_t& v : variables) {
         if (!(v.record->flags & cvar_archive) || !v.record->is_set || !v.record->value) continue;
@@ -518,6 +529,7 @@ bool tw_process_store_cfg(const char* path)
 void host_set_command_line(int argc, const char* const* argv)
 {
     cdl_words.clear();
+    cdl_words.emplace_back("tarnwold");
     for (int i = 0; argv && i < argc; ++i) cdl_words.emplace_back(argv[i] ? argv[i] : "");
     cdl_first = 0;
     cdl_count = static_cast<i32>(cdl_words.size());
