@@ -83,3 +83,19 @@ TOLV_API i32 host_process_mm_locks();
 
 // Cache: advances the cache manager's frame stamp (the process manager does, once a frame).
 TOLV_API void host_cache_next_frame();
+
+// Cache inspection for tests: one row per live item.
+struct host_cache_view_t {
+    const char* name;       // the item's path; "" when it has none
+    const ci_ops_t* ops;    // its type record
+    i32 refs;               // reference count
+    u32 locks;              // lock count
+    u32 flags;              // ci_* bits
+};
+// Fills at most capacity rows, oldest item first; returns the number of live items (more than
+// capacity when some did not fit).
+TOLV_API i32 host_cache_items(host_cache_view_t* out, i32 capacity);
+// The most-recently-used list, front first; same counting as host_cache_items.
+TOLV_API i32 host_cache_mru(c_item_t** out, i32 capacity);
+// The cache manager every item points to (its frame stamp advances in host_cache_next_frame).
+TOLV_API ci_manager_t* host_cache_manager();
