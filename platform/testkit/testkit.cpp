@@ -60,6 +60,13 @@ void host_fixture_t::SetUp()
 void host_fixture_t::TearDown()
 {
     tw_process_terminate_all();
+    // Every test gives back what it took: no process, no cache item.
+    EXPECT_EQ(host_process_count(), 0);
+    host_cache_view_t items[16];
+    const i32 left = host_cache_items(items, 16);
+    for (i32 i = 0; i < left && i < 16; ++i)
+        ADD_FAILURE() << "cache item left behind: " << (items[i].name ? items[i].name : "(anonymous)") << " refs "
+                      << items[i].refs << " locks " << items[i].locks;
     host_reset_all();
     if (!data_dir.empty()) {
         std::error_code ec;

@@ -1,0 +1,79 @@
+// Broad phase of the physics processor: axis-aligned 3D boxes, each registered with a pointer,
+// found again by box queries.
+#pragma once
+
+#include "tolv/bmem_manager.h"
+#include "tolv/types.h"
+#include "tolv/vptrhash.h"
+
+// Boxes live in a hierarchy of hashed cubic cells. Level 0 has cells of cell_size world units,
+// each further level cells level_ratio times larger; a box goes to the finest level on which
+// its largest extent is at most max_span cell edges (so it covers at most a few cells), and a
+// box too large even for the coarsest level (over max_cells_per_entry cells) is kept in a list
+// that every query tests. A query visits, on each level, the cells its box covers, or scans the
+// level's boxes when that is cheaper, and reports a box only in the first cell that the box and
+// the query share, so every pointer comes once per query without any per-query memory.
+// Boxes are closed: touching boxes overlap. Queries are const, allocate nothing and may nest
+// (a visitor may query again) but must not run while the hash changes. Insert, update and
+// remove are O(cells of the box) and take their memory from pools that are never shrunk.
+class TOLV_API spatialhash_t {
+public:
+    static constexpr i32 max_levels = 8;
+    static constexpr u32 max_cells_per_entry = 4096;
+    // Visitor of a query: the registered pointer; return false to stop the query.
+    using visit_fn = bool (*)(void* data, void* user);
+
+private:
+    struct entry_t;
+    struct node_t;
+    f32 cell_size;                          // edge of a level-0 cell (world units) [> 0]
+    f32 level_ratio;                        // edge factor from one level to the next [>= 2]
+    i32 levels;                             // levels in use [1, max_levels]
+    f32 max_span;                           // largest extent of a box, in cell edges, on its level [>= 1]
+    f32 inv_edge[max_levels];               // 1 / cell edge of each level
+    node_t** buckets = nullptr;             // chains of cell nodes; owned
+    u32 bucket_count = 0;                   // a power of two, or 0 before the first insert
+    u32 node_count = 0;                     // cell nodes in the buckets
+    entry_t* level_first[max_levels + 1];   // boxes of each level; the last slot: oversized boxes
+    u32 level_count[max_levels + 1];        // boxes of each level
+    bmem_manager_t entry_pool;              // entry_t records
+    bmem_manager_t node_pool;               // node_t records
+    vptrhash_t by_data;                     // registered pointer (its bytes) -> entry_t
+
+public:
+    // Out-of-range parameters fall back to the defaults below, with a message.
+    spatialhash_t(f32 cell = 200.0f, f32 ratio = 8.0f, i32 level_count_in = 4, f32 span = 3.0f);
+    spatialhash_t(const spatialhash_t&) = delete;
+    spatialhash_t& operator=(const spatialhash_t&) = delete;
+    ~spatialhash_t();
+
+    u32 get_count() const { return by_data.get_count(); }
+    bool contains(const void* data) const;
+    // Blocks the hash's pools have allocated: grows with insertions, never with queries.
+    u32 pool_blocks() const { return entry_pool.blocks_allocated() + node_pool.blocks_allocated(); }
+
+    // Calls visit once for every box that overlaps [min, max] (three floats each), until it
+    // returns false. Returns the number of boxes visited. A box with a NaN or min > max finds
+    // nothing.
+    i32 query(const f32* min, const f32* max, visit_fn visit, void* user) const;
+    // Fills out with at most capacity of the overlapping pointers and returns how many overlap:
+    // more than capacity means the buffer was too small.
+    i32 query(const f32* min, const f32* max, void** out, i32 capacity) const;
+
+    // Registers data under [min, max]. Refused (false, reported) for a box with a NaN or
+    // min > max, for a pointer already registered, or when the host has no memory.
+    [[nodiscard]] bool insert(void* data, const f32* min, const f32* max);
+    // Moves a registered pointer to a new box; a box on the same cells is only rewritten.
+    // False for a pointer that is not registered (not reported: the caller decides), and for
+    // a bad box or missing memory (reported; the pointer keeps its old box).
+    bool update(void* data, const f32* min, const f32* max);
+    // Forgets a registered pointer; false when it is not registered (not reported).
+    bool remove(void* data);
+
+private:
+    i32 choose_cells(const f32* min, const f32* max, i32* lo, i32* hi) const;
+    void cell_range(i32 level, const f32* min, const f32* max, i32* lo, i32* hi) const;
+    [[nodiscard]] bool place(entry_t* e);
+    void unplace(entry_t* e);
+    void grow_buckets(u32 wanted);
+};

@@ -1,0 +1,342 @@
+#include "tolv/spatialhash.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_guard.h"
+
+namespace {
+
+struct box_t {
+    f32 min[3];
+    f32 max[3];
+};
+
+// The boxes registered under ids 1..n (index 0 unused); an id with a dead box is not registered.
+struct world_t {
+    std::vector<box_t> boxes;
+    std::vector<bool> alive;
+};
+
+void* ptr(size_t id) { return reinterpret_cast<void*>(id * 16); }
+size_t id_of(void* p) { return reinterpret_cast<std::uintptr_t>(p) / 16; }
+
+bool overlap(const box_t& a, const box_t& b)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (a.min[k] > b.max[k] || a.max[k] < b.min[k]) return false;
+    }
+    return true;
+}
+
+// The brute-force answer: every live box that overlaps q, in id order.
+std::vector<size_t> brute_force(const world_t& w, const box_t& q)
+{
+    std::vector<size_t> ids;
+    for (size_t id = 1; id < w.boxes.size(); ++id) {
+        if (w.alive[id] && overlap(w.boxes[id], q)) ids.push_back(id);
+    }
+    return ids;
+}
+
+bool collect(void* data, void* user)
+{
+    static_cast<std::vector<size_t>*>(user)->push_back(id_of(data));
+    return true;
+}
+
+// The hash's answer in id order; a pointer reported twice shows up as a duplicate.
+std::vector<size_t> hashed(const spatialhash_t& hash, const box_t& q)
+{
+    std::vector<size_t> ids;
+    const i32 n = hash.query(q.min, q.max, collect, &ids);
+    EXPECT_EQ(static_cast<size_t>(n), ids.size());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// A box of the physics world: mostly small bodies, some trees and rocks a few cells wide,
+// a few large terrain pieces, centred anywhere in a 20,000-unit square with negative parts.
+box_t random_box(std::mt19937& rng)
+{
+    std::uniform_real_distribution<f32> centre(-10000.0f, 10000.0f);
+    const f32 extents[] = {0.0f, 20.0f, 150.0f, 700.0f, 3000.0f};
+    std::uniform_real_distribution<f32> unit(0.0f, 1.0f);
+    const f32 top = extents[rng() % 5];
+    box_t b;
+    for (int k = 0; k < 3; ++k) {
+        const f32 c = centre(rng);
+        const f32 half = top * unit(rng) * 0.5f;
+        b.min[k] = c - half;
+        b.max[k] = c + half;
+    }
+    return b;
+}
+
+box_t random_query(std::mt19937& rng)
+{
+    box_t q = random_box(rng);
+    if (rng() % 10 == 0) {                     // now and then a query over most of the world
+        for (int k = 0; k < 3; ++k) {
+            q.min[k] = -9000.0f;
+            q.max[k] = 9000.0f;
+        }
+    }
+    return q;
+}
+
+void expect_queries_agree(const spatialhash_t& hash, const world_t& w, std::mt19937& rng, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const box_t q = random_query(rng);
+        const std::vector<size_t> expected = brute_force(w, q);
+        const std::vector<size_t> got = hashed(hash, q);
+        ASSERT_EQ(got, expected) << "query " << i;
+    }
+}
+
+}  // namespace
+
+// A few hundred random boxes, then updates and removals, each phase checked by queries
+// against the brute-force answer. The constructor values are the physics processor's.
+TEST(spatialhash_t, answers_like_a_brute_force_scan)
+{
+    engine_guard_t guard;
+    spatialhash_t hash(200.0f, 8.0f, 4, 3.0f);
+    std::mt19937 rng(2024);
+    world_t w;
+    w.boxes.resize(1);
+    w.alive.push_back(false);
+    for (size_t id = 1; id <= 400; ++id) {
+        box_t b = random_box(rng);
+        if (id == 400) b = box_t{{-1e7f, -1e7f, -1e7f}, {1e7f, 1e7f, 1e7f}};   // more cells than any level takes
+        w.boxes.push_back(b);
+        w.alive.push_back(true);
+        ASSERT_TRUE(hash.insert(ptr(id), b.min, b.max)) << "box " << id;
+    }
+    EXPECT_EQ(hash.get_count(), 400u);
+    {
+        SCOPED_TRACE("after insertion");
+        expect_queries_agree(hash, w, rng, 300);
+    }
+    for (size_t id = 1; id < w.boxes.size(); id += 2) {
+        box_t b = w.boxes[id];
+        if (id % 6 == 1) {
+            b = random_box(rng);               // jumps somewhere else
+        } else {
+            for (int k = 0; k < 3; ++k) {      // a small step, often within its cells
+                b.min[k] += 30.0f;
+                b.max[k] += 30.0f;
+            }
+        }
+        w.boxes[id] = b;
+        ASSERT_TRUE(hash.update(ptr(id), b.min, b.max)) << "box " << id;
+    }
+    {
+        SCOPED_TRACE("after updates");
+        expect_queries_agree(hash, w, rng, 300);
+    }
+    for (size_t id = 3; id < w.boxes.size(); id += 3) {
+        ASSERT_TRUE(hash.remove(ptr(id)));
+        w.alive[id] = false;
+    }
+    {
+        SCOPED_TRACE("after removals");
+        expect_queries_agree(hash, w, rng, 300);
+    }
+    EXPECT_FALSE(hash.contains(ptr(3)));
+    EXPECT_TRUE(hash.contains(ptr(2)));
+}
+
+// Level-0 cells of 10 units. Box A spans [-1, 1] on every axis, across eight cells around the
+// origin; box B is the cell [10, 20) on x only.
+//
+//   x:  -10 ...... -1 [ A ] 1 ...... 10 [ B ] 19.5
+struct small_case_t {
+    const char* name;
+    box_t query;
+    std::vector<size_t> ids;                   // 1 = A, 2 = B
+};
+
+const small_case_t small_cases[] = {
+    {"point_at_the_origin", {{0, 0, 0}, {0, 0, 0}}, {1}},
+    {"touching_a_face", {{1, 1, 1}, {2, 2, 2}}, {1}},
+    {"just_apart", {{1.01f, 0, 0}, {9.99f, 0, 0}}, {}},
+    {"negative_corner", {{-5, -5, -5}, {-1, -1, -1}}, {1}},
+    {"span_both", {{-0.5f, 0, 0}, {10, 0, 0}}, {1, 2}},
+    {"inside_b_only", {{12, 0, 0}, {13, 0.5f, 0.5f}}, {2}},
+    {"beside_b_on_z", {{12, 0, 1.5f}, {13, 0, 3}}, {}},
+};
+
+class spatialhash_small_t : public testing::TestWithParam<small_case_t> {};
+
+TEST_P(spatialhash_small_t, finds_each_overlapping_box_once)
+{
+    const small_case_t& c = GetParam();
+    engine_guard_t guard;
+    spatialhash_t hash(10.0f, 8.0f, 2, 3.0f);
+    const box_t a{{-1, -1, -1}, {1, 1, 1}};
+    const box_t b{{10, -1, -1}, {19.5f, 1, 1}};
+    ASSERT_TRUE(hash.insert(ptr(1), a.min, a.max));
+    ASSERT_TRUE(hash.insert(ptr(2), b.min, b.max));
+    EXPECT_EQ(hashed(hash, c.query), c.ids);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, spatialhash_small_t, testing::ValuesIn(small_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct nested_t {
+    const spatialhash_t* hash;
+    const world_t* world;
+    int inner_queries;
+};
+
+// Queries again around every box the outer query reports, as an owner callback may.
+bool query_inside(void* data, void* user)
+{
+    auto* n = static_cast<nested_t*>(user);
+    const box_t& b = n->world->boxes[id_of(data)];
+    EXPECT_EQ(hashed(*n->hash, b), brute_force(*n->world, b));
+    ++n->inner_queries;
+    return true;
+}
+
+bool stop_after_three(void*, void* user)
+{
+    return ++*static_cast<int*>(user) < 3;
+}
+
+}  // namespace
+
+TEST(spatialhash_t, queries_nest_stop_early_and_fill_a_short_buffer)
+{
+    engine_guard_t guard;
+    spatialhash_t hash;
+    world_t w;
+    w.boxes.resize(1);
+    w.alive.push_back(false);
+    std::mt19937 rng(5);
+    for (size_t id = 1; id <= 200; ++id) {
+        const box_t b = random_box(rng);
+        w.boxes.push_back(b);
+        w.alive.push_back(true);
+        ASSERT_TRUE(hash.insert(ptr(id), b.min, b.max));
+    }
+    const box_t all{{-20000, -20000, -20000}, {20000, 20000, 20000}};
+    nested_t nested{&hash, &w, 0};
+    EXPECT_EQ(hash.query(all.min, all.max, query_inside, &nested), 200);
+    EXPECT_EQ(nested.inner_queries, 200);
+
+    int calls = 0;
+    EXPECT_EQ(hash.query(all.min, all.max, stop_after_three, &calls), 3);
+    EXPECT_EQ(calls, 3);
+
+    void* buffer[8] = {};
+    EXPECT_EQ(hash.query(all.min, all.max, buffer, 8), 200);   // more than fits
+    for (void* p : buffer) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(w.alive[id_of(p)]);
+    }
+}
+
+TEST(spatialhash_t, queries_after_warm_up_take_no_memory)
+{
+    engine_guard_t guard;
+    spatialhash_t hash;
+    std::mt19937 rng(9);
+    world_t w;
+    w.boxes.resize(1);
+    w.alive.push_back(false);
+    for (size_t id = 1; id <= 300; ++id) {
+        const box_t b = random_box(rng);
+        w.boxes.push_back(b);
+        w.alive.push_back(true);
+        ASSERT_TRUE(hash.insert(ptr(id), b.min, b.max));
+    }
+    std::vector<box_t> queries;
+    for (int i = 0; i < 200; ++i) queries.push_back(random_query(rng));
+    void* buffer[64];
+    for (const box_t& q : queries) (void)hash.query(q.min, q.max, buffer, 64);   // warm-up
+
+    const u32 blocks = hash.pool_blocks();
+    const i64 live = host_memory_live_blocks();
+    host_memory_fail_nth(1);                   // the first host allocation from here on fails
+    i32 total = 0;
+    for (const box_t& q : queries) total += hash.query(q.min, q.max, buffer, 64);
+    // Moving a box within its cells does not touch the pools either.
+    const box_t& first = w.boxes[1];
+    EXPECT_TRUE(hash.update(ptr(1), first.min, first.max));
+    EXPECT_EQ(tw_mem_sys_alloc(8), nullptr) << "a query took memory from the host";
+    host_memory_fail_nth(0);
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(hash.pool_blocks(), blocks);
+    EXPECT_EQ(host_memory_live_blocks(), live);
+}
+
+TEST(spatialhash_t, refusals_keep_the_hash_as_it_was)
+{
+    engine_guard_t guard;
+    spatialhash_t hash;
+    const box_t b{{0, 0, 0}, {10, 10, 10}};
+    const box_t far{{5000, 0, 0}, {5010, 10, 10}};
+    ASSERT_TRUE(hash.insert(ptr(1), b.min, b.max));
+
+    char text[128];
+    std::snprintf(text, sizeof text, "[spatialhash_t] %p is already inserted", ptr(1));
+    EXPECT_FALSE(hash.insert(ptr(1), far.min, far.max));
+    EXPECT_EQ(log_count(msg_error, text), 1);
+
+    const box_t inverted{{0, 0, 0}, {-1, 10, 10}};
+    const box_t with_nan{{0, std::nanf(""), 0}, {1, 1, 1}};
+    std::snprintf(text, sizeof text, "[spatialhash_t] bad box for %p", ptr(2));
+    EXPECT_FALSE(hash.insert(ptr(2), inverted.min, inverted.max));
+    EXPECT_FALSE(hash.insert(ptr(2), with_nan.min, with_nan.max));
+    EXPECT_EQ(log_count(msg_error, text), 2);
+    EXPECT_FALSE(hash.update(ptr(1), with_nan.min, with_nan.max));
+    EXPECT_EQ(hashed(hash, with_nan), std::vector<size_t>{});
+
+    const int errors = error_count();
+    EXPECT_FALSE(hash.remove(ptr(7)));         // the caller reports its own misses
+    EXPECT_FALSE(hash.update(ptr(7), far.min, far.max));
+    EXPECT_EQ(error_count(), errors);
+
+    EXPECT_EQ(hashed(hash, b), std::vector<size_t>{1});
+    EXPECT_EQ(hashed(hash, far), std::vector<size_t>{});
+    EXPECT_EQ(hash.get_count(), 1u);
+}
+
+TEST(spatialhash_t, failed_insert_registers_nothing)
+{
+    engine_guard_t guard;
+    spatialhash_t hash;
+    const box_t b{{0, 0, 0}, {10, 10, 10}};
+    for (int nth = 1; nth <= 4; ++nth) {       // entry block, buckets, node block, look-up entry
+        SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
+        host_memory_fail_nth(nth);
+        const bool ok = hash.insert(ptr(1), b.min, b.max);
+        host_memory_fail_nth(0);
+        EXPECT_EQ(hash.contains(ptr(1)), ok);
+        EXPECT_EQ(hashed(hash, b), ok ? std::vector<size_t>{1} : std::vector<size_t>{});
+        if (ok) { ASSERT_TRUE(hash.remove(ptr(1))); }
+    }
+}
+
+TEST(spatialhash_t, bad_parameters_fall_back_to_the_defaults)
+{
+    engine_guard_t guard;
+    spatialhash_t hash(0.0f, 1.0f, 0, std::nanf(""));
+    EXPECT_EQ(log_count(msg_error, "[spatialhash_t] cell size 0 out of range, using 200"), 1);
+    EXPECT_EQ(log_count(msg_error, "[spatialhash_t] level ratio 1 out of range, using 8"), 1);
+    EXPECT_EQ(log_count(msg_error, "[spatialhash_t] 0 levels out of range, using 4"), 1);
+    EXPECT_EQ(log_count(msg_error, "[spatialhash_t] span nan out of range, using 3"), 1);
+    const box_t b{{-50, -50, -50}, {50, 50, 50}};
+    ASSERT_TRUE(hash.insert(ptr(1), b.min, b.max));
+    EXPECT_EQ(hashed(hash, b), std::vector<size_t>{1});
+}
