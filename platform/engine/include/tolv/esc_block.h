@@ -1,0 +1,72 @@
+// Entity scripts (.esc): a text tree of entities, each with its class, an optional name, its
+// exposed values and its children (docs/formats/esc.md). A script is read into an esc_block_t,
+// the template from which the entity processor clones live entities; the cache loads scripts
+// as items whose data is their block.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tolv/entity_base.h"
+#include "tolv/types.h"
+
+struct c_item_t;
+struct ci_ops_t;
+
+// One "key" : "value" line.
+struct esc_value_t {
+    std::string key;      // exposed value name
+    std::string value;    // its text, escapes resolved
+    i32 line;             // line in the script [>= 1]
+};
+
+// One entity of a script.
+struct esc_node_t {
+    std::string class_name;            // registered class name
+    std::string name;                  // instance name; empty: the class's default name
+    i32 line = 0;                      // line of its "entity" word
+    std::vector<esc_value_t> values;   // in script order; an array key repeats once per element
+    std::vector<esc_node_t> children;  // in script order
+};
+
+// A read script: its top-level entities in order.
+class TOLV_API esc_block_t {
+public:
+    static constexpr int max_depth = 32;   // entities nested deeper are refused
+
+    std::string path;                  // the name the script was read under, for messages
+    std::vector<esc_node_t> entities;  // top-level entities; the first is the block's own
+
+    // Reads a script from memory. Null with a message "[esc] <name>:<line>: <what>" when the
+    // text is damaged; length bytes are read, a zero byte among them is damage too.
+    [[nodiscard]] static esc_block_t* parse(const char* text, size_t length, const char* name);
+    // Number of entities in the block, children included.
+    i32 entity_count() const;
+};
+
+// Makes .esc paths cache items of the script type: mm_precache("/x.esc") gives an item whose
+// data, once loaded (lock rule), is the esc_block_t read from the file. A damaged or missing
+// file fails the load with a message. Returns the loader's handle for esc_unregister_loader,
+// 0 when the host has no loaders. The owner registers once at start and unregisters at its end.
+[[nodiscard]] TOLV_API i32 esc_register_loader();
+TOLV_API void esc_unregister_loader(i32 handle);
+// The type record of script items.
+TOLV_API const ci_ops_t* esc_item_ops();
+// Locks a script item (loading it when it is not resident) and returns its block; null, with
+// nothing locked, for another kind of item or a script that cannot be loaded.
+TOLV_API const esc_block_t* esc_block_lock(c_item_t* item);
+TOLV_API void esc_block_unlock(c_item_t* item);
+
+// Writes one entity, its exposed values and its children as script text through writer, each
+// line starting with indent blanks and ending with a newline:
+//   entity "<class>" {
+//         name "<name>"                 (only when it differs from the default name)
+//         evalues {
+//               "<key>" : "<text>"      (base values first; one line per array element)
+//         }
+//         <children, indented by 6 more>
+//   }
+// Values marked ev_nosave are left out. False, with a message, when a value's text does not
+// fit the writer's line.
+[[nodiscard]] TOLV_API bool esc_write_entity(const entity_base_t* entity, i32 indent, edit_writer_fn writer,
+                                             void* context);

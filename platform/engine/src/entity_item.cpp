@@ -1,0 +1,96 @@
+// Entity items: anonymous cache items of one type whose data is the entity.
+//
+// The item's owner word is set, so the unlock rule never hands an entity item to the cache's
+// most-recently-used list; its memory hooks keep the entity (the cache may "unload" an item
+// that no lock holds, which for an entity changes nothing), and its remove hook destroys it.
+#include "tolv/entity_item.h"
+
+#include "engine_mem.h"
+#include "tolv/c_item.h"
+#include "tolv/entity_base.h"
+#include "tolv/entity_reg.h"
+
+namespace {
+
+i32 live = 0;   // entities created and not yet destroyed
+
+// The entity stays where it is for as long as the item exists.
+i32 entity_load(c_item_t* item)
+{
+    return item->data != nullptr;
+}
+
+void entity_keep(c_item_t*) {}
+
+// The last reference is gone: the entity follows its item.
+void entity_remove(c_item_t* item)
+{
+    entity_base_t* entity = static_cast<entity_base_t*>(item->data);
+    item->data = nullptr;
+    item->user = 0;
+    if (!entity) return;
+    entity->item = nullptr;
+    entity->pre_destructor();
+    entity->reg->destroy(entity, 0);
+    --live;
+}
+
+ci_ops_t item_ops = {&entity_load, nullptr, &entity_keep, nullptr, nullptr, nullptr, &entity_remove, 0, 0};
+bool ops_made_up = false;
+
+}  // namespace
+
+c_item_t* entity_item_create(const char* class_name)
+{
+    const entity_reg_t* record = entity_find_class(class_name);
+    if (!record) {
+        engine_error("[entity_item] unknown entity class %s", class_name ? class_name : "(null)");
+        return nullptr;
+    }
+    return entity_item_create_reg(record);
+}
+
+c_item_t* entity_item_create_reg(const entity_reg_t* record)
+{
+    const host_api_t* host = tolv_host();
+    if (!record || !host->mm_sys_get_new_anitem) return nullptr;
+    if (!ops_made_up && host->ci_makeup_ops) {
+        host->ci_makeup_ops(&item_ops);
+        ops_made_up = true;
+    }
+    entity_base_t* entity = record->create(nullptr);
+    if (!entity) {
+        engine_error("[entity_item] cannot create an entity of class %s", record->name);
+        return nullptr;
+    }
+    c_item_t* item = host->mm_sys_get_new_anitem(&item_ops, entity);
+    if (!item) {
+        engine_error("[entity_item] no cache item for an entity of class %s", record->name);
+        record->destroy(entity, 0);
+        return nullptr;
+    }
+    ++live;
+    item->flags |= ci_resident;
+    item->owner = reinterpret_cast<uintptr_t>(entity);
+    item->user = reinterpret_cast<uintptr_t>(entity);
+    entity->reg = record;
+    entity->item = item;
+    entity->apply_defaults();
+    entity->set_name(nullptr);
+    return item;
+}
+
+entity_base_t* entity_of(const c_item_t* item)
+{
+    return item && item->ops == &item_ops ? static_cast<entity_base_t*>(item->data) : nullptr;
+}
+
+const ci_ops_t* entity_item_ops()
+{
+    return &item_ops;
+}
+
+i32 entity_live_count()
+{
+    return live;
+}
