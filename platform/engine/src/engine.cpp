@@ -1,6 +1,9 @@
 // The engine library's table of host functions.
 #include "tolv/engine.h"
 
+#include "tolv/def_loader.h"
+#include "tolv/esc_block.h"
+
 namespace {
 
 host_api_t engine_table{};
@@ -21,7 +24,14 @@ bool tolv_engine_bind(const dl_module_t* host)
     // Messages first, so that later misses can be reported.
     host_api_bind(&engine_table, host, 1, 1, nullptr, nullptr);
     host_api_bind(&engine_table, host, 1, 13, report_missing, &missing);
-    return engine_table.error && engine_table.message && engine_table.mem_sys_alloc && engine_table.mem_sys_free;
+    if (!(engine_table.error && engine_table.message && engine_table.mem_sys_alloc && engine_table.mem_sys_free))
+        return false;
+    // The engine's own resource types: definition files and entity scripts.
+    if (engine_table.mm_register_loader) {
+        def_loader_register();
+        (void)esc_register_loader();
+    }
+    return true;
 }
 
 void tolv_engine_unbind()
