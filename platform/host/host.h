@@ -41,6 +41,8 @@ TOLV_API void host_cache_reset();
 TOLV_API void host_process_reset();
 TOLV_API void host_time_reset();
 TOLV_API void host_dll_reset();
+TOLV_API void host_gfx_reset();        // the default device model (platform/host/gfx_devices.h)
+TOLV_API void host_oswindow_reset();
 
 // Messages: echo every line to stderr (the program does, tests do not).
 TOLV_API void host_messages_echo(bool echo);

@@ -424,6 +424,9 @@ public:
     {
         bool bare = !text.empty();
         for (const char c : text) bare = bare && bare_name_byte(static_cast<u8>(c));
+        // A reader drops a byte order mark at the start of a text: a name that begins with one
+        // is quoted, so that it survives as the first word of a file.
+        if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) bare = false;
         if (bare) put(text.data(), text.size());
         else quoted(text);
     }

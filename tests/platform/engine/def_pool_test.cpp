@@ -333,6 +333,19 @@ TEST_F(def_pool_t_test, written_text_reads_back_as_the_same_tree)
     }
 }
 
+TEST_F(def_pool_t_test, a_first_name_that_begins_with_a_byte_order_mark_reads_back)
+{
+    // A reader drops a byte order mark at the start of a text; the name must not lose it.
+    const char text[] = "\"\xEF\xBB\xBF\"{}\t";
+    def_pool_t pool;
+    ASSERT_TRUE(pool.read_from(text, static_cast<i32>(sizeof text - 1), "bom.def"));
+    ASSERT_EQ(pool.count(), 1);
+    const std::string written = text_of(pool);
+    def_pool_t back;
+    ASSERT_TRUE(back.read_from(written.data(), static_cast<i32>(written.size()), "bom.def")) << written;
+    expect_same(pool, back);
+}
+
 TEST_F(def_pool_t_test, typed_setters_read_back_exactly)
 {
     def_obj_t o("values");

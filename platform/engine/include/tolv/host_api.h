@@ -5,6 +5,7 @@
 #include "tolv/c_item.h"
 #include "tolv/console.h"
 #include "tolv/dl_module.h"
+#include "tolv/gfx_types.h"
 #include "tolv/types.h"
 #include "tolv/vfs.h"
 

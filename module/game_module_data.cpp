@@ -1,0 +1,403 @@
+#include "module/game_module_data.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "module/game_bridge.h"
+#include "module/host_table.h"
+#include "module/pprofile.h"
+#include "module/shared_helpers.h"
+#include "module/sprofile.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+#include "tolv/entity_proc.h"
+#include "tolv/ui_window.h"
+#include "world/cd_bvtree.h"
+#include "world/cd_geo_box.h"
+
+namespace {
+
+// Built-in key bindings: each key an object holding its impulse, or its command and privilege.
+constexpr const char default_controls_text[] = R"(commands {
+    grave { command = "console" privileged = 1 }
+    f12 { command = "screenshot" privileged = 1 }
+}
+impulses {
+    w { impulse = "forward" }
+    uarrow { impulse = "forward" }
+    s { impulse = "backward" }
+    darrow { impulse = "backward" }
+    a { impulse = "strafeleft" }
+    d { impulse = "straferight" }
+    lshift { impulse = "run" }
+    rshift { impulse = "run" }
+    caps { impulse = "run_toggle" }
+    larrow { impulse = "left" }
+    rarrow { impulse = "right" }
+    pgup { impulse = "lookup" }
+    pgdn { impulse = "lookdown" }
+    f1 { impulse = "cam_stand" }
+    f2 { impulse = "cam_crouch" }
+    f3 { impulse = "cam_prone" }
+    f { impulse = "weap_fire" }
+    mouse1 { impulse = "weap_fire" }
+    r { impulse = "weap_reload" }
+    space { impulse = "weap_use" }
+    g { impulse = "weap_cycle" }
+    i { impulse = "weap_irons" }
+    mouse3 { impulse = "weap_irons" }
+    numplus { impulse = "scope_zoomin" }
+    mousewheelup { impulse = "scope_zoomin" }
+    numminus { impulse = "scope_zoomout" }
+    mousewheeldown { impulse = "scope_zoomout" }
+    comma { impulse = "sights_incelev" }
+    period { impulse = "sights_decelev" }
+    slash { impulse = "sights_rstelev" }
+    x { impulse = "item_use" }
+    z { impulse = "item_prev" }
+    c { impulse = "item_next" }
+    enter { impulse = "item_activate" }
+    t { impulse = "photopose" }
+    numenter { impulse = "cam_external" }
+    num4 { impulse = "view_rotleft" }
+    num6 { impulse = "view_rotright" }
+    nummultiply { impulse = "view_zoomin" }
+    numslash { impulse = "view_zoomout" }
+    mouseup { impulse = "mlookdown" }
+    mousedown { impulse = "mlookup" }
+    mouseleft { impulse = "mleft" }
+    mouseright { impulse = "mright" }
+}
+)";
+
+// State of a modal box shared by every box of its kind: at most one is shown at a time.
+struct modal_box_t {
+    u32 result;          // box_* bits; 0 when nothing is left to collect
+    c_item_t* window;    // the shown or answered box's window, listed in the bridge; borrowed
+    bool freeze;         // the world was frozen when the box was shown
+    bool remove_on_hide; // a one-button notice: its window goes as soon as it is hidden
+};
+
+u32 start_count = 0;
+def_pool_t* context_pool = nullptr;       // owned: "__context" and "__dpool"
+pprofile_t* profile = nullptr;            // owned: the current hunter
+sprofile_t* score_profile = nullptr;      // owned, never freed: the score profile
+def_pool_t* default_controls = nullptr;   // owned
+f32 probe = 0.0f;                         // probe size, world units
+cd_geo_box_t* probe_box = nullptr;        // one reference of its own count
+cd_bvtree_t* static_bvtree = nullptr;     // owned
+c_item_t* splash = nullptr;               // borrowed from the UI registry
+char splash_text[256] = {};               // what the splash's component 100 shows
+modal_box_t message_box = {};
+modal_box_t input_box = {};
+char input_text[inputbox_text_size] = {};
+
+template <typename T, typename... A>
+T* host_new(A... args)
+{
+    void* memory = host->mem_sys_alloc(sizeof(T));
+    return memory ? new (memory) T(args...) : nullptr;
+}
+
+template <typename T>
+void host_delete(T* object)
+{
+    if (!object) return;
+    object->~T();
+    host->mem_sys_free(object);
+}
+
+const char* last_profile_name()
+{
+    const cvar_t* variable = host->cvar_get ? host->cvar_get("g_last_profile") : nullptr;
+    return variable ? cvar_t::get_value(variable) : "unnamed";
+}
+
+// The current hunter: the profile named by g_last_profile, else a new one saved under it, with
+// the built-in controls under its own bindings.
+void start_profile()
+{
+    profile = host_new<pprofile_t>();
+    if (!profile) return;
+    (void)profile->open_at_start(last_profile_name());
+    if (default_controls) profile->restore_bindings(default_controls);
+}
+
+void stop_profile()
+{
+    if (!profile) return;
+    profile->store_bindings();
+    (void)profile->save();   // a failed save is reported by the profile
+    char command[128];
+    std::snprintf(command, sizeof command, "set g_last_profile \"%s\"", profile->file_name);
+    host->cmd_execute(command);
+    host_delete(profile);
+    profile = nullptr;
+}
+
+// The score profile is made once and loaded at every first start; it lives until the module goes.
+void start_score_profile()
+{
+    if (!score_profile) score_profile = host_new<sprofile_t>();
+    if (score_profile) (void)score_profile->load();   // a missing or damaged file leaves it empty
+}
+
+// Marks a box shown: from here until its hiding every poll answers box_open.
+void box_shown(modal_box_t* box, c_item_t* window, bool freeze, bool remove_on_hide)
+{
+    box->result = box_open;
+    box->window = window;
+    box->freeze = freeze;
+    box->remove_on_hide = remove_on_hide;
+    if (freeze) game_freeze_world(true);
+}
+
+void box_hidden(modal_box_t* box, u32 answer, u32 no_answer)
+{
+    if (!(box->result & box_open)) return;
+    box->result = answer & ~box_open;
+    if (box->result == 0) box->result = no_answer;
+    if (box->window) (void)ui_whide(box->window);
+    if (box->freeze) game_freeze_world(false);
+    box->freeze = false;
+    if (box->remove_on_hide && box->window) {
+        game_bridge_t* bridge = game_get_bridge();
+        if (bridge) (void)bridge->remove_window(box->window);
+        box->window = nullptr;
+    }
+}
+
+// 1 while shown; else the answer once, removing the box's window through the bridge.
+u32 box_poll(modal_box_t* box)
+{
+    if (box->result & box_open) return box_open;
+    if (box->window) {
+        game_bridge_t* bridge = game_get_bridge();
+        if (bridge) (void)bridge->remove_window(box->window);
+        box->window = nullptr;
+    }
+    const u32 answer = box->result;
+    box->result = 0;
+    return answer;
+}
+
+// Whether a box of this group and name is shown; an answered box's result is collected (and
+// lost) so that a new box may replace it.
+bool box_active(modal_box_t* box, game_bridge_t* bridge, const char* name)
+{
+    if (!bridge->find_window("modal", name)) return false;
+    return (box_poll(box) & box_open) != 0;
+}
+
+}  // namespace
+
+u32 game_module_data_init()
+{
+    if (++start_count > 1) return start_count;
+    context_pool = host_new<def_pool_t>();
+    default_controls = host_new<def_pool_t>();
+    if (default_controls &&
+        !default_controls->read_from(default_controls_text, static_cast<i32>(sizeof default_controls_text - 1),
+                                     "default controls")) {
+        host_delete(default_controls);
+        default_controls = nullptr;
+    }
+    start_profile();
+    start_score_profile();
+    probe = probe_size;
+    const vec3 size = {probe + 2.0f, probe + 2.0f, probe + 2.0f};
+    probe_box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    static_bvtree = host_new<cd_bvtree_t>(512u, 128u);
+    return start_count;
+}
+
+u32 game_module_data_release()
+{
+    if (start_count == 0) return 0;
+    if (--start_count > 0) return start_count;
+    host_delete(context_pool);
+    context_pool = nullptr;
+    stop_profile();
+    host_delete(default_controls);
+    default_controls = nullptr;
+    splash = nullptr;
+    if (probe_box) (void)probe_box->release(1);
+    probe_box = nullptr;
+    host_delete(static_bvtree);
+    static_bvtree = nullptr;
+    return 0;
+}
+
+def_obj_t* game_get_context()
+{
+    if (!context_pool) return nullptr;
+    return context_pool->find("__context", -1, true);
+}
+
+def_pool_t* game_get_dpool()
+{
+    if (!context_pool) return nullptr;
+    return context_pool->find("__dpool", -1, true);
+}
+
+pprofile_t* game_get_profile() { return profile; }
+sprofile_t* game_get_score_profile() { return score_profile; }
+cd_geo_box_t* game_get_probe_box() { return probe_box; }
+f32 game_get_probe_size() { return probe; }
+cd_bvtree_t* game_get_static_bvtree() { return static_bvtree; }
+const def_pool_t* game_get_default_controls() { return default_controls; }
+
+game_bridge_t* game_get_bridge()
+{
+    return game_bridge_t::running();
+}
+
+// The world process keeps the freeze count; until it does, there is nothing to freeze.
+void game_freeze_world(bool) {}
+
+bool game_world_frozen()
+{
+    const game_bridge_t* bridge = game_get_bridge();
+    return !bridge || !bridge->world || bridge->world->asleep;
+}
+
+// The game client owns the render context and the rendering path; without it there is neither.
+void* game_get_render_context() { return nullptr; }
+i32 game_get_render_path() { return 0; }
+
+bool game_render_path_valid(i32 path)
+{
+    return (path >= 1 && path <= 8) || path == 13 || path == 14;
+}
+
+bool game_is_reserved_key(i32 code)
+{
+    return (code >= 1 && code <= 9) || code == 15 || (code >= 63 && code <= 69) || code == 87 || code == 88;
+}
+
+// The box's handler fills caption, text and buttons once the UI toolkit provides it.
+void game_messagebox(const char*, const char*, i32 buttons, i32 show, u8 freeze)
+{
+    if (show != 1) return;
+    game_bridge_t* bridge = game_get_bridge();
+    if (!bridge) {
+        host->error("[game_messagebox] no running world to show the box in");
+        return;
+    }
+    if (box_active(&message_box, bridge, "messagebox")) {
+        host->error("messagebox already active");
+        return;
+    }
+    c_item_t* window = bridge->insert_window("modal", "messagebox", 1, "/ui/msgbox.esc");
+    if (!window) return;
+    (void)ui_wshow(window, ui_show_modal);
+    box_shown(&message_box, window, freeze != 0, (buttons & 2) != 0);
+}
+
+u32 game_messagebox_result()
+{
+    return box_poll(&message_box);
+}
+
+void game_messagebox_hidden(u32 answer)
+{
+    box_hidden(&message_box, answer, box_closed);
+}
+
+void game_inputbox(const char*, const char* text, i32 show, u8 freeze, u32)
+{
+    if (show != 1) return;
+    game_bridge_t* bridge = game_get_bridge();
+    if (!bridge) {
+        host->error("[game_inputbox] no running world to show the box in");
+        return;
+    }
+    // A second box would replace the first one's window while its caller still polls it.
+    if (box_active(&input_box, bridge, "inputbox")) {
+        host->error("inputbox already active");
+        return;
+    }
+    c_item_t* window = bridge->insert_window("modal", "inputbox", 1, "/ui/inpbox.esc");
+    if (!window) return;
+    (void)text;   // the input line shows it once the UI toolkit provides it
+    (void)ui_wshow(window, ui_show_modal);
+    input_text[0] = '\0';
+    box_shown(&input_box, window, freeze != 0, false);
+}
+
+u32 game_inputbox_result()
+{
+    return box_poll(&input_box);
+}
+
+const char* game_inputbox_text()
+{
+    return input_text;
+}
+
+void game_inputbox_hidden(u32 answer, const char* text)
+{
+    if (!(input_box.result & box_open)) return;
+    strncpy_term(input_text, text, inputbox_text_size);
+    box_hidden(&input_box, answer, box_second);
+}
+
+// One frame of the UI needs the game client's render context and UI draw; until the client has
+// them the splash shows at the next frame the client draws.
+static void draw_one_frame() {}
+
+c_item_t* game_show_splash(bool loading)
+{
+    if (splash) return splash;
+    splash = loading ? ui_winsert("splash", "load", 0, "/ui/sload.esc", true)
+                     : ui_winsert("splash", "start", 0, "/ui/sstart.esc", true);
+    if (!splash) return nullptr;
+    ui_set_splash(splash);
+    draw_one_frame();
+    return splash;
+}
+
+void game_splash_text(const char* text, bool redraw)
+{
+    if (!splash) return;
+    strncpy_term(splash_text, text, sizeof splash_text);
+    if (redraw) draw_one_frame();
+}
+
+const char* game_get_splash_text()
+{
+    return splash_text;
+}
+
+void game_hide_splash()
+{
+    if (!splash) return;
+    ui_set_splash(nullptr);
+    (void)ui_wremove(splash);
+    splash = nullptr;
+    splash_text[0] = '\0';
+}
+
+void g_set_fov_command()
+{
+    game_bridge_t* bridge = game_get_bridge();
+    if (!bridge || host->cmd_argc() != 2) return;
+    bridge->fov = v_atof(host->cmd_argv(1));
+}
+
+bool g_console_changed(cvar_t*, const char* value)
+{
+    const bool on = !(value && std::strcmp(value, "0") == 0);
+    c_item_t* window = ui_wget("system_02", "console");
+    if (on && !window) (void)ui_winsert("system_02", "console", 9, "/ui/system/console.esc", true);
+    if (!on && window) (void)ui_wremove(window);
+    return true;
+}
+
+// The HUD hides its crosshair on "0" once its handler provides hide_crosshair; the change itself
+// is always accepted.
+bool g_crosshair_changed(cvar_t*, const char*)
+{
+    return true;
+}

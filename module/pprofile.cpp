@@ -1,0 +1,248 @@
+#include "module/pprofile.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "module/host_table.h"
+#include "module/shared_helpers.h"
+#include "tolv/vtext.h"
+
+namespace {
+
+const char* const owner = "pprofile_t";
+constexpr u32 path_size = 128;   // "/saves/" and a file name, with room to spare
+
+const char* const default_name = "@@g_pp_unnamed@@";
+const char* const default_icon =
+    "<img src=/materials/2d/uidefault.mat xscale=stretch yscale=stretch color=ff500000><ret>"
+    "<align hstyle=center vstyle=center>DEFAULT IMAGE FIXME</align>";
+
+// Free-hunt defaults per area: every slot starts at density 2 with the area's usual species.
+struct free_hunt_area_t {
+    const char* name;   // area key of "/defs/game.def"
+    i32 slots;          // species slots of the area [1, 6]
+    i32 slot[6];        // species slot numbers
+};
+const free_hunt_area_t free_hunt_areas[] = {
+    {"alberta", 6, {0, 1, 2, 4, 5, 6}},   {"arizona", 6, {0, 1, 2, 3, 4, 5}},
+    {"maine", 5, {0, 5, 7, 8, 9, 0}},     {"oregon", 6, {0, 1, 2, 3, 4, 5}},
+    {"tennessee", 6, {0, 1, 2, 3, 4, 5}}, {"zambia", 4, {10, 11, 12, 8, 0, 0}},
+};
+struct free_hunt_gear_t {
+    const char* key;
+    i32 index;
+    const char* value;
+};
+const free_hunt_gear_t free_hunt_gear[] = {
+    {"weapon", 0, "30-06_bolt"}, {"item", 0, "rf_binocs"}, {"item", 1, "map"}, {"item", 2, "atv"}};
+
+const char* const medal_material[] = {"m_gold", "m_silver", "m_bronze"};   // by award 1, 2, 3
+const char* const tier_images[] = {
+    "<img src=/materials/ui/ingame/m_gold.mat width=20 height=20 color=ffffffff>",
+    "<img src=/materials/ui/ingame/m_silver.mat width=20 height=20 color=ffffffff>",
+    "<img src=/materials/ui/ingame/m_bronze.mat width=20 height=20 color=ffffffff>",
+};
+
+// A file name stays inside the profile folder: no separator, no "..", no leading '.' (hidden,
+// and the folder names "." and ".."), no drive colon.
+bool plain_file_name(const char* name)
+{
+    if (name[0] == '.') return false;
+    if (std::strstr(name, "..")) return false;
+    return std::strpbrk(name, "/\\:") == nullptr;
+}
+
+}  // namespace
+
+pprofile_t::pprofile_t()
+{
+    file_name[0] = '\0';
+    reset();
+}
+
+bool pprofile_t::get_path(char* buffer, u32 size) const
+{
+    if (size > 0) buffer[0] = '\0';
+    if (!file_name[0] || size == 0) return false;
+    return v_snprintf0(buffer, size, "%s/%s", profile_folder, file_name) ==
+           static_cast<i32>(std::strlen(profile_folder) + 1 + std::strlen(file_name));
+}
+
+bool pprofile_t::tier_open(i32 tier) const
+{
+    if (tier == 0) return true;
+    return tier > 0 && tier_award(tier - 1) != award_none;
+}
+
+i32 pprofile_t::tier_award(i32 tier) const
+{
+    const def_obj_t* challenges = data.find("challenges");
+    return challenges && tier >= 0 ? challenges->get_int("tier_award", award_none, tier) : award_none;
+}
+
+bool pprofile_t::medal_summary(char* buffer, u32 size) const
+{
+    i32 count[3] = {0, 0, 0};
+    for (i32 t = 0; t < profile_max_tiers; ++t) {
+        const i32 award = tier_award(t);
+        if (award == award_none) break;
+        if (award >= award_gold && award <= award_bronze) ++count[award - 1];
+    }
+    char parts[3][96];
+    for (i32 i = 0; i < 3; ++i) {
+        parts[i][0] = '\0';
+        if (count[i] > 0)
+            v_snprintf0(parts[i], sizeof parts[i], "<img src=/materials/ui/ingame/%s.mat color=FFFFFFFF>x%d",
+                        medal_material[i], count[i]);
+    }
+    if (size == 0) return false;
+    return v_snprintf0(buffer, size, "%s%s%s", parts[0], parts[1], parts[2]) ==
+           static_cast<i32>(std::strlen(parts[0]) + std::strlen(parts[1]) + std::strlen(parts[2]));
+}
+
+const char* pprofile_t::tier_award_image(i32 tier) const
+{
+    const i32 award = tier_award(tier);
+    return award >= award_gold && award <= award_bronze ? tier_images[award - 1] : "";
+}
+
+void pprofile_t::reset()
+{
+    file_name[0] = '\0';
+    reset_data();
+}
+
+void pprofile_t::reset_data()
+{
+    gear.clear();
+    data.clear();
+    def_obj_t* hunter = get_object("hunter");
+    hunter->set_value("name", default_name);
+    hunter->set_value("icon", default_icon);
+    char created[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) && std::strftime(created, sizeof created, "%m/%d/%Y  %I:%M %p", &local) > 0)
+        hunter->set_value("created_on", created);
+    else
+        hunter->set_value("created_on", "");
+    def_obj_t* free_hunt = get_object("free_hunt");
+    char key[64];
+    for (const free_hunt_area_t& area : free_hunt_areas) {
+        v_snprintf0(key, sizeof key, "%s_last_density", area.name);
+        for (i32 i = 0; i < area.slots; ++i) free_hunt->set_value(key, "2", i);
+        v_snprintf0(key, sizeof key, "%s_last_slot", area.name);
+        for (i32 i = 0; i < area.slots; ++i) {
+            char slot[12];
+            v_snprintf0(slot, sizeof slot, "%d", area.slot[i]);
+            free_hunt->set_value(key, slot, i);
+        }
+        v_snprintf0(key, sizeof key, "%s_last_start_position", area.name);
+        free_hunt->set_value(key, "0");
+        v_snprintf0(key, sizeof key, "%s_last_time", area.name);
+        free_hunt->set_value(key, "3");
+        v_snprintf0(key, sizeof key, "%s_last_weather", area.name);
+        free_hunt->set_value(key, "0");
+    }
+    for (const free_hunt_gear_t& g : free_hunt_gear) free_hunt->set_value(g.key, g.value, g.index);
+}
+
+def_obj_t* pprofile_t::get_hunter()
+{
+    return data.find("hunter");
+}
+
+def_obj_t* pprofile_t::get_object(const char* name)
+{
+    return data.find(name, -1, true);
+}
+
+bool pprofile_t::set_file_name(const char* name, bool with_ext)
+{
+    file_name[0] = '\0';
+    if (!name || !name[0]) return true;
+    if (!plain_file_name(name)) {
+        host->error("[pprofile_t] refusing profile name \"%s\" (not a plain file name)", name);
+        return false;
+    }
+    v_snprintf0(file_name, sizeof file_name, "%s%s", name, with_ext ? ".def" : "");
+    return true;
+}
+
+bool pprofile_t::save() const
+{
+    if (!file_name[0]) return false;
+    char path[path_size];
+    if (!plain_file_name(file_name) || !get_path(path, sizeof path)) {
+        host->error("[pprofile_t] cannot save %s (%s)", file_name, "not a plain file name");
+        return false;
+    }
+    return save_file_write(owner, path, &data);
+}
+
+bool pprofile_t::load()
+{
+    return load_status() == save_read_t::ok;
+}
+
+save_read_t pprofile_t::load_status()
+{
+    char path[path_size] = "";
+    save_read_t result = save_read_t::missing;
+    if (file_name[0] && (!plain_file_name(file_name) || !get_path(path, sizeof path)))
+        host->error("[pprofile_t] cannot read %s (%s)", file_name, "not a plain file name");
+    else if (file_name[0])
+        result = save_file_read(owner, path, &data);
+    if (result == save_read_t::ok && !get_hunter()) {
+        // Another saved file of the folder (the score file) reads, but is no profile.
+        host->verbose("[pprofile_t] %s is not a hunter profile", path);
+        result = save_read_t::damaged;
+    }
+    if (result != save_read_t::ok) reset_data();
+    return result;
+}
+
+bool pprofile_t::open_at_start(const char* last_name)
+{
+    for (i32 attempt = 0; attempt < 2; ++attempt) {
+        if (!set_file_name(last_name, attempt == 1)) return false;   // the second name is no better
+        const save_read_t read = load_status();
+        if (read == save_read_t::ok) return true;
+        if (read != save_read_t::damaged || !file_name[0]) continue;
+        char path[path_size];
+        char kept[path_size + 4];
+        (void)get_path(path, sizeof path);
+        v_snprintf0(kept, sizeof kept, "%s.bad", path);
+        if (!save_file_copy(owner, path, kept)) {
+            file_name[0] = '\0';   // nothing may write over the only copy
+            return false;
+        }
+        host->warning("[pprofile_t] %s cannot be read; kept as %s, starting from the defaults", path, kept);
+    }
+    return save();
+}
+
+bool pprofile_t::remove()
+{
+    bool removed = true;
+    char path[path_size];
+    if (file_name[0] && plain_file_name(file_name) && get_path(path, sizeof path) && host->vfs_unlink(path) != 0) {
+        const i32* number = host->v_errno_addr ? host->v_errno_addr() : nullptr;
+        host->error("[pprofile_t] cannot delete %s (%s)", path, host->v_strerror(number ? *number : 0));
+        removed = false;
+    }
+    reset();
+    return removed;
+}
+
+void pprofile_t::store_bindings()
+{
+    def_pool_t* bindings = get_object("bindings");
+    host->inp_store_bindings(bindings);
+}
+
+void pprofile_t::restore_bindings(const def_pool_t* defaults)
+{
+    const def_pool_t* bindings = data.find("bindings");
+    host->_inp_restore_bindings(defaults, bindings, 0);
+}

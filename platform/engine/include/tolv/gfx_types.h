@@ -1,0 +1,61 @@
+// Records of the host's graphics device model and windows that the game fills or reads: driver,
+// device, frame buffer and window handles, the video mode record, the pixel-format request and
+// the rendering device's capability settings.
+#pragma once
+
+#include "tolv/types.h"
+
+struct gfx_driver_t;    // a rendering driver; the host's, opaque (gfx_driver_name gives its name)
+struct gfx_fbuffer_t;   // a frame buffer, the render context drawn into; the host's, opaque
+struct oswindow_t;      // an operating-system window; the host's, opaque
+
+// Window kinds of oswindow_create and oswindow_get_window.
+constexpr i32 oswindow_kind_main = 2;     // the game's window, the one the frame buffer draws into
+constexpr i32 oswindow_kind_parking = 4;  // small hidden window kept while a fullscreen game is inactive
+
+// A video mode as gfx_mode_get fills it.
+struct gfx_mode_t {
+    i32 width;     // pixels
+    i32 height;    // pixels
+    i32 bits;      // bits per pixel
+    i32 refresh;   // Hz
+};
+
+// Fixed flags of a pixel-format request; a format offers a request only when it has all of them.
+constexpr u32 gfx_pf_draw_to_window = 0x1;
+constexpr u32 gfx_pf_double_buffer = 0x2;
+constexpr u32 gfx_pf_rgba = 0x4;
+constexpr u32 gfx_pf_accelerated = 0x8;
+constexpr u32 gfx_pf_game_flags = gfx_pf_draw_to_window | gfx_pf_double_buffer | gfx_pf_rgba | gfx_pf_accelerated;
+
+// A pixel format: what the game asks gfx_pixelformat_choose for, and what it answers.
+struct gfx_pixelformat_t {
+    i32 color_bits;   // colour bits per pixel (16 or 32)
+    i32 depth_bits;   // depth buffer bits (16 or 24)
+    u32 flags;        // gfx_pf_* bits
+    i32 id;           // the host's number of the format in the chosen record; 0 in a request
+};
+
+// One capability setting of a rendering device (texture depth, filtering ...): a host object
+// the game reads and sets as text. The device's settings form a list (gfx_device_get_hw_state).
+struct gfx_device_setting_t {
+    const char* name;            // capability name; the key it has in "/hw_caps.def"
+    u8 not_stored;               // non-zero: the setting is never written to "/hw_caps.def"
+    gfx_device_setting_t* next;  // the device's next setting; null ends the list
+    // Current text into buffer: at most size - 1 characters and a terminator; flag is 0. Returns
+    // the length written, -1 when size is below 1.
+    i32 (*get_text)(const gfx_device_setting_t* setting, char* buffer, i32 size, i32 flag);
+    // Default text, as get_text.
+    i32 (*get_default_text)(const gfx_device_setting_t* setting, char* buffer, i32 size);
+    // Takes a new value; false, and the value unchanged, when the text is no value of the setting.
+    bool (*set_text)(gfx_device_setting_t* setting, const char* text);
+    // Range of a ranged setting, as get_text; null for a setting without a range.
+    i32 (*get_min_text)(const gfx_device_setting_t* setting, char* buffer, i32 size);
+    i32 (*get_max_text)(const gfx_device_setting_t* setting, char* buffer, i32 size);
+};
+
+// A rendering device of a driver, as gfx_device_get gives it. The host owns the record.
+struct gfx_device_t {
+    char name[64];           // compared with r_device; names its object in "/hw_caps.def"
+    char description[128];   // shown in the device list of the options
+};

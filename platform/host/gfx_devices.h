@@ -1,0 +1,61 @@
+// The headless graphics device model and the operating-system windows of the host, as tests
+// configure and inspect them: drivers, devices, their modes, rendering paths, pixel formats and
+// capability settings, failures of the next calls, and the log of every graphics and window call.
+// Nothing here is visible to the game module.
+//
+// After host_reset_all the model holds one driver "gl" with one device "headless" (description
+// "Headless rendering device"): modes 640x480x16, 800x600x32, 1024x768x32 and 1280x720x32, all
+// at 60 Hz; rendering paths 1 and 3; pixel formats 32/24, 16/24 and 16/16 (colour/depth bits)
+// with every gfx_pf_* flag; windows allowed; and the capability settings listed in
+// gfx_devices.cpp. The application is active, the graphics are active, no window exists.
+#pragma once
+
+#include "platform/host/host.h"
+
+// Model. Devices added to a driver come with no modes, no paths, the three default pixel
+// formats, windows allowed and no settings.
+TOLV_API void host_gfx_clear_model();   // no driver at all (initialised devices are dropped)
+TOLV_API gfx_device_t* host_gfx_add_device(gfx_driver_t* driver, const char* name, const char* description);
+TOLV_API bool host_gfx_add_mode(gfx_device_t* device, i32 width, i32 height, i32 bits, i32 refresh);
+TOLV_API bool host_gfx_set_paths(gfx_device_t* device, const i32* paths, i32 count);
+TOLV_API bool host_gfx_set_formats(gfx_device_t* device, const gfx_pixelformat_t* formats, i32 count);
+// Whether the device can run in a window; without, only fullscreen modes can be set.
+TOLV_API bool host_gfx_set_windowed(gfx_device_t* device, bool allowed);
+// A capability setting with an integer value (ranged when min <= max) or, with read_only, a
+// text that set_text refuses. Null for a device not in the model.
+TOLV_API gfx_device_setting_t* host_gfx_add_setting(gfx_device_t* device, const char* name, const char* value,
+                                                    bool not_stored, bool read_only, i32 min, i32 max);
+// The device of a driver by names (without regard to case), or null.
+TOLV_API gfx_device_t* host_gfx_find_device(const char* driver, const char* device);
+
+// Failures of the next calls of one kind: the next count calls fail as a refusing device would.
+enum class host_gfx_fail_t { device_init, mode_init, pixelformat, fbuffer };
+TOLV_API void host_gfx_fail_next(host_gfx_fail_t kind, i32 count);
+
+// State.
+TOLV_API bool host_gfx_device_initialised(const gfx_device_t* device);
+// The mode set on the device: false when none; index -1 is the desktop mode.
+TOLV_API bool host_gfx_current_mode(const gfx_device_t* device, i32* index, i32* refresh, bool* fullscreen);
+TOLV_API i32 host_gfx_live_fbuffers();
+TOLV_API f32 host_gfx_gamma(const gfx_device_t* device);   // 1.0 until gfx_set_gamma
+
+// Windows.
+TOLV_API void host_oswindow_set_application_active(bool active);
+TOLV_API i32 host_oswindow_count(i32 kind);   // live windows of a kind; -1 counts every kind
+TOLV_API bool host_oswindow_visible(const oswindow_t* window);
+TOLV_API i32 host_oswindow_hold_depth();      // oswindow_hold_reactions(true) not yet released
+TOLV_API void host_oswindow_fail_next(i32 count);   // the next count oswindow_create calls fail
+// Client size of a live window; false (0 x 0) for any other pointer.
+TOLV_API bool host_oswindow_size(const oswindow_t* window, i32* width, i32* height);
+// A short stable name of a window for the call log: "#<n>" by creation order since the last
+// reset, "0" for null, "?" for a pointer that is no live window.
+TOLV_API const char* host_oswindow_label(const oswindow_t* window);
+
+// Call log: one line per gfx_ and oswindow_ call of the model, as "name(arguments)" with
+// devices and drivers by name, windows by label and frame buffers as "fb<n>", in calling order
+// since the last reset. The per-frame queries gfx_is_active, gfx_get_path, gfx_get_window_size
+// and gfx_available_path(_count) are not logged.
+TOLV_API i32 host_gfx_call_count();
+TOLV_API const char* host_gfx_call(i32 index);
+TOLV_API void host_gfx_clear_calls();
+TOLV_API void host_gfx_record(const char* format, ...) __attribute__((format(printf, 1, 2)));

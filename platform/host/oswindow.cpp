@@ -1,0 +1,228 @@
+// The host's operating-system windows, headless: windows are records with a kind, a size, a
+// fullscreen mark and a visibility; the application's activity is what tests set. Every call is
+// logged with the graphics calls (gfx_devices.h).
+//
+// A null window in oswindow_destroy, oswindow_show and oswindow_hide means the game's main
+// window (the newest live window of kind oswindow_kind_main). Windows need oswindow_init first;
+// oswindow_shutdown destroys every window left.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/gfx_devices.h"
+#include "platform/host/host.h"
+
+struct oswindow_t {
+    i32 id;                  // creation order since the last reset, from 1
+    i32 kind;                // oswindow_kind_* or another number the caller chose
+    oswindow_t* parent;      // borrowed; null for a top-level window
+    i32 width;               // client pixels
+    i32 height;
+    bool fullscreen;
+    bool visible = false;    // hidden until oswindow_show
+    bool has_format = false; // created with a pixel format (a window a frame buffer can use)
+    gfx_pixelformat_t format{};
+    char label[16];          // "#<id>"
+};
+
+namespace {
+
+struct windows_t {
+    std::vector<std::unique_ptr<oswindow_t>> live;  // in creation order
+    bool initialised = false;   // oswindow_init ran, no shutdown since
+    bool app_active = true;     // what oswindow_is_application_active answers
+    i32 hold = 0;               // oswindow_hold_reactions depth
+    i32 next_id = 1;
+    i32 fail = 0;               // oswindow_create calls still to fail
+    std::string title;          // from oswindow_init
+};
+
+windows_t windows;
+
+oswindow_t* find_window(const oswindow_t* window)
+{
+    for (auto& w : windows.live) {
+        if (w.get() == window) return w.get();
+    }
+    return nullptr;
+}
+
+oswindow_t* newest_of_kind(i32 kind)
+{
+    for (auto it = windows.live.rbegin(); it != windows.live.rend(); ++it) {
+        if ((*it)->kind == kind) return it->get();
+    }
+    return nullptr;
+}
+
+// The window a call means: the given one when live, the main window for null.
+oswindow_t* target(oswindow_t* window)
+{
+    return window ? find_window(window) : newest_of_kind(oswindow_kind_main);
+}
+
+}  // namespace
+
+void host_oswindow_reset()
+{
+    windows.live.clear();
+    windows.initialised = false;
+    windows.app_active = true;
+    windows.hold = 0;
+    windows.next_id = 1;
+    windows.fail = 0;
+    windows.title.clear();
+}
+
+void host_oswindow_set_application_active(bool active)
+{
+    windows.app_active = active;
+}
+
+i32 host_oswindow_count(i32 kind)
+{
+    i32 n = 0;
+    for (auto& w : windows.live) n += kind < 0 || w->kind == kind;
+    return n;
+}
+
+bool host_oswindow_visible(const oswindow_t* window)
+{
+    const oswindow_t* w = find_window(window);
+    return w && w->visible;
+}
+
+i32 host_oswindow_hold_depth()
+{
+    return windows.hold;
+}
+
+void host_oswindow_fail_next(i32 count)
+{
+    windows.fail = count > 0 ? count : 0;
+}
+
+bool host_oswindow_size(const oswindow_t* window, i32* width, i32* height)
+{
+    const oswindow_t* w = find_window(window);
+    if (width) *width = w ? w->width : 0;
+    if (height) *height = w ? w->height : 0;
+    return w != nullptr;
+}
+
+const char* host_oswindow_label(const oswindow_t* window)
+{
+    if (!window) return "0";
+    const oswindow_t* w = find_window(window);
+    return w ? w->label : "?";
+}
+
+bool tw_oswindow_init(const char* title, const char* class_name, i32 icon)
+{
+    host_gfx_record("oswindow_init(%s, %s, %d)", title ? title : "0", class_name ? class_name : "0", icon);
+    if (!title || !class_name) return false;
+    windows.initialised = true;
+    windows.title = title;
+    return true;
+}
+
+void tw_oswindow_shutdown()
+{
+    host_gfx_record("oswindow_shutdown()");
+    windows.live.clear();
+    windows.initialised = false;
+    windows.hold = 0;
+}
+
+void tw_oswindow_activate_main_window()
+{
+    host_gfx_record("oswindow_activate_main_window()");
+}
+
+bool tw_oswindow_is_application_active()
+{
+    return windows.app_active;
+}
+
+// Held reactions nest: each true needs its false; a false without a true changes nothing.
+void tw_oswindow_hold_reactions(bool hold)
+{
+    host_gfx_record("oswindow_hold_reactions(%d)", hold ? 1 : 0);
+    if (hold) ++windows.hold;
+    else if (windows.hold > 0) --windows.hold;
+}
+
+oswindow_t* tw_oswindow_get_window(i32 kind)
+{
+    host_gfx_record("oswindow_get_window(%d)", kind);
+    return newest_of_kind(kind);
+}
+
+oswindow_t* tw_oswindow_create(i32 kind, oswindow_t* parent, const gfx_pixelformat_t* format, i32 width, i32 height,
+                               bool fullscreen)
+{
+    host_gfx_record("oswindow_create(%d, %s, %d/%d, %d, %d, %d)", kind, host_oswindow_label(parent),
+                    format ? format->color_bits : 0, format ? format->depth_bits : 0, width, height, fullscreen ? 1 : 0);
+    if (!windows.initialised || kind < 0 || width <= 0 || height <= 0) return nullptr;
+    if (parent && !find_window(parent)) return nullptr;
+    if (windows.fail > 0) {
+        --windows.fail;
+        return nullptr;
+    }
+    auto w = std::make_unique<oswindow_t>();
+    w->id = windows.next_id++;
+    w->kind = kind;
+    w->parent = parent;
+    w->width = width;
+    w->height = height;
+    w->fullscreen = fullscreen;
+    w->has_format = format != nullptr;
+    if (format) w->format = *format;
+    std::snprintf(w->label, sizeof w->label, "#%d", w->id);
+    windows.live.push_back(std::move(w));
+    return windows.live.back().get();
+}
+
+// Destroys the window and, first, every window whose parent it is.
+bool tw_oswindow_destroy(oswindow_t* window)
+{
+    host_gfx_record("oswindow_destroy(%s)", host_oswindow_label(window));
+    oswindow_t* w = target(window);
+    if (!w) return false;
+    for (bool again = true; again;) {
+        again = false;
+        for (auto& child : windows.live) {
+            if (child->parent == w) {
+                tw_oswindow_destroy(child.get());
+                again = true;
+                break;
+            }
+        }
+    }
+    for (auto it = windows.live.begin(); it != windows.live.end(); ++it) {
+        if (it->get() == w) {
+            windows.live.erase(it);
+            break;
+        }
+    }
+    return true;
+}
+
+bool tw_oswindow_show(oswindow_t* window)
+{
+    host_gfx_record("oswindow_show(%s)", host_oswindow_label(window));
+    oswindow_t* w = target(window);
+    if (!w) return false;
+    w->visible = true;
+    return true;
+}
+
+bool tw_oswindow_hide(oswindow_t* window)
+{
+    host_gfx_record("oswindow_hide(%s)", host_oswindow_label(window));
+    oswindow_t* w = target(window);
+    if (!w) return false;
+    w->visible = false;
+    return true;
+}

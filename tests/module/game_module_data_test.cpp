@@ -1,0 +1,260 @@
+#include "module/game_module_data.h"
+
+#include <string>
+
+#include "module/game_bridge.h"
+#include "tests/module/bridge_fixture.h"
+#include "tolv/def_obj.h"
+
+namespace {
+
+// Module data up for the test's length, with a running bridge without world.
+class game_module_data_t_test : public bridge_fixture_t {
+protected:
+    void start()
+    {
+        ASSERT_EQ(game_module_data_init(), 1u);
+        bridge = game_bridge_t::create(nullptr);
+        ASSERT_NE(bridge, nullptr);
+    }
+    void TearDown() override
+    {
+        if (bridge) {
+            bridge->remove_all_windows();
+            game_bridge_t::destroy(bridge);
+        }
+        while (game_module_data_release() > 0) {}
+        bridge_fixture_t::TearDown();
+    }
+    game_bridge_t* bridge = nullptr;
+};
+
+TEST_F(game_module_data_t_test, context_objects_are_made_on_first_access_and_kept)
+{
+    EXPECT_EQ(game_get_context(), nullptr);   // before init
+    EXPECT_EQ(game_get_dpool(), nullptr);
+    start();
+    def_obj_t* context = game_get_context();
+    ASSERT_NE(context, nullptr);
+    EXPECT_STREQ(context->get_name(), "__context");
+    context->set_int("game_type", 3);
+    EXPECT_EQ(game_get_context(), context);
+    EXPECT_EQ(game_get_context()->get_int("game_type", -1), 3);
+    def_pool_t* dpool = game_get_dpool();
+    ASSERT_NE(dpool, nullptr);
+    EXPECT_STREQ(static_cast<def_obj_t*>(dpool)->get_name(), "__dpool");
+    EXPECT_EQ(game_get_dpool(), dpool);
+    EXPECT_EQ(context->parent, dpool->parent);   // both live in the one context pool
+    EXPECT_EQ(context->parent->count(), 2);
+}
+
+TEST_F(game_module_data_t_test, init_and_release_are_counted)
+{
+    EXPECT_EQ(game_module_data_init(), 1u);
+    EXPECT_EQ(game_module_data_init(), 2u);
+    EXPECT_EQ(game_module_data_release(), 1u);
+    EXPECT_NE(game_get_context(), nullptr);   // the nested start-up still holds it
+    EXPECT_NE(game_get_profile(), nullptr);
+    EXPECT_EQ(game_get_probe_size(), 34.0f);
+    EXPECT_EQ(game_module_data_release(), 0u);
+    EXPECT_EQ(game_get_context(), nullptr);
+    EXPECT_EQ(game_get_profile(), nullptr);
+    EXPECT_EQ(game_get_probe_box(), nullptr);
+    EXPECT_NE(game_get_score_profile(), nullptr);   // made once, kept for the module's life
+    EXPECT_EQ(game_module_data_release(), 0u);   // an extra release changes nothing
+}
+
+TEST_F(game_module_data_t_test, a_new_hunter_is_saved_under_the_default_name)
+{
+    write_file("/saves/keep", "");   // the client's start-up makes the folder
+    start();
+    EXPECT_TRUE(file_exists("/saves/unnamed.def"));
+}
+
+TEST_F(game_module_data_t_test, accessors_answer_as_for_no_world)
+{
+    EXPECT_EQ(game_get_bridge(), nullptr);
+    EXPECT_TRUE(game_world_frozen());
+    game_freeze_world(true);
+    game_freeze_world(false);
+    EXPECT_EQ(game_get_render_context(), nullptr);
+    EXPECT_EQ(game_get_render_path(), 0);
+    g_set_fov_command();
+    EXPECT_EQ(game_messagebox_result(), 0u);
+    EXPECT_EQ(game_inputbox_result(), 0u);
+    game_messagebox("c", "t", 2, 1, 0);
+    EXPECT_EQ(game_messagebox_result(), 0u);
+    EXPECT_EQ(ui_window_count(), 0);
+    EXPECT_TRUE(g_crosshair_changed(nullptr, "0"));
+}
+
+TEST_F(game_module_data_t_test, reserved_keys_and_render_paths)
+{
+    struct row_t { i32 value; bool reserved; bool path_valid; };
+    const row_t rows[] = {
+        {0, false, false}, {1, true, true},   {8, true, true},    {9, true, false},  {10, false, false},
+        {13, false, true}, {14, false, true}, {15, true, false},  {62, false, false}, {63, true, false},
+        {69, true, false}, {70, false, false}, {87, true, false}, {88, true, false}, {89, false, false},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.value);
+        EXPECT_EQ(game_is_reserved_key(r.value), r.reserved);
+        EXPECT_EQ(game_render_path_valid(r.value), r.path_valid);
+    }
+}
+
+TEST_F(game_module_data_t_test, default_controls_bind_the_built_in_keys)
+{
+    start();
+    const def_pool_t* controls = game_get_default_controls();
+    ASSERT_NE(controls, nullptr);
+    struct row_t { const char* key; const char* name; const char* value; };
+    const row_t rows[] = {
+        {"impulses.w", "impulse", "forward"},          {"impulses.uarrow", "impulse", "forward"},
+        {"impulses.mouse1", "impulse", "weap_fire"},   {"impulses.mousewheeldown", "impulse", "scope_zoomout"},
+        {"impulses.mouseup", "impulse", "mlookdown"},  {"impulses.mouseright", "impulse", "mright"},
+        {"commands.grave", "command", "console"},      {"commands.f12", "command", "screenshot"},
+        {"commands.f12", "privileged", "1"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.key);
+        const def_obj_t* binding = controls->find(r.key);
+        ASSERT_NE(binding, nullptr);
+        EXPECT_STREQ(binding->get_value(r.name), r.value);
+    }
+    EXPECT_EQ(controls->find("impulses")->count(), 44);
+    EXPECT_EQ(controls->find("commands")->count(), 2);
+}
+
+TEST_F(game_module_data_t_test, a_second_message_box_while_one_is_shown_is_refused)
+{
+    start();
+    game_messagebox("c", "t", 4, 1, 0);
+    c_item_t* first = bridge->find_window("modal", "messagebox");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(ui_window_of(first)->visible);
+    EXPECT_EQ(ui_window_of(first)->show_flags, ui_show_modal);
+    game_messagebox("c2", "t2", 4, 1, 0);
+    EXPECT_EQ(log_count(msg_error, "messagebox already active"), 1);
+    EXPECT_EQ(bridge->find_window("modal", "messagebox"), first);
+    EXPECT_EQ(game_messagebox_result(), box_open);
+    game_messagebox_hidden(box_first);
+    EXPECT_FALSE(ui_window_of(first)->visible);
+    EXPECT_EQ(game_messagebox_result(), box_first);
+    EXPECT_EQ(bridge->find_window("modal", "messagebox"), nullptr);   // collected: removed
+    EXPECT_EQ(game_messagebox_result(), 0u);
+}
+
+TEST_F(game_module_data_t_test, message_box_answers)
+{
+    start();
+    struct row_t { const char* name; i32 buttons; u32 answer; u32 polled; bool window_gone_at_hide; };
+    const row_t rows[] = {
+        {"notice_button", 2, box_single, box_single, true},
+        {"yes", 4, box_first, box_first, false},
+        {"no", 4, box_second, box_second, false},
+        {"hidden_without_button", 4, 0, box_closed, false},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        game_messagebox("c", "t", r.buttons, 1, 0);
+        game_messagebox_hidden(r.answer);
+        EXPECT_EQ(bridge->find_window("modal", "messagebox") == nullptr, r.window_gone_at_hide);
+        EXPECT_EQ(game_messagebox_result(), r.polled);
+        EXPECT_EQ(game_messagebox_result(), 0u);
+        EXPECT_EQ(ui_window_count(), 0);
+    }
+}
+
+TEST_F(game_module_data_t_test, an_uncollected_answer_is_replaced_by_the_next_box)
+{
+    start();
+    game_messagebox("c", "t", 4, 1, 0);
+    game_messagebox_hidden(box_first);
+    game_messagebox("c", "t", 4, 1, 0);   // the Yes above is lost
+    EXPECT_EQ(log_count(msg_error, "messagebox already active"), 0);
+    EXPECT_EQ(game_messagebox_result(), box_open);
+    game_messagebox_hidden(box_second);
+    EXPECT_EQ(game_messagebox_result(), box_second);
+    EXPECT_EQ(ui_window_count(), 0);
+}
+
+TEST_F(game_module_data_t_test, a_second_input_box_while_one_is_shown_is_refused)
+{
+    start();
+    game_inputbox("@@e_ma_passwordcaption@@", "", 1, 0, 1);
+    c_item_t* first = bridge->find_window("modal", "inputbox");
+    ASSERT_NE(first, nullptr);
+    game_inputbox("again", "", 1, 0, 1);
+    EXPECT_EQ(log_count(msg_error, "inputbox already active"), 1);
+    EXPECT_EQ(bridge->find_window("modal", "inputbox"), first);
+    EXPECT_EQ(game_inputbox_result(), box_open);
+    game_inputbox_hidden(box_first, "secret");
+    EXPECT_EQ(game_inputbox_result(), box_first);
+    EXPECT_STREQ(game_inputbox_text(), "secret");
+    EXPECT_EQ(game_inputbox_result(), 0u);
+    EXPECT_EQ(ui_window_count(), 0);
+    EXPECT_STREQ(game_inputbox_text(), "secret");   // kept until the next box shows
+}
+
+TEST_F(game_module_data_t_test, input_box_closed_without_ok_answers_cancel_and_cuts_long_text)
+{
+    start();
+    game_inputbox("c", "", 1, 0, 1);
+    const std::string long_text(600, 'x');
+    game_inputbox_hidden(0, long_text.c_str());
+    EXPECT_EQ(game_inputbox_result(), box_second);
+    EXPECT_EQ(std::string(game_inputbox_text()), std::string(511, 'x'));
+    game_inputbox("c", "", 1, 0, 1);
+    EXPECT_STREQ(game_inputbox_text(), "");   // emptied when the next box shows
+    game_inputbox("c", "", 0, 0, 1);          // show 0: nothing
+    EXPECT_EQ(log_count(msg_error, "inputbox already active"), 0);
+    game_inputbox_hidden(box_second, "");
+    EXPECT_EQ(game_inputbox_result(), box_second);
+}
+
+TEST_F(game_module_data_t_test, splash_is_shown_once_and_hidden)
+{
+    start();
+    c_item_t* splash = game_show_splash(true);
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(ui_get_splash(), splash);
+    EXPECT_EQ(game_show_splash(false), splash);   // an existing splash is kept
+    EXPECT_EQ(ui_wget("splash", "start"), nullptr);
+    game_splash_text("@@sp_loading0@@", false);
+    EXPECT_STREQ(game_get_splash_text(), "@@sp_loading0@@");
+    game_hide_splash();
+    EXPECT_EQ(ui_get_splash(), nullptr);
+    EXPECT_EQ(ui_window_count(), 0);
+}
+
+TEST_F(game_module_data_t_test, g_console_opens_and_closes_the_console_window)
+{
+    struct row_t { const char* value; bool open; };
+    const row_t rows[] = {{"1", true}, {"2", true}, {"0", false}, {"0", false}, {"1", true}, {"0", false}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.value);
+        EXPECT_TRUE(g_console_changed(nullptr, r.value));
+        EXPECT_EQ(ui_wget("system_02", "console") != nullptr, r.open);
+        EXPECT_EQ(ui_window_count(), r.open ? 1 : 0);
+    }
+    EXPECT_EQ(log_count_containing(msg_error, "[ui]"), 0);
+}
+
+TEST_F(game_module_data_t_test, g_set_fov_takes_exactly_one_argument)
+{
+    start();
+    cmd_t command = {"g_set_fov", &g_set_fov_command, {nullptr, nullptr}};
+    ASSERT_TRUE(tw_cmd_register_command(&command));
+    struct row_t { const char* line; f32 fov; };
+    const row_t rows[] = {{"g_set_fov 65", 65.0f}, {"g_set_fov", 65.0f}, {"g_set_fov 50 60", 65.0f},
+                          {"g_set_fov 72.5", 72.5f}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.line);
+        exec(r.line);
+        EXPECT_EQ(bridge->fov, r.fov);
+    }
+    EXPECT_TRUE(tw_cmd_unregister_command(&command));
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// Shared fixture of the collision shape tests: a clean host bound to the module table, a check
+// that every block a test allocated is freed again, and a host table that counts allocations.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "module/host_table.h"
+#include "platform/testkit/testkit.h"
+#include "tolv/host_api.h"
+
+class cd_fixture_t : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_reset_all();
+        module_bind_host_for_tests();
+        live_at_start = host_memory_live_blocks();
+    }
+    void TearDown() override
+    {
+        module_bind_host_for_tests();
+        EXPECT_EQ(host_memory_live_blocks(), live_at_start) << "blocks left behind";
+        host_reset_all();
+    }
+    i64 live_at_start = 0;
+};
+
+// Counts the module's allocations while installed (call install(), then read count).
+struct alloc_counter_t {
+    static inline int count = 0;
+    static inline host_api_t table{};
+    static void* counting_alloc(size_t n)
+    {
+        ++count;
+        return tw_mem_sys_alloc(n);
+    }
+    static void* counting_realloc(void* p, size_t n)
+    {
+        ++count;
+        return tw_mem_sys_realloc(p, n);
+    }
+    static void install()
+    {
+        table = *host;
+        table.mem_sys_alloc = counting_alloc;
+        table.mem_sys_realloc = counting_realloc;
+        count = 0;
+        module_set_host(&table);
+    }
+};
+
+// Lines of the host log at a level that contain text.
+inline int warnings_containing(const std::string& text)
+{
+    return log_count_containing(msg_message, text);   // geoms warn through message_proc
+}

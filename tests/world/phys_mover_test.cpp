@@ -1,0 +1,224 @@
+// The character mover, stepped through the processor: walking, sliding along walls, climbing
+// stair steps, stopping at the first impact, the owner's veto, and a walk over a mesh ground
+// with a step and a wall.
+#include <string>
+
+#include "phys_test_scene.h"
+#include "world/geom_owner.h"
+
+namespace {
+
+// Side view (x right, y up); the ground's top is y = 0, the walker a 2-unit cube whose centre
+// starts at (10, 1.5, 0), half a unit above the ground.
+//
+//        |wall x=19..21            ____ ledge top y = 1.5 (low) or 3.5 (high), x = 20..30
+//   [w]  |                   [w] |
+//  ------+------            -----+----
+struct mover_case_t {
+    const char* name;
+    int obstacle;         // 0 none, 1 wall at x = 19, 2 low ledge, 3 high ledge
+    vec3 delta;           // move_delta for one step
+    i32 clip;             // clip setting
+    i32 step_height;
+    vec3 want_min;        // the centre ends inside this box
+    vec3 want_max;
+};
+
+const mover_case_t mover_cases[] = {
+    {"walks_freely", 0, {10, 0, 0}, 3, 1, {19.99f, 1.49f, -0.01f}, {20.01f, 1.51f, 0.01f}},
+    // Into the wall at 45 degrees, aiming at (20, 1.5, 10): the part into the wall is removed
+    // (with 1.001 overshoot), the rest slides on along z.
+    {"slides_along_a_wall_met_at_an_angle", 1, {10, 0, 10}, 3, 1, {16.9f, 1.49f, 9.5f}, {18.0f, 1.51f, 10.01f}},
+    {"stops_at_the_first_impact_without_clipping", 1, {10, 0, 10}, 0, 1, {16.9f, 1.49f, 6.9f}, {18.0f, 1.51f, 8.0f}},
+    // A ledge 1.5 high with a step height of 2 is climbed and the walk ends on its top.
+    {"climbs_a_step_no_higher_than_the_step_height", 2, {15, 0, 0}, 3, 2, {24.9f, 2.5f, -0.01f}, {25.01f, 3.6f, 0.01f}},
+    // A ledge 3.5 high is not: the walker stays in front of it at its old height.
+    {"does_not_climb_a_higher_step", 3, {15, 0, 0}, 3, 2, {16.9f, 1.49f, -0.01f}, {19.0f, 1.51f, 0.01f}},
+};
+
+class phys_mover_t : public phys_scene_t, public testing::WithParamInterface<mover_case_t> {};
+
+TEST_P(phys_mover_t, ends_where_the_geometry_lets_it)
+{
+    const mover_case_t& c = GetParam();
+    add_box({0, -1, 0}, {400, 2, 400});
+    if (c.obstacle == 1) add_box({20, 10, 0}, {2, 20, 400});
+    if (c.obstacle == 2) add_box({25, 0.75f, 0}, {10, 1.5f, 400});
+    if (c.obstacle == 3) add_box({25, 1.75f, 0}, {10, 3.5f, 400});
+    cd_geo_box_t* g = make_box({10, 1.5f, 0}, {2, 2, 2});
+    phys_body_t body;
+    body.clip = c.clip;
+    body.step_height = c.step_height;
+    body.attach_geom(g);
+    ASSERT_TRUE(proc->insert_geom(g));
+    body.move_delta = c.delta;
+    proc->step(phys_step_time);
+    const vec3 p = g->xf.position;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GE(p[k], c.want_min[k]) << "axis " << k;
+        EXPECT_LE(p[k], c.want_max[k]) << "axis " << k;
+    }
+    // The move is committed: the delta is consumed and the processor's state is clean.
+    EXPECT_EQ(body.move_delta, vec3());
+    EXPECT_EQ(proc->frames, nullptr);
+    EXPECT_EQ(proc->mover_depth, 0u);
+    (void)proc->remove_geom(g);
+}
+INSTANTIATE_TEST_SUITE_P(cases, phys_mover_t, testing::ValuesIn(mover_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A walker with gravity: walks along +x at a fixed pace, falls under gravity and stops falling
+// (its vertical velocity is cleared) whenever it meets something. Can veto every move.
+class walker_t : public geom_owner_t {
+public:
+    phys_body_t* body = nullptr;
+    vec3 pace;                 // move per step
+    bool veto = false;
+    int contacts = 0;          // on_contact calls as the moving side
+    int tests = 0;
+
+    void on_contact(const cd_hit_t*, u32 side) override { contacts += side == 1; }
+    bool test(vec3*, quat_t*) override
+    {
+        ++tests;
+        return veto;
+    }
+    void on_step(float) override
+    {
+        const vec3 gravity(0.0f, -490.0f * body->mass, 0.0f);   // 9.81 m/s^2 in world units
+        body->add_force(&gravity, nullptr);
+        body->move_delta = pace;
+    }
+    void apply_forces() override {}
+    bool accept_contact(u32, vec3* velocity, vec3*, const cd_hit_t*) override
+    {
+        if (velocity->y < 0.0f) velocity->y = 0.0f;
+        return true;
+    }
+};
+
+geom_owner_t* walker_of(void* data)
+{
+    return static_cast<walker_t*>(data);
+}
+
+struct walker_item_t {
+    c_item_t item{};
+    explicit walker_item_t(void* data)
+    {
+        item.flags = ci_resident | ci_held;
+        item.data = data;
+        item.owner = 1;
+        item.refs = 1;
+    }
+};
+
+// Mesh ground, side view:            wall x = 100 (to y = 50)
+//                     ____________________|
+//   y = 1.5          |   step top         |
+//   y = 0  __________| riser x = 50       |
+//         x = -50                         
+struct quad_mesh_t {
+    std::vector<vec3> corners;
+    std::vector<u16> indices;
+    // Adds a quad whose face plane (as the mesh reports it) points along facing.
+    void quad(const vec3& a, const vec3& b, const vec3& c, const vec3& d, const vec3& facing)
+    {
+        const u16 base = static_cast<u16>(corners.size());
+        corners.insert(corners.end(), {a, b, c, d});
+        const u16 tri[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (const auto& t : tri) {
+            const vec3& p0 = corners[base + t[0]];
+            const vec3& p1 = corners[base + t[1]];
+            const vec3& p2 = corners[base + t[2]];
+            const bool flip = (p2 - p0).cross(p1 - p0).dot(facing) < 0.0f;   // the mesh's plane order
+            indices.insert(indices.end(), {static_cast<u16>(base + t[0]), static_cast<u16>(base + (flip ? t[2] : t[1])),
+                                           static_cast<u16>(base + (flip ? t[1] : t[2]))});
+        }
+    }
+};
+
+TEST_F(phys_scene_t, a_walker_crosses_mesh_ground_climbs_the_step_and_stops_at_the_wall)
+{
+    quad_mesh_t m;
+    const vec3 up(0, 1, 0), back(-1, 0, 0);
+    m.quad({-50, 0, -50}, {50, 0, -50}, {50, 0, 50}, {-50, 0, 50}, up);              // low ground
+    m.quad({50, 0, -50}, {50, 1.5f, -50}, {50, 1.5f, 50}, {50, 0, 50}, back);        // riser
+    m.quad({50, 1.5f, -50}, {150, 1.5f, -50}, {150, 1.5f, 50}, {50, 1.5f, 50}, up);  // step top
+    m.quad({100, 0, -50}, {100, 50, -50}, {100, 50, 50}, {100, 0, 50}, back);        // wall
+    cd_geo_mesh_t* ground = new cd_geo_mesh_t(1);
+    ground->build_begin(false);
+    ASSERT_TRUE(ground->add_mesh(m.corners.data(), static_cast<u32>(m.corners.size()), m.indices.data(),
+                                 static_cast<u32>(m.indices.size()), nullptr, 0, nullptr, 0));
+    ground->build_tree(0.0f, 2);
+    geoms.push_back(ground);
+    ASSERT_TRUE(proc->insert_geom(ground));
+
+    walker_t walker;
+    walker_item_t item(&walker);
+    cd_geo_box_t* g = make_box({0, 1.5f, 0}, {2, 2, 2});
+    g->owner_item = &item.item;
+    g->owner_fn = &walker_of;
+    phys_body_t body;
+    const vec3 size(2, 2, 2);
+    (void)body.set_box_mass(&size, 80.0f);
+    body.step_height = 3;
+    body.attach_geom(g);
+    ASSERT_TRUE(proc->insert_geom(g));
+    walker.body = &body;
+    walker.owner_flags = geom_owner_wants_step;
+    walker.pace = vec3(5, 0, 0);
+
+    float highest_before_step = -1e9f;
+    for (int i = 0; i < 40; ++i) {
+        proc->step(phys_step_time);
+        if (g->xf.position.x < 45.0f && g->xf.position.y > highest_before_step) highest_before_step = g->xf.position.y;
+    }
+    const vec3 p = g->xf.position;
+    EXPECT_GE(p.x, 97.0f);          // at the wall: its face at x = 100, the walker's half width 1
+    EXPECT_LE(p.x, 99.0f);
+    EXPECT_GE(p.y, 2.5f);           // standing on the step top (1.5) with its half height 1
+    EXPECT_LE(p.y, 3.6f);
+    EXPECT_NEAR(p.z, 0.0f, 0.01f);
+    EXPECT_LE(highest_before_step, 1.6f);   // on the low ground it never rose above its start
+    EXPECT_GT(walker.contacts, 0);
+    EXPECT_EQ(item.item.locks, 0u);
+    (void)proc->remove_geom(g);
+}
+
+TEST_F(phys_scene_t, the_owner_vetoes_a_move)
+{
+    walker_t walker;
+    walker_item_t item(&walker);
+    cd_geo_box_t* g = make_box({10, 1.5f, 0}, {2, 2, 2});
+    g->owner_item = &item.item;
+    g->owner_fn = &walker_of;
+    phys_body_t body;
+    body.attach_geom(g);
+    ASSERT_TRUE(proc->insert_geom(g));
+    walker.veto = true;
+    body.move_delta = vec3(10, 0, 0);
+    proc->step(phys_step_time);
+    EXPECT_EQ(walker.tests, 1);
+    EXPECT_EQ(g->xf.position, vec3(10, 1.5f, 0));
+    EXPECT_EQ(body.working.position, vec3(10, 1.5f, 0));
+    walker.veto = false;
+    body.move_delta = vec3(10, 0, 0);
+    proc->step(phys_step_time);
+    EXPECT_EQ(g->xf.position, vec3(20, 1.5f, 0));
+    (void)proc->remove_geom(g);
+}
+
+TEST_F(phys_scene_t, a_move_below_the_threshold_resets_the_working_transform)
+{
+    cd_geo_box_t* g = make_box({10, 1.5f, 0}, {2, 2, 2});
+    phys_body_t body;
+    body.attach_geom(g);
+    ASSERT_TRUE(proc->insert_geom(g));
+    body.move_delta = vec3(0.0005f, 0, 0);   // squared length 2.5e-7
+    proc->step(phys_step_time);
+    EXPECT_EQ(g->xf.position, vec3(10, 1.5f, 0));
+    (void)proc->remove_geom(g);
+}
+
+}  // namespace

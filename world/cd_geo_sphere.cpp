@@ -1,0 +1,162 @@
+#include "world/cd_geo_sphere.h"
+
+#include <cmath>
+
+#include "module/host_table.h"
+#include "world/cd_overlap.h"
+
+cd_geo_sphere_t::cd_geo_sphere_t(float r, const mat4* b, i32 mat, i32 usr)
+{
+    kind = 4;
+    set_name("cd_geo_sphere_t");
+    bbox.set_empty();
+    (void)build(r, b, mat, usr);
+}
+
+cd_geo_sphere_t::~cd_geo_sphere_t()
+{
+    if (tree && host->mem_sys_free) host->mem_sys_free(tree);
+    tree = nullptr;
+}
+
+bool cd_geo_sphere_t::build(float r, const mat4* b, i32 mat, i32 usr)
+{
+    has_matter = mat >= 0;
+    matter = static_cast<u16>(mat & 0xFFFF);
+    has_user = usr >= 0;
+    user = static_cast<u32>(usr);
+    radius = r;
+    if (b) {
+        base = *b;
+        has_base = 1;
+    } else {
+        base = mat4::identity();
+        has_base = 0;
+    }
+    if (!tree) {
+        void* block = host->mem_sys_alloc ? host->mem_sys_alloc(cd_leaf_bytes(1)) : nullptr;
+        if (!block) {
+            log_error("cannot allocate the sphere's leaf");
+            return false;
+        }
+        tree = static_cast<cd_bvleaf_t*>(block);
+        tree->node.left = tree->node.right = nullptr;
+        tree->count = 1;
+        tree->spare = 0;
+        tree->ids[0] = 0;
+    }
+    const quat_t none = quat_t::zero();
+    set_transform(&none);
+    return true;
+}
+
+void cd_geo_sphere_t::set_transform(const quat_t* q)
+{
+    quat_t r = *q;
+    r.normalize();
+    mat4 place = mat4::identity();
+    bool placed = false;
+    if (has_base) {
+        place = base;
+        if (!r.is_zero()) {
+            mat4 turn;
+            r.get_matrix(&turn);
+            mult_matrix_matrix_lo(&place, &turn, &place);
+        }
+        placed = true;
+    } else if (!r.is_zero()) {
+        r.get_matrix(&place);
+        placed = true;
+    }
+    centre = placed ? mult_point(place, vec3()) : vec3();
+
+    cd_bvnode_t b;
+    const float e = radius + cd_leaf_margin;
+    const float shift[5] = {centre.x, centre.y, centre.z, (centre.x + centre.z) * 0.5f, (centre.x - centre.z) * 0.5f};
+    for (int i = 0; i < 5; ++i) {
+        b.min[i] = -e + shift[i];
+        b.max[i] = e + shift[i];
+    }
+    if (tree) {
+        tree->node.left = tree->node.right = nullptr;
+        for (int i = 0; i < 5; ++i) {
+            tree->node.min[i] = b.min[i];
+            tree->node.max[i] = b.max[i];
+        }
+    }
+    bbox = b;
+    bsphere.centre = centre;
+    bsphere.radius = radius + cd_sphere_margin;
+}
+
+cd_bvnode_t* cd_geo_sphere_t::get_tree(void** ctx) const
+{
+    if (ctx) *ctx = nullptr;
+    return tree ? &tree->node : nullptr;
+}
+
+void cd_geo_sphere_t::release_tree(void**) const {}
+
+cd_prim_t* cd_geo_sphere_t::get_primitive(cd_prim_t* rec, bool via_parent) const
+{
+    if (via_parent && parent) return parent->get_primitive(rec, false);
+    rec->kind = cd_prim_sphere;
+    if (rec->parts & cd_part_corners) {
+        rec->corners[0] = &centre;
+        rec->corners[1] = reinterpret_cast<const vec3*>(&radius);
+        rec->corners[2] = nullptr;
+        rec->corner_count = 2;
+    }
+    if (rec->parts & cd_part_plane) {
+        rec->plane = vec4(0.0f, 1.0f, 0.0f, 0.0f);
+        rec->parts &= ~cd_part_plane;
+    }
+    if (rec->parts & cd_part_matter) {
+        if (has_matter) {
+            rec->matter = matter;
+        } else {
+            rec->matter = 0xFFFFFFFFu;
+            rec->parts &= ~cd_part_matter;
+        }
+    }
+    if (rec->parts & cd_part_user) {
+        if (has_user) {
+            rec->user = user;
+        } else {
+            rec->user = 0xFFFFFFFFu;
+            rec->parts &= ~cd_part_user;
+        }
+    }
+    if (rec->parts & cd_part_bounds) {
+        rec->bounds = bbox;
+        rec->bounds.left = rec->bounds.right = nullptr;
+    }
+    return rec;
+}
+
+i32 cd_geo_sphere_t::collide_segment(const vec3* start, const vec3* delta, u32, float* t, u32) const
+{
+    const vec3 end = *start + *delta;
+    if (!segment_reaches_sphere(start, &end, &centre, radius)) return cd_seg_miss;
+    const vec3 m = *start - centre;
+    const float a = delta->length_sq();
+    if (!(a > 0.0f)) {
+        // A point inside the sphere: it is its own exit.
+        *t = 0.0f;
+        return cd_seg_hit;
+    }
+    const float b = 2.0f * m.dot(*delta);
+    const float c = m.length_sq() - radius * radius;
+    float disc = b * b - 4.0f * a * c;
+    // Rounding can push a grazing segment that passed the pre-test just below zero.
+    if (disc < 0.0f) disc = 0.0f;
+    const float s = std::sqrt(disc);
+    const float t1 = (-b - s) / (2.0f * a);
+    float ti = t1 > 0.0f ? t1 : (-b + s) / (2.0f * a);
+    // The exit of a segment that starts inside may lie beyond its end: the hit is then the
+    // segment's end, still inside the sphere.
+    if (ti > 1.0f) ti = 1.0f;
+    if (ti < 0.0f) ti = 0.0f;
+    *t = ti;
+    return cd_seg_hit;
+}

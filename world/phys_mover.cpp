@@ -1,0 +1,271 @@
+// The character mover of the physics processor: sweeps a body's geom to where integration and
+// the owner's requests want it, lets the owner react to impacts, climbs stair steps and
+// otherwise slides along the struck planes and the creases between them.
+#include <cmath>
+
+#include "module/host_table.h"
+#include "world/geom_owner.h"
+#include "world/phys_body.h"
+#include "world/physproc.h"
+
+namespace {
+
+constexpr float tiny_sq = 1e-6f;            // squared lengths at or below this count as zero
+constexpr float slide_overshoot = 1.001f;   // a slide removes a little more than the motion into the plane
+constexpr float crease_push = 0.001f;       // a crease slide leaves the corner by this much
+constexpr float parallel_limit = 0.9998f;   // planes whose normals agree this well are one plane
+constexpr int max_tries = 256;              // passes of one move; the clip list ends far sooner
+
+const char blanks[] = "                                                                ";   // 64
+
+vec3 world_plane_normal(const cd_hit_t& h, bool* ok)
+{
+    cd_prim_t p;
+    p.feature = h.feature2;
+    p.parts = cd_part_plane;
+    *ok = h.geom && h.feature2 != cd_no_feature && h.geom->get_primitive(&p, false) && (p.parts & cd_part_plane);
+    return *ok ? vec3(p.plane.x, p.plane.y, p.plane.z) : vec3();
+}
+
+bool near_equal(const vec3& a, const vec3& b)
+{
+    return std::fabs(a.x - b.x) <= 1e-6f && std::fabs(a.y - b.y) <= 1e-6f && std::fabs(a.z - b.z) <= 1e-6f;
+}
+
+// The owner's say on an impact, slide, exhausted planes or stair step: copies of the body's
+// velocities go out, and when the owner answers true the values it wrote come back.
+void ask_owner(geom_owner_t* owner, u32 kind, xform_block_t* w, const vec3& vel, const vec3& ang, const cd_hit_t* impact)
+{
+    if (!owner) return;
+    vec3 v = vel, a = ang;
+    if (owner->accept_contact(kind, &v, &a, impact)) {
+        w->velocity = v;
+        w->angular = a;
+    }
+}
+
+}  // namespace
+
+bool physproc::move_character(phys_body_t* body, u32)
+{
+    cd_geo_t* g = body->geom;
+    if (!g) return false;
+    xform_block_t& w = body->working;
+    const xform_block_t& cur = g->xf;
+
+    const vec3 integrated = w.position - cur.position;
+    const vec3 move = integrated + body->move_delta;
+    quat_t turn = body->turn_delta * quat_t::get_delta(cur.orientation, w.orientation);
+    turn.normalize();
+    if (turn.w < 0.0f) turn = quat_t(-turn.x, -turn.y, -turn.z, -turn.w);
+    if (move.length_sq() <= tiny_sq && turn.is_zero()) {
+        if (!(body->flags & phys_rested)) {
+            w.position = cur.position;
+            w.orientation = cur.orientation;
+            xform_block_update_matrices(&w);
+        }
+        return false;
+    }
+    body->flags &= static_cast<u8>(~phys_rested);
+
+    geom_owner_lock_t lock(g);
+    geom_owner_t* owner = lock.owner;
+    const char verbose = phys_verbose();
+    const bool log = verbose == 'd' || verbose == 'w';
+    const bool log_stairs = verbose == 'w' && (!phys_debug_pick || phys_debug_pick(g->owner_entity, phys_verbose_text()));
+    const u32 depth = mover_depth < 32 ? mover_depth : 32;
+    const char* indent = blanks + 64 - 2 * depth;
+    ++mover_depth;
+    if (log)
+        host->message("%s >\\r'%s'[%d]\\w rdel <%.02f %.02f %.02f> mdel <%.02f %.02f %.02f>", indent, phys_owner_name(g),
+                      body->priority, turn.x, turn.y, turn.z, move.x, move.y, move.z);
+
+    cd_hit_list_t result(&hit_pool);
+    phys_scratch_t s(this);
+    push_query(g, body->max_advance, body->max_turn, nullptr, &result, &s, 0);
+
+    phys_motion_t from;
+    from.position = cur.position;
+    from.orientation = cur.orientation;
+    phys_motion_t to;
+    to.position = from.position + move;
+    to.orientation = turn * from.orientation;
+    to.orientation.normalize();
+    phys_motion_t reached = from;
+    int state = 0;
+    int tries = 0;
+    cd_hit_t impact_rec;   // the nearest hit of the last blocked sweep, kept apart from the buffer
+    const cd_hit_t* impact = nullptr;
+
+    while (tries < max_tries) {
+        ++tries;
+        phys_motion_t got;
+        const u32 flags = phys_move_clear | phys_move_reached | (state == 0 ? phys_move_normal : 0u);
+        const bool blocked = move_geom(&from, &to, flags, &got);
+        (void)result.merge_from(s.hits);
+        reached = got;
+        if (!blocked) {
+            if (state == 3) s.clear_clips();
+            break;
+        }
+        if (s.hits.first()) impact_rec = s.hits.first()->hit;
+        impact = s.hits.first() ? &impact_rec : nullptr;
+        if (log) {
+            const vec3 moved = reached.position - from.position;
+            const vec3 remain = to.position - reached.position;
+            const cd_geo_t* struck = impact ? impact->geom : nullptr;
+            host->message("%s  \\g!impact into \\r'%s'[%d]\\g mov <%.02f %.02f %.02f> remain <%.02f %.02f %.02f>", indent,
+                          phys_owner_name(struck), struck && struck->body ? struck->body->priority : -1, moved.x,
+                          moved.y, moved.z, remain.x, remain.y, remain.z);
+        }
+
+        bool stair_done = false;
+        if (state == 0) {
+            ask_owner(owner, geom_contact_impact, &w, w.velocity, w.angular, impact);
+            // Turn in place to the target orientation, then move on with the orientation reached.
+            phys_motion_t turn_to = reached;
+            turn_to.orientation = to.orientation;
+            (void)move_geom(&reached, &turn_to, phys_move_reached, &got);
+            reached = got;
+            phys_motion_t ahead = to;
+            ahead.orientation = reached.orientation;
+            (void)move_geom(&reached, &ahead, phys_move_reached, &got);
+            reached = got;
+            (void)result.merge_from(s.hits);
+            const vec3 remain = to.position - reached.position;
+            const float h = static_cast<float>(body->step_height);
+            if (body->step_height > 0 && (integrated.length_sq() <= tiny_sq || integrated.y <= 0.0f) &&
+                remain.x * remain.x + remain.z * remain.z > tiny_sq) {
+                if (log_stairs) host->message("%s  \\gstair: prepare", indent);
+                // Straight up by the step height, then ahead: a single diagonal sweep would
+                // clip the edge of any step met at less than its height from the walker.
+                phys_motion_t lift = reached;
+                lift.position.y += h;
+                phys_motion_t up = lift;
+                up.position = lift.position + vec3(remain.x, 0.0f, remain.z);
+                if (move_geom(&reached, &lift, 0, nullptr) || move_geom(&lift, &up, 0, nullptr)) {
+                    if (log_stairs) host->message("%s  \\gstair: fwd move failed", indent);
+                } else {
+                    phys_motion_t down = up;
+                    down.position.y -= 2.0f * h;
+                    const bool landed = move_geom(&up, &down, phys_move_reached | phys_move_normal, &got);
+                    if (landed && sweep_normal.y < body->slope_limit) {
+                        if (log_stairs) host->message("%s  \\gstair: dwn move failed", indent);
+                    } else {
+                        cd_hit_t land;
+                        if (s.hits.last()) land = s.hits.last()->hit;
+                        ask_owner(owner, geom_contact_stair, &w, w.velocity, w.angular,
+                                  landed && s.hits.last() ? &land : nullptr);
+                        (void)result.merge_from(s.hits);
+                        reached = got;
+                        if (log_stairs) host->message("%s  \\gstair: success", indent);
+                        stair_done = true;
+                        state = 1;
+                    }
+                }
+            }
+            if (stair_done) break;
+            s.clear_clips();
+            for (const cd_hit_node_t* n = s.hits.first(); n; n = n->next) {
+                if (!n->hit.solid) continue;
+                bool ok = false;
+                const vec3 pn = world_plane_normal(n->hit, &ok);
+                if (!ok || pn.dot(remain) > 0.0f) continue;
+                bool dup = false;
+                for (const phys_clip_t* c = s.clip_head; c && !dup; c = c->next) dup = near_equal(c->a, pn);
+                if (dup) continue;
+                phys_clip_t* c = s.add_clip();
+                if (!c) break;
+                c->kind = phys_clip_plane;
+                c->a = pn;
+                c->reached = reached.position;
+                c->remain = remain;
+                c->velocity = w.velocity;
+                c->angular = w.angular;
+            }
+            state = 3;
+        } else if (state == 3) {
+            const phys_clip_t* first = s.clip_head;
+            if (first && first->kind == phys_clip_plane) {
+                const vec3 a = first->a;
+                const vec3 remain = to.position - reached.position;
+                for (const cd_hit_node_t* n = s.hits.first(); n; n = n->next) {
+                    if (!n->hit.solid) continue;
+                    bool ok = false;
+                    const vec3 b = world_plane_normal(n->hit, &ok);
+                    if (!ok || b.dot(remain) > 0.0f || std::fabs(a.dot(b)) > parallel_limit) continue;
+                    phys_clip_t* c = s.add_clip();
+                    if (!c) break;
+                    c->kind = phys_clip_crease;
+                    c->a = a;
+                    c->b = b;
+                    c->reached = reached.position;
+                    c->remain = remain;
+                    c->velocity = w.velocity;
+                    c->angular = w.angular;
+                }
+            }
+            s.drop_first_clip();
+        }
+
+        if (body->clip == 0) break;
+        if (!s.clip_head) {
+            ask_owner(owner, geom_contact_exhausted, &w, vec3(), vec3(), nullptr);
+            break;
+        }
+        const phys_clip_t* c = s.clip_head;
+        vec3 m = c->remain;
+        vec3 slid;
+        if (c->kind == phys_clip_plane) {
+            const vec3& n = c->a;
+            if (n.y > 0.0f && n.y < body->slope_limit && m.y > 0.0f) m.y = 0.0f;   // too steep to climb
+            slid = m - n * (slide_overshoot * m.dot(n));
+        } else {
+            vec3 along = c->a.cross(c->b);
+            along.normalize();
+            vec3 out = c->a + c->b;
+            out.normalize();
+            slid = along * m.dot(along) + out * crease_push;
+        }
+        from = reached;
+        to.position = c->reached + slid;
+        w.velocity = c->velocity;
+        w.angular = c->angular;
+        ask_owner(owner, geom_contact_slide, &w, w.velocity, w.angular, impact);
+    }
+
+    vec3 displacement = reached.position - cur.position;
+    quat_t rotation = quat_t::get_delta(cur.orientation, reached.orientation);
+    bool moved = false;
+    bool vetoed = false;
+    if (owner && owner->test(&displacement, &rotation)) {
+        vetoed = true;
+        w.position = cur.position;
+        w.orientation = cur.orientation;
+        xform_block_update_matrices(&w);
+    } else {
+        w.position = reached.position;
+        w.orientation = rotation.is_zero() ? cur.orientation : reached.orientation;
+        xform_block_update_matrices(&w);
+        moved = displacement.length_sq() > 0.0f || !rotation.is_zero();
+        const u64 t0 = cycles();
+        for (const cd_hit_node_t* n = result.first(); n; n = n->next) {
+            if (owner) owner->on_contact(&n->hit, 1);
+            const cd_geo_t* struck = n->hit.geom;
+            if (!struck || !struck->owner_item || !struck->owner_fn) continue;
+            if (filter->callback(filter->argument, struck, g) == cd_skip) continue;
+            geom_owner_lock_t other(struck);
+            if (other.owner) other.owner->on_contact(&n->hit, 0);
+        }
+        sums[phys_sum_callbacks] += cycles() - t0;
+    }
+    if (log) {
+        const vec3 rd(rotation.x, rotation.y, rotation.z);
+        host->message("%s <\\r'%s'[%d]\\w rdel <%.02f %0.02f %0.02f> mdel <%.02f %.02f %.02f> user clip %s tries %d", indent,
+                      phys_owner_name(g), body->priority, rd.x, rd.y, rd.z, displacement.x, displacement.y,
+                      displacement.z, vetoed ? "TRUE" : "FALSE", tries);
+    }
+    pop_query();
+    --mover_depth;
+    return moved;
+}
