@@ -2,10 +2,14 @@
 
 #include <new>
 
+#include "module/entity_registry.h"
 #include "module/game_client.h"
 #include "module/game_dlguard_proc.h"
 #include "module/game_module.h"
 #include "module/host_table.h"
+#include "module/localisation.h"
+#include "tolv/lcl.h"
+#include "tolv/pml.h"
 
 namespace {
 
@@ -38,13 +42,20 @@ bool game_dl_ops_t::bind(const dl_module_t* host_module)
 
 bool game_dl_ops_t::start()
 {
+    entity_registry_register();
     void* memory = host->mem_sys_alloc(sizeof(game_dlguard_proc));
     if (!memory) {
         host->error("[game] cannot allocate the lifetime process");
+        // The host unloads a module that does not start; the engine must not keep its records.
+        entity_registry_unregister();
         return false;
     }
     game_lifetime = new (memory) game_dlguard_proc();
     host->process_mm_lock();
+    lcl_api_request();
+    lcl_callback(&localisation_callback);
+    pml_init();
+    pml_localized(true);
     host->process_add(game_lifetime, 0);
     return true;
 }

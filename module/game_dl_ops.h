@@ -9,7 +9,9 @@ public:
     // of the plug-in "lib/psm". A name that cannot be found is reported, one message per
     // name, and its pointer stays null; binding still succeeds.
     bool bind(const dl_module_t* host_module) override;
-    // Creates the lifetime process and hands it to the host. False when it cannot be allocated.
+    // Registers the module's classes, creates the lifetime process, starts localisation and PML
+    // and hands the process to the host. False, with the classes unregistered again, when the
+    // process cannot be allocated.
     bool start() override;
     // Stage 0 starts the game client; stage 1 loads only the localised texts; any other
     // number is refused and changes nothing.

@@ -179,7 +179,8 @@ public:
     void set_position(const vec3* p);
     // Sets the orientation of the transform block (or the body's) and rebuilds its matrices.
     void set_orientation(const quat_t* q);
-    // Drops n references; at 0 the geom is destroyed. Returns the references left.
+    // Drops n references; at 0 the geom deletes itself, so a geom released to 0 must come from
+    // new (one embedded in another object keeps its count above 0). Returns the references left.
     u32 release(int n);
     // Copies at most 63 characters of name into the type name.
     void set_name(const char* name);

@@ -17,6 +17,10 @@ extern "C" {
 #undef PSM_FN
 }
 
+// Reports the call of a function that has no implementation yet, once: the first call through
+// a given flag writes "unimplemented host call <name>" to the error channel.
+TOLV_API void host_report_unimplemented(const char* name, bool* reported);
+
 // Message levels as kept in the history.
 constexpr i32 msg_verbose = 0;
 constexpr i32 msg_message = 1;
@@ -43,6 +47,7 @@ TOLV_API void host_time_reset();
 TOLV_API void host_dll_reset();
 TOLV_API void host_gfx_reset();        // the default device model (platform/host/gfx_devices.h)
 TOLV_API void host_oswindow_reset();
+TOLV_API void host_input_reset();     // platform/host/input.h
 
 // Messages: echo every line to stderr (the program does, tests do not).
 TOLV_API void host_messages_echo(bool echo);

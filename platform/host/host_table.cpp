@@ -8,24 +8,19 @@
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-namespace {
-
-// Reports a call of a function without an implementation, once per name.
-void unimplemented(const char* name, bool* reported)
+void host_report_unimplemented(const char* name, bool* reported)
 {
     if (*reported) return;
     *reported = true;
     tw_error("unimplemented host call %s", name);
 }
 
-}  // namespace
-
 extern "C" {
 #define HOST_FN(family, ret, name, params)                  \
     __attribute__((weak)) ret tw_##name params              \
     {                                                       \
         static bool reported = false;                       \
-        unimplemented(#name, &reported);                    \
+        host_report_unimplemented(#name, &reported);                    \
         return static_cast<ret>(0);                         \
     }
 #define HOST_FMT(family, ret, name, params, fmt) HOST_FN(family, ret, name, params)

@@ -8,6 +8,7 @@ void host_reset_all()
     host_console_reset();
     host_vfs_reset();
     host_dll_reset();
+    host_input_reset();
     host_oswindow_reset();
     host_gfx_reset();
     host_time_reset();

@@ -4,17 +4,6 @@
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-namespace {
-
-void unimplemented(const char* name, bool* reported)
-{
-    if (*reported) return;
-    *reported = true;
-    tw_error("unimplemented host call %s", name);
-}
-
-}  // namespace
-
 extern "C" {
 #define HOST_FN(family, ret, name, params)
 #define HOST_FMT(family, ret, name, params, fmt)
@@ -22,7 +11,7 @@ extern "C" {
     __attribute__((visibility("default"))) ret name params  \
     {                                                       \
         static bool reported = false;                       \
-        unimplemented(#name, &reported);                    \
+        host_report_unimplemented(#name, &reported);                    \
         return static_cast<ret>(0);                         \
     }
 #include "tolv/host_fns.inc"

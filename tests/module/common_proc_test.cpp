@@ -33,10 +33,9 @@ void logged_sys_pause(i32 paused)
 {
     host_gfx_record("sys_pause(%d)", paused);
 }
-intptr_t logged_inp_set_active(...)
+void logged_inp_set_active(bool)
 {
     host_gfx_record("inp_set_active()");
-    return 0;
 }
 
 // Words that commands run by the console passed to the probe command, in order.

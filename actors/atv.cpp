@@ -1,0 +1,3 @@
+#include "actors/atv.h"
+
+atv_t::atv_t() = default;

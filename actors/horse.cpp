@@ -1,0 +1,3 @@
+#include "actors/horse.h"
+
+horse_t::horse_t() = default;

@@ -1,0 +1,3 @@
+#include "ai/ai_deer.h"
+
+ai_deer_t::ai_deer_t() = default;

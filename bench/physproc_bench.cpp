@@ -1,0 +1,316 @@
+// The physics processor against Bullet on the same generated data: segment traces through a
+// scene of 1,000 boxes and spheres (our spatial hash and trace against btCollisionWorld's
+// rayTest over a dbvt broadphase), and the step of 200 resting and 50 moving bodies (our step
+// against btDiscreteDynamicsWorld::stepSimulation). Each case reports its hit checksum.
+#include <benchmark/benchmark.h>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "module/host_table.h"
+#include "tolv/engine.h"
+#include "platform/testkit/testkit.h"
+#include "world/cd_geo_box.h"
+#include "world/cd_geo_sphere.h"
+#include "world/phys_body.h"
+#include "world/physproc.h"
+
+namespace {
+
+constexpr int shape_count = 1000;      // half boxes, half spheres
+constexpr int segment_count = 4096;
+constexpr int resting_bodies = 200;
+constexpr int moving_bodies = 50;
+constexpr float world_half = 1000.0f;  // scene spans [-1000, 1000] on x and z, [0, 200] on y
+
+struct lcg_t {
+    u32 s = 12345;
+    float next() { s = s * 1664525u + 1013904223u; return static_cast<float>(s >> 8) / 16777216.0f; }
+    float range(float lo, float hi) { return lo + (hi - lo) * next(); }
+};
+
+struct shape_rec_t {
+    vec3 centre;
+    vec3 size;     // box full size; sphere: x is the radius
+    bool sphere;
+};
+struct segment_rec_t {
+    vec3 from, to;
+};
+
+struct scene_data_t {
+    std::vector<shape_rec_t> shapes;
+    std::vector<segment_rec_t> segments;
+    scene_data_t()
+    {
+        lcg_t r;
+        for (int i = 0; i < shape_count; ++i) {
+            shape_rec_t s;
+            s.centre = vec3(r.range(-world_half, world_half), r.range(0, 200), r.range(-world_half, world_half));
+            s.sphere = i % 2 == 1;
+            s.size = s.sphere ? vec3(r.range(5, 30), 0, 0) : vec3(r.range(5, 60), r.range(5, 60), r.range(5, 60));
+            shapes.push_back(s);
+        }
+        for (int i = 0; i < segment_count; ++i) {
+            segment_rec_t g;
+            g.from = vec3(r.range(-world_half, world_half), r.range(0, 200), r.range(-world_half, world_half));
+            const vec3 d(r.range(-1, 1), r.range(-0.2f, 0.2f), r.range(-1, 1));
+            vec3 n = d;
+            n.normalize();
+            g.to = g.from + n * r.range(50, 500);
+            segments.push_back(g);
+        }
+    }
+};
+const scene_data_t& data()
+{
+    static scene_data_t d;
+    return d;
+}
+
+void ensure_host()
+{
+    static bool done = false;
+    if (done) return;
+    host_reset_all();
+    if (!tolv_engine_bind(host_module())) std::printf("the engine does not bind\n");
+    module_bind_host_for_tests();
+    done = true;
+}
+
+// --- traces ---
+
+struct our_scene_t {
+    physproc proc;
+    std::vector<cd_geo_t*> geoms;
+    our_scene_t()
+    {
+        for (const shape_rec_t& s : data().shapes) {
+            cd_geo_t* g = s.sphere ? static_cast<cd_geo_t*>(new cd_geo_sphere_t(s.size.x, nullptr, -1, -1))
+                                   : cd_geo_box_t::build(&s.size, nullptr, -1, -1);
+            g->set_position(&s.centre);
+            (void)proc.insert_geom(g);
+            geoms.push_back(g);
+        }
+    }
+    ~our_scene_t()
+    {
+        for (cd_geo_t* g : geoms) g->release(1);
+    }
+};
+
+void trace_ours(benchmark::State& state)
+{
+    ensure_host();
+    our_scene_t scene;
+    if (state.thread_index() == 0 && scene.proc.statics.get_count() != shape_count)
+        std::printf("registered %u of %d\n", scene.proc.statics.get_count(), shape_count);
+    const std::vector<segment_rec_t>& segs = data().segments;
+    double hits = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        const segment_rec_t& s = segs[i++ % segs.size()];
+        const cd_hit_t* h = phys_trace(&scene.proc, &s.from, &s.to, nullptr, nullptr, 0, 0);
+        if (h) hits += 1.0 + std::floor(std::sqrt(h->key));
+        benchmark::DoNotOptimize(h);
+    }
+    state.counters["hits"] = hits * static_cast<double>(segs.size()) / static_cast<double>(state.iterations());
+}
+
+struct peer_scene_t {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+    std::vector<btCollisionShape*> shapes;
+    std::vector<btCollisionObject*> objects;
+    peer_scene_t()
+    {
+        for (const shape_rec_t& s : data().shapes) {
+            btCollisionShape* sh = s.sphere ? static_cast<btCollisionShape*>(new btSphereShape(s.size.x))
+                                            : new btBoxShape(btVector3(s.size.x, s.size.y, s.size.z) * 0.5f);
+            btCollisionObject* o = new btCollisionObject();
+            o->setCollisionShape(sh);
+            btTransform t;
+            t.setIdentity();
+            t.setOrigin(btVector3(s.centre.x, s.centre.y, s.centre.z));
+            o->setWorldTransform(t);
+            world.addCollisionObject(o);
+            shapes.push_back(sh);
+            objects.push_back(o);
+        }
+        world.updateAabbs();
+    }
+    ~peer_scene_t()
+    {
+        for (btCollisionObject* o : objects) {
+            world.removeCollisionObject(o);
+            delete o;
+        }
+        for (btCollisionShape* s : shapes) delete s;
+    }
+};
+
+void trace_peer(benchmark::State& state)
+{
+    peer_scene_t scene;
+    const std::vector<segment_rec_t>& segs = data().segments;
+    double hits = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        const segment_rec_t& s = segs[i++ % segs.size()];
+        const btVector3 a(s.from.x, s.from.y, s.from.z), b(s.to.x, s.to.y, s.to.z);
+        btCollisionWorld::ClosestRayResultCallback cb(a, b);
+        scene.world.rayTest(a, b, cb);
+        if (cb.hasHit()) hits += 1.0 + std::floor((cb.m_hitPointWorld - a).length());
+        benchmark::DoNotOptimize(cb.m_closestHitFraction);
+    }
+    state.counters["hits"] = hits * static_cast<double>(segs.size()) / static_cast<double>(state.iterations());
+}
+
+// --- steps ---
+
+struct our_bodies_t {
+    physproc proc;
+    std::vector<cd_geo_t*> geoms;
+    std::vector<phys_body_t*> bodies;
+    our_bodies_t()
+    {
+        lcg_t r;
+        const vec3 size(10, 10, 10);
+        for (int i = 0; i < resting_bodies + moving_bodies; ++i) {
+            cd_geo_box_t* g = cd_geo_box_t::build(&size, nullptr, -1, -1);
+            const vec3 p(r.range(-world_half, world_half), 100.0f, r.range(-world_half, world_half));
+            g->set_position(&p);
+            phys_body_t* b = new phys_body_t();
+            (void)b->set_box_mass(&size, 1.0f);
+            b->attach_geom(g);
+            (void)proc.insert_geom(g);
+            geoms.push_back(g);
+            bodies.push_back(b);
+        }
+    }
+    ~our_bodies_t()
+    {
+        for (phys_body_t* b : bodies) delete b;
+        for (cd_geo_t* g : geoms) g->release(1);
+    }
+};
+
+void step_ours(benchmark::State& state)
+{
+    ensure_host();
+    our_bodies_t w;
+    int n = 0;
+    for (auto _ : state) {
+        for (int i = resting_bodies; i < resting_bodies + moving_bodies; ++i) {
+            const float dir = (n / 30) % 2 ? -1.0f : 1.0f;   // to and fro, a second each way
+            w.geoms[static_cast<size_t>(i)]->xf.velocity = vec3(60.0f * dir, 0.0f, 0.0f);
+        }
+        w.proc.step(phys_step_time);
+        ++n;
+    }
+    double sum = 0;
+    for (cd_geo_t* g : w.geoms) sum += g->xf.position.x;
+    state.counters["hits"] = std::floor(sum);
+}
+
+void step_peer(benchmark::State& state)
+{
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    world.setGravity(btVector3(0, 0, 0));
+    btBoxShape shape(btVector3(5, 5, 5));
+    btVector3 inertia;
+    shape.calculateLocalInertia(1.0f, inertia);
+    std::vector<btRigidBody*> bodies;
+    lcg_t r;
+    for (int i = 0; i < resting_bodies + moving_bodies; ++i) {
+        btTransform t;
+        t.setIdentity();
+        t.setOrigin(btVector3(r.range(-world_half, world_half), 100.0f, r.range(-world_half, world_half)));
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &shape, inertia);
+        info.m_startWorldTransform = t;
+        btRigidBody* b = new btRigidBody(info);
+        world.addRigidBody(b);
+        bodies.push_back(b);
+    }
+    int n = 0;
+    for (auto _ : state) {
+        for (int i = resting_bodies; i < resting_bodies + moving_bodies; ++i) {
+            const float dir = (n / 30) % 2 ? -1.0f : 1.0f;
+            bodies[static_cast<size_t>(i)]->activate(true);
+            bodies[static_cast<size_t>(i)]->setLinearVelocity(btVector3(60.0f * dir, 0, 0));
+        }
+        world.stepSimulation(phys_step_time, 0, phys_step_time);
+        ++n;
+    }
+    double sum = 0;
+    for (btRigidBody* b : bodies) sum += b->getWorldTransform().getOrigin().x();
+    state.counters["hits"] = std::floor(sum);
+    for (btRigidBody* b : bodies) {
+        world.removeRigidBody(b);
+        delete b;
+    }
+}
+
+// Prints the segments on which the two answers differ (PHYSPROC_BENCH_CHECK set).
+void check_answers()
+{
+    ensure_host();
+    our_scene_t ours;
+    peer_scene_t peer;
+    int shown = 0, differ = 0;
+    for (const segment_rec_t& s : data().segments) {
+        const cd_hit_t* h = phys_trace(&ours.proc, &s.from, &s.to, nullptr, nullptr, 0, 0);
+        const btVector3 a(s.from.x, s.from.y, s.from.z), b(s.to.x, s.to.y, s.to.z);
+        btCollisionWorld::ClosestRayResultCallback cb(a, b);
+        peer.world.rayTest(a, b, cb);
+        const float d1 = h ? std::sqrt(h->key) : -1.0f;
+        const float d2 = cb.hasHit() ? (cb.m_hitPointWorld - a).length() : -1.0f;
+        if (std::fabs(d1 - d2) > 0.01f) {
+            ++differ;
+            if (shown++ < 8) std::printf("differ: ours %.3f peer %.3f from (%.1f %.1f %.1f)\n", d1, d2, s.from.x, s.from.y, s.from.z);
+        }
+    }
+    std::printf("%d of %zu segments differ\n", differ, data().segments.size());
+}
+
+}  // namespace
+
+BENCHMARK(trace_ours);
+BENCHMARK(trace_peer);
+BENCHMARK(step_ours);
+BENCHMARK(step_peer);
+
+struct ratio_reporter_t : benchmark::ConsoleReporter {
+    std::map<std::string, double> ns;   // name -> adjusted real time per iteration
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (std::getenv("PHYSPROC_BENCH_CHECK")) check_answers();
+    ratio_reporter_t rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    std::printf("trace: ours %.1f ns, peer %.1f ns, peer / ours = %.2fx\n", rep.ns["trace_ours"], rep.ns["trace_peer"],
+                rep.ns["trace_peer"] / rep.ns["trace_ours"]);
+    std::printf("step:  ours %.1f ns, peer %.1f ns, peer / ours = %.2fx\n", rep.ns["step_ours"], rep.ns["step_peer"],
+                rep.ns["step_peer"] / rep.ns["step_ours"]);
+    benchmark::Shutdown();
+}

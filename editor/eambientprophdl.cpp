@@ -1,0 +1,3 @@
+#include "editor/eambientprophdl.h"
+
+eambientprophdl_t::eambientprophdl_t() = default;

@@ -1,0 +1,3 @@
+#include "editor/eanimalprophdl.h"
+
+eanimalprophdl_t::eanimalprophdl_t() = default;

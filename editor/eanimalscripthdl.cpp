@@ -1,0 +1,3 @@
+#include "editor/eanimalscripthdl.h"
+
+eanimalscripthdl_t::eanimalscripthdl_t() = default;

@@ -1,0 +1,3 @@
+#include "editor/echeckpointprophdl.h"
+
+echeckpointprophdl_t::echeckpointprophdl_t() = default;

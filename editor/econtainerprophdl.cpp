@@ -1,0 +1,3 @@
+#include "editor/econtainerprophdl.h"
+
+econtainerprophdl_t::econtainerprophdl_t() = default;

@@ -1,0 +1,3 @@
+#include "editor/egearprophdl.h"
+
+egearprophdl_t::egearprophdl_t() = default;

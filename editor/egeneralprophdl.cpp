@@ -1,0 +1,3 @@
+#include "editor/egeneralprophdl.h"
+
+egeneralprophdl_t::egeneralprophdl_t() = default;

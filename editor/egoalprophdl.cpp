@@ -1,0 +1,3 @@
+#include "editor/egoalprophdl.h"
+
+egoalprophdl_t::egoalprophdl_t() = default;

@@ -1,0 +1,3 @@
+#include "editor/emainhdl.h"
+
+emainhdl_t::emainhdl_t() = default;

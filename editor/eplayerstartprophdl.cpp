@@ -1,0 +1,3 @@
+#include "editor/eplayerstartprophdl.h"
+
+eplayerstartprophdl_t::eplayerstartprophdl_t() = default;

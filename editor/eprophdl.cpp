@@ -1,0 +1,3 @@
+#include "editor/eprophdl.h"
+
+eprophdl_t::eprophdl_t() = default;

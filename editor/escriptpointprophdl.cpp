@@ -1,0 +1,3 @@
+#include "editor/escriptpointprophdl.h"
+
+escriptpointprophdl_t::escriptpointprophdl_t() = default;

@@ -1,0 +1,3 @@
+#include "editor/eselecthdl.h"
+
+eselecthdl_t::eselecthdl_t() = default;

@@ -1,0 +1,3 @@
+#include "editor/etrailprophdl.h"
+
+etrailprophdl_t::etrailprophdl_t() = default;

@@ -1,0 +1,3 @@
+#include "editor/eweaponscopepophdl.h"
+
+eweaponscopepophdl_t::eweaponscopepophdl_t() = default;

@@ -1,0 +1,3 @@
+#include "environment/ambient_server.h"
+
+ambient_server_t::ambient_server_t() = default;

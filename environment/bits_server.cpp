@@ -1,0 +1,3 @@
+#include "environment/bits_server.h"
+
+bits_server_t::bits_server_t() = default;

@@ -1,0 +1,3 @@
+#include "environment/ladder.h"
+
+ladder_t::ladder_t() = default;

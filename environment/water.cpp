@@ -1,0 +1,3 @@
+#include "environment/water.h"
+
+water_t::water_t() = default;

@@ -1,0 +1,637 @@
+// The host's input: the trigger table, the game's impulses, the bindings of triggers to
+// impulses or console commands, and the impulse values and edges the game polls.
+//
+// Headless: there is no keyboard or mouse; host_input_press (platform/host/input.h) reports
+// trigger states as a device would. docs/formats/input.md lists the trigger codes and names.
+//
+// Bindings. A trigger is bound to at most one thing: an impulse or a console command. Binding
+// it again replaces what it had. Every binding carries a sequence number that grows with each
+// bind, so the triggers of an impulse (or command) are found in the order they were bound: the
+// first is the primary key the controls screen shows, the second the secondary. Stored bindings
+// keep that order and restore it.
+//
+// Values. An impulse's value is the largest value of the triggers bound to it; it reads 0 while
+// impulses are not handled (inp_handle_impulses), input is frozen or the application inactive.
+// A press that raises a trigger from 0 raises an edge on its impulse, which
+// inp_impulse_is_activated reports for the whole next input frame (host_input_next_frame). A
+// press that raises a command-bound trigger from 0 runs the command through the console.
+#include "platform/host/input.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+
+namespace {
+
+constexpr u32 nc = inp_trigger_nonchar;
+constexpr u32 mouse_button = inp_trigger_mouse | inp_trigger_nonchar;
+constexpr u32 mouse_motion = inp_trigger_mouse | inp_trigger_nonchar | inp_trigger_analog;
+
+// Keys are keyboard scan codes (extended keys as 128 + their second byte); mouse triggers
+// follow at 256.
+constexpr inp_trigger_t trigger_table[] = {
+    {1, "ESCAPE", 0, nc},
+    {2, "1", '1', 0}, {3, "2", '2', 0}, {4, "3", '3', 0}, {5, "4", '4', 0}, {6, "5", '5', 0},
+    {7, "6", '6', 0}, {8, "7", '7', 0}, {9, "8", '8', 0}, {10, "9", '9', 0}, {11, "0", '0', 0},
+    {12, "MINUS", '-', 0}, {13, "EQUALS", '=', 0}, {14, "BACKSPACE", 0, nc}, {15, "TAB", 0, nc},
+    {16, "Q", 'q', 0}, {17, "W", 'w', 0}, {18, "E", 'e', 0}, {19, "R", 'r', 0}, {20, "T", 't', 0},
+    {21, "Y", 'y', 0}, {22, "U", 'u', 0}, {23, "I", 'i', 0}, {24, "O", 'o', 0}, {25, "P", 'p', 0},
+    {26, "LBRACKET", '[', 0}, {27, "RBRACKET", ']', 0}, {28, "ENTER", 0, nc}, {29, "LCTRL", 0, nc},
+    {30, "A", 'a', 0}, {31, "S", 's', 0}, {32, "D", 'd', 0}, {33, "F", 'f', 0}, {34, "G", 'g', 0},
+    {35, "H", 'h', 0}, {36, "J", 'j', 0}, {37, "K", 'k', 0}, {38, "L", 'l', 0},
+    {39, "SEMICOLON", ';', 0}, {40, "APOSTROPHE", '\'', 0}, {41, "GRAVE", '`', 0},
+    {42, "LSHIFT", 0, nc}, {43, "BACKSLASH", '\\', 0},
+    {44, "Z", 'z', 0}, {45, "X", 'x', 0}, {46, "C", 'c', 0}, {47, "V", 'v', 0}, {48, "B", 'b', 0},
+    {49, "N", 'n', 0}, {50, "M", 'm', 0}, {51, "COMMA", ',', 0}, {52, "PERIOD", '.', 0},
+    {53, "SLASH", '/', 0}, {54, "RSHIFT", 0, nc}, {55, "NUMMULTIPLY", '*', 0}, {56, "LALT", 0, nc},
+    {57, "SPACE", ' ', 0}, {58, "CAPS", 0, nc},
+    {59, "F1", 0, nc}, {60, "F2", 0, nc}, {61, "F3", 0, nc}, {62, "F4", 0, nc}, {63, "F5", 0, nc},
+    {64, "F6", 0, nc}, {65, "F7", 0, nc}, {66, "F8", 0, nc}, {67, "F9", 0, nc}, {68, "F10", 0, nc},
+    {69, "PAUSE", 0, nc}, {70, "SCROLL", 0, nc},
+    {71, "NUM7", '7', 0}, {72, "NUM8", '8', 0}, {73, "NUM9", '9', 0}, {74, "NUMMINUS", '-', 0},
+    {75, "NUM4", '4', 0}, {76, "NUM5", '5', 0}, {77, "NUM6", '6', 0}, {78, "NUMPLUS", '+', 0},
+    {79, "NUM1", '1', 0}, {80, "NUM2", '2', 0}, {81, "NUM3", '3', 0}, {82, "NUM0", '0', 0},
+    {83, "NUMPERIOD", '.', 0},
+    {87, "F11", 0, nc}, {88, "F12", 0, nc},
+    {156, "NUMENTER", 0, nc}, {157, "RCTRL", 0, nc}, {181, "NUMSLASH", '/', 0},
+    {183, "PRINT", 0, nc}, {184, "RALT", 0, nc},
+    {199, "HOME", 0, nc}, {200, "UARROW", 0, nc}, {201, "PGUP", 0, nc}, {203, "LARROW", 0, nc},
+    {205, "RARROW", 0, nc}, {207, "END", 0, nc}, {208, "DARROW", 0, nc}, {209, "PGDN", 0, nc},
+    {210, "INSERT", 0, nc}, {211, "DELETE", 0, nc}, {219, "LWIN", 0, nc}, {220, "RWIN", 0, nc},
+    {221, "APPS", 0, nc},
+    {256, "MOUSELEFT", 0, mouse_motion}, {257, "MOUSERIGHT", 0, mouse_motion},
+    {258, "MOUSEUP", 0, mouse_motion}, {259, "MOUSEDOWN", 0, mouse_motion},
+    {260, "MOUSEWHEELUP", 0, mouse_button}, {261, "MOUSEWHEELDOWN", 0, mouse_button},
+    {262, "MOUSE1", 0, mouse_button}, {263, "MOUSE2", 0, mouse_button}, {264, "MOUSE3", 0, mouse_button},
+    {265, "MOUSE4", 0, mouse_button}, {266, "MOUSE5", 0, mouse_button}, {267, "MOUSE6", 0, mouse_button},
+    {268, "MOUSE7", 0, mouse_button}, {269, "MOUSE8", 0, mouse_button},
+};
+constexpr i32 trigger_count = static_cast<i32>(sizeof trigger_table / sizeof trigger_table[0]);
+static_assert(trigger_table[trigger_count - 1].code < inp_trigger_codes, "codes fit the binding table");
+
+// Position of each code in trigger_table, -1 for a code without a trigger.
+struct code_index_t {
+    i16 at[inp_trigger_codes];
+    constexpr code_index_t() : at{}
+    {
+        for (i16& a : at) a = -1;
+        for (i32 i = 0; i < trigger_count; ++i) at[trigger_table[i].code] = static_cast<i16>(i);
+    }
+};
+constexpr code_index_t code_index;
+
+constexpr i32 max_impulses = 256;   // impulses the game may register
+
+enum class bound_t : u8 { nothing, impulse, command };
+
+struct binding_t {
+    bound_t kind;                     // what the trigger is bound to
+    bool privileged;                  // command bindings: run even where the console is closed
+    i32 impulse;                      // impulse number when kind is impulse
+    u32 sequence;                     // bind order, for primary and secondary triggers
+    char command[inp_command_size];   // command text when kind is command
+};
+
+struct impulse_state_t {
+    inp_impulse_t record;   // what the look-ups hand out
+    f32 value;              // largest value of its triggers
+    bool pending_edge;      // raised since the input frame began
+    bool activated;         // raised during the previous input frame
+};
+
+struct input_t {
+    bool devices = false;                    // inp_init_devices ran
+    bool active = true;                      // the application is active
+    bool frozen = false;                     // inp_freeze_input without inp_thaw_input
+    bool handle_impulses = true;             // inp_handle_impulses
+    u32 next_sequence = 1;
+    f32 trigger_value[inp_trigger_codes];    // by code
+    binding_t bindings[inp_trigger_codes];   // by code
+    impulse_state_t impulses[max_impulses];
+    i32 impulse_count = 0;
+};
+
+input_t input{};
+
+bool same_text(const char* a, const char* b)
+{
+    return strcasecmp(a, b) == 0;
+}
+
+const inp_trigger_t* trigger_by_code(i32 code)
+{
+    if (code < 0 || code >= inp_trigger_codes) return nullptr;
+    const i16 at = code_index.at[code];
+    return at < 0 ? nullptr : &trigger_table[at];
+}
+
+const inp_trigger_t* trigger_by_name(const char* name)
+{
+    if (!name) return nullptr;
+    for (const inp_trigger_t& t : trigger_table)
+        if (same_text(t.name, name)) return &t;
+    return nullptr;
+}
+
+// A record of the table, or null for a pointer that is not one (a stale or foreign record).
+const inp_trigger_t* own_trigger(const inp_trigger_t* trigger)
+{
+    if (!trigger) return nullptr;
+    const inp_trigger_t* mine = trigger_by_code(trigger->code);
+    return mine == trigger ? mine : nullptr;
+}
+
+impulse_state_t* impulse_by_number(i32 number)
+{
+    for (i32 i = 0; i < input.impulse_count; ++i)
+        if (input.impulses[i].record.number == number) return &input.impulses[i];
+    return nullptr;
+}
+
+impulse_state_t* impulse_by_name(const char* name)
+{
+    if (!name) return nullptr;
+    for (i32 i = 0; i < input.impulse_count; ++i)
+        if (same_text(input.impulses[i].record.name, name)) return &input.impulses[i];
+    return nullptr;
+}
+
+impulse_state_t* own_impulse(const inp_impulse_t* impulse)
+{
+    if (!impulse) return nullptr;
+    impulse_state_t* mine = impulse_by_number(impulse->number);
+    return mine && &mine->record == impulse ? mine : nullptr;
+}
+
+void update_impulse_value(impulse_state_t* impulse)
+{
+    f32 value = 0.0f;
+    for (i32 code = 0; code < inp_trigger_codes; ++code) {
+        const binding_t& b = input.bindings[code];
+        if (b.kind == bound_t::impulse && b.impulse == impulse->record.number && input.trigger_value[code] > value)
+            value = input.trigger_value[code];
+    }
+    impulse->value = value;
+}
+
+void unbind_trigger(i32 code)
+{
+    binding_t& b = input.bindings[code];
+    const bound_t kind = b.kind;
+    const i32 number = b.impulse;
+    b = binding_t{};
+    if (kind != bound_t::impulse) return;
+    if (impulse_state_t* impulse = impulse_by_number(number)) update_impulse_value(impulse);
+}
+
+void unbind_all()
+{
+    for (i32 code = 0; code < inp_trigger_codes; ++code) input.bindings[code] = binding_t{};
+    for (i32 i = 0; i < input.impulse_count; ++i) input.impulses[i].value = 0.0f;
+}
+
+// Every trigger let go, as when the devices are lost; no edges are raised.
+void release_all()
+{
+    for (f32& value : input.trigger_value) value = 0.0f;
+    for (i32 i = 0; i < input.impulse_count; ++i) {
+        input.impulses[i].value = 0.0f;
+        input.impulses[i].pending_edge = false;
+        input.impulses[i].activated = false;
+    }
+}
+
+bool taking_input()
+{
+    return input.devices && input.active && !input.frozen;
+}
+
+// The bound trigger that follows `after` in bind order (the first with no `after`) among the
+// triggers for which matches(binding) holds.
+template <typename match_t>
+const inp_trigger_t* next_bound(const inp_trigger_t* after, match_t matches)
+{
+    u32 from = 0;
+    if (after) {
+        const inp_trigger_t* mine = own_trigger(after);
+        if (!mine || !matches(input.bindings[mine->code])) return nullptr;
+        from = input.bindings[mine->code].sequence;
+    }
+    const inp_trigger_t* best = nullptr;
+    u32 best_sequence = 0;
+    for (const inp_trigger_t& t : trigger_table) {
+        const binding_t& b = input.bindings[t.code];
+        if (!matches(b) || b.sequence <= from) continue;
+        if (!best || b.sequence < best_sequence) {
+            best = &t;
+            best_sequence = b.sequence;
+        }
+    }
+    return best;
+}
+
+bool bind_impulse(const inp_trigger_t* trigger, impulse_state_t* impulse)
+{
+    unbind_trigger(trigger->code);
+    binding_t& b = input.bindings[trigger->code];
+    b.kind = bound_t::impulse;
+    b.impulse = impulse->record.number;
+    b.sequence = input.next_sequence++;
+    update_impulse_value(impulse);
+    return true;
+}
+
+bool bind_command(const inp_trigger_t* trigger, const char* command, bool privileged)
+{
+    if (!command || !command[0]) {
+        tw_warning("[input] no command to bind to %s", trigger->name);
+        return false;
+    }
+    if (std::strlen(command) >= static_cast<size_t>(inp_command_size)) {
+        tw_warning("[input] command for %s longer than %d characters", trigger->name, inp_command_size - 1);
+        return false;
+    }
+    unbind_trigger(trigger->code);
+    binding_t& b = input.bindings[trigger->code];
+    b.kind = bound_t::command;
+    b.privileged = privileged;
+    b.sequence = input.next_sequence++;
+    std::snprintf(b.command, sizeof b.command, "%s", command);
+    return true;
+}
+
+i32 unbind_command(const char* command)
+{
+    i32 count = 0;
+    for (i32 code = 0; code < inp_trigger_codes; ++code) {
+        if (input.bindings[code].kind == bound_t::command && same_text(input.bindings[code].command, command)) {
+            unbind_trigger(code);
+            ++count;
+        }
+    }
+    return count;
+}
+
+i32 unbind_impulse(i32 number)
+{
+    i32 count = 0;
+    for (i32 code = 0; code < inp_trigger_codes; ++code) {
+        if (input.bindings[code].kind == bound_t::impulse && input.bindings[code].impulse == number) {
+            unbind_trigger(code);
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Names of bindings objects.
+constexpr const char* impulses_object = "impulses";
+constexpr const char* commands_object = "commands";
+constexpr const char* unbound_object = "unbound";
+
+// Drops what a stored set of bindings decides about: every impulse and command it names loses
+// the triggers the defaults gave it.
+void clear_named(const def_pool_t* bindings)
+{
+    if (const def_obj_t* impulses = bindings->find(impulses_object)) {
+        for (const def_obj_t* entry : impulses->objects) {
+            const char* name = entry->get_value("impulse");
+            if (const impulse_state_t* impulse = impulse_by_name(name)) unbind_impulse(impulse->record.number);
+        }
+    }
+    if (const def_obj_t* unbound = bindings->find(unbound_object)) {
+        for (const def_key_t& key : unbound->keys)
+            if (const impulse_state_t* impulse = impulse_by_name(key.name.c_str())) unbind_impulse(impulse->record.number);
+    }
+    if (const def_obj_t* commands = bindings->find(commands_object)) {
+        for (const def_obj_t* entry : commands->objects) {
+            const char* command = entry->get_value("command");
+            if (command) unbind_command(command);
+        }
+    }
+}
+
+// Binds every entry of a bindings pool in its order; false when an entry was skipped.
+bool apply_bindings(const def_pool_t* pool, const char* what)
+{
+    bool all = true;
+    if (const def_obj_t* impulses = pool->find(impulses_object)) {
+        for (const def_obj_t* entry : impulses->objects) {
+            const inp_trigger_t* trigger = trigger_by_name(entry->get_name());
+            const char* name = entry->get_value("impulse");
+            impulse_state_t* impulse = impulse_by_name(name);
+            if (!trigger || !impulse) {
+                tw_warning("[input] %s: cannot bind %s to impulse %s", what, entry->get_name(), name ? name : "(none)");
+                all = false;
+                continue;
+            }
+            bind_impulse(trigger, impulse);
+        }
+    }
+    if (const def_obj_t* commands = pool->find(commands_object)) {
+        for (const def_obj_t* entry : commands->objects) {
+            const inp_trigger_t* trigger = trigger_by_name(entry->get_name());
+            const char* command = entry->get_value("command");
+            if (!trigger || !command) {
+                tw_warning("[input] %s: cannot bind %s to command %s", what, entry->get_name(), command ? command : "(none)");
+                all = false;
+                continue;
+            }
+            if (!bind_command(trigger, command, entry->get_int("privileged") != 0)) all = false;
+        }
+    }
+    return all;
+}
+
+// Triggers of one kind in bind order, for storing.
+i32 bound_in_order(bound_t kind, const inp_trigger_t** out)
+{
+    i32 count = 0;
+    for (const inp_trigger_t* t = nullptr;;) {
+        t = next_bound(t, [kind](const binding_t& b) { return b.kind == kind; });
+        if (!t) break;
+        out[count++] = t;
+    }
+    return count;
+}
+
+}  // namespace
+
+void host_input_reset()
+{
+    input = input_t{};
+}
+
+const inp_trigger_t* host_input_triggers(i32* count)
+{
+    if (count) *count = trigger_count;
+    return trigger_table;
+}
+
+bool host_input_press(i32 code, f32 value)
+{
+    const inp_trigger_t* trigger = trigger_by_code(code);
+    if (!trigger || !(value >= 0.0f) || std::isinf(value) || !taking_input()) return false;
+    if (!(trigger->flags & inp_trigger_analog) && value > 0.0f) value = 1.0f;
+    const bool raised = input.trigger_value[code] == 0.0f && value > 0.0f;
+    input.trigger_value[code] = value;
+    const binding_t& b = input.bindings[code];
+    if (b.kind == bound_t::impulse) {
+        impulse_state_t* impulse = impulse_by_number(b.impulse);
+        if (impulse) {
+            update_impulse_value(impulse);
+            if (raised) impulse->pending_edge = true;
+        }
+    } else if (b.kind == bound_t::command && raised) {
+        char command[inp_command_size];   // the command may rebind this very trigger
+        std::snprintf(command, sizeof command, "%s", b.command);
+        tw_cmd_execute(command);
+    }
+    return true;
+}
+
+void host_input_next_frame()
+{
+    for (i32 i = 0; i < input.impulse_count; ++i) {
+        impulse_state_t& impulse = input.impulses[i];
+        impulse.activated = impulse.pending_edge;
+        impulse.pending_edge = false;
+    }
+}
+
+extern "C" {
+
+bool tw_inp_init_devices(void)
+{
+    input.devices = true;   // the headless keyboard and mouse are always there
+    return true;
+}
+
+void tw_inp_shutdown_devices(void)
+{
+    release_all();
+    input.devices = false;
+}
+
+// Replaces the impulses by the table's rows up to {0, null}. Bindings to impulses that are no
+// longer there are dropped. A row with a bad number or name, or beyond max_impulses, is
+// reported and left out; the result says whether every row was taken.
+bool tw_inp_init_input(const inp_impulse_def_t* table)
+{
+    if (!table) {
+        tw_error("[input] inp_init_input without an impulse table");
+        return false;
+    }
+    input.impulse_count = 0;
+    bool all = true;
+    for (const inp_impulse_def_t* row = table; row->number != 0 || row->name; ++row) {
+        if (!tw__inp_name_impulse(row->number, row->name)) all = false;
+    }
+    for (i32 code = 0; code < inp_trigger_codes; ++code) {
+        const binding_t& b = input.bindings[code];
+        if (b.kind == bound_t::impulse && !impulse_by_number(b.impulse)) input.bindings[code] = binding_t{};
+    }
+    for (i32 i = 0; i < input.impulse_count; ++i) update_impulse_value(&input.impulses[i]);
+    return all;
+}
+
+bool tw_inp_thaw_input(void)
+{
+    input.frozen = false;
+    return input.devices;
+}
+
+void tw_inp_freeze_input(void)
+{
+    release_all();
+    input.frozen = true;
+}
+
+bool tw_inp_is_active(void)
+{
+    return input.active;
+}
+
+void tw_inp_set_active(bool active)
+{
+    if (!active) release_all();
+    input.active = active;
+}
+
+void tw_inp_handle_impulses(bool on)
+{
+    input.handle_impulses = on;
+}
+
+const inp_trigger_t* tw__inp_get_trigger_name(const char* name)
+{
+    return trigger_by_name(name);
+}
+
+const inp_trigger_t* tw__inp_get_trigger_code(i32 code)
+{
+    return trigger_by_code(code);
+}
+
+f32 tw_inp_impulse_value(i32 number)
+{
+    if (!input.handle_impulses || !taking_input()) return 0.0f;
+    const impulse_state_t* impulse = impulse_by_number(number);
+    return impulse ? impulse->value : 0.0f;
+}
+
+bool tw_inp_impulse_is_activated(i32 number)
+{
+    if (!input.handle_impulses || !taking_input()) return false;
+    const impulse_state_t* impulse = impulse_by_number(number);
+    return impulse && impulse->activated;
+}
+
+const inp_impulse_t* tw__inp_get_impulse_name(const char* name)
+{
+    const impulse_state_t* impulse = impulse_by_name(name);
+    return impulse ? &impulse->record : nullptr;
+}
+
+const inp_impulse_t* tw__inp_get_impulse_code(i32 number, i32)
+{
+    const impulse_state_t* impulse = impulse_by_number(number);
+    return impulse ? &impulse->record : nullptr;
+}
+
+// Gives an impulse number its binding name: renames a registered impulse, or registers a new
+// one. Refused (null, reported) for a number below 1, a missing, empty or too long name, a name
+// that another impulse has, or a full table.
+const inp_impulse_t* tw__inp_name_impulse(i32 number, const char* name)
+{
+    if (number <= 0) {
+        tw_error("[input] impulse number %d is not above 0", number);
+        return nullptr;
+    }
+    if (!name || !name[0] || std::strlen(name) >= static_cast<size_t>(inp_name_size)) {
+        tw_error("[input] impulse %d needs a name of 1 to %d characters", number, inp_name_size - 1);
+        return nullptr;
+    }
+    const impulse_state_t* other = impulse_by_name(name);
+    if (other && other->record.number != number) {
+        tw_error("[input] impulse name %s is already used by impulse %d", name, other->record.number);
+        return nullptr;
+    }
+    impulse_state_t* impulse = impulse_by_number(number);
+    if (!impulse) {
+        if (input.impulse_count == max_impulses) {
+            tw_error("[input] no room for impulse %d %s (at most %d)", number, name, max_impulses);
+            return nullptr;
+        }
+        impulse = &input.impulses[input.impulse_count++];
+        *impulse = impulse_state_t{};
+        impulse->record.number = number;
+    }
+    std::snprintf(impulse->record.name, sizeof impulse->record.name, "%s", name);
+    return &impulse->record;
+}
+
+bool tw__inp_bind_command(const inp_trigger_t* trigger, const char* command, bool privileged)
+{
+    const inp_trigger_t* mine = own_trigger(trigger);
+    return mine ? bind_command(mine, command, privileged) : false;
+}
+
+bool tw__inp_bind_impulse(const inp_trigger_t* trigger, const inp_impulse_t* impulse)
+{
+    const inp_trigger_t* mine = own_trigger(trigger);
+    impulse_state_t* state = own_impulse(impulse);
+    return mine && state ? bind_impulse(mine, state) : false;
+}
+
+i32 tw__inp_unbind_impulse(const inp_impulse_t* impulse)
+{
+    const impulse_state_t* state = own_impulse(impulse);
+    return state ? unbind_impulse(state->record.number) : 0;
+}
+
+i32 tw_inp_unbind_command(const char* command)
+{
+    return command ? unbind_command(command) : 0;
+}
+
+const inp_trigger_t* tw__inp_search_trigger_impulse(const inp_impulse_t* impulse, const inp_trigger_t* after)
+{
+    const impulse_state_t* state = own_impulse(impulse);
+    if (!state) return nullptr;
+    const i32 number = state->record.number;
+    return next_bound(after, [number](const binding_t& b) { return b.kind == bound_t::impulse && b.impulse == number; });
+}
+
+const inp_trigger_t* tw__inp_search_trigger_command(const char* command, const inp_trigger_t* after)
+{
+    if (!command) return nullptr;
+    return next_bound(after, [command](const binding_t& b) { return b.kind == bound_t::command && same_text(b.command, command); });
+}
+
+// Writes the bindings into the pool, replacing what it held (docs/formats/input.md).
+bool tw_inp_store_bindings(def_pool_t* pool)
+{
+    if (!pool) {
+        tw_error("[input] inp_store_bindings without a pool");
+        return false;
+    }
+    pool->clear();
+    const inp_trigger_t* order[trigger_count];
+    def_obj_t* impulses = pool->find(impulses_object, -1, true);
+    def_obj_t* commands = pool->find(commands_object, -1, true);
+    def_obj_t* unbound = pool->find(unbound_object, -1, true);
+    if (!impulses || !commands || !unbound) return false;
+    bool all = true;
+    const i32 bound_impulses = bound_in_order(bound_t::impulse, order);
+    for (i32 i = 0; i < bound_impulses; ++i) {
+        const impulse_state_t* impulse = impulse_by_number(input.bindings[order[i]->code].impulse);
+        def_obj_t* entry = def_pool_t::new_object(order[i]->name);
+        entry->set_value("impulse", impulse->record.name);
+        if (!impulses->add_object(entry)) {
+            delete entry;
+            all = false;
+        }
+    }
+    const i32 bound_commands = bound_in_order(bound_t::command, order);
+    for (i32 i = 0; i < bound_commands; ++i) {
+        const binding_t& b = input.bindings[order[i]->code];
+        def_obj_t* entry = def_pool_t::new_object(order[i]->name);
+        entry->set_value("command", b.command);
+        entry->set_int("privileged", b.privileged ? 1 : 0);
+        if (!commands->add_object(entry)) {
+            delete entry;
+            all = false;
+        }
+    }
+    // Impulses without any trigger are stored too, so that the player's choice to leave one
+    // unbound survives defaults that bind it.
+    for (i32 i = 0; i < input.impulse_count; ++i) {
+        const inp_impulse_t& record = input.impulses[i].record;
+        if (!tw__inp_search_trigger_impulse(&record, nullptr)) unbound->set_int(record.name, 1);
+    }
+    return all;
+}
+
+// Every binding dropped, then the defaults bound, then the stored bindings over them: an
+// impulse or command the stored set names keeps only the stored triggers; one it does not name
+// keeps the defaults. Either pool may be null. flags is reserved (0). False when an entry
+// could not be bound (reported; the others are bound).
+bool tw__inp_restore_bindings(const def_pool_t* defaults, const def_pool_t* bindings, i32)
+{
+    unbind_all();
+    bool all = true;
+    if (defaults && !apply_bindings(defaults, "default bindings")) all = false;
+    if (bindings) {
+        clear_named(bindings);
+        if (!apply_bindings(bindings, "stored bindings")) all = false;
+    }
+    return all;
+}
+
+}  // extern "C"

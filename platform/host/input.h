@@ -1,0 +1,27 @@
+// The host's headless input as tests drive and inspect it: the trigger table, presses and
+// releases of triggers, and the input frame that impulse edges belong to. Nothing here is
+// visible to the game module. docs/formats/input.md lists the trigger codes and names and the
+// layout of stored bindings.
+//
+// After host_reset_all: no impulse, no binding, devices not initialised, the application
+// active, input not frozen and impulses handled.
+#pragma once
+
+#include "platform/host/host.h"
+
+// The whole trigger table in ascending code order; count receives the number of triggers.
+TOLV_API const inp_trigger_t* host_input_triggers(i32* count);
+
+// Reports the state of a trigger as a device would: a key or button is pressed with any
+// non-zero value (taken as 1) and released with 0; a mouse movement direction takes the
+// distance moved (>= 0). A press that brings a trigger from 0 to non-zero marks its impulse
+// as activated for the next input frame, or runs its bound command at once. Every trigger keeps
+// its value until it is reported again. False, with nothing changed, for an unknown code, a
+// value that is negative or not a number, or while the devices are not initialised, the
+// application is inactive or input is frozen.
+TOLV_API bool host_input_press(i32 code, f32 value);
+
+// Starts the next input frame: the impulses activated by presses since the previous call are
+// the ones inp_impulse_is_activated reports until the call after. Called once at the start of
+// every frame, before any process runs.
+TOLV_API void host_input_next_frame();

@@ -1,0 +1,3 @@
+#include "rules/antler_server.h"
+
+antler_server_t::antler_server_t() = default;

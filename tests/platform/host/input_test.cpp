@@ -1,0 +1,467 @@
+// The host's input: the trigger table, impulses, bindings, impulse values and edges, and
+// bindings stored into and restored from a definition pool.
+#include "platform/host/input.h"
+
+#include <gtest/gtest.h>
+
+#include <strings.h>
+
+#include <limits>
+
+#include <string>
+#include <vector>
+
+#include "platform/testkit/testkit.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+
+namespace {
+
+// A few impulses of the game's table, with the end row.
+const inp_impulse_def_t game_impulses[] = {
+    {100, "forward"}, {101, "backward"}, {130, "weap_fire"}, {134, "weap_irons"}, {156, "photopose"}, {0, nullptr},
+};
+
+// A clean host with devices and the impulses above.
+class input_t : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_reset_all();
+        ASSERT_TRUE(tw_inp_init_devices());
+        ASSERT_TRUE(tw_inp_init_input(game_impulses));
+    }
+    void TearDown() override { host_reset_all(); }
+
+    static const inp_trigger_t* trigger(const char* name) { return tw__inp_get_trigger_name(name); }
+    static const inp_impulse_t* impulse(const char* name) { return tw__inp_get_impulse_name(name); }
+    static bool bind(const char* trigger_name, const char* impulse_name)
+    {
+        return tw__inp_bind_impulse(trigger(trigger_name), impulse(impulse_name));
+    }
+    // Names of the triggers bound to an impulse, in search order.
+    static std::vector<std::string> triggers_of(const char* impulse_name)
+    {
+        std::vector<std::string> names;
+        const inp_impulse_t* i = impulse(impulse_name);
+        for (const inp_trigger_t* t = tw__inp_search_trigger_impulse(i, nullptr); t; t = tw__inp_search_trigger_impulse(i, t))
+            names.push_back(t->name);
+        return names;
+    }
+    static std::vector<std::string> triggers_of_command(const char* command)
+    {
+        std::vector<std::string> names;
+        for (const inp_trigger_t* t = tw__inp_search_trigger_command(command, nullptr); t; t = tw__inp_search_trigger_command(command, t))
+            names.push_back(t->name);
+        return names;
+    }
+};
+
+using names_t = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------------------------
+// Trigger table
+
+struct trigger_case_t {
+    const char* name;     // row name
+    i32 code;             // keyboard scan code or mouse code
+    const char* lookup;   // name as a caller writes it (any case)
+    const char* shown;    // the trigger's name
+    char character;       // what the key types
+    u32 flags;
+};
+
+const trigger_case_t trigger_cases[] = {
+    {"escape", 1, "escape", "ESCAPE", 0, inp_trigger_nonchar},
+    {"digit_one", 2, "1", "1", '1', 0},
+    {"digit_zero", 11, "0", "0", '0', 0},
+    {"letter_q", 16, "q", "Q", 'q', 0},
+    {"enter", 28, "Enter", "ENTER", 0, inp_trigger_nonchar},
+    {"grave", 41, "grave", "GRAVE", '`', 0},
+    {"space", 57, "space", "SPACE", ' ', 0},
+    {"f1", 59, "f1", "F1", 0, inp_trigger_nonchar},
+    {"f5_the_score_key", 63, "F5", "F5", 0, inp_trigger_nonchar},
+    {"f7_the_mark_key", 65, "f7", "F7", 0, inp_trigger_nonchar},
+    {"f8_the_clear_key", 66, "f8", "F8", 0, inp_trigger_nonchar},
+    {"pause", 69, "pause", "PAUSE", 0, inp_trigger_nonchar},
+    {"f11", 87, "f11", "F11", 0, inp_trigger_nonchar},
+    {"f12_the_screenshot_key", 88, "f12", "F12", 0, inp_trigger_nonchar},
+    {"keypad_enter", 156, "numenter", "NUMENTER", 0, inp_trigger_nonchar},
+    {"page_up", 201, "pgup", "PGUP", 0, inp_trigger_nonchar},
+    {"page_down", 209, "pgdn", "PGDN", 0, inp_trigger_nonchar},
+    {"mouse_up", 258, "mouseup", "MOUSEUP", 0, inp_trigger_mouse | inp_trigger_nonchar | inp_trigger_analog},
+    {"wheel_up", 260, "mousewheelup", "MOUSEWHEELUP", 0, inp_trigger_mouse | inp_trigger_nonchar},
+    {"left_button", 262, "mouse1", "MOUSE1", 0, inp_trigger_mouse | inp_trigger_nonchar},
+    {"middle_button", 264, "Mouse3", "MOUSE3", 0, inp_trigger_mouse | inp_trigger_nonchar},
+};
+
+class inp_trigger_lookup_t : public testing::TestWithParam<trigger_case_t> {
+protected:
+    void SetUp() override { host_reset_all(); }
+    void TearDown() override { host_reset_all(); }
+};
+
+TEST_P(inp_trigger_lookup_t, finds_the_same_record_by_code_and_by_name)
+{
+    const trigger_case_t& c = GetParam();
+    const inp_trigger_t* by_code = tw__inp_get_trigger_code(c.code);
+    ASSERT_NE(by_code, nullptr);
+    EXPECT_STREQ(by_code->name, c.shown);
+    EXPECT_EQ(by_code->code, c.code);
+    EXPECT_EQ(by_code->character, c.character);
+    EXPECT_EQ(by_code->flags, c.flags);
+    EXPECT_EQ(tw__inp_get_trigger_name(c.lookup), by_code);
+}
+INSTANTIATE_TEST_SUITE_P(cases, inp_trigger_lookup_t, testing::ValuesIn(trigger_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(inp_trigger_table_t, every_name_and_code_leads_back_to_its_trigger)
+{
+    i32 count = 0;
+    const inp_trigger_t* table = host_input_triggers(&count);
+    ASSERT_GT(count, 100);
+    for (i32 i = 0; i < count; ++i) {
+        SCOPED_TRACE(table[i].name);
+        EXPECT_EQ(tw__inp_get_trigger_code(table[i].code), &table[i]);
+        EXPECT_EQ(tw__inp_get_trigger_name(table[i].name), &table[i]);
+        if (i > 0) EXPECT_LT(table[i - 1].code, table[i].code);
+        for (i32 j = 0; j < i; ++j) EXPECT_NE(strcasecmp(table[i].name, table[j].name), 0) << table[j].name;
+        // Stored bindings use names as bare object names: no blanks, no lower case.
+        for (const char* p = table[i].name; *p; ++p) EXPECT_TRUE((*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9')) << p;
+    }
+}
+
+TEST(inp_trigger_table_t, unknown_codes_and_names_find_nothing)
+{
+    for (i32 code : {-1, 0, 84, 255, 270, inp_trigger_codes, 100000}) EXPECT_EQ(tw__inp_get_trigger_code(code), nullptr) << code;
+    for (const char* name : {"", "NOPE", "F13", "mouse9"}) EXPECT_EQ(tw__inp_get_trigger_name(name), nullptr) << name;
+    EXPECT_EQ(tw__inp_get_trigger_name(nullptr), nullptr);
+}
+
+// The key names of the game's built-in controls: every one must be a trigger, or restoring the
+// defaults would drop that binding.
+TEST(inp_trigger_table_t, knows_every_key_of_the_built_in_controls)
+{
+    const char* names[] = {
+        "grave", "f12", "w", "uarrow", "s", "darrow", "a", "d", "lshift", "rshift", "caps", "larrow", "rarrow",
+        "pgup", "pgdn", "f1", "f2", "f3", "f", "mouse1", "r", "space", "g", "i", "mouse3", "numplus",
+        "mousewheelup", "numminus", "mousewheeldown", "comma", "period", "slash", "x", "z", "c", "enter", "t",
+        "numenter", "num4", "num6", "nummultiply", "numslash", "mouseup", "mousedown", "mouseleft", "mouseright",
+    };
+    for (const char* name : names) EXPECT_NE(tw__inp_get_trigger_name(name), nullptr) << name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Impulses
+
+TEST_F(input_t, impulses_are_found_by_name_and_number)
+{
+    const inp_impulse_t* forward = tw__inp_get_impulse_code(100, 0);
+    ASSERT_NE(forward, nullptr);
+    EXPECT_STREQ(forward->name, "forward");
+    EXPECT_EQ(tw__inp_get_impulse_name("FORWARD"), forward);
+    EXPECT_EQ(tw__inp_get_impulse_code(123, 0), nullptr);   // a number the table leaves out
+    EXPECT_EQ(tw__inp_get_impulse_name("fly"), nullptr);
+}
+
+TEST_F(input_t, bad_rows_of_an_impulse_table_are_reported_and_left_out)
+{
+    const inp_impulse_def_t table[] = {
+        {100, "forward"},
+        {101, "Forward"},                                   // the name again, other case
+        {-3, "back"},
+        {102, "a_name_of_thirty_two_characters_"},
+        {103, nullptr},
+        {104, "run"},
+        {0, nullptr},
+    };
+    EXPECT_FALSE(tw_inp_init_input(table));
+    EXPECT_EQ(log_count(msg_error, "[input] impulse name Forward is already used by impulse 100"), 1);
+    EXPECT_EQ(log_count(msg_error, "[input] impulse number -3 is not above 0"), 1);
+    EXPECT_EQ(log_count(msg_error, "[input] impulse 102 needs a name of 1 to 31 characters"), 1);
+    EXPECT_EQ(log_count(msg_error, "[input] impulse 103 needs a name of 1 to 31 characters"), 1);
+    EXPECT_NE(tw__inp_get_impulse_name("run"), nullptr);
+    EXPECT_EQ(tw__inp_get_impulse_code(101, 0), nullptr);
+    EXPECT_FALSE(tw_inp_init_input(nullptr));
+    EXPECT_EQ(log_count(msg_error, "[input] inp_init_input without an impulse table"), 1);
+}
+
+TEST_F(input_t, a_new_table_drops_bindings_of_impulses_it_no_longer_has)
+{
+    ASSERT_TRUE(bind("w", "forward"));
+    ASSERT_TRUE(bind("mouse1", "weap_fire"));
+    const inp_impulse_def_t smaller[] = {{100, "forward"}, {0, nullptr}};
+    ASSERT_TRUE(tw_inp_init_input(smaller));
+    EXPECT_EQ(triggers_of("forward"), names_t{"W"});
+    const inp_impulse_t* fire = tw__inp_name_impulse(130, "weap_fire");
+    EXPECT_EQ(tw__inp_search_trigger_impulse(fire, nullptr), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bindings
+
+TEST_F(input_t, triggers_of_an_impulse_come_in_bind_order)
+{
+    ASSERT_TRUE(bind("uarrow", "forward"));
+    ASSERT_TRUE(bind("w", "forward"));
+    ASSERT_TRUE(bind("mouse1", "weap_fire"));
+    EXPECT_EQ(triggers_of("forward"), (names_t{"UARROW", "W"}));
+    // Binding a trigger again moves it to the end; binding it elsewhere takes it away.
+    ASSERT_TRUE(bind("uarrow", "forward"));
+    EXPECT_EQ(triggers_of("forward"), (names_t{"W", "UARROW"}));
+    ASSERT_TRUE(bind("w", "backward"));
+    EXPECT_EQ(triggers_of("forward"), names_t{"UARROW"});
+    EXPECT_EQ(triggers_of("backward"), names_t{"W"});
+    // A trigger bound elsewhere is no starting point for the search of this impulse.
+    EXPECT_EQ(tw__inp_search_trigger_impulse(impulse("forward"), trigger("w")), nullptr);
+}
+
+TEST_F(input_t, unbinding_an_impulse_frees_all_its_triggers)
+{
+    ASSERT_TRUE(bind("w", "forward"));
+    ASSERT_TRUE(bind("uarrow", "forward"));
+    ASSERT_TRUE(bind("s", "backward"));
+    EXPECT_EQ(tw__inp_unbind_impulse(impulse("forward")), 2);
+    EXPECT_EQ(triggers_of("forward"), names_t{});
+    EXPECT_EQ(triggers_of("backward"), names_t{"S"});
+    EXPECT_EQ(tw__inp_unbind_impulse(nullptr), 0);
+}
+
+TEST_F(input_t, bindings_refuse_missing_and_foreign_records)
+{
+    // The controls screen passes unset triggers (no record) through the same calls.
+    EXPECT_FALSE(tw__inp_bind_impulse(tw__inp_get_trigger_code(-1), impulse("forward")));
+    EXPECT_FALSE(tw__inp_bind_impulse(trigger("w"), nullptr));
+    EXPECT_FALSE(tw__inp_bind_command(nullptr, "console", true));
+    const inp_trigger_t copy = *trigger("w");
+    const inp_impulse_t impulse_copy = *impulse("forward");
+    EXPECT_FALSE(tw__inp_bind_impulse(&copy, impulse("forward")));
+    EXPECT_FALSE(tw__inp_bind_impulse(trigger("w"), &impulse_copy));
+    EXPECT_EQ(tw__inp_search_trigger_impulse(&impulse_copy, nullptr), nullptr);
+    EXPECT_EQ(triggers_of("forward"), names_t{});
+}
+
+TEST_F(input_t, commands_bind_search_and_unbind_by_text)
+{
+    ASSERT_TRUE(tw__inp_bind_command(trigger("grave"), "console", true));
+    ASSERT_TRUE(tw__inp_bind_command(trigger("f11"), "CONSOLE", false));
+    ASSERT_TRUE(tw__inp_bind_command(trigger("f12"), "screenshot", true));
+    EXPECT_EQ(triggers_of_command("console"), (names_t{"GRAVE", "F11"}));
+    EXPECT_EQ(tw_inp_unbind_command("console"), 2);
+    EXPECT_EQ(triggers_of_command("console"), names_t{});
+    EXPECT_EQ(triggers_of_command("screenshot"), names_t{"F12"});
+    // A command replaces an impulse binding of the same trigger and the other way round.
+    ASSERT_TRUE(bind("f12", "photopose"));
+    EXPECT_EQ(triggers_of_command("screenshot"), names_t{});
+}
+
+TEST_F(input_t, empty_and_over_long_commands_are_refused)
+{
+    const std::string long_command(inp_command_size, 'x');
+    EXPECT_FALSE(tw__inp_bind_command(trigger("f12"), long_command.c_str(), false));
+    EXPECT_EQ(log_count(msg_warning, "[input] command for F12 longer than 127 characters"), 1);
+    EXPECT_FALSE(tw__inp_bind_command(trigger("f12"), "", false));
+    EXPECT_EQ(log_count(msg_warning, "[input] no command to bind to F12"), 1);
+    const std::string longest(inp_command_size - 1, 'x');
+    EXPECT_TRUE(tw__inp_bind_command(trigger("f12"), longest.c_str(), false));
+    EXPECT_EQ(triggers_of_command(longest.c_str()), names_t{"F12"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values and edges
+
+TEST_F(input_t, a_press_shows_in_the_value_at_once_and_as_an_edge_for_one_frame)
+{
+    ASSERT_TRUE(bind("w", "forward"));
+    ASSERT_TRUE(host_input_press(17, 1.0f));
+    EXPECT_EQ(tw_inp_impulse_value(100), 1.0f);
+    EXPECT_FALSE(tw_inp_impulse_is_activated(100));   // edges belong to the next frame
+    host_input_next_frame();
+    EXPECT_TRUE(tw_inp_impulse_is_activated(100));
+    EXPECT_TRUE(host_input_press(17, 1.0f));          // still held: no new edge
+    host_input_next_frame();
+    EXPECT_FALSE(tw_inp_impulse_is_activated(100));
+    EXPECT_EQ(tw_inp_impulse_value(100), 1.0f);
+    EXPECT_TRUE(host_input_press(17, 0.0f));
+    EXPECT_EQ(tw_inp_impulse_value(100), 0.0f);
+}
+
+TEST_F(input_t, an_impulse_takes_the_largest_value_of_its_triggers)
+{
+    ASSERT_TRUE(bind("mouseup", "forward"));
+    ASSERT_TRUE(bind("w", "forward"));
+    ASSERT_TRUE(host_input_press(258, 2.5f));   // movement keeps its distance
+    ASSERT_TRUE(host_input_press(17, 7.0f));    // a key is pressed or not
+    EXPECT_EQ(tw_inp_impulse_value(100), 2.5f);
+    ASSERT_TRUE(host_input_press(258, 0.0f));
+    EXPECT_EQ(tw_inp_impulse_value(100), 1.0f);
+    // Unbinding the held trigger takes its value away.
+    EXPECT_EQ(tw__inp_unbind_impulse(impulse("forward")), 2);
+    EXPECT_EQ(tw_inp_impulse_value(100), 0.0f);
+}
+
+TEST_F(input_t, presses_are_refused_without_devices_while_frozen_or_inactive)
+{
+    ASSERT_TRUE(bind("w", "forward"));
+    EXPECT_FALSE(host_input_press(84, 1.0f));     // no trigger has this code
+    EXPECT_FALSE(host_input_press(17, -1.0f));
+    EXPECT_FALSE(host_input_press(17, std::numeric_limits<f32>::quiet_NaN()));
+
+    ASSERT_TRUE(host_input_press(17, 1.0f));
+    tw_inp_freeze_input();
+    EXPECT_EQ(tw_inp_impulse_value(100), 0.0f);
+    EXPECT_FALSE(host_input_press(17, 1.0f));
+    EXPECT_TRUE(tw_inp_thaw_input());
+    EXPECT_EQ(tw_inp_impulse_value(100), 0.0f);   // freezing let the key go
+
+    ASSERT_TRUE(host_input_press(17, 1.0f));
+    tw_inp_set_active(false);
+    EXPECT_FALSE(tw_inp_is_active());
+    EXPECT_FALSE(host_input_press(17, 1.0f));
+    tw_inp_set_active(true);
+    EXPECT_EQ(tw_inp_impulse_value(100), 0.0f);
+
+    tw_inp_shutdown_devices();
+    EXPECT_FALSE(host_input_press(17, 1.0f));
+    EXPECT_FALSE(tw_inp_thaw_input());
+}
+
+TEST_F(input_t, impulses_read_zero_while_not_handled)
+{
+    ASSERT_TRUE(bind("w", "forward"));
+    ASSERT_TRUE(host_input_press(17, 1.0f));
+    host_input_next_frame();
+    tw_inp_handle_impulses(false);
+    EXPECT_EQ(tw_inp_impulse_value(100), 0.0f);
+    EXPECT_FALSE(tw_inp_impulse_is_activated(100));
+    tw_inp_handle_impulses(true);
+    EXPECT_EQ(tw_inp_impulse_value(100), 1.0f);
+}
+
+i32 probe_runs = 0;
+void probe_command()
+{
+    ++probe_runs;
+}
+cmd_t probe = {"probe", &probe_command, {nullptr, nullptr}};
+
+TEST_F(input_t, a_command_runs_once_per_press)
+{
+    probe_runs = 0;
+    ASSERT_TRUE(tw_cmd_register_command(&probe));
+    ASSERT_TRUE(tw__inp_bind_command(trigger("f12"), "probe", true));
+    ASSERT_TRUE(host_input_press(88, 1.0f));
+    ASSERT_TRUE(host_input_press(88, 1.0f));
+    EXPECT_EQ(probe_runs, 1);
+    ASSERT_TRUE(host_input_press(88, 0.0f));
+    ASSERT_TRUE(host_input_press(88, 1.0f));
+    EXPECT_EQ(probe_runs, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stored bindings
+
+def_pool_t* read_pool(def_pool_t* pool, const char* text)
+{
+    EXPECT_TRUE(pool->read_from(text, -1, "bindings"));
+    return pool;
+}
+
+// Defaults shaped as the game's built-in controls.
+constexpr const char defaults_text[] = R"(commands {
+    grave { command = "console" privileged = 1 }
+}
+impulses {
+    w { impulse = "forward" }
+    uarrow { impulse = "forward" }
+    s { impulse = "backward" }
+    i { impulse = "weap_irons" }
+    mouse3 { impulse = "weap_irons" }
+    mouse1 { impulse = "weap_fire" }
+}
+)";
+
+TEST_F(input_t, bindings_survive_a_store_and_restore)
+{
+    ASSERT_TRUE(bind("uarrow", "forward"));   // primary before secondary, against code order
+    ASSERT_TRUE(bind("w", "forward"));
+    ASSERT_TRUE(bind("1", "weap_fire"));      // a digit as an object name
+    ASSERT_TRUE(tw__inp_bind_command(trigger("grave"), "console", true));
+    ASSERT_TRUE(tw__inp_bind_command(trigger("f12"), "say \"a b\"", false));
+
+    def_obj_t stored("bindings");
+    ASSERT_TRUE(tw_inp_store_bindings(&stored));
+    // Through the file text as a profile keeps it.
+    char text[2048];
+    ASSERT_LT(stored.write_to_mem(text, sizeof text), static_cast<i32>(sizeof text));
+    def_pool_t reread;
+    read_pool(&reread, text);
+
+    ASSERT_TRUE(tw__inp_restore_bindings(nullptr, nullptr, 0));
+    EXPECT_EQ(triggers_of("forward"), names_t{});
+    ASSERT_TRUE(tw__inp_restore_bindings(nullptr, &reread, 0));
+    EXPECT_EQ(triggers_of("forward"), (names_t{"UARROW", "W"}));
+    EXPECT_EQ(triggers_of("weap_fire"), names_t{"1"});
+    EXPECT_EQ(triggers_of("backward"), names_t{});
+    EXPECT_EQ(triggers_of_command("console"), names_t{"GRAVE"});
+    EXPECT_EQ(triggers_of_command("say \"a b\""), names_t{"F12"});
+
+    // Stored again, the text is the same.
+    def_obj_t again("bindings");
+    ASSERT_TRUE(tw_inp_store_bindings(&again));
+    char text_again[2048];
+    again.write_to_mem(text_again, sizeof text_again);
+    EXPECT_STREQ(text_again, text);
+}
+
+TEST_F(input_t, stored_bindings_replace_the_defaults_of_what_they_name)
+{
+    def_pool_t defaults;
+    read_pool(&defaults, defaults_text);
+    // The player moved "forward" to I, and left "weap_irons" without a key.
+    def_pool_t player;
+    read_pool(&player, "impulses { i { impulse = \"forward\" } }  unbound { weap_irons = 1 }");
+    ASSERT_TRUE(tw__inp_restore_bindings(&defaults, &player, 0));
+    EXPECT_EQ(triggers_of("forward"), names_t{"I"});
+    EXPECT_EQ(triggers_of("weap_irons"), names_t{});
+    EXPECT_EQ(triggers_of("backward"), names_t{"S"});            // not named: the default stays
+    EXPECT_EQ(triggers_of("weap_fire"), names_t{"MOUSE1"});
+    EXPECT_EQ(triggers_of_command("console"), names_t{"GRAVE"});
+    // Without stored bindings the defaults come back whole.
+    ASSERT_TRUE(tw__inp_restore_bindings(&defaults, nullptr, 0));
+    EXPECT_EQ(triggers_of("forward"), (names_t{"W", "UARROW"}));
+    EXPECT_EQ(triggers_of("weap_irons"), (names_t{"I", "MOUSE3"}));
+}
+
+TEST_F(input_t, an_impulse_stored_without_keys_stays_without_keys)
+{
+    def_pool_t defaults;
+    read_pool(&defaults, defaults_text);
+    ASSERT_TRUE(tw__inp_restore_bindings(&defaults, nullptr, 0));
+    EXPECT_EQ(tw__inp_unbind_impulse(impulse("weap_irons")), 2);
+    def_obj_t stored("bindings");
+    ASSERT_TRUE(tw_inp_store_bindings(&stored));
+    ASSERT_TRUE(tw__inp_restore_bindings(&defaults, &stored, 0));
+    EXPECT_EQ(triggers_of("weap_irons"), names_t{});
+    EXPECT_EQ(triggers_of("forward"), (names_t{"W", "UARROW"}));
+}
+
+TEST_F(input_t, entries_that_cannot_be_bound_are_reported_and_skipped)
+{
+    def_pool_t broken;
+    read_pool(&broken, R"(impulses {
+    nokey { impulse = "forward" }
+    w { impulse = "fly" }
+    s { impulse = "backward" }
+}
+commands { f12 { privileged = 1 } })");
+    EXPECT_FALSE(tw__inp_restore_bindings(&broken, nullptr, 0));
+    EXPECT_EQ(log_count(msg_warning, "[input] default bindings: cannot bind nokey to impulse forward"), 1);
+    EXPECT_EQ(log_count(msg_warning, "[input] default bindings: cannot bind w to impulse fly"), 1);
+    EXPECT_EQ(log_count(msg_warning, "[input] default bindings: cannot bind f12 to command (none)"), 1);
+    EXPECT_EQ(triggers_of("backward"), names_t{"S"});
+    EXPECT_FALSE(tw_inp_store_bindings(nullptr));
+    EXPECT_EQ(log_count(msg_error, "[input] inp_store_bindings without a pool"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "ui/ingame/bugreporthdl.h"
+
+bugreporthdl_t::bugreporthdl_t() = default;

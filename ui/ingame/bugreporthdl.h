@@ -1,0 +1,9 @@
+// Handler of the bug report window; registered as "ui.handler.system.bugreport".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class bugreporthdl_t : public basehdl_t {
+public:
+    bugreporthdl_t();
+};

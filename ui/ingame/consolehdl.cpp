@@ -1,0 +1,3 @@
+#include "ui/ingame/consolehdl.h"
+
+consolehdl_t::consolehdl_t() = default;

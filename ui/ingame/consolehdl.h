@@ -1,0 +1,9 @@
+// Handler of the console window; registered as "ui.handler.system.console".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class consolehdl_t : public basehdl_t {
+public:
+    consolehdl_t();
+};

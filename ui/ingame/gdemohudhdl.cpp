@@ -1,0 +1,3 @@
+#include "ui/ingame/gdemohudhdl.h"
+
+gdemohudhdl_t::gdemohudhdl_t() = default;

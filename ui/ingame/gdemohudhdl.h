@@ -1,0 +1,9 @@
+// Handler of the HUD shown in the demo scene; registered as "ui.handler.ingame.demo_hud".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class gdemohudhdl_t : public basehdl_t {
+public:
+    gdemohudhdl_t();
+};

@@ -1,0 +1,3 @@
+#include "ui/ingame/ghudhdl.h"
+
+ghudhdl_t::ghudhdl_t() = default;

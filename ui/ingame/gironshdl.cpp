@@ -1,0 +1,3 @@
+#include "ui/ingame/gironshdl.h"
+
+gironshdl_t::gironshdl_t() = default;

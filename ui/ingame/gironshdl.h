@@ -1,0 +1,9 @@
+// Handler of the iron-sight view; registered as "ui.handler.ingame.irons".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class gironshdl_t : public basehdl_t {
+public:
+    gironshdl_t();
+};

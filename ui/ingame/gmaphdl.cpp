@@ -1,0 +1,3 @@
+#include "ui/ingame/gmaphdl.h"
+
+gmaphdl_t::gmaphdl_t() = default;

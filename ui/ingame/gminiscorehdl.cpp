@@ -1,0 +1,3 @@
+#include "ui/ingame/gminiscorehdl.h"
+
+gminiscorehdl_t::gminiscorehdl_t() = default;

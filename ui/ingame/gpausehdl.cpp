@@ -1,0 +1,3 @@
+#include "ui/ingame/gpausehdl.h"
+
+gpausehdl_t::gpausehdl_t() = default;

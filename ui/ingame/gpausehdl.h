@@ -1,0 +1,9 @@
+// Handler of the pause screen; registered as "ui.handler.ingame.pause".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class gpausehdl_t : public basehdl_t {
+public:
+    gpausehdl_t();
+};

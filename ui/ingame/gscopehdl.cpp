@@ -1,0 +1,3 @@
+#include "ui/ingame/gscopehdl.h"
+
+gscopehdl_t::gscopehdl_t() = default;

@@ -1,0 +1,9 @@
+// Handler of the scope view; registered as "ui.handler.ingame.scope".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class gscopehdl_t : public basehdl_t {
+public:
+    gscopehdl_t();
+};

@@ -1,0 +1,3 @@
+#include "ui/ingame/gscorehdl.h"
+
+gscorehdl_t::gscorehdl_t() = default;

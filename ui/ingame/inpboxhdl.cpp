@@ -1,0 +1,3 @@
+#include "ui/ingame/inpboxhdl.h"
+
+inpboxhdl_t::inpboxhdl_t() = default;

@@ -1,0 +1,9 @@
+// Handler of the input box window; registered as "ui.handler.generic.inputbox".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class inpboxhdl_t : public basehdl_t {
+public:
+    inpboxhdl_t();
+};

@@ -1,0 +1,3 @@
+#include "ui/ingame/mconfirmhdl.h"
+
+mconfirmhdl_t::mconfirmhdl_t() = default;

@@ -1,0 +1,3 @@
+#include "ui/ingame/mcontrolshdl.h"
+
+mcontrolshdl_t::mcontrolshdl_t() = default;

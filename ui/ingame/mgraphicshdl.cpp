@@ -1,0 +1,3 @@
+#include "ui/ingame/mgraphicshdl.h"
+
+mgraphicshdl_t::mgraphicshdl_t() = default;

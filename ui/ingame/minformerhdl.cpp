@@ -1,0 +1,3 @@
+#include "ui/ingame/minformerhdl.h"
+
+minformerhdl_t::minformerhdl_t() = default;

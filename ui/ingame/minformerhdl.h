@@ -1,0 +1,9 @@
+// Handler of the options informer dialog; registered as "ui.handler.options.informer".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class minformerhdl_t : public basehdl_t {
+public:
+    minformerhdl_t();
+};

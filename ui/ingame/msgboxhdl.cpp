@@ -1,0 +1,3 @@
+#include "ui/ingame/msgboxhdl.h"
+
+msgboxhdl_t::msgboxhdl_t() = default;

@@ -1,0 +1,3 @@
+#include "ui/ingame/msoundhdl.h"
+
+msoundhdl_t::msoundhdl_t() = default;

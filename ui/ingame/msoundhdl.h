@@ -1,0 +1,9 @@
+// Handler of the sound options dialog; registered as "ui.handler.options.sfx".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class msoundhdl_t : public basehdl_t {
+public:
+    msoundhdl_t();
+};

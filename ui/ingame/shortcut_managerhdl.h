@@ -1,0 +1,10 @@
+// Handler of the shortcut manager, which turns key presses into screen actions; registered as
+// "ui.handler.system.shortcut_manager".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class shortcut_managerhdl_t : public basehdl_t {
+public:
+    shortcut_managerhdl_t();
+};

@@ -1,0 +1,3 @@
+#include "ui/menus/manimaldbhdl.h"
+
+manimaldbhdl_t::manimaldbhdl_t() = default;

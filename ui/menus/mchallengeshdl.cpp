@@ -1,0 +1,3 @@
+#include "ui/menus/mchallengeshdl.h"
+
+mchallengeshdl_t::mchallengeshdl_t() = default;

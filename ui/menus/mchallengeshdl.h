@@ -1,0 +1,9 @@
+// Handler of the challenges menu; registered as "ui.handler.menu.challenges".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class mchallengeshdl_t : public basehdl_t {
+public:
+    mchallengeshdl_t();
+};

@@ -1,0 +1,3 @@
+#include "ui/menus/mcreditshdl.h"
+
+mcreditshdl_t::mcreditshdl_t() = default;

@@ -1,0 +1,9 @@
+// Handler of the credits screen; registered as "ui.handler.menu.credits".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class mcreditshdl_t : public basehdl_t {
+public:
+    mcreditshdl_t();
+};

@@ -1,0 +1,3 @@
+#include "ui/menus/meqcamoshdl.h"
+
+meqcamoshdl_t::meqcamoshdl_t() = default;

@@ -1,0 +1,3 @@
+#include "ui/menus/meqitemshdl.h"
+
+meqitemshdl_t::meqitemshdl_t() = default;

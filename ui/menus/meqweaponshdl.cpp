@@ -1,0 +1,3 @@
+#include "ui/menus/meqweaponshdl.h"
+
+meqweaponshdl_t::meqweaponshdl_t() = default;

@@ -1,0 +1,3 @@
+#include "ui/menus/mfreehunthdl.h"
+
+mfreehunthdl_t::mfreehunthdl_t() = default;

@@ -1,0 +1,3 @@
+#include "ui/menus/mhelphdl.h"
+
+mhelphdl_t::mhelphdl_t() = default;

@@ -1,0 +1,9 @@
+// Handler of the help screen; registered as "ui.handler.menu.help".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class mhelphdl_t : public basehdl_t {
+public:
+    mhelphdl_t();
+};

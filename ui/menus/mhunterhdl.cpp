@@ -1,0 +1,3 @@
+#include "ui/menus/mhunterhdl.h"
+
+mhunterhdl_t::mhunterhdl_t() = default;

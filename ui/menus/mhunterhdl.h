@@ -1,0 +1,9 @@
+// Handler of the hunter profiles menu; registered as "ui.handler.menu.hunter".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class mhunterhdl_t : public basehdl_t {
+public:
+    mhunterhdl_t();
+};

@@ -1,0 +1,3 @@
+#include "ui/menus/minfohdl.h"
+
+minfohdl_t::minfohdl_t() = default;

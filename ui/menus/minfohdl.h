@@ -1,0 +1,9 @@
+// Handler of the info screen; registered as "ui.handler.menu.info".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class minfohdl_t : public basehdl_t {
+public:
+    minfohdl_t();
+};

@@ -1,0 +1,3 @@
+#include "ui/menus/mmainhdl.h"
+
+mmainhdl_t::mmainhdl_t() = default;

@@ -1,0 +1,3 @@
+#include "ui/menus/mmapdbhdl.h"
+
+mmapdbhdl_t::mmapdbhdl_t() = default;

@@ -1,0 +1,3 @@
+#include "ui/menus/mminigameshdl.h"
+
+mminigameshdl_t::mminigameshdl_t() = default;

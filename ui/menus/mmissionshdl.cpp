@@ -1,0 +1,3 @@
+#include "ui/menus/mmissionshdl.h"
+
+mmissionshdl_t::mmissionshdl_t() = default;

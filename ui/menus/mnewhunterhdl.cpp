@@ -1,0 +1,3 @@
+#include "ui/menus/mnewhunterhdl.h"
+
+mnewhunterhdl_t::mnewhunterhdl_t() = default;

@@ -1,0 +1,3 @@
+#include "ui/menus/moptionshdl.h"
+
+moptionshdl_t::moptionshdl_t() = default;

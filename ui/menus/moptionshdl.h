@@ -1,0 +1,9 @@
+// Handler of the options menu; registered as "ui.handler.menu.options".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class moptionshdl_t : public basehdl_t {
+public:
+    moptionshdl_t();
+};

@@ -1,0 +1,3 @@
+#include "ui/menus/mteaserhdl.h"
+
+mteaserhdl_t::mteaserhdl_t() = default;

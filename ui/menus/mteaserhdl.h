@@ -1,0 +1,9 @@
+// Handler of the teaser screen; registered as "ui.handler.menu.teaser".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class mteaserhdl_t : public basehdl_t {
+public:
+    mteaserhdl_t();
+};

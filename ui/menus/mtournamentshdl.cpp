@@ -1,0 +1,3 @@
+#include "ui/menus/mtournamentshdl.h"
+
+mtournamentshdl_t::mtournamentshdl_t() = default;

@@ -1,0 +1,9 @@
+// Handler of the tournaments menu; registered as "ui.handler.menu.tournaments".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class mtournamentshdl_t : public basehdl_t {
+public:
+    mtournamentshdl_t();
+};

@@ -1,0 +1,3 @@
+#include "ui/menus/mtrophyroomhdl.h"
+
+mtrophyroomhdl_t::mtrophyroomhdl_t() = default;

@@ -1,0 +1,9 @@
+// Handler of the trophy room screen; registered as "ui.handler.menu.trophy_room".
+#pragma once
+
+#include "ui/toolkit/basehdl.h"
+
+class mtrophyroomhdl_t : public basehdl_t {
+public:
+    mtrophyroomhdl_t();
+};

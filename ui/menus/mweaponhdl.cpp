@@ -1,0 +1,3 @@
+#include "ui/menus/mweaponhdl.h"
+
+mweaponhdl_t::mweaponhdl_t() = default;

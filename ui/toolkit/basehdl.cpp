@@ -1,0 +1,3 @@
+#include "ui/toolkit/basehdl.h"
+
+basehdl_t::basehdl_t() = default;

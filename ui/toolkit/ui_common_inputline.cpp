@@ -1,0 +1,3 @@
+#include "ui/toolkit/ui_common_inputline.h"
+
+ui_common_inputline_t::ui_common_inputline_t() = default;

@@ -1,0 +1,3 @@
+#include "ui/toolkit/ui_drag.h"
+
+ui_drag_t::ui_drag_t() = default;

@@ -1,0 +1,3 @@
+#include "ui/toolkit/ui_group_e.h"
+
+ui_group_e::ui_group_e() = default;

@@ -1,0 +1,3 @@
+#include "ui/toolkit/ui_historyline.h"
+
+ui_historyline_t::ui_historyline_t() = default;

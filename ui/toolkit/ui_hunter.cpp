@@ -1,0 +1,3 @@
+#include "ui/toolkit/ui_hunter.h"
+
+ui_hunter_t::ui_hunter_t() = default;

@@ -1,0 +1,3 @@
+#include "ui/toolkit/ui_portal.h"
+
+ui_portal_t::ui_portal_t() = default;

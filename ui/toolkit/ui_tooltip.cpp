@@ -1,0 +1,3 @@
+#include "ui/toolkit/ui_tooltip.h"
+
+ui_tooltip_t::ui_tooltip_t() = default;

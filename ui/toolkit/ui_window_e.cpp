@@ -1,0 +1,3 @@
+#include "ui/toolkit/ui_window_e.h"
+
+ui_window_e::ui_window_e() = default;
