@@ -1,12 +1,12 @@
-// The actor base: an entity that owns a collision geom and answers the physics processor through
-// its owner interface. Hunter, vehicles and the camera starters derive from it; an operation a
-// class does not override answers as the physics code expects of a passive owner.
+// The actor base: a spatial entity that owns a collision geom and answers the physics processor
+// through its owner interface. Hunter, vehicles and the camera starters derive from it; an
+// operation a class does not override answers as the physics code expects of a passive owner.
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 #include "world/geom_owner.h"
 
-class actor_t : public entity_t, public geom_owner_t {
+class actor_t : public object_e, public geom_owner_t {
 public:
     actor_t();
 

@@ -1,9 +1,9 @@
 // Equipment: a bait that draws animals; registered as "equip.bait".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class equip_bait_t : public entity_t {
+class equip_bait_t : public object_e {
 public:
     equip_bait_t();
 };

@@ -1,9 +1,9 @@
 // Equipment: a blind to hide in; registered as "equip.blind".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class equip_blind_t : public entity_t {
+class equip_blind_t : public object_e {
 public:
     equip_blind_t();
 };

@@ -1,9 +1,9 @@
 // Equipment: an animal call; registered as "equip.call".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class equip_call_t : public entity_t {
+class equip_call_t : public object_e {
 public:
     equip_call_t();
 };

@@ -1,9 +1,9 @@
 // Equipment: the hunter's map; registered as "equip.imap".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class equip_imap_t : public entity_t {
+class equip_imap_t : public object_e {
 public:
     equip_imap_t();
 };

@@ -1,9 +1,9 @@
 // Equipment: a scent; registered as "equip.scent".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class equip_scent_t : public entity_t {
+class equip_scent_t : public object_e {
 public:
     equip_scent_t();
 };

@@ -1,9 +1,9 @@
 // Equipment: a rifle scope; registered as "equip.scope".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class equip_scope_t : public entity_t {
+class equip_scope_t : public object_e {
 public:
     equip_scope_t();
 };

@@ -1,9 +1,9 @@
 // Equipment: a tree stand; registered as "equip.treestand".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class equip_treestand_t : public entity_t {
+class equip_treestand_t : public object_e {
 public:
     equip_treestand_t();
 };

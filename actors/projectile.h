@@ -2,9 +2,9 @@
 // "actors.projectile".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class projectile_t : public entity_t {
+class projectile_t : public object_e {
 public:
     projectile_t();
 };

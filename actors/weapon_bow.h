@@ -1,9 +1,9 @@
 // Weapon: a bow; registered as "equip.weapon.bow".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class weapon_bow_t : public entity_t {
+class weapon_bow_t : public object_e {
 public:
     weapon_bow_t();
 };

@@ -1,9 +1,9 @@
 // Weapon: a rifle; registered as "equip.weapon.rifle".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class weapon_rifle_t : public entity_t {
+class weapon_rifle_t : public object_e {
 public:
     weapon_rifle_t();
 };

@@ -1,9 +1,9 @@
 // An animal with its behaviour, perception and body; registered as "ai.animal".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class ai_animal_t : public entity_t {
+class ai_animal_t : public object_e {
 public:
     ai_animal_t();
 };

@@ -1,9 +1,9 @@
 // A deer; registered as "ai.deer".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class ai_deer_t : public entity_t {
+class ai_deer_t : public object_e {
 public:
     ai_deer_t();
 };

@@ -1,9 +1,9 @@
 // An animal as the editor places it; registered as "ai.editor_animal".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class ai_editor_animal_t : public entity_t {
+class ai_editor_animal_t : public object_e {
 public:
     ai_editor_animal_t();
 };

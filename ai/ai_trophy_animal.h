@@ -1,9 +1,9 @@
 // An animal shown in the trophy room; registered as "ai.trophy_animal".
 #pragma once
 
-#include "tolv/entity.h"
+#include "module/object_e.h"
 
-class ai_trophy_animal_t : public entity_t {
+class ai_trophy_animal_t : public object_e {
 public:
     ai_trophy_animal_t();
 };

@@ -208,6 +208,7 @@ TEST_F(entity_registry_t, start_registers_every_record_under_its_name)
     for (i32 i = 0; i < game_entity_class_count; ++i) {
         SCOPED_TRACE(class_table[i].name);
         EXPECT_EQ(entity_find_class(class_table[i].name), &game_entity_regs[i]);
+        EXPECT_EQ(entity_class_at(classes_before + i), &game_entity_regs[i]);   // in the table's order
     }
 }
 

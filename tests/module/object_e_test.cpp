@@ -16,12 +16,22 @@
 
 namespace {
 
-// A class of its own in front of the spatial values, as a level entity builds on the base.
+// A class of its own in front of the spatial values, as a level entity builds on the base. At
+// init stage 0 it settles onto the ground plane y = 0, as placed entities drop themselves.
 class object_child_t : public object_e {
 public:
     f32 speed = 0.0f;
     static const evalue_def_t child_defs[];
+    static constexpr entity_stages_t child_stages = {3, {-10, 0, 10}};
     const evalue_def_t* get_evalue_root() const override { return child_defs; }
+    const entity_stages_t* get_init_list() const override { return &child_stages; }
+    i32 init(i32 stage) override
+    {
+        const i32 r = object_e::init(stage);
+        if (r != 0) return r;
+        if (stage == 0) position.y = 0.0f;
+        return 0;
+    }
 };
 const evalue_def_t object_child_t::child_defs[] = {
     {"speed", "2.5", ev_float, 0, sizeof(f32), ev_field<&object_child_t::speed>, nullptr, nullptr, object_e::defs},
@@ -298,10 +308,11 @@ TEST_F(object_e_t, an_entity_spawned_from_a_script_takes_its_position)
     EXPECT_EQ(e->prev_position, vec3(0.0f, 0.0f, 0.0f));   // taken at init, not before
 
     ASSERT_TRUE(proc.init_eblock(item));
-    EXPECT_EQ(e->prev_position, vec3(100.0f, 20.0f, -40.0f));
+    EXPECT_EQ(e->prev_position, vec3(100.0f, 20.0f, -40.0f));   // before the stage-0 settling
+    EXPECT_EQ(e->position, vec3(100.0f, 0.0f, -40.0f));
     mat4 m;
     e->build_transform(&m, nullptr);
-    expect_vec3(mult_point(m, vec3(1, 0, 0)), vec3(100, 20, -41));
+    expect_vec3(mult_point(m, vec3(1, 0, 0)), vec3(100, 0, -41));
 
     proc.shutdown();   // drops the processor's references: nothing is left
 }

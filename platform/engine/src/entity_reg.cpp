@@ -62,3 +62,9 @@ i32 entity_class_count()
 {
     return static_cast<i32>(records().size());
 }
+
+const entity_reg_t* entity_class_at(i32 index)
+{
+    const std::vector<const entity_reg_t*>& list = records();
+    return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : nullptr;
+}

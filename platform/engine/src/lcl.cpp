@@ -127,9 +127,10 @@ i32 lcl_copy_text(const char* text, char* out, i32 size, bool translate)
             at = open + 1;
             continue;
         }
+        // The callback may answer with the key it was given, so the key outlives the answer.
+        char name[lcl_max_key + 1];
         const char* replacement = nullptr;
         if (translating) {
-            char name[lcl_max_key + 1];
             std::memcpy(name, key, length);
             name[length] = '\0';
             replacement = text_callback(name);

@@ -124,7 +124,9 @@ TEST(inp_trigger_table_t, every_name_and_code_leads_back_to_its_trigger)
         SCOPED_TRACE(table[i].name);
         EXPECT_EQ(tw__inp_get_trigger_code(table[i].code), &table[i]);
         EXPECT_EQ(tw__inp_get_trigger_name(table[i].name), &table[i]);
-        if (i > 0) EXPECT_LT(table[i - 1].code, table[i].code);
+        if (i > 0) {
+            EXPECT_LT(table[i - 1].code, table[i].code);
+        }
         for (i32 j = 0; j < i; ++j) EXPECT_NE(strcasecmp(table[i].name, table[j].name), 0) << table[j].name;
         // Stored bindings use names as bare object names: no blanks, no lower case.
         for (const char* p = table[i].name; *p; ++p) EXPECT_TRUE((*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9')) << p;

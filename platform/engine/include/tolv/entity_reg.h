@@ -37,3 +37,5 @@ TOLV_API void entity_unregister_all();
 TOLV_API const entity_reg_t* entity_find_class(const char* name);
 // Number of registered classes.
 TOLV_API i32 entity_class_count();
+// The record registered index-th (0 first, in registration order), or null past the end.
+TOLV_API const entity_reg_t* entity_class_at(i32 index);
