@@ -1,6 +1,7 @@
-// The process manager. Every frame each listed process, in ascending priority (ties in the
-// order they were added), gets its system call with state 0 and then, unless asleep, its
-// handler. Processes added during a frame are first called in the next frame.
+// The process manager. A frame first advances the clock, the cache's frame stamp and the
+// input's frame; then each listed process, in ascending priority (ties in the order they were
+// added), gets its system call with state 0 and then, unless asleep, its handler. Processes
+// added during a frame are first called in the next frame.
 //
 // Termination (process_terminate_all, or process_remove of one process) runs at the end of
 // the frame in which it was asked for, in this order:
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/input.h"
 #include "tolv/vprocess.h"
 
 namespace {
@@ -151,6 +153,8 @@ void tw_process_hw_unlock()
 bool host_process_frame()
 {
     host_time_next_frame();
+    host_cache_next_frame();
+    host_input_next_frame();
     in_frame = true;
     // A snapshot: processes added during the frame wait for the next one; one removed during
     // the frame is still called this frame and ends at its end.

@@ -24,6 +24,8 @@ const char* test_texts(const char* key)
     };
     for (const text_t& t : texts)
         if (std::strcmp(t.key, key) == 0) return t.text;
+    // Like the game's callback for a key it lacks: the key itself.
+    if (std::strncmp(key, "echo", 4) == 0) return key;
     return nullptr;
 }
 
@@ -63,6 +65,7 @@ const translate_case_t translate_cases[] = {
     {"a_third_at_sign_is_text", "@@@g_en_05@@", "@5"},
     {"an_empty_text_replaces", "[@@empty@@]", "[]"},
     {"a_replacement_is_not_translated_again", "@@loop@@", "@@g_ht_died@@"},
+    {"an_answer_that_is_the_key_itself", "<@@echo_me@@>", "<echo_me>"},
     {"a_key_longer_than_the_limit_stays", long_key.c_str(), long_key.c_str()},
 };
 

@@ -179,3 +179,15 @@ TEST_F(processes_t, the_process_clock_follows_the_host_clock_scaled)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(processes_t, each_frame_advances_the_cache_stamp_and_the_clock)
+{
+    const u16 before = host_cache_manager()->frame;
+    run_frames(3);
+    EXPECT_EQ(static_cast<u16>(host_cache_manager()->frame - before), 3);
+    EXPECT_NEAR(tw_sys_get_time(), 3.0 / 60.0, 1e-6);
+}
+
+}  // namespace
