@@ -7,7 +7,7 @@
 #include "module/host_table.h"
 #include "module/pprofile.h"
 #include "module/shared_helpers.h"
-#include "rules/species_score.h"
+#include "rules/score_points.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/vtext.h"

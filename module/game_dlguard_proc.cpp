@@ -5,6 +5,7 @@
 #include "module/host_table.h"
 #include "tolv/lcl.h"
 #include "tolv/pml.h"
+#include "world/physproc.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ void game_dlguard_proc::system(i32 new_state)
         unregister_loaders();
         host->process_mm_unlock();
         entity_registry_unregister();
+        // The module-wide hit list and body pool outlive every world; they go with the module.
+        phys_module_release();
         break;
     default:
         break;

@@ -28,6 +28,7 @@ TEST_F(game_dl_ops_t_loaded, two_calls_give_one_object)
 
 TEST_F(game_dl_ops_t_loaded, boots_runs_frames_and_ends_cleanly)
 {
+    const i64 blocks_before = host_memory_live_blocks();
     boot();
     EXPECT_EQ(log_count(msg_message, "tarnwold: game code revision 5639"), 1);
     EXPECT_EQ((process_names()), (std::vector<std::string>{"tarnwold", "game_dlguard"}));
@@ -38,6 +39,7 @@ TEST_F(game_dl_ops_t_loaded, boots_runs_frames_and_ends_cleanly)
     EXPECT_TRUE(unloaded);
     EXPECT_EQ(host_process_count(), 0);
     EXPECT_EQ(host_process_mm_locks(), 0);
+    EXPECT_EQ(host_memory_live_blocks(), blocks_before);   // the module gave back all it took
     EXPECT_EQ(log_count(msg_error, "[game] host function hw_revive not found"), 0);
 }
 

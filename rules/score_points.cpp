@@ -1,4 +1,4 @@
-#include "rules/species_score.h"
+#include "rules/score_points.h"
 
 #include <cmath>
 
