@@ -48,6 +48,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,7 +83,8 @@ struct pending_set_t {
 };
 
 std::vector<cmd_t*> commands;              // borrowed, in registration order
-std::vector<held_var_t> variables;         // in registration order
+// A deque: a change callback may register variables while set_variable holds one of them.
+std::deque<held_var_t> variables;          // in registration order
 std::vector<pending_set_t> pending;        // in the order first set
 const cmd_frame_t* current = nullptr;      // frame of the running command, null outside
 i32 depth = 0;                             // levels of execution running

@@ -32,6 +32,7 @@ std::vector<entry_t> listed;
 u64 next_order = 0;
 bool terminate_pending = false;
 bool in_frame = false;
+bool ending_now = false;   // end_pending is running
 i32 mm_locks = 0;
 i32 hw_locks = 0;
 void (*all_ended)(void*) = nullptr;
@@ -55,28 +56,36 @@ void end_processes(std::vector<vprocess_t*> ending)
     for (auto it = ending.rbegin(); it != ending.rend(); ++it) (*it)->unlock();
 }
 
+// Ends what was asked for. A process that asks for more endings while it ends (a shutdown that
+// removes another process or terminates all) only marks them: the running pass picks them up,
+// so no process is ended twice or called after its end.
 void end_pending()
 {
-    // Ordinary processes first; ending one may add or remove others, so repeat until none.
+    if (ending_now) return;
+    ending_now = true;
     for (;;) {
-        std::vector<vprocess_t*> ending;
+        // Ordinary processes first; ending one may add or remove others, so repeat until none.
+        for (;;) {
+            std::vector<vprocess_t*> ending;
+            for (const entry_t& e : listed)
+                if ((terminate_pending || e.removing) && !e.process->is_dlguard()) ending.push_back(e.process);
+            if (ending.empty()) break;
+            end_processes(ending);
+        }
+        bool ordinary_left = false;
+        for (const entry_t& e : listed) ordinary_left |= !e.process->is_dlguard();
+        std::vector<vprocess_t*> guards;
         for (const entry_t& e : listed)
-            if ((terminate_pending || e.removing) && !e.process->is_dlguard()) ending.push_back(e.process);
-        if (ending.empty()) break;
-        end_processes(ending);
-    }
-    bool ordinary_left = false;
-    for (const entry_t& e : listed) ordinary_left |= !e.process->is_dlguard();
-    std::vector<vprocess_t*> guards;
-    for (const entry_t& e : listed)
-        if (e.process->is_dlguard() && (e.removing || (terminate_pending && !ordinary_left))) guards.push_back(e.process);
-    if (!guards.empty()) {
+            if (e.process->is_dlguard() && (e.removing || (terminate_pending && !ordinary_left)))
+                guards.push_back(e.process);
+        if (guards.empty()) break;
         for (vprocess_t* g : guards) {
             if (g->refs > 1)
                 tw_warning("[process] %s still counts %d live objects at its end", g->name, g->refs - 1);
         }
         end_processes(guards);
     }
+    ending_now = false;
     if (terminate_pending && listed.empty()) {
         terminate_pending = false;
         if (all_ended) all_ended(all_ended_user);
@@ -205,6 +214,7 @@ void host_process_reset()
     for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) it->process->unlock();
     terminate_pending = false;
     in_frame = false;
+    ending_now = false;
     mm_locks = 0;
     hw_locks = 0;
     all_ended = nullptr;

@@ -404,6 +404,36 @@ TEST_F(console_var_t, link_reads_the_held_variable_and_never_makes_a_loop)
     EXPECT_STREQ(cvar_t::get_value(&other), "44100");
 }
 
+// A change callback may register further variables (a setting that brings its own settings
+// along); the value still lands in the record that was asked, by "set" and at registration.
+cvar_t dependent_a = make_var("dep_a", "0");
+cvar_t dependent_b = make_var("dep_b", "0");
+
+bool register_dependents(cvar_t*, const char*)
+{
+    (void)tw__cvar_register_variable(&dependent_a, 0);
+    (void)tw__cvar_register_variable(&dependent_b, 0);
+    return true;
+}
+
+TEST_F(console_var_t, a_callback_that_registers_variables_still_gets_its_value)
+{
+    for (bool early : {false, true}) {
+        SCOPED_TRACE(early ? "set before registration" : "set after registration");
+        host_console_reset();
+        dependent_a = make_var("dep_a", "0");
+        dependent_b = make_var("dep_b", "0");
+        cvar_t v = make_var("g_detail", "low", cvar_archive, &register_dependents);
+        if (early) tw_cmd_execute("set g_detail high");
+        ASSERT_TRUE(tw__cvar_register_variable(&v, 0));
+        if (!early) tw_cmd_execute("set g_detail high");
+        EXPECT_STREQ(cvar_t::get_value(&v), "high");
+        EXPECT_EQ(tw_cvar_get("dep_b"), &dependent_b);
+        tw_cmd_execute("g_detail");
+        EXPECT_EQ(log_count(msg_message, "\"g_detail\" is \"high\""), early ? 2 : 1);
+    }
+}
+
 TEST_F(console_var_t, unusable_names_are_refused)
 {
     cvar_t blank = make_var("a b", "0");

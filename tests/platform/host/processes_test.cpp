@@ -135,6 +135,37 @@ TEST_F(processes_t, removing_one_process_ends_only_that_one)
     EXPECT_FALSE(tw_process_add(nullptr, 0));
 }
 
+// A shutdown that removes another process, or asks again for every process to end, while
+// the host is already ending processes outside a frame: each process still gets each state
+// once and is destroyed once.
+TEST_F(processes_t, a_removal_asked_while_ending_ends_each_process_once)
+{
+    class remover_t : public probe_t {
+    public:
+        remover_t(vprocess_t* target, bool every) : probe_t("remover", 0), other(target), all(every) {}
+        void shutdown() override
+        {
+            if (all) tw_process_terminate_all();
+            else tw_process_remove(other);
+        }
+        vprocess_t* other;
+        bool all;
+    };
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "terminate_all" : "remove");
+        journal.clear();
+        auto* other = new probe_t("other", 1);
+        tw_process_add(new remover_t(other, all), 0);
+        tw_process_add(other, 0);
+        tw_process_terminate_all();
+        const std::vector<std::string> expected = {
+            "remover:system1", "other:system1", "remover:system2", "other:system2", "remover:system3",
+            "other:system3", "other:destroyed", "remover:destroyed"};
+        EXPECT_EQ(journal, expected);
+        EXPECT_EQ(host_process_count(), 0);
+    }
+}
+
 TEST_F(processes_t, a_process_lives_while_a_reference_is_held)
 {
     auto* p = new probe_t("p", 0);
