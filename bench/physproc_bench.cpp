@@ -1,7 +1,8 @@
 // The physics processor against Bullet on the same generated data: segment traces through a
 // scene of 1,000 boxes and spheres (our spatial hash and trace against btCollisionWorld's
-// rayTest over a dbvt broadphase), and the step of 200 resting and 50 moving bodies (our step
-// against btDiscreteDynamicsWorld::stepSimulation). Each case reports its hit checksum.
+// rayTest over a dbvt broadphase), and the step of 200 resting and 50 moving bodies that never
+// touch (our step against btDiscreteDynamicsWorld::stepSimulation). Each case reports its
+// checksum: the hits of the traces, the bodies' final positions for the steps.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
@@ -177,30 +178,88 @@ void trace_peer(benchmark::State& state)
 
 // --- steps ---
 
+// The step scene: one 10-unit box per cell of a 16 x 16 grid of 125-unit cells, every fifth box
+// moving to and fro along x (60 units a second, a second each way), the others at rest. Each
+// box keeps inside its own cell, so no two ever touch: both sides integrate the same 50 moving
+// bodies and keep the same 200 at rest for the whole run. (Where boxes meet, Bullet pushes the
+// struck box and wakes it for good while our mover slides past it; the work would differ in
+// kind and Bullet's awake set would grow with the number of iterations.) Bullet puts a resting
+// body to sleep after two simulated seconds, ours costs one copy a step from the first, so both
+// sides take settle_steps untimed steps first. After the timed loop both step on to a count
+// at which every moving box stands 60 units from its start, so the two checksums must agree.
+constexpr int step_grid = 16;
+constexpr float step_cell = 2.0f * world_half / step_grid;
+constexpr float step_box = 10.0f;      // full edge
+constexpr float step_speed = 60.0f;    // units per second
+constexpr int settle_steps = 90;       // three simulated seconds
+static_assert(step_grid * step_grid >= resting_bodies + moving_bodies, "one cell per body");
+
+struct step_body_rec_t {
+    vec3 position;
+    bool moving;
+};
+
+const std::vector<step_body_rec_t>& step_scene()
+{
+    static const std::vector<step_body_rec_t> scene = [] {
+        std::vector<step_body_rec_t> v;
+        lcg_t r;
+        for (int i = 0; i < resting_bodies + moving_bodies; ++i) {
+            const float cx = -world_half + step_cell * static_cast<float>(i % step_grid);
+            const float cz = -world_half + step_cell * static_cast<float>(i / step_grid);
+            const float keep = 0.5f * step_box + 2.0f;   // half a box and a gap to the cell's edge
+            // x leaves room for the 60-unit excursion of a moving box, z only for the box.
+            const float x = cx + r.range(keep, step_cell - keep - step_speed);
+            const float z = cz + r.range(keep, step_cell - keep);
+            v.push_back({vec3(x, 100.0f, z), i % 5 == 4});
+        }
+        return v;
+    }();
+    return scene;
+}
+
+// The velocity of the moving boxes in step n: a second along +x, a second back.
+float step_velocity(int n)
+{
+    return (n / 30) % 2 ? -step_speed : step_speed;
+}
+
+// The first step count not below n at which every moving box stands at its start + 60.
+int checksum_steps(int n)
+{
+    while (n % 60 != 30) ++n;
+    return n;
+}
+
 struct our_bodies_t {
     physproc proc;
     std::vector<cd_geo_t*> geoms;
     std::vector<phys_body_t*> bodies;
+    std::vector<cd_geo_t*> movers;
     our_bodies_t()
     {
-        lcg_t r;
-        const vec3 size(10, 10, 10);
-        for (int i = 0; i < resting_bodies + moving_bodies; ++i) {
+        const vec3 size(step_box, step_box, step_box);
+        for (const step_body_rec_t& rec : step_scene()) {
             cd_geo_box_t* g = cd_geo_box_t::build(&size, nullptr, -1, -1);
-            const vec3 p(r.range(-world_half, world_half), 100.0f, r.range(-world_half, world_half));
-            g->set_position(&p);
+            g->set_position(&rec.position);
             phys_body_t* b = new phys_body_t();
             (void)b->set_box_mass(&size, 1.0f);
             b->attach_geom(g);
             (void)proc.insert_geom(g);
             geoms.push_back(g);
             bodies.push_back(b);
+            if (rec.moving) movers.push_back(g);
         }
     }
     ~our_bodies_t()
     {
         for (phys_body_t* b : bodies) delete b;
         for (cd_geo_t* g : geoms) g->release(1);
+    }
+    void step(int n)
+    {
+        for (cd_geo_t* g : movers) g->xf.velocity = vec3(step_velocity(n), 0.0f, 0.0f);
+        proc.step(phys_step_time);
     }
 };
 
@@ -209,17 +268,12 @@ void step_ours(benchmark::State& state)
     ensure_host();
     our_bodies_t w;
     int n = 0;
-    for (auto _ : state) {
-        for (int i = resting_bodies; i < resting_bodies + moving_bodies; ++i) {
-            const float dir = (n / 30) % 2 ? -1.0f : 1.0f;   // to and fro, a second each way
-            w.geoms[static_cast<size_t>(i)]->xf.velocity = vec3(60.0f * dir, 0.0f, 0.0f);
-        }
-        w.proc.step(phys_step_time);
-        ++n;
-    }
+    while (n < settle_steps) w.step(n++);
+    for (auto _ : state) w.step(n++);
+    for (const int end = checksum_steps(n); n < end;) w.step(n++);
     double sum = 0;
     for (cd_geo_t* g : w.geoms) sum += g->xf.position.x;
-    state.counters["hits"] = std::floor(sum);
+    state.counters["hits"] = std::round(sum);
 }
 
 void step_peer(benchmark::State& state)
@@ -230,34 +284,39 @@ void step_peer(benchmark::State& state)
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
     world.setGravity(btVector3(0, 0, 0));
-    btBoxShape shape(btVector3(5, 5, 5));
+    btBoxShape shape(btVector3(step_box, step_box, step_box) * 0.5f);
     btVector3 inertia;
     shape.calculateLocalInertia(1.0f, inertia);
     std::vector<btRigidBody*> bodies;
-    lcg_t r;
-    for (int i = 0; i < resting_bodies + moving_bodies; ++i) {
+    std::vector<btRigidBody*> movers;
+    for (const step_body_rec_t& rec : step_scene()) {
         btTransform t;
         t.setIdentity();
-        t.setOrigin(btVector3(r.range(-world_half, world_half), 100.0f, r.range(-world_half, world_half)));
+        t.setOrigin(btVector3(rec.position.x, rec.position.y, rec.position.z));
         btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &shape, inertia);
         info.m_startWorldTransform = t;
         btRigidBody* b = new btRigidBody(info);
         world.addRigidBody(b);
         bodies.push_back(b);
+        if (rec.moving) movers.push_back(b);
     }
-    int n = 0;
-    for (auto _ : state) {
-        for (int i = resting_bodies; i < resting_bodies + moving_bodies; ++i) {
-            const float dir = (n / 30) % 2 ? -1.0f : 1.0f;
-            bodies[static_cast<size_t>(i)]->activate(true);
-            bodies[static_cast<size_t>(i)]->setLinearVelocity(btVector3(60.0f * dir, 0, 0));
+    auto step = [&](int n) {
+        for (btRigidBody* b : movers) {
+            b->activate(true);
+            b->setLinearVelocity(btVector3(step_velocity(n), 0, 0));
         }
         world.stepSimulation(phys_step_time, 0, phys_step_time);
-        ++n;
-    }
+    };
+    int n = 0;
+    while (n < settle_steps) step(n++);
+    for (auto _ : state) step(n++);
+    for (const int end = checksum_steps(n); n < end;) step(n++);
     double sum = 0;
     for (btRigidBody* b : bodies) sum += b->getWorldTransform().getOrigin().x();
-    state.counters["hits"] = std::floor(sum);
+    state.counters["hits"] = std::round(sum);
+    int awake = 0;
+    for (btRigidBody* b : bodies) awake += b->isActive() ? 1 : 0;
+    state.counters["awake"] = awake;   // the moving boxes only, when the scene is as intended
     for (btRigidBody* b : bodies) {
         world.removeRigidBody(b);
         delete b;

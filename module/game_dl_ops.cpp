@@ -71,7 +71,10 @@ bool game_dl_ops_t::stage(intptr_t, intptr_t, i32 stage, intptr_t argument)
         }
         auto* client = new (memory) game_client();
         host->process_add(client, 0);
+        // Held across its start-up: a start-up command may end every process before it returns.
+        client->lock();
         client->start();
+        client->unlock();
         game_stage = {stage_game, 0};
         return true;
     }

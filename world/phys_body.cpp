@@ -252,22 +252,29 @@ void phys_body_t::derivative(const phys_state_t& y, phys_state_t* out)
             *current = saved;
         }
     }
-    mat4 rot, inv_rot;
-    y.orientation.get_matrix_pair(&rot, &inv_rot);
     out->velocity = (force + force2) * inv_mass;
     out->position = y.velocity;
 
     // Euler's equations in the body frame: I dw/dt = tau - w x (I w).
     vec3 tau = torque + torque2;
     for (const phys_force_rec_t* rec = forces; rec; rec = rec->next) tau += rec->lever.cross(rec->force);
-    const vec3 wb = mult_normal(inv_rot, y.angular);
-    const vec3 dwb = mult_normal(inv_inertia, tau - wb.cross(mult_normal(inertia, wb)));
-    out->angular = mult_normal(rot, dwb);
+    const quat_t& q = y.orientation;
+    if (y.angular == vec3() && tau == vec3() && std::isfinite(q.x + q.y + q.z + q.w)) {
+        // Neither spin nor torque: both rates are zero, so the frame matrices are not needed.
+        out->angular = vec3();
+        out->orientation = quat_t(0.0f, 0.0f, 0.0f, 0.0f);
+    } else {
+        mat4 rot, inv_rot;
+        y.orientation.get_matrix_pair(&rot, &inv_rot);
+        const vec3 wb = mult_normal(inv_rot, y.angular);
+        const vec3 dwb = mult_normal(inv_inertia, tau - wb.cross(mult_normal(inertia, wb)));
+        out->angular = mult_normal(rot, dwb);
 
-    // dq/dt = 1/2 (0, w) q with w in the world frame.
-    const quat_t wq(y.angular.x, y.angular.y, y.angular.z, 0.0f);
-    const quat_t dq = wq * y.orientation;
-    out->orientation = quat_t(dq.x * 0.5f, dq.y * 0.5f, dq.z * 0.5f, dq.w * 0.5f);
+        // dq/dt = 1/2 (0, w) q with w in the world frame.
+        const quat_t wq(y.angular.x, y.angular.y, y.angular.z, 0.0f);
+        const quat_t dq = wq * y.orientation;
+        out->orientation = quat_t(dq.x * 0.5f, dq.y * 0.5f, dq.z * 0.5f, dq.w * 0.5f);
+    }
 
     force2 = vec3();
     torque2 = vec3();
@@ -300,7 +307,7 @@ void phys_body_t::integrate(float dt)
     state_add_scaled(sum, 2.0f, k3, &sum);
     state_add_scaled(sum, 1.0f, k4, &sum);
     state_add_scaled(y, dt * 0.16666667f, sum, &tmp);
-    tmp.angular *= std::pow(phys_angular_damping, dt);
+    if (!(tmp.angular == vec3())) tmp.angular *= std::pow(phys_angular_damping, dt);   // 0 stays 0
 
     working = *current;
     set_state(&working, tmp);

@@ -2,6 +2,7 @@
 // the owner's requests want it, lets the owner react to impacts, climbs stair steps and
 // otherwise slides along the struck planes and the creases between them.
 #include <cmath>
+#include <cstring>
 
 #include "module/host_table.h"
 #include "world/geom_owner.h"
@@ -25,6 +26,18 @@ vec3 world_plane_normal(const cd_hit_t& h, bool* ok)
     p.parts = cd_part_plane;
     *ok = h.geom && h.feature2 != cd_no_feature && h.geom->get_primitive(&p, false) && (p.parts & cd_part_plane);
     return *ok ? vec3(p.plane.x, p.plane.y, p.plane.z) : vec3();
+}
+
+// Equal components (-0 equals 0: the products of the turn's vector part still cancel).
+bool same_rotation(const quat_t& a, const quat_t& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+// The same four words, bit for bit (the sign of a zero included).
+bool same_bits(const quat_t& a, const quat_t& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 bool near_equal(const vec3& a, const vec3& b)
@@ -55,10 +68,18 @@ bool physproc::move_character(phys_body_t* body, u32)
 
     const vec3 integrated = w.position - cur.position;
     const vec3 move = integrated + body->move_delta;
-    quat_t turn = body->turn_delta * quat_t::get_delta(cur.orientation, w.orientation);
-    turn.normalize();
-    if (turn.w < 0.0f) turn = quat_t(-turn.x, -turn.y, -turn.z, -turn.w);
-    if (move.length_sq() <= tiny_sq && turn.is_zero()) {
+    // Without a turn request and with the geom's own orientation, the turn is exactly zero
+    // (the vector part of q * conj(q) cancels term by term), so a body at rest leaves here
+    // without any quaternion work.
+    const quat_t& td = body->turn_delta;
+    const bool unturned = td.x == 0.0f && td.y == 0.0f && td.z == 0.0f && td.w == 1.0f && same_rotation(w.orientation, cur.orientation);
+    quat_t turn;
+    if (!unturned || move.length_sq() > tiny_sq) {
+        turn = td * quat_t::get_delta(cur.orientation, w.orientation);
+        turn.normalize();
+        if (turn.w < 0.0f) turn = quat_t(-turn.x, -turn.y, -turn.z, -turn.w);
+    }
+    if (move.length_sq() <= tiny_sq && (unturned || turn.is_zero())) {
         if (!(body->flags & phys_rested)) {
             w.position = cur.position;
             w.orientation = cur.orientation;
@@ -66,6 +87,10 @@ bool physproc::move_character(phys_body_t* body, u32)
         }
         return false;
     }
+    // Integration has just rebuilt the working matrices from this orientation; the reached
+    // state reuses them when it keeps the orientation (see install_reached below).
+    const bool integrated_now = (body->flags & phys_working) && !(body->flags & phys_rested);
+    const quat_t built = w.orientation;
     body->flags &= static_cast<u8>(~phys_rested);
 
     geom_owner_lock_t lock(g);
@@ -238,26 +263,36 @@ bool physproc::move_character(phys_body_t* body, u32)
     quat_t rotation = quat_t::get_delta(cur.orientation, reached.orientation);
     bool moved = false;
     bool vetoed = false;
+    // Installs a position and orientation in the working block and rebuilds its matrices. The
+    // rebuild normalises the orientation first; when that gives the very orientation integration
+    // built the matrices from, and nobody replaced it meanwhile, the rebuild would reproduce
+    // them bit for bit and is left out.
+    auto install_reached = [&](const vec3& p, const quat_t& q) {
+        w.position = p;
+        quat_t n = q;
+        n.normalize();
+        if (integrated_now && same_bits(w.orientation, built) && same_bits(n, built)) return;
+        w.orientation = q;
+        xform_block_update_matrices(&w);
+    };
     if (owner && owner->test(&displacement, &rotation)) {
         vetoed = true;
-        w.position = cur.position;
-        w.orientation = cur.orientation;
-        xform_block_update_matrices(&w);
+        install_reached(cur.position, cur.orientation);
     } else {
-        w.position = reached.position;
-        w.orientation = rotation.is_zero() ? cur.orientation : reached.orientation;
-        xform_block_update_matrices(&w);
+        install_reached(reached.position, rotation.is_zero() ? cur.orientation : reached.orientation);
         moved = displacement.length_sq() > 0.0f || !rotation.is_zero();
-        const u64 t0 = cycles();
-        for (const cd_hit_node_t* n = result.first(); n; n = n->next) {
-            if (owner) owner->on_contact(&n->hit, 1);
-            const cd_geo_t* struck = n->hit.geom;
-            if (!struck || !struck->owner_item || !struck->owner_fn) continue;
-            if (filter->callback(filter->argument, struck, g) == cd_skip) continue;
-            geom_owner_lock_t other(struck);
-            if (other.owner) other.owner->on_contact(&n->hit, 0);
+        if (result.first()) {
+            const u64 t0 = cycles();
+            for (const cd_hit_node_t* n = result.first(); n; n = n->next) {
+                if (owner) owner->on_contact(&n->hit, 1);
+                const cd_geo_t* struck = n->hit.geom;
+                if (!struck || !struck->owner_item || !struck->owner_fn) continue;
+                if (filter->callback(filter->argument, struck, g) == cd_skip) continue;
+                geom_owner_lock_t other(struck);
+                if (other.owner) other.owner->on_contact(&n->hit, 0);
+            }
+            sums[phys_sum_callbacks] += cycles() - t0;
         }
-        sums[phys_sum_callbacks] += cycles() - t0;
     }
     if (log) {
         const vec3 rd(rotation.x, rotation.y, rotation.z);

@@ -284,15 +284,17 @@ void physproc::step(float dt)
         if (!(body->activity & phys_active) || (body->activity & phys_held) || !body->geom) continue;
         cd_geo_t* g = body->geom;
 
-        u64 t0 = cycles();
-        {
-            geom_owner_lock_t lock(g);
-            if (lock.owner && (lock.owner->owner_flags & geom_owner_wants_step)) lock.owner->on_step(dt);
+        if (g->owner_item && g->owner_fn) {   // only an owner has a step callback to time
+            const u64 t0 = cycles();
+            {
+                geom_owner_lock_t lock(g);
+                if (lock.owner && (lock.owner->owner_flags & geom_owner_wants_step)) lock.owner->on_step(dt);
+            }
+            sums[phys_sum_callbacks] += cycles() - t0;
+            if (body->geom != g) continue;   // the owner let go of the body
         }
-        sums[phys_sum_callbacks] += cycles() - t0;
-        if (body->geom != g) continue;   // the owner let go of the body
 
-        t0 = cycles();
+        const u64 t0 = cycles();
         body->integrate(dt);
         body->clear_forces();
         sums[phys_sum_integrate] += cycles() - t0;

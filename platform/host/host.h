@@ -18,8 +18,10 @@ extern "C" {
 }
 
 // Reports the call of a function that has no implementation yet, once: the first call through
-// a given flag writes "unimplemented host call <name>" to the error channel.
-TOLV_API void host_report_unimplemented(const char* name, bool* reported);
+// a given mark writes "unimplemented host call <name>" to the error channel; after
+// host_unimplemented_reset (part of host_reset_all) each name is reported once again.
+TOLV_API void host_report_unimplemented(const char* name, u32* reported);
+TOLV_API void host_unimplemented_reset();
 
 // Message levels as kept in the history.
 constexpr i32 msg_verbose = 0;

@@ -8,19 +8,30 @@
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-void host_report_unimplemented(const char* name, bool* reported)
+namespace {
+
+u32 report_generation = 1;   // a reset starts a new generation: every name is reported again
+
+}  // namespace
+
+void host_report_unimplemented(const char* name, u32* reported)
 {
-    if (*reported) return;
-    *reported = true;
+    if (*reported == report_generation) return;
+    *reported = report_generation;
     tw_error("unimplemented host call %s", name);
+}
+
+void host_unimplemented_reset()
+{
+    ++report_generation;
 }
 
 extern "C" {
 #define HOST_FN(family, ret, name, params)                  \
     __attribute__((weak)) ret tw_##name params              \
     {                                                       \
-        static bool reported = false;                       \
-        host_report_unimplemented(#name, &reported);                    \
+        static u32 reported = 0;                            \
+        host_report_unimplemented(#name, &reported);        \
         return static_cast<ret>(0);                         \
     }
 #define HOST_FMT(family, ret, name, params, fmt) HOST_FN(family, ret, name, params)

@@ -36,8 +36,12 @@ std::string program_folder()
     return slash == std::string::npos ? "." : folder.substr(0, slash);
 }
 
-void unload_game(void*)
+bool all_ended = false;   // every process, the module's lifetime process last, has ended
+
+// The module is unloaded here, at the program's top level, never from inside a call into it.
+void unload_game()
 {
+    if (!game_module.handle) return;
     host_module_unload(&game_module);
     tw_message("[host] module game unloaded");
 }
@@ -81,7 +85,7 @@ int main(int argc, char** argv)
     if (module_path.empty()) module_path = folder + "/game.so";
     if (!host_module_load(module_path.c_str(), &game_module)) return 2;
     tw_message("[host] module game loaded from %s", module_path.c_str());
-    host_process_on_all_ended(&unload_game, nullptr);
+    host_process_on_all_ended([](void*) { all_ended = true; }, nullptr);
     dl_ops_t* ops = game_module.ops;
     if (!ops->bind(host_module())) {
         tw_error("[host] module game could not be bound");
@@ -96,6 +100,7 @@ int main(int argc, char** argv)
     if (!ops->stage(0, 0, 0, 0)) {
         tw_error("[host] stage 0 of module game failed");
         tw_process_terminate_all();
+        unload_game();
         return 5;
     }
     tw_message("[host] stage 0 done");
@@ -111,8 +116,8 @@ int main(int argc, char** argv)
         ++frames;
         if (frames == 1 || frames % 60 == 0) tw_verbose("[host] frame %ld", frames);
     }
-    tw_message("[host] %ld frames run, every process has ended", frames);
-    if (game_module.handle) host_module_unload(&game_module);
+    tw_message("[host] %ld frames run, %s", frames, all_ended ? "every process has ended" : "processes left");
+    unload_game();
     host_reset_all();
     tolv_engine_unbind();
     return 0;

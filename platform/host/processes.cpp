@@ -167,8 +167,9 @@ bool host_process_frame()
     in_frame = true;
     // A snapshot: processes added during the frame wait for the next one; one removed during
     // the frame is still called this frame and ends at its end.
-    std::vector<vprocess_t*> calling;
-    calling.reserve(listed.size());
+    // Kept between frames, so a frame allocates only when the process list has grown.
+    static std::vector<vprocess_t*> calling;
+    calling.clear();
     for (const entry_t& e : listed) calling.push_back(e.process);
     for (vprocess_t* p : calling) {
         p->lock();

@@ -15,4 +15,5 @@ void host_reset_all()
     host_memory_reset();
     host_messages_reset();
     host_hide_name(nullptr);
+    host_unimplemented_reset();
 }

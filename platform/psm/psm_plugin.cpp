@@ -10,8 +10,8 @@ extern "C" {
 #define PSM_FN(family, ret, name, params)                   \
     __attribute__((visibility("default"))) ret name params  \
     {                                                       \
-        static bool reported = false;                       \
-        host_report_unimplemented(#name, &reported);                    \
+        static u32 reported = 0;                            \
+        host_report_unimplemented(#name, &reported);        \
         return static_cast<ret>(0);                         \
     }
 #include "tolv/host_fns.inc"

@@ -332,6 +332,41 @@ TEST_F(phys_scene_t, a_body_that_did_not_move_is_not_rehashed)
     (void)proc->remove_geom(g);
 }
 
+// Top view (x right, z down) over a ground whose top is y = 0; every box is a 2-unit cube:
+//   resting boxes at x = -80, a box driven to and fro along x at x = -50, one spinning at
+//   x = -20, and a walker at x = 10 that slides along the wall at x = 19..21 every step.
+TEST_F(phys_scene_t, the_step_allocates_nothing_after_warm_up)
+{
+    add_box({0, -1, 0}, {400, 2, 400});
+    add_box({20, 10, 0}, {2, 20, 400});
+    const vec3 at[5] = {{-80, 1.5f, -30}, {-80, 1.5f, 30}, {-50, 1.5f, 0}, {-20, 1.5f, 30}, {10, 1.5f, 0}};
+    phys_body_t bodies[5];
+    for (int i = 0; i < 5; ++i) {
+        bodies[i].attach_geom(make_box(at[i], unit2));
+        ASSERT_TRUE(proc->insert_geom(bodies[i].geom));
+    }
+    int n = 0;
+    auto run = [&](int steps) {
+        for (int k = 0; k < steps; ++k, ++n) {
+            bodies[2].geom->xf.velocity = vec3((n / 30) % 2 ? -6.0f : 6.0f, 0.0f, 0.0f);
+            if (n % 30 == 0) bodies[3].geom->xf.angular = vec3(0.0f, 1.0f, 0.0f);
+            bodies[4].move_delta = vec3(0.5f, 0.0f, 0.5f);
+            proc->step(phys_step_time);
+        }
+    };
+    run(60);                    // the pools grow to what the scene needs
+    const i64 live = host_memory_live_blocks();
+    host_memory_fail_nth(1);    // the next host allocation fails
+    run(60);
+    void* next = tw_mem_sys_alloc(16);
+    EXPECT_EQ(next, nullptr) << "the step allocated from the host";   // the failure was still pending
+    host_memory_fail_nth(0);
+    if (next) tw_mem_sys_free(next);
+    EXPECT_EQ(host_memory_live_blocks(), live);
+    EXPECT_GT(bodies[4].geom->xf.position.z, 5.0f);   // the walker did slide along the wall
+    for (phys_body_t& b : bodies) (void)proc->remove_geom(b.geom);
+}
+
 TEST_F(phys_scene_t, profile_lines_follow_p_verbose)
 {
     exec("set p_verbose d\n");

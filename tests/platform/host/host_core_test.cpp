@@ -65,6 +65,9 @@ TEST_F(host_core_t, an_unimplemented_call_is_reported_once)
     EXPECT_EQ(table.net_sock_alloc(1, 2), 0);
     EXPECT_EQ(table.net_sock_alloc(3), 0);
     EXPECT_EQ(log_count(msg_error, "unimplemented host call net_sock_alloc"), 1);
+    host_unimplemented_reset();   // a reset host reports it again, whatever ran before
+    EXPECT_EQ(table.net_sock_alloc(), 0);
+    EXPECT_EQ(log_count(msg_error, "unimplemented host call net_sock_alloc"), 2);
 }
 
 TEST_F(host_core_t, messages_keep_text_verbatim_with_their_level)
