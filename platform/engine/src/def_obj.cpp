@@ -10,16 +10,36 @@
 
 #include "def_names.h"
 
+// Objects whose bases one look-up has searched. A look-up that meets more distinct bases than
+// it can hold searches no further: no real tree comes near the limit.
+struct def_visit_t {
+    static constexpr i32 max_objects = 256;
+    const def_obj_t* seen[max_objects];   // searched objects; borrowed
+    i32 count = 0;                        // entries of seen in use
+
+    // True the first time an object is met (and there is room to note it).
+    bool first(const def_obj_t* o)
+    {
+        for (i32 i = 0; i < count; ++i)
+            if (seen[i] == o) return false;
+        if (count == max_objects) return false;
+        seen[count++] = o;
+        return true;
+    }
+};
+
 def_obj_t::def_obj_t(const char* object_name, i32 index) : name(def_indexed_name(object_name, index)) {}
 
 const def_key_t* def_obj_t::find_key(const char* key, i32 index) const
 {
-    return key ? find_key_depth(key, index, 0) : nullptr;
+    def_visit_t visit;
+    return key ? find_key_depth(key, index, 0, &visit) : nullptr;
 }
 
 // Own keys first, then each base in order, depth first; a base chain that loops ends at the depth limit.
-const def_key_t* def_obj_t::find_key_depth(const char* key, i32 index, i32 depth) const
+const def_key_t* def_obj_t::find_key_depth(const char* key, i32 index, i32 depth, def_visit_t* visit) const
 {
+    if (!visit->first(this)) return nullptr;
     const size_t length = std::strlen(key);
     for (const def_key_t& k : keys)
         if (def_name_matches(k.name, key, length, index)) return &k;
@@ -27,7 +47,7 @@ const def_key_t* def_obj_t::find_key_depth(const char* key, i32 index, i32 depth
     for (const std::string& c : classes) {
         const def_obj_t* base = resolve_base(c.c_str());
         if (!base || base == this) continue;
-        if (const def_key_t* k = base->find_key_depth(key, index, depth + 1)) return k;
+        if (const def_key_t* k = base->find_key_depth(key, index, depth + 1, visit)) return k;
     }
     return nullptr;
 }
@@ -240,7 +260,8 @@ bool def_obj_t::based_on(const char* class_name) const
 {
     if (!class_name) return false;
     while (*class_name == '/') ++class_name;
-    return based_on_depth(class_name, 0);
+    def_visit_t visit;
+    return based_on_depth(class_name, 0, &visit);
 }
 
 namespace {
@@ -254,14 +275,15 @@ bool same_class(const std::string& c, const char* name)
 
 }  // namespace
 
-bool def_obj_t::based_on_depth(const char* class_name, i32 depth) const
+bool def_obj_t::based_on_depth(const char* class_name, i32 depth, def_visit_t* visit) const
 {
+    if (!visit->first(this)) return false;
     for (const std::string& c : classes)
         if (same_class(c, class_name)) return true;
     if (depth >= def_max_depth) return false;
     for (const std::string& c : classes) {
         const def_obj_t* base = resolve_base(c.c_str());
-        if (base && base != this && base->based_on_depth(class_name, depth + 1)) return true;
+        if (base && base != this && base->based_on_depth(class_name, depth + 1, visit)) return true;
     }
     return false;
 }
@@ -273,8 +295,9 @@ void def_obj_t::inherit_from(const char* base_name)
 }
 
 // Every class name of the chain once, nearest first.
-void def_obj_t::collect_chain(std::vector<std::string>* out, i32 depth) const
+void def_obj_t::collect_chain(std::vector<std::string>* out, i32 depth, def_visit_t* visit) const
 {
+    if (!visit->first(this)) return;
     for (const std::string& c : classes) {
         bool seen = false;
         for (const std::string& s : *out) seen = seen || strcasecmp(s.c_str(), c.c_str()) == 0;
@@ -283,13 +306,14 @@ void def_obj_t::collect_chain(std::vector<std::string>* out, i32 depth) const
     if (depth >= def_max_depth) return;
     for (const std::string& c : classes) {
         const def_obj_t* base = resolve_base(c.c_str());
-        if (base && base != this) base->collect_chain(out, depth + 1);
+        if (base && base != this) base->collect_chain(out, depth + 1, visit);
     }
 }
 
 // Own keys, then the keys of the bases that no nearer object has, in the order found.
-void def_obj_t::collect_keys(std::vector<const def_key_t*>* out, i32 depth) const
+void def_obj_t::collect_keys(std::vector<const def_key_t*>* out, i32 depth, def_visit_t* visit) const
 {
+    if (!visit->first(this)) return;
     for (const def_key_t& k : keys) {
         bool seen = false;
         for (const def_key_t* s : *out) seen = seen || strcasecmp(s->name.c_str(), k.name.c_str()) == 0;
@@ -298,7 +322,7 @@ void def_obj_t::collect_keys(std::vector<const def_key_t*>* out, i32 depth) cons
     if (depth >= def_max_depth) return;
     for (const std::string& c : classes) {
         const def_obj_t* base = resolve_base(c.c_str());
-        if (base && base != this) base->collect_keys(out, depth + 1);
+        if (base && base != this) base->collect_keys(out, depth + 1, visit);
     }
 }
 
@@ -315,8 +339,10 @@ bool def_obj_t::clone(const def_obj_t* source, bool resolve)
     std::vector<const def_key_t*> found;
     std::vector<std::string> chain;
     if (resolve) {
-        source->collect_keys(&found, 0);
-        source->collect_chain(&chain, 0);
+        def_visit_t keys_visit;
+        def_visit_t chain_visit;
+        source->collect_keys(&found, 0, &keys_visit);
+        source->collect_chain(&chain, 0, &chain_visit);
     } else {
         for (const def_key_t& k : source->keys) found.push_back(&k);
         chain = source->classes;

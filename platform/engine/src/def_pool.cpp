@@ -134,10 +134,32 @@ i32 def_pool_t::list_to(def_pool_t* out) const
     return listed;
 }
 
+namespace {
+
+// The external definition files being read on this thread, outermost first: a file met again
+// while it is being read includes itself, and reading it again would never end.
+constexpr i32 max_extdefs_nesting = 16;
+thread_local const char* extdefs_reading[max_extdefs_nesting];
+thread_local i32 extdefs_depth = 0;
+
+}  // namespace
+
 bool def_pool_t::add_extdefs(const char* path)
 {
     if (!path || !*path) return false;
+    for (i32 i = 0; i < extdefs_depth; ++i) {
+        if (std::strcmp(extdefs_reading[i], path) != 0) continue;
+        engine_error("[def_pool_t] %s includes itself through @extdefs", path);
+        return false;
+    }
+    if (extdefs_depth == max_extdefs_nesting) {
+        engine_error("[def_pool_t] cannot read external definitions %s (nested deeper than %d files)", path,
+                     max_extdefs_nesting);
+        return false;
+    }
+    extdefs_reading[extdefs_depth++] = path;
     def_pool_t* loaded = def_pool_load(path);
+    --extdefs_depth;
     if (!loaded) {
         engine_error("[def_pool_t] cannot read external definitions %s", path);
         return false;

@@ -284,6 +284,11 @@ bool write_entity(const entity_base_t* entity, i32 indent, edit_writer_fn writer
         engine_error("[esc] cannot write %s: entities nested too deeply", entity->name);
         return false;
     }
+    // The reader ends a quoted text at a line end, so a text holding one cannot be written.
+    if (std::strchr(entity->name, '\n')) {
+        engine_error("[esc] cannot write %s: its name holds a line break", entity->name);
+        return false;
+    }
     const char* class_name = entity->reg && entity->reg->name ? entity->reg->name : "";
     if (!escape_into(class_name, escaped, sizeof escaped)) return false;
     writer(context, "%*sentity \"%s\" {\n", indent, "", escaped);
@@ -304,6 +309,10 @@ bool write_entity(const entity_base_t* entity, i32 indent, edit_writer_fn writer
         for (i32 k = 0; k < count; ++k) {
             const i32 length = entity->get_value(def->name, text, text_size, array ? k : -1);
             if (length < 0) continue;
+            if (std::strchr(text, '\n')) {
+                engine_error("[esc] cannot write %s.%s: its text holds a line break", entity->name, def->name);
+                return false;
+            }
             if (static_cast<u32>(length) >= text_size || !escape_into(text, escaped, sizeof escaped)) {
                 engine_error("[esc] cannot write %s.%s: its text is longer than %u characters", entity->name,
                              def->name, text_size - 1);

@@ -1,5 +1,6 @@
 // Definition trees: look-ups, classes, the text format's faults and its round trip, the VFS
 // writer and the cache loader of plain and enciphered files.
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -401,6 +402,53 @@ TEST_F(def_pool_t_test, external_definitions_give_bases_and_are_written_back)
 
     EXPECT_FALSE(mission.add_extdefs("/defs/none.def"));
     EXPECT_EQ(last_error(), "[def_pool_t] cannot read external definitions /defs/none.def");
+}
+
+// Files that name each other (or themselves) as external definitions are read once each: the
+// loop is cut and reported instead of recursing until the stack runs out.
+TEST_F(def_pool_t_test, external_definitions_that_loop_are_read_once)
+{
+    write_file("/defs/self.def", "@extdefs \"/defs/self.def\"\nself_base { sight = 1 }\n");
+    write_file("/defs/a.def", "@extdefs \"/defs/b.def\"\na_base { sight = 2 }\n");
+    write_file("/defs/b.def", "@extdefs \"/defs/a.def\"\nb_base { range = 3 }\n");
+    struct row_t { const char* path; const char* error; const char* base; i32 sight; };
+    const row_t rows[] = {
+        {"/defs/self.def", "[def_pool_t] /defs/self.def includes itself through @extdefs", "self_base", 1},
+        {"/defs/a.def", "[def_pool_t] /defs/a.def includes itself through @extdefs", "a_base", 2},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.path);
+        def_pool_t pool;
+        ASSERT_TRUE(pool.add_extdefs(r.path));
+        EXPECT_EQ(last_error(), r.error);
+        def_obj_t* deer = def_pool_t::new_object("deer");
+        deer->inherit_from(r.base);
+        ASSERT_TRUE(pool.add_object(deer));
+        EXPECT_EQ(deer->get_int("sight", 0), r.sight);
+    }
+}
+
+// Every object based on two copies of the next: a look-up that follows each base separately
+// makes 2^32 steps. Each object's bases are searched once per look-up instead.
+TEST_F(def_pool_t_test, a_base_chain_that_branches_and_loops_ends_quickly)
+{
+    std::string text;
+    for (int i = 0; i < 30; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "o%d : o%d, o%d { k%d = %d }\n", i, (i + 1) % 30, (i + 1) % 30, i, i);
+        text += line;
+    }
+    def_pool_t pool;
+    ASSERT_TRUE(pool.read_from(text.data(), -1, "loop.def"));
+    const def_obj_t* first = pool.find("o0");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->get_int("k29", -1), 29);
+    EXPECT_EQ(first->get_int("missing", -1), -1);
+    EXPECT_TRUE(first->based_on("o29"));
+    EXPECT_FALSE(first->based_on("nothing"));
+    def_pool_t listed;
+    EXPECT_EQ(pool.list_by_class("o5", &listed), 30);
+    EXPECT_EQ(listed.find("o0")->get_int("k29", -1), 29);
 }
 
 TEST_F(def_pool_t_test, cache_maps_plain_and_enciphered_files_to_pools)

@@ -174,6 +174,25 @@ TEST_F(esc_block_t_test, writes_names_and_children_nested)
     tw_ci_dec_refs(script);
 }
 
+// A quoted text ends at its line, so a text with a line break would save a script that no
+// longer reads: the writer refuses it instead.
+TEST_F(esc_block_t_test, a_text_with_a_line_break_is_not_written)
+{
+    write_file("/probe.esc", "entity \"test.probe\" { }");
+    entity_proc_t proc(0);
+    c_item_t* script = tw_mm_precache("/probe.esc");
+    c_item_t* item = proc.clone_eblock(script, 0);
+    ASSERT_NE(item, nullptr);
+    entity_base_t* probe = entity_of(item);
+    ASSERT_TRUE(probe->set_value("label", "two\nlines", -1));
+    std::string saved;
+    EXPECT_FALSE(esc_write_entity(probe, 0, &append_text, &saved));
+    EXPECT_EQ(log_count(msg_error, "[esc] cannot write probe.label: its text holds a line break"), 1);
+    proc.shutdown();
+    tw_ci_dec_refs(script);
+    EXPECT_EQ(cache_item_count(), 0);
+}
+
 TEST_F(esc_block_t_test, a_damaged_file_gives_no_block)
 {
     write_file("/bad.esc", "entity \"test.probe\" {\n  evalues {\n    \"count\" \"1\"\n");

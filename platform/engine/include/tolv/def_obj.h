@@ -19,6 +19,8 @@ constexpr u8 def_binary = 6;   // <00ff10>
 
 // A key of an object. An indexed key is a key whose name is the base name followed by the index in
 // at least two decimal digits ("challenge" index 2 is the key "challenge02").
+struct def_visit_t;   // the objects one look-up has searched already (def_obj.cpp)
+
 struct def_key_t {
     std::string name;    // full key name as written
     u8 type = def_string; // def_string .. def_binary
@@ -79,8 +81,10 @@ public:
 
 private:
     bool set_typed(const char* key, i32 index, u8 type, const char* value, size_t length);
-    const def_key_t* find_key_depth(const char* key, i32 index, i32 depth) const;
-    bool based_on_depth(const char* class_name, i32 depth) const;
-    void collect_chain(std::vector<std::string>* out, i32 depth) const;
-    void collect_keys(std::vector<const def_key_t*>* out, i32 depth) const;
+    // The walks below search each object's bases once per look-up, so bases that branch and
+    // loop cost one visit per object, not one per path.
+    const def_key_t* find_key_depth(const char* key, i32 index, i32 depth, def_visit_t* visit) const;
+    bool based_on_depth(const char* class_name, i32 depth, def_visit_t* visit) const;
+    void collect_chain(std::vector<std::string>* out, i32 depth, def_visit_t* visit) const;
+    void collect_keys(std::vector<const def_key_t*>* out, i32 depth, def_visit_t* visit) const;
 };

@@ -67,6 +67,7 @@ TOLV_API void esc_block_unlock(c_item_t* item);
 //         <children, indented by 6 more>
 //   }
 // Values marked ev_nosave are left out. False, with a message, when a value's text does not
-// fit the writer's line.
+// fit the writer's line, or the name or a value's text holds a line break (which the reader
+// cannot take back).
 [[nodiscard]] TOLV_API bool esc_write_entity(const entity_base_t* entity, i32 indent, edit_writer_fn writer,
                                              void* context);
