@@ -124,14 +124,34 @@ void start_profile()
     if (default_controls) profile->restore_bindings(default_controls);
 }
 
+// Sets g_last_profile to the file name through the console's "set". The name is the player's
+// text, so it goes in as one quoted word with its quotes and backslashes escaped: nothing in it
+// is read as a separator or a further command. A line break ends any console command, so such a
+// name is refused (reported) and the variable keeps its value.
+void remember_profile_name(const char* name)
+{
+    char command[32 + 2 * profile_name_size];   // the command, every character escaped, the quotes
+    char* out = command + std::snprintf(command, sizeof command, "set g_last_profile \"");
+    for (const char* c = name; *c; ++c) {
+        if (*c == '\n' || *c == '\r') {
+            host->error("[game_module_data] cannot remember the profile name \"%s\" (a line break)", name);
+            return;
+        }
+        if (out + 4 >= command + sizeof command) break;   // file names are shorter; never reached
+        if (*c == '"' || *c == '\\') *out++ = '\\';
+        *out++ = *c;
+    }
+    *out++ = '"';
+    *out = '\0';
+    host->cmd_execute(command);
+}
+
 void stop_profile()
 {
     if (!profile) return;
     profile->store_bindings();
     (void)profile->save();   // a failed save is reported by the profile
-    char command[128];
-    std::snprintf(command, sizeof command, "set g_last_profile \"%s\"", profile->file_name);
-    host->cmd_execute(command);
+    remember_profile_name(profile->file_name);
     host_delete(profile);
     profile = nullptr;
 }

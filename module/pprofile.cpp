@@ -1,10 +1,13 @@
 #include "module/pprofile.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <ctime>
 
 #include "module/host_table.h"
 #include "module/shared_helpers.h"
+#include "module/sprofile.h"
 #include "tolv/vtext.h"
 
 namespace {
@@ -50,6 +53,19 @@ bool plain_file_name(const char* name)
     if (name[0] == '.') return false;
     if (std::strstr(name, "..")) return false;
     return std::strpbrk(name, "/\\:") == nullptr;
+}
+
+// The score file shares the profile folder; a profile of its name would overwrite it (case is
+// ignored, as the file systems the game runs on do).
+bool score_file(const char* file)
+{
+    return strcasecmp(file, score_file_name) == 0;
+}
+
+// A file name a profile may read and write.
+bool usable_file_name(const char* file)
+{
+    return plain_file_name(file) && !score_file(file);
 }
 
 }  // namespace
@@ -166,6 +182,11 @@ bool pprofile_t::set_file_name(const char* name, bool with_ext)
         return false;
     }
     v_snprintf0(file_name, sizeof file_name, "%s%s", name, with_ext ? ".def" : "");
+    if (score_file(file_name)) {
+        host->error("[pprofile_t] refusing profile name \"%s\" (%s is the score file)", name, file_name);
+        file_name[0] = '\0';
+        return false;
+    }
     return true;
 }
 
@@ -173,7 +194,7 @@ bool pprofile_t::save() const
 {
     if (!file_name[0]) return false;
     char path[path_size];
-    if (!plain_file_name(file_name) || !get_path(path, sizeof path)) {
+    if (!usable_file_name(file_name) || !get_path(path, sizeof path)) {
         host->error("[pprofile_t] cannot save %s (%s)", file_name, "not a plain file name");
         return false;
     }
@@ -189,7 +210,7 @@ save_read_t pprofile_t::load_status()
 {
     char path[path_size] = "";
     save_read_t result = save_read_t::missing;
-    if (file_name[0] && (!plain_file_name(file_name) || !get_path(path, sizeof path)))
+    if (file_name[0] && (!usable_file_name(file_name) || !get_path(path, sizeof path)))
         host->error("[pprofile_t] cannot read %s (%s)", file_name, "not a plain file name");
     else if (file_name[0])
         result = save_file_read(owner, path, &data);
@@ -226,7 +247,7 @@ bool pprofile_t::remove()
 {
     bool removed = true;
     char path[path_size];
-    if (file_name[0] && plain_file_name(file_name) && get_path(path, sizeof path) && host->vfs_unlink(path) != 0) {
+    if (file_name[0] && usable_file_name(file_name) && get_path(path, sizeof path) && host->vfs_unlink(path) != 0) {
         const i32* number = host->v_errno_addr ? host->v_errno_addr() : nullptr;
         host->error("[pprofile_t] cannot delete %s (%s)", path, host->v_strerror(number ? *number : 0));
         removed = false;

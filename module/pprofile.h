@@ -67,8 +67,9 @@ public:
     // The top-level object of that name, made and added when missing.
     def_obj_t* get_object(const char* name);
     // Sets the file name (name plus ".def" with with_ext), cut to 63 characters. A name that
-    // could reach another folder (a separator, "..", a leading '.', a drive colon) is refused
-    // with a message and leaves no file name.
+    // could reach another folder (a separator, "..", a leading '.', a drive colon) or that names
+    // the score file (score_file_name, any case) is refused with a message and leaves no file
+    // name.
     bool set_file_name(const char* name, bool with_ext);
     // Writes data to the file (save_file_write): false without a file name or on any failure,
     // the previous file then left whole.

@@ -7,6 +7,7 @@
 #include "tolv/def_pool.h"
 #include "tolv/types.h"
 
+constexpr const char* score_file_name = "scores.def";   // in "/saves", beside the hunter profiles
 constexpr i32 score_table_size = 5;       // records kept per mini game
 constexpr u32 score_record_max = 1024;    // bytes of the largest record a game may keep
 

@@ -1,9 +1,12 @@
 #include "module/game_bridge.h"
 
 #include <string>
+#include <vector>
 
+#include "module/game_module_data.h"
 #include "module/host_table.h"
 #include "tests/module/bridge_fixture.h"
+#include "tolv/def_obj.h"
 #include "tolv/entity_proc.h"
 
 namespace {
@@ -160,6 +163,60 @@ TEST_F(game_bridge_t_test, view_settings_time_speed_and_mode_start_at_the_scene_
     EXPECT_EQ(bridge->mode, 0);
     EXPECT_EQ(bridge->flash_phase, 0.0f);
     game_bridge_t::destroy(bridge);
+}
+
+// The host's sound calls as the bridge makes them: the path of every new sound, in order, and
+// the number of deletes. Only the leading argument is read, so the variadic forms of the host
+// table call them as the host's own would.
+std::vector<std::string> sounds_made;
+i32 sounds_deleted = 0;
+intptr_t recording_snd_new(const char* path, ...)
+{
+    sounds_made.push_back(path ? path : "");
+    return static_cast<intptr_t>(sounds_made.size());
+}
+intptr_t recording_snd_delete(intptr_t, ...)
+{
+    ++sounds_deleted;
+    return 0;
+}
+
+TEST_F(game_bridge_t_test, the_area_chooses_the_scenic_music_set)
+{
+    host_api_t table{};
+    host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
+    table._snd_new = reinterpret_cast<decltype(table._snd_new)>(&recording_snd_new);
+    table.snd_delete = reinterpret_cast<decltype(table.snd_delete)>(&recording_snd_delete);
+    module_set_host(&table);
+    ASSERT_EQ(game_module_data_init(), 1u);
+    const std::vector<std::string> zambia = {"/music/scenic/zambia/target_sighted.ogg",
+                                             "/music/scenic/zambia/animal_keys_hunter.ogg",
+                                             "/music/scenic/zambia/animal_keys_animal.ogg"};
+    const std::vector<std::string> other = {"/music/scenic/other/target_sighted.ogg",
+                                            "/music/scenic/other/animal_keys_hunter.ogg",
+                                            "/music/scenic/other/animal_keys_animal.ogg"};
+    struct row_t { const char* name; const char* area; const std::vector<std::string>* cues; };
+    const row_t rows[] = {
+        {"no_area", nullptr, &other},
+        {"zambia_in_any_case", "Zambia", &zambia},
+        {"another_area", "alberta", &other},
+        {"zambia_as_a_prefix_only", "zambia2", &other},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.area) game_get_context()->set_value("area", r.area);
+        sounds_made.clear();
+        sounds_deleted = 0;
+        game_bridge_t* bridge = game_bridge_t::create(nullptr);
+        ASSERT_NE(bridge, nullptr);
+        EXPECT_EQ(sounds_made, *r.cues);
+        EXPECT_EQ(bridge->music[0], 1);
+        EXPECT_EQ(bridge->music[2], 3);
+        game_bridge_t::destroy(bridge);
+        EXPECT_EQ(sounds_deleted, 3);
+    }
+    EXPECT_EQ(game_module_data_release(), 0u);
+    module_bind_host_for_tests();
 }
 
 TEST_F(game_bridge_t_test, flash_without_fade_in_holds_its_colour)

@@ -1,12 +1,23 @@
 #include "module/game_module_data.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "module/game_bridge.h"
+#include "module/pprofile.h"
 #include "tests/module/bridge_fixture.h"
+#include "tolv/console.h"
 #include "tolv/def_obj.h"
 
 namespace {
+
+// Words the console passed to the probe command: a command that must never run.
+std::vector<std::string> probe_words;
+void probe_handler()
+{
+    probe_words.push_back(tw_cmd_argc() > 1 ? tw_cmd_argv(1) : "");
+}
 
 // Module data up for the test's length, with a running bridge without world.
 class game_module_data_t_test : public bridge_fixture_t {
@@ -255,6 +266,37 @@ TEST_F(game_module_data_t_test, g_set_fov_takes_exactly_one_argument)
         EXPECT_EQ(bridge->fov, r.fov);
     }
     EXPECT_TRUE(tw_cmd_unregister_command(&command));
+}
+
+// The profile's file name is remembered in g_last_profile as one value: quotes, separators and
+// backslashes in it are never read as console text, and a name the console cannot hold (a line
+// break) is reported and leaves the variable as it was.
+TEST_F(game_module_data_t_test, the_last_profile_name_is_stored_as_text_and_never_run)
+{
+    write_file("/saves/keep", "");
+    cvar_t last = {"g_last_profile", "unnamed", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
+    ASSERT_TRUE(tw__cvar_register_variable(&last, 0));
+    cmd_t probe = {"probe", &probe_handler, {}};
+    ASSERT_TRUE(tw_cmd_register_command(&probe));
+    probe_words.clear();
+    struct row_t { const char* name; const char* file; const char* remembered; const char* report; };
+    const row_t rows[] = {
+        {"plain", "bob.def", "bob.def", nullptr},
+        {"quote_and_separator", "a\"; probe x; \"b.def", "a\"; probe x; \"b.def", nullptr},
+        {"trailing_backslash", "c\\", "c\\", nullptr},
+        {"line_break", "d\nprobe y", "c\\",
+         "[game_module_data] cannot remember the profile name \"d\nprobe y\" (a line break)"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(game_module_data_init(), 1u);
+        std::snprintf(game_get_profile()->file_name, profile_name_size, "%s", r.file);   // as the menus write it
+        EXPECT_EQ(game_module_data_release(), 0u);
+        EXPECT_STREQ(cvar_t::get_value(&last), r.remembered);
+        if (r.report) { EXPECT_EQ(log_count(msg_error, r.report), 1); }
+    }
+    EXPECT_TRUE(probe_words.empty());
+    EXPECT_TRUE(tw_cmd_unregister_command(&probe));
 }
 
 }  // namespace

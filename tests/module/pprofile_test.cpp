@@ -256,6 +256,35 @@ TEST_F(pprofile_test_t, plain_names_become_files_in_saves)
     }
 }
 
+// The score file shares "/saves" with the profiles: a hunter named "scores" must not take it over,
+// nor may the start-up choice overwrite it with a new hunter.
+TEST_F(pprofile_test_t, a_profile_never_takes_the_score_files_name)
+{
+    write_enciphered("/saves/scores.def", "mini_game { score = \"x\" }\n");
+    const std::string scores = read_file("/saves/scores.def");
+    struct row_t { const char* case_name; const char* name; bool with_ext; const char* file; };
+    const row_t rows[] = {
+        {"named_scores", "scores", true, "scores.def"},
+        {"file_name_given", "scores.def", false, "scores.def"},
+        {"other_case", "Scores", true, "Scores.def"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.case_name);
+        pprofile_t p;
+        EXPECT_FALSE(p.set_file_name(r.name, r.with_ext));
+        EXPECT_EQ(log_count(msg_error, std::string("[pprofile_t] refusing profile name \"") + r.name +
+                                           "\" (" + r.file + " is the score file)"),
+                  1);
+        EXPECT_STREQ(p.file_name, "");
+        EXPECT_FALSE(p.save());
+    }
+    pprofile_t start;   // g_last_profile "scores": the second name tried is the score file's
+    EXPECT_FALSE(start.open_at_start("scores"));
+    EXPECT_STREQ(start.file_name, "");
+    EXPECT_EQ(read_file("/saves/scores.def"), scores);
+    EXPECT_EQ(all_files().size(), 1u);
+}
+
 TEST_F(pprofile_test_t, a_profile_without_a_file_name_is_never_written_or_read)
 {
     pprofile_t p;
