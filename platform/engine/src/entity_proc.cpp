@@ -193,7 +193,8 @@ bool entity_proc_t::entity_wakeup(c_item_t* item)
 template <typename walk_t> static void run_destroy(entity_proc_t* proc, const char* proc_name, walk_t walk)
 {
     walk([](entity_base_t* e) {
-        if (!(e->proc_state & es_destroyed)) e->proc_state |= es_destroyed | es_destroying;
+        // An entity removed earlier in this operation has left already: it is not destroyed.
+        if (!(e->proc_state & (es_destroyed | es_removing))) e->proc_state |= es_destroyed | es_destroying;
     });
     i32 stages[max_group_stages];
     i32 n = 0;

@@ -163,6 +163,47 @@ TEST_F(entity_proc_t_test, removal_during_the_handler_loop_takes_effect_after_it
     proc.shutdown();
 }
 
+// A recorder that, after its removals, destroys the entity named by "destroy" from its handler.
+class destroyer_t : public recorder_t {
+public:
+    char destroy_name[32] = {};
+    static const evalue_def_t defs[];
+    const evalue_def_t* get_evalue_root() const override { return defs; }
+    void handler() override
+    {
+        recorder_t::handler();
+        for (entity_base_t* e = proc->head; e; e = e->proc_next) {
+            if (std::strcmp(e->name, destroy_name) == 0) {
+                (void)proc->entity_destroy(e->item);
+                return;
+            }
+        }
+    }
+};
+const evalue_def_t destroyer_t::defs[] = {
+    {"destroy", "", ev_string, 0, 32, ev_field<&destroyer_t::destroy_name>, nullptr, nullptr, recorder_t::defs},
+};
+const entity_reg_t destroyer_reg = {"test.destroyer", 1, 0, nullptr, nullptr, sizeof(destroyer_t),
+                                    &test_create<destroyer_t>, &test_destroy};
+
+TEST_F(entity_proc_t_test, an_entity_removed_earlier_in_the_loop_is_not_destroyed_with_its_parent)
+{
+    // B removes the child K, then destroys K's parent P, in one pass of the handler loop.
+    ASSERT_TRUE(entity_register(&destroyer_reg));
+    write_file("/family.esc", "entity \"test.recorder\" { name \"P\"\n"
+                              "  entity \"test.recorder\" { name \"K\" } }\n"
+                              "entity \"test.destroyer\" { name \"B\" evalues { \"remove\" : \"K\" \"destroy\" : \"P\" } }\n");
+    entity_proc_t proc(0);
+    c_item_t* item = spawn(&proc, "/family.esc");
+    ASSERT_TRUE(proc.init_eblock(item));
+    entity_log().clear();
+    proc.handler();
+    EXPECT_EQ(entity_log(), (log_t{"P:handler", "K:handler", "B:handler", "P:destroy:0"}));
+    EXPECT_EQ(names(proc), (std::vector<std::string>{"B"}));
+    proc.shutdown();
+    entity_unregister(&destroyer_reg);
+}
+
 TEST_F(entity_proc_t_test, a_sleeping_entity_is_not_handled)
 {
     write_file("/two.esc", "entity \"test.recorder\" { name \"A\" }\nentity \"test.recorder\" { name \"B\" }\n");
