@@ -33,13 +33,24 @@ bool sprofile_t::get_score(i32 game, i32 index, void* record, u32 size) const
 bool sprofile_t::load()
 {
     const save_read_t read = save_file_read(owner, scores_path, &pool);
-    if (read == save_read_t::damaged && save_file_copy(owner, scores_path, kept_path))
-        host->warning("[sprofile_t] %s cannot be read; kept as %s, starting without scores", scores_path, kept_path);
+    keep_file = false;
+    if (read == save_read_t::damaged) {
+        if (save_file_copy(owner, scores_path, kept_path)) {
+            host->warning("[sprofile_t] %s cannot be read; kept as %s, starting without scores", scores_path, kept_path);
+        } else {
+            keep_file = true;
+            host->error("[sprofile_t] %s cannot be read nor kept aside; scores are not saved", scores_path);
+        }
+    }
     return read == save_read_t::ok;
 }
 
 bool sprofile_t::save() const
 {
+    if (keep_file) {
+        host->error("[sprofile_t] cannot save %s (the damaged file there is kept)", scores_path);
+        return false;
+    }
     return save_file_write(owner, scores_path, &pool);
 }
 

@@ -19,6 +19,8 @@ using score_compare_fn = int (*)(const void* a, const void* b);
 class sprofile_t {
 public:
     def_pool_t pool;   // objects "mini_gameNN", each with binary keys "score00".."score04"
+    bool keep_file = false;   // the file on disk is damaged and could not be kept aside: never
+                              // written over, so the player's scores are not lost
 
     sprofile_t() = default;
     sprofile_t(const sprofile_t&) = delete;
@@ -29,7 +31,8 @@ public:
     [[nodiscard]] bool get_score(i32 game, i32 index, void* record, u32 size) const;
 
     // Reads "/saves/scores.def". False when it is missing or damaged; a damaged file is first
-    // kept as "/saves/scores.def.bad" (reported), since the next save replaces it. The pool is
+    // kept as "/saves/scores.def.bad" (reported), since the next save replaces it; when even that
+    // copy fails, the file is left alone and no save of this profile writes over it. The pool is
     // empty after a failure.
     [[nodiscard]] bool load();
     // Replaces the file with the pool (save_file_write); false, reported, on failure, the previous

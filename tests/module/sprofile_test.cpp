@@ -170,6 +170,21 @@ TEST_F(sprofile_test_t, the_score_file_round_trips_and_a_damaged_one_is_kept)
               1);
 }
 
+TEST_F(sprofile_test_t, a_damaged_file_that_cannot_be_kept_aside_is_never_written_over)
+{
+    write_file("/saves/scores.def", "not enciphered");
+    std::filesystem::create_directories(data_dir + "/saves/scores.def.bad");   // the copy cannot be made
+    sprofile_t s;
+    EXPECT_FALSE(s.load());
+    EXPECT_EQ(log_count(msg_error, "[sprofile_t] /saves/scores.def cannot be read nor kept aside; scores are not saved"),
+              1);
+    const result_t a = result(10, "a");
+    EXPECT_EQ(s.add_score(0, &a, sizeof a, &by_points), 0);   // kept in memory for this session
+    EXPECT_EQ(read_file("/saves/scores.def"), "not enciphered");
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(log_count(msg_error, "[sprofile_t] cannot save /saves/scores.def (the damaged file there is kept)"), 2);
+}
+
 TEST_F(sprofile_test_t, a_failing_save_keeps_the_previous_file_and_the_scores_in_memory)
 {
     sprofile_t s;
