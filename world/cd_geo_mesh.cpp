@@ -94,6 +94,10 @@ bool cd_geo_mesh_t::add_mesh(const vec3* corners, u32 corner_count, const u16* i
         log_warning("error: mesh of %u indices is not made of whole triangles", index_count);
         return false;
     }
+    if (index_count > cd_mesh_index_limit) {
+        log_warning("error: mesh of %u indices is beyond the limit (%u)", index_count, cd_mesh_index_limit);
+        return false;
+    }
     for (u32 i = 0; i < index_count; ++i)
         if (indices[i] >= corner_count) {
             log_warning("error: mesh index %u is %u, beyond its %u corners", i, indices[i], corner_count);

@@ -18,6 +18,8 @@ struct cd_mesh_rec_t {
 };
 
 constexpr u32 cd_mesh_limit = 0xFFF;      // meshes per geom (12 bits of the feature id)
+constexpr u32 cd_mesh_index_limit = 0xFFFFFu + 3u;   // indices per mesh: the last triangle's first
+                                                     //   index must fit the feature id's 20 bits
 
 class cd_geo_mesh_t : public cd_geo_t {
 public:

@@ -189,6 +189,7 @@ bool physproc::remove_geom(cd_geo_t* g)
         vptrlist_node_t* n = statics.find(g);
         if (!n && g->body) n = bodies.find(g->body);
         if (n) {
+            if (n == step_next) step_next = n->next;
             (n->data == g ? statics : bodies).remove(n);
             hash.remove(g);
             return true;
@@ -277,9 +278,10 @@ void physproc::step(float dt)
     if (profile) physproc_stats_get(api_stats);
 
     u32 stepped = 0;
-    vptrlist_node_t* next = nullptr;
-    for (vptrlist_node_t* n = bodies.first(); n; n = next) {
-        next = n->next;   // an owner may remove its own geom during its step
+    // An owner may remove geoms during its step, its own or those of bodies still to come:
+    // remove_geom moves step_next past the node it frees.
+    for (vptrlist_node_t* n = bodies.first(); n; n = step_next) {
+        step_next = n->next;
         phys_body_t* body = static_cast<phys_body_t*>(n->data);
         if (!(body->activity & phys_active) || (body->activity & phys_held) || !body->geom) continue;
         cd_geo_t* g = body->geom;

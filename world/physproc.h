@@ -124,6 +124,8 @@ public:
     float param_b = 1.0f;                    // maximum turn per sweep test, degrees
     u32 trace_flag = 0;                      // handed to every narrow-phase segment test
     frame_t* frames = nullptr;               // query frame stack, top first
+    vptrlist_node_t* step_next = nullptr;    // body node the running step visits next; a removal
+                                             //   during the step moves it past the node it frees
     vptrlist_t unbounded;                    // geoms without body and without ordered bounds
     vptrlist_t statics;                      // geoms without body, in the hash
     vptrlist_t bodies;                       // phys_body_t* in ascending priority

@@ -43,7 +43,15 @@ const filter_case_t filter_cases[] = {
     {"mode5_type_1_is_solid", 5, placed_1, cd_solid},
     {"mode5_64_alone_is_touch", 5, placed_64, cd_touch},
     {"mode5_64_with_outside_bits_is_touch", 5, mixed, cd_touch},
+    {"mode3_type_128_is_solid", 3, {128, 0}, cd_solid},         // 193 = 128 | 64 | 1
+    {"mode6_type_512_is_solid", 6, {512, 0}, cd_solid},         // 705 = 512 | 128 | 64 | 1
+    {"mode6_type_2_is_skipped", 6, {2, 0}, cd_skip},
     {"mode7_type_1_is_solid", 7, placed_1, cd_solid},
+    {"mode10_type_256_is_solid", 10, {256, 0}, cd_solid},       // 321 = 256 | 64 | 1
+    {"mode10_type_128_is_skipped", 10, {128, 0}, cd_skip},
+    {"mode12_type_16_is_solid", 12, {16, 0}, cd_solid},         // 81 = 64 | 16 | 1
+    {"mode12_type_256_is_skipped", 12, {256, 0}, cd_skip},
+    {"mode13_type_16_outside_the_actors_is_solid", 13, {16, 0}, cd_solid},   // 337 = 256 | 64 | 16 | 1
     {"mode8_as_mode0", 8, placed_64, cd_solid},
     {"mode9_any_1_is_solid", 9, placed_1, cd_solid},
     {"mode11_actor_family_is_skipped", 11, actor_64, cd_skip},

@@ -75,6 +75,26 @@ TEST_F(cd_geo_mesh_t_test, indices_that_name_no_corner_are_refused)
     m->release(1);
 }
 
+// A triangle's feature id keeps its first corner index in 20 bits: a mesh whose last triangle
+// starts beyond 0xFFFFF would hand out ids of another mesh, so it is refused whole.
+TEST_F(cd_geo_mesh_t_test, a_mesh_beyond_the_feature_id_range_is_refused)
+{
+    const vec3 c[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    std::vector<u16> idx(3u * 349527u);   // last triangle starts at 0x100002
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<u16>(i % 3);
+    cd_geo_mesh_t* m = new cd_geo_mesh_t(1);
+    EXPECT_FALSE(m->add_mesh(c, 3, idx.data(), static_cast<u32>(idx.size()), nullptr, 0, nullptr, 0));
+    EXPECT_EQ(log_count(msg_message, "<cd_geo_mesh_t> error: mesh of 1048581 indices is beyond the limit (1048578)"), 1);
+    EXPECT_EQ(m->mesh_count, 0u);
+    // The largest mesh whose ids fit: its last triangle starts at 0xFFFFF.
+    EXPECT_TRUE(m->add_mesh(c, 3, idx.data(), 1048578u, nullptr, 0, nullptr, 0));
+    cd_prim_t p;
+    p.feature = 0xFFFFFu;
+    p.parts = cd_part_corners;
+    EXPECT_NE(m->get_primitive(&p, false), nullptr);
+    m->release(1);
+}
+
 TEST_F(cd_geo_mesh_t_test, no_memory_for_a_copy_leaves_the_geom_unchanged)
 {
     const vec3 c[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};

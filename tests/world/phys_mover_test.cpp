@@ -16,7 +16,8 @@ namespace {
 //  ------+------            -----+----
 struct mover_case_t {
     const char* name;
-    int obstacle;         // 0 none, 1 wall at x = 19, 2 low ledge, 3 high ledge
+    int obstacle;         // 0 none, 1 wall at x = 19, 2 low ledge, 3 high ledge, 4 corner of the
+                          //   wall at x = 19 and a wall at z = 19
     vec3 delta;           // move_delta for one step
     i32 clip;             // clip setting
     i32 step_height;
@@ -34,6 +35,11 @@ const mover_case_t mover_cases[] = {
     {"climbs_a_step_no_higher_than_the_step_height", 2, {15, 0, 0}, 3, 2, {24.9f, 2.5f, -0.01f}, {25.01f, 3.6f, 0.01f}},
     // A ledge 3.5 high is not: the walker stays in front of it at its old height.
     {"does_not_climb_a_higher_step", 3, {15, 0, 0}, 3, 2, {16.9f, 1.49f, -0.01f}, {19.0f, 1.51f, 0.01f}},
+    // Straight into the corner: both walls are met at once and the walker stays in the corner.
+    {"stops_in_a_corner_met_head_on", 4, {20, 0, 20}, 3, 1, {16.9f, 1.49f, 16.9f}, {18.01f, 1.51f, 18.01f}},
+    // Aiming past the corner: met first by the z wall, the slide along it runs into the x wall
+    // and the crease of the two holds the walker in the corner.
+    {"follows_a_wall_into_the_corner", 4, {10, 0, 30}, 3, 1, {16.9f, 1.49f, 16.9f}, {18.01f, 1.51f, 18.01f}},
 };
 
 class phys_mover_t : public phys_scene_t, public testing::WithParamInterface<mover_case_t> {};
@@ -42,7 +48,8 @@ TEST_P(phys_mover_t, ends_where_the_geometry_lets_it)
 {
     const mover_case_t& c = GetParam();
     add_box({0, -1, 0}, {400, 2, 400});
-    if (c.obstacle == 1) add_box({20, 10, 0}, {2, 20, 400});
+    if (c.obstacle == 1 || c.obstacle == 4) add_box({20, 10, 0}, {2, 20, 400});
+    if (c.obstacle == 4) add_box({0, 10, 20}, {400, 20, 2});
     if (c.obstacle == 2) add_box({25, 0.75f, 0}, {10, 1.5f, 400});
     if (c.obstacle == 3) add_box({25, 1.75f, 0}, {10, 3.5f, 400});
     cd_geo_box_t* g = make_box({10, 1.5f, 0}, {2, 2, 2});
@@ -196,6 +203,7 @@ TEST_F(phys_scene_t, the_owner_vetoes_a_move)
     phys_body_t body;
     body.attach_geom(g);
     ASSERT_TRUE(proc->insert_geom(g));
+    add_box({25, 1.5f, 0}, {2, 20, 20});   // a wall whose face is at x = 24
     walker.veto = true;
     body.move_delta = vec3(10, 0, 0);
     proc->step(phys_step_time);
@@ -206,6 +214,19 @@ TEST_F(phys_scene_t, the_owner_vetoes_a_move)
     body.move_delta = vec3(10, 0, 0);
     proc->step(phys_step_time);
     EXPECT_EQ(g->xf.position, vec3(20, 1.5f, 0));
+    EXPECT_EQ(walker.contacts, 0);   // a free move reports no hit
+    // Into the wall: a vetoed move tells the owner of no hit, a committed one does.
+    walker.veto = true;
+    body.move_delta = vec3(10, 0, 0);
+    proc->step(phys_step_time);
+    EXPECT_EQ(g->xf.position, vec3(20, 1.5f, 0));
+    EXPECT_EQ(walker.contacts, 0);
+    walker.veto = false;
+    body.move_delta = vec3(10, 0, 0);
+    proc->step(phys_step_time);
+    EXPECT_GE(g->xf.position.x, 21.9f);   // within the sweep's one-unit resolution of x = 23
+    EXPECT_LE(g->xf.position.x, 23.0f);
+    EXPECT_GT(walker.contacts, 0);
     (void)proc->remove_geom(g);
 }
 

@@ -221,12 +221,14 @@ public:
     bool trace_in_step = false;
     bool veto = false;
     int hits_seen = -1;
+    cd_geo_t* remove_in_step = nullptr;   // a geom this owner takes out of the processor in its step
 
     void on_contact(const cd_hit_t*, u32) override {}
     bool test(vec3*, quat_t*) override { return veto; }
     void on_step(float) override
     {
         if (log) log->push_back(name);
+        if (remove_in_step) (void)proc->remove_geom(remove_in_step);
         if (trace_in_step) {
             const vec3 from(0, 50, 0), to(40, 50, 0);
             hits_seen = phys_trace(proc, &from, &to, nullptr, nullptr, 0, 0) ? 1 : 0;
@@ -285,6 +287,46 @@ TEST_F(phys_scene_t, bodies_step_by_priority_later_equal_first_and_skip_held_one
     bodies[3].activity = 0;
     EXPECT_EQ(phys_trace(proc, &from, &to, nullptr, nullptr, 0, 0), nullptr);
     for (int i = 0; i < 4; ++i) (void)proc->remove_geom(bodies[i].geom);
+    for (owner_item_t* it : items) {
+        EXPECT_EQ(it->item.locks, 0u);
+        delete it;
+    }
+}
+
+// An owner may take another entity's geom out during its step (the entity was killed, say):
+// the body of that geom is not stepped again in the step that is running, and the bodies
+// after it are.
+TEST_F(phys_scene_t, a_body_removed_by_an_earlier_owner_is_not_stepped)
+{
+    std::vector<std::string> order;
+    probe_owner_t owners[3];
+    const char* names[3] = {"a_removes_b", "b_removed", "c_steps"};
+    phys_body_t bodies[3];
+    std::vector<owner_item_t*> items;
+    for (int i = 0; i < 3; ++i) {
+        owners[i].log = &order;
+        owners[i].name = names[i];
+        owners[i].proc = proc;
+        owners[i].owner_flags = geom_owner_wants_step;
+        cd_geo_box_t* b = make_box({static_cast<float>(i) * 10.0f, 0.0f, 0.0f}, unit2);
+        items.push_back(new owner_item_t(&owners[i]));
+        b->owner_item = &items.back()->item;
+        b->owner_fn = &owner_of;
+        bodies[i].priority = static_cast<u16>(i);
+        bodies[i].attach_geom(b);
+        ASSERT_TRUE(proc->insert_geom(b));
+    }
+    owners[0].remove_in_step = bodies[1].geom;
+    bodies[1].move_delta = vec3(5, 0, 0);
+    proc->step(phys_step_time);
+    EXPECT_EQ(order, (std::vector<std::string>{"a_removes_b", "c_steps"}));
+    EXPECT_EQ(bodies[1].geom->xf.position, vec3(10, 0, 0));   // not moved by a step it left
+    owners[0].remove_in_step = nullptr;
+    order.clear();
+    proc->step(phys_step_time);
+    EXPECT_EQ(order, (std::vector<std::string>{"a_removes_b", "c_steps"}));
+    (void)proc->remove_geom(bodies[0].geom);
+    (void)proc->remove_geom(bodies[2].geom);
     for (owner_item_t* it : items) {
         EXPECT_EQ(it->item.locks, 0u);
         delete it;
