@@ -229,6 +229,8 @@ void physproc::push_query(cd_geo_t* mover, float a, float b, const cd_filter_t* 
                           phys_scratch_t* buffer, u32 flag)
 {
     void* block = frame_pool.alloc();
+    if (!block && reserve_used < query_reserve) block = &frame_reserve[reserve_used++];
+    if (!block) host->error("[physproc] queries nested deeper than the frame pool and its reserve");
     if (block) {
         frame_t* fr = static_cast<frame_t*>(block);
         *fr = {frames, filter, result, moving, moving_body, param_a, param_b, scratch};
@@ -264,7 +266,8 @@ void physproc::pop_query()
     moving_body = fr->moving_body;
     scratch = fr->scratch;
     frames = fr->below;
-    frame_pool.free(fr);
+    if (fr >= frame_reserve && fr < frame_reserve + query_reserve) --reserve_used;
+    else frame_pool.free(fr);
 }
 
 void physproc::step(float dt)

@@ -124,6 +124,11 @@ public:
     float param_b = 1.0f;                    // maximum turn per sweep test, degrees
     u32 trace_flag = 0;                      // handed to every narrow-phase segment test
     frame_t* frames = nullptr;               // query frame stack, top first
+    // Frames for queries whose frame the pool cannot supply (out of memory), so that a nested
+    // query always gives its caller's state back.
+    static constexpr i32 query_reserve = 16;
+    frame_t frame_reserve[query_reserve];
+    i32 reserve_used = 0;                    // the reserve is used from its start, like a stack
     vptrlist_node_t* step_next = nullptr;    // body node the running step visits next; a removal
                                              //   during the step moves it past the node it frees
     vptrlist_t unbounded;                    // geoms without body and without ordered bounds

@@ -2,6 +2,7 @@
 // sphere queries, overlap tests, sweeps, the step order and the profile lines.
 #include "world/physproc.h"
 
+#include <algorithm>
 #include <string>
 
 #include "phys_test_scene.h"
@@ -69,6 +70,41 @@ TEST_F(phys_scene_t, trace_degenerate_segments_and_boxes_do_not_crash)
     const cd_hit_t* h = phys_trace(proc, &from, &to, nullptr, nullptr, 0, 0);
     ASSERT_NE(h, nullptr);
     EXPECT_NEAR(h->point.x, h->geom == geoms[0] ? 10.0f : 19.0f, 1e-3f);
+}
+
+// A filter that runs a trace of its own over the same boxes, nested to a depth of six.
+int nesting = 0;
+int most_reserve_used = 0;
+physproc* nesting_proc = nullptr;
+u32 nesting_filter(uintptr_t argument, const cd_geo_t* moving, const cd_geo_t* candidate)
+{
+    most_reserve_used = std::max(most_reserve_used, nesting_proc->reserve_used);
+    if (nesting < 6) {
+        ++nesting;
+        if (nesting == 4) host_memory_fail_nth(1);   // the fifth frame needs a new pool block
+        const cd_filter_t f = {&nesting_filter, 0};
+        const vec3 from(0, 0, 0), to(40, 0, 0);
+        (void)phys_trace(nesting_proc, &from, &to, &f, nullptr, 0, 0);
+    }
+    return filter_by_name(argument, moving, candidate);
+}
+
+TEST_F(phys_scene_t, a_query_frame_the_pool_cannot_supply_still_gives_the_callers_state_back)
+{
+    add_box({10, 0, 0}, unit2, "skip");
+    add_box({20, 0, 0}, unit2, "solid");
+    nesting = 0;
+    most_reserve_used = 0;
+    nesting_proc = proc;
+    const cd_filter_t f = {&nesting_filter, 0};
+    const vec3 from(0, 0, 0), to(40, 0, 0);
+    const cd_hit_t* h = phys_trace(proc, &from, &to, &f, nullptr, 0, 0);
+    EXPECT_EQ(nesting, 6);
+    EXPECT_EQ(most_reserve_used, 1);       // one frame came from the reserve
+    ASSERT_NE(h, nullptr);                 // the outer trace kept its own filter: the skipped box
+    EXPECT_NEAR(h->point.x, 19.0f, 1e-3f); // is passed and the solid one is hit
+    EXPECT_EQ(proc->frames, nullptr);
+    EXPECT_EQ(proc->filter, nullptr);
 }
 
 TEST_F(phys_scene_t, line_clear_ignores_touches_and_stops_at_solids)
