@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "module/host_table.h"
 #include "platform/testkit/testkit.h"
 #include "world/cd_geo_mesh.h"
@@ -193,15 +194,6 @@ BENCHMARK(trace_ours)->Iterations(segment_count);
 #ifdef TW_HAVE_BULLET
 BENCHMARK(trace_peer)->Iterations(segment_count);
 #endif
-
-struct ratio_reporter_t : benchmark::ConsoleReporter {
-    std::map<std::string, double> ns;   // name -> adjusted real time per iteration
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-};
 
 int main(int argc, char** argv)
 {

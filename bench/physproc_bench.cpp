@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "module/host_table.h"
 #include "tolv/engine.h"
 #include "platform/testkit/testkit.h"
@@ -351,15 +352,6 @@ BENCHMARK(trace_ours);
 BENCHMARK(trace_peer);
 BENCHMARK(step_ours);
 BENCHMARK(step_peer);
-
-struct ratio_reporter_t : benchmark::ConsoleReporter {
-    std::map<std::string, double> ns;   // name -> adjusted real time per iteration
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-};
 
 int main(int argc, char** argv)
 {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "platform/host/host.h"
 #include "tolv/engine.h"
 #include "tolv/spatialhash.h"
@@ -102,15 +103,6 @@ void query_brute_force(benchmark::State& state)
     state.counters["hits"] = static_cast<double>(hits);
     state.SetItemsProcessed(state.iterations() * static_cast<i64>(s.queries.size()));
 }
-
-struct ratio_reporter_t : benchmark::ConsoleReporter {
-    std::map<std::string, double> ns;   // name -> adjusted real time per iteration
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-};
 
 }  // namespace
 

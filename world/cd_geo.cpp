@@ -229,34 +229,32 @@ void cd_geo_t::bounds_to_local(cd_bvnode_t* out, const cd_bvnode_t* in) const
     }
 }
 
-void cd_geo_t::log_warning(const char* fmt, ...) const
+// Writes "<type> " and the formatted text (after an optional marker) through one host channel.
+static void geo_log(void (*out)(const char*, const char*, ...), const char* type_name, const char* marker,
+                    const char* fmt, va_list args)
 {
     char line[log_line_size];
-    int used = std::snprintf(line, sizeof line, "<%s> ", type_name);
+    int used = std::snprintf(line, sizeof line, "<%s> %s", type_name, marker);
     if (used < 0) used = 0;
-    if (static_cast<size_t>(used) < sizeof line) {
-        va_list args;
-        va_start(args, fmt);
-        std::vsnprintf(line + used, sizeof line - static_cast<size_t>(used), fmt, args);
-        va_end(args);
-    }
+    if (static_cast<size_t>(used) < sizeof line) std::vsnprintf(line + used, sizeof line - static_cast<size_t>(used), fmt, args);
     line[sizeof line - 1] = '\0';
-    if (host->message_proc) host->message_proc(nullptr, "%s", line);
+    if (out) out(nullptr, "%s", line);
+}
+
+void cd_geo_t::log_warning(const char* fmt, ...) const
+{
+    va_list args;
+    va_start(args, fmt);
+    geo_log(host->message_proc, type_name, "", fmt, args);
+    va_end(args);
 }
 
 void cd_geo_t::log_error(const char* fmt, ...) const
 {
-    char line[log_line_size];
-    int used = std::snprintf(line, sizeof line, "<%s> %s ", type_name, "\\r*** ERROR ***");
-    if (used < 0) used = 0;
-    if (static_cast<size_t>(used) < sizeof line) {
-        va_list args;
-        va_start(args, fmt);
-        std::vsnprintf(line + used, sizeof line - static_cast<size_t>(used), fmt, args);
-        va_end(args);
-    }
-    line[sizeof line - 1] = '\0';
-    if (host->error_proc) host->error_proc(nullptr, "%s", line);
+    va_list args;
+    va_start(args, fmt);
+    geo_log(host->error_proc, type_name, "\\r*** ERROR *** ", fmt, args);
+    va_end(args);
 }
 
 bool cd_geo_t::trace_nearest(const vec3* start, const vec3* delta, u32 spare, float* t, u32* feature) const

@@ -104,6 +104,18 @@ struct cd_prim_t {
 
     // Radius of a sphere primitive (its second corner pointer points at the radius).
     float sphere_radius() const { return *reinterpret_cast<const float*>(corners[1]); }
+    // Delivers the matter or user word when it was asked for: the value when the shape knows
+    // one, otherwise -1 with the part's bit taken back.
+    void set_matter(bool known, u32 value) { set_word(cd_part_matter, known, value, &matter); }
+    void set_user(bool known, u32 value) { set_word(cd_part_user, known, value, &user); }
+
+private:
+    void set_word(u32 part, bool known, u32 value, u32* word)
+    {
+        if (!(parts & part)) return;
+        *word = known ? value : 0xFFFFFFFFu;
+        if (!known) parts &= ~part;
+    }
 };
 
 class cd_geo_t;

@@ -215,22 +215,8 @@ cd_prim_t* cd_geo_box_t::get_primitive(cd_prim_t* rec, bool via_parent) const
         rec->corner_count = 3;
     }
     if (rec->parts & cd_part_plane) rec->plane = planes[box_tri_plane[id]];
-    if (rec->parts & cd_part_matter) {
-        if (has_matter) {
-            rec->matter = matter;
-        } else {
-            rec->matter = 0xFFFFFFFFu;
-            rec->parts &= ~cd_part_matter;
-        }
-    }
-    if (rec->parts & cd_part_user) {
-        if (has_user) {
-            rec->user = user;
-        } else {
-            rec->user = 0xFFFFFFFFu;
-            rec->parts &= ~cd_part_user;
-        }
-    }
+    rec->set_matter(has_matter != 0, matter);
+    rec->set_user(has_user != 0, user);
     if (rec->parts & cd_part_bounds) {
         rec->bounds.set_empty();
         for (int i = 0; i < 3; ++i) rec->bounds.extend(corners[tc[i]]);

@@ -218,24 +218,12 @@ cd_prim_t* cd_geo_mesh_t::get_primitive(cd_prim_t* rec, bool via_parent) const
         rec->corner_count = 3;
     }
     if (rec->parts & cd_part_plane) (void)points_compute_equation(*c0, *c2, *c1, &rec->plane, 0.0f);
-    if (rec->parts & cd_part_matter) {
-        if (mesh.matters && mesh.matter_count == 1) {
-            rec->matter = mesh.matters[0];
-        } else if (mesh.matters && tri < mesh.matter_count) {
-            rec->matter = mesh.matters[tri];
-        } else {
-            rec->matter = 0xFFFFFFFFu;
-            rec->parts &= ~cd_part_matter;
-        }
-    }
-    if (rec->parts & cd_part_user) {
-        if (mesh.users && tri < mesh.user_count) {
-            rec->user = mesh.users[tri];
-        } else {
-            rec->user = 0xFFFFFFFFu;
-            rec->parts &= ~cd_part_user;
-        }
-    }
+    // One matter for the whole mesh, or one per triangle.
+    const bool one_matter = mesh.matters && mesh.matter_count == 1;
+    const bool own_matter = mesh.matters && tri < mesh.matter_count;
+    rec->set_matter(one_matter || own_matter, one_matter ? mesh.matters[0] : own_matter ? mesh.matters[tri] : 0);
+    const bool own_user = mesh.users && tri < mesh.user_count;
+    rec->set_user(own_user, own_user ? mesh.users[tri] : 0);
     if (rec->parts & cd_part_bounds) {
         rec->bounds.set_empty();
         rec->bounds.extend(*c0);

@@ -111,22 +111,8 @@ cd_prim_t* cd_geo_sphere_t::get_primitive(cd_prim_t* rec, bool via_parent) const
         rec->plane = vec4(0.0f, 1.0f, 0.0f, 0.0f);
         rec->parts &= ~cd_part_plane;
     }
-    if (rec->parts & cd_part_matter) {
-        if (has_matter) {
-            rec->matter = matter;
-        } else {
-            rec->matter = 0xFFFFFFFFu;
-            rec->parts &= ~cd_part_matter;
-        }
-    }
-    if (rec->parts & cd_part_user) {
-        if (has_user) {
-            rec->user = user;
-        } else {
-            rec->user = 0xFFFFFFFFu;
-            rec->parts &= ~cd_part_user;
-        }
-    }
+    rec->set_matter(has_matter != 0, matter);
+    rec->set_user(has_user != 0, user);
     if (rec->parts & cd_part_bounds) {
         rec->bounds = bbox;
         rec->bounds.left = rec->bounds.right = nullptr;

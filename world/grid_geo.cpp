@@ -282,14 +282,7 @@ cd_prim_t* grid_geo_t::get_primitive(cd_prim_t* rec, bool via_parent) const
         rec->corner_count = 3;
     }
     if (rec->parts & cd_part_plane) (void)points_compute_equation(c0, c2, c1, &rec->plane, 0.0f);
-    if (rec->parts & cd_part_matter) {
-        if (g->matters) {
-            rec->matter = g->matters[tri];
-        } else {
-            rec->matter = 0xFFFFFFFFu;
-            rec->parts &= ~cd_part_matter;
-        }
-    }
+    rec->set_matter(g->matters != nullptr, g->matters ? g->matters[tri] : 0);
     if (rec->parts & cd_part_user) rec->user = 0xFFFFFFFFu;   // no user words; the bit stays
     if (rec->parts & cd_part_bounds) {
         rec->bounds.set_empty();
