@@ -29,17 +29,31 @@ inline void engine_free(void* block)
     if (block && host->mem_sys_free) host->mem_sys_free(block);
 }
 
-// Reports a refusal through the host's error channel; silent while no host is bound.
+// Formats a line and hands it to one of the host's channels; silent while no host is bound.
+inline void engine_report(void (*channel)(const char*, ...), const char* format, va_list args)
+{
+    if (!channel) return;
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    channel("%s", text);
+}
+
+// Reports a refusal through the host's error channel.
 __attribute__((format(printf, 1, 2))) inline void engine_error(const char* format, ...)
 {
-    const host_api_t* host = tolv_host();
-    if (!host->error) return;
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    engine_report(tolv_host()->error, format, args);
     va_end(args);
-    host->error("%s", text);
+}
+
+// Reports something the engine put right (a value it could not use) through the warning channel.
+__attribute__((format(printf, 1, 2))) inline void engine_warning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    engine_report(tolv_host()->warning, format, args);
+    va_end(args);
 }
 
 // Rounds a size up to the alignment every record of the containers gets.

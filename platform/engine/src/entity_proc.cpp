@@ -18,18 +18,6 @@ namespace {
 constexpr u8 es_destroying = 0x20;   // member of the destroy group being run
 constexpr int max_group_stages = 32; // distinct destroy stages of one group
 
-__attribute__((format(printf, 1, 2))) void engine_warning(const char* format, ...)
-{
-    const host_api_t* host = tolv_host();
-    if (!host->warning) return;
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    host->warning("%s", text);
-}
-
 bool lists(const entity_stages_t* list, i32 stage)
 {
     if (!list) return false;
