@@ -109,17 +109,6 @@ geom_owner_t* walker_of(void* data)
     return static_cast<walker_t*>(data);
 }
 
-struct walker_item_t {
-    c_item_t item{};
-    explicit walker_item_t(void* data)
-    {
-        item.flags = ci_resident | ci_held;
-        item.data = data;
-        item.owner = 1;
-        item.refs = 1;
-    }
-};
-
 // Mesh ground, side view:            wall x = 100 (to y = 50)
 //                     ____________________|
 //   y = 1.5          |   step top         |
@@ -162,7 +151,7 @@ TEST_F(phys_scene_t, a_walker_crosses_mesh_ground_climbs_the_step_and_stops_at_t
     ASSERT_TRUE(proc->insert_geom(ground));
 
     walker_t walker;
-    walker_item_t item(&walker);
+    owner_item_t item(&walker);
     cd_geo_box_t* g = make_box({0, 1.5f, 0}, {2, 2, 2});
     g->owner_item = &item.item;
     g->owner_fn = &walker_of;
@@ -196,7 +185,7 @@ TEST_F(phys_scene_t, a_walker_crosses_mesh_ground_climbs_the_step_and_stops_at_t
 TEST_F(phys_scene_t, the_owner_vetoes_a_move)
 {
     walker_t walker;
-    walker_item_t item(&walker);
+    owner_item_t item(&walker);
     cd_geo_box_t* g = make_box({10, 1.5f, 0}, {2, 2, 2});
     g->owner_item = &item.item;
     g->owner_fn = &walker_of;

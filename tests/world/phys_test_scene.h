@@ -22,6 +22,18 @@ inline u32 filter_by_name(uintptr_t, const cd_geo_t*, const cd_geo_t* candidate)
 }
 inline const cd_filter_t name_filter = {&filter_by_name, 0};
 
+// A cache item standing for an owner entity: resident, held, its data the owner.
+struct owner_item_t {
+    c_item_t item{};
+    explicit owner_item_t(void* data)
+    {
+        item.flags = ci_resident | ci_held;
+        item.data = data;
+        item.owner = 1;
+        item.refs = 1;
+    }
+};
+
 class phys_scene_t : public host_fixture_t {
 protected:
     void SetUp() override

@@ -279,18 +279,6 @@ geom_owner_t* owner_of(void* data)
     return static_cast<probe_owner_t*>(data);
 }
 
-// A cache item standing for an owner entity: resident, held, its data the owner.
-struct owner_item_t {
-    c_item_t item{};
-    explicit owner_item_t(void* data)
-    {
-        item.flags = ci_resident | ci_held;
-        item.data = data;
-        item.owner = 1;
-        item.refs = 1;
-    }
-};
-
 TEST_F(phys_scene_t, bodies_step_by_priority_later_equal_first_and_skip_held_ones)
 {
     std::vector<std::string> order;
