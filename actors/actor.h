@@ -3,8 +3,8 @@
 // operation a class does not override answers as the physics code expects of a passive owner.
 #pragma once
 
-#include "module/object_e.h"
-#include "world/geom_owner.h"
+#include "module/base/object_e.h"
+#include "world/world.h"
 
 class actor_t : public object_e, public geom_owner_t {
 public:

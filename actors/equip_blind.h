@@ -1,7 +1,7 @@
 // Equipment: a blind to hide in; registered as "equip.blind".
 #pragma once
 
-#include "module/object_e.h"
+#include "module/base/object_e.h"
 
 class equip_blind_t : public object_e {
 public:

@@ -1,7 +1,7 @@
 // Equipment: an animal call; registered as "equip.call".
 #pragma once
 
-#include "module/object_e.h"
+#include "module/base/object_e.h"
 
 class equip_call_t : public object_e {
 public:

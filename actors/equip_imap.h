@@ -1,7 +1,7 @@
 // Equipment: the hunter's map; registered as "equip.imap".
 #pragma once
 
-#include "module/object_e.h"
+#include "module/base/object_e.h"
 
 class equip_imap_t : public object_e {
 public:

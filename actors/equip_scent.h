@@ -1,7 +1,7 @@
 // Equipment: a scent; registered as "equip.scent".
 #pragma once
 
-#include "module/object_e.h"
+#include "module/base/object_e.h"
 
 class equip_scent_t : public object_e {
 public:

@@ -1,7 +1,7 @@
 // Equipment: a rifle scope; registered as "equip.scope".
 #pragma once
 
-#include "module/object_e.h"
+#include "module/base/object_e.h"
 
 class equip_scope_t : public object_e {
 public:

@@ -1,7 +1,7 @@
 // Equipment: a tree stand; registered as "equip.treestand".
 #pragma once
 
-#include "module/object_e.h"
+#include "module/base/object_e.h"
 
 class equip_treestand_t : public object_e {
 public:

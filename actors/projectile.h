@@ -2,7 +2,7 @@
 // "actors.projectile".
 #pragma once
 
-#include "module/object_e.h"
+#include "module/base/object_e.h"
 
 class projectile_t : public object_e {
 public:

@@ -1,7 +1,7 @@
 // Weapon: a bow; registered as "equip.weapon.bow".
 #pragma once
 
-#include "module/object_e.h"
+#include "module/base/object_e.h"
 
 class weapon_bow_t : public object_e {
 public:

@@ -1,7 +1,7 @@
 // Weapon: a rifle; registered as "equip.weapon.rifle".
 #pragma once
 
-#include "module/object_e.h"
+#include "module/base/object_e.h"
 
 class weapon_rifle_t : public object_e {
 public:

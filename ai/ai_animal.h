@@ -1,7 +1,7 @@
 // An animal with its behaviour, perception and body; registered as "ai.animal".
 #pragma once
 
-#include "module/object_e.h"
+#include "module/base/object_e.h"
 
 class ai_animal_t : public object_e {
 public:

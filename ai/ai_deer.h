@@ -1,7 +1,7 @@
 // A deer; registered as "ai.deer".
 #pragma once
 
-#include "module/object_e.h"
+#include "module/base/object_e.h"
 
 class ai_deer_t : public object_e {
 public:

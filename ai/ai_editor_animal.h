@@ -1,7 +1,7 @@
 // An animal as the editor places it; registered as "ai.editor_animal".
 #pragma once
 
-#include "module/object_e.h"
+#include "module/base/object_e.h"
 
 class ai_editor_animal_t : public object_e {
 public:

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
 #include "world/cd_geo_mesh.h"
 
 #ifdef TW_HAVE_BULLET

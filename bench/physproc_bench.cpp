@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "tolv/engine.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
 #include "world/cd_geo_box.h"
 #include "world/cd_geo_sphere.h"
 #include "world/phys_body.h"

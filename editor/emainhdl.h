@@ -1,7 +1,7 @@
 // Handler of the mission editor's main window; registered as "ui.handler.edit.main".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class emainhdl_t : public basehdl_t {
 public:

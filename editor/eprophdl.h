@@ -2,7 +2,7 @@
 // placeable kind derives from.
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class eprophdl_t : public basehdl_t {
 public:

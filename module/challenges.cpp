@@ -3,11 +3,11 @@
 #include <cmath>
 #include <strings.h>
 
-#include "module/cache_item.h"
-#include "module/host_table.h"
+#include "module/base/cache_item.h"
+#include "module/base/host_table.h"
 #include "module/pprofile.h"
-#include "module/shared_helpers.h"
-#include "rules/score_points.h"
+#include "module/base/shared_helpers.h"
+#include "rules/rules.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/vtext.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <new>
 
-#include "module/cache_item.h"
+#include "module/base/cache_item.h"
 #include "module/game_module_data.h"
-#include "module/host_table.h"
-#include "module/shared_helpers.h"
+#include "module/base/host_table.h"
+#include "module/base/shared_helpers.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/c_item.h"
 #include "tolv/def_obj.h"

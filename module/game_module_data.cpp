@@ -5,16 +5,15 @@
 #include <new>
 
 #include "module/game_bridge.h"
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "module/pprofile.h"
-#include "module/shared_helpers.h"
+#include "module/base/shared_helpers.h"
 #include "module/sprofile.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_proc.h"
 #include "tolv/ui_window.h"
-#include "world/cd_bvtree.h"
-#include "world/cd_geo_box.h"
+#include "world/world.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "module/host_table.h"
-#include "module/shared_helpers.h"
+#include "module/base/host_table.h"
+#include "module/base/shared_helpers.h"
 #include "module/sprofile.h"
 #include "tolv/vtext.h"
 

@@ -1,6 +1,6 @@
 #include "module/save_file.h"
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "tolv/cipher.h"
 #include "tolv/console.h"
 #include "tolv/def_pool.h"

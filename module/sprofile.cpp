@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "tolv/def_obj.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/vtext.h"

@@ -1,6 +1,6 @@
 #include "world/cd_cell_list.h"
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 
 cd_cell_list_t::cd_cell_list_t()
 {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "module/host_table.h"
-#include "module/shared_helpers.h"
+#include "module/base/host_table.h"
+#include "module/base/shared_helpers.h"
 
 // The rigid body's own file gives the real bodies of these. A geom reaches them only when its
 // body pointer is set, which only a phys_body_t does, so the stand-ins never run in a program

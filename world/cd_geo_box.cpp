@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "world/cd_overlap.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "world/cd_bvtree.h"
 
 namespace {

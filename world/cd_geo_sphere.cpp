@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "world/cd_overlap.h"
 
 cd_geo_sphere_t::cd_geo_sphere_t(float r, const mat4* b, i32 mat, i32 usr)

@@ -1,6 +1,6 @@
 #include "world/geom_owner.h"
 
-#include "module/cache_item.h"
+#include "module/base/cache_item.h"
 #include "world/cd_geo.h"
 
 geom_owner_lock_t::geom_owner_lock_t(const cd_geo_t* geom)

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "world/geom_owner.h"
 #include "world/phys_body.h"
 #include "world/physproc.h"

@@ -2,7 +2,7 @@
 // queries, overlap tests and sweeps, and their entry operations.
 #include <cmath>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "world/map_collide.h"
 #include "world/phys_body.h"
 #include "world/physproc.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "tolv/console.h"
 #include "world/geom_owner.h"
 #include "world/map_collide.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "module/cd_filter.h"
+#include "world/cd_filter.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/spatialhash.h"
 #include "tolv/vptrlist.h"

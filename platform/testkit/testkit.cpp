@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "module/host_table.h"
 #include "tolv/engine.h"
 
 namespace fs = std::filesystem;
@@ -36,13 +35,6 @@ int log_count_containing(i32 level, const std::string& text)
     return n;
 }
 
-void module_bind_host_for_tests()
-{
-    static host_api_t table;
-    table = host_api_t{};
-    host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
-    module_set_host(&table);
-}
 
 void host_fixture_t::SetUp()
 {

@@ -23,9 +23,6 @@ int log_count(i32 level, const std::string& text);
 // Lines of one level that contain the given text.
 int log_count_containing(i32 level, const std::string& text);
 
-// Binds a module-wide host table to the running host, for tests that run module code linked
-// into the test program instead of loading game.so.
-void module_bind_host_for_tests();
 
 // A clean host with the engine bound, a fixed clock of 1/60 s and a temporary data folder
 // mounted at "/" as the fallback device. TearDown ends every process and resets the host.

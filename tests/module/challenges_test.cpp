@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "module/pprofile.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
 #include "tolv/def_loader.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "module/game_module_data.h"
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "tests/module/bridge_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/entity_proc.h"

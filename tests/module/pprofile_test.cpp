@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "module/save_file.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
 #include "tolv/cipher.h"
 
 namespace {

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 
 namespace {

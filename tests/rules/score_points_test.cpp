@@ -3,8 +3,9 @@
 
 #include <string>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
 #include "tolv/def_pool.h"
 
 namespace {

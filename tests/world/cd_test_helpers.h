@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
 #include "tolv/host_api.h"
 
 class cd_fixture_t : public testing::Test {

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "module/host_table.h"
+#include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
 #include "world/cd_geo_box.h"
 #include "world/cd_geo_mesh.h"
 #include "world/cd_geo_sphere.h"

@@ -1,7 +1,7 @@
 // Handler of the console window; registered as "ui.handler.system.console".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class consolehdl_t : public basehdl_t {
 public:

@@ -1,7 +1,7 @@
 // Handler of the HUD shown in the demo scene; registered as "ui.handler.ingame.demo_hud".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class gdemohudhdl_t : public basehdl_t {
 public:

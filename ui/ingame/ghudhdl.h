@@ -2,7 +2,7 @@
 // "ui.handler.ingame.hud".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class ghudhdl_t : public basehdl_t {
 public:

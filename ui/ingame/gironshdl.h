@@ -1,7 +1,7 @@
 // Handler of the iron-sight view; registered as "ui.handler.ingame.irons".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class gironshdl_t : public basehdl_t {
 public:

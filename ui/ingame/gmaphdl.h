@@ -1,7 +1,7 @@
 // Handler of the in-game map screen; registered as "ui.handler.ingame.map".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class gmaphdl_t : public basehdl_t {
 public:

@@ -1,7 +1,7 @@
 // Handler of the pause screen; registered as "ui.handler.ingame.pause".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class gpausehdl_t : public basehdl_t {
 public:

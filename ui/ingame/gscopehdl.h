@@ -1,7 +1,7 @@
 // Handler of the scope view; registered as "ui.handler.ingame.scope".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class gscopehdl_t : public basehdl_t {
 public:

@@ -1,7 +1,7 @@
 // Handler of the in-game score screen; registered as "ui.handler.ingame.score".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class gscorehdl_t : public basehdl_t {
 public:

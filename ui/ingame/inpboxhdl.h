@@ -1,7 +1,7 @@
 // Handler of the input box window; registered as "ui.handler.generic.inputbox".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class inpboxhdl_t : public basehdl_t {
 public:

@@ -1,7 +1,7 @@
 // Handler of the options confirmation dialog; registered as "ui.handler.options.confirm".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class mconfirmhdl_t : public basehdl_t {
 public:

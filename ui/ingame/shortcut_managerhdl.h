@@ -2,7 +2,7 @@
 // "ui.handler.system.shortcut_manager".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class shortcut_managerhdl_t : public basehdl_t {
 public:

@@ -1,7 +1,7 @@
 // Handler of the animal database screen; registered as "ui.handler.menu.animaldb".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class manimaldbhdl_t : public basehdl_t {
 public:

@@ -1,7 +1,7 @@
 // Handler of the credits screen; registered as "ui.handler.menu.credits".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class mcreditshdl_t : public basehdl_t {
 public:

@@ -1,7 +1,7 @@
 // Handler of the camouflage equipment screen; registered as "ui.handler.menu.eq_camos".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class meqcamoshdl_t : public basehdl_t {
 public:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tolv/dstring.h"
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class meqitemshdl_t : public basehdl_t {
 public:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tolv/bmem_manager.h"
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class mfreehunthdl_t : public basehdl_t {
 public:

@@ -1,7 +1,7 @@
 // Handler of the help screen; registered as "ui.handler.menu.help".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class mhelphdl_t : public basehdl_t {
 public:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tolv/def_pool.h"
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class mmapdbhdl_t : public basehdl_t {
 public:

@@ -1,7 +1,7 @@
 // Handler of the missions menu; registered as "ui.handler.menu.missions".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class mmissionshdl_t : public basehdl_t {
 public:

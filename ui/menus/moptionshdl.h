@@ -1,7 +1,7 @@
 // Handler of the options menu; registered as "ui.handler.menu.options".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class moptionshdl_t : public basehdl_t {
 public:

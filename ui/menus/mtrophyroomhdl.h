@@ -1,7 +1,7 @@
 // Handler of the trophy room screen; registered as "ui.handler.menu.trophy_room".
 #pragma once
 
-#include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/toolkit.h"
 
 class mtrophyroomhdl_t : public basehdl_t {
 public:

@@ -1,0 +1,19 @@
+// Face of the mission editor: its window and property dialog handlers, which the registry
+// creates. Everything else in editor/ is its own.
+#pragma once
+
+#include "editor/eambientprophdl.h"
+#include "editor/eanimalprophdl.h"
+#include "editor/eanimalscripthdl.h"
+#include "editor/echeckpointprophdl.h"
+#include "editor/econtainerprophdl.h"
+#include "editor/efact2fadeprophdl.h"
+#include "editor/egearprophdl.h"
+#include "editor/egeneralprophdl.h"
+#include "editor/egoalprophdl.h"
+#include "editor/emainhdl.h"
+#include "editor/eplayerstartprophdl.h"
+#include "editor/escriptpointprophdl.h"
+#include "editor/eselecthdl.h"
+#include "editor/etrailprophdl.h"
+#include "editor/eweaponscopepophdl.h"

@@ -1,0 +1,153 @@
+#include "module/entry/localisation.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "module/entry/game_module.h"
+#include "module/module.h"
+#include "module/base/host_table.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+
+namespace {
+
+constexpr i32 font_name_size = 256;   // bytes of a font key with its suffix
+constexpr i32 pair_text_size = 512;   // bytes of two trigger names joined by their translation
+
+// Window size assumed when no window can be asked (before any stage, or without a context).
+constexpr i32 default_width = 1024;
+constexpr i32 default_height = 768;
+
+char key_text[key_text_size];         // the answer to the last "__key_" key
+
+// Keys shown for an action that has no binding at all: the host trigger that the game handles
+// itself for it.
+struct default_key_t {
+    const char* name;   // impulse or command name, compared without regard to case
+    i32 code;           // host trigger code
+};
+constexpr default_key_t default_keys[] = {
+    {"ingamemenu", 1}, {"ingamescore", 63}, {"gamepause", 69},
+    {"mapmarkset", 65}, {"mapmarkclr", 66}, {"screenshot", 88},
+};
+
+// The value of "translate" under the key, or the key when it has none or an empty one.
+const char* translated(const def_obj_t* translate, const char* key)
+{
+    const char* value = translate->get_value(key, -1);
+    return value && value[0] ? value : key;
+}
+
+// The pixel size of the window the texts are shown in.
+void window_size(i32* width, i32* height)
+{
+    *width = default_width;
+    *height = default_height;
+    const void* context = nullptr;
+    if (game_stage.state == stage_game) {
+        context = game_get_render_context();
+    } else if (game_stage.state == stage_localisation && game_stage.argument) {
+        context = reinterpret_cast<stage_context_fn>(game_stage.argument)(1);
+    }
+    if (!context) return;
+    i32 w = 0;
+    i32 h = 0;
+    if (host->gfx_get_window_size(static_cast<const gfx_fbuffer_t*>(context), &w, &h) && w > 0 && h > 0) {
+        *width = w;
+        *height = h;
+    }
+}
+
+// The suffix of the font variant drawn for a window: big windows use "_x", the 1280 x 720
+// window too, smaller ones the variant of the nearest height at or below theirs.
+const char* font_suffix(i32 width, i32 height)
+{
+    if (width == 1280 && height == 720) return "_x";
+    if (height > 1200) return "_x";
+    if (height == 1200) return "_1200";
+    if (height >= 1024) return "_1024";
+    if (height >= 864) return "_864";
+    if (height >= 768) return "_768";
+    if (height >= 600) return "_600";
+    if (height >= 480) return "_480";
+    return "_384";
+}
+
+// Puts the two names into a translated format. The format comes from a data file, so only its
+// "%s" (first, then second name) and "%%" are honoured; any other conversion is copied as text.
+void format_names(const char* format, const char* first, const char* second, char* out, size_t size)
+{
+    const char* names[2] = {first, second};
+    i32 used = 0;
+    size_t at = 0;
+    auto put = [&](const char* text, size_t length) {
+        for (size_t i = 0; i < length && at + 1 < size; ++i) out[at++] = text[i];
+    };
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            const char* name = used < 2 ? names[used] : "";
+            ++used;
+            put(name, std::strlen(name));
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            put("%", 1);
+            ++p;
+        } else {
+            put(p, 1);
+        }
+    }
+    out[at] = '\0';
+}
+
+const char* key_binding_text(const def_obj_t* translate, const char* name)
+{
+    const inp_trigger_t* first = nullptr;
+    const inp_trigger_t* second = nullptr;
+    if (const inp_impulse_t* impulse = host->_inp_get_impulse_name(name)) {
+        first = host->_inp_search_trigger_impulse(impulse, nullptr);
+        if (first) second = host->_inp_search_trigger_impulse(impulse, first);
+    } else {
+        first = host->_inp_search_trigger_command(name, nullptr);
+        if (first) second = host->_inp_search_trigger_command(name, first);
+    }
+    if (first && second) {
+        char pair[pair_text_size];
+        format_names(translated(translate, "g_oc_primaryplussecondary"), first->name, second->name, pair, sizeof pair);
+        std::snprintf(key_text, sizeof key_text, "[%s]", pair);
+    } else if (first) {
+        std::snprintf(key_text, sizeof key_text, "[%s]", first->name);
+    } else {
+        const inp_trigger_t* fallback = nullptr;
+        for (const default_key_t& k : default_keys) {
+            if (strcasecmp(k.name, name) == 0) {
+                fallback = host->_inp_get_trigger_code(k.code);
+                break;
+            }
+        }
+        std::snprintf(key_text, sizeof key_text, "[%s]", fallback ? fallback->name : translated(translate, "g_oc_notrigger"));
+    }
+    return key_text;
+}
+
+}  // namespace
+
+const char* localisation_callback(const char* key)
+{
+    if (!key) return "";
+    const def_obj_t* translate = local_text_pool ? static_cast<const def_pool_t*>(local_text_pool)->find("translate", -1) : nullptr;
+    if (!translate) return key;
+    if (std::strncmp(key, "__", 2) != 0) return translated(translate, key);
+    if (strncasecmp(key + 2, "fnt", 3) == 0) {
+        i32 width = 0;
+        i32 height = 0;
+        window_size(&width, &height);
+        char font[font_name_size];
+        std::snprintf(font, sizeof font, "%s%s", key, font_suffix(width, height));
+        const char* value = translate->get_value(font, -1);
+        return value && value[0] ? value : key;
+    }
+    if (strncasecmp(key + 2, "key_", 4) == 0) return key_binding_text(translate, key + 6);
+    return key;
+}

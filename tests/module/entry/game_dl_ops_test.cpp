@@ -1,0 +1,134 @@
+// The module's entry as the host drives it: the operations object, binding by name, start and
+// the two stages, with the faults of a failing host.
+#include "module/entry/game_dl_ops.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <string>
+
+#include "module/entry/game_client.h"
+#include "module/entry/game_module.h"
+#include "module/base/host_table.h"
+#include "platform/testkit/testkit.h"
+
+namespace {
+
+// Through game.so, as the program loads it.
+class game_dl_ops_t_loaded : public module_fixture_t {};
+
+TEST_F(game_dl_ops_t_loaded, two_calls_give_one_object)
+{
+    ASSERT_TRUE(load_module());
+    auto get = reinterpret_cast<dl_get_ops_fn>(dlsym(module.handle, "game_get_dl_ops"));
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(get(), get());
+    EXPECT_EQ(get(), ops);
+}
+
+TEST_F(game_dl_ops_t_loaded, boots_runs_frames_and_ends_cleanly)
+{
+    const i64 blocks_before = host_memory_live_blocks();
+    boot();
+    EXPECT_EQ(log_count(msg_message, "tarnwold: game code revision 5639"), 1);
+    EXPECT_EQ((process_names()), (std::vector<std::string>{"tarnwold", "game_dlguard"}));
+    run_frames(5);
+    bool unloaded = false;
+    host_process_on_all_ended([](void* flag) { *static_cast<bool*>(flag) = true; }, &unloaded);
+    tw_process_terminate_all();
+    EXPECT_TRUE(unloaded);
+    EXPECT_EQ(host_process_count(), 0);
+    EXPECT_EQ(host_process_mm_locks(), 0);
+    EXPECT_EQ(host_memory_live_blocks(), blocks_before);   // the module gave back all it took
+    EXPECT_EQ(log_count(msg_error, "[game] host function hw_revive not found"), 0);
+}
+
+TEST_F(game_dl_ops_t_loaded, a_missing_host_name_is_reported_and_binding_succeeds)
+{
+    ASSERT_TRUE(load_module({"hw_revive", "_vfs_open"}));
+    EXPECT_TRUE(ops->bind(host_module()));
+    EXPECT_EQ(log_count(msg_error, "[game] host function hw_revive not found"), 1);
+    EXPECT_EQ(log_count(msg_error, "[game] host function _vfs_open not found"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "not found"), 2);
+    EXPECT_TRUE(ops->start());
+    EXPECT_TRUE(ops->stage(0, 0, 0, 0));
+}
+
+TEST_F(game_dl_ops_t_loaded, model_functions_come_from_the_plugin)
+{
+    ASSERT_TRUE(load_module());
+    ASSERT_TRUE(ops->bind(host_module()));
+    EXPECT_EQ(log_count_containing(msg_error, "not found"), 0);
+    EXPECT_EQ(log_count_containing(msg_error, "lib/psm"), 0);
+}
+
+TEST_F(game_dl_ops_t_loaded, a_failed_lifetime_allocation_is_reported_and_start_fails)
+{
+    ASSERT_TRUE(load_module());
+    ASSERT_TRUE(ops->bind(host_module()));
+    host_memory_fail_nth(1);
+    EXPECT_FALSE(ops->start());
+    EXPECT_EQ(log_count(msg_error, "[game] cannot allocate the lifetime process"), 1);
+    EXPECT_EQ(host_process_count(), 0);
+    EXPECT_EQ(host_process_mm_locks(), 0);
+}
+
+TEST_F(game_dl_ops_t_loaded, a_failed_client_allocation_is_reported_and_stage_0_fails)
+{
+    ASSERT_TRUE(load_module());
+    ASSERT_TRUE(ops->bind(host_module()));
+    ASSERT_TRUE(ops->start());
+    host_memory_fail_nth(1);
+    EXPECT_FALSE(ops->stage(0, 0, 0, 0));
+    EXPECT_EQ(log_count(msg_error, "[game] cannot allocate the game client"), 1);
+    EXPECT_EQ((process_names()), (std::vector<std::string>{"game_dlguard"}));
+}
+
+TEST_F(game_dl_ops_t_loaded, stage_1_without_the_localisation_text_still_succeeds)
+{
+    ASSERT_TRUE(load_module());
+    ASSERT_TRUE(ops->bind(host_module()));
+    ASSERT_TRUE(ops->start());
+    EXPECT_TRUE(ops->stage(0, 0, 1, 0));
+    EXPECT_EQ(host_process_count(), 1);
+}
+
+// The module's code linked into the test, to see its module-wide stage record.
+class game_dl_ops_t_linked : public host_fixture_t {
+protected:
+    void TearDown() override
+    {
+        host_fixture_t::TearDown();
+        game_stage = {stage_none, 0};
+    }
+};
+
+TEST_F(game_dl_ops_t_linked, stages_above_1_are_refused_and_change_nothing)
+{
+    dl_ops_t* ops = game_get_dl_ops();
+    ASSERT_TRUE(ops->bind(host_module()));
+    ASSERT_TRUE(ops->start());
+    ASSERT_TRUE(ops->stage(0, 0, 1, 1234));
+    for (i32 stage : {2, 3, -1, 100}) {
+        SCOPED_TRACE(stage);
+        EXPECT_FALSE(ops->stage(0, 0, stage, 99));
+        EXPECT_EQ(game_stage.state, stage_localisation);
+        EXPECT_EQ(game_stage.argument, 1234);
+    }
+}
+
+TEST_F(game_dl_ops_t_linked, stage_0_starts_the_client_and_records_the_stage)
+{
+    dl_ops_t* ops = game_get_dl_ops();
+    ASSERT_TRUE(ops->bind(host_module()));
+    ASSERT_TRUE(ops->start());
+    ASSERT_TRUE(ops->stage(0, 0, 0, 77));
+    EXPECT_EQ(game_stage.state, stage_game);
+    EXPECT_EQ(game_stage.argument, 0);
+    ASSERT_NE(game_client_ptr, nullptr);
+    tw_process_terminate_all();
+    EXPECT_EQ(game_client_ptr, nullptr);
+    EXPECT_EQ(game_lifetime, nullptr);
+}
+
+}  // namespace

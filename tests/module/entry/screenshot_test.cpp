@@ -1,0 +1,92 @@
+#include "module/entry/screenshot.h"
+
+#include <png.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
+
+namespace {
+
+class screenshot_t_test : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_for_tests();
+    }
+};
+
+// 3 x 2 pixels, top row first: red green blue / white black grey.
+const unsigned char picture[] = {
+    255, 0, 0,    0, 255, 0,   0, 0, 255,
+    255, 255, 255, 0, 0, 0,    128, 128, 128,
+};
+
+TEST_F(screenshot_t_test, takes_the_first_free_number)
+{
+    write_file("/screenshots/tarnwold_00000.png", "x");
+    write_file("/screenshots/tarnwold_00001.png", "x");
+    const screen_capture_t capture = {3, 2, picture};
+    EXPECT_TRUE(take_screenshot(&capture));
+    EXPECT_EQ(log_count(msg_message, "screen shot: /screenshots/tarnwold_00002.png"), 1);
+    EXPECT_EQ(read_file("/screenshots/tarnwold_00000.png"), "x");   // never overwritten
+    EXPECT_TRUE(file_exists("/screenshots/tarnwold_00002.png"));
+    EXPECT_TRUE(take_screenshot(&capture));
+    EXPECT_TRUE(file_exists("/screenshots/tarnwold_00003.png"));
+}
+
+TEST_F(screenshot_t_test, writes_a_png_that_libpng_reads_back)
+{
+    write_file("/screenshots/keep", "");
+    const screen_capture_t capture = {3, 2, picture};
+    ASSERT_TRUE(take_screenshot(&capture));
+    const std::string bytes = read_file("/screenshots/tarnwold_00000.png");
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()));
+    EXPECT_EQ(image.width, 3u);
+    EXPECT_EQ(image.height, 2u);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(pixels, std::vector<unsigned char>(picture, picture + sizeof picture));
+}
+
+TEST_F(screenshot_t_test, a_failed_compression_leaves_no_file)
+{
+    write_file("/screenshots/keep", "");
+    struct row_t { const char* name; screen_capture_t capture; };
+    const row_t rows[] = {
+        {"no_width", {0, 2, picture}},
+        {"too_tall", {3, 16385, picture}},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_FALSE(take_screenshot(&r.capture));
+        EXPECT_FALSE(file_exists("/screenshots/tarnwold_00000.png"));
+    }
+    EXPECT_EQ(log_count(msg_error, "[screenshot] cannot write /screenshots/tarnwold_00000.png"), 2);
+}
+
+TEST_F(screenshot_t_test, stops_at_the_first_error_other_than_an_existing_file)
+{
+    // No "/screenshots" folder: every name would fail the same way.
+    const screen_capture_t capture = {3, 2, picture};
+    EXPECT_FALSE(take_screenshot(&capture));
+    EXPECT_EQ(log_count_containing(msg_error, "[screenshot] cannot create"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "tarnwold_00000.png"), 1);
+    EXPECT_EQ(log_count(msg_error, "screenshot directory full!"), 0);
+}
+
+TEST_F(screenshot_t_test, no_capture_is_refused)
+{
+    EXPECT_FALSE(take_screenshot(nullptr));
+    const screen_capture_t empty = {3, 2, nullptr};
+    EXPECT_FALSE(take_screenshot(&empty));
+    EXPECT_EQ(log_count(msg_error, "[screenshot] no captured picture"), 2);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The include check on a small planted tree: a clean tree passes; each planted violation is
+# reported by file and line, and the check fails.
+set -uo pipefail
+check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check_includes.sh
+tree=$(mktemp -d); trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree"/{module/base,module/entry,world,actors,ui/menus,ui/toolkit}
+plant() { printf '%s\n' "${@:2}" > "$tree/$1"; }
+plant module/base/host_table.h '#pragma once' '#include "tolv/host_api.h"'
+plant module/game_bridge.h '#pragma once' '#include "module/base/host_table.h"'
+plant module/module.h '#pragma once' '#include "module/game_bridge.h"'
+plant module/entry/game_module.h '#pragma once' '#include "module/module.h"' '#include "world/world.h"'
+plant world/world.h '#pragma once' '#include "world/cd_geo.h"'
+plant world/cd_geo.h '#pragma once' '#include <cstddef>' '#include "module/base/host_table.h"'
+plant actors/actors.h '#pragma once' '#include "world/world.h"'
+plant ui/toolkit/toolkit.h '#pragma once' '#include "ui/toolkit/basehdl.h"'
+plant ui/toolkit/basehdl.h '#pragma once'
+plant ui/menus/mmainhdl.cpp '#include "ui/toolkit/toolkit.h"' '#include "module/module.h"'
+
+fail=0
+out=$(bash "$check" "$tree"); rc=$?
+if [ $rc -ne 0 ]; then echo "clean tree refused:"; echo "$out"; fail=1; fi
+
+# name | file | its text | what the report must name
+cases=(
+  "around_a_face|actors/hunter.cpp|#include \"world/cd_geo.h\"|actors/hunter.cpp:1: includes \"world/cd_geo.h\" (behind the face of world"
+  "platform_internals|world/phys.cpp|#include \"platform/host/host.h\"|world/phys.cpp:1: includes \"platform/host/host.h\" (platform internals)"
+  "entry_from_a_subsystem|ui/menus/mx.cpp|#include \"module/entry/game_module.h\"|includes \"module/entry/game_module.h\" (module/entry is reached only by the host)"
+  "base_reaching_up|module/base/helpers.h|#include \"module/module.h\"|includes \"module/module.h\" (module/base stands on module/base and the engine only)"
+  "test_code|module/x.cpp|#include \"tests/support/module_host.h\"|(not part of the game)"
+  "second_line_reported|ui/toolkit/ui_text.cpp|#include \"ui/toolkit/basehdl.h\"|ui/toolkit/ui_text.cpp:2:"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r name file text expect <<< "$c"
+  if [ "$name" = second_line_reported ]; then
+    printf '%s\n%s\n' "$text" '#include "editor/eselecthdl.h"' > "$tree/$file"
+  else
+    printf '%s\n' "$text" > "$tree/$file"
+  fi
+  out=$(bash "$check" "$tree"); rc=$?
+  if [ $rc -eq 0 ] || ! grep -qF "$expect" <<< "$out"; then
+    echo "$name: expected a failure naming: $expect"; echo "got (exit $rc):"; echo "$out"; fail=1
+  fi
+  rm "$tree/$file"
+done
+[ $fail -eq 0 ] && echo "include check test: all cases held"
+exit $fail
