@@ -2,7 +2,7 @@
 
 const evalue_def_t object_e::defs[] = {
     {"useable", nullptr, ev_bool, 0, sizeof(bool), ev_field<&object_e::useable>, nullptr, nullptr, &defs[1]},
-    {"rotation", nullptr, ev_vec3, 0, sizeof(vec3), ev_field<&object_e::rotation>, nullptr, nullptr, &defs[2]},
+    {"rotation", nullptr, ev_vec3, 0, sizeof(vec3), ev_field<&object_e::direction>, nullptr, nullptr, &defs[2]},
     {"position", nullptr, ev_vec3, 0, sizeof(vec3), ev_field<&object_e::position>, nullptr, nullptr, &defs[3]},
     // entity_t exposes no values of its own, so the chain ends here.
     {"volume", "1.0", ev_float, 0, sizeof(f32), ev_field<&object_e::volume>, nullptr, nullptr, nullptr},
@@ -30,7 +30,7 @@ void object_e::get_placement(placement_t* out) const
     if (!out) return;
     out->position = position;
     out->scale = 1.0f;
-    out->rotation.set_ypr(rotation);
+    out->rotation.set_ypr(angles);
 }
 
 // The parent is the outer frame that the position and angles are given in (a carrier's, say),
@@ -41,7 +41,7 @@ void object_e::build_transform(mat4* matrix, mat4* inverse)
     axial_t xf;
     xf.identity();
     xf.translate(position);
-    xf.rotate(rotation);
+    xf.rotate(angles);
     if (parent_pending) {
         xf.mult_i(parent_transform);
         parent_transform.identity();

@@ -1,7 +1,8 @@
 // The entity with a place in the world: a position, an orientation as an angle triple and the
-// transform built from them, optionally combined once with a parent transform. Most level
-// entities (placed entities with collision, actors, projectiles, animals, decals, equipment)
-// derive from it.
+// transform built from them, optionally combined once with a parent transform, plus the
+// direction vector, tuning values and words its derived classes read. Most level entities
+// (placed entities with collision, actors, projectiles, animals, decals, equipment) derive
+// from it.
 #pragma once
 
 #include "tolv/entity.h"
@@ -17,10 +18,17 @@ class object_e : public entity_t {
 public:
     vec3   prev_position;               // position when the last init stage -10 ran; world units
     vec3   position;                    // world units; exposed as "position"
-    vec3   rotation;                    // angle triple in degrees: pitch in x, yaw (heading about
-                                        //   +y) in y, roll in z; exposed as "rotation"
+    vec3   angles;                      // degrees: pitch in x, yaw (heading about +y) in y, roll
+                                        //   in z; what the placement and transform use
+    vec3   angles_extra;                // three more angles, 0 at construction; derived classes'
     f32    volume = 1.0f;               // sound volume factor; exposed as "volume"
+    vec3   direction{0.0f, 1.0f, 0.0f}; // direction vector, up at construction; exposed as
+                                        //   "rotation", where level files give it; derived
+                                        //   classes turn it into their orientation
+    i32    direction_word = 0;          // follows the direction; derived classes'
     bool   useable = false;             // the player may use the entity; exposed as "useable"
+    f32    tuning[6] = {240.0f, 60.0f, 60.0f, 120.0f, 120.0f, 120.0f};   // read by derived classes
+    i32    class_words[7] = {0, 0, 0, 3, 0, 0, 0};                       // read by derived classes
     axial_t parent_transform;           // outer frame for the next build_transform; identity
                                         //   when none is pending
     bool   parent_pending = false;      // parent_transform is combined into the next
@@ -32,7 +40,7 @@ public:
     // Init stages -10 (the previous position is taken) and 10.
     static const entity_stages_t init_stages;
 
-    // At the origin, unrotated, volume 1.0; on the world's draw list.
+    // At the origin, unrotated, volume 1.0, direction (0, 1, 0); on the world's draw list.
     object_e();
 
     const evalue_def_t* get_evalue_root() const override { return defs; }

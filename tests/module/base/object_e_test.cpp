@@ -109,9 +109,27 @@ TEST_F(object_e_t, a_new_entity_stands_at_the_origin_on_the_draw_list)
     EXPECT_EQ(e->eflags & 1u, 1u);
     EXPECT_TRUE(e->parent_type(1));
     EXPECT_EQ(text_of(e, "position"), "0 0 0");
-    EXPECT_EQ(text_of(e, "rotation"), "0 0 0");
+    EXPECT_EQ(text_of(e, "rotation"), "0 1 0");   // the direction vector, pointing up
     EXPECT_EQ(text_of(e, "volume"), "1");
     EXPECT_EQ(text_of(e, "useable"), "false");
+    host->ci_dec_refs(item);
+}
+
+// The values derived classes start from: a direction up, the six tuning values and the words
+// with a 3 in the fourth place; no extra angles.
+TEST_F(object_e_t, construction_sets_the_direction_tuning_values_and_words)
+{
+    c_item_t* item = nullptr;
+    object_e* e = make<object_e>("test.object", &item);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->direction, vec3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(e->direction_word, 0);
+    EXPECT_EQ(e->angles, vec3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(e->angles_extra, vec3(0.0f, 0.0f, 0.0f));
+    const f32 tuning[6] = {240.0f, 60.0f, 60.0f, 120.0f, 120.0f, 120.0f};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(e->tuning[i], tuning[i]) << "tuning value " << i;
+    const i32 words[7] = {0, 0, 0, 3, 0, 0, 0};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(e->class_words[i], words[i]) << "word " << i;
     host->ci_dec_refs(item);
 }
 
@@ -127,8 +145,8 @@ const value_case_t value_cases[] = {
     {"position_from_blanks", "position", "100 20.5 -40", true, "100 20.5 -40"},
     {"position_from_commas", "Position", " 1,2,3 ", true, "1 2 3"},
     {"position_needs_three_floats", "position", "1 2", false, "0 0 0"},
-    {"rotation_holds_the_angles", "rotation", "10 90 -45", true, "10 90 -45"},
-    {"rotation_refuses_words", "rotation", "north", false, "0 0 0"},
+    {"rotation_holds_the_direction", "rotation", "0 0 -1", true, "0 0 -1"},
+    {"rotation_refuses_words", "rotation", "north", false, "0 1 0"},
     {"volume_is_a_real", "volume", "0.25", true, "0.25"},
     {"volume_refuses_trailing_text", "volume", "0.5x", false, "1"},
     {"useable_reads_yes", "useable", "yes", true, "true"},
@@ -153,11 +171,12 @@ TEST_F(object_e_t, text_values_land_in_the_fields)
     object_e* e = make<object_e>("test.object", &item);
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->set_value("position", "100 20 -40"));
-    ASSERT_TRUE(e->set_value("rotation", "5 90 -30"));
+    ASSERT_TRUE(e->set_value("rotation", "0.6 0 -0.8"));
     ASSERT_TRUE(e->set_value("volume", "0.75"));
     ASSERT_TRUE(e->set_value("useable", "on"));
     EXPECT_EQ(e->position, vec3(100.0f, 20.0f, -40.0f));
-    EXPECT_EQ(e->rotation, vec3(5.0f, 90.0f, -30.0f));   // pitch, yaw, roll
+    EXPECT_EQ(e->direction, vec3(0.6f, 0.0f, -0.8f));
+    EXPECT_EQ(e->angles, vec3(0.0f, 0.0f, 0.0f));   // "rotation" is no angle triple
     EXPECT_EQ(e->volume, 0.75f);
     EXPECT_TRUE(e->useable);
     host->ci_dec_refs(item);
@@ -213,7 +232,7 @@ TEST_F(object_e_t, transform_places_points_by_angles_then_position)
     for (const transform_case_t& c : transform_cases) {
         SCOPED_TRACE(c.name);
         e->position = c.position;
-        e->rotation = c.angles;
+        e->angles = c.angles;
         mat4 m, inv;
         e->build_transform(&m, &inv);
         expect_vec3(mult_point(m, c.local), c.world);
@@ -228,7 +247,7 @@ TEST_F(object_e_t, placement_carries_position_and_the_angles_orientation)
     object_e* e = make<object_e>("test.object", &item);
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->set_value("position", "100 20 -40"));
-    ASSERT_TRUE(e->set_value("rotation", "0 90 0"));
+    e->angles = vec3(0.0f, 90.0f, 0.0f);
     placement_t p;
     p.scale = 0.0f;
     e->get_placement(&p);
@@ -291,7 +310,7 @@ TEST_F(object_e_t, an_entity_spawned_from_a_script_takes_its_position)
                "      name \"marker\"\n"
                "      evalues {\n"
                "            \"position\" : \"100 20 -40\"\n"
-               "            \"rotation\" : \"0 90 0\"\n"
+               "            \"rotation\" : \"0 0 -1\"\n"
                "            \"speed\" : \"4\"\n"
                "      }\n"
                "}\n");
@@ -305,6 +324,7 @@ TEST_F(object_e_t, an_entity_spawned_from_a_script_takes_its_position)
     EXPECT_STREQ(e->name, "marker");
     EXPECT_EQ(e->position, vec3(100.0f, 20.0f, -40.0f));
     EXPECT_EQ(e->speed, 4.0f);
+    EXPECT_EQ(e->direction, vec3(0.0f, 0.0f, -1.0f));
     EXPECT_EQ(e->volume, 1.0f);
     EXPECT_EQ(e->prev_position, vec3(0.0f, 0.0f, 0.0f));   // taken at init, not before
 
@@ -312,8 +332,8 @@ TEST_F(object_e_t, an_entity_spawned_from_a_script_takes_its_position)
     EXPECT_EQ(e->prev_position, vec3(100.0f, 20.0f, -40.0f));   // before the stage-0 settling
     EXPECT_EQ(e->position, vec3(100.0f, 0.0f, -40.0f));
     mat4 m;
-    e->build_transform(&m, nullptr);
-    expect_vec3(mult_point(m, vec3(1, 0, 0)), vec3(100, 0, -41));
+    e->build_transform(&m, nullptr);   // the direction leaves the angles, so nothing turns
+    expect_vec3(mult_point(m, vec3(1, 0, 0)), vec3(101, 0, -40));
 
     proc.shutdown();   // drops the processor's references: nothing is left
 }
