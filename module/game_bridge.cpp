@@ -19,7 +19,7 @@
 namespace {
 
 bmem_manager_t list_pool;           // nodes of every bridge's lists; set up by the first bridge
-game_bridge_t* running_bridge = nullptr;   // the newest bridge; cleared when it is destroyed
+game_bridge_t* running_bridge = nullptr;   // the newest live bridge; the end of the older/newer chain
 
 // Names in the refusal messages, by slot.
 const char* const slot_names[game_slot_count] = {
@@ -83,12 +83,18 @@ game_bridge_t::game_bridge_t(entity_proc_t* owner) : world(owner)
     const char* area = context ? context->get_value("area") : nullptr;
     const char* const* cues = area && strcasecmp(area, "zambia") == 0 ? zambia_music : other_music;
     for (int i = 0; i < 3; ++i) music[i] = host->_snd_new(cues[i], 0, world);
+    older = running_bridge;
+    if (older) older->newer = this;
     running_bridge = this;
 }
 
 game_bridge_t::~game_bridge_t()
 {
-    if (running_bridge == this) running_bridge = nullptr;
+    if (older) older->newer = newer;
+    if (newer) newer->older = older;
+    if (running_bridge == this) running_bridge = older;
+    older = nullptr;
+    newer = nullptr;
     // The world's end empties the window list; a bridge destroyed without it still gives its
     // windows back.
     remove_all_windows();

@@ -66,14 +66,17 @@ public:
     f32 flash_phase = 0.0f;           // 0 idle, -1..0 fading in, 0..1 shown and fading out
     c_item_t* flasher = nullptr;      // borrowed from the window list: the flash window, or null
     char flash_text[bridge_flash_text_size] = {};  // mark-up the flash component shows
+    game_bridge_t* older = nullptr;   // the bridge made before this one that still lives; borrowed
+    game_bridge_t* newer = nullptr;   // the bridge made after this one that still lives; borrowed
 
     // A new bridge for the world (null in tests without a world), in host memory; it locks the
     // world and becomes the running bridge. Null, with a message, when memory is short.
     [[nodiscard]] static game_bridge_t* create(entity_proc_t* world);
     // Destroys a bridge made by create; null is ignored.
     static void destroy(game_bridge_t* bridge);
-    // The bridge of the running world, or null: exactly one world exists at a time, and the
-    // newest bridge is that world's.
+    // The bridge of the running world, or null: the newest bridge still alive. A world ends
+    // after the next one starts, so two bridges may overlap; when the newer one goes first,
+    // the older one's world runs again.
     static game_bridge_t* running();
 
     game_bridge_t(const game_bridge_t&) = delete;

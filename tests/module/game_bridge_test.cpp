@@ -83,6 +83,40 @@ TEST_F(game_bridge_t_test, destruction_releases_slots_lists_camera_and_world_loc
     world->unlock();
 }
 
+// A new world starts before the old one ends, so bridges overlap. Bridges a, b, c are made in
+// that order and destroyed in the row's order; after each step the running bridge is the newest
+// one still alive (worked by hand, '-' for none).
+struct overlap_case_t {
+    const char* name;
+    const char* order;     // destruction order
+    const char* running;   // running bridge after each destruction
+};
+const overlap_case_t overlap_cases[] = {
+    {"oldest_first", "abc", "cc-"},
+    {"newest_first", "cba", "ba-"},
+    {"middle_first", "bca", "ca-"},
+    {"newest_then_oldest", "cab", "bb-"},
+};
+
+TEST_F(game_bridge_t_test, the_newest_live_bridge_runs_whatever_order_they_end_in)
+{
+    for (const overlap_case_t& c : overlap_cases) {
+        SCOPED_TRACE(c.name);
+        game_bridge_t* bridges[3] = {};
+        for (game_bridge_t*& b : bridges) {
+            b = game_bridge_t::create(nullptr);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(game_bridge_t::running(), b);
+        }
+        for (int step = 0; step < 3; ++step) {
+            game_bridge_t::destroy(bridges[c.order[step] - 'a']);
+            const char want = c.running[step];
+            EXPECT_EQ(game_bridge_t::running(), want == '-' ? nullptr : bridges[want - 'a']) << "after step " << step;
+            EXPECT_EQ(game_get_bridge(), game_bridge_t::running());
+        }
+    }
+}
+
 TEST_F(game_bridge_t_test, world_end_removes_every_window_inserted_through_the_bridge)
 {
     game_bridge_t* bridge = game_bridge_t::create(nullptr);
