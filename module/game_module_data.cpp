@@ -110,7 +110,7 @@ void host_delete(T* object)
 const char* last_profile_name()
 {
     const cvar_t* variable = host->cvar_get ? host->cvar_get("g_last_profile") : nullptr;
-    return variable ? cvar_t::get_value(variable) : "unnamed";
+    return variable ? cvar_t::get_value(variable) : profile_default_name;
 }
 
 // The current hunter: the profile named by g_last_profile, else a new one saved under it, with
@@ -150,7 +150,9 @@ void stop_profile()
     if (!profile) return;
     profile->store_bindings();
     (void)profile->save();   // a failed save is reported by the profile
-    remember_profile_name(profile->file_name);
+    // A profile left without a file (its damaged file could not be kept) names nothing to come
+    // back to: the variable keeps the name that led to that file.
+    if (profile->file_name[0]) remember_profile_name(profile->file_name);
     host_delete(profile);
     profile = nullptr;
 }

@@ -68,6 +68,33 @@ bool usable_file_name(const char* file)
     return plain_file_name(file) && !score_file(file);
 }
 
+constexpr u32 refusal_size = 96;   // bytes of a refusal's reason
+
+// Whether a profile name can name a profile file: the file name (name plus ".def" with with_ext)
+// goes to file; when refused, file is "" and reason says why. A name is never cut to fit: two
+// long names would share one file, or lose the extension the start-up choice looks for.
+bool usable_name(const char* name, bool with_ext, char (&file)[profile_name_size], char (&reason)[refusal_size])
+{
+    file[0] = '\0';
+    reason[0] = '\0';
+    if (!plain_file_name(name)) {
+        v_snprintf0(reason, sizeof reason, "not a plain file name");
+        return false;
+    }
+    const size_t length = std::strlen(name) + (with_ext ? 4u : 0u);
+    if (length >= profile_name_size) {
+        v_snprintf0(reason, sizeof reason, "its file name would be longer than %u characters", profile_name_size - 1);
+        return false;
+    }
+    v_snprintf0(file, sizeof file, "%s%s", name, with_ext ? ".def" : "");
+    if (score_file(file)) {
+        v_snprintf0(reason, sizeof reason, "%s is the score file", file);
+        file[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 pprofile_t::pprofile_t()
@@ -177,17 +204,10 @@ bool pprofile_t::set_file_name(const char* name, bool with_ext)
 {
     file_name[0] = '\0';
     if (!name || !name[0]) return true;
-    if (!plain_file_name(name)) {
-        host->error("[pprofile_t] refusing profile name \"%s\" (not a plain file name)", name);
-        return false;
-    }
-    v_snprintf0(file_name, sizeof file_name, "%s%s", name, with_ext ? ".def" : "");
-    if (score_file(file_name)) {
-        host->error("[pprofile_t] refusing profile name \"%s\" (%s is the score file)", name, file_name);
-        file_name[0] = '\0';
-        return false;
-    }
-    return true;
+    char reason[refusal_size];
+    if (usable_name(name, with_ext, file_name, reason)) return true;
+    host->error("[pprofile_t] refusing profile name \"%s\" (%s)", name, reason);
+    return false;
 }
 
 bool pprofile_t::save() const
@@ -225,8 +245,18 @@ save_read_t pprofile_t::load_status()
 
 bool pprofile_t::open_at_start(const char* last_name)
 {
+    // A name that can name no file would leave the hunter without one, and so unsaved for good.
+    char file[profile_name_size];
+    char reason[refusal_size] = "empty";
+    const bool usable = last_name && last_name[0] && usable_name(last_name, false, file, reason) &&
+                        usable_name(last_name, true, file, reason);
+    if (!usable) {
+        host->warning("[pprofile_t] cannot use the last profile name \"%s\" (%s); using \"%s\"",
+                      last_name ? last_name : "", reason, profile_default_name);
+        last_name = profile_default_name;
+    }
     for (i32 attempt = 0; attempt < 2; ++attempt) {
-        if (!set_file_name(last_name, attempt == 1)) return false;   // the second name is no better
+        if (!set_file_name(last_name, attempt == 1)) return false;   // both forms were checked above
         const save_read_t read = load_status();
         if (read == save_read_t::ok) return true;
         if (read != save_read_t::damaged || !file_name[0]) continue;

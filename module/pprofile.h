@@ -9,6 +9,7 @@
 #include "tolv/types.h"
 
 constexpr const char* profile_folder = "/saves";   // folder of every profile file
+constexpr const char* profile_default_name = "unnamed";   // profile name when no usable one is known
 constexpr u32 profile_name_size = 64;              // bytes of a file name with its terminator
 constexpr i32 profile_max_tiers = 100;             // tiers and challenges are numbered 00-99 in keys
 constexpr u32 medal_summary_size = 1024;           // bytes the menus give medal_summary
@@ -66,10 +67,10 @@ public:
     def_obj_t* get_hunter();
     // The top-level object of that name, made and added when missing.
     def_obj_t* get_object(const char* name);
-    // Sets the file name (name plus ".def" with with_ext), cut to 63 characters. A name that
-    // could reach another folder (a separator, "..", a leading '.', a drive colon) or that names
-    // the score file (score_file_name, any case) is refused with a message and leaves no file
-    // name.
+    // Sets the file name (name plus ".def" with with_ext). A name that could reach another
+    // folder (a separator, "..", a leading '.', a drive colon), whose file name would be longer
+    // than 63 characters, or that names the score file (score_file_name, any case) is refused
+    // with a message and leaves no file name.
     bool set_file_name(const char* name, bool with_ext);
     // Writes data to the file (save_file_write): false without a file name or on any failure,
     // the previous file then left whole.
@@ -80,7 +81,8 @@ public:
     // load, telling a missing file from a damaged one.
     [[nodiscard]] save_read_t load_status();
     // The start-up choice: the file named last_name, else last_name with ".def", else the
-    // defaults saved under that second name. A damaged file met on the way is first kept beside
+    // defaults saved under that second name. An empty last_name, or one refused in either form,
+    // is reported as a warning and profile_default_name is used instead. A damaged file met on the way is first kept beside
     // itself as "<name>.bad" and reported, so saving the defaults never destroys it; when it
     // cannot be kept, the profile stays without a file. True when a profile file is in use.
     bool open_at_start(const char* last_name);

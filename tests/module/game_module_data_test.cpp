@@ -82,6 +82,42 @@ TEST_F(game_module_data_t_test, a_new_hunter_is_saved_under_the_default_name)
     EXPECT_TRUE(file_exists("/saves/unnamed.def"));
 }
 
+// A last profile name that names no file (none, one that leaves the folder, one too long for a
+// file name, the score file's) would leave the hunter without a file, and so unsaved for good:
+// start-up warns and uses the default name, which is then remembered.
+TEST_F(game_module_data_t_test, an_unusable_last_profile_name_falls_back_to_the_default)
+{
+    write_file("/saves/keep", "");
+    const std::string long_name(60, 'n');   // 60 + ".def" is 64 characters
+    struct row_t { const char* name; std::string value; const char* reason; };
+    const row_t rows[] = {
+        {"empty", "", "empty"},
+        {"leaves_the_folder", "../x", "not a plain file name"},
+        {"too_long_with_the_extension", long_name, "its file name would be longer than 63 characters"},
+        {"names_the_score_file", "scores", "scores.def is the score file"},
+    };
+    cvar_t last = {"g_last_profile", "unnamed", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
+    ASSERT_TRUE(tw__cvar_register_variable(&last, 0));
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        exec(("set g_last_profile \"" + r.value + "\"").c_str());
+        ASSERT_EQ(cvar_t::get_value(&last), r.value);
+        ASSERT_EQ(game_module_data_init(), 1u);
+        EXPECT_STREQ(game_get_profile()->file_name, "unnamed.def");
+        EXPECT_EQ(log_count(msg_warning, "[pprofile_t] cannot use the last profile name \"" + r.value + "\" (" +
+                                             r.reason + "); using \"unnamed\""),
+                  1);
+        game_get_profile()->get_hunter()->set_value("name", r.name);
+        EXPECT_EQ(game_module_data_release(), 0u);
+        EXPECT_STREQ(cvar_t::get_value(&last), "unnamed.def");
+
+        pprofile_t saved;   // the progress went to the default file
+        ASSERT_TRUE(saved.set_file_name("unnamed.def", false));
+        ASSERT_TRUE(saved.load());
+        EXPECT_STREQ(saved.get_hunter()->get_value("name"), r.name);
+    }
+}
+
 TEST_F(game_module_data_t_test, accessors_answer_as_for_no_world)
 {
     EXPECT_EQ(game_get_bridge(), nullptr);

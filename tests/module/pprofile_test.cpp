@@ -237,12 +237,15 @@ INSTANTIATE_TEST_SUITE_P(cases, pprofile_name_t, testing::ValuesIn(refused_names
 TEST_F(pprofile_test_t, plain_names_become_files_in_saves)
 {
     struct row_t { const char* name; bool with_ext; const char* file; };
-    const std::string long_name(70, 'x');
+    const std::string longest(59, 'x');          // with ".def": 63 characters, the most that fit
+    const std::string longest_file = longest + ".def";
+    const std::string longest_plain(63, 'y');
     const row_t rows[] = {
         {"bob", true, "bob.def"},
         {"Hunter_1.def", false, "Hunter_1.def"},
         {"ann smith", true, "ann smith.def"},
-        {long_name.c_str(), true, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},   // 63
+        {longest.c_str(), true, longest_file.c_str()},
+        {longest_plain.c_str(), false, longest_plain.c_str()},
     };
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.file);
@@ -255,6 +258,38 @@ TEST_F(pprofile_test_t, plain_names_become_files_in_saves)
         ASSERT_TRUE(p.save());
         EXPECT_TRUE(file_exists(std::string("/saves/") + r.file));
     }
+}
+
+// A name is never cut to fit the 63 characters of a file name: two long names would share one
+// file (loading one hunter gives the other's data), and a cut ".def" is a file the start-up
+// choice never looks for. Names of 60 to 63 characters fit only without the extension.
+TEST_F(pprofile_test_t, a_name_whose_file_name_would_not_fit_is_refused)
+{
+    struct row_t { const char* name; size_t length; bool with_ext; };
+    const row_t rows[] = {
+        {"60_with_extension", 60, true},
+        {"63_with_extension", 63, true},
+        {"64_without_extension", 64, false},
+        {"70_with_extension", 70, true},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string name = std::string(r.length - 1, 'h') + "1";
+        pprofile_t p;
+        ASSERT_TRUE(p.set_file_name("bob", true));
+        EXPECT_FALSE(p.set_file_name(name.c_str(), r.with_ext));
+        EXPECT_EQ(log_count(msg_error, "[pprofile_t] refusing profile name \"" + name +
+                                           "\" (its file name would be longer than 63 characters)"),
+                  1);
+        EXPECT_STREQ(p.file_name, "");
+        EXPECT_FALSE(p.save());
+    }
+    // Two hunters whose names differ only after the 63rd character never share a file.
+    pprofile_t first;
+    EXPECT_FALSE(first.set_file_name((std::string(63, 'h') + "1").c_str(), false));
+    pprofile_t second;
+    EXPECT_FALSE(second.set_file_name((std::string(63, 'h') + "2").c_str(), false));
+    EXPECT_TRUE(all_files().empty());
 }
 
 // The score file shares "/saves" with the profiles: a hunter named "scores" must not take it over,
@@ -279,11 +314,14 @@ TEST_F(pprofile_test_t, a_profile_never_takes_the_score_files_name)
         EXPECT_STREQ(p.file_name, "");
         EXPECT_FALSE(p.save());
     }
-    pprofile_t start;   // g_last_profile "scores": the second name tried is the score file's
-    EXPECT_FALSE(start.open_at_start("scores"));
-    EXPECT_STREQ(start.file_name, "");
+    pprofile_t start;   // g_last_profile "scores": the second name tried would be the score file's
+    EXPECT_TRUE(start.open_at_start("scores"));
+    EXPECT_STREQ(start.file_name, "unnamed.def");   // the default name instead, with a warning
+    EXPECT_EQ(log_count(msg_warning, "[pprofile_t] cannot use the last profile name \"scores\" (scores.def is the "
+                                     "score file); using \"unnamed\""),
+              1);
     EXPECT_EQ(read_file("/saves/scores.def"), scores);
-    EXPECT_EQ(all_files().size(), 1u);
+    EXPECT_EQ(all_files().size(), 2u);
 }
 
 TEST_F(pprofile_test_t, a_profile_without_a_file_name_is_never_written_or_read)
