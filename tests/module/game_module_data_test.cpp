@@ -1,6 +1,7 @@
 #include "module/game_module_data.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,21 @@ TEST_F(game_module_data_t_test, an_unusable_last_profile_name_falls_back_to_the_
         ASSERT_TRUE(saved.load());
         EXPECT_STREQ(saved.get_hunter()->get_value("name"), r.name);
     }
+}
+
+// A damaged profile that cannot be kept aside leaves the hunter without a file; the name that
+// led to it is kept, so the next start meets (and reports) the same file instead of "".
+TEST_F(game_module_data_t_test, a_profile_without_a_file_leaves_the_last_name_as_it_was)
+{
+    write_file("/saves/bob.def", "damaged");
+    std::filesystem::create_directories(data_dir + "/saves/bob.def.bad.tmp");   // the copy cannot be made
+    cvar_t last = {"g_last_profile", "bob.def", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
+    ASSERT_TRUE(tw__cvar_register_variable(&last, 0));
+    ASSERT_EQ(game_module_data_init(), 1u);
+    EXPECT_STREQ(game_get_profile()->file_name, "");
+    EXPECT_EQ(game_module_data_release(), 0u);
+    EXPECT_STREQ(cvar_t::get_value(&last), "bob.def");
+    EXPECT_EQ(read_file("/saves/bob.def"), "damaged");
 }
 
 TEST_F(game_module_data_t_test, accessors_answer_as_for_no_world)
