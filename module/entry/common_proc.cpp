@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,18 +39,28 @@ struct pixelformat_try_t {
 constexpr pixelformat_try_t pixelformat_tries[] = {{0, 24}, {16, 24}, {16, 16}};
 
 // The user's documents folder: $XDG_DOCUMENTS_DIR, else $HOME/Documents; created when missing.
-// False when neither is known, the path does not fit or the folder cannot be made.
-bool documents_folder(char* out, u32 size)
+// False, with a warning of the process that says why, when neither is known, the path does not
+// fit or the folder cannot be made.
+bool documents_folder(vprocess_t* process, char* out, u32 size)
 {
     const char* xdg = std::getenv("XDG_DOCUMENTS_DIR");
     const char* home = std::getenv("HOME");
     i32 n = -1;
     if (xdg && *xdg) n = std::snprintf(out, size, "%s", xdg);
     else if (home && *home) n = std::snprintf(out, size, "%s/Documents", home);
-    if (n <= 0 || static_cast<u32>(n) >= size) return false;
+    else {
+        process->warning("no documents folder (neither XDG_DOCUMENTS_DIR nor HOME is set)");
+        return false;
+    }
+    if (n <= 0 || static_cast<u32>(n) >= size) {
+        process->warning("no documents folder (its path is longer than %u characters)", size - 1);
+        return false;
+    }
     v_dos2unix_path(out);
     while (n > 1 && out[n - 1] == '/') out[--n] = '\0';   // "docs/" would give "docs//name/"
-    return v_mkdir(out);
+    if (v_mkdir(out)) return true;
+    process->warning("cannot use the documents folder %s (%s)", out, host->v_strerror(errno));
+    return false;
 }
 
 // The pool of a "/hw_caps.def" item: the .def loader's items hold a pool; a plain file item
@@ -88,12 +99,13 @@ void common_proc::set_home_dir(const char* folder_name)
     char documents[documents_size];
     char home[home_size];
     i32 n = -1;
-    if (documents_folder(documents, sizeof documents)) {
+    if (documents_folder(this, documents, sizeof documents)) {
         n = std::snprintf(home, sizeof home, "%s/%s/", documents, folder_name ? folder_name : "");
     } else if (host->_cdl_param("-project", 1) > 0 && host->cdl_argc() >= 2) {
         // "-project" without a folder would make "/usr/" the home folder: it counts as absent.
         n = std::snprintf(home, sizeof home, "%s/usr/", host->cdl_argv(1));
     } else {
+        error("no home directory: settings, profiles and scores cannot be saved");
         return;
     }
     if (n < 0 || static_cast<u32>(n) >= sizeof home) {
@@ -102,7 +114,10 @@ void common_proc::set_home_dir(const char* folder_name)
     }
 
     message("home directory @ \"%s\"", home);
-    v_mkdir(home);
+    if (!v_mkdir(home)) {
+        error("cannot make the home directory %s (%s)", home, host->v_strerror(errno));
+        return;
+    }
     const i32 mounted = host->_vfs_mount_device("/", home, home_priority, home_flags);
     if (mounted < 0) {
         error("home dir mount failed!!!");

@@ -165,6 +165,16 @@ class common_proc_home_t : public common_proc_test_t {
 protected:
     env_guard_t home_env{"HOME"};
     env_guard_t xdg_env{"XDG_DOCUMENTS_DIR"};
+
+    // The warnings and errors logged from line first on, in order.
+    static std::vector<std::string> reports_since(size_t first)
+    {
+        std::vector<std::string> reports;
+        const std::vector<log_line_t> lines = log_lines();
+        for (size_t i = first; i < lines.size(); ++i)
+            if (lines[i].level == msg_warning || lines[i].level == msg_error) reports.push_back(lines[i].text);
+        return reports;
+    }
 };
 
 TEST_F(common_proc_home_t, documents_folder_becomes_the_writable_root)
@@ -194,6 +204,7 @@ struct home_case_t {
     bool home_set;      // HOME points at a folder below the test's data folder
     bool project_home;  // "-project <data>/proj" is given and its usr folder is expected
     const char* expected_below_data;   // folder mounted, below the data folder; null for none
+    std::vector<std::string> reports;  // every warning and error, in order
 };
 
 class common_proc_home_cases_t : public common_proc_home_t, public testing::WithParamInterface<home_case_t> {};
@@ -217,9 +228,9 @@ TEST_P(common_proc_home_cases_t, mounts_the_right_folder_or_none)
     const i32 before = tw_vfs_get_fallback_device();
     const size_t lines_before = log_lines().size();
     proc->set_home_dir("Tarnwold 3");
+    EXPECT_EQ(reports_since(lines_before), c.reports);
     if (!c.expected_below_data) {
         EXPECT_EQ(tw_vfs_get_fallback_device(), before);
-        EXPECT_EQ(log_lines().size(), lines_before) << "neither a message nor an error";
         return;
     }
     const std::string folder = data_dir + c.expected_below_data;
@@ -227,17 +238,48 @@ TEST_P(common_proc_home_cases_t, mounts_the_right_folder_or_none)
     EXPECT_EQ(fs::path(tw_vfs_get_device_name(tw_vfs_get_fallback_device())), fs::canonical(folder));
 }
 
+const char* const no_documents = "[common_proc]: no documents folder (neither XDG_DOCUMENTS_DIR nor HOME is set)";
+const char* const no_home = "[common_proc]: no home directory: settings, profiles and scores cannot be saved";
+
 const home_case_t home_cases[] = {
-    {"homeless_mounts_nothing", {"-homeless"}, true, false, nullptr},
-    {"homeless_wins_over_project", {"-homeless"}, false, true, nullptr},
-    {"no_documents_and_no_project", {}, false, false, nullptr},
-    {"project_without_folder_counts_as_absent", {"-project"}, false, false, nullptr},
-    {"no_documents_uses_the_project_usr_folder", {}, false, true, "/proj/usr/"},
-    {"documents_win_over_project", {}, true, true, "/user/Documents/Tarnwold 3/"},
+    {"homeless_mounts_nothing", {"-homeless"}, true, false, nullptr, {}},
+    {"homeless_wins_over_project", {"-homeless"}, false, true, nullptr, {}},
+    {"no_documents_and_no_project", {}, false, false, nullptr, {no_documents, no_home}},
+    {"project_without_folder_counts_as_absent", {"-project"}, false, false, nullptr, {no_documents, no_home}},
+    {"no_documents_uses_the_project_usr_folder", {}, false, true, "/proj/usr/", {no_documents}},
+    {"documents_win_over_project", {}, true, true, "/user/Documents/Tarnwold 3/", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(cases, common_proc_home_cases_t, testing::ValuesIn(home_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A documents folder or home folder that cannot be made (here a plain file stands in its way,
+// as a read-only parent would) mounts nothing, and says why.
+TEST_F(common_proc_home_t, a_folder_that_cannot_be_made_is_reported_and_nothing_is_mounted)
+{
+    write_file("/blocker", "");
+    write_file("/docs/Tarnwold 3", "");
+    struct row_t { const char* name; const char* home; const char* xdg; std::vector<std::string> reports; };
+    const row_t rows[] = {
+        {"documents_cannot_be_made", "/blocker", nullptr,
+         {"[common_proc]: cannot use the documents folder " + data_dir + "/blocker/Documents (Not a directory)",
+          no_home}},
+        {"home_folder_cannot_be_made", nullptr, "/docs",
+         {"[common_proc]: cannot make the home directory " + data_dir + "/docs/Tarnwold 3/ (Not a directory)"}},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        unsetenv("HOME");
+        unsetenv("XDG_DOCUMENTS_DIR");
+        if (r.home) setenv("HOME", (data_dir + r.home).c_str(), 1);
+        if (r.xdg) setenv("XDG_DOCUMENTS_DIR", (data_dir + r.xdg).c_str(), 1);
+        const i32 before = tw_vfs_get_fallback_device();
+        const size_t lines_before = log_lines().size();
+        proc->set_home_dir("Tarnwold 3");
+        EXPECT_EQ(reports_since(lines_before), r.reports);
+        EXPECT_EQ(tw_vfs_get_fallback_device(), before);
+    }
+}
 
 // ---- Start-up files -------------------------------------------------------------------------
 
