@@ -250,6 +250,23 @@ TEST_F(challenges_test_t, totals_count_played_challenges_of_open_tiers)
     EXPECT_EQ(b, 150);
 }
 
+// Unplayed challenges add nothing to a tier's total, so the medal arithmetic sees only what was
+// scored: three challenges of S 100 give a bronze threshold of N(0.5 x 300) = 150.
+TEST_F(challenges_test_t, unplayed_challenges_neither_lower_the_total_nor_raise_the_points_needed)
+{
+    write_file("/defs/challenges.def", "tier00 { challenge00 = \"/missions/c1.def\" challenge01 = "
+                                       "\"/missions/c1.def\" challenge02 = \"/missions/c1.def\" }\n");
+    pprofile_t p;
+    i32 points = -1;
+    char text[128];
+    ASSERT_TRUE(p.next_award(0, &points, text, sizeof text));
+    EXPECT_EQ(points, 150);                       // not 153: an untouched tier needs the threshold
+    EXPECT_EQ(std::string(text), bronze20);
+    EXPECT_TRUE(p.record_challenge(0, 1, 150));   // two challenges still unplayed
+    EXPECT_EQ(p.tier_score(0, -1), 150);
+    EXPECT_EQ(p.tier_award(0), award_bronze);     // the threshold met exactly earns the medal
+}
+
 TEST_F(challenges_test_t, award_all_tiers_gives_bronze_to_every_listed_tier_and_saves)
 {
     write_file("/defs/challenges.def", "tier00 { challenge00 = \"a\" }\ntier01 { challenge00 = \"b\" }\n");
