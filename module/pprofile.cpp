@@ -278,8 +278,7 @@ bool pprofile_t::remove()
     bool removed = true;
     char path[path_size];
     if (file_name[0] && usable_file_name(file_name) && get_path(path, sizeof path) && host->vfs_unlink(path) != 0) {
-        const i32* number = host->v_errno_addr ? host->v_errno_addr() : nullptr;
-        host->error("[pprofile_t] cannot delete %s (%s)", path, host->v_strerror(number ? *number : 0));
+        host->error("[pprofile_t] cannot delete %s (%s)", path, last_error_text());
         removed = false;
     }
     reset();

@@ -32,18 +32,6 @@ bool key_changed(cvar_t* variable, const char* value)
     return digits;
 }
 
-const char* last_error_text()
-{
-    const i32* number = host->v_errno_addr ? host->v_errno_addr() : nullptr;
-    return host->v_strerror(number ? *number : 0);
-}
-
-i32 last_error_number()
-{
-    const i32* number = host->v_errno_addr ? host->v_errno_addr() : nullptr;
-    return number ? *number : 0;
-}
-
 // Whole file into a buffer from mem_sys_alloc (freed by the caller). On failure *reason says why
 // and *missing tells an absent file from an unreadable one.
 u8* read_bytes(const char* path, u32* size, const char** reason, bool* missing)

@@ -71,11 +71,6 @@ def_pool_t* caps_pool(const res_lock_t& lock)
     return lock.get<def_pool_t>();
 }
 
-const char* last_error_text()
-{
-    return host->v_strerror(*host->v_errno_addr());
-}
-
 }  // namespace
 
 common_proc::common_proc(i32 priority) : vprocess_t(priority)

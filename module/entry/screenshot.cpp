@@ -21,9 +21,8 @@ i32 open_next(char* name, u32 size)
         std::snprintf(name, size, "/screenshots/tarnwold_%05d.png", n);
         const i32 file = host->_vfs_open(name, create_new, file_mode);
         if (file >= 0) return file;
-        const i32 error = *host->v_errno_addr();
-        if (error != EEXIST) {
-            host->error("[screenshot] cannot create %s (%s)", name, host->v_strerror(error));
+        if (last_error_number() != EEXIST) {
+            host->error("[screenshot] cannot create %s (%s)", name, last_error_text());
             return -1;
         }
     }
