@@ -29,11 +29,6 @@ const char* const challenge_images[] = {
     "<img src=/materials/ui/ingame/m_silver.mat width=17 height=17 color=ffffffff>",
     "<img src=/materials/ui/ingame/m_bronze.mat width=17 height=17 color=ffffffff>",
 };
-const char* const next_images[] = {
-    "<img src=/materials/ui/ingame/m_gold.mat width=20 height=20 color=ffffffff>",
-    "<img src=/materials/ui/ingame/m_silver.mat width=20 height=20 color=ffffffff>",
-    "<img src=/materials/ui/ingame/m_bronze.mat width=20 height=20 color=ffffffff>",
-};
 
 i32 nearest_even(f32 x)
 {
@@ -260,7 +255,7 @@ bool pprofile_t::next_award(i32 tier, i32* points, char* text, u32 size) const
         threshold = silver_threshold(s);
     }
     *points = threshold - total;
-    strncpy_term(text, next_images[next - 1], size);
+    strncpy_term(text, award_image(next), size);
     return true;
 }
 

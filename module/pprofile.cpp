@@ -143,10 +143,14 @@ bool pprofile_t::medal_summary(char* buffer, u32 size) const
            static_cast<i32>(std::strlen(parts[0]) + std::strlen(parts[1]) + std::strlen(parts[2]));
 }
 
+const char* award_image(i32 award)
+{
+    return award >= award_gold && award <= award_bronze ? tier_images[award - 1] : "";
+}
+
 const char* pprofile_t::tier_award_image(i32 tier) const
 {
-    const i32 award = tier_award(tier);
-    return award >= award_gold && award <= award_bronze ? tier_images[award - 1] : "";
+    return award_image(tier_award(tier));
 }
 
 void pprofile_t::reset()

@@ -20,6 +20,9 @@ constexpr i32 award_gold = 1;
 constexpr i32 award_silver = 2;
 constexpr i32 award_bronze = 3;
 
+// 20 x 20 medal picture of an award (award_gold .. award_bronze), "" for any other value.
+const char* award_image(i32 award);
+
 class pprofile_t {
 public:
     def_pool_t gear;                      // weapons and items for the next hunt (equipment screens); never saved
