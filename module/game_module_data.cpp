@@ -211,6 +211,25 @@ bool box_active(modal_box_t* box, game_bridge_t* bridge, const char* name)
     return (box_poll(box) & box_open) != 0;
 }
 
+// Inserts the modal window of a box kind ("messagebox", "inputbox") through the running bridge
+// and shows it. Null, reported, without a running world or while a box of that kind is shown:
+// a second box would replace the first one's window while its caller still polls it.
+c_item_t* box_insert(modal_box_t* box, const char* name, const char* layout)
+{
+    game_bridge_t* bridge = game_get_bridge();
+    if (!bridge) {
+        host->error("[game_%s] no running world to show the box in", name);
+        return nullptr;
+    }
+    if (box_active(box, bridge, name)) {
+        host->error("%s already active", name);
+        return nullptr;
+    }
+    c_item_t* window = bridge->insert_window("modal", name, 1, layout);
+    if (window) (void)ui_wshow(window, ui_show_modal);
+    return window;
+}
+
 }  // namespace
 
 u32 game_module_data_init()
@@ -301,18 +320,8 @@ bool game_is_reserved_key(i32 code)
 void game_messagebox(const char*, const char*, i32 buttons, i32 show, u8 freeze)
 {
     if (show != 1) return;
-    game_bridge_t* bridge = game_get_bridge();
-    if (!bridge) {
-        host->error("[game_messagebox] no running world to show the box in");
-        return;
-    }
-    if (box_active(&message_box, bridge, "messagebox")) {
-        host->error("messagebox already active");
-        return;
-    }
-    c_item_t* window = bridge->insert_window("modal", "messagebox", 1, "/ui/msgbox.esc");
+    c_item_t* window = box_insert(&message_box, "messagebox", "/ui/msgbox.esc");
     if (!window) return;
-    (void)ui_wshow(window, ui_show_modal);
     box_shown(&message_box, window, freeze != 0, (buttons & 2) != 0);
 }
 
@@ -329,20 +338,9 @@ void game_messagebox_hidden(u32 answer)
 void game_inputbox(const char*, const char* text, i32 show, u8 freeze, u32)
 {
     if (show != 1) return;
-    game_bridge_t* bridge = game_get_bridge();
-    if (!bridge) {
-        host->error("[game_inputbox] no running world to show the box in");
-        return;
-    }
-    // A second box would replace the first one's window while its caller still polls it.
-    if (box_active(&input_box, bridge, "inputbox")) {
-        host->error("inputbox already active");
-        return;
-    }
-    c_item_t* window = bridge->insert_window("modal", "inputbox", 1, "/ui/inpbox.esc");
+    c_item_t* window = box_insert(&input_box, "inputbox", "/ui/inpbox.esc");
     if (!window) return;
     (void)text;   // the input line shows it once the UI toolkit provides it
-    (void)ui_wshow(window, ui_show_modal);
     input_text[0] = '\0';
     box_shown(&input_box, window, freeze != 0, false);
 }
