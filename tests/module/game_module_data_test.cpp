@@ -147,6 +147,10 @@ TEST_F(game_module_data_t_test, accessors_answer_as_for_no_world)
     EXPECT_EQ(game_inputbox_result(), 0u);
     game_messagebox("c", "t", 2, 1, 0);
     EXPECT_EQ(game_messagebox_result(), 0u);
+    EXPECT_EQ(log_count(msg_error, "[game_messagebox] no running world to show the box in"), 1);
+    game_inputbox("c", "t", 1, 0, 0);
+    EXPECT_EQ(game_inputbox_result(), 0u);
+    EXPECT_EQ(log_count(msg_error, "[game_inputbox] no running world to show the box in"), 1);
     EXPECT_EQ(ui_window_count(), 0);
     EXPECT_TRUE(g_crosshair_changed(nullptr, "0"));
 }
