@@ -4,12 +4,13 @@
 #include "tolv/cipher.h"
 #include "tolv/console.h"
 #include "tolv/def_pool.h"
+#include "tolv/file_bytes.h"
 #include "tolv/vfs.h"
 #include "tolv/vtext.h"
 
 namespace {
 
-constexpr i64 save_file_max = 64 * 1024 * 1024;   // bytes; larger files are not the game's
+constexpr u32 save_file_max = 64 * 1024 * 1024;   // bytes; larger files are not the game's
 constexpr i32 io_chunk = 1 << 20;                  // bytes per vfs_read / vfs_write call
 constexpr u32 path_max = 512;                      // bytes of a temporary path with its terminator
 
@@ -30,57 +31,6 @@ bool key_changed(cvar_t* variable, const char* value)
     for (; *p; ++p) digits = digits && *p >= '0' && *p <= '9';
     if (!digits) host->error("[save_file] %s takes a whole number, not \"%s\"", variable->name, value ? value : "");
     return digits;
-}
-
-// Whole file into a buffer from mem_sys_alloc (freed by the caller). On failure *reason says why
-// and *missing tells an absent file from an unreadable one.
-u8* read_bytes(const char* path, u32* size, const char** reason, bool* missing)
-{
-    *size = 0;
-    *missing = false;
-    vfs_stat_t info{};
-    if (host->vfs_stat(path, &info) != 0) {
-        *reason = last_error_text();
-        *missing = true;
-        return nullptr;
-    }
-    if (info.mode & vfs_mode_dir) {
-        *reason = "a folder";
-        *missing = true;
-        return nullptr;
-    }
-    if (info.size < 0 || info.size > save_file_max) {
-        *reason = "too large";
-        return nullptr;
-    }
-    const i32 file = host->_vfs_open(path, vfs_rdonly, 0666);
-    if (file < 0) {
-        *reason = last_error_text();
-        return nullptr;
-    }
-    const u32 length = static_cast<u32>(info.size);
-    u8* bytes = static_cast<u8*>(host->mem_sys_alloc(length + 1u));
-    if (!bytes) {
-        *reason = out_of_memory;
-        (void)host->vfs_close(file);
-        return nullptr;
-    }
-    u32 done = 0;
-    while (done < length) {
-        const u32 rest = length - done;
-        const i32 n = host->vfs_read(file, bytes + done, rest < static_cast<u32>(io_chunk) ? static_cast<i32>(rest) : io_chunk);
-        if (n <= 0) break;
-        done += static_cast<u32>(n);
-    }
-    if (done != length) {
-        *reason = "short read";
-        host->mem_sys_free(bytes);
-        (void)host->vfs_close(file);
-        return nullptr;
-    }
-    (void)host->vfs_close(file);   // read only: nothing is lost when closing fails
-    *size = length;
-    return bytes;
 }
 
 // Writes bytes to "<path>.tmp" and renames it over path. False with *reason on any failure; the
@@ -164,28 +114,26 @@ bool save_file_write(const char* owner, const char* path, const def_pool_t* pool
 save_read_t save_file_read(const char* owner, const char* path, def_pool_t* pool)
 {
     pool->clear();
-    const char* reason = nullptr;
-    bool missing = false;
-    u32 size = 0;
-    u8* bytes = read_bytes(path, &size, &reason, &missing);
-    if (!bytes) {
-        if (missing) return save_read_t::missing;
-        host->error("[%s] cannot read %s (%s)", owner, path, reason);
+    file_bytes_t bytes;
+    const file_read_t read = file_bytes_read(path, save_file_max, &bytes);
+    if (read == file_read_t::missing) return save_read_t::missing;
+    if (read != file_read_t::ok) {
+        host->error("[%s] cannot read %s (%s)", owner, path, bytes.reason);
         return save_read_t::damaged;
     }
     cipher_key_t* key = cipher_key_gen(save_key_number());
     const bool have_key = key != nullptr;
-    cipher_buf_t* plain = have_key ? decipher_buf(bytes, size, key) : nullptr;
+    cipher_buf_t* plain = have_key ? decipher_buf(bytes.data, bytes.size, key) : nullptr;
     cipher_key_free(key);
-    host->mem_sys_free(bytes);
+    file_bytes_free(&bytes);
     if (!plain) {
         host->error("[%s] cannot read %s (%s)", owner, path,
                     have_key ? "not enciphered under the save key, or damaged" : out_of_memory);
         return save_read_t::damaged;
     }
-    const bool read = pool->read_from(plain->data, static_cast<i32>(plain->length), path);
+    const bool parsed = pool->read_from(plain->data, static_cast<i32>(plain->length), path);
     cipher_buf_free(plain);
-    if (!read) {
+    if (!parsed) {
         pool->clear();
         host->error("[%s] cannot read %s (%s)", owner, path, "not definition text");
         return save_read_t::damaged;
@@ -195,12 +143,12 @@ save_read_t save_file_read(const char* owner, const char* path, def_pool_t* pool
 
 bool save_file_copy(const char* owner, const char* from, const char* to)
 {
+    file_bytes_t bytes;
     const char* reason = nullptr;
-    bool missing = false;
-    u32 size = 0;
-    u8* bytes = read_bytes(from, &size, &reason, &missing);
-    const bool ok = bytes && replace_file(to, bytes, size, &reason);
-    host->mem_sys_free(bytes);
+    const bool ok = file_bytes_read(from, save_file_max, &bytes) == file_read_t::ok &&
+                    replace_file(to, bytes.data, bytes.size, &reason);
+    if (!reason) reason = bytes.reason;
+    file_bytes_free(&bytes);
     if (!ok) host->error("[%s] cannot keep %s as %s (%s)", owner, from, to, reason);
     return ok;
 }

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "engine_mem.h"
 #include "file_bytes.h"
@@ -187,19 +186,19 @@ void cipher_buf_free(cipher_buf_t* buffer)
 bool cipher_file(const char* path, const cipher_key_t* key)
 {
     if (!path || !*path) return false;
-    std::vector<u8> plain;
-    const file_read_t r = file_bytes_read(path, &plain);
-    if (r == file_read_t::missing) engine_error("[cipher] cannot encipher %s (no such file)", path);
-    if (r != file_read_t::ok) return false;
-    if (plain.size() > 0xFFFFFFFFu - cipher_header_size - 64) {
-        engine_error("[cipher] %s is too large to encipher", path);
+    file_bytes_t plain;
+    const file_read_t r = file_bytes_read(path, 0xFFFFFFFFu - cipher_header_size - 64, &plain);
+    if (r != file_read_t::ok) {
+        engine_error("[cipher] cannot encipher %s (%s)", path, r == file_read_t::missing ? "no such file" : plain.reason);
         return false;
     }
-    if (cipher_is_enciphered(plain.data(), static_cast<u32>(plain.size()))) {
+    if (cipher_is_enciphered(plain.data, plain.size)) {
         engine_error("[cipher] %s is already enciphered", path);
+        file_bytes_free(&plain);
         return false;
     }
-    cipher_buf_t* sealed = cipher_buf(plain.data(), static_cast<u32>(plain.size()), key);
+    cipher_buf_t* sealed = cipher_buf(plain.data, plain.size, key);
+    file_bytes_free(&plain);
     if (!sealed) return false;
     const std::string temporary = std::string(path) + ".tmp";
     const host_api_t* host = tolv_host();
@@ -216,12 +215,17 @@ bool cipher_file(const char* path, const cipher_key_t* key)
 cipher_buf_t* decipher_file(const char* path)
 {
     if (!path || !*path) return nullptr;
-    std::vector<u8> bytes;
-    const file_read_t r = file_bytes_read(path, &bytes);
+    file_bytes_t bytes;
+    const file_read_t r = file_bytes_read(path, 0xFFFFFFFFu, &bytes);
     if (r == file_read_t::missing) {
         if (tolv_host()->verbose) tolv_host()->verbose("[cipher] %s does not exist", path);
         return nullptr;
     }
-    if (r != file_read_t::ok) return nullptr;
-    return decipher_named(bytes.data(), bytes.size(), nullptr, path);
+    if (r != file_read_t::ok) {
+        engine_error("[cipher] cannot read %s (%s)", path, bytes.reason);
+        return nullptr;
+    }
+    cipher_buf_t* plain = decipher_named(bytes.data, bytes.size, nullptr, path);
+    file_bytes_free(&bytes);
+    return plain;
 }

@@ -13,37 +13,70 @@ const char* file_last_error()
     return text ? text : "unknown error";
 }
 
-file_read_t file_bytes_read(const char* path, std::vector<u8>* out)
+file_read_t file_bytes_read(const char* path, u32 max_size, file_bytes_t* out)
 {
     const host_api_t* host = tolv_host();
-    out->clear();
-    if (!path || !host->_vfs_open || !host->vfs_read || !host->vfs_close) return file_read_t::failed;
+    *out = file_bytes_t{};
+    if (!path || !*path) {
+        out->reason = "no path";
+        return file_read_t::missing;
+    }
+    if (!host->_vfs_open || !host->vfs_read || !host->vfs_close || !host->vfs_stat || !host->mem_sys_alloc) {
+        out->reason = "no host to read with";
+        return file_read_t::failed;
+    }
     vfs_stat_t info{};
-    if (host->vfs_stat && host->vfs_stat(path, &info) != 0) return file_read_t::missing;
+    if (host->vfs_stat(path, &info) != 0) {
+        out->reason = file_last_error();
+        return file_read_t::missing;
+    }
     if (info.mode & vfs_mode_dir) {
-        engine_error("[file] %s is a folder", path);
+        out->reason = "a folder";
+        return file_read_t::missing;
+    }
+    if (info.size < 0 || info.size > static_cast<i64>(max_size)) {
+        out->reason = "too large";
         return file_read_t::failed;
     }
     const i32 file = host->_vfs_open(path, vfs_rdonly, 0);
     if (file < 0) {
-        engine_error("[file] cannot open %s (%s)", path, file_last_error());
+        out->reason = file_last_error();
         return file_read_t::failed;
     }
-    // Read in chunks until the end rather than trusting the size, which may change under us.
-    u8 chunk[16384];
-    for (;;) {
-        const i32 got = host->vfs_read(file, chunk, static_cast<i32>(sizeof chunk));
-        if (got < 0) {
-            engine_error("[file] cannot read %s (%s)", path, file_last_error());
-            host->vfs_close(file);
-            out->clear();
-            return file_read_t::failed;
-        }
-        if (got == 0) break;
-        out->insert(out->end(), chunk, chunk + got);
+    const u32 length = static_cast<u32>(info.size);
+    u8* data = static_cast<u8*>(engine_alloc(static_cast<size_t>(length) + 1u));
+    if (!data) {
+        out->reason = "out of memory";
+        (void)host->vfs_close(file);
+        return file_read_t::failed;
     }
-    host->vfs_close(file);
+    // A file that changes while it is read is cut or grown under us: only the whole of what the
+    // size promised counts.
+    constexpr u32 chunk = 1u << 20;
+    u32 done = 0;
+    while (done < length) {
+        const u32 want = length - done < chunk ? length - done : chunk;
+        const i32 got = host->vfs_read(file, data + done, static_cast<i32>(want));
+        if (got <= 0) break;
+        done += static_cast<u32>(got);
+    }
+    (void)host->vfs_close(file);   // read only: nothing is lost when closing fails
+    if (done != length) {
+        engine_free(data);
+        out->reason = "short read";
+        return file_read_t::failed;
+    }
+    data[length] = 0;
+    out->data = data;
+    out->size = length;
     return file_read_t::ok;
+}
+
+void file_bytes_free(file_bytes_t* bytes)
+{
+    if (!bytes) return;
+    engine_free(bytes->data);
+    *bytes = file_bytes_t{};
 }
 
 bool file_bytes_write(const char* path, const void* bytes, size_t size)

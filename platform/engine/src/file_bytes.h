@@ -1,16 +1,9 @@
-// Whole-file input and output through the host's VFS, for the cipher and the definition loader.
+// Whole-file output through the host's VFS, for the cipher; the reader is public (tolv/file_bytes.h).
 #pragma once
 
-#include <vector>
+#include <cstddef>
 
-#include "tolv/types.h"
+#include "tolv/file_bytes.h"
 
-// Result of file_bytes_read.
-enum class file_read_t { ok, missing, failed };
-
-// Reads the whole file into out; a failure other than a missing file is reported as an error.
-file_read_t file_bytes_read(const char* path, std::vector<u8>* out);
 // Creates or truncates the file and writes the bytes; false, with a message, on failure.
 bool file_bytes_write(const char* path, const void* bytes, size_t size);
-// Text of the host's last error.
-const char* file_last_error();
