@@ -217,11 +217,9 @@ intptr_t recording_snd_delete(intptr_t, ...)
 
 TEST_F(game_bridge_t_test, the_area_chooses_the_scenic_music_set)
 {
-    host_api_t table{};
-    host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
-    table._snd_new = reinterpret_cast<decltype(table._snd_new)>(&recording_snd_new);
+    host_api_t table;
+    module_bind_host_table(&table)._snd_new = reinterpret_cast<decltype(table._snd_new)>(&recording_snd_new);
     table.snd_delete = reinterpret_cast<decltype(table.snd_delete)>(&recording_snd_delete);
-    module_set_host(&table);
     ASSERT_EQ(game_module_data_init(), 1u);
     const std::vector<std::string> zambia = {"/music/scenic/zambia/target_sighted.ogg",
                                              "/music/scenic/zambia/animal_keys_hunter.ogg",

@@ -117,10 +117,8 @@ TEST_F(cd_geo_t_test, log_lines_carry_the_prefix_and_are_cut_to_their_buffer)
     EXPECT_EQ(log_count(msg_error, "<cd_geo_sphere_t> \\r*** ERROR *** lost it"), 1);
 
     static host_api_t table;
-    table = *host;
-    table.message_proc = capture_line;
+    module_bind_host_table(&table).message_proc = capture_line;
     table.error_proc = capture_line;
-    module_set_host(&table);
     const std::string huge(20000, 'x');
     g->log_warning("%s", huge.c_str());
     EXPECT_EQ(captured.size(), 10239u) << "10240 bytes with the terminator";

@@ -44,11 +44,9 @@ struct alloc_counter_t {
     }
     static void install()
     {
-        table = *host;
-        table.mem_sys_alloc = counting_alloc;
+        module_bind_host_table(&table).mem_sys_alloc = counting_alloc;
         table.mem_sys_realloc = counting_realloc;
         count = 0;
-        module_set_host(&table);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
 
 namespace {
 
@@ -31,11 +32,8 @@ protected:
     void SetUp() override
     {
         host_fixture_t::SetUp();
-        table = host_api_t{};
-        host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
-        table.ci_mlru_move_to_start = &counting_move;
+        module_bind_host_table(&table).ci_mlru_move_to_start = &counting_move;
         table.ci_mlru_add = &counting_add;
-        module_set_host(&table);
         moves = adds = 0;
     }
 

@@ -33,11 +33,8 @@ TEST_F(host_table_t, without_the_error_functions_the_error_is_unknown)
     module_set_host(nullptr);
     EXPECT_EQ(last_error_number(), 0);
     EXPECT_STREQ(last_error_text(), "unknown error");
-    host_api_t table{};
-    module_bind_host_for_tests();
-    table = *host;
-    table.v_strerror = nullptr;
-    module_set_host(&table);
+    host_api_t table;
+    module_bind_host_table(&table).v_strerror = nullptr;
     host_set_errno(EACCES);
     EXPECT_EQ(last_error_number(), EACCES);
     EXPECT_STREQ(last_error_text(), "unknown error");

@@ -16,6 +16,7 @@
 #include "module/base/host_table.h"
 #include "platform/host/gfx_devices.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
 #include "tolv/def_loader.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -78,12 +79,10 @@ protected:
     void SetUp() override
     {
         host_fixture_t::SetUp();
-        table = host_api_t{};
-        host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
-        table.mm_hw_free_all = &logged_mm_hw_free_all;
-        table.sys_pause = &logged_sys_pause;
-        table.inp_set_active = &logged_inp_set_active;
-        module_set_host(&table);
+        host_api_t& swapped = module_bind_host_table(&table);
+        swapped.mm_hw_free_all = &logged_mm_hw_free_all;
+        swapped.sys_pause = &logged_sys_pause;
+        swapped.inp_set_active = &logged_inp_set_active;
         ASSERT_TRUE(def_loader_register());
         ASSERT_TRUE(tw_gfx_init_devices());
         ASSERT_TRUE(tw_oswindow_init("Tarnwold 3", "game", 100));

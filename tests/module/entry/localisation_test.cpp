@@ -9,6 +9,7 @@
 #include "module/entry/game_module.h"
 #include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
 #include "tolv/def_pool.h"
 #include "tolv/lcl.h"
 
@@ -60,10 +61,7 @@ protected:
     void SetUp() override
     {
         host_fixture_t::SetUp();
-        table = host_api_t{};
-        host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
-        table.gfx_get_window_size = &fake_window_size;
-        module_set_host(&table);
+        module_bind_host_table(&table).gfx_get_window_size = &fake_window_size;
         fake_width = 0;
         fake_height = 0;
         size_queries = 0;
