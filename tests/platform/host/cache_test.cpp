@@ -70,6 +70,14 @@ protected:
     }
 };
 
+// A maker for folder items of the plain file type, named by the path the cache hands it.
+c_item_t* folder_maker_for_spellings(void*, ci_manager_t*, const char* path)
+{
+    c_item_t* item = tw_mm_sys_get_new_item();
+    tw_ci_set_name(item, path);
+    return item;
+}
+
 TEST_F(cache_t, one_item_per_path_and_each_request_adds_a_reference)
 {
     write_file("/a.txt", "abc");
@@ -94,6 +102,29 @@ TEST_F(cache_t, one_item_per_path_and_each_request_adds_a_reference)
     EXPECT_EQ(tw_ci_dec_refs(nullptr), 0);
     EXPECT_EQ(tw_mm_precache(""), nullptr);
     EXPECT_EQ(tw_mm_map(nullptr, 0), nullptr);
+}
+
+TEST_F(cache_t, every_spelling_of_a_path_maps_the_one_item)
+{
+    write_file("/a.txt", "abc");
+    write_file("/map/vtree.bsp", "tree");
+    c_item_t* item = tw_mm_map("/a.txt", 0);
+    ASSERT_NE(item, nullptr);
+    for (const char* spelling : {"a.txt", "//a.txt", "/./a.txt", "\\a.txt", "/map/../a.txt"}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(tw_mm_map(spelling, 0), item);
+        EXPECT_EQ(tw_mm_precache(spelling), item);
+    }
+    EXPECT_EQ(item->refs, 11);
+    int owner = 0;
+    c_item_t* tree = tw_mm_map_fld("map//vtree.bsp", 0, &owner, &folder_maker_for_spellings);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tw_mm_map_fld("/map/./vtree.bsp", 0, &owner, &folder_maker_for_spellings), tree);
+    EXPECT_EQ(live_names(), (std::vector<std::string>{"/a.txt", "/map/vtree.bsp"}));
+    EXPECT_EQ(tw_mm_map("/../a.txt", 0), nullptr);   // no file can have it
+    EXPECT_EQ(log_count(msg_warning, "[cache] cannot map /../a.txt (Permission denied)"), 1);
+    for (int i = 0; i < 11; ++i) tw_ci_dec_refs(item);
+    for (int i = 0; i < 2; ++i) tw_ci_dec_refs(tree);
 }
 
 struct file_case_t {
