@@ -71,7 +71,7 @@ protected:
 };
 
 // A maker for folder items of the plain file type, named by the path the cache hands it.
-c_item_t* folder_maker_for_spellings(void*, ci_manager_t*, const char* path)
+c_item_t* folder_maker_for_spellings(void*, void*, const char* path)
 {
     c_item_t* item = tw_mm_sys_get_new_item();
     tw_ci_set_name(item, path);
