@@ -108,23 +108,27 @@ TEST_F(cache_t, every_spelling_of_a_path_maps_the_one_item)
 {
     write_file("/a.txt", "abc");
     write_file("/map/vtree.bsp", "tree");
+    std::vector<c_item_t*> held;   // every reference handed out, released at the end
     c_item_t* item = tw_mm_map("/a.txt", 0);
     ASSERT_NE(item, nullptr);
+    held.push_back(item);
     for (const char* spelling : {"a.txt", "//a.txt", "/./a.txt", "\\a.txt", "/map/../a.txt"}) {
         SCOPED_TRACE(spelling);
-        EXPECT_EQ(tw_mm_map(spelling, 0), item);
-        EXPECT_EQ(tw_mm_precache(spelling), item);
+        for (c_item_t* same : {tw_mm_map(spelling, 0), tw_mm_precache(spelling)}) {
+            EXPECT_EQ(same, item);
+            held.push_back(same);
+        }
     }
     EXPECT_EQ(item->refs, 11);
     int owner = 0;
-    c_item_t* tree = tw_mm_map_fld("map//vtree.bsp", 0, &owner, &folder_maker_for_spellings);
-    ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(tw_mm_map_fld("/map/./vtree.bsp", 0, &owner, &folder_maker_for_spellings), tree);
+    held.push_back(tw_mm_map_fld("map//vtree.bsp", 0, &owner, &folder_maker_for_spellings));
+    held.push_back(tw_mm_map_fld("/map/./vtree.bsp", 0, &owner, &folder_maker_for_spellings));
+    EXPECT_NE(held[held.size() - 2], nullptr);
+    EXPECT_EQ(held[held.size() - 2], held.back());
     EXPECT_EQ(live_names(), (std::vector<std::string>{"/a.txt", "/map/vtree.bsp"}));
     EXPECT_EQ(tw_mm_map("/../a.txt", 0), nullptr);   // no file can have it
     EXPECT_EQ(log_count(msg_warning, "[cache] cannot map /../a.txt (Permission denied)"), 1);
-    for (int i = 0; i < 11; ++i) tw_ci_dec_refs(item);
-    for (int i = 0; i < 2; ++i) tw_ci_dec_refs(tree);
+    for (c_item_t* i : held) tw_ci_dec_refs(i);
 }
 
 struct file_case_t {

@@ -81,7 +81,8 @@ class tarnwold_command_line : public testing::TestWithParam<command_line_case_t>
 TEST_P(tarnwold_command_line, is_refused_with_the_reason)
 {
     const command_line_case_t& c = GetParam();
-    const run_result_t r = run(std::string(TW_BIN_DIR) + "/tarnwold " + c.arguments);
+    // A refused line exits at once; one taken by mistake may run without end (status 124).
+    const run_result_t r = run("timeout 60 " + std::string(TW_BIN_DIR) + "/tarnwold " + c.arguments);
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("[host] module game started"), std::string::npos) << r.output;
