@@ -208,8 +208,12 @@ void remove_item(c_item_t* item)
     free_record(item);
 }
 
+// Names the item. An item in the path index is renamed to the normal form of the new path, so
+// that it is found under every spelling of it.
 bool set_name(c_item_t* item, const char* name)
 {
+    char normal[vfs_path_size];
+    if (name && indexed(item) && vfs_path_normalise(name, normal) == 0) name = normal;
     char* copy = nullptr;
     if (name) {
         const size_t n = std::strlen(name) + 1;

@@ -479,9 +479,13 @@ TEST_F(cache_t, renaming_an_item_moves_it_to_its_new_path)
     tw_ci_set_name(item, "/new");
     EXPECT_STREQ(tw_ci_get_name(item), "/new");
     EXPECT_EQ(tw_mm_precache("/new"), item);
+    tw_ci_set_name(item, "next//./name");   // a path item keeps the normal form of its new path
+    EXPECT_STREQ(tw_ci_get_name(item), "/next/name");
+    EXPECT_EQ(tw_mm_precache("next/name"), item);
+    tw_ci_set_name(item, "/new");
     c_item_t* fresh = tw_mm_precache("/old");
     EXPECT_NE(fresh, item);
-    for (c_item_t* i : {item, item, fresh}) tw_ci_dec_refs(i);
+    for (c_item_t* i : {item, item, item, fresh}) tw_ci_dec_refs(i);
     EXPECT_STREQ(tw_ci_get_name(nullptr), "");
 }
 
