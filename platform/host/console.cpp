@@ -47,6 +47,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -505,6 +506,22 @@ const char* tw_cdl_argv(i32 index)
     return cdl_words[static_cast<size_t>(cdl_first + index)].c_str();
 }
 
+namespace {
+
+// Writes the text as the whole file (created or truncated). Returns 0 or the error number.
+i32 write_whole(const char* path, const std::string& text)
+{
+    const i32 file = tw__vfs_open(path, vfs_wronly | vfs_creat | vfs_trunc, 0666);
+    if (file < 0) return *tw_v_errno_addr();
+    const i32 size = static_cast<i32>(text.size());
+    const i32 written = size > 0 ? tw_vfs_write(file, text.data(), size) : 0;
+    i32 error = written != size ? *tw_v_errno_addr() : 0;
+    if (tw_vfs_close(file) < 0 && !error) error = *tw_v_errno_addr();
+    return error;
+}
+
+}  // namespace
+
 bool tw_process_store_cfg(const char* path)
 {
     if (!path) {
@@ -529,19 +546,14 @@ bool tw_process_store_cfg(const char* path)
     }
     // Written beside the file and renamed over it, so a failed write leaves the old settings.
     const std::string temporary = std::string(path) + ".tmp";
-    const i32 file = tw__vfs_open(temporary.c_str(), vfs_wronly | vfs_creat | vfs_trunc, 0666);
-    if (file < 0) {
-        tw_error("[console] cannot write %s (%s)", path, tw_v_strerror(*tw_v_errno_addr()));
-        return false;
-    }
-    const i32 size = static_cast<i32>(text.size());
-    const i32 written = size > 0 ? tw_vfs_write(file, text.data(), size) : 0;
-    i32 error = written != size ? *tw_v_errno_addr() : 0;
-    if (tw_vfs_close(file) < 0 && !error) error = *tw_v_errno_addr();
+    i32 error = write_whole(temporary.c_str(), text);
     if (!error && tw_vfs_rename(temporary.c_str(), path) < 0) error = *tw_v_errno_addr();
+    if (error) (void)tw_vfs_unlink(temporary.c_str());
+    // The file lies on a device searched before the one that took the new file, where a renamed
+    // file would stay hidden: it can only be rewritten where it is.
+    if (error == EXDEV) error = write_whole(path, text);
     if (error) {
         tw_error("[console] cannot write %s (%s)", path, tw_v_strerror(error));
-        (void)tw_vfs_unlink(temporary.c_str());
         return false;
     }
     return true;

@@ -535,7 +535,8 @@ void tw_vfs_reset_fallback_device()
 }
 
 // Renames within the device where a read finds the source; the target must lie on that device
-// too (EXDEV otherwise), and a mounted folder itself is never moved (EBUSY). Folders above the
+// too, and no device searched before it may have the target, whose file would hide the renamed
+// one (EXDEV otherwise). A mounted folder itself is never moved (EBUSY). Folders above the
 // target are made there as for a creation.
 i32 tw_vfs_rename(const char* from, const char* to)
 {
@@ -549,6 +550,10 @@ i32 tw_vfs_rename(const char* from, const char* to)
     if (device < 0) return fail(ENOENT);
     std::string host_to;
     if (!host_path(device, vto, &host_to)) return fail(EXDEV);
+    // A target that a device searched first already has would hide the renamed file.
+    std::string shadow_host;
+    const i32 shadow = find_existing(vto, &shadow_host, &info);
+    if (shadow >= 0 && shadow != device && searched_before(shadow, device)) return fail(EXDEV);
     if (host_from == devices[device].folder || host_to == devices[device].folder) return fail(EBUSY);
     if (const int e = make_parents(device, vto)) return fail(e);
     if (::rename(host_from.c_str(), host_to.c_str()) != 0) return fail(errno);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -659,6 +661,37 @@ TEST_F(console_file_t, a_failed_configuration_write_keeps_the_old_file)
     ASSERT_TRUE(tw_process_store_cfg("/config.cfg"));
     EXPECT_EQ(read_file("/config.cfg"), "set r_mode \"800x600\"\n");
     EXPECT_LT(tw_vfs_stat("/config.cfg.tmp", &info), 0);
+}
+
+// The configuration lies on a device that reads search before the fallback device (the data
+// folder), which takes new files: the stored settings are still what the next read gives.
+TEST_F(console_file_t, a_configuration_above_the_fallback_device_is_rewritten_where_it_is)
+{
+    char pattern[] = "/tmp/console_cfg_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string above = pattern;
+    const std::string above_file = above + "/config.cfg";
+    std::FILE* f = std::fopen(above_file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("set r_mode \"1024x768\"\n", f);
+    std::fclose(f);
+    ASSERT_GE(tw__vfs_mount_device("/", above.c_str(), 5, 0), 0);
+    cvar_t v = make_var("r_mode", "640x480");
+    ASSERT_TRUE(tw__cvar_register_variable(&v, 0));
+    exec("set r_mode 800x600");
+
+    EXPECT_TRUE(tw_process_store_cfg("/config.cfg"));
+    char text[64] = {};
+    const i32 file = tw__vfs_open("/config.cfg", vfs_rdonly, 0);
+    ASSERT_GE(file, 0);
+    EXPECT_GT(tw_vfs_read(file, text, sizeof text - 1), 0);
+    EXPECT_EQ(tw_vfs_close(file), 0);
+    EXPECT_STREQ(text, "set r_mode \"800x600\"\n");
+    EXPECT_FALSE(file_exists("/config.cfg"));
+    EXPECT_FALSE(file_exists("/config.cfg.tmp"));
+    EXPECT_EQ(log_lines().size(), 0u);
+    std::remove(above_file.c_str());
+    rmdir(above.c_str());
 }
 
 }  // namespace

@@ -556,6 +556,25 @@ TEST_F(vfs, rename_within_the_device_of_the_source)
     EXPECT_TRUE(fs::is_directory(root / "high"));
 }
 
+// A rename never makes a file that reads would not find: a target that a device searched before
+// the source's device has would hide it.
+TEST_F(vfs, a_rename_that_would_be_hidden_is_refused)
+{
+    ASSERT_GE(mount("/", "low", 1), 0);
+    ASSERT_GE(mount("/", "high", 5), 0);
+    put_file(root / "low/a.tmp", "new a");
+    put_file(root / "high/a.cfg", "old a");
+    EXPECT_LT(tw_vfs_rename("/a.tmp", "/a.cfg"), 0);
+    EXPECT_EQ(last_errno(), EXDEV);
+    EXPECT_EQ(host_file(root / "low/a.tmp"), "new a");
+    EXPECT_EQ(vfs_file("/a.cfg"), "old a");
+
+    put_file(root / "high/b.tmp", "new b");   // the target only on a device searched later
+    put_file(root / "low/b.cfg", "old b");
+    EXPECT_EQ(tw_vfs_rename("/b.tmp", "/b.cfg"), 0);
+    EXPECT_EQ(vfs_file("/b.cfg"), "new b");
+}
+
 TEST_F(vfs, mount_refuses_what_is_not_a_folder)
 {
     put_file(root / "plain", "");
