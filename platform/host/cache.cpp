@@ -208,8 +208,12 @@ void remove_item(c_item_t* item)
     free_record(item);
 }
 
+// Names the item. An item in the path index is renamed to the normal form of the new path, so
+// that it is found under every spelling of it.
 bool set_name(c_item_t* item, const char* name)
 {
+    char normal[vfs_path_size];
+    if (name && indexed(item) && vfs_path_normalise(name, normal) == 0) name = normal;
     char* copy = nullptr;
     if (name) {
         const size_t n = std::strlen(name) + 1;
@@ -249,14 +253,28 @@ c_item_t* adopt(c_item_t* item, const char* path, u32 flags)
     return item;
 }
 
-// The item of the path with one more reference, or a new one (loaders first, then a plain file
-// item) holding the caller's reference. Null for an empty path or when no item can be made.
-c_item_t* find_or_make(const char* path, u32 flags)
+// The normal form of a path the cache is asked for (one item per file, however it is spelled),
+// into normal (vfs_path_size bytes). False, with a warning, for a path no file can have.
+bool normal_path(const char* path, char* normal)
 {
     if (!path || !*path) {
         tw_warning("[cache] cannot map an empty path");
-        return nullptr;
+        return false;
     }
+    if (const i32 e = vfs_path_normalise(path, normal)) {
+        tw_warning("[cache] cannot map %.*s (%s)", 256, path, tw_v_strerror(e));
+        return false;
+    }
+    return true;
+}
+
+// The item of the path with one more reference, or a new one (loaders first, then a plain file
+// item) holding the caller's reference. Items are named and found by the path's normal form.
+// Null for a path no file can have or when no item can be made.
+c_item_t* find_or_make(const char* asked, u32 flags)
+{
+    char path[vfs_path_size];
+    if (!normal_path(asked, path)) return nullptr;
     const auto it = by_path.find(path);
     if (it != by_path.end()) {
         ++it->second->refs;
@@ -346,12 +364,14 @@ c_item_t* tw_mm_map(const char* path, u32 flags)
 
 // The item of a file in a folder, made by the maker when new; null when the file does not exist.
 // The load waits for the first lock.
-c_item_t* tw_mm_map_fld(const char* path, u32 flags, void* owner, ci_maker_fn maker)
+c_item_t* tw_mm_map_fld(const char* asked, u32 flags, void* owner, ci_maker_fn maker)
 {
-    if (!path || !*path || !maker) {
-        tw_warning("[cache] cannot map folder item %s", path ? path : "(null)");
+    if (!asked || !*asked || !maker) {
+        tw_warning("[cache] cannot map folder item %s", asked ? asked : "(null)");
         return nullptr;
     }
+    char path[vfs_path_size];
+    if (!normal_path(asked, path)) return nullptr;
     const auto it = by_path.find(path);
     if (it != by_path.end()) {
         ++it->second->refs;

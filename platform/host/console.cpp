@@ -14,8 +14,8 @@
 // Execution is synchronous. Each level of execution (a handler that executes commands, "exec"
 // of a file that execs another) tokenises into its own frame on the stack, so cmd_argc and
 // cmd_argv inside a handler always answer for that handler's command, also after nested
-// commands have run. Nesting deeper than cmd_depth_max is refused, which stops a file that
-// execs itself.
+// commands have run. Nesting deeper than cmd_depth_max is refused, and "exec" refuses a file
+// that is already being executed, so a file that execs itself runs once.
 //
 // Names of commands and variables are matched without regard to case. Command records and
 // variable records are borrowed: the game keeps them alive while they are registered.
@@ -29,7 +29,8 @@
 // record when it registers (its callback may still refuse it). Values are copies owned by the
 // host; after host_console_reset the records' host fields are stale until they register again.
 //
-// Configuration. process_store_cfg writes one line set name "value" per archived variable
+// Configuration. process_store_cfg writes, to "<path>.tmp" renamed over the path once it is
+// complete (a failed write keeps the old file), one line set name "value" per archived variable
 // whose value was set, then one line per kept value of a name that never registered in this
 // run, so that settings of parts that were not loaded are not lost when the file is rewritten.
 // Values are quoted with \" and \\ so they read back identically.
@@ -46,6 +47,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -88,6 +90,7 @@ std::deque<held_var_t> variables;          // in registration order
 std::vector<pending_set_t> pending;        // in the order first set
 const cmd_frame_t* current = nullptr;      // frame of the running command, null outside
 i32 depth = 0;                             // levels of execution running
+std::vector<std::string> executing;        // normal forms of the files "exec" is running, outermost first
 
 std::vector<std::string> cdl_words;        // the command line, word 0 the program
 i32 cdl_first = 0;                         // cursor: first word cdl_argv(0) reads
@@ -284,6 +287,16 @@ void exec_command()
         tw_warning("[console] cannot exec %s (%s)", path.c_str(), tw_v_strerror(*tw_v_errno_addr()));
         return;
     }
+    // A file that execs itself, directly or through others, would run again at every level of
+    // the tree its exec lines span (a file with two such lines runs 2^16 times); it runs once.
+    char normal[vfs_path_size];
+    (void)vfs_path_normalise(path.c_str(), normal);   // the open has accepted the path
+    for (const std::string& running : executing) {
+        if (running != normal) continue;
+        tw_warning("[console] cannot exec %s (it is already being executed)", path.c_str());
+        (void)tw_vfs_close(file);
+        return;
+    }
     const i64 size = tw_vfs_fstat(file);
     if (size < 0 || size > exec_file_max) {
         if (size < 0) tw_warning("[console] cannot exec %s (%s)", path.c_str(), tw_v_strerror(*tw_v_errno_addr()));
@@ -300,7 +313,9 @@ void exec_command()
                    static_cast<long long>(size));
         return;
     }
+    executing.emplace_back(normal);
     run_text(text.data(), text.size());
+    executing.pop_back();
 }
 
 // echo <words>: writes the words, separated by one blank, as a message.
@@ -491,6 +506,22 @@ const char* tw_cdl_argv(i32 index)
     return cdl_words[static_cast<size_t>(cdl_first + index)].c_str();
 }
 
+namespace {
+
+// Writes the text as the whole file (created or truncated). Returns 0 or the error number.
+i32 write_whole(const char* path, const std::string& text)
+{
+    const i32 file = tw__vfs_open(path, vfs_wronly | vfs_creat | vfs_trunc, 0666);
+    if (file < 0) return *tw_v_errno_addr();
+    const i32 size = static_cast<i32>(text.size());
+    const i32 written = size > 0 ? tw_vfs_write(file, text.data(), size) : 0;
+    i32 error = written != size ? *tw_v_errno_addr() : 0;
+    if (tw_vfs_close(file) < 0 && !error) error = *tw_v_errno_addr();
+    return error;
+}
+
+}  // namespace
+
 bool tw_process_store_cfg(const char* path)
 {
     if (!path) {
@@ -513,16 +544,16 @@ bool tw_process_store_cfg(const char* path)
         append_quoted(&text, p.value.c_str());
         text += '\n';
     }
-    const i32 file = tw__vfs_open(path, vfs_wronly | vfs_creat | vfs_trunc, 0666);
-    if (file < 0) {
-        tw_error("[console] cannot write %s (%s)", path, tw_v_strerror(*tw_v_errno_addr()));
-        return false;
-    }
-    const i32 size = static_cast<i32>(text.size());
-    const i32 written = size > 0 ? tw_vfs_write(file, text.data(), size) : 0;
-    const i32 closed = tw_vfs_close(file);
-    if (written != size || closed < 0) {
-        tw_error("[console] cannot write %s (%s)", path, tw_v_strerror(*tw_v_errno_addr()));
+    // Written beside the file and renamed over it, so a failed write leaves the old settings.
+    const std::string temporary = std::string(path) + ".tmp";
+    i32 error = write_whole(temporary.c_str(), text);
+    if (!error && tw_vfs_rename(temporary.c_str(), path) < 0) error = *tw_v_errno_addr();
+    if (error) (void)tw_vfs_unlink(temporary.c_str());
+    // The file lies on a device searched before the one that took the new file, where a renamed
+    // file would stay hidden: it can only be rewritten where it is.
+    if (error == EXDEV) error = write_whole(path, text);
+    if (error) {
+        tw_error("[console] cannot write %s (%s)", path, tw_v_strerror(error));
         return false;
     }
     return true;
@@ -544,6 +575,7 @@ void host_console_reset()
     pending.clear();
     current = nullptr;
     depth = 0;
+    executing.clear();
     host_set_command_line(0, nullptr);
     for (cmd_t& c : host_commands) (void)tw_cmd_register_command(&c);
 }

@@ -2,6 +2,7 @@
 // module as a look-up by name.
 #include <dlfcn.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 namespace {
 
 struct library_t {
-    std::string path;      // as registered, without ".so"
+    std::string path;      // normal form without its leading "/" and without ".so"
     void* handle;          // dlopen handle; closed at reset
     dl_module_t module;    // look-up by name over the library
 };
@@ -30,17 +31,21 @@ void host_set_binary_dir(const char* folder)
     binary_dir = folder && *folder ? folder : ".";
 }
 
-// Loads "<program folder>/<path>.so" once; later calls with the same path give the same
-// number. Negative when the library cannot be loaded.
-i32 tw_dll_register(const char* path)
+// Loads "<program folder>/<path>.so" once; later calls with a path of the same normal form
+// ("lib/psm", "lib/./psm", "lib//psm") give the same number. Negative when the library cannot
+// be loaded.
+i32 tw_dll_register(const char* asked)
 {
-    if (!path || !*path) return -1;
-    for (size_t i = 0; i < libraries.size(); ++i)
-        if (libraries[i]->path == path) return static_cast<i32>(i);
-    if (path[0] == '/' || std::string(path).find("..") != std::string::npos) {
-        tw_error("[dll] refusing library path %s", path);
+    if (!asked || !*asked) return -1;
+    char normal[vfs_path_size];
+    if (asked[0] == '/' || std::strstr(asked, "..") || vfs_path_normalise(asked, normal) != 0 ||
+        normal[1] == '\0') {
+        tw_error("[dll] refusing library path %s", asked);
         return -1;
     }
+    const char* path = normal + 1;   // relative to the program's folder
+    for (size_t i = 0; i < libraries.size(); ++i)
+        if (libraries[i]->path == path) return static_cast<i32>(i);
     const std::string file = binary_dir + "/" + path + ".so";
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

@@ -4,12 +4,17 @@
 //   tarnwold [--frames N] [--module PATH] [game parameters...]
 //
 // --frames N ends the run after N frames (every process is asked to terminate), for headless
-// runs. Every other parameter is the game's and reaches it through cdl_argc / cdl_argv;
-// "-project <folder>" also mounts that folder as the game's data at "/".
-// Exit status: 0 on a clean quit; 2 when the module cannot be loaded, 3 not bound, 4 not
-// started, 5 when stage 0 fails.
+// runs; N is a whole number from 0 up. --module PATH loads the module from PATH instead of
+// game.so beside the program. Every other parameter is the game's and reaches it through
+// cdl_argc / cdl_argv; "-project <folder>" also mounts that folder as the game's data at "/".
+// Exit status: 0 on a clean quit; 1 when the command line is refused or the project folder
+// cannot be mounted; 2 when the module cannot be loaded, 3 not bound, 4 not started, 5 when
+// stage 0 fails. On every exit after loading, the module's processes are ended and the module
+// is unloaded first.
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -46,65 +51,126 @@ void unload_game()
     tw_message("[host] module game unloaded");
 }
 
+// Ends whatever processes are left, unloads the module and lets the host and the engine go;
+// returns the exit status.
+int end_run(int status)
+{
+    tw_process_terminate_all();
+    unload_game();
+    host_reset_all();
+    tolv_engine_unbind();
+    return status;
+}
+
+// The program's own options, read off the command line.
+struct options_t {
+    long frame_limit = -1;               // frames to run; -1 runs until every process has ended
+    std::string module_path;             // empty: game.so beside the program
+    std::vector<const char*> game_args;  // every other word, in order; borrowed from argv
+};
+
+// A whole number of frames: decimal digits only, no sign, no blanks, within a long.
+bool read_frame_count(const char* word, long* out)
+{
+    if (!word || !std::isdigit(static_cast<unsigned char>(*word))) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(word, &end, 10);
+    if (errno == ERANGE || *end != '\0') return false;
+    *out = value;
+    return true;
+}
+
+// Reads the command line; false, with the reason, when an option is refused.
+bool read_options(int argc, char** argv, options_t* out)
+{
+    for (int i = 1; i < argc; ++i) {
+        const bool frames = std::strcmp(argv[i], "--frames") == 0;
+        const bool module = std::strcmp(argv[i], "--module") == 0;
+        if (!frames && !module) {
+            out->game_args.push_back(argv[i]);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            tw_error("[host] option %s needs %s", argv[i], frames ? "a number of frames" : "a path");
+            return false;
+        }
+        const char* value = argv[++i];
+        if (frames && !read_frame_count(value, &out->frame_limit)) {
+            tw_error("[host] option --frames takes a whole number from 0 to %ld, not \"%s\"", LONG_MAX, value);
+            return false;
+        }
+        if (module) {
+            if (!*value) {
+                tw_error("[host] option --module needs a path");
+                return false;
+            }
+            out->module_path = value;
+        }
+    }
+    return true;
+}
+
+// Mounts the folder of "-project <folder>" at "/". True when there is none to mount.
+bool mount_project(const std::vector<const char*>& game_args)
+{
+    for (size_t i = 0; i + 1 < game_args.size(); ++i) {
+        if (std::strcmp(game_args[i], "-project") != 0) continue;
+        const char* folder = game_args[i + 1];
+        if (tw__vfs_mount_device("/", folder, 0, 0) < 0) {
+            tw_error("[host] cannot mount the project folder %s (%s)", folder, tw_v_strerror(*tw_v_errno_addr()));
+            return false;
+        }
+        tw_message("[host] project folder %s mounted at /", folder);
+        return true;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    long frame_limit = -1;
-    std::string module_path;
-    std::vector<const char*> game_args;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            frame_limit = std::strtol(argv[++i], nullptr, 10);
-        } else if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc) {
-            module_path = argv[++i];
-        } else {
-            game_args.push_back(argv[i]);
-        }
+    host_messages_echo(true);
+    options_t options;
+    if (!read_options(argc, argv, &options)) {
+        std::fprintf(stderr, "usage: tarnwold [--frames N] [--module PATH] [game parameters...]\n");
+        host_reset_all();
+        return 1;
     }
 
     const std::string folder = program_folder();
-    host_messages_echo(true);
     host_time_use_real();
     host_set_binary_dir(folder.c_str());
-    host_set_command_line(static_cast<int>(game_args.size()), game_args.data());
+    host_set_command_line(static_cast<int>(options.game_args.size()), options.game_args.data());
     if (!tolv_engine_bind(host_module())) {
         std::fprintf(stderr, "tarnwold: the engine library could not be bound\n");
         return 2;
     }
-    for (size_t i = 0; i + 1 < game_args.size(); ++i) {
-        if (std::strcmp(game_args[i], "-project") == 0) {
-            if (tw__vfs_mount_device("/", game_args[i + 1], 0, 0) < 0)
-                tw_error("[host] cannot mount the project folder %s", game_args[i + 1]);
-            else
-                tw_message("[host] project folder %s mounted at /", game_args[i + 1]);
-            break;
-        }
-    }
+    if (!mount_project(options.game_args)) return end_run(1);
 
-    if (module_path.empty()) module_path = folder + "/game.so";
-    if (!host_module_load(module_path.c_str(), &game_module)) return 2;
+    std::string module_path = options.module_path.empty() ? folder + "/game.so" : options.module_path;
+    if (!host_module_load(module_path.c_str(), &game_module)) return end_run(2);
     tw_message("[host] module game loaded from %s", module_path.c_str());
     host_process_on_all_ended([](void*) { all_ended = true; }, nullptr);
     dl_ops_t* ops = game_module.ops;
     if (!ops->bind(host_module())) {
         tw_error("[host] module game could not be bound");
-        return 3;
+        return end_run(3);
     }
     tw_message("[host] module game bound");
     if (!ops->start()) {
         tw_error("[host] module game could not be started");
-        return 4;
+        return end_run(4);
     }
     tw_message("[host] module game started");
     if (!ops->stage(0, 0, 0, 0)) {
         tw_error("[host] stage 0 of module game failed");
-        tw_process_terminate_all();
-        unload_game();
-        return 5;
+        return end_run(5);
     }
     tw_message("[host] stage 0 done");
 
+    const long frame_limit = options.frame_limit;
     long frames = 0;
     while (host_process_count() > 0) {
         if (frame_limit >= 0 && frames >= frame_limit) {
@@ -117,8 +183,5 @@ int main(int argc, char** argv)
         if (frames == 1 || frames % 60 == 0) tw_verbose("[host] frame %ld", frames);
     }
     tw_message("[host] %ld frames run, %s", frames, all_ended ? "every process has ended" : "processes left");
-    unload_game();
-    host_reset_all();
-    tolv_engine_unbind();
-    return 0;
+    return end_run(0);
 }

@@ -10,7 +10,8 @@
 //      last added first (a process ends when its last reference goes);
 //   2. only when no ordinary process is left do the modules' lifetime processes
 //      (dlguard_proc_t) get the same three states and lose the host's reference, so that they
-//      outlive every object of their module;
+//      outlive every object of their module; a lifetime process removed earlier stays listed
+//      (and called) until then;
 //   3. then the program's callback unloads the modules.
 #include <algorithm>
 #include <cstring>
@@ -76,7 +77,7 @@ void end_pending()
         for (const entry_t& e : listed) ordinary_left |= !e.process->is_dlguard();
         std::vector<vprocess_t*> guards;
         for (const entry_t& e : listed)
-            if (e.process->is_dlguard() && (e.removing || (terminate_pending && !ordinary_left)))
+            if (e.process->is_dlguard() && (e.removing || terminate_pending) && !ordinary_left)
                 guards.push_back(e.process);
         if (guards.empty()) break;
         for (vprocess_t* g : guards) {

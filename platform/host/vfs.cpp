@@ -5,7 +5,6 @@
 // the sorted, merged names of its entries (docs/formats/vfs.md).
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,7 +12,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,7 +23,6 @@ namespace {
 
 constexpr i32 max_devices = 32;          // mounted devices until the next reset
 constexpr i32 max_open_files = 256;      // handles open at the same time
-constexpr size_t max_path_length = 1024; // bytes of a virtual path, terminator excluded
 
 // Open flags the game may pass; the Windows text and binary mode bits mean nothing here.
 constexpr i32 vfs_text = 0x4000;
@@ -63,32 +60,13 @@ i32 fail(int number)
     return -1;
 }
 
-// Turns a virtual path into its normal form "/a/b" ("/" for the root). Backslashes separate like
-// slashes, empty and "." components vanish, ".." climbs one level. Returns 0 or an error number:
-// a ".." above the root or a drive prefix ("C:") is refused with EACCES, so no path escapes.
+// The normal form of a virtual path (vfs_path_normalise) as a string; 0 or an error number, so
+// no path escapes the mounted folders.
 int normalise(const char* path, std::string* out)
 {
-    if (!path) return EFAULT;
-    if (!*path) return ENOENT;
-    const size_t length = std::strlen(path);
-    if (length > max_path_length) return ENAMETOOLONG;
-    if (length >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return EACCES;
-    out->clear();
-    size_t start = 0;
-    while (start <= length) {
-        size_t end = start;
-        while (end < length && path[end] != '/' && path[end] != '\\') ++end;
-        const std::string_view part(path + start, end - start);
-        if (part == "..") {
-            if (out->empty()) return EACCES;
-            out->resize(out->rfind('/'));
-        } else if (!part.empty() && part != ".") {
-            out->push_back('/');
-            out->append(part);
-        }
-        start = end + 1;
-    }
-    if (out->empty()) out->push_back('/');
+    char normal[vfs_path_size];
+    if (const i32 e = vfs_path_normalise(path, normal)) return e;
+    *out = normal;
     return 0;
 }
 
@@ -167,6 +145,50 @@ i32 write_device(const std::string& path)
         if (under_mount(devices[d].mount, path, nullptr)) return d;
     }
     return -1;
+}
+
+// True when reads search device a before device b.
+bool searched_before(i32 a, i32 b)
+{
+    for (i32 d : search_order) {
+        if (d == a) return true;
+        if (d == b) return false;
+    }
+    return false;
+}
+
+// Copies a host file whole, replacing the target. Returns 0 or an error number; a failed copy
+// leaves no target behind.
+int copy_file(const std::string& from, const std::string& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        return e;
+    }
+    int error = 0;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) error = errno;
+            break;
+        }
+        for (ssize_t put = 0; put < got && !error;) {
+            const ssize_t n = ::write(out, buffer + put, static_cast<size_t>(got - put));
+            if (n < 0 && errno != EINTR) error = errno;
+            if (n > 0) put += n;
+        }
+        if (error) break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !error) error = errno;
+    if (error) ::unlink(to.c_str());
+    return error;
 }
 
 // Makes the folders above the path exist on the device, each one only when it is a folder of the
@@ -278,8 +300,10 @@ void rebuild_search_order()
 }  // namespace
 
 // Opens a file or, for reading only, a folder. Without vfs_creat the path opens where a read finds
-// it; with vfs_creat the file is made on the write device, except that vfs_excl refuses a path
-// that any device has.
+// it. With vfs_creat (vfs_excl refuses a path that any device has) the file is written on the
+// write device, copied up there first when only a later device has it, unless a device searched
+// before the write device has it: that file is written in place. Either way a read after the
+// write returns what was written.
 i32 tw__vfs_open(const char* path, i32 flags, i32 mode)
 {
     if ((flags & ~vfs_known_flags) != 0 || (flags & vfs_access_mask) == vfs_access_mask) return fail(EINVAL);
@@ -306,11 +330,21 @@ i32 tw__vfs_open(const char* path, i32 flags, i32 mode)
     if (flags & vfs_creat) {
         if ((flags & vfs_excl) && (found >= 0 || above_a_mount(vpath))) return fail(EEXIST);
         const i32 device = write_device(vpath);
-        if (device < 0) return fail(ENOENT);
-        host_path(device, vpath, &host);
-        if (const int e = make_parents(device, vpath)) return fail(e);
-        os_flags |= O_CREAT;
-        if (flags & vfs_excl) os_flags |= O_EXCL;
+        if (device < 0 && found < 0) return fail(ENOENT);
+        // A file that a device searched before the write device has is written where it is:
+        // a new file on the write device would stay hidden behind it.
+        if (found < 0 || (device >= 0 && !searched_before(found, device))) {
+            const std::string found_host = host;
+            host_path(device, vpath, &host);
+            if (const int e = make_parents(device, vpath)) return fail(e);
+            os_flags |= O_CREAT;
+            if (flags & vfs_excl) os_flags |= O_EXCL;
+            // A file only a later device has is copied up first, unless it is truncated anyway,
+            // so that appending or overwriting keeps the rest of it.
+            if (found >= 0 && found != device && !(flags & vfs_trunc)) {
+                if (const int e = copy_file(found_host, host)) return fail(e);
+            }
+        }
     } else if (found < 0) {
         return fail(above_a_mount(vpath) ? EISDIR : ENOENT);
     }
@@ -501,7 +535,8 @@ void tw_vfs_reset_fallback_device()
 }
 
 // Renames within the device where a read finds the source; the target must lie on that device
-// too (EXDEV otherwise), and a mounted folder itself is never moved (EBUSY). Folders above the
+// too, and no device searched before it may have the target, whose file would hide the renamed
+// one (EXDEV otherwise). A mounted folder itself is never moved (EBUSY). Folders above the
 // target are made there as for a creation.
 i32 tw_vfs_rename(const char* from, const char* to)
 {
@@ -515,6 +550,10 @@ i32 tw_vfs_rename(const char* from, const char* to)
     if (device < 0) return fail(ENOENT);
     std::string host_to;
     if (!host_path(device, vto, &host_to)) return fail(EXDEV);
+    // A target that a device searched first already has would hide the renamed file.
+    std::string shadow_host;
+    const i32 shadow = find_existing(vto, &shadow_host, &info);
+    if (shadow >= 0 && shadow != device && searched_before(shadow, device)) return fail(EXDEV);
     if (host_from == devices[device].folder || host_to == devices[device].folder) return fail(EBUSY);
     if (const int e = make_parents(device, vto)) return fail(e);
     if (::rename(host_from.c_str(), host_to.c_str()) != 0) return fail(errno);

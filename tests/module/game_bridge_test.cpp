@@ -200,26 +200,24 @@ TEST_F(game_bridge_t_test, view_settings_time_speed_and_mode_start_at_the_scene_
 }
 
 // The host's sound calls as the bridge makes them: the path of every new sound, in order, and
-// the number of deletes. Only the leading argument is read, so the variadic forms of the host
-// table call them as the host's own would.
+// the number of deletes.
 std::vector<std::string> sounds_made;
 i32 sounds_deleted = 0;
-intptr_t recording_snd_new(const char* path, ...)
+intptr_t recording_snd_new(const char* path, i32, vprocess_t*)
 {
     sounds_made.push_back(path ? path : "");
     return static_cast<intptr_t>(sounds_made.size());
 }
-intptr_t recording_snd_delete(intptr_t, ...)
+void recording_snd_delete(intptr_t)
 {
     ++sounds_deleted;
-    return 0;
 }
 
 TEST_F(game_bridge_t_test, the_area_chooses_the_scenic_music_set)
 {
     host_api_t table;
-    module_bind_host_table(&table)._snd_new = reinterpret_cast<decltype(table._snd_new)>(&recording_snd_new);
-    table.snd_delete = reinterpret_cast<decltype(table.snd_delete)>(&recording_snd_delete);
+    module_bind_host_table(&table)._snd_new = &recording_snd_new;
+    table.snd_delete = &recording_snd_delete;
     ASSERT_EQ(game_module_data_init(), 1u);
     const std::vector<std::string> zambia = {"/music/scenic/zambia/target_sighted.ogg",
                                              "/music/scenic/zambia/animal_keys_hunter.ogg",

@@ -9,6 +9,7 @@
 #include "tolv/def_loader.h"
 #include "tolv/def_obj.h"
 #include "tolv/engine.h"
+#include "tolv/vfs.h"
 
 def_pool_t::~def_pool_t()
 {
@@ -136,10 +137,11 @@ i32 def_pool_t::list_to(def_pool_t* out) const
 
 namespace {
 
-// The external definition files being read on this thread, outermost first: a file met again
-// while it is being read includes itself, and reading it again would never end.
+// The external definition files being read on this thread, outermost first, by the normal form
+// of their paths: a file met again while it is being read includes itself, however its path is
+// spelled, and reading it again would never end.
 constexpr i32 max_extdefs_nesting = 16;
-thread_local const char* extdefs_reading[max_extdefs_nesting];
+thread_local char extdefs_reading[max_extdefs_nesting][vfs_path_size];
 thread_local i32 extdefs_depth = 0;
 
 }  // namespace
@@ -147,17 +149,22 @@ thread_local i32 extdefs_depth = 0;
 bool def_pool_t::add_extdefs(const char* path)
 {
     if (!path || !*path) return false;
-    for (i32 i = 0; i < extdefs_depth; ++i) {
-        if (std::strcmp(extdefs_reading[i], path) != 0) continue;
-        engine_error("[def_pool_t] %s includes itself through @extdefs", path);
-        return false;
-    }
     if (extdefs_depth == max_extdefs_nesting) {
         engine_error("[def_pool_t] cannot read external definitions %s (nested deeper than %d files)", path,
                      max_extdefs_nesting);
         return false;
     }
-    extdefs_reading[extdefs_depth++] = path;
+    char* normal = extdefs_reading[extdefs_depth];
+    if (vfs_path_normalise(path, normal) != 0) {
+        engine_error("[def_pool_t] cannot read external definitions %s (not a file path)", path);
+        return false;
+    }
+    for (i32 i = 0; i < extdefs_depth; ++i) {
+        if (std::strcmp(extdefs_reading[i], normal) != 0) continue;
+        engine_error("[def_pool_t] %s includes itself through @extdefs", path);
+        return false;
+    }
+    ++extdefs_depth;
     def_pool_t* loaded = def_pool_load(path);
     --extdefs_depth;
     if (!loaded) {

@@ -428,6 +428,30 @@ TEST_F(def_pool_t_test, external_definitions_that_loop_are_read_once)
     }
 }
 
+// A file that names itself under six spellings of its path. Compared as text, each spelling
+// would read the file again under the five others (6! reads); by normal form every one of them
+// is cut at once.
+TEST_F(def_pool_t_test, a_file_that_names_itself_under_other_spellings_is_read_once)
+{
+    const char* const spellings[] = {"/defs/spell.def",  "/defs/./spell.def", "defs/spell.def",
+                                     "//defs/spell.def", "/defs//spell.def",  "/x/../defs/spell.def"};
+    std::string text;
+    for (const char* s : spellings) text += std::string("@extdefs \"") + s + "\"\n";
+    text += "spell_base { sight = 4 }\n";
+    write_file("/defs/spell.def", text);
+    def_pool_t pool;
+    ASSERT_TRUE(pool.add_extdefs("/defs/spell.def"));
+    EXPECT_EQ(log_count_containing(msg_error, "includes itself through @extdefs"), 6);
+    for (const char* s : spellings) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(log_count(msg_error, std::string("[def_pool_t] ") + s + " includes itself through @extdefs"), 1);
+    }
+    def_obj_t* deer = def_pool_t::new_object("deer");
+    deer->inherit_from("spell_base");
+    ASSERT_TRUE(pool.add_object(deer));
+    EXPECT_EQ(deer->get_int("sight", 0), 4);
+}
+
 // Every object based on two copies of the next: a look-up that follows each base separately
 // makes 2^32 steps. Each object's bases are searched once per look-up instead.
 TEST_F(def_pool_t_test, a_base_chain_that_branches_and_loops_ends_quickly)

@@ -70,6 +70,14 @@ protected:
     }
 };
 
+// A maker for folder items of the plain file type, named by the path the cache hands it.
+c_item_t* folder_maker_for_spellings(void*, void*, const char* path)
+{
+    c_item_t* item = tw_mm_sys_get_new_item();
+    tw_ci_set_name(item, path);
+    return item;
+}
+
 TEST_F(cache_t, one_item_per_path_and_each_request_adds_a_reference)
 {
     write_file("/a.txt", "abc");
@@ -94,6 +102,33 @@ TEST_F(cache_t, one_item_per_path_and_each_request_adds_a_reference)
     EXPECT_EQ(tw_ci_dec_refs(nullptr), 0);
     EXPECT_EQ(tw_mm_precache(""), nullptr);
     EXPECT_EQ(tw_mm_map(nullptr, 0), nullptr);
+}
+
+TEST_F(cache_t, every_spelling_of_a_path_maps_the_one_item)
+{
+    write_file("/a.txt", "abc");
+    write_file("/map/vtree.bsp", "tree");
+    std::vector<c_item_t*> held;   // every reference handed out, released at the end
+    c_item_t* item = tw_mm_map("/a.txt", 0);
+    ASSERT_NE(item, nullptr);
+    held.push_back(item);
+    for (const char* spelling : {"a.txt", "//a.txt", "/./a.txt", "\\a.txt", "/map/../a.txt"}) {
+        SCOPED_TRACE(spelling);
+        for (c_item_t* same : {tw_mm_map(spelling, 0), tw_mm_precache(spelling)}) {
+            EXPECT_EQ(same, item);
+            held.push_back(same);
+        }
+    }
+    EXPECT_EQ(item->refs, 11);
+    int owner = 0;
+    held.push_back(tw_mm_map_fld("map//vtree.bsp", 0, &owner, &folder_maker_for_spellings));
+    held.push_back(tw_mm_map_fld("/map/./vtree.bsp", 0, &owner, &folder_maker_for_spellings));
+    EXPECT_NE(held[held.size() - 2], nullptr);
+    EXPECT_EQ(held[held.size() - 2], held.back());
+    EXPECT_EQ(live_names(), (std::vector<std::string>{"/a.txt", "/map/vtree.bsp"}));
+    EXPECT_EQ(tw_mm_map("/../a.txt", 0), nullptr);   // no file can have it
+    EXPECT_EQ(log_count(msg_warning, "[cache] cannot map /../a.txt (Permission denied)"), 1);
+    for (c_item_t* i : held) tw_ci_dec_refs(i);
 }
 
 struct file_case_t {
@@ -444,9 +479,13 @@ TEST_F(cache_t, renaming_an_item_moves_it_to_its_new_path)
     tw_ci_set_name(item, "/new");
     EXPECT_STREQ(tw_ci_get_name(item), "/new");
     EXPECT_EQ(tw_mm_precache("/new"), item);
+    tw_ci_set_name(item, "next//./name");   // a path item keeps the normal form of its new path
+    EXPECT_STREQ(tw_ci_get_name(item), "/next/name");
+    EXPECT_EQ(tw_mm_precache("next/name"), item);
+    tw_ci_set_name(item, "/new");
     c_item_t* fresh = tw_mm_precache("/old");
     EXPECT_NE(fresh, item);
-    for (c_item_t* i : {item, item, fresh}) tw_ci_dec_refs(i);
+    for (c_item_t* i : {item, item, item, fresh}) tw_ci_dec_refs(i);
     EXPECT_STREQ(tw_ci_get_name(nullptr), "");
 }
 

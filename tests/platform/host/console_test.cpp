@@ -2,7 +2,12 @@
 // and the configuration file.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -545,8 +550,32 @@ TEST_F(console_file_t, exec_of_a_missing_file_or_a_loop_is_reported)
     write_file("/loop.cfg", "w loop\nexec /loop.cfg\n");
     calls.clear();
     exec("exec /loop.cfg");
-    EXPECT_EQ(log_count(msg_error, "[console] commands nested deeper than 16 levels are not run"), 1);
-    EXPECT_EQ(calls.size(), 15u);   // levels 2 to 16 run the file; level 1 is the typed command
+    EXPECT_EQ(log_count(msg_warning, "[console] cannot exec /loop.cfg (it is already being executed)"), 1);
+    EXPECT_EQ(calls, (std::vector<words_t>{{"w", "loop"}}));
+}
+
+// Files that exec themselves or each other, under any spelling of their paths, run once per
+// exec from outside; the same file run twice one after the other runs twice.
+TEST_F(console_file_t, a_file_already_being_executed_is_not_run_again)
+{
+    write_file("/twice.cfg", "w twice\nexec /twice.cfg\nexec twice.cfg\n");
+    write_file("/a.cfg", "w a\nexec /b.cfg\n");
+    write_file("/b.cfg", "w b\nexec /./a.cfg\nexec \"//b.cfg\"\n");   // "//" outside quotes is a comment
+    struct row_t { const char* name; const char* command; std::vector<words_t> calls; int refusals; };
+    const row_t rows[] = {
+        {"execs_itself_twice", "exec /twice.cfg", {{"w", "twice"}}, 2},
+        {"two_files_exec_each_other", "exec /a.cfg", {{"w", "a"}, {"w", "b"}}, 2},
+        {"one_after_the_other", "exec /a.cfg; exec a.cfg", {{"w", "a"}, {"w", "b"}, {"w", "a"}, {"w", "b"}}, 4},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        calls.clear();
+        host_messages_reset();
+        exec(r.command);
+        EXPECT_EQ(calls, r.calls);
+        EXPECT_EQ(log_count_containing(msg_warning, "(it is already being executed)"), r.refusals);
+        EXPECT_EQ(log_count(msg_error, "[console] commands nested deeper than 16 levels are not run"), 0);
+    }
 }
 
 TEST_F(console_file_t, stored_configuration_reads_back_identically)
@@ -598,6 +627,71 @@ TEST_F(console_file_t, unwritable_configuration_is_reported)
                                        std::strerror(ENOENT) + ")"),
               1);
     EXPECT_FALSE(tw_process_store_cfg(nullptr));
+}
+
+// Runs a function while the process may write files of at most limit bytes: a longer write
+// fails with EFBIG after the first bytes, as a full disk fails it.
+template <typename fn_t>
+void with_file_size_limit(rlim_t limit, fn_t fn)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    fn();
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, old_handler);
+}
+
+TEST_F(console_file_t, a_failed_configuration_write_keeps_the_old_file)
+{
+    cvar_t v = make_var("r_mode", "640x480");
+    ASSERT_TRUE(tw__cvar_register_variable(&v, 0));
+    exec("set r_mode 800x600");
+    write_file("/config.cfg", "set r_mode \"1024x768\"\n");
+    with_file_size_limit(8, [] { EXPECT_FALSE(tw_process_store_cfg("/config.cfg")); });
+    EXPECT_EQ(log_count(msg_error, std::string("[console] cannot write /config.cfg (") + std::strerror(EFBIG) + ")"),
+              1);
+    EXPECT_EQ(read_file("/config.cfg"), "set r_mode \"1024x768\"\n");
+    vfs_stat_t info{};
+    EXPECT_LT(tw_vfs_stat("/config.cfg.tmp", &info), 0);   // no half-written file is left
+
+    ASSERT_TRUE(tw_process_store_cfg("/config.cfg"));
+    EXPECT_EQ(read_file("/config.cfg"), "set r_mode \"800x600\"\n");
+    EXPECT_LT(tw_vfs_stat("/config.cfg.tmp", &info), 0);
+}
+
+// The configuration lies on a device that reads search before the fallback device (the data
+// folder), which takes new files: the stored settings are still what the next read gives.
+TEST_F(console_file_t, a_configuration_above_the_fallback_device_is_rewritten_where_it_is)
+{
+    char pattern[] = "/tmp/console_cfg_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string above = pattern;
+    const std::string above_file = above + "/config.cfg";
+    std::FILE* f = std::fopen(above_file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("set r_mode \"1024x768\"\n", f);
+    std::fclose(f);
+    ASSERT_GE(tw__vfs_mount_device("/", above.c_str(), 5, 0), 0);
+    cvar_t v = make_var("r_mode", "640x480");
+    ASSERT_TRUE(tw__cvar_register_variable(&v, 0));
+    exec("set r_mode 800x600");
+
+    EXPECT_TRUE(tw_process_store_cfg("/config.cfg"));
+    char text[64] = {};
+    const i32 file = tw__vfs_open("/config.cfg", vfs_rdonly, 0);
+    ASSERT_GE(file, 0);
+    EXPECT_GT(tw_vfs_read(file, text, sizeof text - 1), 0);
+    EXPECT_EQ(tw_vfs_close(file), 0);
+    EXPECT_STREQ(text, "set r_mode \"800x600\"\n");
+    EXPECT_FALSE(file_exists("/config.cfg"));
+    EXPECT_FALSE(file_exists("/config.cfg.tmp"));
+    EXPECT_EQ(log_lines().size(), 0u);
+    std::remove(above_file.c_str());
+    rmdir(above.c_str());
 }
 
 }  // namespace

@@ -148,4 +148,17 @@ TEST_F(host_core_t, plugins_load_beside_the_program_and_refuse_other_paths)
     EXPECT_EQ(tw_dll_handle(99), nullptr);
 }
 
+TEST_F(host_core_t, every_spelling_of_a_plugin_path_registers_it_once)
+{
+    const i32 psm = tw_dll_register("lib/psm");
+    ASSERT_GE(psm, 0);
+    for (const char* spelling : {"lib/./psm", "lib//psm", "./lib/psm", "lib\\psm", "lib/psm/."}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(tw_dll_register(spelling), psm);
+    }
+    EXPECT_EQ(tw_dll_handle(psm + 1), nullptr);   // no second registration of the same file
+    EXPECT_LT(tw_dll_register("."), 0);
+    EXPECT_LT(tw_dll_register("lib/../../psm"), 0);
+}
+
 }  // namespace

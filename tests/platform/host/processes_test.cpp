@@ -105,6 +105,28 @@ TEST_F(processes_t, the_lifetime_process_ends_after_every_other_and_then_the_cal
     EXPECT_EQ(journal, (std::vector<std::string>{"guard:destroyed"}));
 }
 
+// A lifetime process removed on its own waits, listed and called, until no ordinary process is
+// left, then ends at the end of that frame or call.
+TEST_F(processes_t, a_removed_lifetime_process_ends_after_every_other)
+{
+    auto* guard = new guard_probe_t;
+    auto* client = new probe_t("client", -100);
+    tw_process_add(guard, 0);
+    tw_process_add(client, 0);
+    EXPECT_TRUE(tw_process_remove(guard));
+    EXPECT_EQ(journal, std::vector<std::string>{});
+    run_frames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"client:handler"}));
+    EXPECT_EQ((process_names()), (std::vector<std::string>{"client", "guard"}));
+    journal.clear();
+    EXPECT_TRUE(tw_process_remove(client));
+    const std::vector<std::string> expected = {
+        "client:system1", "client:system2", "client:system3", "client:destroyed",
+        "guard:system1", "guard:system2", "guard:system3", "guard:destroyed"};
+    EXPECT_EQ(journal, expected);
+    EXPECT_EQ(host_process_count(), 0);
+}
+
 TEST_F(processes_t, termination_asked_in_a_handler_happens_at_the_end_of_the_frame)
 {
     class quitter_t : public probe_t {

@@ -47,6 +47,81 @@ TEST(tarnwold_program, a_module_that_cannot_be_loaded_fails_the_run)
     EXPECT_NE(r.output.find("[error] [host] cannot load module /nonexistent/game.so"), std::string::npos) << r.output;
 }
 
+// Command lines the program refuses before it loads anything: the message gives the reason and
+// the exit status is 1. The project folder is refused only when it cannot be mounted.
+struct command_line_case_t {
+    const char* name;
+    const char* arguments;   // after the program's path
+    const char* message;     // a line of the output
+};
+
+const command_line_case_t command_line_cases[] = {
+    {"negative_frames", "--frames -1",
+     "[error] [host] option --frames takes a whole number from 0 to 9223372036854775807, not \"-1\""},
+    {"overflowing_frames", "--frames 99999999999999999999",
+     "[error] [host] option --frames takes a whole number from 0 to 9223372036854775807, not "
+     "\"99999999999999999999\""},
+    {"letters_for_frames", "--frames abc",
+     "[error] [host] option --frames takes a whole number from 0 to 9223372036854775807, not \"abc\""},
+    {"trailing_letters", "--frames 5x",
+     "[error] [host] option --frames takes a whole number from 0 to 9223372036854775807, not \"5x\""},
+    {"signed_frames", "--frames +5",
+     "[error] [host] option --frames takes a whole number from 0 to 9223372036854775807, not \"+5\""},
+    {"frames_last", "-project " TW_SOURCE_DIR "/data --frames", "[error] [host] option --frames needs a number of frames"},
+    {"module_last", "--frames 1 --module", "[error] [host] option --module needs a path"},
+    {"empty_module", "--module \"\" --frames 1", "[error] [host] option --module needs a path"},
+    {"missing_project", "-project /nonexistent/tarnwold_data --frames 1",
+     "[error] [host] cannot mount the project folder /nonexistent/tarnwold_data (No such file or directory)"},
+    {"project_is_a_file", "-project " TW_SOURCE_DIR "/README.md --frames 1",
+     "[error] [host] cannot mount the project folder " TW_SOURCE_DIR "/README.md (Not a directory)"},
+};
+
+class tarnwold_command_line : public testing::TestWithParam<command_line_case_t> {};
+
+TEST_P(tarnwold_command_line, is_refused_with_the_reason)
+{
+    const command_line_case_t& c = GetParam();
+    // A refused line exits at once; one taken by mistake may run without end (status 124).
+    const run_result_t r = run("timeout 60 " + std::string(TW_BIN_DIR) + "/tarnwold " + c.arguments);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[host] module game started"), std::string::npos) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, tarnwold_command_line, testing::ValuesIn(command_line_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(tarnwold_program, zero_frames_and_a_module_path_are_taken)
+{
+    const run_result_t r =
+        run(std::string(TW_BIN_DIR) + "/tarnwold --frames 0 --module " TW_BIN_DIR "/game.so -project " TW_SOURCE_DIR
+                                      "/data");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("[message] [host] module game loaded from " TW_BIN_DIR "/game.so"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("[message] [host] frame limit of 0 reached, terminating"), std::string::npos) << r.output;
+}
+
+// A module whose start fails after listing a process and its lifetime process: both end, in the
+// documented order, and the module is unloaded before the program exits with status 4.
+TEST(tarnwold_program, a_module_that_fails_to_start_is_ended_and_unloaded)
+{
+    const run_result_t r = run(std::string(TW_BIN_DIR) + "/tarnwold --module " TW_BIN_DIR
+                                                         "/fixtures/start_fails_module.so --frames 1");
+    EXPECT_EQ(r.status, 4) << r.output;
+    const size_t refused = r.output.find("[error] [host] module game could not be started");
+    const size_t worker = r.output.find("[message] [start_fails] worker ended");
+    const size_t lifetime = r.output.find("[message] [start_fails] lifetime ended");
+    const size_t unloaded = r.output.find("[message] [host] module game unloaded");
+    ASSERT_NE(refused, std::string::npos) << r.output;
+    ASSERT_NE(worker, std::string::npos) << r.output;
+    ASSERT_NE(lifetime, std::string::npos) << r.output;
+    ASSERT_NE(unloaded, std::string::npos) << r.output;
+    EXPECT_LT(refused, worker);
+    EXPECT_LT(worker, lifetime);
+    EXPECT_LT(lifetime, unloaded);
+}
+
 TEST(game_module_file, exports_only_game_get_dl_ops)
 {
     const run_result_t r = run("nm -D --defined-only " TW_BIN_DIR "/game.so");

@@ -236,6 +236,51 @@ TEST_F(vfs, creations_go_to_the_fallback_device_or_else_the_highest_priority)
     EXPECT_EQ(tw_vfs_get_fallback_device(), -1);
 }
 
+// A file that one device has, opened for writing with creation while the other device is the
+// fallback: the write lands where the next read finds it, and nothing the file held before is
+// lost to an append or an overwrite.
+struct layered_write_case_t {
+    const char* name;
+    bool fallback_is_low;   // else the file's own device is low and the fallback high
+    i32 flags;
+    const char* read_after; // "/f" read through the file system after writing "new"
+    const char* low_after;  // host files afterwards
+    const char* high_after;
+};
+
+const layered_write_case_t layered_write_cases[] = {
+    // high has "/f"; the fallback low is searched after it, so "/f" is written where it is.
+    {"append_to_a_file_above_the_fallback",   true,  0x109, "old textnew", "<missing>", "old textnew"},
+    {"truncate_a_file_above_the_fallback",    true,  0x301, "new",         "<missing>", "new"},
+    {"overwrite_a_file_above_the_fallback",   true,  0x101, "new text",    "<missing>", "new text"},
+    // low has "/f"; the fallback high hides it, so the write goes to high, copied up first.
+    {"append_copies_a_lower_file_up",         false, 0x109, "old textnew", "old text",  "old textnew"},
+    {"truncate_leaves_the_lower_file_alone",  false, 0x301, "new",         "old text",  "new"},
+    {"overwrite_copies_a_lower_file_up",      false, 0x101, "new text",    "old text",  "new text"},
+};
+
+class vfs_layered_write : public vfs, public testing::WithParamInterface<layered_write_case_t> {};
+
+TEST_P(vfs_layered_write, read_after_write_returns_what_was_written)
+{
+    const layered_write_case_t& c = GetParam();
+    const i32 low = mount("/", "low", 1);
+    const i32 high = mount("/", "high", 5);
+    ASSERT_EQ(tw_vfs_set_fallback_device(c.fallback_is_low ? low : high), 0);
+    put_file(root / (c.fallback_is_low ? "high/f" : "low/f"), "old text");
+
+    const i32 file = tw__vfs_open("/f", c.flags, 0666);
+    ASSERT_GE(file, 0) << tw_v_strerror(last_errno());
+    EXPECT_EQ(tw_vfs_write(file, "new", 3), 3);
+    EXPECT_EQ(tw_vfs_close(file), 0);
+    EXPECT_EQ(vfs_file("/f"), c.read_after);
+    EXPECT_EQ(host_file(root / "low/f"), c.low_after);
+    EXPECT_EQ(host_file(root / "high/f"), c.high_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, vfs_layered_write, testing::ValuesIn(layered_write_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(vfs, fallback_device_must_be_mounted)
 {
     const i32 low = mount("/", "low", 0);
@@ -509,6 +554,25 @@ TEST_F(vfs, rename_within_the_device_of_the_source)
     EXPECT_LT(tw_vfs_rename("/data", "/data/moved"), 0);    // a mounted folder stays where it is
     EXPECT_EQ(last_errno(), EBUSY);
     EXPECT_TRUE(fs::is_directory(root / "high"));
+}
+
+// A rename never makes a file that reads would not find: a target that a device searched before
+// the source's device has would hide it.
+TEST_F(vfs, a_rename_that_would_be_hidden_is_refused)
+{
+    ASSERT_GE(mount("/", "low", 1), 0);
+    ASSERT_GE(mount("/", "high", 5), 0);
+    put_file(root / "low/a.tmp", "new a");
+    put_file(root / "high/a.cfg", "old a");
+    EXPECT_LT(tw_vfs_rename("/a.tmp", "/a.cfg"), 0);
+    EXPECT_EQ(last_errno(), EXDEV);
+    EXPECT_EQ(host_file(root / "low/a.tmp"), "new a");
+    EXPECT_EQ(vfs_file("/a.cfg"), "old a");
+
+    put_file(root / "high/b.tmp", "new b");   // the target only on a device searched later
+    put_file(root / "low/b.cfg", "old b");
+    EXPECT_EQ(tw_vfs_rename("/b.tmp", "/b.cfg"), 0);
+    EXPECT_EQ(vfs_file("/b.cfg"), "new b");
 }
 
 TEST_F(vfs, mount_refuses_what_is_not_a_folder)

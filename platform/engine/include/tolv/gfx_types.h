@@ -59,3 +59,13 @@ struct gfx_device_t {
     char name[64];           // compared with r_device; names its object in "/hw_caps.def"
     char description[128];   // shown in the device list of the options
 };
+
+// A captured frame buffer: 3 bytes a pixel (red, green, blue), rows packed, top row first.
+struct screen_capture_t {
+    i32 width;             // pixels [>= 1]
+    i32 height;            // pixels [>= 1]
+    const void* pixels;    // width x height x 3 bytes; borrowed for the call
+};
+
+// Receives the frame that gfx_screen_capture asked for, once.
+using gfx_capture_fn = void (*)(const screen_capture_t* capture);

@@ -12,6 +12,12 @@
 
 class vprocess_t;
 
+// The owner of _snd_new for an interface sound, which belongs to no process.
+inline vprocess_t* snd_no_owner()
+{
+    return reinterpret_cast<vprocess_t*>(intptr_t{-1});
+}
+
 struct host_api_t {
 #define HOST_FN(family, ret, name, params) ret (*name) params;
 #define HOST_FMT(family, ret, name, params, fmt) ret (*name) params __attribute__((format(printf, fmt, fmt + 1)));

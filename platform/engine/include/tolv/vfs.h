@@ -20,3 +20,17 @@ struct vfs_stat_t {
     i64 size;        // bytes
     i64 mtime;       // seconds since 1970
 };
+
+// Longest virtual path the file system takes, in bytes without the terminator.
+constexpr size_t vfs_path_max = 1024;
+// Room for a normal form: it is at most one byte longer than its path ("a" gives "/a").
+constexpr size_t vfs_path_size = vfs_path_max + 2;
+
+// Writes the normal form of a virtual path to out (vfs_path_size bytes): "/a/b", "/" for the
+// root. Backslashes separate like slashes, empty and "." components vanish, ".." climbs one
+// level, and a path without a leading "/" is taken from the root. Returns 0 or an error number:
+// EFAULT for null, ENOENT for "", ENAMETOOLONG beyond vfs_path_max, EACCES for a ".." above the
+// root or a drive prefix ("C:"). Every place that keys something by a path (the file system, the
+// resource cache, the plug-in registry, the include checks) compares normal forms, so "a.txt",
+// "/./a.txt" and "//a.txt" are one file.
+TOLV_API i32 vfs_path_normalise(const char* path, char* out);
