@@ -107,7 +107,15 @@ bool physproc::move_character(phys_body_t* body, u32)
 
     cd_hit_list_t result(&hit_pool);
     phys_scratch_t s(this);
-    push_query(g, body->max_advance, body->max_turn, nullptr, &result, &s, 0);
+    phys_query_t* q = push_query(g, body->max_advance, body->max_turn, nullptr, &result, &s, 0);
+    if (!q) {
+        // Without a query record the body cannot be swept: it stays where it is this step.
+        w.position = cur.position;
+        w.orientation = cur.orientation;
+        xform_block_update_matrices(&w);
+        --mover_depth;
+        return false;
+    }
 
     phys_motion_t from;
     from.position = cur.position;
@@ -126,7 +134,7 @@ bool physproc::move_character(phys_body_t* body, u32)
         ++tries;
         phys_motion_t got;
         const u32 flags = phys_move_clear | phys_move_reached | (state == 0 ? phys_move_normal : 0u);
-        const bool blocked = move_geom(&from, &to, flags, &got);
+        const bool blocked = move_geom(q, &from, &to, flags, &got);
         (void)result.merge_from(s.hits);
         reached = got;
         if (!blocked) {
@@ -150,11 +158,11 @@ bool physproc::move_character(phys_body_t* body, u32)
             // Turn in place to the target orientation, then move on with the orientation reached.
             phys_motion_t turn_to = reached;
             turn_to.orientation = to.orientation;
-            (void)move_geom(&reached, &turn_to, phys_move_reached, &got);
+            (void)move_geom(q, &reached, &turn_to, phys_move_reached, &got);
             reached = got;
             phys_motion_t ahead = to;
             ahead.orientation = reached.orientation;
-            (void)move_geom(&reached, &ahead, phys_move_reached, &got);
+            (void)move_geom(q, &reached, &ahead, phys_move_reached, &got);
             reached = got;
             (void)result.merge_from(s.hits);
             const vec3 remain = to.position - reached.position;
@@ -168,13 +176,13 @@ bool physproc::move_character(phys_body_t* body, u32)
                 lift.position.y += h;
                 phys_motion_t up = lift;
                 up.position = lift.position + vec3(remain.x, 0.0f, remain.z);
-                if (move_geom(&reached, &lift, 0, nullptr) || move_geom(&lift, &up, 0, nullptr)) {
+                if (move_geom(q, &reached, &lift, 0, nullptr) || move_geom(q, &lift, &up, 0, nullptr)) {
                     if (log_stairs) host->message("%s  \\gstair: fwd move failed", indent);
                 } else {
                     phys_motion_t down = up;
                     down.position.y -= 2.0f * h;
-                    const bool landed = move_geom(&up, &down, phys_move_reached | phys_move_normal, &got);
-                    if (landed && sweep_normal.y < body->slope_limit) {
+                    const bool landed = move_geom(q, &up, &down, phys_move_reached | phys_move_normal, &got);
+                    if (landed && q->sweep_normal.y < body->slope_limit) {
                         if (log_stairs) host->message("%s  \\gstair: dwn move failed", indent);
                     } else {
                         cd_hit_t land;
@@ -287,7 +295,7 @@ bool physproc::move_character(phys_body_t* body, u32)
                 if (owner) owner->on_contact(&n->hit, 1);
                 const cd_geo_t* struck = n->hit.geom;
                 if (!struck || !struck->owner_item || !struck->owner_fn) continue;
-                if (filter->callback(filter->argument, struck, g) == cd_skip) continue;
+                if (q->filter->callback(q->filter->argument, struck, g) == cd_skip) continue;
                 geom_owner_lock_t other(struck);
                 if (other.owner) other.owner->on_contact(&n->hit, 0);
             }
@@ -300,7 +308,7 @@ bool physproc::move_character(phys_body_t* body, u32)
                       phys_owner_name(g), body->priority, rd.x, rd.y, rd.z, displacement.x, displacement.y,
                       displacement.z, vetoed ? "TRUE" : "FALSE", tries);
     }
-    pop_query();
+    pop_query(q);
     --mover_depth;
     return moved;
 }

@@ -67,8 +67,8 @@ TEST_P(phys_mover_t, ends_where_the_geometry_lets_it)
     }
     // The move is committed: the delta is consumed and the processor's state is clean.
     EXPECT_EQ(body.move_delta, vec3());
-    EXPECT_EQ(proc->frames, nullptr);
-    EXPECT_EQ(proc->mover_depth, 0u);
+    EXPECT_EQ(proc->running(), nullptr);
+    EXPECT_EQ(proc->mover_nesting(), 0u);
     (void)proc->remove_geom(g);
 }
 INSTANTIATE_TEST_SUITE_P(cases, phys_mover_t, testing::ValuesIn(mover_cases),
