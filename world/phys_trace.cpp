@@ -116,6 +116,117 @@ bool same_rotation(const quat_t& a, const quat_t& b)
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
 
+// The path of one sweep: its ends, the turn between them and the direction of travel.
+struct sweep_path_t {
+    const phys_motion_t* from;   // borrowed from the caller
+    const phys_motion_t* to;
+    quat_t turn;                 // from's orientation to to's, normalised
+    bool turns;                  // the turn is not zero
+    vec3 dir;                    // unit direction of travel; zero without displacement
+
+    // The placement at fraction t of the path.
+    phys_motion_t at(float t) const
+    {
+        phys_motion_t m;
+        m.position = vec3::lerp(from->position, to->position, t);
+        m.orientation = turns ? quat_t::slerp(from->orientation, to->orientation, t) : from->orientation;
+        return m;
+    }
+};
+
+// The local box of the moving geom, grown to hold its shape at every orientation of the path:
+// the eight corners turned by the path's turn join the box.
+void sweep_box(const cd_geo_t* g, const sweep_path_t& path, vec3* lo, vec3* hi)
+{
+    const cd_bvnode_t* bb = g->get_bbox();
+    *lo = vec3(bb->min[0], bb->min[1], bb->min[2]);
+    *hi = vec3(bb->max[0], bb->max[1], bb->max[2]);
+    if (!path.turns) return;
+    const vec3 l0 = *lo, h0 = *hi;
+    for (int k = 0; k < 8; ++k) {
+        const vec3 c((k & 1) ? h0.x : l0.x, (k & 2) ? h0.y : l0.y, (k & 4) ? h0.z : l0.z);
+        const vec3 r = path.turn.rotate(c);
+        *lo = vec3::min(*lo, r);
+        *hi = vec3::max(*hi, r);
+    }
+}
+
+// The fractions of the path a sweep advances per test (step: at most max_advance units and
+// max_turn degrees) and can tell apart (resolution: one unit of the path, or the turn that
+// moves a point of the bounding sphere by one unit). The step is never below the resolution.
+void sweep_fractions(const cd_geo_t* g, const sweep_path_t& path, float length, float max_advance, float max_turn,
+                     float* step, float* res)
+{
+    *step = 1.0f;
+    *res = 1.0f;
+    if (length > 1e-6f) {
+        *step = max_advance / length < 1.0f ? max_advance / length : 1.0f;
+        *res = 1.0f / length < 1.0f ? 1.0f / length : 1.0f;
+    }
+    if (path.turns) {
+        const float w = std::fabs(path.turn.w) < 1.0f ? std::fabs(path.turn.w) : 1.0f;
+        const float theta = 2.0f * std::acos(w);
+        if (theta > 1e-6f) {
+            const float by_turn = max_turn * 0.017453292f / theta;
+            if (by_turn < *step) *step = by_turn;
+            const float r = g->get_bsphere()->radius;
+            const float half = r > 0.5f ? 0.5f / r : 1.0f;   // a sphere under one unit turns freely
+            const float turn_res = 2.0f * std::asin(half) / theta;
+            if (turn_res < *res) *res = turn_res;
+        }
+    }
+    if (*step < *res) *step = *res;
+}
+
+// Places the query's moving geom at fraction t of the path and tests every candidate: each
+// contact goes to the hit buffer (solid ones prune what lies more than 1.5 resolutions behind);
+// with phys_move_normal the struck plane that opposes the travel most becomes the query's
+// sweep normal (*best_dot is its dot product with the direction). True when a solid candidate
+// is touched.
+bool test_path_placement(phys_query_t* q, const sweep_path_t& path, float t, float res, u32 flags, float* best_dot)
+{
+    cd_geo_t* g = q->moving;
+    const phys_motion_t at = path.at(t);
+    if (path.turns) g->set_transform(&at.orientation);
+    bool blocked = false;
+    cd_contact_t contacts[contacts_per_candidate];
+    for (const phys_cand_t* c = q->scratch->cand_head; c; c = c->next) {
+        const u32 n = map_collide_body(g, c->geom, &at.position, contacts_per_candidate, contacts);
+        if (n == 0) continue;
+        const bool solid = c->verdict == cd_solid;
+        if (solid) {
+            blocked = true;
+            if (flags & phys_move_normal)
+                for (u32 i = 0; i < n; ++i) {
+                    cd_prim_t p;
+                    p.feature = contacts[i].other_feature;
+                    p.parts = cd_part_plane;
+                    if (!c->geom->get_primitive(&p, false) || !(p.parts & cd_part_plane)) continue;
+                    const vec3 pn(p.plane.x, p.plane.y, p.plane.z);
+                    const float dd = pn.dot(path.dir);
+                    if (dd < *best_dot) {
+                        *best_dot = dd;
+                        q->sweep_normal = pn;
+                    }
+                }
+        }
+        for (u32 i = 0; i < n; ++i) {
+            cd_hit_t rec;
+            rec.contact = static_cast<u32>(reinterpret_cast<uintptr_t>(contacts[i].moving));
+            rec.geom = c->geom;
+            rec.point = at.position;
+            rec.orientation = at.orientation;
+            rec.normal = q->sweep_normal;
+            rec.feature = contacts[i].feature;
+            rec.feature2 = contacts[i].other_feature;
+            rec.key = t;
+            rec.solid = solid ? 1u : 0u;
+            (void)q->scratch->hits.insert(rec, solid && i + 1 == n, 1.5f * res);
+        }
+    }
+    return blocked;
+}
+
 // Restores the API geom of an outer query when an API entry returns.
 class api_geom_scope_t {
     cd_geo_t* saved;
@@ -276,17 +387,19 @@ bool physproc::move_geom(phys_query_t* q, const phys_motion_t* from, const phys_
     phys_scratch_t* s = q->scratch;
     if (!s) return false;   // a sweep always needs its lists
     const u64 t0 = cycles();
+    sweep_path_t path;
+    path.from = from;
+    path.to = to;
     const vec3 dp = to->position - from->position;
-    quat_t dq = quat_t::get_delta(from->orientation, to->orientation);
-    dq.normalize();
-    const bool turns = !dq.is_zero();
+    path.turn = quat_t::get_delta(from->orientation, to->orientation);
+    path.turn.normalize();
+    path.turns = !path.turn.is_zero();
     const float length = dp.length();
-    vec3 dir = length > 1e-6f ? dp * (1.0f / length) : vec3();
-    vec3& sweep_normal = q->sweep_normal;
-    sweep_normal = -dir;
+    path.dir = length > 1e-6f ? dp * (1.0f / length) : vec3();
+    q->sweep_normal = -path.dir;
     if (out && (flags & phys_move_reached)) *out = *from;
     if (flags & phys_move_clear) s->hits.clear();
-    if (dp.length_sq() <= tiny_sq && !turns) return false;
+    if (dp.length_sq() <= tiny_sq && !path.turns) return false;
 
     const quat_t own = g->xf.orientation;
     bool turned = false;
@@ -294,98 +407,33 @@ bool physproc::move_geom(phys_query_t* q, const phys_motion_t* from, const phys_
         g->set_transform(&from->orientation);
         turned = true;
     }
-    const cd_bvnode_t* bb = g->get_bbox();
-    vec3 lo(bb->min[0], bb->min[1], bb->min[2]), hi(bb->max[0], bb->max[1], bb->max[2]);
-    if (turns) {
-        const vec3 l0 = lo, h0 = hi;
-        for (int k = 0; k < 8; ++k) {
-            const vec3 c((k & 1) ? h0.x : l0.x, (k & 2) ? h0.y : l0.y, (k & 4) ? h0.z : l0.z);
-            const vec3 r = dq.rotate(c);
-            lo = vec3::min(lo, r);
-            hi = vec3::max(hi, r);
-        }
-    }
+    vec3 lo, hi;
+    sweep_box(g, path, &lo, &hi);
     s->clear_candidates();
     sweep_candidates(q, &from->position, &to->position, &lo, &hi);
+    float step, res;
+    sweep_fractions(g, path, length, q->param_a, q->param_b, &step, &res);
 
-    float step = 1.0f, res = 1.0f;
-    if (length > 1e-6f) {
-        step = q->param_a / length < 1.0f ? q->param_a / length : 1.0f;
-        res = 1.0f / length < 1.0f ? 1.0f / length : 1.0f;
-    }
-    if (turns) {
-        const float w = std::fabs(dq.w) < 1.0f ? std::fabs(dq.w) : 1.0f;
-        const float theta = 2.0f * std::acos(w);
-        if (theta > 1e-6f) {
-            const float by_turn = q->param_b * 0.017453292f / theta;
-            if (by_turn < step) step = by_turn;
-            const float r = g->get_bsphere()->radius;
-            const float half = r > 0.5f ? 0.5f / r : 1.0f;   // a sphere under one unit turns freely
-            const float turn_res = 2.0f * std::asin(half) / theta;
-            if (turn_res < res) res = turn_res;
-        }
-    }
-    if (step < res) step = res;
-
+    // March along the path by step; a blocked placement halves the step back from the last
+    // free one until it is down to one resolution.
     float t_free = 0.0f;
     float blocked_at = -1.0f;
     bool blocked_any = false;
     float best_dot = 2.0f;
     phys_motion_t reached = *from;
-    cd_contact_t contacts[contacts_per_candidate];
     for (;;) {
         const float t = t_free + step < 1.0f ? t_free + step : 1.0f;
-        bool blocked = false;
+        bool blocked;
         if (blocked_at >= 0.0f && std::fabs(t - blocked_at) <= 0.5f * res) {
             blocked = true;
         } else {
-            phys_motion_t at;
-            at.position = vec3::lerp(from->position, to->position, t);
-            at.orientation = turns ? quat_t::slerp(from->orientation, to->orientation, t) : from->orientation;
-            if (turns) {
-                g->set_transform(&at.orientation);
-                turned = true;
-            }
-            for (const phys_cand_t* c = s->cand_head; c; c = c->next) {
-                const u32 n = map_collide_body(g, c->geom, &at.position, contacts_per_candidate, contacts);
-                if (n == 0) continue;
-                const bool solid = c->verdict == cd_solid;
-                if (solid) {
-                    blocked = true;
-                    if (flags & phys_move_normal)
-                        for (u32 i = 0; i < n; ++i) {
-                            cd_prim_t p;
-                            p.feature = contacts[i].other_feature;
-                            p.parts = cd_part_plane;
-                            if (!c->geom->get_primitive(&p, false) || !(p.parts & cd_part_plane)) continue;
-                            const vec3 pn(p.plane.x, p.plane.y, p.plane.z);
-                            const float dd = pn.dot(dir);
-                            if (dd < best_dot) {
-                                best_dot = dd;
-                                sweep_normal = pn;
-                            }
-                        }
-                }
-                for (u32 i = 0; i < n; ++i) {
-                    cd_hit_t rec;
-                    rec.contact = static_cast<u32>(reinterpret_cast<uintptr_t>(contacts[i].moving));
-                    rec.geom = c->geom;
-                    rec.point = at.position;
-                    rec.orientation = at.orientation;
-                    rec.normal = sweep_normal;
-                    rec.feature = contacts[i].feature;
-                    rec.feature2 = contacts[i].other_feature;
-                    rec.key = t;
-                    rec.solid = solid ? 1u : 0u;
-                    (void)s->hits.insert(rec, solid && i + 1 == n, 1.5f * res);
-                }
-            }
+            if (path.turns) turned = true;
+            blocked = test_path_placement(q, path, t, res, flags, &best_dot);
         }
         if (blocked) {
             blocked_any = true;
             blocked_at = t;
             if (t - t_free > res * 1.0001f) {
-                // Close in on the obstacle with half the step, down to one resolution.
                 step *= 0.5f;
                 if (step < res * 1.0001f) step = res;
                 continue;
@@ -393,8 +441,7 @@ bool physproc::move_geom(phys_query_t* q, const phys_motion_t* from, const phys_
             break;
         }
         t_free = t;
-        reached.position = vec3::lerp(from->position, to->position, t);
-        reached.orientation = turns ? quat_t::slerp(from->orientation, to->orientation, t) : from->orientation;
+        reached = path.at(t);
         if (t_free >= 1.0f) break;
     }
     s->clear_candidates();
