@@ -257,10 +257,15 @@ bool cd_geo_t::trace_nearest(const vec3* start, const vec3* delta, u32 spare, fl
     if (delta->length_sq() <= 0.0f) return false;
     void* ctx = nullptr;
     const cd_bvnode_t* root = get_tree(&ctx);
-    if (!root) {
-        release_tree(&ctx);
-        return false;
-    }
+    const bool hit = root && trace_nearest_below(root, start, delta, spare, t, feature);
+    release_tree(&ctx);
+    return hit;
+}
+
+bool cd_geo_t::trace_nearest_below(const cd_bvnode_t* root, const vec3* start, const vec3* delta, u32 spare,
+                                   float* t, u32* feature) const
+{
+    if (!root || delta->length_sq() <= 0.0f) return false;
     cd_seg_slabs_t seg;
     seg.set(*start, *delta);
 
@@ -318,7 +323,6 @@ bool cd_geo_t::trace_nearest(const vec3* start, const vec3* delta, u32 spare, fl
             pending[top++] = {node->right, tr};
         }
     }
-    release_tree(&ctx);
     if (hit) *t = best;
     return hit;
 }
