@@ -60,6 +60,12 @@ bool cd_prim_cursor_t::begin_box(const cd_geo_t* g, const vec3* a, const vec3* b
 bool cd_prim_cursor_t::begin_segment(const cd_geo_t* g, const vec3* from, const vec3* to, const cd_bvnode_t* root,
                                      u32 spare_word)
 {
+    return open_segment(g, from, to, root, spare_word) && next_leaf();
+}
+
+bool cd_prim_cursor_t::open_segment(const cd_geo_t* g, const vec3* from, const vec3* to, const cd_bvnode_t* given,
+                                    u32 spare_word)
+{
     if (active) end();
     init();
     geom = g;
@@ -75,7 +81,17 @@ bool cd_prim_cursor_t::begin_segment(const cd_geo_t* g, const vec3* from, const 
     query.set_empty();
     query.extend(start);
     query.extend(seg_end);
-    return take_root(root);
+    root = given;
+    if (!root) {
+        tree_taken = 1;
+        const vec3 lo(query.min[0], query.min[1], query.min[2]);
+        const vec3 hi(query.max[0], query.max[1], query.max[2]);
+        root = geom->get_tree_in_box(&tree_ctx, &lo, &hi);
+        if (!root) return false;
+    }
+    pending_count = 0;
+    pending[pending_count++] = root;
+    return true;
 }
 
 bool cd_prim_cursor_t::begin_all(const cd_geo_t* g, const cd_bvnode_t* given)

@@ -34,6 +34,10 @@ public:
     // Primitives that the world segment from-to hits, in tree order. root 0: ask the geom.
     [[nodiscard]] bool begin_segment(const cd_geo_t* geom, const vec3* from, const vec3* to,
                                      const cd_bvnode_t* root, u32 spare);
+    // Opens the segment query as begin_segment does, without looking for its first leaf: for
+    // nearest(), which searches the tree its own way. false when the geom has no tree there.
+    [[nodiscard]] bool open_segment(const cd_geo_t* geom, const vec3* from, const vec3* to,
+                                    const cd_bvnode_t* root, u32 spare);
     // Every primitive below root (or the geom's whole tree).
     [[nodiscard]] bool begin_all(const cd_geo_t* geom, const cd_bvnode_t* root);
     // Fills rec (the caller sets rec->parts) with the next primitive; for a segment query the

@@ -38,6 +38,31 @@ bool passes_through(const cd_prim_t& p, const vec3& delta, const u16* excluded, 
     return false;
 }
 
+// The primitives an open segment query hands out, less those the pass-through list lets pass:
+// the first one when any is set, else the nearest. Writes *t and *feature on a hit.
+bool walk_primitives(cd_prim_cursor_t* cursor, const vec3& delta, const u16* excluded, u32 count, bool any, float* t,
+                     u32* feature)
+{
+    u32 want = 0;
+    for (u32 i = 0; i < count; ++i)
+        want |= (excluded[i] == cd_pass_back_faces || excluded[i] == cd_pass_front_faces) ? cd_part_plane
+                                                                                       : cd_part_matter;
+    bool found = false;
+    cd_prim_t p;
+    p.parts = want;
+    float ti = 2.0f;
+    while (cursor->next(&p, &ti)) {
+        const bool passed = count > 0 && passes_through(p, delta, excluded, count);
+        p.parts = want;
+        if (passed || ti < 0.0f || ti > 1.0f || ti >= *t) continue;
+        *t = ti;
+        *feature = p.feature;
+        found = true;
+        if (any) break;
+    }
+    return found;
+}
+
 struct body_query_t {
     const cd_geo_t* a;        // moving geom
     const cd_geo_t* b;        // other geom
@@ -178,27 +203,10 @@ bool geom_collide_segment(const cd_geo_t* g, const vec3* from, const vec3* to, c
     float t = 2.0f;
     u32 feature = cd_no_feature;
     bool found = false;
-    if (cursor.begin_segment(g, from, to, nullptr, option)) {
-        if (count == 0 && hit) {
-            found = cursor.nearest(&t, &feature);
-        } else {
-            u32 want = 0;
-            for (u32 i = 0; i < count; ++i)
-                want |= (excluded[i] == cd_pass_back_faces || excluded[i] == cd_pass_front_faces) ? cd_part_plane
-                                                                                               : cd_part_matter;
-            cd_prim_t p;
-            p.parts = want;
-            float ti = 2.0f;
-            while (cursor.next(&p, &ti)) {
-                const bool passed = count > 0 && passes_through(p, delta, excluded, count);
-                p.parts = want;
-                if (passed || ti < 0.0f || ti > 1.0f || ti >= t) continue;
-                t = ti;
-                feature = p.feature;
-                found = true;
-                if (!hit) break;   // a line test needs any hit, not the nearest
-            }
-        }
+    if (count == 0 && hit) {
+        if (cursor.open_segment(g, from, to, nullptr, option)) found = cursor.nearest(&t, &feature);
+    } else if (cursor.begin_segment(g, from, to, nullptr, option)) {
+        found = walk_primitives(&cursor, delta, excluded, count, hit == nullptr, &t, &feature);
     }
     cursor.end();
     if (!found || t > 1.0f) return false;
