@@ -39,6 +39,12 @@ bool same_bits(const quat_t& a, const quat_t& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A plane that faces up, but less than the slope limit allows the body to stand on.
+bool too_steep(const vec3& n, float slope_limit)
+{
+    return n.y > 0.0f && n.y < slope_limit;
+}
+
 bool near_equal(const vec3& a, const vec3& b)
 {
     return std::fabs(a.x - b.x) <= 1e-6f && std::fabs(a.y - b.y) <= 1e-6f && std::fabs(a.z - b.z) <= 1e-6f;
@@ -243,14 +249,25 @@ bool phys_mover_run_t::slide()
     vec3 slid;
     if (c->kind == phys_clip_plane) {
         const vec3& n = c->a;
-        if (n.y > 0.0f && n.y < body->slope_limit && m.y > 0.0f) m.y = 0.0f;   // too steep to climb
+        const bool steep = too_steep(n, body->slope_limit);
+        if (steep && m.y > 0.0f) m.y = 0.0f;
         slid = m - n * (slide_overshoot * m.dot(n));
+        // Sliding along a plane too steep to stand on would push the walker up it: for the
+        // upward part of the motion the plane is a wall, its normal laid level.
+        if (steep && slid.y > 0.0f) {
+            vec3 wall(n.x, 0.0f, n.z);
+            wall.normalize();
+            slid = m - wall * (slide_overshoot * m.dot(wall));
+        }
     } else {
         vec3 along = c->a.cross(c->b);
         along.normalize();
         vec3 out = c->a + c->b;
         out.normalize();
         slid = along * m.dot(along) + out * crease_push;
+        // A crease with a plane too steep to stand on is not climbed either.
+        if (slid.y > 0.0f && (too_steep(c->a, body->slope_limit) || too_steep(c->b, body->slope_limit)))
+            slid.y = 0.0f;
     }
     from = reached;
     to.position = c->reached + slid;
