@@ -248,7 +248,8 @@ void cd_geo_t::log_error(const char* fmt, ...) const
 {
     va_list args;
     va_start(args, fmt);
-    geo_log(host->error_proc, type_name, "\\r*** ERROR *** ", fmt, args);
+    // Two blanks before the text: the marker's own and the separator's, "<type> \r*** ERROR ***  text".
+    geo_log(host->error_proc, type_name, "\\r*** ERROR ***  ", fmt, args);
     va_end(args);
 }
 

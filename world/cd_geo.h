@@ -213,7 +213,7 @@ public:
     void bounds_to_local(cd_bvnode_t* out, const cd_bvnode_t* world) const;
     // "<type> text" to the host's message channel.
     void log_warning(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
-    // "<type> \r*** ERROR *** text" to the host's error channel.
+    // "<type> \r*** ERROR ***  text" (two blanks) to the host's error channel.
     void log_error(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
     // Nearest primitive hit by the local segment start + t * delta, t in [0, 1], walking the

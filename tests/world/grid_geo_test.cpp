@@ -211,7 +211,7 @@ TEST_F(grid_geo_t_test, every_grid_busy_refuses_the_next_key)
     const vec3 c(30000, 0, 0), d(30010, 0, 0);
     void* ctx = nullptr;
     EXPECT_EQ(g->get_tree_in_box(&ctx, &c, &d), nullptr) << "no key of the region could be loaded";
-    EXPECT_GE(log_count(msg_error, "<cd_geo_t> \\r*** ERROR *** maximum number of grids reached. Sparser grid subdivision needed!!"), 1);
+    EXPECT_GE(log_count(msg_error, "<cd_geo_t> \\r*** ERROR ***  maximum number of grids reached. Sparser grid subdivision needed!!"), 1);
     g->release_tree(&ctx);
     // Once the first cell is released, a purge frees its objects for other keys.
     g->release_tree(&busy);
