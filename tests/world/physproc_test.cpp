@@ -106,6 +106,47 @@ TEST_F(phys_scene_t, a_query_frame_the_pool_cannot_supply_still_gives_the_caller
     EXPECT_EQ(proc->running(), nullptr);   // no query is left open
 }
 
+// A filter that nests traces up to 24 deep, every new frame block refused by the host: the
+// frames beyond the pool's first block come from the reserve until it is used up, the query
+// after that is refused (no hit), and every outer one still answers.
+int refused_depth = 0;
+int deepest_answered = 0;
+u32 exhausting_filter(uintptr_t argument, const cd_geo_t* moving, const cd_geo_t* candidate)
+{
+    if (refused_depth < 24) {
+        ++refused_depth;
+        const int depth = refused_depth;
+        host_memory_fail_nth(1);
+        const cd_filter_t f = {&exhausting_filter, 0};
+        const vec3 from(0, 0, 0), to(40, 0, 0);
+        if (phys_trace(nesting_proc, &from, &to, &f, nullptr, 0, 0) && depth > deepest_answered)
+            deepest_answered = depth;
+        host_memory_fail_nth(0);
+    }
+    return filter_by_name(argument, moving, candidate);
+}
+
+TEST_F(phys_scene_t, a_query_beyond_the_pool_and_the_reserve_is_refused_and_the_outer_ones_answer)
+{
+    add_box({20, 0, 0}, unit2, "solid");
+    refused_depth = 0;
+    deepest_answered = 0;
+    nesting_proc = proc;
+    const cd_filter_t f = {&exhausting_filter, 0};
+    const vec3 from(0, 0, 0), to(40, 0, 0);
+    const cd_hit_t* h = phys_trace(proc, &from, &to, &f, nullptr, 0, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NEAR(h->point.x, 19.0f, 1e-3f);
+    // The frames of the pool's first block and the 16 of the reserve answer; the next query is
+    // refused, so its filter never runs and the nesting ends there.
+    EXPECT_GE(refused_depth, physproc::query_reserve);
+    EXPECT_LT(refused_depth, 24);
+    EXPECT_EQ(deepest_answered, refused_depth - 1);
+    EXPECT_GE(log_count(msg_error, "[physproc] queries nested deeper than the frame pool and its reserve"), 1);
+    EXPECT_EQ(proc->running(), nullptr);
+    EXPECT_EQ(proc->reserve_in_use(), 0);
+}
+
 TEST_F(phys_scene_t, line_clear_ignores_touches_and_stops_at_solids)
 {
     add_box({10, 0, 0}, unit2, "touch");
