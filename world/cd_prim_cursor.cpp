@@ -37,7 +37,7 @@ bool cd_prim_cursor_t::take_root(const cd_bvnode_t* given)
     pending[pending_count++] = root;
     leaf = nullptr;
     index = 0;
-    return next_leaf();
+    return true;
 }
 
 bool cd_prim_cursor_t::begin_box(const cd_geo_t* g, const vec3* a, const vec3* b, const cd_bvnode_t* root)
@@ -54,7 +54,7 @@ bool cd_prim_cursor_t::begin_box(const cd_geo_t* g, const vec3* a, const vec3* b
     query.set_empty();
     query.extend_box(lo, hi);
     g->bounds_to_local(&query, &query);
-    return take_root(root);
+    return take_root(root) && next_leaf();
 }
 
 bool cd_prim_cursor_t::begin_segment(const cd_geo_t* g, const vec3* from, const vec3* to, const cd_bvnode_t* root,
@@ -81,17 +81,7 @@ bool cd_prim_cursor_t::open_segment(const cd_geo_t* g, const vec3* from, const v
     query.set_empty();
     query.extend(start);
     query.extend(seg_end);
-    root = given;
-    if (!root) {
-        tree_taken = 1;
-        const vec3 lo(query.min[0], query.min[1], query.min[2]);
-        const vec3 hi(query.max[0], query.max[1], query.max[2]);
-        root = geom->get_tree_in_box(&tree_ctx, &lo, &hi);
-        if (!root) return false;
-    }
-    pending_count = 0;
-    pending[pending_count++] = root;
-    return true;
+    return take_root(given);
 }
 
 bool cd_prim_cursor_t::begin_all(const cd_geo_t* g, const cd_bvnode_t* given)

@@ -51,7 +51,9 @@ public:
     void end();
 
 private:
-    bool take_root(const cd_bvnode_t* root);
+    // Sets the query's root (given, or the part of the geom's tree the query box needs) as the
+    // first pending node; false when the geom has no tree there.
+    bool take_root(const cd_bvnode_t* given);
     bool node_passes(const cd_bvnode_t* node) const;
     // Moves to the next leaf that passes the query; false when none is left.
     bool next_leaf();

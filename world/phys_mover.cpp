@@ -106,6 +106,9 @@ public:
     void gather_creases();
     // Sets up the next sweep along the first clip record. False when the move ends here.
     bool slide();
+    // Appends a clip record of this kind at the reached position with the body's velocities;
+    // false without memory.
+    bool add_clip(u8 kind, const vec3& a, const vec3& b, const vec3& remain);
 };
 
 constexpr int max_tries = 256;              // passes of one move; the clip list ends far sooner
@@ -189,6 +192,20 @@ bool phys_mover_run_t::step_up(const vec3& remain)
     return true;
 }
 
+bool phys_mover_run_t::add_clip(u8 kind, const vec3& a, const vec3& b, const vec3& remain)
+{
+    phys_clip_t* c = s.add_clip();
+    if (!c) return false;
+    c->kind = kind;
+    c->a = a;
+    c->b = b;
+    c->reached = reached.position;
+    c->remain = remain;
+    c->velocity = w.velocity;
+    c->angular = w.angular;
+    return true;
+}
+
 void phys_mover_run_t::gather_planes()
 {
     const vec3 remain = to.position - reached.position;
@@ -201,14 +218,7 @@ void phys_mover_run_t::gather_planes()
         bool dup = false;
         for (const phys_clip_t* c = s.clip_head; c && !dup; c = c->next) dup = near_equal(c->a, pn);
         if (dup) continue;
-        phys_clip_t* c = s.add_clip();
-        if (!c) break;
-        c->kind = phys_clip_plane;
-        c->a = pn;
-        c->reached = reached.position;
-        c->remain = remain;
-        c->velocity = w.velocity;
-        c->angular = w.angular;
+        if (!add_clip(phys_clip_plane, pn, vec3(), remain)) break;
     }
 }
 
@@ -223,15 +233,7 @@ void phys_mover_run_t::gather_creases()
             bool ok = false;
             const vec3 b = world_plane_normal(n->hit, &ok);
             if (!ok || b.dot(remain) > 0.0f || std::fabs(a.dot(b)) > parallel_limit) continue;
-            phys_clip_t* c = s.add_clip();
-            if (!c) break;
-            c->kind = phys_clip_crease;
-            c->a = a;
-            c->b = b;
-            c->reached = reached.position;
-            c->remain = remain;
-            c->velocity = w.velocity;
-            c->angular = w.angular;
+            if (!add_clip(phys_clip_crease, a, b, remain)) break;
         }
     }
     s.drop_first_clip();

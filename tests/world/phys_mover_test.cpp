@@ -133,6 +133,19 @@ struct quad_mesh_t {
                                            static_cast<u16>(base + (flip ? t[1] : t[2]))});
         }
     }
+    // The quads as a mesh geom with leaves of at most two triangles; null when it is refused.
+    cd_geo_mesh_t* build() const
+    {
+        cd_geo_mesh_t* mesh = new cd_geo_mesh_t(1);
+        mesh->build_begin(false);
+        if (!mesh->add_mesh(corners.data(), static_cast<u32>(corners.size()), indices.data(),
+                            static_cast<u32>(indices.size()), nullptr, 0, nullptr, 0)) {
+            mesh->release(1);
+            return nullptr;
+        }
+        mesh->build_tree(0.0f, 2);
+        return mesh;
+    }
 };
 
 TEST_F(phys_scene_t, a_walker_crosses_mesh_ground_climbs_the_step_and_stops_at_the_wall)
@@ -143,11 +156,8 @@ TEST_F(phys_scene_t, a_walker_crosses_mesh_ground_climbs_the_step_and_stops_at_t
     m.quad({50, 0, -50}, {50, 1.5f, -50}, {50, 1.5f, 50}, {50, 0, 50}, back);        // riser
     m.quad({50, 1.5f, -50}, {150, 1.5f, -50}, {150, 1.5f, 50}, {50, 1.5f, 50}, up);  // step top
     m.quad({100, 0, -50}, {100, 50, -50}, {100, 50, 50}, {100, 0, 50}, back);        // wall
-    cd_geo_mesh_t* ground = new cd_geo_mesh_t(1);
-    ground->build_begin(false);
-    ASSERT_TRUE(ground->add_mesh(m.corners.data(), static_cast<u32>(m.corners.size()), m.indices.data(),
-                                 static_cast<u32>(m.indices.size()), nullptr, 0, nullptr, 0));
-    ground->build_tree(0.0f, 2);
+    cd_geo_mesh_t* ground = m.build();
+    ASSERT_NE(ground, nullptr);
     geoms.push_back(ground);
     ASSERT_TRUE(proc->insert_geom(ground));
 
@@ -228,11 +238,8 @@ TEST_P(phys_mover_slope_t, climbs_only_what_the_slope_limit_allows)
         ASSERT_GT(std::fabs(a.dot(b)), 0.9998f);
         ASSERT_LT(std::fabs(a.dot(b)), 0.999999f);
     }
-    cd_geo_mesh_t* slope = new cd_geo_mesh_t(1);
-    slope->build_begin(false);
-    ASSERT_TRUE(slope->add_mesh(m.corners.data(), static_cast<u32>(m.corners.size()), m.indices.data(),
-                                static_cast<u32>(m.indices.size()), nullptr, 0, nullptr, 0));
-    slope->build_tree(0.0f, 2);
+    cd_geo_mesh_t* slope = m.build();
+    ASSERT_NE(slope, nullptr);
     geoms.push_back(slope);
     ASSERT_TRUE(proc->insert_geom(slope));
 
