@@ -17,7 +17,7 @@
 class phys_body_t;
 class physproc;
 
-// A candidate of the running query and the filter's verdict on it.
+// A candidate of a query and the filter's verdict on it.
 struct phys_cand_t {
     phys_cand_t* next;    // next candidate, or null
     cd_geo_t* geom;       // borrowed from the processor's lists
@@ -112,6 +112,33 @@ public:
     // queries always run on a record of their own.
     static constexpr i32 query_reserve = 16;
 
+private:
+    friend class phys_scratch_t;   // its lists take their nodes from the pools below
+
+    cd_filter_t default_filter = {&phys_default_filter, 0};   // used by queries without a filter
+    spatialhash_t hash;                      // geoms with bounds, by world box
+    phys_query_t* frames = nullptr;          // query stack, running query first
+    phys_query_t frame_reserve[query_reserve];   // query records when the frame pool has none
+    i32 reserve_used = 0;                    // the reserve is used from its start, like a stack
+    vptrlist_node_t* step_next = nullptr;    // body node the running step visits next; a removal
+                                             //   during the step moves it past the node it frees
+    vptrlist_t unbounded;                    // geoms without body and without ordered bounds
+    vptrlist_t statics;                      // geoms without body, in the hash
+    vptrlist_t bodies;                       // phys_body_t* in ascending priority
+    bmem_manager_t frame_pool;               // phys_query_t, 4 a block
+    bmem_manager_t cand_pool;                // phys_cand_t, 16 a block
+    bmem_manager_t clip_pool;                // phys_clip_t, 16 a block
+    bmem_manager_t list_pool;                // vptrlist nodes, 16 a block
+    bmem_manager_t spare_pool;               // 36-byte nodes, 4 a block; no user yet
+    bmem_manager_t hit_pool;                 // hit buffer nodes, 32 a block
+    u32 mover_depth = 0;                     // nesting of the mover's debug lines
+    // The profile: queries are const, yet the cycles they take are booked here.
+    mutable u64 sums[phys_sum_count] = {};   // cycles per phase since the last profile
+    mutable u32 api_queries = 0;             // queries of the API geom since the last profile
+    u32 step_count = 0;                      // every step
+    float step_time = 0.0f;                  // dt of the last step, s
+
+public:
     physproc();
     ~physproc();
     physproc(const physproc&) = delete;
@@ -162,31 +189,6 @@ public:
     u32 unbounded_count() const { return unbounded.get_count(); }
 
 private:
-    friend class phys_scratch_t;   // its lists take their nodes from the pools below
-
-    cd_filter_t default_filter = {&phys_default_filter, 0};   // used by queries without a filter
-    spatialhash_t hash;               // geoms with bounds, by world box
-    phys_query_t* frames = nullptr;   // query stack, running query first
-    phys_query_t frame_reserve[query_reserve];
-    i32 reserve_used = 0;                    // the reserve is used from its start, like a stack
-    vptrlist_node_t* step_next = nullptr;    // body node the running step visits next; a removal
-                                             //   during the step moves it past the node it frees
-    vptrlist_t unbounded;                    // geoms without body and without ordered bounds
-    vptrlist_t statics;                      // geoms without body, in the hash
-    vptrlist_t bodies;                       // phys_body_t* in ascending priority
-    bmem_manager_t frame_pool;               // phys_query_t, 4 a block
-    bmem_manager_t cand_pool;                // phys_cand_t, 16 a block
-    bmem_manager_t clip_pool;                // phys_clip_t, 16 a block
-    bmem_manager_t list_pool;                // vptrlist nodes, 16 a block
-    bmem_manager_t spare_pool;               // 36-byte nodes, 4 a block; no user yet
-    bmem_manager_t hit_pool;                 // hit buffer nodes, 32 a block
-    u32 mover_depth = 0;                     // nesting of the mover's debug lines
-    // The profile: queries are const, yet the cycles they take are booked here.
-    mutable u64 sums[phys_sum_count] = {};   // cycles per phase since the last profile
-    mutable u32 api_queries = 0;             // queries of the API geom since the last profile
-    u32 step_count = 0;                      // every step
-    float step_time = 0.0f;                  // dt of the last step, s
-
     // The character mover for one body; true when its geom moved.
     bool move_character(phys_body_t* body, u32 unused);
     // Broad phases: fill the query's candidate list.
