@@ -88,6 +88,9 @@ public:
     cd_hit_t impact_rec;              // nearest hit of the last blocked sweep, kept apart from the buffer
     const cd_hit_t* impact = nullptr; // &impact_rec, or null when the blocked sweep kept no hit
     int tries = 0;                    // sweeps run
+    vec3 displacement{};              // commit: the move the owner was asked about (it may change it)
+    quat_t rotation{};                // commit: the turn the owner was asked about
+    bool vetoed = false;              // commit: the owner refused the move
 
     // Sweeps from -> to; the hits go to the result list. True when something solid stopped it.
     bool sweep(bool first);
@@ -106,6 +109,13 @@ public:
     void gather_creases();
     // Sets up the next sweep along the first clip record. False when the move ends here.
     bool slide();
+    // The owner's veto, then the reached state installed in the working block (the geom's own
+    // after a veto). integrated_now and built tell whether the working matrices already match
+    // the orientation integration left. True when the geom moved.
+    bool commit(bool integrated_now, const quat_t& built);
+    // Tells the owners of every hit of a committed move: the moving geom's with side 1, then a
+    // struck geom's, when the query's filter with the roles exchanged does not skip it, with 0.
+    void tell_contacts() const;
     // Appends a clip record of this kind at the reached position with the body's velocities;
     // false without memory.
     bool add_clip(u8 kind, const vec3& a, const vec3& b, const vec3& remain);
@@ -279,6 +289,43 @@ bool phys_mover_run_t::slide()
     return true;
 }
 
+bool phys_mover_run_t::commit(bool integrated_now, const quat_t& built)
+{
+    displacement = reached.position - cur.position;
+    rotation = quat_t::get_delta(cur.orientation, reached.orientation);
+    // Installs a position and orientation in the working block and rebuilds its matrices. The
+    // rebuild normalises the orientation first; when that gives the very orientation integration
+    // built the matrices from, and nobody replaced it meanwhile, the rebuild would reproduce
+    // them bit for bit and is left out.
+    auto install = [&](const vec3& p, const quat_t& o) {
+        w.position = p;
+        quat_t n = o;
+        n.normalize();
+        if (integrated_now && same_bits(w.orientation, built) && same_bits(n, built)) return;
+        w.orientation = o;
+        xform_block_update_matrices(&w);
+    };
+    if (owner && owner->test(&displacement, &rotation)) {
+        vetoed = true;
+        install(cur.position, cur.orientation);
+        return false;
+    }
+    install(reached.position, rotation.is_zero() ? cur.orientation : reached.orientation);
+    return displacement.length_sq() > 0.0f || !rotation.is_zero();
+}
+
+void phys_mover_run_t::tell_contacts() const
+{
+    for (const cd_hit_node_t* n = result.first(); n; n = n->next) {
+        if (owner) owner->on_contact(&n->hit, 1);
+        const cd_geo_t* struck = n->hit.geom;
+        if (!struck || !struck->owner_item || !struck->owner_fn) continue;
+        if (q->filter->callback(q->filter->argument, struck, g) == cd_skip) continue;
+        geom_owner_lock_t other(struck);
+        if (other.owner) other.owner->on_contact(&n->hit, 0);
+    }
+}
+
 bool physproc::move_character(phys_body_t* body, u32)
 {
     cd_geo_t* g = body->geom;
@@ -366,46 +413,18 @@ bool physproc::move_character(phys_body_t* body, u32)
         if (!run.slide()) break;
     }
 
-    vec3 displacement = run.reached.position - cur.position;
-    quat_t rotation = quat_t::get_delta(cur.orientation, run.reached.orientation);
-    bool moved = false;
-    bool vetoed = false;
-    // Installs a position and orientation in the working block and rebuilds its matrices. The
-    // rebuild normalises the orientation first; when that gives the very orientation integration
-    // built the matrices from, and nobody replaced it meanwhile, the rebuild would reproduce
-    // them bit for bit and is left out.
-    auto install_reached = [&](const vec3& p, const quat_t& o) {
-        w.position = p;
-        quat_t n = o;
-        n.normalize();
-        if (integrated_now && same_bits(w.orientation, built) && same_bits(n, built)) return;
-        w.orientation = o;
-        xform_block_update_matrices(&w);
-    };
-    if (owner && owner->test(&displacement, &rotation)) {
-        vetoed = true;
-        install_reached(cur.position, cur.orientation);
-    } else {
-        install_reached(run.reached.position, rotation.is_zero() ? cur.orientation : run.reached.orientation);
-        moved = displacement.length_sq() > 0.0f || !rotation.is_zero();
-        if (result.first()) {
-            const u64 t0 = cycles();
-            for (const cd_hit_node_t* n = result.first(); n; n = n->next) {
-                if (owner) owner->on_contact(&n->hit, 1);
-                const cd_geo_t* struck = n->hit.geom;
-                if (!struck || !struck->owner_item || !struck->owner_fn) continue;
-                if (q->filter->callback(q->filter->argument, struck, g) == cd_skip) continue;
-                geom_owner_lock_t other(struck);
-                if (other.owner) other.owner->on_contact(&n->hit, 0);
-            }
-            sums[phys_sum_callbacks] += cycles() - t0;
-        }
+    const bool moved = run.commit(integrated_now, built);
+    if (!run.vetoed && result.first()) {
+        const u64 t0 = cycles();
+        run.tell_contacts();
+        sums[phys_sum_callbacks] += cycles() - t0;
     }
     if (log) {
-        const vec3 rd(rotation.x, rotation.y, rotation.z);
+        const vec3& d = run.displacement;
+        const quat_t& r = run.rotation;
         host->message("%s <\\r'%s'[%d]\\w rdel <%.02f %0.02f %0.02f> mdel <%.02f %.02f %.02f> user clip %s tries %d", indent,
-                      phys_owner_name(g), body->priority, rd.x, rd.y, rd.z, displacement.x, displacement.y,
-                      displacement.z, vetoed ? "TRUE" : "FALSE", run.tries);
+                      phys_owner_name(g), body->priority, r.x, r.y, r.z, d.x, d.y, d.z, run.vetoed ? "TRUE" : "FALSE",
+                      run.tries);
     }
     pop_query(q);
     --mover_depth;
