@@ -113,8 +113,8 @@ void trace_ours(benchmark::State& state)
 {
     ensure_host();
     our_scene_t scene;
-    if (state.thread_index() == 0 && scene.proc.statics.get_count() != shape_count)
-        std::printf("registered %u of %d\n", scene.proc.statics.get_count(), shape_count);
+    if (state.thread_index() == 0 && scene.proc.static_count() != shape_count)
+        std::printf("registered %u of %d\n", scene.proc.static_count(), shape_count);
     const std::vector<segment_rec_t>& segs = data().segments;
     double hits = 0;
     size_t i = 0;

@@ -7,13 +7,6 @@
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
 
-// The rigid body's own file gives the real bodies of these. A geom reaches them only when its
-// body pointer is set, which only a phys_body_t does, so the stand-ins never run in a program
-// that has no bodies.
-__attribute__((weak)) void phys_body_forget_geom(phys_body_t*, cd_geo_t*) {}
-__attribute__((weak)) void phys_body_take_position(phys_body_t*, const vec3*) {}
-__attribute__((weak)) void phys_body_take_orientation(phys_body_t*, const quat_t*) {}
-
 namespace {
 
 constexpr size_t log_line_size = 10240;   // longest log line of a geom, NUL included
@@ -124,6 +117,8 @@ bool cd_seg_slabs_t::enter(const cd_bvnode_t& node, float tmax, float* t_enter) 
 
 // --- cd_geo_t ---
 
+const cd_body_hook_t* cd_geo_t::body_hook = nullptr;
+
 cd_geo_t::cd_geo_t()
 {
     set_name("cd_geo_t");
@@ -131,7 +126,7 @@ cd_geo_t::cd_geo_t()
 
 cd_geo_t::~cd_geo_t()
 {
-    if (body) phys_body_forget_geom(body, this);
+    if (body && body_hook) body_hook->forget_geom(body, this);
     body = nullptr;
 }
 
@@ -184,7 +179,7 @@ bool cd_geo_t::pri_collide(const axial_t*, const cd_prim_t*, const cd_geo_t** hi
 void cd_geo_t::set_position(const vec3* p)
 {
     xf.position = *p;
-    if (body) phys_body_take_position(body, p);
+    if (body && body_hook) body_hook->take_position(body, p);
     dirty = 1;
 }
 
@@ -192,7 +187,7 @@ void cd_geo_t::set_orientation(const quat_t* q)
 {
     xf.orientation = *q;
     xform_block_update_matrices(&xf);
-    if (body) phys_body_take_orientation(body, q);
+    if (body && body_hook) body_hook->take_orientation(body, q);
     dirty = 1;
 }
 
@@ -253,7 +248,8 @@ void cd_geo_t::log_error(const char* fmt, ...) const
 {
     va_list args;
     va_start(args, fmt);
-    geo_log(host->error_proc, type_name, "\\r*** ERROR *** ", fmt, args);
+    // Two blanks before the text: the marker's own and the separator's, "<type> \r*** ERROR ***  text".
+    geo_log(host->error_proc, type_name, "\\r*** ERROR ***  ", fmt, args);
     va_end(args);
 }
 
@@ -262,10 +258,15 @@ bool cd_geo_t::trace_nearest(const vec3* start, const vec3* delta, u32 spare, fl
     if (delta->length_sq() <= 0.0f) return false;
     void* ctx = nullptr;
     const cd_bvnode_t* root = get_tree(&ctx);
-    if (!root) {
-        release_tree(&ctx);
-        return false;
-    }
+    const bool hit = root && trace_nearest_below(root, start, delta, spare, t, feature);
+    release_tree(&ctx);
+    return hit;
+}
+
+bool cd_geo_t::trace_nearest_below(const cd_bvnode_t* root, const vec3* start, const vec3* delta, u32 spare,
+                                   float* t, u32* feature) const
+{
+    if (!root || delta->length_sq() <= 0.0f) return false;
     cd_seg_slabs_t seg;
     seg.set(*start, *delta);
 
@@ -323,7 +324,6 @@ bool cd_geo_t::trace_nearest(const vec3* start, const vec3* delta, u32 spare, fl
             pending[top++] = {node->right, tr};
         }
     }
-    release_tree(&ctx);
     if (hit) *t = best;
     return hit;
 }

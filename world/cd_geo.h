@@ -137,6 +137,15 @@ struct cd_hit_t {
 // Resolves an owner's resource data to its geom_owner_t interface.
 using cd_owner_fn = geom_owner_t* (*)(void* item_data);
 
+// What a geom asks of the rigid body that owns it. The rigid body fills the record in when the
+// first body is built; a geom has a body pointer only through a body, so the record is always
+// set before a geom calls it.
+struct cd_body_hook_t {
+    void (*forget_geom)(phys_body_t* body, cd_geo_t* geom);         // the geom is being destroyed
+    void (*take_position)(phys_body_t* body, const vec3* p);        // the geom was moved to p
+    void (*take_orientation)(phys_body_t* body, const quat_t* q);   // the geom was turned to q
+};
+
 // The abstract collision shape (a geom). Kinds: 1 compound, 2 mesh, 3 box, 4 sphere, 5 base.
 class cd_geo_t {
 public:
@@ -152,6 +161,8 @@ public:
     u32 refs = 1;                     // reference count; the geom deletes itself at 0
     u8 dirty = 1;                     // 1 when world must be rebuilt from the position
     axial_t world;                    // translation by the position; rebuilt lazily
+
+    static const cd_body_hook_t* body_hook;   // set by the first rigid body; borrowed, static
 
     cd_geo_t();
     virtual ~cd_geo_t();
@@ -202,7 +213,7 @@ public:
     void bounds_to_local(cd_bvnode_t* out, const cd_bvnode_t* world) const;
     // "<type> text" to the host's message channel.
     void log_warning(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
-    // "<type> \r*** ERROR *** text" to the host's error channel.
+    // "<type> \r*** ERROR ***  text" (two blanks) to the host's error channel.
     void log_error(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
     // Nearest primitive hit by the local segment start + t * delta, t in [0, 1], walking the
@@ -210,6 +221,9 @@ public:
     // answers true on a hit. Allocates nothing; answers false for a zero-length segment.
     [[nodiscard]] bool trace_nearest(const vec3* start, const vec3* delta, u32 spare, float* t,
                                      u32* feature) const;
+    // The same search below root, a tree of this geom's (the whole tree or a part of it).
+    [[nodiscard]] bool trace_nearest_below(const cd_bvnode_t* root, const vec3* start, const vec3* delta, u32 spare,
+                                           float* t, u32* feature) const;
 };
 
 // The segment start + t * delta prepared for slab tests against ten-sided bounds.
@@ -222,8 +236,3 @@ struct cd_seg_slabs_t {
     // Entry fraction of the segment into node, clipped to [0, tmax]; false when it misses.
     bool enter(const cd_bvnode_t& node, float tmax, float* t_enter) const;
 };
-
-// Rigid-body operations a geom calls when it has a body (defined with phys_body_t).
-void phys_body_forget_geom(phys_body_t* body, cd_geo_t* geom);
-void phys_body_take_position(phys_body_t* body, const vec3* p);
-void phys_body_take_orientation(phys_body_t* body, const quat_t* q);

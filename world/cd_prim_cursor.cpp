@@ -15,6 +15,7 @@ void cd_prim_cursor_t::init()
     kind = 0;
     tree_taken = 0;
     tree_ctx = nullptr;
+    root = nullptr;
     pending_count = 0;
     leaf = nullptr;
     index = 0;
@@ -22,8 +23,9 @@ void cd_prim_cursor_t::init()
     spare = 0;
 }
 
-bool cd_prim_cursor_t::take_root(const cd_bvnode_t* root)
+bool cd_prim_cursor_t::take_root(const cd_bvnode_t* given)
 {
+    root = given;
     if (!root) {
         tree_taken = 1;
         const vec3 lo(query.min[0], query.min[1], query.min[2]);
@@ -35,7 +37,7 @@ bool cd_prim_cursor_t::take_root(const cd_bvnode_t* root)
     pending[pending_count++] = root;
     leaf = nullptr;
     index = 0;
-    return next_leaf();
+    return true;
 }
 
 bool cd_prim_cursor_t::begin_box(const cd_geo_t* g, const vec3* a, const vec3* b, const cd_bvnode_t* root)
@@ -52,11 +54,17 @@ bool cd_prim_cursor_t::begin_box(const cd_geo_t* g, const vec3* a, const vec3* b
     query.set_empty();
     query.extend_box(lo, hi);
     g->bounds_to_local(&query, &query);
-    return take_root(root);
+    return take_root(root) && next_leaf();
 }
 
 bool cd_prim_cursor_t::begin_segment(const cd_geo_t* g, const vec3* from, const vec3* to, const cd_bvnode_t* root,
                                      u32 spare_word)
+{
+    return open_segment(g, from, to, root, spare_word) && next_leaf();
+}
+
+bool cd_prim_cursor_t::open_segment(const cd_geo_t* g, const vec3* from, const vec3* to, const cd_bvnode_t* given,
+                                    u32 spare_word)
 {
     if (active) end();
     init();
@@ -73,16 +81,17 @@ bool cd_prim_cursor_t::begin_segment(const cd_geo_t* g, const vec3* from, const 
     query.set_empty();
     query.extend(start);
     query.extend(seg_end);
-    return take_root(root);
+    return take_root(given);
 }
 
-bool cd_prim_cursor_t::begin_all(const cd_geo_t* g, const cd_bvnode_t* root)
+bool cd_prim_cursor_t::begin_all(const cd_geo_t* g, const cd_bvnode_t* given)
 {
     if (active) end();
     init();
     geom = g;
     kind = 8;
     active = 1;
+    root = given;
     if (!root) {
         tree_taken = 1;
         root = g->get_tree(&tree_ctx);
@@ -172,11 +181,18 @@ bool cd_prim_cursor_t::next(cd_prim_t* rec, float* t)
     return false;
 }
 
+bool cd_prim_cursor_t::nearest(float* t, u32* feature) const
+{
+    if (!active || kind != 4 || !geom) return false;
+    return geom->trace_nearest_below(root, &start, &delta, spare, t, feature);
+}
+
 void cd_prim_cursor_t::end()
 {
     if (tree_taken && geom) geom->release_tree(&tree_ctx);
     tree_taken = 0;
     tree_ctx = nullptr;
+    root = nullptr;
     active = 0;
     pending_count = 0;
     leaf = nullptr;

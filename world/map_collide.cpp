@@ -3,6 +3,7 @@
 #include "world/cd_geo_box.h"
 #include "world/cd_geo_sphere.h"
 #include "world/cd_overlap.h"
+#include "world/cd_prim_cursor.h"
 
 namespace {
 
@@ -37,63 +38,29 @@ bool passes_through(const cd_prim_t& p, const vec3& delta, const u16* excluded, 
     return false;
 }
 
-// Segment walk with pass-through lists: nearest hit, or the first one when any is set.
-bool walk_segment(const cd_geo_t* g, const vec3& start, const vec3& delta, const u16* excluded, u32 count,
-                  u32 option, bool any, float* t_out, u32* feature_out)
+// The primitives an open segment query hands out, less those the pass-through list lets pass:
+// the first one when any is set, else the nearest. Writes *t and *feature on a hit.
+bool walk_primitives(cd_prim_cursor_t* cursor, const vec3& delta, const u16* excluded, u32 count, bool any, float* t,
+                     u32* feature)
 {
-    void* ctx = nullptr;
-    const cd_bvnode_t* root = g->get_tree(&ctx);
-    if (!root) {
-        g->release_tree(&ctx);
-        return false;
-    }
     u32 want = 0;
     for (u32 i = 0; i < count; ++i)
         want |= (excluded[i] == cd_pass_back_faces || excluded[i] == cd_pass_front_faces) ? cd_part_plane
                                                                                        : cd_part_matter;
-    cd_seg_slabs_t seg;
-    seg.set(start, delta);
-    const cd_bvnode_t* pending[cd_walk_limit];
-    int top = 0;
-    float best = 2.0f;
-    u32 best_feature = cd_no_feature;
-    float t0 = 0.0f;
-    if (seg.enter(*root, 1.0f, &t0)) pending[top++] = root;
-    bool stop = false;
-    while (top > 0 && !stop) {
-        const cd_bvnode_t* node = pending[--top];
-        if (!node->is_leaf()) {
-            float t = 0.0f;
-            const float limit = best < 1.0f ? best : 1.0f;
-            if (node->right && seg.enter(*node->right, limit, &t) && top < cd_walk_limit) pending[top++] = node->right;
-            if (node->left && seg.enter(*node->left, limit, &t) && top < cd_walk_limit) pending[top++] = node->left;
-            continue;
-        }
-        const cd_bvleaf_t* leaf = cd_as_leaf(node);
-        for (u32 i = 0; i < leaf->count && !stop; ++i) {
-            float t = 2.0f;
-            const i32 r = g->collide_segment(&start, &delta, leaf->ids[i], &t, option);
-            if (r == cd_seg_miss_stop) {
-                stop = true;
-                break;
-            }
-            if (r <= 0 || t < 0.0f || t > 1.0f || t >= best) continue;
-            if (want) {
-                cd_prim_t p;
-                p.feature = leaf->ids[i];
-                p.parts = want;
-                if (g->get_primitive(&p, false) && passes_through(p, delta, excluded, count)) continue;
-            }
-            best = t;
-            best_feature = leaf->ids[i];
-            if (any || r == cd_seg_hit_stop) stop = true;
-        }
+    bool found = false;
+    cd_prim_t p;
+    p.parts = want;
+    float ti = 2.0f;
+    while (cursor->next(&p, &ti)) {
+        const bool passed = count > 0 && passes_through(p, delta, excluded, count);
+        p.parts = want;
+        if (passed || ti < 0.0f || ti > 1.0f || ti >= *t) continue;
+        *t = ti;
+        *feature = p.feature;
+        found = true;
+        if (any) break;
     }
-    g->release_tree(&ctx);
-    if (best > 1.0f) return false;
-    *t_out = best;
-    *feature_out = best_feature;
-    return true;
+    return found;
 }
 
 struct body_query_t {
@@ -228,13 +195,20 @@ bool geom_collide_segment(const cd_geo_t* g, const vec3* from, const vec3* to, c
     ++stats[1];
     const vec3 delta = *to - *from;
     if (delta.length_sq() <= 0.0f) return false;
-    const vec3 start = *from - g->xf.position;
     if (!excluded) count = 0;
+    // The cursor takes the part of the geom's tree the segment's box needs, so geoms without a
+    // whole tree (grids, whose cells are built per region) are reached as well.
+    cd_prim_cursor_t cursor;
+    cursor.init();
     float t = 2.0f;
     u32 feature = cd_no_feature;
-    bool found;
-    if (count == 0 && hit) found = g->trace_nearest(&start, &delta, option, &t, &feature);
-    else found = walk_segment(g, start, delta, excluded, count, option, hit == nullptr, &t, &feature);
+    bool found = false;
+    if (count == 0 && hit) {
+        if (cursor.open_segment(g, from, to, nullptr, option)) found = cursor.nearest(&t, &feature);
+    } else if (cursor.begin_segment(g, from, to, nullptr, option)) {
+        found = walk_primitives(&cursor, delta, excluded, count, hit == nullptr, &t, &feature);
+    }
+    cursor.end();
     if (!found || t > 1.0f) return false;
     if (point) *point = *from + delta * t;
     if (hit) {

@@ -53,33 +53,36 @@ void state_add_scaled(const phys_state_t& a, float s, const phys_state_t& b, phy
     for (int i = 0; i < 13; ++i) fo[i] = fa[i] + s * fb[i];
 }
 
-}  // namespace
-
 // --- the geom's side of a body ---
 
-void phys_body_forget_geom(phys_body_t* body, cd_geo_t* geom)
+void forget_geom(phys_body_t* body, cd_geo_t* geom)
 {
     if (body->geom != geom) return;
     body->detach_geom();
 }
 
-void phys_body_take_position(phys_body_t* body, const vec3* p)
+void take_position(phys_body_t* body, const vec3* p)
 {
     body->working.position = *p;
     body->flags &= static_cast<u8>(~phys_rested);
 }
 
-void phys_body_take_orientation(phys_body_t* body, const quat_t* q)
+void take_orientation(phys_body_t* body, const quat_t* q)
 {
     body->working.orientation = *q;
     xform_block_update_matrices(&body->working);
     body->flags &= static_cast<u8>(~phys_rested);
 }
 
+const cd_body_hook_t body_hook = {&forget_geom, &take_position, &take_orientation};
+
+}  // namespace
+
 // --- phys_body_t ---
 
 phys_body_t::phys_body_t() : inertia(default_inertia()), inv_inertia(default_inertia())
 {
+    cd_geo_t::body_hook = &body_hook;   // a geom reaches its body only after one was built
     working.inertia = inertia;
     working.inv_inertia = inv_inertia;
 }

@@ -124,7 +124,7 @@ void phys_scratch_t::clear_clips()
 physproc::physproc()
     : hash(phys_hash_cell, phys_hash_ratio, phys_hash_levels, phys_hash_span)
 {
-    (void)frame_pool.set_pars(sizeof(frame_t), frames_per_block);
+    (void)frame_pool.set_pars(sizeof(phys_query_t), frames_per_block);
     (void)cand_pool.set_pars(sizeof(phys_cand_t), nodes_per_block);
     (void)clip_pool.set_pars(sizeof(phys_clip_t), nodes_per_block);
     (void)list_pool.set_pars(vptrlist_t::node_size, nodes_per_block);
@@ -147,11 +147,7 @@ physproc::physproc()
 
 physproc::~physproc()
 {
-    while (frames) {
-        frame_t* below = frames->below;
-        frame_pool.free(frames);
-        frames = below;
-    }
+    while (frames) pop_query(frames);
     unbounded.remove_all();
     statics.remove_all();
     bodies.remove_all();
@@ -210,64 +206,53 @@ void physproc::update_geom(cd_geo_t* g)
     (void)hash.update(g, &lo.x, &hi.x);
 }
 
-bool physproc::api_query() const
-{
-    return moving && moving == phys_api_geom;
-}
-
 u64 physproc::cycles() const
 {
     return host->tmr_get_cycles ? host->tmr_get_cycles() : 0;
 }
 
-void physproc::book(phys_sum_t step_sum, phys_sum_t api_sum, u64 since)
+void physproc::book(const phys_query_t* q, phys_sum_t step_sum, phys_sum_t api_sum, u64 since) const
 {
-    sums[api_query() ? api_sum : step_sum] += cycles() - since;
+    const bool api = q && q->moving && q->moving == phys_api_geom;
+    sums[api ? api_sum : step_sum] += cycles() - since;
 }
 
-void physproc::push_query(cd_geo_t* mover, float a, float b, const cd_filter_t* f, cd_hit_list_t* result_list,
-                          phys_scratch_t* buffer, u32 flag)
+phys_query_t* physproc::push_query(cd_geo_t* mover, float a, float b, const cd_filter_t* f,
+                                   cd_hit_list_t* result_list, phys_scratch_t* buffer, u32 flag)
 {
     void* block = frame_pool.alloc();
     if (!block && reserve_used < query_reserve) block = &frame_reserve[reserve_used++];
-    if (!block) host->error("[physproc] queries nested deeper than the frame pool and its reserve");
-    if (block) {
-        frame_t* fr = static_cast<frame_t*>(block);
-        *fr = {frames, filter, result, moving, moving_body, param_a, param_b, scratch};
-        frames = fr;
+    if (!block) {
+        host->error("[physproc] queries nested deeper than the frame pool and its reserve");
+        return nullptr;
     }
-    param_a = a;
-    param_b = b;
-    moving = mover;
-    moving_body = mover ? mover->body : nullptr;
-    trace_flag = flag;
-    filter = f ? f : &default_filter;
-    scratch = buffer;
-    if (scratch) scratch->hits.clear();
-    result = result_list;
-    if (result) result->clear();
+    phys_query_t* q = static_cast<phys_query_t*>(block);
+    *q = phys_query_t{};
+    q->below = frames;
+    q->param_a = a;
+    q->param_b = b;
+    q->moving = mover;
+    q->moving_body = mover ? mover->body : nullptr;
+    q->trace_flag = flag;
+    q->filter = f ? f : &default_filter;
+    q->scratch = buffer;
+    if (buffer) buffer->hits.clear();
+    q->result = result_list;
+    if (result_list) result_list->clear();
     if (mover && mover == phys_api_geom) ++api_queries;
+    frames = q;
+    return q;
 }
 
-void physproc::pop_query()
+void physproc::pop_query(phys_query_t* q)
 {
-    frame_t* fr = frames;
-    if (!fr) {
-        filter = nullptr;
-        result = nullptr;
-        moving = nullptr;
-        moving_body = nullptr;
-        scratch = nullptr;
+    if (!q || q != frames) {
+        host->error("[physproc] closing a query that is not the running one");
         return;
     }
-    filter = fr->filter;
-    result = fr->result;
-    moving = fr->moving;
-    moving_body = fr->moving_body;
-    scratch = fr->scratch;
-    frames = fr->below;
-    if (fr >= frame_reserve && fr < frame_reserve + query_reserve) --reserve_used;
-    else frame_pool.free(fr);
+    frames = q->below;
+    if (q >= frame_reserve && q < frame_reserve + query_reserve) --reserve_used;
+    else frame_pool.free(q);
 }
 
 void physproc::step(float dt)

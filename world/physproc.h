@@ -2,31 +2,22 @@
 // part in collision in a spatial hash and three lists, answers the collision queries of the
 // whole game (traces, line tests, sphere queries, overlap tests and sweeps), and once per fixed
 // step integrates the awake bodies and moves them with the character mover. Embedded in the
-// game world process; there is one per world. Queries nest through a stack of query frames, so
-// an owner callback may query while a query or the step is running.
+// game world process; there is one per world. Every query runs on a record of its own (a query
+// frame on the processor's stack), so an owner callback may query while a query or the step is
+// running, and the queries themselves leave the processor unchanged.
 #pragma once
 
 #include <cstdint>
 
-#include "world/cd_filter.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/spatialhash.h"
 #include "tolv/vptrlist.h"
-#include "world/cd_geo.h"
-#include "world/cd_hit_list.h"
+#include "world/world.h"
 
 class phys_body_t;
 class physproc;
 
-// Where a moving geom stands: position, a spare word, orientation. 32 bytes.
-struct phys_motion_t {
-    vec3 position;        // world units
-    u32 spare = 0;        // carried along
-    quat_t orientation;   // unit rotation
-};
-static_assert(sizeof(phys_motion_t) == 32, "a motion state is eight words");
-
-// A candidate of the running query and the filter's verdict on it.
+// A candidate of a query and the filter's verdict on it.
 struct phys_cand_t {
     phys_cand_t* next;    // next candidate, or null
     cd_geo_t* geom;       // borrowed from the processor's lists
@@ -72,10 +63,6 @@ public:
     void clear_clips();
 };
 
-// Debug callbacks: 0 names a geom's owner entity, 1 picks the bodies the mover logs.
-using phys_name_fn = const char* (*)(const void* owner_entity);
-using phys_pick_fn = bool (*)(const void* owner_entity, const char* verbose_text);
-
 // Cycle sums of the profile, in this order.
 enum phys_sum_t : int {
     phys_sum_step_narrow,
@@ -99,55 +86,59 @@ constexpr float phys_hash_ratio = 8.0f;
 constexpr i32 phys_hash_levels = 4;
 constexpr float phys_hash_span = 3.0f;
 
+// The state of one query: what it asks, where its lists are and the normal its last sweep
+// found. A query entry takes a record from the processor (push_query), hands it to the query
+// operations, which change nothing but the record and its lists, and gives it back (pop_query).
+struct phys_query_t {
+    phys_query_t* below = nullptr;        // query running when this one began, or null
+    const cd_filter_t* filter = nullptr;  // the caller's, or the processor's default; borrowed
+    cd_hit_list_t* result = nullptr;      // where finished hits are merged, or null; borrowed
+    cd_geo_t* moving = nullptr;           // moving geom, or null; borrowed
+    phys_body_t* moving_body = nullptr;   // its body, or null
+    float param_a = 1.0f;                 // maximum advance per sweep test, world units
+    float param_b = 1.0f;                 // maximum turn per sweep test, degrees
+    u32 trace_flag = 0;                   // handed to every narrow-phase segment test
+    phys_scratch_t* scratch = nullptr;    // candidates, clips and hit buffer; the entry's stack, or null
+    vec3 sweep_normal;                    // last move_geom: the contact normal that opposes the
+                                          //   motion most (-direction without contact)
+
+    // Verdict of the query's filter on a candidate.
+    u32 verdict(const cd_geo_t* candidate) const { return filter->callback(filter->argument, moving, candidate); }
+};
+
 class physproc {
 public:
-    // A frame of the query stack: the query state of the query below the running one.
-    struct frame_t {
-        frame_t* below;               // next older frame, or null
-        const cd_filter_t* filter;
-        cd_hit_list_t* result;
-        cd_geo_t* moving;
-        phys_body_t* moving_body;
-        float param_a, param_b;
-        phys_scratch_t* scratch;
-    };
+    // Frames for queries whose frame the pool cannot supply (out of memory), so that nested
+    // queries always run on a record of their own.
+    static constexpr i32 query_reserve = 16;
+
+private:
+    friend class phys_scratch_t;   // its lists take their nodes from the pools below
 
     cd_filter_t default_filter = {&phys_default_filter, 0};   // used by queries without a filter
-    spatialhash_t hash;               // geoms with bounds, by world box
-    // Query state of the running query.
-    const cd_filter_t* filter = nullptr;     // borrowed from the caller
-    phys_scratch_t* scratch = nullptr;       // candidates, clips and hit buffer; caller's stack
-    cd_hit_list_t* result = nullptr;         // where finished hits are merged, or null
-    cd_geo_t* moving = nullptr;              // moving geom, or null
-    phys_body_t* moving_body = nullptr;      // its body, or null
-    float param_a = 1.0f;                    // maximum advance per sweep test, world units
-    float param_b = 1.0f;                    // maximum turn per sweep test, degrees
-    u32 trace_flag = 0;                      // handed to every narrow-phase segment test
-    frame_t* frames = nullptr;               // query frame stack, top first
-    // Frames for queries whose frame the pool cannot supply (out of memory), so that a nested
-    // query always gives its caller's state back.
-    static constexpr i32 query_reserve = 16;
-    frame_t frame_reserve[query_reserve];
+    spatialhash_t hash;                      // geoms with bounds, by world box
+    phys_query_t* frames = nullptr;          // query stack, running query first
+    phys_query_t frame_reserve[query_reserve];   // query records when the frame pool has none
     i32 reserve_used = 0;                    // the reserve is used from its start, like a stack
     vptrlist_node_t* step_next = nullptr;    // body node the running step visits next; a removal
                                              //   during the step moves it past the node it frees
     vptrlist_t unbounded;                    // geoms without body and without ordered bounds
     vptrlist_t statics;                      // geoms without body, in the hash
     vptrlist_t bodies;                       // phys_body_t* in ascending priority
-    bmem_manager_t frame_pool;               // frame_t, 4 a block
+    bmem_manager_t frame_pool;               // phys_query_t, 4 a block
     bmem_manager_t cand_pool;                // phys_cand_t, 16 a block
     bmem_manager_t clip_pool;                // phys_clip_t, 16 a block
     bmem_manager_t list_pool;                // vptrlist nodes, 16 a block
     bmem_manager_t spare_pool;               // 36-byte nodes, 4 a block; no user yet
     bmem_manager_t hit_pool;                 // hit buffer nodes, 32 a block
     u32 mover_depth = 0;                     // nesting of the mover's debug lines
-    u64 sums[phys_sum_count] = {};           // cycles per phase since the last profile
-    u32 api_queries = 0;                     // queries of the API geom since the last profile
+    // The profile: queries are const, yet the cycles they take are booked here.
+    mutable u64 sums[phys_sum_count] = {};   // cycles per phase since the last profile
+    mutable u32 api_queries = 0;             // queries of the API geom since the last profile
     u32 step_count = 0;                      // every step
     float step_time = 0.0f;                  // dt of the last step, s
-    vec3 sweep_normal;                       // last move_geom: the contact normal that opposes
-                                             //   the motion most (-direction without contact)
 
+public:
     physproc();
     ~physproc();
     physproc(const physproc&) = delete;
@@ -163,67 +154,52 @@ public:
     void update_geom(cd_geo_t* g);
     void set_default_filter(const cd_filter_t* f) { default_filter = *f; }
 
-    // Opens a query frame: saves the running query's state and sets the new one.
-    void push_query(cd_geo_t* mover, float a, float b, const cd_filter_t* f, cd_hit_list_t* result_list,
-                    phys_scratch_t* buffer, u32 flag);
-    void pop_query();
+    // Opens a query: a record from the frame pool (or the reserve) on top of the query stack,
+    // set from the arguments (no filter: the default one); the scratch's hit buffer and the
+    // result list are emptied. Null, reported, when neither pool nor reserve has a frame.
+    [[nodiscard]] phys_query_t* push_query(cd_geo_t* mover, float a, float b, const cd_filter_t* f,
+                                           cd_hit_list_t* result_list, phys_scratch_t* buffer, u32 flag);
+    // Closes the query on top of the stack (q) and gives its record back.
+    void pop_query(phys_query_t* q);
 
     // One physics step of dt seconds over the awake bodies.
     void step(float dt);
 
-    // Queries (see the entry functions below).
-    bool trace_segment(const vec3* from, const vec3* to, const u16* matters, u32 count);
-    bool segment_blocked(const vec3* from, const vec3* to, const u16* matters, u32 count);
-    void sphere_query(const vec3* centre, float radius, vptrlist_t* out, const cd_filter_t* f);
-    bool test_placement(const phys_motion_t* placement);
-    bool move_geom(const phys_motion_t* from, const phys_motion_t* to, u32 flags, phys_motion_t* out);
+    // Queries (see the entry functions of the face). They write only to the query record and
+    // its scratch lists; the cycles they take go to the profile.
+    bool trace_segment(phys_query_t* q, const vec3* from, const vec3* to, const u16* matters, u32 count) const;
+    bool segment_blocked(const phys_query_t* q, const vec3* from, const vec3* to, const u16* matters,
+                         u32 count) const;
+    void sphere_query(const vec3* centre, float radius, vptrlist_t* out, const cd_filter_t* f) const;
+    bool test_placement(phys_query_t* q, const phys_motion_t* placement) const;
+    bool move_geom(phys_query_t* q, const phys_motion_t* from, const phys_motion_t* to, u32 flags,
+                   phys_motion_t* out) const;
+
+    // The running query (the top of the query stack), or null.
+    const phys_query_t* running() const { return frames; }
+    // Frames of the reserve in use.
+    i32 reserve_in_use() const { return reserve_used; }
+    // Nesting of the character mover (the indentation of its debug lines).
+    u32 mover_nesting() const { return mover_depth; }
+    // Steps run since construction.
+    u32 steps() const { return step_count; }
+    // Geoms filed in the hash, on the static list and on the unbounded list.
+    const spatialhash_t& spatial_hash() const { return hash; }
+    u32 static_count() const { return statics.get_count(); }
+    u32 unbounded_count() const { return unbounded.get_count(); }
+
+private:
     // The character mover for one body; true when its geom moved.
     bool move_character(phys_body_t* body, u32 unused);
-
-    // Broad phases: fill the scratch's candidate list.
-    void segment_candidates(const vec3* from, const vec3* to);
-    void sweep_candidates(const vec3* from, const vec3* to, const vec3* local_min, const vec3* local_max);
-
-    // Verdict of the running query's filter on a candidate.
-    u32 verdict(const cd_geo_t* candidate) const
-    {
-        return filter->callback(filter->argument, moving, candidate);
-    }
-    // True when the API geom is the running query's moving geom (its time is API time).
-    bool api_query() const;
+    // Broad phases: fill the query's candidate list.
+    void segment_candidates(const phys_query_t* q, const vec3* from, const vec3* to) const;
+    void sweep_candidates(const phys_query_t* q, const vec3* from, const vec3* to, const vec3* local_min,
+                          const vec3* local_max) const;
     u64 cycles() const;
-    void book(phys_sum_t step_sum, phys_sum_t api_sum, u64 since);
+    // Books the cycles since `since` to the step sum, or to the API sum when q's moving geom is
+    // the API geom.
+    void book(const phys_query_t* q, phys_sum_t step_sum, phys_sum_t api_sum, u64 since) const;
 };
-
-// Entry operations of the game.
-[[nodiscard]] bool phys_geom_insert(physproc* p, cd_geo_t* g);
-bool phys_geom_remove(physproc* p, cd_geo_t* g);
-void phys_geom_update(physproc* p, cd_geo_t* g);
-void phys_set_default_filter(physproc* p, const cd_filter_t* f);
-// Sets debug callback 0 (names) or 1 (the mover's log filter); null clears it.
-void phys_set_callback(u8 index, phys_name_fn fn);
-void phys_set_callback(u8 index, phys_pick_fn fn);
-// The module-wide hit list of the last trace or motion, nearest first.
-cd_hit_list_t* phys_hit_list();
-// The nearest hit of any verdict along from-to, or null. Every hit up to the nearest solid one
-// stays in phys_hit_list().
-const cd_hit_t* phys_trace(physproc* p, const vec3* from, const vec3* to, const cd_filter_t* f, const u16* matters,
-                     u32 count, u32 flag);
-// 1 when nothing solid lies on from-to, 0 when something does. Records no hit.
-u32 phys_line_clear(physproc* p, const vec3* from, const vec3* to, const cd_filter_t* f, const u16* matters,
-                    u32 count, u32 flag);
-// Appends to out every geom the sphere may touch that the filter does not skip; true when out
-// is not empty afterwards.
-bool phys_sphere_query(physproc* p, const vec3* centre, float radius, vptrlist_t* out, const cd_filter_t* f);
-// True when g, placed at placement, touches nothing solid.
-[[nodiscard]] bool phys_test_overlap(physproc* p, const phys_motion_t* placement, cd_geo_t* g, const cd_filter_t* f);
-// Sweeps g from one state towards another; the nearest hit or null. out gets the reached state.
-const cd_hit_t* phys_move_geom(physproc* p, const phys_motion_t* from, const phys_motion_t* to, cd_geo_t* g,
-                         float max_advance, float max_turn, const cd_filter_t* f, phys_motion_t* out);
-// Whether the segment a-b passes within radius + extra of the sphere's centre.
-bool sphere_segment_test(const cd_bsphere_t* s, const vec3* a, const vec3* b, float extra);
-// Frees the module-wide hit list and the shared body pool (module unload).
-void phys_module_release();
 
 // Module-wide state shared with the mover and the queries.
 extern cd_geo_t* phys_api_geom;               // moving geom of the running API query, or null

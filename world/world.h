@@ -1,12 +1,62 @@
 // Face of the world map, collision and physics: the motion, hit and filter records, the geom
-// kinds other subsystems build, the owner interface of a geom and the physics processor's entry
-// points. Everything else in world/ is its own.
+// kinds other subsystems build (the geom base, the box, the bounding-volume tree builder), the
+// owner interface of a geom and the physics processor's entry points. Everything else in
+// world/ is its own; the processor itself is reached only through the phys_* calls below.
 #pragma once
 
+#include "tolv/types.h"
+#include "tolv/vmath.h"
+#include "tolv/vptrlist.h"
 #include "world/cd_bvtree.h"
 #include "world/cd_filter.h"
 #include "world/cd_geo.h"
 #include "world/cd_geo_box.h"
 #include "world/cd_hit_list.h"
 #include "world/geom_owner.h"
-#include "world/physproc.h"
+
+class physproc;
+
+// Where a moving geom stands: position, a spare word, orientation. 32 bytes.
+struct phys_motion_t {
+    vec3 position;        // world units
+    u32 spare = 0;        // carried along
+    quat_t orientation;   // unit rotation
+};
+static_assert(sizeof(phys_motion_t) == 32, "a motion state is eight words");
+
+// Debug callbacks: 0 names a geom's owner entity, 1 picks the bodies the mover logs.
+using phys_name_fn = const char* (*)(const void* owner_entity);
+using phys_pick_fn = bool (*)(const void* owner_entity, const char* verbose_text);
+
+// Registers a geom with the processor; false when it cannot be filed (reported).
+[[nodiscard]] bool phys_geom_insert(physproc* p, cd_geo_t* g);
+// Takes a geom out; one that was never inserted is reported and nothing changes.
+bool phys_geom_remove(physproc* p, cd_geo_t* g);
+// Re-files a geom after it moved.
+void phys_geom_update(physproc* p, cd_geo_t* g);
+// Copies the filter every query without its own uses.
+void phys_set_default_filter(physproc* p, const cd_filter_t* f);
+// Sets debug callback 0 (names) or 1 (the mover's log filter); null clears it.
+void phys_set_callback(u8 index, phys_name_fn fn);
+void phys_set_callback(u8 index, phys_pick_fn fn);
+// The module-wide hit list of the last trace or motion, nearest first.
+cd_hit_list_t* phys_hit_list();
+// The nearest hit of any verdict along from-to, or null. Every hit up to the nearest solid one
+// stays in phys_hit_list().
+const cd_hit_t* phys_trace(physproc* p, const vec3* from, const vec3* to, const cd_filter_t* f, const u16* matters,
+                           u32 count, u32 flag);
+// 1 when nothing solid lies on from-to, 0 when something does. Records no hit.
+u32 phys_line_clear(physproc* p, const vec3* from, const vec3* to, const cd_filter_t* f, const u16* matters,
+                    u32 count, u32 flag);
+// Appends to out every geom the sphere may touch that the filter does not skip; true when out
+// is not empty afterwards.
+bool phys_sphere_query(physproc* p, const vec3* centre, float radius, vptrlist_t* out, const cd_filter_t* f);
+// True when g, placed at placement, touches nothing solid.
+[[nodiscard]] bool phys_test_overlap(physproc* p, const phys_motion_t* placement, cd_geo_t* g, const cd_filter_t* f);
+// Sweeps g from one state towards another; the nearest hit or null. out gets the reached state.
+const cd_hit_t* phys_move_geom(physproc* p, const phys_motion_t* from, const phys_motion_t* to, cd_geo_t* g,
+                               float max_advance, float max_turn, const cd_filter_t* f, phys_motion_t* out);
+// Whether the segment a-b passes within radius + extra of the sphere's centre.
+bool sphere_segment_test(const cd_bsphere_t* s, const vec3* a, const vec3* b, float extra);
+// Frees the module-wide hit list and the shared body pool (module unload).
+void phys_module_release();

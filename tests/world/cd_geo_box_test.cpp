@@ -229,7 +229,7 @@ TEST_F(cd_geo_box_t_test, a_box_that_cannot_get_its_leaf_is_not_made)
     cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
     host_memory_fail_nth(0);
     EXPECT_EQ(box, nullptr);
-    EXPECT_EQ(log_count_containing(msg_error, "<cd_geo_box_t> \\r*** ERROR *** cannot allocate"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "<cd_geo_box_t> \\r*** ERROR ***  cannot allocate"), 1);
 }
 
 }  // namespace

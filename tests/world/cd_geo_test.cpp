@@ -114,7 +114,7 @@ TEST_F(cd_geo_t_test, log_lines_carry_the_prefix_and_are_cut_to_their_buffer)
     g->log_warning("value %d", 42);
     EXPECT_EQ(log_count(msg_message, "<cd_geo_sphere_t> value 42"), 1);
     g->log_error("lost %s", "it");
-    EXPECT_EQ(log_count(msg_error, "<cd_geo_sphere_t> \\r*** ERROR *** lost it"), 1);
+    EXPECT_EQ(log_count(msg_error, "<cd_geo_sphere_t> \\r*** ERROR ***  lost it"), 1);
 
     static host_api_t table;
     module_bind_host_table(&table).message_proc = capture_line;

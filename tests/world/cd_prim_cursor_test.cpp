@@ -1,5 +1,5 @@
 // Primitive cursor: box and segment queries over a mesh and a box, stopping answers, geoms
-// without a tree, and segments that only the diagonal slabs can judge.
+// without a tree, segments that only the diagonal slabs can judge, and the nearest search.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,6 +139,70 @@ TEST_F(cd_prim_cursor_t_test, segment_queries_report_hits_with_their_fraction)
             EXPECT_NEAR(t, r.t, 1e-6f);
         }
     }
+    m->release(1);
+}
+
+// A bumpy 8 x 8 terrain of 128 triangles (heights from a fixed generator, within +-3) moved to
+// (50, 0, -20), and 300 segments over it from the same generator: the cursor's nearest search
+// finds what a brute force over every primitive of the mesh finds, the nearest fraction.
+TEST_F(cd_prim_cursor_t_test, the_nearest_search_agrees_with_a_brute_force)
+{
+    u32 seed = 12345u;
+    auto next_unit = [&seed] {   // [0, 1)
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<vec3> corners;
+    std::vector<u16> indices;
+    for (int z = 0; z <= 8; ++z)
+        for (int x = 0; x <= 8; ++x) corners.push_back({x * 10.0f, next_unit() * 6.0f - 3.0f, z * 10.0f});
+    for (int z = 0; z < 8; ++z)
+        for (int x = 0; x < 8; ++x) {
+            const u16 a = static_cast<u16>(z * 9 + x), b = static_cast<u16>(a + 1), c = static_cast<u16>(a + 9),
+                      d = static_cast<u16>(a + 10);
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    cd_geo_mesh_t* m = new cd_geo_mesh_t(1);
+    ASSERT_TRUE(m->add_mesh(corners.data(), static_cast<u32>(corners.size()), indices.data(),
+                            static_cast<u32>(indices.size()), nullptr, 0, nullptr, 0));
+    m->build_tree(0.0f, 2);
+    const vec3 pos(50, 0, -20);
+    m->set_position(&pos);
+    std::vector<u32> every;
+    {
+        cd_prim_cursor_t all;
+        all.init();
+        cd_prim_t rec;
+        if (all.begin_all(m, nullptr))
+            while (all.next(&rec, nullptr)) every.push_back(rec.feature);
+        all.end();
+    }
+    ASSERT_EQ(every.size(), 128u);
+    int hits = 0;
+    for (int i = 0; i < 300; ++i) {
+        const vec3 from(40.0f + next_unit() * 100.0f, 5.0f + next_unit() * 20.0f, -30.0f + next_unit() * 100.0f);
+        const vec3 to(40.0f + next_unit() * 100.0f, -10.0f + next_unit() * 14.0f, -30.0f + next_unit() * 100.0f);
+        const vec3 start = from - pos, delta = to - from;
+        float want = 2.0f;
+        for (u32 id : every) {
+            float t = 2.0f;
+            if (m->collide_segment(&start, &delta, id, &t, 0) > 0 && t >= 0.0f && t <= 1.0f && t < want) want = t;
+        }
+        cd_prim_cursor_t cur;
+        cur.init();
+        float got = 2.0f;
+        u32 feature = cd_no_feature;
+        const bool found = cur.open_segment(m, &from, &to, nullptr, 0) && cur.nearest(&got, &feature);
+        cur.end();
+        SCOPED_TRACE(i);
+        ASSERT_EQ(found, want <= 1.0f);
+        if (found) {
+            EXPECT_FLOAT_EQ(got, want);
+            ++hits;
+        }
+    }
+    EXPECT_GT(hits, 50) << "the segments reach the terrain often enough to test something";
+    EXPECT_LT(hits, 300) << "and miss it sometimes";
     m->release(1);
 }
 

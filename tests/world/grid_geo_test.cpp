@@ -10,6 +10,8 @@
 #include "world/cd_bvtree.h"
 #include "world/cd_prim_cursor.h"
 #include "world/grid_geo.h"
+#include "world/map_collide.h"
+#include "world/physproc.h"
 
 namespace {
 
@@ -137,6 +139,65 @@ TEST_F(grid_geo_t_test, segments_reach_the_grid_triangles_through_the_cursor)
     g->release(1);
 }
 
+// The processor's traces and line tests reach the grid's triangles: a segment straight down
+// through the strip of key 3 (x 200..300, y = 0, the plane facing up) meets it half way.
+//      y
+//     10 +  from (250, 10, 20)
+//      0 +--x-----------  strip, plane (0, 1, 0)
+//    -10 +  to (250, -10, 20)
+struct grid_trace_case_t {
+    const char* name;
+    u16 matters[1];    // pass-through list
+    u32 count;
+    bool hit;
+};
+const grid_trace_case_t grid_trace_cases[] = {
+    {"any_matter", {0}, 0, true},
+    {"other_matter_passed_through", {41}, 1, true},
+    {"its_own_matter_passed_through", {40}, 1, false},
+    {"back_faces_passed_through", {cd_pass_back_faces}, 1, true},
+    {"front_faces_passed_through", {cd_pass_front_faces}, 1, false},
+};
+
+// The processor needs the whole host (its console variable, the engine's pools).
+class grid_geo_proc_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_for_tests();
+    }
+};
+
+TEST_F(grid_geo_proc_t, traces_and_line_tests_reach_the_grid_triangles)
+{
+    strip_grid_t* g = new strip_grid_t();
+    {
+        physproc proc;
+        ASSERT_TRUE(proc.insert_geom(g));
+        EXPECT_EQ(proc.unbounded_count(), 1u) << "offered to every query";
+        const vec3 from(250, 10, 20), to(250, -10, 20);
+        for (const grid_trace_case_t& c : grid_trace_cases) {
+            SCOPED_TRACE(c.name);
+            const cd_hit_t* h = phys_trace(&proc, &from, &to, nullptr, c.matters, c.count, 0);
+            ASSERT_EQ(h != nullptr, c.hit);
+            if (c.hit) {
+                EXPECT_EQ(h->geom, g);
+                EXPECT_NEAR(h->point.y, 0.0f, 1e-4f);
+                EXPECT_NEAR(h->key, 100.0f, 1e-2f);   // squared distance from the start
+            }
+            EXPECT_EQ(phys_line_clear(&proc, &from, &to, nullptr, c.matters, c.count, 0), c.hit ? 0u : 1u);
+        }
+        // Beside the strips (z beyond 100) nothing is hit.
+        const vec3 off_from(250, 10, 150), off_to(250, -10, 150);
+        EXPECT_EQ(phys_trace(&proc, &off_from, &off_to, nullptr, nullptr, 0, 0), nullptr);
+        EXPECT_EQ(phys_line_clear(&proc, &off_from, &off_to, nullptr, nullptr, 0, 0), 1u);
+        EXPECT_TRUE(proc.remove_geom(g));
+    }
+    phys_hit_list()->clear();
+    g->release(1);
+}
+
 TEST_F(grid_geo_t_test, every_grid_busy_refuses_the_next_key)
 {
     strip_grid_t* g = new strip_grid_t();
@@ -150,7 +211,7 @@ TEST_F(grid_geo_t_test, every_grid_busy_refuses_the_next_key)
     const vec3 c(30000, 0, 0), d(30010, 0, 0);
     void* ctx = nullptr;
     EXPECT_EQ(g->get_tree_in_box(&ctx, &c, &d), nullptr) << "no key of the region could be loaded";
-    EXPECT_GE(log_count(msg_error, "<cd_geo_t> \\r*** ERROR *** maximum number of grids reached. Sparser grid subdivision needed!!"), 1);
+    EXPECT_GE(log_count(msg_error, "<cd_geo_t> \\r*** ERROR ***  maximum number of grids reached. Sparser grid subdivision needed!!"), 1);
     g->release_tree(&ctx);
     // Once the first cell is released, a purge frees its objects for other keys.
     g->release_tree(&busy);

@@ -1,6 +1,7 @@
 // The character mover, stepped through the processor: walking, sliding along walls, climbing
 // stair steps, stopping at the first impact, the owner's veto, and a walk over a mesh ground
 // with a step and a wall.
+#include <cmath>
 #include <string>
 
 #include "phys_test_scene.h"
@@ -67,8 +68,8 @@ TEST_P(phys_mover_t, ends_where_the_geometry_lets_it)
     }
     // The move is committed: the delta is consumed and the processor's state is clean.
     EXPECT_EQ(body.move_delta, vec3());
-    EXPECT_EQ(proc->frames, nullptr);
-    EXPECT_EQ(proc->mover_depth, 0u);
+    EXPECT_EQ(proc->running(), nullptr);
+    EXPECT_EQ(proc->mover_nesting(), 0u);
     (void)proc->remove_geom(g);
 }
 INSTANTIATE_TEST_SUITE_P(cases, phys_mover_t, testing::ValuesIn(mover_cases),
@@ -132,6 +133,19 @@ struct quad_mesh_t {
                                            static_cast<u16>(base + (flip ? t[1] : t[2]))});
         }
     }
+    // The quads as a mesh geom with leaves of at most two triangles; null when it is refused.
+    cd_geo_mesh_t* build() const
+    {
+        cd_geo_mesh_t* mesh = new cd_geo_mesh_t(1);
+        mesh->build_begin(false);
+        if (!mesh->add_mesh(corners.data(), static_cast<u32>(corners.size()), indices.data(),
+                            static_cast<u32>(indices.size()), nullptr, 0, nullptr, 0)) {
+            mesh->release(1);
+            return nullptr;
+        }
+        mesh->build_tree(0.0f, 2);
+        return mesh;
+    }
 };
 
 TEST_F(phys_scene_t, a_walker_crosses_mesh_ground_climbs_the_step_and_stops_at_the_wall)
@@ -142,11 +156,8 @@ TEST_F(phys_scene_t, a_walker_crosses_mesh_ground_climbs_the_step_and_stops_at_t
     m.quad({50, 0, -50}, {50, 1.5f, -50}, {50, 1.5f, 50}, {50, 0, 50}, back);        // riser
     m.quad({50, 1.5f, -50}, {150, 1.5f, -50}, {150, 1.5f, 50}, {50, 1.5f, 50}, up);  // step top
     m.quad({100, 0, -50}, {100, 50, -50}, {100, 50, 50}, {100, 0, 50}, back);        // wall
-    cd_geo_mesh_t* ground = new cd_geo_mesh_t(1);
-    ground->build_begin(false);
-    ASSERT_TRUE(ground->add_mesh(m.corners.data(), static_cast<u32>(m.corners.size()), m.indices.data(),
-                                 static_cast<u32>(m.indices.size()), nullptr, 0, nullptr, 0));
-    ground->build_tree(0.0f, 2);
+    cd_geo_mesh_t* ground = m.build();
+    ASSERT_NE(ground, nullptr);
     geoms.push_back(ground);
     ASSERT_TRUE(proc->insert_geom(ground));
 
@@ -181,6 +192,92 @@ TEST_F(phys_scene_t, a_walker_crosses_mesh_ground_climbs_the_step_and_stops_at_t
     EXPECT_EQ(item.item.locks, 0u);
     (void)proc->remove_geom(g);
 }
+
+// A slope of angle a rising along +x from its foot at x = 20 on the ground (top y = 0), side view:
+//                         /
+//   [w] -> 30 units     / a          the walker, a 2-unit cube at (10, 1.5, 0), slope limit 0.7:
+//  ------------------+/---------     it may stand on normals with y >= 0.7 (up to 45.57 degrees);
+//                                    with the limit -1 on any surface
+// fold: the slope's far corner at z = -50 is raised by this much, so its two triangles differ
+// by a small angle (one plane by the mover's crease rule when their normals agree to 0.9998).
+struct slope_case_t {
+    const char* name;
+    float degrees;     // slope angle
+    float fold;        // height added to one far corner
+    bool gravity;      // a walker under gravity for ten steps, else one step of 30 units
+    bool climbs;       // ends clearly above the ground
+    float limit = 0.7f;// the body's slope limit
+};
+const slope_case_t slope_cases[] = {
+    {"climbs_30_degrees", 30.0f, 0.0f, false, true},
+    {"climbs_45_degrees", 45.0f, 0.0f, false, true},
+    {"stops_at_60_degrees", 60.0f, 0.0f, false, false},
+    {"stops_at_80_degrees", 80.0f, 0.0f, false, false},
+    {"stops_at_60_degrees_under_gravity", 60.0f, 0.0f, true, false},
+    {"climbs_30_degrees_under_gravity", 30.0f, 0.0f, true, true},
+    {"nearly_parallel_triangles_are_one_plane", 30.0f, 0.6f, false, true},
+    {"without_a_limit_climbs_60_degrees", 60.0f, 0.0f, false, true, -1.0f},
+};
+class phys_mover_slope_t : public phys_scene_t, public testing::WithParamInterface<slope_case_t> {};
+
+TEST_P(phys_mover_slope_t, climbs_only_what_the_slope_limit_allows)
+{
+    const slope_case_t& c = GetParam();
+    add_box({0, -1, 0}, {400, 2, 400});
+    const float rad = c.degrees * 0.017453292f;
+    const float run = 60.0f * std::cos(rad), rise = 60.0f * std::sin(rad);
+    const vec3 facing(-std::sin(rad), std::cos(rad), 0.0f);
+    quad_mesh_t m;
+    m.quad({20, 0, -50}, {20 + run, rise + c.fold, -50}, {20 + run, rise, 50}, {20, 0, 50}, facing);
+    if (c.fold > 0.0f) {
+        // The two triangles' normals agree to better than 0.9998, not to 1e-6.
+        vec3 a = (m.corners[1] - m.corners[0]).cross(m.corners[2] - m.corners[0]);
+        vec3 b = (m.corners[2] - m.corners[0]).cross(m.corners[3] - m.corners[0]);
+        a.normalize();
+        b.normalize();
+        ASSERT_GT(std::fabs(a.dot(b)), 0.9998f);
+        ASSERT_LT(std::fabs(a.dot(b)), 0.999999f);
+    }
+    cd_geo_mesh_t* slope = m.build();
+    ASSERT_NE(slope, nullptr);
+    geoms.push_back(slope);
+    ASSERT_TRUE(proc->insert_geom(slope));
+
+    walker_t walker;
+    owner_item_t item(&walker);
+    cd_geo_box_t* g = make_box({10, 1.5f, 0}, {2, 2, 2});
+    phys_body_t body;
+    body.slope_limit = c.limit;
+    if (c.gravity) {
+        g->owner_item = &item.item;
+        g->owner_fn = &walker_of;
+        const vec3 size(2, 2, 2);
+        (void)body.set_box_mass(&size, 80.0f);
+        walker.body = &body;
+        walker.owner_flags = geom_owner_wants_step;
+        walker.pace = vec3(3, 0, 0);
+    }
+    body.attach_geom(g);
+    ASSERT_TRUE(proc->insert_geom(g));
+    if (c.gravity) {
+        for (int i = 0; i < 10; ++i) proc->step(phys_step_time);
+    } else {
+        body.move_delta = vec3(30, 0, 0);
+        proc->step(phys_step_time);
+    }
+    const vec3 p = g->xf.position;
+    if (c.climbs) {
+        EXPECT_GT(p.y, 5.0f) << "the walker went up the slope";
+        EXPECT_GT(p.x, 21.0f) << "past the slope's foot";
+    } else {
+        EXPECT_LE(p.y, 1.51f) << "the walker never rises above where it started";
+        EXPECT_LE(p.x, 21.0f) << "nor passes the slope's foot";
+    }
+    EXPECT_NEAR(p.z, 0.0f, 0.5f) << "the slope turns no walk sideways";
+    (void)proc->remove_geom(g);
+}
+INSTANTIATE_TEST_SUITE_P(cases, phys_mover_slope_t, testing::ValuesIn(slope_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(phys_scene_t, the_owner_vetoes_a_move)
 {

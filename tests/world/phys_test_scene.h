@@ -42,6 +42,7 @@ protected:
         host_fixture_t::SetUp();
         module_bind_host_for_tests();
         proc = new physproc();
+        ASSERT_TRUE(list_nodes.set_pars(vptrlist_t::node_size, 16));
     }
     void TearDown() override
     {
@@ -93,6 +94,7 @@ protected:
 
     physproc* proc = nullptr;
     std::vector<cd_geo_t*> geoms;   // released at TearDown
+    bmem_manager_t list_nodes;      // nodes of the tests' own geom lists
 };
 
 // The hits of phys_hit_list() as (geom name, key) pairs, nearest first.

@@ -78,7 +78,7 @@ int most_reserve_used = 0;
 physproc* nesting_proc = nullptr;
 u32 nesting_filter(uintptr_t argument, const cd_geo_t* moving, const cd_geo_t* candidate)
 {
-    most_reserve_used = std::max(most_reserve_used, nesting_proc->reserve_used);
+    most_reserve_used = std::max(most_reserve_used, nesting_proc->reserve_in_use());
     if (nesting < 6) {
         ++nesting;
         if (nesting == 4) host_memory_fail_nth(1);   // the fifth frame needs a new pool block
@@ -103,8 +103,48 @@ TEST_F(phys_scene_t, a_query_frame_the_pool_cannot_supply_still_gives_the_caller
     EXPECT_EQ(most_reserve_used, 1);       // one frame came from the reserve
     ASSERT_NE(h, nullptr);                 // the outer trace kept its own filter: the skipped box
     EXPECT_NEAR(h->point.x, 19.0f, 1e-3f); // is passed and the solid one is hit
-    EXPECT_EQ(proc->frames, nullptr);
-    EXPECT_EQ(proc->filter, nullptr);
+    EXPECT_EQ(proc->running(), nullptr);   // no query is left open
+}
+
+// A filter that nests traces up to 24 deep, every new frame block refused by the host: the
+// frames beyond the pool's first block come from the reserve until it is used up, the query
+// after that is refused (no hit), and every outer one still answers.
+int refused_depth = 0;
+int deepest_answered = 0;
+u32 exhausting_filter(uintptr_t argument, const cd_geo_t* moving, const cd_geo_t* candidate)
+{
+    if (refused_depth < 24) {
+        ++refused_depth;
+        const int depth = refused_depth;
+        host_memory_fail_nth(1);
+        const cd_filter_t f = {&exhausting_filter, 0};
+        const vec3 from(0, 0, 0), to(40, 0, 0);
+        if (phys_trace(nesting_proc, &from, &to, &f, nullptr, 0, 0) && depth > deepest_answered)
+            deepest_answered = depth;
+        host_memory_fail_nth(0);
+    }
+    return filter_by_name(argument, moving, candidate);
+}
+
+TEST_F(phys_scene_t, a_query_beyond_the_pool_and_the_reserve_is_refused_and_the_outer_ones_answer)
+{
+    add_box({20, 0, 0}, unit2, "solid");
+    refused_depth = 0;
+    deepest_answered = 0;
+    nesting_proc = proc;
+    const cd_filter_t f = {&exhausting_filter, 0};
+    const vec3 from(0, 0, 0), to(40, 0, 0);
+    const cd_hit_t* h = phys_trace(proc, &from, &to, &f, nullptr, 0, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NEAR(h->point.x, 19.0f, 1e-3f);
+    // The frames of the pool's first block and the 16 of the reserve answer; the next query is
+    // refused, so its filter never runs and the nesting ends there.
+    EXPECT_GE(refused_depth, physproc::query_reserve);
+    EXPECT_LT(refused_depth, 24);
+    EXPECT_EQ(deepest_answered, refused_depth - 1);
+    EXPECT_GE(log_count(msg_error, "[physproc] queries nested deeper than the frame pool and its reserve"), 1);
+    EXPECT_EQ(proc->running(), nullptr);
+    EXPECT_EQ(proc->reserve_in_use(), 0);
 }
 
 TEST_F(phys_scene_t, line_clear_ignores_touches_and_stops_at_solids)
@@ -126,15 +166,15 @@ TEST_F(phys_scene_t, unbounded_geoms_are_offered_to_every_query)
     empty->build_tree(0.0f, 4);
     geoms.push_back(empty);
     ASSERT_TRUE(proc->insert_geom(empty));
-    EXPECT_EQ(proc->unbounded.get_count(), 1u);
-    EXPECT_FALSE(proc->hash.contains(empty));
-    vptrlist_t found(&proc->list_pool);
+    EXPECT_EQ(proc->unbounded_count(), 1u);
+    EXPECT_FALSE(proc->spatial_hash().contains(empty));
+    vptrlist_t found(&list_nodes);
     const vec3 far(5000, 5000, 5000);
     EXPECT_TRUE(phys_sphere_query(proc, &far, 1.0f, &found, nullptr));
     EXPECT_EQ(found.first()->data, empty);
     found.remove_all();
     EXPECT_TRUE(proc->remove_geom(empty));
-    EXPECT_EQ(proc->unbounded.get_count(), 0u);
+    EXPECT_EQ(proc->unbounded_count(), 0u);
 }
 
 TEST_F(phys_scene_t, sphere_query_finds_geoms_whose_bounding_sphere_may_touch)
@@ -142,7 +182,7 @@ TEST_F(phys_scene_t, sphere_query_finds_geoms_whose_bounding_sphere_may_touch)
     add_sphere({0, 0, 0}, 2.0f);               // bounding radius 3
     add_sphere({20, 0, 0}, 2.0f);
     add_sphere({0, 9, 0}, 2.0f, "skip");
-    vptrlist_t found(&proc->list_pool);
+    vptrlist_t found(&list_nodes);
     const vec3 c(6, 0, 0);
     EXPECT_TRUE(phys_sphere_query(proc, &c, 3.5f, &found, &name_filter));   // 6 <= 3.5 + 3
     EXPECT_EQ(found.get_count(), 1u);
@@ -159,7 +199,7 @@ TEST_F(phys_scene_t, removing_twice_reports_and_changes_nothing)
     char text[128];
     std::snprintf(text, sizeof text, "trying to remove geom not inserted into physproc (%p '?" "?')", static_cast<void*>(b));
     EXPECT_EQ(log_count(msg_error, text), 1);
-    EXPECT_EQ(proc->statics.get_count(), 0u);
+    EXPECT_EQ(proc->static_count(), 0u);
 }
 
 TEST_F(phys_scene_t, overlap_test_tells_free_placements_from_blocked_ones)
@@ -197,20 +237,23 @@ TEST_F(phys_scene_t, sweep_stops_within_a_unit_in_front_of_an_obstacle)
 TEST_F(phys_scene_t, query_frames_nest_and_restore_the_outer_query)
 {
     add_box({10, 0, 0}, unit2, "touch");
-    cd_hit_list_t outer(&proc->hit_pool);
+    bmem_manager_t pool;
+    ASSERT_TRUE(pool.set_pars(sizeof(cd_hit_node_t), cd_hit_list_t::nodes_per_block));
+    cd_hit_list_t outer(&pool);
     phys_scratch_t s(proc);
     cd_geo_box_t* mover = make_box({100, 0, 0}, unit2);
-    proc->push_query(mover, 7.0f, 3.0f, &name_filter, &outer, &s, 5);
+    phys_query_t* q = proc->push_query(mover, 7.0f, 3.0f, &name_filter, &outer, &s, 5);
+    ASSERT_NE(q, nullptr);
     // A query run from inside (as an owner callback would) opens its own frame.
     const vec3 from(0, 0, 0), to(40, 0, 0);
     ASSERT_NE(phys_trace(proc, &from, &to, nullptr, nullptr, 0, 0), nullptr);
-    EXPECT_EQ(proc->filter, &name_filter);
-    EXPECT_EQ(proc->result, &outer);
-    EXPECT_EQ(proc->moving, mover);
-    EXPECT_EQ(proc->scratch, &s);
-    proc->pop_query();
-    EXPECT_EQ(proc->filter, nullptr);
-    EXPECT_EQ(proc->frames, nullptr);
+    EXPECT_EQ(proc->running(), q);
+    EXPECT_EQ(q->filter, &name_filter);
+    EXPECT_EQ(q->result, &outer);
+    EXPECT_EQ(q->moving, mover);
+    EXPECT_EQ(q->scratch, &s);
+    proc->pop_query(q);
+    EXPECT_EQ(proc->running(), nullptr);
 }
 
 TEST_F(phys_scene_t, default_filter_is_used_and_can_be_replaced)
@@ -375,7 +418,7 @@ TEST_F(phys_scene_t, an_owner_may_query_during_its_step)
     proc->step(phys_step_time);
     EXPECT_EQ(owner.hits_seen, 1);
     EXPECT_NEAR(g->xf.position.x, 5.0f, 1e-4f);   // the mover's own query went on unharmed
-    EXPECT_EQ(proc->frames, nullptr);
+    EXPECT_EQ(proc->running(), nullptr);
     (void)proc->remove_geom(g);
 }
 
@@ -388,13 +431,13 @@ TEST_F(phys_scene_t, a_body_that_did_not_move_is_not_rehashed)
     // Filed by its bounds at insertion; an update would file it by its bounding sphere.
     const vec3 lo(-2.5f, -2.5f, -2.5f), hi(-2.1f, -2.1f, -2.1f);   // inside the sphere only
     void* found[4];
-    EXPECT_EQ(proc->hash.query(&lo.x, &hi.x, found, 4), 0);
+    EXPECT_EQ(proc->spatial_hash().query(&lo.x, &hi.x, found, 4), 0);
     proc->step(phys_step_time);
-    EXPECT_EQ(proc->hash.query(&lo.x, &hi.x, found, 4), 0);
+    EXPECT_EQ(proc->spatial_hash().query(&lo.x, &hi.x, found, 4), 0);
     body.move_delta = vec3(0.5f, 0, 0);
     proc->step(phys_step_time);
     const vec3 lo2(-1.9f, -1.9f, -1.9f), hi2(-1.8f, -1.8f, -1.8f);   // re-filed by its sphere
-    EXPECT_EQ(proc->hash.query(&lo2.x, &hi2.x, found, 4), 1);
+    EXPECT_EQ(proc->spatial_hash().query(&lo2.x, &hi2.x, found, 4), 1);
     (void)proc->remove_geom(g);
 }
 
@@ -447,7 +490,7 @@ TEST_F(phys_scene_t, profile_lines_follow_p_verbose)
     EXPECT_EQ(log_count_containing(msg_message, "\\b++ proc cdet(s)["), 1);
     EXPECT_EQ(log_count_containing(msg_message, "\\b++ physics API [  0]"), 1);
     EXPECT_EQ(log_count_containing(msg_message, "\\b++ API cdet(s) ["), 1);
-    EXPECT_EQ(proc->step_count, 2u);
+    EXPECT_EQ(proc->steps(), 2u);
     (void)proc->remove_geom(g);
 }
 
