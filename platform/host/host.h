@@ -6,7 +6,8 @@
 #include "tolv/host_api.h"
 
 // Every host function as the host implements it. A function without its own implementation
-// has a weak stand-in that reports "unimplemented host call <name>" once and returns 0.
+// (one that host_implemented.h does not list) has a stand-in that reports "unimplemented host
+// call <name>" once and returns 0.
 extern "C" {
 #define HOST_FN(family, ret, name, params) TOLV_API ret tw_##name params;
 #define HOST_FMT(family, ret, name, params, fmt) TOLV_API ret tw_##name params __attribute__((format(printf, fmt, fmt + 1)));

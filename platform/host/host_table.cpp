@@ -1,10 +1,11 @@
-// The host's table of functions, offered to modules by name, and the weak stand-ins of the
-// functions the host does not implement yet.
+// The host's table of functions, offered to modules by name, and the stand-ins of the functions
+// the host does not implement yet (those host_implemented.h does not list).
 #include <cstring>
 #include <string>
 #include <unordered_set>
 
 #include "platform/host/host.h"
+#include "platform/host/host_implemented.h"
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
@@ -26,14 +27,25 @@ void host_unimplemented_reset()
     ++report_generation;
 }
 
+// HOST_IS_IMPLEMENTED(name) is 1 when host_implemented.h lists the name, else 0; the stand-in
+// of a name is made only when it is 0.
+#define HOST_SECOND(a, b, ...) b
+#define HOST_PROBE_OF(...) HOST_SECOND(__VA_ARGS__, 0, )
+#define HOST_IS_IMPLEMENTED(name) HOST_PROBE_OF(HOST_IMPLEMENTED_##name)
+#define HOST_CAT(a, b) HOST_CAT_(a, b)
+#define HOST_CAT_(a, b) a##b
+#define HOST_STAND_IN_IF_0(...) __VA_ARGS__
+#define HOST_STAND_IN_IF_1(...)
+
 extern "C" {
-#define HOST_FN(family, ret, name, params)                  \
-    __attribute__((weak)) ret tw_##name params              \
-    {                                                       \
-        static u32 reported = 0;                            \
-        host_report_unimplemented(#name, &reported);        \
-        return static_cast<ret>(0);                         \
-    }
+#define HOST_FN(family, ret, name, params)                                    \
+    HOST_CAT(HOST_STAND_IN_IF_, HOST_IS_IMPLEMENTED(name))(                   \
+        ret tw_##name params                                                  \
+        {                                                                     \
+            static u32 reported = 0;                                          \
+            host_report_unimplemented(#name, &reported);                      \
+            return static_cast<ret>(0);                                       \
+        })
 #define HOST_FMT(family, ret, name, params, fmt) HOST_FN(family, ret, name, params)
 #define PSM_FN(family, ret, name, params)
 #include "tolv/host_fns.inc"
