@@ -34,7 +34,10 @@ void host_set_binary_dir(const char* folder)
 // number. Negative when the library cannot be loaded.
 i32 tw_dll_register(const char* path)
 {
-    if (!path || !*path) return -1;
+    if (!path || !*path) {
+        tw_error("[dll] cannot register a library without a path");
+        return -1;
+    }
     for (size_t i = 0; i < libraries.size(); ++i)
         if (libraries[i]->path == path) return static_cast<i32>(i);
     if (path[0] == '/' || std::string(path).find("..") != std::string::npos) {

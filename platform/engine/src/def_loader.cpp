@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <strings.h>
-#include <vector>
 
 #include "engine_mem.h"
 #include "file_bytes.h"
@@ -16,19 +15,19 @@
 def_pool_t* def_pool_load(const char* path)
 {
     if (!path || !*path) return nullptr;
-    std::vector<u8> bytes;
+    file_bytes_t bytes;
     const file_read_t r = file_bytes_read(path, &bytes);
     if (r == file_read_t::missing) engine_error("[def_pool_t] cannot read %s (no such file)", path);
     if (r != file_read_t::ok) return nullptr;
-    if (bytes.size() > 0x7FFFFFF0u) {
+    if (bytes.size > 0x7FFFFFF0u) {
         engine_error("[def_pool_t] %s is too large", path);
         return nullptr;
     }
     cipher_buf_t* plain = nullptr;
-    const char* text = reinterpret_cast<const char*>(bytes.data());
-    i32 length = static_cast<i32>(bytes.size());
-    if (cipher_is_enciphered(bytes.data(), static_cast<u32>(bytes.size()))) {
-        plain = decipher_buf(bytes.data(), static_cast<u32>(bytes.size()), nullptr);
+    const char* text = reinterpret_cast<const char*>(bytes.data);
+    i32 length = static_cast<i32>(bytes.size);
+    if (cipher_is_enciphered(bytes.data, static_cast<u32>(bytes.size))) {
+        plain = decipher_buf(bytes.data, static_cast<u32>(bytes.size), nullptr);
         if (!plain) {
             engine_error("[def_pool_t] cannot decipher %s", path);
             return nullptr;
@@ -37,7 +36,8 @@ def_pool_t* def_pool_load(const char* path)
         length = static_cast<i32>(plain->length);
     }
     auto* pool = new def_pool_t;
-    const bool ok = pool->read_from(text ? text : "", length, path);
+    if (!pool) engine_error("[def_pool_t] cannot read %s (out of memory)", path);
+    const bool ok = pool && pool->read_from(text ? text : "", length, path);
     cipher_buf_free(plain);
     if (!ok) {
         delete pool;

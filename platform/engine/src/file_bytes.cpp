@@ -1,6 +1,8 @@
 // Whole-file input and output through the host's VFS.
 #include "file_bytes.h"
 
+#include <cstring>
+
 #include "engine_mem.h"
 #include "tolv/engine.h"
 #include "tolv/vfs.h"
@@ -13,10 +15,34 @@ const char* file_last_error()
     return text ? text : "unknown error";
 }
 
-file_read_t file_bytes_read(const char* path, std::vector<u8>* out)
+file_bytes_t::~file_bytes_t()
+{
+    engine_free(data);
+}
+
+namespace {
+
+// Makes room for count more bytes (and the closing zero) in out; false when the host has none.
+bool reserve_bytes(file_bytes_t* out, size_t* capacity, size_t count)
+{
+    if (out->size + count + 1 <= *capacity) return true;
+    size_t grown = *capacity ? *capacity : 16384;
+    while (grown < out->size + count + 1) grown *= 2;
+    void* moved = engine_realloc(out->data, grown);
+    if (!moved) return false;
+    out->data = static_cast<u8*>(moved);
+    *capacity = grown;
+    return true;
+}
+
+}  // namespace
+
+file_read_t file_bytes_read(const char* path, file_bytes_t* out)
 {
     const host_api_t* host = tolv_host();
-    out->clear();
+    engine_free(out->data);
+    out->data = nullptr;
+    out->size = 0;
     if (!path || !host->_vfs_open || !host->vfs_read || !host->vfs_close) return file_read_t::failed;
     vfs_stat_t info{};
     if (host->vfs_stat && host->vfs_stat(path, &info) != 0) return file_read_t::missing;
@@ -30,17 +56,24 @@ file_read_t file_bytes_read(const char* path, std::vector<u8>* out)
         return file_read_t::failed;
     }
     // Read in chunks until the end rather than trusting the size, which may change under us.
+    size_t capacity = 0;
     u8 chunk[16384];
     for (;;) {
         const i32 got = host->vfs_read(file, chunk, static_cast<i32>(sizeof chunk));
+        if (got > 0 && !reserve_bytes(out, &capacity, static_cast<size_t>(got))) {
+            engine_error("[file] cannot read %s (out of memory)", path);
+            host->vfs_close(file);
+            return file_read_t::failed;
+        }
         if (got < 0) {
             engine_error("[file] cannot read %s (%s)", path, file_last_error());
             host->vfs_close(file);
-            out->clear();
             return file_read_t::failed;
         }
         if (got == 0) break;
-        out->insert(out->end(), chunk, chunk + got);
+        std::memcpy(out->data + out->size, chunk, static_cast<size_t>(got));
+        out->size += static_cast<size_t>(got);
+        out->data[out->size] = 0;
     }
     host->vfs_close(file);
     return file_read_t::ok;

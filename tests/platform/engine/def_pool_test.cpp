@@ -286,7 +286,7 @@ void fill_random(def_obj_t* o, std::mt19937* rng, int depth)
         }
         }
     }
-    if ((*rng)() % 3 == 0) o->classes.push_back(random_bytes(rng, 5));
+    if ((*rng)() % 3 == 0) o->classes.emplace_back(random_bytes(rng, 5).c_str());
     if (depth >= 3) return;
     const int children = static_cast<int>((*rng)() % 4);
     for (int i = 0; i < children; ++i) {

@@ -14,6 +14,7 @@
 #include "platform/testkit/testkit.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
+#include "tolv/engine.h"
 
 namespace {
 
@@ -22,12 +23,14 @@ const inp_impulse_def_t game_impulses[] = {
     {100, "forward"}, {101, "backward"}, {130, "weap_fire"}, {134, "weap_irons"}, {156, "photopose"}, {0, nullptr},
 };
 
-// A clean host with devices and the impulses above.
+// A clean host with devices and the impulses above; the engine bound, as the program binds it
+// before anything stores bindings into its definition pools.
 class input_t : public testing::Test {
 protected:
     void SetUp() override
     {
         host_reset_all();
+        ASSERT_TRUE(tolv_engine_bind(host_module()));
         ASSERT_TRUE(tw_inp_init_devices());
         ASSERT_TRUE(tw_inp_init_input(game_impulses));
     }
