@@ -148,4 +148,14 @@ TEST_F(host_core_t, plugins_load_beside_the_program_and_refuse_other_paths)
     EXPECT_EQ(tw_dll_handle(99), nullptr);
 }
 
+TEST_F(host_core_t, registering_a_plugin_without_a_path_is_refused_with_a_message)
+{
+    for (const char* path : {"", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(path ? "empty path" : "null path");
+        host_messages_reset();
+        EXPECT_LT(tw_dll_register(path), 0);
+        EXPECT_EQ(log_count(msg_error, "[dll] cannot register a library without a path"), 1);
+    }
+}
+
 }  // namespace
