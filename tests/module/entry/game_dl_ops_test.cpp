@@ -105,26 +105,15 @@ protected:
 
 TEST_F(game_dl_ops_t_boot, every_failed_allocation_ends_with_a_message_and_leaks_nothing)
 {
-    const i64 blocks = host_memory_live_blocks();
-    const i64 first = host_memory_allocations();
-    ASSERT_TRUE(boot_and_quit());
-    const i64 count = host_memory_allocations() - first;
-    ASSERT_EQ(host_memory_live_blocks(), blocks);
-    ASSERT_GT(count, 0);
-    for (i64 n = 1; n <= count; ++n) {
-        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
-        TearDown();   // a clean host for every run
-        SetUp();
-        const i64 before = host_memory_live_blocks();
-        const i64 start = host_memory_allocations();
-        host_memory_fail_nth(static_cast<i32>(n));
-        boot_and_quit();
-        host_memory_fail_nth(0);
-        EXPECT_GE(host_memory_allocations() - start, n) << "the failure was not reached";
-        EXPECT_GT(log_count_containing(msg_error, "") + log_count_containing(msg_warning, ""), 0) << "no message";
-        EXPECT_EQ(host_memory_live_blocks(), before);
-        if (HasFailure()) break;
-    }
+    bool first = true;
+    const auto clean_host = [this, &first] {
+        if (!first) {   // a clean host for every run but the first, which the fixture set up
+            TearDown();
+            SetUp();
+        }
+        first = false;
+    };
+    const i64 count = fail_each_allocation(clean_host, [this] { return boot_and_quit(); });
     RecordProperty("boot_allocations", static_cast<int>(count));
     std::printf("a headless boot makes %lld host allocations; each was failed once\n", static_cast<long long>(count));
 }

@@ -145,28 +145,13 @@ protected:
 TEST_P(engine_readers_memory_t, every_failed_allocation_ends_with_a_message_and_leaks_nothing)
 {
     const reader_case_t& c = GetParam();
-    write_files();
-    const i64 blocks = host_memory_live_blocks();
-    const i64 first = host_memory_allocations();
-    ASSERT_TRUE(c.run());
-    const i64 count = host_memory_allocations() - first;
-    ASSERT_EQ(host_memory_live_blocks(), blocks);
-    ASSERT_GT(count, 0);
-    for (i64 n = 1; n <= count; ++n) {
-        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
-        write_files();
-        host_messages_reset();
-        const i64 before = host_memory_live_blocks();
-        const i64 start = host_memory_allocations();
-        host_memory_fail_nth(static_cast<i32>(n));
-        c.run();
-        host_memory_fail_nth(0);
-        EXPECT_GE(host_memory_allocations() - start, n) << "the failure was not reached";
-        EXPECT_GT(log_count_containing(msg_error, "") + log_count_containing(msg_warning, ""), 0) << "no message";
-        EXPECT_EQ(host_memory_live_blocks(), before);
-        EXPECT_EQ(host_cache_items(nullptr, 0), 0);
-        if (HasFailure()) break;
-    }
+    const i64 count = fail_each_allocation([this] { write_files(); },
+                                           [&c] {
+                                               const bool ok = c.run();
+                                               // Whatever happened, nothing stays in the cache.
+                                               EXPECT_EQ(host_cache_items(nullptr, 0), 0);
+                                               return ok;
+                                           });
     std::printf("%s: %lld host allocations, each failed once\n", c.name, static_cast<long long>(count));
 }
 

@@ -386,33 +386,16 @@ impulses {
 }
 )";
 
-// Storing with the n-th host allocation failing, for every n the store makes: false with a
-// message, and every block given back.
+// Storing with the n-th host allocation failing, for every n the store makes: a message, and
+// every block given back.
 TEST_F(input_t, a_store_without_memory_fails_with_a_message_and_leaks_nothing)
 {
     ASSERT_TRUE(bind("w", "forward"));
     ASSERT_TRUE(tw__inp_bind_command(trigger("f12"), "say \"a long command for a key\"", false));
-    const i64 blocks = host_memory_live_blocks();
-    const i64 first = host_memory_allocations();
-    {
+    fail_each_allocation({}, [] {
         def_obj_t stored("bindings");
-        ASSERT_TRUE(tw_inp_store_bindings(&stored));
-    }
-    const i64 count = host_memory_allocations() - first;
-    ASSERT_EQ(host_memory_live_blocks(), blocks);
-    ASSERT_GT(count, 0);
-    for (i64 n = 1; n <= count; ++n) {
-        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
-        host_messages_reset();
-        {
-            def_obj_t stored("bindings");
-            host_memory_fail_nth(static_cast<i32>(n));
-            EXPECT_FALSE(tw_inp_store_bindings(&stored));
-            host_memory_fail_nth(0);
-        }
-        EXPECT_GT(log_count_containing(msg_error, "out of memory"), 0);
-        EXPECT_EQ(host_memory_live_blocks(), blocks);
-    }
+        return tw_inp_store_bindings(&stored);
+    });
 }
 
 TEST_F(input_t, bindings_survive_a_store_and_restore)
