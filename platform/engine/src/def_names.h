@@ -24,15 +24,22 @@ inline bool def_name_matches(const tolv_string& full, const char* name, i32 inde
     return def_name_matches(full, name, std::strlen(name), index);
 }
 
-// Sets out to the full name of an indexed object or key; throws std::bad_alloc.
-inline void def_indexed_name(tolv_string* out, const char* name, i32 index)
+// Sets out to the full name of an indexed object or key, name[0..length) followed, for
+// index >= 0, by the index ("%02d"); throws std::bad_alloc.
+inline void def_indexed_name(tolv_string* out, const char* name, size_t length, i32 index)
 {
-    out->assign(name ? name : "");
+    out->assign(name, length);
     if (index >= 0) {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%02d", index);
         out->append(digits);
     }
+}
+
+inline void def_indexed_name(tolv_string* out, const char* name, i32 index)
+{
+    if (!name) name = "";
+    def_indexed_name(out, name, std::strlen(name), index);
 }
 
 // A hash of a name that ignores case, for the tables that find keys by name.

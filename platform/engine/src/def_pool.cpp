@@ -1,7 +1,6 @@
 // Definition pools: ownership of objects, dotted-path look-up, classes and text input and output.
 #include "tolv/def_pool.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "def_names.h"
@@ -36,12 +35,7 @@ def_obj_t* make_object(const char* name, size_t length, i32 index)
     auto* o = new def_obj_t;
     try {
         if (!o) throw std::bad_alloc();
-        o->name.assign(name, length);
-        if (index >= 0) {
-            char digits[16];
-            std::snprintf(digits, sizeof digits, "%02d", index);
-            o->name.append(digits);
-        }
+        def_indexed_name(&o->name, name, length, index);
         return o;
     } catch (const std::bad_alloc&) {
         engine_error("[def_pool_t] cannot make an object %.*s (out of memory)", static_cast<int>(length), name);

@@ -54,7 +54,8 @@ public:
 
     // Clones every object of this pool that is based on the class (directly or through its bases)
     // into out, in pool order. With resolve, the clones carry the inherited keys as their own, so
-    // they read the same in a pool that lacks the base objects. Returns the number cloned.
+    // they read the same in a pool that lacks the base objects. Returns the number cloned; a copy
+    // the host has no memory for ends the listing (reported).
     i32 list_by_class(const char* class_name, def_pool_t* out, bool resolve = true) const;
     // Clones every object of this pool into out with inherited keys resolved; returns the number.
     i32 list_to(def_pool_t* out) const;
