@@ -1,11 +1,13 @@
 // Every file the engine reads (definition files plain, enciphered and through the cache, entity
 // scripts, enciphered data) and every file it writes (enciphered data, pictures), with the n-th
 // host allocation failing for every n the operation makes: each run ends with a message, gives
-// back every block and leaves no cache item; the sanitizers watch for the rest.
+// back every block and leaves no cache item; the sanitizers watch for the rest. None of them
+// takes memory from the C++ heap.
 #include <cstdio>
 #include <string>
 
 #include "platform/testkit/testkit.h"
+#include "tests/support/heap_counter.h"
 #include "tolv/c_item.h"
 #include "tolv/cipher.h"
 #include "tolv/def_loader.h"
@@ -153,6 +155,17 @@ TEST_P(engine_readers_memory_t, every_failed_allocation_ends_with_a_message_and_
                                                return ok;
                                            });
     std::printf("%s: %lld host allocations, each failed once\n", c.name, static_cast<long long>(count));
+}
+
+TEST_P(engine_readers_memory_t, makes_no_operator_new_call_in_the_engine)
+{
+    const reader_case_t& c = GetParam();
+    write_files();
+    heap_counter::start();
+    const bool ok = c.run();
+    heap_counter::stop();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(heap_counter::engine_news.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, engine_readers_memory_t, testing::ValuesIn(reader_cases),
