@@ -1,5 +1,6 @@
 // Name matching of definition trees: case-insensitive, with indexed names formed as the base name
-// followed by the index in at least two decimal digits. Only def_indexed_name allocates.
+// followed by the index in at least two decimal digits. Only def_indexed_name and
+// def_name_index_t::add allocate.
 #pragma once
 
 #include <cstdio>
@@ -53,3 +54,54 @@ inline u32 def_name_hash(const char* name, size_t length)
     }
     return h;
 }
+
+// Positions of the names of a growing list (an object's keys), found without regard to case in
+// constant time: a hash table of positions, built once the list reaches table_from names; a
+// shorter list is searched directly. The list is reached through name_of(position), which gives
+// the name at a position.
+class def_name_index_t {
+public:
+    // The position of the name among the first count of the list, or -1.
+    template <class name_of_t>
+    i64 find(const tolv_string& name, size_t count, name_of_t name_of) const
+    {
+        if (slots.empty()) {
+            for (size_t i = 0; i < count; ++i)
+                if (strcasecmp(name_of(i).c_str(), name.c_str()) == 0) return static_cast<i64>(i);
+            return -1;
+        }
+        for (size_t slot = first_slot(name);; slot = (slot + 1) & (slots.size() - 1)) {
+            if (!slots[slot]) return -1;
+            if (strcasecmp(name_of(slots[slot] - 1).c_str(), name.c_str()) == 0) return slots[slot] - 1;
+        }
+    }
+
+    // Notes the last of count names (the list grew by one); throws std::bad_alloc.
+    template <class name_of_t>
+    void add(size_t count, name_of_t name_of)
+    {
+        if (count < table_from) return;
+        if (2 * count > slots.size()) {
+            tolv_vector<u32> grown(slots.empty() ? 4 * table_from : 2 * slots.size(), 0u);
+            slots.swap(grown);
+            for (size_t i = 0; i + 1 < count; ++i) place(name_of(i), i);
+        }
+        place(name_of(count - 1), count - 1);
+    }
+
+private:
+    static constexpr size_t table_from = 16;
+    tolv_vector<u32> slots;   // position + 1, 0 for an empty slot; a power of two long
+
+    size_t first_slot(const tolv_string& name) const
+    {
+        return def_name_hash(name.data(), name.size()) & (slots.size() - 1);
+    }
+
+    void place(const tolv_string& name, size_t position)
+    {
+        size_t slot = first_slot(name);
+        while (slots[slot]) slot = (slot + 1) & (slots.size() - 1);
+        slots[slot] = static_cast<u32>(position + 1);
+    }
+};

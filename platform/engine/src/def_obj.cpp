@@ -335,30 +335,16 @@ void def_obj_t::collect_chain(tolv_vector<tolv_string>* out, i32 depth, def_visi
 }
 
 // Own keys, then the keys of the bases that no nearer object has, in the order found. The names
-// found so far sit in a hash table (seen, power-of-two size, positions in out plus one), so an
-// object of many keys costs time in proportion to its keys.
-void def_obj_t::collect_keys(tolv_vector<const def_key_t*>* out, tolv_vector<u32>* seen, i32 depth,
+// found so far are indexed in seen, so an object of many keys costs time in proportion to its keys.
+void def_obj_t::collect_keys(tolv_vector<const def_key_t*>* out, def_name_index_t* seen, i32 depth,
                              def_visit_t* visit) const
 {
     if (!visit->first(this)) return;
+    const auto name_of = [out](size_t i) -> const tolv_string& { return (*out)[i]->name; };
     for (const def_key_t& k : keys) {
-        if (2 * (out->size() + 1) > seen->size()) {
-            tolv_vector<u32> grown(seen->empty() ? 64 : 2 * seen->size(), 0u);
-            for (size_t i = 0; i < out->size(); ++i) {
-                const tolv_string& n = (*out)[i]->name;
-                size_t slot = def_name_hash(n.data(), n.size()) & (grown.size() - 1);
-                while (grown[slot]) slot = (slot + 1) & (grown.size() - 1);
-                grown[slot] = static_cast<u32>(i + 1);
-            }
-            seen->swap(grown);
-        }
-        size_t slot = def_name_hash(k.name.data(), k.name.size()) & (seen->size() - 1);
-        bool found = false;
-        for (; (*seen)[slot] && !found; slot = (slot + 1) & (seen->size() - 1))
-            found = strcasecmp((*out)[(*seen)[slot] - 1]->name.c_str(), k.name.c_str()) == 0;
-        if (found) continue;
+        if (seen->find(k.name, out->size(), name_of) >= 0) continue;
         out->push_back(&k);
-        (*seen)[slot] = static_cast<u32>(out->size());
+        seen->add(out->size(), name_of);
     }
     if (depth >= def_max_depth) return;
     for (const tolv_string& c : classes) {
@@ -386,7 +372,7 @@ void def_obj_t::copy_from(const def_obj_t* source, bool resolve)
     tolv_vector<const def_key_t*> found;
     tolv_vector<tolv_string> chain;
     if (resolve) {
-        tolv_vector<u32> seen;
+        def_name_index_t seen;
         def_visit_t keys_visit;
         def_visit_t chain_visit;
         source->collect_keys(&found, &seen, 0, &keys_visit);

@@ -47,54 +47,6 @@ def_obj_t* append_object(tolv_vector<def_obj_t*>* list, tolv_string* name)
     return o;
 }
 
-// The keys of one object being read, by name: a hash table of positions in the key list, so a
-// key given again is found without a walk over every key before it. Small objects are searched
-// directly; the table is built when the object reaches table_from keys.
-class key_index_t {
-public:
-    def_key_t* find(tolv_vector<def_key_t>& keys, const tolv_string& name) const
-    {
-        if (slots.empty()) {
-            for (def_key_t& k : keys)
-                if (strcasecmp(k.name.c_str(), name.c_str()) == 0) return &k;
-            return nullptr;
-        }
-        for (size_t slot = first_slot(name);; slot = (slot + 1) & (slots.size() - 1)) {
-            if (!slots[slot]) return nullptr;
-            def_key_t& k = keys[slots[slot] - 1];
-            if (strcasecmp(k.name.c_str(), name.c_str()) == 0) return &k;
-        }
-    }
-
-    // Notes the last key of the list; throws std::bad_alloc.
-    void add(const tolv_vector<def_key_t>& keys)
-    {
-        if (keys.size() < table_from) return;
-        if (2 * keys.size() > slots.size()) {
-            tolv_vector<u32> grown(slots.empty() ? 4 * table_from : 2 * slots.size(), 0u);
-            slots.swap(grown);
-            for (size_t i = 0; i + 1 < keys.size(); ++i) place(keys, i);
-        }
-        place(keys, keys.size() - 1);
-    }
-
-private:
-    static constexpr size_t table_from = 16;
-    tolv_vector<u32> slots;   // key position + 1, 0 for an empty slot; a power of two long
-
-    size_t first_slot(const tolv_string& name) const
-    {
-        return def_name_hash(name.data(), name.size()) & (slots.size() - 1);
-    }
-
-    void place(const tolv_vector<def_key_t>& keys, size_t position)
-    {
-        size_t slot = first_slot(keys[position].name);
-        while (slots[slot]) slot = (slot + 1) & (slots.size() - 1);
-        slots[slot] = static_cast<u32>(position + 1);
-    }
-};
-
 class parser_t {
 public:
     parser_t(const char* text, size_t length, const char* name)
@@ -362,7 +314,7 @@ private:
         }
         if (at >= end || *at != '{') return fail("expected '{' after '%s', found %s", o->get_name(), describe());
         ++at;
-        key_index_t index;
+        def_name_index_t index;   // the object's keys by name
         for (;;) {
             skip_blank();
             if (at >= end) return fail("object '%s' not closed with '}'", o->get_name());
@@ -379,13 +331,16 @@ private:
                 key.name.swap(name);
                 if (!read_value(&key)) return false;
                 // A key given twice keeps its first place and its last value.
-                if (def_key_t* k = index.find(o->keys, key.name)) {
-                    k->type = key.type;
-                    k->value.swap(key.value);
+                tolv_vector<def_key_t>& keys = o->keys;
+                const auto name_of = [&keys](size_t i) -> const tolv_string& { return keys[i].name; };
+                const i64 given = index.find(key.name, keys.size(), name_of);
+                if (given >= 0) {
+                    keys[static_cast<size_t>(given)].type = key.type;
+                    keys[static_cast<size_t>(given)].value.swap(key.value);
                     continue;
                 }
-                o->keys.push_back(std::move(key));
-                index.add(o->keys);
+                keys.push_back(std::move(key));
+                index.add(keys.size(), name_of);
                 continue;
             }
             def_obj_t* child = append_object(&o->objects, &name);

@@ -17,7 +17,8 @@ constexpr u8 def_binary = 6;   // <00ff10>
 
 // A key of an object. An indexed key is a key whose name is the base name followed by the index in
 // at least two decimal digits ("challenge" index 2 is the key "challenge02").
-struct def_visit_t;   // the objects one look-up has searched already (def_obj.cpp)
+struct def_visit_t;        // the objects one look-up has searched already (def_obj.cpp)
+class def_name_index_t;    // names of a list by position (def_names.h)
 
 struct def_key_t {
     tolv_string name;     // full key name as written
@@ -90,5 +91,5 @@ private:
     const def_key_t* find_key_depth(const char* key, i32 index, i32 depth, def_visit_t* visit) const;
     bool based_on_depth(const char* class_name, i32 depth, def_visit_t* visit) const;
     void collect_chain(tolv_vector<tolv_string>* out, i32 depth, def_visit_t* visit) const;
-    void collect_keys(tolv_vector<const def_key_t*>* out, tolv_vector<u32>* seen, i32 depth, def_visit_t* visit) const;
+    void collect_keys(tolv_vector<const def_key_t*>* out, def_name_index_t* seen, i32 depth, def_visit_t* visit) const;
 };
