@@ -112,6 +112,8 @@ TEST_F(game_dl_ops_t_boot, every_failed_allocation_ends_with_a_message_and_leaks
             SetUp();
         }
         first = false;
+        // Stage 1 reads the localisation text through the cache.
+        write_file("/scripts/local.def", "translate {\n    g_hello = \"Hello\"\n    g_oc_notrigger = \"none\"\n}\n");
     };
     const i64 count = fail_each_allocation(clean_host, [this] { return boot_and_quit(); });
     RecordProperty("boot_allocations", static_cast<int>(count));

@@ -11,6 +11,8 @@ class heap_use_t : public module_fixture_t {};
 
 TEST_F(heap_use_t, a_boot_makes_no_operator_new_call_in_the_engine_or_the_module)
 {
+    // Stage 1 reads the localisation text through the cache and the engine's .def loader.
+    write_file("/scripts/local.def", "translate {\n    g_hello = \"Hello\"\n}\n");
     const i64 first = host_memory_allocations();
     heap_counter::start();
     const bool ok = load_module() && ops->bind(host_module()) && ops->start() && ops->stage(0, 0, 0, 0) &&
