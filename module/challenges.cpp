@@ -152,8 +152,11 @@ bool challenge_maximum(const char* mission_path, i32* score, i32* bonus)
     if (!pool->find("__integrity__")) {
         for (i32 t = 0; t < tag_count; ++t)
             if (!found[t]) host->error("[mission integrity] no animal for tag %d '%s' in %s", t, tags[t], mission_path);
-        if (!pool->add_object(def_pool_t::new_object("__integrity__")))
+        def_obj_t* mark = def_pool_t::new_object("__integrity__");
+        if (!mark || !pool->add_object(mark)) {
+            delete mark;
             host->error("[challenge_maximum] cannot mark %s as checked", mission_path);
+        }
     }
     *score = s;
     *bonus = b;

@@ -36,6 +36,7 @@ c_item_t* mru_tail = nullptr;
 std::unordered_map<std::string_view, c_item_t*> by_path;   // keys point into each item's name
 std::vector<loader_entry_t> loaders;
 i32 next_loader_handle = 1;
+i64 failed_allocations = 0;   // item records and names the host had no memory for
 
 i32 default_load(c_item_t* item);
 
@@ -150,6 +151,7 @@ c_item_t* new_item(const ci_ops_t* ops)
 {
     auto* item = static_cast<c_item_t*>(tw_mem_sys_calloc(1, sizeof(c_item_t)));
     if (!item) {
+        ++failed_allocations;
         tw_error("[cache] cannot allocate a cache item");
         return nullptr;
     }
@@ -219,6 +221,7 @@ bool set_name(c_item_t* item, const char* name)
         const size_t n = std::strlen(name) + 1;
         copy = static_cast<char*>(tw_mem_sys_alloc(n));
         if (!copy) {
+            ++failed_allocations;
             tw_error("[cache] cannot name an item %s", name);
             return false;
         }
@@ -280,10 +283,17 @@ c_item_t* find_or_make(const char* asked, u32 flags)
         ++it->second->refs;
         return it->second;
     }
+    const i64 failed_before = failed_allocations;
     for (size_t i = 0; i < loaders.size(); ++i) {
         const loader_entry_t entry = loaders[i];
         if (entry.extension[0] && std::strcmp(entry.extension, last_extension(path)) != 0) continue;
         c_item_t* item = entry.loader(entry.user, &manager, path);
+        // A loader that claimed the path but got no memory for its item fails the mapping: a
+        // plain file item would hand the raw bytes to callers that expect the loader's type.
+        if (!item && failed_allocations != failed_before) {
+            tw_error("[cache] cannot map %s: its loader could not make the item", path);
+            return nullptr;
+        }
         if (!item) continue;
         if (!is_live(item)) {
             tw_error("[cache] loader %d returned an item the cache did not make for %s", entry.handle, path);

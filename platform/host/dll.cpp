@@ -36,7 +36,10 @@ void host_set_binary_dir(const char* folder)
 // be loaded.
 i32 tw_dll_register(const char* asked)
 {
-    if (!asked || !*asked) return -1;
+    if (!asked || !*asked) {
+        tw_error("[dll] cannot register a library without a path");
+        return -1;
+    }
     char normal[vfs_path_size];
     if (asked[0] == '/' || std::strstr(asked, "..") || vfs_path_normalise(asked, normal) != 0 ||
         normal[1] == '\0') {

@@ -61,6 +61,9 @@ constexpr i32 message_history_size = 4096;
 TOLV_API void host_memory_fail_nth(i32 n);
 // Blocks handed out by mem_sys_* and not yet freed.
 TOLV_API i64 host_memory_live_blocks();
+// Calls of mem_sys_alloc, _calloc and _realloc so far, failed ones included: the allocations
+// the injector can fail.
+TOLV_API i64 host_memory_allocations();
 
 // The error number of the host's last failed call, read by v_errno_addr and v_strerror.
 TOLV_API void host_set_errno(i32 number);

@@ -592,8 +592,7 @@ bool tw_inp_store_bindings(def_pool_t* pool)
     for (i32 i = 0; i < bound_impulses; ++i) {
         const impulse_state_t* impulse = impulse_by_number(input.bindings[order[i]->code].impulse);
         def_obj_t* entry = def_pool_t::new_object(order[i]->name);
-        entry->set_value("impulse", impulse->record.name);
-        if (!impulses->add_object(entry)) {
+        if (!entry || !entry->set_value("impulse", impulse->record.name) || !impulses->add_object(entry)) {
             delete entry;
             all = false;
         }
@@ -602,9 +601,8 @@ bool tw_inp_store_bindings(def_pool_t* pool)
     for (i32 i = 0; i < bound_commands; ++i) {
         const binding_t& b = input.bindings[order[i]->code];
         def_obj_t* entry = def_pool_t::new_object(order[i]->name);
-        entry->set_value("command", b.command);
-        entry->set_int("privileged", b.privileged ? 1 : 0);
-        if (!commands->add_object(entry)) {
+        if (!entry || !entry->set_value("command", b.command) || !entry->set_int("privileged", b.privileged ? 1 : 0) ||
+            !commands->add_object(entry)) {
             delete entry;
             all = false;
         }
@@ -613,7 +611,7 @@ bool tw_inp_store_bindings(def_pool_t* pool)
     // unbound survives defaults that bind it.
     for (i32 i = 0; i < input.impulse_count; ++i) {
         const inp_impulse_t& record = input.impulses[i].record;
-        if (!tw__inp_search_trigger_impulse(&record, nullptr)) unbound->set_int(record.name, 1);
+        if (!tw__inp_search_trigger_impulse(&record, nullptr) && !unbound->set_int(record.name, 1)) all = false;
     }
     return all;
 }

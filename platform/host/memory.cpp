@@ -7,9 +7,11 @@ namespace {
 
 i32 fail_countdown = 0;   // the allocation that fails when this reaches 1; 0 is off
 i64 live_blocks = 0;
+i64 allocations = 0;      // calls that could fail, since the program started
 
 bool should_fail()
 {
+    ++allocations;
     if (fail_countdown <= 0) return false;
     if (--fail_countdown == 0) return true;
     return false;
@@ -56,6 +58,11 @@ void host_memory_fail_nth(i32 n)
 i64 host_memory_live_blocks()
 {
     return live_blocks;
+}
+
+i64 host_memory_allocations()
+{
+    return allocations;
 }
 
 void host_memory_reset()

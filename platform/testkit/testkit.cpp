@@ -35,6 +35,33 @@ int log_count_containing(i32 level, const std::string& text)
     return n;
 }
 
+i64 fail_each_allocation(const std::function<void()>& prepare, const std::function<bool()>& run)
+{
+    if (prepare) prepare();
+    const i64 blocks = host_memory_live_blocks();
+    const i64 first = host_memory_allocations();
+    const bool ok = run();
+    const i64 count = host_memory_allocations() - first;
+    EXPECT_TRUE(ok) << "the operation fails without an injected failure";
+    EXPECT_EQ(host_memory_live_blocks(), blocks) << "the operation keeps host blocks";
+    EXPECT_GT(count, 0) << "the operation takes nothing from the host";
+    if (!ok || testing::Test::HasFailure()) return 0;
+    for (i64 n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+        if (prepare) prepare();
+        host_messages_reset();
+        const i64 before = host_memory_live_blocks();
+        const i64 start = host_memory_allocations();
+        host_memory_fail_nth(static_cast<i32>(n));
+        run();
+        host_memory_fail_nth(0);
+        EXPECT_GE(host_memory_allocations() - start, n) << "the failure was not reached";
+        EXPECT_GT(log_count_containing(msg_error, "") + log_count_containing(msg_warning, ""), 0) << "no message";
+        EXPECT_EQ(host_memory_live_blocks(), before) << "host blocks left behind";
+        if (testing::Test::HasFailure()) break;
+    }
+    return count;
+}
 
 void host_fixture_t::SetUp()
 {

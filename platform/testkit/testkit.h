@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ int log_count(i32 level, const std::string& text);
 // Lines of one level that contain the given text.
 int log_count_containing(i32 level, const std::string& text);
 
+
+// The allocation fault sweep: runs an operation once to count the host allocations it makes (it
+// must succeed and give back every block), then once for every n with the n-th of them failing.
+// Before each run prepare (may be empty) sets the scene and the message history is cleared;
+// after each failed run the sweep checks that the failure was reached, that an error or warning
+// was reported and that every block came back (further checks belong in run or prepare).
+// Returns the number of allocations, 0 when the first run failed; stops at the first failure.
+i64 fail_each_allocation(const std::function<void()>& prepare, const std::function<bool()>& run);
 
 // A clean host with the engine bound, a fixed clock of 1/60 s and a temporary data folder
 // mounted at "/" as the fallback device. TearDown ends every process and resets the host.

@@ -4,8 +4,8 @@
 #include "tolv/cipher.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "engine_mem.h"
 #include "file_bytes.h"
@@ -124,11 +124,25 @@ cipher_buf_t* decipher_named(const void* data, size_t size, const cipher_key_t* 
 
 }  // namespace
 
-cipher_key_t* cipher_key_gen(i32 number)
+namespace {
+
+// A key in the host's memory; null, with a message, when the host has none.
+cipher_key_t* new_key(u64 material)
 {
     auto* key = static_cast<cipher_key_t*>(engine_alloc(sizeof(cipher_key_t)));
-    if (key) *key = make_key(static_cast<u32>(number));
+    if (!key) {
+        engine_error("[cipher] out of memory for a key");
+        return nullptr;
+    }
+    *key = make_key(material);
     return key;
+}
+
+}  // namespace
+
+cipher_key_t* cipher_key_gen(i32 number)
+{
+    return new_key(static_cast<u32>(number));
 }
 
 cipher_key_t* cipher_key_gen(const char* text)
@@ -136,9 +150,7 @@ cipher_key_t* cipher_key_gen(const char* text)
     // FNV-1a of the text, moved away from the key numbers' range by its top bit.
     u64 h = 0xCBF29CE484222325ull;
     for (const char* p = text ? text : ""; *p; ++p) h = (h ^ static_cast<u8>(*p)) * 0x100000001B3ull;
-    auto* key = static_cast<cipher_key_t*>(engine_alloc(sizeof(cipher_key_t)));
-    if (key) *key = make_key(h | 0x8000000000000000ull);
-    return key;
+    return new_key(h | 0x8000000000000000ull);
 }
 
 void cipher_key_free(cipher_key_t* key)
@@ -197,18 +209,23 @@ bool cipher_file(const char* path, const cipher_key_t* key)
         file_bytes_free(&plain);
         return false;
     }
+    char temporary[1024 + sizeof ".tmp"];   // the longest virtual path the file system takes, and the suffix
+    if (std::snprintf(temporary, sizeof temporary, "%s.tmp", path) >= static_cast<int>(sizeof temporary)) {
+        engine_error("[cipher] cannot encipher %s (path too long)", path);
+        file_bytes_free(&plain);
+        return false;
+    }
     cipher_buf_t* sealed = cipher_buf(plain.data, plain.size, key);
     file_bytes_free(&plain);
     if (!sealed) return false;
-    const std::string temporary = std::string(path) + ".tmp";
     const host_api_t* host = tolv_host();
-    bool ok = file_bytes_write(temporary.c_str(), sealed->data, sealed->length);
+    bool ok = file_bytes_write(temporary, sealed->data, sealed->length);
     cipher_buf_free(sealed);
-    if (ok && (!host->vfs_rename || host->vfs_rename(temporary.c_str(), path) != 0)) {
+    if (ok && (!host->vfs_rename || host->vfs_rename(temporary, path) != 0)) {
         engine_error("[cipher] cannot replace %s (%s)", path, file_last_error());
         ok = false;
     }
-    if (!ok && host->vfs_unlink) host->vfs_unlink(temporary.c_str());
+    if (!ok && host->vfs_unlink) host->vfs_unlink(temporary);
     return ok;
 }
 

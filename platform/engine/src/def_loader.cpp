@@ -35,7 +35,8 @@ def_pool_t* def_pool_load(const char* path)
         length = static_cast<i32>(plain->length);
     }
     auto* pool = new def_pool_t;
-    const bool ok = pool->read_from(text ? text : "", length, path);
+    if (!pool) engine_error("[def_pool_t] cannot read %s (out of memory)", path);
+    const bool ok = pool && pool->read_from(text ? text : "", length, path);
     cipher_buf_free(plain);
     file_bytes_free(&bytes);
     if (!ok) {

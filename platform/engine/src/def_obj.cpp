@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "def_names.h"
+#include "engine_mem.h"
 
 // Objects whose bases one look-up has searched. A look-up that meets more distinct bases than
 // it can hold searches no further: no real tree comes near the limit.
@@ -28,7 +29,14 @@ struct def_visit_t {
     }
 };
 
-def_obj_t::def_obj_t(const char* object_name, i32 index) : name(def_indexed_name(object_name, index)) {}
+def_obj_t::def_obj_t(const char* object_name, i32 index) noexcept
+{
+    try {
+        def_indexed_name(&name, object_name, index);
+    } catch (const std::bad_alloc&) {
+        engine_error("[def_obj_t] cannot name an object %s (out of memory)", object_name ? object_name : "");
+    }
+}
 
 const def_key_t* def_obj_t::find_key(const char* key, i32 index) const
 {
@@ -44,7 +52,7 @@ const def_key_t* def_obj_t::find_key_depth(const char* key, i32 index, i32 depth
     for (const def_key_t& k : keys)
         if (def_name_matches(k.name, key, length, index)) return &k;
     if (depth >= def_max_depth) return nullptr;
-    for (const std::string& c : classes) {
+    for (const tolv_string& c : classes) {
         const def_obj_t* base = resolve_base(c.c_str());
         if (!base || base == this) continue;
         if (const def_key_t* k = base->find_key_depth(key, index, depth + 1, visit)) return k;
@@ -163,14 +171,23 @@ const u8* def_obj_t::get_binary(const char* key, u32* size, i32 index) const
 bool def_obj_t::set_typed(const char* key, i32 index, u8 type, const char* value, size_t length)
 {
     if (!key || !value) return false;
-    for (def_key_t& k : keys) {
-        if (!def_name_matches(k.name, key, index)) continue;
-        k.type = type;
-        k.value.assign(value, length);
+    try {
+        for (def_key_t& k : keys) {
+            if (!def_name_matches(k.name, key, index)) continue;
+            k.value.assign(value, length);
+            k.type = type;
+            return true;
+        }
+        def_key_t added;
+        def_indexed_name(&added.name, key, index);
+        added.type = type;
+        added.value.assign(value, length);
+        keys.push_back(std::move(added));
         return true;
+    } catch (const std::bad_alloc&) {
+        engine_error("[def_obj_t] cannot set %s.%s (out of memory)", get_name(), key);
+        return false;
     }
-    keys.push_back(def_key_t{def_indexed_name(key, index), type, std::string(value, length)});
-    return true;
 }
 
 bool def_obj_t::set_value(const char* key, const char* text, i32 index)
@@ -266,7 +283,7 @@ bool def_obj_t::based_on(const char* class_name) const
 
 namespace {
 
-bool same_class(const std::string& c, const char* name)
+bool same_class(const tolv_string& c, const char* name)
 {
     const char* s = c.c_str();
     while (*s == '/') ++s;
@@ -278,88 +295,110 @@ bool same_class(const std::string& c, const char* name)
 bool def_obj_t::based_on_depth(const char* class_name, i32 depth, def_visit_t* visit) const
 {
     if (!visit->first(this)) return false;
-    for (const std::string& c : classes)
+    for (const tolv_string& c : classes)
         if (same_class(c, class_name)) return true;
     if (depth >= def_max_depth) return false;
-    for (const std::string& c : classes) {
+    for (const tolv_string& c : classes) {
         const def_obj_t* base = resolve_base(c.c_str());
         if (base && base != this && base->based_on_depth(class_name, depth + 1, visit)) return true;
     }
     return false;
 }
 
-void def_obj_t::inherit_from(const char* base_name)
+bool def_obj_t::inherit_from(const char* base_name)
 {
-    classes.clear();
-    if (base_name && *base_name) classes.push_back(base_name);
+    try {
+        tolv_vector<tolv_string> chain;
+        if (base_name && *base_name) chain.emplace_back(base_name);
+        classes.swap(chain);
+        return true;
+    } catch (const std::bad_alloc&) {
+        engine_error("[def_obj_t] cannot base %s on %s (out of memory)", get_name(), base_name);
+        return false;
+    }
 }
 
 // Every class name of the chain once, nearest first.
-void def_obj_t::collect_chain(std::vector<std::string>* out, i32 depth, def_visit_t* visit) const
+void def_obj_t::collect_chain(tolv_vector<tolv_string>* out, i32 depth, def_visit_t* visit) const
 {
     if (!visit->first(this)) return;
-    for (const std::string& c : classes) {
+    for (const tolv_string& c : classes) {
         bool seen = false;
-        for (const std::string& s : *out) seen = seen || strcasecmp(s.c_str(), c.c_str()) == 0;
+        for (const tolv_string& s : *out) seen = seen || strcasecmp(s.c_str(), c.c_str()) == 0;
         if (!seen) out->push_back(c);
     }
     if (depth >= def_max_depth) return;
-    for (const std::string& c : classes) {
+    for (const tolv_string& c : classes) {
         const def_obj_t* base = resolve_base(c.c_str());
         if (base && base != this) base->collect_chain(out, depth + 1, visit);
     }
 }
 
-// Own keys, then the keys of the bases that no nearer object has, in the order found.
-void def_obj_t::collect_keys(std::vector<const def_key_t*>* out, i32 depth, def_visit_t* visit) const
+// Own keys, then the keys of the bases that no nearer object has, in the order found. The names
+// found so far are indexed in seen, so an object of many keys costs time in proportion to its keys.
+void def_obj_t::collect_keys(tolv_vector<const def_key_t*>* out, def_name_index_t* seen, i32 depth,
+                             def_visit_t* visit) const
 {
     if (!visit->first(this)) return;
+    const auto name_of = [out](size_t i) -> const tolv_string& { return (*out)[i]->name; };
     for (const def_key_t& k : keys) {
-        bool seen = false;
-        for (const def_key_t* s : *out) seen = seen || strcasecmp(s->name.c_str(), k.name.c_str()) == 0;
-        if (!seen) out->push_back(&k);
+        if (seen->find(k.name, out->size(), name_of) >= 0) continue;
+        out->push_back(&k);
+        seen->add(out->size(), name_of);
     }
     if (depth >= def_max_depth) return;
-    for (const std::string& c : classes) {
+    for (const tolv_string& c : classes) {
         const def_obj_t* base = resolve_base(c.c_str());
-        if (base && base != this) base->collect_keys(out, depth + 1, visit);
+        if (base && base != this) base->collect_keys(out, seen, depth + 1, visit);
     }
 }
 
 bool def_obj_t::clone(const def_obj_t* source, bool resolve)
 {
     if (!source || source == this) return source == this;
-    // A source below this object would be destroyed by the clearing; copy it out first.
-    for (const def_pool_t* p = source->parent; p; p = p->parent) {
-        if (p != this) continue;
-        def_obj_t copy(source->get_name());
-        copy.clone(source, resolve);
-        return clone(&copy, false);
+    try {
+        copy_from(source, resolve);
+        return true;
+    } catch (const std::bad_alloc&) {
+        engine_error("[def_obj_t] cannot copy %s into %s (out of memory)", source->get_name(), get_name());
+        return false;
     }
-    std::vector<const def_key_t*> found;
-    std::vector<std::string> chain;
+}
+
+// Everything is copied before anything of this object changes, so a source below this object
+// (which the change destroys) is read whole, and a failed allocation leaves this object as it was.
+void def_obj_t::copy_from(const def_obj_t* source, bool resolve)
+{
+    tolv_vector<const def_key_t*> found;
+    tolv_vector<tolv_string> chain;
     if (resolve) {
+        def_name_index_t seen;
         def_visit_t keys_visit;
         def_visit_t chain_visit;
-        source->collect_keys(&found, 0, &keys_visit);
+        source->collect_keys(&found, &seen, 0, &keys_visit);
         source->collect_chain(&chain, 0, &chain_visit);
     } else {
+        found.reserve(source->keys.size());
         for (const def_key_t& k : source->keys) found.push_back(&k);
         chain = source->classes;
     }
-    std::vector<def_key_t> copied;
+    tolv_vector<def_key_t> copied;
     copied.reserve(found.size());
     for (const def_key_t* k : found) copied.push_back(*k);
-    def_pool_t::clear();
-    keys = std::move(copied);
-    classes = std::move(chain);
+    def_pool_t children;   // holds the copies until they are taken over, and frees them on a failure
+    children.objects.reserve(source->objects.size());
     for (const def_obj_t* child : source->objects) {
-        def_obj_t* c = new def_obj_t(child->get_name());
-        c->clone(child, resolve);
-        c->parent = this;
-        objects.push_back(c);
+        auto* c = new def_obj_t;
+        if (!c) throw std::bad_alloc();
+        children.objects.push_back(c);
+        c->name = child->name;
+        c->copy_from(child, resolve);
     }
-    return true;
+    def_pool_t::clear();
+    keys.swap(copied);
+    classes.swap(chain);
+    objects.swap(children.objects);
+    for (def_obj_t* c : objects) c->parent = this;
 }
 
 void def_obj_t::clear()

@@ -17,7 +17,47 @@ def_pool_t::~def_pool_t()
     for (def_pool_t* p : extdefs) delete p;
 }
 
+void* def_pool_t::operator new(size_t size) noexcept
+{
+    return engine_alloc(size);
+}
+
+void def_pool_t::operator delete(void* block) noexcept
+{
+    engine_free(block);
+}
+
 namespace {
+
+// A new unattached object named name[0..length) with the index; null when the host has no memory
+// (reported).
+def_obj_t* make_object(const char* name, size_t length, i32 index)
+{
+    auto* o = new def_obj_t;
+    try {
+        if (!o) throw std::bad_alloc();
+        def_indexed_name(&o->name, name, length, index);
+        return o;
+    } catch (const std::bad_alloc&) {
+        engine_error("[def_pool_t] cannot make an object %.*s (out of memory)", static_cast<int>(length), name);
+        delete o;
+        return nullptr;
+    }
+}
+
+// Appends an object to a pool's list; false when the host has no memory (reported), and the
+// object stays the caller's.
+bool append_object(def_pool_t* pool, def_obj_t* object)
+{
+    try {
+        pool->objects.push_back(object);
+    } catch (const std::bad_alloc&) {
+        engine_error("[def_pool_t] cannot add %s (out of memory)", object->get_name());
+        return false;
+    }
+    object->parent = pool;
+    return true;
+}
 
 // The first object of the pool matching name[0..length) with the index.
 def_obj_t* find_child(const def_pool_t* pool, const char* name, size_t length, i32 index)
@@ -43,10 +83,12 @@ def_obj_t* def_pool_t::find(const char* path, i32 index, bool create)
         def_obj_t* next = find_child(at, part, length, part_index);
         if (!next) {
             if (!create) return nullptr;
-            const std::string plain(part, length);
-            next = new def_obj_t(plain.c_str(), part_index);
-            next->parent = at;
-            at->objects.push_back(next);
+            next = make_object(part, length, part_index);
+            if (!next) return nullptr;
+            if (!append_object(at, next)) {
+                delete next;
+                return nullptr;
+            }
         }
         if (!dot) return next;
         at = next;
@@ -61,7 +103,8 @@ const def_obj_t* def_pool_t::find(const char* path, i32 index) const
 
 def_obj_t* def_pool_t::new_object(const char* name, i32 index)
 {
-    return new def_obj_t(name ? name : "", index);
+    if (!name) name = "";
+    return make_object(name, std::strlen(name), index);
 }
 
 bool def_pool_t::add_object(def_obj_t* object)
@@ -77,9 +120,7 @@ bool def_pool_t::add_object(def_obj_t* object)
             return false;
         }
     }
-    object->parent = this;
-    objects.push_back(object);
-    return true;
+    return append_object(this, object);
 }
 
 bool def_pool_t::remove_object(def_obj_t* object)
@@ -105,6 +146,19 @@ void def_pool_t::clear()
     objects.clear();
 }
 
+namespace {
+
+// Appends a copy of an object to out; false when the host has no memory (reported).
+bool list_copy(const def_obj_t* object, def_pool_t* out, bool resolve)
+{
+    def_obj_t* copy = def_pool_t::new_object(object->get_name());
+    if (copy && copy->clone(object, resolve) && out->add_object(copy)) return true;
+    delete copy;
+    return false;
+}
+
+}  // namespace
+
 i32 def_pool_t::list_by_class(const char* class_name, def_pool_t* out, bool resolve) const
 {
     if (!class_name || !out || out == this) return 0;
@@ -113,10 +167,8 @@ i32 def_pool_t::list_by_class(const char* class_name, def_pool_t* out, bool reso
     for (size_t i = 0; i < n; ++i) {
         const def_obj_t* o = objects[i];
         if (!o->based_on(class_name)) continue;
-        def_obj_t* copy = new def_obj_t(o->get_name());
-        copy->clone(o, resolve);
-        if (out->add_object(copy)) ++listed;
-        else delete copy;
+        if (!list_copy(o, out, resolve)) break;
+        ++listed;
     }
     return listed;
 }
@@ -127,10 +179,8 @@ i32 def_pool_t::list_to(def_pool_t* out) const
     i32 listed = 0;
     const size_t n = objects.size();
     for (size_t i = 0; i < n; ++i) {
-        def_obj_t* copy = new def_obj_t(objects[i]->get_name());
-        copy->clone(objects[i], true);
-        if (out->add_object(copy)) ++listed;
-        else delete copy;
+        if (!list_copy(objects[i], out, true)) break;
+        ++listed;
     }
     return listed;
 }
@@ -171,8 +221,15 @@ bool def_pool_t::add_extdefs(const char* path)
         engine_error("[def_pool_t] cannot read external definitions %s", path);
         return false;
     }
+    try {
+        extdefs.reserve(extdefs.size() + 1);
+        extdef_paths.emplace_back(path);
+    } catch (const std::bad_alloc&) {
+        engine_error("[def_pool_t] cannot keep external definitions %s (out of memory)", path);
+        delete loaded;
+        return false;
+    }
     extdefs.push_back(loaded);
-    extdef_paths.push_back(path);
     return true;
 }
 
@@ -183,15 +240,23 @@ bool def_pool_t::read_from(const char* text, i32 length, const char* name)
         return false;
     }
     const size_t size = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
-    std::vector<def_obj_t*> read;
-    std::vector<std::string> paths;
+    tolv_vector<def_obj_t*> read;
+    tolv_vector<tolv_string> paths;
     if (!def_text_parse(text, size, name, &read, &paths)) return false;
+    try {
+        objects.reserve(objects.size() + read.size());
+    } catch (const std::bad_alloc&) {
+        engine_error("[def_pool_t] %s: cannot keep %zu objects (out of memory)", name && *name ? name : "(text)",
+                     read.size());
+        for (def_obj_t* o : read) delete o;
+        return false;
+    }
     for (def_obj_t* o : read) {
         o->parent = this;
         objects.push_back(o);
     }
     // A missing external definition file costs the inherited keys, not the text.
-    for (const std::string& p : paths) add_extdefs(p.c_str());
+    for (const tolv_string& p : paths) add_extdefs(p.c_str());
     return true;
 }
 

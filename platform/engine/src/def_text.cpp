@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "def_names.h"
 #include "engine_mem.h"
 #include "tolv/def_obj.h"
 
@@ -34,6 +35,18 @@ int hex_digit(u8 c)
     return -1;
 }
 
+// A new object at the end of a list, owned by the list before it takes the name (which is moved
+// out of name); throws std::bad_alloc.
+def_obj_t* append_object(tolv_vector<def_obj_t*>* list, tolv_string* name)
+{
+    list->reserve(list->size() + 1);
+    auto* o = new def_obj_t;
+    if (!o) throw std::bad_alloc();
+    list->push_back(o);
+    o->name.swap(*name);
+    return o;
+}
+
 class parser_t {
 public:
     parser_t(const char* text, size_t length, const char* name)
@@ -41,7 +54,7 @@ public:
     {
     }
 
-    bool parse(std::vector<def_obj_t*>* out, std::vector<std::string>* paths)
+    bool parse(tolv_vector<def_obj_t*>* out, tolv_vector<tolv_string>* paths)
     {
         // A byte order mark and trailing zero bytes (a terminated buffer) are not part of the text.
         if (end - at >= 3 && std::memcmp(at, "\xEF\xBB\xBF", 3) == 0) at += 3;
@@ -51,21 +64,20 @@ public:
             if (at >= end) return true;
             if (*at == '@') {
                 ++at;
-                std::string word;
+                tolv_string word;
                 if (!read_name(&word) || word != "extdefs") return fail("unknown directive '@%s'", word.c_str());
                 skip_blank();
-                std::string path;
+                tolv_string path;
                 if (at >= end || *at != '"') return fail("expected a quoted path after '@extdefs'");
                 if (!read_quoted(&path)) return false;
                 paths->push_back(path);
                 continue;
             }
-            std::string name;
+            tolv_string name;
             if (!read_name(&name)) return fail("expected an object name, found %s", describe());
-            def_obj_t* o = new def_obj_t(name.c_str());
-            out->push_back(o);
+            def_obj_t* o = append_object(out, &name);
             skip_blank();
-            if (at < end && *at == '=') return fail("key '%s' outside an object", name.c_str());
+            if (at < end && *at == '=') return fail("key '%s' outside an object", o->get_name());
             if (!read_object_body(o, 1)) return false;
         }
     }
@@ -110,7 +122,7 @@ private:
         }
     }
 
-    bool read_name(std::string* out)
+    bool read_name(tolv_string* out)
     {
         if (at < end && *at == '"') return read_quoted(out);
         const char* start = at;
@@ -120,7 +132,7 @@ private:
         return true;
     }
 
-    bool read_quoted(std::string* out)
+    bool read_quoted(tolv_string* out)
     {
         const i32 first_line = line;
         ++at;   // opening quote
@@ -161,7 +173,7 @@ private:
     }
 
     // A number token; *is_int tells an integer from a real.
-    bool read_number(std::string* out, bool* is_int)
+    bool read_number(tolv_string* out, bool* is_int)
     {
         const char* start = at;
         while (at < end && (number_start(static_cast<u8>(*at)) || (*at >= 'a' && *at <= 'z') ||
@@ -193,7 +205,7 @@ private:
     }
 
     // "( a, b, c )" or "[ a, b, c, d ]": numbers separated by commas, kept as "a b c".
-    bool read_numbers(char close, i32 count, std::string* out)
+    bool read_numbers(char close, i32 count, tolv_string* out)
     {
         ++at;
         out->clear();
@@ -204,7 +216,7 @@ private:
                 ++at;
                 skip_blank();
             }
-            std::string n;
+            tolv_string n;
             bool is_int = false;
             if (!read_number(&n, &is_int)) return fail("expected a number in a list of %d numbers", count);
             if (i > 0) out->push_back(' ');
@@ -216,7 +228,7 @@ private:
         return true;
     }
 
-    bool read_binary(std::string* out)
+    bool read_binary(tolv_string* out)
     {
         ++at;
         out->clear();
@@ -289,7 +301,7 @@ private:
             ++at;
             for (;;) {
                 skip_blank();
-                std::string c;
+                tolv_string c;
                 if (!read_name(&c)) return fail("expected a class name for '%s', found %s", o->get_name(), describe());
                 o->classes.push_back(c);
                 skip_blank();
@@ -302,6 +314,7 @@ private:
         }
         if (at >= end || *at != '{') return fail("expected '{' after '%s', found %s", o->get_name(), describe());
         ++at;
+        def_name_index_t index;   // the object's keys by name
         for (;;) {
             skip_blank();
             if (at >= end) return fail("object '%s' not closed with '}'", o->get_name());
@@ -309,29 +322,29 @@ private:
                 ++at;
                 return true;
             }
-            std::string name;
+            tolv_string name;
             if (!read_name(&name)) return fail("expected a key or object name in '%s', found %s", o->get_name(), describe());
             skip_blank();
             if (at < end && *at == '=') {
                 ++at;
                 def_key_t key;
-                key.name = name;
+                key.name.swap(name);
                 if (!read_value(&key)) return false;
                 // A key given twice keeps its first place and its last value.
-                bool replaced = false;
-                for (def_key_t& k : o->keys) {
-                    if (strcasecmp(k.name.c_str(), key.name.c_str()) != 0) continue;
-                    k.type = key.type;
-                    k.value = std::move(key.value);
-                    replaced = true;
-                    break;
+                tolv_vector<def_key_t>& keys = o->keys;
+                const auto name_of = [&keys](size_t i) -> const tolv_string& { return keys[i].name; };
+                const i64 given = index.find(key.name, keys.size(), name_of);
+                if (given >= 0) {
+                    keys[static_cast<size_t>(given)].type = key.type;
+                    keys[static_cast<size_t>(given)].value.swap(key.value);
+                    continue;
                 }
-                if (!replaced) o->keys.push_back(std::move(key));
+                keys.push_back(std::move(key));
+                index.add(keys.size(), name_of);
                 continue;
             }
-            def_obj_t* child = new def_obj_t(name.c_str());
+            def_obj_t* child = append_object(&o->objects, &name);
             child->parent = o;
-            o->objects.push_back(child);
             if (!read_object_body(child, depth + 1)) return false;
         }
     }
@@ -358,7 +371,7 @@ bool number_ok(const char* s, size_t n)
     return digit && *stop == 0;
 }
 
-bool bare_value_ok(u8 type, const std::string& value)
+bool bare_value_ok(u8 type, const tolv_string& value)
 {
     switch (type) {
     case def_bool: return value == "true" || value == "false";
@@ -393,7 +406,7 @@ public:
         for (i32 i = 0; i < depth; ++i) put(spaces, 4);
     }
 
-    void quoted(const std::string& text)
+    void quoted(const tolv_string& text)
     {
         put("\"", 1);
         size_t run = 0;   // bytes copied as they are, put in one go
@@ -420,7 +433,7 @@ public:
         put("\"", 1);
     }
 
-    void name(const std::string& text)
+    void name(const tolv_string& text)
     {
         bool bare = !text.empty();
         for (const char c : text) bare = bare && bare_name_byte(static_cast<u8>(c));
@@ -431,7 +444,7 @@ public:
         else quoted(text);
     }
 
-    void numbers(const std::string& text, char open, char close)
+    void numbers(const tolv_string& text, char open, char close)
     {
         char mark[1] = {open};
         put(mark, 1);
@@ -495,11 +508,15 @@ private:
 
 }  // namespace
 
-bool def_text_parse(const char* text, size_t length, const char* name, std::vector<def_obj_t*>* objects,
-                    std::vector<std::string>* extdef_paths)
+bool def_text_parse(const char* text, size_t length, const char* name, tolv_vector<def_obj_t*>* objects,
+                    tolv_vector<tolv_string>* extdef_paths)
 {
     parser_t parser(text, length, name);
-    if (parser.parse(objects, extdef_paths)) return true;
+    try {
+        if (parser.parse(objects, extdef_paths)) return true;
+    } catch (const std::bad_alloc&) {
+        engine_error("[def_pool_t] %s: out of memory", name && *name ? name : "(text)");
+    }
     for (def_obj_t* o : *objects) delete o;
     objects->clear();
     extdef_paths->clear();
@@ -511,7 +528,7 @@ bool def_text_write(const def_pool_t* pool, def_sink_t* sink, i32 depth, i32 cou
     writer_t w(sink);
     if (depth < 0) depth = 0;
     if (depth == 0) {
-        for (const std::string& p : pool->extdef_paths) {
+        for (const tolv_string& p : pool->extdef_paths) {
             w.put("@extdefs ");
             w.quoted(p);
             w.put("\n", 1);

@@ -1,15 +1,14 @@
 // The definition text reader and writer behind def_pool_t::read_from and write_to.
 #pragma once
 
-#include <vector>
-
 #include "tolv/def_pool.h"
 
 // Parses a whole text into new objects (in file order) and the external definition paths it names;
 // on a damaged text reports "[def_pool_t] <name>:<line>: <reason>" and returns false with nothing
 // in out (the caller owns what is in out on success).
-bool def_text_parse(const char* text, size_t length, const char* name, std::vector<def_obj_t*>* objects,
-                    std::vector<std::string>* extdef_paths);
+// A failed allocation is reported as "[def_pool_t] <name>: out of memory" and fails the parse too.
+bool def_text_parse(const char* text, size_t length, const char* name, tolv_vector<def_obj_t*>* objects,
+                    tolv_vector<tolv_string>* extdef_paths);
 
 // Output of the writer: appends bytes; returns false to stop.
 struct def_sink_t {

@@ -29,13 +29,17 @@ inline void engine_free(void* block)
     if (block && host->mem_sys_free) host->mem_sys_free(block);
 }
 
-// Formats a line and hands it to one of the host's channels; silent while no host is bound.
-inline void engine_report(void (*channel)(const char*, ...), const char* format, va_list args)
+constexpr size_t engine_line_size = 1024;   // longest message text; longer texts are cut
+
+// Formats a line and hands it to one of the host's channels, after "<prefix>: " when a prefix
+// (the name of the process or entity speaking) is given; silent while no host is bound.
+inline void engine_report(void (*channel)(const char*, ...), const char* prefix, const char* format, va_list args)
 {
     if (!channel) return;
-    char text[512];
+    char text[engine_line_size];
     std::vsnprintf(text, sizeof text, format, args);
-    channel("%s", text);
+    if (prefix) channel("%s: %s", prefix, text);
+    else channel("%s", text);
 }
 
 // Reports a refusal through the host's error channel.
@@ -43,7 +47,7 @@ __attribute__((format(printf, 1, 2))) inline void engine_error(const char* forma
 {
     va_list args;
     va_start(args, format);
-    engine_report(tolv_host()->error, format, args);
+    engine_report(tolv_host()->error, nullptr, format, args);
     va_end(args);
 }
 
@@ -52,7 +56,7 @@ __attribute__((format(printf, 1, 2))) inline void engine_warning(const char* for
 {
     va_list args;
     va_start(args, format);
-    engine_report(tolv_host()->warning, format, args);
+    engine_report(tolv_host()->warning, nullptr, format, args);
     va_end(args);
 }
 

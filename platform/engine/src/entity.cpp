@@ -2,25 +2,13 @@
 
 #include <cstdarg>
 
-#include "tolv/engine.h"
-#include "tolv/vtext.h"
-
-namespace {
-
-void emit(void (*out)(const char*, ...), const char* name, const char* format, va_list args)
-{
-    char text[1024];
-    v_vsnprintf0(text, sizeof text, format, args);
-    if (out) out("%s: %s", name, text);
-}
-
-}  // namespace
+#include "engine_mem.h"
 
 void entity_t::message(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    emit(tolv_host()->message, name, format, args);
+    engine_report(tolv_host()->message, name, format, args);
     va_end(args);
 }
 
@@ -28,7 +16,7 @@ void entity_t::warning(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    emit(tolv_host()->warning, name, format, args);
+    engine_report(tolv_host()->warning, name, format, args);
     va_end(args);
 }
 
@@ -36,6 +24,6 @@ void entity_t::error(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    emit(tolv_host()->error, name, format, args);
+    engine_report(tolv_host()->error, name, format, args);
     va_end(args);
 }

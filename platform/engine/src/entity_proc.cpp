@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
 #include "engine_mem.h"
 #include "tolv/c_item.h"
@@ -344,18 +343,21 @@ bool entity_proc_t::init_eblock(c_item_t* item)
         return false;
     }
     const host_api_t* host = tolv_host();
-    std::vector<entity_base_t*> block;
-    std::vector<c_item_t*> held;   // every entity stays valid until the block is done
-    std::vector<i32> stages;
-    for (entity_base_t* e = first; e; e = e->block_next) {
-        if (e->proc_state & (es_ready | es_removing | es_destroyed)) continue;
-        block.push_back(e);
-        held.push_back(e->item);
-        host->ci_inc_refs(e->item);
-        const entity_stages_t* list = e->get_init_list();
-        const i32 k = list ? std::clamp(list->count, 0, entity_max_stages) : 0;
-        for (i32 i = 0; i < k; ++i) stages.push_back(list->stage[i]);
+    tolv_vector<entity_base_t*> block;   // every entity of it holds a reference until the block is done
+    tolv_vector<i32> stages;
+    try {
+        for (entity_base_t* e = first; e; e = e->block_next) {
+            if (e->proc_state & (es_ready | es_removing | es_destroyed)) continue;
+            const entity_stages_t* list = e->get_init_list();
+            const i32 k = list ? std::clamp(list->count, 0, entity_max_stages) : 0;
+            for (i32 i = 0; i < k; ++i) stages.push_back(list->stage[i]);
+            block.push_back(e);
+        }
+    } catch (const std::bad_alloc&) {
+        engine_error("[entity_proc_t] %s: cannot initialise the block of %s (out of memory)", name, first->name);
+        return false;
     }
+    for (entity_base_t* e : block) host->ci_inc_refs(e->item);
     std::sort(stages.begin(), stages.end());
     stages.erase(std::unique(stages.begin(), stages.end()), stages.end());
     enter();
@@ -372,6 +374,6 @@ bool entity_proc_t::init_eblock(c_item_t* item)
         if (!(e->proc_state & (es_removing | es_destroyed | es_discarded))) e->proc_state |= es_ready;
     const bool ok = !(first->proc_state & (es_removing | es_destroyed | es_discarded));
     leave();
-    for (c_item_t* h : held) host->ci_dec_refs(h);
+    for (entity_base_t* e : block) host->ci_dec_refs(e->item);
     return ok;
 }

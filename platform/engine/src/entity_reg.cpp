@@ -4,17 +4,14 @@
 
 #include <strings.h>
 
-#include <vector>
-
 #include "engine_mem.h"
 
 namespace {
 
-std::vector<const entity_reg_t*>& records()
-{
-    static std::vector<const entity_reg_t*> list;   // registration order; borrowed
-    return list;
-}
+// Classes one program registers: the module's entities and a test's own, well below the limit.
+constexpr i32 max_classes = 1024;
+const entity_reg_t* records[max_classes];   // registration order; borrowed
+i32 record_count = 0;                       // entries of records in use
 
 }  // namespace
 
@@ -29,42 +26,43 @@ bool entity_register(const entity_reg_t* record)
         engine_error("[entity_register] class %s already registered", record->name);
         return false;
     }
-    records().push_back(record);
+    if (record_count == max_classes) {
+        engine_error("[entity_register] cannot register %s (more than %d classes)", record->name, max_classes);
+        return false;
+    }
+    records[record_count++] = record;
     return true;
 }
 
 bool entity_unregister(const entity_reg_t* record)
 {
-    std::vector<const entity_reg_t*>& list = records();
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (*it == record) {
-            list.erase(it);
-            return true;
-        }
+    for (i32 i = 0; i < record_count; ++i) {
+        if (records[i] != record) continue;
+        for (--record_count; i < record_count; ++i) records[i] = records[i + 1];
+        return true;
     }
     return false;
 }
 
 void entity_unregister_all()
 {
-    records().clear();
+    record_count = 0;
 }
 
 const entity_reg_t* entity_find_class(const char* name)
 {
     if (!name) return nullptr;
-    for (const entity_reg_t* record : records())
-        if (strcasecmp(record->name, name) == 0) return record;
+    for (i32 i = 0; i < record_count; ++i)
+        if (strcasecmp(records[i]->name, name) == 0) return records[i];
     return nullptr;
 }
 
 i32 entity_class_count()
 {
-    return static_cast<i32>(records().size());
+    return record_count;
 }
 
 const entity_reg_t* entity_class_at(i32 index)
 {
-    const std::vector<const entity_reg_t*>& list = records();
-    return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < record_count ? records[index] : nullptr;
 }

@@ -19,7 +19,7 @@ enum token_kind_e { tk_end, tk_word, tk_string, tk_open, tk_close, tk_colon, tk_
 
 struct token_t {
     token_kind_e kind = tk_end;
-    std::string text;   // word or string contents, escapes resolved; the bad character
+    tolv_string text;   // word or string contents, escapes resolved; the bad character
     i32 line = 1;
 };
 
@@ -71,7 +71,8 @@ private:
             } else if (*p == ' ' || *p == '\t' || *p == '\r') {
                 ++p;
             } else if (*p == '#' || (*p == '/' && p + 1 < end && p[1] == '/')) {
-                while (p < end && *p != '\n') ++p;
+                // A zero byte ends the comment, so that the reader meets it as damage.
+                while (p < end && *p != '\n' && *p != 0) ++p;
             } else {
                 return;
             }
@@ -104,7 +105,7 @@ public:
         advance();
     }
 
-    bool file(std::vector<esc_node_t>* out)
+    bool file(tolv_vector<esc_node_t>* out)
     {
         while (cur.kind != tk_end) {
             if (!(cur.kind == tk_word && cur.text == "entity")) return fail("expected \"entity\"");
@@ -137,7 +138,7 @@ private:
     }
 
     // A quoted text or a bare word.
-    bool text_token(std::string* out, const char* what)
+    bool text_token(tolv_string* out, const char* what)
     {
         if (cur.kind != tk_string && cur.kind != tk_word) return fail(what);
         *out = cur.text;
@@ -197,7 +198,7 @@ private:
     }
 };
 
-i32 count_nodes(const std::vector<esc_node_t>& nodes)
+i32 count_nodes(const tolv_vector<esc_node_t>& nodes)
 {
     i32 n = 0;
     for (const esc_node_t& node : nodes) n += 1 + count_nodes(node.children);
@@ -216,21 +217,24 @@ i32 esc_load(c_item_t* item)
         return 0;
     }
     const i64 size = host->vfs_fstat(file);
-    std::string text;
+    char* text = nullptr;
     bool ok = size >= 0 && size < (i64(1) << 30);
     if (ok) {
-        text.resize(static_cast<size_t>(size));
-        ok = size == 0 || host->vfs_read(file, text.data(), static_cast<i32>(size)) == static_cast<i32>(size);
+        text = static_cast<char*>(engine_alloc(static_cast<size_t>(size) + 1));
+        if (!text) {
+            host->vfs_close(file);
+            engine_error("[esc] cannot read %s (out of memory)", path);
+            return 0;
+        }
+        ok = size == 0 || host->vfs_read(file, text, static_cast<i32>(size)) == static_cast<i32>(size);
     }
     host->vfs_close(file);
-    if (!ok) {
-        engine_error("[esc] cannot read %s", path);
-        return 0;
-    }
-    esc_block_t* block = esc_block_t::parse(text.data(), text.size(), path);
+    esc_block_t* block = ok ? esc_block_t::parse(text, static_cast<size_t>(size), path) : nullptr;
+    engine_free(text);
+    if (!ok) engine_error("[esc] cannot read %s", path);
     if (!block) return 0;
     item->data = block;
-    item->size = text.size();
+    item->size = static_cast<size_t>(size);
     item->flags |= ci_resident;
     return 1;
 }
@@ -334,15 +338,27 @@ esc_block_t* esc_block_t::parse(const char* text, size_t length, const char* nam
 {
     if (!name) name = "(script)";
     if (!text && length > 0) return nullptr;
-    esc_block_t* block = new (std::nothrow) esc_block_t;
-    if (!block) return nullptr;
-    block->path = name;
-    esc_parser_t parser(text ? text : "", length, name);
-    if (!parser.file(&block->entities)) {
-        delete block;
-        return nullptr;
+    esc_block_t* block = new esc_block_t;
+    try {
+        if (!block) throw std::bad_alloc();
+        block->path = name;
+        esc_parser_t parser(text ? text : "", length, name);
+        if (parser.file(&block->entities)) return block;
+    } catch (const std::bad_alloc&) {
+        engine_error("[esc] %s: out of memory", name);
     }
-    return block;
+    delete block;
+    return nullptr;
+}
+
+void* esc_block_t::operator new(size_t size) noexcept
+{
+    return engine_alloc(size);
+}
+
+void esc_block_t::operator delete(void* block) noexcept
+{
+    engine_free(block);
 }
 
 i32 esc_block_t::entity_count() const

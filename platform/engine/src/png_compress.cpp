@@ -44,10 +44,23 @@ void report_warning(png_structp, png_const_charp text)
     if (host->warning) host->warning("[png] %s", text);
 }
 
+// libpng and its zlib take their memory from the host; a block it cannot have ends the picture
+// through report_error.
+png_voidp alloc_block(png_structp, png_alloc_size_t size)
+{
+    return engine_alloc(size);
+}
+
+void free_block(png_structp, png_voidp block)
+{
+    engine_free(block);
+}
+
 // Everything libpng may jump out of lives here, with no object that needs destroying.
 bool write_png(png_target_t* target, i32 width, i32 height, const u8* pixels, i32 channels, bool bottom_up)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &report_error, &report_warning);
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, &report_error, &report_warning,
+                                                nullptr, &alloc_block, &free_block);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {

@@ -1,21 +1,6 @@
 #include "tolv/vprocess.h"
 
-#include <cstdio>
-
-#include "tolv/engine.h"
-
-namespace {
-
-constexpr size_t line_size = 1024;   // longest message text; longer texts are cut
-
-void emit(void (*out)(const char*, ...), const char* name, const char* format, va_list args)
-{
-    char text[line_size];
-    std::vsnprintf(text, sizeof text, format, args);
-    if (out) out("%s: %s", name, text);
-}
-
-}  // namespace
+#include "engine_mem.h"
 
 vprocess_t::vprocess_t(i32 priority_) : priority(priority_)
 {
@@ -62,7 +47,7 @@ void vprocess_t::verbose(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    emit(tolv_host()->verbose, name, format, args);
+    engine_report(tolv_host()->verbose, name, format, args);
     va_end(args);
 }
 
@@ -70,7 +55,7 @@ void vprocess_t::warning(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    emit(tolv_host()->warning, name, format, args);
+    engine_report(tolv_host()->warning, name, format, args);
     va_end(args);
 }
 
@@ -84,22 +69,22 @@ void vprocess_t::error(const char* format, ...)
 
 void vprocess_t::vmessage(const char* format, va_list args)
 {
-    emit(tolv_host()->message, name, format, args);
+    engine_report(tolv_host()->message, name, format, args);
 }
 
 void vprocess_t::verror(const char* format, va_list args)
 {
-    emit(tolv_host()->error, name, format, args);
+    engine_report(tolv_host()->error, name, format, args);
 }
 
 void* vprocess_t::operator new(size_t size) noexcept
 {
-    return tolv_host()->mem_sys_alloc(size);
+    return engine_alloc(size);
 }
 
 void vprocess_t::operator delete(void* block)
 {
-    tolv_host()->mem_sys_free(block);
+    engine_free(block);
 }
 
 dlguard_proc_t::dlguard_proc_t() : vprocess_t(0)

@@ -732,7 +732,7 @@ TEST_F(common_proc_test_t, storing_rewrites_one_device_and_keeps_the_others)
     const def_obj_t* mine = back.get(1);
     EXPECT_EQ(mine->name, "headless");
     std::vector<std::string> keys;
-    for (const def_key_t& k : mine->keys) keys.push_back(k.name + "=" + k.value);
+    for (const def_key_t& k : mine->keys) keys.push_back(std::string(k.name.c_str()) + "=" + k.value.c_str());
     const std::vector<std::string> expected = {"device_switch=0",  "tex_depth=2",      "tex_detail=2", "tex_filter_min=1",
                                                "tex_filter_mag=1", "tex_filter_mip=0", "anisotropy=1"};
     EXPECT_EQ(keys, expected) << "stale keys go, driver_version is never stored";

@@ -84,6 +84,42 @@ TEST_F(game_dl_ops_t_loaded, a_failed_client_allocation_is_reported_and_stage_0_
     EXPECT_EQ((process_names()), (std::vector<std::string>{"game_dlguard"}));
 }
 
+// The whole headless boot with the n-th host allocation failing, for every n the boot makes:
+// each run ends with a message, takes back every block and leaves no process or cache item
+// (the fixture's TearDown checks those); the sanitizers watch for the rest.
+class game_dl_ops_t_boot : public module_fixture_t {
+protected:
+    // Loads and boots on the game's data folder as the program does, stopping at the first step
+    // that fails: bind, start, stage 0, stage 1, five frames, then every process ended and the
+    // module unloaded.
+    bool boot_and_quit()
+    {
+        if (tw__vfs_mount_device("/", TW_SOURCE_DIR "/data", 0, 0) < 0) return false;
+        if (!load_module()) return false;
+        const bool ok = ops->bind(host_module()) && ops->start() && ops->stage(0, 0, 0, 0) && ops->stage(0, 0, 1, 0);
+        if (ok) run_frames(5);
+        shutdown();
+        return ok;
+    }
+};
+
+TEST_F(game_dl_ops_t_boot, every_failed_allocation_ends_with_a_message_and_leaks_nothing)
+{
+    bool first = true;
+    const auto clean_host = [this, &first] {
+        if (!first) {   // a clean host for every run but the first, which the fixture set up
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        // Stage 1 reads the localisation text through the cache.
+        write_file("/scripts/local.def", "translate {\n    g_hello = \"Hello\"\n    g_oc_notrigger = \"none\"\n}\n");
+    };
+    const i64 count = fail_each_allocation(clean_host, [this] { return boot_and_quit(); });
+    RecordProperty("boot_allocations", static_cast<int>(count));
+    std::printf("a headless boot makes %lld host allocations; each was failed once\n", static_cast<long long>(count));
+}
+
 TEST_F(game_dl_ops_t_loaded, stage_1_without_the_localisation_text_still_succeeds)
 {
     ASSERT_TRUE(load_module());

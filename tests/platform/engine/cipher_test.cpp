@@ -154,4 +154,19 @@ TEST_F(cipher_test_t, files_are_enciphered_in_place_and_deciphered)
     EXPECT_EQ(host_memory_live_blocks(), 0);
 }
 
+TEST_F(cipher_test_t, a_key_without_memory_is_null_with_a_message)
+{
+    struct row_t { const char* name; cipher_key_t* (*make)(); };
+    const row_t rows[] = {{"from a number", [] { return cipher_key_gen(7); }},
+                          {"from a text", [] { return cipher_key_gen("the hunter's key"); }}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        host_messages_reset();
+        host_memory_fail_nth(1);
+        EXPECT_EQ(r.make(), nullptr);
+        host_memory_fail_nth(0);
+        EXPECT_EQ(log_count(msg_error, "[cipher] out of memory for a key"), 1);
+    }
+}
+
 }  // namespace

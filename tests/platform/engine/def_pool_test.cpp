@@ -286,7 +286,7 @@ void fill_random(def_obj_t* o, std::mt19937* rng, int depth)
         }
         }
     }
-    if ((*rng)() % 3 == 0) o->classes.push_back(random_bytes(rng, 5));
+    if ((*rng)() % 3 == 0) o->classes.emplace_back(random_bytes(rng, 5).c_str());
     if (depth >= 3) return;
     const int children = static_cast<int>((*rng)() % 4);
     for (int i = 0; i < children; ++i) {
@@ -512,6 +512,51 @@ TEST_F(def_pool_t_test, cache_maps_plain_and_enciphered_files_to_pools)
     EXPECT_EQ(std::string(static_cast<const char*>(other->data), 5), "hello");
     tw_ci_dec_refs(other);
     def_loader_unregister();
+}
+
+// An object of many keys, every seventh given again later in other case: each key keeps its
+// first place and name and takes its last value, in the object read and in its resolved copy.
+TEST_F(def_pool_t_test, an_object_of_many_keys_reads_every_key_once)
+{
+    constexpr int key_count = 20000;
+    std::string text = "big {\n";
+    for (int i = 0; i < key_count; ++i) text += "    key" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    for (int i = 0; i < key_count; i += 7) text += "    KEY" + std::to_string(i) + " = " + std::to_string(-i) + "\n";
+    text += "}\n";
+    def_pool_t pool;
+    ASSERT_TRUE(pool.read_from(text.data(), static_cast<i32>(text.size()), "big.def"));
+    def_pool_t listed;
+    ASSERT_EQ(pool.list_to(&listed), 1);
+    for (const def_pool_t* p : {static_cast<const def_pool_t*>(&pool), static_cast<const def_pool_t*>(&listed)}) {
+        const def_obj_t* big = p->find("big");
+        ASSERT_NE(big, nullptr);
+        ASSERT_EQ(big->keys.size(), static_cast<size_t>(key_count));
+        for (int i = 0; i < key_count; ++i) {
+            const def_key_t& k = big->keys[static_cast<size_t>(i)];
+            ASSERT_EQ(k.name.c_str(), "key" + std::to_string(i));
+            ASSERT_EQ(k.value.c_str(), std::to_string(i % 7 == 0 ? -i : i));
+        }
+    }
+}
+
+// The loader claims every ".def" path; when the host has no memory for its item the mapping
+// fails, rather than giving a plain file item whose data is the text instead of a pool.
+TEST_F(def_pool_t_test, a_loader_without_memory_for_its_item_fails_the_mapping)
+{
+    write_file("/defs/plain.def", "general { area = \"zambia\" }\n");
+    host_memory_fail_nth(1);   // the item record the loader asks the cache for
+    c_item_t* item = tw_mm_map("/defs/plain.def", 0xa00);
+    host_memory_fail_nth(0);
+    EXPECT_EQ(item, nullptr);
+    if (item) tw_ci_dec_refs(item);
+    EXPECT_EQ(last_error(), "[cache] cannot map /defs/plain.def: its loader could not make the item");
+    // With memory again the same path is a pool.
+    item = tw_mm_map("/defs/plain.def", 0xa00);
+    ASSERT_NE(item, nullptr);
+    const auto* pool = static_cast<const def_pool_t*>(item->data);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_STREQ(pool->find("general")->get_value("area"), "zambia");
+    tw_ci_dec_refs(item);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tolv/entity_proc.h"
 
+#include <cstdio>
+
 #include "entity_test_classes.h"
 
 class entity_proc_t_test : public entity_fixture_t {
@@ -268,4 +270,23 @@ TEST_F(entity_proc_t_test, refuses_foreign_items)
     EXPECT_EQ(proc.entity_count(), 1u);
     proc.shutdown();
     EXPECT_EQ(cache_item_count(), 0);
+}
+
+// A level's entities from their script with the n-th host allocation failing, for every n:
+// read, cloned, initialised, handled and destroyed; each run ends with a message and gives back
+// every block and cache item.
+TEST_F(entity_proc_t_test, every_failed_allocation_of_a_script_spawn_ends_with_a_message_and_leaks_nothing)
+{
+    write_file("/abcd.esc", abcd_script);
+    const i64 count = fail_each_allocation({}, [this] {
+        entity_proc_t proc(0);
+        c_item_t* item = spawn(&proc, "/abcd.esc");
+        const bool ok = item && proc.init_eblock(item);
+        proc.handler();
+        proc.shutdown();
+        entity_log().clear();
+        EXPECT_EQ(cache_item_count(), 0);
+        return ok;
+    });
+    std::printf("script spawn: %lld host allocations, each failed once\n", static_cast<long long>(count));
 }

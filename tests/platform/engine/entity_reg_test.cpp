@@ -1,5 +1,8 @@
 #include "tolv/entity_reg.h"
 
+#include <string>
+#include <vector>
+
 #include "entity_test_classes.h"
 
 class entity_reg_t_test : public entity_fixture_t {};
@@ -20,6 +23,28 @@ TEST_F(entity_reg_t_test, refuses_a_second_class_of_the_same_name)
     EXPECT_EQ(log_count(msg_error, "[entity_register] class Test.PROBE already registered"), 1);
     EXPECT_EQ(entity_find_class("test.probe"), &probe_reg);   // the first record stays
     EXPECT_FALSE(entity_register(&probe_reg));
+}
+
+TEST_F(entity_reg_t_test, holds_1024_classes_and_refuses_more_with_a_message)
+{
+    const i32 held = entity_class_count();   // the fixture's classes
+    std::vector<std::string> names;
+    for (i32 i = 0; i < 1025 - held; ++i) names.push_back("test.filler" + std::to_string(i));
+    std::vector<entity_reg_t> records;
+    for (const std::string& n : names)
+        records.push_back({n.c_str(), 0, 0, nullptr, nullptr, 8, &test_create<probe_entity_t>, &test_destroy});
+    for (size_t i = 0; i + 1 < records.size(); ++i) ASSERT_TRUE(entity_register(&records[i])) << names[i];
+    EXPECT_EQ(entity_class_count(), 1024);
+    EXPECT_FALSE(entity_register(&records.back()));
+    EXPECT_EQ(log_count(msg_error, "[entity_register] cannot register " + names.back() + " (more than 1024 classes)"), 1);
+    EXPECT_EQ(entity_find_class(names.back().c_str()), nullptr);
+    // Taking one out makes room again, and the order of the others stays.
+    ASSERT_TRUE(entity_unregister(&records[0]));
+    EXPECT_EQ(entity_class_at(held), &records[1]);
+    EXPECT_TRUE(entity_register(&records.back()));
+    EXPECT_EQ(entity_class_at(1023), &records.back());
+    for (const entity_reg_t& r : records) entity_unregister(&r);
+    EXPECT_EQ(entity_class_count(), held);
 }
 
 TEST_F(entity_reg_t_test, refuses_incomplete_records)

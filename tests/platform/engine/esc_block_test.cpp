@@ -8,7 +8,12 @@ struct damaged_case_t {
     const char* name;
     const char* text;
     const char* message;   // the exact error
+    size_t length = 0;     // bytes of text; 0: up to its terminating zero
 };
+
+// Zero bytes inside comments: damage like a zero byte anywhere else.
+const char zero_in_hash_comment[] = "entity \"a\" {\n # a\0b\n}";
+const char zero_in_slash_comment[] = "// a\0b\nentity \"a\" {}";
 
 const damaged_case_t damaged_cases[] = {
     {"no_entity_word", "thing \"a\" {}", "[esc] t.esc:1: expected \"entity\""},
@@ -20,6 +25,10 @@ const damaged_case_t damaged_cases[] = {
      "[esc] t.esc:3: expected a value name or \"}\" (found the end of the script)"},
     {"stray_character", "entity \"a\" {\n ; }", "[esc] t.esc:2: expected \"name\", \"evalues\", \"entity\" or \"}\" (found ';')"},
     {"unknown_word", "entity \"a\" { colour \"red\" }", "[esc] t.esc:1: expected \"name\", \"evalues\", \"entity\" or \"}\""},
+    {"zero_byte_in_hash_comment", zero_in_hash_comment,
+     "[esc] t.esc:2: expected \"name\", \"evalues\", \"entity\" or \"}\" (found byte 0x00)", sizeof zero_in_hash_comment - 1},
+    {"zero_byte_in_slash_comment", zero_in_slash_comment, "[esc] t.esc:1: expected \"entity\" (found byte 0x00)",
+     sizeof zero_in_slash_comment - 1},
 };
 
 class esc_damaged_t : public entity_fixture_t, public testing::WithParamInterface<damaged_case_t> {};
@@ -27,7 +36,7 @@ class esc_damaged_t : public entity_fixture_t, public testing::WithParamInterfac
 TEST_P(esc_damaged_t, is_refused_with_file_and_line)
 {
     const damaged_case_t& c = GetParam();
-    EXPECT_EQ(esc_block_t::parse(c.text, std::strlen(c.text), "t.esc"), nullptr);
+    EXPECT_EQ(esc_block_t::parse(c.text, c.length ? c.length : std::strlen(c.text), "t.esc"), nullptr);
     EXPECT_EQ(log_count(msg_error, c.message), 1) << (log_lines().empty() ? "" : log_lines().back().text);
 }
 INSTANTIATE_TEST_SUITE_P(cases, esc_damaged_t, testing::ValuesIn(damaged_cases),

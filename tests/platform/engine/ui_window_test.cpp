@@ -1,5 +1,6 @@
 #include "tolv/ui_window.h"
 
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -75,6 +76,20 @@ TEST_F(ui_window_t_test, a_window_gets_its_handler_from_the_layout)
     EXPECT_TRUE(ui_wremove(item));
     EXPECT_FALSE(ui_wremove(item));   // no longer inserted (and no longer alive)
     EXPECT_EQ(entity_live_count(), 0);
+}
+
+// A window from its layout with the n-th host allocation failing, for every n: each run ends
+// with a message, and nothing of the window stays.
+TEST_F(ui_window_t_test, every_failed_allocation_of_an_insertion_ends_with_a_message_and_leaks_nothing)
+{
+    const i64 count = fail_each_allocation({}, [] {
+        c_item_t* item = ui_winsert("Menu", "Main", 0, "/ui/w.esc", true);
+        const bool ok = item && ui_window_of(item) && ui_wremove(item);
+        EXPECT_EQ(ui_window_count(), 0);
+        EXPECT_EQ(entity_live_count(), 0);
+        return ok;
+    });
+    std::printf("window insertion: %lld host allocations, each failed once\n", static_cast<long long>(count));
 }
 
 TEST_F(ui_window_t_test, a_window_held_elsewhere_outlives_its_removal)

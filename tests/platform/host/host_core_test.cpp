@@ -161,4 +161,14 @@ TEST_F(host_core_t, every_spelling_of_a_plugin_path_registers_it_once)
     EXPECT_LT(tw_dll_register("lib/../../psm"), 0);
 }
 
+TEST_F(host_core_t, registering_a_plugin_without_a_path_is_refused_with_a_message)
+{
+    for (const char* path : {"", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(path ? "empty path" : "null path");
+        host_messages_reset();
+        EXPECT_LT(tw_dll_register(path), 0);
+        EXPECT_EQ(log_count(msg_error, "[dll] cannot register a library without a path"), 1);
+    }
+}
+
 }  // namespace

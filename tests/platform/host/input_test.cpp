@@ -14,6 +14,7 @@
 #include "platform/testkit/testkit.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
+#include "tolv/engine.h"
 
 namespace {
 
@@ -22,12 +23,14 @@ const inp_impulse_def_t game_impulses[] = {
     {100, "forward"}, {101, "backward"}, {130, "weap_fire"}, {134, "weap_irons"}, {156, "photopose"}, {0, nullptr},
 };
 
-// A clean host with devices and the impulses above.
+// A clean host with devices and the impulses above; the engine bound, as the program binds it
+// before anything stores bindings into its definition pools.
 class input_t : public testing::Test {
 protected:
     void SetUp() override
     {
         host_reset_all();
+        ASSERT_TRUE(tolv_engine_bind(host_module()));
         ASSERT_TRUE(tw_inp_init_devices());
         ASSERT_TRUE(tw_inp_init_input(game_impulses));
     }
@@ -382,6 +385,18 @@ impulses {
     mouse1 { impulse = "weap_fire" }
 }
 )";
+
+// Storing with the n-th host allocation failing, for every n the store makes: a message, and
+// every block given back.
+TEST_F(input_t, a_store_without_memory_fails_with_a_message_and_leaks_nothing)
+{
+    ASSERT_TRUE(bind("w", "forward"));
+    ASSERT_TRUE(tw__inp_bind_command(trigger("f12"), "say \"a long command for a key\"", false));
+    fail_each_allocation({}, [] {
+        def_obj_t stored("bindings");
+        return tw_inp_store_bindings(&stored);
+    });
+}
 
 TEST_F(input_t, bindings_survive_a_store_and_restore)
 {

@@ -2,10 +2,8 @@
 // based on other objects (its classes) from which it inherits the keys it lacks.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "tolv/def_pool.h"
+#include "tolv/engine_alloc.h"
 #include "tolv/types.h"
 
 // Types of def_key_t::type: how the value is written, and what the reader found.
@@ -19,21 +17,24 @@ constexpr u8 def_binary = 6;   // <00ff10>
 
 // A key of an object. An indexed key is a key whose name is the base name followed by the index in
 // at least two decimal digits ("challenge" index 2 is the key "challenge02").
-struct def_visit_t;   // the objects one look-up has searched already (def_obj.cpp)
+struct def_visit_t;        // the objects one look-up has searched already (def_obj.cpp)
+class def_name_index_t;    // names of a list by position (def_names.h)
 
 struct def_key_t {
-    std::string name;    // full key name as written
+    tolv_string name;     // full key name as written
     u8 type = def_string; // def_string .. def_binary
-    std::string value;   // text form ("1 2 3" for a point); the raw bytes of a binary key
+    tolv_string value;    // text form ("1 2 3" for a point); the raw bytes of a binary key
 };
 
 class TOLV_API def_obj_t : public def_pool_t {
 public:
-    std::string name;                  // object name, indexed objects with their index suffix
-    std::vector<std::string> classes;  // base objects by name, nearest first
-    std::vector<def_key_t> keys;       // own keys in file order
+    tolv_string name;                  // object name, indexed objects with their index suffix
+    tolv_vector<tolv_string> classes;  // base objects by name, nearest first
+    tolv_vector<def_key_t> keys;       // own keys in file order
 
-    explicit def_obj_t(const char* object_name = "", i32 index = -1);
+    // An object of that name. When the host has no memory for the name, the refusal is reported
+    // and the object stays unnamed; def_pool_t::new_object gives null instead.
+    explicit def_obj_t(const char* object_name = "", i32 index = -1) noexcept;
 
     const char* get_name() const { return name.c_str(); }
 
@@ -56,7 +57,8 @@ public:
     // The bytes of a binary key and their number, or null (size 0) when missing or not binary.
     const u8* get_binary(const char* key, u32* size, i32 index = -1) const;
 
-    // Setters replace the own key of that name (keeping its place) or append a new one.
+    // Setters replace the own key of that name (keeping its place) or append a new one. Each
+    // returns false, and leaves the object as it was, when the host has no memory (reported).
     bool set_value(const char* key, const char* text, i32 index = -1);
     bool set_int(const char* key, i32 value, i32 index = -1);
     bool set_real(const char* key, f32 value, i32 index = -1);
@@ -69,11 +71,13 @@ public:
 
     // Classes: true when the object is based on the named object, directly or through its bases.
     bool based_on(const char* class_name) const;
-    // Makes the named object this object's only direct base.
-    void inherit_from(const char* base_name);
+    // Makes the named object this object's only direct base; false, and no base, when the host
+    // has no memory for the name (reported).
+    bool inherit_from(const char* base_name);
 
     // Replaces keys, children and classes with a deep copy of source's; the name stays. With
     // resolve, inherited keys become own keys and the classes list holds the whole base chain.
+    // False, and the object as it was, when the host has no memory (reported).
     bool clone(const def_obj_t* source, bool resolve = true);
 
     // Keys and children removed; the name and the classes stay.
@@ -81,10 +85,11 @@ public:
 
 private:
     bool set_typed(const char* key, i32 index, u8 type, const char* value, size_t length);
+    void copy_from(const def_obj_t* source, bool resolve);   // clone's work; throws std::bad_alloc
     // The walks below search each object's bases once per look-up, so bases that branch and
     // loop cost one visit per object, not one per path.
     const def_key_t* find_key_depth(const char* key, i32 index, i32 depth, def_visit_t* visit) const;
     bool based_on_depth(const char* class_name, i32 depth, def_visit_t* visit) const;
-    void collect_chain(std::vector<std::string>* out, i32 depth, def_visit_t* visit) const;
-    void collect_keys(std::vector<const def_key_t*>* out, i32 depth, def_visit_t* visit) const;
+    void collect_chain(tolv_vector<tolv_string>* out, i32 depth, def_visit_t* visit) const;
+    void collect_keys(tolv_vector<const def_key_t*>* out, def_name_index_t* seen, i32 depth, def_visit_t* visit) const;
 };

@@ -2,9 +2,7 @@
 // definition object holds below itself. Names compare without regard to case and keep their case.
 #pragma once
 
-#include <string>
-#include <vector>
-
+#include "tolv/engine_alloc.h"
 #include "tolv/types.h"
 
 class def_obj_t;
@@ -16,28 +14,37 @@ constexpr i32 def_max_depth = 32;   // deepest nesting of objects in a text, and
 // decimal digits ("tier" index 3 is the object "tier03").
 class TOLV_API def_pool_t {
 public:
-    std::vector<def_obj_t*> objects;      // child objects in file order; owned
-    def_pool_t* parent = nullptr;         // the pool that holds this one as an object; null for a root; borrowed
-    std::vector<def_pool_t*> extdefs;     // external definitions searched for bases; owned
-    std::vector<std::string> extdef_paths; // VFS paths of extdefs, in the same order
+    tolv_vector<def_obj_t*> objects;       // child objects in file order; owned
+    def_pool_t* parent = nullptr;          // the pool that holds this one as an object; null for a root; borrowed
+    tolv_vector<def_pool_t*> extdefs;      // external definitions searched for bases; owned
+    tolv_vector<tolv_string> extdef_paths; // VFS paths of extdefs, in the same order
 
     def_pool_t() = default;
     virtual ~def_pool_t();
     def_pool_t(const def_pool_t&) = delete;
     def_pool_t& operator=(const def_pool_t&) = delete;
 
+    // Pools and objects live in the host's memory; new gives null when the host has none.
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
+
     i32 count() const { return static_cast<i32>(objects.size()); }
     def_obj_t* get(i32 i) const { return i >= 0 && i < count() ? objects[static_cast<size_t>(i)] : nullptr; }
 
     // The object at a dotted path below this pool; index (>= 0) applies to the last part. With
-    // create, missing parts are made and added. The first of several objects of one name wins.
+    // create, missing parts are made and added (null when the host has no memory, reported). The
+    // first of several objects of one name wins.
     def_obj_t* find(const char* path, i32 index = -1, bool create = false);
     const def_obj_t* find(const char* path, i32 index = -1) const;
 
     // A new object not yet in any pool (the caller adds it or deletes it); with an index >= 0 the
-    // name is the base name followed by the index ("%s%02d").
+    // name is the base name followed by the index ("%s%02d"). Null when the host has no memory
+    // (reported).
     static def_obj_t* new_object(const char* name, i32 index = -1);
-    // Appends an object and takes it over. An object already in a pool is refused (false).
+    // Appends an object and takes it over. An object already in a pool is refused (false), and so
+    // is any object when the host has no memory (reported); a refused object stays the caller's.
     [[nodiscard]] bool add_object(def_obj_t* object);
     // Takes an object out of this pool and destroys it; false when it is not a child of this pool.
     bool remove_object(def_obj_t* object);
@@ -47,7 +54,8 @@ public:
 
     // Clones every object of this pool that is based on the class (directly or through its bases)
     // into out, in pool order. With resolve, the clones carry the inherited keys as their own, so
-    // they read the same in a pool that lacks the base objects. Returns the number cloned.
+    // they read the same in a pool that lacks the base objects. Returns the number cloned; a copy
+    // the host has no memory for ends the listing (reported).
     i32 list_by_class(const char* class_name, def_pool_t* out, bool resolve = true) const;
     // Clones every object of this pool into out with inherited keys resolved; returns the number.
     i32 list_to(def_pool_t* out) const;

@@ -25,8 +25,9 @@ struct entity_reg_t {
                                       //   unless in_place, frees the memory
 };
 
-// Adds a class. Refused with a message: a record without name, create or destroy function, and
-// a name already registered (compared without regard to case); the first record stays.
+// Adds a class. Refused with a message: a record without name, create or destroy function, a
+// name already registered (compared without regard to case; the first record stays), and a
+// class beyond the 1,024 the registry holds.
 [[nodiscard]] TOLV_API bool entity_register(const entity_reg_t* record);
 // Forgets a class; a module calls it for each of its records before it is unloaded, since the
 // registry keeps pointers into the module. False when the record is not registered.

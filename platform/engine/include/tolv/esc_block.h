@@ -4,9 +4,7 @@
 // as items whose data is their block.
 #pragma once
 
-#include <string>
-#include <vector>
-
+#include "tolv/engine_alloc.h"
 #include "tolv/entity_base.h"
 #include "tolv/types.h"
 
@@ -15,18 +13,18 @@ struct ci_ops_t;
 
 // One "key" : "value" line.
 struct esc_value_t {
-    std::string key;      // exposed value name
-    std::string value;    // its text, escapes resolved
+    tolv_string key;      // exposed value name
+    tolv_string value;    // its text, escapes resolved
     i32 line;             // line in the script [>= 1]
 };
 
 // One entity of a script.
 struct esc_node_t {
-    std::string class_name;            // registered class name
-    std::string name;                  // instance name; empty: the class's default name
+    tolv_string class_name;            // registered class name
+    tolv_string name;                  // instance name; empty: the class's default name
     i32 line = 0;                      // line of its "entity" word
-    std::vector<esc_value_t> values;   // in script order; an array key repeats once per element
-    std::vector<esc_node_t> children;  // in script order
+    tolv_vector<esc_value_t> values;   // in script order; an array key repeats once per element
+    tolv_vector<esc_node_t> children;  // in script order
 };
 
 // A read script: its top-level entities in order.
@@ -34,11 +32,18 @@ class TOLV_API esc_block_t {
 public:
     static constexpr int max_depth = 32;   // entities nested deeper are refused
 
-    std::string path;                  // the name the script was read under, for messages
-    std::vector<esc_node_t> entities;  // top-level entities; the first is the block's own
+    tolv_string path;                  // the name the script was read under, for messages
+    tolv_vector<esc_node_t> entities;  // top-level entities; the first is the block's own
+
+    // Blocks live in the host's memory; new gives null when the host has none.
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 
     // Reads a script from memory. Null with a message "[esc] <name>:<line>: <what>" when the
-    // text is damaged; length bytes are read, a zero byte among them is damage too.
+    // text is damaged; length bytes are read, a zero byte among them is damage too. Null with
+    // "[esc] <name>: out of memory" when the host has no memory.
     [[nodiscard]] static esc_block_t* parse(const char* text, size_t length, const char* name);
     // Number of entities in the block, children included.
     i32 entity_count() const;
