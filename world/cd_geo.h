@@ -208,8 +208,9 @@ public:
     // Nearest primitive hit by the local segment start + t * delta, t in [0, 1], walking the
     // tree near child first and shortening the segment at every hit. Fills *t and *feature and
     // answers true on a hit. Allocates nothing; answers false for a zero-length segment.
-    [[nodiscard]] bool trace_nearest(const vec3* start, const vec3* delta, u32 spare, float* t,
-                                     u32* feature) const;
+    // A kind may answer from a walk of its own that gives the same hits.
+    [[nodiscard]] virtual bool trace_nearest(const vec3* start, const vec3* delta, u32 spare, float* t,
+                                             u32* feature) const;
 };
 
 // The segment start + t * delta prepared for slab tests against ten-sided bounds.
