@@ -9,7 +9,8 @@
 //             (spatial hash and narrow phase) and Bullet's btCollisionWorld::rayTest.
 // Each case makes exactly one pass over its 100,000 segments (4,096 for shapes, cycled) and
 // reports its hits; the peers also report how many hits agree with ours in fraction (within
-// 1e-4 of the segment). The builds run at 32,768, 131,072 and 524,288 triangles.
+// 1e-4 of the segment). The builds run at 32,768, 131,072 and 524,288 triangles. Every case
+// runs five times and the summary takes the fastest run.
 // Run by hand on a Release build, one thread.
 #include <benchmark/benchmark.h>
 
@@ -620,27 +621,29 @@ const char* const workload_names[] = {"own", "vertical", "oblique"};
 
 }  // namespace
 
-// Exactly one pass over the segments each, so the checksums count the same queries.
-BENCHMARK(trace_ours)->DenseRange(0, 2)->Iterations(segment_count);
+// Exactly one pass over the segments each, so the checksums count the same queries; five runs
+// of each, of which the summary takes the fastest.
+constexpr int runs = 5;
+BENCHMARK(trace_ours)->DenseRange(0, 2)->Iterations(segment_count)->Repetitions(runs);
 #ifdef TW_HAVE_BULLET
-BENCHMARK(trace_bullet)->DenseRange(0, 2)->Iterations(segment_count);
+BENCHMARK(trace_bullet)->DenseRange(0, 2)->Iterations(segment_count)->Repetitions(runs);
 #endif
 #ifdef TW_HAVE_EMBREE
-BENCHMARK(trace_embree)->DenseRange(0, 2)->Iterations(segment_count);
+BENCHMARK(trace_embree)->DenseRange(0, 2)->Iterations(segment_count)->Repetitions(runs);
 #endif
-BENCHMARK(shapes_ours)->Iterations(10 * shape_segment_count);
+BENCHMARK(shapes_ours)->Iterations(10 * shape_segment_count)->Repetitions(runs);
 #ifdef TW_HAVE_BULLET
-BENCHMARK(shapes_bullet)->Iterations(10 * shape_segment_count);
+BENCHMARK(shapes_bullet)->Iterations(10 * shape_segment_count)->Repetitions(runs);
 #endif
 #ifdef TW_HAVE_EMBREE
-BENCHMARK(shapes_embree)->Iterations(10 * shape_segment_count);
+BENCHMARK(shapes_embree)->Iterations(10 * shape_segment_count)->Repetitions(runs);
 #endif
-BENCHMARK(build_ours)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(build_ours)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(runs);
 #ifdef TW_HAVE_BULLET
-BENCHMARK(build_bullet)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(build_bullet)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(runs);
 #endif
 #ifdef TW_HAVE_EMBREE
-BENCHMARK(build_embree)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(build_embree)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(runs);
 #endif
 
 namespace {
@@ -689,8 +692,8 @@ int main(int argc, char** argv)
         char label[32];
         std::snprintf(label, sizeof label, "%d triangles", 2 * q * q);
         // The reporter keeps the time in the case's unit (milliseconds).
-        print_row(label, case_ns(rep, "build_ours/%d/iterations:%d", q, 3),
-                  case_ns(rep, "build_bullet/%d/iterations:%d", q, 3), case_ns(rep, "build_embree/%d/iterations:%d", q, 3));
+        print_row(label, case_ns(rep, "build_ours/%d/iterations:%d", q, 1),
+                  case_ns(rep, "build_bullet/%d/iterations:%d", q, 1), case_ns(rep, "build_embree/%d/iterations:%d", q, 1));
     }
     benchmark::Shutdown();
     return 0;
