@@ -82,21 +82,18 @@ struct tree_count_t {
 // Writes the copy into the arrays of a walk whose counts start at 0.
 struct copier_t {
     cd_bvwalk_node_t* nodes = nullptr;
-    cd_bvwalk_leaf_t* leaves = nullptr;
     cd_bvwalk_tri_t* tris = nullptr;
     u32 node_count = 0;
-    u32 leaf_count = 0;
     u32 tri_count = 0;
     const void* owner = nullptr;
     cd_bvwalk_corners_fn corners = nullptr;
     bool failed = false;
 
-    u32 leaf(const cd_bvnode_t* n, box6_t* box)
+    // The leaf's triangles at the end of the list; answers the child word, *count their number.
+    u32 leaf(const cd_bvnode_t* n, box6_t* box, u32* count)
     {
         const cd_bvleaf_t* lf = cd_as_leaf(n);
-        cd_bvwalk_leaf_t& out = leaves[leaf_count];
-        out.first = tri_count;
-        out.count = lf->count;
+        const u32 first = tri_count;
         for (u32 i = 0; i < lf->count; ++i) {
             const vec3 *a, *b, *c;
             if (!corners(owner, lf->ids[i], &a, &b, &c)) {
@@ -112,8 +109,8 @@ struct copier_t {
             box->add(*b);
             box->add(*c);
         }
-        out.count = tri_count - out.first;
-        return cd_bvwalk_leaf_bit | leaf_count++;
+        *count = tri_count - first;
+        return cd_bvwalk_leaf_bit | first;
     }
 
     // A node for the binary subtree below n: its two children, then the larger inner child
@@ -139,8 +136,8 @@ struct copier_t {
         cd_bvwalk_node_t& out = nodes[index];
         for (int k = 0; k < 4; ++k) {
             box6_t b;
-            u32 ref = 0;
-            if (k < count) ref = kids[k]->is_leaf() ? leaf(kids[k], &b) : node(kids[k], &b);
+            u32 ref = 0, tris_below = 0;
+            if (k < count) ref = kids[k]->is_leaf() ? leaf(kids[k], &b, &tris_below) : node(kids[k], &b);
             if (k < count && b.lo[0] <= b.hi[0]) {
                 float reach = 0.0f;
                 for (int a = 0; a < 3; ++a) reach = std::fmax(reach, std::fmax(std::fabs(b.lo[a]), std::fabs(b.hi[a])));
@@ -158,15 +155,13 @@ struct copier_t {
                 nodes[index].box[2 * a + 1][k] = b.hi[a];
             }
             out.child[k] = ref;
+            out.count[k] = tris_below;
         }
         return index;
     }
 };
 
-size_t align16(size_t n)
-{
-    return (n + 15u) & ~static_cast<size_t>(15u);
-}
+constexpr uintptr_t node_line = alignof(cd_bvwalk_node_t);
 
 // The shapes' two-sided segment/triangle test on a prepared triangle: the same operations in
 // the same order, so both answer alike to the last bit.
@@ -203,9 +198,8 @@ void cd_bvwalk_t::clear()
     mem_free(block);
     block = nullptr;
     nodes = nullptr;
-    leaves = nullptr;
     tris = nullptr;
-    node_count = leaf_count = tri_count = 0;
+    node_count = tri_count = 0;
 }
 
 bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_corners_fn corners)
@@ -217,15 +211,16 @@ bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_co
     // A level leaves at most three children waiting; a root that is a leaf gets a node of its own.
     if (3u * (count.depth + 1u) + 1u > static_cast<u32>(cd_bvwalk_stack)) return false;
     const u32 node_room = count.inner ? count.inner : 1u;
-    const size_t node_bytes = align16(sizeof(cd_bvwalk_node_t) * node_room);
-    const size_t leaf_bytes = align16(sizeof(cd_bvwalk_leaf_t) * count.leaves);
+    if (count.ids >= cd_bvwalk_leaf_bit) return false;
+    const size_t node_bytes = sizeof(cd_bvwalk_node_t) * node_room;
     const size_t tri_bytes = sizeof(cd_bvwalk_tri_t) * (count.ids ? count.ids : 1u);
-    u8* mem = static_cast<u8*>(mem_alloc(node_bytes + leaf_bytes + tri_bytes));
+    u8* mem = static_cast<u8*>(mem_alloc(node_line - 1 + node_bytes + tri_bytes));
     if (!mem) return false;
+    // Nodes start on a cache line, whatever alignment the host's allocator gives.
+    u8* first_node = mem + ((node_line - reinterpret_cast<uintptr_t>(mem) % node_line) % node_line);
     copier_t c;
-    c.nodes = reinterpret_cast<cd_bvwalk_node_t*>(mem);
-    c.leaves = reinterpret_cast<cd_bvwalk_leaf_t*>(mem + node_bytes);
-    c.tris = reinterpret_cast<cd_bvwalk_tri_t*>(mem + node_bytes + leaf_bytes);
+    c.nodes = reinterpret_cast<cd_bvwalk_node_t*>(first_node);
+    c.tris = reinterpret_cast<cd_bvwalk_tri_t*>(first_node + node_bytes);
     c.owner = owner;
     c.corners = corners;
     box6_t all;
@@ -233,8 +228,10 @@ bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_co
         // One node whose first slot is the leaf.
         cd_bvwalk_node_t& n = c.nodes[c.node_count++];
         box6_t b;
-        n.child[0] = c.leaf(root, &b);
-        for (int k = 1; k < 4; ++k) n.child[k] = 0;
+        u32 tris_below = 0;
+        n.child[0] = c.leaf(root, &b, &tris_below);
+        n.count[0] = tris_below;
+        for (int k = 1; k < 4; ++k) n.child[k] = n.count[k] = 0;
         const bool any = b.lo[0] <= b.hi[0];
         for (int a = 0; a < 3; ++a) {
             float reach = std::fmax(std::fabs(b.lo[a]), std::fabs(b.hi[a]));
@@ -253,10 +250,8 @@ bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_co
     }
     block = mem;
     nodes = c.nodes;
-    leaves = c.leaves;
     tris = c.tris;
     node_count = c.node_count;
-    leaf_count = c.leaf_count;
     tri_count = c.tri_count;
     return true;
 }
@@ -276,7 +271,8 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
     }
 
     struct pending_t {
-        u32 ref;        // node index or leaf
+        u32 ref;        // node index, or leaf bit and first triangle
+        u32 count;      // triangles of a leaf
         float t_enter;  // where the segment enters it
     };
     pending_t pending[cd_bvwalk_stack];
@@ -284,6 +280,7 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
     float best = 1.0f;
     bool hit = false;
     u32 ref = 0;   // the root
+    u32 ref_count = 0;
 
 #if defined(__SSE2__)
     const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
@@ -324,7 +321,7 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
                 int count = 0;
                 for (int k = 0; k < 4; ++k) {
                     if (!(mask & (1 << k))) continue;
-                    pending_t e{n.child[k], enter[k]};
+                    pending_t e{n.child[k], n.count[k], enter[k]};
                     int j = count++;
                     while (j > 0 && met[j - 1].t_enter < e.t_enter) {
                         met[j] = met[j - 1];
@@ -334,12 +331,13 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
                 }
                 for (int k = 0; k < count - 1; ++k) pending[top++] = met[k];
                 ref = met[count - 1].ref;
+                ref_count = met[count - 1].count;
                 continue;
             }
         } else {
-            const cd_bvwalk_leaf_t& lf = leaves[ref & ~cd_bvwalk_leaf_bit];
-            for (u32 i = 0; i < lf.count; ++i) {
-                const cd_bvwalk_tri_t& tri = tris[lf.first + i];
+            const cd_bvwalk_tri_t* run = tris + (ref & ~cd_bvwalk_leaf_bit);
+            for (u32 i = 0; i < ref_count; ++i) {
+                const cd_bvwalk_tri_t& tri = run[i];
                 float ti;
                 if (hit_triangle(tri, o, d, &ti) && ti <= best) {
                     best = ti;
@@ -357,6 +355,7 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
             const pending_t& p = pending[--top];
             if (p.t_enter <= best) {
                 ref = p.ref;
+                ref_count = p.count;
                 break;
             }
         }

@@ -11,18 +11,15 @@
 
 // One node: the boxes of four children, as x, y, z minima and maxima of each (slot k of every
 // row is child k), and the children. An unused slot has an empty box that no segment enters.
-struct alignas(16) cd_bvwalk_node_t {
+// Two cache lines, and a leaf's triangles are found without a further record.
+struct alignas(64) cd_bvwalk_node_t {
     float box[6][4];    // min x, max x, min y, max y, min z, max z of the four children
-    u32 child[4];       // node index, or cd_bvwalk_leaf_bit | leaf index; unused slots 0
+    u32 child[4];       // node index, or cd_bvwalk_leaf_bit | index of the leaf's first triangle
+    u32 count[4];       // triangles of a leaf child; 0 for a node or an unused slot
 };
+static_assert(sizeof(cd_bvwalk_node_t) == 128, "a node fills two cache lines");
 
 constexpr u32 cd_bvwalk_leaf_bit = 0x80000000u;   // marks a child that is a leaf
-
-// A leaf: a run of triangles.
-struct cd_bvwalk_leaf_t {
-    u32 first;   // index of its first triangle
-    u32 count;   // triangles in the run
-};
 
 // A triangle as the segment test reads it: corner a, edges b - a and c - a.
 struct cd_bvwalk_tri_t {
@@ -42,12 +39,10 @@ constexpr int cd_bvwalk_stack = 256;
 
 class cd_bvwalk_t {
 public:
-    u8* block = nullptr;                 // nodes, leaves and triangles in one allocation; owned
-    const cd_bvwalk_node_t* nodes = nullptr;   // node 0 is the root; inside block
-    const cd_bvwalk_leaf_t* leaves = nullptr;  // inside block
+    u8* block = nullptr;                 // nodes and triangles in one allocation; owned
+    const cd_bvwalk_node_t* nodes = nullptr;   // node 0 is the root; inside block, 64-aligned
     const cd_bvwalk_tri_t* tris = nullptr;     // inside block
     u32 node_count = 0;
-    u32 leaf_count = 0;
     u32 tri_count = 0;
 
     cd_bvwalk_t() = default;
