@@ -21,11 +21,8 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_host.h"
 #include "bench/ratio_reporter.h"
-#include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
-#include "tests/support/module_host.h"
-#include "tolv/engine.h"
 #include "world/cd_geo_box.h"
 #include "world/cd_geo_mesh.h"
 #include "world/cd_geo_sphere.h"
@@ -51,15 +48,6 @@ struct segment_t {
     vec3 start, delta;
 };
 
-void ensure_host()
-{
-    static bool done = false;
-    if (done) return;
-    host_reset_all();
-    if (!tolv_engine_bind(host_module())) std::printf("the engine does not bind\n");
-    module_bind_host_for_tests();
-    done = true;
-}
 
 // A square height grid of quads_per_side^2 quads (two triangles each), cut into meshes of
 // 128 x 128 quads.
@@ -115,7 +103,7 @@ struct terrain_t {
 
     cd_geo_mesh_t* build_ours() const
     {
-        ensure_host();
+        bench_bind_host();
         cd_geo_mesh_t* mesh = new cd_geo_mesh_t(4);
         for (size_t i = 0; i < corners.size(); ++i)
             if (!mesh->add_mesh(corners[i].data(), static_cast<u32>(corners[i].size()), indices[i].data(),
@@ -342,15 +330,17 @@ void count_peer(const mesh_workload_t& w, size_t i, float t, i64* hits, i64* agr
     if (!w.ours_t.empty() && std::fabs(w.ours_t[i] - t) < 1e-4f) ++*agree;
 }
 
-#ifdef TW_HAVE_BULLET
-void trace_bullet(benchmark::State& state)
+// One pass of a peer over a workload's segments, the peer made on first use.
+template <typename peer_t>
+void trace_peer(benchmark::State& state, std::unique_ptr<peer_t> mesh_workload_t::*slot)
 {
     mesh_workload_t& w = workload(static_cast<int>(state.range(0)));
-    if (!w.bullet) w.bullet = std::make_unique<bullet_mesh_t>(*w.terrain);
+    if (!(w.*slot)) w.*slot = std::make_unique<peer_t>(*w.terrain);
+    const peer_t& peer = *(w.*slot);
     size_t i = 0;
     i64 hits = 0, agree = 0;
     for (auto _ : state) {
-        const float t = w.bullet->trace(w.segments[i]);
+        const float t = peer.trace(w.segments[i]);
         benchmark::DoNotOptimize(t);
         count_peer(w, i, t, &hits, &agree);
         if (++i == w.segments.size()) i = 0;
@@ -358,39 +348,24 @@ void trace_bullet(benchmark::State& state)
     state.SetLabel(w.name);
     state.counters["hits"] = static_cast<double>(hits);
     state.counters["agree"] = static_cast<double>(agree);
+}
+
+#ifdef TW_HAVE_BULLET
+void trace_bullet(benchmark::State& state)
+{
+    trace_peer(state, &mesh_workload_t::bullet);
 }
 #endif
 
 #ifdef TW_HAVE_EMBREE
 void trace_embree(benchmark::State& state)
 {
-    mesh_workload_t& w = workload(static_cast<int>(state.range(0)));
-    if (!w.embree) w.embree = std::make_unique<embree_scene_t>(*w.terrain);
-    size_t i = 0;
-    i64 hits = 0, agree = 0;
-    for (auto _ : state) {
-        const float t = w.embree->trace(w.segments[i]);
-        benchmark::DoNotOptimize(t);
-        count_peer(w, i, t, &hits, &agree);
-        if (++i == w.segments.size()) i = 0;
-    }
-    state.SetLabel(w.name);
-    state.counters["hits"] = static_cast<double>(hits);
-    state.counters["agree"] = static_cast<double>(agree);
+    trace_peer(state, &mesh_workload_t::embree);
 }
 #endif
 
 // --- boxes and spheres ---
 
-struct lcg_t {
-    u32 s = 12345;
-    float next()
-    {
-        s = s * 1664525u + 1013904223u;
-        return static_cast<float>(s >> 8) / 16777216.0f;
-    }
-    float range(float lo, float hi) { return lo + (hi - lo) * next(); }
-};
 
 struct shape_rec_t {
     vec3 centre;
@@ -404,7 +379,7 @@ struct shape_data_t {
     std::vector<float> ours_d;   // distance to the nearest hit per segment, -1 for none
     shape_data_t()
     {
-        lcg_t r;
+        bench_lcg_t r;
         for (int i = 0; i < shape_count; ++i) {
             shape_rec_t s;
             s.centre = vec3(r.range(-shape_world_half, shape_world_half), r.range(0, 200),
@@ -442,7 +417,7 @@ void count_shape_peer(size_t i, float d, i64* hits, i64* agree)
 
 void shapes_ours(benchmark::State& state)
 {
-    ensure_host();
+    bench_bind_host();
     shape_data_t& data = shape_data();
     physproc proc;
     std::vector<cd_geo_t*> geoms;

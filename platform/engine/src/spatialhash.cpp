@@ -472,23 +472,28 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
         }
         // A long segment: column by column along x, then y, then z, the cells whose slabs it
         // passes through, each range grown by the tolerance so that no rounding loses a cell.
+        // span() gives the cells on axis a between fractions t0 and t1, within the box's cells.
+        auto span = [&](int a, double t0, double t1, i32 lvl, double tol, const i32* cl, const i32* ch, i32* c0,
+                        i32* c1) {
+            const double p0 = seg.o[a] + seg.d[a] * t0, p1 = seg.o[a] + seg.d[a] * t1;
+            *c0 = std::max(cl[a], cell_of(f32(std::min(p0, p1) - tol), inv_edge[lvl]));
+            *c1 = std::min(ch[a], cell_of(f32(std::max(p0, p1) + tol), inv_edge[lvl]));
+        };
         bool full = false;
         for (i32 x = lo[0]; x <= hi[0] && !stopped && !full; ++x) {
             const f32 col_min[3] = {f32(x * edge), box_lo[1], box_lo[2]};
             const f32 col_max[3] = {f32((x + 1.0) * edge), box_hi[1], box_hi[2]};
             double ta, tb;
             if (!seg.in_box(col_min, col_max, pad, &ta, &tb)) continue;
-            const double ya = seg.o[1] + seg.d[1] * ta, yb = seg.o[1] + seg.d[1] * tb;
-            const i32 y0 = std::max(lo[1], cell_of(f32(std::min(ya, yb) - pad), inv_edge[level]));
-            const i32 y1 = std::min(hi[1], cell_of(f32(std::max(ya, yb) + pad), inv_edge[level]));
+            i32 y0, y1;
+            span(1, ta, tb, level, pad, lo, hi, &y0, &y1);
             for (i32 y = y0; y <= y1 && !stopped && !full; ++y) {
                 const f32 row_min[3] = {col_min[0], f32(y * edge), box_lo[2]};
                 const f32 row_max[3] = {col_max[0], f32((y + 1.0) * edge), box_hi[2]};
                 double tc, td;
                 if (!seg.in_box(row_min, row_max, pad, &tc, &td)) continue;
-                const double za = seg.o[2] + seg.d[2] * tc, zb = seg.o[2] + seg.d[2] * td;
-                const i32 z0 = std::max(lo[2], cell_of(f32(std::min(za, zb) - pad), inv_edge[level]));
-                const i32 z1 = std::min(hi[2], cell_of(f32(std::max(za, zb) + pad), inv_edge[level]));
+                i32 z0, z1;
+                span(2, tc, td, level, pad, lo, hi, &z0, &z1);
                 for (i32 z = z0; z <= z1 && !stopped && !full; ++z) {
                     const i32 cell[3] = {x, y, z};
                     for (const node_t* n = buckets[hash_cell(cell, level) & (bucket_count - 1)]; n && !stopped;
