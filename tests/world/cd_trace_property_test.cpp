@@ -134,6 +134,32 @@ TEST_F(cd_trace_property_t, mesh_traces_match_the_exact_nearest_triangle)
         corners.insert(corners.end(), {p, p + vec3(1.5f, 4.0f, 0.3f), p + vec3(-0.4f, 5.0f, 1.2f)});
         indices.insert(indices.end(), {base, static_cast<u16>(base + 1), static_cast<u16>(base + 2)});
     }
+    auto exact = [&](const dvec_t& s, const dvec_t& d) {
+        double best = no_hit;
+        for (size_t i = 0; i < indices.size(); i += 3)
+            best = std::min(best, exact_triangle(dv(corners[indices[i]]), dv(corners[indices[i + 1]]),
+                                                 dv(corners[indices[i + 2]]), s, d));
+        return best;
+    };
+    // The segments with a stable exact answer, worked out once for every build below.
+    struct known_t {
+        segment_t seg;
+        double t;
+    };
+    std::vector<known_t> known;
+    std::uniform_real_distribution<float> pos(-2.0f, 14.0f), up(-4.0f, 8.0f), dir(-1.0f, 1.0f), len(0.5f, 30.0f);
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i) {
+        vec3 d(dir(rng), dir(rng), dir(rng));
+        if (d.normalize() == 0.0f) continue;
+        const segment_t seg{vec3(pos(rng), up(rng), pos(rng)), d * len(rng)};
+        double t_exact;
+        if (!stable_answer(seg, exact, &t_exact)) continue;
+        known.push_back({seg, t_exact});
+        if (t_exact != no_hit) ++hits;
+    }
+    EXPECT_GT(known.size(), 2500u);
+    EXPECT_GT(hits, 800);
     struct build_t {
         const char* name;
         u16 leaf_limit;
@@ -146,28 +172,14 @@ TEST_F(cd_trace_property_t, mesh_traces_match_the_exact_nearest_triangle)
         ASSERT_TRUE(mesh->add_mesh(corners.data(), static_cast<u32>(corners.size()), indices.data(),
                                    static_cast<u32>(indices.size()), nullptr, 0, nullptr, 0));
         mesh->build_tree(0.0f, bld.leaf_limit);
-        auto exact = [&](const dvec_t& s, const dvec_t& d) {
-            double best = no_hit;
-            for (size_t i = 0; i < indices.size(); i += 3)
-                best = std::min(best, exact_triangle(dv(corners[indices[i]]), dv(corners[indices[i + 1]]),
-                                                     dv(corners[indices[i + 2]]), s, d));
-            return best;
-        };
-        std::uniform_real_distribution<float> pos(-2.0f, 14.0f), up(-4.0f, 8.0f), dir(-1.0f, 1.0f), len(0.5f, 30.0f);
-        int compared = 0, hits = 0;
-        for (int i = 0; i < 3000; ++i) {
-            vec3 d(dir(rng), dir(rng), dir(rng));
-            if (d.normalize() == 0.0f) continue;
-            const segment_t seg{vec3(pos(rng), up(rng), pos(rng)), d * len(rng)};
-            double t_exact;
-            if (!stable_answer(seg, exact, &t_exact)) continue;
-            ++compared;
+        for (size_t i = 0; i < known.size(); ++i) {
+            const segment_t& seg = known[i].seg;
+            const double t_exact = known[i].t;
             float t = -1.0f;
             u32 feature = cd_no_feature;
             const bool hit = mesh->trace_nearest(&seg.start, &seg.delta, 0, &t, &feature);
             ASSERT_EQ(hit, t_exact != no_hit) << "segment " << i;
             if (!hit) continue;
-            ++hits;
             EXPECT_NEAR(t * seg.delta.length(), t_exact * seg.delta.length(), 2e-3) << "segment " << i;
             // The reported triangle is one the segment does cross there.
             ASSERT_LT(feature & 0xFFFFFu, indices.size());
@@ -176,8 +188,6 @@ TEST_F(cd_trace_property_t, mesh_traces_match_the_exact_nearest_triangle)
                                              dv(corners[indices[k + 2]]), dv(seg.start), dv(seg.delta));
             EXPECT_NEAR(on, t_exact, 1e-4) << "segment " << i;
         }
-        EXPECT_GT(compared, 2500);
-        EXPECT_GT(hits, 800);
         mesh->release(1);
     }
 }
