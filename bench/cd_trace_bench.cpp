@@ -240,53 +240,55 @@ struct mesh_workload_t {
 #endif
 };
 
-mesh_workload_t make_own()
+// Unit direction of a heading a and a pitch p (radians; p > 0 climbs).
+vec3 heading(float a, float p)
+{
+    return vec3(std::cos(a) * std::cos(p), std::sin(p), std::sin(a) * std::cos(p));
+}
+
+// A workload over a terrain of 256 x 256 quads; segment i comes from make(i, rng).
+template <typename make_fn>
+mesh_workload_t make_workload(const char* name, bool gentle, u32 seed, make_fn make)
 {
     mesh_workload_t w;
-    w.name = "own";
-    w.terrain = std::make_unique<terrain_t>(256, false);
-    std::mt19937 rng(2024);
-    const float extent = w.terrain->extent();
-    std::uniform_real_distribution<float> pos(0.0f, extent), ang(0.0f, 6.2831853f), len(200.0f, 20000.0f),
-        pitch(-0.3f, 0.05f);
-    for (int i = 0; i < segment_count; ++i) {
-        const float x = pos(rng), z = pos(rng);
-        if (i % 2 == 0) {
-            w.segments.push_back({vec3(x, 1000.0f, z), vec3(0, -2000.0f, 0)});
-        } else {
-            const float a = ang(rng), l = len(rng), p = pitch(rng);
-            const vec3 dir(std::cos(a) * std::cos(p), std::sin(p), std::sin(a) * std::cos(p));
-            w.segments.push_back({vec3(x, 700.0f, z), dir * l});
-        }
-    }
+    w.name = name;
+    w.terrain = std::make_unique<terrain_t>(256, gentle);
+    std::mt19937 rng(seed);
+    for (int i = 0; i < segment_count; ++i) w.segments.push_back(make(i, w.terrain->extent(), rng));
     return w;
+}
+
+mesh_workload_t make_own()
+{
+    // Half ground probes, half shots from above the hills in any direction.
+    return make_workload("own", false, 2024, [](int i, float extent, std::mt19937& rng) {
+        std::uniform_real_distribution<float> pos(0.0f, extent), ang(0.0f, 6.2831853f), len(200.0f, 20000.0f),
+            pitch(-0.3f, 0.05f);
+        const float x = pos(rng), z = pos(rng);
+        if (i % 2 == 0) return segment_t{vec3(x, 1000.0f, z), vec3(0, -2000.0f, 0)};
+        const float a = ang(rng), l = len(rng), p = pitch(rng);
+        return segment_t{vec3(x, 700.0f, z), heading(a, p) * l};
+    });
 }
 
 mesh_workload_t make_vertical()
 {
-    mesh_workload_t w;
-    w.name = "vertical";
-    w.terrain = std::make_unique<terrain_t>(256, true);
-    std::mt19937 rng(77);
-    std::uniform_real_distribution<float> pos(0.0f, w.terrain->extent());
-    for (int i = 0; i < segment_count; ++i) w.segments.push_back({vec3(pos(rng), 500.0f, pos(rng)), vec3(0, -1000.0f, 0)});
-    return w;
+    return make_workload("vertical", true, 77, [](int, float extent, std::mt19937& rng) {
+        std::uniform_real_distribution<float> pos(0.0f, extent);
+        const float x = pos(rng), z = pos(rng);
+        return segment_t{vec3(x, 500.0f, z), vec3(0, -1000.0f, 0)};
+    });
 }
 
 mesh_workload_t make_oblique()
 {
-    mesh_workload_t w;
-    w.name = "oblique";
-    w.terrain = std::make_unique<terrain_t>(256, true);
-    std::mt19937 rng(78);
-    std::uniform_real_distribution<float> pos(0.0f, w.terrain->extent()), ang(0.0f, 6.2831853f),
-        height(60.0f, 300.0f), pitch(-0.1f, 0.02f);
-    for (int i = 0; i < segment_count; ++i) {
+    return make_workload("oblique", true, 78, [](int, float extent, std::mt19937& rng) {
+        std::uniform_real_distribution<float> pos(0.0f, extent), ang(0.0f, 6.2831853f), height(60.0f, 300.0f),
+            pitch(-0.1f, 0.02f);
         const float a = ang(rng), p = pitch(rng);
-        const vec3 dir(std::cos(a) * std::cos(p), std::sin(p), std::sin(a) * std::cos(p));
-        w.segments.push_back({vec3(pos(rng), height(rng), pos(rng)), dir * 2000.0f});
-    }
-    return w;
+        const float x = pos(rng), y = height(rng), z = pos(rng);
+        return segment_t{vec3(x, y, z), heading(a, p) * 2000.0f};
+    });
 }
 
 mesh_workload_t& workload(int which)
