@@ -315,12 +315,19 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
                 if (tn <= tf * exit_slack) mask |= 1 << k;
             }
 #endif
+            if (mask && !(mask & (mask - 1))) {
+                // One child met: walked at once.
+                const int k = __builtin_ctz(static_cast<unsigned>(mask));
+                ref = n.child[k];
+                ref_count = n.count[k];
+                continue;
+            }
             if (mask) {
                 // The children met, nearest last: it is walked at once, the others wait.
                 pending_t met[4];
                 int count = 0;
-                for (int k = 0; k < 4; ++k) {
-                    if (!(mask & (1 << k))) continue;
+                for (unsigned bits = static_cast<unsigned>(mask); bits; bits &= bits - 1) {
+                    const int k = __builtin_ctz(bits);
                     pending_t e{n.child[k], n.count[k], enter[k]};
                     int j = count++;
                     while (j > 0 && met[j - 1].t_enter < e.t_enter) {
