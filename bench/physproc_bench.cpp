@@ -15,11 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_host.h"
 #include "bench/ratio_reporter.h"
-#include "module/base/host_table.h"
-#include "tolv/engine.h"
-#include "platform/testkit/testkit.h"
-#include "tests/support/module_host.h"
 #include "world/cd_geo_box.h"
 #include "world/cd_geo_sphere.h"
 #include "world/phys_body.h"
@@ -33,11 +30,6 @@ constexpr int resting_bodies = 200;
 constexpr int moving_bodies = 50;
 constexpr float world_half = 1000.0f;  // scene spans [-1000, 1000] on x and z, [0, 200] on y
 
-struct lcg_t {
-    u32 s = 12345;
-    float next() { s = s * 1664525u + 1013904223u; return static_cast<float>(s >> 8) / 16777216.0f; }
-    float range(float lo, float hi) { return lo + (hi - lo) * next(); }
-};
 
 struct shape_rec_t {
     vec3 centre;
@@ -53,7 +45,7 @@ struct scene_data_t {
     std::vector<segment_rec_t> segments;
     scene_data_t()
     {
-        lcg_t r;
+        bench_lcg_t r;
         for (int i = 0; i < shape_count; ++i) {
             shape_rec_t s;
             s.centre = vec3(r.range(-world_half, world_half), r.range(0, 200), r.range(-world_half, world_half));
@@ -78,15 +70,6 @@ const scene_data_t& data()
     return d;
 }
 
-void ensure_host()
-{
-    static bool done = false;
-    if (done) return;
-    host_reset_all();
-    if (!tolv_engine_bind(host_module())) std::printf("the engine does not bind\n");
-    module_bind_host_for_tests();
-    done = true;
-}
 
 // --- traces ---
 
@@ -111,7 +94,7 @@ struct our_scene_t {
 
 void trace_ours(benchmark::State& state)
 {
-    ensure_host();
+    bench_bind_host();
     our_scene_t scene;
     if (state.thread_index() == 0 && scene.proc.static_count() != shape_count)
         std::printf("registered %u of %d\n", scene.proc.static_count(), shape_count);
@@ -205,7 +188,7 @@ const std::vector<step_body_rec_t>& step_scene()
 {
     static const std::vector<step_body_rec_t> scene = [] {
         std::vector<step_body_rec_t> v;
-        lcg_t r;
+        bench_lcg_t r;
         for (int i = 0; i < resting_bodies + moving_bodies; ++i) {
             const float cx = -world_half + step_cell * static_cast<float>(i % step_grid);
             const float cz = -world_half + step_cell * static_cast<float>(i / step_grid);
@@ -267,7 +250,7 @@ struct our_bodies_t {
 
 void step_ours(benchmark::State& state)
 {
-    ensure_host();
+    bench_bind_host();
     our_bodies_t w;
     int n = 0;
     while (n < settle_steps) w.step(n++);
@@ -328,7 +311,7 @@ void step_peer(benchmark::State& state)
 // Prints the segments on which the two answers differ (PHYSPROC_BENCH_CHECK set).
 void check_answers()
 {
-    ensure_host();
+    bench_bind_host();
     our_scene_t ours;
     peer_scene_t peer;
     int shown = 0, differ = 0;

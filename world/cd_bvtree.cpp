@@ -72,16 +72,25 @@ void cd_bvtree_t::set_build(void* own, float size, u16 limit, cd_bvleaf_fn leaf,
     state = 2;
 }
 
+bool cd_bvtree_t::reserve(u32 count)
+{
+    if (count <= item_capacity) return true;
+    auto* grown = static_cast<cd_bvitem_t*>(mem_alloc(sizeof(cd_bvitem_t) * count));
+    if (!grown) return false;
+    if (items) std::memcpy(grown, items, sizeof(cd_bvitem_t) * item_count);
+    mem_free(items);
+    items = grown;
+    item_capacity = count;
+    return true;
+}
+
 cd_bvitem_t* cd_bvtree_t::add_leaf()
 {
+    // The list at least doubles when it grows, so filling it copies each item a bounded
+    // number of times whatever the count.
     if (item_count == item_capacity) {
-        const u32 cap = item_capacity + item_block;
-        auto* grown = static_cast<cd_bvitem_t*>(mem_alloc(sizeof(cd_bvitem_t) * cap));
-        if (!grown) return nullptr;
-        if (items) std::memcpy(grown, items, sizeof(cd_bvitem_t) * item_count);
-        mem_free(items);
-        items = grown;
-        item_capacity = cap;
+        const u32 step = item_capacity > item_block ? item_capacity : item_block;
+        if (item_capacity > 0xFFFFFFFFu - step || !reserve(item_capacity + step)) return nullptr;
     }
     cd_bvitem_t* it = &items[item_count++];
     *it = cd_bvitem_t{};

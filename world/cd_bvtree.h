@@ -54,7 +54,7 @@ public:
     cd_bvitem_t* items = nullptr;         // item list; owned
     u32 item_count = 0;
     u32 item_capacity = 0;
-    u32 item_block;                       // items added per growth
+    u32 item_block;                       // least number of items added per growth
     cd_bvbuild_node_t* nodes = nullptr;   // build nodes, 2 per item at most; owned
     u32 node_count = 0;
     u32 node_block;                       // kept for the configuration; nodes are sized per build
@@ -68,6 +68,9 @@ public:
 
     void set_build(void* owner, float min_size, u16 leaf_limit, cd_bvleaf_fn leaf, cd_bvsize_fn size,
                    cd_bvsplit_fn split);
+    // Makes room for count items in all, so that adding them allocates nothing more; false
+    // without memory (the list stays as it was).
+    [[nodiscard]] bool reserve(u32 count);
     // Appends an item for the caller to fill; 0 when the list cannot grow.
     [[nodiscard]] cd_bvitem_t* add_leaf();
     // Builds and writes the tree; the caller owns *block_out (module allocator) and frees it.

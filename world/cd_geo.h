@@ -221,8 +221,9 @@ public:
     // answers true on a hit. Allocates nothing; answers false for a zero-length segment.
     [[nodiscard]] bool trace_nearest(const vec3* start, const vec3* delta, u32 spare, float* t,
                                      u32* feature) const;
-    // The same search below root, a tree of this geom's (the whole tree or a part of it).
-    [[nodiscard]] bool trace_nearest_below(const cd_bvnode_t* root, const vec3* start, const vec3* delta, u32 spare,
+    // The same search below root, a tree of this geom's (the whole tree or a part of it); a kind
+    // with a walk of its own answers from it when root is its whole tree.
+    [[nodiscard]] virtual bool trace_nearest_below(const cd_bvnode_t* root, const vec3* start, const vec3* delta, u32 spare,
                                            float* t, u32* feature) const;
 };
 

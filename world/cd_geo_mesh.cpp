@@ -68,6 +68,7 @@ void cd_geo_mesh_t::free_copies()
 
 void cd_geo_mesh_t::build_begin(bool copy)
 {
+    walk.clear();
     mem_free(tree_block);
     tree_block = nullptr;
     root = nullptr;
@@ -150,6 +151,12 @@ void cd_geo_mesh_t::build_tree(float min_size, u16 leaf_limit)
     if (built) return;
     cd_bvtree_t builder(512, 128);
     builder.set_build(this, min_size, leaf_limit, mesh_leaf, nullptr, nullptr);
+    u32 triangles = 0;
+    for (u32 m = 0; m < mesh_count; ++m) triangles += meshes[m].index_count / 3;
+    if (!builder.reserve(triangles)) {
+        log_error("cannot allocate the tree items of %u triangles", triangles);
+        return;
+    }
     for (u32 m = 0; m < mesh_count; ++m) {
         const cd_mesh_rec_t& rec = meshes[m];
         for (u32 i = 0; i + 2 < rec.index_count; i += 3) {
@@ -175,8 +182,28 @@ void cd_geo_mesh_t::build_tree(float min_size, u16 leaf_limit)
         bbox.left = bbox.right = nullptr;
         bbox.widen(0.5f);
         set_bsphere();
+        make_walk();
     }
     built = 1;
+}
+
+bool cd_geo_mesh_t::walk_corners(const void* geom, u32 feature, const vec3** c0, const vec3** c1, const vec3** c2)
+{
+    return static_cast<const cd_geo_mesh_t*>(geom)->triangle(feature, c0, c1, c2);
+}
+
+void cd_geo_mesh_t::make_walk()
+{
+    if (!walk.build(root, this, walk_corners))
+        log_warning("WARNING: no flat copy of the tree for traces, they walk the tree itself");
+}
+
+bool cd_geo_mesh_t::trace_nearest_below(const cd_bvnode_t* below, const vec3* start, const vec3* delta, u32 spare,
+                                        float* t, u32* feature) const
+{
+    if (below != root || !walk.ready()) return cd_geo_t::trace_nearest_below(below, start, delta, spare, t, feature);
+    if (delta->length_sq() <= 0.0f) return false;
+    return walk.nearest(start, delta, t, feature);
 }
 
 cd_bvnode_t* cd_geo_mesh_t::get_tree(void** ctx) const
@@ -272,6 +299,7 @@ void cd_geo_mesh_t::set_transform(const quat_t* q)
     bbox = *root;
     bbox.left = bbox.right = nullptr;
     set_bsphere();
+    make_walk();
 }
 
 void cd_geo_mesh_t::refit_inner(cd_bvnode_t* n)

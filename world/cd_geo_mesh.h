@@ -2,6 +2,7 @@
 // bounding-volume tree. Filled between build_begin and build_tree.
 #pragma once
 
+#include "world/cd_bvwalk.h"
 #include "world/cd_geo.h"
 
 // One mesh of the geom. The caller's arrays must outlive the geom.
@@ -33,6 +34,8 @@ public:
     u8 own_copy = 0;                      // corners are copied into the geom (and may be rotated)
     cd_bvnode_t bbox;                     // local bounds
     cd_bsphere_t bsphere;                 // local bounding sphere
+    cd_bvwalk_t walk;                     // flat copy of the tree for nearest-hit traces; empty
+                                          //   when it could not be made (the tree walk answers)
 
     explicit cd_geo_mesh_t(u32 growth_step);
     ~cd_geo_mesh_t() override;
@@ -54,6 +57,8 @@ public:
     const cd_bvnode_t* get_bbox() const override { return &bbox; }
     const cd_bsphere_t* get_bsphere() const override { return &bsphere; }
     i32 collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32 spare) const override;
+    [[nodiscard]] bool trace_nearest_below(const cd_bvnode_t* below, const vec3* start, const vec3* delta, u32 spare,
+                                           float* t, u32* feature) const override;
 
     // Feature id of triangle tri (0-based) of mesh m.
     static constexpr u32 feature_of(u32 m, u32 tri) { return (m << 20) | (tri * 3u); }
@@ -61,6 +66,10 @@ public:
 private:
     // The triangle's three corners, or false for an id that names no triangle.
     bool triangle(u32 feature, const vec3** c0, const vec3** c1, const vec3** c2) const;
+    // triangle() for the walk's builder.
+    static bool walk_corners(const void* geom, u32 feature, const vec3** c0, const vec3** c1, const vec3** c2);
+    // Copies the tree into the walk; a copy that cannot be made leaves the tree walk in charge.
+    void make_walk();
     void free_copies();
     void set_bsphere();
     // Inner nodes take the union of their children again, bottom-up.

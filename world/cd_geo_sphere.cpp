@@ -120,29 +120,38 @@ cd_prim_t* cd_geo_sphere_t::get_primitive(cd_prim_t* rec, bool via_parent) const
     return rec;
 }
 
+// The roots come from the numerically stable form: the discriminant from the segment line's
+// nearest approach to the centre (no difference of two large squares), the near root as
+// c / q and the far one as q / a (no difference of two nearly equal terms), so hits stay
+// exact to float precision however far the segment starts from the sphere.
 i32 cd_geo_sphere_t::collide_segment(const vec3* start, const vec3* delta, u32, float* t, u32) const
 {
     const vec3 end = *start + *delta;
     if (!segment_reaches_sphere(start, &end, &centre, radius)) return cd_seg_miss;
     const vec3 m = *start - centre;
     const float a = delta->length_sq();
-    if (!(a > 0.0f)) {
-        // A point inside the sphere: it is its own exit.
-        *t = 0.0f;
-        return cd_seg_hit;
-    }
-    const float b = 2.0f * m.dot(*delta);
+    // A point has no exit: like a segment wholly inside a box, it meets no surface.
+    if (!(a > 0.0f)) return cd_seg_miss;
+    const float b = m.dot(*delta);                        // half the linear coefficient
     const float c = m.length_sq() - radius * radius;
-    float disc = b * b - 4.0f * a * c;
-    // Rounding can push a grazing segment that passed the pre-test just below zero.
-    if (disc < 0.0f) disc = 0.0f;
-    const float s = std::sqrt(disc);
-    const float t1 = (-b - s) / (2.0f * a);
-    float ti = t1 > 0.0f ? t1 : (-b + s) / (2.0f * a);
-    // The exit of a segment that starts inside may lie beyond its end: the hit is then the
-    // segment's end, still inside the sphere.
-    if (ti > 1.0f) ti = 1.0f;
-    if (ti < 0.0f) ti = 0.0f;
+    const vec3 near = m - *delta * (b / a);               // the line's nearest point to the centre
+    const float disc = a * (radius * radius - near.length_sq());   // b^2 - a c
+    // The pre-test decides grazing segments in its own rounding; a line that clears the
+    // sphere here meets no surface.
+    if (disc < 0.0f) return cd_seg_miss;
+    const float q = -(b + std::copysign(std::sqrt(disc), b));
+    float t_in, t_out;
+    if (q == 0.0f) {
+        t_in = t_out = 0.0f;   // b and the discriminant both 0: the start touches the surface
+    } else {
+        const float r0 = c / q, r1 = q / a;
+        t_in = r0 < r1 ? r0 : r1;
+        t_out = r0 < r1 ? r1 : r0;
+    }
+    // Entering from outside hits at the entry; a start inside hits at the exit, and a segment
+    // that ends before the exit stays wholly inside and meets no surface.
+    const float ti = t_in > 0.0f ? t_in : t_out;
+    if (ti < 0.0f || ti > 1.0f) return cd_seg_miss;
     *t = ti;
     return cd_seg_hit;
 }

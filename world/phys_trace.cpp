@@ -259,9 +259,9 @@ bool sphere_segment_test(const cd_bsphere_t* s, const vec3* a, const vec3* b, fl
 void physproc::segment_candidates(const phys_query_t* q, const vec3* from, const vec3* to) const
 {
     const u64 t0 = cycles();
-    const vec3 lo = vec3::min(*from, *to), hi = vec3::max(*from, *to);
+    // The cells along the segment, not its whole box: a long segment meets what it passes.
     segment_visit_t v{q, *from, *to};
-    hash.query(&lo.x, &hi.x, &visit_segment, &v);
+    hash.query_segment(&from->x, &to->x, &visit_segment, &v);
     for (const vptrlist_node_t* n = unbounded.first(); n; n = n->next) {
         cd_geo_t* g = static_cast<cd_geo_t*>(n->data);
         const u32 verdict = q->verdict(g);
@@ -329,9 +329,8 @@ bool physproc::segment_blocked(const phys_query_t* q, const vec3* from, const ve
 {
     const u64 t0 = cycles();
     ++api_queries;
-    const vec3 lo = vec3::min(*from, *to), hi = vec3::max(*from, *to);
     blocked_visit_t v{q, *from, *to, matters, count, false};
-    hash.query(&lo.x, &hi.x, &visit_blocked, &v);
+    hash.query_segment(&from->x, &to->x, &visit_blocked, &v);
     for (const vptrlist_node_t* n = unbounded.first(); n && !v.hit; n = n->next) {
         const cd_geo_t* g = static_cast<const cd_geo_t*>(n->data);
         if (q->verdict(g) == cd_solid)

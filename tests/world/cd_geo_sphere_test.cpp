@@ -2,6 +2,7 @@
 // primitive record.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "tests/world/cd_test_helpers.h"
@@ -60,10 +61,12 @@ const sphere_segment_case_t sphere_segment_cases[] = {
     // Ends on the surface at (-1, 0, 0) while its closest approach to the centre lies beyond
     // its end: the end test is strict.
     {"ends_exactly_on_the_surface", {-4, 0, 0}, {3, 0, 0}, false, 0.0f},
-    {"zero_length_inside", {0.5f, 0, 0}, {0, 0, 0}, true, 0.0f},
+    // A point has no exit; a box answers the same.
+    {"zero_length_inside", {0.5f, 0, 0}, {0, 0, 0}, false, 0.0f},
     {"zero_length_outside", {2, 0, 0}, {0, 0, 0}, false, 0.0f},
-    // Both ends inside: the exit lies beyond the end, the hit is reported at the end.
-    {"inside_throughout", {-0.5f, 0, 0}, {0.5f, 0, 0}, true, 1.0f},
+    // Both ends inside: the exit lies beyond the end, so no surface is met.
+    {"inside_throughout", {-0.5f, 0, 0}, {0.5f, 0, 0}, false, 0.0f},
+    {"starts_inside_ends_on_the_exit", {-0.5f, 0, 0}, {1.5f, 0, 0}, true, 1.0f},
 };
 
 class cd_geo_sphere_segment_t : public cd_fixture_t, public testing::WithParamInterface<sphere_segment_case_t> {};
@@ -85,6 +88,54 @@ TEST_P(cd_geo_sphere_segment_t, reports_hit_and_fraction)
 }
 INSTANTIATE_TEST_SUITE_P(cases, cd_geo_sphere_segment_t, testing::ValuesIn(sphere_segment_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Long segments against small spheres, answered in double precision from outside the code: the
+// hit point must stay within float resolution of the exact one however far away the start is.
+TEST_F(cd_geo_sphere_t_test, far_hits_keep_float_precision)
+{
+    struct far_case_t {
+        const char* name;
+        float radius;
+        vec3 centre, start, end;
+    };
+    const far_case_t cases[] = {
+        {"head_on_at_1660", 2.0f, {1660, 0, 0}, {0, 0, 0}, {1700, 0, 0}},
+        {"head_on_at_2000", 5.0f, {2000, 20, 0}, {0, 20, 0}, {2100, 20, 0}},
+        {"oblique_at_2000", 1.5f, {1200, 30, -1600}, {0, 0, 0}, {1500, 37.5f, -2000}},
+        {"near_graze_at_2000", 3.0f, {0, 2.5f, 2000}, {0, 0, 0}, {0, 0, 2400}},
+        {"from_inside_far_side", 3000.0f, {0, 0, 0}, {10, 0, 0}, {4000, 0, 0}},
+        {"short_radius_at_5000", 0.5f, {3000, 100, 4000}, {0, 0, 0}, {3600, 120, 4800}},
+    };
+    for (const far_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        mat4 base = mat4::identity();
+        base.m[3][0] = c.centre.x;
+        base.m[3][1] = c.centre.y;
+        base.m[3][2] = c.centre.z;
+        cd_geo_sphere_t* s = new cd_geo_sphere_t(c.radius, &base, -1, -1);
+        ASSERT_NE(s, nullptr);
+        const vec3 delta = c.end - c.start;
+        // Exact answer: the first root of |start + t d - centre| = r in [0, 1] (the exit when
+        // the start lies inside).
+        double m[3], d[3];
+        for (int k = 0; k < 3; ++k) {
+            m[k] = static_cast<double>(c.start[k]) - static_cast<double>(s->centre[k]);
+            d[k] = static_cast<double>(delta[k]);
+        }
+        const double a = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        const double b = m[0] * d[0] + m[1] * d[1] + m[2] * d[2];
+        const double cc = m[0] * m[0] + m[1] * m[1] + m[2] * m[2] - double(c.radius) * c.radius;
+        const double disc = b * b - a * cc;
+        ASSERT_GT(disc, 0.0);
+        const double t0 = (-b - std::sqrt(disc)) / a, t1 = (-b + std::sqrt(disc)) / a;
+        const double exact = t0 > 0.0 ? t0 : t1;
+        float t = -1.0f;
+        ASSERT_GT(s->collide_segment(&c.start, &delta, 0, &t, 0), 0);
+        const double miss = std::fabs(static_cast<double>(t) - exact) * std::sqrt(a);   // world units
+        EXPECT_LT(miss, 0.01) << "t " << t << " exact " << exact;
+        s->release(1);
+    }
+}
 
 TEST_F(cd_geo_sphere_t_test, primitive_is_centre_and_radius_without_a_plane)
 {

@@ -1,5 +1,6 @@
 #include "tolv/spatialhash.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -71,6 +72,78 @@ double cells_in(const i32* lo, const i32* hi)
 {
     return (double(hi[0]) - lo[0] + 1) * (double(hi[1]) - lo[1] + 1) * (double(hi[2]) - lo[2] + 1);
 }
+
+// The boxes a segment query has looked at on a level it walks cell by cell: an open-addressed
+// set on the caller's stack, cleared only when a walk needs it.
+struct seen_set_t {
+    static constexpr u32 slots = 512;            // a power of two
+    static constexpr u32 most = slots / 2;       // kept below half full
+    const void* slot[slots];
+    u32 looked = 0;
+    bool ready = false;
+
+    // 1 for a box not looked at before (now recorded), 0 for one seen already, -1 when full.
+    int add(const void* p)
+    {
+        if (!ready) {
+            std::memset(slot, 0, sizeof slot);
+            ready = true;
+        }
+        u32 h = start(p);
+        while (slot[h]) {
+            if (slot[h] == p) return 0;
+            h = (h + 1) & (slots - 1);
+        }
+        if (looked == most) return -1;
+        slot[h] = p;
+        ++looked;
+        return 1;
+    }
+    bool contains(const void* p) const
+    {
+        if (!ready) return false;
+        for (u32 h = start(p); slot[h]; h = (h + 1) & (slots - 1))
+            if (slot[h] == p) return true;
+        return false;
+    }
+    static u32 start(const void* p)
+    {
+        return static_cast<u32>((reinterpret_cast<uintptr_t>(p) >> 4) * 2654435761u) & (slots - 1);
+    }
+};
+
+// The segment o + t d, t in [0, 1], ready for slab tests.
+struct seg_slabs_t {
+    double o[3];
+    double d[3];
+    double inv[3];   // 1 / d, 0 where d is 0
+
+    // Fraction interval [t0, t1] of the segment within the closed box grown by pad on every
+    // side; false when it misses.
+    bool in_box(const f32* min, const f32* max, double pad, double* t0, double* t1) const
+    {
+        double a = 0.0, b = 1.0;
+        for (int k = 0; k < 3; ++k) {
+            const double lo = double(min[k]) - pad, hi = double(max[k]) + pad;
+            if (d[k] == 0.0) {
+                if (o[k] < lo || o[k] > hi) return false;
+                continue;
+            }
+            double u = (lo - o[k]) * inv[k], v = (hi - o[k]) * inv[k];
+            if (u > v) {
+                const double s = u;
+                u = v;
+                v = s;
+            }
+            if (u > a) a = u;
+            if (v < b) b = v;
+            if (a > b) return false;
+        }
+        *t0 = a;
+        *t1 = b;
+        return true;
+    }
+};
 
 // Passes a query's pointers into the caller's buffer.
 struct buffer_fill_t {
@@ -338,6 +411,108 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
                 }
             }
         }
+    }
+    return found;
+}
+
+i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit, void* user) const
+{
+    f32 box_lo[3], box_hi[3];
+    seg_slabs_t seg;
+    for (int a = 0; a < 3; ++a) {
+        if (!std::isfinite(from[a]) || !std::isfinite(to[a])) return 0;
+        box_lo[a] = from[a] < to[a] ? from[a] : to[a];
+        box_hi[a] = from[a] < to[a] ? to[a] : from[a];
+        seg.o[a] = from[a];
+        seg.d[a] = double(to[a]) - double(from[a]);
+        seg.inv[a] = seg.d[a] != 0.0 ? 1.0 / seg.d[a] : 0.0;
+    }
+    constexpr double pad_share = 1e-3;      // tolerance, of a cell edge
+    constexpr double small_box_cells = 27;  // a segment box of at most these cells is visited whole
+    seen_set_t seen;
+    i32 found = 0;
+    bool stopped = false;
+    // Hands a box to the visitor when the segment meets it.
+    auto offer = [&](const entry_t* e, double pad) {
+        double t0, t1;
+        if (!overlaps(e->min, e->max, box_lo, box_hi) || !seg.in_box(e->min, e->max, pad, &t0, &t1)) return;
+        ++found;
+        if (!visit(e->data, user)) stopped = true;
+    };
+    for (i32 level = 0; level <= levels && !stopped; ++level) {
+        if (level_count[level] == 0) continue;
+        const double edge = level < levels ? 1.0 / double(inv_edge[level]) : 1.0;
+        const double pad = pad_share * edge;
+        i32 lo[3], hi[3];
+        if (level < levels) cell_range(level, box_lo, box_hi, lo, hi);
+        // Cells a walk passes: about one per cell edge crossed on each axis.
+        const double walk_cells = level < levels ? double(hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]) + 1.0 : 0.0;
+        if (level == levels || walk_cells * 4.0 > level_count[level]) {
+            // Few boxes for the cells: each box of the level once, from its list.
+            for (const entry_t* e = level_first[level]; e && !stopped; e = e->next) offer(e, pad);
+            continue;
+        }
+        if (cells_in(lo, hi) <= small_box_cells) {
+            // A short segment: every cell of its box, each box in the first cell it shares with it.
+            for (i32 x = lo[0]; x <= hi[0] && !stopped; ++x)
+                for (i32 y = lo[1]; y <= hi[1] && !stopped; ++y)
+                    for (i32 z = lo[2]; z <= hi[2] && !stopped; ++z) {
+                        const i32 cell[3] = {x, y, z};
+                        for (const node_t* n = buckets[hash_cell(cell, level) & (bucket_count - 1)]; n && !stopped;
+                             n = n->next) {
+                            if (n->cell[0] != x || n->cell[2] != z || n->cell[1] != y || n->level != level) continue;
+                            const entry_t* e = n->entry;
+                            bool first_shared = true;
+                            for (int a = 0; a < 3; ++a)
+                                if (n->cell[a] != (e->lo[a] > lo[a] ? e->lo[a] : lo[a])) first_shared = false;
+                            if (first_shared) offer(e, pad);
+                        }
+                    }
+            continue;
+        }
+        // A long segment: column by column along x, then y, then z, the cells whose slabs it
+        // passes through, each range grown by the tolerance so that no rounding loses a cell.
+        // span() gives the cells on axis a between fractions t0 and t1, within the box's cells.
+        auto span = [&](int a, double t0, double t1, i32 lvl, double tol, const i32* cl, const i32* ch, i32* c0,
+                        i32* c1) {
+            const double p0 = seg.o[a] + seg.d[a] * t0, p1 = seg.o[a] + seg.d[a] * t1;
+            *c0 = std::max(cl[a], cell_of(f32(std::min(p0, p1) - tol), inv_edge[lvl]));
+            *c1 = std::min(ch[a], cell_of(f32(std::max(p0, p1) + tol), inv_edge[lvl]));
+        };
+        bool full = false;
+        for (i32 x = lo[0]; x <= hi[0] && !stopped && !full; ++x) {
+            const f32 col_min[3] = {f32(x * edge), box_lo[1], box_lo[2]};
+            const f32 col_max[3] = {f32((x + 1.0) * edge), box_hi[1], box_hi[2]};
+            double ta, tb;
+            if (!seg.in_box(col_min, col_max, pad, &ta, &tb)) continue;
+            i32 y0, y1;
+            span(1, ta, tb, level, pad, lo, hi, &y0, &y1);
+            for (i32 y = y0; y <= y1 && !stopped && !full; ++y) {
+                const f32 row_min[3] = {col_min[0], f32(y * edge), box_lo[2]};
+                const f32 row_max[3] = {col_max[0], f32((y + 1.0) * edge), box_hi[2]};
+                double tc, td;
+                if (!seg.in_box(row_min, row_max, pad, &tc, &td)) continue;
+                i32 z0, z1;
+                span(2, tc, td, level, pad, lo, hi, &z0, &z1);
+                for (i32 z = z0; z <= z1 && !stopped && !full; ++z) {
+                    const i32 cell[3] = {x, y, z};
+                    for (const node_t* n = buckets[hash_cell(cell, level) & (bucket_count - 1)]; n && !stopped;
+                         n = n->next) {
+                        if (n->cell[0] != x || n->cell[2] != z || n->cell[1] != y || n->level != level) continue;
+                        const int fresh = seen.add(n->entry);
+                        if (fresh < 0) {
+                            full = true;
+                            break;
+                        }
+                        if (fresh) offer(n->entry, pad);
+                    }
+                }
+            }
+        }
+        // More boxes than the set holds: the rest of the level from its list.
+        if (full)
+            for (const entry_t* e = level_first[level]; e && !stopped; e = e->next)
+                if (!seen.contains(e)) offer(e, pad);
     }
     return found;
 }

@@ -340,3 +340,105 @@ TEST(spatialhash_t, bad_parameters_fall_back_to_the_defaults)
     ASSERT_TRUE(hash.insert(ptr(1), b.min, b.max));
     EXPECT_EQ(hashed(hash, b), std::vector<size_t>{1});
 }
+
+namespace {
+
+// Fraction interval of the segment from + t (to - from), t in [0, 1], in the box grown by pad
+// on every side, in double precision; false when it misses.
+bool segment_meets(const f32* from, const f32* to, const box_t& b, double pad)
+{
+    double a = 0.0, c = 1.0;
+    for (int k = 0; k < 3; ++k) {
+        const double o = from[k], d = double(to[k]) - from[k];
+        const double lo = b.min[k] - pad, hi = b.max[k] + pad;
+        if (d == 0.0) {
+            if (o < lo || o > hi) return false;
+            continue;
+        }
+        double u = (lo - o) / d, v = (hi - o) / d;
+        if (u > v) std::swap(u, v);
+        a = std::max(a, u);
+        c = std::min(c, v);
+    }
+    return a <= c;
+}
+
+// The tolerance the hash may apply to a box: a thousandth of the edge of the level it sits on
+// (the finest whose cells hold it within three edges), or of one unit when it has no level.
+double box_tolerance(const box_t& b)
+{
+    const double extent = std::max({b.max[0] - b.min[0], b.max[1] - b.min[1], b.max[2] - b.min[2]});
+    double edge = 200.0;
+    for (int level = 0; level < 3 && extent / edge > 3.0; ++level) edge *= 8.0;
+    return 1e-3 * edge;
+}
+
+}  // namespace
+
+// Segment queries on the processor's parameters: every box the segment meets, each once, and
+// none farther from it than the tolerance; short and world-long segments, boxes of every level.
+TEST(spatialhash_t, segment_queries_find_each_box_the_segment_meets_once)
+{
+    engine_guard_t guard;
+    spatialhash_t hash(200.0f, 8.0f, 4, 3.0f);
+    std::mt19937 rng(77);
+    std::vector<box_t> boxes(1);
+    for (size_t id = 1; id <= 600; ++id) {
+        box_t b = random_box(rng);
+        if (id == 600) b = box_t{{-1e7f, -5.0f, -1e7f}, {1e7f, 5.0f, 1e7f}};   // no level holds it
+        boxes.push_back(b);
+        ASSERT_TRUE(hash.insert(ptr(id), b.min, b.max)) << "box " << id;
+    }
+    std::uniform_real_distribution<f32> pos(-11000.0f, 11000.0f), len(0.0f, 1.0f);
+    for (int i = 0; i < 600; ++i) {
+        SCOPED_TRACE(testing::Message() << "segment " << i);
+        f32 from[3], to[3];
+        const f32 reach = i % 3 == 0 ? 20000.0f : i % 3 == 1 ? 2000.0f : 50.0f;
+        for (int k = 0; k < 3; ++k) {
+            from[k] = pos(rng);
+            to[k] = from[k] + (len(rng) * 2.0f - 1.0f) * reach;
+        }
+        if (i % 10 == 0) to[1] = from[1];   // level segments, parallel to the y slabs
+        std::vector<size_t> got;
+        const i32 n = hash.query_segment(from, to, collect, &got);
+        EXPECT_EQ(static_cast<size_t>(n), got.size());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end()) << "a box reported twice";
+        for (size_t id = 1; id < boxes.size(); ++id) {
+            const bool reported = std::binary_search(got.begin(), got.end(), id);
+            if (segment_meets(from, to, boxes[id], 0.0)) {
+                EXPECT_TRUE(reported) << "box " << id << " missed";
+            } else if (reported) {
+                EXPECT_TRUE(segment_meets(from, to, boxes[id], box_tolerance(boxes[id]))) << "box " << id;
+            }
+        }
+    }
+}
+
+// More boxes on one segment than a query keeps track of on its own: still each once; and a
+// visitor that answers false ends the query.
+TEST(spatialhash_t, segment_queries_through_crowds_and_stopped_early)
+{
+    engine_guard_t guard;
+    spatialhash_t hash(200.0f, 8.0f, 4, 3.0f);
+    constexpr size_t count = 700;
+    for (size_t id = 1; id <= count; ++id) {
+        const f32 x = static_cast<f32>(id) * 3.0f;
+        const box_t b{{x, -1.0f, -1.0f}, {x + 1.0f, 1.0f, 1.0f}};
+        ASSERT_TRUE(hash.insert(ptr(id), b.min, b.max));
+    }
+    const f32 from[3] = {0.0f, 0.0f, 0.0f}, to[3] = {3000.0f, 0.5f, 0.0f};
+    std::vector<size_t> got;
+    EXPECT_EQ(hash.query_segment(from, to, collect, &got), static_cast<i32>(count));
+    std::sort(got.begin(), got.end());
+    std::vector<size_t> all(count);
+    for (size_t i = 0; i < count; ++i) all[i] = i + 1;
+    EXPECT_EQ(got, all);
+
+    int calls = 0;
+    auto stop_at_third = [](void*, void* user) { return ++*static_cast<int*>(user) < 3; };
+    EXPECT_EQ(hash.query_segment(from, to, stop_at_third, &calls), 3);
+    EXPECT_EQ(calls, 3);
+    const f32 nan_end[3] = {std::nanf(""), 0.0f, 0.0f};
+    EXPECT_EQ(hash.query_segment(from, nan_end, collect, &got), 0);
+}

@@ -56,6 +56,11 @@ public:
     // returns false. Returns the number of boxes visited. A box with a NaN or min > max finds
     // nothing.
     i32 query(const f32* min, const f32* max, visit_fn visit, void* user) const;
+    // Calls visit once for every box that the segment from-to meets (within a tolerance of a
+    // thousandth of a cell), until it returns false; returns the number visited. Walks only the
+    // cells along the segment, so a long segment costs what it passes, not what its box covers.
+    // A segment with a NaN finds nothing.
+    i32 query_segment(const f32* from, const f32* to, visit_fn visit, void* user) const;
     // Fills out with at most capacity of the overlapping pointers and returns how many overlap:
     // more than capacity means the buffer was too small.
     i32 query(const f32* min, const f32* max, void** out, i32 capacity) const;
