@@ -235,10 +235,10 @@ i32 pba_inst_t::set_behavior(i32 behavior, u32 channel, bool force)
         } else {
             host->warning("unable to build transition. Skipped...");
         }
-        // The features the behaviour needs are in its required states once the transition (or,
-        // without one, the behaviour itself) has started.
+        // The features the behaviour changes are in its required states once the transition
+        // (or, without one, the behaviour itself) has started.
         for (u32 f = 0; f < feature_count; ++f)
-            if (pairs[2 * f] != pba_any_state) st[2 * f] = pairs[2 * f];
+            if (pairs[2 * f + 1] != pba_any_state) st[2 * f] = pairs[2 * f];
     }
     if (!started) {
         remove_node(ch.current);
