@@ -163,19 +163,10 @@ void* pba_parse_file(c_item_t* item)
         std::memcpy(dir, path, n);
         dir[n] = 0;
     }
-    pba_scan_begin(dir, path);
-    pba_parse_init();
-    pba_scan_buffer(text, static_cast<u32>(size));
-    const int failed = pba_parse();
-    pba_scan_end();
-    pba_parse_clear_names();
+    const bool parsed = pba_parse_buffer(dir, path, text, static_cast<u32>(size));
     host->mem_sys_free(text);
     pba_info_t* record = pba_parse_record();
-    if (failed) {
-        // A model loaded before a later failure is not kept.
-        item_ref_reset(&record->model_item);
-        return nullptr;
-    }
+    if (!parsed) return nullptr;
     const u32 bytes = pba_parse_record_size();
     void* mem = host->ci_alloc_mem_fix(item, bytes);
     if (!mem) {
@@ -189,6 +180,24 @@ void* pba_parse_file(c_item_t* item)
     record->model_item = nullptr;   // the item's copy holds that reference now
     cache_item_unlock(item);
     return mem;
+}
+
+bool pba_parse_buffer(const char* dir, const char* path, const char* text, u32 size)
+{
+    pba_scan_begin(dir, path);
+    pba_parse_init();
+    pba_scan_buffer(text, size);
+    const int failed = pba_parse();
+    pba_scan_end();
+    pba_parse_clear_names();
+    // A model loaded before a later failure is not kept.
+    if (failed) item_ref_reset(&pba_parse_record()->model_item);
+    return failed == 0;
+}
+
+void pba_parse_discard()
+{
+    item_ref_reset(&pba_parse_record()->model_item);
 }
 
 c_item_t* pba_behavior_code_get(pba_info_t* info, i32 behavior)

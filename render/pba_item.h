@@ -29,6 +29,10 @@ void pba_code_item_free(c_item_t* item);
 
 // Parses the file the item names; the item's memory holding the record, or null (reported).
 void* pba_parse_file(c_item_t* item);
+// Parses a text as the file at path (includes resolved against dir) into the parse record;
+// true when it is accepted. pba_parse_discard drops a record that is not kept.
+bool pba_parse_buffer(const char* dir, const char* path, const char* text, u32 size);
+void pba_parse_discard();
 // Drops what a description holds: the model item, the cached code; animation records reset.
 void pba_info_release(pba_info_t* info);
 

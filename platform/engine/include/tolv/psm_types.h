@@ -38,6 +38,8 @@ struct psm_bone_info_t {
 using psm_light_fn = void (*)(void* user, const vec3* position);
 using psm_fog_fn = void (*)(void* user, const vec3* position);
 
+class psm_impl_t;
+
 // The instance's public face. Everything behind impl is the plug-in's.
 struct psm_t {
     const char* model_name;     // the .psx path the instance was made from
@@ -50,5 +52,5 @@ struct psm_t {
     u32 material_count;
     const char* const* materials;   // material paths [material_count]
     u32 anim_count;             // animation files added so far
-    struct psm_impl_t* impl;    // the plug-in's
+    psm_impl_t* impl;           // the plug-in's
 };
