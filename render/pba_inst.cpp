@@ -92,6 +92,13 @@ pba_node_t* pba_inst_t::append_node(u32 channel, i32 behavior, u32 kind)
     return node;
 }
 
+pba_node_t* pba_inst_t::start_node(u32 channel, i32 behavior, u32 kind, c_item_t* code, i32 priority)
+{
+    pba_node_t* node = append_node(channel, behavior, kind);
+    if (node) node->thread = clone(code, reinterpret_cast<uintptr_t>(node), priority, 0);
+    return node;
+}
+
 void pba_inst_t::remove_node(pba_node_t* node)
 {
     if (!node) return;
@@ -142,50 +149,53 @@ void pba_inst_t::commit_pending(u32 channel, const pba_behavior_t* b)
     for (u32 f = 0; f < feature_count; ++f) st[2 * f + 1] = pairs[2 * f + 1] != pba_any_state ? pairs[2 * f + 1] : st[2 * f];
 }
 
-i32 pba_inst_t::add_behavior(i32 behavior, u32 channel)
+i32 pba_inst_t::open_request(i32 behavior, u32 channel, pba_info_t** inf, const pba_behavior_t** b)
 {
     if (channel >= channel_count || !channels[channel].enabled) return pba_disabled;
+    *inf = static_cast<pba_info_t*>(ci_acquire(pba_item));
+    *b = resolve(*inf, behavior);
+    if (*b) return pba_ok;
+    if (*inf) cache_item_unlock(pba_item);
+    return pba_bad_index;
+}
+
+i32 pba_inst_t::add_behavior(i32 behavior, u32 channel)
+{
+    pba_info_t* inf = nullptr;
+    const pba_behavior_t* b = nullptr;
+    i32 result = open_request(behavior, channel, &inf, &b);
+    if (result != pba_ok) return result;
     pba_channel_state_t& ch = channels[channel];
-    auto* inf = static_cast<pba_info_t*>(ci_acquire(pba_item));
-    const pba_behavior_t* b = resolve(inf, behavior);
-    i32 result = pba_ok;
-    if (!b) {
+    bool met = ch.state_valid;
+    for (u32 f = 0; met && f < feature_count; ++f)
+        met = b->pairs()[2 * f] == pba_any_state || b->pairs()[2 * f] == ch.state()[2 * f];
+    c_item_t* code = met ? code_for(inf, behavior) : nullptr;
+    if (!met) {
+        result = pba_unmet;
+    } else if (!code) {
         result = pba_bad_index;
     } else {
-        bool met = ch.state_valid;
-        for (u32 f = 0; met && f < feature_count; ++f)
-            met = b->pairs()[2 * f] == pba_any_state || b->pairs()[2 * f] == ch.state()[2 * f];
-        c_item_t* code = met ? code_for(inf, behavior) : nullptr;
-        if (!met) {
-            result = pba_unmet;
-        } else if (!code) {
-            result = pba_bad_index;
-        } else {
-            auto* node = static_cast<pba_node_t*>(nodes.insert_before(ch.layered_first));
-            if (node) {
-                *node = {channel, behavior, pba_node_layered, nullptr};
-                ++ch.layered_count;
-                ch.layered_first = node;
-                node->thread = clone(code, reinterpret_cast<uintptr_t>(node), 10 * static_cast<i32>(channel), 0);
-            }
-            host->ci_dec_refs(code);
+        auto* node = static_cast<pba_node_t*>(nodes.insert_before(ch.layered_first));
+        if (node) {
+            *node = {channel, behavior, pba_node_layered, nullptr};
+            ++ch.layered_count;
+            ch.layered_first = node;
+            node->thread = clone(code, reinterpret_cast<uintptr_t>(node), 10 * static_cast<i32>(channel), 0);
         }
+        host->ci_dec_refs(code);
     }
-    if (inf) cache_item_unlock(pba_item);
+    cache_item_unlock(pba_item);
     return result;
 }
 
 i32 pba_inst_t::set_behavior(i32 behavior, u32 channel, bool force)
 {
-    if (channel >= channel_count || !channels[channel].enabled) return pba_disabled;
-    pba_channel_state_t& ch = channels[channel];
-    auto* inf = static_cast<pba_info_t*>(ci_acquire(pba_item));
     // The index is checked before anything of the channel changes.
-    const pba_behavior_t* b = resolve(inf, behavior);
-    if (!b) {
-        if (inf) cache_item_unlock(pba_item);
-        return pba_bad_index;
-    }
+    pba_info_t* inf = nullptr;
+    const pba_behavior_t* b = nullptr;
+    const i32 opened = open_request(behavior, channel, &inf, &b);
+    if (opened != pba_ok) return opened;
+    pba_channel_state_t& ch = channels[channel];
     if (ch.current && !finished(ch.current) && !force) {
         cache_item_unlock(pba_item);
         return pba_busy;
@@ -225,8 +235,7 @@ i32 pba_inst_t::set_behavior(i32 behavior, u32 channel, bool force)
                 if (const pba_code_t* t = pba_code_of(ch.current->thread)) priority += t->priority + 1;
             }
             ch.previous = ch.current;
-            ch.current = append_node(channel, -1, pba_node_transition);
-            if (ch.current) ch.current->thread = clone(chain, reinterpret_cast<uintptr_t>(ch.current), priority, 0);
+            ch.current = start_node(channel, -1, pba_node_transition, chain, priority);
             item_ref_reset(&ch.pending_code);
             ch.pending_code = code;
             ch.pending_behavior = behavior;
@@ -242,8 +251,7 @@ i32 pba_inst_t::set_behavior(i32 behavior, u32 channel, bool force)
     }
     if (!started) {
         remove_node(ch.current);
-        ch.current = append_node(channel, behavior, pba_node_main);
-        if (ch.current) ch.current->thread = clone(code, reinterpret_cast<uintptr_t>(ch.current), 10 * static_cast<i32>(channel), 0);
+        ch.current = start_node(channel, behavior, pba_node_main, code, 10 * static_cast<i32>(channel));
         host->ci_dec_refs(code);
     }
     commit_pending(channel, b);
@@ -253,13 +261,14 @@ i32 pba_inst_t::set_behavior(i32 behavior, u32 channel, bool force)
 
 i32 pba_inst_t::force_behavior(i32 behavior, u32 channel, float fade)
 {
-    if (channel >= channel_count || !channels[channel].enabled) return pba_disabled;
+    pba_info_t* inf = nullptr;
+    const pba_behavior_t* b = nullptr;
+    const i32 opened = open_request(behavior, channel, &inf, &b);
+    if (opened != pba_ok) return opened;
     pba_channel_state_t& ch = channels[channel];
-    auto* inf = static_cast<pba_info_t*>(ci_acquire(pba_item));
-    const pba_behavior_t* b = resolve(inf, behavior);
-    c_item_t* code = b ? code_for(inf, behavior) : nullptr;
+    c_item_t* code = code_for(inf, behavior);
     if (!code) {
-        if (inf) cache_item_unlock(pba_item);
+        cache_item_unlock(pba_item);
         return pba_bad_index;
     }
     drop_cut(ch.previous, channel);
@@ -281,8 +290,7 @@ i32 pba_inst_t::force_behavior(i32 behavior, u32 channel, float fade)
         for (u32 f = 0; f < feature_count; ++f) ch.state()[2 * f] = pairs[2 * f];
         ch.state_valid = 1;
     }
-    ch.current = append_node(channel, behavior, pba_node_main);
-    if (ch.current) ch.current->thread = clone(code, reinterpret_cast<uintptr_t>(ch.current), priority, 0);
+    ch.current = start_node(channel, behavior, pba_node_main, code, priority);
     commit_pending(channel, b);
     host->ci_dec_refs(code);
     cache_item_unlock(pba_item);
@@ -355,8 +363,7 @@ void pba_inst_t::on_thread_event(u32 event, c_item_t* thread, const char* data)
         notify(pba_note_target, target, channel);
         if (ch.current && ch.current->thread == thread && code) {
             remove_node(ch.current);
-            ch.current = append_node(channel, target, pba_node_main);
-            if (ch.current) ch.current->thread = clone(code, reinterpret_cast<uintptr_t>(ch.current), 10 * static_cast<i32>(channel), 0);
+            ch.current = start_node(channel, target, pba_node_main, code, 10 * static_cast<i32>(channel));
         }
         if (code) host->ci_dec_refs(code);
         if (ch.current && ch.current->thread) run_thread(ch.current->thread, leftover);

@@ -74,9 +74,14 @@ public:
 
 private:
     pba_info_t* info() const;
+    // The common start of a request: the channel enabled, the description locked and the
+    // behaviour resolved. pba_ok leaves the description locked for the caller.
+    i32 open_request(i32 behavior, u32 channel, pba_info_t** inf, const pba_behavior_t** b);
     const pba_behavior_t* resolve(pba_info_t* inf, i32 behavior) const;
     c_item_t* code_for(pba_info_t* inf, i32 behavior);
     pba_node_t* append_node(u32 channel, i32 behavior, u32 kind);
+    // A node appended to the list whose thread runs a copy of the code at the priority.
+    pba_node_t* start_node(u32 channel, i32 behavior, u32 kind, c_item_t* code, i32 priority);
     void remove_node(pba_node_t* node);
     void notify(u32 kind, intptr_t data, u32 channel);
     // Removes a replaced main behaviour; notification 2 when its thread had not finished.

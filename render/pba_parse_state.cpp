@@ -156,6 +156,20 @@ void resolve_path(char* out, const char* name)
     std::memcpy(out, path, sizeof path);
 }
 
+// Reserves a named record of the first table: its header, its table entry, its name in the name
+// table (tag byte) and its name appended. The record's offset, or -1 (reported).
+i32 named_record(u32 size, const char* place, const char* what, char tag, const char* kind, const char* name,
+                 const char* name_place)
+{
+    const i32 at = reserve(size, place);
+    if (at < 0 || !table1_add(at, what)) return -1;
+    if (!name_enter(name, tag, static_cast<i32>(st.count1) - 1)) {
+        fail("%s '%s' already defined", kind, name);
+        return -1;
+    }
+    return append_str(name, name_place) < 0 ? -1 : at;
+}
+
 bool truthy(const char* text)
 {
     return text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y';
@@ -279,12 +293,8 @@ bool pba_b_header(const pba_token_str_t* tag, const pba_token_str_t* model)
 bool pba_b_feature_begin(const pba_token_str_t* name)
 {
     st.section = sec_features;
-    const i32 at = reserve(sizeof(pba_feature_t), "meta_feature:1a");
+    const i32 at = named_record(sizeof(pba_feature_t), "meta_feature:1a", "features", 'f', "feature", name->text, "meta_feature:1b");
     if (at < 0) return false;
-    if (!table1_add(at, "features")) return false;
-    if (!name_enter(name->text, 'f', static_cast<i32>(st.count1) - 1))
-        return fail("feature '%s' already defined", name->text);
-    if (append_str(name->text, "meta_feature:1b") < 0) return false;
     st.feature = at;
     st.spos = 0;
     st.count2 = 0;
@@ -342,12 +352,9 @@ bool pba_b_features_end()
 bool pba_b_attribute_begin(const pba_token_str_t* name, const pba_token_str_t* type)
 {
     st.section = sec_attributes;
-    const i32 at = reserve(sizeof(pba_attribute_t), "meta_attribute:1a");
+    const i32 at = named_record(sizeof(pba_attribute_t), "meta_attribute:1a", "attributes", 'a', "attribute", name->text,
+                                "meta_attribute:1b");
     if (at < 0) return false;
-    if (!table1_add(at, "attributes")) return false;
-    if (!name_enter(name->text, 'a', static_cast<i32>(st.count1) - 1))
-        return fail("attribute '%s' already defined", name->text);
-    if (append_str(name->text, "meta_attribute:1b") < 0) return false;
     pba_attribute_t* a = rec<pba_attribute_t>(at);
     if (strcasecmp(type->text, "float") == 0) a->type = pba_attr_float;
     else if (strcasecmp(type->text, "int") == 0) a->type = pba_attr_int;
@@ -389,12 +396,9 @@ bool pba_b_attributes_end()
 bool pba_b_animation(const pba_token_str_t* name, const pba_token_str_t* file)
 {
     st.section = sec_animations;
-    const i32 at = reserve(sizeof(pba_animation_t), "animation_header:1a");
+    const i32 at = named_record(sizeof(pba_animation_t), "animation_header:1a", "animations", 'n', "animation", name->text,
+                                "animation_header:1b");
     if (at < 0) return false;
-    if (!table1_add(at, "animations")) return false;
-    if (!name_enter(name->text, 'n', static_cast<i32>(st.count1) - 1))
-        return fail("animation '%s' already defined", name->text);
-    if (append_str(name->text, "animation_header:1b") < 0) return false;
     char path[pba_name_keep + 1];
     resolve_path(path, file->text);
     const i32 p = append_str(path, "animation_header:1b");

@@ -272,34 +272,30 @@ c_item_t* pba_vm::compile(c_item_t* pba, const i32* behaviors, u32 behavior_coun
     auto* info = static_cast<pba_info_t*>(cache_item_lock(pba));
     if (!info) return nullptr;
     compile_buf_t b;
-    bool ok = true;
-    for (u32 i = 0; i < behavior_count && ok; ++i) {
-        if (behaviors[i] < 0 || static_cast<u32>(behaviors[i]) >= info->behavior_count) {
-            host->error("[pba_vm:%s] cannot find behavior %d", "compile", behaviors[i]);
-            ok = false;
-        } else if (!compile_bhv(info, pba_at<const u32>(info, info->behavior_table)[behaviors[i]], &b)) {
-            host->error("[pba_vm:%s] behavior compile error in %s", "compile", item_name(pba));
-            ok = false;
+    // One list of definitions: each index checked against its table, then compiled.
+    auto each = [&](const i32* list, u32 count, u32 limit, const char* missing, const char* failed, auto compile_one) {
+        for (u32 i = 0; i < count; ++i) {
+            if (list[i] < 0 || static_cast<u32>(list[i]) >= limit) {
+                host->error(missing, "compile", list[i]);
+                return false;
+            }
+            if (!compile_one(static_cast<u32>(list[i]))) {
+                host->error(failed, "compile", item_name(pba));
+                return false;
+            }
         }
-    }
-    for (u32 i = 0; i < complex_count && ok; ++i) {
-        if (complexes[i] < 0 || static_cast<u32>(complexes[i]) >= info->complex_count) {
-            host->error("[pba_vm:%s] cannot find complex transition %d", "compile", complexes[i]);
-            ok = false;
-        } else if (!compile_bhv(info, pba_at<const u32>(info, info->complex_table)[complexes[i]], &b)) {
-            host->error("[pba_vm:%s] behavior compile error in %s", "compile", item_name(pba));
-            ok = false;
-        }
-    }
-    for (u32 i = 0; i < simple_count && ok; ++i) {
-        if (simples[i] < 0 || static_cast<u32>(simples[i]) >= info->simple_count) {
-            host->error("[pba_vm:%s] cannot find simple transition %d", "compile", simples[i]);
-            ok = false;
-        } else if (!compile_trn(info, static_cast<u32>(simples[i]), &b)) {
-            host->error("[pba_vm:%s] transition compile error in %s", "compile", item_name(pba));
-            ok = false;
-        }
-    }
+        return true;
+    };
+    auto behavior = [&](u32 i) { return compile_bhv(info, pba_at<const u32>(info, info->behavior_table)[i], &b); };
+    auto complex = [&](u32 i) { return compile_bhv(info, pba_at<const u32>(info, info->complex_table)[i], &b); };
+    auto simple = [&](u32 i) { return compile_trn(info, i, &b); };
+    const bool ok =
+        each(behaviors, behavior_count, info->behavior_count, "[pba_vm:%s] cannot find behavior %d",
+             "[pba_vm:%s] behavior compile error in %s", behavior) &&
+        each(complexes, complex_count, info->complex_count, "[pba_vm:%s] cannot find complex transition %d",
+             "[pba_vm:%s] behavior compile error in %s", complex) &&
+        each(simples, simple_count, info->simple_count, "[pba_vm:%s] cannot find simple transition %d",
+             "[pba_vm:%s] transition compile error in %s", simple);
     cache_item_unlock(pba);
     return ok ? link(&b) : nullptr;
 }

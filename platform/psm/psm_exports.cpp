@@ -101,6 +101,13 @@ psm_impl_t* impl_of(const psm_t* psm)
     return psm ? psm->impl : nullptr;
 }
 
+// The descriptor of a handle, or null for a bad instance or descriptor.
+psm_adesc_t* adesc_of(const psm_t* psm, i32 adesc)
+{
+    psm_impl_t* impl = impl_of(psm);
+    return impl ? impl->adesc(adesc) : nullptr;
+}
+
 psm_impl_t* impl_of_item(c_item_t* item)
 {
     if (!item || item->ops != &instance_ops || !item->data) return nullptr;
@@ -308,20 +315,17 @@ void psm_adesc_remove(psm_t* psm, i32 adesc)
 
 void psm_adesc_break(psm_t* psm, i32 adesc)
 {
-    psm_impl_t* impl = impl_of(psm);
-    if (psm_adesc_t* ad = impl ? impl->adesc(adesc) : nullptr) ad->broken = 1;
+    if (psm_adesc_t* ad = adesc_of(psm, adesc)) ad->broken = 1;
 }
 
 void psm_adesc_stop(psm_t* psm, i32 adesc)
 {
-    psm_impl_t* impl = impl_of(psm);
-    if (psm_adesc_t* ad = impl ? impl->adesc(adesc) : nullptr) ad->stopped = 1;
+    if (psm_adesc_t* ad = adesc_of(psm, adesc)) ad->stopped = 1;
 }
 
 void psm_adesc_unstop(psm_t* psm, i32 adesc)
 {
-    psm_impl_t* impl = impl_of(psm);
-    if (psm_adesc_t* ad = impl ? impl->adesc(adesc) : nullptr) ad->stopped = 0;
+    if (psm_adesc_t* ad = adesc_of(psm, adesc)) ad->stopped = 0;
 }
 
 void psm_adesc_set_priority(psm_t* psm, i32 adesc, i32 priority)
@@ -335,8 +339,7 @@ void psm_adesc_set_priority(psm_t* psm, i32 adesc, i32 priority)
 
 i32 psm_adesc_get_priority(const psm_t* psm, i32 adesc)
 {
-    psm_impl_t* impl = impl_of(psm);
-    const psm_adesc_t* ad = impl ? impl->adesc(adesc) : nullptr;
+    const psm_adesc_t* ad = adesc_of(psm, adesc);
     return ad ? ad->priority : 0;
 }
 
@@ -351,8 +354,7 @@ void psm_adesc_set_cur_weight(psm_t* psm, i32 adesc, float weight)
 
 float psm_adesc_get_cur_weight(const psm_t* psm, i32 adesc)
 {
-    psm_impl_t* impl = impl_of(psm);
-    const psm_adesc_t* ad = impl ? impl->adesc(adesc) : nullptr;
+    const psm_adesc_t* ad = adesc_of(psm, adesc);
     return ad ? ad->weight : 0.0f;
 }
 
@@ -372,15 +374,13 @@ void psm_adesc_add_time(psm_t* psm, i32 adesc, float seconds)
 
 float psm_adesc_get_rtime(const psm_t* psm, i32 adesc)
 {
-    psm_impl_t* impl = impl_of(psm);
-    const psm_adesc_t* ad = impl ? impl->adesc(adesc) : nullptr;
+    const psm_adesc_t* ad = adesc_of(psm, adesc);
     return ad ? ad->time : 0.0f;
 }
 
 void psm_adesc_set_stop_frame(psm_t* psm, i32 adesc, i32 frame)
 {
-    psm_impl_t* impl = impl_of(psm);
-    if (psm_adesc_t* ad = impl ? impl->adesc(adesc) : nullptr) ad->stop_frame = frame < 0 ? psm_no_stop_frame : frame;
+    if (psm_adesc_t* ad = adesc_of(psm, adesc)) ad->stop_frame = frame < 0 ? psm_no_stop_frame : frame;
 }
 
 i32 _psm_part_collide(c_item_t* item, const vec3* start, const vec3* end, u32 part, vec3* hit, u32 flags)

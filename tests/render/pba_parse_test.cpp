@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "render/pba_parse_state.h"
 #include "tests/render/pba_fixture.h"
 
 namespace {
@@ -196,6 +197,25 @@ TEST_F(pba_parse_t, missing_file_is_reported)
 {
     EXPECT_EQ(host->mm_map("/models/gone.pba", 0), nullptr);
     EXPECT_EQ(log_count_containing(msg_error, "\\m[pba parse] cannot open file /models/gone.pba ["), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A new top-level scan while an include is still open closes it first and says so.
+TEST_F(pba_parse_t, new_scan_closes_an_unfinished_one)
+{
+    write_file("/models/a.inc", "\"inside\"");
+    const char text[] = "@include \"a.inc\" \"after\"";
+    pba_scan_begin("/models", "/models/t.pba");
+    pba_scan_buffer(text, sizeof text - 1);
+    EXPECT_NE(pba_scan(), 0);                 // the first token comes from the included file
+    EXPECT_STREQ(pba_scan_file(), "/models/a.inc");
+    pba_scan_begin("/models", "/models/u.pba");
+    EXPECT_EQ(log_count(msg_error, "\\r[pba scan] scan section already active"), 1);
+    EXPECT_STREQ(pba_scan_file(), "/models/u.pba");
+    pba_scan_end();
 }
 
 }  // namespace
