@@ -383,10 +383,14 @@ void pba_vm::kill_thread(c_item_t* item)
     t->state = pba_killed;
 }
 
+// Threads started during the update (by the owner's event handling) are not stepped by it: the
+// handler already ran them with the time left over.
 void pba_vm::update(double step)
 {
+    vptrlist_node_t* const stop = threads.last();
     vptrlist_node_t* n = threads.first();
     while (n) {
+        const bool last = n == stop;
         auto* item = static_cast<c_item_t*>(n->data);
         run_thread(item, step);
         vptrlist_node_t* next = n->next;
@@ -395,7 +399,7 @@ void pba_vm::update(double step)
             threads.remove(n);
             host->ci_dec_refs(item);
         }
-        n = next;
+        n = last ? nullptr : next;
     }
 }
 

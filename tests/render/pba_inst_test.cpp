@@ -96,7 +96,9 @@ TEST_F(pba_inst_test_t, needed_feature_change_plays_a_transition_then_the_target
     EXPECT_EQ(owner.notes, (std::vector<note_t>{{pba_note_target, 1, 0}}));
     EXPECT_EQ(inst->channels[0].current->kind, pba_node_main);
     EXPECT_EQ(inst->channels[0].current->behavior, 1);
-    run(1.0);
+    run(0.875);   // the target started with the transition's leftover only: not yet at its end
+    EXPECT_EQ(owner.notes.size(), 1u);
+    run(0.125);
     EXPECT_EQ(owner.notes, (std::vector<note_t>{{pba_note_target, 1, 0}, {pba_note_ended, 1, 0}}));
     EXPECT_EQ(posture(), 1);
     // The chain for (stand, lie) is kept: asking again answers from the cache.
