@@ -1,5 +1,6 @@
 #include "render/pba_parse_state.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -55,11 +56,13 @@ const char* where_file()
 }
 
 // "\m[pba parse] file:line <formatted>"
-template <typename... A>
-bool fail(const char* format, A... args)
+__attribute__((format(printf, 1, 2))) bool fail(const char* format, ...)
 {
     char text[256];
-    std::snprintf(text, sizeof text, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
     if (host && host->error) host->error("\\m[pba parse] %s:%d %s", where_file(), pba_scan_line(), text);
     return false;
 }
