@@ -11,6 +11,8 @@
 #include "world/cd_filter.h"
 #include "world/cd_geo.h"
 #include "world/cd_geo_box.h"
+#include "world/cd_poly.h"
+#include "world/model_geo.h"
 #include "world/cd_hit_list.h"
 #include "world/geom_owner.h"
 

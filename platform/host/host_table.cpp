@@ -6,6 +6,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/host_implemented.h"
+#include "platform/host/stand_in.h"
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
@@ -27,19 +28,9 @@ void host_unimplemented_reset()
     ++report_generation;
 }
 
-// HOST_IS_IMPLEMENTED(name) is 1 when host_implemented.h lists the name, else 0; the stand-in
-// of a name is made only when it is 0.
-#define HOST_SECOND(a, b, ...) b
-#define HOST_PROBE_OF(...) HOST_SECOND(__VA_ARGS__, 0, )
-#define HOST_IS_IMPLEMENTED(name) HOST_PROBE_OF(HOST_IMPLEMENTED_##name)
-#define HOST_CAT(a, b) HOST_CAT_(a, b)
-#define HOST_CAT_(a, b) a##b
-#define HOST_STAND_IN_IF_0(...) __VA_ARGS__
-#define HOST_STAND_IN_IF_1(...)
-
 extern "C" {
 #define HOST_FN(family, ret, name, params)                                    \
-    HOST_CAT(HOST_STAND_IN_IF_, HOST_IS_IMPLEMENTED(name))(                   \
+    STAND_IN_UNLESS(HOST_IMPLEMENTED_##name)(                                 \
         ret tw_##name params                                                  \
         {                                                                     \
             static u32 reported = 0;                                          \

@@ -1,0 +1,459 @@
+// The model functions with a body: model instances made from .psx items, animation files,
+// descriptors, bones, skinning, root motion and part segment tests. A bad handle, part, bone or
+// descriptor is answered with 0, -1 or nothing; damaged files are reported by their readers.
+#include <cstring>
+#include <new>
+
+#include "platform/host/host.h"
+#include "platform/psm/psm_inst.h"
+
+extern "C" {
+#define HOST_FN(family, ret, name, params)
+#define HOST_FMT(family, ret, name, params, fmt)
+#define PSM_FN(family, ret, name, params) __attribute__((visibility("default"))) ret name params;
+#include "tolv/host_fns.inc"
+#undef HOST_FN
+#undef HOST_FMT
+#undef PSM_FN
+}
+
+namespace {
+
+// The models read so far, shared by their instances: one entry per model item, dropped with
+// its last instance. The instances hold a reference on the item, so the key stays valid.
+struct model_entry_t {
+    c_item_t* item;        // borrowed through the instances' references
+    psx_model_t* model;    // owned
+    u32 users;             // instances made from it
+};
+constexpr u32 max_models = 256;
+model_entry_t models[max_models];
+u32 model_count = 0;
+
+void instance_free(c_item_t* item);
+i32 instance_load(c_item_t*)
+{
+    return 0;   // an instance lives in memory only; it cannot be loaded again
+}
+
+ci_ops_t instance_ops = {&instance_load, nullptr, &instance_free, nullptr, nullptr, nullptr, nullptr, 20, 0};
+bool ops_ready = false;
+
+psx_model_t* model_acquire(c_item_t* item)
+{
+    for (u32 i = 0; i < model_count; ++i)
+        if (models[i].item == item) {
+            ++models[i].users;
+            return models[i].model;
+        }
+    if (model_count >= max_models) {
+        tw_error("[psm] too many models in use (%u)", max_models);
+        return nullptr;
+    }
+    // The raw bytes of the item are read under a lock and copied; the item may drop them later.
+    const bool was_resident = item->flags & ci_resident;
+    if (!was_resident && (!item->ops || !item->ops->mem_load || !item->ops->mem_load(item))) {
+        tw_error("[psm] cannot load model %s", tw_ci_get_name(item));
+        return nullptr;
+    }
+    ++item->locks;
+    void* mem = tw_mem_sys_alloc(sizeof(psx_model_t));
+    psx_model_t* model = mem ? new (mem) psx_model_t() : nullptr;
+    const bool ok = model && item->data && model->read(item->data, item->size, tw_ci_get_name(item));
+    --item->locks;
+    if (item->locks == 0 && !(item->flags & (ci_in_mru | ci_held)) && item->owner == 0) tw_ci_mlru_add(item);
+    if (!ok) {
+        if (model) model->~psx_model_t();
+        tw_mem_sys_free(mem);
+        return nullptr;
+    }
+    models[model_count++] = {item, model, 1};
+    return model;
+}
+
+void model_release(c_item_t* item)
+{
+    for (u32 i = 0; i < model_count; ++i) {
+        if (models[i].item != item) continue;
+        if (--models[i].users == 0) {
+            models[i].model->~psx_model_t();
+            tw_mem_sys_free(models[i].model);
+            models[i] = models[--model_count];
+        }
+        return;
+    }
+}
+
+void instance_free(c_item_t* item)
+{
+    auto* impl = static_cast<psm_impl_t*>(item->data);
+    if (!impl) return;
+    c_item_t* model_item = impl->model_item;
+    impl->~psm_impl_t();
+    tw_mem_sys_free(impl);
+    item->data = nullptr;
+    model_release(model_item);
+    tw_ci_dec_refs(model_item);
+}
+
+psm_impl_t* impl_of(const psm_t* psm)
+{
+    return psm ? psm->impl : nullptr;
+}
+
+// The descriptor of a handle, or null for a bad instance or descriptor.
+psm_adesc_t* adesc_of(const psm_t* psm, i32 adesc)
+{
+    psm_impl_t* impl = impl_of(psm);
+    return impl ? impl->adesc(adesc) : nullptr;
+}
+
+psm_impl_t* impl_of_item(c_item_t* item)
+{
+    if (!item || item->ops != &instance_ops || !item->data) return nullptr;
+    return static_cast<psm_impl_t*>(item->data);
+}
+
+}  // namespace
+
+// Makes an instance of a model item: the variant's parts, no animation yet. The instance item
+// holds one reference on the model item; the caller owns the instance item's reference.
+c_item_t* _psx_alloc_inst(c_item_t* model, i32 variant, u32 flags)
+{
+    (void)flags;
+    if (!model) return nullptr;
+    if (!ops_ready) {
+        tw_ci_makeup_ops(&instance_ops);
+        ops_ready = true;
+    }
+    psx_model_t* m = model_acquire(model);
+    if (!m) return nullptr;
+    if (variant < 0 || variant >= static_cast<i32>(m->variant_count)) {
+        tw_error("[psm] %s has no variant %d", tw_ci_get_name(model), variant);
+        model_release(model);
+        return nullptr;
+    }
+    void* mem = tw_mem_sys_alloc(sizeof(psm_impl_t));
+    psm_impl_t* impl = mem ? new (mem) psm_impl_t(model, m, static_cast<u32>(variant)) : nullptr;
+    if (!impl || !impl->init_parts()) {
+        tw_error("[psm] cannot allocate an instance of %s", tw_ci_get_name(model));
+        if (impl) impl->~psm_impl_t();
+        tw_mem_sys_free(mem);
+        model_release(model);
+        return nullptr;
+    }
+    c_item_t* item = tw_mm_sys_get_new_anitem(&instance_ops, impl);
+    if (!item) {
+        impl->~psm_impl_t();
+        tw_mem_sys_free(mem);
+        model_release(model);
+        return nullptr;
+    }
+    tw_ci_inc_refs(model);
+    impl->self = item;
+    return item;
+}
+
+c_item_t* _psx_alloc(const char* path, i32 variant, u32 flags)
+{
+    c_item_t* model = path ? tw_mm_map(path, 16) : nullptr;
+    if (!model) {
+        tw_error("[psm] cannot map model %s", path ? path : "(null)");
+        return nullptr;
+    }
+    c_item_t* inst = _psx_alloc_inst(model, variant, flags);
+    tw_ci_dec_refs(model);
+    return inst;
+}
+
+c_item_t* _psm_alloc(const char* path, i32 variant, i32 reserved, u32 flags)
+{
+    (void)reserved;
+    return _psx_alloc(path, variant, flags);
+}
+
+psm_t* psm_get_info(c_item_t* item)
+{
+    psm_impl_t* impl = impl_of_item(item);
+    return impl ? &impl->pub : nullptr;
+}
+
+void psm_free(c_item_t* item)
+{
+    if (item && item->ops == &instance_ops) tw_ci_dec_refs(item);
+}
+
+void _psm_set_static(psm_t* psm, i32 mode)
+{
+    if (psm_impl_t* impl = impl_of(psm)) impl->static_mode = mode;
+}
+
+void psm_update_skeleton(psm_t* psm)
+{
+    if (psm_impl_t* impl = impl_of(psm)) impl->update_pose();
+}
+
+i32 psm_update_gdata(psm_t* psm, u32 part)
+{
+    psm_impl_t* impl = impl_of(psm);
+    return impl && impl->update_part(part) ? 1 : 0;
+}
+
+i32 _psm_anim_add_file(psm_t* psm, const char* path)
+{
+    psm_impl_t* impl = impl_of(psm);
+    return impl ? impl->add_anim(path) : -1;
+}
+
+i32 psm_get_num_anims(const psm_t* psm)
+{
+    return psm ? static_cast<i32>(psm->anim_count) : 0;
+}
+
+i32 psm_anim_find(const psm_t* psm, const char* path)
+{
+    const psm_impl_t* impl = impl_of(psm);
+    if (!impl || !path) return -1;
+    for (u32 i = 0; i < impl->anim_count; ++i)
+        if (std::strcmp(impl->anims[i].anim->path, path) == 0) return static_cast<i32>(i);
+    return -1;
+}
+
+i32 psm_anim_get_frames(const psm_t* psm, i32 anim)
+{
+    const psm_impl_t* impl = impl_of(psm);
+    if (!impl || anim < 0 || anim >= static_cast<i32>(impl->anim_count)) return 0;
+    return static_cast<i32>(impl->anims[anim].anim->frame_count);
+}
+
+float psm_anim_get_length(const psm_t* psm, i32 anim)
+{
+    const psm_impl_t* impl = impl_of(psm);
+    if (!impl || anim < 0 || anim >= static_cast<i32>(impl->anim_count)) return 0.0f;
+    return impl->anims[anim].anim->length;
+}
+
+i32 psm_get_num_parts(const psm_t* psm)
+{
+    return psm ? static_cast<i32>(psm->part_count) : 0;
+}
+
+i32 psm_get_num_parts_item(c_item_t* item)
+{
+    psm_impl_t* impl = impl_of_item(item);
+    return impl ? static_cast<i32>(impl->pub.part_count) : 0;
+}
+
+i32 psm_part_find(const psm_t* psm, const char* name)
+{
+    if (!psm || !name) return -1;
+    for (u32 i = 0; i < psm->part_count; ++i)
+        if (std::strcmp(psm->parts[i].name, name) == 0) return static_cast<i32>(i);
+    return -1;
+}
+
+i32 psm_bone_find(const psm_t* psm, const char* name)
+{
+    if (!psm || !name) return -1;
+    for (u32 i = 0; i < psm->bone_count; ++i)
+        if (std::strcmp(psm->bones[i].name, name) == 0) return static_cast<i32>(i);
+    return -1;
+}
+
+// Our models have one skeleton, so a global look-up is the model's own.
+i32 psm_bone_find_global(const psm_t* psm, const char* name)
+{
+    return psm_bone_find(psm, name);
+}
+
+i32 psm_bone_get_matrix(psm_t* psm, i32 bone, mat4* out)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (!impl || !out || bone < 0 || bone >= static_cast<i32>(psm->bone_count)) return 0;
+    impl->update_pose();
+    *out = impl->global[bone];
+    return 1;
+}
+
+i32 psm_bone_comp_inv_matrix(psm_t* psm, i32 bone, mat4* out)
+{
+    mat4 m;
+    if (!psm_bone_get_matrix(psm, bone, &m)) return 0;
+    return mat4_invert(&m, out) ? 1 : 0;
+}
+
+i32 psm_part_get_visible(const psm_t* psm, u32 part)
+{
+    return psm && part < psm->part_count ? psm->part_visible[part] : 0;
+}
+
+void psm_part_set_visible(psm_t* psm, u32 part, i32 visible)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (impl && part < psm->part_count) impl->visible[part] = visible ? 1 : 0;
+}
+
+i32 _psm_adesc_create(psm_t* psm, i32 anim, i32 start_frame, u32 flags, i32 priority)
+{
+    psm_impl_t* impl = impl_of(psm);
+    return impl ? impl->create_adesc(anim, start_frame, flags, priority) : -1;
+}
+
+i32 _psm_adesc_create_simple(psm_t* psm, i32 anim, i32 start_frame, u32 flags)
+{
+    return _psm_adesc_create(psm, anim, start_frame, flags, 0);
+}
+
+void psm_adesc_remove(psm_t* psm, i32 adesc)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (psm_adesc_t* ad = impl ? impl->adesc(adesc) : nullptr) {
+        ad->used = 0;
+        impl->pose_dirty = true;
+    }
+}
+
+void psm_adesc_break(psm_t* psm, i32 adesc)
+{
+    if (psm_adesc_t* ad = adesc_of(psm, adesc)) ad->broken = 1;
+}
+
+void psm_adesc_stop(psm_t* psm, i32 adesc)
+{
+    if (psm_adesc_t* ad = adesc_of(psm, adesc)) ad->stopped = 1;
+}
+
+void psm_adesc_unstop(psm_t* psm, i32 adesc)
+{
+    if (psm_adesc_t* ad = adesc_of(psm, adesc)) ad->stopped = 0;
+}
+
+void psm_adesc_set_priority(psm_t* psm, i32 adesc, i32 priority)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (psm_adesc_t* ad = impl ? impl->adesc(adesc) : nullptr) {
+        ad->priority = priority;
+        impl->pose_dirty = true;
+    }
+}
+
+i32 psm_adesc_get_priority(const psm_t* psm, i32 adesc)
+{
+    const psm_adesc_t* ad = adesc_of(psm, adesc);
+    return ad ? ad->priority : 0;
+}
+
+void psm_adesc_set_cur_weight(psm_t* psm, i32 adesc, float weight)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (psm_adesc_t* ad = impl ? impl->adesc(adesc) : nullptr) {
+        ad->weight = weight > 0.0f ? (weight < 1.0f ? weight : 1.0f) : 0.0f;
+        impl->pose_dirty = true;
+    }
+}
+
+float psm_adesc_get_cur_weight(const psm_t* psm, i32 adesc)
+{
+    const psm_adesc_t* ad = adesc_of(psm, adesc);
+    return ad ? ad->weight : 0.0f;
+}
+
+void psm_add_time(psm_t* psm, float seconds)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (!impl) return;
+    for (psm_adesc_t& ad : impl->adescs)
+        if (ad.used) impl->advance(&ad, seconds);
+}
+
+void psm_adesc_add_time(psm_t* psm, i32 adesc, float seconds)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (psm_adesc_t* ad = impl ? impl->adesc(adesc) : nullptr) impl->advance(ad, seconds);
+}
+
+float psm_adesc_get_rtime(const psm_t* psm, i32 adesc)
+{
+    const psm_adesc_t* ad = adesc_of(psm, adesc);
+    return ad ? ad->time : 0.0f;
+}
+
+void psm_adesc_set_stop_frame(psm_t* psm, i32 adesc, i32 frame)
+{
+    if (psm_adesc_t* ad = adesc_of(psm, adesc)) ad->stop_frame = frame < 0 ? psm_no_stop_frame : frame;
+}
+
+i32 _psm_part_collide(c_item_t* item, const vec3* start, const vec3* end, u32 part, vec3* hit, u32 flags)
+{
+    (void)flags;
+    psm_impl_t* impl = impl_of_item(item);
+    if (!impl || !start || !end || part >= impl->pub.part_count || !impl->visible[part]) return 0;
+    return impl->collide_part(part, *start, *end, hit) ? 1 : 0;
+}
+
+void psm_update_coll_info(psm_t* psm)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (!impl) return;
+    for (u32 i = 0; i < psm->part_count; ++i) (void)impl->update_part(i);
+}
+
+void psm_bone_set_ext_rot(psm_t* psm, i32 bone, const quat_t* rotation)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (!impl || bone < 0 || bone >= static_cast<i32>(psm->bone_count)) return;
+    impl->has_ext[bone] = rotation ? 1 : 0;
+    if (rotation) impl->ext_rot[bone] = *rotation;
+    impl->pose_dirty = true;
+}
+
+i32 psm_get_part_bsphere(const psm_t* psm, u32 part, vec3* centre, float* radius)
+{
+    if (!psm || part >= psm->part_count) return 0;
+    const vec4& s = psm->parts[part].bsphere;
+    if (centre) *centre = {s.x, s.y, s.z};
+    if (radius) *radius = s.w;
+    return 1;
+}
+
+u32 psm_get_part_color(const psm_t* psm, u32 part)
+{
+    psm_impl_t* impl = impl_of(psm);
+    return impl && part < psm->part_count ? impl->colours[part] : 0;
+}
+
+void psm_set_part_color(psm_t* psm, u32 part, u32 colour)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (impl && part < psm->part_count) impl->colours[part] = colour;
+}
+
+// The root motion gathered since the last read, in the model frame; reading it starts anew.
+void psm_get_move_delta(psm_t* psm, vec3* out)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (!out) return;
+    *out = impl ? impl->move_delta : vec3{0, 0, 0};
+    if (impl) impl->move_delta = {0, 0, 0};
+}
+
+void psm_reset_move_delta(psm_t* psm)
+{
+    if (psm_impl_t* impl = impl_of(psm)) impl->move_delta = {0, 0, 0};
+}
+
+void psm_set_light_callback(psm_t* psm, psm_light_fn callback, void* user)
+{
+    if (psm_impl_t* impl = impl_of(psm)) {
+        impl->light_fn = callback;
+        impl->light_user = user;
+    }
+}
+
+void psm_set_fog_callback(psm_t* psm, psm_fog_fn callback, void* user)
+{
+    if (psm_impl_t* impl = impl_of(psm)) {
+        impl->fog_fn = callback;
+        impl->fog_user = user;
+    }
+}

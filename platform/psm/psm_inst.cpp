@@ -1,0 +1,346 @@
+#include "platform/psm/psm_inst.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "platform/host/host.h"
+
+namespace {
+
+// Reads a whole file through the virtual file system into a host allocation; null on failure.
+void* read_whole(const char* path, size_t* size)
+{
+    const i32 file = tw__vfs_open(path, vfs_rdonly, 0666);
+    if (file < 0) return nullptr;
+    const i64 bytes = tw_vfs_fstat(file);
+    void* data = bytes >= 0 && bytes < INT32_MAX ? tw_mem_sys_alloc(static_cast<size_t>(bytes) + 1) : nullptr;
+    if (!data || tw_vfs_read(file, data, static_cast<i32>(bytes)) != static_cast<i32>(bytes)) {
+        tw_mem_sys_free(data);
+        tw_vfs_close(file);
+        return nullptr;
+    }
+    tw_vfs_close(file);
+    *size = static_cast<size_t>(bytes);
+    return data;
+}
+
+mat4 bone_matrix(const quat_t& q, const vec3& p)
+{
+    mat4 m;
+    q.get_matrix(&m);
+    m.m[3][0] = p.x;
+    m.m[3][1] = p.y;
+    m.m[3][2] = p.z;
+    return m;
+}
+
+// Segment against a triangle, both faces: the fraction along the segment, or -1.
+float segment_triangle(const vec3& s, const vec3& d, const vec3& a, const vec3& b, const vec3& c)
+{
+    const vec3 e1 = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const vec3 e2 = {c.x - a.x, c.y - a.y, c.z - a.z};
+    const vec3 p = {d.y * e2.z - d.z * e2.y, d.z * e2.x - d.x * e2.z, d.x * e2.y - d.y * e2.x};
+    const float det = e1.x * p.x + e1.y * p.y + e1.z * p.z;
+    if (std::fabs(det) < 1e-12f) return -1.0f;
+    const float inv = 1.0f / det;
+    const vec3 t0 = {s.x - a.x, s.y - a.y, s.z - a.z};
+    const float u = (t0.x * p.x + t0.y * p.y + t0.z * p.z) * inv;
+    if (u < 0.0f || u > 1.0f) return -1.0f;
+    const vec3 q = {t0.y * e1.z - t0.z * e1.y, t0.z * e1.x - t0.x * e1.z, t0.x * e1.y - t0.y * e1.x};
+    const float v = (d.x * q.x + d.y * q.y + d.z * q.z) * inv;
+    if (v < 0.0f || u + v > 1.0f) return -1.0f;
+    const float t = (e2.x * q.x + e2.y * q.y + e2.z * q.z) * inv;
+    return t >= 0.0f && t <= 1.0f ? t : -1.0f;
+}
+
+}  // namespace
+
+psm_impl_t::psm_impl_t(c_item_t* model_item_in, psx_model_t* model_in, u32 variant)
+    : model_item(model_item_in), model(model_in)
+{
+    const psx::variant_t& v = model->variants[variant];
+    first_part = v.first_part;
+    pub = {};
+    pub.model_name = tw_ci_get_name(model_item);
+    pub.variant = variant;
+    pub.part_count = v.part_count;
+    pub.parts = nullptr;
+    pub.part_visible = visible;
+    pub.bone_count = model->bone_count;
+    pub.bones = model->bones;
+    pub.material_count = model->material_count;
+    pub.materials = model->materials;
+    pub.impl = this;
+    for (u32 i = 0; i < v.part_count; ++i) {
+        visible[i] = (model->parts[first_part + i].info.flags & psm_part_visible) ? 1 : 0;
+        colours[i] = 0xFFFFFFFFu;
+    }
+    for (u32 b = 0; b < psx::max_bones; ++b) {
+        global[b] = mat4::identity();
+        skin[b] = mat4::identity();
+    }
+}
+
+bool psm_impl_t::init_parts()
+{
+    size_t bytes = sizeof(psm_part_t) * pub.part_count;
+    for (u32 i = 0; i < pub.part_count; ++i) bytes += 2 * sizeof(vec3) * part(i)->info.vertex_count;
+    parts_block = tw_mem_sys_calloc(1, bytes);
+    if (!parts_block) return false;
+    parts = static_cast<psm_part_t*>(parts_block);
+    vec3* next = reinterpret_cast<vec3*>(parts + pub.part_count);
+    for (u32 i = 0; i < pub.part_count; ++i) {
+        const psm_part_t& src = part(i)->info;
+        parts[i] = src;
+        parts[i].current = next;
+        parts[i].current_normals = next + src.vertex_count;
+        next += 2 * src.vertex_count;
+        std::memcpy(parts[i].current, src.corners, sizeof(vec3) * src.vertex_count);
+        std::memcpy(parts[i].current_normals, src.normals, sizeof(vec3) * src.vertex_count);
+    }
+    pub.parts = parts;
+    return true;
+}
+
+psm_impl_t::~psm_impl_t()
+{
+    tw_mem_sys_free(parts_block);
+    for (u32 i = 0; i < anim_count; ++i) {
+        anims[i].anim->~psa_anim_t();
+        tw_mem_sys_free(anims[i].anim);
+    }
+}
+
+psx_part_data_t* psm_impl_t::part(u32 index) const
+{
+    return index < pub.part_count ? &model->parts[first_part + index] : nullptr;
+}
+
+i32 psm_impl_t::add_anim(const char* path)
+{
+    if (!path || !*path) return -1;
+    if (anim_count >= psm_max_anims) {
+        tw_error("[psm] %s: too many animations (%u)", pub.model_name, anim_count);
+        return -1;
+    }
+    size_t size = 0;
+    void* bytes = read_whole(path, &size);
+    if (!bytes) {
+        tw_error("[psm] cannot read animation %s (%s)", path, tw_v_strerror(*tw_v_errno_addr()));
+        return -1;
+    }
+    void* mem = tw_mem_sys_alloc(sizeof(psa_anim_t));
+    psa_anim_t* anim = mem ? new (mem) psa_anim_t() : nullptr;
+    const bool ok = anim && anim->read(bytes, size, path);
+    tw_mem_sys_free(bytes);
+    if (!ok) {
+        if (anim) anim->~psa_anim_t();
+        tw_mem_sys_free(mem);
+        return -1;
+    }
+    psm_anim_slot_t& slot = anims[anim_count];
+    slot.anim = anim;
+    slot.priority = 0;
+    std::memset(slot.track_of_bone, 255, sizeof slot.track_of_bone);
+    for (u32 b = 0; b < model->bone_count; ++b)
+        for (u32 t = 0; t < anim->track_count; ++t)
+            if (std::strncmp(model->bones[b].name, anim->track_names[t], psx::name_size) == 0) {
+                slot.track_of_bone[b] = static_cast<u8>(t);
+                break;
+            }
+    pub.anim_count = ++anim_count;
+    return static_cast<i32>(anim_count - 1);
+}
+
+psm_adesc_t* psm_impl_t::adesc(i32 index)
+{
+    if (index < 0 || index >= static_cast<i32>(psm_max_adescs) || !adescs[index].used) return nullptr;
+    return &adescs[index];
+}
+
+i32 psm_impl_t::create_adesc(i32 anim, i32 start_frame, u32 flags, i32 priority)
+{
+    if (anim < 0 || anim >= static_cast<i32>(anim_count)) return -1;
+    for (u32 i = 0; i < psm_max_adescs; ++i) {
+        psm_adesc_t& ad = adescs[i];
+        if (ad.used) continue;
+        const psa_anim_t* a = anims[anim].anim;
+        ad = {};
+        ad.used = 1;
+        ad.anim = anim;
+        ad.flags = flags;
+        ad.priority = priority;
+        ad.stop_frame = psm_no_stop_frame;
+        ad.weight = 1.0f;
+        const i32 last = static_cast<i32>(a->frame_count) - 1;
+        ad.time = static_cast<float>(start_frame < 0 ? 0 : (start_frame > last ? last : start_frame)) / a->frame_rate;
+        pose_dirty = true;
+        return static_cast<i32>(i);
+    }
+    tw_error("[psm] %s: no free animation descriptor (%u in use)", pub.model_name, psm_max_adescs);
+    return -1;
+}
+
+void psm_impl_t::advance(psm_adesc_t* ad, float dt)
+{
+    if (ad->stopped || !(dt > 0.0f)) return;
+    const psa_anim_t* a = anims[ad->anim].anim;
+    const float old_time = ad->time;
+    float t = old_time + dt;
+    float end = a->length;
+    bool hold = ad->broken;
+    if (ad->stop_frame >= 0) {
+        const float stop = static_cast<float>(ad->stop_frame) / a->frame_rate;
+        if (old_time <= stop && t >= stop) {
+            end = stop;
+            hold = true;
+        }
+    }
+    bool wrapped = false;
+    if (t >= end) {
+        if (hold || a->length <= 0.0f) t = end;
+        else {
+            t = std::fmod(t, a->length);
+            wrapped = true;
+        }
+    }
+    ad->time = t;
+    pose_dirty = true;
+    // Root motion: the root track's travel over the step, the wrap counted as its two pieces.
+    const u8 track = anims[ad->anim].track_of_bone[0];
+    if (!(a->flags & psx::anim_root_motion) || model->bone_count == 0 || track == 255) return;
+    vec3 p0, p1, pe, ps;
+    quat_t q;
+    a->sample(track, old_time, &p0, &q);
+    a->sample(track, t, &p1, &q);
+    vec3 d = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+    if (wrapped) {
+        a->sample(track, a->length, &pe, &q);
+        a->sample(track, 0.0f, &ps, &q);
+        d = {pe.x - p0.x + p1.x - ps.x, pe.y - p0.y + p1.y - ps.y, pe.z - p0.z + p1.z - ps.z};
+    }
+    move_delta.x += d.x * ad->weight;
+    move_delta.y += d.y * ad->weight;
+    move_delta.z += d.z * ad->weight;
+}
+
+void psm_impl_t::update_pose()
+{
+    if (!pose_dirty) return;
+    pose_dirty = false;
+    // Active descriptors by priority, lowest first; each priority layer blends over the ones below.
+    i32 order[psm_max_adescs];
+    u32 n = 0;
+    for (u32 i = 0; i < psm_max_adescs; ++i) {
+        if (!adescs[i].used || !(adescs[i].weight > 0.0f)) continue;
+        u32 k = n++;
+        const i32 pri = adescs[i].priority + anims[adescs[i].anim].priority;
+        while (k > 0) {
+            const psm_adesc_t& o = adescs[order[k - 1]];
+            if (o.priority + anims[o.anim].priority <= pri) break;
+            order[k] = order[k - 1];
+            --k;
+        }
+        order[k] = static_cast<i32>(i);
+    }
+    for (u32 b = 0; b < model->bone_count; ++b) {
+        vec3 pos = model->rest_position[b];
+        quat_t rot = model->rest_rotation[b];
+        u32 i = 0;
+        while (i < n) {
+            const psm_adesc_t& first = adescs[order[i]];
+            const i32 layer = first.priority + anims[first.anim].priority;
+            float wsum = 0.0f;
+            vec3 lp = {0, 0, 0};
+            quat_t lq(0, 0, 0, 0);
+            for (; i < n; ++i) {
+                const psm_adesc_t& ad = adescs[order[i]];
+                const psm_anim_slot_t& slot = anims[ad.anim];
+                if (ad.priority + slot.priority != layer) break;
+                const u8 track = slot.track_of_bone[b];
+                if (track == 255) continue;
+                vec3 p;
+                quat_t q;
+                slot.anim->sample(track, ad.time, &p, &q);
+                if (b == 0 && (slot.anim->flags & psx::anim_root_motion)) {
+                    quat_t unused;
+                    slot.anim->sample(track, 0.0f, &p, &unused);   // the travel goes to the move delta
+                }
+                const float w = ad.weight;
+                if (lq.x * q.x + lq.y * q.y + lq.z * q.z + lq.w * q.w < 0.0f) q = quat_t(-q.x, -q.y, -q.z, -q.w);
+                lp = {lp.x + p.x * w, lp.y + p.y * w, lp.z + p.z * w};
+                lq = quat_t(lq.x + q.x * w, lq.y + q.y * w, lq.z + q.z * w, lq.w + q.w * w);
+                wsum += w;
+            }
+            if (wsum <= 0.0f) continue;
+            lp = {lp.x / wsum, lp.y / wsum, lp.z / wsum};
+            lq.normalize();
+            const float a = wsum < 1.0f ? wsum : 1.0f;
+            pos = {pos.x + (lp.x - pos.x) * a, pos.y + (lp.y - pos.y) * a, pos.z + (lp.z - pos.z) * a};
+            rot = quat_t::slerp(rot, lq, a);
+        }
+        if (has_ext[b]) rot = rot * ext_rot[b];
+        const mat4 local = bone_matrix(rot, pos);
+        const i32 parent = model->bones[b].parent;
+        global[b] = parent >= 0 ? local * global[parent] : local;
+        skin[b] = model->inverse_bind[b] * global[b];
+    }
+}
+
+bool psm_impl_t::update_part(u32 index)
+{
+    psx_part_data_t* p = part(index);
+    if (!p) return false;
+    if (!(p->info.flags & psm_part_deformed)) return true;
+    update_pose();
+    for (u32 v = 0; v < p->info.vertex_count; ++v) {
+        const float* w = &p->weights[4 * v];
+        const u8* ids = &p->bone_ids[4 * v];
+        const vec3& c = p->info.corners[v];
+        const vec3& nr = p->info.normals[v];
+        vec3 out = {0, 0, 0};
+        vec3 outn = {0, 0, 0};
+        float total = 0.0f;
+        for (u32 k = 0; k < psx::max_weights; ++k) {
+            if (!(w[k] > 0.0f)) continue;
+            const vec3 pc = mult_point(skin[ids[k]], c);
+            const vec3 pn = mult_normal(skin[ids[k]], nr);
+            out = {out.x + pc.x * w[k], out.y + pc.y * w[k], out.z + pc.z * w[k]};
+            outn = {outn.x + pn.x * w[k], outn.y + pn.y * w[k], outn.z + pn.z * w[k]};
+            total += w[k];
+        }
+        if (total <= 0.0f) {
+            if (p->bone >= 0) {
+                out = mult_point(skin[p->bone], c);
+                outn = mult_normal(skin[p->bone], nr);
+            } else {
+                out = c;
+                outn = nr;
+            }
+        } else if (total != 1.0f) {
+            out = {out.x / total, out.y / total, out.z / total};
+        }
+        const float len = std::sqrt(outn.x * outn.x + outn.y * outn.y + outn.z * outn.z);
+        if (len > 0.0f) outn = {outn.x / len, outn.y / len, outn.z / len};
+        parts[index].current[v] = out;
+        parts[index].current_normals[v] = outn;
+    }
+    return true;
+}
+
+bool psm_impl_t::collide_part(u32 index, const vec3& start, const vec3& end, vec3* hit) const
+{
+    const psx_part_data_t* p = part(index);
+    if (!p) return false;
+    const vec3 d = {end.x - start.x, end.y - start.y, end.z - start.z};
+    float best = 2.0f;
+    for (u32 k = 0; k + 2 < p->info.index_count; k += 3) {
+        const vec3* c = parts[index].current;
+        const float t = segment_triangle(start, d, c[p->info.indices[k]], c[p->info.indices[k + 1]], c[p->info.indices[k + 2]]);
+        if (t >= 0.0f && t < best) best = t;
+    }
+    if (best > 1.0f) return false;
+    if (hit) *hit = {start.x + d.x * best, start.y + d.y * best, start.z + d.z * best};
+    return true;
+}

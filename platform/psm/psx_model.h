@@ -1,0 +1,46 @@
+// A model read from a .psx file: variants, bones with their rest transforms, materials and parts
+// with their vertices and indices, copied out of the file and checked. Shared by every instance
+// of the same model item (psx_model_cache_t counts them).
+#pragma once
+
+#include <cstddef>
+
+#include "platform/psm/psx_format.h"
+#include "tolv/psm_types.h"
+#include "tolv/vmath.h"
+
+struct psx_part_data_t {
+    psm_part_t info;            // what psm_get_info shows (each instance copies it with its own current arrays)
+    i32 bone;                   // bone moving the whole part, -1 none
+    u8* bone_ids;               // four per vertex; owned block
+    float* weights;             // four per vertex
+};
+
+class psx_model_t {
+public:
+    u32 variant_count = 0;
+    psx::variant_t* variants = nullptr;       // [variant_count]
+    u32 bone_count = 0;
+    psm_bone_info_t* bones = nullptr;         // [bone_count]
+    vec3* rest_position = nullptr;            // per bone, relative to the parent
+    quat_t* rest_rotation = nullptr;          // per bone, relative to the parent
+    mat4* inverse_bind = nullptr;             // per bone: model frame -> bone frame at rest
+    u32 material_count = 0;
+    char** materials = nullptr;               // paths [material_count]
+    u32* material_matter = nullptr;
+    u32 part_count = 0;
+    psx_part_data_t* parts = nullptr;         // [part_count]
+    vec4 bsphere;                             // around the whole model
+    void* block = nullptr;                    // one owned allocation for every array above
+
+    psx_model_t() = default;
+    ~psx_model_t();
+    psx_model_t(const psx_model_t&) = delete;
+    psx_model_t& operator=(const psx_model_t&) = delete;
+
+    // Reads a whole .psx file. On a damaged file reports "[psx] <name>: <why>" through the host
+    // and returns false; the model stays empty.
+    [[nodiscard]] bool read(const void* bytes, size_t size, const char* name);
+    // Variant index of a name, -1 when none has it.
+    i32 find_variant(const char* name) const;
+};

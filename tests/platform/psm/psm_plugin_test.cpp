@@ -1,0 +1,171 @@
+#include <cmath>
+#include <cstring>
+
+#include "platform/testkit/testkit.h"
+#include "tests/support/psm_host.h"
+#include "tools/psx_builder.h"
+
+namespace {
+
+class psm_plugin_t : public host_fixture_t {
+protected:
+    const host_api_t* h = nullptr;
+    c_item_t* inst = nullptr;
+    psm_t* psm = nullptr;
+
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        h = psm_bind_host_for_tests();
+        write_file("/models/demo.psx", psm_bytes(psx_demo_model()));
+        write_file("/models/wave.psa", psm_bytes(psx_demo_wave()));
+        write_file("/models/walk.psa", psm_bytes(psx_demo_walk()));
+    }
+    void TearDown() override
+    {
+        if (inst) h->psm_free(inst);
+        host_fixture_t::TearDown();
+    }
+    void make(i32 variant = 0)
+    {
+        inst = h->_psx_alloc("/models/demo.psx", variant, 16);
+        ASSERT_NE(inst, nullptr);
+        psm = h->psm_get_info(inst);
+        ASSERT_NE(psm, nullptr);
+    }
+};
+
+TEST_F(psm_plugin_t, instance_shows_the_variant_parts_and_bones)
+{
+    make();
+    EXPECT_EQ(psm->part_count, 2u);
+    EXPECT_EQ(h->psm_part_find(psm, "arm"), 1);
+    EXPECT_EQ(h->psm_bone_find(psm, "arm"), 1);
+    EXPECT_EQ(psm->parts[0].matter, 3u);
+    EXPECT_EQ(psm->parts[1].matter, 5u);
+    EXPECT_EQ(h->psm_part_get_visible(psm, 1), 1);
+    c_item_t* body_only = h->_psx_alloc("/models/demo.psx", 1, 16);
+    ASSERT_NE(body_only, nullptr);
+    EXPECT_EQ(h->psm_get_num_parts_item(body_only), 1);
+    h->psm_free(body_only);
+    EXPECT_EQ(h->_psx_alloc("/models/demo.psx", 2, 16), nullptr);
+    EXPECT_EQ(log_count(msg_error, "[psm] /models/demo.psx has no variant 2"), 1);
+}
+
+TEST_F(psm_plugin_t, animation_indices_follow_the_order_of_addition)
+{
+    make();
+    EXPECT_EQ(h->_psm_anim_add_file(psm, "/models/walk.psa"), 0);
+    EXPECT_EQ(h->_psm_anim_add_file(psm, "/models/wave.psa"), 1);
+    EXPECT_EQ(h->_psm_anim_add_file(psm, "/models/none.psa"), -1);
+    EXPECT_EQ(h->psm_get_num_anims(psm), 2);
+    EXPECT_FLOAT_EQ(h->psm_anim_get_length(psm, 1), 1.0f);
+    EXPECT_EQ(h->psm_anim_get_frames(psm, 1), 31);
+}
+
+// Time of a descriptor after steps, by its mode (wave lasts 1 s, 31 frames).
+TEST_F(psm_plugin_t, descriptor_time_loops_holds_and_stops)
+{
+    make();
+    const i32 wave = h->_psm_anim_add_file(psm, "/models/wave.psa");
+    struct row_t { const char* name; int mode; float steps[3]; float time; } rows[] = {
+        {"loops_by_default", 0, {0.5f, 0.5f, 0.5f}, 0.5f},
+        {"broken_holds_at_the_end", 1, {0.5f, 0.5f, 0.5f}, 1.0f},
+        {"stop_frame_holds_there", 2, {0.25f, 0.5f, 0.5f}, 0.5f},
+        {"stopped_keeps_its_time", 3, {0.5f, 0.5f, 0.5f}, 0.0f},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        const i32 ad = h->_psm_adesc_create(psm, wave, 0, 35, 0);
+        ASSERT_GE(ad, 0);
+        if (r.mode == 1) h->psm_adesc_break(psm, ad);
+        if (r.mode == 2) h->psm_adesc_set_stop_frame(psm, ad, 15);
+        if (r.mode == 3) h->psm_adesc_stop(psm, ad);
+        for (float s : r.steps) h->psm_adesc_add_time(psm, ad, s);
+        EXPECT_NEAR(h->psm_adesc_get_rtime(psm, ad), r.time, 1e-4f);
+        h->psm_adesc_remove(psm, ad);
+    }
+    EXPECT_EQ(h->_psm_adesc_create(psm, 7, 0, 0, 0), -1);
+}
+
+TEST_F(psm_plugin_t, skinning_turns_the_arm_about_its_bone)
+{
+    make();
+    const i32 wave = h->_psm_anim_add_file(psm, "/models/wave.psa");
+    const i32 ad = h->_psm_adesc_create(psm, wave, 0, 35, 0);
+    h->psm_adesc_break(psm, ad);
+    h->psm_adesc_add_time(psm, ad, 1.0f);   // arm turned 90 degrees about z at (0, 10, 0)
+    ASSERT_EQ(h->psm_update_gdata(psm, 1), 1);
+    // Corner 2 of the arm box, (-1, 20, -1): 10 up and 1 left of the pivot -> 10 left, 1 down.
+    const vec3 p = psm->parts[1].current[2];
+    EXPECT_NEAR(p.x, -10.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 9.0f, 1e-3f);
+    EXPECT_NEAR(p.z, -1.0f, 1e-3f);
+    // Half weight: 45 degrees.
+    h->psm_adesc_set_cur_weight(psm, ad, 0.5f);
+    EXPECT_FLOAT_EQ(h->psm_adesc_get_cur_weight(psm, ad), 0.5f);
+    mat4 m;
+    ASSERT_EQ(h->psm_bone_get_matrix(psm, 1, &m), 1);
+    EXPECT_NEAR(m.m[0][0], std::sqrt(0.5f), 1e-4f);
+    EXPECT_NEAR(m.m[3][1], 10.0f, 1e-4f);
+    mat4 inv;
+    ASSERT_EQ(h->psm_bone_comp_inv_matrix(psm, 1, &inv), 1);
+    const mat4 id = m * inv;
+    EXPECT_NEAR(id.m[3][1], 0.0f, 1e-4f);
+    EXPECT_NEAR(id.m[1][1], 1.0f, 1e-4f);
+}
+
+TEST_F(psm_plugin_t, root_motion_goes_to_the_move_delta_not_the_pose)
+{
+    make();
+    const i32 walk = h->_psm_anim_add_file(psm, "/models/walk.psa");
+    const i32 ad = h->_psm_adesc_create(psm, walk, 0, 35, 0);
+    h->psm_add_time(psm, 0.5f);
+    vec3 d;
+    h->psm_get_move_delta(psm, &d);
+    EXPECT_NEAR(d.z, -30.0f, 1e-3f);
+    h->psm_adesc_add_time(psm, ad, 1.0f);   // wraps: 0.5 s to the end, then 0.5 s from the start
+    h->psm_get_move_delta(psm, &d);
+    EXPECT_NEAR(d.z, -60.0f, 1e-3f);
+    mat4 root;
+    ASSERT_EQ(h->psm_bone_get_matrix(psm, 0, &root), 1);
+    EXPECT_NEAR(root.m[3][2], 0.0f, 1e-4f);
+    h->psm_get_move_delta(psm, &d);
+    EXPECT_NEAR(d.z, 0.0f, 1e-6f);
+}
+
+TEST_F(psm_plugin_t, segment_hits_the_nearest_visible_part_triangle)
+{
+    make();
+    const vec3 a = {-20, 15, 0}, b = {20, 15, 0};
+    vec3 hit;
+    ASSERT_EQ(h->_psm_part_collide(inst, &a, &b, 1, &hit, 0), 1);
+    EXPECT_NEAR(hit.x, -1.0f, 1e-4f);
+    EXPECT_EQ(h->_psm_part_collide(inst, &a, &b, 0, &hit, 0), 0);   // passes above the body
+    h->psm_part_set_visible(psm, 1, 0);
+    EXPECT_EQ(h->_psm_part_collide(inst, &a, &b, 1, &hit, 0), 0);
+}
+
+// Damaged models are refused with the reason; nothing is made.
+TEST_F(psm_plugin_t, damaged_models_are_refused)
+{
+    const std::string good = psm_bytes(psx_demo_model());
+    std::string bad_index = good;
+    bad_index[bad_index.size() - 2] = 9;   // last index of the arm: 9 of 8 vertices
+    std::string bad_magic = good;
+    bad_magic[0] = 'X';
+    struct row_t { const char* name; std::string bytes; const char* message; } rows[] = {
+        {"truncated", good.substr(0, good.size() - 1), "[psx] /models/bad.psx: part data does not match the file size"},
+        {"bad_magic", bad_magic, "[psx] /models/bad.psx: not a model file (0)"},
+        {"index_out_of_range", bad_index, "[psx] /models/bad.psx: index out of range in part (1)"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        write_file("/models/bad.psx", r.bytes);
+        EXPECT_EQ(h->_psx_alloc("/models/bad.psx", 0, 16), nullptr);
+        EXPECT_EQ(log_count_containing(msg_error, r.message), 1);
+        host_messages_reset();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Binds the module's host table to the running host and to the model plug-in lib/psm from the
+// build, for tests that run model code linked into their program, and writes the demo model set
+// (tools/psx_demo.h) into the data folder as /models/demo.psx, /models/wave.psa, /models/walk.psa.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "module/base/host_table.h"
+#include "platform/host/host.h"
+#include "tolv/host_api.h"
+#include "tools/psx_demo.h"
+
+inline const host_api_t* psm_bind_host_for_tests()
+{
+    static host_api_t table;
+    table = host_api_t{};
+    host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
+    host_api_bind(&table, tw_dll_handle(tw_dll_register("lib/psm")), 14, 14, nullptr, nullptr);
+    module_set_host(&table);
+    return &table;
+}
+
+inline std::string psm_bytes(const std::vector<uint8_t>& v)
+{
+    return std::string(v.begin(), v.end());
+}

@@ -1,0 +1,165 @@
+#include "tools/psx_builder.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void put_name(char* out, size_t size, const char* name)
+{
+    std::memset(out, 0, size);
+    if (name) std::strncpy(out, name, size - 1);
+}
+
+template <typename T>
+void append(std::vector<uint8_t>* out, const T* records, size_t count)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(records);
+    out->insert(out->end(), p, p + sizeof(T) * count);
+}
+
+}  // namespace
+
+int psx_builder_t::add_bone(const char* name, int parent, const float position[3], const float rotation[4])
+{
+    psx::bone_t b{};
+    put_name(b.name, sizeof b.name, name);
+    b.parent = parent;
+    std::memcpy(b.position, position, sizeof b.position);
+    std::memcpy(b.rotation, rotation, sizeof b.rotation);
+    bones.push_back(b);
+    return static_cast<int>(bones.size()) - 1;
+}
+
+int psx_builder_t::add_material(const char* path, uint32_t matter)
+{
+    psx::material_t m{};
+    put_name(m.path, sizeof m.path, path);
+    m.matter = matter;
+    materials.push_back(m);
+    return static_cast<int>(materials.size()) - 1;
+}
+
+int psx_builder_t::add_part(const char* name, uint32_t flags, int material, uint32_t matter, int bone,
+                            const std::vector<psx::vertex_t>& verts, const std::vector<uint16_t>& idx)
+{
+    psx::part_t p{};
+    put_name(p.name, sizeof p.name, name);
+    p.flags = flags;
+    p.material = material < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(material);
+    p.matter = matter;
+    p.bone = bone;
+    p.vertex_count = static_cast<uint32_t>(verts.size());
+    p.index_count = static_cast<uint32_t>(idx.size());
+    parts.push_back(p);
+    vertices.push_back(verts);
+    indices.push_back(idx);
+    return static_cast<int>(parts.size()) - 1;
+}
+
+void psx_builder_t::add_variant(const char* name, uint32_t first, uint32_t count)
+{
+    psx::variant_t v{};
+    put_name(v.name, sizeof v.name, name);
+    v.first_part = first;
+    v.part_count = count;
+    variants.push_back(v);
+}
+
+std::vector<uint8_t> psx_builder_t::bytes()
+{
+    // Bounding spheres: the box centre and the farthest vertex from it.
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        float plo[3] = {1e30f, 1e30f, 1e30f}, phi[3] = {-1e30f, -1e30f, -1e30f};
+        for (const psx::vertex_t& v : vertices[i])
+            for (int k = 0; k < 3; ++k) {
+                plo[k] = std::fmin(plo[k], v.position[k]);
+                phi[k] = std::fmax(phi[k], v.position[k]);
+            }
+        float r = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            parts[i].bsphere[k] = (plo[k] + phi[k]) * 0.5f;
+            lo[k] = std::fmin(lo[k], plo[k]);
+            hi[k] = std::fmax(hi[k], phi[k]);
+        }
+        for (const psx::vertex_t& v : vertices[i]) {
+            const float dx = v.position[0] - parts[i].bsphere[0], dy = v.position[1] - parts[i].bsphere[1],
+                        dz = v.position[2] - parts[i].bsphere[2];
+            r = std::fmax(r, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+        parts[i].bsphere[3] = r;
+    }
+    float r = 0.0f;
+    for (int k = 0; k < 3; ++k) bsphere[k] = parts.empty() ? 0.0f : (lo[k] + hi[k]) * 0.5f;
+    for (const auto& vs : vertices)
+        for (const psx::vertex_t& v : vs) {
+            const float dx = v.position[0] - bsphere[0], dy = v.position[1] - bsphere[1], dz = v.position[2] - bsphere[2];
+            r = std::fmax(r, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+    bsphere[3] = r;
+    if (variants.empty()) add_variant("default", 0, static_cast<uint32_t>(parts.size()));
+
+    psx::model_header_t h{};
+    std::memcpy(h.magic, psx::model_magic, 4);
+    h.version = psx::format_version;
+    h.variant_count = static_cast<uint32_t>(variants.size());
+    h.bone_count = static_cast<uint32_t>(bones.size());
+    h.material_count = static_cast<uint32_t>(materials.size());
+    h.part_count = static_cast<uint32_t>(parts.size());
+    std::memcpy(h.bsphere, bsphere, sizeof h.bsphere);
+    std::vector<uint8_t> out;
+    append(&out, &h, 1);
+    append(&out, variants.data(), variants.size());
+    append(&out, bones.data(), bones.size());
+    append(&out, materials.data(), materials.size());
+    append(&out, parts.data(), parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        append(&out, vertices[i].data(), vertices[i].size());
+        append(&out, indices[i].data(), indices[i].size());
+    }
+    return out;
+}
+
+std::vector<uint8_t> psa_builder_t::bytes() const
+{
+    psx::anim_header_t h{};
+    std::memcpy(h.magic, psx::anim_magic, 4);
+    h.version = psx::format_version;
+    h.flags = flags;
+    h.bone_count = static_cast<uint32_t>(tracks.size());
+    h.frame_count = tracks.empty() ? 0 : static_cast<uint32_t>(keys.size() / tracks.size());
+    h.frame_rate = frame_rate;
+    std::vector<uint8_t> out;
+    append(&out, &h, 1);
+    for (const std::string& t : tracks) {
+        char name[psx::name_size];
+        put_name(name, sizeof name, t.c_str());
+        append(&out, name, sizeof name);
+    }
+    append(&out, keys.data(), keys.size());
+    return out;
+}
+
+psx::vertex_t psx_vertex(float x, float y, float z, int bone)
+{
+    psx::vertex_t v{};
+    v.position[0] = x;
+    v.position[1] = y;
+    v.position[2] = z;
+    v.normal[1] = 1.0f;
+    if (bone >= 0) {
+        v.bones[0] = static_cast<uint8_t>(bone);
+        v.weights[0] = 1.0f;
+    }
+    return v;
+}
+
+bool psx_write_file(const char* path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}

@@ -1,0 +1,46 @@
+// Writes our model (.psx) and animation (.psa) files from data built in memory: the builder
+// program, the tests and the demo data use it. Names longer than the format keeps are cut.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/psm/psx_format.h"
+
+class psx_builder_t {
+public:
+    std::vector<psx::variant_t> variants;
+    std::vector<psx::bone_t> bones;
+    std::vector<psx::material_t> materials;
+    std::vector<psx::part_t> parts;
+    std::vector<std::vector<psx::vertex_t>> vertices;   // per part
+    std::vector<std::vector<uint16_t>> indices;         // per part
+    float bsphere[4] = {0, 0, 0, 0};
+
+    // Adds a bone (parent -1 for a root) at a rest translation and rotation; its index.
+    int add_bone(const char* name, int parent, const float position[3], const float rotation[4]);
+    int add_material(const char* path, uint32_t matter);
+    // Adds a part; material -1 for none. Vertices and indices are given with it.
+    int add_part(const char* name, uint32_t flags, int material, uint32_t matter, int bone,
+                 const std::vector<psx::vertex_t>& verts, const std::vector<uint16_t>& idx);
+    // Adds a variant over parts [first, first + count).
+    void add_variant(const char* name, uint32_t first, uint32_t count);
+    // The file's bytes; part bounding spheres and the model's sphere are computed from the vertices.
+    std::vector<uint8_t> bytes();
+};
+
+class psa_builder_t {
+public:
+    uint32_t flags = 0;                        // psx::anim_root_motion
+    float frame_rate = 30.0f;
+    std::vector<std::string> tracks;           // bone names
+    std::vector<psx::key_t> keys;              // frame-major: frame * tracks + track
+
+    std::vector<uint8_t> bytes() const;
+};
+
+// A vertex at p moved by one bone with full weight (bone -1: no weights).
+psx::vertex_t psx_vertex(float x, float y, float z, int bone);
+// Writes bytes to a file; false when it cannot.
+bool psx_write_file(const char* path, const std::vector<uint8_t>& bytes);
