@@ -1,5 +1,7 @@
 #include "world/map_collide.h"
 
+#include <cmath>
+
 #include "world/cd_geo_box.h"
 #include "world/cd_geo_sphere.h"
 #include "world/cd_overlap.h"
@@ -41,8 +43,12 @@ bool passes_through(const cd_prim_t& p, const vec3& delta, const u16* excluded, 
 bool walk_segment(const cd_geo_t* g, const vec3& start, const vec3& delta, const u16* excluded, u32 count,
                   u32 option, bool any, float* t_out, u32* feature_out)
 {
+    // The tree around the segment: a paged geom (the map) builds it for this box only.
+    const vec3 end = start + delta;
+    const vec3 lo(std::fmin(start.x, end.x), std::fmin(start.y, end.y), std::fmin(start.z, end.z));
+    const vec3 hi(std::fmax(start.x, end.x), std::fmax(start.y, end.y), std::fmax(start.z, end.z));
     void* ctx = nullptr;
-    const cd_bvnode_t* root = g->get_tree(&ctx);
+    const cd_bvnode_t* root = g->get_tree_in_box(&ctx, &lo, &hi);
     if (!root) {
         g->release_tree(&ctx);
         return false;
@@ -233,7 +239,12 @@ bool geom_collide_segment(const cd_geo_t* g, const vec3* from, const vec3* to, c
     float t = 2.0f;
     u32 feature = cd_no_feature;
     bool found;
-    if (count == 0 && hit) found = g->trace_nearest(&start, &delta, option, &t, &feature);
+    // The nearest-first walk needs the whole tree; a geom that only answers by region walks
+    // the tree of the segment's box.
+    void* probe = nullptr;
+    const bool whole = g->get_tree(&probe) != nullptr;
+    g->release_tree(&probe);
+    if (count == 0 && hit && whole) found = g->trace_nearest(&start, &delta, option, &t, &feature);
     else found = walk_segment(g, start, delta, excluded, count, option, hit == nullptr, &t, &feature);
     if (!found || t > 1.0f) return false;
     if (point) *point = *from + delta * t;
