@@ -12,6 +12,7 @@
 #include "world/map_reader.h"
 #include "world/material_list.h"
 #include "world/vtree.h"
+#include "world/world_register.h"
 
 ci_ops_t btr_ops;
 ci_ops_t gdt_ops;
@@ -46,6 +47,7 @@ c_item_t* make_item(ci_ops_t* ops, void* owner, const char* name)
 {
     c_item_t* item = host->mm_sys_get_new_item();
     if (!item) return nullptr;
+    module_item_ref();   // dropped by the type's removal hook
     host->ci_set_name(item, name);
     item->ops = ops;
     item->user = reinterpret_cast<uintptr_t>(owner);
@@ -168,6 +170,7 @@ i32 lmap_load(c_item_t* item)
         if (!mesh) continue;   // a mesh of a chunk that is not loaded gets its light map then
         c_item_t* child = host->mm_sys_get_new_anitem(&lmap_block_ops, rec);
         if (!child) continue;
+        module_item_ref();
         child->size = 4u * rec->width * rec->height;
         child->user = rec->group_count;
         child->flags |= 0x1012;
@@ -192,7 +195,11 @@ void lmap_remove(c_item_t* item)
 {
     while (item->first_child) host->ci_remove_child(item, item->first_child);
     if (item->parent) host->ci_remove_child(item->parent, item);
+    module_item_unref();
 }
+
+// Removal of every other type: the module reference of the maker goes.
+void drop_module_ref(c_item_t*) { module_item_unref(); }
 
 i32 vtree_load(c_item_t* item)
 {
@@ -243,6 +250,7 @@ bool map_items_register()
     vtree_ops = ci_ops_t{};
     vtree_ops.mem_load = &vtree_load;
     vtree_ops.mem_move = &vtree_move_item;
+    for (ci_ops_t* ops : {&btr_ops, &gdt_ops, &lmap_block_ops, &textures_ops, &vtree_ops}) ops->remove = &drop_module_ref;
     for (ci_ops_t* ops : {&btr_ops, &gdt_ops, &lmap_ops, &lmap_block_ops, &textures_ops, &vtree_ops}) {
         if (ops != &btr_ops) {
             ops->kind = 1;
@@ -250,6 +258,7 @@ bool map_items_register()
         }
         host->ci_makeup_ops(ops);
     }
+    if (btr_handle >= 0) return true;   // registered already
     btr_handle = host->mm_register_loader("btr", &btr_item_loader, nullptr);
     return btr_handle >= 0;
 }

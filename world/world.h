@@ -10,3 +10,4 @@
 #include "world/cd_hit_list.h"
 #include "world/geom_owner.h"
 #include "world/physproc.h"
+#include "world/world_register.h"

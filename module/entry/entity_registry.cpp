@@ -15,6 +15,7 @@
 #include "ui/ingame/ingame.h"
 #include "ui/menus/menus.h"
 #include "ui/toolkit/toolkit.h"
+#include "world/world.h"
 
 namespace {
 
@@ -55,12 +56,13 @@ constexpr entity_reg_t game_class(const char* name, u32 flag)
 }
 
 // The world's item bookkeeping takes lifetime_ref_take and lifetime_ref_drop as its reference
-// hooks. The world map's items do not exist yet, so there is nobody to hand them to.
-void hand_item_ref_hooks() {}
+// hooks: every map item keeps the module loaded while it exists.
+void hand_item_ref_hooks() { module_set_item_ref_hooks(&lifetime_ref_take, &lifetime_ref_drop); }
 
-// The eight engine-level world classes, the map folder's resource types and the .pba and .btr
-// loaders register here, ahead of the game's classes. None of them exists yet: nothing to do.
-void register_world_classes() {}
+// The map folder's resource types, the .btr loader and the draw-profiling variable register
+// here, ahead of the game's classes. The engine-level world classes and the .pba loader are not
+// built yet.
+void register_world_classes() { (void)world_entities_register(); }
 
 // The render queues, the material shader library, the procedural water-noise texture and the
 // shader instances register here, after the game's classes. None of them exists yet: nothing

@@ -1,0 +1,66 @@
+#include "world/world_register.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "module/base/host_table.h"
+#include "tolv/console.h"
+#include "world/map_items.h"
+
+namespace {
+
+module_ref_fn ref_take = nullptr;
+module_ref_fn ref_drop = nullptr;
+
+cvar_t profile_draws_var = {"p_profile_draws", "0", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
+
+}  // namespace
+
+void module_set_item_ref_hooks(module_ref_fn take, module_ref_fn drop)
+{
+    ref_take = take;
+    ref_drop = drop;
+}
+
+void module_item_ref()
+{
+    if (ref_take) ref_take();
+}
+
+void module_item_unref()
+{
+    if (ref_drop) ref_drop();
+}
+
+bool world_entities_register()
+{
+    const bool loaders = map_items_register();
+    if (host->cvar_get && !host->cvar_get(profile_draws_var.name) && host->_cvar_register_variable) {
+        // Registered again after the console forgot it: the host's words start clear.
+        profile_draws_var.link = nullptr;
+        profile_draws_var.value = nullptr;
+        profile_draws_var.is_set = 0;
+        profile_draws_var.next = nullptr;
+        std::memset(profile_draws_var.host_reserved, 0, sizeof profile_draws_var.host_reserved);
+        (void)host->_cvar_register_variable(&profile_draws_var, 0);
+    }
+    if (!loaders) host->error("[world] cannot register the .btr loader");
+    return loaders;
+}
+
+void world_resources_purge()
+{
+    for (const ci_ops_t* ops : {&lmap_ops, &lmap_block_ops, &gdt_ops, &textures_ops, &vtree_ops, &btr_ops}) {
+        if (host->mm_mem_free_unreferenced_ops) host->mm_mem_free_unreferenced_ops(ops);
+        if (host->mm_remove_unreferenced_ops) host->mm_remove_unreferenced_ops(ops);
+    }
+}
+
+void world_loaders_unregister() { map_items_unregister(); }
+
+bool world_profile_draws()
+{
+    const cvar_t* v = host->cvar_get ? host->cvar_get(profile_draws_var.name) : nullptr;
+    const char* text = v ? cvar_t::get_value(v) : "0";
+    return text[0] != '0' && text[0] != 0;
+}
