@@ -4,8 +4,12 @@
 #include <initializer_list>
 
 #include "module/base/host_table.h"
+#include <new>
+
 #include "tolv/console.h"
+#include "tolv/entity_reg.h"
 #include "world/map_items.h"
+#include "world/world_map_e.h"
 
 namespace {
 
@@ -14,7 +18,47 @@ module_ref_fn ref_drop = nullptr;
 
 cvar_t profile_draws_var = {"p_profile_draws", "0", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
 
+// Creates a map entity in place or in host memory, holding one module reference while it lives.
+entity_base_t* create_world_map(void* place)
+{
+    void* memory = place ? place : host->mem_sys_alloc(sizeof(world_map_e));
+    if (!memory) {
+        host->error("[world] cannot allocate world.map (%u bytes)", static_cast<u32>(sizeof(world_map_e)));
+        return nullptr;
+    }
+    module_item_ref();
+    return ::new (memory) world_map_e();
+}
+
+// A null entity runs no destructor but still gives its module reference back.
+void destroy_world_entity(entity_base_t* instance, i32 in_place)
+{
+    if (instance) {
+        void* memory = dynamic_cast<void*>(instance);
+        instance->~entity_base_t();
+        if (!in_place) host->mem_sys_free(memory);
+    }
+    module_item_unref();
+}
+
+const entity_reg_t world_class_regs[] = {
+    {"world.map", 1, static_cast<u32>(sizeof(world_map_e)), &create_world_map, &destroy_world_entity,
+     static_cast<u32>(sizeof(world_map_e)), &create_world_map, &destroy_world_entity},
+};
+
 }  // namespace
+
+bool world_classes_register()
+{
+    bool all = true;
+    for (const entity_reg_t& record : world_class_regs) all = entity_register(&record) && all;
+    return all;
+}
+
+void world_classes_unregister()
+{
+    for (const entity_reg_t& record : world_class_regs) (void)entity_unregister(&record);
+}
 
 void module_set_item_ref_hooks(module_ref_fn take, module_ref_fn drop)
 {

@@ -17,5 +17,9 @@ void module_item_unref();
 void world_resources_purge();
 // Unregisters the loaders registered at start-up.
 void world_loaders_unregister();
+// Registers the engine-level world classes built so far ("world.map"); false when the engine
+// refuses one. world_classes_unregister must run before the module is unloaded.
+[[nodiscard]] bool world_classes_register();
+void world_classes_unregister();
 // True when "p_profile_draws" is set to a value not beginning with '0'.
 bool world_profile_draws();

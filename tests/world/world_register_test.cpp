@@ -9,6 +9,8 @@
 #include "tests/world/map_folder_test.h"
 #include "world/map_chunks.h"
 #include "world/map_items.h"
+#include "tolv/entity_base.h"
+#include "tolv/entity_reg.h"
 #include "world/world_register.h"
 
 namespace {
@@ -73,6 +75,27 @@ TEST_F(world_register_t, profile_draws_follows_the_first_character)
     EXPECT_TRUE(world_profile_draws());
     exec("set p_profile_draws 0x");
     EXPECT_FALSE(world_profile_draws());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(world_register_t, world_map_class_holds_a_module_reference_per_instance)
+{
+    ASSERT_TRUE(world_classes_register());
+    const entity_reg_t* record = entity_find_class("world.map");
+    ASSERT_NE(record, nullptr);
+    entity_base_t* map = record->create(nullptr);
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->get_default_name(), "world");
+    EXPECT_EQ(refs_held, 1);
+    record->destroy(map, 0);
+    EXPECT_EQ(refs_held, 0);
+    record->destroy(nullptr, 0);   // nothing to destroy: the reference still goes
+    EXPECT_EQ(refs_held, -1);
+    world_classes_unregister();
+    EXPECT_EQ(entity_find_class("world.map"), nullptr);
 }
 
 }  // namespace
