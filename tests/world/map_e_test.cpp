@@ -297,3 +297,49 @@ TEST_F(map_e_t, a_box_resting_on_the_map_touches_it)
 }
 
 }  // namespace
+
+namespace {
+
+// The cache's movers, driven as the cache would when it compacts: the data is moved to a second
+// block and back; in between every pointer (meshes, light-map records and the light map's
+// resident child items) addresses the new block, and queries answer as before.
+TEST_F(map_e_t, cache_movers_relocate_loaded_items_and_their_children)
+{
+    open_map(small_map());
+    vec3 before;
+    u32 feature_before = 0;
+    ASSERT_TRUE(down(5.25f, 5.25f, &before, &feature_before));
+    map_chunk_t& chunk = chunks.chunks[0];
+    for (c_item_t* item : {chunk.geometry, chunk.lmap}) {
+        SCOPED_TRACE(item->name);
+        void* home = item->data;
+        std::vector<u64> other((item->size + 7) / 8);
+        item->ops->mem_move(item, other.data());
+        item->data = other.data();
+        const u8* lo = reinterpret_cast<const u8*>(other.data());
+        const u8* hi = lo + item->size;
+        auto inside = [&](const void* p) { return p >= static_cast<const void*>(lo) && p < static_cast<const void*>(hi); };
+        if (item == chunk.geometry) {
+            const auto* data = static_cast<const gdt_chunk_t*>(item->data);
+            EXPECT_TRUE(inside(data->meshes[0]) && inside(data->meshes[0]->positions) && inside(data->meshes[0]->indices));
+            vec3 p;
+            u32 feature = 0;
+            ASSERT_TRUE(down(5.25f, 5.25f, &p, &feature));
+            EXPECT_EQ(p.y, before.y);
+            EXPECT_EQ(feature, feature_before);
+        } else {
+            ASSERT_NE(item->first_child, nullptr);
+            EXPECT_TRUE(inside(item->first_child->data));
+            const auto* rec = static_cast<const lmap_rec_t*>(item->first_child->data);
+            EXPECT_TRUE(inside(rec->texels));
+            EXPECT_EQ(rec->mesh_ref, 0u);
+        }
+        item->ops->mem_move(item, home);
+        item->data = home;
+    }
+    const auto* data = static_cast<const gdt_chunk_t*>(chunk.geometry->data);
+    EXPECT_EQ(data->meshes[0]->lmap, chunk.lmap->first_child);
+    EXPECT_EQ(chunk.lmap->first_child->data, chunk.lmap->data);
+}
+
+}  // namespace
