@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <new>
 #include <string>
 
 #include "tests/world/cd_test_helpers.h"
@@ -15,6 +16,7 @@
 #include "world/lmap_block.h"
 #include "world/map_index.h"
 #include "world/map_reader.h"
+#include "world/map_shade.h"
 #include "world/material_list.h"
 #include "world/vtree.h"
 
@@ -444,6 +446,60 @@ TEST_F(map_folder_t, movers_shift_every_pointer_into_the_new_block)
         for (int k = 0; k < 5; ++k) EXPECT_EQ(joined.max[k], moved->max[k]);
         break;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A group with no light maps adds no record; the next group's record is the block's first.
+TEST_F(map_folder_t, empty_light_map_group_adds_no_record)
+{
+    std::string bytes("\x02\x00\x00\x00", 4);   // mesh reference 2, no light maps
+    bytes += file_of(files, "lmap0000");
+    u64 size = 0;
+    ASSERT_TRUE(lmap_measure(bytes.data(), bytes.size(), "lmap", 6, &size));
+    map_block_t block;
+    void* data = block.data(size);
+    lmap_lay_out(data, bytes.data(), bytes.size());
+    const auto* rec = static_cast<const lmap_rec_t*>(data);
+    EXPECT_EQ(rec->mesh_ref, 0u);
+    EXPECT_EQ(rec->group_count, 1u);
+    EXPECT_EQ(lmap_next_record(data, size, rec), nullptr);
+}
+
+// Shading: off, every colour is opaque white; on, the colours darken evenly (the builder writes
+// white) and stay opaque.
+TEST_F(map_folder_t, shading_darkens_colours_and_keeps_them_opaque)
+{
+    const std::string& bytes = file_of(files, "mesh0000.gdt");
+    u64 size = 0;
+    ASSERT_TRUE(gdt_chunk_measure(bytes.data(), bytes.size(), "gdt", 2, &size));
+    map_block_t block;
+    gdt_chunk_t* chunk = gdt_chunk_lay_out(block.data(size), bytes.data(), bytes.size());
+    auto* shade = static_cast<map_shade_t*>(map_alloc(sizeof(map_shade_t)));
+    ASSERT_NE(shade, nullptr);
+    new (shade) map_shade_t();
+    shade->fill();
+    shade->enabled = false;
+    shade->shade(chunk);
+    const gdt_mesh_t* tile = chunk->meshes[0];
+    for (u32 v = 0; v < tile->vertex_count; ++v)
+        for (u32 k = 0; k < 4; ++k) ASSERT_EQ(tile->colours[4 * v + k], 0xFF);
+    shade->enabled = true;
+    shade->shade(chunk);
+    int darker = 0;
+    for (u32 v = 0; v < tile->vertex_count; ++v) {
+        const u8* c = tile->colours + 4 * v;
+        ASSERT_EQ(c[3], 0xFF);
+        ASSERT_EQ(c[0], c[1]);
+        ASSERT_EQ(c[1], c[2]);
+        // (255 b) >> 8 with b = 255 s, s within 1 +- the strength times the noise's range.
+        ASSERT_LT(c[0], 0xFF);
+        darker += c[0] < 0xF0;
+    }
+    EXPECT_GT(darker, 0);
+    map_free(shade);
 }
 
 }  // namespace
