@@ -199,6 +199,7 @@ TEST_F(map_e_t, chunks_load_on_first_use_and_unload_when_idle)
     ASSERT_TRUE(down(5.25f, 5.25f, &p, &feature));
     EXPECT_TRUE(chunks.is_loaded(0));
     EXPECT_FALSE(chunks.is_loaded(3));
+    EXPECT_EQ(chunks.chunks[0].lmap_uses, 1u);
     // An acquisition in use survives every purge.
     chunks.now = 100.0f;
     ASSERT_NE(chunks.acquire(0), nullptr);
@@ -215,6 +216,7 @@ TEST_F(map_e_t, chunks_load_on_first_use_and_unload_when_idle)
     chunks.frame(6.0f);
     EXPECT_FALSE(chunks.is_loaded(0));
     EXPECT_EQ(chunks.unloads, 1u);
+    EXPECT_EQ(chunks.chunks[0].lmap_uses, 0u);   // the light map's use is taken back
     // Loading again after the unload works and counts.
     ASSERT_TRUE(down(5.25f, 5.25f, &p, &feature));
     EXPECT_EQ(chunks.loads, 2u);

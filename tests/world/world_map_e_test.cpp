@@ -27,6 +27,7 @@ protected:
         for (const map_file_t& f : small_map()) {
             write_file("/maps/small/" + f.name, f.bytes);
             if (f.name != "vtree.bsp") write_file("/maps/novis/" + f.name, f.bytes);
+            if (f.name != "mesh0001.gdt") write_file("/maps/holed/" + f.name, f.bytes);
         }
         live_at_start = host_memory_live_blocks();
     }
@@ -61,6 +62,19 @@ TEST_F(world_map_e_t, draws_each_visible_mesh_once_per_frame_through_the_visibil
         EXPECT_EQ(map.vtree, nullptr);
     }
     EXPECT_EQ(host_memory_live_blocks(), live_at_start);
+}
+
+TEST_F(world_map_e_t, a_chunk_that_does_not_load_is_skipped_and_reported_once)
+{
+    world_map_e map;
+    ASSERT_TRUE(map.set_value("path", "/maps/holed"));
+    ASSERT_EQ(map.init(-10), 0);
+    map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);
+    EXPECT_EQ(map.drawn, 5u);   // chunk 1's tile is missing
+    map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);
+    EXPECT_EQ(map.drawn, 5u);
+    EXPECT_EQ(log_count_containing(msg_error, "[map_chunks_t] chunk 1 does not load"), 1);
+    map.destroy(0);
 }
 
 TEST_F(world_map_e_t, without_a_visibility_tree_the_flagged_meshes_are_drawn)
