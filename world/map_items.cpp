@@ -151,11 +151,7 @@ i32 lmap_load(c_item_t* item)
     map_chunks_t* owner = owner_of(item);
     if (!owner) return 0;
     file_bytes_t file;
-    if (file_bytes_read(item->name, static_cast<u32>(map_block_limit), &file) != file_read_t::ok) {
-        host->error("unable to allocate lmap source block");
-        host->error("[map] cannot read %s (%s)", item->name, file.reason);
-        return 0;
-    }
+    if (!read_item_file(item, &file)) return 0;
     u64 bytes = 0;
     void* block = nullptr;
     if (lmap_measure(file.data, file.size, item->name, owner->index.ref_count, &bytes) &&
