@@ -1,5 +1,7 @@
 #include "world/map_collide.h"
 
+#include <cmath>
+
 #include "world/cd_geo_box.h"
 #include "world/cd_geo_sphere.h"
 #include "world/cd_overlap.h"

@@ -15,6 +15,7 @@
 #include "world/model_geo.h"
 #include "world/cd_hit_list.h"
 #include "world/geom_owner.h"
+#include "world/world_register.h"
 
 class physproc;
 

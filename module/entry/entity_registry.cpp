@@ -11,10 +11,12 @@
 #include "ai/ai.h"
 #include "editor/editor.h"
 #include "environment/environment.h"
+#include "render/render.h"
 #include "rules/rules.h"
 #include "ui/ingame/ingame.h"
 #include "ui/menus/menus.h"
 #include "ui/toolkit/toolkit.h"
+#include "world/world.h"
 
 namespace {
 
@@ -55,12 +57,21 @@ constexpr entity_reg_t game_class(const char* name, u32 flag)
 }
 
 // The world's item bookkeeping takes lifetime_ref_take and lifetime_ref_drop as its reference
-// hooks. The world map's items do not exist yet, so there is nobody to hand them to.
-void hand_item_ref_hooks() {}
+// hooks: every map item keeps the module loaded while it exists.
+void hand_item_ref_hooks() { module_set_item_ref_hooks(&lifetime_ref_take, &lifetime_ref_drop); }
 
-// The eight engine-level world classes, the map folder's resource types and the .pba and .btr
-// loaders register here, ahead of the game's classes. None of them exists yet: nothing to do.
-void register_world_classes() {}
+i32 pba_loader = -1;   // the .pba loader's handle in the host's cache; -1 when not registered
+
+// The map folder's resource types, the .btr loader, the draw-profiling variable, the
+// engine-level world classes and the .pba loader register here, ahead of the game's classes.
+// Each refusal is reported where it happens; start-up goes on without what was refused.
+void register_world_classes()
+{
+    (void)world_entities_register();
+    (void)world_classes_register();
+    pba_loader = pba_register_loader();
+    if (pba_loader < 0) host->error("[entity_registry] cannot register the .pba loader");
+}
 
 // The render queues, the material shader library, the procedural water-noise texture and the
 // shader instances register here, after the game's classes. None of them exists yet: nothing
@@ -214,6 +225,14 @@ i32 entity_registry_register()
 void entity_registry_unregister()
 {
     for (const entity_reg_t& record : game_entity_regs) entity_unregister(&record);
+    world_classes_unregister();
+}
+
+void entity_registry_unregister_loaders()
+{
+    world_loaders_unregister();
+    if (pba_loader >= 0) pba_unregister_loader(pba_loader);
+    pba_loader = -1;
 }
 
 void entity_destroy_shared(entity_base_t* instance, i32 in_place)

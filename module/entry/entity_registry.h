@@ -21,6 +21,9 @@ i32 entity_registry_register();
 // Takes every record of game_entity_regs out of the engine's registry; one that is not
 // registered is skipped. Runs before the module is unloaded.
 void entity_registry_unregister();
+// Takes the loaders registered at start (the map folder's .btr loader and the .pba loader) out
+// of the host's cache. Runs before the module is unloaded.
+void entity_registry_unregister_loaders();
 
 // The destroy function of every record: runs the instance's virtual destructor and, unless
 // in_place, gives its memory back to the host; then drops the instance's reference on the

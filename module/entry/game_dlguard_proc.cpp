@@ -30,12 +30,11 @@ void release_water_noise() {}
 // release.
 void release_render_queues() {}
 
-// The map folder's resource types give back their unreferenced items here. They do not exist
-// yet: nothing to purge.
-void purge_map_resources() {}
+// The map folder's resource types give back their unreferenced items here.
+void purge_map_resources() { world_resources_purge(); }
 
-// The .pba and .btr loaders are unregistered here. They do not exist yet: nothing to do.
-void unregister_loaders() {}
+// The .pba and .btr loaders leave the host's cache here.
+void unregister_loaders() { entity_registry_unregister_loaders(); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "module/entry/game_dl_ops.h"
 #include "module/entry/game_module.h"
 #include "platform/testkit/testkit.h"
+#include "world/world.h"
 #include "tests/support/module_host.h"
 #include "tolv/c_item.h"
 #include "tolv/entity_base.h"
@@ -205,11 +206,14 @@ protected:
 TEST_F(entity_registry_t, start_registers_every_record_under_its_name)
 {
     start();
-    EXPECT_EQ(entity_class_count(), classes_before + game_entity_class_count);
+    // The engine-level world classes come first, then the game's in the table's order.
+    const i32 first = classes_before + world_class_count();
+    EXPECT_EQ(entity_class_count(), first + game_entity_class_count);
+    EXPECT_NE(entity_find_class("world.map"), nullptr);
     for (i32 i = 0; i < game_entity_class_count; ++i) {
         SCOPED_TRACE(class_table[i].name);
         EXPECT_EQ(entity_find_class(class_table[i].name), &game_entity_regs[i]);
-        EXPECT_EQ(entity_class_at(classes_before + i), &game_entity_regs[i]);   // in the table's order
+        EXPECT_EQ(entity_class_at(first + i), &game_entity_regs[i]);
     }
 }
 
@@ -220,6 +224,7 @@ TEST_F(entity_registry_t, ending_the_lifetime_process_takes_every_record_out)
     EXPECT_EQ(game_lifetime, nullptr);
     EXPECT_EQ(entity_class_count(), classes_before);
     EXPECT_EQ(entity_find_class("actors.hunter"), nullptr);
+    EXPECT_EQ(entity_find_class("world.map"), nullptr);
 }
 
 TEST_F(entity_registry_t, a_start_whose_lifetime_process_fails_leaves_no_record)

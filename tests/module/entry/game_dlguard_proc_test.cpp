@@ -7,6 +7,7 @@
 #include "module/entry/entity_registry.h"
 #include "module/entry/game_module.h"
 #include "platform/testkit/testkit.h"
+#include "world/world.h"
 #include "tests/support/module_host.h"
 #include "tolv/entity_reg.h"
 #include "tolv/lcl.h"
@@ -74,7 +75,7 @@ TEST_F(game_dlguard_proc_t_states, each_state_releases_its_share_in_order)
         EXPECT_EQ(pml_is_running(), row.pml_running);
         EXPECT_EQ(lcl_api_users(), row.lcl_users);
         EXPECT_EQ(host_process_mm_locks(), row.mm_locks);
-        EXPECT_EQ(entity_class_count(), classes_before + (row.classes_registered ? game_entity_class_count : 0));
+        EXPECT_EQ(entity_class_count(), classes_before + (row.classes_registered ? world_class_count() + game_entity_class_count : 0));
     }
     guard->unlock();
     EXPECT_EQ(log_count_containing(msg_error, ""), 0);
@@ -88,7 +89,7 @@ TEST_F(game_dlguard_proc_t_loaded, a_full_run_ends_with_nothing_left_and_the_mod
     const i32 classes_before = entity_class_count();
     const i32 lcl_users_before = lcl_api_users();
     boot();
-    EXPECT_EQ(entity_class_count(), classes_before + game_entity_class_count);
+    EXPECT_EQ(entity_class_count(), classes_before + world_class_count() + game_entity_class_count);
     EXPECT_EQ(lcl_api_users(), lcl_users_before + 1);
     EXPECT_TRUE(pml_is_localized());
     run_frames(3);

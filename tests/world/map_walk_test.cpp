@@ -1,0 +1,91 @@
+// A character walks across a built map inside the physics processor: the map's collision is
+// one geom of the processor, and a walker under gravity follows the rolling ground over chunk
+// and sector borders.
+#include <cmath>
+
+#include "phys_test_scene.h"
+#include "tests/world/map_folder_test.h"
+#include "world/geom_owner.h"
+#include "world/map_chunks.h"
+#include "world/map_e.h"
+#include "world/map_items.h"
+
+namespace {
+
+float sample(float x, float z) { return 2.0f * std::sin(0.15f * x) + 1.5f * std::cos(0.11f * z) + 5.0f; }
+
+// Walks along +x at a fixed pace under gravity; stops falling when it meets the ground.
+class map_walker_t : public geom_owner_t {
+public:
+    phys_body_t* body = nullptr;
+    vec3 pace;
+    int contacts = 0;
+
+    void on_contact(const cd_hit_t*, u32 side) override { contacts += side == 1; }
+    bool test(vec3*, quat_t*) override { return false; }
+    void on_step(float) override
+    {
+        const vec3 gravity(0.0f, -50.0f * body->mass, 0.0f);
+        body->add_force(&gravity, nullptr);
+        body->move_delta = pace;
+    }
+    void apply_forces() override {}
+    bool accept_contact(u32, vec3* velocity, vec3*, const cd_hit_t*) override
+    {
+        if (velocity->y < 0.0f) velocity->y = 0.0f;
+        return true;
+    }
+};
+
+geom_owner_t* map_walker_of(void* data) { return static_cast<map_walker_t*>(data); }
+
+TEST_F(phys_scene_t, a_walker_crosses_a_built_map_following_its_ground)
+{
+    ASSERT_TRUE(map_items_register());
+    for (const map_file_t& f : small_map(16)) write_file("/maps/walk/" + f.name, f.bytes);
+    map_chunks_t chunks;
+    ASSERT_TRUE(chunks.open("/maps/walk"));
+    map_e* ground = new map_e(&chunks, "/maps/walk");
+    ASSERT_TRUE(proc->insert_geom(ground));
+
+    map_walker_t walker;
+    owner_item_t item(&walker);
+    const float z = 30.0f;
+    cd_geo_box_t* g = make_box({2.0f, sample(2.0f, z) + 1.5f, z}, {1, 2, 1});
+    g->owner_item = &item.item;
+    g->owner_fn = &map_walker_of;
+    phys_body_t body;
+    const vec3 size(1, 2, 1);
+    (void)body.set_box_mass(&size, 80.0f);
+    body.step_height = 1;
+    body.attach_geom(g);
+    ASSERT_TRUE(proc->insert_geom(g));
+    walker.body = &body;
+    walker.owner_flags = geom_owner_wants_step;
+    walker.pace = vec3(0.5f, 0, 0);
+
+    // The walker's feet against the ground under them: never below it (the map holds it up
+    // across every border), never higher than a step lifts it before gravity brings it down.
+    float lowest = 1e9f, highest = -1e9f;
+    for (int i = 0; i < 110; ++i) {
+        proc->step(phys_step_time);
+        const vec3 p = g->xf.position;
+        const float clearance = p.y - 1.0f - sample(p.x, p.z);
+        lowest = std::fmin(lowest, clearance);
+        highest = std::fmax(highest, clearance);
+    }
+    const vec3 p = g->xf.position;
+    EXPECT_GT(p.x, 50.0f);          // across chunks 0 and 1 and four sector columns
+    EXPECT_NEAR(p.z, z, 0.05f);
+    EXPECT_GT(lowest, -0.1f);
+    EXPECT_LT(highest, body.step_height + 0.3f);
+    EXPECT_GT(walker.contacts, 0);
+    EXPECT_TRUE(chunks.is_loaded(1));
+    (void)proc->remove_geom(g);
+    (void)proc->remove_geom(ground);
+    ground->release(1);
+    chunks.close();
+    map_items_unregister();
+}
+
+}  // namespace

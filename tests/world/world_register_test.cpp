@@ -1,0 +1,101 @@
+// The world's start-up registration: the .btr loader claims exactly the ".btr" paths, every map
+// item holds one module reference from its making to its removal, the purge leaves no
+// unreferenced map item, and "p_profile_draws" turns draw profiling on by its first character.
+#include <gtest/gtest.h>
+
+#include "module/base/host_table.h"
+#include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
+#include "tests/world/map_folder_test.h"
+#include "world/map_chunks.h"
+#include "world/map_items.h"
+#include "tolv/entity_base.h"
+#include "tolv/entity_reg.h"
+#include "world/world_register.h"
+
+namespace {
+
+int refs_held = 0;
+void take() { ++refs_held; }
+void drop() { --refs_held; }
+
+class world_register_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_for_tests();
+        refs_held = 0;
+        module_set_item_ref_hooks(&take, &drop);
+        ASSERT_TRUE(world_entities_register());
+    }
+    void TearDown() override
+    {
+        world_loaders_unregister();
+        module_set_item_ref_hooks(nullptr, nullptr);
+        module_set_host(nullptr);
+        host_fixture_t::TearDown();
+    }
+};
+
+TEST_F(world_register_t, btr_loader_claims_only_btr_paths)
+{
+    c_item_t* tree = host->mm_precache("/maps/a/aabb000000000000.btr");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->ops, &btr_ops);
+    EXPECT_EQ(refs_held, 1);
+    c_item_t* other = host->mm_precache("/maps/a/aabb.btr2");
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other->ops, &btr_ops);
+    EXPECT_EQ(refs_held, 1);
+    host->ci_dec_refs(other);
+    host->ci_dec_refs(tree);
+    EXPECT_EQ(refs_held, 0);
+}
+
+TEST_F(world_register_t, map_items_hold_a_module_reference_until_removed)
+{
+    for (const map_file_t& f : small_map()) write_file("/maps/small/" + f.name, f.bytes);
+    {
+        map_chunks_t chunks;
+        ASSERT_TRUE(chunks.open("/maps/small"));
+        ASSERT_NE(chunks.acquire(0), nullptr);
+        // The geometry, the light map, its one child and the material list.
+        EXPECT_EQ(refs_held, 4);
+        chunks.release(0);
+    }
+    world_resources_purge();
+    EXPECT_EQ(refs_held, 0);
+}
+
+TEST_F(world_register_t, profile_draws_follows_the_first_character)
+{
+    EXPECT_FALSE(world_profile_draws());
+    exec("set p_profile_draws 1");
+    EXPECT_TRUE(world_profile_draws());
+    exec("set p_profile_draws 0x");
+    EXPECT_FALSE(world_profile_draws());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(world_register_t, world_map_class_holds_a_module_reference_per_instance)
+{
+    ASSERT_TRUE(world_classes_register());
+    const entity_reg_t* record = entity_find_class("world.map");
+    ASSERT_NE(record, nullptr);
+    entity_base_t* map = record->create(nullptr);
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->get_default_name(), "world");
+    EXPECT_EQ(refs_held, 1);
+    record->destroy(map, 0);
+    EXPECT_EQ(refs_held, 0);
+    record->destroy(nullptr, 0);   // nothing to destroy: the reference still goes
+    EXPECT_EQ(refs_held, -1);
+    world_classes_unregister();
+    EXPECT_EQ(entity_find_class("world.map"), nullptr);
+}
+
+}  // namespace

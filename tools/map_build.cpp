@@ -1,0 +1,41 @@
+// map_build: writes a map folder from a source description (see tools/map_writer.h), or from a
+// generated rolling height field.
+//   map_build SOURCE.txt FOLDER
+//   map_build --rolling W D SPACING FOLDER
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/map_writer.h"
+
+int main(int argc, char** argv)
+{
+    map_source_t source;
+    std::string why, folder;
+    if (argc == 6 && std::string(argv[1]) == "--rolling") {
+        source = map_rolling_source(static_cast<uint32_t>(std::atoi(argv[2])), static_cast<uint32_t>(std::atoi(argv[3])),
+                                    static_cast<float>(std::atof(argv[4])));
+        folder = argv[5];
+    } else if (argc == 3) {
+        std::ifstream in(argv[1], std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in || !map_read_source(text.str(), &source, &why)) {
+            std::fprintf(stderr, "map_build: %s: %s\n", argv[1], in ? why.c_str() : "cannot read");
+            return 1;
+        }
+        folder = argv[2];
+    } else {
+        std::fprintf(stderr, "usage: map_build SOURCE.txt FOLDER | map_build --rolling W D SPACING FOLDER\n");
+        return 2;
+    }
+    std::vector<map_file_t> files;
+    if (!map_build(source, &files, &why) || !map_write_folder(files, folder, &why)) {
+        std::fprintf(stderr, "map_build: %s\n", why.c_str());
+        return 1;
+    }
+    std::printf("map_build: %zu files written to %s\n", files.size(), folder.c_str());
+    return 0;
+}

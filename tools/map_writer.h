@@ -1,0 +1,44 @@
+// Map builder: turns a height field and a list of boxes into the files of a map folder (geometry
+// chunks, light maps, material list, visibility tree, collision index and sector trees), in the
+// layouts of docs/formats/map_folder.md. A tool of ours: it runs outside the game and writes
+// host files directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An axis-aligned box standing on the map, engine frame.
+struct map_box_t {
+    float min[3];
+    float max[3];
+    uint32_t matter = 2;   // collision matter of its faces
+};
+
+struct map_source_t {
+    uint32_t width = 0;              // samples along x [>= 2]
+    uint32_t depth = 0;              // samples along z [>= 2]
+    float spacing = 1.0f;            // metres between samples
+    std::vector<float> heights;      // y of sample (i, j) at [j * width + i]
+    std::vector<map_box_t> boxes;
+    uint32_t tile_quads = 32;        // quads along each side of one terrain chunk [1, 255]
+    int32_t cell_size = 64;          // edge of a collision sector, metres [>= 1]
+    uint32_t terrain_matter = 1;     // collision matter of the terrain
+    uint32_t lmap_size = 8;          // texels along each side of a light map [1, 256]
+};
+
+// One file of the folder: its name within the folder and its bytes.
+struct map_file_t {
+    std::string name;
+    std::string bytes;
+};
+
+// Builds every file of the folder; false with a reason in *why when the source is unusable.
+bool map_build(const map_source_t& source, std::vector<map_file_t>* files, std::string* why);
+// Writes the files into a host folder (created when missing); false with a reason.
+bool map_write_folder(const std::vector<map_file_t>& files, const std::string& folder, std::string* why);
+// Reads a source description: "heights W D SPACING" and W x D heights, then "box" lines of six
+// numbers (min x y z, max x y z) and optional matter. False with a reason.
+bool map_read_source(const std::string& text, map_source_t* source, std::string* why);
+// A gentle height field of width x depth samples (sums of sines), for tests and demo maps.
+map_source_t map_rolling_source(uint32_t width, uint32_t depth, float spacing);

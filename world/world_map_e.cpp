@@ -1,0 +1,140 @@
+#include "world/world_map_e.h"
+
+#include <cstdio>
+
+#include "module/base/cache_item.h"
+#include "module/base/host_table.h"
+#include "tolv/entity_proc.h"
+#include "world/gdt_chunk.h"
+#include "world/map_e.h"
+#include "world/map_items.h"
+#include "world/map_reader.h"
+#include "world/vtree.h"
+
+namespace {
+
+// The module-wide shading of map geometry, refilled by every map entity's constructor.
+map_shade_t shade_settings;
+
+}  // namespace
+
+const entity_stages_t world_map_e::init_stages = {2, {-10, 10}};
+const entity_stages_t world_map_e::destroy_stages = {1, {0}};
+
+world_map_e::world_map_e()
+{
+    shade_settings.fill();
+    chunks.shade = &shade_settings;
+}
+
+world_map_e::~world_map_e() { release_all(); }
+
+void world_map_e::release_all()
+{
+    if (collision) collision->release(1);
+    collision = nullptr;
+    chunks.close();
+    if (vtree) {
+        if (vtree->flags & ci_resident) cache_item_unlock(vtree);
+        item_ref_reset(&vtree);
+    }
+}
+
+i32 world_map_e::init(i32 stage)
+{
+    const i32 base = object_e::init(stage);
+    if (base != 0 || stage != -10) return base;
+    if (!chunks.open(path)) {
+        error("cannot open the map folder \"%s\"", path);
+        return -1;
+    }
+    char name[256];
+    std::snprintf(name, sizeof(name), "%s/%s", path, "vtree.bsp");
+    vtree = host->mm_map_fld(name, 0, &chunks, &vtree_item_maker);
+    if (vtree && !cache_item_lock(vtree)) {
+        error("the visibility tree %s does not load", name);
+        item_ref_reset(&vtree);
+        chunks.close();
+        return -1;
+    }
+    collision = new map_e(&chunks, path);
+    if (!collision) {
+        error("cannot allocate the map's collision");
+        release_all();
+        return -1;
+    }
+    collision->owner_entity = this;
+    return 0;
+}
+
+void world_map_e::destroy(i32 stage)
+{
+    if (stage == 0) release_all();
+    object_e::destroy(stage);
+}
+
+void world_map_e::handler()
+{
+    const float dt = proc ? proc->timer.get_delta() : 0.0f;
+    chunks.now = proc ? proc->timer.get_time() : chunks.now + dt;
+    chunks.frame(dt);
+    if (collision && chunks.now - chunks.last_load > map_age_delay) collision->age_sectors();
+    object_e::handler();
+}
+
+void world_map_e::draw_mesh(u32, gdt_mesh_t*) { ++drawn; }
+
+void world_map_e::test_mesh(u32 chunk, gdt_mesh_t* mesh, map_sphere_visible_fn visible, void* ctx)
+{
+    if (mesh->frame == draw_frame) return;
+    mesh->frame = draw_frame;
+    if (!visible(ctx, mesh->centre, mesh->radius, static_cast<float>(mesh->max_view))) return;
+    if (mesh->index_count == 0) {
+        if (empty_meshes++ == 0) error("gdata with 0 indices encountered !!!");
+        return;
+    }
+    draw_mesh(chunk, mesh);
+}
+
+void world_map_e::draw_area(const vtree_node_t* node, map_sphere_visible_fn visible, void* ctx)
+{
+    const vtree_node_t* pending[map_tree_depth_limit + 1];
+    int top = 0;
+    pending[top++] = node;
+    while (top > 0) {
+        const vtree_node_t* n = pending[--top];
+        if (!visible(ctx, vec3(n->v[0], n->v[1], n->v[2]), n->v[3], 0.0f)) continue;
+        if (!n->is_leaf()) {
+            pending[top++] = n->second;   // the first child is drawn first
+            pending[top++] = n->first;
+            continue;
+        }
+        for (u32 i = 0; i < n->count; ++i) {
+            const map_mesh_ref_t r = chunks.index.refs[n->values[i]];
+            gdt_chunk_t* data = chunks.acquire(r.chunk);
+            if (!data) continue;   // reported once by the chunk store
+            if (r.mesh < data->count) test_mesh(r.chunk, data->meshes[r.mesh], visible, ctx);
+            chunks.release(r.chunk);
+        }
+    }
+}
+
+void world_map_e::draw_chunks(const vec3& camera, map_sphere_visible_fn visible, void* ctx)
+{
+    ++draw_frame;
+    drawn = 0;
+    if (chunks.index.chunk_count == 0) return;
+    if (vtree && vtree->data) {
+        const auto* tree = static_cast<const vtree_t*>(vtree->data);
+        const vtree_node_t* leaf = vtree_locate(tree, camera);
+        for (u32 i = 0; i < leaf->count; ++i) draw_area(tree->areas[leaf->values[i]]->root, visible, ctx);
+        return;
+    }
+    for (u32 c = 0; c < chunks.index.chunk_count; ++c) {
+        gdt_chunk_t* data = chunks.acquire(c);
+        if (!data) continue;
+        for (u32 m = 0; m < data->count; ++m)
+            if (data->meshes[m]->flags & gdt_mesh_fallback) test_mesh(c, data->meshes[m], visible, ctx);
+        chunks.release(c);
+    }
+}

@@ -1,0 +1,115 @@
+#include "world/world_register.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "module/base/host_table.h"
+#include <new>
+
+#include "tolv/console.h"
+#include "tolv/entity_reg.h"
+#include "world/map_items.h"
+#include "world/world_map_e.h"
+
+namespace {
+
+module_ref_fn ref_take = nullptr;
+module_ref_fn ref_drop = nullptr;
+
+cvar_t profile_draws_var = {"p_profile_draws", "0", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
+
+// Creates a map entity in place or in host memory, holding one module reference while it lives.
+entity_base_t* create_world_map(void* place)
+{
+    void* memory = place ? place : host->mem_sys_alloc(sizeof(world_map_e));
+    if (!memory) {
+        host->error("[world] cannot allocate world.map (%u bytes)", static_cast<u32>(sizeof(world_map_e)));
+        return nullptr;
+    }
+    module_item_ref();
+    return ::new (memory) world_map_e();
+}
+
+// A null entity runs no destructor but still gives its module reference back.
+void destroy_world_entity(entity_base_t* instance, i32 in_place)
+{
+    if (instance) {
+        void* memory = dynamic_cast<void*>(instance);
+        instance->~entity_base_t();
+        if (!in_place) host->mem_sys_free(memory);
+    }
+    module_item_unref();
+}
+
+const entity_reg_t world_class_regs[] = {
+    {"world.map", 1, static_cast<u32>(sizeof(world_map_e)), &create_world_map, &destroy_world_entity,
+     static_cast<u32>(sizeof(world_map_e)), &create_world_map, &destroy_world_entity},
+};
+
+}  // namespace
+
+i32 world_class_count()
+{
+    return static_cast<i32>(sizeof world_class_regs / sizeof world_class_regs[0]);
+}
+
+bool world_classes_register()
+{
+    bool all = true;
+    for (const entity_reg_t& record : world_class_regs) all = entity_register(&record) && all;
+    return all;
+}
+
+void world_classes_unregister()
+{
+    for (const entity_reg_t& record : world_class_regs) (void)entity_unregister(&record);
+}
+
+void module_set_item_ref_hooks(module_ref_fn take, module_ref_fn drop)
+{
+    ref_take = take;
+    ref_drop = drop;
+}
+
+void module_item_ref()
+{
+    if (ref_take) ref_take();
+}
+
+void module_item_unref()
+{
+    if (ref_drop) ref_drop();
+}
+
+bool world_entities_register()
+{
+    const bool loaders = map_items_register();
+    if (host->cvar_get && !host->cvar_get(profile_draws_var.name) && host->_cvar_register_variable) {
+        // Registered again after the console forgot it: the host's words start clear.
+        profile_draws_var.link = nullptr;
+        profile_draws_var.value = nullptr;
+        profile_draws_var.is_set = 0;
+        profile_draws_var.next = nullptr;
+        std::memset(profile_draws_var.host_reserved, 0, sizeof profile_draws_var.host_reserved);
+        (void)host->_cvar_register_variable(&profile_draws_var, 0);
+    }
+    if (!loaders) host->error("[world] cannot register the .btr loader");
+    return loaders;
+}
+
+void world_resources_purge()
+{
+    for (const ci_ops_t* ops : {&lmap_ops, &lmap_block_ops, &gdt_ops, &textures_ops, &vtree_ops, &btr_ops}) {
+        if (host->mm_mem_free_unreferenced_ops) host->mm_mem_free_unreferenced_ops(ops);
+        if (host->mm_remove_unreferenced_ops) host->mm_remove_unreferenced_ops(ops);
+    }
+}
+
+void world_loaders_unregister() { map_items_unregister(); }
+
+bool world_profile_draws()
+{
+    const cvar_t* v = host->cvar_get ? host->cvar_get(profile_draws_var.name) : nullptr;
+    const char* text = v ? cvar_t::get_value(v) : "0";
+    return text[0] != '0' && text[0] != 0;
+}

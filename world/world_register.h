@@ -1,0 +1,29 @@
+// The world subsystem's part of module start-up and shutdown: the map folder's resource types
+// and the .btr loader, the reference hooks through which map items keep the module loaded, and
+// the draw-profiling console variable.
+#pragma once
+
+#include "tolv/types.h"
+
+// Reference hooks on the module's lifetime: every map item and .btr item takes one at creation
+// and drops it at removal. Unset hooks do nothing (tests without a module).
+using module_ref_fn = void (*)();
+void module_set_item_ref_hooks(module_ref_fn take, module_ref_fn drop);
+void module_item_ref();
+void module_item_unref();
+
+// Completes the map folder's type records, registers the .btr loader and "p_profile_draws".
+// False when the loader cannot be registered.
+[[nodiscard]] bool world_entities_register();
+// Gives back every unreferenced item of the map folder's types (memory first, then the items).
+void world_resources_purge();
+// Unregisters the loaders registered at start-up.
+void world_loaders_unregister();
+// Registers the engine-level world classes built so far ("world.map"); false when the engine
+// refuses one. world_classes_unregister must run before the module is unloaded.
+[[nodiscard]] bool world_classes_register();
+void world_classes_unregister();
+// How many engine-level world classes world_classes_register registers, ahead of the game's.
+i32 world_class_count();
+// True when "p_profile_draws" is set to a value not beginning with '0'.
+bool world_profile_draws();
