@@ -1,0 +1,40 @@
+// What the UI draws in one frame: a list of quads (glyphs and images) with the view and window
+// they come from, sized once, cleared every frame. The graphics back end turns the list into
+// render items; tests read it.
+#pragma once
+
+#include "tolv/pml.h"
+#include "tolv/types.h"
+
+// One drawn quad.
+struct ui_draw_item_t {
+    pml_quad_t quad;       // moved to its place on the screen
+    const char* src;       // borrowed: the image's material path, or null for a glyph; valid
+                           //   until the buffer it came from is rendered again
+    u32 view_id;           // the view that drew it
+    i32 window_layer;      // the window's layer
+};
+
+class TOLV_API ui_draw_list_t {
+public:
+    ui_draw_item_t* items = nullptr;   // owned (host memory)
+    u32 count = 0;
+    u32 capacity = 0;
+    u32 dropped = 0;                   // quads that did not fit this frame
+
+    ui_draw_list_t() = default;
+    ui_draw_list_t(const ui_draw_list_t&) = delete;
+    ui_draw_list_t& operator=(const ui_draw_list_t&) = delete;
+    ~ui_draw_list_t();
+
+    // Sizes the list once; false when out of memory.
+    [[nodiscard]] bool reserve(u32 quads);
+    void clear() { count = 0; dropped = 0; }
+    // Adds the visible quads of a buffer moved by (dx, dy); what does not fit is counted in
+    // dropped.
+    void add_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 view_id, i32 window_layer);
+    // The glyphs drawn by one view, in order, lines apart by '\n' (cut to size - 1); the length.
+    u32 text_of(u32 view_id, char* out, u32 size) const;
+    // Quads drawn by one view.
+    u32 count_of(u32 view_id) const;
+};

@@ -1,0 +1,67 @@
+// The frame's draw list: a fixed block of quads filled by the views and read by the back end.
+#include "tolv/ui_draw.h"
+
+#include "engine_mem.h"
+
+ui_draw_list_t::~ui_draw_list_t()
+{
+    engine_free(items);
+}
+
+bool ui_draw_list_t::reserve(u32 quads)
+{
+    if (quads <= capacity) return true;
+    void* block = items ? engine_realloc(items, quads * sizeof(ui_draw_item_t)) : engine_alloc(quads * sizeof(ui_draw_item_t));
+    if (!block) {
+        engine_error("[ui_draw_list_t] no memory for %u quads", quads);
+        return false;
+    }
+    items = static_cast<ui_draw_item_t*>(block);
+    capacity = quads;
+    return true;
+}
+
+void ui_draw_list_t::add_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 view_id, i32 window_layer)
+{
+    for (u32 i = 0; i < buffer.count; ++i) {
+        const pml_quad_t& q = buffer.quads[i];
+        if (q.hidden) continue;
+        if (count == capacity) {
+            ++dropped;
+            continue;
+        }
+        ui_draw_item_t& item = items[count++];
+        item.quad = q;
+        item.quad.box.offset(dx, dy);
+        item.src = q.image >= 0 ? buffer.images[q.image].src : nullptr;
+        item.view_id = view_id;
+        item.window_layer = window_layer;
+    }
+}
+
+u32 ui_draw_list_t::text_of(u32 view_id, char* out, u32 size) const
+{
+    u32 length = 0;
+    i32 line = -1;
+    for (u32 i = 0; i < count; ++i) {
+        const ui_draw_item_t& item = items[i];
+        if (item.view_id != view_id || item.quad.glyph < 0) continue;
+        if (line >= 0 && item.quad.line != line) {
+            if (out && length + 1 < size) out[length] = '\n';
+            ++length;
+        }
+        line = item.quad.line;
+        if (out && length + 1 < size) out[length] = static_cast<char>(item.quad.glyph);
+        ++length;
+    }
+    if (out && size > 0) out[length < size ? length : size - 1] = '\0';
+    return length;
+}
+
+u32 ui_draw_list_t::count_of(u32 view_id) const
+{
+    u32 n = 0;
+    for (u32 i = 0; i < count; ++i)
+        if (items[i].view_id == view_id) ++n;
+    return n;
+}
