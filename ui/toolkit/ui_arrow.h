@@ -1,9 +1,9 @@
-// UI component: an arrow; registered as "ui.comp.arrow".
+// UI component: a material rotated by a value; registered as "ui.comp.arrow". Draws nothing yet.
 #pragma once
 
-#include "tolv/entity.h"
+#include "tolv/ui_view.h"
 
-class ui_arrow_t : public entity_t {
+class ui_arrow_t : public ui_view_t {
 public:
     ui_arrow_t();
 };

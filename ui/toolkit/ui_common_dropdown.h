@@ -1,9 +1,9 @@
-// UI component: a dropdown from the common templates; registered as "ui.comp.common.dropdown".
+// UI component: a drop-down whose button takes the button templates; registered as "ui.comp.common.dropdown".
 #pragma once
 
-#include "tolv/entity.h"
+#include "ui/toolkit/ui_dropdown.h"
 
-class ui_common_dropdown_t : public entity_t {
+class ui_common_dropdown_t : public ui_dropdown_t {
 public:
     ui_common_dropdown_t();
 };

@@ -1,9 +1,9 @@
-// UI component: a frame from the common templates; registered as "ui.comp.common.frame".
+// UI component: a border frame from the frame templates; registered as "ui.comp.common.frame". Draws nothing yet.
 #pragma once
 
-#include "tolv/entity.h"
+#include "tolv/ui_view.h"
 
-class ui_common_frame_t : public entity_t {
+class ui_common_frame_t : public ui_view_t {
 public:
     ui_common_frame_t();
 };

@@ -1,10 +1,9 @@
-// UI component: an input line from the common templates; registered as
-// "ui.comp.common.inputline".
+// UI component: an input line from the input templates; registered as "ui.comp.common.inputline".
 #pragma once
 
-#include "tolv/entity.h"
+#include "ui/toolkit/ui_inputline.h"
 
-class ui_common_inputline_t : public entity_t {
+class ui_common_inputline_t : public ui_inputline_t {
 public:
     ui_common_inputline_t();
 };

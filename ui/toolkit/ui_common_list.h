@@ -1,9 +1,9 @@
-// UI component: a list from the common templates; registered as "ui.comp.common.list".
+// UI component: a list whose item buttons take the button templates; registered as "ui.comp.common.list".
 #pragma once
 
-#include "tolv/entity.h"
+#include "ui/toolkit/ui_list.h"
 
-class ui_common_list_t : public entity_t {
+class ui_common_list_t : public ui_list_t {
 public:
     ui_common_list_t();
 };

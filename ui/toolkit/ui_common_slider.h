@@ -1,9 +1,9 @@
-// UI component: a slider from the common templates; registered as "ui.comp.common.slider".
+// UI component: a slider from the slider templates; registered as "ui.comp.common.slider".
 #pragma once
 
-#include "tolv/entity.h"
+#include "ui/toolkit/ui_slider.h"
 
-class ui_common_slider_t : public entity_t {
+class ui_common_slider_t : public ui_slider_t {
 public:
     ui_common_slider_t();
 };

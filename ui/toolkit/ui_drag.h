@@ -1,9 +1,9 @@
-// UI component: an item being dragged; registered as "ui.comp.drag".
+// UI component: an invisible catcher of drags; registered as "ui.comp.drag". Reports nothing yet.
 #pragma once
 
-#include "tolv/entity.h"
+#include "tolv/ui_view.h"
 
-class ui_drag_t : public entity_t {
+class ui_drag_t : public ui_view_t {
 public:
     ui_drag_t();
 };

@@ -1,9 +1,9 @@
-// UI component: a view into a scene; registered as "ui.comp.portal".
+// UI component: a group hosting a child window; registered as "ui.comp.portal". Hosts nothing yet.
 #pragma once
 
-#include "tolv/entity.h"
+#include "tolv/ui_view.h"
 
-class ui_portal_t : public entity_t {
+class ui_portal_t : public ui_group_t {
 public:
     ui_portal_t();
 };

@@ -1,9 +1,9 @@
-// UI component: a tooltip; registered as "ui.comp.tooltip".
+// UI component: a text that stays on the screen; registered as "ui.comp.tooltip".
 #pragma once
 
-#include "tolv/entity.h"
+#include "ui/toolkit/ui_text.h"
 
-class ui_tooltip_t : public entity_t {
+class ui_tooltip_t : public ui_text_t {
 public:
     ui_tooltip_t();
 };

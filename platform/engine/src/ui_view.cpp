@@ -25,6 +25,11 @@ const evalue_def_t view_values[] = {
 
 }  // namespace
 
+const evalue_def_t* ui_view_values()
+{
+    return view_values;
+}
+
 ui_view_t::ui_view_t()
 {
     tooltip[0] = '\0';

@@ -486,13 +486,17 @@ bool ui_window_t::handle_event(ui_event_t* event)
     if (mouse) {
         ui_view_t* hit = hit_view(root, event->x, event->y);
         if (hit == root) hit = nullptr;
-        if (!capture_view && hit != hover_view) {
+        // A capturing group still lets its own children have the pointer.
+        bool inside_capture = false;
+        for (const ui_view_t* v = hit; v && capture_view; v = v->group)
+            if (v == capture_view && v != hit) inside_capture = true;
+        if ((!capture_view || inside_capture) && hit != hover_view) {
             ui_view_t* old = hover_view;
             hover_view = hit;
             if (old) old->action(old, ui_act_leave, nullptr);
             if (hit && hover_view == hit) hit->action(hit, ui_act_enter, nullptr);
         }
-        ui_view_t* target = capture_view ? capture_view : hit;
+        ui_view_t* target = capture_view && !inside_capture ? capture_view : hit;
         if (!target) {
             if (event->type == ui_ev_mouse_up) press_view = nullptr;
             return false;

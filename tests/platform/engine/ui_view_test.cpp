@@ -51,7 +51,7 @@ public:
 };
 const evalue_def_t probe_view_t::defs[] = {
     {"grab", "false", ev_bool, 0, sizeof(bool), ev_field<&probe_view_t::grab>, nullptr, nullptr,
-     ui_view_t().get_evalue_root()},
+     ui_view_values()},
 };
 
 template <class T> entity_base_t* create(void* place)

@@ -45,6 +45,8 @@ public:
     bool active = true;                // its own activation state
     u8 options = 0;                    // ui_opt_* bits
     u8 size_flags = 0;                 // bits a template writes: 1 no width given, 2 no height
+    u32 value_marks = 0;               // change marks the exposed-value setters set and the
+                                       //   view's next frame consumes (bits are the class's)
     ui_window_t* window = nullptr;     // borrowed: the window whose tree holds the view
     ui_group_t* group = nullptr;       // borrowed: the parent group; null for the window's root
 
@@ -125,6 +127,18 @@ public:
     // Before the window's views draw in a frame.
     virtual void pre_wdraw();
 };
+
+// The first record of the view's exposed values, for derived classes' chains.
+TOLV_API const evalue_def_t* ui_view_values();
+
+// Standard handlers of an exposed value that also set a change mark: ui_mark_ops<bit>.
+template <u32 bit> bool ui_mark_set(entity_base_t* entity, const evalue_def_t* def, i32 index, const char* text)
+{
+    if (!me_set(entity, def, index, text)) return false;
+    static_cast<ui_view_t*>(entity)->value_marks |= bit;
+    return true;
+}
+template <u32 bit> inline constexpr evalue_ops_t ui_mark_ops = {&ui_mark_set<bit>, &me_get};
 
 // The control callback: classifies an event into ui_ctrl_* bits (activation, directions,
 // cancel). Views ask it instead of reading keys themselves.

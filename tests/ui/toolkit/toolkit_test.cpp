@@ -1,0 +1,434 @@
+// The toolkit's components in small windows: list, buttons, hint line, slider, drop-down,
+// input line, templates and the handler base's sound lists.
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
+#include "tolv/entity_item.h"
+#include "tolv/entity_reg.h"
+#include "tolv/esc_block.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace {
+
+struct act_t { u32 view; i32 code; i32 index; };
+std::vector<act_t> acts;   // every action the probe handler got (enter, leave and moves left out)
+
+class probe_hdl_t : public basehdl_t {
+public:
+    bool refuse = false;   // veto every proposed text
+    bool handle(ui_view_t* view, i32 code, ui_act_param_t* param) override
+    {
+        (void)basehdl_t::handle(view, code, param);
+        if (code >= 20 && code <= 24) acts.push_back({view->id, code, param ? param->item.index : -1});
+        else if (code == ui_act_activate || code == ui_act_validate) acts.push_back({view->id, code, -1});
+        if (code == ui_act_validate && refuse) {
+            param->text.accept = false;
+            return true;
+        }
+        return false;
+    }
+};
+
+template <class T> entity_base_t* create(void* place)
+{
+    void* memory = place ? place : tw_mem_sys_alloc(sizeof(T));
+    return memory ? new (memory) T() : nullptr;
+}
+void destroy(entity_base_t* instance, i32 in_place)
+{
+    instance->~entity_base_t();
+    if (!in_place) tw_mem_sys_free(instance);
+}
+template <class T> constexpr entity_reg_t reg(const char* name)
+{
+    return {name, 0, 0, nullptr, nullptr, sizeof(T), &create<T>, &destroy};
+}
+const entity_reg_t regs[] = {
+    reg<probe_hdl_t>("ui.handler.probe"),      reg<ui_common_list_t>("ui.comp.common.list"),
+    reg<ui_common_text_t>("ui.comp.common.text"), reg<ui_common_button_t>("ui.comp.common.button"),
+    reg<ui_group_e>("ui.comp.group"),          reg<ui_common_slider_t>("ui.comp.common.slider"),
+    reg<ui_common_dropdown_t>("ui.comp.common.dropdown"), reg<ui_common_inputline_t>("ui.comp.common.inputline"),
+};
+
+class toolkit_test : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_for_tests();
+        acts.clear();
+        loader = esc_register_loader();
+        ASSERT_NE(loader, 0);
+        for (const entity_reg_t& r : regs) ASSERT_TRUE(entity_register(&r));
+    }
+    void TearDown() override
+    {
+        ui_wremove_all();
+        EXPECT_EQ(entity_live_count(), 0);
+        esc_unregister_loader(loader);
+        for (const entity_reg_t& r : regs) entity_unregister(&r);
+        host_fixture_t::TearDown();
+    }
+    // Opens a window from the handler and the given views.
+    ui_window_t* open(const std::string& views)
+    {
+        write_file("/ui/t.esc", "entity \"ui.handler.probe\" { }\n" + views);
+        c_item_t* item = ui_winsert("game", "t", 0, "/ui/t.esc", true);
+        return ui_window_of(item);
+    }
+    static void mouse(u32 type, f32 x, f32 y, u8 buttons = ui_mouse_first)
+    {
+        ui_event_t e;
+        e.type = type;
+        e.x = x;
+        e.y = y;
+        e.buttons = buttons;
+        (void)ui_windows_input(&e);
+    }
+    static void click(f32 x, f32 y, u8 buttons = ui_mouse_first)
+    {
+        mouse(ui_ev_mouse_move, x, y, 0);
+        mouse(ui_ev_mouse_down, x, y, buttons);
+        mouse(ui_ev_mouse_up, x, y, buttons);
+    }
+    i32 loader = 0;
+};
+
+// A list of ten items, four rows of 32 in 128 units:   top 128 | 0 | 1 | 2 | 3 | bottom 0
+const char* const list_layout =
+    "entity \"ui.comp.common.list\" { evalues { \"id\" : \"5\" \"area\" : \"0 200 128 0\" \"item_height\" : \"32\" } }\n";
+
+ui_list_t* filled_list(ui_window_t* w, int n)
+{
+    ui_list_t* list = static_cast<ui_list_t*>(w->find_view(5));
+    for (int i = 0; i < n; ++i) {
+        const std::string text = "item" + std::to_string(i);
+        ui_list_item_t item;
+        item.pml = text.c_str();
+        item.text = text.c_str();
+        item.mask = ui_item_pml | ui_item_text;
+        EXPECT_EQ(list->insert_item(&item, 99), i);
+    }
+    ui_windows_process();
+    return list;
+}
+
+std::vector<u32> shown_items(const ui_list_t* list)
+{
+    std::vector<u32> out;
+    for (u32 n = 0; n < list->button_count; ++n)
+        if (list->button_at(n)->shown) out.push_back(list->button_at(n)->id - ui_list_button_base);
+    return out;
+}
+
+TEST_F(toolkit_test, a_list_scrolls_its_window_of_items)
+{
+    ui_window_t* w = open(list_layout);
+    ASSERT_NE(w, nullptr);
+    ui_list_t* list = filled_list(w, 10);
+    EXPECT_EQ(list->rows, 4u);
+    EXPECT_EQ(shown_items(list), (std::vector<u32>{0, 1, 2, 3}));
+    ASSERT_TRUE(list->scroll_to(9));
+    EXPECT_EQ(shown_items(list), (std::vector<u32>{6, 7, 8, 9}));
+    ASSERT_TRUE(list->scroll_to(2));
+    EXPECT_EQ(shown_items(list), (std::vector<u32>{2, 3, 4, 5}));
+    EXPECT_FALSE(list->scroll_to(10));
+}
+
+TEST_F(toolkit_test, a_short_list_keeps_its_first_item_on_top)
+{
+    ui_window_t* w = open(list_layout);
+    ui_list_t* list = filled_list(w, 3);
+    ASSERT_TRUE(list->scroll_to(2));
+    EXPECT_EQ(shown_items(list), (std::vector<u32>{0, 1, 2}));
+}
+
+TEST_F(toolkit_test, selecting_with_notify_sends_deselect_then_select)
+{
+    ui_window_t* w = open(list_layout);
+    ui_list_t* list = filled_list(w, 10);
+    ASSERT_TRUE(list->select_item(-1, true));
+    EXPECT_TRUE(acts.empty());   // nothing was selected
+    ASSERT_TRUE(list->select_item(1, true));
+    ASSERT_TRUE(list->select_item(7, true));
+    ASSERT_EQ(acts.size(), 3u);
+    EXPECT_EQ(acts[0].code, 22);
+    EXPECT_EQ(acts[0].index, 1);
+    EXPECT_EQ(acts[1].code, 23);
+    EXPECT_EQ(acts[1].index, 1);
+    EXPECT_EQ(acts[2].code, 22);
+    EXPECT_EQ(acts[2].index, 7);
+    EXPECT_EQ(acts[2].view, 5u);
+    acts.clear();
+    ASSERT_TRUE(list->select_item(3, false));
+    EXPECT_TRUE(acts.empty());
+    EXPECT_FALSE(list->select_item(10, true));
+    EXPECT_EQ(log_count_containing(msg_error, "select_item: invalid index"), 1);
+}
+
+TEST_F(toolkit_test, a_click_with_the_first_button_sends_24)
+{
+    ui_window_t* w = open(list_layout);
+    ui_list_t* list = filled_list(w, 10);
+    click(100, 80, ui_mouse_drag);   // second row, another button: nothing
+    for (const act_t& a : acts) EXPECT_NE(a.code, 24);
+    acts.clear();
+    click(100, 80);                  // second row: item 1
+    std::vector<i32> codes;
+    for (const act_t& a : acts) codes.push_back(a.code);
+    EXPECT_EQ(codes, (std::vector<i32>{22, 24}));
+    EXPECT_EQ(acts.back().index, 1);
+    EXPECT_EQ(list->selection, 1);
+}
+
+TEST_F(toolkit_test, radio_buttons_are_exclusive_among_their_siblings)
+{
+    ui_window_t* w = open(
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"button_type\" : \"radio\" } }\n"
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"2\" \"button_type\" : \"radio\" } }\n"
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"3\" \"button_type\" : \"check\" } }\n"
+        "entity \"ui.comp.group\" { evalues { \"id\" : \"9\" }\n"
+        "  entity \"ui.comp.common.button\" { evalues { \"id\" : \"4\" \"button_type\" : \"radio\" } } }\n");
+    ASSERT_NE(w, nullptr);
+    auto b = [&](u32 id) { return static_cast<ui_button_t*>(w->root->find_component(id, false)); };
+    (void)b(2)->set_checked(true);
+    (void)b(3)->set_checked(true);
+    (void)b(4)->set_checked(true);
+    (void)b(1)->set_checked(true);
+    EXPECT_TRUE(b(1)->checked);
+    EXPECT_FALSE(b(2)->checked);
+    EXPECT_TRUE(b(3)->checked);   // a check button keeps its state
+    EXPECT_TRUE(b(4)->checked);   // another group
+    (void)b(1)->set_checked(false);
+    EXPECT_FALSE(b(1)->checked);
+}
+
+TEST_F(toolkit_test, the_button_shows_the_text_of_its_state)
+{
+    ui_window_t* w = open(
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 100 0\" \"button_type\" : \"check\" } }\n");
+    ui_button_t* b = static_cast<ui_button_t*>(w->find_view(1));
+    for (const char* name : {"n_pml", "s_pml", "s2_pml", "p_pml", "d_pml"}) ASSERT_TRUE(b->set_value(name, name));
+    struct row_t { const char* name; bool checked; bool hovered; bool active; const char* s2; i32 state; };
+    const row_t rows[] = {
+        {"normal", false, false, true, "s2", ui_state_normal},
+        {"hovered", false, true, true, "s2", ui_state_hovered},
+        {"checked_hovered", true, true, true, "s2", ui_state_checked_hovered},
+        {"checked_hovered_without_s2", true, true, true, "", ui_state_checked},
+        {"checked", true, false, true, "s2", ui_state_checked},
+        {"inactive", true, true, false, "s2", ui_state_inactive},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(b->set_value("s2_pml", r.s2));
+        b->checked = r.checked;
+        b->activate(r.active);
+        mouse(ui_ev_mouse_move, r.hovered ? 50.0f : 500.0f, 50.0f, 0);
+        ui_windows_process();
+        EXPECT_EQ(b->state(), r.state);
+        EXPECT_EQ(b->shown_state, r.state);
+    }
+}
+
+TEST_F(toolkit_test, a_push_button_fires_on_release_and_not_when_left)
+{
+    ui_window_t* w = open("entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 100 0\" } }\n");
+    ui_button_t* b = static_cast<ui_button_t*>(w->find_view(1));
+    mouse(ui_ev_mouse_move, 50, 50, 0);
+    mouse(ui_ev_mouse_down, 50, 50);
+    EXPECT_TRUE(b->checked);            // held
+    mouse(ui_ev_mouse_move, 500, 50, 0);   // left: released without a press
+    EXPECT_FALSE(b->checked);
+    EXPECT_TRUE(acts.empty());
+    click(50, 50);
+    ASSERT_EQ(acts.size(), 1u);
+    EXPECT_EQ(acts[0].code, ui_act_activate);
+}
+
+TEST_F(toolkit_test, the_hint_line_shows_and_clears)
+{
+    ui_window_t* w = open(
+        "entity \"ui.comp.common.text\" { evalues { \"id\" : \"999\" \"area\" : \"0 400 20 0\" } }\n"
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 100 30\" \"tooltip\" : \"Go hunting\" } }\n"
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"2\" \"area\" : \"200 300 100 30\" } }\n");
+    auto* hint = static_cast<ui_common_text_t*>(w->find_view(999));
+    ui_windows_process();
+    EXPECT_STREQ(hint->value, " ");
+    mouse(ui_ev_mouse_move, 50, 50, 0);
+    ui_windows_process();
+    EXPECT_STREQ(hint->value, "Go hunting");
+    mouse(ui_ev_mouse_move, 250, 50, 0);   // no tooltip: the line clears on leaving
+    EXPECT_STREQ(hint->value, " ");
+    ui_windows_process();
+    EXPECT_STREQ(hint->value, " ");
+}
+
+TEST_F(toolkit_test, a_full_sound_list_refuses_the_next_id)
+{
+    ui_window_t* w = open("");
+    auto* h = static_cast<basehdl_t*>(w->get_handler());
+    for (u32 id = 1; id <= 16; ++id) EXPECT_TRUE(h->set_silent_id(id));
+    EXPECT_TRUE(h->set_silent_id(5));   // already there
+    EXPECT_FALSE(h->set_silent_id(17));
+    EXPECT_EQ(h->silent_count, 16u);
+    EXPECT_EQ(log_count(msg_error, "[basehdl_t] the silent list is full (16 ids); id 17 refused"), 1);
+    ASSERT_TRUE(h->set_accept_id(3));
+    ASSERT_TRUE(h->set_close_id(3));
+    EXPECT_EQ(h->accept_count, 0u);
+    EXPECT_EQ(h->close_count, 1u);
+}
+
+TEST_F(toolkit_test, slider_values_round_to_the_nearest_integer)
+{
+    ui_window_t* w = open("entity \"ui.comp.common.slider\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 20 0\" } }\n");
+    auto* s = static_cast<ui_slider_t*>(w->find_view(1));
+    struct row_t { f32 position; i32 value; };
+    for (const row_t& r : {row_t{0.506f, 51}, row_t{0.504f, 50}, row_t{0.0f, 0}, row_t{1.0f, 100}}) {
+        s->position = r.position;
+        EXPECT_EQ(s->get_value(), r.value) << r.position;
+    }
+    EXPECT_EQ(s->set_value(30, true), 100);
+    EXPECT_EQ(s->get_value(), 30);
+    ASSERT_EQ(acts.size(), 1u);
+    EXPECT_EQ(acts[0].code, ui_act_activate);
+    s->tick = 10;
+    EXPECT_EQ(s->stepped(true, 10), 20);
+    (void)s->set_value(95, false);
+    EXPECT_EQ(s->stepped(false, 10), 100);   // the last step stops at the end
+    (void)s->set_value(100, false);
+    EXPECT_EQ(s->stepped(false, 10), 100);
+}
+
+TEST_F(toolkit_test, a_dropdown_reports_a_click_but_not_a_selection_from_code)
+{
+    ui_window_t* w = open(
+        "entity \"ui.comp.common.dropdown\" { evalues { \"id\" : \"7\" \"area\" : \"0 200 300 268\" }\n"
+        "  entity \"ui.comp.common.list\" { evalues { \"id\" : \"8\" \"area\" : \"0 200 268 140\" \"item_height\" : \"32\" } } }\n");
+    auto* d = static_cast<ui_dropdown_t*>(w->find_view(7));
+    ui_list_t* list = d->get_list();
+    ASSERT_NE(list, nullptr);
+    for (const char* text : {"red", "green", "blue"}) {
+        ui_list_item_t item;
+        item.pml = text;
+        item.text = text;
+        item.mask = ui_item_pml | ui_item_text;
+        (void)list->insert_item(&item, 99);
+    }
+    ui_windows_process();
+    ASSERT_TRUE(d->select_item(1));
+    for (const act_t& a : acts) EXPECT_NE(a.code, 22);
+    ui_list_item_t chosen;
+    ASSERT_TRUE(d->get_selected_item(&chosen));
+    EXPECT_STREQ(chosen.text, "green");
+    EXPECT_STREQ(d->get_button()->n_pml, "green");
+    acts.clear();
+    click(100, 284);            // the drop button opens the list
+    EXPECT_TRUE(d->open);
+    ui_windows_process();
+    click(100, 190);            // second row of the list: blue? rows from 268: 0 268-236, 1 236-204, 2 204-172
+    ASSERT_FALSE(acts.empty());
+    bool selected = false;
+    for (const act_t& a : acts)
+        if (a.code == 22) {
+            selected = true;
+            EXPECT_EQ(a.index, 2);
+        }
+    EXPECT_TRUE(selected);
+    EXPECT_FALSE(d->open);
+}
+
+struct key_case_t {
+    const char* name;
+    const char* text;
+    u32 cursor;
+    bool insert;
+    u16 key;
+    u8 modifiers;
+    u32 character;
+    const char* result;
+    u32 cursor_after;
+};
+// An input line with limit 5.
+const key_case_t key_cases[] = {
+    {"type_at_limit_is_ignored", "abcde", 5, true, 30, 0, 'x', "abcde", 5},
+    {"insert_in_the_middle_at_limit_is_ignored", "abcde", 2, true, 30, 0, 'x', "abcde", 2},
+    {"overwrite_at_limit_replaces", "abcde", 2, false, 30, 0, 'x', "abxde", 3},
+    {"insert_below_limit", "abc", 1, true, 30, 0, 'x', "axbc", 2},
+    {"backspace", "abc", 2, true, ui_key_backspace, 0, 0, "ac", 1},
+    {"backspace_at_start", "abc", 0, true, ui_key_backspace, 0, 0, "abc", 0},
+    {"delete", "abc", 1, true, ui_key_delete, 0, 0, "ac", 1},
+    {"delete_at_end", "abc", 3, true, ui_key_delete, 0, 0, "abc", 3},
+    {"home", "abc", 2, true, ui_key_home, 0, 0, "abc", 0},
+    {"end", "abc", 1, true, ui_key_end, 0, 0, "abc", 3},
+    {"left", "abc", 1, true, ui_key_left, 0, 0, "abc", 0},
+    {"right", "abc", 1, true, ui_key_right, 0, 0, "abc", 2},
+    {"word_left", "abc def", 5, true, ui_key_left, ui_mod_control, 0, "abc d", 4},
+};
+class inputline_keys_t : public toolkit_test, public testing::WithParamInterface<key_case_t> {};
+
+TEST_P(inputline_keys_t, edits_by_the_key_table)
+{
+    const key_case_t& c = GetParam();
+    ui_window_t* w = open("entity \"ui.comp.common.inputline\" { evalues { \"id\" : \"1\" \"area\" : \"0 400 20 0\" \"limit\" : \"5\" } }\n");
+    auto* line = static_cast<ui_inputline_t*>(w->find_view(1));
+    line->set_text(c.text, false);
+    line->cursor_pos = c.cursor;
+    line->insert_mode = c.insert;
+    w->set_focus(line);
+    ui_event_t e;
+    e.type = ui_ev_key_down;
+    e.key = c.key;
+    e.modifiers = c.modifiers;
+    e.character = c.character;
+    (void)ui_windows_input(&e);
+    EXPECT_STREQ(line->get_text(), c.result);
+    EXPECT_EQ(line->cursor_pos, c.cursor_after);
+}
+INSTANTIATE_TEST_SUITE_P(cases, inputline_keys_t, testing::ValuesIn(key_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(toolkit_test, the_input_line_pastes_copies_and_obeys_the_veto)
+{
+    ui_window_t* w = open("entity \"ui.comp.common.inputline\" { evalues { \"id\" : \"1\" \"area\" : \"0 400 20 0\" } }\n");
+    auto* line = static_cast<ui_inputline_t*>(w->find_view(1));
+    w->set_focus(line);
+    ui_clipboard_set("a\tb");
+    ui_event_t e;
+    e.type = ui_ev_key_down;
+    e.key = ui_key_v;
+    e.modifiers = ui_mod_control;
+    (void)ui_windows_input(&e);
+    EXPECT_STREQ(line->get_text(), "a b");
+    EXPECT_EQ(line->cursor_pos, 0u);
+    static_cast<probe_hdl_t*>(w->get_handler())->refuse = true;
+    e = ui_event_t{};
+    e.type = ui_ev_key_down;
+    e.key = 30;
+    e.character = 'z';
+    (void)ui_windows_input(&e);
+    EXPECT_STREQ(line->get_text(), "a b");
+}
+
+struct placeholder_case_t { const char* name; const char* text; const char* value; const char* result; };
+const placeholder_case_t placeholder_cases[] = {
+    {"two_parts", "%0 and %1", "left|right", "left and right"},
+    {"one_part_leaves_the_second", "%0 and %1", "left", "left and %1"},
+    {"no_placeholders", "plain", "a|b", "plain"},
+    {"empty_value", "%0!", "", "%0!"},
+    {"hex_numbers", "%A-%10", "0|1|2|3|4|5|6|7|8|9|ten|b|c|d|e|f|sixteen", "ten-sixteen"},
+    {"a_part_twice", "%0%0", "x", "xx"},
+};
+TEST(ui_template_t, placeholders_take_the_value_parts)
+{
+    for (const placeholder_case_t& c : placeholder_cases) {
+        SCOPED_TRACE(c.name);
+        char out[256];
+        ui_template_fill(c.text, c.value, out, sizeof out);
+        EXPECT_STREQ(out, c.result);
+    }
+}
+
+}  // namespace
