@@ -50,6 +50,11 @@ c_item_t* ui_button_spawn()
     return item;
 }
 
+const evalue_def_t* ui_button_values()
+{
+    return button_values;
+}
+
 ui_button_t::ui_button_t()
 {
     kind |= ui_kind_button;

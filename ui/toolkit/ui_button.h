@@ -23,6 +23,9 @@ constexpr i32 ui_state_inactive = 4;
 
 constexpr u32 ui_mark_button_pml = 0x4;   // one of the five texts changed
 
+// The first record of the class's exposed values, for derived classes' chains.
+const evalue_def_t* ui_button_values();
+
 class ui_button_t : public ui_view_t {
 public:
     bool checked = false;        // checked; for a push button, held down

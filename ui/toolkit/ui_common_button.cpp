@@ -1,56 +1,103 @@
 #include "ui/toolkit/ui_common_button.h"
 
+#include <strings.h>
+
 #include <cstdio>
+
+#include "tolv/def_obj.h"
+#include "ui/toolkit/ui_template_set.h"
 
 namespace {
 
-evalue_def_t common_button_values[] = {
-    {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_button_t::look>, &ui_mark_ops<ui_mark_look>, nullptr,
+const evalue_def_t common_button_values[] = {
+    {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_button_t::look>, ui_look_ops(&ui_templates_button), nullptr,
      &common_button_values[1]},
     {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_button_t::value>, &ui_mark_ops<ui_mark_value>,
      nullptr, &common_button_values[2]},
     {"value2", "", ev_string, 0, ui_value_size, ev_field<&ui_common_button_t::value2>, &ui_mark_ops<ui_mark_value>,
-     nullptr, nullptr},
+     nullptr, ui_button_values()},
 };
 
-const char* const default_state =
-    "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=%s><ret>"
-    "<align hstyle=center vstyle=center>%s</align>";
+// The default look of every state, with the state's colour; "%%s" takes the text.
+const char* const default_formats[] = {
+    "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=30ffffff><ret><align hstyle=center vstyle=center>%s</align>",
+    "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=3000ffff><ret><align hstyle=center vstyle=center>%s</align>",
+    "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=30404040><ret><align hstyle=center vstyle=center>%s</align>",
+    "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=3000ff00><ret><align hstyle=center vstyle=center>%s</align>",
+};
 
 }  // namespace
 
 ui_common_button_t::ui_common_button_t()
 {
     value[0] = value2[0] = '\0';
-    value_marks |= ui_mark_look;
 }
 
 const evalue_def_t* ui_common_button_t::get_evalue_root() const
 {
-    if (!common_button_values[2].next) common_button_values[2].next = ui_button_t::get_evalue_root();
     return common_button_values;
+}
+
+i32 ui_common_button_t::init(i32 stage)
+{
+    const i32 base = ui_button_t::init(stage);
+    if (base != 0 || stage != 0) return base;
+    ui_templates_button().instance_up();
+    instanced = true;
+    apply_template();
+    return 0;
+}
+
+void ui_common_button_t::destroy(i32 stage)
+{
+    if (stage == 0 && instanced) {
+        instanced = false;
+        ui_templates_button().instance_down();
+    }
+    ui_button_t::destroy(stage);
+}
+
+void ui_common_button_t::changed(u32 bits)
+{
+    if (bits & (ui_changed_rect | ui_changed_area)) {
+        const def_obj_t* t = ui_templates_button().get(look);
+        f32 off[4];
+        const char* areaoff = t ? t->get_value("areaoff") : nullptr;
+        if (areaoff && std::sscanf(areaoff, "%f %f %f %f", &off[0], &off[1], &off[2], &off[3]) == 4) {
+            area = {rect.left + off[0], rect.right - off[1], rect.top - off[2], rect.bottom + off[3]};
+            area_set = true;
+        }
+    }
+    ui_button_t::changed(bits);
 }
 
 void ui_common_button_t::apply_template()
 {
-    char text[ui_pml_size];
-    auto state = [&](const char* name, const char* colour, const char* shown) {
-        std::snprintf(text, sizeof text, default_state, colour, shown);
-        (void)set_value(name, text);
-    };
-    state("n_pml", "30ffffff", value);
-    state("s_pml", "3000ffff", value);
-    state("d_pml", "30404040", value);
-    if (button_type == ui_button_check) state("s2_pml", "3000ffff", value2);
-    if (button_type == ui_button_radio) state("s2_pml", "3000ffff", value);
-    state("p_pml", "3000ff00", button_type == ui_button_check ? value2 : value);
+    value_marks &= ~(ui_mark_look | ui_mark_value);
+    const ui_template_set_t& set = ui_templates_button();
+    const def_obj_t* t = set.get(look);
+    u32 bits = ui_template_apply_size(this, t) ? ui_changed_rect : 0u;
+    if (t && t->get_value("areaoff")) bits |= ui_changed_area;
+    if (bits) changed(bits);
+    const char* type = t ? t->get_value("type") : nullptr;
+    if (type) {
+        const char* const types[] = {"normal", "check", "radio", "menu"};
+        for (i32 i = 0; i < 4; ++i)
+            if (strcasecmp(type, types[i]) == 0) button_type = i;
+    }
+    (void)set_value("n_pml", ui_template_or(set, look, "n_pml", value, default_formats[0]));
+    (void)set_value("s_pml", ui_template_or(set, look, "s_pml", value, default_formats[1]));
+    (void)set_value("d_pml", ui_template_or(set, look, "d_pml", value, default_formats[2]));
+    if (button_type == ui_button_check)
+        (void)set_value("s2_pml", ui_template_or(set, look, "s2_pml", value2, default_formats[1]));
+    if (button_type == ui_button_radio)
+        (void)set_value("s2_pml", ui_template_or(set, look, "s2_pml", value, default_formats[1]));
+    (void)set_value("p_pml", ui_template_or(set, look, "p_pml", button_type == ui_button_check ? value2 : value,
+                                            default_formats[3]));
 }
 
 void ui_common_button_t::handler()
 {
-    if (value_marks & (ui_mark_look | ui_mark_value)) {
-        value_marks &= ~(ui_mark_look | ui_mark_value);
-        apply_template();
-    }
+    if (value_marks & (ui_mark_look | ui_mark_value)) apply_template();
     ui_button_t::handler();
 }

@@ -1,3 +1,95 @@
 #include "ui/toolkit/ui_common_list.h"
 
-ui_common_list_t::ui_common_list_t() = default;
+#include <cstdio>
+#include <cstring>
+
+#include "ui/toolkit/ui_button.h"
+#include "ui/toolkit/ui_common_text.h"
+#include "ui/toolkit/ui_template_set.h"
+
+namespace {
+
+const evalue_def_t common_list_values[] = {
+    {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_list_t::look>, ui_look_ops(&ui_templates_list), nullptr,
+     ui_list_values()},
+};
+
+void set_look(ui_view_t* button, i32 look)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", look);
+    (void)button->set_value("look", text);
+}
+
+}  // namespace
+
+ui_common_list_t::ui_common_list_t()
+{
+    value_marks |= ui_mark_look;
+}
+
+const evalue_def_t* ui_common_list_t::get_evalue_root() const
+{
+    return common_list_values;
+}
+
+i32 ui_common_list_t::init(i32 stage)
+{
+    const i32 base = ui_list_t::init(stage);
+    if (base != 0 || stage != 0) return base;
+    ui_templates_list().instance_up();
+    instanced = true;
+    return 0;
+}
+
+void ui_common_list_t::destroy(i32 stage)
+{
+    if (stage == 0 && instanced) {
+        instanced = false;
+        ui_templates_list().instance_down();
+    }
+    ui_list_t::destroy(stage);
+}
+
+c_item_t* ui_common_list_t::spawn_item_button()
+{
+    c_item_t* item = ui_spawn_ci("ui.comp.common.button");
+    ui_view_t* button = ui_view_of(item);
+    if (!button) return item;
+    set_look(button, look);
+    (void)ui_init_ci(item);
+    return item;
+}
+
+void ui_common_list_t::style_item_button(ui_button_t* button, const char* text)
+{
+    char current[ui_value_size];
+    if (button->get_value("value", current, sizeof current) >= 0 && std::strcmp(current, text) == 0) return;
+    (void)button->set_value("value", text);
+    (void)button->set_value("value2", text);
+}
+
+void ui_common_list_t::handler()
+{
+    if (value_marks & ui_mark_look) {
+        for (u32 i = 0; i < button_count; ++i) set_look(button_at(i), look);
+        build_items(true);
+    }
+    ui_list_t::handler();
+    if (!(value_marks & ui_mark_look)) return;
+    value_marks &= ~ui_mark_look;
+    ui_button_t* first = button_at(0);
+    if (!first) return;
+    first->handler();   // the template applies in its frame
+    char text[32];
+    if (!(first->size_flags & 1)) {
+        std::snprintf(text, sizeof text, "%f", first->rect.width());
+        (void)set_value("item_width", text);
+    }
+    if (!(first->size_flags & 2)) {
+        std::snprintf(text, sizeof text, "%f", first->rect.height());
+        (void)set_value("item_height", text);
+    }
+    value_marks &= ~ui_mark_list_layout;
+    build_items(true);
+}

@@ -1,18 +1,16 @@
 #include "ui/toolkit/ui_common_text.h"
 
-#include <cstdio>
-
-#include "ui/toolkit/ui_template.h"
+#include "ui/toolkit/ui_template_set.h"
 
 namespace {
 
 const evalue_def_t common_text_values[] = {
-    {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_text_t::look>, &ui_mark_ops<ui_mark_look>, nullptr,
+    {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_text_t::look>, ui_look_ops(&ui_templates_text), nullptr,
      &common_text_values[1]},
     {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_text_t::value>, &ui_mark_ops<ui_mark_value>, nullptr,
      &common_text_values[2]},
     {"text", "", ev_string, ev_hidden, ui_text_size, ev_field<&ui_text_t::text>, &ui_mark_ops<ui_mark_text>, nullptr,
-     nullptr},
+     ui_text_values()},
 };
 
 const char* const default_text =
@@ -24,47 +22,48 @@ const char* const default_text =
 ui_common_text_t::ui_common_text_t()
 {
     value[0] = '\0';
-    value_marks |= ui_mark_look;
 }
 
 const evalue_def_t* ui_common_text_t::get_evalue_root() const
 {
-    // The chain goes on into the text's own values after the hidden re-declaration.
-    static evalue_def_t chain[3];
-    static bool made = false;
-    if (!made) {
-        chain[0] = common_text_values[0];
-        chain[1] = common_text_values[1];
-        chain[2] = common_text_values[2];
-        chain[0].next = &chain[1];
-        chain[1].next = &chain[2];
-        chain[2].next = ui_text_t::get_evalue_root();
-        made = true;
+    return common_text_values;
+}
+
+i32 ui_common_text_t::init(i32 stage)
+{
+    const i32 base = ui_text_t::init(stage);
+    if (base != 0 || stage != 0) return base;
+    ui_templates_text().instance_up();
+    instanced = true;
+    apply_template();
+    return 0;
+}
+
+void ui_common_text_t::destroy(i32 stage)
+{
+    if (stage == 0 && instanced) {
+        instanced = false;
+        ui_templates_text().instance_down();
     }
-    return chain;
+    ui_text_t::destroy(stage);
 }
 
 void ui_common_text_t::apply_template()
 {
-    char filled[ui_text_size];
-    std::snprintf(filled, sizeof filled, default_text, value);
-    (void)set_value("text", filled);
+    value_marks &= ~(ui_mark_look | ui_mark_value);
+    const ui_template_set_t& set = ui_templates_text();
+    if (ui_template_apply_size(this, set.get(look))) changed(ui_changed_rect);
+    (void)set_value("text", ui_template_or(set, look, "text", value, default_text));
 }
 
 void ui_common_text_t::handler()
 {
-    if (value_marks & (ui_mark_look | ui_mark_value)) {
-        value_marks &= ~(ui_mark_look | ui_mark_value);
-        apply_template();
-    }
+    if (value_marks & (ui_mark_look | ui_mark_value)) apply_template();
     ui_text_t::handler();
 }
 
 void ui_common_text_t::get_bounds(ui_rect_t* out)
 {
-    if (value_marks & (ui_mark_look | ui_mark_value)) {
-        value_marks &= ~(ui_mark_look | ui_mark_value);
-        apply_template();
-    }
+    if (value_marks & (ui_mark_look | ui_mark_value)) apply_template();
     ui_text_t::get_bounds(out);
 }

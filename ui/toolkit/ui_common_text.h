@@ -13,8 +13,12 @@ public:
     i32 look = 0;                  // template index
     char value[ui_value_size];     // parts apart by "|"
 
+    bool instanced = false;        // counted in the template set
+
     ui_common_text_t();
     const evalue_def_t* get_evalue_root() const override;
+    i32 init(i32 stage) override;
+    void destroy(i32 stage) override;
     void apply_template();
     void handler() override;
     void get_bounds(ui_rect_t* out) override;

@@ -45,6 +45,11 @@ void fill(char* out, u32 size, const char* format, const char* text)
 
 }  // namespace
 
+const evalue_def_t* ui_dropdown_values()
+{
+    return dropdown_values;
+}
+
 ui_dropdown_t::ui_dropdown_t()
 {
     kind |= ui_kind_dropdown;

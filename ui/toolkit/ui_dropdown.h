@@ -9,6 +9,9 @@
 
 constexpr u32 ui_mark_dropdown_pml = 0x4;
 
+// The first record of the class's exposed values, for derived classes' chains.
+const evalue_def_t* ui_dropdown_values();
+
 class ui_dropdown_t : public ui_group_t {
 public:
     c_item_t* button = nullptr;        // counted: the drop button

@@ -45,6 +45,11 @@ void styled(char* out, u32 size, const char* style, const char* text)
 
 }  // namespace
 
+const evalue_def_t* ui_inputline_values()
+{
+    return input_values;
+}
+
 ui_inputline_t::ui_inputline_t()
 {
     kind |= ui_kind_inputline;

@@ -13,6 +13,9 @@ constexpr f32 ui_repeat_delay = 0.75f;        // s before a held key repeats
 constexpr f32 ui_repeat_period = 0.05f;       // s between repeats
 constexpr u32 ui_mark_input_limit = 0x1;
 
+// The first record of the class's exposed values, for derived classes' chains.
+const evalue_def_t* ui_inputline_values();
+
 class ui_inputline_t : public ui_view_t {
 public:
     bool built[3] = {};            // text, cursor, measuring line

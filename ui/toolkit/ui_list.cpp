@@ -116,6 +116,11 @@ int qsort_compare(const void* a, const void* b)
 
 }  // namespace
 
+const evalue_def_t* ui_list_values()
+{
+    return list_values;
+}
+
 ui_list_t::ui_list_t()
 {
     kind |= ui_kind_list;

@@ -39,6 +39,9 @@ constexpr u32 ui_mark_list_slider = 0x1;
 constexpr u32 ui_mark_list_layout = 0x2;
 constexpr u32 ui_mark_list_items = 0x4;
 
+// The first record of the class's exposed values, for derived classes' chains.
+const evalue_def_t* ui_list_values();
+
 class ui_list_t : public ui_group_t {
 public:
     u32 rows = 0;                       // visible rows

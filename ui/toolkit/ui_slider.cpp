@@ -37,6 +37,11 @@ f32 extent(const ui_rect_t& r, bool vertical)
 
 }  // namespace
 
+const evalue_def_t* ui_slider_values()
+{
+    return slider_values;
+}
+
 ui_slider_t::ui_slider_t()
 {
     kind |= ui_kind_slider;

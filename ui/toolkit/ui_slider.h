@@ -11,6 +11,9 @@ constexpr f32 ui_paging_period = 0.15f;   // s between paging steps
 constexpr u32 ui_mark_slider_pml = 0x4;
 constexpr u32 ui_mark_slider_margin = 0x8;
 
+// The first record of the class's exposed values, for derived classes' chains.
+const evalue_def_t* ui_slider_values();
+
 class ui_slider_t : public ui_view_t {
 public:
     bool built[6] = {};          // knob n, s, p, d; track n, d

@@ -14,6 +14,11 @@ const evalue_def_t text_values[] = {
 
 }  // namespace
 
+const evalue_def_t* ui_text_values()
+{
+    return text_values;
+}
+
 ui_text_t::ui_text_t()
 {
     kind |= ui_kind_text;

@@ -10,6 +10,9 @@ class ui_draw_list_t;
 constexpr u32 ui_text_size = 2048;   // mark-up of a text view, terminator included
 constexpr u32 ui_mark_text = 0x1;
 
+// The first record of the text's exposed values, for derived classes' chains.
+const evalue_def_t* ui_text_values();
+
 class ui_text_t : public ui_view_t {
 public:
     pml_buffer_t buffer;         // the rendered mark-up

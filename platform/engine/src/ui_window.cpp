@@ -146,14 +146,16 @@ bool build_view(ui_window_t* window, const esc_node_t& node, ui_group_t* parent,
     return true;
 }
 
-// Runs init and set-up of a view and its children in tree order.
+// Runs init and set-up of a view and its children in tree order. Views a set-up adds (a list's
+// item buttons) were made and initialised by that view, so only the layout's children follow.
 void setup_tree(ui_view_t* view)
 {
     (void)ui_init_ci(view->item);
+    const u32 from_layout = (view->kind & ui_kind_group) ? static_cast<ui_group_t*>(view)->child_count : 0;
     view->ui_setup();
     if (!(view->kind & ui_kind_group)) return;
     ui_group_t* g = static_cast<ui_group_t*>(view);
-    for (u32 i = 0; i < g->child_count; ++i) setup_tree(g->children[i]);
+    for (u32 i = 0; i < from_layout && i < g->child_count; ++i) setup_tree(g->children[i]);
 }
 
 // Makes the handler from the layout's first entity and the views from the others: a single

@@ -10,6 +10,7 @@
 #include "tolv/entity_reg.h"
 #include "tolv/esc_block.h"
 #include "ui/toolkit/toolkit.h"
+#include "ui/toolkit/ui_template_set.h"
 
 namespace {
 
@@ -68,6 +69,11 @@ protected:
     {
         ui_wremove_all();
         EXPECT_EQ(entity_live_count(), 0);
+        for (ui_template_set_t* set : {&ui_templates_button(), &ui_templates_text(), &ui_templates_slider(),
+                                       &ui_templates_list(), &ui_templates_dropdown(), &ui_templates_inputline()}) {
+            EXPECT_EQ(set->live, 0) << set->path;
+            EXPECT_EQ(set->pool, nullptr) << set->path;
+        }
         esc_unregister_loader(loader);
         for (const entity_reg_t& r : regs) entity_unregister(&r);
         host_fixture_t::TearDown();
@@ -323,7 +329,8 @@ TEST_F(toolkit_test, a_dropdown_reports_a_click_but_not_a_selection_from_code)
     ui_list_item_t chosen;
     ASSERT_TRUE(d->get_selected_item(&chosen));
     EXPECT_STREQ(chosen.text, "green");
-    EXPECT_STREQ(d->get_button()->n_pml, "green");
+    ui_windows_process();   // the button's template takes the new value in its frame
+    EXPECT_NE(std::string(d->get_button()->n_pml).find(">green</align>"), std::string::npos);
     acts.clear();
     click(100, 284);            // the drop button opens the list
     EXPECT_TRUE(d->open);
@@ -429,6 +436,77 @@ TEST(ui_template_t, placeholders_take_the_value_parts)
         ui_template_fill(c.text, c.value, out, sizeof out);
         EXPECT_STREQ(out, c.result);
     }
+}
+
+}  // namespace
+
+namespace {
+
+const char* const button_templates =
+    "template { name = \"plain\" n_pml = \"%0 word %1\" width = 100 }\n"
+    "template { name = \"boxed\" width = 50 height = 20 areaoff = [1, 2, 3, 4] type = \"check\" p_pml = \"on %0\" }\n";
+
+TEST_F(toolkit_test, button_templates_fill_their_placeholders_and_size)
+{
+    write_file("/defs/ui/btn.def", button_templates);
+    ui_window_t* w = open(
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"area\" : \"10 20 50 40\" \"value\" : \"a|b\" } }\n"
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"2\" \"area\" : \"10 20 50 40\" \"value\" : \"a\" } }\n"
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"3\" \"area\" : \"10 20 50 40\" \"look\" : \"boxed\"\n"
+        "  \"value\" : \"x\" \"value2\" : \"y\" } }\n");
+    ASSERT_NE(w, nullptr);
+    auto b = [&](u32 id) { return static_cast<ui_common_button_t*>(w->find_view(id)); };
+    EXPECT_STREQ(b(1)->n_pml, "a word b");
+    EXPECT_STREQ(b(2)->n_pml, "a word %1");
+    // "width" alone fixes only the width.
+    EXPECT_FLOAT_EQ(b(1)->rect.right, 110.0f);
+    EXPECT_FLOAT_EQ(b(1)->rect.top, 50.0f);
+    EXPECT_EQ(b(1)->size_flags, 2);
+    EXPECT_EQ(b(3)->look, 1);
+    EXPECT_EQ(b(3)->button_type, ui_button_check);
+    EXPECT_STREQ(b(3)->p_pml, "on y");   // a check button's checked state shows value2
+    EXPECT_FLOAT_EQ(b(3)->rect.right, 60.0f);
+    EXPECT_FLOAT_EQ(b(3)->rect.top, 60.0f);
+    EXPECT_FLOAT_EQ(b(3)->area.left, 11.0f);
+    EXPECT_FLOAT_EQ(b(3)->area.right, 58.0f);
+    EXPECT_FLOAT_EQ(b(3)->area.top, 57.0f);
+    EXPECT_FLOAT_EQ(b(3)->area.bottom, 44.0f);
+}
+
+TEST_F(toolkit_test, a_button_without_templates_shows_its_value_in_the_default_box)
+{
+    ui_window_t* w = open("entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"value\" : \"Start\" } }\n");
+    EXPECT_STREQ(static_cast<ui_button_t*>(w->find_view(1))->n_pml,
+                 "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=30ffffff><ret>"
+                 "<align hstyle=center vstyle=center>Start</align>");
+    EXPECT_EQ(log_count_containing(msg_error, "btn.def"), 0);   // a missing template file is no error
+}
+
+TEST_F(toolkit_test, sliders_read_the_keys_of_their_shape)
+{
+    write_file("/defs/ui/sld.def", "template { n_pml_vert = \"V%0\" n_pml_horiz = \"H%0\" margin_horiz = 5 }\n");
+    ui_window_t* w = open(
+        "entity \"ui.comp.common.slider\" { evalues { \"id\" : \"1\" \"area\" : \"0 20 100 0\" \"value\" : \"k\" } }\n"
+        "entity \"ui.comp.common.slider\" { evalues { \"id\" : \"2\" \"area\" : \"0 100 20 0\" \"value\" : \"k\" } }\n"
+        "entity \"ui.comp.common.slider\" { evalues { \"id\" : \"3\" \"area\" : \"0 50 50 0\" \"value\" : \"k\" } }\n");
+    auto s = [&](u32 id) { return static_cast<ui_slider_t*>(w->find_view(id)); };
+    EXPECT_STREQ(s(1)->n_pml, "Vk");
+    EXPECT_EQ(s(1)->margin, 0);
+    EXPECT_STREQ(s(2)->n_pml, "Hk");
+    EXPECT_EQ(s(2)->margin, 5);
+    EXPECT_STREQ(s(3)->n_pml, "Hk");
+}
+
+TEST_F(toolkit_test, a_template_set_lives_with_the_instances_of_its_class)
+{
+    write_file("/defs/ui/txt.def", "template { name = \"title\" text = \"<%0>\" }\n");
+    ui_window_t* w = open("entity \"ui.comp.common.text\" { evalues { \"id\" : \"1\" \"look\" : \"title\" \"value\" : \"T\" } }\n");
+    EXPECT_STREQ(static_cast<ui_text_t*>(w->find_view(1))->text, "<T>");
+    EXPECT_EQ(ui_templates_text().live, 1);
+    EXPECT_NE(ui_templates_text().pool, nullptr);
+    ui_wremove_all();
+    EXPECT_EQ(ui_templates_text().live, 0);
+    EXPECT_EQ(ui_templates_text().pool, nullptr);
 }
 
 }  // namespace
