@@ -510,3 +510,95 @@ TEST_F(toolkit_test, a_template_set_lives_with_the_instances_of_its_class)
 }
 
 }  // namespace
+
+namespace {
+
+const entity_reg_t more_regs[] = {reg<ui_logview_t>("ui.comp.logview"), reg<ui_tooltip_t>("ui.comp.tooltip")};
+
+class toolkit_log_test : public toolkit_test {
+protected:
+    void SetUp() override
+    {
+        toolkit_test::SetUp();
+        for (const entity_reg_t& r : more_regs) ASSERT_TRUE(entity_register(&r));
+    }
+    void TearDown() override
+    {
+        toolkit_test::TearDown();
+        for (const entity_reg_t& r : more_regs) entity_unregister(&r);
+    }
+    // The text the view drew this frame.
+    static std::string drawn(u32 view_id)
+    {
+        ui_draw_list_t list;
+        EXPECT_TRUE(list.reserve(4096));
+        ui_windows_draw(&list);
+        char text[2048];
+        (void)list.text_of(view_id, text, sizeof text);
+        return text;
+    }
+};
+
+// A log view three lines high: a line of the built-in metrics is 16 high and the next starts
+// 20 below it (its height plus the 4 below the base line).
+const char* const log_layout = "entity \"ui.comp.logview\" { evalues { \"id\" : \"2\" \"area\" : \"0 400 60 0\" } }\n";
+
+TEST_F(toolkit_log_test, the_log_view_shows_the_history_from_its_offset)
+{
+    ui_window_t* w = open(log_layout);
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 6; ++i) host->message("line %d", i);   // "line 5" is the newest, offset 0
+    auto* log = static_cast<ui_logview_t*>(w->find_view(2));
+    struct row_t { const char* name; i32 offset; const char* shown; };
+    const i32 count = host->message_history_count();
+    const std::string oldest = host->message_history(count - 1, nullptr);
+    const row_t rows[] = {
+        {"newest_first_without_marker", 0, "line 5\nline 4\nline 3"},
+        {"marker_then_the_chosen_line", 3, "**** more ****\nline 2\nline 1"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(log->set_value("offset", std::to_string(r.offset).c_str()));
+        log->refresh_timer = 0.0f;
+        ui_windows_process();
+        EXPECT_EQ(drawn(2), r.shown);
+    }
+    ASSERT_TRUE(log->set_value("offset", "100000"));   // beyond the history: the last line only
+    log->refresh_timer = 0.0f;
+    ui_windows_process();
+    EXPECT_EQ(log->offset, count - 1);
+    EXPECT_EQ(drawn(2), "**** more ****\n" + oldest);
+}
+
+TEST_F(toolkit_log_test, the_log_view_rebuilds_at_most_every_50_ms)
+{
+    ui_window_t* w = open(log_layout);
+    auto* log = static_cast<ui_logview_t*>(w->find_view(2));
+    run_frames(1);   // the host's clock: 1/60 s a frame
+    ASSERT_NEAR(host->sys_get_lastdelta(), 1.0f / 60.0f, 1e-6f);
+    std::vector<u32> counts;
+    for (int frame = 0; frame < 5; ++frame) {
+        ui_windows_process();
+        counts.push_back(log->rebuilds);
+    }
+    // Frame 1 builds; 0.05 s later (frame 4, or 5 when rounding keeps the timer above 0) again.
+    EXPECT_EQ(counts[2], 1u);
+    EXPECT_EQ(counts[4], 2u);
+}
+
+TEST_F(toolkit_log_test, a_tooltip_stays_on_the_screen)
+{
+    ui_window_t* w = open(
+        "entity \"ui.comp.tooltip\" { evalues { \"id\" : \"1\" \"area\" : \"1000 1100 100 80\" \"text\" : \"wide text\" } }\n"
+        "entity \"ui.comp.tooltip\" { evalues { \"id\" : \"2\" \"area\" : \"100 300 100 80\" \"text\" : \"fits\" } }\n");
+    ui_windows_process();
+    auto* off = static_cast<ui_tooltip_t*>(w->find_view(1));
+    auto* fits = static_cast<ui_tooltip_t*>(w->find_view(2));
+    // "wide text" is 9 glyphs of 8 units: 1000 .. 1072, moved left by 48 to end at 1024.
+    EXPECT_FLOAT_EQ(off->buffer.bounds.right, ui_ref_width);
+    EXPECT_FLOAT_EQ(off->shift_x, -48.0f);
+    EXPECT_FLOAT_EQ(fits->shift_x, 0.0f);
+    EXPECT_FLOAT_EQ(fits->buffer.bounds.left, 100.0f);
+}
+
+}  // namespace
