@@ -36,7 +36,36 @@ void ui_draw_list_t::add_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 
         item.src = q.image >= 0 ? buffer.images[q.image].src : nullptr;
         item.view_id = view_id;
         item.window_layer = window_layer;
+        item.turned = false;
     }
+}
+
+void ui_draw_list_t::add_turned(const f32 x[4], const f32 y[4], const char* src, u32 color, u32 view_id, i32 window_layer)
+{
+    if (count == capacity) {
+        ++dropped;
+        return;
+    }
+    ui_draw_item_t& item = items[count++];
+    item = ui_draw_item_t{};
+    item.quad.box = {x[0], x[0], y[0], y[0]};
+    for (int i = 0; i < 4; ++i) {
+        item.corner_x[i] = x[i];
+        item.corner_y[i] = y[i];
+        if (x[i] < item.quad.box.left) item.quad.box.left = x[i];
+        if (x[i] > item.quad.box.right) item.quad.box.right = x[i];
+        if (y[i] > item.quad.box.top) item.quad.box.top = y[i];
+        if (y[i] < item.quad.box.bottom) item.quad.box.bottom = y[i];
+    }
+    item.quad.color = color;
+    item.quad.glyph = -1;
+    item.quad.image = -1;
+    item.quad.uv[2] = 1.0f;
+    item.quad.uv[3] = 1.0f;
+    item.src = src;
+    item.view_id = view_id;
+    item.window_layer = window_layer;
+    item.turned = true;
 }
 
 u32 ui_draw_list_t::text_of(u32 view_id, char* out, u32 size) const

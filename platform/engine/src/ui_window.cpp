@@ -332,6 +332,9 @@ ui_view_t* next_tab_view(const ui_window_t* w, const ui_view_t* current)
 }
 
 char clipboard[4096];   // the clipboard's text
+f32 screen_width = ui_ref_width;     // pixels
+f32 screen_height = ui_ref_height;
+ui_material_size_fn material_size = nullptr;
 
 }  // namespace
 
@@ -814,4 +817,31 @@ u32 ui_clipboard_get(char* buffer, u32 size)
     const u32 length = static_cast<u32>(std::strlen(clipboard));
     if (buffer && size > 0) *v_stpncpy(buffer, clipboard, size - 1) = '\0';
     return length;
+}
+
+void ui_set_screen_size(f32 width, f32 height)
+{
+    screen_width = width > 0.0f ? width : ui_ref_width;
+    screen_height = height > 0.0f ? height : ui_ref_height;
+}
+
+void ui_screen_size(f32* width, f32* height)
+{
+    if (width) *width = screen_width;
+    if (height) *height = screen_height;
+}
+
+void ui_set_material_size_fn(ui_material_size_fn fn)
+{
+    material_size = fn;
+}
+
+bool ui_material_size(const char* path, i32* width, i32* height)
+{
+    i32 w = 0;
+    i32 h = 0;
+    const bool known = path && *path && material_size && material_size(path, &w, &h);
+    if (width) *width = known ? w : 0;
+    if (height) *height = known ? h : 0;
+    return known;
 }

@@ -24,7 +24,8 @@ public:
     {
         (void)basehdl_t::handle(view, code, param);
         if (code >= 20 && code <= 24) acts.push_back({view->id, code, param ? param->item.index : -1});
-        else if (code == ui_act_activate || code == ui_act_validate) acts.push_back({view->id, code, -1});
+        else if (code == ui_act_activate || code == ui_act_validate || code == ui_act_drag_start || code == ui_act_drag_end)
+            acts.push_back({view->id, code, -1});
         if (code == ui_act_validate && refuse) {
             param->text.accept = false;
             return true;
@@ -599,6 +600,278 @@ TEST_F(toolkit_log_test, a_tooltip_stays_on_the_screen)
     EXPECT_FLOAT_EQ(off->shift_x, -48.0f);
     EXPECT_FLOAT_EQ(fits->shift_x, 0.0f);
     EXPECT_FLOAT_EQ(fits->buffer.bounds.left, 100.0f);
+}
+
+}  // namespace
+
+namespace {
+
+const entity_reg_t view_regs[] = {
+    reg<ui_common_frame_t>("ui.comp.common.frame"), reg<ui_arrow_t>("ui.comp.arrow"), reg<ui_drag_t>("ui.comp.drag"),
+    reg<ui_portal_t>("ui.comp.portal"), reg<ui_historyline_t>("ui.comp.historyline"),
+};
+
+// Materials the renderer would know: 32 x 32 corners, 8 x 32 and 32 x 8 lines, 64 x 64 inside.
+bool material_sizes(const char* path, i32* w, i32* h)
+{
+    const std::string p = path;
+    if (p == "/c.mat") *w = 32, *h = 32;
+    else if (p == "/v.mat") *w = 8, *h = 32;
+    else if (p == "/h.mat") *w = 32, *h = 8;
+    else if (p == "/i.mat" || p == "/arrow.mat") *w = 64, *h = 64;
+    else return false;
+    return true;
+}
+
+class toolkit_view_test : public toolkit_test {
+protected:
+    void SetUp() override
+    {
+        toolkit_test::SetUp();
+        for (const entity_reg_t& r : view_regs) ASSERT_TRUE(entity_register(&r));
+        ui_set_material_size_fn(&material_sizes);
+    }
+    void TearDown() override
+    {
+        toolkit_test::TearDown();
+        ui_set_material_size_fn(nullptr);
+        ui_set_screen_size(0, 0);
+        for (const entity_reg_t& r : view_regs) entity_unregister(&r);
+    }
+    // The image quads of a frame, as boxes.
+    static std::vector<ui_rect_t> images(const ui_border_t* b)
+    {
+        std::vector<ui_rect_t> out;
+        for (u32 i = 0; i < b->frame.count; ++i)
+            if (b->frame.quads[i].image >= 0) out.push_back(b->frame.quads[i].box);
+        return out;
+    }
+};
+
+// A frame 100 wide and 60 high at (0, 0): corners of 16 x 16 in the four corners.
+TEST_F(toolkit_view_test, the_frame_puts_a_corner_quadrant_in_each_corner)
+{
+    write_file("/defs/ui/frm.def", "template { corner = \"/c.mat\" hline = \"/h.mat\" vline = \"/v.mat\" inside = \"/i.mat\" }\n");
+    ui_window_t* w = open("entity \"ui.comp.common.frame\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 60 0\" } }\n");
+    ui_windows_process();
+    auto* f = static_cast<ui_border_t*>(w->find_view(1));
+    EXPECT_EQ(f->corner_image.w, 16u);
+    EXPECT_EQ(f->corner_image.h, 16u);
+    const std::vector<ui_rect_t> boxes = images(f);
+    ASSERT_EQ(boxes.size(), 9u);   // four corners, the inside, two edges across, two edges up
+    struct corner_t { f32 left, top; f32 u0, v0; };
+    const corner_t corners[] = {{0, 60, 0.0f, 0.0f}, {0, 16, 0.0f, 0.5f}, {84, 60, 0.5f, 0.0f}, {84, 16, 0.5f, 0.5f}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(boxes[static_cast<size_t>(i)].left, corners[i].left);
+        EXPECT_FLOAT_EQ(boxes[static_cast<size_t>(i)].top, corners[i].top);
+        EXPECT_FLOAT_EQ(boxes[static_cast<size_t>(i)].width(), 16.0f);
+        EXPECT_FLOAT_EQ(f->frame.quads[i].uv[0], corners[i].u0);
+        EXPECT_FLOAT_EQ(f->frame.quads[i].uv[1], corners[i].v0);
+        EXPECT_EQ(f->frame.quads[i].color, 0xFFFFFFFFu);   // untinted and opaque
+    }
+    // The inside keeps clear of the edges: min(4, 16) across, min(4, 16) up.
+    EXPECT_FLOAT_EQ(boxes[4].left, 4.0f);
+    EXPECT_FLOAT_EQ(boxes[4].width(), 92.0f);
+    EXPECT_FLOAT_EQ(boxes[4].height(), 52.0f);
+}
+
+TEST_F(toolkit_view_test, a_narrow_frame_has_no_top_and_bottom_edges_and_an_inside_without_inset)
+{
+    write_file("/defs/ui/frm.def",
+               "template { corner = \"/c.mat\" hline = \"/h.mat\" vline = \"\" inside = \"/i.mat\" inside_inset = false }\n");
+    ui_window_t* w = open("entity \"ui.comp.common.frame\" { evalues { \"id\" : \"1\" \"area\" : \"0 30 60 0\" } }\n");
+    ui_windows_process();
+    const std::vector<ui_rect_t> boxes = images(static_cast<ui_border_t*>(w->find_view(1)));
+    ASSERT_EQ(boxes.size(), 5u);   // the corners and the inside only
+    EXPECT_FLOAT_EQ(boxes[4].left, 0.0f);
+    EXPECT_FLOAT_EQ(boxes[4].top, 60.0f);
+    EXPECT_FLOAT_EQ(boxes[4].width(), 30.0f);
+    EXPECT_FLOAT_EQ(boxes[4].height(), 60.0f);
+}
+
+TEST_F(toolkit_view_test, the_arrow_turns_with_its_value)
+{
+    ui_window_t* w = open(
+        "entity \"ui.comp.arrow\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 100 0\" \"material\" : \"/arrow.mat\"\n"
+        "  \"xref_pos\" : \"32\" \"yref_pos\" : \"32\" } }\n");
+    auto* a = static_cast<ui_arrow_t*>(w->find_view(1));
+    struct row_t { f32 value; f32 angle; };
+    for (const row_t& r : {row_t{0, 90}, row_t{50, 0}, row_t{100, -90}}) {
+        (void)a->set_value(r.value);
+        EXPECT_NEAR(a->angle(), r.angle, 1e-4f) << r.value;
+    }
+    EXPECT_FLOAT_EQ(a->set_min(-90.0f), -90.0f);
+    EXPECT_FLOAT_EQ(a->min, 0.0f);
+    (void)a->set_value(500.0f);
+    EXPECT_FLOAT_EQ(a->value, 100.0f);
+    // At 0 degrees (value 50 with min 0 and max 0) the 64 x 64 quad sits centred on the view.
+    (void)a->set_max(0.0f);
+    ui_draw_list_t list;
+    ASSERT_TRUE(list.reserve(16));
+    ui_windows_draw(&list);
+    ASSERT_EQ(list.count, 1u);
+    EXPECT_TRUE(list.items[0].turned);
+    EXPECT_NEAR(list.items[0].quad.box.left, 18.0f, 1e-3f);
+    EXPECT_NEAR(list.items[0].quad.box.top, 82.0f, 1e-3f);
+    EXPECT_STREQ(list.items[0].src, "/arrow.mat");
+}
+
+TEST_F(toolkit_view_test, the_drag_view_reports_start_and_end)
+{
+    ui_window_t* w = open("entity \"ui.comp.drag\" { evalues { \"id\" : \"3\" \"area\" : \"0 100 100 0\" } }\n");
+    std::vector<i32> codes;
+    auto* d = static_cast<ui_drag_t*>(w->find_view(3));
+    click(50, 50);   // the first button only passes on
+    EXPECT_FALSE(d->dragging);
+    mouse(ui_ev_mouse_down, 50, 50, ui_mouse_drag);
+    EXPECT_TRUE(d->dragging);
+    EXPECT_EQ(w->capture_view, d);
+    mouse(ui_ev_mouse_move, 300, 300, ui_mouse_drag);
+    mouse(ui_ev_mouse_up, 300, 300, ui_mouse_drag);
+    EXPECT_FALSE(d->dragging);
+    for (const act_t& a : acts) codes.push_back(a.code);
+    EXPECT_EQ(codes, (std::vector<i32>{ui_act_drag_start, 6}));
+}
+
+TEST_F(toolkit_view_test, the_portal_scrolls_its_child_with_its_sliders)
+{
+    write_file("/ui/child.esc",
+               "entity \"ui.handler.probe\" { }\n"
+               "entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"area\" : \"0 300 200 0\" } }\n");
+    ui_window_t* w = open(
+        "entity \"ui.comp.portal\" { evalues { \"id\" : \"1\" \"area\" : \"100 300 500 400\" \"child\" : \"/ui/child.esc\"\n"
+        "  \"hslider_id\" : \"2\" \"vslider_id\" : \"3\" } }\n"
+        "entity \"ui.comp.common.slider\" { evalues { \"id\" : \"2\" \"area\" : \"100 300 390 370\" } }\n"
+        "entity \"ui.comp.common.slider\" { evalues { \"id\" : \"3\" \"area\" : \"310 330 500 400\" } }\n");
+    ASSERT_NE(w, nullptr);
+    ui_windows_process();
+    auto* p = static_cast<ui_portal_t*>(w->find_view(1));
+    ui_window_t* child = p->get_child();
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->visible);
+    auto* hs = static_cast<ui_slider_t*>(w->find_view(2));
+    auto* vs = static_cast<ui_slider_t*>(w->find_view(3));
+    // The child is 300 wide in a portal 200 wide: the horizontal slider runs 0 .. 100. It is
+    // 200 high in a portal 100 high: the vertical one runs 0 .. 100.
+    EXPECT_TRUE(hs->active);
+    EXPECT_EQ(hs->max_value, 100);
+    EXPECT_TRUE(vs->active);
+    // The child's top edge starts at the portal's.
+    EXPECT_FLOAT_EQ(child->bounds().top, 500.0f);
+    EXPECT_FLOAT_EQ(child->bounds().left, 100.0f);
+    (void)hs->set_value(30, true);
+    ui_windows_process();
+    EXPECT_FLOAT_EQ(child->bounds().left, 70.0f);
+    // Offsets fall on whole screen pixels: on a screen of 512 pixels a pixel is 2 units.
+    ui_set_screen_size(512, 384);
+    p->scroll_to(-31.0f, p->scroll_y);     // the child's left edge would be at 69: it goes to 70
+    EXPECT_FLOAT_EQ(p->scroll_x, -30.0f);
+    EXPECT_FLOAT_EQ(child->bounds().left, 70.0f);
+    // A click inside the portal reaches the child's button.
+    acts.clear();
+    click(150, 450);
+    ASSERT_FALSE(acts.empty());
+    EXPECT_EQ(acts.back().code, ui_act_activate);
+    // An empty child removes the child window.
+    ASSERT_TRUE(p->set_value("child", ""));
+    ui_windows_process();
+    EXPECT_EQ(p->get_child(), nullptr);
+    EXPECT_EQ(ui_wget("ui_portal", "slave"), nullptr);
+}
+
+TEST_F(toolkit_view_test, a_child_narrower_than_the_portal_needs_no_slider)
+{
+    write_file("/ui/child.esc",
+               "entity \"ui.handler.probe\" { }\n"
+               "entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 50 0\" } }\n");
+    ui_window_t* w = open(
+        "entity \"ui.comp.portal\" { evalues { \"id\" : \"1\" \"area\" : \"100 300 500 400\" \"child\" : \"/ui/child.esc\"\n"
+        "  \"hslider_id\" : \"2\" } }\n"
+        "entity \"ui.comp.common.slider\" { evalues { \"id\" : \"2\" \"area\" : \"100 300 390 370\" } }\n");
+    ui_windows_process();
+    EXPECT_FALSE(static_cast<ui_slider_t*>(w->find_view(2))->active);
+}
+
+TEST_F(toolkit_view_test, the_history_line_keeps_the_last_25_lines)
+{
+    ui_window_t* w = open("entity \"ui.comp.historyline\" { evalues { \"id\" : \"1\" \"area\" : \"0 400 20 0\" } }\n");
+    auto* line = static_cast<ui_historyline_t*>(w->find_view(1));
+    w->set_focus(line);
+    auto key = [](u16 code) {
+        ui_event_t e;
+        e.type = ui_ev_key_down;
+        e.key = code;
+        (void)ui_windows_input(&e);
+        e = ui_event_t{};
+        e.type = ui_ev_key_up;
+        e.key = code;
+        (void)ui_windows_input(&e);
+    };
+    for (int i = 0; i < 30; ++i) {
+        line->set_text(("cmd" + std::to_string(i)).c_str(), false);
+        key(ui_key_enter);   // accepted: into the history, the line cleared
+    }
+    EXPECT_STREQ(line->get_text(), "");
+    EXPECT_EQ(line->count, 25u);
+    key(ui_key_up);
+    EXPECT_STREQ(line->get_text(), "cmd29");   // the most recent first
+    EXPECT_EQ(line->cursor_pos, 5u);
+    key(ui_key_up);
+    EXPECT_STREQ(line->get_text(), "cmd28");
+    key(ui_key_down);
+    EXPECT_STREQ(line->get_text(), "cmd29");
+}
+
+TEST_F(toolkit_view_test, a_text_too_wide_is_cut_to_one_line)
+{
+    // 10 glyphs of 8 units fit in 80.
+    ui_window_t* w = open("entity \"ui.comp.common.inputline\" { evalues { \"id\" : \"1\" \"area\" : \"0 80 20 0\" } }\n");
+    auto* line = static_cast<ui_inputline_t*>(w->find_view(1));
+    line->set_text("abcdefghijklmnop", true);
+    line->cursor_pos = 14;
+    ui_windows_process();
+    EXPECT_STREQ(line->get_text(), "abcdefghij");
+    EXPECT_EQ(line->cursor_pos, 10u);
+}
+
+TEST_F(toolkit_view_test, the_hint_keeps_its_own_copy_of_the_text)
+{
+    ui_window_t* w = open(
+        "entity \"ui.comp.common.text\" { evalues { \"id\" : \"999\" \"area\" : \"0 400 20 0\" } }\n"
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 100 30\" \"tooltip\" : \"Go hunting\" } }\n");
+    mouse(ui_ev_mouse_move, 50, 50, 0);
+    ui_view_t* button = w->find_view(1);
+    ASSERT_TRUE(button->set_value("tooltip", "changed before the frame"));
+    ui_windows_process();
+    EXPECT_STREQ(static_cast<ui_common_text_t*>(w->find_view(999))->value, "Go hunting");
+}
+
+TEST_F(toolkit_view_test, frames_after_the_first_allocate_nothing)
+{
+    ui_window_t* w = open(std::string(list_layout) +
+                          "entity \"ui.comp.common.text\" { evalues { \"id\" : \"999\" \"area\" : \"0 400 20 0\" } }\n"
+                          "entity \"ui.comp.common.slider\" { evalues { \"id\" : \"2\" \"area\" : \"300 320 128 0\" } }\n");
+    (void)filled_list(w, 10);
+    ui_draw_list_t list;
+    ASSERT_TRUE(list.reserve(8192));
+    for (int i = 0; i < 3; ++i) {
+        ui_windows_process();
+        list.clear();
+        ui_windows_draw(&list);
+    }
+    // The next allocation fails: if the frames take none, the probe after them is the one.
+    host_memory_fail_nth(1);
+    for (int i = 0; i < 10; ++i) {
+        mouse(ui_ev_mouse_move, 100, 10.0f * static_cast<f32>(i), 0);
+        ui_windows_process();
+        list.clear();
+        ui_windows_draw(&list);
+    }
+    void* probe = tw_mem_sys_alloc(16);
+    host_memory_fail_nth(0);
+    EXPECT_EQ(probe, nullptr) << "a frame allocated";
+    if (probe) tw_mem_sys_free(probe);
 }
 
 }  // namespace

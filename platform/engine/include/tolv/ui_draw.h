@@ -13,6 +13,9 @@ struct ui_draw_item_t {
                            //   until the buffer it came from is rendered again
     u32 view_id;           // the view that drew it
     i32 window_layer;      // the window's layer
+    bool turned;           // corners below hold a turned quad (quad.box is their bounds)
+    f32 corner_x[4];       // turned quads: corners in the order of the texture's top-left,
+    f32 corner_y[4];       //   top-right, bottom-right, bottom-left
 };
 
 class TOLV_API ui_draw_list_t {
@@ -33,6 +36,9 @@ public:
     // Adds the visible quads of a buffer moved by (dx, dy); what does not fit is counted in
     // dropped.
     void add_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 view_id, i32 window_layer);
+    // Adds one image quad given by its four corners (texture top-left, top-right, bottom-right,
+    // bottom-left), for views that turn their images.
+    void add_turned(const f32 x[4], const f32 y[4], const char* src, u32 color, u32 view_id, i32 window_layer);
     // The glyphs drawn by one view, in order, lines apart by '\n' (cut to size - 1); the length.
     u32 text_of(u32 view_id, char* out, u32 size) const;
     // Quads drawn by one view.

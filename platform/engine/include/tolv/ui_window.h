@@ -133,6 +133,18 @@ TOLV_API void ui_windows_draw(ui_draw_list_t* list);
 // The window that receives keys, or null.
 TOLV_API ui_window_t* ui_focus_window();
 
+// The screen in pixels (the reference size until set): views snap to its pixels.
+TOLV_API void ui_set_screen_size(f32 width, f32 height);
+TOLV_API void ui_screen_size(f32* width, f32* height);
+
+// Sizes of materials in texels, as the renderer knows them: the frame and the arrow measure
+// their images with it. Set once by the owner of the materials; while unset, no material
+// is known.
+using ui_material_size_fn = bool (*)(const char* path, i32* width, i32* height);
+TOLV_API void ui_set_material_size_fn(ui_material_size_fn fn);
+// False (and 0 x 0) for an empty path or a material that cannot be loaded.
+TOLV_API bool ui_material_size(const char* path, i32* width, i32* height);
+
 // The clipboard: one text, set and read by the input lines (headless: tests set and read it).
 TOLV_API void ui_clipboard_set(const char* text);
 // Copies the clipboard into buffer (cut to size - 1, terminated); returns the full length.
