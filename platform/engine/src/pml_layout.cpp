@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <vector>
+
 #include "engine_mem.h"
+#include "file_bytes.h"
 #include "tolv/pml.h"
 #include "tolv/vtext.h"
 
@@ -15,6 +18,8 @@ namespace {
 constexpr i32 text_size = 8192;          // mark-up laid out in one call, after translation
 constexpr i32 tag_size = 512;            // one tag
 constexpr f32 default_image_size = 32.0f;
+constexpr size_t font_header_size = 8;
+constexpr size_t font_file_size = font_header_size + 256 * 4;
 
 pml_font_t builtin_font;
 pml_font_t loaded_font;
@@ -339,8 +344,27 @@ bool pml_buffer_get(pml_buffer_t* out, bool append)
     return out->append(result);
 }
 
+// docs/formats/font.md: "TWFN", version 1, a, b, a zero byte, then 256 records of advance,
+// width, height and present, one byte each.
 bool pml_load_font(const char* path)
 {
-    (void)path;
-    return false;
+    std::vector<u8> bytes;
+    const file_read_t read = file_bytes_read(path ? path : "", &bytes);
+    if (read == file_read_t::missing) {
+        engine_error("[pml] cannot open font %s", path ? path : "");
+        return false;
+    }
+    if (read != file_read_t::ok) return false;   // reported by the reader
+    if (bytes.size() != font_file_size || std::memcmp(bytes.data(), "TWFN", 4) != 0 || bytes[4] != 1) {
+        engine_error("[pml] %s is no font (%u bytes)", path, static_cast<u32>(bytes.size()));
+        return false;
+    }
+    loaded_font.above = bytes[5];
+    loaded_font.below = bytes[6];
+    for (u32 c = 0; c < 256; ++c) {
+        const u8* g = &bytes[font_header_size + c * 4];
+        loaded_font.glyphs[c] = {g[0], g[1], g[2], static_cast<u8>(g[3] ? 1 : 0)};
+    }
+    font_loaded = true;
+    return true;
 }
