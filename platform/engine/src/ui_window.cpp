@@ -707,16 +707,19 @@ void ui_wremove_all()
     focus_item = nullptr;
 }
 
-bool ui_wtoggle(const char* name_and_group)
+c_item_t* ui_wfind(const char* name_and_group)
 {
     char name[ui_name_size * 2];
     *v_stpncpy(name, name_and_group ? name_and_group : "", sizeof name - 1) = '\0';
     char* colon = std::strchr(name, ':');
-    c_item_t* item = nullptr;
-    if (colon) {
-        *colon = '\0';
-        item = ui_wget(colon + 1, name);
-    }
+    if (!colon) return nullptr;
+    *colon = '\0';
+    return ui_wget(colon + 1, name);
+}
+
+bool ui_wtoggle(const char* name_and_group)
+{
+    c_item_t* item = ui_wfind(name_and_group);
     const ui_window_t* w = ui_window_of(item);
     if (!w) {
         engine_error("[ui] no window %s", name_and_group ? name_and_group : "");

@@ -286,3 +286,25 @@ TEST_F(ui_view_t_test, the_clipboard_keeps_one_text)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ui_view_t_test, the_ui_command_toggles_shows_and_hides_a_window)
+{
+    c_item_t* console = ui_winsert("system_02", "console", 9, "/ui/probe.esc", false);
+    ASSERT_NE(console, nullptr);
+    exec("ui t console:system_02");
+    EXPECT_TRUE(ui_window_of(console)->visible);
+    exec("ui t console:system_02");
+    EXPECT_FALSE(ui_window_of(console)->visible);
+    exec("ui s console:system_02");
+    EXPECT_TRUE(ui_window_of(console)->visible);
+    exec("ui h console:system_02");
+    EXPECT_FALSE(ui_window_of(console)->visible);
+    exec("ui t minicon:system_03");
+    EXPECT_EQ(log_count(msg_error, "[ui] no window minicon:system_03"), 1);
+    exec("ui x console:system_02");
+    EXPECT_EQ(log_count(msg_warning, "[console] usage: ui <t|s|h> <window>:<group>"), 1);
+}
+
+}  // namespace

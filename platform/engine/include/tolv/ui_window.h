@@ -112,6 +112,8 @@ TOLV_API i32 ui_window_count();
 TOLV_API c_item_t* ui_window_at(i32 index);
 // Removes every inserted window (the UI's shutdown).
 TOLV_API void ui_wremove_all();
+// The window named "name:group" (as the console writes it: "console:system_02"), or null.
+TOLV_API c_item_t* ui_wfind(const char* name_and_group);
 // Toggles a window by "name:group" (the console command "ui t console:system_02"): shows it
 // when hidden, hides it when shown. False with a message when there is no such window.
 TOLV_API bool ui_wtoggle(const char* name_and_group);
