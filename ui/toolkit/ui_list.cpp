@@ -539,6 +539,11 @@ void ui_list_t::handler()
         build_items(static_cast<i32>(item_count()) != built_count);
     }
     if (slider_pending) attach_slider();
+    // The slider is the list's sibling, so its actions pass the list by: the list follows its
+    // value each frame as well.
+    ui_slider_t* s = dynamic_cast<ui_slider_t*>(ui_view_of(slider));
+    if (s && s->active && columns > 0 && first_visible >= 0 && s->get_value() != first_visible / static_cast<i32>(columns))
+        (void)scroll_to(columns * static_cast<u32>(s->get_value() > 0 ? s->get_value() : 0));
     ui_group_t::handler();
 }
 

@@ -144,9 +144,10 @@ void ui_slider_t::page()
         const f32 point = vertical ? paging_y : paging_x;
         const f32 low = vertical ? k.bottom : k.left;
         const f32 high = vertical ? k.top : k.right;
-        // Short of the point: still before it in the direction of paging.
-        const bool toward_more = vertical ? paging_down : !paging_down;   // along the axis: up or left
-        const bool short_of = toward_more ? (vertical ? low > point : high < point) : (vertical ? high < point : low > point);
+        // Short of the point: still before it in the direction of paging. The knob moves toward
+        // larger coordinates going right (toward max) or up (toward min).
+        const bool increasing = vertical ? paging_down : !paging_down;
+        const bool short_of = increasing ? high < point : low > point;
         const bool covers = low <= point && point <= high;
         if (short_of || covers) {
             (void)set_value(candidate, true);
@@ -210,7 +211,6 @@ bool ui_slider_t::action(ui_view_t* source, i32 code, ui_act_param_t* param)
                 paging_y = y;
                 const ui_rect_t k = knob_at(position);
                 paging_down = vertical ? y > k.top : x < k.left;
-                if (vertical) paging_down = y > k.top;
             }
         } else if (code == ui_act_mouse_up && (param->mouse.buttons & ui_mouse_first)) {
             if (dragging && window) window->capture_events(this, false, true);

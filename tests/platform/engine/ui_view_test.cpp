@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testkit.h"
+#include "platform/testkit/ui_fixture.h"
 #include "tolv/c_item.h"
 #include "tolv/entity_item.h"
 #include "tolv/entity_reg.h"
@@ -15,7 +15,8 @@
 
 namespace {
 
-std::vector<std::string> journal;   // "<window>:<view id>:<code>" of every action the handlers got
+std::vector<std::string> journal;      // "<window>:<view id>:<code>" of every action the handlers got
+std::vector<std::string> draw_order;   // windows in the order their views drew, once each
 
 class probe_handler_t : public ui_handler_t {
 public:
@@ -48,6 +49,10 @@ public:
         return false;
     }
     void notify(i32 code) override { notified |= code; }
+    void draw_view(ui_draw_list_t*) override
+    {
+        if (draw_order.empty() || draw_order.back() != window->name) draw_order.push_back(window->name);
+    }
 };
 const evalue_def_t probe_view_t::defs[] = {
     {"grab", "false", ev_bool, 0, sizeof(bool), ev_field<&probe_view_t::grab>, nullptr, nullptr,
@@ -83,14 +88,12 @@ const char* const layout =
     "  entity \"ui.comp.probe\" { evalues { \"id\" : \"3\" \"area\" : \"520 580 80 20\" } }\n"
     "}\n";
 
-class ui_view_t_test : public host_fixture_t {
+class ui_view_t_test : public ui_fixture_t {
 protected:
     void SetUp() override
     {
-        host_fixture_t::SetUp();
+        ui_fixture_t::SetUp();
         journal.clear();
-        loader = esc_register_loader();
-        ASSERT_NE(loader, 0);
         for (const entity_reg_t& r : regs) ASSERT_TRUE(entity_register(&r));
         write_file("/ui/probe.esc", layout);
     }
@@ -98,28 +101,10 @@ protected:
     {
         ui_wremove_all();
         EXPECT_EQ(entity_live_count(), 0);
-        esc_unregister_loader(loader);
         for (const entity_reg_t& r : regs) entity_unregister(&r);
-        host_fixture_t::TearDown();
+        ui_fixture_t::TearDown();
     }
     static probe_handler_t* handler_of(c_item_t* w) { return static_cast<probe_handler_t*>(ui_window_of(w)->get_handler()); }
-    static void mouse(u32 type, f32 x, f32 y, u8 buttons = ui_mouse_first)
-    {
-        ui_event_t e;
-        e.type = type;
-        e.x = x;
-        e.y = y;
-        e.buttons = buttons;
-        (void)ui_windows_input(&e);
-    }
-    static void key(u32 type, u16 code)
-    {
-        ui_event_t e;
-        e.type = type;
-        e.key = code;
-        (void)ui_windows_input(&e);
-    }
-    i32 loader = 0;
 };
 
 TEST_F(ui_view_t_test, views_come_from_the_layout_into_their_groups)
@@ -305,6 +290,31 @@ TEST_F(ui_view_t_test, the_ui_command_toggles_shows_and_hides_a_window)
     EXPECT_EQ(log_count(msg_error, "[ui] no window minicon:system_03"), 1);
     exec("ui x console:system_02");
     EXPECT_EQ(log_count(msg_warning, "[console] usage: ui <t|s|h> <window>:<group>"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ui_view_t_test, windows_draw_by_layer_with_3d_windows_first_and_the_splash_last)
+{
+    c_item_t* top = ui_winsert("game", "top", 5, "/ui/probe.esc", true);
+    c_item_t* world = ui_winsert("game", "world", ui_layer_3d, "/ui/probe.esc", true);
+    c_item_t* splash = ui_winsert("splash", "load", 0, "/ui/probe.esc", true);
+    c_item_t* hidden = ui_winsert("game", "hidden", 9, "/ui/probe.esc", false);
+    ASSERT_TRUE(top && world && splash && hidden);
+    ui_set_splash(splash);
+    draw_order.clear();
+    ui_draw_list_t list;
+    ASSERT_TRUE(list.reserve(16));
+    ui_windows_draw(&list);
+    EXPECT_EQ(draw_order, (std::vector<std::string>{"world", "top", "load"}));
+    // A 3D window is never hit by the pointer: the move reaches the topmost 2D window.
+    journal.clear();
+    ASSERT_TRUE(ui_whide(top));
+    mouse(ui_ev_mouse_move, 50, 50, 0);
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front(), "load:1:0");
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testkit.h"
+#include "platform/testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/entity_item.h"
 #include "tolv/entity_reg.h"
-#include "tolv/esc_block.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/toolkit/ui_template_set.h"
+#include "tolv/def_pool.h"
 
 namespace {
 
@@ -55,15 +55,13 @@ const entity_reg_t regs[] = {
     reg<ui_common_dropdown_t>("ui.comp.common.dropdown"), reg<ui_common_inputline_t>("ui.comp.common.inputline"),
 };
 
-class toolkit_test : public host_fixture_t {
+class toolkit_test : public ui_fixture_t {
 protected:
     void SetUp() override
     {
-        host_fixture_t::SetUp();
+        ui_fixture_t::SetUp();
         module_bind_host_for_tests();
         acts.clear();
-        loader = esc_register_loader();
-        ASSERT_NE(loader, 0);
         for (const entity_reg_t& r : regs) ASSERT_TRUE(entity_register(&r));
     }
     void TearDown() override
@@ -75,33 +73,11 @@ protected:
             EXPECT_EQ(set->live, 0) << set->path;
             EXPECT_EQ(set->pool, nullptr) << set->path;
         }
-        esc_unregister_loader(loader);
         for (const entity_reg_t& r : regs) entity_unregister(&r);
-        host_fixture_t::TearDown();
+        ui_fixture_t::TearDown();
     }
-    // Opens a window from the handler and the given views.
-    ui_window_t* open(const std::string& views)
-    {
-        write_file("/ui/t.esc", "entity \"ui.handler.probe\" { }\n" + views);
-        c_item_t* item = ui_winsert("game", "t", 0, "/ui/t.esc", true);
-        return ui_window_of(item);
-    }
-    static void mouse(u32 type, f32 x, f32 y, u8 buttons = ui_mouse_first)
-    {
-        ui_event_t e;
-        e.type = type;
-        e.x = x;
-        e.y = y;
-        e.buttons = buttons;
-        (void)ui_windows_input(&e);
-    }
-    static void click(f32 x, f32 y, u8 buttons = ui_mouse_first)
-    {
-        mouse(ui_ev_mouse_move, x, y, 0);
-        mouse(ui_ev_mouse_down, x, y, buttons);
-        mouse(ui_ev_mouse_up, x, y, buttons);
-    }
-    i32 loader = 0;
+    // Opens a window of the probe handler and the given views.
+    ui_window_t* open(const std::string& views) { return open_window("entity \"ui.handler.probe\" { }\n" + views); }
 };
 
 // A list of ten items, four rows of 32 in 128 units:   top 128 | 0 | 1 | 2 | 3 | bottom 0
@@ -386,12 +362,7 @@ TEST_P(inputline_keys_t, edits_by_the_key_table)
     line->cursor_pos = c.cursor;
     line->insert_mode = c.insert;
     w->set_focus(line);
-    ui_event_t e;
-    e.type = ui_ev_key_down;
-    e.key = c.key;
-    e.modifiers = c.modifiers;
-    e.character = c.character;
-    (void)ui_windows_input(&e);
+    key(ui_ev_key_down, c.key, c.modifiers, c.character);
     EXPECT_STREQ(line->get_text(), c.result);
     EXPECT_EQ(line->cursor_pos, c.cursor_after);
 }
@@ -404,20 +375,19 @@ TEST_F(toolkit_test, the_input_line_pastes_copies_and_obeys_the_veto)
     auto* line = static_cast<ui_inputline_t*>(w->find_view(1));
     w->set_focus(line);
     ui_clipboard_set("a\tb");
-    ui_event_t e;
-    e.type = ui_ev_key_down;
-    e.key = ui_key_v;
-    e.modifiers = ui_mod_control;
-    (void)ui_windows_input(&e);
+    tap(ui_key_v, ui_mod_control);
     EXPECT_STREQ(line->get_text(), "a b");
     EXPECT_EQ(line->cursor_pos, 0u);
+    tap(ui_key_end);
+    type("cd");
+    EXPECT_STREQ(line->get_text(), "a bcd");
+    tap(ui_key_c, ui_mod_control);
+    char copied[16];
+    (void)ui_clipboard_get(copied, sizeof copied);
+    EXPECT_STREQ(copied, "a bcd");
     static_cast<probe_hdl_t*>(w->get_handler())->refuse = true;
-    e = ui_event_t{};
-    e.type = ui_ev_key_down;
-    e.key = 30;
-    e.character = 'z';
-    (void)ui_windows_input(&e);
-    EXPECT_STREQ(line->get_text(), "a b");
+    type("z");
+    EXPECT_STREQ(line->get_text(), "a bcd");
 }
 
 struct placeholder_case_t { const char* name; const char* text; const char* value; const char* result; };
@@ -527,16 +497,6 @@ protected:
     {
         toolkit_test::TearDown();
         for (const entity_reg_t& r : more_regs) entity_unregister(&r);
-    }
-    // The text the view drew this frame.
-    static std::string drawn(u32 view_id)
-    {
-        ui_draw_list_t list;
-        EXPECT_TRUE(list.reserve(4096));
-        ui_windows_draw(&list);
-        char text[2048];
-        (void)list.text_of(view_id, text, sizeof text);
-        return text;
     }
 };
 
@@ -798,28 +758,18 @@ TEST_F(toolkit_view_test, the_history_line_keeps_the_last_25_lines)
     ui_window_t* w = open("entity \"ui.comp.historyline\" { evalues { \"id\" : \"1\" \"area\" : \"0 400 20 0\" } }\n");
     auto* line = static_cast<ui_historyline_t*>(w->find_view(1));
     w->set_focus(line);
-    auto key = [](u16 code) {
-        ui_event_t e;
-        e.type = ui_ev_key_down;
-        e.key = code;
-        (void)ui_windows_input(&e);
-        e = ui_event_t{};
-        e.type = ui_ev_key_up;
-        e.key = code;
-        (void)ui_windows_input(&e);
-    };
     for (int i = 0; i < 30; ++i) {
         line->set_text(("cmd" + std::to_string(i)).c_str(), false);
-        key(ui_key_enter);   // accepted: into the history, the line cleared
+        tap(ui_key_enter);   // accepted: into the history, the line cleared
     }
     EXPECT_STREQ(line->get_text(), "");
     EXPECT_EQ(line->count, 25u);
-    key(ui_key_up);
+    tap(ui_key_up);
     EXPECT_STREQ(line->get_text(), "cmd29");   // the most recent first
     EXPECT_EQ(line->cursor_pos, 5u);
-    key(ui_key_up);
+    tap(ui_key_up);
     EXPECT_STREQ(line->get_text(), "cmd28");
-    key(ui_key_down);
+    tap(ui_key_down);
     EXPECT_STREQ(line->get_text(), "cmd29");
 }
 
@@ -872,6 +822,145 @@ TEST_F(toolkit_view_test, frames_after_the_first_allocate_nothing)
     host_memory_fail_nth(0);
     EXPECT_EQ(probe, nullptr) << "a frame allocated";
     if (probe) tw_mem_sys_free(probe);
+}
+
+}  // namespace
+
+namespace {
+
+// A horizontal slider 200 wide; its default knob is the 32-unit default image, so the knob
+// travels 168 units from the left end.
+const char* const slider_layout =
+    "entity \"ui.comp.common.slider\" { evalues { \"id\" : \"4\" \"area\" : \"0 200 32 0\" \"tick\" : \"10\" } }\n";
+
+std::vector<i32> codes_of(const std::vector<act_t>& list)
+{
+    std::vector<i32> out;
+    for (const act_t& a : list) out.push_back(a.code);
+    return out;
+}
+
+TEST_F(toolkit_test, a_drag_beyond_the_track_clamps_and_reports_around_it)
+{
+    ui_window_t* w = open(slider_layout);
+    frames(1);
+    auto* s = static_cast<ui_slider_t*>(w->find_view(4));
+    EXPECT_EQ(s->travel, 168);
+    drag(16, 16, 500, 16);
+    EXPECT_EQ(s->get_value(), 100);
+    EXPECT_FALSE(s->dragging);
+    EXPECT_EQ(codes_of(acts), (std::vector<i32>{ui_act_drag_start, ui_act_activate, ui_act_drag_end}));
+    acts.clear();
+    drag(184, 16, -300, 16);
+    EXPECT_EQ(s->get_value(), 0);
+}
+
+TEST_F(toolkit_test, a_click_beside_the_knob_pages_toward_the_pointer)
+{
+    ui_window_t* w = open(slider_layout);
+    frames(1);
+    run_frames(1);   // the host's clock: 1/60 s a frame
+    auto* s = static_cast<ui_slider_t*>(w->find_view(4));
+    mouse(ui_ev_mouse_move, 150, 16, 0);
+    mouse(ui_ev_mouse_down, 150, 16);
+    std::vector<i32> values;
+    for (int frame = 0; frame < 120 && s->paging; ++frame) {
+        frames(1);
+        if (values.empty() || values.back() != s->get_value()) values.push_back(s->get_value());
+    }
+    // Steps of 10 every 0.15 s until the knob (32 + 1.68 x value at its right) covers x 150.
+    EXPECT_EQ(values, (std::vector<i32>{10, 20, 30, 40, 50, 60, 70, 80}));
+    EXPECT_FALSE(s->paging);
+    mouse(ui_ev_mouse_up, 150, 16);
+}
+
+TEST_F(toolkit_test, slider_keys_step_and_stop_at_the_ends)
+{
+    ui_window_t* w = open(slider_layout);
+    frames(1);
+    auto* s = static_cast<ui_slider_t*>(w->find_view(4));
+    mouse(ui_ev_mouse_move, 100, 16, 0);
+    (void)s->set_value(95, false);
+    tap(ui_key_right);
+    EXPECT_EQ(s->get_value(), 100);
+    tap(ui_key_right);   // at the end: the same value, reported again
+    EXPECT_EQ(s->get_value(), 100);
+    EXPECT_EQ(codes_of(acts), (std::vector<i32>{ui_act_activate, ui_act_activate}));
+    tap(ui_key_left);
+    EXPECT_EQ(s->get_value(), 90);
+}
+
+TEST_F(toolkit_test, a_list_adopts_the_slider_after_it)
+{
+    ui_window_t* w = open(std::string(list_layout) +
+                          "entity \"ui.comp.common.slider\" { evalues { \"id\" : \"6\" \"area\" : \"200 220 128 0\" } }\n");
+    ui_list_t* list = filled_list(w, 10);
+    auto* s = static_cast<ui_slider_t*>(w->find_view(6));
+    ASSERT_EQ(ui_view_of(list->slider), s);
+    EXPECT_TRUE(s->action_on_drag);
+    EXPECT_EQ(s->max_value, 6);   // ten items, four rows: the window moves by six
+    EXPECT_TRUE(s->active);
+    (void)s->set_value(6, true);
+    frames(1);
+    EXPECT_EQ(shown_items(list), (std::vector<u32>{6, 7, 8, 9}));
+    acts.clear();
+    EXPECT_TRUE(list->action(list, ui_act_scroll_forward, nullptr));   // at the end: nothing
+    EXPECT_EQ(s->get_value(), 6);
+    EXPECT_TRUE(acts.empty());
+    EXPECT_TRUE(list->action(list, ui_act_scroll_back, nullptr));
+    EXPECT_EQ(s->get_value(), 5);
+    frames(1);
+    EXPECT_EQ(shown_items(list), (std::vector<u32>{5, 6, 7, 8}));
+    list->clear();
+    frames(1);
+    EXPECT_FALSE(s->active);   // too few items to scroll
+}
+
+TEST_F(toolkit_test, menu_buttons_fire_on_the_key_going_down_the_others_on_it_going_up)
+{
+    ui_window_t* w = open(
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 100 0\" \"button_type\" : \"menu\" } }\n"
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"2\" \"area\" : \"200 300 100 0\" \"button_type\" : \"check\" } }\n");
+    ASSERT_NE(w, nullptr);
+    struct row_t { const char* name; f32 x; u32 view; };
+    for (const row_t& r : {row_t{"menu", 50, 1}, row_t{"check", 250, 2}}) {
+        SCOPED_TRACE(r.name);
+        acts.clear();
+        mouse(ui_ev_mouse_move, r.x, 50, 0);
+        key(ui_ev_key_down, ui_key_enter);
+        const size_t after_down = acts.size();
+        key(ui_ev_key_up, ui_key_enter);
+        EXPECT_EQ(after_down, r.view == 1 ? 1u : 0u);
+        ASSERT_EQ(acts.size(), 1u);
+        EXPECT_EQ(acts[0].view, r.view);
+    }
+    EXPECT_TRUE(static_cast<ui_button_t*>(w->find_view(2))->checked);
+}
+
+TEST_F(toolkit_test, the_handler_fills_and_selects_a_dropdown_list)
+{
+    ui_window_t* w = open(
+        "entity \"ui.comp.common.dropdown\" { evalues { \"id\" : \"7\" \"area\" : \"0 200 300 268\" }\n"
+        "  entity \"ui.comp.common.list\" { evalues { \"id\" : \"8\" \"area\" : \"0 200 268 140\" } } }\n");
+    def_pool_t pool;
+    ASSERT_TRUE(pool.read_from("maps { lake { name = \"Blue lake\" } hills { } woods { name = \"\" } }", -1, "maps"));
+    auto* h = static_cast<basehdl_t*>(w->get_handler());
+    ASSERT_TRUE(h->fill_list_from_def(7, pool.find("maps"), nullptr));
+    ui_list_t* list = static_cast<ui_dropdown_t*>(w->find_view(7))->get_list();
+    ASSERT_EQ(list->item_count(), 3u);
+    ui_list_item_t item;
+    item.mask = ui_item_pml | ui_item_text;
+    ASSERT_TRUE(list->get_item(0, &item));
+    EXPECT_STREQ(item.pml, "Blue lake");
+    EXPECT_STREQ(item.text, "lake");
+    ASSERT_TRUE(list->get_item(2, &item));
+    EXPECT_STREQ(item.pml, "woods");   // an empty "name" shows the object's own name
+    EXPECT_TRUE(h->select_list_text(7, "hills"));
+    EXPECT_EQ(list->selection, 1);
+    EXPECT_FALSE(h->select_list_text(7, "hill"));   // no prefix match: the selection stays
+    EXPECT_EQ(list->selection, 1);
+    EXPECT_FALSE(h->fill_list_from_def(99, nullptr, nullptr));
+    EXPECT_EQ(log_count(msg_error, "[basehdl_t] view 99 is no drop-down with a list"), 1);
 }
 
 }  // namespace
