@@ -57,6 +57,7 @@ void ui_text_t::handler()
 {
     ui_view_t::handler();
     if (is_visible()) {
+        if (window && batched()) (void)window->find_layer(layer, true);
         (void)build();
         if (!was_shown) redraw();
         was_shown = true;
@@ -92,7 +93,11 @@ void ui_text_t::offset(f32 dx, f32 dy, u32 flags)
     ui_view_t::changed(ui_changed_rect | (area_moves ? ui_changed_area : 0));
 }
 
-void ui_text_t::draw_view(ui_draw_list_t* list)
+// Deposits the rendered text into its layer's bin while it is shown.
+void ui_text_t::pml_precache()
 {
-    if (is_visible() && built) list->add_buffer(buffer, 0.0f, 0.0f, id, window ? window->layer : 0);
+    if (!was_shown || !built || !window) return;
+    window->select_layer(this);
+    if (window->current_bin) (void)window->current_bin->append_buffer(buffer, 0.0f, 0.0f, id, window->layer);
+    window->current_bin = nullptr;
 }

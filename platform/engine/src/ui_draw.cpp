@@ -40,6 +40,29 @@ void ui_draw_list_t::add_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 
     }
 }
 
+bool ui_draw_list_t::append_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 view_id, i32 window_layer)
+{
+    u32 needed = count + buffer.count;
+    if (needed > capacity) {
+        u32 grown = capacity ? capacity : 64;
+        while (grown < needed) grown *= 2;
+        if (!reserve(grown)) return false;
+    }
+    add_buffer(buffer, dx, dy, view_id, window_layer);
+    return true;
+}
+
+void ui_draw_list_t::add_list(const ui_draw_list_t& other)
+{
+    for (u32 i = 0; i < other.count; ++i) {
+        if (count == capacity) {
+            dropped += other.count - i;
+            return;
+        }
+        items[count++] = other.items[i];
+    }
+}
+
 void ui_draw_list_t::add_turned(const f32 x[4], const f32 y[4], const char* src, u32 color, u32 view_id, i32 window_layer)
 {
     if (count == capacity) {

@@ -84,7 +84,9 @@ void ui_view_t::move_to(f32 x, f32 y)
 
 void ui_view_t::redraw()
 {
-    if (window) window->mark_redraw(this);
+    if (!window) return;
+    window->mark_redraw(this);
+    window->mark_layer_dirty(this);
 }
 
 bool ui_view_t::action(ui_view_t* source, i32 code, ui_act_param_t* param)
@@ -115,6 +117,13 @@ void ui_view_t::offset(f32 dx, f32 dy, u32 flags)
 }
 
 void ui_view_t::draw_view(ui_draw_list_t*) {}
+
+bool ui_view_t::deposits() const
+{
+    return false;
+}
+
+void ui_view_t::pml_precache() {}
 
 void ui_view_t::ui_setup()
 {

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "engine_mem.h"
 #include "tolv/c_item.h"
@@ -264,13 +265,24 @@ void process_tree(ui_view_t* view)
     for (u32 i = 0; i < g->child_count; ++i) process_tree(g->children[i]);
 }
 
+// Draws the views of one layer that draw on their own; batched views went into the bin.
 void draw_tree(ui_view_t* view, ui_draw_list_t* list, i32 layer)
 {
     if (!view->shown) return;
-    if (view->layer == layer) view->draw_view(list);
+    if (view->layer == layer && !view->batched()) view->draw_view(list);
     if (!(view->kind & ui_kind_group)) return;
     ui_group_t* g = static_cast<ui_group_t*>(view);
     for (u32 i = 0; i < g->child_count; ++i) draw_tree(g->children[i], list, layer);
+}
+
+// Collects the batched views of one layer into the window's current bin.
+void collect_tree(ui_view_t* view, i32 layer)
+{
+    if (!view->shown) return;
+    if (view->layer == layer && view->batched()) view->pml_precache();
+    if (!(view->kind & ui_kind_group)) return;
+    ui_group_t* g = static_cast<ui_group_t*>(view);
+    for (u32 i = 0; i < g->child_count; ++i) collect_tree(g->children[i], layer);
 }
 
 // The smallest view layer above floor in the tree, or floor when none.
@@ -409,6 +421,58 @@ void ui_window_t::remove_view(ui_view_t* view)
         drop(&item_of_view);
         return;
     }
+}
+
+ui_layer_record_t* ui_window_t::find_layer(i32 layer_of_views, bool create)
+{
+    u32 at = 0;
+    for (; at < layer_count; ++at) {
+        if (layers[at].layer == layer_of_views) return &layers[at];
+        if (layers[at].layer > layer_of_views) break;
+    }
+    if (!create) return nullptr;
+    if (layer_count == ui_max_layer_records) {
+        engine_error("[ui] window %s/%s: no room for layer %d (%u layers)", group, name, layer_of_views,
+                     ui_max_layer_records);
+        return nullptr;
+    }
+    // Records move by their fields; the bins' blocks move with them.
+    for (u32 i = layer_count; i > at; --i) {
+        ui_layer_record_t& to = layers[i];
+        ui_layer_record_t& from = layers[i - 1];
+        std::swap(to.bin.items, from.bin.items);
+        std::swap(to.bin.count, from.bin.count);
+        std::swap(to.bin.capacity, from.bin.capacity);
+        std::swap(to.bin.dropped, from.bin.dropped);
+        to.dirty = from.dirty;
+        to.fresh = from.fresh;
+        to.layer = from.layer;
+        to.reserved = from.reserved;
+    }
+    ++layer_count;
+    ui_layer_record_t& record = layers[at];
+    record.bin.clear();
+    record.dirty = true;
+    record.fresh = true;
+    record.layer = layer_of_views;
+    record.reserved = 0;
+    return &record;
+}
+
+void ui_window_t::mark_layer_dirty(const ui_view_t* view)
+{
+    if (!view) {
+        for (u32 i = 0; i < layer_count; ++i) layers[i].dirty = true;
+        return;
+    }
+    if (!(view->options & ui_opt_batched)) return;
+    if (ui_layer_record_t* record = find_layer(view->layer, false)) record->dirty = true;
+}
+
+void ui_window_t::select_layer(const ui_view_t* view)
+{
+    ui_layer_record_t* record = view ? find_layer(view->layer, false) : nullptr;
+    current_bin = record ? &record->bin : nullptr;
 }
 
 void ui_window_t::reorder_view(const ui_view_t* view)
@@ -557,6 +621,19 @@ void ui_window_t::draw(ui_draw_list_t* list)
     if (ui_handler_t* h = get_handler()) h->pre_wdraw();
     i32 layer_now = lowest_layer(root);
     for (;;) {
+        // The layer's batched views are drawn from its bin, collected again only when something
+        // on the layer changed; then the views that draw on their own.
+        if (ui_layer_record_t* record = find_layer(layer_now, false)) {
+            if (record->dirty) {
+                record->bin.clear();
+                current_bin = &record->bin;
+                collect_tree(root, layer_now);
+                current_bin = nullptr;
+                record->dirty = false;
+                record->fresh = false;
+            }
+            list->add_list(record->bin);
+        }
         draw_tree(root, list, layer_now);
         const i32 next = next_layer(root, layer_now, layer_now);
         if (next == layer_now) break;

@@ -964,3 +964,85 @@ TEST_F(toolkit_test, the_handler_fills_and_selects_a_dropdown_list)
 }
 
 }  // namespace
+
+namespace {
+
+const entity_reg_t text_regs[] = {reg<ui_text_t>("ui.comp.text")};
+
+class toolkit_text_test : public toolkit_test {
+protected:
+    void SetUp() override
+    {
+        toolkit_test::SetUp();
+        for (const entity_reg_t& r : text_regs) ASSERT_TRUE(entity_register(&r));
+    }
+    void TearDown() override
+    {
+        toolkit_test::TearDown();
+        for (const entity_reg_t& r : text_regs) entity_unregister(&r);
+    }
+};
+
+const char* const two_texts =
+    "entity \"ui.comp.text\" { evalues { \"id\" : \"1\" \"area\" : \"0 200 100 0\" \"text\" : \"deer\" \"layer\" : \"2\" } }\n"
+    "entity \"ui.comp.text\" { evalues { \"id\" : \"2\" \"area\" : \"0 200 50 0\" \"text\" : \"elk\" \"layer\" : \"2\" } }\n";
+
+TEST_F(toolkit_text_test, a_text_renders_once_per_change)
+{
+    ui_window_t* w = open(two_texts);
+    auto* t = static_cast<ui_text_t*>(w->find_view(1));
+    frames(1);
+    EXPECT_EQ(t->renders, 1u);
+    ASSERT_TRUE(t->set_value("text", "stag"));
+    ASSERT_TRUE(t->set_value("text", "hind"));
+    EXPECT_EQ(t->renders, 1u);   // not before the next frame
+    frames(2);
+    EXPECT_EQ(t->renders, 2u);
+    EXPECT_EQ(drawn(1), "hind");
+    t->offset(10, 0, 0x2);       // a built text moves without rendering
+    frames(1);
+    EXPECT_EQ(t->renders, 2u);
+    EXPECT_FLOAT_EQ(t->buffer.bounds.left, 10.0f);
+    t->offset(10, 0, 0);         // without bit 2 it renders again
+    frames(1);
+    EXPECT_EQ(t->renders, 3u);
+    ui_rect_t bounds;
+    ASSERT_TRUE(t->set_value("text", "a<br>b"));
+    t->get_bounds(&bounds);      // measuring renders at once
+    EXPECT_EQ(t->renders, 4u);
+    EXPECT_FLOAT_EQ(bounds.bottom, 100.0f - 32.0f);
+}
+
+TEST_F(toolkit_text_test, hidden_texts_leave_their_layer_bin_and_mark_it_once)
+{
+    ui_window_t* w = open(two_texts);
+    frames(1);
+    EXPECT_EQ(drawn(1), "deer");
+    EXPECT_EQ(drawn(2), "elk");
+    ui_layer_record_t* record = w->find_layer(2, false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->dirty);
+    EXPECT_EQ(record->bin.count, 7u);   // both texts' glyphs, collected once
+    w->find_view(2)->show(false);
+    frames(1);
+    EXPECT_TRUE(record->dirty);
+    EXPECT_EQ(drawn(2), "");
+    EXPECT_EQ(drawn(1), "deer");
+    EXPECT_FALSE(record->dirty);
+    frames(3);
+    EXPECT_FALSE(record->dirty);        // nothing changed: no collecting
+    EXPECT_EQ(record->bin.count, 4u);
+}
+
+TEST_F(toolkit_text_test, layer_records_keep_ascending_order)
+{
+    ui_window_t* w = open("");
+    for (i32 layer : {5, 1, 9, 5, 3}) ASSERT_NE(w->find_layer(layer, true), nullptr);
+    ASSERT_EQ(w->layer_count, 4u);
+    const i32 expected[] = {1, 3, 5, 9};
+    for (u32 i = 0; i < 4; ++i) EXPECT_EQ(w->layers[i].layer, expected[i]);
+    EXPECT_TRUE(w->layers[0].fresh);
+    EXPECT_EQ(w->find_layer(4, false), nullptr);
+}
+
+}  // namespace

@@ -36,6 +36,11 @@ public:
     // Adds the visible quads of a buffer moved by (dx, dy); what does not fit is counted in
     // dropped.
     void add_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 view_id, i32 window_layer);
+    // The same, growing the list to take them all (for lists filled when their content changes,
+    // never per frame); false when out of memory.
+    [[nodiscard]] bool append_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 view_id, i32 window_layer);
+    // Adds every item of another list.
+    void add_list(const ui_draw_list_t& other);
     // Adds one image quad given by its four corners (texture top-left, top-right, bottom-right,
     // bottom-left), for views that turn their images.
     void add_turned(const f32 x[4], const f32 y[4], const char* src, u32 color, u32 view_id, i32 window_layer);

@@ -79,8 +79,14 @@ public:
     virtual void notify(i32 code);
     // Moves the view by (dx, dy); flags bit 2 lets a rendered view keep its rendering.
     virtual void offset(f32 dx, f32 dy, u32 flags);
-    // Puts the view's drawing into the frame's draw list.
+    // Puts the view's drawing into the frame's draw list (views drawn on their own).
     virtual void draw_view(ui_draw_list_t* list);
+    // Whether the view draws through its layer's bin (batched bit set and the class deposits).
+    bool batched() const { return (options & ui_opt_batched) && deposits(); }
+    // Whether the class deposits its rendering in its layer's bin; the base draws on its own.
+    virtual bool deposits() const;
+    // Deposits the view's rendering into the window's current bin when its layer is collected.
+    virtual void pml_precache();
     // The view was put into its window: set up what depends on its place.
     virtual void ui_setup();
     // Tab handling: answers whether the view moved the focus for the event.

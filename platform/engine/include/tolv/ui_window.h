@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tolv/types.h"
+#include "tolv/ui_draw.h"
 #include "tolv/ui_types.h"
 
 struct c_item_t;
@@ -26,6 +27,17 @@ struct ui_view_entry_t {
     ui_view_t* view;     // borrowed from item
     c_item_t* item;      // counted: the view's item
     bool redraw;         // the view asked to be drawn again
+};
+
+constexpr u32 ui_max_layer_records = 16;   // layers of one window that hold batched views
+
+// The drawing of one layer's batched views, collected when something on the layer changed.
+struct ui_layer_record_t {
+    ui_draw_list_t bin;   // the views' rendered mark-up; grows when the layer is collected again
+    bool dirty;           // must be collected again before it is drawn
+    bool fresh;           // made and not yet collected
+    i32 layer;
+    u32 reserved;         // 0
 };
 
 // One window. Owned by its cache item: the window is destroyed when the item's last reference goes.
@@ -50,6 +62,9 @@ public:
     ui_view_t* hover_view = nullptr;    // borrowed: under the pointer
     ui_view_t* press_view = nullptr;    // borrowed: got the last mouse button down
     ui_window_t* host_window = nullptr; // borrowed: a portal's window hosting this one, or null
+    ui_layer_record_t layers[ui_max_layer_records];   // the first layer_count in ascending layer order
+    u32 layer_count = 0;
+    ui_draw_list_t* current_bin = nullptr;             // borrowed: the bin being filled, or null
 
     ui_window_t() = default;
     ui_window_t(const ui_window_t&) = delete;
@@ -85,6 +100,13 @@ public:
     void process();
     // Draws the window's visible views, in layer order, into the list.
     void draw(ui_draw_list_t* list);
+    // The record of a layer; with create a new one (dirty and fresh) in its place in the order.
+    // Null when there is none, or no room for another (reported).
+    ui_layer_record_t* find_layer(i32 layer_of_views, bool create);
+    // Marks the record of a batched view's layer (null: every record) to be collected again.
+    void mark_layer_dirty(const ui_view_t* view);
+    // Points current_bin at the bin of the view's layer record, or at nothing.
+    void select_layer(const ui_view_t* view);
     // Refreshes the position of view in the id-ordered list after its id changed.
     void reorder_view(const ui_view_t* view);
 };
