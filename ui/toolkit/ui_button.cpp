@@ -162,12 +162,8 @@ void ui_button_t::offset(f32 dx, f32 dy, u32 flags)
         ui_view_t::offset(dx, dy, flags);
         return;
     }
-    rect.offset(dx, dy);
-    const bool area_moves = area_set && (flags & 0x1);
-    if (area_moves) area.offset(dx, dy);
-    else if (!area_set) area = rect;
     for (pml_buffer_t& b : buffers) b.offset(dx, dy);
-    ui_view_t::changed(ui_changed_rect | (area_moves ? ui_changed_area : 0));
+    move_rendered(dx, dy, flags);
 }
 
 void ui_button_t::handler()

@@ -42,18 +42,14 @@ i32 ui_common_button_t::init(i32 stage)
 {
     const i32 base = ui_button_t::init(stage);
     if (base != 0 || stage != 0) return base;
-    ui_templates_button().instance_up();
-    instanced = true;
+    ui_templates_button().count_in(&instanced);
     apply_template();
     return 0;
 }
 
 void ui_common_button_t::destroy(i32 stage)
 {
-    if (stage == 0 && instanced) {
-        instanced = false;
-        ui_templates_button().instance_down();
-    }
+    if (stage == 0) ui_templates_button().count_out(&instanced);
     ui_button_t::destroy(stage);
 }
 

@@ -12,12 +12,6 @@ const evalue_def_t common_dropdown_values[] = {
      nullptr, ui_dropdown_values()},
 };
 
-void set_look(ui_view_t* button, i32 look)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", look);
-    (void)button->set_value("look", text);
-}
 
 }  // namespace
 
@@ -35,17 +29,13 @@ i32 ui_common_dropdown_t::init(i32 stage)
 {
     const i32 base = ui_dropdown_t::init(stage);
     if (base != 0 || stage != 0) return base;
-    ui_templates_dropdown().instance_up();
-    instanced = true;
+    ui_templates_dropdown().count_in(&instanced);
     return 0;
 }
 
 void ui_common_dropdown_t::destroy(i32 stage)
 {
-    if (stage == 0 && instanced) {
-        instanced = false;
-        ui_templates_dropdown().instance_down();
-    }
+    if (stage == 0) ui_templates_dropdown().count_out(&instanced);
     ui_dropdown_t::destroy(stage);
 }
 
@@ -54,7 +44,7 @@ c_item_t* ui_common_dropdown_t::make_button()
     c_item_t* item = ui_spawn_ci("ui.comp.common.button");
     ui_button_t* button = dynamic_cast<ui_button_t*>(ui_view_of(item));
     if (!button) return item;
-    set_look(button, look);
+    ui_set_look(button, look);
     (void)ui_init_ci(item);
     button->button_type = ui_button_check;
     return item;
@@ -69,7 +59,7 @@ void ui_common_dropdown_t::set_button_text(ui_button_t* target, const char* text
 void ui_common_dropdown_t::handler()
 {
     ui_button_t* b = get_button();
-    if ((value_marks & ui_mark_look) && b) set_look(b, look);
+    if ((value_marks & ui_mark_look) && b) ui_set_look(b, look);
     ui_dropdown_t::handler();
     if (!(value_marks & ui_mark_look)) return;
     value_marks &= ~ui_mark_look;

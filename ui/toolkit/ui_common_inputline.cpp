@@ -32,8 +32,7 @@ i32 ui_common_inputline_t::init(i32 stage)
 {
     const i32 base = ui_inputline_t::init(stage);
     if (base != 0 || stage != 0) return base;
-    ui_templates_inputline().instance_up();
-    instanced = true;
+    ui_templates_inputline().count_in(&instanced);
     const def_obj_t* t = ui_templates_inputline().get(look);
     const char* limit_text = t ? t->get_value("limit") : nullptr;
     const char* keep_text = t ? t->get_value("keep_input") : nullptr;
@@ -45,10 +44,7 @@ i32 ui_common_inputline_t::init(i32 stage)
 
 void ui_common_inputline_t::destroy(i32 stage)
 {
-    if (stage == 0 && instanced) {
-        instanced = false;
-        ui_templates_inputline().instance_down();
-    }
+    if (stage == 0) ui_templates_inputline().count_out(&instanced);
     ui_inputline_t::destroy(stage);
 }
 

@@ -14,12 +14,6 @@ const evalue_def_t common_list_values[] = {
      ui_list_values()},
 };
 
-void set_look(ui_view_t* button, i32 look)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", look);
-    (void)button->set_value("look", text);
-}
 
 }  // namespace
 
@@ -37,17 +31,13 @@ i32 ui_common_list_t::init(i32 stage)
 {
     const i32 base = ui_list_t::init(stage);
     if (base != 0 || stage != 0) return base;
-    ui_templates_list().instance_up();
-    instanced = true;
+    ui_templates_list().count_in(&instanced);
     return 0;
 }
 
 void ui_common_list_t::destroy(i32 stage)
 {
-    if (stage == 0 && instanced) {
-        instanced = false;
-        ui_templates_list().instance_down();
-    }
+    if (stage == 0) ui_templates_list().count_out(&instanced);
     ui_list_t::destroy(stage);
 }
 
@@ -56,7 +46,7 @@ c_item_t* ui_common_list_t::spawn_item_button()
     c_item_t* item = ui_spawn_ci("ui.comp.common.button");
     ui_view_t* button = ui_view_of(item);
     if (!button) return item;
-    set_look(button, look);
+    ui_set_look(button, look);
     (void)ui_init_ci(item);
     return item;
 }
@@ -72,7 +62,7 @@ void ui_common_list_t::style_item_button(ui_button_t* button, const char* text)
 void ui_common_list_t::handler()
 {
     if (value_marks & ui_mark_look) {
-        for (u32 i = 0; i < button_count; ++i) set_look(button_at(i), look);
+        for (u32 i = 0; i < button_count; ++i) ui_set_look(button_at(i), look);
         build_items(true);
     }
     ui_list_t::handler();

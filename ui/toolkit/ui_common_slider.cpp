@@ -38,18 +38,14 @@ i32 ui_common_slider_t::init(i32 stage)
 {
     const i32 base = ui_slider_t::init(stage);
     if (base != 0 || stage != 0) return base;
-    ui_templates_slider().instance_up();
-    instanced = true;
+    ui_templates_slider().count_in(&instanced);
     apply_template();
     return 0;
 }
 
 void ui_common_slider_t::destroy(i32 stage)
 {
-    if (stage == 0 && instanced) {
-        instanced = false;
-        ui_templates_slider().instance_down();
-    }
+    if (stage == 0) ui_templates_slider().count_out(&instanced);
     ui_slider_t::destroy(stage);
 }
 

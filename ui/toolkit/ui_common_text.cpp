@@ -33,18 +33,14 @@ i32 ui_common_text_t::init(i32 stage)
 {
     const i32 base = ui_text_t::init(stage);
     if (base != 0 || stage != 0) return base;
-    ui_templates_text().instance_up();
-    instanced = true;
+    ui_templates_text().count_in(&instanced);
     apply_template();
     return 0;
 }
 
 void ui_common_text_t::destroy(i32 stage)
 {
-    if (stage == 0 && instanced) {
-        instanced = false;
-        ui_templates_text().instance_down();
-    }
+    if (stage == 0) ui_templates_text().count_out(&instanced);
     ui_text_t::destroy(stage);
 }
 

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "tolv/ui_window.h"
 #include "tolv/vtext.h"
+#include "ui/toolkit/ui_template.h"
 
 namespace {
 
@@ -21,27 +23,6 @@ const evalue_def_t dropdown_values[] = {
     {"list_management", "false", ev_bool, 0, sizeof(bool), ev_field<&ui_dropdown_t::list_management>, nullptr, nullptr,
      ui_view_values()},
 };
-
-void drop(c_item_t** item)
-{
-    if (*item) host->ci_dec_refs(*item);
-    *item = nullptr;
-}
-
-// Replaces "%s" in format by text.
-void fill(char* out, u32 size, const char* format, const char* text)
-{
-    u32 n = 0;
-    for (const char* p = format; *p && n + 1 < size; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            for (const char* t = text; *t && n + 1 < size; ++t) out[n++] = *t;
-            ++p;
-        } else {
-            out[n++] = *p;
-        }
-    }
-    out[n] = '\0';
-}
 
 }  // namespace
 
@@ -62,8 +43,8 @@ ui_dropdown_t::ui_dropdown_t()
 
 ui_dropdown_t::~ui_dropdown_t()
 {
-    drop(&button);
-    drop(&list);
+    item_ref_reset(&button);
+    item_ref_reset(&list);
 }
 
 const evalue_def_t* ui_dropdown_t::get_evalue_root() const
@@ -132,7 +113,7 @@ void ui_dropdown_t::set_button_text(ui_button_t* target, const char* text)
     const char* formats[4] = {n_pml, s_pml, p_pml, d_pml};
     const char* names[4] = {"n_pml", "s_pml", "p_pml", "d_pml"};
     for (int i = 0; i < 4; ++i) {
-        fill(styled, sizeof styled, formats[i], text);
+        ui_format_text(styled, sizeof styled, formats[i], text);
         (void)target->set_value(names[i], styled);
     }
     target->changed(ui_changed_content);
@@ -155,7 +136,7 @@ void ui_dropdown_t::lay_out()
     }
     ui_list_t* l = get_list();
     if (l && l->group != this) {
-        drop(&list);
+        item_ref_reset(&list);
         has_selection = false;
         activate(false);
         l = nullptr;
@@ -197,8 +178,8 @@ void ui_dropdown_t::handler()
 void ui_dropdown_t::destroy(i32 stage)
 {
     if (stage == 0) {
-        drop(&button);
-        drop(&list);
+        item_ref_reset(&button);
+        item_ref_reset(&list);
     }
     ui_group_t::destroy(stage);
 }

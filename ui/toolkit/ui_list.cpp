@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "tolv/entity_item.h"
 #include "tolv/entity_reg.h"
@@ -17,6 +18,7 @@
 #include "tolv/ui_window.h"
 #include "ui/toolkit/ui_button.h"
 #include "ui/toolkit/ui_slider.h"
+#include "ui/toolkit/ui_template.h"
 
 namespace {
 
@@ -65,30 +67,6 @@ void group_destroy(entity_base_t* instance, i32 in_place)
 const entity_reg_t group_reg = {"ui.comp.group", 0, 0, nullptr, nullptr, sizeof(list_group_t), &group_create,
                                 &group_destroy};
 
-// Formats one state mark-up with the item's text in place of "%s" (other percent signs kept).
-void format_state(char* out, u32 size, const char* format, const char* text)
-{
-    u32 n = 0;
-    for (const char* p = format; *p && n + 1 < size; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            for (const char* t = text; *t && n + 1 < size; ++t) out[n++] = *t;
-            ++p;
-        } else if (p[0] == '%' && p[1] == '%') {
-            out[n++] = '%';
-            ++p;
-        } else {
-            out[n++] = *p;
-        }
-    }
-    out[n] = '\0';
-}
-
-void drop(c_item_t** item)
-{
-    if (*item) host->ci_dec_refs(*item);
-    *item = nullptr;
-}
-
 // Inserts one element at index into an array value (append, then shift).
 bool array_insert(ui_list_t* list, const char* name, u32 index, const char* text)
 {
@@ -129,10 +107,10 @@ ui_list_t::ui_list_t()
 
 ui_list_t::~ui_list_t()
 {
-    for (u32 i = 0; i < button_count; ++i) drop(&buttons[i]);
+    for (u32 i = 0; i < button_count; ++i) item_ref_reset(&buttons[i]);
     host->mem_sys_free(buttons);
-    drop(&item_group);
-    drop(&slider);
+    item_ref_reset(&item_group);
+    item_ref_reset(&slider);
 }
 
 const evalue_def_t* ui_list_t::get_evalue_root() const
@@ -257,7 +235,7 @@ c_item_t* ui_list_t::spawn_item_button()
     const char* formats[4] = {n_pml, s_pml, p_pml, d_pml};
     const char* names[4] = {"n_pml", "s_pml", "p_pml", "d_pml"};
     for (int i = 0; i < 4; ++i) {
-        format_state(text, sizeof text, formats[i], "");
+        ui_format_text(text, sizeof text, formats[i], "");
         (void)b->set_value(names[i], text);
     }
     return item;
@@ -269,7 +247,7 @@ void ui_list_t::style_item_button(ui_button_t* button, const char* text)
     const char* formats[4] = {n_pml, s_pml, p_pml, d_pml};
     const char* names[4] = {"n_pml", "s_pml", "p_pml", "d_pml"};
     for (int i = 0; i < 4; ++i) {
-        format_state(styled, sizeof styled, formats[i], text);
+        ui_format_text(styled, sizeof styled, formats[i], text);
         char current[ui_pml_size];
         if (button->get_value(names[i], current, sizeof current) >= 0 && std::strcmp(current, styled) == 0) continue;
         (void)button->set_value(names[i], styled);
@@ -345,7 +323,7 @@ void ui_list_t::build_items(bool relayout)
         b->layer = layer;
         b->set_name("_list item");
         if (!window->insert_view(item, g, nullptr)) {
-            drop(&item);
+            item_ref_reset(&item);
             return;
         }
         buttons[button_count++] = item;   // the creation reference is the list's
@@ -498,7 +476,7 @@ void ui_list_t::attach_slider()
 {
     ui_view_t* held = ui_view_of(slider);
     if (held && (!group || held->group != group)) {
-        drop(&slider);
+        item_ref_reset(&slider);
         held = nullptr;
     }
     if (!held && group) {
@@ -550,9 +528,9 @@ void ui_list_t::handler()
 void ui_list_t::destroy(i32 stage)
 {
     if (stage == 0) {
-        drop(&slider);
-        drop(&item_group);
-        for (u32 i = 0; i < button_count; ++i) drop(&buttons[i]);
+        item_ref_reset(&slider);
+        item_ref_reset(&item_group);
+        for (u32 i = 0; i < button_count; ++i) item_ref_reset(&buttons[i]);
         button_count = 0;
     }
     ui_group_t::destroy(stage);

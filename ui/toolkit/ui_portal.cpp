@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "tolv/ui_window.h"
 #include "ui/toolkit/ui_slider.h"
@@ -52,8 +53,7 @@ void ui_portal_t::remove_child()
     if (!child_window) return;
     if (ui_window_t* w = get_child()) w->host_window = nullptr;
     (void)ui_wremove(child_window);
-    host->ci_dec_refs(child_window);
-    child_window = nullptr;
+    item_ref_reset(&child_window);
 }
 
 // Child windows live in the group "ui_portal" as "slave"; further portals number theirs, since

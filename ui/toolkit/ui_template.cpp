@@ -11,6 +11,21 @@ constexpr u32 max_parts = 256;
 
 }  // namespace
 
+void ui_format_text(char* out, u32 size, const char* format, const char* text)
+{
+    if (!out || size == 0) return;
+    u32 n = 0;
+    for (const char* p = format ? format : ""; *p && n + 1 < size; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            for (const char* t = text ? text : ""; *t && n + 1 < size; ++t) out[n++] = *t;
+            ++p;
+        } else {
+            out[n++] = *p;
+        }
+    }
+    out[n] = '\0';
+}
+
 // Parts are put in from the last to the first, so that "%10" (part 16) is replaced before "%1"
 // could take its first two characters.
 void ui_template_fill(const char* text, const char* value, char* out, u32 size)

@@ -91,6 +91,27 @@ void ui_template_set_t::instance_down()
     if (live > 0 && --live == 0) release();
 }
 
+void ui_template_set_t::count_in(bool* counted)
+{
+    if (*counted) return;
+    *counted = true;
+    instance_up();
+}
+
+void ui_template_set_t::count_out(bool* counted)
+{
+    if (!*counted) return;
+    *counted = false;
+    instance_down();
+}
+
+void ui_set_look(ui_view_t* view, i32 look)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", look);
+    (void)view->set_value("look", text);
+}
+
 const def_obj_t* ui_template_set_t::get(i32 index) const
 {
     return index >= 0 && index < count ? nth_template(pool, index) : nullptr;

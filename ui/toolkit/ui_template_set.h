@@ -8,6 +8,7 @@
 
 class def_pool_t;
 class def_obj_t;
+class ui_view_t;
 
 constexpr u32 ui_template_name_size = 64;   // a template's name, terminator included
 
@@ -30,6 +31,10 @@ public:
     // An instance was initialised or destroyed: the first loads the set, the last releases it.
     void instance_up();
     void instance_down();
+    // The same for an instance that keeps whether it is counted, so a destroy without a
+    // successful init counts nothing.
+    void count_in(bool* counted);
+    void count_out(bool* counted);
     // The template at index, or null.
     const def_obj_t* get(i32 index) const;
     // The index of the template named name (without regard to case), or -1.
@@ -49,12 +54,14 @@ ui_template_set_t& ui_templates_list();
 ui_template_set_t& ui_templates_dropdown();
 ui_template_set_t& ui_templates_inputline();
 
+// Sets a view's exposed `look` to a template index (a list's item buttons, a drop-down's button).
+void ui_set_look(ui_view_t* view, i32 look);
+
 // Handlers of an exposed `look`: takes a template's index or its name in the class's set, and
 // sets the view's change mark ui_mark_look.
 struct evalue_ops_t;
 const evalue_ops_t* ui_look_ops(ui_template_set_t& (*set)());
 
-class ui_view_t;
 // The size part of applying a template to a view: size flags (1 no "width", 2 no "height"), and
 // right = left + width, top = bottom + height for the keys given. True when the template gives
 // either (the caller then reports changed(1)).

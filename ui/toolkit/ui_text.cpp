@@ -85,12 +85,8 @@ void ui_text_t::offset(f32 dx, f32 dy, u32 flags)
         ui_view_t::offset(dx, dy, flags);
         return;
     }
-    rect.offset(dx, dy);
-    const bool area_moves = area_set && (flags & 0x1);
-    if (area_moves) area.offset(dx, dy);
-    else if (!area_set) area = rect;
     buffer.offset(dx, dy);
-    ui_view_t::changed(ui_changed_rect | (area_moves ? ui_changed_area : 0));
+    move_rendered(dx, dy, flags);
 }
 
 // Deposits the rendered text into its layer's bin while it is shown.

@@ -82,6 +82,15 @@ void ui_view_t::move_to(f32 x, f32 y)
     offset(x - rect.left, y - rect.bottom, 0x3);
 }
 
+void ui_view_t::move_rendered(f32 dx, f32 dy, u32 flags)
+{
+    rect.offset(dx, dy);
+    const bool area_moves = area_set && (flags & 0x1);
+    if (area_moves) area.offset(dx, dy);
+    else if (!area_set) area = rect;
+    ui_view_t::changed(ui_changed_rect | (area_moves ? ui_changed_area : 0));
+}
+
 void ui_view_t::redraw()
 {
     if (!window) return;

@@ -59,20 +59,10 @@ const evalue_def_t probe_view_t::defs[] = {
      ui_view_values()},
 };
 
-template <class T> entity_base_t* create(void* place)
-{
-    void* memory = place ? place : tw_mem_sys_alloc(sizeof(T));
-    return memory ? new (memory) T() : nullptr;
-}
-void destroy(entity_base_t* instance, i32 in_place)
-{
-    instance->~entity_base_t();
-    if (!in_place) tw_mem_sys_free(instance);
-}
 const entity_reg_t regs[] = {
-    {"ui.handler.probe", 0, 0, nullptr, nullptr, sizeof(probe_handler_t), &create<probe_handler_t>, &destroy},
-    {"ui.comp.probe", 0, 0, nullptr, nullptr, sizeof(probe_view_t), &create<probe_view_t>, &destroy},
-    {"ui.comp.probe_group", 0, 0, nullptr, nullptr, sizeof(ui_group_t), &create<ui_group_t>, &destroy},
+    tk_entity_reg<probe_handler_t>("ui.handler.probe"),
+    tk_entity_reg<probe_view_t>("ui.comp.probe"),
+    tk_entity_reg<ui_group_t>("ui.comp.probe_group"),
 };
 
 // Two views side by side and a group holding a third:

@@ -34,19 +34,9 @@ public:
     }
 };
 
-template <class T> entity_base_t* create(void* place)
-{
-    void* memory = place ? place : tw_mem_sys_alloc(sizeof(T));
-    return memory ? new (memory) T() : nullptr;
-}
-void destroy(entity_base_t* instance, i32 in_place)
-{
-    instance->~entity_base_t();
-    if (!in_place) tw_mem_sys_free(instance);
-}
 template <class T> constexpr entity_reg_t reg(const char* name)
 {
-    return {name, 0, 0, nullptr, nullptr, sizeof(T), &create<T>, &destroy};
+    return tk_entity_reg<T>(name);
 }
 const entity_reg_t regs[] = {
     reg<probe_hdl_t>("ui.handler.probe"),      reg<ui_common_list_t>("ui.comp.common.list"),

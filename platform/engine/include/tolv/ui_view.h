@@ -67,6 +67,10 @@ public:
     void move_to(f32 x, f32 y);
     // Asks the window to draw the view again.
     void redraw();
+    // Moves the rectangle, and the area when it is set apart and flags bit 1 allows it, for a
+    // view that moves its rendering along instead of rendering again; reports the change
+    // (ui_changed_rect, with ui_changed_area when the area moved) without calling changed().
+    void move_rendered(f32 dx, f32 dy, u32 flags);
 
     // Reports an action upward: the parent group's action, and at the root the handler of the
     // window. Answers whether someone handled it.
