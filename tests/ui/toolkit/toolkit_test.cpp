@@ -1036,3 +1036,66 @@ TEST_F(toolkit_text_test, layer_records_keep_ascending_order)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> sounds;   // "new <path>", "play <path>", "delete <path>"
+const char* const sound_paths[] = {"", "/sounds/ui/close.ogg", "/sounds/ui/accept.ogg", "/sounds/ui/click.ogg"};
+intptr_t sound_new(const char* path)
+{
+    for (intptr_t i = 1; i < 4; ++i)
+        if (std::string(path) == sound_paths[i]) {
+            sounds.push_back(std::string("new ") + path);
+            return i;
+        }
+    return 0;
+}
+void sound_play(intptr_t s) { sounds.push_back(std::string("play ") + sound_paths[s]); }
+void sound_delete(intptr_t s) { sounds.push_back(std::string("delete ") + sound_paths[s]); }
+const ui_sound_ops_t recording_sounds = {&sound_new, &sound_play, &sound_delete};
+
+TEST_F(toolkit_test, activation_plays_the_sound_of_the_view_id)
+{
+    sounds.clear();
+    basehdl_set_sound_ops(&recording_sounds);
+    ui_window_t* w = open("");
+    EXPECT_EQ(sounds, (std::vector<std::string>{"new /sounds/ui/close.ogg", "new /sounds/ui/accept.ogg",
+                                                "new /sounds/ui/click.ogg"}));
+    auto* h = static_cast<basehdl_t*>(w->get_handler());
+    ASSERT_TRUE(h->set_accept_id(1));
+    ASSERT_TRUE(h->set_close_id(2));
+    ASSERT_TRUE(h->set_silent_id(3));
+    ASSERT_TRUE(h->set_accept_id(5));
+    ASSERT_TRUE(h->set_close_id(5));   // the later list wins
+    struct row_t { const char* name; u32 id; i32 code; bool mute; const char* played; };
+    const row_t rows[] = {
+        {"accept", 1, ui_act_activate, false, "play /sounds/ui/accept.ogg"},
+        {"close", 2, ui_act_activate, false, "play /sounds/ui/close.ogg"},
+        {"silent", 3, ui_act_activate, false, ""},
+        {"other", 4, ui_act_activate, false, "play /sounds/ui/click.ogg"},
+        {"accept_then_close", 5, ui_act_activate, false, "play /sounds/ui/close.ogg"},
+        {"muted", 1, ui_act_activate, true, ""},
+        {"item_selected", 9, ui_act_item_selected, false, "play /sounds/ui/click.ogg"},
+        {"muted_selection", 9, ui_act_item_selected, true, ""},
+        {"above_22_is_ignored", 4, ui_act_item_click, false, ""},
+    };
+    ui_view_t* view = w->root;
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        sounds.clear();
+        const u32 root_id = view->id;
+        view->id = r.id;
+        h->mute = r.mute;
+        EXPECT_FALSE(h->handle(view, r.code, nullptr));
+        view->id = root_id;
+        EXPECT_EQ(sounds.empty() ? std::string() : sounds.front(), r.played);
+    }
+    h->mute = false;
+    sounds.clear();
+    ui_wremove_all();
+    EXPECT_EQ(sounds, (std::vector<std::string>{"delete /sounds/ui/close.ogg", "delete /sounds/ui/accept.ogg",
+                                                "delete /sounds/ui/click.ogg"}));
+    basehdl_set_sound_ops(nullptr);
+}
+
+}  // namespace
