@@ -15,7 +15,7 @@ const evalue_def_t arrow_values[] = {
     {"material", "", ev_string, 0, ui_path_size, ev_field<&ui_arrow_t::material>, &ui_mark_ops<ui_mark_arrow_material>,
      nullptr, &arrow_values[5]},
     {"xref_pos", "0", ev_int, 0, sizeof(i32), ev_field<&ui_arrow_t::xref_pos>, nullptr, nullptr, &arrow_values[6]},
-    {"yref_pos", "0", ev_int, 0, sizeof(i32), ev_field<&ui_arrow_t::yref_pos>, nullptr, nullptr, ui_view_values()},
+    {"yref_pos", "0", ev_int, 0, sizeof(i32), ev_field<&ui_arrow_t::yref_pos>, nullptr, nullptr, ui_view_value_chain},
 };
 
 f32 clamp(f32 v, f32 low, f32 high)

@@ -26,7 +26,7 @@ const evalue_def_t border_values[] = {
     {"corner", "", ev_string, 0, ui_path_size, ev_field<&ui_border_t::corner>, &ui_mark_ops<ui_mark_border>, nullptr,
      &border_values[8]},
     {"color", "0xFFFFFFFF", ev_uint, 0, sizeof(u32), ev_field<&ui_border_t::color>, &ui_mark_ops<ui_mark_border>, nullptr,
-     ui_view_values()},
+     ui_view_value_chain},
 };
 
 ui_border_image_t measure_image(const char* path)

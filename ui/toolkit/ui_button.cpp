@@ -24,7 +24,7 @@ const evalue_def_t button_values[] = {
     {"s_pml", "", ev_string, 0, ui_pml_size, ev_field<&ui_button_t::s_pml>, &ui_mark_ops<ui_mark_button_pml>, nullptr,
      &button_values[5]},
     {"n_pml", "", ev_string, 0, ui_pml_size, ev_field<&ui_button_t::n_pml>, &ui_mark_ops<ui_mark_button_pml>, nullptr,
-     ui_view_values()},
+     ui_view_value_chain},
 };
 
 entity_base_t* button_create(void* place)

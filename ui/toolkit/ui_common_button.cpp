@@ -9,14 +9,25 @@
 
 namespace {
 
-const evalue_def_t common_button_values[] = {
-    {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_button_t::look>, ui_look_ops(&ui_templates_button), nullptr,
-     &common_button_values[1]},
-    {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_button_t::value>, &ui_mark_ops<ui_mark_value>,
-     nullptr, &common_button_values[2]},
-    {"value2", "", ev_string, 0, ui_value_size, ev_field<&ui_common_button_t::value2>, &ui_mark_ops<ui_mark_value>,
-     nullptr, ui_button_values()},
-};
+// The class's exposed values, built at first use: they copy records of the base chain, which
+// must be in place first.
+const evalue_def_t* common_button_values_chain()
+{
+    static const evalue_def_t common_button_values[] = {
+        {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_button_t::look>, ui_look_ops(&ui_templates_button), nullptr,
+         &common_button_values[1]},
+        {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_button_t::value>, &ui_mark_ops<ui_mark_value>,
+         nullptr, &common_button_values[2]},
+        {"value2", "", ev_string, 0, ui_value_size, ev_field<&ui_common_button_t::value2>, &ui_mark_ops<ui_mark_value>,
+         nullptr, &common_button_values[3]},
+        ui_hidden_value(ui_button_values(), "p_pml", &common_button_values[4]),
+        ui_hidden_value(ui_button_values(), "d_pml", &common_button_values[5]),
+        ui_hidden_value(ui_button_values(), "s2_pml", &common_button_values[6]),
+        ui_hidden_value(ui_button_values(), "s_pml", &common_button_values[7]),
+        ui_hidden_value(ui_button_values(), "n_pml", ui_button_values()),
+    };
+    return common_button_values;
+}
 
 // The default look of every state, with the state's colour; "%%s" takes the text.
 const char* const default_formats[] = {
@@ -35,7 +46,7 @@ ui_common_button_t::ui_common_button_t()
 
 const evalue_def_t* ui_common_button_t::get_evalue_root() const
 {
-    return common_button_values;
+    return common_button_values_chain();
 }
 
 i32 ui_common_button_t::init(i32 stage)

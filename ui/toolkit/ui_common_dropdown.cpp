@@ -7,10 +7,20 @@
 
 namespace {
 
-const evalue_def_t common_dropdown_values[] = {
-    {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_dropdown_t::look>, ui_look_ops(&ui_templates_dropdown),
-     nullptr, ui_dropdown_values()},
-};
+// The class's exposed values, built at first use: they copy records of the base chain, which
+// must be in place first.
+const evalue_def_t* common_dropdown_values_chain()
+{
+    static const evalue_def_t common_dropdown_values[] = {
+        {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_dropdown_t::look>, ui_look_ops(&ui_templates_dropdown),
+         nullptr, &common_dropdown_values[1]},
+        ui_hidden_value(ui_dropdown_values(), "p_pml", &common_dropdown_values[2]),
+        ui_hidden_value(ui_dropdown_values(), "d_pml", &common_dropdown_values[3]),
+        ui_hidden_value(ui_dropdown_values(), "s_pml", &common_dropdown_values[4]),
+        ui_hidden_value(ui_dropdown_values(), "n_pml", ui_dropdown_values()),
+    };
+    return common_dropdown_values;
+}
 
 
 }  // namespace
@@ -22,7 +32,7 @@ ui_common_dropdown_t::ui_common_dropdown_t()
 
 const evalue_def_t* ui_common_dropdown_t::get_evalue_root() const
 {
-    return common_dropdown_values;
+    return common_dropdown_values_chain();
 }
 
 i32 ui_common_dropdown_t::init(i32 stage)

@@ -5,12 +5,27 @@
 
 namespace {
 
-const evalue_def_t common_frame_values[] = {
-    {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_frame_t::look>, ui_look_ops(&ui_templates_frame), nullptr,
-     &common_frame_values[1]},
-    {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_frame_t::value>, &ui_mark_ops<ui_mark_value>, nullptr,
-     ui_border_values()},
-};
+// The class's exposed values, built at first use: they copy records of the base chain, which
+// must be in place first.
+const evalue_def_t* common_frame_values_chain()
+{
+    static const evalue_def_t common_frame_values[] = {
+        {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_frame_t::look>, ui_look_ops(&ui_templates_frame), nullptr,
+         &common_frame_values[1]},
+        {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_frame_t::value>, &ui_mark_ops<ui_mark_value>, nullptr,
+         &common_frame_values[2]},
+        ui_hidden_value(ui_border_values(), "text", &common_frame_values[3]),
+        ui_hidden_value(ui_border_values(), "tile", &common_frame_values[4]),
+        ui_hidden_value(ui_border_values(), "hline", &common_frame_values[5]),
+        ui_hidden_value(ui_border_values(), "vline", &common_frame_values[6]),
+        ui_hidden_value(ui_border_values(), "inside_inset", &common_frame_values[7]),
+        ui_hidden_value(ui_border_values(), "inside_tile", &common_frame_values[8]),
+        ui_hidden_value(ui_border_values(), "inside", &common_frame_values[9]),
+        ui_hidden_value(ui_border_values(), "corner", &common_frame_values[10]),
+        ui_hidden_value(ui_border_values(), "color", ui_border_values()),
+    };
+    return common_frame_values;
+}
 
 const char* const default_material = "/materials/2d/uidefault.mat";
 
@@ -23,7 +38,7 @@ ui_common_frame_t::ui_common_frame_t()
 
 const evalue_def_t* ui_common_frame_t::get_evalue_root() const
 {
-    return common_frame_values;
+    return common_frame_values_chain();
 }
 
 i32 ui_common_frame_t::init(i32 stage)

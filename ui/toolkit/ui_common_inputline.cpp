@@ -6,18 +6,24 @@
 
 namespace {
 
-const evalue_def_t common_input_values[] = {
-    {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_inputline_t::look>, ui_look_ops(&ui_templates_inputline),
-     nullptr, &common_input_values[1]},
-    {"keep_input", "true", ev_bool, 0, sizeof(bool), ev_field<&ui_inputline_t::keep_input>, nullptr, nullptr,
-     &common_input_values[2]},
-    {"limit", "0", ev_uint, 0, sizeof(u32), ev_field<&ui_inputline_t::limit>, &ui_mark_ops<ui_mark_input_limit>, nullptr,
-     &common_input_values[3]},
-    {"cursor", "_", ev_string, ev_hidden, ui_pml_size, ev_field<&ui_inputline_t::cursor_text>, nullptr, nullptr,
-     &common_input_values[4]},
-    {"style", "%s", ev_string, ev_hidden, ui_pml_size, ev_field<&ui_inputline_t::style>, nullptr, nullptr,
-     ui_inputline_values()},
-};
+// The class's exposed values, built at first use: they copy records of the base chain, which
+// must be in place first.
+const evalue_def_t* common_input_values_chain()
+{
+    static const evalue_def_t common_input_values[] = {
+        {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_inputline_t::look>, ui_look_ops(&ui_templates_inputline),
+         nullptr, &common_input_values[1]},
+        {"keep_input", "true", ev_bool, 0, sizeof(bool), ev_field<&ui_inputline_t::keep_input>, nullptr, nullptr,
+         &common_input_values[2]},
+        {"limit", "0", ev_uint, 0, sizeof(u32), ev_field<&ui_inputline_t::limit>, &ui_mark_ops<ui_mark_input_limit>, nullptr,
+         &common_input_values[3]},
+        {"cursor", "_", ev_string, ev_hidden, ui_pml_size, ev_field<&ui_inputline_t::cursor_text>, nullptr, nullptr,
+         &common_input_values[4]},
+        {"style", "%s", ev_string, ev_hidden, ui_pml_size, ev_field<&ui_inputline_t::style>, nullptr, nullptr,
+         ui_inputline_values()},
+    };
+    return common_input_values;
+}
 
 }  // namespace
 
@@ -25,7 +31,7 @@ ui_common_inputline_t::ui_common_inputline_t() = default;
 
 const evalue_def_t* ui_common_inputline_t::get_evalue_root() const
 {
-    return common_input_values;
+    return common_input_values_chain();
 }
 
 i32 ui_common_inputline_t::init(i32 stage)

@@ -9,10 +9,20 @@
 
 namespace {
 
-const evalue_def_t common_list_values[] = {
-    {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_list_t::look>, ui_look_ops(&ui_templates_list), nullptr,
-     ui_list_values()},
-};
+// The class's exposed values, built at first use: they copy records of the base chain, which
+// must be in place first.
+const evalue_def_t* common_list_values_chain()
+{
+    static const evalue_def_t common_list_values[] = {
+        {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_list_t::look>, ui_look_ops(&ui_templates_list), nullptr,
+         &common_list_values[1]},
+        ui_hidden_value(ui_list_values(), "p_pml", &common_list_values[2]),
+        ui_hidden_value(ui_list_values(), "d_pml", &common_list_values[3]),
+        ui_hidden_value(ui_list_values(), "s_pml", &common_list_values[4]),
+        ui_hidden_value(ui_list_values(), "n_pml", ui_list_values()),
+    };
+    return common_list_values;
+}
 
 
 }  // namespace
@@ -24,7 +34,7 @@ ui_common_list_t::ui_common_list_t()
 
 const evalue_def_t* ui_common_list_t::get_evalue_root() const
 {
-    return common_list_values;
+    return common_list_values_chain();
 }
 
 i32 ui_common_list_t::init(i32 stage)

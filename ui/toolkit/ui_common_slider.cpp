@@ -7,12 +7,25 @@
 
 namespace {
 
-const evalue_def_t common_slider_values[] = {
-    {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_slider_t::look>, ui_look_ops(&ui_templates_slider), nullptr,
-     &common_slider_values[1]},
-    {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_slider_t::value>, &ui_mark_ops<ui_mark_value>,
-     nullptr, ui_slider_values()},
-};
+// The class's exposed values, built at first use: they copy records of the base chain, which
+// must be in place first.
+const evalue_def_t* common_slider_values_chain()
+{
+    static const evalue_def_t common_slider_values[] = {
+        {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_slider_t::look>, ui_look_ops(&ui_templates_slider), nullptr,
+         &common_slider_values[1]},
+        {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_slider_t::value>, &ui_mark_ops<ui_mark_value>,
+         nullptr, &common_slider_values[2]},
+        ui_hidden_value(ui_slider_values(), "margin", &common_slider_values[3]),
+        ui_hidden_value(ui_slider_values(), "d_pml", &common_slider_values[4]),
+        ui_hidden_value(ui_slider_values(), "p_pml", &common_slider_values[5]),
+        ui_hidden_value(ui_slider_values(), "n_pml", &common_slider_values[6]),
+        ui_hidden_value(ui_slider_values(), "s_pml", &common_slider_values[7]),
+        ui_hidden_value(ui_slider_values(), "d_background", &common_slider_values[8]),
+        ui_hidden_value(ui_slider_values(), "n_background", ui_slider_values()),
+    };
+    return common_slider_values;
+}
 
 const char* const knob_defaults[] = {
     "<img src=/materials/2d/uidefault.mat color=30ffffff><ret><offset hshift=4 vshift=4>X",
@@ -31,7 +44,7 @@ ui_common_slider_t::ui_common_slider_t()
 
 const evalue_def_t* ui_common_slider_t::get_evalue_root() const
 {
-    return common_slider_values;
+    return common_slider_values_chain();
 }
 
 i32 ui_common_slider_t::init(i32 stage)

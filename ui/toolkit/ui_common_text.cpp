@@ -4,14 +4,20 @@
 
 namespace {
 
-const evalue_def_t common_text_values[] = {
-    {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_text_t::look>, ui_look_ops(&ui_templates_text), nullptr,
-     &common_text_values[1]},
-    {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_text_t::value>, &ui_mark_ops<ui_mark_value>, nullptr,
-     &common_text_values[2]},
-    {"text", "", ev_string, ev_hidden, ui_text_size, ev_field<&ui_text_t::text>, &ui_mark_ops<ui_mark_text>, nullptr,
-     ui_text_values()},
-};
+// The class's exposed values, built at first use: they copy records of the base chain, which
+// must be in place first.
+const evalue_def_t* common_text_values_chain()
+{
+    static const evalue_def_t common_text_values[] = {
+        {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_text_t::look>, ui_look_ops(&ui_templates_text), nullptr,
+         &common_text_values[1]},
+        {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_text_t::value>, &ui_mark_ops<ui_mark_value>, nullptr,
+         &common_text_values[2]},
+        {"text", "", ev_string, ev_hidden, ui_text_size, ev_field<&ui_text_t::text>, &ui_mark_ops<ui_mark_text>, nullptr,
+         ui_text_values()},
+    };
+    return common_text_values;
+}
 
 const char* const default_text =
     "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=30ffffff><ret>"
@@ -26,7 +32,7 @@ ui_common_text_t::ui_common_text_t()
 
 const evalue_def_t* ui_common_text_t::get_evalue_root() const
 {
-    return common_text_values;
+    return common_text_values_chain();
 }
 
 i32 ui_common_text_t::init(i32 stage)

@@ -21,7 +21,7 @@ const evalue_def_t dropdown_values[] = {
     {"n_pml", "%s", ev_string, 0, ui_pml_size, ev_field<&ui_dropdown_t::n_pml>, &ui_mark_ops<ui_mark_dropdown_pml>,
      nullptr, &dropdown_values[4]},
     {"list_management", "false", ev_bool, 0, sizeof(bool), ev_field<&ui_dropdown_t::list_management>, nullptr, nullptr,
-     ui_view_values()},
+     ui_view_value_chain},
 };
 
 }  // namespace

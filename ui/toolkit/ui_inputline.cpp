@@ -18,7 +18,7 @@ const evalue_def_t input_values[] = {
      &input_values[2]},
     {"cursor", "_", ev_string, 0, ui_pml_size, ev_field<&ui_inputline_t::cursor_text>, nullptr, nullptr,
      &input_values[3]},
-    {"style", "%s", ev_string, 0, ui_pml_size, ev_field<&ui_inputline_t::style>, nullptr, nullptr, ui_view_values()},
+    {"style", "%s", ev_string, 0, ui_pml_size, ev_field<&ui_inputline_t::style>, nullptr, nullptr, ui_view_value_chain},
 };
 
 bool word_char(char c)
@@ -292,6 +292,15 @@ void ui_inputline_t::render()
     built[0] = built[1] = built[2] = true;
     shown_state = -2;
     redraw();
+}
+
+// The entity flag bit 8 keeps the typed text when the line's window is hidden; a line that does
+// not keep its input clears it at init.
+i32 ui_inputline_t::init(i32 stage)
+{
+    const i32 base = ui_view_t::init(stage);
+    if (base == 0 && stage == 0 && !keep_input) eflags &= ~8u;
+    return base;
 }
 
 void ui_inputline_t::handler()

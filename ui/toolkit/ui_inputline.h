@@ -49,6 +49,7 @@ public:
     [[nodiscard]] bool reserve(u32 n);
     void set_cursor(u32 n, bool from_end);
 
+    i32 init(i32 stage) override;
     void handler() override;
     bool handle_event(ui_event_t* event) override;
     void changed(u32 bits) override;

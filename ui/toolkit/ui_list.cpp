@@ -49,7 +49,7 @@ const evalue_def_t list_values[] = {
      &list_values[12]},
     {"d_pml", "", ev_string, 0, ui_item_size, ev_field<&ui_list_t::d_pml>, &ui_mark_ops<ui_mark_list_items>, nullptr,
      &list_values[13]},
-    {"fitting", "false", ev_bool, 0, sizeof(bool), ev_field<&ui_list_t::fitting>, nullptr, nullptr, ui_view_values()},
+    {"fitting", "false", ev_bool, 0, sizeof(bool), ev_field<&ui_list_t::fitting>, nullptr, nullptr, ui_view_value_chain},
 };
 
 // The group that holds a list's item buttons.

@@ -10,7 +10,7 @@ namespace {
 
 const evalue_def_t logview_values[] = {
     {"offset", "0", ev_int, 0, sizeof(i32), ev_field<&ui_logview_t::offset>, nullptr, nullptr, &logview_values[1]},
-    {"tab", "-1", ev_int, ev_hidden, sizeof(i32), ev_field<&ui_logview_t::tab>, nullptr, nullptr, ui_view_values()},
+    {"tab", "-1", ev_int, ev_hidden, sizeof(i32), ev_field<&ui_logview_t::tab>, nullptr, nullptr, ui_view_value_chain},
 };
 
 const char* const more_marker = "\r**** more ****";

@@ -15,7 +15,7 @@ const evalue_def_t portal_values[] = {
     {"hslider_id", "-1", ev_int, 0, sizeof(i32), ev_field<&ui_portal_t::hslider_id>, nullptr, nullptr, &portal_values[2]},
     {"child", "", ev_string, 0, ui_path_size, ev_field<&ui_portal_t::child>, &ui_mark_ops<ui_mark_portal_child>, nullptr,
      &portal_values[3]},
-    {"fitting", "false", ev_bool, 0, sizeof(bool), ev_field<&ui_portal_t::fitting>, nullptr, nullptr, ui_view_values()},
+    {"fitting", "false", ev_bool, 0, sizeof(bool), ev_field<&ui_portal_t::fitting>, nullptr, nullptr, ui_view_value_chain},
 };
 
 }  // namespace

@@ -27,7 +27,7 @@ const evalue_def_t slider_values[] = {
     {"d_background", "", ev_string, 0, ui_pml_size, ev_field<&ui_slider_t::d_background>,
      &ui_mark_ops<ui_mark_slider_pml>, nullptr, &slider_values[8]},
     {"n_background", "", ev_string, 0, ui_pml_size, ev_field<&ui_slider_t::n_background>,
-     &ui_mark_ops<ui_mark_slider_pml>, nullptr, ui_view_values()},
+     &ui_mark_ops<ui_mark_slider_pml>, nullptr, ui_view_value_chain},
 };
 
 f32 extent(const ui_rect_t& r, bool vertical)

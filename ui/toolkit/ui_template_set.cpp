@@ -105,6 +105,14 @@ void ui_template_set_t::count_out(bool* counted)
     instance_down();
 }
 
+evalue_def_t ui_hidden_value(const evalue_def_t* chain, const char* name, const evalue_def_t* next)
+{
+    evalue_def_t copy = *evalue_find(chain, name);
+    copy.flags |= ev_hidden;
+    copy.next = next;
+    return copy;
+}
+
 void ui_set_look(ui_view_t* view, i32 look)
 {
     char text[16];

@@ -54,6 +54,11 @@ ui_template_set_t& ui_templates_list();
 ui_template_set_t& ui_templates_dropdown();
 ui_template_set_t& ui_templates_inputline();
 
+// A copy of the exposed value name of chain, marked hidden and followed by next: how a common
+// component re-declares the values its template sets, so that the editor does not offer them.
+struct evalue_def_t;
+evalue_def_t ui_hidden_value(const evalue_def_t* chain, const char* name, const evalue_def_t* next);
+
 // Sets a view's exposed `look` to a template index (a list's item buttons, a drop-down's button).
 void ui_set_look(ui_view_t* view, i32 look);
 

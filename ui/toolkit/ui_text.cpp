@@ -9,7 +9,7 @@ const evalue_def_t text_values[] = {
     {"text", "", ev_string, 0, ui_text_size, ev_field<&ui_text_t::text>, &ui_mark_ops<ui_mark_text>, nullptr,
      &text_values[1]},
     {"tab", "-1", ev_int, ev_hidden, sizeof(i32), ev_field<&ui_text_t::tab>, nullptr, nullptr,
-     ui_view_values()},
+     ui_view_value_chain},
 };
 
 }  // namespace

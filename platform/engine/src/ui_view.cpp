@@ -9,25 +9,21 @@
 #include "tolv/entity_reg.h"
 #include "tolv/ui_window.h"
 
-namespace {
-
-const evalue_def_t view_values[] = {
-    {"id", "0", ev_uint, 0, sizeof(u32), ev_field<&ui_view_t::id>, nullptr, nullptr, &view_values[1]},
-    {"area", nullptr, ev_vec4, 0, sizeof(ui_rect_t), ev_field<&ui_view_t::rect>, nullptr, nullptr, &view_values[2]},
+const evalue_def_t ui_view_value_chain[] = {
+    {"id", "0", ev_uint, 0, sizeof(u32), ev_field<&ui_view_t::id>, nullptr, nullptr, &ui_view_value_chain[1]},
+    {"area", nullptr, ev_vec4, 0, sizeof(ui_rect_t), ev_field<&ui_view_t::rect>, nullptr, nullptr, &ui_view_value_chain[2]},
     {"active_area", nullptr, ev_vec4, 0, sizeof(ui_rect_t), ev_field<&ui_view_t::area>, nullptr, nullptr,
-     &view_values[3]},
-    {"layer", "0", ev_int, 0, sizeof(i32), ev_field<&ui_view_t::layer>, nullptr, nullptr, &view_values[4]},
-    {"tab", "0", ev_int, 0, sizeof(i32), ev_field<&ui_view_t::tab>, nullptr, nullptr, &view_values[5]},
-    {"tooltip", "", ev_string, 0, ui_tooltip_size, ev_field<&ui_view_t::tooltip>, nullptr, nullptr, &view_values[6]},
-    {"visible", "true", ev_bool, 0, sizeof(bool), ev_field<&ui_view_t::shown>, nullptr, nullptr, &view_values[7]},
+     &ui_view_value_chain[3]},
+    {"layer", "0", ev_int, 0, sizeof(i32), ev_field<&ui_view_t::layer>, nullptr, nullptr, &ui_view_value_chain[4]},
+    {"tab", "0", ev_int, 0, sizeof(i32), ev_field<&ui_view_t::tab>, nullptr, nullptr, &ui_view_value_chain[5]},
+    {"tooltip", "", ev_string, 0, ui_tooltip_size, ev_field<&ui_view_t::tooltip>, nullptr, nullptr, &ui_view_value_chain[6]},
+    {"visible", "true", ev_bool, 0, sizeof(bool), ev_field<&ui_view_t::shown>, nullptr, nullptr, &ui_view_value_chain[7]},
     {"active", "true", ev_bool, 0, sizeof(bool), ev_field<&ui_view_t::active>, nullptr, nullptr, nullptr},
 };
 
-}  // namespace
-
 const evalue_def_t* ui_view_values()
 {
-    return view_values;
+    return ui_view_value_chain;
 }
 
 ui_view_t::ui_view_t()
@@ -37,7 +33,7 @@ ui_view_t::ui_view_t()
 
 const evalue_def_t* ui_view_t::get_evalue_root() const
 {
-    return view_values;
+    return ui_view_value_chain;
 }
 
 bool ui_view_t::is_visible() const

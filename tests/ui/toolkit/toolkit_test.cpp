@@ -1099,3 +1099,30 @@ TEST_F(toolkit_test, activation_plays_the_sound_of_the_view_id)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ui_common_values_t, values_the_templates_set_are_hidden_from_the_editor)
+{
+    struct row_t { const char* name; const evalue_def_t* common; const evalue_def_t* bare; const char* value; };
+    ui_common_button_t button;
+    ui_button_t bare_button;
+    ui_common_slider_t slider;
+    ui_common_frame_t frame;
+    ui_border_t border;
+    const row_t rows[] = {
+        {"button", button.get_evalue_root(), bare_button.get_evalue_root(), "s2_pml"},
+        {"slider", slider.get_evalue_root(), ui_slider_values(), "n_background"},
+        {"frame", frame.get_evalue_root(), border.get_evalue_root(), "corner"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NE(evalue_find(r.common, r.value), nullptr);
+        EXPECT_TRUE(evalue_find(r.common, r.value)->flags & ev_hidden);
+        EXPECT_FALSE(evalue_find(r.bare, r.value)->flags & ev_hidden);
+        EXPECT_NE(evalue_find(r.common, "look"), nullptr);
+        EXPECT_NE(evalue_find(r.common, "tooltip"), nullptr);   // the view's values follow
+    }
+}
+
+}  // namespace

@@ -138,7 +138,9 @@ public:
     virtual void pre_wdraw();
 };
 
-// The first record of the view's exposed values, for derived classes' chains.
+// The view's exposed values, for derived classes' chains: an array, so that a class's own
+// records that point at it are constant data, ready before any code runs.
+extern TOLV_API const evalue_def_t ui_view_value_chain[];
 TOLV_API const evalue_def_t* ui_view_values();
 
 // Standard handlers of an exposed value that also set a change mark: ui_mark_ops<bit>.
