@@ -1,5 +1,6 @@
 // The toolkit's components in small windows: list, buttons, hint line, slider, drop-down,
 // input line, templates and the handler base's sound lists.
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -1123,6 +1124,50 @@ TEST(ui_common_values_t, values_the_templates_set_are_hidden_from_the_editor)
         EXPECT_NE(evalue_find(r.common, "look"), nullptr);
         EXPECT_NE(evalue_find(r.common, "tooltip"), nullptr);   // the view's values follow
     }
+}
+
+}  // namespace
+
+namespace {
+
+const char* const input_layout =
+    "entity \"ui.comp.common.inputline\" { evalues { \"id\" : \"1\" \"area\" : \"0 400 20 0\" } }\n";
+
+TEST_F(toolkit_test, a_click_puts_the_cursor_on_the_glyph_under_the_pointer)
+{
+    ui_window_t* w = open(input_layout);
+    auto* line = static_cast<ui_inputline_t*>(w->find_view(1));
+    line->set_text("abcdef", false);
+    frames(1);
+    struct row_t { const char* name; f32 x; f32 y; u32 cursor; };
+    const row_t rows[] = {
+        {"on_the_third_glyph", 20, 10, 2},    // glyphs are 8 wide from x 0
+        {"beyond_the_text", 300, 10, 5},      // the nearest glyph of the line: the last
+        {"on_the_first", 1, 10, 0},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        click(r.x, r.y);
+        EXPECT_EQ(line->cursor_pos, r.cursor);
+    }
+}
+
+TEST_F(toolkit_test, a_held_key_repeats_after_a_delay)
+{
+    ui_window_t* w = open(input_layout);
+    auto* line = static_cast<ui_inputline_t*>(w->find_view(1));
+    w->set_focus(line);
+    run_frames(1);   // 1/60 s a frame
+    key(ui_ev_key_down, 30, 0, 'x');
+    frames(40);      // 0.67 s: still the delay
+    EXPECT_STREQ(line->get_text(), "x");
+    frames(20);      // 1.0 s: repeating every 0.05 s since 0.75 s
+    const size_t typed = std::strlen(line->get_text());
+    EXPECT_GE(typed, 4u);
+    EXPECT_LE(typed, 7u);
+    key(ui_ev_key_up, 30);
+    frames(30);
+    EXPECT_EQ(std::strlen(line->get_text()), typed);   // released: no more
 }
 
 }  // namespace
