@@ -58,6 +58,7 @@ public:
     void changed(u32 bits) override;
     void notify(i32 code) override;
     void offset(f32 dx, f32 dy, u32 flags) override;
+    bool deposits() const override { return true; }
     void draw_view(ui_draw_list_t* list) override;
 };
 

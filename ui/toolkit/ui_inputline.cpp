@@ -246,6 +246,7 @@ bool ui_inputline_t::handle_event(ui_event_t* event)
         }
     }
     (void)ui_view_t::handle_event(event);
+    if (used) redraw();   // the cursor may have moved
     return used;
 }
 
@@ -307,6 +308,7 @@ void ui_inputline_t::handler()
 {
     ui_view_t::handler();
     const f32 delta = host->sys_get_lastdelta();
+    const bool cursor_was = cursor_visible;
     if (!is_active()) {
         cursor_visible = false;
     } else if (!insert_mode) {
@@ -318,6 +320,7 @@ void ui_inputline_t::handler()
             cursor_visible = !cursor_visible;
         }
     }
+    if (cursor_visible != cursor_was) redraw();
     if (repeating) {
         if (window && window->focus_view == this) {
             repeat_timer -= delta;

@@ -21,6 +21,7 @@ public:
     const evalue_def_t* get_evalue_root() const override;
     const char* get_default_name() const override { return "logview"; }
     void handler() override;
+    bool deposits() const override { return true; }
     void draw_view(ui_draw_list_t* list) override;
 
 private:

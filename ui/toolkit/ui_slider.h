@@ -59,6 +59,7 @@ public:
     bool handle_event(ui_event_t* event) override;
     void changed(u32 bits) override;
     void notify(i32 code) override;
+    bool deposits() const override { return true; }
     void draw_view(ui_draw_list_t* list) override;
 
 private:

@@ -57,7 +57,6 @@ void ui_text_t::handler()
 {
     ui_view_t::handler();
     if (is_visible()) {
-        if (window && batched()) (void)window->find_layer(layer, true);
         (void)build();
         if (!was_shown) redraw();
         was_shown = true;
@@ -89,11 +88,7 @@ void ui_text_t::offset(f32 dx, f32 dy, u32 flags)
     move_rendered(dx, dy, flags);
 }
 
-// Deposits the rendered text into its layer's bin while it is shown.
-void ui_text_t::pml_precache()
+void ui_text_t::draw_view(ui_draw_list_t* list)
 {
-    if (!was_shown || !built || !window) return;
-    window->select_layer(this);
-    if (window->current_bin) (void)window->current_bin->append_buffer(buffer, 0.0f, 0.0f, id, window->layer);
-    window->current_bin = nullptr;
+    if (was_shown && built) list->add_buffer(buffer, 0.0f, 0.0f, id, window ? window->layer : 0);
 }

@@ -34,5 +34,5 @@ public:
     void notify(i32 code) override;
     void offset(f32 dx, f32 dy, u32 flags) override;
     bool deposits() const override { return true; }
-    void pml_precache() override;
+    void draw_view(ui_draw_list_t* list) override;
 };

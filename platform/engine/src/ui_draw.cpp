@@ -23,6 +23,11 @@ bool ui_draw_list_t::reserve(u32 quads)
 
 void ui_draw_list_t::add_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 view_id, i32 window_layer)
 {
+    if (growable && count + buffer.count > capacity) {
+        u32 grown = capacity ? capacity : 64;
+        while (grown < count + buffer.count) grown *= 2;
+        (void)reserve(grown);   // what still does not fit is counted below
+    }
     for (u32 i = 0; i < buffer.count; ++i) {
         const pml_quad_t& q = buffer.quads[i];
         if (q.hidden) continue;

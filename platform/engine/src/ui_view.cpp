@@ -128,7 +128,10 @@ bool ui_view_t::deposits() const
     return false;
 }
 
-void ui_view_t::pml_precache() {}
+void ui_view_t::pml_precache()
+{
+    if (window && window->current_bin) draw_view(window->current_bin);
+}
 
 void ui_view_t::ui_setup()
 {

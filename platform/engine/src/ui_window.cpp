@@ -452,6 +452,7 @@ ui_layer_record_t* ui_window_t::find_layer(i32 layer_of_views, bool create)
     ++layer_count;
     ui_layer_record_t& record = layers[at];
     record.bin.clear();
+    record.bin.growable = true;
     record.dirty = true;
     record.fresh = true;
     record.layer = layer_of_views;
@@ -465,8 +466,8 @@ void ui_window_t::mark_layer_dirty(const ui_view_t* view)
         for (u32 i = 0; i < layer_count; ++i) layers[i].dirty = true;
         return;
     }
-    if (!(view->options & ui_opt_batched)) return;
-    if (ui_layer_record_t* record = find_layer(view->layer, false)) record->dirty = true;
+    if (!view->batched()) return;
+    if (ui_layer_record_t* record = find_layer(view->layer, true)) record->dirty = true;
 }
 
 void ui_window_t::select_layer(const ui_view_t* view)

@@ -1171,3 +1171,26 @@ TEST_F(toolkit_test, a_held_key_repeats_after_a_delay)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(toolkit_test, batched_components_draw_through_their_layer_bin)
+{
+    ui_window_t* w = open(
+        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"3\" \"area\" : \"0 100 100 30\" \"value\" : \"go\" } }\n" +
+        std::string(input_layout));
+    frames(1);
+    EXPECT_EQ(drawn(3), "go");
+    ui_layer_record_t* record = w->find_layer(0, false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->dirty);
+    frames(1);
+    EXPECT_FALSE(record->dirty);            // nothing changed
+    mouse(ui_ev_mouse_move, 50, 50, 0);     // hovering changes the button's state
+    frames(1);
+    EXPECT_TRUE(record->dirty);
+    EXPECT_EQ(drawn(3), "go");
+    EXPECT_FALSE(record->dirty);
+}
+
+}  // namespace

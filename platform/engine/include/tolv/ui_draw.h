@@ -24,6 +24,8 @@ public:
     u32 count = 0;
     u32 capacity = 0;
     u32 dropped = 0;                   // quads that did not fit this frame
+    bool growable = false;             // grows to take what is added (layer bins, filled only
+                                       //   when their layer changed); a frame's list does not
 
     ui_draw_list_t() = default;
     ui_draw_list_t(const ui_draw_list_t&) = delete;

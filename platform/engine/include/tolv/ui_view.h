@@ -89,7 +89,8 @@ public:
     bool batched() const { return (options & ui_opt_batched) && deposits(); }
     // Whether the class deposits its rendering in its layer's bin; the base draws on its own.
     virtual bool deposits() const;
-    // Deposits the view's rendering into the window's current bin when its layer is collected.
+    // Deposits the view's rendering into the window's current bin when its layer is collected;
+    // the base draws the view into it.
     virtual void pml_precache();
     // The view was put into its window: set up what depends on its place.
     virtual void ui_setup();
