@@ -308,3 +308,34 @@ TEST_F(ui_view_t_test, windows_draw_by_layer_with_3d_windows_first_and_the_splas
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ui_view_t_test, layouts_and_spawns_take_only_views)
+{
+    struct row_t { const char* name; const char* layout; const char* message; };
+    const row_t rows[] = {
+        {"a_handler_among_the_views", "entity \"ui.handler.probe\" { }\nentity \"ui.handler.probe\" { }\n",
+         "[ui] window layout /ui/bad.esc: ui.handler.probe is no view"},
+        {"children_under_a_plain_view",
+         "entity \"ui.handler.probe\" { }\nentity \"ui.comp.probe\" {\n entity \"ui.comp.probe\" { } }\n",
+         "[ui] window layout /ui/bad.esc:2: ui.comp.probe holds no views"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        write_file("/ui/bad.esc", r.layout);
+        EXPECT_EQ(ui_winsert("game", "bad", 0, "/ui/bad.esc", true), nullptr);
+        EXPECT_EQ(log_count(msg_error, r.message), 1);
+        EXPECT_EQ(ui_window_count(), 0);
+        EXPECT_EQ(entity_live_count(), 0);
+    }
+    c_item_t* view = ui_spawn_ci("ui.comp.probe");
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(ui_view_of(view), nullptr);
+    EXPECT_TRUE(ui_init_ci(view));
+    tw_ci_dec_refs(view);
+    EXPECT_EQ(ui_spawn_ci("ui.comp.none"), nullptr);
+    EXPECT_EQ(entity_live_count(), 0);
+}
+
+}  // namespace
