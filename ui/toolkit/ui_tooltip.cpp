@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tolv/ui_window.h"
+
 ui_tooltip_t::ui_tooltip_t() = default;
 
 // After the text renders, its bounds without the shift are held against the screen: a left
@@ -21,8 +23,13 @@ void ui_tooltip_t::handler()
     else if (b.right > ui_ref_width) x = ui_ref_width - b.right;
     if (b.bottom < 0.0f) y = -b.bottom;
     else if (b.top > ui_ref_height) y = ui_ref_height - b.top;
-    x = std::round(x);
-    y = std::round(y);
+    f32 sw = ui_ref_width;
+    f32 sh = ui_ref_height;
+    ui_screen_size(&sw, &sh);
+    const f32 px = ui_ref_width / sw;    // reference units per screen pixel
+    const f32 py = ui_ref_height / sh;
+    x = std::round(x / px) * px;
+    y = std::round(y / py) * py;
     if (x == shift_x && y == shift_y) return;
     buffer.offset(x - shift_x, y - shift_y);
     shift_x = x;
