@@ -1194,3 +1194,51 @@ TEST_F(toolkit_test, batched_components_draw_through_their_layer_bin)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(toolkit_test, the_dropdown_keeps_its_own_copy_of_the_chosen_item)
+{
+    ui_window_t* w = open(
+        "entity \"ui.comp.common.dropdown\" { evalues { \"id\" : \"7\" \"area\" : \"0 200 300 268\" }\n"
+        "  entity \"ui.comp.common.list\" { evalues { \"id\" : \"8\" \"area\" : \"0 200 268 140\" } } }\n");
+    auto* d = static_cast<ui_dropdown_t*>(w->find_view(7));
+    ui_list_item_t item;
+    item.pml = "Red deer";
+    item.text = "red_deer";
+    item.data = 7;
+    item.mask = ui_item_pml | ui_item_text | ui_item_data;
+    (void)d->get_list()->insert_item(&item, 0);
+    frames(1);
+    ASSERT_TRUE(d->select_item(0));
+    d->get_list()->clear();   // the list's arrays go; the choice stays
+    ui_list_item_t chosen;
+    ASSERT_TRUE(d->get_selected_item(&chosen));
+    EXPECT_STREQ(chosen.pml, "Red deer");
+    EXPECT_STREQ(chosen.text, "red_deer");
+    EXPECT_EQ(chosen.data, 7u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(toolkit_view_test, two_portals_each_host_their_child)
+{
+    write_file("/ui/child.esc",
+               "entity \"ui.handler.probe\" { }\n"
+               "entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 50 0\" } }\n");
+    ui_window_t* w = open(
+        "entity \"ui.comp.portal\" { evalues { \"id\" : \"1\" \"area\" : \"0 300 500 400\" \"child\" : \"/ui/child.esc\" } }\n"
+        "entity \"ui.comp.portal\" { evalues { \"id\" : \"2\" \"area\" : \"400 700 500 400\" \"child\" : \"/ui/child.esc\" } }\n");
+    ASSERT_NE(w, nullptr);
+    ui_window_t* first = static_cast<ui_portal_t*>(w->find_view(1))->get_child();
+    ui_window_t* second = static_cast<ui_portal_t*>(w->find_view(2))->get_child();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_STREQ(first->name, "slave");
+    EXPECT_STREQ(second->name, "slave2");
+}
+
+}  // namespace
