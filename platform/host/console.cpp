@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "tolv/ui_window.h"
 
 namespace {
 
@@ -335,10 +336,30 @@ void echo_command()
     tw_message("%s", line);
 }
 
+// ui <t|s|h> <window>:<group>: toggles, shows or hides a UI window ("ui t console:system_02").
+void ui_command()
+{
+    const char* op = tw_cmd_argc() == 3 ? tw_cmd_argv(1) : "";
+    if (std::strcmp(op, "t") != 0 && std::strcmp(op, "s") != 0 && std::strcmp(op, "h") != 0) {
+        tw_warning("[console] usage: ui <t|s|h> <window>:<group>");
+        return;
+    }
+    const char* target = tw_cmd_argv(2);
+    if (op[0] == 't') {
+        (void)ui_wtoggle(target);
+        return;
+    }
+    c_item_t* window = ui_wfind(target);
+    if (!window) tw_error("[ui] no window %s", target);
+    else if (op[0] == 's') (void)ui_wshow(window, 0);
+    else (void)ui_whide(window);
+}
+
 cmd_t host_commands[] = {
     {"set", &set_command, {nullptr, nullptr}},
     {"exec", &exec_command, {nullptr, nullptr}},
     {"echo", &echo_command, {nullptr, nullptr}},
+    {"ui", &ui_command, {nullptr, nullptr}},
 };
 
 // The program never resets the console before its first use, so the host's commands are

@@ -63,12 +63,14 @@ i32 tw_message_history_count()
     return static_cast<i32>(history.size());
 }
 
-// Line index (0 is the oldest kept); its level goes to *level when asked. Null past the end.
+// Line index counted back from the newest (0 is the newest, count - 1 the oldest kept), as the
+// console's log reads it; its level goes to *level when asked. Null past the end.
 const char* tw_message_history(i32 index, i32* level)
 {
     if (index < 0 || index >= static_cast<i32>(history.size())) return nullptr;
-    if (level) *level = history[static_cast<size_t>(index)].level;
-    return history[static_cast<size_t>(index)].text.c_str();
+    const size_t at = history.size() - 1 - static_cast<size_t>(index);
+    if (level) *level = history[at].level;
+    return history[at].text.c_str();
 }
 
 void tw_v_assert_fail(const char* expr, const char* file, i32 line)

@@ -13,7 +13,7 @@ std::vector<log_line_t> log_lines()
 {
     std::vector<log_line_t> lines;
     const i32 n = tw_message_history_count();
-    for (i32 i = 0; i < n; ++i) {
+    for (i32 i = n - 1; i >= 0; --i) {   // oldest first
         i32 level = 0;
         const char* text = tw_message_history(i, &level);
         lines.push_back({level, text ? text : ""});

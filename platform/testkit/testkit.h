@@ -17,7 +17,7 @@ struct log_line_t {
     std::string text;
 };
 
-// Every line of the host's message history.
+// Every line of the host's message history, oldest first.
 std::vector<log_line_t> log_lines();
 // Lines of one level whose text equals the given text exactly.
 int log_count(i32 level, const std::string& text);

@@ -2,7 +2,17 @@
 // component classes. Everything else in ui/toolkit/ is its own.
 #pragma once
 
+#include "tolv/ui_draw.h"
+#include "tolv/ui_types.h"
+#include "tolv/ui_view.h"
+#include "tolv/ui_window.h"
 #include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/ui_button.h"
+#include "ui/toolkit/ui_dropdown.h"
+#include "ui/toolkit/ui_inputline.h"
+#include "ui/toolkit/ui_list.h"
+#include "ui/toolkit/ui_slider.h"
+#include "ui/toolkit/ui_template.h"
 #include "ui/toolkit/ui_arrow.h"
 #include "ui/toolkit/ui_common_button.h"
 #include "ui/toolkit/ui_common_dropdown.h"

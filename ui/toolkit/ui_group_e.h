@@ -1,9 +1,9 @@
-// A group of UI components as an entity; registered as "ui.comp.group".
+// A group of views in a layout script; registered as "ui.comp.group".
 #pragma once
 
-#include "tolv/entity.h"
+#include "tolv/ui_view.h"
 
-class ui_group_e : public entity_t {
+class ui_group_e : public ui_group_t {
 public:
     ui_group_e();
 };

@@ -1,9 +1,9 @@
-// UI component: a hunter preview; registered as "ui.comp.hunter".
+// UI component: the 3D hunter preview; registered as "ui.comp.hunter". Shows nothing yet.
 #pragma once
 
-#include "tolv/entity.h"
+#include "tolv/ui_view.h"
 
-class ui_hunter_t : public entity_t {
+class ui_hunter_t : public ui_view_t {
 public:
     ui_hunter_t();
 };

@@ -92,7 +92,8 @@ TEST_F(host_core_t, the_history_is_bounded_and_drops_the_oldest)
 {
     for (int i = 0; i < message_history_size + 10; ++i) tw_message("line %d", i);
     EXPECT_EQ(tw_message_history_count(), message_history_size);
-    EXPECT_STREQ(tw_message_history(0, nullptr), "line 10");
+    EXPECT_STREQ(tw_message_history(message_history_size - 1, nullptr), "line 10");   // the oldest kept
+    EXPECT_STREQ(tw_message_history(0, nullptr), "line 4105");                        // the newest
 }
 
 TEST_F(host_core_t, the_nth_allocation_fails_once)

@@ -18,3 +18,108 @@ TOLV_API bool pml_is_localized();
 // The text as the layout reads it: translated through lcl_translate while localisation is on,
 // copied unchanged otherwise. Same output and result rules as lcl_translate.
 TOLV_API i32 pml_prepare_text(const char* text, char* out, i32 size);
+
+// ---- Layout ----------------------------------------------------------------------------------
+// PML is the UI's text mark-up: plain text with tags in angle brackets (names and keys without
+// regard to case): <img src=... xscale=repeat|stretch yscale=... color=AARRGGBB width= height=
+// left= right= top= bottom=> (edges: a fraction of the image that hangs outside the pen, so
+// left=0.5 centres the image on the pen horizontally), <color value=AARRGGBB>, <align hstyle=
+// left|center|right vstyle=top|center|bottom> ... </align>, <offset hshift= vshift=> (moves the
+// pen right and down), <br> (line break), <hbr> (half a line down), <ret> (back to the area's
+// top-left corner), <verbatim> ... </verbatim> (tags not read). Outside verbatim text a backslash
+// takes the next character literally ("\<", "\\"); "\n" breaks the line; a backslash before any
+// other letter is a style switch that draws nothing. "@@key@@" keys are translated first while
+// localisation is on. Layout goes into glyph and image quads in reference coordinates (y up).
+
+#include "tolv/ui_types.h"
+
+constexpr i32 pml_src_size = 64;   // image paths, terminator included
+
+// Flag bits of pml_quad_t::flags.
+constexpr u8 pml_repeat_x = 0x1;
+constexpr u8 pml_repeat_y = 0x2;
+
+// One laid-out glyph or image.
+struct pml_quad_t {
+    ui_rect_t box;   // reference coordinates
+    u32 color;       // AARRGGBB
+    i32 glyph;       // character code; -1 for an image
+    i32 image;       // index into the buffer's images; -1 for a glyph
+    u16 line;        // line of the text from 0
+    u8 hidden;       // not drawn
+    u8 flags;        // pml_repeat_*
+    f32 uv[4];       // texture coordinates of an image: left, top, right, bottom (0 to 1)
+};
+
+struct pml_image_t {
+    char src[pml_src_size];   // material path
+};
+
+// Rendered mark-up: its quads, images and bounds. Grows when rendered into, never per frame.
+class TOLV_API pml_buffer_t {
+public:
+    pml_quad_t* quads = nullptr;    // owned (host memory)
+    u32 count = 0;
+    u32 capacity = 0;
+    pml_image_t* images = nullptr;  // owned (host memory)
+    u32 image_count = 0;
+    u32 image_capacity = 0;
+    ui_rect_t bounds;               // of every quad, hidden ones included; empty at the origin
+    u32 lines = 0;                  // lines that hold something
+
+    pml_buffer_t() = default;
+    pml_buffer_t(const pml_buffer_t&) = delete;
+    pml_buffer_t& operator=(const pml_buffer_t&) = delete;
+    ~pml_buffer_t();
+
+    void clear();
+    // Appends another buffer's quads and images; false when out of memory (reported).
+    [[nodiscard]] bool append(const pml_buffer_t& other);
+    void get_bounds(ui_rect_t* out) const { *out = bounds; }
+    // Moves every quad and the bounds.
+    void offset(f32 dx, f32 dy);
+    // Hides every quad that does not lie wholly inside the rectangle.
+    void hide_outside(const ui_rect_t& keep);
+    // The glyphs' characters in order, lines apart by '\n', hidden ones left out (cut to
+    // size - 1, terminated); returns the full length.
+    u32 text(char* out, u32 size) const;
+    // Index of the glyph quad whose box contains the point, else the glyph of the nearest line
+    // whose centre is nearest in x; -1 without glyphs. Counts glyphs only.
+    i32 glyph_at(f32 x, f32 y) const;
+    // The n-th glyph quad (images skipped), or null.
+    const pml_quad_t* glyph(u32 n) const;
+    u32 glyph_count() const;
+    [[nodiscard]] bool push(const pml_quad_t& quad);
+    [[nodiscard]] i32 push_image(const char* src);
+};
+
+// Font metrics the layout uses: per character its advance and box; a above the base line and
+// b below it.
+struct pml_glyph_t {
+    u8 advance;    // pixels the pen moves
+    u8 width;      // box width from the pen
+    u8 height;     // box height from the base line - b
+    u8 present;    // the font has the character
+};
+struct pml_font_t {
+    u8 above;              // a: pixels above the base line
+    u8 below;              // b: pixels below the base line
+    pml_glyph_t glyphs[256];
+};
+
+// The font the layout uses: "/fonts/default.font" once pml_load_font read it, else the built-in
+// metrics (every character 8 wide, a 12, b 4).
+TOLV_API const pml_font_t* pml_font();
+// Reads a font file (docs/formats/font.md) into the layout's font; false with a message when it
+// cannot be read or is damaged (the built-in metrics stay).
+TOLV_API bool pml_load_font(const char* path);
+// Back to the built-in metrics.
+TOLV_API void pml_reset_font();
+
+// Where the next pml_render lays out: the screen size in pixels, the area in reference
+// coordinates, and whether the area is given in virtual (reference) units (flags bit 1).
+TOLV_API void pml_set_bounds(f32 screen_width, f32 screen_height, const ui_rect_t* area, u32 flags);
+// Lays out mark-up into the renderer's buffer; false when out of memory.
+TOLV_API bool pml_render(const char* text);
+// Copies the renderer's last result into out (append: after what out holds).
+TOLV_API bool pml_buffer_get(pml_buffer_t* out, bool append);

@@ -1,0 +1,375 @@
+// PML layout: reads the mark-up's tags and escapes and places glyphs and images as quads in the
+// area set by pml_set_bounds, with the current font's metrics.
+#include <strings.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+
+#include "engine_mem.h"
+#include "file_bytes.h"
+#include "tolv/pml.h"
+#include "tolv/vtext.h"
+
+namespace {
+
+constexpr i32 text_size = 8192;          // mark-up laid out in one call, after translation
+constexpr i32 tag_size = 512;            // one tag
+constexpr f32 default_image_size = 32.0f;
+constexpr size_t font_header_size = 8;
+constexpr size_t font_file_size = font_header_size + 256 * 4;
+
+pml_font_t builtin_font;
+pml_font_t loaded_font;
+bool font_loaded = false;
+bool builtin_made = false;
+
+ui_rect_t bounds_area{0.0f, ui_ref_width, ui_ref_height, 0.0f};
+pml_buffer_t result;   // the renderer's last output
+
+const pml_font_t* font_now()
+{
+    if (font_loaded) return &loaded_font;
+    if (!builtin_made) {
+        builtin_font.above = 12;
+        builtin_font.below = 4;
+        for (pml_glyph_t& g : builtin_font.glyphs) g = {8, 8, 16, 1};
+        builtin_made = true;
+    }
+    return &builtin_font;
+}
+
+// The value of key in a tag's attribute text ("img src=/a.mat color=30ffffff"), copied into
+// out; false when the tag has no such key.
+bool attribute(const char* tag, const char* key, char* out, u32 size)
+{
+    const size_t key_length = std::strlen(key);
+    const char* p = tag;
+    while (*p && !std::isspace(static_cast<unsigned char>(*p))) ++p;   // the tag's name
+    while (*p) {
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        const char* name = p;
+        while (*p && *p != '=' && !std::isspace(static_cast<unsigned char>(*p))) ++p;
+        const size_t name_length = static_cast<size_t>(p - name);
+        if (*p != '=') continue;
+        ++p;
+        const char* value = p;
+        const char* end;
+        if (*p == '"') {
+            value = ++p;
+            while (*p && *p != '"') ++p;
+            end = p;
+            if (*p) ++p;
+        } else {
+            while (*p && !std::isspace(static_cast<unsigned char>(*p))) ++p;
+            end = p;
+        }
+        if (name_length == key_length && strncasecmp(name, key, key_length) == 0) {
+            const size_t n = static_cast<size_t>(end - value) < size - 1 ? static_cast<size_t>(end - value) : size - 1;
+            std::memcpy(out, value, n);
+            out[n] = '\0';
+            return true;
+        }
+    }
+    return false;
+}
+
+f32 float_attribute(const char* tag, const char* key, f32 fallback)
+{
+    char value[64];
+    return attribute(tag, key, value, sizeof value) ? std::strtof(value, nullptr) : fallback;
+}
+
+u32 colour_attribute(const char* tag, const char* key, u32 fallback)
+{
+    char value[64];
+    return attribute(tag, key, value, sizeof value) ? static_cast<u32>(std::strtoul(value, nullptr, 16)) : fallback;
+}
+
+// The state of one layout.
+struct layout_t {
+    const pml_font_t* font;
+    ui_rect_t area;
+    f32 pen_x;
+    f32 line_top;        // top of the current line
+    f32 line_height;     // of the current line: the font's, or an image's when taller
+    u16 line;
+    u32 line_start;      // first quad of the current line
+    u32 block_start;     // first quad of the current align block
+    i32 hstyle;          // 0 left, 1 centre, 2 right
+    i32 vstyle;          // 0 top, 1 centre, 2 bottom
+    u32 color;
+    bool ok;
+
+    f32 base() const { return line_top - font->above; }
+
+    // Aligns the current line's quads horizontally.
+    void end_line()
+    {
+        if (hstyle != 0 && result.count > line_start) {
+            f32 left = result.quads[line_start].box.left;
+            f32 right = result.quads[line_start].box.right;
+            for (u32 i = line_start; i < result.count; ++i) {
+                if (result.quads[i].box.left < left) left = result.quads[i].box.left;
+                if (result.quads[i].box.right > right) right = result.quads[i].box.right;
+            }
+            const f32 room = area.right - area.left - (right - left);
+            const f32 dx = (hstyle == 1 ? room * 0.5f : room) - (left - area.left);
+            for (u32 i = line_start; i < result.count; ++i) result.quads[i].box.offset(dx, 0.0f);
+        }
+        line_start = result.count;
+    }
+    void new_line(f32 height)
+    {
+        end_line();
+        line_top -= height;
+        pen_x = area.left;
+        line_height = static_cast<f32>(font->above + font->below);
+        ++line;
+    }
+    // Aligns the block's quads vertically and ends it.
+    void end_block()
+    {
+        end_line();
+        if (vstyle != 0 && result.count > block_start) {
+            f32 top = result.quads[block_start].box.top;
+            f32 bottom = result.quads[block_start].box.bottom;
+            for (u32 i = block_start; i < result.count; ++i) {
+                if (result.quads[i].box.top > top) top = result.quads[i].box.top;
+                if (result.quads[i].box.bottom < bottom) bottom = result.quads[i].box.bottom;
+            }
+            const f32 room = (area.top - area.bottom) - (top - bottom);
+            const f32 dy = -(vstyle == 1 ? room * 0.5f : room) - (top - area.top);
+            for (u32 i = block_start; i < result.count; ++i) result.quads[i].box.offset(0.0f, dy);
+        }
+        hstyle = 0;
+        vstyle = 0;
+        block_start = result.count;
+    }
+    void put(const pml_quad_t& quad)
+    {
+        if (!result.push(quad)) ok = false;
+    }
+    void glyph(u32 c)
+    {
+        const pml_glyph_t& g = font->glyphs[c & 0xFF];
+        if (!g.present) return;
+        if (pen_x > area.left && pen_x + g.advance > area.right + 0.001f) new_line(line_height);
+        pml_quad_t q{};
+        q.box = {pen_x, pen_x + g.width, base() - font->below + g.height, base() - font->below};
+        q.color = color;
+        q.glyph = static_cast<i32>(c & 0xFF);
+        q.image = -1;
+        q.line = line;
+        put(q);
+        pen_x += g.advance;
+    }
+    void image(const char* tag)
+    {
+        char src[pml_src_size];
+        if (!attribute(tag, "src", src, sizeof src)) return;
+        char scale[16];
+        u8 flags = 0;
+        bool fill_x = false;
+        bool fill_y = false;
+        if (attribute(tag, "xscale", scale, sizeof scale)) {
+            fill_x = true;
+            if (strcasecmp(scale, "repeat") == 0) flags |= pml_repeat_x;
+        }
+        if (attribute(tag, "yscale", scale, sizeof scale)) {
+            fill_y = true;
+            if (strcasecmp(scale, "repeat") == 0) flags |= pml_repeat_y;
+        }
+        f32 w = float_attribute(tag, "width", fill_x ? area.right - pen_x : default_image_size);
+        f32 h = float_attribute(tag, "height", fill_y ? line_top - area.bottom : default_image_size);
+        pml_quad_t q{};
+        q.uv[0] = 0.0f;
+        q.uv[1] = 0.0f;
+        q.uv[2] = 1.0f;
+        q.uv[3] = 1.0f;
+        // The edges pick a part of the image: left=0.5 its left half, right=0.5 its right half.
+        const f32 l = float_attribute(tag, "left", -1.0f);
+        const f32 r = float_attribute(tag, "right", -1.0f);
+        const f32 t = float_attribute(tag, "top", -1.0f);
+        const f32 b = float_attribute(tag, "bottom", -1.0f);
+        if (l >= 0.0f) q.uv[2] = l;
+        if (r >= 0.0f) q.uv[0] = 1.0f - r;
+        if (t >= 0.0f) q.uv[3] = t;
+        if (b >= 0.0f) q.uv[1] = 1.0f - b;
+        q.box = {pen_x, pen_x + w, line_top, line_top - h};
+        q.color = colour_attribute(tag, "color", color);
+        q.glyph = -1;
+        q.image = result.push_image(src);
+        if (q.image < 0) {
+            ok = false;
+            return;
+        }
+        q.line = line;
+        q.flags = flags;
+        put(q);
+        pen_x += w;
+        if (h > line_height) line_height = h;
+    }
+    void tag(const char* text)
+    {
+        char name[16];
+        u32 n = 0;
+        while (text[n] && !std::isspace(static_cast<unsigned char>(text[n])) && n < sizeof name - 1) {
+            name[n] = text[n];
+            ++n;
+        }
+        name[n] = '\0';
+        if (strcasecmp(name, "img") == 0) image(text);
+        else if (strcasecmp(name, "color") == 0) color = colour_attribute(text, "value", color);
+        else if (strcasecmp(name, "br") == 0) new_line(line_height);
+        else if (strcasecmp(name, "hbr") == 0) new_line(line_height * 0.5f);
+        else if (strcasecmp(name, "ret") == 0) {
+            end_line();
+            pen_x = area.left;
+            line_top = area.top;
+            ++line;
+        } else if (strcasecmp(name, "offset") == 0) {
+            pen_x += float_attribute(text, "hshift", 0.0f);
+            line_top -= float_attribute(text, "vshift", 0.0f);
+        } else if (strcasecmp(name, "align") == 0) {
+            end_block();
+            char style[16];
+            if (attribute(text, "hstyle", style, sizeof style))
+                hstyle = strcasecmp(style, "center") == 0 ? 1 : strcasecmp(style, "right") == 0 ? 2 : 0;
+            if (attribute(text, "vstyle", style, sizeof style))
+                vstyle = strcasecmp(style, "center") == 0 ? 1 : strcasecmp(style, "bottom") == 0 ? 2 : 0;
+        } else if (strcasecmp(name, "/align") == 0) {
+            end_block();
+        }
+        // Unknown tags draw nothing.
+    }
+};
+
+char prepared[text_size];
+
+}  // namespace
+
+const pml_font_t* pml_font()
+{
+    return font_now();
+}
+
+void pml_reset_font()
+{
+    font_loaded = false;
+}
+
+void pml_set_bounds(f32, f32, const ui_rect_t* area, u32)
+{
+    bounds_area = area ? *area : ui_rect_t{0.0f, ui_ref_width, ui_ref_height, 0.0f};
+    if (bounds_area.left > bounds_area.right) {
+        const f32 t = bounds_area.left;
+        bounds_area.left = bounds_area.right;
+        bounds_area.right = t;
+    }
+    if (bounds_area.bottom > bounds_area.top) {
+        const f32 t = bounds_area.bottom;
+        bounds_area.bottom = bounds_area.top;
+        bounds_area.top = t;
+    }
+}
+
+bool pml_render(const char* text)
+{
+    result.clear();
+    if (!text) return true;
+    (void)pml_prepare_text(text, prepared, text_size);
+    layout_t l{};
+    l.font = font_now();
+    l.area = bounds_area;
+    l.pen_x = l.area.left;
+    l.line_top = l.area.top;
+    l.line_height = static_cast<f32>(l.font->above + l.font->below);
+    l.color = 0xFFFFFFFFu;
+    l.ok = true;
+    bool verbatim = false;
+    const char* p = prepared;
+    while (*p && l.ok) {
+        if (verbatim) {
+            if (strncasecmp(p, "</verbatim>", 11) == 0) {
+                verbatim = false;
+                p += 11;
+                continue;
+            }
+            l.glyph(static_cast<unsigned char>(*p++));
+            continue;
+        }
+        if (*p == '<') {
+            const char* end = std::strchr(p, '>');
+            if (!end) break;   // an unterminated tag ends the text
+            char tag[tag_size];
+            const size_t n = static_cast<size_t>(end - p - 1) < sizeof tag - 1 ? static_cast<size_t>(end - p - 1) : sizeof tag - 1;
+            std::memcpy(tag, p + 1, n);
+            tag[n] = '\0';
+            p = end + 1;
+            if (strcasecmp(tag, "verbatim") == 0) verbatim = true;
+            else l.tag(tag);
+            continue;
+        }
+        if (*p == '\\' && p[1]) {
+            const char c = p[1];
+            p += 2;
+            if (c == 'n') l.new_line(l.line_height);
+            else if (!std::isalpha(static_cast<unsigned char>(c))) l.glyph(static_cast<unsigned char>(c));
+            continue;
+        }
+        if (*p == '\n') l.new_line(l.line_height);
+        else if (*p != '\r') l.glyph(static_cast<unsigned char>(*p));
+        ++p;
+    }
+    l.end_block();
+    // Alignment moved quads after they were counted: measure again.
+    for (u32 i = 0; i < result.count; ++i) {
+        const ui_rect_t& b = result.quads[i].box;
+        if (i == 0) result.bounds = b;
+        if (b.left < result.bounds.left) result.bounds.left = b.left;
+        if (b.right > result.bounds.right) result.bounds.right = b.right;
+        if (b.top > result.bounds.top) result.bounds.top = b.top;
+        if (b.bottom < result.bounds.bottom) result.bounds.bottom = b.bottom;
+    }
+    return l.ok;
+}
+
+bool pml_buffer_get(pml_buffer_t* out, bool append)
+{
+    if (!out) return false;
+    if (!append) out->clear();
+    return out->append(result);
+}
+
+// docs/formats/font.md: "TWFN", version 1, a, b, a zero byte, then 256 records of advance,
+// width, height and present, one byte each.
+bool pml_load_font(const char* path)
+{
+    file_bytes_t bytes;
+    constexpr u32 font_read_limit = 1u << 20;   // anything larger is no font either: say so below
+    const file_read_t read = file_bytes_read(path ? path : "", font_read_limit, &bytes);
+    if (read == file_read_t::missing) {
+        engine_error("[pml] cannot open font %s", path ? path : "");
+        return false;
+    }
+    if (read != file_read_t::ok) {
+        engine_error("[pml] cannot read font %s (%s)", path, bytes.reason);
+        return false;
+    }
+    if (bytes.size != font_file_size || std::memcmp(bytes.data, "TWFN", 4) != 0 || bytes.data[4] != 1) {
+        engine_error("[pml] %s is no font (%u bytes)", path, bytes.size);
+        file_bytes_free(&bytes);
+        return false;
+    }
+    loaded_font.above = bytes.data[5];
+    loaded_font.below = bytes.data[6];
+    for (u32 c = 0; c < 256; ++c) {
+        const u8* g = &bytes.data[font_header_size + c * 4];
+        loaded_font.glyphs[c] = {g[0], g[1], g[2], static_cast<u8>(g[3] ? 1 : 0)};
+    }
+    file_bytes_free(&bytes);
+    font_loaded = true;
+    return true;
+}

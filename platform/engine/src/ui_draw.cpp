@@ -1,0 +1,124 @@
+// The frame's draw list: a fixed block of quads filled by the views and read by the back end.
+#include "tolv/ui_draw.h"
+
+#include "engine_mem.h"
+
+ui_draw_list_t::~ui_draw_list_t()
+{
+    engine_free(items);
+}
+
+bool ui_draw_list_t::reserve(u32 quads)
+{
+    if (quads <= capacity) return true;
+    void* block = items ? engine_realloc(items, quads * sizeof(ui_draw_item_t)) : engine_alloc(quads * sizeof(ui_draw_item_t));
+    if (!block) {
+        engine_error("[ui_draw_list_t] no memory for %u quads", quads);
+        return false;
+    }
+    items = static_cast<ui_draw_item_t*>(block);
+    capacity = quads;
+    return true;
+}
+
+void ui_draw_list_t::add_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 view_id, i32 window_layer)
+{
+    if (growable && count + buffer.count > capacity) {
+        u32 grown = capacity ? capacity : 64;
+        while (grown < count + buffer.count) grown *= 2;
+        (void)reserve(grown);   // what still does not fit is counted below
+    }
+    for (u32 i = 0; i < buffer.count; ++i) {
+        const pml_quad_t& q = buffer.quads[i];
+        if (q.hidden) continue;
+        if (count == capacity) {
+            ++dropped;
+            continue;
+        }
+        ui_draw_item_t& item = items[count++];
+        item.quad = q;
+        item.quad.box.offset(dx, dy);
+        item.src = q.image >= 0 ? buffer.images[q.image].src : nullptr;
+        item.view_id = view_id;
+        item.window_layer = window_layer;
+        item.turned = false;
+    }
+}
+
+bool ui_draw_list_t::append_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 view_id, i32 window_layer)
+{
+    u32 needed = count + buffer.count;
+    if (needed > capacity) {
+        u32 grown = capacity ? capacity : 64;
+        while (grown < needed) grown *= 2;
+        if (!reserve(grown)) return false;
+    }
+    add_buffer(buffer, dx, dy, view_id, window_layer);
+    return true;
+}
+
+void ui_draw_list_t::add_list(const ui_draw_list_t& other)
+{
+    for (u32 i = 0; i < other.count; ++i) {
+        if (count == capacity) {
+            dropped += other.count - i;
+            return;
+        }
+        items[count++] = other.items[i];
+    }
+}
+
+void ui_draw_list_t::add_turned(const f32 x[4], const f32 y[4], const char* src, u32 color, u32 view_id, i32 window_layer)
+{
+    if (count == capacity) {
+        ++dropped;
+        return;
+    }
+    ui_draw_item_t& item = items[count++];
+    item = ui_draw_item_t{};
+    item.quad.box = {x[0], x[0], y[0], y[0]};
+    for (int i = 0; i < 4; ++i) {
+        item.corner_x[i] = x[i];
+        item.corner_y[i] = y[i];
+        if (x[i] < item.quad.box.left) item.quad.box.left = x[i];
+        if (x[i] > item.quad.box.right) item.quad.box.right = x[i];
+        if (y[i] > item.quad.box.top) item.quad.box.top = y[i];
+        if (y[i] < item.quad.box.bottom) item.quad.box.bottom = y[i];
+    }
+    item.quad.color = color;
+    item.quad.glyph = -1;
+    item.quad.image = -1;
+    item.quad.uv[2] = 1.0f;
+    item.quad.uv[3] = 1.0f;
+    item.src = src;
+    item.view_id = view_id;
+    item.window_layer = window_layer;
+    item.turned = true;
+}
+
+u32 ui_draw_list_t::text_of(u32 view_id, char* out, u32 size) const
+{
+    u32 length = 0;
+    i32 line = -1;
+    for (u32 i = 0; i < count; ++i) {
+        const ui_draw_item_t& item = items[i];
+        if (item.view_id != view_id || item.quad.glyph < 0) continue;
+        if (line >= 0 && item.quad.line != line) {
+            if (out && length + 1 < size) out[length] = '\n';
+            ++length;
+        }
+        line = item.quad.line;
+        if (out && length + 1 < size) out[length] = static_cast<char>(item.quad.glyph);
+        ++length;
+    }
+    if (out && size > 0) out[length < size ? length : size - 1] = '\0';
+    return length;
+}
+
+u32 ui_draw_list_t::count_of(u32 view_id) const
+{
+    u32 n = 0;
+    for (u32 i = 0; i < count; ++i)
+        if (items[i].view_id == view_id) ++n;
+    return n;
+}

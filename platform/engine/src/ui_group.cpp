@@ -1,0 +1,69 @@
+// Groups: the ordered children of a view, and the depth-first search by view id.
+#include <cstring>
+
+#include "engine_mem.h"
+#include "tolv/ui_view.h"
+
+ui_group_t::ui_group_t()
+{
+    kind |= ui_kind_group;
+}
+
+ui_group_t::~ui_group_t()
+{
+    engine_free(children);
+}
+
+bool ui_group_t::insert_child(ui_view_t* child, const ui_view_t* after)
+{
+    if (child_count == child_capacity) {
+        const u32 grown = child_capacity ? child_capacity * 2 : 8;
+        void* block = children ? engine_realloc(children, grown * sizeof(ui_view_t*))
+                               : engine_alloc(grown * sizeof(ui_view_t*));
+        if (!block) {
+            engine_error("[ui_group_t] no memory for %u children", grown);
+            return false;
+        }
+        children = static_cast<ui_view_t**>(block);
+        child_capacity = grown;
+    }
+    u32 at = child_count;
+    if (after)
+        for (u32 i = 0; i < child_count; ++i)
+            if (children[i] == after) at = i + 1;
+    std::memmove(children + at + 1, children + at, (child_count - at) * sizeof(ui_view_t*));
+    children[at] = child;
+    ++child_count;
+    child->group = this;
+    return true;
+}
+
+bool ui_group_t::remove_child(const ui_view_t* child)
+{
+    for (u32 i = 0; i < child_count; ++i) {
+        if (children[i] != child) continue;
+        std::memmove(children + i, children + i + 1, (child_count - i - 1) * sizeof(ui_view_t*));
+        --child_count;
+        return true;
+    }
+    return false;
+}
+
+ui_view_t* ui_group_t::find_component(u32 view_id, bool public_only) const
+{
+    for (u32 i = 0; i < child_count; ++i) {
+        ui_view_t* child = children[i];
+        if (public_only && !public_component(child)) continue;
+        if (child->id == view_id) return child;
+        if (child->kind & ui_kind_group) {
+            ui_view_t* found = static_cast<ui_group_t*>(child)->find_component(view_id, public_only);
+            if (found) return found;
+        }
+    }
+    return nullptr;
+}
+
+bool ui_group_t::public_component(const ui_view_t*) const
+{
+    return true;
+}

@@ -1,0 +1,198 @@
+// The view base: exposed values, show and activation through the parents, the upward action
+// path to the window's handler, and the defaults of the operations the window system calls.
+#include "tolv/ui_view.h"
+
+#include <cstring>
+
+#include "engine_mem.h"
+#include "tolv/entity_item.h"
+#include "tolv/entity_reg.h"
+#include "tolv/ui_window.h"
+
+const evalue_def_t ui_view_value_chain[] = {
+    {"id", "0", ev_uint, 0, sizeof(u32), ev_field<&ui_view_t::id>, nullptr, nullptr, &ui_view_value_chain[1]},
+    {"area", nullptr, ev_vec4, 0, sizeof(ui_rect_t), ev_field<&ui_view_t::rect>, nullptr, nullptr, &ui_view_value_chain[2]},
+    {"active_area", nullptr, ev_vec4, 0, sizeof(ui_rect_t), ev_field<&ui_view_t::area>, nullptr, nullptr,
+     &ui_view_value_chain[3]},
+    {"layer", "0", ev_int, 0, sizeof(i32), ev_field<&ui_view_t::layer>, nullptr, nullptr, &ui_view_value_chain[4]},
+    {"tab", "0", ev_int, 0, sizeof(i32), ev_field<&ui_view_t::tab>, nullptr, nullptr, &ui_view_value_chain[5]},
+    {"tooltip", "", ev_string, 0, ui_tooltip_size, ev_field<&ui_view_t::tooltip>, nullptr, nullptr, &ui_view_value_chain[6]},
+    {"visible", "true", ev_bool, 0, sizeof(bool), ev_field<&ui_view_t::shown>, nullptr, nullptr, &ui_view_value_chain[7]},
+    {"active", "true", ev_bool, 0, sizeof(bool), ev_field<&ui_view_t::active>, nullptr, nullptr, nullptr},
+};
+
+const evalue_def_t* ui_view_values()
+{
+    return ui_view_value_chain;
+}
+
+ui_view_t::ui_view_t()
+{
+    tooltip[0] = '\0';
+}
+
+const evalue_def_t* ui_view_t::get_evalue_root() const
+{
+    return ui_view_value_chain;
+}
+
+bool ui_view_t::is_visible() const
+{
+    for (const ui_view_t* v = this; v; v = v->group)
+        if (!v->shown) return false;
+    return window ? window->visible : true;
+}
+
+bool ui_view_t::is_active() const
+{
+    for (const ui_view_t* v = this; v; v = v->group)
+        if (!v->active) return false;
+    return is_visible();
+}
+
+bool ui_view_t::is_hovered() const
+{
+    return window && window->hover_view == this;
+}
+
+void ui_view_t::show(bool on)
+{
+    if (shown == on) return;
+    shown = on;
+    if (!on && window) {
+        if (window->hover_view == this) window->hover_view = nullptr;
+        if (window->capture_view == this) window->capture_events(this, false, true);
+    }
+    redraw();
+}
+
+void ui_view_t::activate(bool on)
+{
+    if (active == on) return;
+    active = on;
+    redraw();
+}
+
+void ui_view_t::move_to(f32 x, f32 y)
+{
+    offset(x - rect.left, y - rect.bottom, 0x3);
+}
+
+void ui_view_t::move_rendered(f32 dx, f32 dy, u32 flags)
+{
+    rect.offset(dx, dy);
+    const bool area_moves = area_set && (flags & 0x1);
+    if (area_moves) area.offset(dx, dy);
+    else if (!area_set) area = rect;
+    ui_view_t::changed(ui_changed_rect | (area_moves ? ui_changed_area : 0));
+}
+
+void ui_view_t::redraw()
+{
+    if (!window) return;
+    window->mark_redraw(this);
+    window->mark_layer_dirty(this);
+}
+
+bool ui_view_t::action(ui_view_t* source, i32 code, ui_act_param_t* param)
+{
+    if (group) return group->action(source, code, param);
+    ui_handler_t* handler = window ? window->get_handler() : nullptr;
+    return handler ? handler->handle(source, code, param) : false;
+}
+
+bool ui_view_t::handle_event(ui_event_t*)
+{
+    return false;
+}
+
+void ui_view_t::changed(u32 bits)
+{
+    if ((bits & ui_changed_rect) && !area_set) area = rect;
+    redraw();
+}
+
+void ui_view_t::notify(i32) {}
+
+void ui_view_t::offset(f32 dx, f32 dy, u32 flags)
+{
+    rect.offset(dx, dy);
+    if (area_set && (flags & 0x1)) area.offset(dx, dy);
+    changed(ui_changed_rect | (area_set && (flags & 0x1) ? ui_changed_area : 0));
+}
+
+void ui_view_t::draw_view(ui_draw_list_t*) {}
+
+bool ui_view_t::deposits() const
+{
+    return false;
+}
+
+void ui_view_t::pml_precache()
+{
+    if (window && window->current_bin) draw_view(window->current_bin);
+}
+
+void ui_view_t::ui_setup()
+{
+    if (!area_set) area = rect;
+}
+
+bool ui_view_t::handle_tab(ui_event_t*)
+{
+    return false;
+}
+
+u32 ui_default_ctrl(const ui_event_t* event)
+{
+    if (!event) return 0;
+    const bool down = event->type == ui_ev_key_down || event->type == ui_ev_mouse_down;
+    const bool up = event->type == ui_ev_key_up || event->type == ui_ev_mouse_up;
+    if (event->type == ui_ev_mouse_down || event->type == ui_ev_mouse_up)
+        return (event->buttons & ui_mouse_first) ? (down ? ui_ctrl_activate_down : ui_ctrl_activate_up) : 0;
+    if (!down && !up) return 0;
+    switch (event->key) {
+    case ui_key_enter:
+    case ui_key_pad_enter:
+    case ui_key_space: return down ? ui_ctrl_activate_down : ui_ctrl_activate_up;
+    case ui_key_left: return down ? ui_ctrl_left : 0;
+    case ui_key_right: return down ? ui_ctrl_right : 0;
+    case ui_key_up: return down ? ui_ctrl_up : 0;
+    case ui_key_down: return down ? ui_ctrl_down : 0;
+    case ui_key_escape: return down ? ui_ctrl_cancel : 0;
+    default: return 0;
+    }
+}
+
+ui_ctrl_fn ui_get_ctrlcallback()
+{
+    return &ui_default_ctrl;
+}
+
+ui_view_t* ui_view_of(const c_item_t* item)
+{
+    return dynamic_cast<ui_view_t*>(entity_of(item));
+}
+
+c_item_t* ui_spawn_ci(const char* class_name)
+{
+    c_item_t* item = entity_item_create(class_name ? class_name : "");
+    if (!item) return nullptr;
+    if (!ui_view_of(item) && !dynamic_cast<ui_handler_t*>(entity_of(item))) {
+        engine_error("[ui] class %s is no view", class_name);
+        const host_api_t* host = tolv_host();
+        if (host->ci_dec_refs) host->ci_dec_refs(item);
+        return nullptr;
+    }
+    return item;
+}
+
+bool ui_init_ci(c_item_t* item)
+{
+    entity_base_t* entity = entity_of(item);
+    if (!entity) return false;
+    const entity_stages_t* stages = entity->get_init_list();
+    for (i32 i = 0; stages && i < stages->count; ++i)
+        if (entity->init(stages->stage[i]) < 0) return false;
+    return true;
+}

@@ -1,0 +1,171 @@
+// PML layout: tags, escapes, alignment and the font file, read back as text and boxes.
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/testkit/testkit.h"
+#include "tolv/lcl.h"
+#include "tolv/pml.h"
+
+namespace {
+
+class pml_layout_t : public host_fixture_t {
+protected:
+    void TearDown() override
+    {
+        pml_reset_font();
+        host_fixture_t::TearDown();
+    }
+    // Lays out text in an area 200 wide and 100 high at (0, 0) and keeps the result.
+    void render(const char* text, const ui_rect_t& area = {0, 200, 100, 0})
+    {
+        pml_set_bounds(ui_ref_width, ui_ref_height, &area, 0);
+        ASSERT_TRUE(pml_render(text));
+        ASSERT_TRUE(pml_buffer_get(&buffer, false));
+    }
+    std::string text() const
+    {
+        char out[512];
+        (void)buffer.text(out, sizeof out);
+        return out;
+    }
+    pml_buffer_t buffer;
+};
+
+// With the built-in metrics every glyph is 8 wide and a line 16 high (12 above the base line).
+TEST_F(pml_layout_t, tags_and_escapes_give_the_text)
+{
+    struct row_t { const char* name; const char* pml; const char* text; };
+    const row_t rows[] = {
+        {"plain", "deer", "deer"},
+        {"break", "red<br>deer", "red\ndeer"},
+        {"line_end", "red\ndeer", "red\ndeer"},
+        {"escaped_bracket", "a\\<b", "a<b"},
+        {"escaped_backslash", "a\\\\b", "a\\b"},
+        {"style_switch_draws_nothing", "\\yhint", "hint"},
+        {"verbatim_keeps_tags", "<VERBATIM><b>x</VERBATIM>", "<b>x"},
+        {"colour_and_image_draw_no_glyph", "<color value=ff00ff00><img src=/a.mat>ok", "ok"},
+        {"unknown_tags_draw_nothing", "<b>bold</b>", "bold"},
+        {"unterminated_tag_ends_the_text", "ok<img src=", "ok"},
+        {"carriage_return_is_nothing", "\r**** more ****", "**** more ****"},
+        {"wraps_at_the_right_edge", "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxy\nz"},   // 25 fit in 200
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        render(r.pml);
+        EXPECT_EQ(text(), r.text);
+    }
+}
+
+TEST_F(pml_layout_t, glyphs_stand_on_lines_from_the_top_left)
+{
+    render("ab<br>c");
+    ASSERT_EQ(buffer.glyph_count(), 3u);
+    const pml_quad_t* b = buffer.glyph(1);
+    EXPECT_FLOAT_EQ(b->box.left, 8.0f);
+    EXPECT_FLOAT_EQ(b->box.top, 100.0f);
+    EXPECT_FLOAT_EQ(b->box.bottom, 84.0f);
+    const pml_quad_t* c = buffer.glyph(2);
+    EXPECT_FLOAT_EQ(c->box.left, 0.0f);
+    EXPECT_FLOAT_EQ(c->box.top, 84.0f);
+    EXPECT_EQ(buffer.lines, 2u);
+    EXPECT_FLOAT_EQ(buffer.bounds.right, 16.0f);
+    EXPECT_FLOAT_EQ(buffer.bounds.bottom, 68.0f);
+}
+
+TEST_F(pml_layout_t, align_offset_and_ret_place_the_pen)
+{
+    render("<align hstyle=center vstyle=center>ab</align>");
+    EXPECT_FLOAT_EQ(buffer.bounds.left, 92.0f);    // (200 - 16) / 2
+    EXPECT_FLOAT_EQ(buffer.bounds.top, 58.0f);     // (100 - 16) / 2 from the top
+    render("<align hstyle=right>ab</align>");
+    EXPECT_FLOAT_EQ(buffer.bounds.right, 200.0f);
+    render("<offset hshift=10 vshift=20>a");
+    EXPECT_FLOAT_EQ(buffer.glyph(0)->box.left, 10.0f);
+    EXPECT_FLOAT_EQ(buffer.glyph(0)->box.top, 80.0f);
+    render("ab<ret>c");
+    EXPECT_FLOAT_EQ(buffer.glyph(2)->box.left, 0.0f);
+    EXPECT_FLOAT_EQ(buffer.glyph(2)->box.top, 100.0f);
+}
+
+TEST_F(pml_layout_t, images_take_their_size_colour_and_part)
+{
+    render("<color value=80112233><img src=/m.mat width=20 height=10 left=0.5 top=0.5>"
+           "<img src=/m.mat xscale=repeat yscale=stretch color=ff000000>");
+    ASSERT_EQ(buffer.count, 2u);
+    ASSERT_EQ(buffer.image_count, 1u);   // one path, listed once
+    EXPECT_STREQ(buffer.images[0].src, "/m.mat");
+    const pml_quad_t& first = buffer.quads[0];
+    EXPECT_EQ(first.color, 0x80112233u);
+    EXPECT_FLOAT_EQ(first.box.width(), 20.0f);
+    EXPECT_FLOAT_EQ(first.box.height(), 10.0f);
+    EXPECT_FLOAT_EQ(first.uv[2], 0.5f);   // the left half
+    EXPECT_FLOAT_EQ(first.uv[3], 0.5f);   // the top half
+    const pml_quad_t& second = buffer.quads[1];
+    EXPECT_EQ(second.color, 0xff000000u);
+    EXPECT_FLOAT_EQ(second.box.left, 20.0f);
+    EXPECT_FLOAT_EQ(second.box.right, 200.0f);   // fills to the right edge
+    EXPECT_FLOAT_EQ(second.box.bottom, 0.0f);    // and down to the bottom
+    EXPECT_EQ(second.flags, pml_repeat_x);
+}
+
+TEST_F(pml_layout_t, hidden_glyphs_are_not_read_or_drawn)
+{
+    render("abc<br>def");
+    buffer.hide_outside({0, 200, 100, 90});
+    EXPECT_EQ(text(), "");   // every glyph reaches below 90
+    render("abc");
+    buffer.hide_outside({0, 16, 100, 0});
+    EXPECT_EQ(text(), "ab");
+}
+
+const char* keys(const char* key)
+{
+    return std::strcmp(key, "g_start") == 0 ? "Start" : nullptr;
+}
+
+TEST_F(pml_layout_t, keys_are_translated_while_localised)
+{
+    lcl_api_request();
+    (void)lcl_callback(&keys);
+    ASSERT_TRUE(pml_init());
+    (void)pml_localized(true);
+    render("@@g_start@@!");
+    EXPECT_EQ(text(), "Start!");
+    pml_shutdown();
+    lcl_api_release();
+}
+
+TEST_F(pml_layout_t, the_font_file_gives_real_glyph_boxes)
+{
+    std::ifstream in(std::string(TW_BIN_DIR) + "/data/fonts/default.font", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    write_file("/fonts/default.font", bytes.str());
+    ASSERT_TRUE(pml_load_font("/fonts/default.font"));
+    const pml_font_t* font = pml_font();
+    // DejaVu Sans at 16 pixels: 15 above the base line, 4 below.
+    EXPECT_EQ(font->above, 15);
+    EXPECT_EQ(font->below, 4);
+    EXPECT_LT(font->glyphs['i'].advance, font->glyphs['W'].advance);
+    EXPECT_TRUE(font->glyphs[' '].present);
+    EXPECT_FALSE(font->glyphs[0x80].present);
+    render("Wi");
+    ASSERT_EQ(buffer.glyph_count(), 2u);
+    EXPECT_FLOAT_EQ(buffer.glyph(1)->box.left, static_cast<f32>(font->glyphs['W'].advance));
+    EXPECT_FLOAT_EQ(buffer.glyph(0)->box.bottom, 100.0f - 15.0f - 4.0f);
+}
+
+TEST_F(pml_layout_t, a_damaged_font_is_refused_and_the_built_in_metrics_stay)
+{
+    write_file("/fonts/short.font", "TWFN\x01");
+    EXPECT_FALSE(pml_load_font("/fonts/short.font"));
+    EXPECT_EQ(log_count(msg_error, "[pml] /fonts/short.font is no font (5 bytes)"), 1);
+    EXPECT_FALSE(pml_load_font("/fonts/none.font"));
+    EXPECT_EQ(log_count(msg_error, "[pml] cannot open font /fonts/none.font"), 1);
+    EXPECT_EQ(pml_font()->glyphs['W'].advance, 8);
+}
+
+}  // namespace
