@@ -31,7 +31,7 @@ struct spatialhash_t::item_t {
 // One occupied cell of one level and the boxes in it, side by side so that a query reads them
 // without chasing a pointer per box: the first few in the record, the rest in overflow blocks.
 struct spatialhash_t::cell_t {
-    static constexpr u32 inline_items = 4;
+    static constexpr u32 inline_items = 6;
     cell_t* next;                   // bucket chain
     i32 cell[3];                    // cell coordinates
     i32 level;                      // level of the cell
@@ -52,17 +52,20 @@ struct spatialhash_t::cell_reader_t {
     const cell_t* cell;
     const more_t* block = nullptr;   // overflow block of the box read last
     u32 at = 0;                      // boxes read
+    u32 in_block = more_t::items;    // boxes read from that block
 
     explicit cell_reader_t(const cell_t* c) : cell(c) {}
     // The next box, or null after the last.
     const item_t* next()
     {
         if (at >= cell->count) return nullptr;
-        const u32 i = at++;
-        if (i < cell_t::inline_items) return &cell->item[i];
-        const u32 k = (i - cell_t::inline_items) % more_t::items;
-        if (k == 0) block = block ? block->next : cell->more;
-        return &block->item[k];
+        if (at < cell_t::inline_items) return &cell->item[at++];
+        ++at;
+        if (in_block == more_t::items) {
+            block = block ? block->next : cell->more;
+            in_block = 0;
+        }
+        return &block->item[in_block++];
     }
 };
 
@@ -153,7 +156,7 @@ struct seen_set_t {
 struct seg_slabs_t {
     double o[3];
     double d[3];
-    double inv[3];   // 1 / d, 0 where d is 0
+    double inv[3];   // 1 / d; where d is 0, a number so large that every product overflows
 
     // Fraction interval [t0, t1] of the segment within the closed box grown by pad on every
     // side; false when it misses.
@@ -179,6 +182,18 @@ struct seg_slabs_t {
         *t0 = a;
         *t1 = b;
         return true;
+    }
+    // Whether the segment meets the closed box grown by pad on every side at a fraction no
+    // larger than reach; in_box() without its branches, for the many boxes a walk rejects.
+    bool reaches(const f32* min, const f32* max, double pad, double reach) const
+    {
+        double a = 0.0, b = reach < 1.0 ? reach : 1.0;
+        for (int k = 0; k < 3; ++k) {
+            const double u = (double(min[k]) - pad - o[k]) * inv[k], v = (double(max[k]) + pad - o[k]) * inv[k];
+            a = std::max(a, std::min(u, v));
+            b = std::min(b, std::max(u, v));
+        }
+        return a <= b;
     }
 };
 
@@ -566,7 +581,7 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
         box_hi[a] = from[a] < to[a] ? to[a] : from[a];
         seg.o[a] = from[a];
         seg.d[a] = double(to[a]) - double(from[a]);
-        seg.inv[a] = seg.d[a] != 0.0 ? 1.0 / seg.d[a] : 0.0;
+        seg.inv[a] = seg.d[a] != 0.0 ? 1.0 / seg.d[a] : 1e300;
     }
     // The axes from the longest extent of the segment to the shortest: the walk's columns run
     // along the first, so that they come in the order the segment enters them.
@@ -575,15 +590,11 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
         for (int j = i + 1; j < 3; ++j)
             if (std::fabs(seg.d[axis[j]]) > std::fabs(seg.d[axis[i]])) std::swap(axis[i], axis[j]);
     constexpr double pad_share = 1e-3;      // tolerance, of a cell edge
-    constexpr double small_box_cells = 27;  // a segment box of at most these cells is visited whole
     seen_set_t seen;
     i32 found = 0;
     bool stopped = false;
     // Whether the segment meets a box before the reach.
-    auto meets = [&](const f32* min, const f32* max, double pad) {
-        double t0, t1;
-        return overlaps(min, max, box_lo, box_hi) && seg.in_box(min, max, pad, &t0, &t1) && t0 <= double(*reach);
-    };
+    auto meets = [&](const f32* min, const f32* max, double pad) { return seg.reaches(min, max, pad, double(*reach)); };
     auto hand = [&](const entry_t* e) {
         ++found;
         if (!visit(e->data, user)) stopped = true;
@@ -602,29 +613,7 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
                 if (meets(e->min, e->max, pad)) hand(e);
             continue;
         }
-        if (cells_in(lo, hi) <= small_box_cells) {
-            // A short segment: every cell of its box, each box in the first cell it shares with it.
-            for (i32 x = lo[0]; x <= hi[0] && !stopped; ++x)
-                for (i32 y = lo[1]; y <= hi[1] && !stopped; ++y)
-                    for (i32 z = lo[2]; z <= hi[2] && !stopped; ++z) {
-                        const i32 cell[3] = {x, y, z};
-                        const cell_t* c = find_cell(cell, level);
-                        if (!c) continue;
-                        cell_reader_t boxes(c);
-                        while (const item_t* it = boxes.next()) {
-                            if (!meets(it->min, it->max, pad)) continue;
-                            const entry_t* e = it->entry;
-                            bool first_shared = true;
-                            for (int a = 0; a < 3; ++a)
-                                if (cell[a] != (e->lo[a] > lo[a] ? e->lo[a] : lo[a])) first_shared = false;
-                            if (first_shared) hand(e);
-                            if (stopped) break;
-                        }
-                    }
-            continue;
-        }
-        // A long segment: slab by slab along the first axis, in the order the segment enters
-        // them, then row by row along the second and cell by cell along the third, the cells
+        // Slab by slab along the first axis, in the order the segment enters them, then row by row along the second and cell by cell along the third, the cells
         // whose slabs it passes through, each range grown by the tolerance so that no rounding
         // loses a cell. Slabs and rows that the segment enters beyond the reach end their walk:
         // the ones after them are entered later still.
