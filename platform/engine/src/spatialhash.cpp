@@ -116,18 +116,28 @@ double cells_in(const i32* lo, const i32* hi)
 // The boxes a segment query has looked at on a level it walks cell by cell: an open-addressed
 // set on the caller's stack, cleared only when a walk needs it.
 struct seen_set_t {
+    static constexpr u32 few = 16;               // boxes kept in a plain list before the table
     static constexpr u32 slots = 512;            // a power of two
     static constexpr u32 most = slots / 2;       // kept below half full
+    const void* first[few];
     const void* slot[slots];
     u32 looked = 0;
-    bool ready = false;
+    bool ready = false;                          // the table is in use (and the list is in it)
 
     // 1 for a box not looked at before (now recorded), 0 for one seen already, -1 when full.
     int add(const void* p)
     {
         if (!ready) {
+            for (u32 i = 0; i < looked; ++i)
+                if (first[i] == p) return 0;
+            if (looked < few) {
+                first[looked++] = p;
+                return 1;
+            }
             std::memset(slot, 0, sizeof slot);
             ready = true;
+            looked = 0;
+            for (const void* q : first) (void)add(q);
         }
         u32 h = start(p);
         while (slot[h]) {
@@ -141,7 +151,11 @@ struct seen_set_t {
     }
     bool contains(const void* p) const
     {
-        if (!ready) return false;
+        if (!ready) {
+            for (u32 i = 0; i < looked; ++i)
+                if (first[i] == p) return true;
+            return false;
+        }
         for (u32 h = start(p); slot[h]; h = (h + 1) & (slots - 1))
             if (slot[h] == p) return true;
         return false;
