@@ -113,8 +113,9 @@ double cells_in(const i32* lo, const i32* hi)
     return (double(hi[0]) - lo[0] + 1) * (double(hi[1]) - lo[1] + 1) * (double(hi[2]) - lo[2] + 1);
 }
 
-// The boxes a segment query has looked at on a level it walks cell by cell: an open-addressed
-// set on the caller's stack, cleared only when a walk needs it.
+// The boxes a segment walk has handed over, so that a box met again in a later cell is not
+// handed over twice: a short list, then an open-addressed table on the caller's stack, cleared
+// only when the list overflows.
 struct seen_set_t {
     static constexpr u32 few = 16;               // boxes kept in a plain list before the table
     static constexpr u32 slots = 512;            // a power of two
@@ -597,8 +598,8 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
         seg.d[a] = double(to[a]) - double(from[a]);
         seg.inv[a] = seg.d[a] != 0.0 ? 1.0 / seg.d[a] : 1e300;
     }
-    // The axes from the longest extent of the segment to the shortest: the walk's columns run
-    // along the first, so that they come in the order the segment enters them.
+    // The axes from the longest extent of the segment to the shortest: the walk's slabs lie
+    // across the first, so that they come in the order the segment enters them.
     int axis[3] = {0, 1, 2};
     for (int i = 0; i < 2; ++i)
         for (int j = i + 1; j < 3; ++j)
@@ -627,10 +628,11 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
                 if (meets(e->min, e->max, pad)) hand(e);
             continue;
         }
-        // Slab by slab along the first axis, in the order the segment enters them, then row by row along the second and cell by cell along the third, the cells
-        // whose slabs it passes through, each range grown by the tolerance so that no rounding
-        // loses a cell. Slabs and rows that the segment enters beyond the reach end their walk:
-        // the ones after them are entered later still.
+        // Slab by slab along the first axis, in the order the segment enters them, then row by
+        // row along the second and cell by cell along the third, the cells whose slabs it passes
+        // through, each range grown by the tolerance so that no rounding loses a cell. Slabs and
+        // rows that the segment enters beyond the reach end their walk: the ones after them are
+        // entered later still.
         bool full = false;
         // The cells on axis a between fractions t0 and t1, within the segment box's cells.
         auto span = [&](int a, double t0, double t1, i32* c0, i32* c1) {
@@ -640,23 +642,28 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
         };
         const int a0 = axis[0], a1 = axis[1], a2 = axis[2];
         f32 slab_min[3] = {box_lo[0], box_lo[1], box_lo[2]}, slab_max[3] = {box_hi[0], box_hi[1], box_hi[2]};
+        // Cell n of first..last on axis a, counted in the segment's direction.
+        auto nth = [&](int a, i32 first, i32 last, i32 n) { return seg.d[a] >= 0.0 ? first + n : last - n; };
+        // Narrows the slab box to cell c on axis a: the fractions of the segment within it, or
+        // false when the segment misses it.
+        auto narrow = [&](int a, i32 c, double* t0, double* t1) {
+            slab_min[a] = f32(c * edge);
+            slab_max[a] = f32((c + 1.0) * edge);
+            return seg.in_box(slab_min, slab_max, pad, t0, t1);
+        };
         for (i32 i = 0; i <= hi[a0] - lo[a0] && !stopped && !full; ++i) {
-            const i32 c0 = seg.d[a0] >= 0.0 ? lo[a0] + i : hi[a0] - i;
-            slab_min[a0] = f32(c0 * edge);
-            slab_max[a0] = f32((c0 + 1.0) * edge);
+            const i32 c0 = nth(a0, lo[a0], hi[a0], i);
             slab_min[a1] = box_lo[a1];
             slab_max[a1] = box_hi[a1];
             double ta, tb;
-            if (!seg.in_box(slab_min, slab_max, pad, &ta, &tb)) continue;
+            if (!narrow(a0, c0, &ta, &tb)) continue;
             if (ta > double(*reach)) break;
             i32 r0, r1;
             span(a1, ta, tb, &r0, &r1);
             for (i32 j = 0; j <= r1 - r0 && !stopped && !full; ++j) {
-                const i32 c1 = seg.d[a1] >= 0.0 ? r0 + j : r1 - j;
-                slab_min[a1] = f32(c1 * edge);
-                slab_max[a1] = f32((c1 + 1.0) * edge);
+                const i32 c1 = nth(a1, r0, r1, j);
                 double tc, td;
-                if (!seg.in_box(slab_min, slab_max, pad, &tc, &td)) continue;
+                if (!narrow(a1, c1, &tc, &td)) continue;
                 if (tc > double(*reach)) break;
                 i32 k0, k1;
                 span(a2, tc, td, &k0, &k1);
@@ -664,7 +671,7 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
                     i32 cell[3];
                     cell[a0] = c0;
                     cell[a1] = c1;
-                    cell[a2] = seg.d[a2] >= 0.0 ? k0 + k : k1 - k;
+                    cell[a2] = nth(a2, k0, k1, k);
                     const cell_t* c = find_cell(cell, level);
                     if (!c) continue;
                     cell_reader_t boxes(c);
