@@ -36,20 +36,54 @@ vec3 feature_normal(const cd_geo_t* g, u32 feature, const vec3* point)
     return vec3(0.0f, 1.0f, 0.0f);
 }
 
-struct segment_visit_t {
+// A nearest-hit trace under way: its segment, the nearest solid hit so far and how far along
+// the segment the walk through the hash still looks.
+struct trace_visit_t {
     const phys_query_t* q;
     vec3 from, to;
+    const u16* matters;   // matters the trace passes through, or null
+    u32 count;            // entries of matters
+    float length;         // of the segment, world units
+    float limit;          // squared distance beyond which hits are dropped
+    f32 reach;            // fraction of the segment the walk still covers
+    cd_hit_t best;        // nearest solid hit so far
+    bool have_solid;      // best is set
 };
 
-bool visit_segment(void* data, void* user)
+// Tests one candidate of a trace. A touch hit goes to the hit buffer; a solid hit nearer than
+// the best becomes the best, and the walk need not go past it (by a ten-thousandth of the
+// segment, against rounding): no hit beyond it counts any more.
+void trace_candidate(trace_visit_t* v, cd_geo_t* g, u32 verdict)
 {
-    segment_visit_t* v = static_cast<segment_visit_t*>(user);
+    constexpr float reach_margin = 1e-4f;
+    cd_hit_t rec;
+    vec3 point;
+    if (!geom_collide_segment(g, &v->from, &v->to, &rec, &point, v->matters, v->count, v->q->trace_flag)) return;
+    const float s = (v->from - point).length_sq();
+    if (s > v->limit) return;
+    rec.geom = g;
+    rec.point = point;
+    rec.key = s;
+    rec.normal = feature_normal(g, rec.feature, &point);
+    if (verdict == cd_solid) {
+        v->best = rec;
+        v->limit = s;
+        v->have_solid = true;
+        v->reach = std::sqrt(s) / v->length + reach_margin;
+    } else {
+        (void)v->q->scratch->hits.insert(rec, false, 0.0f);
+    }
+}
+
+bool visit_trace(void* data, void* user)
+{
+    trace_visit_t* v = static_cast<trace_visit_t*>(user);
     cd_geo_t* g = static_cast<cd_geo_t*>(data);
     if (!collides(g)) return true;
     const u32 verdict = v->q->verdict(g);
     if (verdict == cd_skip) return true;
     const vec3 a = v->from - g->xf.position, b = v->to - g->xf.position;
-    if (sphere_segment_test(g->get_bsphere(), &a, &b, 0.0f)) (void)v->q->scratch->add_candidate(g, verdict);
+    if (sphere_segment_test(g->get_bsphere(), &a, &b, 0.0f)) trace_candidate(v, g, verdict);
     return true;
 }
 
@@ -256,20 +290,6 @@ bool sphere_segment_test(const cd_bsphere_t* s, const vec3* a, const vec3* b, fl
     return (s->centre - *b).length_sq() < r2;
 }
 
-void physproc::segment_candidates(const phys_query_t* q, const vec3* from, const vec3* to) const
-{
-    const u64 t0 = cycles();
-    // The cells along the segment, not its whole box: a long segment meets what it passes.
-    segment_visit_t v{q, *from, *to};
-    hash.query_segment(&from->x, &to->x, &visit_segment, &v);
-    for (const vptrlist_node_t* n = unbounded.first(); n; n = n->next) {
-        cd_geo_t* g = static_cast<cd_geo_t*>(n->data);
-        const u32 verdict = q->verdict(g);
-        if (verdict != cd_skip) (void)q->scratch->add_candidate(g, verdict);
-    }
-    book(q, phys_sum_step_broad, phys_sum_api_broad, t0);
-}
-
 void physproc::sweep_candidates(const phys_query_t* q, const vec3* from, const vec3* to, const vec3* local_min,
                                 const vec3* local_max) const
 {
@@ -289,39 +309,22 @@ void physproc::sweep_candidates(const phys_query_t* q, const vec3* from, const v
 bool physproc::trace_segment(phys_query_t* q, const vec3* from, const vec3* to, const u16* matters, u32 count) const
 {
     const u64 t0 = cycles();
-    phys_scratch_t* scratch = q->scratch;
     const vec3 d = *to - *from;
-    float limit = d.length_sq() + trace_slack;
-    scratch->hits.clear();
+    q->scratch->hits.clear();
     if (d.length_sq() <= tiny_sq) return false;
-    segment_candidates(q, from, to);
-
-    cd_hit_t best;
-    bool have_solid = false;
-    for (const phys_cand_t* c = scratch->cand_head; c; c = c->next) {
-        cd_hit_t rec;
-        vec3 point;
-        if (!geom_collide_segment(c->geom, from, to, &rec, &point, matters, count, q->trace_flag)) continue;
-        const float s = (*from - point).length_sq();
-        if (s > limit) continue;
-        rec.geom = c->geom;
-        rec.point = point;
-        rec.key = s;
-        rec.normal = feature_normal(c->geom, rec.feature, &point);
-        if (c->verdict == cd_solid) {
-            best = rec;
-            limit = s;
-            have_solid = true;
-        } else {
-            (void)scratch->hits.insert(rec, false, 0.0f);
-        }
+    trace_visit_t v{q, *from, *to, matters, count, d.length(), d.length_sq() + trace_slack, 1.0f, cd_hit_t(), false};
+    // Geoms without bounds first: a solid one among them shortens the walk through the hash.
+    for (const vptrlist_node_t* n = unbounded.first(); n; n = n->next) {
+        cd_geo_t* g = static_cast<cd_geo_t*>(n->data);
+        const u32 verdict = q->verdict(g);
+        if (verdict != cd_skip) trace_candidate(&v, g, verdict);
     }
-    if (have_solid) (void)scratch->hits.insert(best, true, solid_tolerance);
-    const u64 t1 = cycles();
-    scratch->clear_candidates();
-    book(q, phys_sum_step_broad, phys_sum_api_broad, t1);
+    // The cells in their order along the segment, each geom tested as the walk meets it; the
+    // walk ends where the nearest solid hit so far lies.
+    hash.query_segment(&from->x, &to->x, &visit_trace, &v, &v.reach);
+    if (v.have_solid) (void)q->scratch->hits.insert(v.best, true, solid_tolerance);
     sums[phys_sum_segment] += cycles() - t0;
-    return have_solid;
+    return v.have_solid;
 }
 
 bool physproc::segment_blocked(const phys_query_t* q, const vec3* from, const vec3* to, const u16* matters,

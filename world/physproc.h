@@ -191,8 +191,7 @@ public:
 private:
     // The character mover for one body; true when its geom moved.
     bool move_character(phys_body_t* body, u32 unused);
-    // Broad phases: fill the query's candidate list.
-    void segment_candidates(const phys_query_t* q, const vec3* from, const vec3* to) const;
+    // Broad phase of sweeps and placements: fills the query's candidate list.
     void sweep_candidates(const phys_query_t* q, const vec3* from, const vec3* to, const vec3* local_min,
                           const vec3* local_max) const;
     u64 cycles() const;

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "phys_test_scene.h"
 #include "world/cd_geo_mesh.h"
+#include "world/map_collide.h"
 
 namespace {
 
@@ -241,6 +243,83 @@ TEST_F(cd_trace_property_t, field_traces_match_the_exact_nearest_shape)
     }
     EXPECT_GT(compared, 2500);
     EXPECT_GT(hits, 500);
+}
+
+// A trace walks the hash's cells in order and ends at the nearest solid hit; it must answer as
+// if it had tested every geom. A dense field over many cells: geoms spanning several cells,
+// centred or faced on cell borders, a third of them touch and some skipped; segments of every
+// length, along cell borders and from cell corners. The brute force asks each geom's own
+// segment test, so the keys agree exactly.
+TEST_F(cd_trace_property_t, dense_field_traces_match_every_geom_tested)
+{
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> pos(-1000.0f, 1000.0f), height(-200.0f, 200.0f), unit(0.0f, 1.0f);
+    const float sizes[] = {8.0f, 60.0f, 250.0f, 550.0f};   // up to three 200-unit cells
+    const char* const names[] = {"solid", "solid", "touch", "skip", "solid", "touch"};
+    auto border = [](float v) { return std::round(v / 200.0f) * 200.0f; };
+    for (int i = 0; i < 500; ++i) {
+        vec3 c(pos(rng), height(rng), pos(rng));
+        if (i % 5 == 0) c = vec3(border(c.x), c.y, border(c.z));   // centred on a cell edge
+        const float top = sizes[i % 4];
+        const char* name = names[i % 6];
+        if (i % 2 == 0) {
+            vec3 size(top * (0.2f + unit(rng)), top * (0.2f + unit(rng)), top * (0.2f + unit(rng)));
+            if (i % 7 == 0) c.x = border(c.x) + 0.5f * size.x;   // a face on a cell border
+            add_box(c, size, name);
+        } else {
+            add_sphere(c, 0.5f * top * (0.2f + unit(rng)), name);
+        }
+    }
+    std::uniform_real_distribution<float> dir(-1.0f, 1.0f), len(5.0f, 3000.0f);
+    int solid_hits = 0;
+    for (int i = 0; i < 1500; ++i) {
+        SCOPED_TRACE(testing::Message() << "segment " << i);
+        vec3 from(pos(rng), height(rng), pos(rng));
+        vec3 d(dir(rng), 0.3f * dir(rng), dir(rng));
+        if (d.normalize() == 0.0f) continue;
+        d = d * len(rng);
+        if (i % 6 == 0) {   // along a cell border line
+            from = vec3(border(from.x), border(from.y), from.z);
+            d = vec3(0.0f, 0.0f, d.z);
+        } else if (i % 6 == 1) {   // from a cell corner
+            from = vec3(border(from.x), border(from.y), border(from.z));
+        }
+        const vec3 to = from + d;
+        const float limit = d.length_sq() + 5.0f;
+        float solid = -1.0f;
+        std::vector<std::pair<const cd_geo_t*, float>> touches;
+        for (const cd_geo_t* g : geoms) {
+            const u32 verdict = filter_by_name(0, nullptr, g);
+            if (verdict == cd_skip) continue;
+            cd_hit_t rec;
+            vec3 point;
+            if (!geom_collide_segment(g, &from, &to, &rec, &point, nullptr, 0, 0)) continue;
+            const float key = (from - point).length_sq();
+            if (key > limit) continue;
+            if (verdict == cd_touch) touches.push_back({g, key});
+            else if (solid < 0.0f || key < solid) solid = key;
+        }
+        const cd_hit_t* first = phys_trace(proc, &from, &to, &name_filter, nullptr, 0, 0);
+        const cd_hit_node_t* last = phys_hit_list()->last();
+        const bool got_solid = last && filter_by_name(0, nullptr, last->hit.geom) == cd_solid;
+        ASSERT_EQ(got_solid, solid >= 0.0f);
+        if (got_solid) {
+            ++solid_hits;
+            EXPECT_EQ(last->hit.key, solid);
+        }
+        // Every touch hit up to the solid one comes; none beyond the solid tolerance.
+        for (const auto& [g, key] : touches) {
+            bool listed = false;
+            for (const cd_hit_node_t* n = phys_hit_list()->first(); n; n = n->next) listed |= n->hit.geom == g;
+            if (solid < 0.0f || key <= solid) {
+                EXPECT_TRUE(listed) << g->type_name << " at " << key;
+            } else if (key > solid + 0.1f) {
+                EXPECT_FALSE(listed) << g->type_name << " at " << key;
+            }
+        }
+        EXPECT_EQ(first != nullptr, got_solid || !touches.empty());
+    }
+    EXPECT_GT(solid_hits, 500);
 }
 
 }  // namespace

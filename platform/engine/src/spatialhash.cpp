@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine_mem.h"
 
@@ -14,19 +15,58 @@ struct spatialhash_t::entry_t {
     i32 lo[3];           // first and last cell on each axis (level coordinates)
     i32 hi[3];
     i32 level;           // 0 .. levels - 1, or levels for an oversized box without cells
-    node_t* nodes;       // this box's cell nodes, linked through entry_next
+    bool placed;         // filed in its cells (or some of them, while placing)
+    bool listed;         // on its level's list
     entry_t* prev;       // neighbours among the boxes of the same level
     entry_t* next;
 };
 
-// One box in one cell, chained in the cell's bucket.
-struct spatialhash_t::node_t {
-    node_t* prev;        // bucket chain
-    node_t* next;
-    node_t* entry_next;  // next cell node of the same box
-    entry_t* entry;      // the box; owned by the hash
-    i32 cell[3];         // cell coordinates
-    i32 level;           // level of the cell
+// A box in a cell: a copy of its bounds, so that a query rejects it without reading its entry.
+struct spatialhash_t::item_t {
+    f32 min[3];          // the entry's box
+    f32 max[3];
+    entry_t* entry;      // owned by the hash
+};
+
+// One occupied cell of one level and the boxes in it, side by side so that a query reads them
+// without chasing a pointer per box: the first few in the record, the rest in overflow blocks.
+struct spatialhash_t::cell_t {
+    static constexpr u32 inline_items = 6;
+    cell_t* next;                   // bucket chain
+    i32 cell[3];                    // cell coordinates
+    i32 level;                      // level of the cell
+    u32 count;                      // boxes in the cell
+    more_t* more;                   // overflow blocks in order, or null
+    item_t item[inline_items];      // the first boxes
+};
+
+// Boxes of a cell beyond its record's own.
+struct spatialhash_t::more_t {
+    static constexpr u32 items = 7;
+    more_t* next;                   // next overflow block, or null
+    item_t item[items];
+};
+
+// Reads the boxes of a cell in order.
+struct spatialhash_t::cell_reader_t {
+    const cell_t* cell;
+    const more_t* block = nullptr;   // overflow block of the box read last
+    u32 at = 0;                      // boxes read
+    u32 in_block = more_t::items;    // boxes read from that block
+
+    explicit cell_reader_t(const cell_t* c) : cell(c) {}
+    // The next box, or null after the last.
+    const item_t* next()
+    {
+        if (at >= cell->count) return nullptr;
+        if (at < cell_t::inline_items) return &cell->item[at++];
+        ++at;
+        if (in_block == more_t::items) {
+            block = block ? block->next : cell->more;
+            in_block = 0;
+        }
+        return &block->item[in_block++];
+    }
 };
 
 namespace {
@@ -73,21 +113,32 @@ double cells_in(const i32* lo, const i32* hi)
     return (double(hi[0]) - lo[0] + 1) * (double(hi[1]) - lo[1] + 1) * (double(hi[2]) - lo[2] + 1);
 }
 
-// The boxes a segment query has looked at on a level it walks cell by cell: an open-addressed
-// set on the caller's stack, cleared only when a walk needs it.
+// The boxes a segment walk has handed over, so that a box met again in a later cell is not
+// handed over twice: a short list, then an open-addressed table on the caller's stack, cleared
+// only when the list overflows.
 struct seen_set_t {
+    static constexpr u32 few = 16;               // boxes kept in a plain list before the table
     static constexpr u32 slots = 512;            // a power of two
     static constexpr u32 most = slots / 2;       // kept below half full
+    const void* first[few];
     const void* slot[slots];
     u32 looked = 0;
-    bool ready = false;
+    bool ready = false;                          // the table is in use (and the list is in it)
 
     // 1 for a box not looked at before (now recorded), 0 for one seen already, -1 when full.
     int add(const void* p)
     {
         if (!ready) {
+            for (u32 i = 0; i < looked; ++i)
+                if (first[i] == p) return 0;
+            if (looked < few) {
+                first[looked++] = p;
+                return 1;
+            }
             std::memset(slot, 0, sizeof slot);
             ready = true;
+            looked = 0;
+            for (const void* q : first) (void)add(q);
         }
         u32 h = start(p);
         while (slot[h]) {
@@ -101,7 +152,11 @@ struct seen_set_t {
     }
     bool contains(const void* p) const
     {
-        if (!ready) return false;
+        if (!ready) {
+            for (u32 i = 0; i < looked; ++i)
+                if (first[i] == p) return true;
+            return false;
+        }
         for (u32 h = start(p); slot[h]; h = (h + 1) & (slots - 1))
             if (slot[h] == p) return true;
         return false;
@@ -116,7 +171,7 @@ struct seen_set_t {
 struct seg_slabs_t {
     double o[3];
     double d[3];
-    double inv[3];   // 1 / d, 0 where d is 0
+    double inv[3];   // 1 / d; where d is 0, a number so large that every product overflows
 
     // Fraction interval [t0, t1] of the segment within the closed box grown by pad on every
     // side; false when it misses.
@@ -142,6 +197,18 @@ struct seg_slabs_t {
         *t0 = a;
         *t1 = b;
         return true;
+    }
+    // Whether the segment meets the closed box grown by pad on every side at a fraction no
+    // larger than reach; in_box() without its branches, for the many boxes a walk rejects.
+    bool reaches(const f32* min, const f32* max, double pad, double reach) const
+    {
+        double a = 0.0, b = reach < 1.0 ? reach : 1.0;
+        for (int k = 0; k < 3; ++k) {
+            const double u = (double(min[k]) - pad - o[k]) * inv[k], v = (double(max[k]) + pad - o[k]) * inv[k];
+            a = std::max(a, std::min(u, v));
+            b = std::min(b, std::max(u, v));
+        }
+        return a <= b;
     }
 };
 
@@ -191,12 +258,13 @@ spatialhash_t::spatialhash_t(f32 cell, f32 ratio, i32 level_count_in, f32 span)
         level_count[l] = 0;
     }
     (void)entry_pool.set_pars(sizeof(entry_t), 64);
-    (void)node_pool.set_pars(sizeof(node_t), 256);
+    (void)cell_pool.set_pars(sizeof(cell_t), 128);
+    (void)more_pool.set_pars(sizeof(more_t), 32);
 }
 
 spatialhash_t::~spatialhash_t()
 {
-    engine_free(buckets);   // entries and nodes go with their pools
+    engine_free(buckets);   // entries and cells go with their pools
 }
 
 bool spatialhash_t::contains(const void* data) const
@@ -230,21 +298,19 @@ void spatialhash_t::grow_buckets(u32 wanted)
     u32 count = bucket_count ? bucket_count : first_buckets;
     while (count < wanted && count < 0x40000000u) count *= 2;
     if (count == bucket_count) return;
-    auto** fresh = static_cast<node_t**>(engine_alloc(sizeof(node_t*) * count));
+    auto** fresh = static_cast<cell_t**>(engine_alloc(sizeof(cell_t*) * count));
     if (!fresh) {
         // A hash with buckets keeps working with longer chains.
         engine_error("[spatialhash_t] out of memory for %u buckets", count);
         return;
     }
-    std::memset(fresh, 0, sizeof(node_t*) * count);
+    std::memset(fresh, 0, sizeof(cell_t*) * count);
     for (u32 b = 0; b < bucket_count; ++b) {
-        while (node_t* n = buckets[b]) {
-            buckets[b] = n->next;
-            node_t** head = &fresh[hash_cell(n->cell, n->level) & (count - 1)];
-            n->prev = nullptr;
-            n->next = *head;
-            if (*head) (*head)->prev = n;
-            *head = n;
+        while (cell_t* c = buckets[b]) {
+            buckets[b] = c->next;
+            cell_t** head = &fresh[hash_cell(c->cell, c->level) & (count - 1)];
+            c->next = *head;
+            *head = c;
         }
     }
     engine_free(buckets);
@@ -252,57 +318,149 @@ void spatialhash_t::grow_buckets(u32 wanted)
     bucket_count = count;
 }
 
+spatialhash_t::cell_t* spatialhash_t::find_cell(const i32* cell, i32 level) const
+{
+    if (!buckets) return nullptr;
+    for (cell_t* c = buckets[hash_cell(cell, level) & (bucket_count - 1)]; c; c = c->next)
+        if (c->cell[0] == cell[0] && c->cell[2] == cell[2] && c->cell[1] == cell[1] && c->level == level) return c;
+    return nullptr;
+}
+
+// Appends a box to a cell, opening the cell when it was empty.
+bool spatialhash_t::add_to_cell(const i32* cell, i32 level, entry_t* e)
+{
+    cell_t* c = find_cell(cell, level);
+    if (!c) {
+        if (cell_count + 1 > bucket_count) grow_buckets(2 * (cell_count + 1));
+        if (!buckets) return false;
+        c = static_cast<cell_t*>(cell_pool.alloc());
+        if (!c) return false;
+        c->cell[0] = cell[0];
+        c->cell[1] = cell[1];
+        c->cell[2] = cell[2];
+        c->level = level;
+        c->count = 0;
+        c->more = nullptr;
+        cell_t** head = &buckets[hash_cell(cell, level) & (bucket_count - 1)];
+        c->next = *head;
+        *head = c;
+        ++cell_count;
+    }
+    const item_t it{{e->min[0], e->min[1], e->min[2]}, {e->max[0], e->max[1], e->max[2]}, e};
+    if (c->count < cell_t::inline_items) {
+        c->item[c->count++] = it;
+        return true;
+    }
+    const u32 beyond = c->count - cell_t::inline_items;
+    more_t** link = &c->more;
+    for (u32 i = 0; i < beyond / more_t::items; ++i) link = &(*link)->next;
+    if (beyond % more_t::items == 0) {
+        auto* m = static_cast<more_t*>(more_pool.alloc());
+        if (!m) return false;   // a cell just opened has room in its record, so it is never left empty
+        m->next = nullptr;
+        *link = m;
+    }
+    (*link)->item[beyond % more_t::items] = it;
+    ++c->count;
+    return true;
+}
+
+// Takes a box out of a cell (nothing when it is not there); the cell's last box takes its
+// slot, and a cell left empty is closed.
+void spatialhash_t::remove_from_cell(const i32* cell, i32 level, const entry_t* e)
+{
+    cell_t* c = find_cell(cell, level);
+    if (!c) return;
+    item_t* slot = nullptr;     // where e is
+    item_t* last = nullptr;     // the cell's last box
+    more_t** tail = nullptr;    // the link to the overflow block holding it, or null
+    more_t** link = &c->more;
+    for (u32 i = 0; i < c->count; ++i) {
+        if (i < cell_t::inline_items) {
+            last = &c->item[i];
+        } else {
+            const u32 k = (i - cell_t::inline_items) % more_t::items;
+            if (k == 0 && i > cell_t::inline_items) link = &(*link)->next;
+            last = &(*link)->item[k];
+            tail = link;
+        }
+        if (last->entry == e) slot = last;
+    }
+    if (!slot) return;
+    *slot = *last;
+    --c->count;
+    if (tail && last == &(*tail)->item[0]) {   // the box moved was its block's only one
+        more_t* empty = *tail;
+        *tail = nullptr;
+        more_pool.free(empty);
+    }
+    if (c->count > 0) return;
+    cell_t** at = &buckets[hash_cell(c->cell, c->level) & (bucket_count - 1)];
+    while (*at != c) at = &(*at)->next;
+    *at = c->next;
+    cell_pool.free(c);
+    --cell_count;
+}
+
+// Rewrites the copies of a box's bounds in its cells.
+void spatialhash_t::copy_bounds(const entry_t* e)
+{
+    if (e->level >= levels) return;
+    for (i32 x = e->lo[0]; x <= e->hi[0]; ++x)
+        for (i32 y = e->lo[1]; y <= e->hi[1]; ++y)
+            for (i32 z = e->lo[2]; z <= e->hi[2]; ++z) {
+                const i32 cell[3] = {x, y, z};
+                cell_t* c = find_cell(cell, e->level);
+                if (!c) continue;
+                cell_reader_t boxes(c);
+                while (const item_t* it = boxes.next()) {
+                    if (it->entry != e) continue;
+                    item_t* mine = const_cast<item_t*>(it);   // the hash's own record
+                    std::memcpy(mine->min, e->min, sizeof mine->min);
+                    std::memcpy(mine->max, e->max, sizeof mine->max);
+                    break;
+                }
+            }
+}
+
 bool spatialhash_t::place(entry_t* e)
 {
     e->level = choose_cells(e->min, e->max, e->lo, e->hi);
-    e->nodes = nullptr;
+    e->placed = true;   // from here unplace() takes back whatever was filed
     if (e->level < levels) {
-        const u32 cells = static_cast<u32>(cells_in(e->lo, e->hi));
-        if (node_count + cells > bucket_count) grow_buckets(2 * (node_count + cells));
-        if (!buckets) return false;
-        for (i32 x = e->lo[0]; x <= e->hi[0]; ++x) {
-            for (i32 y = e->lo[1]; y <= e->hi[1]; ++y) {
+        for (i32 x = e->lo[0]; x <= e->hi[0]; ++x)
+            for (i32 y = e->lo[1]; y <= e->hi[1]; ++y)
                 for (i32 z = e->lo[2]; z <= e->hi[2]; ++z) {
-                    auto* n = static_cast<node_t*>(node_pool.alloc());
-                    if (!n) {
+                    const i32 cell[3] = {x, y, z};
+                    if (!add_to_cell(cell, e->level, e)) {
                         unplace(e);
                         return false;
                     }
-                    *n = node_t{nullptr, nullptr, e->nodes, e, {x, y, z}, e->level};
-                    e->nodes = n;
-                    node_t** head = &buckets[hash_cell(n->cell, n->level) & (bucket_count - 1)];
-                    n->next = *head;
-                    if (*head) (*head)->prev = n;
-                    *head = n;
-                    ++node_count;
                 }
-            }
-        }
     }
     e->prev = nullptr;
     e->next = level_first[e->level];
     if (e->next) e->next->prev = e;
     level_first[e->level] = e;
     ++level_count[e->level];
+    e->listed = true;
     return true;
 }
 
 // Takes a box out of its cells and its level list; works on a half-placed box too.
 void spatialhash_t::unplace(entry_t* e)
 {
-    while (node_t* n = e->nodes) {
-        e->nodes = n->entry_next;
-        if (n->prev) {
-            n->prev->next = n->next;
-        } else {
-            buckets[hash_cell(n->cell, n->level) & (bucket_count - 1)] = n->next;
-        }
-        if (n->next) n->next->prev = n->prev;
-        node_pool.free(n);
-        --node_count;
-    }
-    const bool listed = e->prev || level_first[e->level] == e;
-    if (!listed) return;
+    if (!e->placed) return;
+    e->placed = false;
+    if (e->level < levels)
+        for (i32 x = e->lo[0]; x <= e->hi[0]; ++x)
+            for (i32 y = e->lo[1]; y <= e->hi[1]; ++y)
+                for (i32 z = e->lo[2]; z <= e->hi[2]; ++z) {
+                    const i32 cell[3] = {x, y, z};
+                    remove_from_cell(cell, e->level, e);
+                }
+    if (!e->listed) return;
+    e->listed = false;
     if (e->prev) e->prev->next = e->next; else level_first[e->level] = e->next;
     if (e->next) e->next->prev = e->prev;
     e->prev = e->next = nullptr;
@@ -325,6 +483,7 @@ bool spatialhash_t::insert(void* data, const f32* min, const f32* max)
     std::memcpy(e->min, min, sizeof e->min);
     std::memcpy(e->max, max, sizeof e->max);
     e->prev = e->next = nullptr;
+    e->placed = e->listed = false;
     if (!place(e)) {
         entry_pool.free(e);
         return false;
@@ -354,10 +513,13 @@ bool spatialhash_t::update(void* data, const f32* min, const f32* max)
     std::memcpy(old_max, e->max, sizeof old_max);
     std::memcpy(e->min, min, sizeof e->min);
     std::memcpy(e->max, max, sizeof e->max);
-    if (same_cells) return true;
+    if (same_cells) {
+        copy_bounds(e);
+        return true;
+    }
     unplace(e);
     if (place(e)) return true;
-    // The old cells' nodes went back to the pool, so placing the old box again cannot fail.
+    // The old cells' records went back to the pools, so placing the old box again cannot fail.
     std::memcpy(e->min, old_min, sizeof e->min);
     std::memcpy(e->max, old_max, sizeof e->max);
     (void)place(e);
@@ -395,16 +557,19 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
             for (i32 y = lo[1]; y <= hi[1]; ++y) {
                 for (i32 z = lo[2]; z <= hi[2]; ++z) {
                     const i32 cell[3] = {x, y, z};
-                    for (const node_t* n = buckets[hash_cell(cell, level) & (bucket_count - 1)]; n; n = n->next) {
-                        if (n->level != level || n->cell[0] != x || n->cell[1] != y || n->cell[2] != z) continue;
-                        const entry_t* e = n->entry;
+                    const cell_t* c = find_cell(cell, level);
+                    if (!c) continue;
+                    cell_reader_t boxes(c);
+                    while (const item_t* it = boxes.next()) {
+                        if (!overlaps(it->min, it->max, min, max)) continue;
                         // Report the box only in the first cell it shares with the query.
+                        const entry_t* e = it->entry;
                         bool first_shared = true;
                         for (int a = 0; a < 3; ++a) {
                             const i32 start = e->lo[a] > lo[a] ? e->lo[a] : lo[a];
-                            if (n->cell[a] != start) first_shared = false;
+                            if (cell[a] != start) first_shared = false;
                         }
-                        if (!first_shared || !overlaps(e->min, e->max, min, max)) continue;
+                        if (!first_shared) continue;
                         ++found;
                         if (!visit(e->data, user)) return found;
                     }
@@ -417,6 +582,12 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
 
 i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit, void* user) const
 {
+    const f32 whole = 1.0f;
+    return query_segment(from, to, visit, user, &whole);
+}
+
+i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit, void* user, const f32* reach) const
+{
     f32 box_lo[3], box_hi[3];
     seg_slabs_t seg;
     for (int a = 0; a < 3; ++a) {
@@ -425,17 +596,21 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
         box_hi[a] = from[a] < to[a] ? to[a] : from[a];
         seg.o[a] = from[a];
         seg.d[a] = double(to[a]) - double(from[a]);
-        seg.inv[a] = seg.d[a] != 0.0 ? 1.0 / seg.d[a] : 0.0;
+        seg.inv[a] = seg.d[a] != 0.0 ? 1.0 / seg.d[a] : 1e300;
     }
+    // The axes from the longest extent of the segment to the shortest: the walk's slabs lie
+    // across the first, so that they come in the order the segment enters them.
+    int axis[3] = {0, 1, 2};
+    for (int i = 0; i < 2; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            if (std::fabs(seg.d[axis[j]]) > std::fabs(seg.d[axis[i]])) std::swap(axis[i], axis[j]);
     constexpr double pad_share = 1e-3;      // tolerance, of a cell edge
-    constexpr double small_box_cells = 27;  // a segment box of at most these cells is visited whole
     seen_set_t seen;
     i32 found = 0;
     bool stopped = false;
-    // Hands a box to the visitor when the segment meets it.
-    auto offer = [&](const entry_t* e, double pad) {
-        double t0, t1;
-        if (!overlaps(e->min, e->max, box_lo, box_hi) || !seg.in_box(e->min, e->max, pad, &t0, &t1)) return;
+    // Whether the segment meets a box before the reach.
+    auto meets = [&](const f32* min, const f32* max, double pad) { return seg.reaches(min, max, pad, double(*reach)); };
+    auto hand = [&](const entry_t* e) {
         ++found;
         if (!visit(e->data, user)) stopped = true;
     };
@@ -449,62 +624,67 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
         const double walk_cells = level < levels ? double(hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]) + 1.0 : 0.0;
         if (level == levels || walk_cells * 4.0 > level_count[level]) {
             // Few boxes for the cells: each box of the level once, from its list.
-            for (const entry_t* e = level_first[level]; e && !stopped; e = e->next) offer(e, pad);
+            for (const entry_t* e = level_first[level]; e && !stopped; e = e->next)
+                if (meets(e->min, e->max, pad)) hand(e);
             continue;
         }
-        if (cells_in(lo, hi) <= small_box_cells) {
-            // A short segment: every cell of its box, each box in the first cell it shares with it.
-            for (i32 x = lo[0]; x <= hi[0] && !stopped; ++x)
-                for (i32 y = lo[1]; y <= hi[1] && !stopped; ++y)
-                    for (i32 z = lo[2]; z <= hi[2] && !stopped; ++z) {
-                        const i32 cell[3] = {x, y, z};
-                        for (const node_t* n = buckets[hash_cell(cell, level) & (bucket_count - 1)]; n && !stopped;
-                             n = n->next) {
-                            if (n->cell[0] != x || n->cell[2] != z || n->cell[1] != y || n->level != level) continue;
-                            const entry_t* e = n->entry;
-                            bool first_shared = true;
-                            for (int a = 0; a < 3; ++a)
-                                if (n->cell[a] != (e->lo[a] > lo[a] ? e->lo[a] : lo[a])) first_shared = false;
-                            if (first_shared) offer(e, pad);
-                        }
-                    }
-            continue;
-        }
-        // A long segment: column by column along x, then y, then z, the cells whose slabs it
-        // passes through, each range grown by the tolerance so that no rounding loses a cell.
-        // span() gives the cells on axis a between fractions t0 and t1, within the box's cells.
-        auto span = [&](int a, double t0, double t1, i32 lvl, double tol, const i32* cl, const i32* ch, i32* c0,
-                        i32* c1) {
-            const double p0 = seg.o[a] + seg.d[a] * t0, p1 = seg.o[a] + seg.d[a] * t1;
-            *c0 = std::max(cl[a], cell_of(f32(std::min(p0, p1) - tol), inv_edge[lvl]));
-            *c1 = std::min(ch[a], cell_of(f32(std::max(p0, p1) + tol), inv_edge[lvl]));
-        };
+        // Slab by slab along the first axis, in the order the segment enters them, then row by
+        // row along the second and cell by cell along the third, the cells whose slabs it passes
+        // through, each range grown by the tolerance so that no rounding loses a cell. Slabs and
+        // rows that the segment enters beyond the reach end their walk: the ones after them are
+        // entered later still.
         bool full = false;
-        for (i32 x = lo[0]; x <= hi[0] && !stopped && !full; ++x) {
-            const f32 col_min[3] = {f32(x * edge), box_lo[1], box_lo[2]};
-            const f32 col_max[3] = {f32((x + 1.0) * edge), box_hi[1], box_hi[2]};
+        // The cells on axis a between fractions t0 and t1, within the segment box's cells.
+        auto span = [&](int a, double t0, double t1, i32* c0, i32* c1) {
+            const double p0 = seg.o[a] + seg.d[a] * t0, p1 = seg.o[a] + seg.d[a] * t1;
+            *c0 = std::max(lo[a], cell_of(f32(std::min(p0, p1) - pad), inv_edge[level]));
+            *c1 = std::min(hi[a], cell_of(f32(std::max(p0, p1) + pad), inv_edge[level]));
+        };
+        const int a0 = axis[0], a1 = axis[1], a2 = axis[2];
+        f32 slab_min[3] = {box_lo[0], box_lo[1], box_lo[2]}, slab_max[3] = {box_hi[0], box_hi[1], box_hi[2]};
+        // Cell n of first..last on axis a, counted in the segment's direction.
+        auto nth = [&](int a, i32 first, i32 last, i32 n) { return seg.d[a] >= 0.0 ? first + n : last - n; };
+        // Narrows the slab box to cell c on axis a: the fractions of the segment within it, or
+        // false when the segment misses it.
+        auto narrow = [&](int a, i32 c, double* t0, double* t1) {
+            slab_min[a] = f32(c * edge);
+            slab_max[a] = f32((c + 1.0) * edge);
+            return seg.in_box(slab_min, slab_max, pad, t0, t1);
+        };
+        for (i32 i = 0; i <= hi[a0] - lo[a0] && !stopped && !full; ++i) {
+            const i32 c0 = nth(a0, lo[a0], hi[a0], i);
+            slab_min[a1] = box_lo[a1];
+            slab_max[a1] = box_hi[a1];
             double ta, tb;
-            if (!seg.in_box(col_min, col_max, pad, &ta, &tb)) continue;
-            i32 y0, y1;
-            span(1, ta, tb, level, pad, lo, hi, &y0, &y1);
-            for (i32 y = y0; y <= y1 && !stopped && !full; ++y) {
-                const f32 row_min[3] = {col_min[0], f32(y * edge), box_lo[2]};
-                const f32 row_max[3] = {col_max[0], f32((y + 1.0) * edge), box_hi[2]};
+            if (!narrow(a0, c0, &ta, &tb)) continue;
+            if (ta > double(*reach)) break;
+            i32 r0, r1;
+            span(a1, ta, tb, &r0, &r1);
+            for (i32 j = 0; j <= r1 - r0 && !stopped && !full; ++j) {
+                const i32 c1 = nth(a1, r0, r1, j);
                 double tc, td;
-                if (!seg.in_box(row_min, row_max, pad, &tc, &td)) continue;
-                i32 z0, z1;
-                span(2, tc, td, level, pad, lo, hi, &z0, &z1);
-                for (i32 z = z0; z <= z1 && !stopped && !full; ++z) {
-                    const i32 cell[3] = {x, y, z};
-                    for (const node_t* n = buckets[hash_cell(cell, level) & (bucket_count - 1)]; n && !stopped;
-                         n = n->next) {
-                        if (n->cell[0] != x || n->cell[2] != z || n->cell[1] != y || n->level != level) continue;
-                        const int fresh = seen.add(n->entry);
+                if (!narrow(a1, c1, &tc, &td)) continue;
+                if (tc > double(*reach)) break;
+                i32 k0, k1;
+                span(a2, tc, td, &k0, &k1);
+                for (i32 k = 0; k <= k1 - k0 && !stopped && !full; ++k) {
+                    i32 cell[3];
+                    cell[a0] = c0;
+                    cell[a1] = c1;
+                    cell[a2] = nth(a2, k0, k1, k);
+                    const cell_t* c = find_cell(cell, level);
+                    if (!c) continue;
+                    cell_reader_t boxes(c);
+                    while (const item_t* it = boxes.next()) {
+                        // The set holds only boxes handed over, so most boxes never reach it.
+                        if (!meets(it->min, it->max, pad)) continue;
+                        const int fresh = seen.add(it->entry);
                         if (fresh < 0) {
                             full = true;
                             break;
                         }
-                        if (fresh) offer(n->entry, pad);
+                        if (fresh) hand(it->entry);
+                        if (stopped) break;
                     }
                 }
             }
@@ -512,7 +692,7 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
         // More boxes than the set holds: the rest of the level from its list.
         if (full)
             for (const entry_t* e = level_first[level]; e && !stopped; e = e->next)
-                if (!seen.contains(e)) offer(e, pad);
+                if (!seen.contains(e) && meets(e->min, e->max, pad)) hand(e);
     }
     return found;
 }

@@ -343,9 +343,9 @@ TEST(spatialhash_t, bad_parameters_fall_back_to_the_defaults)
 
 namespace {
 
-// Fraction interval of the segment from + t (to - from), t in [0, 1], in the box grown by pad
-// on every side, in double precision; false when it misses.
-bool segment_meets(const f32* from, const f32* to, const box_t& b, double pad)
+// Fraction at which the segment from + t (to - from), t in [0, 1], enters the box grown by pad
+// on every side (0 when it starts inside), in double precision; false when it misses.
+bool segment_enters(const f32* from, const f32* to, const box_t& b, double pad, double* entry)
 {
     double a = 0.0, c = 1.0;
     for (int k = 0; k < 3; ++k) {
@@ -360,7 +360,14 @@ bool segment_meets(const f32* from, const f32* to, const box_t& b, double pad)
         a = std::max(a, u);
         c = std::min(c, v);
     }
+    *entry = a;
     return a <= c;
+}
+
+bool segment_meets(const f32* from, const f32* to, const box_t& b, double pad)
+{
+    double entry;
+    return segment_enters(from, to, b, pad, &entry);
 }
 
 // The tolerance the hash may apply to a box: a thousandth of the edge of the level it sits on
@@ -441,4 +448,97 @@ TEST(spatialhash_t, segment_queries_through_crowds_and_stopped_early)
     EXPECT_EQ(calls, 3);
     const f32 nan_end[3] = {std::nanf(""), 0.0f, 0.0f};
     EXPECT_EQ(hash.query_segment(from, nan_end, collect, &got), 0);
+}
+
+namespace {
+
+// A nearest-entry search over the walk: each box visited lowers the reach to the nearest
+// entry fraction seen so far.
+struct nearest_entry_t {
+    const std::vector<box_t>* boxes;
+    const f32* from;
+    const f32* to;
+    f32 reach = 1.0f;            // what the walk reads
+    double nearest = 2.0;        // nearest entry fraction seen; 2 for none
+    std::vector<size_t> seen;    // ids visited
+};
+
+bool visit_nearest(void* data, void* user)
+{
+    auto* n = static_cast<nearest_entry_t*>(user);
+    const size_t id = id_of(data);
+    n->seen.push_back(id);
+    double entry;
+    if (segment_enters(n->from, n->to, (*n->boxes)[id], 0.0, &entry) && entry < n->nearest) {
+        n->nearest = entry;
+        n->reach = std::nextafter(static_cast<f32>(entry), 2.0f);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The walk that ends at the reach finds the nearest box entry a brute force finds, on a dense
+// field where boxes span several cells, lie on cell borders or fill a level of their own, for
+// segments of every length, along cell borders and from cell corners; and it visits fewer
+// boxes than the whole walk.
+TEST(spatialhash_t, segment_walk_to_a_reach_finds_the_nearest_box)
+{
+    engine_guard_t guard;
+    spatialhash_t hash(200.0f, 8.0f, 4, 3.0f);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<f32> centre(-2000.0f, 2000.0f), height(-300.0f, 300.0f), unit(0.0f, 1.0f);
+    const f32 sizes[] = {0.0f, 30.0f, 180.0f, 560.0f, 2500.0f};   // up to three cells, then level 1
+    std::vector<box_t> boxes(1);
+    for (size_t id = 1; id <= 1500; ++id) {
+        box_t b;
+        const f32 top = sizes[rng() % 5];
+        for (int k = 0; k < 3; ++k) {
+            const f32 c = k == 1 ? height(rng) : centre(rng);
+            const f32 size = top * unit(rng);
+            b.min[k] = c - 0.5f * size;
+            b.max[k] = c + 0.5f * size;
+            // Every fourth box has a face on a cell border.
+            if (id % 4 == 0 && k == static_cast<int>(id / 4 % 3)) {
+                b.min[k] = std::round(b.min[k] / 200.0f) * 200.0f;
+                b.max[k] = std::max(b.max[k], b.min[k]);
+            }
+        }
+        if (id == 1500) b = box_t{{-1e7f, -400.0f, -1e7f}, {1e7f, -390.0f, 1e7f}};   // no level holds it
+        boxes.push_back(b);
+        ASSERT_TRUE(hash.insert(ptr(id), b.min, b.max)) << "box " << id;
+    }
+    size_t walked_to_reach = 0, walked_whole = 0;
+    std::uniform_real_distribution<f32> len(0.0f, 1.0f);
+    for (int i = 0; i < 800; ++i) {
+        SCOPED_TRACE(testing::Message() << "segment " << i);
+        f32 from[3], to[3];
+        const f32 most = i % 4 == 0 ? 6000.0f : i % 4 == 1 ? 2000.0f : i % 4 == 2 ? 600.0f : 100.0f;
+        for (int k = 0; k < 3; ++k) {
+            from[k] = k == 1 ? height(rng) : centre(rng);
+            to[k] = from[k] + (len(rng) * 2.0f - 1.0f) * most;
+        }
+        if (i % 5 == 0) {   // along a cell border: two coordinates on border planes, held
+            const int along = i / 5 % 3;
+            for (int k = 0; k < 3; ++k)
+                if (k != along) from[k] = to[k] = std::round(from[k] / 200.0f) * 200.0f;
+        } else if (i % 5 == 1) {   // from a cell corner
+            for (int k = 0; k < 3; ++k) from[k] = std::round(from[k] / 200.0f) * 200.0f;
+        }
+        double expected = 2.0;
+        for (size_t id = 1; id < boxes.size(); ++id) {
+            double entry;
+            if (segment_enters(from, to, boxes[id], 0.0, &entry)) expected = std::min(expected, entry);
+        }
+        nearest_entry_t n{&boxes, from, to, 1.0f, 2.0, {}};
+        const i32 visited = hash.query_segment(from, to, visit_nearest, &n, &n.reach);
+        EXPECT_EQ(static_cast<size_t>(visited), n.seen.size());
+        EXPECT_EQ(n.nearest, expected);
+        std::sort(n.seen.begin(), n.seen.end());
+        EXPECT_EQ(std::adjacent_find(n.seen.begin(), n.seen.end()), n.seen.end()) << "a box reported twice";
+        walked_to_reach += n.seen.size();
+        std::vector<size_t> all;
+        walked_whole += static_cast<size_t>(hash.query_segment(from, to, collect, &all));
+    }
+    EXPECT_LT(4 * walked_to_reach, 3 * walked_whole);
 }

@@ -12,10 +12,12 @@
 // box too large even for the coarsest level (over max_cells_per_entry cells) is kept in a list
 // that every query tests. A query visits, on each level, the cells its box covers, or scans the
 // level's boxes when that is cheaper, and reports a box only in the first cell that the box and
-// the query share, so every pointer comes once per query without any per-query memory.
+// the query share, so every pointer comes once per query without any per-query memory. Each
+// occupied cell keeps its boxes side by side, so a query reads a cell's boxes in one sweep.
 // Boxes are closed: touching boxes overlap. Queries are const, allocate nothing and may nest
 // (a visitor may query again) but must not run while the hash changes. Insert, update and
-// remove are O(cells of the box) and take their memory from pools that are never shrunk.
+// remove cost the cells of the box times the boxes in them and take their memory from pools
+// that are never shrunk.
 class TOLV_API spatialhash_t {
 public:
     static constexpr i32 max_levels = 8;
@@ -25,19 +27,23 @@ public:
 
 private:
     struct entry_t;
-    struct node_t;
+    struct cell_t;
+    struct more_t;
+    struct cell_reader_t;
+    struct item_t;
     f32 cell_size;                          // edge of a level-0 cell (world units) [> 0]
     f32 level_ratio;                        // edge factor from one level to the next [>= 2]
     i32 levels;                             // levels in use [1, max_levels]
     f32 max_span;                           // largest extent of a box, in cell edges, on its level [>= 1]
     f32 inv_edge[max_levels];               // 1 / cell edge of each level
-    node_t** buckets = nullptr;             // chains of cell nodes; owned
+    cell_t** buckets = nullptr;             // chains of occupied cells; owned
     u32 bucket_count = 0;                   // a power of two, or 0 before the first insert
-    u32 node_count = 0;                     // cell nodes in the buckets
+    u32 cell_count = 0;                     // occupied cells in the buckets
     entry_t* level_first[max_levels + 1];   // boxes of each level; the last slot: oversized boxes
     u32 level_count[max_levels + 1];        // boxes of each level
     bmem_manager_t entry_pool;              // entry_t records
-    bmem_manager_t node_pool;               // node_t records
+    bmem_manager_t cell_pool;               // cell_t records
+    bmem_manager_t more_pool;               // more_t blocks
     vptrhash_t by_data;                     // registered pointer (its bytes) -> entry_t
 
 public:
@@ -50,7 +56,10 @@ public:
     u32 get_count() const { return by_data.get_count(); }
     bool contains(const void* data) const;
     // Blocks the hash's pools have allocated: grows with insertions, never with queries.
-    u32 pool_blocks() const { return entry_pool.blocks_allocated() + node_pool.blocks_allocated(); }
+    u32 pool_blocks() const
+    {
+        return entry_pool.blocks_allocated() + cell_pool.blocks_allocated() + more_pool.blocks_allocated();
+    }
 
     // Calls visit once for every box that overlaps [min, max] (three floats each), until it
     // returns false. Returns the number of boxes visited. A box with a NaN or min > max finds
@@ -61,6 +70,12 @@ public:
     // cells along the segment, so a long segment costs what it passes, not what its box covers.
     // A segment with a NaN finds nothing.
     i32 query_segment(const f32* from, const f32* to, visit_fn visit, void* user) const;
+    // The same walk for a nearest-hit search: the cells come in the order the segment enters
+    // them (slab by slab along its longest axis), and cells and boxes that it enters beyond
+    // *reach, a fraction of the segment that the visitor may lower (never raise) as it finds
+    // nearer answers, are left out. Every box the segment meets before *reach, as it stands
+    // when the walk gets there, is visited.
+    i32 query_segment(const f32* from, const f32* to, visit_fn visit, void* user, const f32* reach) const;
     // Fills out with at most capacity of the overlapping pointers and returns how many overlap:
     // more than capacity means the buffer was too small.
     i32 query(const f32* min, const f32* max, void** out, i32 capacity) const;
@@ -80,5 +95,9 @@ private:
     void cell_range(i32 level, const f32* min, const f32* max, i32* lo, i32* hi) const;
     [[nodiscard]] bool place(entry_t* e);
     void unplace(entry_t* e);
+    cell_t* find_cell(const i32* cell, i32 level) const;
+    [[nodiscard]] bool add_to_cell(const i32* cell, i32 level, entry_t* e);
+    void remove_from_cell(const i32* cell, i32 level, const entry_t* e);
+    void copy_bounds(const entry_t* e);
     void grow_buckets(u32 wanted);
 };
