@@ -50,6 +50,13 @@ TOLV_API void host_dll_reset();
 TOLV_API void host_gfx_reset();        // the default device model (platform/host/gfx_devices.h)
 TOLV_API void host_oswindow_reset();
 TOLV_API void host_input_reset();     // platform/host/input.h
+TOLV_API void host_sound_reset();
+
+// Sound: whether the devices are open, and the distance model (units per metre, min, max).
+TOLV_API bool host_sound_devices_open();
+TOLV_API void host_sound_distances(f32* factor, f32* min_distance, f32* max_distance);
+TOLV_API i32 host_sound_count();            // live sound handles
+TOLV_API void host_sound_clear_handles();
 
 // Messages: echo every line to stderr (the program does, tests do not).
 TOLV_API void host_messages_echo(bool echo);

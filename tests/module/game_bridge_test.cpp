@@ -170,23 +170,22 @@ TEST_F(game_bridge_t_test, view_settings_time_speed_and_mode_start_at_the_scene_
 // table call them as the host's own would.
 std::vector<std::string> sounds_made;
 i32 sounds_deleted = 0;
-intptr_t recording_snd_new(const char* path, ...)
+intptr_t recording_snd_new(const char* path, i32, intptr_t)
 {
     sounds_made.push_back(path ? path : "");
     return static_cast<intptr_t>(sounds_made.size());
 }
-intptr_t recording_snd_delete(intptr_t, ...)
+void recording_snd_delete(intptr_t)
 {
     ++sounds_deleted;
-    return 0;
 }
 
 TEST_F(game_bridge_t_test, the_area_chooses_the_scenic_music_set)
 {
     host_api_t table{};
     host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
-    table._snd_new = reinterpret_cast<decltype(table._snd_new)>(&recording_snd_new);
-    table.snd_delete = reinterpret_cast<decltype(table.snd_delete)>(&recording_snd_delete);
+    table._snd_new = &recording_snd_new;
+    table.snd_delete = &recording_snd_delete;
     module_set_host(&table);
     ASSERT_EQ(game_module_data_init(), 1u);
     const std::vector<std::string> zambia = {"/music/scenic/zambia/target_sighted.ogg",

@@ -1,0 +1,88 @@
+// The running level: an entity processor that steps the physics at a fixed rate, runs its
+// entities, keeps the lists of entities to pre-draw and draw, and draws the scene into the
+// render queues. It owns the level's game bridge. Exactly one world exists at a time; the game
+// client creates and ends it.
+#pragma once
+
+#include "module/module.h"
+#include "tolv/data_cache.h"
+#include "tolv/entity_proc.h"
+#include "tolv/gfx_types.h"
+#include "tolv/vptrlist.h"
+#include "world/world.h"
+
+struct r_proto_t;
+struct gfx_drawable_t;
+
+constexpr i32 world_priority = -500;
+constexpr double physics_step = 1.0 / 30.0;     // s; the physics runs at this fixed step
+constexpr size_t frame_data_size = 0x20000;     // bytes of the per-frame render data cache
+constexpr f32 sun_scale_bright_paths = 0.78f;   // sun colours on paths 5, 8, 10, 12 and 14
+constexpr f32 sun_scale_other_paths = 0.9f;
+
+// The physics accumulator shared by every world (seconds pending); it starts at 0 and is never
+// reset, so a remainder carries into the next world.
+extern double world_physics_pending;
+
+class game_world_proc : public entity_proc_t {
+public:
+    physproc phys;                        // the level's physics processor
+    i32 serial;                           // value of the world counter at construction
+    bmem_manager_t list_pool;             // nodes of the draw, pre-draw and release lists
+    vptrlist_t draw_list;                 // entity items whose draw runs; borrowed (the processor holds them)
+    vptrlist_t pre_draw_list;             // entity items whose pre_draw runs; borrowed
+    gfx_fbuffer_t* context = nullptr;     // render context while a scene renders, else null
+    c_item_t* held_item = nullptr;        // counted: hold_item / drop_item
+    data_cache_t frame_data;              // per-frame render data, freed after each queue pass
+    game_bridge_t* bridge = nullptr;      // owned; destroyed in system state 2
+    c_item_t* avatar_block = nullptr;     // borrowed: the avatar spawned by spawn_avatar (the processor holds it)
+    i32 freeze_count = 0;                 // nesting of freeze
+    vptrlist_t release_list;              // counted items released at the next scene render
+    bool decals_enabled = true;
+    const r_light_t* sun_light = nullptr; // borrowed from the environment
+    const u8* fog = nullptr;              // borrowed from the environment; first byte non-zero: fog on
+    bool reflection_dirty = true;         // the reflection cube must be redrawn
+    i32 physics_steps = 0;                // steps run by this world
+
+    game_world_proc();
+    ~game_world_proc() override;
+
+    void handler() override;
+    void system(i32 new_state) override;
+    bool entity_insert(c_item_t* item) override;
+    bool entity_remove(c_item_t* item) override;
+
+    // Removes the level's windows, releases the deferred items and shuts the processor down.
+    void end_world();
+    // Clones the script at path into the world; the new entity item or null.
+    c_item_t* spawn(const char* path);
+    // Spawns and initialises the avatar script, and puts the avatar in the bridge's slot.
+    bool spawn_avatar(const char* path);
+    // Spawns and initialises the level's map script in the given bridge mode.
+    bool spawn_script(const char* name, const char* path, i32 mode);
+    // Freezes (nested) or thaws the world: a frozen world's handler does not run.
+    void freeze(bool on);
+    // Queues a prototype in the "default" table's queue that takes it.
+    bool queue_proto(r_proto_t* proto);
+    void hold_item(c_item_t* item);
+    void drop_item(c_item_t* item);
+    void set_sun_light(const r_light_t* light) { sun_light = light; }
+    void clear_sun_light() { sun_light = nullptr; }
+
+    // pre_draw of every pre-draw entity, then draw of every draw entity.
+    void draw_entities();
+    // Draws the scene from the camera into the context.
+    void render_scene(gfx_fbuffer_t* target);
+    // Redraws the reflection cube when dirty, on the paths that have one.
+    void render_reflection(gfx_drawable_t* cube, i32 path);
+    // Sorts and renders the queues in their fixed order.
+    void queue_pass(gfx_fbuffer_t* target);
+
+private:
+    void release_deferred();
+    void render_queue(gfx_fbuffer_t* target, const char* name);
+};
+
+// Steps the accumulator: adds the frame's delta and runs a step for every whole step pending
+// above one (a remainder of exactly one step waits). Returns the steps to run.
+i32 world_physics_steps(double frame_delta);
