@@ -356,6 +356,9 @@ bool game_client::video_open(const video_settings& wanted)
     render_path = wanted_path();
     (void)gfx_init_shaders(render_path, fbuffer);
     (void)host->gfx_set_gamma(device, v_atof(var_text("r_gamma")));
+    host->message("[vid] %s on %s: %dx%d %d bpp %s, rendering path %d", host->gfx_driver_name(driver), device->name,
+                  settings.width, settings.height, settings.bits, settings.fullscreen ? "fullscreen" : "windowed",
+                  render_path);
     return true;
 }
 
@@ -429,7 +432,7 @@ void game_client::end_world()
     w->unlock();
 }
 
-bool game_client::create_world()
+bool game_client::create_world(const char* command, const char* argument)
 {
     void* memory = host->mem_sys_alloc(sizeof(game_world_proc));
     if (!memory) {
@@ -440,6 +443,7 @@ bool game_client::create_world()
     (void)host->process_add(world, 0);
     phys_set_default_filter(&world->phys, &cd_probe_filter);
     world->lock();
+    message("game world %d: %s %s", world->serial, command, argument);
     (void)game_show_splash(true);
     return true;
 }
@@ -536,12 +540,12 @@ void game_client::execute(const queued_command_t& c)
     } else if (strcasecmp(name, "edit") == 0) {
         if (c.argc < 2) return;
         end_world();
-        if (!create_world()) return;
+        if (!create_world("edit", c.argv[1])) return;
         if (context) (void)context->set_value("edit_params", c.argv[1]);
         (void)world->spawn_avatar(edit_avatar_script);
     } else if (strcasecmp(name, "start") == 0) {
         end_world();
-        if (!create_world()) return;
+        if (!create_world("start", c.argc >= 2 ? c.argv[1] : "")) return;
         if (context) (void)context->set_value("start_params", c.argc >= 2 ? c.argv[1] : "");
         run_game_support();
     } else if (strcasecmp(name, "restart") == 0) {
@@ -559,7 +563,7 @@ void game_client::command_map(const queued_command_t& c)
 {
     if (c.argc < 2) return;
     end_world();
-    if (!create_world()) return;
+    if (!create_world("map", c.argv[1])) return;
     def_obj_t* context = game_get_context();
     const bool preset = context && context->get_bool("preset", false);
     if (context) {

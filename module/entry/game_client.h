@@ -61,7 +61,7 @@ private:
     void client_shutdown();
     void create_reflection();
     void end_world();
-    bool create_world();
+    bool create_world(const char* command, const char* argument);   // named in the log
     void run_game_support();
     void video_state();
     void command_map(const queued_command_t& command);
