@@ -38,6 +38,8 @@ constexpr f32 sound_max_distance = 10000.0f;
 constexpr i32 game_type_free_hunt = 1;
 constexpr i32 game_type_editor_mission = 5;
 constexpr i32 game_type_menu = 9;
+constexpr i32 decal_bucket = 10;                      // the bucket of the decals that stay
+constexpr i32 decal_bucket_limit = 999;               // placements it keeps
 
 // ---- Console variables -----------------------------------------------------------------------
 
@@ -266,6 +268,8 @@ void game_client::start()
     (void)host->gfx_init_devices();
     (void)host->inp_init_devices();
     (void)ui_init();
+    (void)eblock_cache_init(-1);
+    eblock_cache_set_limit(decal_bucket, decal_bucket_limit);
 
     for (cvar_t& v : render_vars) (void)host->_cvar_register_variable(&v, 0);
     video_settings wanted{};
@@ -317,6 +321,7 @@ void game_client::client_shutdown()
     command_queue.remove_all();
     end_world();
     (void)host->process_store_cfg("/config.cfg");
+    (void)eblock_cache_release();
     video_close();
     host->gfx_shutdown_devices();
     host->snd_device_shutdown();

@@ -212,7 +212,21 @@ void game_world_proc::release_deferred()
         c_item_t* item = static_cast<c_item_t*>(node->data);
         release_list.remove(node);
         host->ci_dec_refs(item);
+        (void)eblock_cache_release_check(item);
     }
+}
+
+c_item_t* game_world_proc::project_decal(const vec3* from, const vec3* to, const cd_filter_t* filter, const char* path,
+                                         const void* description)
+{
+    if (!decals_enabled) return nullptr;
+    const eblock_world_t at{this, serial, &phys};
+    c_item_t* item = eblock_cache_project(&at, from, to, filter, path, description, false, -1.0f);
+    if (item && !release_list.find(item)) {
+        host->ci_inc_refs(item);
+        if (!release_list.insert(item)) host->ci_dec_refs(item);
+    }
+    return item;
 }
 
 // ---- Drawing --------------------------------------------------------------------------------

@@ -62,6 +62,10 @@ public:
     bool spawn_script(const char* name, const char* path, i32 mode);
     // Freezes (nested) or thaws the world: a frozen world's handler does not run.
     void freeze(bool on);
+    // Marks the world with the block of path where from-to first hits (ground shadows and the
+    // like: the mark lives until the next scene render). Nothing while decals are disabled.
+    c_item_t* project_decal(const vec3* from, const vec3* to, const cd_filter_t* filter, const char* path,
+                            const void* description);
     // Queues a prototype in the "default" table's queue that takes it.
     bool queue_proto(r_proto_t* proto);
     void hold_item(c_item_t* item);
