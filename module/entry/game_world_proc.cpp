@@ -16,8 +16,6 @@ double world_physics_pending = 0.0;
 
 namespace {
 
-i32 world_counter = 0;                     // worlds created; the next world's serial
-
 constexpr f32 first_person_near = 2.0f;    // world units
 constexpr f32 first_person_far = 500.0f;
 constexpr f32 cube_near = 5.0f;
@@ -63,12 +61,9 @@ i32 world_physics_steps(double frame_delta)
     return steps;
 }
 
-game_world_proc::game_world_proc() : entity_proc_t(world_priority), serial(world_counter++), frame_data(frame_data_size)
+game_world_proc::game_world_proc() : net_client_proc(world_priority), frame_data(frame_data_size)
 {
     set_name("game_world");
-    (void)list_pool.set_pars(vptrlist_t::node_size, 16);
-    (void)draw_list.set_pool(&list_pool);
-    (void)pre_draw_list.set_pool(&list_pool);
     (void)release_list.set_pool(&list_pool);
     bridge = game_bridge_t::create(this);
 }
@@ -77,8 +72,6 @@ game_world_proc::~game_world_proc()
 {
     release_deferred();
     if (held_item) host->ci_dec_refs(held_item);
-    draw_list.remove_all();
-    pre_draw_list.remove_all();
 }
 
 // ---- The frame ------------------------------------------------------------------------------
@@ -144,15 +137,6 @@ bool game_world_proc::entity_remove(c_item_t* item)
     if (e && (e->flags & entity_on_pre_draw_list)) (void)pre_draw_list.remove_data(item);
     if (e && (e->flags & entity_on_draw_list)) (void)draw_list.remove_data(item);
     return entity_proc_t::entity_remove(item);
-}
-
-c_item_t* game_world_proc::spawn(const char* path)
-{
-    c_item_t* script = host->mm_precache(path);
-    if (!script) return nullptr;
-    c_item_t* entity = clone_eblock(script, 0);
-    host->ci_dec_refs(script);
-    return entity;
 }
 
 bool game_world_proc::spawn_avatar(const char* path)
@@ -230,24 +214,6 @@ c_item_t* game_world_proc::project_decal(const vec3* from, const vec3* to, const
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
-
-void game_world_proc::draw_entities()
-{
-    for (vptrlist_node_t* n = pre_draw_list.first(); n; n = n->next) {
-        c_item_t* item = static_cast<c_item_t*>(n->data);
-        auto* e = static_cast<entity_base_t*>(cache_item_lock(item));
-        if (!e) continue;
-        e->pre_draw();
-        cache_item_unlock(item);
-    }
-    for (vptrlist_node_t* n = draw_list.first(); n; n = n->next) {
-        c_item_t* item = static_cast<c_item_t*>(n->data);
-        auto* e = static_cast<entity_base_t*>(cache_item_lock(item));
-        if (!e) continue;
-        e->draw();
-        cache_item_unlock(item);
-    }
-}
 
 void game_world_proc::render_scene(gfx_fbuffer_t* target)
 {

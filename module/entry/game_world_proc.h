@@ -4,12 +4,10 @@
 // client creates and ends it.
 #pragma once
 
+#include "module/entry/net_client_proc.h"
 #include "module/module.h"
 #include "tolv/data_cache.h"
-#include "tolv/entity_proc.h"
 #include "tolv/gfx_types.h"
-#include "tolv/vptrlist.h"
-#include "world/world.h"
 
 struct r_proto_t;
 struct gfx_drawable_t;
@@ -24,20 +22,16 @@ constexpr f32 sun_scale_other_paths = 0.9f;
 // reset, so a remainder carries into the next world.
 extern double world_physics_pending;
 
-class game_world_proc : public entity_proc_t {
+// The network operations of the base are empty here: a world never talks to the network.
+class game_world_proc : public net_client_proc {
 public:
-    physproc phys;                        // the level's physics processor
-    i32 serial;                           // value of the world counter at construction
-    bmem_manager_t list_pool;             // nodes of the draw, pre-draw and release lists
-    vptrlist_t draw_list;                 // entity items whose draw runs; borrowed (the processor holds them)
-    vptrlist_t pre_draw_list;             // entity items whose pre_draw runs; borrowed
     gfx_fbuffer_t* context = nullptr;     // render context while a scene renders, else null
     c_item_t* held_item = nullptr;        // counted: hold_item / drop_item
     data_cache_t frame_data;              // per-frame render data, freed after each queue pass
     game_bridge_t* bridge = nullptr;      // owned; destroyed in system state 2
     c_item_t* avatar_block = nullptr;     // borrowed: the avatar spawned by spawn_avatar (the processor holds it)
     i32 freeze_count = 0;                 // nesting of freeze
-    vptrlist_t release_list;              // counted items released at the next scene render
+    vptrlist_t release_list;              // counted items released at the next scene render (nodes from list_pool)
     bool decals_enabled = true;
     const r_light_t* sun_light = nullptr; // borrowed from the environment
     const u8* fog = nullptr;              // borrowed from the environment; first byte non-zero: fog on
@@ -54,8 +48,9 @@ public:
 
     // Removes the level's windows, releases the deferred items and shuts the processor down.
     void end_world();
-    // Clones the script at path into the world; the new entity item or null.
-    c_item_t* spawn(const char* path);
+    void send(const net_message_t*) override {}
+    void dispatch(u8, mbio_t*, u32, u16) override {}
+    void receive() override {}
     // Spawns and initialises the avatar script, and puts the avatar in the bridge's slot.
     bool spawn_avatar(const char* path);
     // Spawns and initialises the level's map script in the given bridge mode.
@@ -73,8 +68,6 @@ public:
     void set_sun_light(const r_light_t* light) { sun_light = light; }
     void clear_sun_light() { sun_light = nullptr; }
 
-    // pre_draw of every pre-draw entity, then draw of every draw entity.
-    void draw_entities();
     // Draws the scene from the camera into the context.
     void render_scene(gfx_fbuffer_t* target);
     // Redraws the reflection cube when dirty, on the paths that have one.

@@ -7,6 +7,7 @@
 #include "tolv/dl_module.h"
 #include "tolv/gfx_types.h"
 #include "tolv/inp_types.h"
+#include "tolv/net_types.h"
 #include "tolv/types.h"
 #include "tolv/vfs.h"
 
