@@ -215,6 +215,42 @@ c_item_t* game_world_proc::project_decal(const vec3* from, const vec3* to, const
 
 // ---- Drawing --------------------------------------------------------------------------------
 
+void game_world_proc::draw_entities()
+{
+    const cvar_t* profiling = host->cvar_get("p_profile_draws");
+    if (!profiling || cvar_t::get_value(profiling)[0] == '0') {
+        net_client_proc::draw_entities();
+        return;
+    }
+    draw_profile.clear();
+    for (vptrlist_t* list : {&pre_draw_list, &draw_list}) {
+        const bool is_draw = list == &draw_list;
+        for (vptrlist_node_t* n = list->first(); n; n = n->next) {
+            c_item_t* item = static_cast<c_item_t*>(n->data);
+            auto* e = static_cast<entity_base_t*>(cache_item_lock(item));
+            if (!e) continue;
+            const u64 start = host->tmr_get_cycles();
+            if (is_draw) e->draw();
+            else e->pre_draw();
+            const u64 cycles = host->tmr_get_cycles() - start;
+            draw_profile.add(item, cycles, host->tmr_cycles_to_usec(cycles), is_draw);
+            cache_item_unlock(item);
+        }
+    }
+    const u64 flush_start = host->tmr_get_cycles();
+    const u64 flush = host->tmr_get_cycles() - flush_start;
+    message("[%s/cl] TOP [PRE(%u)]DRAWS(%u) [%.1f ms total]", name, pre_draw_list.get_count(), draw_list.get_count(),
+            host->tmr_cycles_to_usec(draw_profile.total) * 0.001);
+    draw_profile.sort();
+    for (i32 i = 0; i < draw_profile.count; ++i) {
+        const draw_record_t& r = draw_profile.records[i];
+        const auto* e = static_cast<const entity_base_t*>(r.item->data);
+        message("[%s/cl] %-20s [item %p] time %.1f ms (%s)", name, e ? e->name : "?", static_cast<void*>(r.item),
+                host->tmr_cycles_to_usec(r.cycles) * 0.001, r.is_draw ? "draw" : "pre_draw");
+    }
+    message("[%s/cl] gfx flush %.1f ms", name, host->tmr_cycles_to_usec(flush) * 0.001);
+}
+
 void game_world_proc::render_scene(gfx_fbuffer_t* target)
 {
     if (!bridge || !bridge->draw_enabled) return;

@@ -4,6 +4,7 @@
 // client creates and ends it.
 #pragma once
 
+#include "module/entry/draw_profile.h"
 #include "module/entry/net_client_proc.h"
 #include "module/module.h"
 #include "tolv/data_cache.h"
@@ -37,6 +38,7 @@ public:
     const u8* fog = nullptr;              // borrowed from the environment; first byte non-zero: fog on
     bool reflection_dirty = true;         // the reflection cube must be redrawn
     i32 physics_steps = 0;                // steps run by this world
+    draw_profile_t draw_profile;          // the last profiled draw pass
 
     game_world_proc();
     ~game_world_proc() override;
@@ -68,6 +70,8 @@ public:
     void set_sun_light(const r_light_t* light) { sun_light = light; }
     void clear_sun_light() { sun_light = nullptr; }
 
+    // The draw pass; while "p_profile_draws" is on, every call is timed and the longest reported.
+    void draw_entities() override;
     // Draws the scene from the camera into the context.
     void render_scene(gfx_fbuffer_t* target);
     // Redraws the reflection cube when dirty, on the paths that have one.
