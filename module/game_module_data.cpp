@@ -6,6 +6,7 @@
 
 #include "module/game_bridge.h"
 #include "module/base/host_table.h"
+#include "module/base/entity_debug.h"
 #include "module/pprofile.h"
 #include "module/base/shared_helpers.h"
 #include "module/sprofile.h"
@@ -216,6 +217,8 @@ u32 game_module_data_init()
 {
     if (++start_count > 1) return start_count;
     context_pool = host_new<def_pool_t>();
+    phys_set_callback(0, &entity_debug_name);
+    phys_set_callback(1, &entity_name_is);
     default_controls = host_new<def_pool_t>();
     if (default_controls &&
         !default_controls->read_from(default_controls_text, static_cast<i32>(sizeof default_controls_text - 1),

@@ -2,16 +2,14 @@
 // the next free "/screenshots/tarnwold_%05d.png".
 #pragma once
 
+#include "tolv/gfx_types.h"
 #include "tolv/types.h"
 
 constexpr i32 screenshot_max_files = 100000;   // tarnwold_00000.png .. tarnwold_99999.png
 
-// A captured frame buffer: 3 bytes a pixel (red, green, blue), rows packed, top row first.
-struct screen_capture_t {
-    i32 width;             // pixels [1, png_max_side]
-    i32 height;            // pixels [1, png_max_side]
-    const void* pixels;    // width x height x 3 bytes; borrowed for the call
-};
+// A captured frame buffer (the renderer's record): 3 bytes a pixel, rows packed, top row first;
+// width and height within [1, png_max_side].
+using screen_capture_t = gfx_capture_t;
 
 // Writes the capture as a PNG file under the first free number and plays the camera click.
 // False, with a message, when the folder is full, a file cannot be created for another reason

@@ -27,6 +27,8 @@ struct frame_state_t {
     i32 cache_depth = 0;          // gfx_cache_push without its pop
     u32 triangles = 0;            // since gfx_reset_stats
     u32 materials = 0;
+    f32 clear_colour[3] = {};     // the frame buffer's last colour clear (red, green, blue)
+    gfx_capture_fn capture = nullptr;   // asked for by gfx_screen_capture, run at gfx_try_capture
 };
 frame_state_t state;
 
@@ -102,9 +104,32 @@ void tw_gfx_swapbuffers(gfx_fbuffer_t* fbuffer)
     host_gfx_record("gfx_swapbuffers(%s)", context_label(fbuffer).text);
 }
 
+// The recorded frame as a picture: the window's size in the colour it was cleared to.
 void tw_gfx_try_capture(gfx_fbuffer_t* fbuffer)
 {
     host_gfx_record("gfx_try_capture(%s)", context_label(fbuffer).text);
+    if (!state.capture) return;
+    const gfx_capture_fn callback = state.capture;
+    state.capture = nullptr;
+    i32 width = 0;
+    i32 height = 0;
+    if (!tw_gfx_get_window_size(fbuffer, &width, &height) || width <= 0 || height <= 0) {
+        tw_error("[gfx] nothing to capture");
+        return;
+    }
+    std::vector<u8> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const f32 c = state.clear_colour[i % 3];
+        pixels[i] = static_cast<u8>(c <= 0.0f ? 0 : c >= 1.0f ? 255 : static_cast<i32>(c * 255.0f + 0.5f));
+    }
+    const gfx_capture_t picture = {width, height, pixels.data()};
+    callback(&picture);
+}
+
+void tw_gfx_screen_capture(gfx_capture_fn callback)
+{
+    host_gfx_record("gfx_screen_capture()");
+    state.capture = callback;
 }
 
 f64 tw_gfx_get_time()
@@ -134,6 +159,11 @@ void tw_gfx_depth_mask(gfx_fbuffer_t* context, bool write)
 
 void tw_gfx_clear_color(gfx_fbuffer_t* context, f32 red, f32 green, f32 blue, f32 alpha)
 {
+    if (!find_drawable(context)) {
+        state.clear_colour[0] = red;
+        state.clear_colour[1] = green;
+        state.clear_colour[2] = blue;
+    }
     host_gfx_record("gfx_clear_color(%s, %.2f, %.2f, %.2f, %.2f)", context_label(context).text, red, green, blue,
                     alpha);
 }

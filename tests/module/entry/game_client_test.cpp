@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "module/base/entity_debug.h"
 #include "module/base/host_table.h"
 #include "module/entry/game_dl_ops.h"
 #include "module/entry/game_module.h"
@@ -57,7 +58,28 @@ TEST_F(game_client_test_t, stage_0_registers_variables_commands_and_impulses_in_
     EXPECT_EQ(game_client_ptr->render_path, 3);
     EXPECT_EQ(log_count(msg_message, "tarnwold: game code revision 5639"), 1);
     EXPECT_EQ(log_count_containing(msg_message, "tarnwold: home directory @ \"" + documents_dir + "/Tarnwold 3/\""), 1);
-    EXPECT_TRUE(file_exists("/saves") || std::filesystem::exists(documents_dir + "/Tarnwold 3/saves"));
+    EXPECT_TRUE(std::filesystem::exists(documents_dir + "/Tarnwold 3/saves"));
+    // The module's data gave the physics its debug names.
+    EXPECT_EQ(phys_debug_name, &entity_debug_name);
+    EXPECT_EQ(phys_debug_pick, &entity_name_is);
+}
+
+TEST_F(game_client_test_t, screenshot_writes_the_recorded_frame_as_the_next_png)
+{
+    boot();
+    run_frames(2);
+    exec("screenshot");
+    run_frames(1);
+    const std::string path = documents_dir + "/Tarnwold 3/screenshots/tarnwold_00000.png";
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file.good()) << path;
+    unsigned char head[24] = {};
+    file.read(reinterpret_cast<char*>(head), sizeof head);
+    EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
+    // IHDR: width and height, big-endian, of the 1024 x 768 window the defaults ask for.
+    EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], 1024);
+    EXPECT_EQ((head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23], 768);
+    EXPECT_EQ(log_count(msg_message, "screen shot: /screenshots/tarnwold_00000.png"), 1);
 }
 
 TEST_F(game_client_test_t, menu_starts_the_front_end_world_a_frame_later_and_start_replaces_it)

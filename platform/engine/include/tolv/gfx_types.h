@@ -79,3 +79,12 @@ struct r_light_t {
     u32 tail[22];       // position, direction, attenuation
 };
 static_assert(sizeof(r_light_t) == 124, "a light record is 31 words");
+
+// A captured frame: 3 bytes a pixel (red, green, blue), rows packed, top row first.
+struct gfx_capture_t {
+    i32 width;             // pixels
+    i32 height;            // pixels
+    const void* pixels;    // width x height x 3 bytes; borrowed for the callback
+};
+// Receives the capture of the frame gfx_screen_capture asked for, once, from gfx_try_capture.
+using gfx_capture_fn = void (*)(const gfx_capture_t* capture);
