@@ -105,20 +105,23 @@ void game_flow_command()
     if (game_client_ptr) (void)game_client_ptr->queue_command();
 }
 
+// The environment's clock runs 5 hours ahead of its setting, so it is set to h - 5 for the game
+// clock to show h. The environment's class takes the time once it has its clock; until then a
+// valid hour reaches a level's environment and changes nothing.
 void g_set_time_command()
 {
     if (host->cmd_argc() != 2) return;
     const f32 hour = v_atof(host->cmd_argv(1));
     const game_bridge_t* bridge = game_get_bridge();
     if (!(hour >= 0.0f && hour < 24.0f) || !bridge || !bridge->get(slot_environment)) return;
-    // The environment's clock runs 5 hours ahead of its setting; its class sets the time.
-    host->message("[game] time of day %.2f asked of the environment", static_cast<double>(hour - 5.0f) + 5.0);
+    res_lock_t environment(bridge->get(slot_environment));
 }
 
 void g_sun_command()
 {
     const game_bridge_t* bridge = game_get_bridge();
     if (!bridge || !bridge->get(slot_environment)) return;
+    res_lock_t environment(bridge->get(slot_environment));
 }
 
 void console_command()
