@@ -39,7 +39,8 @@ void host_sound_distances(f32* factor, f32* min_distance, f32* max_distance)
 
 bool tw_snd_init_devices()
 {
-    if (!sound.devices) tw_message("[snd] sound device \"null\" opened");
+    host_sound_vars_register();
+    if (!sound.devices) tw_message("[snd] sound device \"%s\" opened", host_settings()->sound_device);
     sound.devices = true;
     return true;
 }
