@@ -1,6 +1,10 @@
 // The host's sound devices as the game starts and ends them, and the distance model every
 // positioned sound uses: world units per metre and the default minimum and maximum distances.
 // The headless host has one device, "null", that plays nothing.
+#include <vorbis/vorbisfile.h>
+
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,16 +75,108 @@ void tw_snd_def_mm_distances(f32 min_distance, f32 max_distance)
     sound.max_distance = max_distance;
 }
 
-// ---- Sounds ------------------------------------------------------------------------------------
+// ---- Sounds: the virtual mixer ---------------------------------------------------------------
+//
+// A sound plays for exactly its file's length (read with libvorbisfile when it is made) on the
+// host's clock: playing from snd_play until that length has run, paused time not counted. Sounds
+// made while a tag is current belong to it; while a tag is disabled its sounds stand still.
 
 namespace {
+
+constexpr i32 max_tags = 32;
 
 struct sound_t {
     std::string path;      // the .ogg file, virtual path
     i32 flags;             // as given to _snd_new
     intptr_t owner;        // the owner the game named (a process, or -1 for none)
+    i32 tag;               // the tag current when it was made
+    f64 length;            // seconds
+    f32 volume = 1.0f;
+    bool started = false;  // snd_play ran, no snd_stop since
+    bool paused = false;   // snd_pause
+    f64 played = 0.0;      // seconds played before the current run
+    f64 run_start = 0.0;   // host time the current run began; meaningful while running
 };
 std::vector<std::unique_ptr<sound_t>> sounds;   // handle n is sounds[n - 1]; null: free
+i32 current_tag = 0;
+bool tag_disabled[max_tags] = {};
+
+// An Ogg Vorbis file held in memory, read by libvorbisfile through these callbacks.
+struct memory_file_t {
+    std::vector<u8> bytes;
+    size_t at = 0;
+};
+size_t mem_read(void* out, size_t size, size_t count, void* source)
+{
+    auto* f = static_cast<memory_file_t*>(source);
+    const size_t want = size * count;
+    const size_t n = want < f->bytes.size() - f->at ? want : f->bytes.size() - f->at;
+    std::memcpy(out, f->bytes.data() + f->at, n);
+    f->at += n;
+    return size ? n / size : 0;
+}
+int mem_seek(void* source, ogg_int64_t offset, int whence)
+{
+    auto* f = static_cast<memory_file_t*>(source);
+    const i64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<i64>(f->at) : static_cast<i64>(f->bytes.size());
+    const i64 to = base + offset;
+    if (to < 0 || to > static_cast<i64>(f->bytes.size())) return -1;
+    f->at = static_cast<size_t>(to);
+    return 0;
+}
+long mem_tell(void* source)
+{
+    return static_cast<long>(static_cast<memory_file_t*>(source)->at);
+}
+
+// The play length of an Ogg Vorbis file of the file system, seconds; -1 when it cannot be read.
+f64 ogg_length(const char* path)
+{
+    const i32 file = tw__vfs_open(path, vfs_rdonly, 0);
+    if (file < 0) return -1.0;
+    memory_file_t f;
+    const i64 size = tw_vfs_fstat(file);
+    if (size > 0 && size < (i64{1} << 31)) {
+        f.bytes.resize(static_cast<size_t>(size));
+        if (tw_vfs_read(file, f.bytes.data(), static_cast<i32>(size)) != size) f.bytes.clear();
+    }
+    (void)tw_vfs_close(file);
+    if (f.bytes.empty()) return -1.0;
+    OggVorbis_File vf;
+    const ov_callbacks callbacks = {&mem_read, &mem_seek, nullptr, &mem_tell};
+    if (ov_open_callbacks(&f, &vf, nullptr, 0, callbacks) != 0) return -1.0;
+    const f64 length = ov_time_total(&vf, -1);
+    ov_clear(&vf);
+    return length >= 0.0 ? length : -1.0;
+}
+
+sound_t* find(intptr_t handle)
+{
+    if (handle < 1 || static_cast<size_t>(handle) > sounds.size()) return nullptr;
+    return sounds[static_cast<size_t>(handle - 1)].get();
+}
+
+bool runs(const sound_t* s)
+{
+    return s->started && !s->paused && !(s->tag >= 0 && s->tag < max_tags && tag_disabled[s->tag]);
+}
+
+// Seconds played so far.
+f64 played(const sound_t* s)
+{
+    return s->played + (runs(s) ? tw_sys_get_time() - s->run_start : 0.0);
+}
+
+// Stops or restarts the clock of a sound around a change of whether it runs.
+template <typename F>
+void changing(sound_t* s, F change)
+{
+    const bool was = runs(s);
+    const f64 now = tw_sys_get_time();
+    if (was) s->played += now - s->run_start;
+    change();
+    if (runs(s)) s->run_start = now;
+}
 
 }  // namespace
 
@@ -91,6 +187,13 @@ i32 host_sound_count()
     return n;
 }
 
+void host_sound_clear_handles()
+{
+    sounds.clear();
+    current_tag = 0;
+    for (bool& t : tag_disabled) t = false;
+}
+
 intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
 {
     vfs_stat_t st{};
@@ -98,7 +201,17 @@ intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
         tw_warning("[snd] cannot open %s", path ? path : "(null)");
         return 0;
     }
-    auto s = std::make_unique<sound_t>(sound_t{path, flags, owner});
+    const f64 length = ogg_length(path);
+    if (length < 0.0) {
+        tw_warning("[snd] %s is no Ogg Vorbis file", path);
+        return 0;
+    }
+    auto s = std::make_unique<sound_t>();
+    s->path = path;
+    s->flags = flags;
+    s->owner = owner;
+    s->tag = current_tag;
+    s->length = length;
     for (size_t i = 0; i < sounds.size(); ++i) {
         if (!sounds[i]) {
             sounds[i] = std::move(s);
@@ -111,14 +224,80 @@ intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
 
 void tw_snd_delete(intptr_t sound)
 {
-    if (sound < 1 || static_cast<size_t>(sound) > sounds.size() || !sounds[static_cast<size_t>(sound - 1)]) {
+    if (!find(sound)) {
         tw_error("[snd] no sound %ld to delete", static_cast<long>(sound));
         return;
     }
     sounds[static_cast<size_t>(sound - 1)].reset();
 }
 
-void host_sound_clear_handles()
+bool tw_snd_play(intptr_t sound)
 {
-    sounds.clear();
+    sound_t* s = find(sound);
+    if (!s) return false;
+    changing(s, [s] {
+        s->started = true;
+        s->paused = false;
+        s->played = 0.0;
+    });
+    return true;
+}
+
+void tw_snd_stop(intptr_t sound)
+{
+    if (sound_t* s = find(sound)) changing(s, [s] { s->started = false; });
+}
+
+void tw_snd_pause(intptr_t sound)
+{
+    if (sound_t* s = find(sound)) changing(s, [s] { s->paused = true; });
+}
+
+void tw_snd_resume(intptr_t sound)
+{
+    if (sound_t* s = find(sound)) changing(s, [s] { s->paused = false; });
+}
+
+bool tw_snd_paused(intptr_t sound)
+{
+    const sound_t* s = find(sound);
+    return s && s->paused;
+}
+
+bool tw_snd_playing(intptr_t sound)
+{
+    const sound_t* s = find(sound);
+    return s && s->started && played(s) < s->length;
+}
+
+void tw_snd_volume(intptr_t sound, f32 volume)
+{
+    if (sound_t* s = find(sound)) s->volume = volume < 0.0f ? 0.0f : volume > 1.0f ? 1.0f : volume;
+}
+
+f32 tw_snd_get_length(intptr_t sound)
+{
+    const sound_t* s = find(sound);
+    return s ? static_cast<f32>(s->length) : 0.0f;
+}
+
+i32 tw_snd_set_current_tag(i32 tag)
+{
+    const i32 old = current_tag;
+    current_tag = tag;
+    return old;
+}
+
+void tw__snd_enable_tag(i32 tag, bool enable)
+{
+    if (tag < 0 || tag >= max_tags) {
+        tw_error("[snd] no sound tag %d", tag);
+        return;
+    }
+    const f64 now = tw_sys_get_time();
+    for (auto& s : sounds)
+        if (s && s->tag == tag && runs(s.get())) s->played += now - s->run_start;
+    tag_disabled[tag] = !enable;
+    for (auto& s : sounds)
+        if (s && s->tag == tag && runs(s.get())) s->run_start = now;
 }
