@@ -18,6 +18,7 @@ inline std::vector<std::string> vars_registered;
 inline std::vector<std::string> commands_registered;
 inline std::vector<std::string> commands_unregistered;
 inline std::vector<i32> impulses_registered;
+inline i32 bindings_restored = 0;
 
 inline bool record_var(cvar_t* record, i32 reserved)
 {
@@ -33,6 +34,11 @@ inline bool record_unregister(cmd_t* command)
 {
     commands_unregistered.push_back(command ? command->name : "");
     return tw_cmd_unregister_command(command);
+}
+inline bool record_restore(const def_pool_t* defaults, const def_pool_t* bindings, i32 flags)
+{
+    ++bindings_restored;
+    return tw__inp_restore_bindings(defaults, bindings, flags);
 }
 inline bool record_impulses(const inp_impulse_def_t* table)
 {
@@ -50,6 +56,7 @@ protected:
         commands_registered.clear();
         commands_unregistered.clear();
         impulses_registered.clear();
+        bindings_restored = 0;
         world_physics_pending = 0.0;
     }
 
@@ -72,6 +79,7 @@ protected:
         table.cmd_register_command = &record_command;
         table.cmd_unregister_command = &record_unregister;
         table.inp_init_input = &record_impulses;
+        table._inp_restore_bindings = &record_restore;
         module_set_host(&table);
         ASSERT_TRUE(ops->start());
         ASSERT_TRUE(ops->stage(0, 0, 0, 0));

@@ -258,6 +258,66 @@ TEST_F(game_client_test_t, a_frame_draws_in_the_documented_order)
     EXPECT_EQ(names, want);
 }
 
+// The profile's set-up restores its bindings over the defaults; the client restores the defaults
+// again only when one of four key impulses is still unbound or the command line asks for it.
+TEST_F(game_client_test_t, default_controls_come_back_only_when_asked_or_needed)
+{
+    boot();
+    const i32 unbound = bindings_restored;
+    EXPECT_GE(unbound, 1);
+    EXPECT_NE(tw__inp_search_trigger_impulse(tw__inp_get_impulse_code(100, 0), nullptr), nullptr);
+    exec("quit");
+    run_frames(2);
+    // Every impulse now bound by the defaults: the player's bindings stay.
+    bindings_restored = 0;
+    game_stage = {stage_none, 0};
+    boot();
+    EXPECT_EQ(bindings_restored, unbound);
+    exec("quit");
+    run_frames(2);
+    bindings_restored = 0;
+    game_stage = {stage_none, 0};
+    boot({"-default_controls"});
+    EXPECT_EQ(bindings_restored, unbound + 1);
+}
+
+TEST_F(game_client_test_t, a_requested_video_mode_is_applied_at_the_end_of_the_frame)
+{
+    boot();
+    run_frames(2);
+    game_client_ptr->request_video_mode("gl", "headless", "800x600x32x60", false);
+    EXPECT_EQ(game_client_ptr->settings.width, 1024);
+    run_frames(1);
+    EXPECT_FALSE(game_client_ptr->video_change_pending);
+    EXPECT_EQ(game_client_ptr->settings.width, 800);
+    EXPECT_FALSE(game_client_ptr->settings.fullscreen);
+    EXPECT_EQ(ui_recaches(), 1);
+    EXPECT_NE(game_client_ptr->fbuffer, nullptr);
+    // A driver that does not exist: both failures reported, the saved mode back.
+    game_client_ptr->request_video_mode("dx9", "", "640x480x16x60", false);
+    run_frames(1);
+    EXPECT_EQ(log_count(msg_error, "tarnwold: failed to switch video modes"), 1);
+    EXPECT_EQ(log_count(msg_error, "tarnwold: failed to switch back to previous video mode"), 0);
+    EXPECT_EQ(game_client_ptr->settings.width, 800);
+    EXPECT_NE(game_client_ptr->fbuffer, nullptr);
+}
+
+TEST_F(game_client_test_t, a_mode_change_waits_while_the_application_is_inactive)
+{
+    boot();
+    run_frames(2);
+    host_oswindow_set_application_active(false);
+    run_frames(1);
+    game_client_ptr->request_video_mode("gl", "headless", "800x600x32x60", false);
+    run_frames(2);
+    EXPECT_TRUE(game_client_ptr->video_change_pending);
+    host_oswindow_set_application_active(true);
+    run_frames(1);   // the activation first
+    run_frames(1);   // then the mode
+    EXPECT_FALSE(game_client_ptr->video_change_pending);
+    EXPECT_EQ(game_client_ptr->settings.width, 800);
+}
+
 TEST_F(game_client_test_t, a_profile_saved_at_quit_loads_at_the_next_start)
 {
     boot();
