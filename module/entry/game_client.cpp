@@ -105,23 +105,20 @@ void game_flow_command()
     if (game_client_ptr) (void)game_client_ptr->queue_command();
 }
 
-// The environment's clock runs 5 hours ahead of its setting, so it is set to h - 5 for the game
-// clock to show h. The environment's class takes the time once it has its clock; until then a
-// valid hour reaches a level's environment and changes nothing.
+// The environment's clock runs 5 hours ahead of its setting, so it is to be set to h - 5 for the
+// game clock to show h. The environment's class has no clock yet: a valid hour is checked and
+// changes nothing.
 void g_set_time_command()
 {
     if (host->cmd_argc() != 2) return;
     const f32 hour = v_atof(host->cmd_argv(1));
     const game_bridge_t* bridge = game_get_bridge();
     if (!(hour >= 0.0f && hour < 24.0f) || !bridge || !bridge->get(slot_environment)) return;
-    res_lock_t environment(bridge->get(slot_environment));
 }
 
 void g_sun_command()
 {
-    const game_bridge_t* bridge = game_get_bridge();
-    if (!bridge || !bridge->get(slot_environment)) return;
-    res_lock_t environment(bridge->get(slot_environment));
+    // The sun colour dialog belongs to the environment's class, which has none yet.
 }
 
 void console_command()

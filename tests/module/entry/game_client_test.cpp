@@ -222,6 +222,22 @@ TEST_F(game_client_test_t, freezing_nests_and_the_last_thaw_wakes_the_world)
     EXPECT_FALSE(game_world_frozen());
 }
 
+TEST_F(game_client_test_t, a_message_box_that_freezes_puts_the_world_to_sleep_until_answered)
+{
+    write_file("/ui/msgbox.esc", "entity \"ui.handler.generic.messagebox\" { }\n");
+    boot();
+    run_frames(2);
+    game_world_proc* w = world();
+    ASSERT_NE(w, nullptr);
+    game_messagebox("caption", "text", 2, 1, 1);
+    EXPECT_TRUE(w->asleep);
+    run_frames(3);
+    EXPECT_EQ(w->physics_steps, 0);
+    game_messagebox_hidden(box_single);
+    EXPECT_FALSE(w->asleep);
+    EXPECT_EQ(game_messagebox_result(), box_single);
+}
+
 TEST_F(game_client_test_t, an_inactive_application_freezes_a_hunt_and_thaws_it_when_active)
 {
     boot();
