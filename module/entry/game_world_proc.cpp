@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"

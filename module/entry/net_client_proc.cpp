@@ -1,6 +1,7 @@
 #include "module/entry/net_client_proc.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
@@ -147,18 +148,15 @@ void net_client_proc::update(mbio_t* reader)
 
 void net_client_proc::draw_entities()
 {
-    for (vptrlist_node_t* n = pre_draw_list.first(); n; n = n->next) {
-        c_item_t* item = static_cast<c_item_t*>(n->data);
-        auto* e = static_cast<entity_base_t*>(cache_item_lock(item));
-        if (!e) continue;
-        e->pre_draw();
-        cache_item_unlock(item);
-    }
-    for (vptrlist_node_t* n = draw_list.first(); n; n = n->next) {
-        c_item_t* item = static_cast<c_item_t*>(n->data);
-        auto* e = static_cast<entity_base_t*>(cache_item_lock(item));
-        if (!e) continue;
-        e->draw();
-        cache_item_unlock(item);
+    for (vptrlist_t* list : {&pre_draw_list, &draw_list}) {
+        const bool is_draw = list == &draw_list;
+        for (vptrlist_node_t* n = list->first(); n; n = n->next) {
+            c_item_t* item = static_cast<c_item_t*>(n->data);
+            auto* e = static_cast<entity_base_t*>(cache_item_lock(item));
+            if (!e) continue;   // an item that cannot be made resident is skipped
+            if (is_draw) e->draw();
+            else e->pre_draw();
+            cache_item_unlock(item);
+        }
     }
 }

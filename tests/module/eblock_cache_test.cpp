@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/testkit/testkit.h"
+#include "tests/platform/engine/entity_test_classes.h"
 #include "tests/support/module_host.h"
 #include "tolv/entity.h"
 #include "tolv/entity_proc.h"
@@ -38,19 +39,8 @@ public:
     void reset() override { ++resets; }
 };
 
-entity_base_t* create_block(void* place)
-{
-    void* memory = place ? place : tw_mem_sys_alloc(sizeof(test_block_t));
-    return memory ? new (memory) test_block_t() : nullptr;
-}
-void destroy_block(entity_base_t* instance, i32 in_place)
-{
-    if (!instance) return;
-    instance->~entity_base_t();
-    if (!in_place) tw_mem_sys_free(instance);
-}
-const entity_reg_t block_class = {"test.block", 0, 0, nullptr, nullptr, sizeof(test_block_t), &create_block,
-                                  &destroy_block};
+const entity_reg_t block_class = {"test.block", 0, 0, nullptr, nullptr, sizeof(test_block_t),
+                                  &test_create<test_block_t>, &test_destroy};
 
 class eblock_cache_t_test : public host_fixture_t {
 protected:

@@ -11,6 +11,7 @@
 
 #include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
+#include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/entity.h"
 #include "tolv/entity_reg.h"
 
@@ -36,19 +37,8 @@ i32 fake_recvfrom(i32, void* buffer, i32 size, u32* address, u16* port)
 }
 
 class plain_entity_t : public entity_t {};
-entity_base_t* create_plain(void* place)
-{
-    void* memory = place ? place : tw_mem_sys_alloc(sizeof(plain_entity_t));
-    return memory ? new (memory) plain_entity_t() : nullptr;
-}
-void destroy_plain(entity_base_t* instance, i32 in_place)
-{
-    if (!instance) return;
-    instance->~entity_base_t();
-    if (!in_place) tw_mem_sys_free(instance);
-}
-const entity_reg_t plain_class = {"test.plain", 0, 0, nullptr, nullptr, sizeof(plain_entity_t), &create_plain,
-                                  &destroy_plain};
+const entity_reg_t plain_class = {"test.plain", 0, 0, nullptr, nullptr, sizeof(plain_entity_t),
+                                  &test_create<plain_entity_t>, &test_destroy};
 
 // Records the types it is handed before the base handles them.
 class recording_client_t : public net_client_proc {
