@@ -18,6 +18,7 @@
 #include "tolv/def_pool.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
+#include "tolv/texobj.h"
 #include "tolv/ui_frame.h"
 #include "tolv/vtext.h"
 
@@ -201,8 +202,7 @@ void hook_draw_ui()
 constexpr game_client_hooks_t client_hooks = {&hook_freeze, &hook_frozen, &hook_context, &hook_path, &hook_draw_ui};
 
 // The reflection cube's texture: a 128-pixel cube, as the renderer's descriptor words give it.
-constexpr i32 texture_descriptor_words = 25;
-constexpr u32 reflection_descriptor[texture_descriptor_words] = {0, 1, 2, 2, 2, 0, 128, 128, 128, 0, 0, 0, 0,
+constexpr u32 reflection_descriptor[texobj_words] = {0, 1, 2, 2, 2, 0, 128, 128, 128, 0, 0, 0, 0,
                                                                  0, 0, 0, 0, 0, 0, 0, 5, 2, 1, 1, 2};
 
 }  // namespace
@@ -344,14 +344,11 @@ i32 game_client::wanted_path() const
 void game_client::create_reflection()
 {
     // The texture object describes the cube; the drawable keeps what it needs of it.
-    c_item_t* texture = host->mm_sys_get_new_anitem(nullptr, const_cast<u32*>(reflection_descriptor));
+    c_item_t* texture = r_texobj_create("/procedural/reflection.tobj", reflection_descriptor);
     reflection = texture ? host->gfx_drawable_create(device, 1, texture) : nullptr;
     if (!reflection) error("[game_client] Reflection cube creation failed.");
     if (world) world->reflection_dirty = true;
-    if (texture) {
-        texture->data = nullptr;
-        host->ci_dec_refs(texture);
-    }
+    if (texture) host->ci_dec_refs(texture);
 }
 
 bool game_client::video_open(const video_settings& wanted)

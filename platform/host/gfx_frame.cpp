@@ -9,6 +9,7 @@
 
 #include "platform/host/gfx_devices.h"
 #include "platform/host/host.h"
+#include "tolv/texobj.h"
 
 struct gfx_drawable_t {
     i32 id;              // creation order since the last reset, from 1
@@ -209,8 +210,11 @@ void tw_gfx_draw(gfx_fbuffer_t* context, i32 vertices, i32 indices)
 gfx_drawable_t* tw_gfx_drawable_create(gfx_device_t* device, i32 kind, c_item_t* texture)
 {
     host_gfx_record("gfx_drawable_create(%s, %d)", device ? device->name : "0", kind);
-    if (!device || !texture) return nullptr;
-    auto d = std::make_unique<gfx_drawable_t>(gfx_drawable_t{state.next_drawable++, kind, default_drawable_size, -1});
+    if (!device || !texture || !texture->data) return nullptr;
+    // The texture object's descriptor gives the edge (word 6); 0 takes the default.
+    const u32 edge = static_cast<const u32*>(texture->data)[texobj_width_word];
+    const i32 size = edge > 0 && edge <= 4096 ? static_cast<i32>(edge) : default_drawable_size;
+    auto d = std::make_unique<gfx_drawable_t>(gfx_drawable_t{state.next_drawable++, kind, size, -1});
     state.drawables.push_back(std::move(d));
     return state.drawables.back().get();
 }

@@ -178,6 +178,7 @@ TEST_F(game_world_proc_test_t, the_reflection_cube_is_never_drawn_on_path_3)
                                            "gfx_drawable_begin_update(dr1, 4)", "gfx_drawable_begin_update(dr1, 5)",
                                            "gfx_drawable_begin_update(dr1, 6)", "gfx_drawable_begin_update(dr1, 7)"};
     EXPECT_EQ(faces, want);
+    EXPECT_EQ(calls_starting("gfx_viewport(dr1, 0, 0, 128, 128)").size(), 6u);   // the descriptor's edge
     EXPECT_EQ(calls_starting("gfx_clear_color(dr1, 1.00, 0.00, 0.00, 1.00)").size(), 1u);
     EXPECT_EQ(calls_starting("gfx_clear_color(dr1, 0.00, 0.00, 0.50, 1.00)").size(), 1u);
     EXPECT_FALSE(w->reflection_dirty);
