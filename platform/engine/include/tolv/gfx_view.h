@@ -31,3 +31,8 @@ TOLV_API void gfx_clear_stack();
 TOLV_API void gfx_camera_reset();
 TOLV_API void gfx_camera_load(const f32* matrix);
 TOLV_API const f32* gfx_camera_matrix();
+
+// Whether a sphere (world units) can be seen through the current view from the camera: in front
+// of the near plane, before the far plane and within the field of view (horizontal from the
+// view's fov, vertical from its aspect). The camera looks along its +z axis, y up.
+TOLV_API bool gfx_sphere_visible(const f32* centre, f32 radius);
