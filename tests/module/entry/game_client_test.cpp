@@ -206,6 +206,60 @@ TEST_F(game_client_test_t, the_command_line_map_takes_the_map_path)
     EXPECT_EQ(game_get_context()->get_int("game_type", 0), 1);
 }
 
+TEST_F(game_client_test_t, without_a_rendering_device_the_client_goes_on_and_draws_nothing)
+{
+    host_gfx_clear_model();
+    boot();
+    EXPECT_EQ(log_count(msg_error, "[vid] There is no rendering driver 'gl'"), 1);
+    EXPECT_EQ(game_client_ptr->device, nullptr);
+    host_gfx_clear_calls();
+    run_frames(2);
+    EXPECT_NE(world(), nullptr);   // the commands still run
+    EXPECT_EQ(host_gfx_find_call("gfx_begin_frame", 0), -1);
+}
+
+TEST_F(game_client_test_t, queued_commands_wait_while_the_graphics_are_inactive)
+{
+    boot();
+    tw_gfx_set_active(false);
+    run_frames(3);
+    EXPECT_EQ(world(), nullptr);
+    EXPECT_EQ(game_client_ptr->command_queue.get_count(), 1u);
+    tw_gfx_set_active(true);
+    run_frames(2);
+    EXPECT_NE(world(), nullptr);
+}
+
+TEST_F(game_client_test_t, cheat_animals_shows_the_animals_only_in_hunts)
+{
+    struct row_t { const char* game_type; bool shown; };
+    const row_t rows[] = {{"1", true}, {"2", false}, {"3", true}, {"4", true}, {"5", true}, {"8", false}, {"9", false}};
+    boot();
+    run_frames(2);
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.game_type);
+        game_world_proc* w = world();
+        ASSERT_NE(w, nullptr);
+        w->bridge->flags = 0;
+        ASSERT_TRUE(game_get_context()->set_value("game_type", r.game_type));
+        exec("cheat_animals");
+        run_frames(1);
+        EXPECT_EQ((w->bridge->flags & bridge_flag_show_animals) != 0, r.shown);
+    }
+}
+
+TEST_F(game_client_test_t, edit_starts_a_world_with_the_editor_avatar)
+{
+    write_file("/scripts/profiles/edit.esc", "entity \"actors.edit_starter\" { }\n");
+    boot({"-edit", "/missions/m1.def"});
+    run_frames(1);
+    game_world_proc* w = world();
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(game_get_context()->get_dvalue("edit_params", ""), "/missions/m1.def");
+    EXPECT_NE(w->bridge->get(slot_avatar), nullptr);
+    EXPECT_EQ(w->avatar_block, w->bridge->get(slot_avatar));
+}
+
 TEST_F(game_client_test_t, freezing_nests_and_the_last_thaw_wakes_the_world)
 {
     boot();
