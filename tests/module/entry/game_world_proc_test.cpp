@@ -196,6 +196,21 @@ TEST_F(game_world_proc_test_t, a_world_without_a_camera_draws_no_scene_but_relea
     EXPECT_TRUE(calls_starting("gfx_viewport").empty());
 }
 
+// After warm-up a frame of the client and its world takes nothing from the host's allocator: with
+// the next allocation set to fail, ten frames leave the failure armed for the test's own.
+TEST_F(game_world_proc_test_t, frames_allocate_nothing_after_warm_up)
+{
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    run_frames(3);
+    host_memory_fail_nth(1);
+    run_frames(10);
+    void* probe = tw_mem_sys_alloc(16);
+    EXPECT_EQ(probe, nullptr);
+    tw_mem_sys_free(probe);
+    host_memory_fail_nth(0);
+}
+
 TEST_F(game_world_proc_test_t, decals_follow_g_shadows)
 {
     game_world_proc* w = running();
