@@ -52,9 +52,7 @@ i32 ui_process(gfx_fbuffer_t*)
 {
     if (!ui_state.initialised) return 0;
     ++ui_state.frames;
-    i32 drawn = ui_window_count();
-    if (ui_state.shown >= 0) --drawn;   // the shown pointer is a window too, but drawn last
-    return drawn + (ui_state.shown >= 0 ? 1 : 0);
+    return ui_window_count();   // windows draw themselves once their components exist
 }
 
 i32 ui_frames()

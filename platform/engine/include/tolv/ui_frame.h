@@ -16,8 +16,8 @@ TOLV_API bool ui_init();
 // Removes every window and pointer; the UI is no longer set up.
 TOLV_API void ui_shutdown();
 TOLV_API bool ui_is_initialised();
-// Processes and draws the UI into the context once: the windows in layer order, the splash
-// above them, the shown pointer last. Returns the number of windows drawn.
+// Processes the UI for one frame into the context. Returns the number of windows inserted; the
+// window system draws them (layers, splash, pointer last) as its windows gain components.
 TOLV_API i32 ui_process(gfx_fbuffer_t* context);
 // Frames processed since ui_init.
 TOLV_API i32 ui_frames();
