@@ -183,6 +183,25 @@ void game_world_proc::drop_item(c_item_t* item)
     if (item == held_item) held_item = nullptr;
 }
 
+i32 game_world_proc::queue_model_parts(c_item_t* model, const r_shader_inst_t* const* materials)
+{
+    if (!model || !cache_item_lock(model)) return 0;
+    const i32 parts = host->psm_get_num_parts_item(model);
+    const f32* world = nullptr;
+    i32 queued = 0;
+    for (i32 i = 0; i < parts; ++i) {
+        r_proto_t* proto = host->_psm_draw_part(model, i, 0, 0, -1);
+        if (!proto) continue;
+        if (!world) world = static_cast<const f32*>(frame_data.alloc(16 * sizeof(f32), gfx_world_matrix()));
+        proto->world = world;
+        if (materials && materials[i]) proto->inst = materials[i];
+        queued += queue_proto(proto) ? 1 : 0;
+        (void)gfx_proto_release(proto);
+    }
+    cache_item_unlock(model);
+    return queued;
+}
+
 bool game_world_proc::queue_proto(r_proto_t* proto)
 {
     r_queue_t* queue = gfx_queue_peek(gfx_table_find("default"), proto);

@@ -11,6 +11,7 @@
 #include "tolv/gfx_types.h"
 
 struct r_proto_t;
+struct r_shader_inst_t;
 struct gfx_drawable_t;
 
 constexpr i32 world_priority = -500;
@@ -63,6 +64,10 @@ public:
     // like: the mark lives until the next scene render). Nothing while decals are disabled.
     c_item_t* project_decal(const vec3* from, const vec3* to, const cd_filter_t* filter, const char* path,
                             const void* description);
+    // Submits every part of a model item to the queues, all with one copy of the current world
+    // matrix from the frame data; the materials, when given, replace each part's (one per part).
+    // A model that cannot be made resident submits nothing. Returns the parts queued.
+    i32 queue_model_parts(c_item_t* model, const r_shader_inst_t* const* materials = nullptr);
     // Queues a prototype in the "default" table's queue that takes it.
     bool queue_proto(r_proto_t* proto);
     void hold_item(c_item_t* item);

@@ -12,6 +12,7 @@ struct view_state_t {
     gfx_view_t stack[gfx_max_views] = {};
     i32 depth = 0;
     f32 camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    f32 world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 view_state_t views;
 
@@ -56,6 +57,17 @@ void gfx_camera_reset()
 {
     static constexpr f32 identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::memcpy(views.camera, identity, sizeof identity);
+    std::memcpy(views.world, identity, sizeof identity);
+}
+
+void gfx_world_load(const f32* matrix)
+{
+    if (matrix) std::memcpy(views.world, matrix, sizeof views.world);
+}
+
+const f32* gfx_world_matrix()
+{
+    return views.world;
 }
 
 void gfx_camera_load(const f32* matrix)

@@ -8,6 +8,7 @@
 #include "module/entry/render_queues.h"
 #include "platform/host/gfx_devices.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
 
 namespace {
@@ -209,6 +210,58 @@ TEST_F(game_world_proc_test_t, frames_allocate_nothing_after_warm_up)
     EXPECT_EQ(probe, nullptr);
     tw_mem_sys_free(probe);
     host_memory_fail_nth(0);
+}
+
+// A model of three parts as the model plug-in would hand it over.
+i32 three_parts(c_item_t*)
+{
+    return 3;
+}
+r_proto_t* draw_part(c_item_t*, i32 part, i32, i32, i32)
+{
+    return gfx_proto_alloc(gfx_shader_inst_find("model"), 10 + part, 30);
+}
+
+TEST_F(game_world_proc_test_t, a_models_parts_share_one_world_matrix_and_go_to_their_queues)
+{
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    table.psm_get_num_parts_item = &three_parts;
+    table._psm_draw_part = &draw_part;
+    static u32 model_data = 0;
+    c_item_t* model = host->mm_sys_get_new_anitem(nullptr, &model_data);
+    const f32 placed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+    gfx_world_load(placed);
+    const r_shader_inst_t* weapon = gfx_shader_inst_find("weapon");
+    const r_shader_inst_t* materials[3] = {nullptr, weapon, nullptr};   // part 1 drawn as a weapon
+    EXPECT_EQ(w->queue_model_parts(model, materials), 3);
+    const queue_table_t* t = gfx_table_find("default");
+    const r_queue_t* solid = gfx_queue_find(t, "solid");
+    const r_queue_t* first_person = gfx_queue_find(t, "1st_person");
+    ASSERT_EQ(solid->count, 2);
+    ASSERT_EQ(first_person->count, 1);
+    EXPECT_EQ(solid->head->world, solid->tail->world);
+    EXPECT_EQ(solid->head->world, first_person->head->world);
+    EXPECT_EQ(solid->head->world[12], 7.0f);
+    EXPECT_EQ(gfx_live_protos(), 3);   // the queues' references only
+    host_gfx_clear_calls();
+    w->queue_pass(game_client_ptr->fbuffer);
+    EXPECT_EQ(calls_starting("gfx_draw(").size(), 3u);
+    EXPECT_EQ(gfx_live_protos(), 0);
+    host->ci_dec_refs(model);
+    gfx_camera_reset();
+}
+
+TEST_F(game_world_proc_test_t, a_model_that_cannot_be_made_resident_submits_nothing)
+{
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    table.psm_get_num_parts_item = &three_parts;
+    table._psm_draw_part = &draw_part;
+    c_item_t* model = host->mm_map("/models/missing.psx", 0);
+    EXPECT_EQ(w->queue_model_parts(model), 0);
+    EXPECT_EQ(gfx_live_protos(), 0);
+    if (model) host->ci_dec_refs(model);
 }
 
 TEST_F(game_world_proc_test_t, decals_follow_g_shadows)

@@ -9,6 +9,7 @@ struct gfx_driver_t;    // a rendering driver; the host's, opaque (gfx_driver_na
 struct gfx_fbuffer_t;   // a frame buffer, the render context drawn into; the host's, opaque
 struct oswindow_t;      // an operating-system window; the host's, opaque
 struct gfx_drawable_t;  // an off-screen render target (a cube or a texture); the host's, opaque
+struct r_proto_t;       // a render prototype: one part of a model to draw (tolv/render_queue.h)
 
 // Window kinds of oswindow_create and oswindow_get_window.
 constexpr i32 oswindow_kind_main = 2;     // the game's window, the one the frame buffer draws into

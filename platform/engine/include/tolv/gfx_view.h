@@ -36,3 +36,7 @@ TOLV_API const f32* gfx_camera_matrix();
 // of the near plane, before the far plane and within the field of view (horizontal from the
 // view's fov, vertical from its aspect). The camera looks along its +z axis, y up.
 TOLV_API bool gfx_sphere_visible(const f32* centre, f32 radius);
+
+// The world matrix parts are drawn with: 16 floats, identity after gfx_camera_reset.
+TOLV_API void gfx_world_load(const f32* matrix);
+TOLV_API const f32* gfx_world_matrix();
