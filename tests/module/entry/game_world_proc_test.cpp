@@ -8,6 +8,7 @@
 #include "module/entry/render_queues.h"
 #include "platform/host/gfx_devices.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
 
@@ -262,6 +263,46 @@ TEST_F(game_world_proc_test_t, a_model_that_cannot_be_made_resident_submits_noth
     EXPECT_EQ(w->queue_model_parts(model), 0);
     EXPECT_EQ(gfx_live_protos(), 0);
     if (model) host->ci_dec_refs(model);
+}
+
+// An entity on both lists: it counts its pre_draw and draw calls.
+class drawn_entity_t : public entity_t {
+public:
+    drawn_entity_t() { flags = entity_on_draw_list | entity_on_pre_draw_list; }
+    void pre_draw() override { ++pre_draws; }
+    void draw() override { ++draws; }
+    static inline i32 pre_draws = 0;
+    static inline i32 draws = 0;
+};
+constexpr entity_reg_t drawn_class = {"test.drawn", 0, 0, nullptr, nullptr, sizeof(drawn_entity_t),
+                                      &test_create<drawn_entity_t>, &test_destroy};
+
+TEST_F(game_world_proc_test_t, an_entity_on_both_lists_gets_pre_draw_and_draw_and_the_profile_reports)
+{
+    ASSERT_TRUE(entity_register(&drawn_class));
+    write_file("/scripts/drawn.esc", "entity \"test.drawn\" { name \"drawn_one\" }\n");
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    c_item_t* item = w->spawn("/scripts/drawn.esc");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(w->init_eblock(item));
+    EXPECT_EQ(w->draw_list.get_count(), 1u);
+    EXPECT_EQ(w->pre_draw_list.get_count(), 1u);
+    drawn_entity_t::pre_draws = drawn_entity_t::draws = 0;
+    w->draw_entities();
+    EXPECT_EQ(drawn_entity_t::pre_draws, 1);
+    EXPECT_EQ(drawn_entity_t::draws, 1);
+
+    cvar_t profile_var = {"p_profile_draws", "0", cvar_integer, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
+    ASSERT_TRUE(tw__cvar_register_variable(&profile_var, 0));
+    exec("set p_profile_draws 1");
+    w->draw_entities();
+    EXPECT_EQ(drawn_entity_t::draws, 2);
+    EXPECT_EQ(log_count_containing(msg_message, "game_world: [game_world/cl] TOP [PRE(1)]DRAWS(1) ["), 1);
+    EXPECT_EQ(log_count_containing(msg_message, "game_world: [game_world/cl] gfx flush "), 1);
+    exec("quit");
+    run_frames(1);
+    (void)entity_unregister(&drawn_class);
 }
 
 TEST_F(game_world_proc_test_t, decals_follow_g_shadows)
