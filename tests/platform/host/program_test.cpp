@@ -28,20 +28,23 @@ run_result_t run(const std::string& command)
     return r;
 }
 
-// The program's home folder goes below a documents folder of the test's own.
-std::string documents_folder()
+// Runs the program on the repository's data with the given options; its home folder goes below
+// a documents folder of the run's own (named in documents), removed afterwards.
+run_result_t run_on_data(const std::string& options, std::string* documents)
 {
     char pattern[] = "/tmp/tarnwold-documents-XXXXXX";
-    return mkdtemp(pattern) ? pattern : "/tmp";
+    *documents = mkdtemp(pattern) ? pattern : "/tmp";
+    const run_result_t r = run("XDG_DOCUMENTS_DIR=" + *documents + " " + std::string(TW_BIN_DIR) +
+                               "/tarnwold -project " TW_SOURCE_DIR "/data " + options);
+    std::error_code ec;
+    if (*documents != "/tmp") std::filesystem::remove_all(*documents, ec);
+    return r;
 }
 
 TEST(tarnwold_program, runs_the_module_headless_and_quits_cleanly)
 {
-    const std::string documents = documents_folder();
-    const run_result_t r = run("XDG_DOCUMENTS_DIR=" + documents + " " + std::string(TW_BIN_DIR) +
-                               "/tarnwold -project " TW_SOURCE_DIR "/data --frames 3");
-    std::error_code ec;
-    std::filesystem::remove_all(documents, ec);
+    std::string documents;
+    const run_result_t r = run_on_data("--frames 3", &documents);
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string home = "[message] tarnwold: home directory @ \"" + documents + "/Tarnwold 3/\"";
     EXPECT_NE(r.output.find(home), std::string::npos) << r.output;
@@ -58,11 +61,8 @@ TEST(tarnwold_program, runs_the_module_headless_and_quits_cleanly)
 
 TEST(tarnwold_program, map_on_the_command_line_starts_that_world)
 {
-    const std::string documents = documents_folder();
-    const run_result_t r = run("XDG_DOCUMENTS_DIR=" + documents + " " + std::string(TW_BIN_DIR) +
-                               "/tarnwold -project " TW_SOURCE_DIR "/data --frames 1 -map x");
-    std::error_code ec;
-    std::filesystem::remove_all(documents, ec);
+    std::string documents;
+    const run_result_t r = run_on_data("--frames 1 -map x", &documents);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("[message] tarnwold: game world 0: map x"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("ui_map.def"), std::string::npos) << r.output;
