@@ -78,13 +78,22 @@ void tw_snd_def_mm_distances(f32 min_distance, f32 max_distance)
 // ---- Sounds: the virtual mixer ---------------------------------------------------------------
 //
 // A sound plays for exactly its file's length (read with libvorbisfile when it is made) on the
-// host's clock: playing from snd_play until that length has run, paused time not counted. Sounds
-// made while a tag is current belong to it; while a tag is disabled its sounds stand still.
+// host's clock: playing from snd_play until that length has run, paused time not counted.
+//
+// Tags group sounds so that a screen can silence a world: tag 0 is the UI's, and every owner
+// (a process) gets a tag of its own the first time it is named (snd_get_tag, or as the owner of
+// a new sound). A sound made with an owner takes the owner's tag, one made without (0 or -1) the
+// current tag. While a tag is disabled its sounds stand still.
 
 namespace {
 
 constexpr i32 max_tags = 32;
 
+struct owner_tag_t {
+    intptr_t owner;
+    i32 tag;
+};
+std::vector<owner_tag_t> owner_tags;   // tags given to owners, from 1
 struct sound_t {
     std::string path;      // the .ogg file, virtual path
     i32 flags;             // as given to _snd_new
@@ -190,6 +199,7 @@ i32 host_sound_count()
 void host_sound_clear_handles()
 {
     sounds.clear();
+    owner_tags.clear();
     current_tag = 0;
     for (bool& t : tag_disabled) t = false;
 }
@@ -210,7 +220,7 @@ intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
     s->path = path;
     s->flags = flags;
     s->owner = owner;
-    s->tag = current_tag;
+    s->tag = owner > 0 ? tw_snd_get_tag(owner) : current_tag;
     s->length = length;
     for (size_t i = 0; i < sounds.size(); ++i) {
         if (!sounds[i]) {
@@ -288,16 +298,51 @@ i32 tw_snd_set_current_tag(i32 tag)
     return old;
 }
 
-void tw__snd_enable_tag(i32 tag, bool enable)
+i32 tw_snd_get_tag(intptr_t owner)
 {
-    if (tag < 0 || tag >= max_tags) {
-        tw_error("[snd] no sound tag %d", tag);
-        return;
-    }
+    if (owner <= 0) return 0;
+    for (const owner_tag_t& t : owner_tags)
+        if (t.owner == owner) return t.tag;
+    // Tags 1 to 31 in turn; an owner beyond them shares a tag with an earlier one.
+    const i32 tag = 1 + static_cast<i32>(owner_tags.size() % (max_tags - 1));
+    owner_tags.push_back({owner, tag});
+    return tag;
+}
+
+namespace {
+
+// Sets which tags are disabled, keeping the played time of every sound whose run changes.
+void set_disabled(const bool* disabled)
+{
     const f64 now = tw_sys_get_time();
     for (auto& s : sounds)
-        if (s && s->tag == tag && runs(s.get())) s->played += now - s->run_start;
-    tag_disabled[tag] = !enable;
+        if (s && runs(s.get())) s->played += now - s->run_start;
+    for (i32 t = 0; t < max_tags; ++t) tag_disabled[t] = disabled[t];
     for (auto& s : sounds)
-        if (s && s->tag == tag && runs(s.get())) s->run_start = now;
+        if (s && runs(s.get())) s->run_start = now;
+}
+
+bool valid_tag(i32 tag)
+{
+    if (tag >= 0 && tag < max_tags) return true;
+    tw_error("[snd] no sound tag %d", tag);
+    return false;
+}
+
+}  // namespace
+
+void tw__snd_enable_tag(i32 tag, bool exclusive)
+{
+    if (!valid_tag(tag)) return;
+    bool disabled[max_tags];
+    for (i32 t = 0; t < max_tags; ++t) disabled[t] = exclusive ? t != tag : tag_disabled[t] && t != tag;
+    set_disabled(disabled);
+}
+
+void tw_snd_disable_tag(i32 tag)
+{
+    if (!valid_tag(tag)) return;
+    bool disabled[max_tags];
+    for (i32 t = 0; t < max_tags; ++t) disabled[t] = tag_disabled[t] || t == tag;
+    set_disabled(disabled);
 }

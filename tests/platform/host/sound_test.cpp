@@ -100,14 +100,38 @@ TEST_F(virtual_mixer_t, paused_time_and_a_disabled_tag_do_not_count)
     EXPECT_TRUE(tw_snd_paused(s));
     run_frames(120);
     tw_snd_resume(s);
-    tw__snd_enable_tag(3, false);
+    tw_snd_disable_tag(3);
     run_frames(120);
-    tw__snd_enable_tag(3, true);
+    tw__snd_enable_tag(3, false);
     run_frames(59);    // 1 s + 59 frames played
     EXPECT_TRUE(tw_snd_playing(s));
     run_frames(2);
     EXPECT_FALSE(tw_snd_playing(s));
     tw_snd_delete(s);
+}
+
+// A menu over a hunt: the UI's tag enabled alone silences the world's sounds until the world's
+// tag is enabled again.
+TEST_F(virtual_mixer_t, an_exclusive_tag_stops_every_other_owner)
+{
+    int world_process = 0;   // any object stands for the owning process
+    const intptr_t world = reinterpret_cast<intptr_t>(&world_process);
+    const intptr_t wind = tw__snd_new("/sounds/two_seconds.ogg", 0, world);
+    const intptr_t click = tw__snd_new("/sounds/two_seconds.ogg", 32, -1);
+    EXPECT_EQ(tw_snd_get_tag(world), tw_snd_get_tag(world));
+    EXPECT_NE(tw_snd_get_tag(world), 0);
+    ASSERT_TRUE(tw_snd_play(wind));
+    ASSERT_TRUE(tw_snd_play(click));
+    tw__snd_enable_tag(0, true);   // the pause menu opens
+    run_frames(180);
+    EXPECT_TRUE(tw_snd_playing(wind));
+    EXPECT_FALSE(tw_snd_playing(click));
+    tw__snd_enable_tag(tw_snd_get_tag(world), true);
+    (void)tw_snd_set_current_tag(tw_snd_get_tag(world));
+    run_frames(121);
+    EXPECT_FALSE(tw_snd_playing(wind));
+    tw_snd_delete(wind);
+    tw_snd_delete(click);
 }
 
 TEST_F(virtual_mixer_t, a_file_that_is_no_ogg_vorbis_is_refused)
