@@ -56,6 +56,10 @@ TOLV_API void host_sound_reset();
 TOLV_API bool host_sound_devices_open();
 TOLV_API void host_sound_distances(f32* factor, f32* min_distance, f32* max_distance);
 TOLV_API i32 host_sound_count();            // live sound handles
+TOLV_API void host_sound_listener(f32* out);   // the listener's position (3 floats)
+// What the mixer would play a sound at: its volume, its group's (flag 1: music, else effects)
+// and, for a positioned sound, the roll-off with its distance from the listener.
+TOLV_API f32 host_sound_gain(intptr_t sound);
 
 // The host's own settings, kept by its console variables (platform/host/host_vars.cpp): the
 // sound variables are registered by snd_init_devices, the mouse and joystick ones by

@@ -3,6 +3,7 @@
 // The headless host has one device, "null", that plays nothing.
 #include <vorbis/vorbisfile.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@ struct sound_state_t {
     f32 distance_factor = 1.0f;    // world units per metre
     f32 min_distance = 1.0f;       // full volume inside this distance (world units)
     f32 max_distance = 1000.0f;    // no further attenuation beyond this distance (world units)
+    f32 listener[3] = {};          // where the listener stands (world units)
 };
 sound_state_t sound;
 
@@ -101,6 +103,10 @@ struct sound_t {
     i32 tag;               // the tag current when it was made
     f64 length;            // seconds
     f32 volume = 1.0f;
+    bool positioned = false;       // snd_position ran: the sound is heard from a place
+    f32 position[3] = {};
+    f32 min_distance = -1.0f;      // -1: the default distances
+    f32 max_distance = -1.0f;
     bool started = false;  // snd_play ran, no snd_stop since
     bool paused = false;   // snd_pause
     f64 played = 0.0;      // seconds played before the current run
@@ -345,4 +351,55 @@ void tw_snd_disable_tag(i32 tag)
     bool disabled[max_tags];
     for (i32 t = 0; t < max_tags; ++t) disabled[t] = tag_disabled[t] || t == tag;
     set_disabled(disabled);
+}
+
+void tw_snd_listener(const f32* position, const f32*, const f32*)
+{
+    if (!position) return;
+    for (int i = 0; i < 3; ++i) sound.listener[i] = position[i];
+}
+
+void tw_snd_position(intptr_t handle, const f32* position)
+{
+    sound_t* s = find(handle);
+    if (!s || !position) return;
+    s->positioned = true;
+    for (int i = 0; i < 3; ++i) s->position[i] = position[i];
+}
+
+void tw_snd_distances(intptr_t handle, f32 min_distance, f32 max_distance)
+{
+    sound_t* s = find(handle);
+    if (!s) return;
+    if (!(min_distance > 0.0f) || !(max_distance >= min_distance)) {
+        tw_error("[snd] distances refused (%g, %g)", static_cast<double>(min_distance), static_cast<double>(max_distance));
+        return;
+    }
+    s->min_distance = min_distance;
+    s->max_distance = max_distance;
+}
+
+void host_sound_listener(f32* out)
+{
+    for (int i = 0; i < 3; ++i) out[i] = sound.listener[i];
+}
+
+// Inverse-distance roll-off: full volume inside the minimum distance, min / distance beyond it,
+// no further fall beyond the maximum; times the sound's volume and its group's volume.
+f32 host_sound_gain(intptr_t handle)
+{
+    const sound_t* s = find(handle);
+    if (!s) return 0.0f;
+    const host_settings_t* set = host_settings();
+    const bool music = (s->flags & 1) != 0;
+    if (music ? !set->music_enabled : !set->sfx_enabled) return 0.0f;
+    f32 gain = s->volume * (music ? set->music_volume : set->sfx_volume);
+    if (!s->positioned) return gain;
+    const f32 min_d = s->min_distance > 0.0f ? s->min_distance : sound.min_distance;
+    const f32 max_d = s->max_distance > 0.0f ? s->max_distance : sound.max_distance;
+    f32 d2 = 0.0f;
+    for (int i = 0; i < 3; ++i) d2 += (s->position[i] - sound.listener[i]) * (s->position[i] - sound.listener[i]);
+    f32 d = std::sqrt(d2);
+    if (d > max_d) d = max_d;
+    return d <= min_d ? gain : gain * min_d / d;
 }

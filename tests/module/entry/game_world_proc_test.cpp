@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "module/base/object_e.h"
 #include "module/entry/render_queues.h"
 #include "platform/host/gfx_devices.h"
 #include "tests/module/entry/client_fixture.h"
@@ -303,6 +304,38 @@ TEST_F(game_world_proc_test_t, an_entity_on_both_lists_gets_pre_draw_and_draw_an
     exec("quit");
     run_frames(1);
     (void)entity_unregister(&drawn_class);
+}
+
+class test_camera_t : public object_e {};
+constexpr entity_reg_t camera_class = {"test.camera", 0, 0, nullptr, nullptr, sizeof(test_camera_t),
+                                       &test_create<test_camera_t>, &test_destroy};
+
+// A scene seen from the bridge's camera: the view is pushed with the bridge's clip range, and the
+// listener stands at the camera while the bridge asks for it.
+TEST_F(game_world_proc_test_t, the_scene_is_seen_and_heard_from_the_camera)
+{
+    ASSERT_TRUE(entity_register(&camera_class));
+    write_file("/scripts/camera.esc", "entity \"test.camera\" { evalues { \"position\" : \"100 50 -20\" } }\n");
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    c_item_t* camera = w->spawn("/scripts/camera.esc");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(w->init_eblock(camera));
+    host->ci_inc_refs(camera);
+    w->bridge->camera_override = camera;   // the bridge's counted reference
+    w->bridge->listener = true;
+    host_gfx_clear_calls();
+    w->render_scene(game_client_ptr->fbuffer);
+    f32 listener[3];
+    host_sound_listener(listener);
+    EXPECT_EQ(listener[0], 100.0f);
+    EXPECT_EQ(listener[1], 50.0f);
+    EXPECT_EQ(listener[2], -20.0f);
+    EXPECT_EQ(calls_starting("gfx_matrix_load(fb1, 0, 100.0 50.0 -20.0)").size(), 1u);
+    EXPECT_EQ(calls_starting("gfx_viewport(fb1, 0, 0, 1024, 768)").size(), 3u);   // scene, first person, back
+    exec("quit");
+    run_frames(1);
+    (void)entity_unregister(&camera_class);
 }
 
 TEST_F(game_world_proc_test_t, decals_follow_g_shadows)

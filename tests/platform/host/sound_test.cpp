@@ -134,6 +134,27 @@ TEST_F(virtual_mixer_t, an_exclusive_tag_stops_every_other_owner)
     tw_snd_delete(click);
 }
 
+// Listener at the origin, default distances 1000 to 10000 world units.
+TEST_F(virtual_mixer_t, a_positioned_sound_falls_off_with_distance_and_follows_its_group)
+{
+    tw_snd_def_mm_distances(1000.0f, 10000.0f);
+    const f32 origin[3] = {0, 0, 0};
+    tw_snd_listener(origin, nullptr, nullptr);
+    const intptr_t s = tw__snd_new("/sounds/two_seconds.ogg", 0, -1);
+    struct row_t { f32 x; f32 gain; };
+    for (const row_t& r : {row_t{500, 1.0f}, row_t{3000, 1.0f / 3.0f}, row_t{20000, 0.1f}}) {
+        SCOPED_TRACE(r.x);
+        const f32 at[3] = {r.x, 0, 0};
+        tw_snd_position(s, at);
+        EXPECT_NEAR(host_sound_gain(s), r.gain, 1e-6f);
+    }
+    exec("set s_sfx_volume 0.5");
+    EXPECT_NEAR(host_sound_gain(s), 0.05f, 1e-6f);
+    exec("set s_sfx_enabled 0");
+    EXPECT_EQ(host_sound_gain(s), 0.0f);
+    tw_snd_delete(s);
+}
+
 TEST_F(virtual_mixer_t, a_file_that_is_no_ogg_vorbis_is_refused)
 {
     write_file("/sounds/noise.ogg", "OggS but not really");
