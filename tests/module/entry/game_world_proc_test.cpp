@@ -48,12 +48,31 @@ INSTANTIATE_TEST_SUITE_P(cases, game_world_accumulator_t, testing::ValuesIn(accu
 // A running world driven by the client.
 class game_world_proc_test_t : public game_client_test_t {
 protected:
+    void TearDown() override
+    {
+        game_client_test_t::TearDown();   // the world and its entities end first
+        if (test_class) (void)entity_unregister(test_class);
+    }
+
     game_world_proc* running()
     {
         boot();
         run_frames(2);   // "menu", then its "start"
         return world();
     }
+
+    // Registers a test class, writes a one-entity script of it and spawns it into the running
+    // world, initialised. The entity item (the world's), or null.
+    c_item_t* spawn_test_entity(const entity_reg_t* cls, const std::string& script)
+    {
+        test_class = entity_register(cls) ? cls : nullptr;
+        write_file("/scripts/test_entity.esc", script);
+        game_world_proc* w = running();
+        c_item_t* item = w ? w->spawn("/scripts/test_entity.esc") : nullptr;
+        return item && w->init_eblock(item) ? item : nullptr;
+    }
+
+    const entity_reg_t* test_class = nullptr;   // unregistered at the end
 };
 
 // The bridge's time speed reaches the physics: 60 frames of 1/60 s are 1 s of play; at 0.25
@@ -280,13 +299,8 @@ constexpr entity_reg_t drawn_class = {"test.drawn", 0, 0, nullptr, nullptr, size
 
 TEST_F(game_world_proc_test_t, an_entity_on_both_lists_gets_pre_draw_and_draw_and_the_profile_reports)
 {
-    ASSERT_TRUE(entity_register(&drawn_class));
-    write_file("/scripts/drawn.esc", "entity \"test.drawn\" { name \"drawn_one\" }\n");
-    game_world_proc* w = running();
-    ASSERT_NE(w, nullptr);
-    c_item_t* item = w->spawn("/scripts/drawn.esc");
-    ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(w->init_eblock(item));
+    ASSERT_NE(spawn_test_entity(&drawn_class, "entity \"test.drawn\" { name \"drawn_one\" }\n"), nullptr);
+    game_world_proc* w = world();
     EXPECT_EQ(w->draw_list.get_count(), 1u);
     EXPECT_EQ(w->pre_draw_list.get_count(), 1u);
     drawn_entity_t::pre_draws = drawn_entity_t::draws = 0;
@@ -303,7 +317,6 @@ TEST_F(game_world_proc_test_t, an_entity_on_both_lists_gets_pre_draw_and_draw_an
     EXPECT_EQ(log_count_containing(msg_message, "game_world: [game_world/cl] gfx flush "), 1);
     exec("quit");
     run_frames(1);
-    (void)entity_unregister(&drawn_class);
 }
 
 class test_camera_t : public object_e {};
@@ -314,13 +327,10 @@ constexpr entity_reg_t camera_class = {"test.camera", 0, 0, nullptr, nullptr, si
 // listener stands at the camera while the bridge asks for it.
 TEST_F(game_world_proc_test_t, the_scene_is_seen_and_heard_from_the_camera)
 {
-    ASSERT_TRUE(entity_register(&camera_class));
-    write_file("/scripts/camera.esc", "entity \"test.camera\" { evalues { \"position\" : \"100 50 -20\" } }\n");
-    game_world_proc* w = running();
-    ASSERT_NE(w, nullptr);
-    c_item_t* camera = w->spawn("/scripts/camera.esc");
+    c_item_t* camera =
+        spawn_test_entity(&camera_class, "entity \"test.camera\" { evalues { \"position\" : \"100 50 -20\" } }\n");
     ASSERT_NE(camera, nullptr);
-    ASSERT_TRUE(w->init_eblock(camera));
+    game_world_proc* w = world();
     host->ci_inc_refs(camera);
     w->bridge->camera_override = camera;   // the bridge's counted reference
     w->bridge->listener = true;
@@ -333,9 +343,6 @@ TEST_F(game_world_proc_test_t, the_scene_is_seen_and_heard_from_the_camera)
     EXPECT_EQ(listener[2], -20.0f);
     EXPECT_EQ(calls_starting("gfx_matrix_load(fb1, 0, 100.0 50.0 -20.0)").size(), 1u);
     EXPECT_EQ(calls_starting("gfx_viewport(fb1, 0, 0, 1024, 768)").size(), 3u);   // scene, first person, back
-    exec("quit");
-    run_frames(1);
-    (void)entity_unregister(&camera_class);
 }
 
 TEST_F(game_world_proc_test_t, decals_follow_g_shadows)
