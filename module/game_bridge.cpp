@@ -82,7 +82,7 @@ game_bridge_t::game_bridge_t(entity_proc_t* owner) : world(owner)
     const def_obj_t* context = game_get_context();
     const char* area = context ? context->get_value("area") : nullptr;
     const char* const* cues = area && strcasecmp(area, "zambia") == 0 ? zambia_music : other_music;
-    for (int i = 0; i < 3; ++i) music[i] = host->_snd_new(cues[i], 0, world);
+    for (int i = 0; i < 3; ++i) music[i] = host->_snd_new(cues[i], 0, reinterpret_cast<intptr_t>(world));
     older = running_bridge;
     if (older) older->newer = this;
     running_bridge = this;

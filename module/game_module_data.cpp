@@ -6,6 +6,7 @@
 
 #include "module/game_bridge.h"
 #include "module/base/host_table.h"
+#include "module/base/entity_debug.h"
 #include "module/pprofile.h"
 #include "module/base/shared_helpers.h"
 #include "module/sprofile.h"
@@ -81,12 +82,13 @@ struct modal_box_t {
 u32 start_count = 0;
 def_pool_t* context_pool = nullptr;       // owned: "__context" and "__dpool"
 pprofile_t* profile = nullptr;            // owned: the current hunter
-sprofile_t* score_profile = nullptr;      // owned, never freed: the score profile
+sprofile_t* score_profile = nullptr;      // owned: kept across releases until the module unloads
 def_pool_t* default_controls = nullptr;   // owned
 f32 probe = 0.0f;                         // probe size, world units
 cd_geo_box_t* probe_box = nullptr;        // one reference of its own count
 cd_bvtree_t* static_bvtree = nullptr;     // owned
 c_item_t* splash = nullptr;               // borrowed from the UI registry
+game_client_hooks_t client_hooks{};        // the game client's services while it exists
 char splash_text[256] = {};               // what the splash's component 100 shows
 modal_box_t message_box = {};
 modal_box_t input_box = {};
@@ -236,6 +238,8 @@ u32 game_module_data_init()
 {
     if (++start_count > 1) return start_count;
     context_pool = host_new<def_pool_t>();
+    phys_set_callback(0, &entity_debug_name);
+    phys_set_callback(1, &entity_name_is);
     default_controls = host_new<def_pool_t>();
     if (default_controls &&
         !default_controls->read_from(default_controls_text, static_cast<i32>(sizeof default_controls_text - 1),
@@ -269,6 +273,12 @@ u32 game_module_data_release()
     return 0;
 }
 
+void game_module_data_unload()
+{
+    host_delete(score_profile);
+    score_profile = nullptr;
+}
+
 def_obj_t* game_get_context()
 {
     if (!context_pool) return nullptr;
@@ -293,18 +303,33 @@ game_bridge_t* game_get_bridge()
     return game_bridge_t::running();
 }
 
-// The world process keeps the freeze count; until it does, there is nothing to freeze.
-void game_freeze_world(bool) {}
+void game_set_client_hooks(const game_client_hooks_t* hooks)
+{
+    client_hooks = hooks ? *hooks : game_client_hooks_t{};
+}
+
+void game_freeze_world(bool freeze)
+{
+    if (client_hooks.freeze_world) client_hooks.freeze_world(freeze);
+}
 
 bool game_world_frozen()
 {
+    if (client_hooks.world_frozen) return client_hooks.world_frozen();
     const game_bridge_t* bridge = game_get_bridge();
     return !bridge || !bridge->world || bridge->world->asleep;
 }
 
 // The game client owns the render context and the rendering path; without it there is neither.
-void* game_get_render_context() { return nullptr; }
-i32 game_get_render_path() { return 0; }
+void* game_get_render_context()
+{
+    return client_hooks.render_context ? client_hooks.render_context() : nullptr;
+}
+
+i32 game_get_render_path()
+{
+    return client_hooks.render_path ? client_hooks.render_path() : 0;
+}
 
 bool game_render_path_valid(i32 path)
 {
@@ -362,9 +387,11 @@ void game_inputbox_hidden(u32 answer, const char* text)
     box_hidden(&input_box, answer, box_second);
 }
 
-// One frame of the UI needs the game client's render context and UI draw; until the client has
-// them the splash shows at the next frame the client draws.
-static void draw_one_frame() {}
+// One frame of the UI through the game client, so the splash shows before a long load.
+static void draw_one_frame()
+{
+    if (client_hooks.draw_ui) client_hooks.draw_ui();
+}
 
 c_item_t* game_show_splash(bool loading)
 {

@@ -30,6 +30,8 @@ constexpr u32 box_closed = 0xc;                // a message box hidden without a
 // Both return the new count.
 u32 game_module_data_init();
 u32 game_module_data_release();
+// The module's end: frees what outlives the last release (the score profile).
+void game_module_data_unload();
 
 // The "__context" object (the current game set-up), made on first use; null before init.
 def_obj_t* game_get_context();
@@ -43,6 +45,18 @@ f32 game_get_probe_size();
 cd_bvtree_t* game_get_static_bvtree();
 // The built-in key bindings, read at init; null before.
 const def_pool_t* game_get_default_controls();
+
+// What the game client offers the module's services, set by the client while it exists (the
+// client lives above this folder, so it hands its services down in this record).
+struct game_client_hooks_t {
+    void (*freeze_world)(bool freeze);     // nested freeze of the running world
+    bool (*world_frozen)();                // true without a world
+    void* (*render_context)();             // the frame buffer, or null while the video is closed
+    i32 (*render_path)();                  // the rendering path in use, 0 while closed
+    void (*draw_ui)();                     // one frame of the UI alone (the loading splash)
+};
+// Null forgets the hooks; the record is copied.
+void game_set_client_hooks(const game_client_hooks_t* hooks);
 
 // Accessors of the running game. Without a game client or world they answer as for no world.
 game_bridge_t* game_get_bridge();

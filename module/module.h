@@ -4,6 +4,7 @@
 #pragma once
 
 #include "module/challenges.h"
+#include "module/eblock_cache.h"
 #include "module/game_bridge.h"
 #include "module/game_module_data.h"
 #include "module/pprofile.h"

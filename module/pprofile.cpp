@@ -164,6 +164,11 @@ void pprofile_t::reset_data()
     gear.clear();
     data.clear();
     def_obj_t* hunter = get_object("hunter");
+    def_obj_t* free_hunt = get_object("free_hunt");
+    if (!hunter || !free_hunt) {
+        host->error("[pprofile_t] cannot set up the profile's data (out of memory)");
+        return;
+    }
     hunter->set_value("name", default_name);
     hunter->set_value("icon", default_icon);
     char created[64];
@@ -173,7 +178,6 @@ void pprofile_t::reset_data()
         hunter->set_value("created_on", created);
     else
         hunter->set_value("created_on", "");
-    def_obj_t* free_hunt = get_object("free_hunt");
     char key[64];
     for (const free_hunt_area_t& area : free_hunt_areas) {
         v_snprintf0(key, sizeof key, "%s_last_density", area.name);

@@ -2,8 +2,8 @@
 # Installs the Debian packages the build needs, skipping those already present.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libfftw3-dev libbullet-dev libembree-dev nlohmann-json3-dev clang flex bison
-          libfreetype-dev fonts-dejavu-core)
+          libpng-dev libfftw3-dev libbullet-dev libembree-dev nlohmann-json3-dev libvorbis-dev clang
+          flex bison libfreetype-dev fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -63,3 +63,6 @@ const cd_hit_t* phys_move_geom(physproc* p, const phys_motion_t* from, const phy
 bool sphere_segment_test(const cd_bsphere_t* s, const vec3* a, const vec3* b, float extra);
 // Frees the module-wide hit list and the shared body pool (module unload).
 void phys_module_release();
+
+// The processor itself, for the world process that embeds it; its internals are private.
+#include "world/physproc.h"

@@ -1,25 +1,636 @@
 #include "module/entry/game_client.h"
 
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "module/base/cache_item.h"
+#include "module/base/host_table.h"
+#include "module/base/shared_helpers.h"
 #include "module/entry/game_module.h"
+#include "module/entry/game_world_proc.h"
+#include "module/entry/screenshot.h"
+#include "module/module.h"
+#include "tolv/console.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+#include "tolv/gfx_view.h"
+#include "tolv/render_queue.h"
+#include "tolv/texobj.h"
+#include "tolv/ui_frame.h"
+#include "tolv/vtext.h"
 
 namespace {
 
 constexpr const char* code_revision = "5639";
+constexpr const char* game_title = "Tarnwold 3";     // the window title and the home folder's name
+constexpr i32 window_icon = 100;
+constexpr i32 dir_mode = 0777;
+constexpr const char* game_support_script = "/scripts/helpers/game_support.esc";
+constexpr const char* pointer_script = "/ui/pointers/main.esc";
+constexpr const char* edit_avatar_script = "/scripts/profiles/edit.esc";
+constexpr u32 command_text_size = 512;               // a command the frame builds
+constexpr u32 command_line_size = 256;               // "map <area>" from the command line
+constexpr f32 sound_distance_factor = 50.0f;         // world units per metre
+constexpr f32 sound_min_distance = 1000.0f;          // world units
+constexpr f32 sound_max_distance = 10000.0f;
+constexpr i32 game_type_free_hunt = 1;
+constexpr i32 game_type_editor_mission = 5;
+constexpr i32 game_type_menu = 9;
+constexpr i32 decal_bucket = 10;                      // the bucket of the decals that stay
+constexpr i32 decal_bucket_limit = 999;               // placements it keeps
+
+// ---- Console variables -----------------------------------------------------------------------
+
+cvar_t make_cvar(const char* name, i32 type, const char* value, cvar_changed_fn changed)
+{
+    cvar_t v{};
+    strncpy_term(v.name, name, sizeof v.name);
+    strncpy_term(v.default_value, value, sizeof v.default_value);
+    v.type = type;
+    v.changed = changed;
+    v.flags = cvar_archive;
+    return v;
+}
+
+// The "r_" variables, registered before the video opens, then the "g_" variables.
+cvar_t render_vars[] = {
+    make_cvar("r_driver", cvar_text, "gl", nullptr),
+    make_cvar("r_device", cvar_text, "", nullptr),
+    make_cvar("r_mode", cvar_text, "1024x768x32x0", nullptr),
+    make_cvar("r_fullscreen", cvar_integer, "1", nullptr),
+    make_cvar("r_path", cvar_integer, "3", nullptr),
+    make_cvar("r_gamma", cvar_real, "1.2", nullptr),
+};
+cvar_t game_vars[] = {
+    make_cvar("g_minicon", cvar_integer, "0", nullptr),
+    make_cvar("g_console", cvar_integer, "0", &g_console_changed),
+    make_cvar("g_fps", cvar_integer, "0", nullptr),
+    make_cvar("g_gore", cvar_integer, "1", nullptr),
+    make_cvar("g_crosshair", cvar_integer, "1", &g_crosshair_changed),
+    make_cvar("g_colbox", cvar_integer, "0", nullptr),
+    make_cvar("g_ai_debug", cvar_integer, "0", nullptr),
+    make_cvar("g_flyspeed", cvar_real, "700.0", nullptr),
+    make_cvar("g_ui_map", cvar_integer, "1", nullptr),
+    make_cvar("g_particles", cvar_integer, "1", nullptr),
+    make_cvar("g_bullet_time", cvar_integer, "1", nullptr),
+    make_cvar("g_mini_bullet_time", cvar_integer, "0", nullptr),
+    make_cvar("g_shadows", cvar_integer, "3", nullptr),
+    make_cvar("g_zclip", cvar_real, "0.5", nullptr),
+    make_cvar("g_tree_lodswitch", cvar_real, "0.99", nullptr),
+    make_cvar("g_grass_density", cvar_integer, "2", nullptr),
+    make_cvar("g_scenic_music", cvar_integer, "1", nullptr),
+    make_cvar("g_last_profile", cvar_text, "unnamed", nullptr),
+    make_cvar("g_quality", cvar_integer, "-1", nullptr),
+};
+static_assert(sizeof render_vars / sizeof render_vars[0] + sizeof game_vars / sizeof game_vars[0] ==
+              client_cvar_count);
+
+const char* var_text(const char* name)
+{
+    const cvar_t* v = host->cvar_get(name);
+    return v ? cvar_t::get_value(v) : "";
+}
+
+bool var_is_zero(const char* name)
+{
+    return var_text(name)[0] == '0';
+}
+
+// ---- Console commands ------------------------------------------------------------------------
+
+void game_flow_command()
+{
+    if (game_client_ptr) (void)game_client_ptr->queue_command();
+}
+
+// The environment's clock runs 5 hours ahead of its setting, so it is to be set to h - 5 for the
+// game clock to show h. The environment's class has no clock yet: a valid hour is checked and
+// changes nothing.
+void g_set_time_command()
+{
+    if (host->cmd_argc() != 2) return;
+    const f32 hour = v_atof(host->cmd_argv(1));
+    const game_bridge_t* bridge = game_get_bridge();
+    if (!(hour >= 0.0f && hour < 24.0f) || !bridge || !bridge->get(slot_environment)) return;
+}
+
+void g_sun_command()
+{
+    // The sun colour dialog belongs to the environment's class, which has none yet.
+}
+
+void console_command()
+{
+    if (!var_is_zero("g_console")) host->cmd_execute("ui t console:system_02");
+}
+
+cmd_t commands[] = {
+    {"quit", &game_flow_command, {}},          {"map", &game_flow_command, {}},
+    {"exit", &game_flow_command, {}},          {"menu", &game_flow_command, {}},
+    {"edit", &game_flow_command, {}},          {"start", &game_flow_command, {}},
+    {"restart", &game_flow_command, {}},       {"cheat_animals", &game_flow_command, {}},
+    {"gimme_tierz", &game_flow_command, {}},   {"g_set_time", &g_set_time_command, {}},
+    {"g_set_fov", &g_set_fov_command, {}},     {"g_sun", &g_sun_command, {}},
+    {"console", &console_command, {}},         {"screenshot", &screenshot_command, {}},
+};
+static_assert(sizeof commands / sizeof commands[0] == client_command_count);
+
+// What "quit" unregisters, in this order.
+constexpr const char* quit_unregisters[] = {"quit", "map", "menu", "exit", "edit", "start", "g_set_time"};
+
+cmd_t* command_named(const char* name)
+{
+    for (cmd_t& c : commands)
+        if (std::strcmp(c.name, name) == 0) return &c;
+    return nullptr;
+}
+
+// ---- Input impulses --------------------------------------------------------------------------
+
+const inp_impulse_def_t impulses[] = {
+    {100, "forward"},        {101, "backward"},       {102, "left"},            {103, "right"},
+    {104, "run"},            {105, "strafeleft"},     {106, "straferight"},     {107, "lookup"},
+    {108, "lookdown"},       {109, "run_toggle"},     {110, "mleft"},           {111, "mright"},
+    {112, "mlookup"},        {113, "mlookdown"},      {120, "cam_stand"},       {121, "cam_crouch"},
+    {122, "cam_prone"},      {124, "cam_external"},   {130, "weap_fire"},       {131, "weap_reload"},
+    {132, "weap_use"},       {133, "weap_cycle"},     {134, "weap_irons"},      {135, "scope_zoomin"},
+    {136, "scope_zoomout"},  {137, "sights_incelev"}, {138, "sights_decelev"},  {139, "sights_rstelev"},
+    {140, "item_use"},       {141, "item_prev"},      {142, "item_next"},       {143, "item_activate"},
+    {150, "view_rotleft"},   {151, "view_rotright"},  {154, "view_zoomin"},     {155, "view_zoomout"},
+    {156, "photopose"},      {158, "FIXME-HELP"},     {160, "FIXME-BUGREPORT"}, {161, "FIXME-TELEPORT"},
+    {0, nullptr},
+};
+static_assert(sizeof impulses / sizeof impulses[0] == client_impulse_count + 1);
+
+// The impulses whose binding proves the player's controls are there.
+constexpr i32 checked_impulses[] = {100, 101, 132, 130};
+
+bool controls_complete()
+{
+    for (i32 number : checked_impulses) {
+        const inp_impulse_t* impulse = host->_inp_get_impulse_code(number, 0);
+        if (!impulse || !host->_inp_search_trigger_impulse(impulse, nullptr)) return false;
+    }
+    return true;
+}
+
+// ---- Hooks the module's services reach the client through --------------------------------------
+
+void hook_freeze(bool freeze)
+{
+    if (game_client_ptr) game_client_ptr->freeze_world(freeze);
+}
+bool hook_frozen()
+{
+    return !game_client_ptr || game_client_ptr->world_frozen();
+}
+void* hook_context()
+{
+    return game_client_ptr ? game_client_ptr->fbuffer : nullptr;
+}
+i32 hook_path()
+{
+    return game_client_ptr ? game_client_ptr->render_path : 0;
+}
+void hook_draw_ui()
+{
+    if (game_client_ptr && game_client_ptr->fbuffer) game_client_ptr->draw_ui(game_client_ptr->fbuffer);
+}
+constexpr game_client_hooks_t client_hooks = {&hook_freeze, &hook_frozen, &hook_context, &hook_path, &hook_draw_ui};
+
+// The reflection cube's texture: a 128-pixel cube, as the renderer's descriptor words give it.
+constexpr u32 reflection_descriptor[texobj_words] = {0, 1, 2, 2, 2, 0, 128, 128, 128, 0, 0, 0, 0,
+                                                                 0, 0, 0, 0, 0, 0, 0, 5, 2, 1, 1, 2};
 
 }  // namespace
 
-game_client::game_client() : vprocess_t(client_priority)
+bool console_quote(const char* text, char* out, u32 size)
+{
+    if (!out || size < 3) return false;
+    out[0] = '\0';
+    u32 n = 0;
+    out[n++] = '"';
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (*c == '\n' || *c == '\r') {
+            out[0] = '\0';
+            return false;
+        }
+        const bool escape = *c == '"' || *c == '\\';
+        if (n + (escape ? 2 : 1) + 2 > size) {
+            out[0] = '\0';
+            return false;
+        }
+        if (escape) out[n++] = '\\';
+        out[n++] = *c;
+    }
+    out[n++] = '"';
+    out[n] = '\0';
+    return true;
+}
+
+// ---- Construction and start-up ------------------------------------------------------------------
+
+game_client::game_client() : common_proc(client_priority)
 {
     set_name("tarnwold");
     game_client_ptr = this;
+    game_set_client_hooks(&client_hooks);
+    gfx_view_reset();
+    gfx_camera_reset();
 }
 
 game_client::~game_client()
 {
-    if (game_client_ptr == this) game_client_ptr = nullptr;
+    if (game_client_ptr == this) {
+        game_client_ptr = nullptr;
+        game_set_client_hooks(nullptr);
+    }
+}
+
+void game_client::set_home_dir(const char* folder_name)
+{
+    common_proc::set_home_dir(folder_name);
+    for (const char* dir : {"/missions", "/saves", "/tournaments", "/screenshots"}) (void)host->_vfs_mkdir(dir, dir_mode);
 }
 
 void game_client::start()
 {
     message("game code revision %s", code_revision);
+    set_home_dir(game_title);
+    (void)read_init_cfg();
+    (void)exec_autoexec();
+
+    (void)host->oswindow_init(game_title, "game", window_icon);
+    (void)host->snd_init_devices();
+    (void)host->gfx_init_devices();
+    (void)host->inp_init_devices();
+    (void)ui_init();
+    (void)eblock_cache_init(-1);
+    eblock_cache_set_limit(decal_bucket, decal_bucket_limit);
+
+    for (cvar_t& v : render_vars) (void)host->_cvar_register_variable(&v, 0);
+    video_settings wanted{};
+    wanted.set(var_text("r_driver"), var_text("r_device"), var_text("r_mode"), !var_is_zero("r_fullscreen"));
+    (void)video_open(wanted);
+
+    host->oswindow_activate_main_window();
+    (void)host->inp_init_input(impulses);
+    for (cmd_t& c : commands) (void)host->cmd_register_command(&c);
+    for (cvar_t& v : game_vars) (void)host->_cvar_register_variable(&v, 0);
+
+    game_load_local_text();
+    host->snd_distance_factor(sound_distance_factor);
+    host->snd_def_mm_distances(sound_min_distance, sound_max_distance);
+    (void)game_module_data_init();
+
+    if (ui_pinsert(0, pointer_script)) (void)ui_pshow(0);
+
+    if (!controls_complete() || host->_cdl_param("-default_controls", 1) > 0)
+        (void)host->_inp_restore_bindings(game_get_default_controls(), nullptr, 0);
+
+    char text[command_line_size];
+    char word[command_line_size - 8];
+    if (host->_cdl_param("-map", 1) > 0 && host->cdl_argc() >= 2 && console_quote(host->cdl_argv(1), word, sizeof word)) {
+        std::snprintf(text, sizeof text, "map %s", word);
+        host->cmd_execute(text);
+        return;
+    }
+    if (host->_cdl_param("-edit", 1) > 0 && host->cdl_argc() >= 2 &&
+        console_quote(host->cdl_argv(1), word, sizeof word)) {
+        std::snprintf(text, sizeof text, "edit %s", word);
+        host->cmd_execute(text);
+        return;
+    }
+    (void)game_show_splash(false);
+    host->cmd_execute("menu");
+}
+
+void game_client::system(i32 new_state)
+{
+    if (new_state == process_state_shutdown && !ended) client_shutdown();
+    common_proc::system(new_state);
+}
+
+// The host may end every process without a "quit": the world is then ended here, so the
+// client's lock on it goes with the client.
+void game_client::client_shutdown()
+{
+    command_queue.remove_all();
+    end_world();
+    (void)host->process_store_cfg("/config.cfg");
+    (void)eblock_cache_release();
+    video_close();
+    host->gfx_shutdown_devices();
+    host->snd_device_shutdown();
+    (void)game_module_data_release();
+    game_hide_splash();
+    ui_shutdown();
+    host->oswindow_shutdown();
+}
+
+// ---- Video ------------------------------------------------------------------------------------
+
+i32 game_client::wanted_path() const
+{
+    i32 path = v_atoi(var_text("r_path"));
+    if (!game_render_path_valid(path)) path = 3;
+    if (host->gfx_is_path_available(device, path)) return path;
+    return host->gfx_is_path_available(device, 3) ? 3 : 1;
+}
+
+void game_client::create_reflection()
+{
+    // The texture object describes the cube; the drawable keeps what it needs of it.
+    c_item_t* texture = r_texobj_create("/procedural/reflection.tobj", reflection_descriptor);
+    reflection = texture ? host->gfx_drawable_create(device, 1, texture) : nullptr;
+    if (!reflection) error("[game_client] Reflection cube creation failed.");
+    if (world) world->reflection_dirty = true;
+    if (texture) host->ci_dec_refs(texture);
+}
+
+bool game_client::video_open(const video_settings& wanted)
+{
+    if (!common_proc::video_open(wanted)) return false;
+    create_reflection();
+    render_path = wanted_path();
+    (void)gfx_init_shaders(render_path, fbuffer);
+    (void)host->gfx_set_gamma(device, v_atof(var_text("r_gamma")));
+    host->message("[vid] %s on %s: %dx%d %d bpp %s, rendering path %d", host->gfx_driver_name(driver), device->name,
+                  settings.width, settings.height, settings.bits, settings.fullscreen ? "fullscreen" : "windowed",
+                  render_path);
+    return true;
+}
+
+bool game_client::video_resume(const video_settings& wanted)
+{
+    if (!video_open(wanted)) return false;
+    return host->inp_thaw_input();
+}
+
+void game_client::video_close()
+{
+    (void)gfx_shutdown_shaders(render_path, fbuffer);
+    if (reflection) {
+        host->gfx_drawable_destroy(reflection);
+        reflection = nullptr;
+    }
+    video_shutdown();
+}
+
+void game_client::video_suspend()
+{
+    host->inp_freeze_input();
+    video_close();
+}
+
+void game_client::request_video_mode(const char* driver, const char* dev, const char* mode, bool fullscreen)
+{
+    video_change_pending = true;
+    pending_settings.set(driver, dev, mode, fullscreen);
+}
+
+void game_client::revert_video_mode()
+{
+    video_change_pending = true;
+    pending_settings = saved_settings;
+}
+
+void game_client::draw_ui(gfx_fbuffer_t* context)
+{
+    host->gfx_cache_push();
+    host->gfx_matrix_identity(context, gfx_matrix_view);
+    host->gfx_matrix_identity(context, gfx_matrix_world);
+    (void)ui_process(context);
+    host->gfx_cache_pop();
+}
+
+// ---- The world --------------------------------------------------------------------------------
+
+void game_client::freeze_world(bool freeze)
+{
+    if (world) world->freeze(freeze);
+}
+
+bool game_client::world_frozen() const
+{
+    return !world || world->freeze_count > 0;
+}
+
+game_bridge_t* game_client::world_bridge() const
+{
+    return world ? world->bridge : nullptr;
+}
+
+void game_client::end_world()
+{
+    if (!world) return;
+    game_world_proc* w = world;
+    world = nullptr;
+    w->end_world();
+    (void)host->process_remove(w);
+    w->unlock();
+}
+
+bool game_client::create_world(const char* command, const char* argument)
+{
+    void* memory = host->mem_sys_alloc(sizeof(game_world_proc));
+    if (!memory) {
+        error("[game_client] cannot allocate a game world");
+        return false;
+    }
+    world = new (memory) game_world_proc();
+    (void)host->process_add(world, 0);
+    phys_set_default_filter(&world->phys, &cd_probe_filter);
+    world->lock();
+    message("game world %d: %s %s", world->serial, command, argument);
+    (void)game_show_splash(true);
+    return true;
+}
+
+void game_client::run_game_support()
+{
+    c_item_t* item = world ? world->spawn(game_support_script) : nullptr;
+    if (!item || !world->init_eblock(item)) error("%s cannot be spawned/initiated", game_support_script);
+}
+
+// ---- The frame --------------------------------------------------------------------------------
+
+void game_client::handler()
+{
+    if (host->gfx_is_active()) {
+        if (!var_is_zero("g_fps") && world) {
+            const f32 delta = host->sys_get_lastdelta();
+            const f32 fps = delta > 0.0f ? 1.0f / delta : 0.0f;
+            const u32 triangles = host->gfx_query(fbuffer, gfx_stat_triangles);
+            const u32 materials = host->gfx_query(fbuffer, gfx_stat_materials);
+            host->gfx_reset_stats();
+            verbose("%-5.1f ms / %-5.1f fps tc:%u / TPS: %-5.1f M / mc:%u", static_cast<double>(delta) * 1000.0,
+                    static_cast<double>(fps), triangles, static_cast<double>(triangles) * fps * 0.000001, materials);
+        }
+        if (device) {
+            host->gfx_begin_frame(device);
+            if (world) world->render_reflection(reflection, render_path);
+            host->gfx_begin_update(fbuffer, render_path);
+            host->gfx_depth_mask(fbuffer, true);
+            host->gfx_color_mask(fbuffer, true, true, true, true);
+            host->gfx_clear_color(fbuffer, 0, 0, 0, 0);
+            host->gfx_clear(fbuffer, 1, 1, 1, 0);
+            if (world) world->render_scene(fbuffer);
+            draw_ui(fbuffer);
+            host->gfx_end_update(fbuffer);
+            host->gfx_end_frame(device);
+            host->gfx_try_capture(fbuffer);
+            host->gfx_swapbuffers(fbuffer);
+            host->gfx_cache_sweep();
+        }
+        if (const void* first = command_queue.first()) {
+            const queued_command_t command = *static_cast<const queued_command_t*>(first);
+            command_queue.remove_first();
+            execute(command);
+        }
+    }
+    video_state();
+}
+
+void game_client::video_state()
+{
+    const i32 path = device ? wanted_path() : render_path;
+    const bool path_changed = device && path != render_path;
+    const bool app_active = host->oswindow_is_application_active();
+    if (active && video_change_pending) {
+        saved_settings = settings;
+        video_suspend();
+        if (!video_resume(pending_settings)) {
+            error("failed to switch video modes");
+            if (!video_resume(saved_settings)) error("failed to switch back to previous video mode");
+        }
+        ui_recache();
+        video_change_pending = false;
+    } else if (active && path_changed) {
+        (void)gfx_shutdown_shaders(render_path, fbuffer);
+        (void)gfx_init_shaders(path, fbuffer);
+        render_path = path;
+        ui_recache();
+        if (world) world->reflection_dirty = true;
+    } else if (app_active != active) {
+        on_activate(app_active);
+        if (world && world->bridge && world->bridge->mode == bridge_mode_hunt) world->freeze(!app_active);
+    }
+}
+
+// ---- Command records ------------------------------------------------------------------------------
+
+void game_client::execute(const queued_command_t& c)
+{
+    const char* name = c.argv[0];
+    if (c.argc < 1) return;
+    def_obj_t* context = game_get_context();
+    if (strcasecmp(name, "quit") == 0) {
+        (void)ui_premove(0);
+        end_world();
+        for (const char* n : quit_unregisters) (void)host->cmd_unregister_command(command_named(n));
+        host->process_terminate_all();
+    } else if (strcasecmp(name, "map") == 0) {
+        command_map(c);
+    } else if (strcasecmp(name, "exit") == 0) {
+        command_exit();
+    } else if (strcasecmp(name, "menu") == 0) {
+        command_menu(c);
+    } else if (strcasecmp(name, "edit") == 0) {
+        if (c.argc < 2) return;
+        end_world();
+        if (!create_world("edit", c.argv[1])) return;
+        if (context) (void)context->set_value("edit_params", c.argv[1]);
+        (void)world->spawn_avatar(edit_avatar_script);
+    } else if (strcasecmp(name, "start") == 0) {
+        end_world();
+        if (!create_world("start", c.argc >= 2 ? c.argv[1] : "")) return;
+        if (context) (void)context->set_value("start_params", c.argc >= 2 ? c.argv[1] : "");
+        run_game_support();
+    } else if (strcasecmp(name, "restart") == 0) {
+        // The level controller restores its last mission; without one there is nothing to restart.
+    } else if (strcasecmp(name, "cheat_animals") == 0) {
+        const i32 type = context ? context->get_int("game_type", 0) : 0;
+        game_bridge_t* bridge = world_bridge();
+        if (bridge && (type == 1 || type == 3 || type == 4 || type == 5)) bridge->flags |= bridge_flag_show_animals;
+    } else if (strcasecmp(name, "gimme_tierz") == 0) {
+        if (pprofile_t* profile = game_get_profile()) (void)profile->award_all_tiers();
+    }
+}
+
+void game_client::command_map(const queued_command_t& c)
+{
+    if (c.argc < 2) return;
+    end_world();
+    if (!create_world("map", c.argv[1])) return;
+    def_obj_t* context = game_get_context();
+    const bool preset = context && context->get_bool("preset", false);
+    if (context) {
+        if (!preset) (void)context->set_value("game_type", "1");
+        (void)context->remove("start_params");
+    }
+    if (def_pool_t* dpool = game_get_dpool()) {
+        dpool->clear();
+        (void)dpool->find("goals", -1, true);
+        if (def_obj_t* general = dpool->find("general", -1, true)) {
+            (void)general->set_value("area", c.argv[1]);
+            (void)general->set_value("time", "-1");
+        }
+    }
+    if (!preset) {
+        res_lock_t equipment("/defs/equipment.def", 2560);
+        pprofile_t* profile = game_get_profile();
+        if (equipment.data && profile) {
+            const auto* pool = equipment.get<def_pool_t>();
+            profile->gear.clear();
+            (void)pool->list_by_class("weapon_base", &profile->gear, true);
+            (void)pool->list_by_class("eqitem_base", &profile->gear, true);
+        }
+    }
+    if (context) (void)context->set_value("preset", "0");
+    run_game_support();
+}
+
+void game_client::command_exit()
+{
+    end_world();
+    def_obj_t* context = game_get_context();
+    if (context && context->get_int("game_type", 0) == game_type_editor_mission) {
+        char old_type[32];
+        std::snprintf(old_type, sizeof old_type, "%d", game_type_editor_mission);
+        (void)context->set_value("game_type_old", old_type);
+        (void)context->set_value("game_type", "0");
+        // The mission's file name is one word, whatever blanks or ';' it holds.
+        char word[command_text_size - 8];
+        char text[command_text_size];
+        if (!console_quote(context->get_dvalue("edit_params", ""), word, sizeof word)) {
+            error("[game_client] cannot return to the editor: mission name unusable");
+            return;
+        }
+        std::snprintf(text, sizeof text, "edit %s", word);
+        host->cmd_execute(text);
+        return;
+    }
+    host->cmd_execute("menu");
+}
+
+void game_client::command_menu(const queued_command_t& c)
+{
+    def_obj_t* context = game_get_context();
+    if (context) {
+        char old_type[32];
+        std::snprintf(old_type, sizeof old_type, "%d", context->get_int("game_type", 0));
+        (void)context->set_value("game_type_old", old_type);
+        std::snprintf(old_type, sizeof old_type, "%d", game_type_menu);
+        (void)context->set_value("game_type", old_type);
+        (void)context->set_value("ui_params", c.argc >= 2 ? c.argv[1] : "");
+    }
+    char text[command_text_size];
+    std::snprintf(text, sizeof text, var_is_zero("g_ui_map") ? "%s /scripts/helpers/ui_nomap.def"
+                                                              : "%s /scripts/helpers/ui_map.def",
+                  "start");
+    host->cmd_execute(text);
 }

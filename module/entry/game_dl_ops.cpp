@@ -8,6 +8,8 @@
 #include "module/entry/game_module.h"
 #include "module/base/host_table.h"
 #include "module/entry/localisation.h"
+#include "module/entry/render_queues.h"
+#include "tolv/render_queue.h"
 #include "tolv/lcl.h"
 #include "tolv/pml.h"
 
@@ -50,6 +52,8 @@ bool game_dl_ops_t::start()
         entity_registry_unregister();
         return false;
     }
+    (void)render_queues_init();
+    (void)shader_instances_init();
     game_lifetime = new (memory) game_dlguard_proc();
     host->process_mm_lock();
     lcl_api_request();

@@ -2,6 +2,9 @@
 
 #include "module/entry/entity_registry.h"
 #include "module/entry/game_module.h"
+#include "module/entry/render_queues.h"
+#include "module/module.h"
+#include "tolv/render_queue.h"
 #include "module/base/host_table.h"
 #include "tolv/lcl.h"
 #include "tolv/pml.h"
@@ -26,9 +29,12 @@ void release_localisation_service()
 // yet: nothing to release.
 void release_water_noise() {}
 
-// The render queues and shader instances are released here. They do not exist yet: nothing to
-// release.
-void release_render_queues() {}
+// The render queues, and the shader instances that name them.
+void release_render_queues()
+{
+    render_queues_free();
+    gfx_shader_inst_clear();
+}
 
 // The map folder's resource types give back their unreferenced items here.
 void purge_map_resources() { world_resources_purge(); }
@@ -59,6 +65,7 @@ void game_dlguard_proc::system(i32 new_state)
         game_release_local_text();
         release_water_noise();
         release_render_queues();
+        game_module_data_unload();
         break;
     case process_state_purge:
         purge_map_resources();

@@ -55,7 +55,7 @@ bool take_screenshot(const screen_capture_t* capture)
         return false;
     }
     host->message("screen shot: %s", name);
-    const intptr_t click = host->_snd_new("/sounds/ui/cameraclick.ogg", sound_ui, snd_no_owner());
+    const intptr_t click = host->_snd_new("/sounds/ui/cameraclick.ogg", sound_ui, snd_no_owner);
     if (click) host->snd_play(click);
     return true;
 }

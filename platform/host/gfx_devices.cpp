@@ -80,6 +80,8 @@ struct model_t {
     bool active = true;          // gfx_set_active
     i32 next_fbuffer = 1;
     i32 fail[4] = {};            // host_gfx_fail_t -> calls still to fail
+    bool configured = false;     // reset or cleared once: a program that never resets the host
+                                 //   gets the default model at gfx_init_devices
 };
 
 model_t model;
@@ -241,6 +243,7 @@ void add_default_model()
 
 void host_gfx_reset()
 {
+    host_gfx_frame_reset();
     model.fbuffers.clear();
     model.drivers.clear();
     model.calls.clear();
@@ -248,11 +251,13 @@ void host_gfx_reset()
     model.active = true;
     model.next_fbuffer = 1;
     for (i32& f : model.fail) f = 0;
+    model.configured = true;
     add_default_model();
 }
 
 void host_gfx_clear_model()
 {
+    model.configured = true;
     model.drivers.clear();
 }
 
@@ -472,6 +477,7 @@ gfx_device_t* tw_gfx_device_get(const gfx_driver_t* driver, i32 index)
 
 bool tw_gfx_init_devices()
 {
+    if (!model.configured) host_gfx_reset();
     host_gfx_record("gfx_init_devices()");
     model.started = true;
     return true;
@@ -680,4 +686,9 @@ bool tw_gfx_set_gamma(gfx_device_t* device, f32 gamma)
     if (!dev || !(gamma > 0.0f)) return false;
     dev->gamma = gamma;
     return true;
+}
+
+void host_gfx_fbuffer_label(const gfx_fbuffer_t* fbuffer, char* out, size_t size)
+{
+    fbuffer_label(fbuffer, out, size);
 }

@@ -59,3 +59,16 @@ TOLV_API i32 host_gfx_call_count();
 TOLV_API const char* host_gfx_call(i32 index);
 TOLV_API void host_gfx_clear_calls();
 TOLV_API void host_gfx_record(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Label of a frame buffer as the call log writes it ("fb<n>", "0" for null, "?" for no live one).
+TOLV_API void host_gfx_fbuffer_label(const gfx_fbuffer_t* fbuffer, char* out, size_t size);
+
+// The recording back end (platform/host/gfx_frame.cpp): frames, their state calls and draws go
+// to the call log too. A drawable's context is labelled "dr<n>" in it.
+TOLV_API void host_gfx_frame_reset();
+TOLV_API i32 host_gfx_frames();                 // gfx_end_frame calls since the last reset
+TOLV_API i32 host_gfx_live_drawables();
+// Statistics gfx_query answers until gfx_reset_stats: triangles and material changes drawn.
+TOLV_API u32 host_gfx_stat(i32 statistic);
+// Index of the first logged call that begins with prefix at or after from, or -1.
+TOLV_API i32 host_gfx_find_call(const char* prefix, i32 from);

@@ -51,6 +51,38 @@ TOLV_API void host_dll_reset();
 TOLV_API void host_gfx_reset();        // the default device model (platform/host/gfx_devices.h)
 TOLV_API void host_oswindow_reset();
 TOLV_API void host_input_reset();     // platform/host/input.h
+TOLV_API void host_sound_reset();
+
+// Sound: whether the devices are open, and the distance model (units per metre, min, max).
+TOLV_API bool host_sound_devices_open();
+TOLV_API void host_sound_distances(f32* factor, f32* min_distance, f32* max_distance);
+TOLV_API i32 host_sound_count();            // live sound handles
+TOLV_API void host_sound_listener(f32* out);   // the listener's position (3 floats)
+// What the mixer would play a sound at: its volume, its group's (flag 1: music, else effects)
+// and, for a positioned sound, the roll-off with its distance from the listener.
+TOLV_API f32 host_sound_gain(intptr_t sound);
+
+// The host's own settings, kept by its console variables (platform/host/host_vars.cpp): the
+// sound variables are registered by snd_init_devices, the mouse and joystick ones by
+// inp_init_devices.
+struct host_settings_t {
+    char sound_device[32] = "null";   // s_device
+    f32 music_volume = 0.7f;          // s_music_volume [0, 1]
+    f32 sfx_volume = 1.0f;            // s_sfx_volume [0, 1]
+    i32 mix_rate = 44100;             // s_mix_rate, Hz
+    bool reverse_stereo = false;      // s_reverse_stereo
+    bool music_enabled = true;        // s_music_enabled
+    bool sfx_enabled = true;          // s_sfx_enabled
+    f32 mouse_scale = 1.0f;           // m_sensitivity: factor on mouse movement [0.01, 10]
+    bool mouse_invert = false;        // m_invert: up and down movement swapped
+    bool mouse_filter = false;        // m_filter: each movement averaged with the one before
+    i32 joystick = 0;                 // i_joystick1 [0, 15]
+};
+TOLV_API const host_settings_t* host_settings();
+TOLV_API void host_settings_reset();
+TOLV_API void host_sound_vars_register();
+TOLV_API void host_input_vars_register();
+TOLV_API void host_sound_clear_handles();
 
 // Messages: echo every line to stderr (the program does, tests do not).
 TOLV_API void host_messages_echo(bool echo);

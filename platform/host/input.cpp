@@ -31,6 +31,9 @@ namespace {
 constexpr u32 nc = inp_trigger_nonchar;
 constexpr u32 mouse_button = inp_trigger_mouse | inp_trigger_nonchar;
 constexpr u32 mouse_motion = inp_trigger_mouse | inp_trigger_nonchar | inp_trigger_analog;
+constexpr i32 mouse_left_code = 256;    // the four movement directions: left, right, up, down
+constexpr i32 mouse_up_code = 258;
+constexpr i32 mouse_down_code = 259;
 
 // Keys are keyboard scan codes (extended keys as 128 + their second byte); mouse triggers
 // follow at 256.
@@ -111,6 +114,7 @@ struct input_t {
     bool handle_impulses = true;             // inp_handle_impulses
     u32 next_sequence = 1;
     f32 trigger_value[inp_trigger_codes];    // by code
+    f32 last_motion[4];                      // last raw movement of each mouse direction (m_filter)
     binding_t bindings[inp_trigger_codes];   // by code
     impulse_state_t impulses[max_impulses];
     i32 impulse_count = 0;
@@ -373,11 +377,30 @@ const inp_trigger_t* host_input_triggers(i32* count)
     return trigger_table;
 }
 
+// Mouse movement through the player's settings: inverted up and down, scaled by the
+// sensitivity, averaged with the previous movement of the direction when filtered.
+f32 mouse_motion_value(i32* code, f32 value)
+{
+    const host_settings_t* s = host_settings();
+    if (s->mouse_invert && (*code == mouse_up_code || *code == mouse_down_code))
+        *code = *code == mouse_up_code ? mouse_down_code : mouse_up_code;
+    value *= s->mouse_scale;
+    if (s->mouse_filter) {
+        const f32 raw = value;
+        value = 0.5f * (value + input.last_motion[*code - mouse_left_code]);
+        input.last_motion[*code - mouse_left_code] = raw;
+    }
+    return value;
+}
+
 bool host_input_press(i32 code, f32 value)
 {
     const inp_trigger_t* trigger = trigger_by_code(code);
     if (!trigger || !(value >= 0.0f) || std::isinf(value) || !taking_input()) return false;
     if (!(trigger->flags & inp_trigger_analog) && value > 0.0f) value = 1.0f;
+    if ((trigger->flags & inp_trigger_analog) && (trigger->flags & inp_trigger_mouse)) {
+        value = mouse_motion_value(&code, value);
+    }
     const bool raised = input.trigger_value[code] == 0.0f && value > 0.0f;
     input.trigger_value[code] = value;
     const binding_t& b = input.bindings[code];
@@ -408,6 +431,7 @@ extern "C" {
 
 bool tw_inp_init_devices(void)
 {
+    host_input_vars_register();
     input.devices = true;   // the headless keyboard and mouse are always there
     return true;
 }

@@ -11,6 +11,8 @@ void host_reset_all()
     host_input_reset();
     host_oswindow_reset();
     host_gfx_reset();
+    host_sound_reset();
+    host_settings_reset();
     host_time_reset();
     host_memory_reset();
     host_messages_reset();

@@ -71,6 +71,9 @@ void host_fixture_t::SetUp()
     char pattern[] = "/tmp/tarnwold-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     data_dir = pattern;
+    // The game's home folder goes below a documents folder of the test's own.
+    documents_dir = data_dir + "-documents";
+    setenv("XDG_DOCUMENTS_DIR", documents_dir.c_str(), 1);
     const i32 device = tw__vfs_mount_device("/", data_dir.c_str(), 0, 0);
     tw_vfs_set_fallback_device(device);
     host_set_binary_dir(TW_BIN_DIR);
@@ -90,6 +93,7 @@ void host_fixture_t::TearDown()
     if (!data_dir.empty()) {
         std::error_code ec;
         fs::remove_all(data_dir, ec);
+        fs::remove_all(documents_dir, ec);
     }
 }
 

@@ -53,6 +53,7 @@ protected:
     std::vector<std::string> process_names() const;
 
     std::string data_dir;   // host folder mounted at "/"; removed at TearDown
+    std::string documents_dir;   // $XDG_DOCUMENTS_DIR of the test: the game's home folder goes below it
 };
 
 // host_fixture_t with the game module loaded from the build. Call load_module (optionally with

@@ -203,7 +203,7 @@ TEST_F(game_bridge_t_test, view_settings_time_speed_and_mode_start_at_the_scene_
 // the number of deletes.
 std::vector<std::string> sounds_made;
 i32 sounds_deleted = 0;
-intptr_t recording_snd_new(const char* path, i32, vprocess_t*)
+intptr_t recording_snd_new(const char* path, i32, intptr_t)
 {
     sounds_made.push_back(path ? path : "");
     return static_cast<intptr_t>(sounds_made.size());

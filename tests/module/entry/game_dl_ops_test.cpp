@@ -45,10 +45,10 @@ TEST_F(game_dl_ops_t_loaded, boots_runs_frames_and_ends_cleanly)
 
 TEST_F(game_dl_ops_t_loaded, a_missing_host_name_is_reported_and_binding_succeeds)
 {
-    ASSERT_TRUE(load_module({"hw_revive", "_vfs_open"}));
+    ASSERT_TRUE(load_module({"hw_revive", "net_sock_alloc"}));
     EXPECT_TRUE(ops->bind(host_module()));
     EXPECT_EQ(log_count(msg_error, "[game] host function hw_revive not found"), 1);
-    EXPECT_EQ(log_count(msg_error, "[game] host function _vfs_open not found"), 1);
+    EXPECT_EQ(log_count(msg_error, "[game] host function net_sock_alloc not found"), 1);
     EXPECT_EQ(log_count_containing(msg_error, "not found"), 2);
     EXPECT_TRUE(ops->start());
     EXPECT_TRUE(ops->stage(0, 0, 0, 0));

@@ -66,3 +66,22 @@ TEST(vtimer_t, each_revert_undoes_one_change_up_to_the_nesting_limit)
 }
 
 }  // namespace
+
+namespace {
+
+// A handler changes the speed after the host advanced the clock: its frame must follow.
+TEST(vtimer_t, a_speed_changed_within_the_frame_scales_that_frame)
+{
+    vtimer_t t;
+    t.advance(1.0f / 60.0f);
+    t.change_time_speed(0.25f);
+    EXPECT_DOUBLE_EQ(t.frame_delta(), 0.25 * static_cast<double>(1.0f / 60.0f));
+    EXPECT_FLOAT_EQ(t.get_delta(), 0.25f / 60.0f);
+    t.change_time_speed(0.0f);
+    EXPECT_EQ(t.frame_delta(), 0.0);
+    t.revert_time_speed();
+    t.revert_time_speed();
+    EXPECT_FLOAT_EQ(t.get_delta(), 1.0f / 60.0f);
+}
+
+}  // namespace

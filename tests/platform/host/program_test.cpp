@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,44 @@ run_result_t run(const std::string& command)
     return r;
 }
 
+// Runs the program on the repository's data with the given options; its home folder goes below
+// a documents folder of the run's own (named in documents), removed afterwards.
+run_result_t run_on_data(const std::string& options, std::string* documents)
+{
+    char pattern[] = "/tmp/tarnwold-documents-XXXXXX";
+    *documents = mkdtemp(pattern) ? pattern : "/tmp";
+    const run_result_t r = run("XDG_DOCUMENTS_DIR=" + *documents + " " + std::string(TW_BIN_DIR) +
+                               "/tarnwold -project " TW_SOURCE_DIR "/data " + options);
+    std::error_code ec;
+    if (*documents != "/tmp") std::filesystem::remove_all(*documents, ec);
+    return r;
+}
+
 TEST(tarnwold_program, runs_the_module_headless_and_quits_cleanly)
 {
-    const run_result_t r = run(std::string(TW_BIN_DIR) + "/tarnwold -project " TW_SOURCE_DIR "/data --frames 3");
+    std::string documents;
+    const run_result_t r = run_on_data("--frames 3", &documents);
     EXPECT_EQ(r.status, 0) << r.output;
-    for (const char* line : {"[message] [host] module game bound", "[message] [host] module game started",
+    const std::string home = "[message] tarnwold: home directory @ \"" + documents + "/Tarnwold 3/\"";
+    EXPECT_NE(r.output.find(home), std::string::npos) << r.output;
+    for (const char* line : {"[message] [vid] gl on headless: 800x600 32 bpp windowed, rendering path 3",
+                             "[message] tarnwold: game world 0: start /scripts/helpers/ui_map.def",
+                             "[message] [host] module game bound", "[message] [host] module game started",
                              "[message] tarnwold: game code revision 5639", "[message] [host] stage 0 done",
                              "[verbose] [host] frame 1", "[message] [host] frame limit of 3 reached, terminating",
                              "[message] [host] module game unloaded"}) {
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
     }
+    EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
+}
+
+TEST(tarnwold_program, map_on_the_command_line_starts_that_world)
+{
+    std::string documents;
+    const run_result_t r = run_on_data("--frames 1 -map x", &documents);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("[message] tarnwold: game world 0: map x"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("ui_map.def"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
 }
 

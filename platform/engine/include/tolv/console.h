@@ -34,6 +34,11 @@ struct cvar_t {
         while (record->link && record->link != record) record = record->link;
         return record->is_set && record->value ? record->value : record->default_value;
     }
+    // Sets the variable the console holds for this record, as the console's "set" does: its
+    // change callback is asked first. False when the callback refuses the value, the record is
+    // not registered, or the value holds a line break (it would end the console command); the
+    // value then stays as it was.
+    TOLV_API static bool set(cvar_t* record, const char* value);
     // The set value pointer at the end of the chain, without looking at the set flag.
     static const char* get_raw_value(const cvar_t* record)
     {

@@ -8,6 +8,8 @@
 struct gfx_driver_t;    // a rendering driver; the host's, opaque (gfx_driver_name gives its name)
 struct gfx_fbuffer_t;   // a frame buffer, the render context drawn into; the host's, opaque
 struct oswindow_t;      // an operating-system window; the host's, opaque
+struct gfx_drawable_t;  // an off-screen render target (a cube or a texture); the host's, opaque
+struct r_proto_t;       // a render prototype: one part of a model to draw (tolv/render_queue.h)
 
 // Window kinds of oswindow_create and oswindow_get_window.
 constexpr i32 oswindow_kind_main = 2;     // the game's window, the one the frame buffer draws into
@@ -60,12 +62,30 @@ struct gfx_device_t {
     char description[128];   // shown in the device list of the options
 };
 
-// A captured frame buffer: 3 bytes a pixel (red, green, blue), rows packed, top row first.
-struct screen_capture_t {
-    i32 width;             // pixels [>= 1]
-    i32 height;            // pixels [>= 1]
-    const void* pixels;    // width x height x 3 bytes; borrowed for the call
-};
+// Statistics of gfx_query.
+constexpr i32 gfx_stat_triangles = 20;   // triangles drawn since gfx_reset_stats
+constexpr i32 gfx_stat_materials = 24;   // material changes since gfx_reset_stats
 
-// Receives the frame that gfx_screen_capture asked for, once.
-using gfx_capture_fn = void (*)(const screen_capture_t* capture);
+// Matrices of gfx_matrix_load and gfx_matrix_identity.
+constexpr i32 gfx_matrix_view = 0;
+constexpr i32 gfx_matrix_world = 1;
+
+// A light as the renderer takes it (gfx_light): 31 words, of which the host reads the two
+// colour triples; the rest belongs to the shader library's light set-up.
+struct r_light_t {
+    u32 head[2];        // kind and flags
+    f32 diffuse[3];     // red, green, blue [0, 1] (bytes 8-19)
+    u32 spare;
+    f32 ambient[3];     // red, green, blue [0, 1] (bytes 24-35)
+    u32 tail[22];       // position, direction, attenuation
+};
+static_assert(sizeof(r_light_t) == 124, "a light record is 31 words");
+
+// A captured frame: 3 bytes a pixel (red, green, blue), rows packed, top row first.
+struct gfx_capture_t {
+    i32 width;             // pixels
+    i32 height;            // pixels
+    const void* pixels;    // width x height x 3 bytes; borrowed for the callback
+};
+// Receives the capture of the frame gfx_screen_capture asked for, once, from gfx_try_capture.
+using gfx_capture_fn = void (*)(const gfx_capture_t* capture);

@@ -7,6 +7,7 @@
 #include "tolv/dl_module.h"
 #include "tolv/gfx_types.h"
 #include "tolv/inp_types.h"
+#include "tolv/net_types.h"
 #include "tolv/psm_types.h"
 #include "tolv/types.h"
 #include "tolv/vfs.h"
@@ -14,10 +15,7 @@
 class vprocess_t;
 
 // The owner of _snd_new for an interface sound, which belongs to no process.
-inline vprocess_t* snd_no_owner()
-{
-    return reinterpret_cast<vprocess_t*>(intptr_t{-1});
-}
+constexpr intptr_t snd_no_owner = -1;
 
 struct host_api_t {
 #define HOST_FN(family, ret, name, params) ret (*name) params;

@@ -1,0 +1,244 @@
+#include "module/eblock_cache.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "module/base/host_table.h"
+#include "module/base/shared_helpers.h"
+#include "tolv/bmem_manager.h"
+#include "tolv/entity_base.h"
+#include "tolv/entity_proc.h"
+#include "tolv/vptrhash.h"
+#include "tolv/vptrlist.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr u32 node_records = 16;             // list nodes per pool block
+
+struct cache_t {
+    u32 starts = 0;
+    vptrhash_t* blocks = nullptr;            // owned: key -> block item (one reference each)
+    bmem_manager_t* nodes = nullptr;         // owned: nodes of the bucket lists
+    vptrlist_t* buckets[eblock_buckets] = {};   // owned, made on first use; an item per placement
+    u32 limits[eblock_buckets] = {};
+};
+cache_t cache;
+
+template <typename T>
+T* host_new()
+{
+    void* memory = host->mem_sys_alloc(sizeof(T));
+    return memory ? new (memory) T() : nullptr;
+}
+
+template <typename T>
+void host_delete(T* object)
+{
+    if (!object) return;
+    object->~T();
+    host->mem_sys_free(object);
+}
+
+eblock_t* block_of(c_item_t* item)
+{
+    auto* entity = item ? static_cast<entity_base_t*>(item->data) : nullptr;
+    return entity ? dynamic_cast<eblock_t*>(entity) : nullptr;
+}
+
+bool valid_bucket(i32 bucket)
+{
+    return bucket >= 0 && bucket < eblock_buckets;
+}
+
+// Drops the oldest placements of a bucket until it is below its limit. Each listed item is asked
+// once: an item that refuses goes to the back; when the first item asked comes round again, the
+// trim stops, and that item is listed again too so the count keeps matching the placements.
+void trim(i32 bucket)
+{
+    vptrlist_t* list = cache.buckets[bucket];
+    if (!list) return;
+    c_item_t* first_taken = nullptr;
+    while (list->get_count() >= cache.limits[bucket] && !list->empty()) {
+        vptrlist_node_t* oldest = list->first();
+        c_item_t* item = static_cast<c_item_t*>(oldest->data);
+        list->remove(oldest);
+        if (item == first_taken) {
+            (void)list->insert(item);
+            break;
+        }
+        if (!first_taken) first_taken = item;
+        eblock_t* block = block_of(item);
+        if (!block || !block->drop_oldest(1)) (void)list->insert(item);
+    }
+}
+
+bool reset_visit(const void*, u32, void* value, void*)
+{
+    if (eblock_t* block = block_of(static_cast<c_item_t*>(value))) block->reset();
+    return true;
+}
+
+struct find_key_t {
+    const c_item_t* item;
+    char key[eblock_key_size];
+    u32 size;
+};
+
+bool find_key_visit(const void* key, u32 key_size, void* value, void* user)
+{
+    auto* f = static_cast<find_key_t*>(user);
+    if (value != f->item || key_size >= sizeof f->key) return true;
+    std::memcpy(f->key, key, key_size);
+    f->size = key_size;
+    return false;
+}
+
+}  // namespace
+
+u32 eblock_cache_init(i32 limit)
+{
+    if (cache.starts++ > 0) return cache.starts;
+    cache.blocks = host_new<vptrhash_t>();
+    cache.nodes = host_new<bmem_manager_t>();
+    if (!cache.blocks || !cache.nodes || !cache.nodes->set_pars(vptrlist_t::node_size, node_records)) {
+        host->error("[eblock_cache] cannot set up the block cache");
+    }
+    for (u32& l : cache.limits) l = limit < 1 ? 0u : static_cast<u32>(limit);
+    return cache.starts;
+}
+
+u32 eblock_cache_release()
+{
+    if (cache.starts == 0) return 0;
+    if (--cache.starts > 0) return cache.starts;
+    eblock_cache_reset_all();
+    for (vptrlist_t*& list : cache.buckets) {
+        host_delete(list);
+        list = nullptr;
+    }
+    if (cache.blocks) {
+        cache.blocks->for_each(
+            [](const void*, u32, void* value, void*) {
+                host->ci_dec_refs(static_cast<c_item_t*>(value));
+                return true;
+            },
+            nullptr);
+    }
+    host_delete(cache.blocks);
+    host_delete(cache.nodes);
+    cache = cache_t{};
+    return 0;
+}
+
+void eblock_cache_set_limit(i32 bucket, i32 limit)
+{
+    if (!valid_bucket(bucket)) return;
+    trim(bucket);
+    cache.limits[bucket] = limit < 1 ? 0u : static_cast<u32>(limit);
+}
+
+c_item_t* eblock_cache_get(const eblock_world_t* world, const cd_hit_t* hit, const char* path,
+                           const void* description, bool persistent)
+{
+    if (!cache.blocks || !cache.nodes || !world || !world->proc || !path) return nullptr;
+    char key[eblock_key_size];
+    std::snprintf(key, sizeof key, "%d|%s", world->serial, path);
+    const u32 key_size = static_cast<u32>(std::strlen(key));
+    auto* item = static_cast<c_item_t*>(cache.blocks->find(key, key_size));
+    if (!item) {
+        c_item_t* script = host->mm_precache(path);
+        item = script ? world->proc->clone_eblock(script, 0) : nullptr;
+        if (script) host->ci_dec_refs(script);
+        if (!item || !world->proc->init_eblock(item)) {
+            host->error("[eblock_cache] cannot make the block %s", path);
+            return nullptr;
+        }
+        if (!block_of(item)) {
+            host->error("[eblock_cache] %s holds no block entity", path);
+            return nullptr;
+        }
+        host->ci_inc_refs(item);
+        if (!cache.blocks->insert(key, key_size, item)) {
+            host->ci_dec_refs(item);
+            return nullptr;
+        }
+        static_cast<entity_base_t*>(item->data)->set_name(path);
+    }
+    eblock_t* block = block_of(item);
+    const i32 bucket = block->bucket;
+    if (!valid_bucket(bucket)) return item;
+    if (!cache.buckets[bucket]) {
+        cache.buckets[bucket] = host_new<vptrlist_t>();
+        if (!cache.buckets[bucket] || !cache.buckets[bucket]->set_pool(cache.nodes)) {
+            host->error("[eblock_cache] cannot list bucket %d", bucket);
+            host_delete(cache.buckets[bucket]);
+            cache.buckets[bucket] = nullptr;
+            return item;
+        }
+    }
+    trim(bucket);
+    if (block->place(hit, description, persistent)) (void)cache.buckets[bucket]->insert(item);
+    return item;
+}
+
+c_item_t* eblock_cache_project(const eblock_world_t* world, const vec3* from, const vec3* to, const cd_filter_t* filter,
+                               const char* path, const void* description, bool persistent, f32 radius)
+{
+    if (!world || !world->phys) return nullptr;
+    const cd_hit_t* first = phys_trace(world->phys, from, to, filter, nullptr, 0, 0);
+    if (!first) return nullptr;
+    cd_hit_t hit = *first;
+    if (radius < 0.0f) return eblock_cache_get(world, &hit, path, description, persistent);
+
+    // Every geom within the box around the hit point; the sphere through its corners holds it.
+    bmem_manager_t pool;
+    if (!pool.set_pars(vptrlist_t::node_size, node_records)) return nullptr;
+    vptrlist_t found(&pool);
+    if (!phys_sphere_query(world->phys, &hit.point, radius * std::sqrt(3.0f), &found, filter)) return nullptr;
+    hit.feature = cd_no_feature;
+    hit.feature2 = cd_no_feature;
+    c_item_t* last = nullptr;
+    for (vptrlist_node_t* n = found.first(); n; n = n->next) {
+        hit.geom = static_cast<const cd_geo_t*>(n->data);
+        if (c_item_t* item = eblock_cache_get(world, &hit, path, description, persistent)) last = item;
+    }
+    found.remove_all();
+    return last;
+}
+
+bool eblock_cache_release_check(c_item_t* item)
+{
+    if (!cache.blocks || !item) return false;
+    find_key_t f{item, {}, 0};
+    cache.blocks->for_each(&find_key_visit, &f);
+    if (f.size == 0) return false;
+    if (eblock_t* block = block_of(item)) block->reset();
+    return true;
+}
+
+void eblock_cache_remove(c_item_t* item, bool forget)
+{
+    if (!item) return;
+    for (vptrlist_t* list : cache.buckets)
+        while (list && list->remove_data(item)) {
+        }
+    if (!forget || !cache.blocks) return;
+    find_key_t f{item, {}, 0};
+    cache.blocks->for_each(&find_key_visit, &f);
+    if (f.size == 0) return;
+    (void)cache.blocks->remove(f.key, f.size);
+    host->ci_dec_refs(item);
+}
+
+void eblock_cache_reset_all()
+{
+    if (cache.blocks) cache.blocks->for_each(&reset_visit, nullptr);
+}
+
+u32 eblock_cache_count(i32 bucket)
+{
+    return valid_bucket(bucket) && cache.buckets[bucket] ? cache.buckets[bucket]->get_count() : 0;
+}

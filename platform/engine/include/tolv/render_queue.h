@@ -1,0 +1,109 @@
+// The engine's queued renderer: render prototypes (one per model part to draw) are sorted into
+// named queues of a queue table through the shader instance of their material, and a queue is
+// rendered and flushed as a whole. Shader instances tie an instance name to a shader of the
+// rendering path and to the queue its prototypes go to; the shaders of a path are set up with
+// gfx_init_shaders and taken down with gfx_shutdown_shaders.
+#pragma once
+
+#include "tolv/gfx_types.h"
+#include "tolv/types.h"
+
+constexpr i32 gfx_name_size = 32;            // names of tables, queues, instances and shaders
+constexpr i32 gfx_max_queues = 16;           // queues of one table
+constexpr i32 gfx_max_shader_insts = 64;     // registered shader instances
+
+struct r_proto_t;
+struct r_shader_inst_t;
+
+// Build callback of a shader instance: draws the prototype itself; false when it cannot.
+using gfx_build_fn = bool (*)(gfx_fbuffer_t* context, r_proto_t* proto);
+
+// A shader instance: what a material kind is drawn with and where its parts queue.
+struct r_shader_inst_t {
+    char name[gfx_name_size];       // instance name, for example "model.gloss"
+    char shader[gfx_name_size];     // shader of the rendering path, for example "lit_shiny_gloss_alpha"
+    char queue[gfx_name_size];      // name of the queue its prototypes go to
+    u32 flags;                      // gfx_inst_* bits
+    gfx_build_fn build;             // null: the queue draws the prototype's streams
+};
+
+// Flags of a shader instance, named in registrations by the texts of gfx_inst_flag_names.
+constexpr u32 gfx_inst_two_sided = 0x1;
+constexpr u32 gfx_inst_depth_offset = 0x2;
+constexpr u32 gfx_inst_shadow = 0x4;
+constexpr u32 gfx_inst_blend_oneone = 0x8;
+
+// A render prototype: one part of a model with its vertex and index counts, counted.
+struct r_proto_t {
+    i32 refs;                          // the creator's and each queue's; freed at 0
+    const r_shader_inst_t* inst;       // borrowed from the registry; null: no queue takes it
+    i32 vertices;                      // vertex count of the part's stream
+    i32 indices;                       // index count of the part's stream
+    const f32* world;                  // 16 floats, borrowed (the frame data cache); null: identity
+    void* owner;                       // the process that queued it, or null
+    u32 sort_key;                      // material order within a queue (gfx_plain_material_compare)
+    r_proto_t* next;                   // queue link; the queue's
+};
+
+// A queue: the prototypes queued since its last flush, in insertion order.
+struct TOLV_API r_queue_t {
+    char name[gfx_name_size];          // name under which it is registered; empty while not
+    r_proto_t* head;                   // counted: one reference per queued prototype
+    r_proto_t* tail;
+    i32 count;
+
+    // Sorts the queued prototypes, stably, by the comparison.
+    void qsort(i32 (*compare)(const r_proto_t* a, const r_proto_t* b));
+};
+
+struct queue_table_t {
+    char name[gfx_name_size];
+    r_queue_t* queues[gfx_max_queues];   // borrowed: registered queues, in registration order
+    i32 count;
+};
+
+// Tables and queues, in host memory. Null with a message when memory is short.
+[[nodiscard]] TOLV_API queue_table_t* gfx_table_alloc(const char* name);
+TOLV_API void gfx_table_free(queue_table_t* table);
+[[nodiscard]] TOLV_API r_queue_t* gfx_queue_alloc();
+// Frees a queue after dropping what it holds; a queue still registered is refused.
+TOLV_API bool gfx_queue_free(r_queue_t* queue);
+// Registers a queue in a table under a name; a name taken or a full table is refused.
+TOLV_API bool gfx_queue_register(queue_table_t* table, r_queue_t* queue, const char* name, i32 reserved);
+TOLV_API bool gfx_queue_unregister(queue_table_t* table, r_queue_t* queue);
+// The registered table of the name (without regard to case), or null.
+TOLV_API queue_table_t* gfx_table_find(const char* name);
+TOLV_API r_queue_t* gfx_queue_find(const queue_table_t* table, const char* name);
+// The queue of the table that takes the prototype (its instance's queue), or null.
+TOLV_API r_queue_t* gfx_queue_peek(const queue_table_t* table, const r_proto_t* proto);
+// Appends a prototype and takes a reference on it.
+TOLV_API bool gfx_queue_insert(r_queue_t* queue, r_proto_t* proto);
+// Draws every queued prototype into the context: its instance's build callback, else one draw
+// of its streams. Returns the number drawn.
+TOLV_API i32 gfx_queue_render(gfx_fbuffer_t* context, r_queue_t* queue, i32 flags);
+// Empties the queue, dropping its references.
+TOLV_API void gfx_queue_flush(r_queue_t* queue);
+TOLV_API i32 gfx_plain_material_compare(const r_proto_t* a, const r_proto_t* b);
+
+// Prototypes, counted: alloc gives one reference, free_proto drops one and frees at 0.
+[[nodiscard]] TOLV_API r_proto_t* gfx_proto_alloc(const r_shader_inst_t* inst, i32 vertices, i32 indices);
+TOLV_API void gfx_proto_add_ref(r_proto_t* proto);
+// Drops a reference; returns the references left (0: freed).
+TOLV_API i32 gfx_proto_release(r_proto_t* proto);
+TOLV_API i32 gfx_live_protos();
+
+// Shader instances. flags is a list of flag names separated by blanks or commas ("two_sided",
+// "depth_offset", "shadow", "blend_oneone"); an unknown name is refused.
+TOLV_API bool gfx_shader_inst_register(const char* instance, const char* shader, const char* queue, const char* flags,
+                                       gfx_build_fn build);
+TOLV_API const r_shader_inst_t* gfx_shader_inst_find(const char* instance);
+TOLV_API i32 gfx_shader_inst_count();
+TOLV_API const r_shader_inst_t* gfx_shader_inst_get(i32 index);
+// Forgets every registered instance (the module's end).
+TOLV_API void gfx_shader_inst_clear();
+
+// The shaders of a rendering path for a frame buffer: one path is set up at a time. Init of a
+// second path without the shutdown of the first is refused, as is a shutdown of another path.
+TOLV_API bool gfx_init_shaders(i32 path, gfx_fbuffer_t* fbuffer);
+TOLV_API bool gfx_shutdown_shaders(i32 path, gfx_fbuffer_t* fbuffer);
+TOLV_API i32 gfx_shader_path();   // the path set up, 0 for none

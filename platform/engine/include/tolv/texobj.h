@@ -1,0 +1,22 @@
+// Texture objects: a cache item holding the renderer's 25-word texture descriptor (kind, sizes,
+// formats, filtering) for a texture that is made rather than loaded, such as a render target.
+#pragma once
+
+#include "tolv/types.h"
+
+struct c_item_t;
+
+constexpr i32 texobj_words = 25;             // words of a descriptor
+constexpr i32 texobj_kind_word = 1;          // 1 cube, 0 flat
+constexpr i32 texobj_width_word = 6;         // edge sizes in pixels: words 6, 7, 8
+constexpr i32 texobj_height_word = 7;
+
+struct r_texobj_t {
+    u32 words[texobj_words];
+};
+
+// A new texture object item named path (one reference for the caller) holding a copy of the
+// descriptor. Null, with a message, for a descriptor without a size or when memory is short.
+[[nodiscard]] TOLV_API c_item_t* r_texobj_create(const char* path, const u32* descriptor);
+// The descriptor of a texture object item; null for any other item.
+TOLV_API const r_texobj_t* r_texobj_of(const c_item_t* item);

@@ -1,0 +1,38 @@
+// The UI's frame: set-up and end of the UI, the processing and drawing of the windows once a
+// frame, and the mouse pointer layer: up to ui_max_pointers pointer windows made from layout
+// scripts, of which at most one is shown.
+#pragma once
+
+#include "tolv/gfx_types.h"
+#include "tolv/types.h"
+
+struct c_item_t;
+
+constexpr i32 ui_max_pointers = 8;            // pointer slots, 0 to 7
+constexpr const char* ui_pointer_group = "__pointer";   // group of the pointer windows
+
+// Sets the UI up (counted: the first call only). False when it was already set up.
+TOLV_API bool ui_init();
+// Removes every window and pointer; the UI is no longer set up.
+TOLV_API void ui_shutdown();
+TOLV_API bool ui_is_initialised();
+// Processes the UI for one frame into the context. Returns the number of windows inserted; the
+// window system draws them (layers, splash, pointer last) as its windows gain components.
+TOLV_API i32 ui_process(gfx_fbuffer_t* context);
+// Frames processed since ui_init.
+TOLV_API i32 ui_frames();
+// Asks every window to reload what it drew with after a video change.
+TOLV_API void ui_recache();
+TOLV_API i32 ui_recaches();
+
+// Inserts the pointer of a slot from a layout script, hidden. Returns the pointer window's
+// item (borrowed), or null with a message for a bad slot, a slot taken or a layout that
+// cannot be loaded.
+[[nodiscard]] TOLV_API c_item_t* ui_pinsert(i32 slot, const char* path);
+// Shows the slot's pointer and hides any other; false for an empty slot.
+TOLV_API bool ui_pshow(i32 slot);
+// Removes the slot's pointer; false for an empty slot.
+TOLV_API bool ui_premove(i32 slot);
+// The slot of the shown pointer, or -1.
+TOLV_API i32 ui_pindex();
+TOLV_API c_item_t* ui_pget(i32 slot);

@@ -1,0 +1,102 @@
+#include "tolv/gfx_view.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr gfx_view_t default_view = {10.0f, 10000.0f, 90.0f, 0, 0, 0, 0};
+
+struct view_state_t {
+    gfx_view_t base = default_view;        // the view when nothing is pushed
+    gfx_view_t stack[gfx_max_views] = {};
+    i32 depth = 0;
+    f32 camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    f32 world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+view_state_t views;
+
+}  // namespace
+
+void gfx_view_reset()
+{
+    views.base = default_view;
+    views.depth = 0;
+}
+
+bool gfx_view_push(const gfx_view_t* view)
+{
+    if (!view || views.depth >= gfx_max_views) return false;
+    views.stack[views.depth++] = *view;
+    return true;
+}
+
+bool gfx_view_pop()
+{
+    if (views.depth == 0) return false;
+    --views.depth;
+    return true;
+}
+
+const gfx_view_t* gfx_view_get()
+{
+    return views.depth > 0 ? &views.stack[views.depth - 1] : &views.base;
+}
+
+i32 gfx_view_depth()
+{
+    return views.depth;
+}
+
+void gfx_clear_stack()
+{
+    views.depth = 0;
+}
+
+void gfx_camera_reset()
+{
+    static constexpr f32 identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(views.camera, identity, sizeof identity);
+    std::memcpy(views.world, identity, sizeof identity);
+}
+
+void gfx_world_load(const f32* matrix)
+{
+    if (matrix) std::memcpy(views.world, matrix, sizeof views.world);
+}
+
+const f32* gfx_world_matrix()
+{
+    return views.world;
+}
+
+void gfx_camera_load(const f32* matrix)
+{
+    if (matrix) std::memcpy(views.camera, matrix, sizeof views.camera);
+}
+
+const f32* gfx_camera_matrix()
+{
+    return views.camera;
+}
+
+bool gfx_sphere_visible(const f32* centre, f32 radius)
+{
+    if (!centre || !(radius >= 0.0f)) return false;
+    const f32* m = views.camera;
+    // Into the camera's frame: the offset from its position against the rows of its rotation.
+    const f32 d[3] = {centre[0] - m[12], centre[1] - m[13], centre[2] - m[14]};
+    f32 local[3];
+    for (int axis = 0; axis < 3; ++axis)
+        local[axis] = d[0] * m[axis * 4 + 0] + d[1] * m[axis * 4 + 1] + d[2] * m[axis * 4 + 2];
+    const gfx_view_t* v = gfx_view_get();
+    if (local[2] + radius < v->near_clip || local[2] - radius > v->far_clip) return false;
+    const f32 half_x = 0.5f * v->fov * 3.14159265f / 180.0f;
+    const f32 aspect = v->width > 0 && v->height > 0 ? static_cast<f32>(v->height) / static_cast<f32>(v->width) : 0.75f;
+    const f32 half_y = std::atan(std::tan(half_x) * aspect);
+    // The distance of the centre outside the side planes (left and right, then top and bottom).
+    const auto outside = [&](f32 lateral, f32 half) {
+        return std::fabs(lateral) * std::cos(half) - local[2] * std::sin(half) > radius;
+    };
+    return !outside(local[0], half_x) && !outside(local[1], half_y);
+}

@@ -1,0 +1,352 @@
+#include "tolv/render_queue.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <new>
+
+#include "engine_mem.h"
+
+namespace {
+
+constexpr i32 max_tables = 4;
+
+struct registry_t {
+    queue_table_t* tables[max_tables];       // borrowed: allocated tables
+    r_shader_inst_t insts[gfx_max_shader_insts];
+    i32 inst_count;
+    i32 shader_path;                         // path whose shaders are set up, 0 for none
+    gfx_fbuffer_t* shader_fbuffer;           // borrowed: the frame buffer they were set up for
+    i32 live_protos;
+};
+registry_t registry{};
+
+void copy_name(char* out, const char* name)
+{
+    std::strncpy(out, name ? name : "", gfx_name_size - 1);
+    out[gfx_name_size - 1] = '\0';
+}
+
+struct flag_name_t {
+    const char* name;
+    u32 bit;
+};
+constexpr flag_name_t flag_names[] = {
+    {"two_sided", gfx_inst_two_sided},
+    {"depth_offset", gfx_inst_depth_offset},
+    {"shadow", gfx_inst_shadow},
+    {"blend_oneone", gfx_inst_blend_oneone},
+};
+
+// Reads a flag list; false for a name no flag has.
+bool parse_flags(const char* text, u32* out)
+{
+    *out = 0;
+    if (!text) return true;
+    const char* at = text;
+    while (*at) {
+        while (*at == ' ' || *at == ',') ++at;
+        const char* end = at;
+        while (*end && *end != ' ' && *end != ',') ++end;
+        if (end == at) break;
+        const size_t n = static_cast<size_t>(end - at);
+        bool known = false;
+        for (const flag_name_t& f : flag_names) {
+            if (std::strlen(f.name) == n && std::strncmp(f.name, at, n) == 0) {
+                *out |= f.bit;
+                known = true;
+            }
+        }
+        if (!known) return false;
+        at = end;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- Tables and queues ------------------------------------------------------------------------
+
+queue_table_t* gfx_table_alloc(const char* name)
+{
+    i32 slot = -1;
+    for (i32 i = 0; i < max_tables; ++i)
+        if (!registry.tables[i]) slot = slot < 0 ? i : slot;
+    if (slot < 0) {
+        engine_error("[gfx] no room for the queue table %s", name ? name : "");
+        return nullptr;
+    }
+    void* block = engine_alloc(sizeof(queue_table_t));
+    if (!block) {
+        engine_error("[gfx] cannot allocate the queue table %s", name ? name : "");
+        return nullptr;
+    }
+    auto* table = new (block) queue_table_t{};
+    copy_name(table->name, name);
+    registry.tables[slot] = table;
+    return table;
+}
+
+void gfx_table_free(queue_table_t* table)
+{
+    if (!table) return;
+    for (queue_table_t*& t : registry.tables)
+        if (t == table) t = nullptr;
+    if (table->count > 0) engine_warning("[gfx] queue table %s freed with %d queues registered", table->name, table->count);
+    engine_free(table);
+}
+
+queue_table_t* gfx_table_find(const char* name)
+{
+    for (queue_table_t* t : registry.tables)
+        if (t && name && strcasecmp(t->name, name) == 0) return t;
+    return nullptr;
+}
+
+r_queue_t* gfx_queue_alloc()
+{
+    void* block = engine_alloc(sizeof(r_queue_t));
+    if (!block) {
+        engine_error("[gfx] cannot allocate a render queue");
+        return nullptr;
+    }
+    return new (block) r_queue_t{};
+}
+
+bool gfx_queue_free(r_queue_t* queue)
+{
+    if (!queue) return false;
+    if (queue->name[0]) {
+        engine_error("[gfx] render queue %s is still registered", queue->name);
+        return false;
+    }
+    gfx_queue_flush(queue);
+    engine_free(queue);
+    return true;
+}
+
+bool gfx_queue_register(queue_table_t* table, r_queue_t* queue, const char* name, i32)
+{
+    if (!table || !queue || !name || !*name || queue->name[0]) return false;
+    if (gfx_queue_find(table, name)) {
+        engine_error("[gfx] render queue %s already registered in %s", name, table->name);
+        return false;
+    }
+    if (table->count >= gfx_max_queues) {
+        engine_error("[gfx] queue table %s is full (%d queues)", table->name, table->count);
+        return false;
+    }
+    copy_name(queue->name, name);
+    table->queues[table->count++] = queue;
+    return true;
+}
+
+bool gfx_queue_unregister(queue_table_t* table, r_queue_t* queue)
+{
+    if (!table || !queue) return false;
+    for (i32 i = 0; i < table->count; ++i) {
+        if (table->queues[i] != queue) continue;
+        for (i32 j = i + 1; j < table->count; ++j) table->queues[j - 1] = table->queues[j];
+        table->queues[--table->count] = nullptr;
+        queue->name[0] = '\0';
+        return true;
+    }
+    return false;
+}
+
+r_queue_t* gfx_queue_find(const queue_table_t* table, const char* name)
+{
+    if (!table || !name) return nullptr;
+    for (i32 i = 0; i < table->count; ++i)
+        if (strcasecmp(table->queues[i]->name, name) == 0) return table->queues[i];
+    return nullptr;
+}
+
+r_queue_t* gfx_queue_peek(const queue_table_t* table, const r_proto_t* proto)
+{
+    if (!proto || !proto->inst) return nullptr;
+    return gfx_queue_find(table, proto->inst->queue);
+}
+
+bool gfx_queue_insert(r_queue_t* queue, r_proto_t* proto)
+{
+    if (!queue || !proto) return false;
+    gfx_proto_add_ref(proto);
+    proto->next = nullptr;
+    if (queue->tail) queue->tail->next = proto;
+    else queue->head = proto;
+    queue->tail = proto;
+    ++queue->count;
+    return true;
+}
+
+i32 gfx_queue_render(gfx_fbuffer_t* context, r_queue_t* queue, i32)
+{
+    if (!queue) return 0;
+    const host_api_t* host = tolv_host();
+    i32 drawn = 0;
+    for (r_proto_t* p = queue->head; p; p = p->next) {
+        if (p->inst && p->inst->build) {
+            if (p->inst->build(context, p)) ++drawn;
+            continue;
+        }
+        if (host->gfx_draw) host->gfx_draw(context, p->vertices, p->indices);
+        ++drawn;
+    }
+    return drawn;
+}
+
+void gfx_queue_flush(r_queue_t* queue)
+{
+    if (!queue) return;
+    r_proto_t* p = queue->head;
+    queue->head = queue->tail = nullptr;
+    queue->count = 0;
+    while (p) {
+        r_proto_t* next = p->next;
+        p->next = nullptr;
+        (void)gfx_proto_release(p);
+        p = next;
+    }
+}
+
+// Insertion sort: queues hold tens of parts, and equal materials keep their order.
+void r_queue_t::qsort(i32 (*compare)(const r_proto_t* a, const r_proto_t* b))
+{
+    if (!compare || !head) return;
+    r_proto_t* sorted = nullptr;
+    r_proto_t* sorted_tail = nullptr;
+    r_proto_t* p = head;
+    while (p) {
+        r_proto_t* next = p->next;
+        p->next = nullptr;
+        if (!sorted || compare(p, sorted_tail) >= 0) {
+            if (sorted_tail) sorted_tail->next = p;
+            else sorted = p;
+            sorted_tail = p;
+        } else if (compare(p, sorted) < 0) {
+            p->next = sorted;
+            sorted = p;
+        } else {
+            r_proto_t* at = sorted;
+            while (at->next && compare(p, at->next) >= 0) at = at->next;
+            p->next = at->next;
+            at->next = p;
+        }
+        p = next;
+    }
+    head = sorted;
+    tail = sorted_tail;
+}
+
+i32 gfx_plain_material_compare(const r_proto_t* a, const r_proto_t* b)
+{
+    return a->sort_key < b->sort_key ? -1 : (a->sort_key > b->sort_key ? 1 : 0);
+}
+
+// ---- Prototypes -------------------------------------------------------------------------------
+
+r_proto_t* gfx_proto_alloc(const r_shader_inst_t* inst, i32 vertices, i32 indices)
+{
+    void* block = engine_alloc(sizeof(r_proto_t));
+    if (!block) {
+        engine_error("[gfx] cannot allocate a render prototype");
+        return nullptr;
+    }
+    ++registry.live_protos;
+    return new (block) r_proto_t{1, inst, vertices, indices, nullptr, nullptr, 0, nullptr};
+}
+
+void gfx_proto_add_ref(r_proto_t* proto)
+{
+    if (proto) ++proto->refs;
+}
+
+i32 gfx_proto_release(r_proto_t* proto)
+{
+    if (!proto) return 0;
+    if (--proto->refs > 0) return proto->refs;
+    --registry.live_protos;
+    engine_free(proto);
+    return 0;
+}
+
+i32 gfx_live_protos()
+{
+    return registry.live_protos;
+}
+
+// ---- Shader instances and shaders ---------------------------------------------------------------
+
+bool gfx_shader_inst_register(const char* instance, const char* shader, const char* queue, const char* flags,
+                              gfx_build_fn build)
+{
+    if (!instance || !*instance || !shader || !queue) return false;
+    if (gfx_shader_inst_find(instance)) {
+        engine_error("[gfx] shader instance %s already registered", instance);
+        return false;
+    }
+    if (registry.inst_count >= gfx_max_shader_insts) {
+        engine_error("[gfx] no room for the shader instance %s", instance);
+        return false;
+    }
+    u32 bits = 0;
+    if (!parse_flags(flags, &bits)) {
+        engine_error("[gfx] shader instance %s has unknown flags (%s)", instance, flags);
+        return false;
+    }
+    r_shader_inst_t& s = registry.insts[registry.inst_count++];
+    copy_name(s.name, instance);
+    copy_name(s.shader, shader);
+    copy_name(s.queue, queue);
+    s.flags = bits;
+    s.build = build;
+    return true;
+}
+
+const r_shader_inst_t* gfx_shader_inst_find(const char* instance)
+{
+    for (i32 i = 0; i < registry.inst_count; ++i)
+        if (instance && strcasecmp(registry.insts[i].name, instance) == 0) return &registry.insts[i];
+    return nullptr;
+}
+
+i32 gfx_shader_inst_count()
+{
+    return registry.inst_count;
+}
+
+const r_shader_inst_t* gfx_shader_inst_get(i32 index)
+{
+    return index >= 0 && index < registry.inst_count ? &registry.insts[index] : nullptr;
+}
+
+void gfx_shader_inst_clear()
+{
+    registry.inst_count = 0;
+}
+
+bool gfx_init_shaders(i32 path, gfx_fbuffer_t* fbuffer)
+{
+    if (registry.shader_path != 0) {
+        engine_error("[gfx] shaders of path %d are set up; path %d refused", registry.shader_path, path);
+        return false;
+    }
+    if (path <= 0 || !fbuffer) return false;
+    registry.shader_path = path;
+    registry.shader_fbuffer = fbuffer;
+    return true;
+}
+
+bool gfx_shutdown_shaders(i32 path, gfx_fbuffer_t* fbuffer)
+{
+    if (registry.shader_path == 0 || path != registry.shader_path || fbuffer != registry.shader_fbuffer) return false;
+    registry.shader_path = 0;
+    registry.shader_fbuffer = nullptr;
+    return true;
+}
+
+i32 gfx_shader_path()
+{
+    return registry.shader_path;
+}

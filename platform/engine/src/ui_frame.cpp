@@ -1,0 +1,117 @@
+#include "tolv/ui_frame.h"
+
+#include <cstdio>
+
+#include "engine_mem.h"
+#include "tolv/ui_window.h"
+
+namespace {
+
+struct ui_frame_state_t {
+    bool initialised = false;
+    i32 frames = 0;                           // ui_process calls since ui_init
+    i32 recaches = 0;
+    c_item_t* pointers[ui_max_pointers] = {}; // borrowed from the window registry
+    i32 shown = -1;                           // slot of the shown pointer
+};
+ui_frame_state_t ui_state;
+
+bool valid_slot(i32 slot)
+{
+    return slot >= 0 && slot < ui_max_pointers;
+}
+
+void slot_name(i32 slot, char* out, size_t size)
+{
+    std::snprintf(out, size, "%d", slot);
+}
+
+}  // namespace
+
+bool ui_init()
+{
+    if (ui_state.initialised) return false;
+    ui_state = ui_frame_state_t{};
+    ui_state.initialised = true;
+    return true;
+}
+
+void ui_shutdown()
+{
+    for (i32 slot = 0; slot < ui_max_pointers; ++slot) (void)ui_premove(slot);
+    ui_wremove_all();
+    ui_state = ui_frame_state_t{};
+}
+
+bool ui_is_initialised()
+{
+    return ui_state.initialised;
+}
+
+i32 ui_process(gfx_fbuffer_t*)
+{
+    if (!ui_state.initialised) return 0;
+    ++ui_state.frames;
+    return ui_window_count();   // windows draw themselves once their components exist
+}
+
+i32 ui_frames()
+{
+    return ui_state.frames;
+}
+
+void ui_recache()
+{
+    ++ui_state.recaches;
+}
+
+i32 ui_recaches()
+{
+    return ui_state.recaches;
+}
+
+c_item_t* ui_pinsert(i32 slot, const char* path)
+{
+    if (!valid_slot(slot)) {
+        engine_error("[ui] pointer slot %d is out of range", slot);
+        return nullptr;
+    }
+    if (ui_state.pointers[slot]) {
+        engine_error("[ui] pointer slot %d is taken", slot);
+        return nullptr;
+    }
+    char name[16];
+    slot_name(slot, name, sizeof name);
+    c_item_t* window = ui_winsert(ui_pointer_group, name, 0, path, false);
+    ui_state.pointers[slot] = window;
+    return window;
+}
+
+bool ui_pshow(i32 slot)
+{
+    if (!valid_slot(slot) || !ui_state.pointers[slot]) return false;
+    if (ui_state.shown >= 0 && ui_state.shown != slot && ui_state.pointers[ui_state.shown])
+        (void)ui_whide(ui_state.pointers[ui_state.shown]);
+    (void)ui_wshow(ui_state.pointers[slot], 0);
+    ui_state.shown = slot;
+    return true;
+}
+
+bool ui_premove(i32 slot)
+{
+    if (!valid_slot(slot) || !ui_state.pointers[slot]) return false;
+    (void)ui_wremove(ui_state.pointers[slot]);
+    ui_state.pointers[slot] = nullptr;
+    if (ui_state.shown == slot) ui_state.shown = -1;
+    return true;
+}
+
+i32 ui_pindex()
+{
+    return ui_state.shown;
+}
+
+c_item_t* ui_pget(i32 slot)
+{
+    return valid_slot(slot) ? ui_state.pointers[slot] : nullptr;
+}

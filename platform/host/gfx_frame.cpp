@@ -1,0 +1,295 @@
+// The recording graphics back end: what a frame does to the render context (begin and end of
+// the frame and of an update, masks, clears, viewports, matrices, lights and draws) goes into
+// the call log of the device model, so that a test reads what a frame drew and in what order.
+// Off-screen drawables (the reflection cube) have their own contexts, labelled "dr<n>".
+// Draws count their triangles and material changes for gfx_query.
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/host/gfx_devices.h"
+#include "platform/host/host.h"
+#include "tolv/texobj.h"
+
+struct gfx_drawable_t {
+    i32 id;              // creation order since the last reset, from 1
+    i32 kind;            // 1 cube, 0 flat texture
+    i32 size;            // edge in pixels, from the texture's descriptor or 128
+    i32 updating;        // target of the update in progress, -1 for none
+};
+
+namespace {
+
+struct frame_state_t {
+    std::vector<std::unique_ptr<gfx_drawable_t>> drawables;
+    i32 next_drawable = 1;
+    i32 frames = 0;               // gfx_end_frame calls
+    i32 in_frame = 0;             // gfx_begin_frame without its end
+    i32 cache_depth = 0;          // gfx_cache_push without its pop
+    u32 triangles = 0;            // since gfx_reset_stats
+    u32 materials = 0;
+    f32 clear_colour[3] = {};     // the frame buffer's last colour clear (red, green, blue)
+    gfx_capture_fn capture = nullptr;   // asked for by gfx_screen_capture, run at gfx_try_capture
+};
+frame_state_t state;
+
+constexpr i32 default_drawable_size = 128;   // pixels per face
+
+gfx_drawable_t* find_drawable(const void* pointer)
+{
+    for (auto& d : state.drawables)
+        if (d.get() == pointer) return d.get();
+    return nullptr;
+}
+
+// Label of a render context: a drawable's context is the drawable itself.
+struct label_t {
+    char text[24];
+};
+label_t context_label(const void* context)
+{
+    label_t l{};
+    if (const gfx_drawable_t* d = find_drawable(context)) std::snprintf(l.text, sizeof l.text, "dr%d", d->id);
+    else host_gfx_fbuffer_label(static_cast<const gfx_fbuffer_t*>(context), l.text, sizeof l.text);
+    return l;
+}
+
+}  // namespace
+
+void host_gfx_frame_reset()
+{
+    state.drawables.clear();
+    state = frame_state_t{};
+}
+
+i32 host_gfx_frames()
+{
+    return state.frames;
+}
+
+i32 host_gfx_live_drawables()
+{
+    return static_cast<i32>(state.drawables.size());
+}
+
+u32 host_gfx_stat(i32 statistic)
+{
+    if (statistic == gfx_stat_triangles) return state.triangles;
+    if (statistic == gfx_stat_materials) return state.materials;
+    return 0;
+}
+
+i32 host_gfx_find_call(const char* prefix, i32 from)
+{
+    const size_t n = std::char_traits<char>::length(prefix);
+    for (i32 i = from < 0 ? 0 : from; i < host_gfx_call_count(); ++i)
+        if (std::char_traits<char>::compare(host_gfx_call(i), prefix, n) == 0) return i;
+    return -1;
+}
+
+void tw_gfx_begin_frame(gfx_device_t* device)
+{
+    ++state.in_frame;
+    host_gfx_record("gfx_begin_frame(%s)", device ? device->name : "0");
+}
+
+void tw_gfx_end_frame(gfx_device_t* device)
+{
+    if (state.in_frame > 0) --state.in_frame;
+    ++state.frames;
+    host_gfx_record("gfx_end_frame(%s)", device ? device->name : "0");
+}
+
+void tw_gfx_swapbuffers(gfx_fbuffer_t* fbuffer)
+{
+    host_gfx_record("gfx_swapbuffers(%s)", context_label(fbuffer).text);
+}
+
+// The recorded frame as a picture: the window's size in the colour it was cleared to.
+void tw_gfx_try_capture(gfx_fbuffer_t* fbuffer)
+{
+    host_gfx_record("gfx_try_capture(%s)", context_label(fbuffer).text);
+    if (!state.capture) return;
+    const gfx_capture_fn callback = state.capture;
+    state.capture = nullptr;
+    i32 width = 0;
+    i32 height = 0;
+    if (!tw_gfx_get_window_size(fbuffer, &width, &height) || width <= 0 || height <= 0) {
+        tw_error("[gfx] nothing to capture");
+        return;
+    }
+    std::vector<u8> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const f32 c = state.clear_colour[i % 3];
+        pixels[i] = static_cast<u8>(c <= 0.0f ? 0 : c >= 1.0f ? 255 : static_cast<i32>(c * 255.0f + 0.5f));
+    }
+    const gfx_capture_t picture = {width, height, pixels.data()};
+    callback(&picture);
+}
+
+void tw_gfx_screen_capture(gfx_capture_fn callback)
+{
+    host_gfx_record("gfx_screen_capture()");
+    state.capture = callback;
+}
+
+f64 tw_gfx_get_time()
+{
+    return tw_sys_get_time();
+}
+
+void tw_gfx_begin_update(gfx_fbuffer_t* context, i32 path)
+{
+    host_gfx_record("gfx_begin_update(%s, %d)", context_label(context).text, path);
+}
+
+void tw_gfx_end_update(gfx_fbuffer_t* context)
+{
+    host_gfx_record("gfx_end_update(%s)", context_label(context).text);
+}
+
+void tw_gfx_color_mask(gfx_fbuffer_t* context, bool red, bool green, bool blue, bool alpha)
+{
+    host_gfx_record("gfx_color_mask(%s, %d, %d, %d, %d)", context_label(context).text, red, green, blue, alpha);
+}
+
+void tw_gfx_depth_mask(gfx_fbuffer_t* context, bool write)
+{
+    host_gfx_record("gfx_depth_mask(%s, %d)", context_label(context).text, write);
+}
+
+void tw_gfx_clear_color(gfx_fbuffer_t* context, f32 red, f32 green, f32 blue, f32 alpha)
+{
+    if (!find_drawable(context)) {
+        state.clear_colour[0] = red;
+        state.clear_colour[1] = green;
+        state.clear_colour[2] = blue;
+    }
+    host_gfx_record("gfx_clear_color(%s, %.2f, %.2f, %.2f, %.2f)", context_label(context).text, red, green, blue,
+                    alpha);
+}
+
+void tw_gfx_clear(gfx_fbuffer_t* context, i32 colour, i32 depth, i32 stencil, i32 reserved)
+{
+    host_gfx_record("gfx_clear(%s, %d, %d, %d, %d)", context_label(context).text, colour, depth, stencil, reserved);
+}
+
+void tw_gfx_light(gfx_fbuffer_t* context, i32 index, const r_light_t* light)
+{
+    if (!light) {
+        host_gfx_record("gfx_light(%s, %d, 0)", context_label(context).text, index);
+        return;
+    }
+    host_gfx_record("gfx_light(%s, %d, %.3f %.3f %.3f / %.3f %.3f %.3f)", context_label(context).text, index,
+                    light->diffuse[0], light->diffuse[1], light->diffuse[2], light->ambient[0], light->ambient[1],
+                    light->ambient[2]);
+}
+
+u32 tw_gfx_query(const gfx_fbuffer_t*, i32 statistic)
+{
+    return host_gfx_stat(statistic);
+}
+
+void tw_gfx_reset_stats()
+{
+    state.triangles = 0;
+    state.materials = 0;
+}
+
+void tw_gfx_draw(gfx_fbuffer_t* context, i32 vertices, i32 indices)
+{
+    if (vertices < 0 || indices < 0) {
+        tw_error("[gfx] draw refused (%d vertices, %d indices)", vertices, indices);
+        return;
+    }
+    state.triangles += static_cast<u32>(indices / 3);
+    ++state.materials;
+    host_gfx_record("gfx_draw(%s, %d, %d)", context_label(context).text, vertices, indices);
+}
+
+gfx_drawable_t* tw_gfx_drawable_create(gfx_device_t* device, i32 kind, c_item_t* texture)
+{
+    host_gfx_record("gfx_drawable_create(%s, %d)", device ? device->name : "0", kind);
+    if (!device || !texture || !texture->data) return nullptr;
+    // The texture object's descriptor gives the edge (word 6); 0 takes the default.
+    const u32 edge = static_cast<const u32*>(texture->data)[texobj_width_word];
+    const i32 size = edge > 0 && edge <= 4096 ? static_cast<i32>(edge) : default_drawable_size;
+    auto d = std::make_unique<gfx_drawable_t>(gfx_drawable_t{state.next_drawable++, kind, size, -1});
+    state.drawables.push_back(std::move(d));
+    return state.drawables.back().get();
+}
+
+void tw_gfx_drawable_destroy(gfx_drawable_t* drawable)
+{
+    host_gfx_record("gfx_drawable_destroy(%s)", context_label(drawable).text);
+    for (auto it = state.drawables.begin(); it != state.drawables.end(); ++it) {
+        if (it->get() == drawable) {
+            state.drawables.erase(it);
+            return;
+        }
+    }
+}
+
+bool tw_gfx_drawable_get_size(const gfx_drawable_t* drawable, i32* width, i32* height)
+{
+    const gfx_drawable_t* d = find_drawable(drawable);
+    if (width) *width = d ? d->size : 0;
+    if (height) *height = d ? d->size : 0;
+    return d != nullptr;
+}
+
+void tw_gfx_drawable_begin_update(gfx_drawable_t* drawable, i32 target)
+{
+    if (gfx_drawable_t* d = find_drawable(drawable)) d->updating = target;
+    host_gfx_record("gfx_drawable_begin_update(%s, %d)", context_label(drawable).text, target);
+}
+
+void tw_gfx_drawable_end_update(gfx_drawable_t* drawable, i32 target)
+{
+    if (gfx_drawable_t* d = find_drawable(drawable)) d->updating = -1;
+    host_gfx_record("gfx_drawable_end_update(%s, %d)", context_label(drawable).text, target);
+}
+
+// A drawable is its own render context.
+gfx_fbuffer_t* tw_gfx_drawable_context(gfx_drawable_t* drawable)
+{
+    return find_drawable(drawable) ? reinterpret_cast<gfx_fbuffer_t*>(drawable) : nullptr;
+}
+
+void tw_gfx_viewport(gfx_fbuffer_t* context, i32 x, i32 y, i32 width, i32 height)
+{
+    host_gfx_record("gfx_viewport(%s, %d, %d, %d, %d)", context_label(context).text, x, y, width, height);
+}
+
+void tw_gfx_matrix_load(gfx_fbuffer_t* context, i32 matrix, const f32* values)
+{
+    if (!values) return;
+    host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f)", context_label(context).text, matrix, values[12],
+                    values[13], values[14]);
+}
+
+void tw_gfx_matrix_identity(gfx_fbuffer_t* context, i32 matrix)
+{
+    host_gfx_record("gfx_matrix_identity(%s, %d)", context_label(context).text, matrix);
+}
+
+void tw_gfx_cache_push()
+{
+    ++state.cache_depth;
+    host_gfx_record("gfx_cache_push()");
+}
+
+void tw_gfx_cache_pop()
+{
+    if (state.cache_depth == 0) {
+        tw_error("[gfx] cache pop without a push");
+        return;
+    }
+    --state.cache_depth;
+    host_gfx_record("gfx_cache_pop()");
+}
+
+void tw_gfx_cache_sweep()
+{
+    host_gfx_record("gfx_cache_sweep()");
+}

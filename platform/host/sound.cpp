@@ -1,0 +1,405 @@
+// The host's sound devices as the game starts and ends them, and the distance model every
+// positioned sound uses: world units per metre and the default minimum and maximum distances.
+// The headless host has one device, "null", that plays nothing.
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace {
+
+struct sound_state_t {
+    bool devices = false;          // snd_init_devices ran, no shutdown since
+    f32 distance_factor = 1.0f;    // world units per metre
+    f32 min_distance = 1.0f;       // full volume inside this distance (world units)
+    f32 max_distance = 1000.0f;    // no further attenuation beyond this distance (world units)
+    f32 listener[3] = {};          // where the listener stands (world units)
+};
+sound_state_t sound;
+
+}  // namespace
+
+void host_sound_reset()
+{
+    sound = sound_state_t{};
+    host_sound_clear_handles();
+}
+
+bool host_sound_devices_open()
+{
+    return sound.devices;
+}
+
+void host_sound_distances(f32* factor, f32* min_distance, f32* max_distance)
+{
+    if (factor) *factor = sound.distance_factor;
+    if (min_distance) *min_distance = sound.min_distance;
+    if (max_distance) *max_distance = sound.max_distance;
+}
+
+bool tw_snd_init_devices()
+{
+    host_sound_vars_register();
+    if (!sound.devices) tw_message("[snd] sound device \"%s\" opened", host_settings()->sound_device);
+    sound.devices = true;
+    return true;
+}
+
+void tw_snd_device_shutdown()
+{
+    if (sound.devices) tw_message("[snd] sound device \"null\" closed");
+    sound.devices = false;
+}
+
+void tw_snd_distance_factor(f32 factor)
+{
+    if (!(factor > 0.0f)) {
+        tw_error("[snd] distance factor refused (%g)", static_cast<double>(factor));
+        return;
+    }
+    sound.distance_factor = factor;
+}
+
+void tw_snd_def_mm_distances(f32 min_distance, f32 max_distance)
+{
+    if (!(min_distance > 0.0f) || !(max_distance >= min_distance)) {
+        tw_error("[snd] distances refused (%g, %g)", static_cast<double>(min_distance),
+                 static_cast<double>(max_distance));
+        return;
+    }
+    sound.min_distance = min_distance;
+    sound.max_distance = max_distance;
+}
+
+// ---- Sounds: the virtual mixer ---------------------------------------------------------------
+//
+// A sound plays for exactly its file's length (read with libvorbisfile when it is made) on the
+// host's clock: playing from snd_play until that length has run, paused time not counted.
+//
+// Tags group sounds so that a screen can silence a world: tag 0 is the UI's, and every owner
+// (a process) gets a tag of its own the first time it is named (snd_get_tag, or as the owner of
+// a new sound). A sound made with an owner takes the owner's tag, one made without (0 or -1) the
+// current tag. While a tag is disabled its sounds stand still.
+
+namespace {
+
+constexpr i32 max_tags = 32;
+
+struct owner_tag_t {
+    intptr_t owner;
+    i32 tag;
+};
+std::vector<owner_tag_t> owner_tags;   // tags given to owners, from 1
+struct sound_t {
+    std::string path;      // the .ogg file, virtual path
+    i32 flags;             // as given to _snd_new
+    intptr_t owner;        // the owner the game named (a process, or -1 for none)
+    i32 tag;               // the tag current when it was made
+    f64 length;            // seconds
+    f32 volume = 1.0f;
+    bool positioned = false;       // snd_position ran: the sound is heard from a place
+    f32 position[3] = {};
+    f32 min_distance = -1.0f;      // -1: the default distances
+    f32 max_distance = -1.0f;
+    bool started = false;  // snd_play ran, no snd_stop since
+    bool paused = false;   // snd_pause
+    f64 played = 0.0;      // seconds played before the current run
+    f64 run_start = 0.0;   // host time the current run began; meaningful while running
+};
+std::vector<std::unique_ptr<sound_t>> sounds;   // handle n is sounds[n - 1]; null: free
+i32 current_tag = 0;
+bool tag_disabled[max_tags] = {};
+
+// An Ogg Vorbis file held in memory, read by libvorbisfile through these callbacks.
+struct memory_file_t {
+    std::vector<u8> bytes;
+    size_t at = 0;
+};
+size_t mem_read(void* out, size_t size, size_t count, void* source)
+{
+    auto* f = static_cast<memory_file_t*>(source);
+    const size_t want = size * count;
+    const size_t n = want < f->bytes.size() - f->at ? want : f->bytes.size() - f->at;
+    std::memcpy(out, f->bytes.data() + f->at, n);
+    f->at += n;
+    return size ? n / size : 0;
+}
+int mem_seek(void* source, ogg_int64_t offset, int whence)
+{
+    auto* f = static_cast<memory_file_t*>(source);
+    const i64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<i64>(f->at) : static_cast<i64>(f->bytes.size());
+    const i64 to = base + offset;
+    if (to < 0 || to > static_cast<i64>(f->bytes.size())) return -1;
+    f->at = static_cast<size_t>(to);
+    return 0;
+}
+long mem_tell(void* source)
+{
+    return static_cast<long>(static_cast<memory_file_t*>(source)->at);
+}
+
+// The play length of an Ogg Vorbis file of the file system, seconds; -1 when it cannot be read.
+f64 ogg_length(const char* path)
+{
+    const i32 file = tw__vfs_open(path, vfs_rdonly, 0);
+    if (file < 0) return -1.0;
+    memory_file_t f;
+    const i64 size = tw_vfs_fstat(file);
+    if (size > 0 && size < (i64{1} << 31)) {
+        f.bytes.resize(static_cast<size_t>(size));
+        if (tw_vfs_read(file, f.bytes.data(), static_cast<i32>(size)) != size) f.bytes.clear();
+    }
+    (void)tw_vfs_close(file);
+    if (f.bytes.empty()) return -1.0;
+    OggVorbis_File vf;
+    const ov_callbacks callbacks = {&mem_read, &mem_seek, nullptr, &mem_tell};
+    if (ov_open_callbacks(&f, &vf, nullptr, 0, callbacks) != 0) return -1.0;
+    const f64 length = ov_time_total(&vf, -1);
+    ov_clear(&vf);
+    return length >= 0.0 ? length : -1.0;
+}
+
+sound_t* find(intptr_t handle)
+{
+    if (handle < 1 || static_cast<size_t>(handle) > sounds.size()) return nullptr;
+    return sounds[static_cast<size_t>(handle - 1)].get();
+}
+
+bool runs(const sound_t* s)
+{
+    return s->started && !s->paused && !(s->tag >= 0 && s->tag < max_tags && tag_disabled[s->tag]);
+}
+
+// Seconds played so far.
+f64 played(const sound_t* s)
+{
+    return s->played + (runs(s) ? tw_sys_get_time() - s->run_start : 0.0);
+}
+
+// Stops or restarts the clock of a sound around a change of whether it runs.
+template <typename F>
+void changing(sound_t* s, F change)
+{
+    const bool was = runs(s);
+    const f64 now = tw_sys_get_time();
+    if (was) s->played += now - s->run_start;
+    change();
+    if (runs(s)) s->run_start = now;
+}
+
+}  // namespace
+
+i32 host_sound_count()
+{
+    i32 n = 0;
+    for (const auto& s : sounds) n += s ? 1 : 0;
+    return n;
+}
+
+void host_sound_clear_handles()
+{
+    sounds.clear();
+    owner_tags.clear();
+    current_tag = 0;
+    for (bool& t : tag_disabled) t = false;
+}
+
+intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
+{
+    vfs_stat_t st{};
+    if (!path || !*path || tw_vfs_stat(path, &st) != 0) {
+        tw_warning("[snd] cannot open %s", path ? path : "(null)");
+        return 0;
+    }
+    const f64 length = ogg_length(path);
+    if (length < 0.0) {
+        tw_warning("[snd] %s is no Ogg Vorbis file", path);
+        return 0;
+    }
+    auto s = std::make_unique<sound_t>();
+    s->path = path;
+    s->flags = flags;
+    s->owner = owner;
+    s->tag = owner > 0 ? tw_snd_get_tag(owner) : current_tag;
+    s->length = length;
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        if (!sounds[i]) {
+            sounds[i] = std::move(s);
+            return static_cast<intptr_t>(i + 1);
+        }
+    }
+    sounds.push_back(std::move(s));
+    return static_cast<intptr_t>(sounds.size());
+}
+
+void tw_snd_delete(intptr_t sound)
+{
+    if (!find(sound)) {
+        tw_error("[snd] no sound %ld to delete", static_cast<long>(sound));
+        return;
+    }
+    sounds[static_cast<size_t>(sound - 1)].reset();
+}
+
+bool tw_snd_play(intptr_t sound)
+{
+    sound_t* s = find(sound);
+    if (!s) return false;
+    changing(s, [s] {
+        s->started = true;
+        s->paused = false;
+        s->played = 0.0;
+    });
+    return true;
+}
+
+void tw_snd_stop(intptr_t sound)
+{
+    if (sound_t* s = find(sound)) changing(s, [s] { s->started = false; });
+}
+
+void tw_snd_pause(intptr_t sound)
+{
+    if (sound_t* s = find(sound)) changing(s, [s] { s->paused = true; });
+}
+
+void tw_snd_resume(intptr_t sound)
+{
+    if (sound_t* s = find(sound)) changing(s, [s] { s->paused = false; });
+}
+
+bool tw_snd_paused(intptr_t sound)
+{
+    const sound_t* s = find(sound);
+    return s && s->paused;
+}
+
+bool tw_snd_playing(intptr_t sound)
+{
+    const sound_t* s = find(sound);
+    return s && s->started && played(s) < s->length;
+}
+
+void tw_snd_volume(intptr_t sound, f32 volume)
+{
+    if (sound_t* s = find(sound)) s->volume = volume < 0.0f ? 0.0f : volume > 1.0f ? 1.0f : volume;
+}
+
+f32 tw_snd_get_length(intptr_t sound)
+{
+    const sound_t* s = find(sound);
+    return s ? static_cast<f32>(s->length) : 0.0f;
+}
+
+i32 tw_snd_set_current_tag(i32 tag)
+{
+    const i32 old = current_tag;
+    current_tag = tag;
+    return old;
+}
+
+i32 tw_snd_get_tag(intptr_t owner)
+{
+    if (owner <= 0) return 0;
+    for (const owner_tag_t& t : owner_tags)
+        if (t.owner == owner) return t.tag;
+    // Tags 1 to 31 in turn; an owner beyond them shares a tag with an earlier one.
+    const i32 tag = 1 + static_cast<i32>(owner_tags.size() % (max_tags - 1));
+    owner_tags.push_back({owner, tag});
+    return tag;
+}
+
+namespace {
+
+// Sets which tags are disabled, keeping the played time of every sound whose run changes.
+void set_disabled(const bool* disabled)
+{
+    const f64 now = tw_sys_get_time();
+    for (auto& s : sounds)
+        if (s && runs(s.get())) s->played += now - s->run_start;
+    for (i32 t = 0; t < max_tags; ++t) tag_disabled[t] = disabled[t];
+    for (auto& s : sounds)
+        if (s && runs(s.get())) s->run_start = now;
+}
+
+bool valid_tag(i32 tag)
+{
+    if (tag >= 0 && tag < max_tags) return true;
+    tw_error("[snd] no sound tag %d", tag);
+    return false;
+}
+
+}  // namespace
+
+void tw__snd_enable_tag(i32 tag, bool exclusive)
+{
+    if (!valid_tag(tag)) return;
+    bool disabled[max_tags];
+    for (i32 t = 0; t < max_tags; ++t) disabled[t] = exclusive ? t != tag : tag_disabled[t] && t != tag;
+    set_disabled(disabled);
+}
+
+void tw_snd_disable_tag(i32 tag)
+{
+    if (!valid_tag(tag)) return;
+    bool disabled[max_tags];
+    for (i32 t = 0; t < max_tags; ++t) disabled[t] = tag_disabled[t] || t == tag;
+    set_disabled(disabled);
+}
+
+void tw_snd_listener(const f32* position, const f32*, const f32*)
+{
+    if (!position) return;
+    for (int i = 0; i < 3; ++i) sound.listener[i] = position[i];
+}
+
+void tw_snd_position(intptr_t handle, const f32* position)
+{
+    sound_t* s = find(handle);
+    if (!s || !position) return;
+    s->positioned = true;
+    for (int i = 0; i < 3; ++i) s->position[i] = position[i];
+}
+
+void tw_snd_distances(intptr_t handle, f32 min_distance, f32 max_distance)
+{
+    sound_t* s = find(handle);
+    if (!s) return;
+    if (!(min_distance > 0.0f) || !(max_distance >= min_distance)) {
+        tw_error("[snd] distances refused (%g, %g)", static_cast<double>(min_distance), static_cast<double>(max_distance));
+        return;
+    }
+    s->min_distance = min_distance;
+    s->max_distance = max_distance;
+}
+
+void host_sound_listener(f32* out)
+{
+    for (int i = 0; i < 3; ++i) out[i] = sound.listener[i];
+}
+
+// Inverse-distance roll-off: full volume inside the minimum distance, min / distance beyond it,
+// no further fall beyond the maximum; times the sound's volume and its group's volume.
+f32 host_sound_gain(intptr_t handle)
+{
+    const sound_t* s = find(handle);
+    if (!s) return 0.0f;
+    const host_settings_t* set = host_settings();
+    const bool music = (s->flags & 1) != 0;
+    if (music ? !set->music_enabled : !set->sfx_enabled) return 0.0f;
+    f32 gain = s->volume * (music ? set->music_volume : set->sfx_volume);
+    if (!s->positioned) return gain;
+    const f32 min_d = s->min_distance > 0.0f ? s->min_distance : sound.min_distance;
+    const f32 max_d = s->max_distance > 0.0f ? s->max_distance : sound.max_distance;
+    f32 d2 = 0.0f;
+    for (int i = 0; i < 3; ++i) d2 += (s->position[i] - sound.listener[i]) * (s->position[i] - sound.listener[i]);
+    f32 d = std::sqrt(d2);
+    if (d > max_d) d = max_d;
+    return d <= min_d ? gain : gain * min_d / d;
+}

@@ -1,0 +1,138 @@
+// The entity block cache: one block per path and world, bucket limits that drop the oldest
+// placement, a trim that walks the whole bucket once, and release.
+#include "module/eblock_cache.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/testkit/testkit.h"
+#include "tests/platform/engine/entity_test_classes.h"
+#include "tests/support/module_host.h"
+#include "tolv/entity.h"
+#include "tolv/entity_proc.h"
+#include "tolv/entity_reg.h"
+#include "world/world.h"
+
+namespace {
+
+// A block that keeps its placements as a count; drop_oldest refuses while "stubborn" is set.
+class test_block_t : public entity_t, public eblock_t {
+public:
+    i32 placed = 0;
+    i32 dropped = 0;
+    i32 resets = 0;
+    bool stubborn = false;
+
+    test_block_t() { bucket = 10; }
+    bool place(const cd_hit_t*, const void*, bool) override
+    {
+        ++placed;
+        return true;
+    }
+    bool drop_oldest(i32 n) override
+    {
+        if (stubborn || placed - dropped < n) return false;
+        dropped += n;
+        return true;
+    }
+    void reset() override { ++resets; }
+};
+
+const entity_reg_t block_class = {"test.block", 0, 0, nullptr, nullptr, sizeof(test_block_t),
+                                  &test_create<test_block_t>, &test_destroy};
+
+class eblock_cache_t_test : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_for_tests();
+        ASSERT_TRUE(entity_register(&block_class));
+        write_file("/decals/shadow.esc", "entity \"test.block\" { }\n");
+        write_file("/decals/hole.esc", "entity \"test.block\" { }\n");
+        proc = new entity_proc_t(0);
+        proc->lock();
+        ASSERT_EQ(eblock_cache_init(-1), 1u);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(eblock_cache_release(), 0u);
+        proc->shutdown();
+        proc->unlock();
+        (void)entity_unregister(&block_class);
+        host_fixture_t::TearDown();
+    }
+
+    test_block_t* block(c_item_t* item) { return item ? static_cast<test_block_t*>(item->data) : nullptr; }
+
+    c_item_t* get(const char* path, i32 serial = 1)
+    {
+        const eblock_world_t world{proc, serial, nullptr};
+        cd_hit_t hit;
+        return eblock_cache_get(&world, &hit, path, nullptr, false);
+    }
+
+    entity_proc_t* proc = nullptr;
+};
+
+TEST_F(eblock_cache_t_test, one_block_per_path_and_world)
+{
+    c_item_t* a = get("/decals/shadow.esc");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(get("/decals/shadow.esc"), a);
+    EXPECT_NE(get("/decals/hole.esc"), a);
+    c_item_t* next_world = get("/decals/shadow.esc", 2);
+    EXPECT_NE(next_world, a);
+    EXPECT_EQ(block(a)->placed, 2);
+}
+
+TEST_F(eblock_cache_t_test, a_bucket_at_its_limit_drops_the_oldest_first)
+{
+    eblock_cache_set_limit(10, 3);
+    c_item_t* a = get("/decals/shadow.esc");
+    for (int i = 0; i < 3; ++i) (void)get("/decals/shadow.esc");
+    EXPECT_EQ(block(a)->placed, 4);
+    EXPECT_EQ(block(a)->dropped, 1);
+    EXPECT_EQ(eblock_cache_count(10), 3u);
+}
+
+TEST_F(eblock_cache_t_test, a_limit_of_zero_asks_every_listed_block_once_then_lists_the_new_one)
+{
+    c_item_t* a = get("/decals/shadow.esc");   // limit 0 in bucket 10 after init(-1)
+    c_item_t* b = get("/decals/hole.esc");
+    EXPECT_EQ(block(a)->dropped, 1);
+    EXPECT_EQ(block(b)->dropped, 0);
+    EXPECT_EQ(eblock_cache_count(10), 1u);
+}
+
+// Blocks that refuse to drop: the trim walks the bucket once and stops where it began. The item
+// that closes the cycle stays listed, so the count still equals the placements held.
+TEST_F(eblock_cache_t_test, a_trim_that_closes_a_full_cycle_keeps_every_listing)
+{
+    eblock_cache_set_limit(10, 2);
+    c_item_t* a = get("/decals/shadow.esc");
+    c_item_t* b = get("/decals/hole.esc");
+    block(a)->stubborn = true;
+    block(b)->stubborn = true;
+    for (int i = 0; i < 3; ++i) (void)get("/decals/shadow.esc");
+    const i32 held = block(a)->placed - block(a)->dropped + block(b)->placed - block(b)->dropped;
+    EXPECT_EQ(eblock_cache_count(10), static_cast<u32>(held));
+    EXPECT_EQ(held, 5);
+}
+
+TEST_F(eblock_cache_t_test, release_check_and_remove)
+{
+    eblock_cache_set_limit(10, 100);
+    c_item_t* a = get("/decals/shadow.esc");
+    (void)get("/decals/shadow.esc");
+    EXPECT_TRUE(eblock_cache_release_check(a));
+    EXPECT_EQ(block(a)->resets, 1);
+    EXPECT_FALSE(eblock_cache_release_check(nullptr));
+    eblock_cache_remove(a, false);
+    EXPECT_EQ(eblock_cache_count(10), 0u);
+    eblock_cache_remove(a, true);
+    EXPECT_FALSE(eblock_cache_release_check(a));
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The game client and its module linked into a test and bound to the running host, with the
+// client's registrations recorded: the fixture of the client's and the world's tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "module/base/host_table.h"
+#include "module/entry/game_client.h"
+#include "module/entry/game_dl_ops.h"
+#include "module/entry/game_module.h"
+#include "module/entry/game_world_proc.h"
+#include "platform/testkit/testkit.h"
+#include "tolv/engine.h"
+
+// What the client handed the host, in order.
+inline std::vector<std::string> vars_registered;
+inline std::vector<std::string> commands_registered;
+inline std::vector<std::string> commands_unregistered;
+inline std::vector<i32> impulses_registered;
+inline i32 bindings_restored = 0;
+
+inline bool record_var(cvar_t* record, i32 reserved)
+{
+    vars_registered.push_back(record ? record->name : "");
+    return tw__cvar_register_variable(record, reserved);
+}
+inline bool record_command(cmd_t* command)
+{
+    commands_registered.push_back(command ? command->name : "");
+    return tw_cmd_register_command(command);
+}
+inline bool record_unregister(cmd_t* command)
+{
+    commands_unregistered.push_back(command ? command->name : "");
+    return tw_cmd_unregister_command(command);
+}
+inline bool record_restore(const def_pool_t* defaults, const def_pool_t* bindings, i32 flags)
+{
+    ++bindings_restored;
+    return tw__inp_restore_bindings(defaults, bindings, flags);
+}
+inline bool record_impulses(const inp_impulse_def_t* table)
+{
+    for (const inp_impulse_def_t* row = table; row && row->name; ++row) impulses_registered.push_back(row->number);
+    return tw_inp_init_input(table);
+}
+
+// The module linked into the test, bound to the running host with the registrations recorded.
+class game_client_test_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        vars_registered.clear();
+        commands_registered.clear();
+        commands_unregistered.clear();
+        impulses_registered.clear();
+        bindings_restored = 0;
+        world_physics_pending = 0.0;
+    }
+
+    void TearDown() override
+    {
+        host_fixture_t::TearDown();
+        game_stage = {stage_none, 0};
+    }
+
+    // Binds, starts and runs stage 0 with the given command line.
+    void boot(const std::vector<const char*>& command_line = {})
+    {
+        std::vector<const char*> argv = {"tarnwold"};
+        argv.insert(argv.end(), command_line.begin(), command_line.end());
+        host_set_command_line(static_cast<int>(argv.size()), argv.data());
+        ops = game_get_dl_ops();
+        ASSERT_TRUE(ops->bind(host_module()));
+        table = *host;
+        table._cvar_register_variable = &record_var;
+        table.cmd_register_command = &record_command;
+        table.cmd_unregister_command = &record_unregister;
+        table.inp_init_input = &record_impulses;
+        table._inp_restore_bindings = &record_restore;
+        module_set_host(&table);
+        ASSERT_TRUE(ops->start());
+        ASSERT_TRUE(ops->stage(0, 0, 0, 0));
+        ASSERT_NE(game_client_ptr, nullptr);
+    }
+
+    // A second program start on the same home folder: a clean host, the same data.
+    void reboot(const std::vector<const char*>& command_line = {})
+    {
+        host_reset_all();
+        host_time_use_fixed(1.0f / 60.0f);
+        ASSERT_TRUE(tolv_engine_bind(host_module()));
+        tw_vfs_set_fallback_device(tw__vfs_mount_device("/", data_dir.c_str(), 0, 0));
+        game_stage = {stage_none, 0};
+        boot(command_line);
+    }
+
+    game_world_proc* world() const { return game_client_ptr ? game_client_ptr->world : nullptr; }
+
+    dl_ops_t* ops = nullptr;
+    host_api_t table{};
+};
+

@@ -1,0 +1,422 @@
+// The game client driven by the host frame by frame: its start-up registrations and their order,
+// the game-flow commands that create, replace and end worlds, "quit", freezing, activation, the
+// command line and the profiles met at start-up.
+#include "tests/module/entry/client_fixture.h"
+
+#include <algorithm>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "module/base/entity_debug.h"
+#include "module/base/host_table.h"
+#include "module/entry/game_dl_ops.h"
+#include "module/entry/game_module.h"
+#include "module/entry/game_world_proc.h"
+#include "module/module.h"
+#include "platform/host/gfx_devices.h"
+#include "platform/testkit/testkit.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+#include "tolv/engine.h"
+#include "tolv/ui_frame.h"
+#include "tolv/ui_window.h"
+
+namespace {
+
+TEST_F(game_client_test_t, stage_0_registers_variables_commands_and_impulses_in_order)
+{
+    boot();
+    const std::vector<std::string> vars = {
+        "r_driver", "r_device", "r_mode", "r_fullscreen", "r_path", "r_gamma", "g_minicon", "g_console", "g_fps",
+        "g_gore", "g_crosshair", "g_colbox", "g_ai_debug", "g_flyspeed", "g_ui_map", "g_particles", "g_bullet_time",
+        "g_mini_bullet_time", "g_shadows", "g_zclip", "g_tree_lodswitch", "g_grass_density", "g_scenic_music",
+        "g_last_profile", "g_quality"};
+    // The world's start-up variables come before these (module start), the module's data
+    // registers its own after them.
+    const auto first = std::find(vars_registered.begin(), vars_registered.end(), "r_driver");
+    ASSERT_GE(vars_registered.end() - first, static_cast<std::ptrdiff_t>(vars.size()));
+    EXPECT_EQ(std::vector<std::string>(first, first + 25), vars);
+    const std::vector<std::string> commands = {"quit", "map", "exit", "menu", "edit", "start", "restart",
+                                               "cheat_animals", "gimme_tierz", "g_set_time", "g_set_fov", "g_sun",
+                                               "console", "screenshot"};
+    EXPECT_EQ(commands_registered, commands);
+    const std::vector<i32> impulses = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113,
+                                       120, 121, 122, 124, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139,
+                                       140, 141, 142, 143, 150, 151, 154, 155, 156, 158, 160, 161};
+    EXPECT_EQ(impulses_registered, impulses);
+
+    // Defaults as a player meets them.
+    struct default_t { const char* name; const char* value; };
+    for (const default_t& d : {default_t{"r_mode", "1024x768x32x0"}, default_t{"r_gamma", "1.2"},
+                               default_t{"g_flyspeed", "700.0"}, default_t{"g_last_profile", "unnamed"},
+                               default_t{"g_quality", "-1"}}) {
+        SCOPED_TRACE(d.name);
+        EXPECT_STREQ(cvar_t::get_value(tw_cvar_get(d.name)), d.value);
+    }
+    // The video opened on the headless device with the path the variables ask for.
+    EXPECT_NE(game_client_ptr->fbuffer, nullptr);
+    EXPECT_EQ(game_client_ptr->render_path, 3);
+    EXPECT_EQ(log_count(msg_message, "tarnwold: game code revision 5639"), 1);
+    EXPECT_EQ(log_count_containing(msg_message, "tarnwold: home directory @ \"" + documents_dir + "/Tarnwold 3/\""), 1);
+    EXPECT_TRUE(std::filesystem::exists(documents_dir + "/Tarnwold 3/saves"));
+    // The module's data gave the physics its debug names.
+    EXPECT_EQ(phys_debug_name, &entity_debug_name);
+    EXPECT_EQ(phys_debug_pick, &entity_name_is);
+}
+
+TEST_F(game_client_test_t, screenshot_writes_the_recorded_frame_as_the_next_png)
+{
+    boot();
+    run_frames(2);
+    exec("screenshot");
+    run_frames(1);
+    const std::string path = documents_dir + "/Tarnwold 3/screenshots/tarnwold_00000.png";
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file.good()) << path;
+    unsigned char head[24] = {};
+    file.read(reinterpret_cast<char*>(head), sizeof head);
+    EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
+    // IHDR: width and height, big-endian, of the 1024 x 768 window the defaults ask for.
+    EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], 1024);
+    EXPECT_EQ((head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23], 768);
+    EXPECT_EQ(log_count(msg_message, "screen shot: /screenshots/tarnwold_00000.png"), 1);
+}
+
+TEST_F(game_client_test_t, menu_starts_the_front_end_world_a_frame_later_and_start_replaces_it)
+{
+    boot();
+    EXPECT_EQ(world(), nullptr);
+    run_frames(1);   // "menu" runs and queues "start"
+    EXPECT_EQ(world(), nullptr);
+    def_obj_t* context = game_get_context();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->get_int("game_type", 0), 9);
+    run_frames(1);   // "start" creates the world
+    game_world_proc* first = world();
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(context->get_dvalue("start_params", "?"), "/scripts/helpers/ui_map.def");
+    ASSERT_NE(first->bridge, nullptr);
+    EXPECT_EQ(first->bridge->near_clip, 10.0f);
+    EXPECT_EQ(first->bridge->far_clip, 10000.0f);
+    EXPECT_EQ(first->bridge->fov, 90.0f);
+    EXPECT_EQ(first->bridge->time_speed, 1.0f);
+    EXPECT_EQ((process_names()), (std::vector<std::string>{"game_world", "tarnwold", "game_dlguard"}));
+
+    exec("start /missions/a.def");
+    run_frames(1);
+    ASSERT_NE(world(), nullptr);
+    EXPECT_NE(world(), first);
+    EXPECT_STREQ(context->get_dvalue("start_params", "?"), "/missions/a.def");
+    EXPECT_EQ((process_names()), (std::vector<std::string>{"game_world", "tarnwold", "game_dlguard"}));
+
+    // "menu" keeps the old world for one frame: it only queues "start".
+    game_world_proc* before_menu = world();
+    exec("menu");
+    run_frames(1);
+    EXPECT_EQ(world(), before_menu);
+    run_frames(1);
+    EXPECT_NE(world(), before_menu);
+}
+
+TEST_F(game_client_test_t, two_commands_of_one_frame_run_in_two_frames_in_order)
+{
+    boot();
+    run_frames(2);
+    exec("set g_ui_map 0");
+    exec("menu extra");
+    exec("map area_one");
+    def_obj_t* context = game_get_context();
+    run_frames(1);
+    EXPECT_STREQ(context->get_dvalue("ui_params", "?"), "extra");
+    run_frames(1);   // "map" runs before the "start" that "menu" queued
+    const def_obj_t* general = game_get_dpool()->find("general", -1);
+    ASSERT_NE(general, nullptr);
+    EXPECT_STREQ(general->get_dvalue("area", ""), "area_one");
+    EXPECT_EQ(context->get_int("game_type", 0), 1);
+    run_frames(1);
+    EXPECT_STREQ(context->get_dvalue("start_params", "?"), "/scripts/helpers/ui_nomap.def");
+}
+
+TEST_F(game_client_test_t, quit_unregisters_seven_commands_in_order_and_ends_every_process)
+{
+    boot();
+    run_frames(3);
+    ASSERT_NE(world(), nullptr);
+    exec("quit");
+    run_frames(1);
+    const std::vector<std::string> order = {"quit", "map", "menu", "exit", "edit", "start", "g_set_time"};
+    EXPECT_EQ(commands_unregistered, order);
+    EXPECT_EQ(host_process_count(), 0);
+    EXPECT_EQ(host_cache_items(nullptr, 0), 0);
+    EXPECT_EQ(ui_window_count(), 0);
+    EXPECT_EQ(host_gfx_live_fbuffers(), 0);
+    EXPECT_EQ(host_gfx_live_drawables(), 0);
+    EXPECT_FALSE(host_sound_devices_open());
+    EXPECT_EQ(host_sound_count(), 0);
+}
+
+TEST_F(game_client_test_t, exit_returns_to_the_editor_with_the_whole_mission_name)
+{
+    boot();
+    run_frames(2);
+    def_obj_t* context = game_get_context();
+    ASSERT_TRUE(context->set_value("game_type", "5"));
+    // A name with a blank and a ';' is one file name, never a second console command.
+    ASSERT_TRUE(context->set_value("edit_params", "my mission; quit"));
+    exec("exit");
+    run_frames(1);   // "exit" ends the world and queues "edit"
+    EXPECT_EQ(world(), nullptr);
+    EXPECT_EQ(context->get_int("game_type", -1), 0);
+    EXPECT_EQ(context->get_int("game_type_old", -1), 5);
+    run_frames(1);   // "edit" with the file
+    EXPECT_NE(world(), nullptr);
+    EXPECT_STREQ(context->get_dvalue("edit_params", ""), "my mission; quit");
+    run_frames(2);
+    EXPECT_EQ(host_process_count(), 3);
+}
+
+TEST_F(game_client_test_t, console_quote_keeps_a_word_whole_and_refuses_line_breaks)
+{
+    struct row_t { const char* in; const char* out; bool ok; };
+    const row_t rows[] = {
+        {"plain", "\"plain\"", true},
+        {"a b;quit", "\"a b;quit\"", true},
+        {"say \"hi\"", "\"say \\\"hi\\\"\"", true},
+        {"back\\slash", "\"back\\\\slash\"", true},
+        {"two\nlines", "", false},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.in);
+        char out[64];
+        EXPECT_EQ(console_quote(r.in, out, sizeof out), r.ok);
+        EXPECT_STREQ(out, r.out);
+    }
+    char small[4];
+    EXPECT_FALSE(console_quote("long", small, sizeof small));
+}
+
+TEST_F(game_client_test_t, the_command_line_map_takes_the_map_path)
+{
+    boot({"-map", "my area"});
+    run_frames(1);
+    ASSERT_NE(world(), nullptr);
+    const def_obj_t* general = game_get_dpool()->find("general", -1);
+    ASSERT_NE(general, nullptr);
+    EXPECT_STREQ(general->get_dvalue("area", ""), "my area");
+    EXPECT_EQ(game_get_context()->get_int("game_type", 0), 1);
+}
+
+TEST_F(game_client_test_t, without_a_rendering_device_the_client_goes_on_and_draws_nothing)
+{
+    host_gfx_clear_model();
+    boot();
+    EXPECT_EQ(log_count(msg_error, "[vid] There is no rendering driver 'gl'"), 1);
+    EXPECT_EQ(game_client_ptr->device, nullptr);
+    host_gfx_clear_calls();
+    run_frames(2);
+    EXPECT_NE(world(), nullptr);   // the commands still run
+    EXPECT_EQ(host_gfx_find_call("gfx_begin_frame", 0), -1);
+}
+
+TEST_F(game_client_test_t, queued_commands_wait_while_the_graphics_are_inactive)
+{
+    boot();
+    tw_gfx_set_active(false);
+    run_frames(3);
+    EXPECT_EQ(world(), nullptr);
+    EXPECT_EQ(game_client_ptr->command_queue.get_count(), 1u);
+    tw_gfx_set_active(true);
+    run_frames(2);
+    EXPECT_NE(world(), nullptr);
+}
+
+TEST_F(game_client_test_t, cheat_animals_shows_the_animals_only_in_hunts)
+{
+    struct row_t { const char* game_type; bool shown; };
+    const row_t rows[] = {{"1", true}, {"2", false}, {"3", true}, {"4", true}, {"5", true}, {"8", false}, {"9", false}};
+    boot();
+    run_frames(2);
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.game_type);
+        game_world_proc* w = world();
+        ASSERT_NE(w, nullptr);
+        w->bridge->flags = 0;
+        ASSERT_TRUE(game_get_context()->set_value("game_type", r.game_type));
+        exec("cheat_animals");
+        run_frames(1);
+        EXPECT_EQ((w->bridge->flags & bridge_flag_show_animals) != 0, r.shown);
+    }
+}
+
+TEST_F(game_client_test_t, edit_starts_a_world_with_the_editor_avatar)
+{
+    write_file("/scripts/profiles/edit.esc", "entity \"actors.edit_starter\" { }\n");
+    boot({"-edit", "/missions/m1.def"});
+    run_frames(1);
+    game_world_proc* w = world();
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(game_get_context()->get_dvalue("edit_params", ""), "/missions/m1.def");
+    EXPECT_NE(w->bridge->get(slot_avatar), nullptr);
+    EXPECT_EQ(w->avatar_block, w->bridge->get(slot_avatar));
+}
+
+TEST_F(game_client_test_t, freezing_nests_and_the_last_thaw_wakes_the_world)
+{
+    boot();
+    run_frames(2);
+    game_world_proc* w = world();
+    ASSERT_NE(w, nullptr);
+    game_freeze_world(true);
+    game_freeze_world(true);
+    game_freeze_world(false);
+    EXPECT_TRUE(w->asleep);
+    EXPECT_TRUE(game_world_frozen());
+    game_freeze_world(false);
+    EXPECT_FALSE(w->asleep);
+    EXPECT_FALSE(game_world_frozen());
+}
+
+TEST_F(game_client_test_t, a_message_box_that_freezes_puts_the_world_to_sleep_until_answered)
+{
+    write_file("/ui/msgbox.esc", "entity \"ui.handler.generic.messagebox\" { }\n");
+    boot();
+    run_frames(2);
+    game_world_proc* w = world();
+    ASSERT_NE(w, nullptr);
+    game_messagebox("caption", "text", 2, 1, 1);
+    EXPECT_TRUE(w->asleep);
+    run_frames(3);
+    EXPECT_EQ(w->physics_steps, 0);
+    game_messagebox_hidden(box_single);
+    EXPECT_FALSE(w->asleep);
+    EXPECT_EQ(game_messagebox_result(), box_single);
+}
+
+TEST_F(game_client_test_t, an_inactive_application_freezes_a_hunt_and_thaws_it_when_active)
+{
+    boot();
+    run_frames(2);
+    game_world_proc* w = world();
+    ASSERT_NE(w, nullptr);
+    w->bridge->mode = bridge_mode_hunt;
+    host_oswindow_set_application_active(false);
+    run_frames(1);
+    EXPECT_TRUE(w->asleep);
+    EXPECT_FALSE(game_client_ptr->active);
+    host_oswindow_set_application_active(true);
+    run_frames(1);
+    EXPECT_FALSE(w->asleep);
+    EXPECT_TRUE(game_client_ptr->active);
+}
+
+TEST_F(game_client_test_t, a_frame_draws_in_the_documented_order)
+{
+    boot();
+    run_frames(2);
+    host_gfx_clear_calls();
+    run_frames(1);
+    std::vector<std::string> names;
+    for (i32 i = 0; i < host_gfx_call_count(); ++i) {
+        std::string call = host_gfx_call(i);
+        names.push_back(call.substr(0, call.find('(')));
+    }
+    const std::vector<std::string> want = {"gfx_begin_frame", "gfx_begin_update", "gfx_depth_mask", "gfx_color_mask",
+                                           "gfx_clear_color", "gfx_clear", "gfx_cache_push", "gfx_matrix_identity",
+                                           "gfx_matrix_identity", "gfx_cache_pop", "gfx_end_update", "gfx_end_frame",
+                                           "gfx_try_capture", "gfx_swapbuffers", "gfx_cache_sweep",
+                                           "gfx_is_path_available"};   // the video state's path check
+    EXPECT_EQ(names, want);
+}
+
+// The profile's set-up restores its bindings over the defaults; the client restores the defaults
+// again only when one of four key impulses is still unbound or the command line asks for it.
+TEST_F(game_client_test_t, default_controls_come_back_only_when_asked_or_needed)
+{
+    boot();
+    const i32 unbound = bindings_restored;
+    EXPECT_GE(unbound, 1);
+    EXPECT_NE(tw__inp_search_trigger_impulse(tw__inp_get_impulse_code(100, 0), nullptr), nullptr);
+    exec("quit");
+    run_frames(2);
+    // Every impulse now bound by the defaults: the player's bindings stay.
+    bindings_restored = 0;
+    game_stage = {stage_none, 0};
+    boot();
+    EXPECT_EQ(bindings_restored, unbound);
+    exec("quit");
+    run_frames(2);
+    bindings_restored = 0;
+    game_stage = {stage_none, 0};
+    boot({"-default_controls"});
+    EXPECT_EQ(bindings_restored, unbound + 1);
+}
+
+TEST_F(game_client_test_t, a_requested_video_mode_is_applied_at_the_end_of_the_frame)
+{
+    boot();
+    run_frames(2);
+    game_client_ptr->request_video_mode("gl", "headless", "800x600x32x60", false);
+    EXPECT_EQ(game_client_ptr->settings.width, 1024);
+    run_frames(1);
+    EXPECT_FALSE(game_client_ptr->video_change_pending);
+    EXPECT_EQ(game_client_ptr->settings.width, 800);
+    EXPECT_FALSE(game_client_ptr->settings.fullscreen);
+    EXPECT_EQ(ui_recaches(), 1);
+    EXPECT_NE(game_client_ptr->fbuffer, nullptr);
+    // A driver that does not exist: both failures reported, the saved mode back.
+    game_client_ptr->request_video_mode("dx9", "", "640x480x16x60", false);
+    run_frames(1);
+    EXPECT_EQ(log_count(msg_error, "tarnwold: failed to switch video modes"), 1);
+    EXPECT_EQ(log_count(msg_error, "tarnwold: failed to switch back to previous video mode"), 0);
+    EXPECT_EQ(game_client_ptr->settings.width, 800);
+    EXPECT_NE(game_client_ptr->fbuffer, nullptr);
+}
+
+TEST_F(game_client_test_t, a_mode_change_waits_while_the_application_is_inactive)
+{
+    boot();
+    run_frames(2);
+    host_oswindow_set_application_active(false);
+    run_frames(1);
+    game_client_ptr->request_video_mode("gl", "headless", "800x600x32x60", false);
+    run_frames(2);
+    EXPECT_TRUE(game_client_ptr->video_change_pending);
+    host_oswindow_set_application_active(true);
+    run_frames(1);   // the activation first
+    run_frames(1);   // then the mode
+    EXPECT_FALSE(game_client_ptr->video_change_pending);
+    EXPECT_EQ(game_client_ptr->settings.width, 800);
+}
+
+TEST_F(game_client_test_t, a_profile_saved_at_quit_loads_at_the_next_start)
+{
+    boot();
+    ASSERT_NE(game_get_profile(), nullptr);
+    def_obj_t* hunter = game_get_profile()->data.find("hunter", -1, true);
+    ASSERT_TRUE(hunter->set_value("nick", "Ann"));
+    exec("quit");
+    run_frames(2);   // "menu" from the start-up runs first
+    ASSERT_EQ(host_process_count(), 0);
+    reboot();
+    ASSERT_NE(game_get_profile(), nullptr);
+    const def_obj_t* loaded = game_get_profile()->data.find("hunter", -1);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(loaded->get_dvalue("nick", ""), "Ann");
+}
+
+TEST_F(game_client_test_t, a_damaged_profile_met_at_start_is_kept_aside_and_reported)
+{
+    const std::string saves = documents_dir + "/Tarnwold 3/saves";
+    std::filesystem::create_directories(saves);
+    { std::ofstream(saves + "/unnamed.def", std::ios::binary) << "hunter { nick = \"unterminated"; }
+    boot();
+    EXPECT_EQ(log_count_containing(msg_warning, "cannot be read; kept as"), 1);
+    EXPECT_TRUE(std::filesystem::exists(saves + "/unnamed.def.bad"));
+    EXPECT_NE(game_get_profile(), nullptr);
+}
+
+}  // namespace

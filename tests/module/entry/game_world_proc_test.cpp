@@ -1,0 +1,360 @@
+// The game world: the fixed physics step and its accumulator, the time speed reaching the frame,
+// the entity lists, the queue pass with its order and sun light, and the reflection cube.
+#include "module/entry/game_world_proc.h"
+
+#include <string>
+#include <vector>
+
+#include "module/base/object_e.h"
+#include "module/entry/render_queues.h"
+#include "platform/host/gfx_devices.h"
+#include "tests/module/entry/client_fixture.h"
+#include "tests/platform/engine/entity_test_classes.h"
+#include "tolv/gfx_view.h"
+#include "tolv/render_queue.h"
+
+namespace {
+
+// The accumulator alone: a step runs only while strictly more than one step is pending.
+struct accumulate_case_t {
+    const char* name;
+    double deltas[3];        // frames, seconds (0 ends the list)
+    i32 steps[3];            // steps each frame runs
+    double left;             // seconds pending afterwards
+};
+const accumulate_case_t accumulate_cases[] = {
+    {"exactly_one_step_from_a_fresh_start_runs_none", {1.0 / 30.0, 0, 0}, {0, 0, 0}, 1.0 / 30.0},
+    {"the_next_such_frame_runs_one", {1.0 / 30.0, 1.0 / 30.0, 0}, {0, 1, 0}, 1.0 / 30.0},
+    {"a_twentieth_runs_one_and_keeps_a_sixtieth", {0.05, 0, 0}, {1, 0, 0}, 1.0 / 60.0},
+    {"a_long_frame_runs_several", {0.21, 0, 0}, {6, 0, 0}, 0.01},
+    {"a_negative_delta_adds_nothing", {-1.0, 0.05, 0}, {0, 1, 0}, 1.0 / 60.0},
+};
+class game_world_accumulator_t : public testing::TestWithParam<accumulate_case_t> {};
+
+TEST_P(game_world_accumulator_t, steps_while_more_than_one_step_is_pending)
+{
+    const accumulate_case_t& c = GetParam();
+    world_physics_pending = 0.0;
+    for (int i = 0; i < 3 && c.deltas[i] != 0.0; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(world_physics_steps(c.deltas[i]), c.steps[i]);
+    }
+    EXPECT_NEAR(world_physics_pending, c.left, 1e-12);
+    world_physics_pending = 0.0;
+}
+INSTANTIATE_TEST_SUITE_P(cases, game_world_accumulator_t, testing::ValuesIn(accumulate_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A running world driven by the client.
+class game_world_proc_test_t : public game_client_test_t {
+protected:
+    void TearDown() override
+    {
+        game_client_test_t::TearDown();   // the world and its entities end first
+        if (test_class) (void)entity_unregister(test_class);
+    }
+
+    game_world_proc* running()
+    {
+        boot();
+        run_frames(2);   // "menu", then its "start"
+        return world();
+    }
+
+    // Registers a test class, writes a one-entity script of it and spawns it into the running
+    // world, initialised. The entity item (the world's), or null.
+    c_item_t* spawn_test_entity(const entity_reg_t* cls, const std::string& script)
+    {
+        test_class = entity_register(cls) ? cls : nullptr;
+        write_file("/scripts/test_entity.esc", script);
+        game_world_proc* w = running();
+        c_item_t* item = w ? w->spawn("/scripts/test_entity.esc") : nullptr;
+        return item && w->init_eblock(item) ? item : nullptr;
+    }
+
+    const entity_reg_t* test_class = nullptr;   // unregistered at the end
+};
+
+// The bridge's time speed reaches the physics: 60 frames of 1/60 s are 1 s of play; at 0.25
+// that is 7.5 steps (7 run), paused none. A world that ignored the speed would run 29.
+struct speed_case_t {
+    const char* name;
+    f32 speed;
+    i32 steps;
+};
+const speed_case_t speed_cases[] = {{"quarter_speed", 0.25f, 7}, {"paused", 0.0f, 0}};
+class game_world_time_speed_t : public game_client_test_t, public testing::WithParamInterface<speed_case_t> {};
+
+TEST_P(game_world_time_speed_t, scales_the_frame_the_physics_gets)
+{
+    boot();
+    run_frames(2);
+    game_world_proc* w = world();
+    ASSERT_NE(w, nullptr);
+    w->bridge->time_speed = GetParam().speed;
+    world_physics_pending = 0.0;
+    const i32 before = w->physics_steps;
+    run_frames(60);
+    EXPECT_EQ(w->physics_steps - before, GetParam().steps);
+    EXPECT_FLOAT_EQ(w->timer.speed, 1.0f);   // reverted after every frame
+}
+INSTANTIATE_TEST_SUITE_P(cases, game_world_time_speed_t, testing::ValuesIn(speed_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Prototypes with distinct vertex counts show in the draw log which queue drew when.
+struct queued_t {
+    const char* instance;   // decides the queue
+    i32 vertices;
+};
+const queued_t one_per_queue[] = {
+    {"weapon", 7},                   // 1st_person
+    {"detail.vegetation", 6},
+    {"particle", 5},                 // translucent
+    {"water", 4},                    // transparent
+    {"decal", 3},
+    {"water.flow", 2},               // decal too, drawn by its own build callback
+    {"model", 1},                    // solid
+};
+
+std::vector<std::string> calls_starting(const char* prefix)
+{
+    std::vector<std::string> out;
+    for (i32 i = 0; i < host_gfx_call_count(); ++i)
+        if (std::string(host_gfx_call(i)).rfind(prefix, 0) == 0) out.push_back(host_gfx_call(i));
+    return out;
+}
+
+void queue_all(game_world_proc* w)
+{
+    for (const queued_t& q : one_per_queue) {
+        r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find(q.instance), q.vertices, 3 * q.vertices);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(w->queue_proto(p));
+        (void)gfx_proto_release(p);   // the queue holds it now
+    }
+}
+
+r_light_t white_sun()
+{
+    r_light_t light{};
+    for (i32 i = 0; i < 3; ++i) light.diffuse[i] = light.ambient[i] = 1.0f;
+    return light;
+}
+
+TEST_F(game_world_proc_test_t, the_queue_pass_renders_in_order_and_dims_the_sun_between)
+{
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    const r_light_t sun = white_sun();
+    w->set_sun_light(&sun);
+    queue_all(w);
+    host_gfx_clear_calls();
+    w->queue_pass(game_client_ptr->fbuffer);
+    const std::vector<std::string> draws = calls_starting("gfx_draw(");
+    const std::vector<std::string> want = {"gfx_draw(fb1, 1, 3)", "gfx_draw(fb1, 3, 9)", "gfx_draw(fb1, 2, 6)",
+                                           "gfx_draw(fb1, 4, 12)", "gfx_draw(fb1, 5, 15)", "gfx_draw(fb1, 6, 18)",
+                                           "gfx_draw(fb1, 7, 21)"};
+    EXPECT_EQ(draws, want);
+    // Path 3 dims the sun to 0.9 for the see-through queues, then restores it.
+    const std::vector<std::string> lights = calls_starting("gfx_light(");
+    const std::vector<std::string> want_lights = {"gfx_light(fb1, 0, 1.000 1.000 1.000 / 1.000 1.000 1.000)",
+                                                  "gfx_light(fb1, 0, 0.900 0.900 0.900 / 0.900 0.900 0.900)",
+                                                  "gfx_light(fb1, 0, 1.000 1.000 1.000 / 1.000 1.000 1.000)",
+                                                  "gfx_light(fb1, 0, 0)"};
+    EXPECT_EQ(lights, want_lights);
+    EXPECT_EQ(gfx_live_protos(), 0);
+    w->clear_sun_light();
+}
+
+TEST_F(game_world_proc_test_t, on_path_5_the_sun_is_dimmed_to_0_78)
+{
+    const i32 paths[] = {1, 3, 5};
+    ASSERT_TRUE(host_gfx_set_paths(host_gfx_find_device("gl", "headless"), paths, 3));
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    const r_light_t sun = white_sun();
+    w->set_sun_light(&sun);
+    host_gfx_clear_calls();
+    w->queue_pass(game_client_ptr->fbuffer);
+    const std::vector<std::string> lights = calls_starting("gfx_light(");
+    ASSERT_EQ(lights.size(), 4u);
+    EXPECT_EQ(lights[1], "gfx_light(fb1, 0, 0.780 0.780 0.780 / 0.780 0.780 0.780)");
+    w->clear_sun_light();
+}
+
+TEST_F(game_world_proc_test_t, the_reflection_cube_is_never_drawn_on_path_3)
+{
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(game_client_ptr->reflection, nullptr);
+    c_item_t* environment = host->mm_sys_get_new_item();   // stands in for the level's environment
+    ASSERT_TRUE(w->bridge->register_slot(slot_environment, environment));
+    host->ci_dec_refs(environment);
+    host_gfx_clear_calls();
+    w->render_reflection(game_client_ptr->reflection, 3);
+    EXPECT_TRUE(calls_starting("gfx_drawable_begin_update").empty());
+    EXPECT_TRUE(w->reflection_dirty);
+    w->render_reflection(game_client_ptr->reflection, 5);
+    const std::vector<std::string> faces = calls_starting("gfx_drawable_begin_update");
+    const std::vector<std::string> want = {"gfx_drawable_begin_update(dr1, 2)", "gfx_drawable_begin_update(dr1, 3)",
+                                           "gfx_drawable_begin_update(dr1, 4)", "gfx_drawable_begin_update(dr1, 5)",
+                                           "gfx_drawable_begin_update(dr1, 6)", "gfx_drawable_begin_update(dr1, 7)"};
+    EXPECT_EQ(faces, want);
+    EXPECT_EQ(calls_starting("gfx_viewport(dr1, 0, 0, 128, 128)").size(), 6u);   // the descriptor's edge
+    EXPECT_EQ(calls_starting("gfx_clear_color(dr1, 1.00, 0.00, 0.00, 1.00)").size(), 1u);
+    EXPECT_EQ(calls_starting("gfx_clear_color(dr1, 0.00, 0.00, 0.50, 1.00)").size(), 1u);
+    EXPECT_FALSE(w->reflection_dirty);
+}
+
+TEST_F(game_world_proc_test_t, a_world_without_a_camera_draws_no_scene_but_releases_its_items)
+{
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    c_item_t* mark = host->mm_sys_get_new_item();
+    ASSERT_TRUE(w->release_list.insert(mark));   // the list holds the creator's reference
+    host_gfx_clear_calls();
+    w->render_scene(game_client_ptr->fbuffer);
+    EXPECT_TRUE(w->release_list.empty());
+    EXPECT_TRUE(calls_starting("gfx_viewport").empty());
+}
+
+// After warm-up a frame of the client and its world takes nothing from the host's allocator: with
+// the next allocation set to fail, ten frames leave the failure armed for the test's own.
+TEST_F(game_world_proc_test_t, frames_allocate_nothing_after_warm_up)
+{
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    run_frames(3);
+    host_memory_fail_nth(1);
+    run_frames(10);
+    void* probe = tw_mem_sys_alloc(16);
+    EXPECT_EQ(probe, nullptr);
+    tw_mem_sys_free(probe);
+    host_memory_fail_nth(0);
+}
+
+// A model of three parts as the model plug-in would hand it over.
+i32 three_parts(c_item_t*)
+{
+    return 3;
+}
+r_proto_t* draw_part(c_item_t*, i32 part, i32, i32, i32)
+{
+    return gfx_proto_alloc(gfx_shader_inst_find("model"), 10 + part, 30);
+}
+
+TEST_F(game_world_proc_test_t, a_models_parts_share_one_world_matrix_and_go_to_their_queues)
+{
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    table.psm_get_num_parts_item = &three_parts;
+    table._psm_draw_part = &draw_part;
+    static u32 model_data = 0;
+    c_item_t* model = host->mm_sys_get_new_anitem(nullptr, &model_data);
+    const f32 placed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+    gfx_world_load(placed);
+    const r_shader_inst_t* weapon = gfx_shader_inst_find("weapon");
+    const r_shader_inst_t* materials[3] = {nullptr, weapon, nullptr};   // part 1 drawn as a weapon
+    EXPECT_EQ(w->queue_model_parts(model, materials), 3);
+    const queue_table_t* t = gfx_table_find("default");
+    const r_queue_t* solid = gfx_queue_find(t, "solid");
+    const r_queue_t* first_person = gfx_queue_find(t, "1st_person");
+    ASSERT_EQ(solid->count, 2);
+    ASSERT_EQ(first_person->count, 1);
+    EXPECT_EQ(solid->head->world, solid->tail->world);
+    EXPECT_EQ(solid->head->world, first_person->head->world);
+    EXPECT_EQ(solid->head->world[12], 7.0f);
+    EXPECT_EQ(gfx_live_protos(), 3);   // the queues' references only
+    host_gfx_clear_calls();
+    w->queue_pass(game_client_ptr->fbuffer);
+    EXPECT_EQ(calls_starting("gfx_draw(").size(), 3u);
+    EXPECT_EQ(gfx_live_protos(), 0);
+    host->ci_dec_refs(model);
+    gfx_camera_reset();
+}
+
+TEST_F(game_world_proc_test_t, a_model_that_cannot_be_made_resident_submits_nothing)
+{
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    table.psm_get_num_parts_item = &three_parts;
+    table._psm_draw_part = &draw_part;
+    c_item_t* model = host->mm_map("/models/missing.psx", 0);
+    EXPECT_EQ(w->queue_model_parts(model), 0);
+    EXPECT_EQ(gfx_live_protos(), 0);
+    if (model) host->ci_dec_refs(model);
+}
+
+// An entity on both lists: it counts its pre_draw and draw calls.
+class drawn_entity_t : public entity_t {
+public:
+    drawn_entity_t() { flags = entity_on_draw_list | entity_on_pre_draw_list; }
+    void pre_draw() override { ++pre_draws; }
+    void draw() override { ++draws; }
+    static inline i32 pre_draws = 0;
+    static inline i32 draws = 0;
+};
+constexpr entity_reg_t drawn_class = {"test.drawn", 0, 0, nullptr, nullptr, sizeof(drawn_entity_t),
+                                      &test_create<drawn_entity_t>, &test_destroy};
+
+TEST_F(game_world_proc_test_t, an_entity_on_both_lists_gets_pre_draw_and_draw_and_the_profile_reports)
+{
+    ASSERT_NE(spawn_test_entity(&drawn_class, "entity \"test.drawn\" { name \"drawn_one\" }\n"), nullptr);
+    game_world_proc* w = world();
+    EXPECT_EQ(w->draw_list.get_count(), 1u);
+    EXPECT_EQ(w->pre_draw_list.get_count(), 1u);
+    drawn_entity_t::pre_draws = drawn_entity_t::draws = 0;
+    w->draw_entities();
+    EXPECT_EQ(drawn_entity_t::pre_draws, 1);
+    EXPECT_EQ(drawn_entity_t::draws, 1);
+
+    ASSERT_NE(tw_cvar_get("p_profile_draws"), nullptr);   // the world's start-up registers it
+    exec("set p_profile_draws 1");
+    w->draw_entities();
+    EXPECT_EQ(drawn_entity_t::draws, 2);
+    EXPECT_EQ(log_count_containing(msg_message, "game_world: [game_world/cl] TOP [PRE(1)]DRAWS(1) ["), 1);
+    EXPECT_EQ(log_count_containing(msg_message, "game_world: [game_world/cl] gfx flush "), 1);
+    exec("quit");
+    run_frames(1);
+}
+
+class test_camera_t : public object_e {};
+constexpr entity_reg_t camera_class = {"test.camera", 0, 0, nullptr, nullptr, sizeof(test_camera_t),
+                                       &test_create<test_camera_t>, &test_destroy};
+
+// A scene seen from the bridge's camera: the view is pushed with the bridge's clip range, and the
+// listener stands at the camera while the bridge asks for it.
+TEST_F(game_world_proc_test_t, the_scene_is_seen_and_heard_from_the_camera)
+{
+    c_item_t* camera =
+        spawn_test_entity(&camera_class, "entity \"test.camera\" { evalues { \"position\" : \"100 50 -20\" } }\n");
+    ASSERT_NE(camera, nullptr);
+    game_world_proc* w = world();
+    host->ci_inc_refs(camera);
+    w->bridge->camera_override = camera;   // the bridge's counted reference
+    w->bridge->listener = true;
+    host_gfx_clear_calls();
+    w->render_scene(game_client_ptr->fbuffer);
+    f32 listener[3];
+    host_sound_listener(listener);
+    EXPECT_EQ(listener[0], 100.0f);
+    EXPECT_EQ(listener[1], 50.0f);
+    EXPECT_EQ(listener[2], -20.0f);
+    EXPECT_EQ(calls_starting("gfx_matrix_load(fb1, 0, 100.0 50.0 -20.0)").size(), 1u);
+    EXPECT_EQ(calls_starting("gfx_viewport(fb1, 0, 0, 1024, 768)").size(), 3u);   // scene, first person, back
+}
+
+TEST_F(game_world_proc_test_t, decals_follow_g_shadows)
+{
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->decals_enabled);    // default 3
+    exec("set g_shadows 1");
+    run_frames(1);
+    EXPECT_FALSE(w->decals_enabled);
+    exec("set g_shadows 2");
+    run_frames(1);
+    EXPECT_TRUE(w->decals_enabled);
+}
+
+}  // namespace

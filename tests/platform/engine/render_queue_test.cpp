@@ -1,0 +1,97 @@
+// The queued renderer's objects: tables and queues, shader instances and their flags,
+// prototypes with counts, sorting and the draws a queue makes.
+#include "tolv/render_queue.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/host/gfx_devices.h"
+#include "platform/testkit/testkit.h"
+
+namespace {
+
+class render_queue_t : public host_fixture_t {
+protected:
+    void TearDown() override
+    {
+        gfx_shader_inst_clear();
+        host_fixture_t::TearDown();
+    }
+};
+
+TEST_F(render_queue_t, a_registered_queue_is_refused_freeing_until_unregistered)
+{
+    queue_table_t* table = gfx_table_alloc("test");
+    ASSERT_NE(table, nullptr);
+    r_queue_t* a = gfx_queue_alloc();
+    r_queue_t* b = gfx_queue_alloc();
+    ASSERT_TRUE(gfx_queue_register(table, a, "solid", 0));
+    EXPECT_FALSE(gfx_queue_register(table, b, "SOLID", 0));   // names compare without case
+    ASSERT_TRUE(gfx_queue_register(table, b, "decal", 0));
+    EXPECT_EQ(gfx_table_find("TEST"), table);
+    EXPECT_EQ(gfx_queue_find(table, "decal"), b);
+    EXPECT_FALSE(gfx_queue_free(a));
+    EXPECT_TRUE(gfx_queue_unregister(table, a));
+    EXPECT_TRUE(gfx_queue_free(a));
+    EXPECT_TRUE(gfx_queue_unregister(table, b));
+    EXPECT_TRUE(gfx_queue_free(b));
+    gfx_table_free(table);
+    EXPECT_EQ(gfx_table_find("test"), nullptr);
+}
+
+TEST_F(render_queue_t, shader_instances_name_their_queue_and_flags)
+{
+    EXPECT_TRUE(gfx_shader_inst_register("flare", "unlit_blob", "translucent", "blend_oneone two_sided", nullptr));
+    const r_shader_inst_t* flare = gfx_shader_inst_find("FLARE");
+    ASSERT_NE(flare, nullptr);
+    EXPECT_EQ(flare->flags, gfx_inst_blend_oneone | gfx_inst_two_sided);
+    EXPECT_STREQ(flare->queue, "translucent");
+    EXPECT_FALSE(gfx_shader_inst_register("flare", "unlit", "solid", nullptr, nullptr));
+    EXPECT_FALSE(gfx_shader_inst_register("odd", "unlit", "solid", "two_sided sparkly", nullptr));
+    EXPECT_EQ(log_count(msg_error, "[gfx] shader instance odd has unknown flags (two_sided sparkly)"), 1);
+    EXPECT_EQ(gfx_shader_inst_count(), 1);
+}
+
+TEST_F(render_queue_t, a_queue_draws_its_prototypes_sorted_and_drops_them_at_flush)
+{
+    ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
+    queue_table_t* table = gfx_table_alloc("default");
+    r_queue_t* solid = gfx_queue_alloc();
+    ASSERT_TRUE(gfx_queue_register(table, solid, "solid", 0));
+    // Material keys 3, 1, 3, 2: the sort keeps equal keys in insertion order.
+    const u32 keys[] = {3, 1, 3, 2};
+    for (i32 i = 0; i < 4; ++i) {
+        r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find("model"), 10 + i, 30);
+        p->sort_key = keys[i];
+        r_queue_t* q = gfx_queue_peek(table, p);
+        ASSERT_EQ(q, solid);
+        ASSERT_TRUE(gfx_queue_insert(q, p));
+        EXPECT_EQ(gfx_proto_release(p), 1);   // the queue's reference is left
+    }
+    solid->qsort(&gfx_plain_material_compare);
+    host_gfx_clear_calls();
+    EXPECT_EQ(gfx_queue_render(nullptr, solid, 0), 4);
+    std::vector<std::string> draws;
+    for (i32 i = 0; i < host_gfx_call_count(); ++i) draws.push_back(host_gfx_call(i));
+    EXPECT_EQ(draws, (std::vector<std::string>{"gfx_draw(0, 11, 30)", "gfx_draw(0, 13, 30)", "gfx_draw(0, 10, 30)",
+                                               "gfx_draw(0, 12, 30)"}));
+    EXPECT_EQ(host_gfx_stat(gfx_stat_triangles), 40u);
+    gfx_queue_flush(solid);
+    EXPECT_EQ(gfx_live_protos(), 0);
+    EXPECT_TRUE(gfx_queue_unregister(table, solid));
+    EXPECT_TRUE(gfx_queue_free(solid));
+    gfx_table_free(table);
+}
+
+TEST_F(render_queue_t, one_path_of_shaders_at_a_time)
+{
+    gfx_fbuffer_t* fb = reinterpret_cast<gfx_fbuffer_t*>(this);   // any frame buffer handle
+    EXPECT_TRUE(gfx_init_shaders(3, fb));
+    EXPECT_FALSE(gfx_init_shaders(5, fb));
+    EXPECT_FALSE(gfx_shutdown_shaders(5, fb));
+    EXPECT_EQ(gfx_shader_path(), 3);
+    EXPECT_TRUE(gfx_shutdown_shaders(3, fb));
+    EXPECT_EQ(gfx_shader_path(), 0);
+}
+
+}  // namespace
