@@ -180,14 +180,21 @@ TEST_F(pba_inst_test_t, behaviour_code_is_compiled_once)
     host->ci_dec_refs(b);
 }
 
-// The file read, parsed and its instance made, every behaviour's code compiled and the first
+// The file and its include read, parsed and its instance made, every behaviour's code compiled and the first
 // behaviour started, with the n-th host allocation failing for every n: each run ends with a
 // message and dropping the items gives back every block.
 class pba_memory_test_t : public pba_fixture_t {};
 
 TEST_F(pba_memory_test_t, every_failed_allocation_of_a_behaviour_file_ends_with_a_message_and_leaks_nothing)
 {
-    write_file("/models/deer.pba", file_text);
+    // The deer with one behaviour in an included file, so an include's buffer is made too.
+    const std::string nod = "\"nod\" { channels { \"c\" { 0 anim { anim : \"wave\" length : \"0.25\" } } } }";
+    std::string text = file_text;
+    const size_t at = text.find(nod);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, nod.size(), "@include \"nod.inc\"");
+    write_file("/models/nod.inc", nod);
+    write_file("/models/deer.pba", text);
     const auto run = [] {
         owner_t owner;
         c_item_t* owner_item = host->mm_sys_get_new_anitem(nullptr, &owner);
