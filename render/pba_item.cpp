@@ -186,8 +186,7 @@ bool pba_parse_buffer(const char* dir, const char* path, const char* text, u32 s
 {
     pba_scan_begin(dir, path);
     pba_parse_init();
-    pba_scan_buffer(text, size);
-    const int failed = pba_parse();
+    const int failed = pba_scan_buffer(text, size) ? pba_parse() : 1;
     pba_scan_end();
     pba_parse_clear_names();
     // A model loaded before a later failure is not kept.

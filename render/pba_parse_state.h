@@ -21,7 +21,8 @@ struct pba_token_str_t {
 // Scanner (pba_scan.l).
 int pba_scan();
 void pba_scan_begin(const char* dir, const char* file);
-void pba_scan_buffer(const char* bytes, u32 size);   // scans a copy of the bytes
+// Scans a copy of the bytes; false (reported) when the scanner's buffer cannot be allocated.
+[[nodiscard]] bool pba_scan_buffer(const char* bytes, u32 size);
 void pba_scan_end();                                  // deletes the scanner buffer
 bool pba_include_pop();
 void pba_include_pop_all();

@@ -262,6 +262,7 @@ sector_region_t* sector_geo_t::build_region(const i32 low[3], const i32 high[3])
     }
     r->root = items_ok ? builder.build(&r->tree_size, &r->block) : nullptr;
     if (!r->root) {
+        if (!items_ok || r->count) log_error("cannot build the tree of a region (%u sectors)", r->count);
         for (u32 i = 0; i < r->count; ++i) drop_sector(r->sectors[i]);
         map_free(r->block);
         map_free(r);

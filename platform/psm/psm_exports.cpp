@@ -59,6 +59,7 @@ psx_model_t* model_acquire(c_item_t* item)
     ++item->locks;
     void* mem = tw_mem_sys_alloc(sizeof(psx_model_t));
     psx_model_t* model = mem ? new (mem) psx_model_t() : nullptr;
+    if (!model) tw_error("[psm] cannot allocate the model of %s", tw_ci_get_name(item));
     const bool ok = model && item->data && model->read(item->data, item->size, tw_ci_get_name(item));
     --item->locks;
     if (item->locks == 0 && !(item->flags & (ci_in_mru | ci_held)) && item->owner == 0) tw_ci_mlru_add(item);

@@ -132,6 +132,7 @@ i32 psm_impl_t::add_anim(const char* path)
     }
     void* mem = tw_mem_sys_alloc(sizeof(psa_anim_t));
     psa_anim_t* anim = mem ? new (mem) psa_anim_t() : nullptr;
+    if (!anim) tw_error("[psm] cannot allocate animation %s", path);
     const bool ok = anim && anim->read(bytes, size, path);
     tw_mem_sys_free(bytes);
     if (!ok) {

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,49 @@ TEST_F(pba_inst_test_t, behaviour_code_is_compiled_once)
     EXPECT_EQ(a->refs, 3);   // the cache's and ours
     host->ci_dec_refs(a);
     host->ci_dec_refs(b);
+}
+
+// The file and its include read, parsed and its instance made, every behaviour's code compiled and the first
+// behaviour started, with the n-th host allocation failing for every n: each run ends with a
+// message and dropping the items gives back every block.
+class pba_memory_test_t : public pba_fixture_t {};
+
+TEST_F(pba_memory_test_t, every_failed_allocation_of_a_behaviour_file_ends_with_a_message_and_leaks_nothing)
+{
+    // The deer with one behaviour in an included file, so an include's buffer is made too.
+    const std::string nod = "\"nod\" { channels { \"c\" { 0 anim { anim : \"wave\" length : \"0.25\" } } } }";
+    std::string text = file_text;
+    const size_t at = text.find(nod);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, nod.size(), "@include \"nod.inc\"");
+    write_file("/models/nod.inc", nod);
+    write_file("/models/deer.pba", text);
+    const auto run = [] {
+        owner_t owner;
+        c_item_t* owner_item = host->mm_sys_get_new_anitem(nullptr, &owner);
+        c_item_t* inst_item = owner_item ? pba_inst_create("/models/deer.pba", 0, owner_item, &sink_of, 2) : nullptr;
+        bool ok = inst_item != nullptr;
+        if (ok) {
+            auto* inst = static_cast<pba_inst_t*>(inst_item->data);
+            auto* info = static_cast<pba_info_t*>(inst->pba_item->data);
+            for (u32 b = 0; b < info->behavior_count; ++b) {
+                c_item_t* code = pba_behavior_code_get(info, static_cast<i32>(b));
+                ok = ok && code;
+                if (code) host->ci_dec_refs(code);
+            }
+            ok = ok && inst->set_behavior(0, 0, false) >= 0;
+            pba_inst_update(inst_item, 0.125);
+            host->ci_dec_refs(inst_item);
+        }
+        if (owner_item) host->ci_dec_refs(owner_item);
+        EXPECT_EQ(host_cache_items(nullptr, 0), 0);
+        return ok;
+    };
+    // The engine's list pools and the parser's name table keep their blocks for the next file:
+    // a first run fills them.
+    ASSERT_TRUE(run());
+    const i64 count = fail_each_allocation({}, run);
+    std::printf("behaviour file: %lld host allocations, each failed once\n", static_cast<long long>(count));
 }
 
 }  // namespace

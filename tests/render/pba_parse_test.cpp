@@ -209,7 +209,7 @@ TEST_F(pba_parse_t, new_scan_closes_an_unfinished_one)
     write_file("/models/a.inc", "\"inside\"");
     const char text[] = "@include \"a.inc\" \"after\"";
     pba_scan_begin("/models", "/models/t.pba");
-    pba_scan_buffer(text, sizeof text - 1);
+    ASSERT_TRUE(pba_scan_buffer(text, sizeof text - 1));
     EXPECT_NE(pba_scan(), 0);                 // the first token comes from the included file
     EXPECT_STREQ(pba_scan_file(), "/models/a.inc");
     pba_scan_begin("/models", "/models/u.pba");

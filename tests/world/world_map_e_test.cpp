@@ -3,10 +3,13 @@
 // meshes without one, and destroy leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/world/map_folder_test.h"
+#include "world/map_collide.h"
 #include "world/map_e.h"
 #include "world/map_items.h"
 #include "world/world_map_e.h"
@@ -75,6 +78,34 @@ TEST_F(world_map_e_t, a_chunk_that_does_not_load_is_skipped_and_reported_once)
     EXPECT_EQ(map.drawn, 5u);
     EXPECT_EQ(log_count_containing(msg_error, "[map_chunks_t] chunk 1 does not load"), 1);
     map.destroy(0);
+}
+
+// The whole folder read (index, collision index, visibility tree, material list, every chunk's
+// geometry and light map as the draw sees it, then the sector trees the collision pages in) with the n-th host allocation failing,
+// for every n: each run ends with a message, and destroy gives back every block.
+TEST_F(world_map_e_t, every_failed_allocation_of_a_map_ends_with_a_message_and_leaks_nothing)
+{
+    const i64 count = fail_each_allocation({}, [] {
+        world_map_e map;
+        bool ok = map.set_value("path", "/maps/small") && map.init(-10) == 0;
+        if (ok) {
+            map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);
+            ok = map.drawn == 6u;
+        }
+        // Downward traces over every chunk page in the collision's sector trees.
+        for (const float x : {5.25f, 40.25f}) {
+            for (const float z : {5.25f, 40.25f}) {
+                const vec3 from(x, 50, z), to(x, -50, z);
+                cd_hit_t hit;
+                vec3 point;
+                ok = ok && geom_collide_segment(map.collision, &from, &to, &hit, &point, nullptr, 0, 0);
+            }
+        }
+        map.destroy(0);
+        EXPECT_EQ(host_cache_items(nullptr, 0), 0);
+        return ok;
+    });
+    std::printf("map folder: %lld host allocations, each failed once\n", static_cast<long long>(count));
 }
 
 TEST_F(world_map_e_t, without_a_visibility_tree_the_flagged_meshes_are_drawn)

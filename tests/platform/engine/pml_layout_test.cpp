@@ -1,4 +1,5 @@
 // PML layout: tags, escapes, alignment and the font file, read back as text and boxes.
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -156,6 +157,35 @@ TEST_F(pml_layout_t, the_font_file_gives_real_glyph_boxes)
     ASSERT_EQ(buffer.glyph_count(), 2u);
     EXPECT_FLOAT_EQ(buffer.glyph(1)->box.left, static_cast<f32>(font->glyphs['W'].advance));
     EXPECT_FLOAT_EQ(buffer.glyph(0)->box.bottom, 100.0f - 15.0f - 4.0f);
+}
+
+// The font file read and a text laid out in it, with the n-th host allocation failing for
+// every n: each run ends with a message and gives back every block. The renderer keeps its
+// output block for the next text, so a first layout before each run grows it.
+TEST_F(pml_layout_t, every_failed_allocation_of_a_font_ends_with_a_message_and_leaks_nothing)
+{
+    std::ifstream in(std::string(TW_BIN_DIR) + "/data/fonts/default.font", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    write_file("/fonts/default.font", bytes.str());
+    const char* const text = "<b>Wide</b> and thin";
+    const auto lay_out = [text](pml_buffer_t* out) {
+        const ui_rect_t area = {0, 200, 100, 0};
+        pml_set_bounds(ui_ref_width, ui_ref_height, &area, 0);
+        return pml_render(text) && pml_buffer_get(out, false);
+    };
+    const i64 count = fail_each_allocation(
+        [&] {
+            pml_reset_font();
+            ASSERT_TRUE(pml_render(text));
+        },
+        [&] {
+            pml_buffer_t out;
+            const bool ok = pml_load_font("/fonts/default.font") && lay_out(&out) && out.count > 0;
+            pml_reset_font();   // the font is kept until then
+            return ok;
+        });
+    std::printf("font and layout: %lld host allocations, each failed once\n", static_cast<long long>(count));
 }
 
 TEST_F(pml_layout_t, a_damaged_font_is_refused_and_the_built_in_metrics_stay)

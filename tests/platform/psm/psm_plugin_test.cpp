@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/testkit/testkit.h"
@@ -166,6 +167,22 @@ TEST_F(psm_plugin_t, damaged_models_are_refused)
         EXPECT_EQ(log_count_containing(msg_error, r.message), 1);
         host_messages_reset();
     }
+}
+
+// A model instance and both animations, with the n-th host allocation failing for every n:
+// each run ends with a message and freeing the instance gives back every block.
+TEST_F(psm_plugin_t, every_failed_allocation_of_a_model_ends_with_a_message_and_leaks_nothing)
+{
+    const i64 count = fail_each_allocation({}, [this] {
+        c_item_t* model = h->_psx_alloc("/models/demo.psx", 0, 16);
+        psm_t* info = model ? h->psm_get_info(model) : nullptr;
+        const bool ok = info && h->_psm_anim_add_file(info, "/models/walk.psa") == 0 &&
+                        h->_psm_anim_add_file(info, "/models/wave.psa") == 1;
+        if (model) h->psm_free(model);
+        EXPECT_EQ(host_cache_items(nullptr, 0), 0);
+        return ok;
+    });
+    std::printf("model and animations: %lld host allocations, each failed once\n", static_cast<long long>(count));
 }
 
 }  // namespace
