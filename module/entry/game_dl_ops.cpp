@@ -8,6 +8,7 @@
 #include "module/entry/game_module.h"
 #include "module/base/host_table.h"
 #include "module/entry/localisation.h"
+#include "render/render.h"
 #include "tolv/lcl.h"
 #include "tolv/pml.h"
 
@@ -51,6 +52,7 @@ bool game_dl_ops_t::start()
         return false;
     }
     game_lifetime = new (memory) game_dlguard_proc();
+    (void)proc_textures_start();   // released by the lifetime process at its shutdown
     host->process_mm_lock();
     lcl_api_request();
     lcl_callback(&localisation_callback);

@@ -1,0 +1,7 @@
+// The face of the rendering runtime: what other folders may use of it.
+#pragma once
+
+#include "render/dyn_texture.h"
+#include "render/proc_textures.h"
+#include "render/shader_gfx.h"
+#include "render/water_noise.h"

@@ -1,0 +1,19 @@
+// What the shader library, the procedural textures and the particles need of the engine's render
+// objects, as one hook record that start-up fills from the render back end. Each hook may be
+// null: the caller then skips that step (the texture still computes its pixels, a particle
+// system still builds its vertices).
+#pragma once
+
+#include "tolv/c_item.h"
+#include "tolv/types.h"
+
+struct shader_gfx_hooks_t {
+    // Creates the texture object named name from the engine's 25-word descriptor and makes image
+    // its pixel image (the texture takes its own reference to image). One reference for the caller.
+    c_item_t* (*texobj_create)(const char* name, const u32* descriptor, c_item_t* image);
+};
+
+// The hooks in use; all null until start-up sets them. Borrowed: the record outlives the module's use.
+extern const shader_gfx_hooks_t* shader_gfx;
+// Sets the hooks (null restores the empty record).
+void shader_gfx_set(const shader_gfx_hooks_t* hooks);
