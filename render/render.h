@@ -2,6 +2,7 @@
 #pragma once
 
 #include "render/dyn_texture.h"
+#include "render/particle_system.h"
 #include "render/proc_textures.h"
 #include "render/shader_gfx.h"
 #include "render/water_noise.h"

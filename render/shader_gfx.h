@@ -6,11 +6,14 @@
 
 #include "tolv/c_item.h"
 #include "tolv/types.h"
+#include "tolv/vmath.h"
 
 struct shader_gfx_hooks_t {
     // Creates the texture object named name from the engine's 25-word descriptor and makes image
     // its pixel image (the texture takes its own reference to image). One reference for the caller.
     c_item_t* (*texobj_create)(const char* name, const u32* descriptor, c_item_t* image);
+    // The engine's world matrix times its camera matrix (gfx_world_matrix, gfx_camera_matrix).
+    void (*world_camera_matrix)(mat4* out);
 };
 
 // The hooks in use; all null until start-up sets them. Borrowed: the record outlives the module's use.

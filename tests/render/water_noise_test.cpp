@@ -205,7 +205,7 @@ TEST_F(water_noise_test_t, the_back_end_gets_the_descriptor_and_the_image)
         std::memcpy(seen, descriptor, sizeof seen);
         seen_image = image;
         return nullptr;
-    }};
+    }, nullptr};
     shader_gfx_set(&hooks);
     water_noise_t w(64, 64, "/procedural/water_noise.tobj");
     EXPECT_EQ(seen_name, "/procedural/water_noise.tobj");
