@@ -4,5 +4,7 @@
 #include "render/dyn_texture.h"
 #include "render/particle_system.h"
 #include "render/proc_textures.h"
+#include "render/shader_fog_light.h"
 #include "render/shader_gfx.h"
+#include "render/shader_library.h"
 #include "render/water_noise.h"

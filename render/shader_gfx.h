@@ -14,6 +14,16 @@ struct shader_gfx_hooks_t {
     c_item_t* (*texobj_create)(const char* name, const u32* descriptor, c_item_t* image);
     // The engine's world matrix times its camera matrix (gfx_world_matrix, gfx_camera_matrix).
     void (*world_camera_matrix)(mat4* out);
+    // gfx_shader_register of one library record (render/shader_library.h); its result.
+    bool (*shader_register)(const struct shader_record_t* record);
+    // gfx_query(context, number, out): 0 gives the texture units (i32), 3, 5 and 8 a capability byte.
+    void (*query)(void* context, i32 number, void* out);
+    // gfx_get_path(context).
+    i32 (*get_path)(void* context);
+    // gfx_fog(context, nine-word fog record or null).
+    void (*fog)(void* context, const u32* record);
+    // gfx_light(context, index, 31-word light record or null).
+    void (*light)(void* context, i32 index, const u32* record);
 };
 
 // The hooks in use; all null until start-up sets them. Borrowed: the record outlives the module's use.

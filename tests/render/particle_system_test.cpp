@@ -133,10 +133,11 @@ TEST_F(particle_system_test_t, particles_keep_their_alpha_without_blending_and_c
 
 TEST_F(particle_system_test_t, a_particle_at_angle_0_is_an_axis_aligned_quad_in_camera_space)
 {
-    static const shader_gfx_hooks_t hooks{nullptr, [](mat4* out) {
+    static shader_gfx_hooks_t hooks{};
+    hooks.world_camera_matrix = [](mat4* out) {
         *out = mat4::identity();
         out->m[3][0] = 100.0f;                      // the camera moves everything by +100 in x
-    }};
+    };
     shader_gfx_set(&hooks);
     particle_system_t ps;
     ASSERT_TRUE(read(&ps, "particle { max_count = 31 displacement = (0, 0, 0) flow_speed = (0, 0, 0) "

@@ -200,12 +200,13 @@ TEST_F(water_noise_test_t, the_back_end_gets_the_descriptor_and_the_image)
     static u32 seen[25];
     static c_item_t* seen_image = nullptr;
     static std::string seen_name;
-    static const shader_gfx_hooks_t hooks{[](const char* name, const u32* descriptor, c_item_t* image) -> c_item_t* {
+    static shader_gfx_hooks_t hooks{};
+    hooks.texobj_create = [](const char* name, const u32* descriptor, c_item_t* image) -> c_item_t* {
         seen_name = name;
         std::memcpy(seen, descriptor, sizeof seen);
         seen_image = image;
         return nullptr;
-    }, nullptr};
+    };
     shader_gfx_set(&hooks);
     water_noise_t w(64, 64, "/procedural/water_noise.tobj");
     EXPECT_EQ(seen_name, "/procedural/water_noise.tobj");
