@@ -1,6 +1,7 @@
 // The face of the rendering runtime: what other folders may use of it.
 #pragma once
 
+#include "render/decals_wrap.h"
 #include "render/dyn_texture.h"
 #include "render/particle_system.h"
 #include "render/proc_textures.h"

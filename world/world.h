@@ -12,6 +12,7 @@
 #include "world/cd_geo.h"
 #include "world/cd_geo_box.h"
 #include "world/cd_hit_list.h"
+#include "world/cd_prim_cursor.h"
 #include "world/geom_owner.h"
 
 class physproc;
