@@ -8,4 +8,6 @@
 #include "render/shader_fog_light.h"
 #include "render/shader_gfx.h"
 #include "render/shader_library.h"
+#include "render/shader_passes.h"
+#include "render/shader_streams.h"
 #include "render/water_noise.h"

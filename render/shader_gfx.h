@@ -24,6 +24,42 @@ struct shader_gfx_hooks_t {
     void (*fog)(void* context, const u32* record);
     // gfx_light(context, index, 31-word light record or null).
     void (*light)(void* context, i32 index, const u32* record);
+
+    // Render prototypes (r_proto_t): shd_lock_proto / shd_unlock_proto, its material item and its
+    // world matrix (null for identity); gfx_draw of its draw list.
+    void (*lock_proto)(void* proto);
+    void (*unlock_proto)(void* proto);
+    c_item_t* (*proto_material)(const void* proto);
+    const mat4* (*proto_world)(const void* proto);
+    void (*draw)(void* context, const void* proto);
+    // The engine's stream builders (shd_build_vertex_stream of the engine, shd_build_index_stream)
+    // and the binds (gfx_vertex_stream, gfx_index_stream). The index stream is the engine's
+    // record in a buffer of eight words.
+    bool (*build_vertex_stream)(struct vertex_stream_t* out, const void* proto, u32 mask, u32 second_mask);
+    bool (*build_index_stream)(uintptr_t* out, const void* proto);
+    void (*vertex_stream)(void* context, const struct vertex_stream_t* stream);
+    void (*index_stream)(void* context, const uintptr_t* stream);
+    // Render state between gfx_begin_statechange and gfx_end_statechange.
+    void (*vertex_shader)(void* context, c_item_t* program);
+    void (*texture_shader)(void* context, c_item_t* program);
+    void (*begin_statechange)(void* context);
+    void (*end_statechange)(void* context);
+    void (*texture)(void* context, i32 unit, c_item_t* texture);
+    void (*cull_mode)(void* context, i32 mode);
+    void (*blend_func)(void* context, i32 source, i32 destination);
+    void (*depth_mask)(void* context, i32 write);
+    void (*depth_offset)(void* context, f32 factor, f32 units);
+    void (*matrix_load)(void* context, i32 mode, const mat4* matrix);
+    void (*matrix_identity)(void* context, i32 mode);
+    void (*vertex_const_block)(void* context, i32 reg, i32 count, const f32* values);
+    void (*texture_const)(void* context, i32 index, const f32* four);
+    void (*color_material)(void* context, i32 on);
+    void (*material)(void* context, const void* colour_block);
+    void (*texgen)(void* context, i32 unit, i32 coordinate, i32 mode);
+    void (*texgen_plane)(void* context, i32 unit, i32 coordinate, i32 kind, const f32* plane);
+    // gfx_camera_matrix and gfx_view_matrix.
+    void (*camera_matrix)(mat4* out);
+    void (*view_matrix)(mat4* out);
 };
 
 // The hooks in use; all null until start-up sets them. Borrowed: the record outlives the module's use.

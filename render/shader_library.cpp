@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "module/base/host_table.h"
+#include "render/shader_passes.h"
 
 namespace {
 
@@ -347,12 +348,76 @@ void shutdown_shader(i32 path)
     }
 }
 
-// Draws nothing until the render back end's draw routines are connected; reports unknown paths.
+constexpr i32 lit_index = 2, offset_map_index = 5, normal_map_index = 6, unlit_index = 16, blob_index = 18,
+              zfill_index = 24;
+
+bool is_vp_draw_path(i32 path) { return path == 5 || path == 8 || path == 10 || path == 14; }
+
+// The pass arguments with the handles init stored for the path: vertex program first on the
+// programmable paths, then the fragment part, then any texture.
+shader_pass_args_t pass_args(i32 index, i32 path, void* context, void* proto, u32 extra)
+{
+    shader_pass_args_t a{path, context, proto, nullptr, nullptr, nullptr, nullptr, extra};
+    c_item_t* const* h = handles[index][path];
+    if (index == lit_index && is_vp_draw_path(path)) {
+        a.vp = h[0];
+        a.vp_alt = h[1];
+        a.fp = h[2];
+    } else if (is_vp_draw_path(path)) {
+        a.vp = h[0];
+        a.fp = h[1];
+        a.cube = h[2];
+    } else {
+        a.fp = h[0];
+    }
+    return a;
+}
+
+// The shader's draw on a known path; shaders without a draw routine of their own here draw nothing.
+void draw_by_path(i32 index, i32 path, void* context, void* proto, u32 extra)
+{
+    switch (index) {
+    case zfill_index:
+        (void)zfill_pass(pass_args(index, path, context, proto, extra));
+        return;
+    case unlit_index:
+        (void)unlit_pass(pass_args(index, path, context, proto, extra));
+        return;
+    case blob_index:
+        (void)blob_pass(pass_args(index, path, context, proto, extra));
+        return;
+    case lit_index:
+        (void)lit_pass(pass_args(index, path, context, proto, extra));
+        return;
+    case normal_map_index:
+        if (is_vp_draw_path(path))
+            (void)normal_map_pass(pass_args(index, path, context, proto, extra));
+        else
+            draw_by_path(lit_index, path, context, proto, extra);
+        return;
+    case offset_map_index:
+        if (path == 5 || path == 10)
+            (void)offset_map_pass(pass_args(index, path, context, proto, extra));
+        else if (path == 8 || path == 14)
+            draw_by_path(normal_map_index, path, context, proto, extra);
+        else
+            draw_by_path(lit_index, path, context, proto, extra);
+        return;
+    default:
+        return;
+    }
+}
+
 template <int I>
-bool dispatch_shader(i32 path, void*, void*, u32)
+bool dispatch_shader(i32 path, void* context, void* proto, u32 extra)
 {
     if (defs[I].draw == draw_t::empty) return false;
-    if (!shader_path_known(path)) host->error("%s unsupported rendering path", defs[I].dispatch_tag);
+    if (shader_gfx->lock_proto) shader_gfx->lock_proto(proto);
+    if (!shader_path_known(path))
+        host->error("%s unsupported rendering path", defs[I].dispatch_tag);
+    else
+        draw_by_path(I, path, context, proto, extra);
+    if (shader_gfx->unlock_proto) shader_gfx->unlock_proto(proto);
     return false;
 }
 

@@ -17,8 +17,8 @@ constexpr i32 material_shader_max = 32;      // bytes of a shader name, its zero
 struct material_colors_t {
     f32 ambient[4];       // RGBA, each 0..1 (alpha may go above 1 for weights)
     f32 diffuse[4];
-    f32 specular[4];
-    f32 emissive[4];      // colour 3
+    f32 specular[4];      // colour 3 (the shiny shaders multiply it with the light's)
+    f32 emissive[4];      // the fourth entry
     f32 shininess;        // specular exponent [0, 128]
 };
 

@@ -1,0 +1,277 @@
+// Draw routines of the shaders, in the pattern every pass follows: programs, streams, material
+// lock, state change, draw.
+#include "render/shader_passes.h"
+
+#include <cmath>
+
+#include "module/base/cache_item.h"
+#include "render/shader_fog_light.h"
+#include "render/shader_gfx.h"
+#include "render/shader_library.h"
+#include "render/shader_streams.h"
+#include "tolv/material.h"
+
+namespace {
+
+constexpr u32 two_sided = 0x1;
+constexpr u32 darken = 0x10, shadow = 0x10;
+constexpr u32 blend_oneone = 0x20;
+constexpr u32 depth_offset_bit = 0x40;
+constexpr u32 texgen0 = 0x80;
+constexpr u32 modulate = 0x200;
+
+f32 word_real(const u32* words, i32 i)
+{
+    f32 f;
+    __builtin_memcpy(&f, words + i, 4);
+    return f;
+}
+
+// Fog colour as texture constant n on the paths whose fragment programs take it.
+void fog_constant(const shader_pass_args_t& a, i32 n, const u32* fog)
+{
+    if (!shader_fog_constant_path(a.path) || !shader_gfx->texture_const) return;
+    const f32 c[4] = {word_real(fog, 5), word_real(fog, 6), word_real(fog, 7), word_real(fog, 4)};
+    shader_gfx->texture_const(a.context, n, c);
+}
+
+// Light 0's first two colours times the material's.
+void lit_pair(const material_t* m, f32 out[2][4])
+{
+    const u32* light = shd_light(0);
+    for (int i = 0; i < 4; ++i) {
+        out[0][i] = word_real(light, 2 + i) * m->colors.ambient[i];
+        out[1][i] = word_real(light, 6 + i) * m->colors.diffuse[i];
+    }
+}
+
+// Light 0's vector turned into eye space and normalised as a four-vector.
+void eye_light(f32 out[4])
+{
+    const u32* light = shd_light(0);
+    mat4 camera = mat4::identity();
+    if (shader_gfx->camera_matrix) shader_gfx->camera_matrix(&camera);
+    const vec3 v = mult_normal(camera, vec3{word_real(light, 14), word_real(light, 15), word_real(light, 16)});
+    const f32 l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const f32 s = l > 0.0f ? 1.0f / l : 0.0f;
+    out[0] = v.x * s;
+    out[1] = v.y * s;
+    out[2] = v.z * s;
+    out[3] = 0.0f;
+}
+
+void vconst(const shader_pass_args_t& a, i32 reg, const f32* four)
+{
+    if (shader_gfx->vertex_const_block) shader_gfx->vertex_const_block(a.context, reg, 1, four);
+}
+
+// Steps 1-3 of a pass: programs, streams, material. Null when the pass is skipped.
+const material_t* begin_pass(const shader_pass_args_t& a, c_item_t* vp, u32 mask, u32 second, c_item_t** item)
+{
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    if (g.vertex_shader) g.vertex_shader(a.context, vp);
+    if (g.texture_shader) g.texture_shader(a.context, a.fp);
+    if (!shd_set_streams(a.context, a.proto, mask, second)) return nullptr;
+    *item = g.proto_material ? g.proto_material(a.proto) : nullptr;
+    const auto* m = static_cast<const material_t*>(*item ? cache_item_lock(*item) : nullptr);
+    if (!m) return nullptr;
+    if (g.begin_statechange) g.begin_statechange(a.context);
+    return m;
+}
+
+// Step 5: state change over, material unlocked, list drawn.
+bool end_pass(const shader_pass_args_t& a, c_item_t* item)
+{
+    if (shader_gfx->end_statechange) shader_gfx->end_statechange(a.context);
+    cache_item_unlock(item);
+    if (shader_gfx->draw) shader_gfx->draw(a.context, a.proto);
+    return true;
+}
+
+void texture(const shader_pass_args_t& a, i32 unit, c_item_t* t)
+{
+    if (shader_gfx->texture) shader_gfx->texture(a.context, unit, t);
+}
+
+void cull(const shader_pass_args_t& a)
+{
+    if (shader_gfx->cull_mode) shader_gfx->cull_mode(a.context, 1);
+}
+
+void blend(const shader_pass_args_t& a, i32 s, i32 d)
+{
+    if (shader_gfx->blend_func) shader_gfx->blend_func(a.context, s, d);
+}
+
+}  // namespace
+
+bool shader_fog_constant_path(i32 path)
+{
+    switch (path) {
+    case 2: case 4: case 5: case 9: case 11: case 13: case 15: case 17:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool zfill_pass(const shader_pass_args_t& a)
+{
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x101, 0x8, &item);
+    if (!m) return false;
+    texture(a, 0, m->textures[0]);
+    cull(a);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    return end_pass(a, item);
+}
+
+bool unlit_pass(const shader_pass_args_t& a)
+{
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x101, 0x8, &item);
+    if (!m) return false;
+    texture(a, 0, m->textures[0]);
+    cull(a);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    if (m->shader_flags & darken)
+        blend(a, 0, 7);
+    else if (m->shader_flags & modulate)
+        blend(a, 3, 0);
+    shd_set_modelview(a.path, a.context, a.proto, 4);
+    fog_constant(a, 0, shd_fog_state());
+    return end_pass(a, item);
+}
+
+bool blob_pass(const shader_pass_args_t& a)
+{
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x101, 0x8, &item);
+    if (!m) return false;
+    const u32 flags = m->shader_flags | a.extra_flags;
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    texture(a, 0, m->textures[0]);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    if ((flags & depth_offset_bit) && g.depth_offset) g.depth_offset(a.context, -5.0f, -1.0f);
+    if (!(flags & two_sided)) cull(a);
+    if (flags & shadow) blend(a, 0, 7);
+    if (flags & blend_oneone) blend(a, 1, 1);
+    const bool to_black = (flags & (shadow | blend_oneone)) != 0;
+    if (!to_black) {
+        blend(a, 4, 6);
+        shd_set_modelview(a.path, a.context, a.proto, 4);
+        fog_constant(a, 0, shd_fog_state());
+    } else {
+        // The blob darkens or adds light: it fogs to black, not to the fog colour.
+        u32 black[fog_record_words];
+        __builtin_memcpy(black, shd_fog_state(), sizeof black);
+        for (int i = 5; i <= 8; ++i) black[i] = 0;
+        shd_set_modelview(a.path, a.context, a.proto, 4);
+        if (shader_fog_constant_path(a.path))
+            fog_constant(a, 0, black);
+        else if (g.fog)
+            g.fog(a.context, black);
+    }
+    if (g.depth_mask) g.depth_mask(a.context, 0);
+    (void)end_pass(a, item);
+    if (to_black && g.fog) g.fog(a.context, shd_fog_state());
+    return true;
+}
+
+bool lit_pass(const shader_pass_args_t& a)
+{
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    // The flag word decides the streams and the program before the material is locked here.
+    c_item_t* peek = g.proto_material ? g.proto_material(a.proto) : nullptr;
+    const auto* pm = static_cast<const material_t*>(peek ? cache_item_lock(peek) : nullptr);
+    const u32 flags = (pm ? pm->shader_flags : 0u) | a.extra_flags;
+    if (peek && pm) cache_item_unlock(peek);
+    const bool gen = (flags & texgen0) != 0;
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, gen && a.vp_alt ? a.vp_alt : a.vp, gen ? 0x5u : 0x105u, 0x8, &item);
+    if (!m) return false;
+    const bool vp_path = shader_path_has_vertex_program(a.path);
+    texture(a, 0, m->textures[0]);
+    if (!(flags & two_sided)) cull(a);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    f32 pair[2][4];
+    lit_pair(m, pair);
+    if (!vp_path) {
+        if (g.color_material) g.color_material(a.context, 1);
+        if (g.material) g.material(a.context, &m->colors);
+    } else {
+        f32 light[4];
+        eye_light(light);
+        shd_set_modelview(a.path, a.context, a.proto, 4);
+        vconst(a, 8, light);
+        vconst(a, 9, pair[0]);
+        vconst(a, 10, pair[1]);
+    }
+    fog_constant(a, 0, shd_fog_state());
+    if (gen) {
+        // The texture is projected on the x-z plane, scaled by the material's first two constants.
+        const f32 s_plane[4] = {m->constants[0] != 0.0f ? 1.0f / m->constants[0] : 0.0f, 0.0f, 0.0f, 0.0f};
+        const f32 t_plane[4] = {0.0f, 0.0f, m->constants[1] != 0.0f ? 1.0f / m->constants[1] : 0.0f, 0.0f};
+        if (!vp_path) {
+            if (g.texgen) g.texgen(a.context, 0, 0, 0);
+            if (g.texgen_plane) g.texgen_plane(a.context, 0, 0, 1, s_plane);
+            if (g.texgen) g.texgen(a.context, 0, 1, 0);
+            if (g.texgen_plane) g.texgen_plane(a.context, 0, 1, 1, t_plane);
+        } else {
+            vconst(a, 11, s_plane);
+            vconst(a, 12, t_plane);
+        }
+    }
+    return end_pass(a, item);
+}
+
+namespace {
+
+bool bump_pass(const shader_pass_args_t& a, bool offset)
+{
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x905, 0x8, &item);
+    if (!m) return false;
+    texture(a, 0, m->textures[0]);
+    texture(a, 1, m->textures[1]);
+    if (a.cube) texture(a, 2, a.cube);
+    cull(a);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    shd_set_modelview(a.path, a.context, a.proto, 4);
+    const u32* light = shd_light(0);
+    const f32 vector[4] = {word_real(light, 14), word_real(light, 15), word_real(light, 16), 0.0f};
+    if (offset) {
+        vec3 eye{0.0f, 0.0f, 0.0f};
+        mat4 camera = mat4::identity();
+        mat4 inverse;
+        if (shader_gfx->camera_matrix) shader_gfx->camera_matrix(&camera);
+        if (mat4_invert(&camera, &inverse)) eye = vec3{inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]};
+        const f32 eye4[4] = {eye.x, eye.y, eye.z, 1.0f};
+        vconst(a, 8, eye4);
+        vconst(a, 9, vector);
+    } else {
+        vconst(a, 8, vector);
+    }
+    f32 pair[2][4];
+    lit_pair(m, pair);
+    if (shader_gfx->texture_const) {
+        shader_gfx->texture_const(a.context, 0, pair[0]);
+        shader_gfx->texture_const(a.context, 1, pair[1]);
+    }
+    const u32* fog = shd_fog_state();
+    const f32 c[4] = {word_real(fog, 5), word_real(fog, 6), word_real(fog, 7), word_real(fog, 4)};
+    if (shader_gfx->texture_const) shader_gfx->texture_const(a.context, 2, c);
+    return end_pass(a, item);
+}
+
+}  // namespace
+
+bool normal_map_pass(const shader_pass_args_t& a)
+{
+    return bump_pass(a, false);
+}
+
+bool offset_map_pass(const shader_pass_args_t& a)
+{
+    return bump_pass(a, true);
+}
