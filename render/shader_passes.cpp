@@ -115,25 +115,33 @@ bool shader_fog_constant_path(i32 path)
     }
 }
 
-bool zfill_pass(const shader_pass_args_t& a)
+namespace {
+
+// The zfill pass up to its state: programs, streams 0x101/0x8, texture 0, back faces culled,
+// transform. Null when the pass is skipped; otherwise the material is locked in *item.
+const material_t* zfill_state(const shader_pass_args_t& a, c_item_t** item)
 {
-    c_item_t* item = nullptr;
-    const material_t* m = begin_pass(a, a.vp, 0x101, 0x8, &item);
-    if (!m) return false;
+    const material_t* m = begin_pass(a, a.vp, 0x101, 0x8, item);
+    if (!m) return nullptr;
     texture(a, 0, m->textures[0]);
     cull(a);
     shd_set_transform(a.path, a.context, a.proto, 0);
-    return end_pass(a, item);
+    return m;
+}
+
+}  // namespace
+
+bool zfill_pass(const shader_pass_args_t& a)
+{
+    c_item_t* item = nullptr;
+    return zfill_state(a, &item) && end_pass(a, item);
 }
 
 bool unlit_pass(const shader_pass_args_t& a)
 {
     c_item_t* item = nullptr;
-    const material_t* m = begin_pass(a, a.vp, 0x101, 0x8, &item);
+    const material_t* m = zfill_state(a, &item);
     if (!m) return false;
-    texture(a, 0, m->textures[0]);
-    cull(a);
-    shd_set_transform(a.path, a.context, a.proto, 0);
     if (m->shader_flags & darken)
         blend(a, 0, 7);
     else if (m->shader_flags & modulate)

@@ -4,23 +4,14 @@
 
 #include "platform/testkit/testkit.h"
 #include "render/render.h"
+#include "tests/render/render_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_pool.h"
 
 namespace {
 
-class particle_system_test_t : public host_fixture_t {
+class particle_system_test_t : public render_fixture_t {
 protected:
-    void SetUp() override
-    {
-        host_fixture_t::SetUp();
-        module_bind_host_for_tests();
-    }
-    void TearDown() override
-    {
-        shader_gfx_set(nullptr);
-        host_fixture_t::TearDown();
-    }
     bool read(particle_system_t* ps, const std::string& text)
     {
         def_pool_t pool;

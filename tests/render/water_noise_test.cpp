@@ -8,23 +8,12 @@
 
 #include "platform/testkit/testkit.h"
 #include "render/render.h"
+#include "tests/render/render_fixture.h"
 #include "tests/support/module_host.h"
 
 namespace {
 
-class water_noise_test_t : public host_fixture_t {
-protected:
-    void SetUp() override
-    {
-        host_fixture_t::SetUp();
-        module_bind_host_for_tests();
-    }
-    void TearDown() override
-    {
-        shader_gfx_set(nullptr);
-        host_fixture_t::TearDown();
-    }
-};
+class water_noise_test_t : public render_fixture_t {};
 
 using cplx = std::complex<double>;
 
