@@ -49,6 +49,9 @@ struct shader_gfx_hooks_t {
     void (*blend_func)(void* context, i32 source, i32 destination);
     void (*depth_mask)(void* context, i32 write);
     void (*depth_offset)(void* context, f32 factor, f32 units);
+    void (*depth_func)(void* context, i32 function);
+    void (*alpha_func)(void* context, i32 function, f32 reference);
+    void (*disable)(void* context, i32 capability);
     void (*matrix_load)(void* context, i32 mode, const mat4* matrix);
     void (*matrix_identity)(void* context, i32 mode);
     void (*vertex_const_block)(void* context, i32 reg, i32 count, const f32* values);

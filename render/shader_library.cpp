@@ -348,8 +348,8 @@ void shutdown_shader(i32 path)
     }
 }
 
-constexpr i32 lit_index = 2, offset_map_index = 5, normal_map_index = 6, unlit_index = 16, blob_index = 18,
-              zfill_index = 24;
+constexpr i32 lit_index = 2, offset_map_index = 5, normal_map_index = 6, ui_index = 14, ui_masked_index = 15,
+              unlit_index = 16, blob_index = 18, translucent_index = 19, two_pass_index = 22, zfill_index = 24;
 
 bool is_vp_draw_path(i32 path) { return path == 5 || path == 8 || path == 10 || path == 14; }
 
@@ -385,6 +385,18 @@ void draw_by_path(i32 index, i32 path, void* context, void* proto, u32 extra)
         return;
     case blob_index:
         (void)blob_pass(pass_args(index, path, context, proto, extra));
+        return;
+    case ui_index:
+        (void)ui_pass(pass_args(index, path, context, proto, extra));
+        return;
+    case ui_masked_index:
+        (void)ui_masked_pass(pass_args(index, path, context, proto, extra));
+        return;
+    case translucent_index:
+        (void)translucent_pass(pass_args(index, path, context, proto, extra));
+        return;
+    case two_pass_index:
+        (void)two_pass_translucent(pass_args(index, path, context, proto, extra));
         return;
     case lit_index:
         (void)lit_pass(pass_args(index, path, context, proto, extra));

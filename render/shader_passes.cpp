@@ -19,6 +19,9 @@ constexpr u32 blend_oneone = 0x20;
 constexpr u32 depth_offset_bit = 0x40;
 constexpr u32 texgen0 = 0x80;
 constexpr u32 modulate = 0x200;
+constexpr u32 alpha_test = 0x2;
+constexpr u32 three_d = 0x400;
+constexpr i32 cap_cull = 4;             // gfx_disable: face culling
 
 f32 word_real(const u32* words, i32 i)
 {
@@ -282,4 +285,115 @@ bool normal_map_pass(const shader_pass_args_t& a)
 bool offset_map_pass(const shader_pass_args_t& a)
 {
     return bump_pass(a, true);
+}
+
+namespace {
+
+// Back faces culled for "3d" UI, culling off for flat UI.
+void ui_cull(const shader_pass_args_t& a, u32 flags)
+{
+    if (flags & three_d)
+        cull(a);
+    else if (shader_gfx->disable)
+        shader_gfx->disable(a.context, cap_cull);
+}
+
+void alpha(const shader_pass_args_t& a, i32 function, f32 reference)
+{
+    if (shader_gfx->alpha_func) shader_gfx->alpha_func(a.context, function, reference);
+}
+
+void no_depth_writes(const shader_pass_args_t& a)
+{
+    if (shader_gfx->depth_mask) shader_gfx->depth_mask(a.context, 0);
+}
+
+// Between two passes of one material: the first pass's state is over and its list drawn; the
+// material stays locked for the next.
+void next_pass(const shader_pass_args_t& a)
+{
+    if (shader_gfx->end_statechange) shader_gfx->end_statechange(a.context);
+    if (shader_gfx->draw) shader_gfx->draw(a.context, a.proto);
+    if (shader_gfx->begin_statechange) shader_gfx->begin_statechange(a.context);
+}
+
+}  // namespace
+
+bool ui_pass(const shader_pass_args_t& a)
+{
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x101, 0x8, &item);
+    if (!m) return false;
+    texture(a, 0, m->textures[0]);
+    ui_cull(a, m->shader_flags);
+    if (m->shader_flags & darken)
+        blend(a, 0, 7);
+    else if (m->shader_flags & modulate)
+        blend(a, 3, 0);
+    else
+        blend(a, 4, 6);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    return end_pass(a, item);
+}
+
+bool ui_masked_pass(const shader_pass_args_t& a)
+{
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x101, 0x8, &item);
+    if (!m) return false;
+    // The mask (texture 1) multiplies what is behind, then the image (texture 0) is added.
+    texture(a, 1, m->textures[1]);
+    blend(a, 3, 0);
+    ui_cull(a, m->shader_flags);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    next_pass(a);
+    texture(a, 0, m->textures[0]);
+    blend(a, 1, 1);
+    ui_cull(a, m->shader_flags);
+    return end_pass(a, item);
+}
+
+bool translucent_pass(const shader_pass_args_t& a)
+{
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x101, 0x8, &item);
+    if (!m) return false;
+    const u32 flags = m->shader_flags | a.extra_flags;
+    texture(a, 0, m->textures[0]);
+    blend(a, 4, 6);
+    if (!(flags & two_sided)) cull(a);
+    if (flags & alpha_test)
+        alpha(a, 6, m->alpha_ref);
+    else
+        no_depth_writes(a);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    shd_set_modelview(a.path, a.context, a.proto, 4);
+    fog_constant(a, 0, shd_fog_state());
+    return end_pass(a, item);
+}
+
+bool two_pass_translucent(const shader_pass_args_t& a)
+{
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x101, 0x8, &item);
+    if (!m) return false;
+    // Pass 0 draws the nearly opaque texels with depth writes; pass 1 blends the rest over them.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            if (a.path == 1) break;
+            next_pass(a);
+            no_depth_writes(a);
+        }
+        texture(a, 0, m->textures[0]);
+        blend(a, 4, 6);
+        if (shader_gfx->depth_func) shader_gfx->depth_func(a.context, 1);
+        if (pass == 0)
+            alpha(a, 5, 0.7f);
+        else
+            alpha(a, 6, 0.01f);
+        shd_set_transform(a.path, a.context, a.proto, 0);
+        shd_set_modelview(a.path, a.context, a.proto, 4);
+        fog_constant(a, 0, shd_fog_state());
+    }
+    return end_pass(a, item);
 }

@@ -21,6 +21,10 @@ bool unlit_pass(const shader_pass_args_t& a);
 bool blob_pass(const shader_pass_args_t& a);
 bool lit_pass(const shader_pass_args_t& a);
 bool normal_map_pass(const shader_pass_args_t& a);
+bool ui_pass(const shader_pass_args_t& a);
+bool ui_masked_pass(const shader_pass_args_t& a);
+bool translucent_pass(const shader_pass_args_t& a);
+bool two_pass_translucent(const shader_pass_args_t& a);
 bool offset_map_pass(const shader_pass_args_t& a);
 
 // Paths whose fragment programs take the fog colour as a texture constant.

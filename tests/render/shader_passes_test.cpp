@@ -52,6 +52,13 @@ void install_recorder()
     g.blend_func = [](void*, i32 s, i32 d) { recorded.push_back("blend " + std::to_string(s) + " " + std::to_string(d)); };
     g.depth_mask = [](void*, i32 w) { recorded.push_back("depth_mask " + std::to_string(w)); };
     g.depth_offset = [](void*, f32, f32) { recorded.push_back("depth_offset"); };
+    g.depth_func = [](void*, i32 f) { recorded.push_back("depth_func " + std::to_string(f)); };
+    g.alpha_func = [](void*, i32 f, f32 r) {
+        char text[48];
+        std::snprintf(text, sizeof text, "alpha_func %d %g", f, double(r));
+        recorded.push_back(text);
+    };
+    g.disable = [](void*, i32 c) { recorded.push_back("disable " + std::to_string(c)); };
     g.matrix_load = [](void*, i32 mode, const mat4*) { recorded.push_back("matrix_load " + std::to_string(mode)); };
     g.matrix_identity = [](void*, i32 mode) { recorded.push_back("matrix_identity " + std::to_string(mode)); };
     g.vertex_const_block = [](void*, i32 reg, i32 count, const f32*) {
@@ -209,6 +216,45 @@ TEST_F(shader_passes_test_t, lit_offset_map_falls_back_to_lit_normal_map_on_path
     EXPECT_EQ(offset8[7], "texture 2 /materials/specials/normcube.tobj");
     EXPECT_EQ(dispatch("lit_offset_map", 4, m), dispatch("lit", 4, m));
     EXPECT_EQ(dispatch("lit_offset_map", 4, m)[1], "vertex_shader null");
+}
+
+TEST_F(shader_passes_test_t, the_two_pass_translucent_shader_draws_once_on_path_1_and_twice_on_path_3)
+{
+    c_item_t* m = material("unlit_translucent_two_pass", 0);
+    const calls_t pass0 = {"texture 0 /t/a.tobj", "blend 4 6", "depth_func 1", "alpha_func 5 0.7", "matrix_identity 1"};
+    calls_t one = {"lock_proto", "vertex_shader null", "texture_shader /shaders/gl1x/unlit_translucent.fgl",
+                   "streams 0x101 0x8", "begin"};
+    one.insert(one.end(), pass0.begin(), pass0.end());
+    for (const char* c : {"end", "draw", "unlock_proto"}) one.push_back(c);
+    EXPECT_EQ(dispatch("unlit_translucent_two_pass", 1, m), one);
+    calls_t two = {"lock_proto", "vertex_shader null", "texture_shader /shaders/arb/unlit_translucent.fgl",
+                   "streams 0x101 0x8", "begin"};
+    two.insert(two.end(), pass0.begin(), pass0.end());
+    for (const char* c : {"end", "draw", "begin", "depth_mask 0", "texture 0 /t/a.tobj", "blend 4 6", "depth_func 1",
+                          "alpha_func 6 0.01", "matrix_identity 1", "end", "draw", "unlock_proto"})
+        two.push_back(c);
+    EXPECT_EQ(dispatch("unlit_translucent_two_pass", 3, m), two);
+}
+
+TEST_F(shader_passes_test_t, ui_and_translucent_passes_follow_their_flags)
+{
+    c_item_t* flat = material("ui", 0);
+    EXPECT_EQ(dispatch("ui", 6, flat), (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/nv1x/ui_colored.nvrc",
+                                                "streams 0x101 0x8", "begin", "texture 0 /t/a.tobj", "disable 4",
+                                                "blend 4 6", "matrix_identity 1", "end", "draw", "unlock_proto"}));
+    c_item_t* masked = material("ui_masked", 0x400);
+    EXPECT_EQ(dispatch("ui_masked", 6, masked),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/nv1x/ui_colored.nvrc", "streams 0x101 0x8",
+                       "begin", "texture 1 /t/n.tobj", "blend 3 0", "cull 1", "matrix_identity 1", "end", "draw", "begin",
+                       "texture 0 /t/a.tobj", "blend 1 1", "cull 1", "end", "draw", "unlock_proto"}));
+    c_item_t* tested = material("unlit_translucent", 0x2 | 0x1);
+    EXPECT_EQ(dispatch("unlit_translucent", 3, tested),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/arb/unlit_translucent.fgl",
+                       "streams 0x101 0x8", "begin", "texture 0 /t/a.tobj", "blend 4 6", "alpha_func 6 0.5",
+                       "matrix_identity 1", "end", "draw", "unlock_proto"}));
+    c_item_t* soft = material("unlit_translucent", 0);
+    EXPECT_EQ(dispatch("unlit_translucent", 3, soft, nullptr, 0x2)[8], "alpha_func 6 0.5");   // the extra bits count
+    EXPECT_EQ(dispatch("unlit_translucent", 3, soft)[8], "depth_mask 0");
 }
 
 TEST_F(shader_passes_test_t, a_material_without_data_skips_the_pass)
