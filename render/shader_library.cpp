@@ -373,51 +373,38 @@ shader_pass_args_t pass_args(i32 index, i32 path, void* context, void* proto, u3
     return a;
 }
 
-// The shader's draw on a known path; shaders without a draw routine of their own here draw nothing.
-void draw_by_path(i32 index, i32 path, void* context, void* proto, u32 extra)
+using pass_fn = bool (*)(const shader_pass_args_t&);
+
+// The pass of a shader that draws the same way on every path it knows.
+pass_fn single_pass(i32 index)
 {
     switch (index) {
-    case zfill_index:
-        (void)zfill_pass(pass_args(index, path, context, proto, extra));
-        return;
-    case unlit_index:
-        (void)unlit_pass(pass_args(index, path, context, proto, extra));
-        return;
-    case blob_index:
-        (void)blob_pass(pass_args(index, path, context, proto, extra));
-        return;
-    case ui_index:
-        (void)ui_pass(pass_args(index, path, context, proto, extra));
-        return;
-    case ui_masked_index:
-        (void)ui_masked_pass(pass_args(index, path, context, proto, extra));
-        return;
-    case translucent_index:
-        (void)translucent_pass(pass_args(index, path, context, proto, extra));
-        return;
-    case two_pass_index:
-        (void)two_pass_translucent(pass_args(index, path, context, proto, extra));
-        return;
-    case lit_index:
-        (void)lit_pass(pass_args(index, path, context, proto, extra));
-        return;
-    case normal_map_index:
-        if (is_vp_draw_path(path))
-            (void)normal_map_pass(pass_args(index, path, context, proto, extra));
-        else
-            draw_by_path(lit_index, path, context, proto, extra);
-        return;
-    case offset_map_index:
-        if (path == 5 || path == 10)
-            (void)offset_map_pass(pass_args(index, path, context, proto, extra));
-        else if (path == 8 || path == 14)
-            draw_by_path(normal_map_index, path, context, proto, extra);
-        else
-            draw_by_path(lit_index, path, context, proto, extra);
-        return;
-    default:
-        return;
+    case zfill_index: return &zfill_pass;
+    case unlit_index: return &unlit_pass;
+    case blob_index: return &blob_pass;
+    case lit_index: return &lit_pass;
+    case ui_index: return &ui_pass;
+    case ui_masked_index: return &ui_masked_pass;
+    case translucent_index: return &translucent_pass;
+    case two_pass_index: return &two_pass_translucent;
+    default: return nullptr;
     }
+}
+
+// The shader's draw on a known path, with the fallbacks of the normal- and offset-map shaders;
+// shaders without a draw routine of their own here draw nothing.
+void draw_by_path(i32 index, i32 path, void* context, void* proto, u32 extra)
+{
+    if (index == normal_map_index && !is_vp_draw_path(path)) index = lit_index;
+    if (index == offset_map_index && path != 5 && path != 10)
+        index = (path == 8 || path == 14) ? normal_map_index : lit_index;
+    const shader_pass_args_t args = pass_args(index, path, context, proto, extra);
+    if (index == normal_map_index)
+        (void)normal_map_pass(args);
+    else if (index == offset_map_index)
+        (void)offset_map_pass(args);
+    else if (const pass_fn pass = single_pass(index))
+        (void)pass(args);
 }
 
 template <int I>
