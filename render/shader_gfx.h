@@ -62,6 +62,8 @@ struct shader_gfx_hooks_t {
     void (*texgen_plane)(void* context, i32 unit, i32 coordinate, i32 kind, const f32* plane);
     // gfx_camera_matrix and gfx_view_matrix.
     void (*camera_matrix)(mat4* out);
+    // gfx_get_camera: the eye position in world space.
+    void (*camera_position)(vec3* out);
     void (*view_matrix)(mat4* out);
 };
 

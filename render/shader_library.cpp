@@ -349,7 +349,8 @@ void shutdown_shader(i32 path)
 }
 
 constexpr i32 lit_index = 2, offset_map_index = 5, normal_map_index = 6, ui_index = 14, ui_masked_index = 15,
-              unlit_index = 16, blob_index = 18, translucent_index = 19, two_pass_index = 22, zfill_index = 24;
+              unlit_index = 16, blob_index = 18, translucent_index = 19, two_pass_index = 22, zfill_index = 24,
+              lit_translucent_index = 12, lit_attenuated_index = 13, unlit_attenuated_index = 20;
 
 bool is_vp_draw_path(i32 path) { return path == 5 || path == 8 || path == 10 || path == 14; }
 
@@ -369,6 +370,7 @@ shader_pass_args_t pass_args(i32 index, i32 path, void* context, void* proto, u3
         a.cube = h[2];
     } else {
         a.fp = h[0];
+        a.cube = h[1];
     }
     return a;
 }
@@ -387,6 +389,9 @@ pass_fn single_pass(i32 index)
     case ui_masked_index: return &ui_masked_pass;
     case translucent_index: return &translucent_pass;
     case two_pass_index: return &two_pass_translucent;
+    case lit_translucent_index: return &lit_translucent_pass;
+    case lit_attenuated_index: return [](const shader_pass_args_t& a) { return attenuated_pass(a, true); };
+    case unlit_attenuated_index: return [](const shader_pass_args_t& a) { return attenuated_pass(a, false); };
     default: return nullptr;
     }
 }

@@ -308,6 +308,8 @@ void no_depth_writes(const shader_pass_args_t& a)
     if (shader_gfx->depth_mask) shader_gfx->depth_mask(a.context, 0);
 }
 
+void translucent_state(const shader_pass_args_t& a, u32 flags, i32 alpha_function, f32 reference);
+
 // Between two passes of one material: the first pass's state is over and its list drawn; the
 // material stays locked for the next.
 void next_pass(const shader_pass_args_t& a)
@@ -360,12 +362,7 @@ bool translucent_pass(const shader_pass_args_t& a)
     if (!m) return false;
     const u32 flags = m->shader_flags | a.extra_flags;
     texture(a, 0, m->textures[0]);
-    blend(a, 4, 6);
-    if (!(flags & two_sided)) cull(a);
-    if (flags & alpha_test)
-        alpha(a, 6, m->alpha_ref);
-    else
-        no_depth_writes(a);
+    translucent_state(a, flags, 6, m->alpha_ref);
     shd_set_transform(a.path, a.context, a.proto, 0);
     shd_set_modelview(a.path, a.context, a.proto, 4);
     fog_constant(a, 0, shd_fog_state());
@@ -395,5 +392,93 @@ bool two_pass_translucent(const shader_pass_args_t& a)
         shd_set_modelview(a.path, a.context, a.proto, 4);
         fog_constant(a, 0, shd_fog_state());
     }
+    return end_pass(a, item);
+}
+
+namespace {
+
+// Light 0 for the lit passes: colour material and material on fixed-vertex paths, the eye-space
+// light vector and the lit pair at 8, 9 and 10 on programmable ones.
+void lit_constants(const shader_pass_args_t& a, const material_t* m)
+{
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    if (!shader_path_has_vertex_program(a.path)) {
+        if (g.color_material) g.color_material(a.context, 1);
+        if (g.material) g.material(a.context, &m->colors);
+        return;
+    }
+    f32 light[4], pair[2][4];
+    eye_light(light);
+    lit_pair(m, pair);
+    shd_set_modelview(a.path, a.context, a.proto, 4);
+    vconst(a, 8, light);
+    vconst(a, 9, pair[0]);
+    vconst(a, 10, pair[1]);
+}
+
+// Blending, culling unless two-sided, and the alpha test or no depth writes.
+void translucent_state(const shader_pass_args_t& a, u32 flags, i32 alpha_function, f32 reference)
+{
+    blend(a, 4, 6);
+    if (!(flags & two_sided)) cull(a);
+    if (flags & alpha_test)
+        alpha(a, alpha_function, reference);
+    else
+        no_depth_writes(a);
+}
+
+constexpr f32 attenuation_range = 3072.0f;      // world units from the eye to full fade
+const f32 attenuation_constants[4] = {1228.8f, 1536.0f, 0.0f, 0.0f};
+
+}  // namespace
+
+bool lit_translucent_pass(const shader_pass_args_t& a)
+{
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x101, 0xc, &item);
+    if (!m) return false;
+    const u32 flags = m->shader_flags | a.extra_flags;
+    texture(a, 0, m->textures[0]);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    lit_constants(a, m);
+    fog_constant(a, 0, shd_fog_state());
+    translucent_state(a, flags, 6, m->alpha_ref);
+    return end_pass(a, item);
+}
+
+bool attenuated_pass(const shader_pass_args_t& a, bool lit)
+{
+    if (a.path == 1) return false;
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x101, lit ? 0xcu : 0x8u, &item);
+    if (!m) return false;
+    const u32 flags = m->shader_flags | a.extra_flags;
+    translucent_state(a, flags, 5, m->alpha_ref);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    texture(a, 0, m->textures[0]);
+    vec3 eye{0.0f, 0.0f, 0.0f};
+    if (g.camera_position) g.camera_position(&eye);
+    if (!shader_path_has_vertex_program(a.path)) {
+        // Unit 1 fades with the horizontal distance from the eye: s and t run from 0 to 1 over
+        // 3072 units either side of it.
+        const f32 s_plane[4] = {1.0f / attenuation_range, 0.0f, 0.0f, 0.5f - eye.x / attenuation_range};
+        const f32 t_plane[4] = {0.0f, 0.0f, 1.0f / attenuation_range, 0.5f - eye.z / attenuation_range};
+        texture(a, 1, a.cube);
+        if (g.texgen) g.texgen(a.context, 1, 0, 0);
+        if (g.texgen_plane) g.texgen_plane(a.context, 1, 0, 1, s_plane);
+        if (g.texgen) g.texgen(a.context, 1, 1, 0);
+        if (g.texgen_plane) g.texgen_plane(a.context, 1, 1, 1, t_plane);
+        if (lit && g.material) g.material(a.context, &m->colors);
+    } else if (lit) {
+        lit_constants(a, m);
+        vconst(a, 11, attenuation_constants);
+    } else {
+        const f32 eye4[4] = {eye.x, eye.y, eye.z, 1.0f};
+        shd_set_modelview(a.path, a.context, a.proto, 4);
+        vconst(a, 8, eye4);
+        vconst(a, 11, attenuation_constants);
+    }
+    fog_constant(a, 0, shd_fog_state());
     return end_pass(a, item);
 }

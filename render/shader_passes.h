@@ -12,7 +12,8 @@ struct shader_pass_args_t {
     c_item_t* vp;           // vertex program, null on fixed-function paths
     c_item_t* vp_alt;       // "lit": the texgen vertex program
     c_item_t* fp;           // fragment part
-    c_item_t* cube;         // normalisation cube where mapped, else null
+    c_item_t* cube;         // the texture the path maps after its programs (normalisation cube,
+                            //   attenuation texture), else null
     u32 extra_flags;        // dispatch's extra flag bits
 };
 
@@ -25,6 +26,9 @@ bool ui_pass(const shader_pass_args_t& a);
 bool ui_masked_pass(const shader_pass_args_t& a);
 bool translucent_pass(const shader_pass_args_t& a);
 bool two_pass_translucent(const shader_pass_args_t& a);
+bool lit_translucent_pass(const shader_pass_args_t& a);
+// Unlit (lit false) and lit attenuated passes; path 1 draws nothing.
+bool attenuated_pass(const shader_pass_args_t& a, bool lit);
 bool offset_map_pass(const shader_pass_args_t& a);
 
 // Paths whose fragment programs take the fog colour as a texture constant.

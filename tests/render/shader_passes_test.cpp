@@ -83,7 +83,15 @@ void install_recorder()
         recorded.push_back(fog ? "fog red " + std::to_string(int(red * 10)) : "fog null");
     };
     g.get_path = [](void*) { return 3; };
+    g.camera_position = [](vec3* out) { *out = vec3{3072.0f, 10.0f, -3072.0f}; };
     shader_gfx_set(&g);
+}
+
+int error_count_helper()
+{
+    int n = 0;
+    for (const log_line_t& line : log_lines()) n += line.level == msg_error;
+    return n;
 }
 
 class shader_passes_test_t : public host_fixture_t {
@@ -255,6 +263,24 @@ TEST_F(shader_passes_test_t, ui_and_translucent_passes_follow_their_flags)
     c_item_t* soft = material("unlit_translucent", 0);
     EXPECT_EQ(dispatch("unlit_translucent", 3, soft, nullptr, 0x2)[8], "alpha_func 6 0.5");   // the extra bits count
     EXPECT_EQ(dispatch("unlit_translucent", 3, soft)[8], "depth_mask 0");
+}
+
+TEST_F(shader_passes_test_t, attenuated_shaders_fade_by_distance_and_draw_nothing_on_path_1)
+{
+    c_item_t* m = material("unlit_translucent_attenuated", 0);
+    EXPECT_EQ(dispatch("unlit_translucent_attenuated", 1, m), (calls_t{"lock_proto", "unlock_proto"}));
+    EXPECT_EQ(error_count_helper(), 0);
+    EXPECT_EQ(dispatch("unlit_translucent_attenuated", 3, m),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/arb/unlit_translucent_attenuated.fgl",
+                       "streams 0x101 0x8", "begin", "blend 4 6", "cull 1", "depth_mask 0", "matrix_identity 1",
+                       "texture 0 /t/a.tobj", "texture 1 /materials/effects/attn.tobj", "texgen 1 0 0",
+                       "texgen_plane 1 0 1", "texgen 1 1 0", "texgen_plane 1 1 1", "end", "draw", "unlock_proto"}));
+    c_item_t* lit = material("lit_translucent_attenuated", 0x2);
+    EXPECT_EQ(dispatch("lit_translucent_attenuated", 14, lit),
+              (calls_t{"lock_proto", "vertex_shader /shaders/r2xx/lit_translucent_attenuated.vp",
+                       "texture_shader /shaders/r2xx/lit_translucent_attenuated.atifs", "streams 0x101 0xc", "begin",
+                       "blend 4 6", "cull 1", "alpha_func 5 0.5", "vconst 0 4", "texture 0 /t/a.tobj", "vconst 4 4",
+                       "vconst 8 1", "vconst 9 1", "vconst 10 1", "vconst 11 1", "end", "draw", "unlock_proto"}));
 }
 
 TEST_F(shader_passes_test_t, a_material_without_data_skips_the_pass)
