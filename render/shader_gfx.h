@@ -57,6 +57,8 @@ struct shader_gfx_hooks_t {
     void (*vertex_const_block)(void* context, i32 reg, i32 count, const f32* values);
     void (*texture_const)(void* context, i32 index, const f32* four);
     void (*color_material)(void* context, i32 on);
+    void (*blend_color)(void* context, const f32* rgba);
+    void (*light_model_color)(void* context, i32 separate_specular);
     void (*material)(void* context, const void* colour_block);
     void (*texgen)(void* context, i32 unit, i32 coordinate, i32 mode);
     void (*texgen_plane)(void* context, i32 unit, i32 coordinate, i32 kind, const f32* plane);

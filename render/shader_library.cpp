@@ -136,6 +136,7 @@ const shader_def_t defs[shader_count] = {
 
 // Handles init stored, per shader, path and file; null where nothing is mapped.
 c_item_t* handles[shader_count][shader_path_max + 1][shader_files_max];
+u8 glass_capability[shader_path_max + 1];   // gfx_query 3 as "glass" init read it, per path
 
 // Collects the file list of one shader on one path.
 struct file_list_t {
@@ -317,6 +318,10 @@ shader_caps_t query_caps(void* context)
     return caps;
 }
 
+constexpr i32 glass_index = 0, lit_index = 2, offset_map_index = 5, normal_map_index = 6, ui_index = 14, ui_masked_index = 15,
+              unlit_index = 16, blob_index = 18, translucent_index = 19, two_pass_index = 22, zfill_index = 24,
+              lit_translucent_index = 12, lit_attenuated_index = 13, unlit_attenuated_index = 20;
+
 template <int I>
 void init_shader(i32 path, void* context)
 {
@@ -325,6 +330,11 @@ void init_shader(i32 path, void* context)
         return;
     }
     const shader_caps_t caps = query_caps(context);
+    if (I == glass_index) {
+        u8 byte = 0;
+        if (shader_gfx->query) shader_gfx->query(context, 3, &byte);
+        glass_capability[path] = byte;
+    }
     const char* names[shader_files_max];
     char storage[shader_files_max][64];
     const i32 n = shader_files(I, path, &caps, names, storage);
@@ -348,17 +358,13 @@ void shutdown_shader(i32 path)
     }
 }
 
-constexpr i32 lit_index = 2, offset_map_index = 5, normal_map_index = 6, ui_index = 14, ui_masked_index = 15,
-              unlit_index = 16, blob_index = 18, translucent_index = 19, two_pass_index = 22, zfill_index = 24,
-              lit_translucent_index = 12, lit_attenuated_index = 13, unlit_attenuated_index = 20;
-
 bool is_vp_draw_path(i32 path) { return path == 5 || path == 8 || path == 10 || path == 14; }
 
 // The pass arguments with the handles init stored for the path: vertex program first on the
 // programmable paths, then the fragment part, then any texture.
 shader_pass_args_t pass_args(i32 index, i32 path, void* context, void* proto, u32 extra)
 {
-    shader_pass_args_t a{path, context, proto, nullptr, nullptr, nullptr, nullptr, extra};
+    shader_pass_args_t a{path, context, proto, nullptr, nullptr, nullptr, nullptr, extra, glass_capability[path]};
     c_item_t* const* h = handles[index][path];
     if (index == lit_index && is_vp_draw_path(path)) {
         a.vp = h[0];
@@ -389,6 +395,7 @@ pass_fn single_pass(i32 index)
     case ui_masked_index: return &ui_masked_pass;
     case translucent_index: return &translucent_pass;
     case two_pass_index: return &two_pass_translucent;
+    case glass_index: return &glass_pass;
     case lit_translucent_index: return &lit_translucent_pass;
     case lit_attenuated_index: return [](const shader_pass_args_t& a) { return attenuated_pass(a, true); };
     case unlit_attenuated_index: return [](const shader_pass_args_t& a) { return attenuated_pass(a, false); };

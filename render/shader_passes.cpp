@@ -482,3 +482,46 @@ bool attenuated_pass(const shader_pass_args_t& a, bool lit)
     fog_constant(a, 0, shd_fog_state());
     return end_pass(a, item);
 }
+
+bool glass_pass(const shader_pass_args_t& a)
+{
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x5, 0, &item);
+    if (!m) return false;
+    if (a.capability) {
+        const f32 colour[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+        if (g.blend_color) g.blend_color(a.context, colour);
+        blend(a, 1, 10);
+    } else {
+        blend(a, 1, 1);
+    }
+    if (g.light_model_color) g.light_model_color(a.context, 1);
+    no_depth_writes(a);
+    cull(a);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    if (!shader_path_has_vertex_program(a.path)) {
+        if (g.material) g.material(a.context, &m->colors);
+        for (i32 coordinate = 0; coordinate < 3; ++coordinate)
+            if (g.texgen) g.texgen(a.context, 0, coordinate, 4);
+        // Reflection vectors come in eye space: the inverse camera turns them back to the world.
+        mat4 camera = mat4::identity(), inverse = mat4::identity();
+        if (g.camera_matrix) g.camera_matrix(&camera);
+        (void)mat4_invert(&camera, &inverse);
+        inverse.m[0][3] = inverse.m[1][3] = inverse.m[2][3] = 0.0f;
+        inverse.m[3][3] = 1.0f;
+        if (g.matrix_load) g.matrix_load(a.context, 4, &inverse);
+    } else {
+        const mat4* world = g.proto_world ? g.proto_world(a.proto) : nullptr;
+        mat4 inverse = mat4::identity();
+        if (world) (void)mat4_invert(world, &inverse);
+        if (g.vertex_const_block) g.vertex_const_block(a.context, 4, 4, &inverse.m[0][0]);
+        vec3 eye{0.0f, 0.0f, 0.0f};
+        if (g.camera_position) g.camera_position(&eye);
+        const vec3 local = mult_point(inverse, eye);
+        const f32 eye4[4] = {local.x, local.y, local.z, 1.0f};
+        vconst(a, 8, eye4);
+    }
+    texture(a, 0, m->textures[7]);
+    return end_pass(a, item);
+}

@@ -15,6 +15,7 @@ struct shader_pass_args_t {
     c_item_t* cube;         // the texture the path maps after its programs (normalisation cube,
                             //   attenuation texture), else null
     u32 extra_flags;        // dispatch's extra flag bits
+    u8 capability;          // "glass": the byte init read with gfx_query 3
 };
 
 bool zfill_pass(const shader_pass_args_t& a);
@@ -27,6 +28,7 @@ bool ui_masked_pass(const shader_pass_args_t& a);
 bool translucent_pass(const shader_pass_args_t& a);
 bool two_pass_translucent(const shader_pass_args_t& a);
 bool lit_translucent_pass(const shader_pass_args_t& a);
+bool glass_pass(const shader_pass_args_t& a);
 // Unlit (lit false) and lit attenuated passes; path 1 draws nothing.
 bool attenuated_pass(const shader_pass_args_t& a, bool lit);
 bool offset_map_pass(const shader_pass_args_t& a);

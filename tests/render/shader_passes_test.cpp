@@ -19,6 +19,7 @@ struct fake_proto_t {
 };
 
 calls_t recorded;
+u8 glass_byte = 0;   // what gfx_query 3 answers
 
 std::string name_of(const c_item_t* item)
 {
@@ -54,7 +55,7 @@ void install_recorder()
     g.depth_offset = [](void*, f32, f32) { recorded.push_back("depth_offset"); };
     g.depth_func = [](void*, i32 f) { recorded.push_back("depth_func " + std::to_string(f)); };
     g.alpha_func = [](void*, i32 f, f32 r) {
-        char text[48];
+        char text[64];
         std::snprintf(text, sizeof text, "alpha_func %d %g", f, double(r));
         recorded.push_back(text);
     };
@@ -65,7 +66,7 @@ void install_recorder()
         recorded.push_back("vconst " + std::to_string(reg) + " " + std::to_string(count));
     };
     g.texture_const = [](void*, i32 i, const f32* c) {
-        char text[64];
+        char text[96];
         std::snprintf(text, sizeof text, "tconst %d %g %g %g %g", i, double(c[0]), double(c[1]), double(c[2]), double(c[3]));
         recorded.push_back(text);
     };
@@ -83,6 +84,15 @@ void install_recorder()
         recorded.push_back(fog ? "fog red " + std::to_string(int(red * 10)) : "fog null");
     };
     g.get_path = [](void*) { return 3; };
+    g.query = [](void*, i32 number, void* out) {
+        if (number == 3) *static_cast<u8*>(out) = glass_byte;
+    };
+    g.blend_color = [](void*, const f32* c) {
+        char text[96];
+        std::snprintf(text, sizeof text, "blend_color %g %g %g %g", double(c[0]), double(c[1]), double(c[2]), double(c[3]));
+        recorded.push_back(text);
+    };
+    g.light_model_color = [](void*, i32 on) { recorded.push_back("light_model_color " + std::to_string(on)); };
     g.camera_position = [](vec3* out) { *out = vec3{3072.0f, 10.0f, -3072.0f}; };
     shader_gfx_set(&g);
 }
@@ -281,6 +291,29 @@ TEST_F(shader_passes_test_t, attenuated_shaders_fade_by_distance_and_draw_nothin
                        "texture_shader /shaders/r2xx/lit_translucent_attenuated.atifs", "streams 0x101 0xc", "begin",
                        "blend 4 6", "cull 1", "alpha_func 5 0.5", "vconst 0 4", "texture 0 /t/a.tobj", "vconst 4 4",
                        "vconst 8 1", "vconst 9 1", "vconst 10 1", "vconst 11 1", "end", "draw", "unlock_proto"}));
+}
+
+TEST_F(shader_passes_test_t, glass_blends_with_a_colour_only_when_the_card_reports_it)
+{
+    c_item_t* m = material("glass", 0);
+    for (const u8 byte : {u8(0), u8(1)}) {
+        SCOPED_TRACE(int(byte));
+        glass_byte = byte;
+        calls_t want = {"lock_proto", "vertex_shader null", "texture_shader /shaders/nv1x/glass.nvrc", "streams 0x5 0x0",
+                        "begin"};
+        if (byte) {
+            want.push_back("blend_color 0.7 0.7 0.7 1");
+            want.push_back("blend 1 10");
+        } else {
+            want.push_back("blend 1 1");
+        }
+        for (const char* c : {"light_model_color 1", "depth_mask 0", "cull 1", "matrix_identity 1", "material",
+                              "texgen 0 0 4", "texgen 0 1 4", "texgen 0 2 4", "matrix_load 4", "texture 0 null", "end",
+                              "draw", "unlock_proto"})
+            want.push_back(c);
+        EXPECT_EQ(dispatch("glass", 6, m), want);
+    }
+    glass_byte = 0;
 }
 
 TEST_F(shader_passes_test_t, a_material_without_data_skips_the_pass)
