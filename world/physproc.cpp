@@ -5,6 +5,7 @@
 
 #include "module/base/host_table.h"
 #include "tolv/console.h"
+#include "tolv/matter_db.h"
 #include "world/geom_owner.h"
 #include "world/map_collide.h"
 #include "world/phys_body.h"
@@ -143,6 +144,7 @@ physproc::physproc()
         (void)host->_cvar_register_variable(&p_verbose_var, 0);
     }
     physproc_stats_reset();
+    (void)matter_db_request();    // the matters stay known for the processor's life
 }
 
 physproc::~physproc()
@@ -151,6 +153,7 @@ physproc::~physproc()
     unbounded.remove_all();
     statics.remove_all();
     bodies.remove_all();
+    (void)matter_db_release();
 }
 
 bool physproc::insert_geom(cd_geo_t* g)

@@ -14,6 +14,7 @@
 #include "world/cd_poly.h"
 #include "world/model_geo.h"
 #include "world/cd_hit_list.h"
+#include "world/cd_prim_cursor.h"
 #include "world/geom_owner.h"
 #include "world/world_register.h"
 

@@ -73,9 +73,10 @@ void register_world_classes()
     if (pba_loader < 0) host->error("[entity_registry] cannot register the .pba loader");
 }
 
-// The render queues, the material shader library, the procedural water-noise texture and the
-// shader instances register here, after the game's classes. None of them exists yet: nothing
-// to do.
+// The render queues, the material shader library and the shader instances register here,
+// after the game's classes. None of them exists yet: nothing to do. The procedural water-noise
+// texture is made by start once the lifetime process that releases it exists (a start that
+// fails there would otherwise leave it behind).
 void register_render_setup() {}
 
 }  // namespace

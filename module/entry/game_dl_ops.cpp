@@ -10,6 +10,7 @@
 #include "module/entry/localisation.h"
 #include "module/entry/render_queues.h"
 #include "tolv/render_queue.h"
+#include "render/render.h"
 #include "tolv/lcl.h"
 #include "tolv/pml.h"
 
@@ -55,6 +56,7 @@ bool game_dl_ops_t::start()
     (void)render_queues_init();
     (void)shader_instances_init();
     game_lifetime = new (memory) game_dlguard_proc();
+    (void)proc_textures_start();   // released by the lifetime process at its shutdown
     host->process_mm_lock();
     lcl_api_request();
     lcl_callback(&localisation_callback);

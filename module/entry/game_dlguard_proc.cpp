@@ -6,15 +6,18 @@
 #include "module/module.h"
 #include "tolv/render_queue.h"
 #include "module/base/host_table.h"
+#include "render/render.h"
 #include "tolv/lcl.h"
 #include "tolv/pml.h"
 #include "world/world.h"
 
 namespace {
 
-// Procedural textures are updated here with the time of the process's clock (seconds). The
-// dynamic texture list does not exist yet: nothing to update.
-void update_dynamic_textures(f32) {}
+// Procedural textures are updated here with the time of the process's clock (seconds).
+void update_dynamic_textures(f32 time)
+{
+    dyn_texture_update_all(time);
+}
 
 // The counterpart of start's request: localisation of PML text off, PML stopped, and the
 // module's use of the localisation service (and with it its callback) released.
@@ -25,9 +28,11 @@ void release_localisation_service()
     lcl_api_release();
 }
 
-// The water-noise texture leaves the dynamic textures and is destroyed here. It is not built
-// yet: nothing to release.
-void release_water_noise() {}
+// The water-noise texture leaves the dynamic textures and is destroyed here.
+void release_water_noise()
+{
+    proc_textures_stop();
+}
 
 // The render queues, and the shader instances that name them.
 void release_render_queues()

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "phys_test_scene.h"
+#include "tolv/matter_db.h"
 #include "world/geom_owner.h"
 
 namespace {
@@ -495,3 +496,22 @@ TEST_F(phys_scene_t, profile_lines_follow_p_verbose)
 }
 
 }  // namespace
+
+// The processor holds the matter database for its life: names resolve while it exists (the
+// fixture's processor holds one) and a second processor adds a hold rather than re-reading.
+TEST_F(phys_scene_t, the_matter_database_is_held_for_the_processors_life)
+{
+    EXPECT_EQ(matter_name2idx("default"), 0);
+    const i32 holds_before = matter_db_request();
+    (void)matter_db_release();
+    auto* second = new physproc();
+    EXPECT_EQ(matter_db_request(), holds_before + 1);
+    (void)matter_db_release();
+    delete second;
+    EXPECT_EQ(matter_db_request(), holds_before);
+    (void)matter_db_release();
+    delete proc;
+    proc = nullptr;
+    EXPECT_EQ(matter_db_count(), 0);
+    EXPECT_EQ(matter_name2idx("default"), -1);
+}

@@ -2,6 +2,7 @@
 #include "tolv/engine.h"
 
 #include "tolv/def_loader.h"
+#include "tolv/material.h"
 #include "tolv/esc_block.h"
 
 namespace {
@@ -26,10 +27,11 @@ bool tolv_engine_bind(const dl_module_t* host)
     host_api_bind(&engine_table, host, 1, 13, report_missing, &missing);
     if (!(engine_table.error && engine_table.message && engine_table.mem_sys_alloc && engine_table.mem_sys_free))
         return false;
-    // The engine's own resource types: definition files and entity scripts.
+    // The engine's own resource types: definition files, entity scripts and materials.
     if (engine_table.mm_register_loader) {
         def_loader_register();
         (void)esc_register_loader();
+        (void)material_loader_register();
     }
     return true;
 }

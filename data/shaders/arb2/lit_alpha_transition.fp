@@ -1,0 +1,1 @@
+# /shaders/arb2/lit_alpha_transition.fp: program of the shader library for the rendering path of its folder; the graphics back end reads it.

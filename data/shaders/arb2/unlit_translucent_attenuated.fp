@@ -1,0 +1,1 @@
+# /shaders/arb2/unlit_translucent_attenuated.fp: program of the shader library for the rendering path of its folder; the graphics back end reads it.

@@ -1,0 +1,321 @@
+// Projected decals: placement by clipping the triangles around a hit into a box, the vertex
+// budget, dropping and fading.
+#include "render/decals_wrap.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "module/base/cache_item.h"
+#include "module/base/host_table.h"
+
+namespace {
+
+constexpr u32 records_per_block = 16;
+constexpr size_t header_size = (sizeof(decal_record_t) + 15) & ~size_t(15);
+constexpr f32 coplanar_dot = 0.999f;          // normals closer than about 2.5 degrees
+constexpr f32 coplanar_distance = 0.01f;      // world units, or this fraction of the plane's distance
+constexpr f32 coplanar_relative = 1e-6f;
+constexpr f32 axis_epsilon = 1e-3f;           // a normal this close to the y axis is treated as on it
+
+vec3 normalised(const vec3& v)
+{
+    const f32 l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return l > 0.0f ? v * (1.0f / l) : v;
+}
+
+vec3 cross(const vec3& a, const vec3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+f32 dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+f32 axis(const vec3& p, int c) { return c == 0 ? p.x : (c == 1 ? p.y : p.z); }
+
+u32 rgb_scale(u32 a, u32 b)
+{
+    u32 r = 0;
+    for (u32 shift = 0; shift < 32; shift += 8)
+        r |= ((((a >> shift) & 0xFFu) * ((b >> shift) & 0xFFu)) / 255u) << shift;
+    return r;
+}
+
+// Keeps the part of the polygon where sign x coordinate c <= limit; points on the plane stay.
+i32 clip_against(const vec3* in, i32 n, int c, f32 sign, f32 limit, vec3* out)
+{
+    i32 m = 0;
+    for (i32 i = 0; i < n && m < decal_clip_max; ++i) {
+        const vec3& a = in[i];
+        const vec3& b = in[(i + 1) % n];
+        const f32 da = limit - sign * axis(a, c), db = limit - sign * axis(b, c);
+        if (da >= 0.0f) out[m++] = a;
+        if (((da > 0.0f && db < 0.0f) || (da < 0.0f && db > 0.0f)) && m < decal_clip_max)
+            out[m++] = a + (b - a) * (da / (da - db));
+    }
+    return m;
+}
+
+// The frame at origin whose z axis is the direction, with the description's texture rotation
+// and scale applied in it.
+axial_t projection_frame(const vec3& origin, const vec3& direction, const decal_desc_t* desc)
+{
+    axial_t frame = axial_from_normal(direction);
+    axial_t placed;
+    placed.translate(origin);
+    placed.mult(frame);
+    if (desc) {
+        quat_t q;
+        q.set(vec3{0.0f, 0.0f, 1.0f}, -desc->rotation);
+        placed.qrotate(q);
+        (void)placed.scale(vec3{desc->scale_u, desc->scale_v, 1.0f});
+    }
+    return placed;
+}
+
+}  // namespace
+
+axial_t axial_from_normal(const vec3& direction)
+{
+    const vec3 n = normalised(direction);
+    vec3 a, b;
+    if (n.y >= 0.02f) {
+        a = normalised(cross(vec3{1.0f, 0.0f, 0.0f}, n));
+        b = normalised(cross(n, a));
+    } else if (std::fabs(n.x) < axis_epsilon && std::fabs(n.z) < axis_epsilon) {
+        // Straight down: the two branches below would cross n with itself and give no frame.
+        a = normalised(cross(vec3{1.0f, 0.0f, 0.0f}, n));
+        b = normalised(cross(n, a));
+    } else if (std::fabs(n.z) <= std::fabs(n.x)) {
+        b = n.x <= 0.0f ? vec3{0.0f, 1.0f, 0.0f} : vec3{0.0f, -1.0f, 0.0f};
+        a = normalised(cross(b, n));
+    } else {
+        a = n.z <= 0.0f ? vec3{0.0f, -1.0f, 0.0f} : vec3{0.0f, 1.0f, 0.0f};
+        b = normalised(cross(n, a));
+    }
+    axial_t frame;
+    (void)frame.set(b, a, n);
+    return frame;
+}
+
+decals_wrap_t::~decals_wrap_t()
+{
+    reset();
+    fade = -1.0f;
+    item_ref_reset(&material);
+}
+
+bool decals_wrap_t::init()
+{
+    if (max_points < 4 || max_points > 0x5555) {
+        host->error("[decals_wrap_t] max_points %u out of 4..%u", max_points, 0x5555u);
+        return false;
+    }
+    record_size = static_cast<u32>(header_size) + max_points * 30;
+    if (!placements.init_mm(record_size, records_per_block, &pool)) {
+        host->error("[decals_wrap_t] cannot set up the placement list (%u bytes a record)", record_size);
+        return false;
+    }
+    if (material_name[0] && !material && host->mm_precache) material = host->mm_precache(material_name);
+    return true;
+}
+
+decal_record_t* decals_wrap_t::new_record()
+{
+    auto* r = static_cast<decal_record_t*>(placements.append());
+    if (!r) return nullptr;
+    u8* bytes = reinterpret_cast<u8*>(r) + header_size;
+    r->positions = reinterpret_cast<vec3*>(bytes);
+    r->texcoords = reinterpret_cast<f32*>(bytes + 12 * max_points);
+    r->colours = reinterpret_cast<u32*>(bytes + 20 * max_points);
+    r->indices = reinterpret_cast<u16*>(bytes + 24 * max_points);
+    r->translation = mat4::identity();
+    return r;
+}
+
+void decals_wrap_t::release_record(decal_record_t* r)
+{
+    if (r->geom) (void)r->geom->release(1);
+    r->geom = nullptr;
+    placements.remove(r);
+}
+
+void decals_wrap_t::emit_clipped_polygon(const axial_t& frame, const vec3& half, decal_record_t* r,
+                                         const vec3* triangle, const decal_desc_t* desc) const
+{
+    vec3 a[decal_clip_max], b[decal_clip_max];
+    for (int i = 0; i < 3; ++i) a[i] = frame.inverse_point(triangle[i]);
+    i32 n = 3;
+    const f32 limits[3] = {half.x, half.y, half.z};
+    for (int c = 0; c < 3 && n >= 3; ++c) {
+        n = clip_against(a, n, c, -1.0f, limits[c], b);   // coordinate >= -limit
+        n = clip_against(b, n, c, 1.0f, limits[c], a);    // coordinate <= limit
+    }
+    const i32 room = static_cast<i32>(max_points) - static_cast<i32>(r->vertex_count) - 1;
+    if (n < 3 || n > room) return;
+    const u32 first = r->vertex_count;
+    for (i32 i = 0; i < n; ++i) {
+        const vec3& p = a[i];
+        const u32 at = first + static_cast<u32>(i);
+        r->texcoords[2 * at] = (p.x / half.x + 1.0f) * 0.5f;
+        r->texcoords[2 * at + 1] = (p.y / half.y + 1.0f) * 0.5f;
+        u32 colour = desc ? desc->colour : 0xFFFFFFFFu;
+        if (desc && (desc->flags & 1u)) {
+            const u32 grey = 255u - static_cast<u32>(std::lround(std::fabs(p.z / half.z) * 254.0f));
+            colour = rgb_scale(colour, 0xFF000000u | grey * 0x010101u);
+        }
+        if (desc && (desc->flags & 2u)) colour &= 0x00FFFFFFu;
+        r->colours[at] = colour;
+        r->positions[at] = frame.transform_point(p);
+    }
+    for (i32 k = 0; k + 2 < n; ++k) {
+        r->indices[r->index_count++] = static_cast<u16>(first);
+        r->indices[r->index_count++] = static_cast<u16>(first + static_cast<u32>(k) + 1);
+        r->indices[r->index_count++] = static_cast<u16>(first + static_cast<u32>(k) + 2);
+    }
+    r->vertex_count += static_cast<u32>(n);
+}
+
+bool decals_wrap_t::finish(decal_record_t* r, const cd_hit_t* hit, bool persistent)
+{
+    if (r->vertex_count == 0) {
+        placements.remove(r);
+        return false;
+    }
+    r->persistent = persistent ? 1 : 0;
+    r->geom = const_cast<cd_geo_t*>(hit->geom);
+    ++r->geom->refs;                       // held while the placement lies on it
+    f32 radius2 = 0.0f;
+    for (u32 i = 1; i < r->vertex_count; ++i) {
+        const vec3 d = r->positions[i] - r->positions[0];
+        radius2 = std::fmax(radius2, dot(d, d));
+    }
+    r->radius = std::sqrt(radius2);
+    fade = -1.0f;
+    return true;
+}
+
+bool decals_wrap_t::place(const cd_hit_t* hit, const decal_desc_t* desc, bool persistent)
+{
+    if (!hit || !hit->geom || record_size == 0) return false;
+    const cd_geo_t* geom = hit->geom;
+    f32 hx = x_scale * 0.5f, hy = y_scale * 0.5f;
+    if (desc) {
+        hx *= desc->size_x;
+        hy *= desc->size_y;
+    }
+    const f32 hz = (!plain && desc && desc->depth > 0.0f) ? desc->depth * 0.5f : std::fmax(hx, hy);
+    const vec3 half{hx, hy, hz};
+    const f32 reach = std::sqrt(hx * hx + hy * hy + hz * hz);
+    const vec3 lo = hit->point - vec3{reach, reach, reach}, hi = hit->point + vec3{reach, reach, reach};
+    const vec3 origin = hit->point - geom->xf.position;   // records keep geom-relative positions
+
+    cd_prim_cursor_t cursor;
+    cursor.init();
+    if (!cursor.begin_box(geom, &lo, &hi, nullptr)) {
+        cursor.end();
+        return false;
+    }
+    decal_record_t* r = new_record();
+    if (!r) {
+        cursor.end();
+        return false;
+    }
+    const u32 limit = max_points - 2;
+    if (plain) {
+        cd_prim_t hit_prim;
+        hit_prim.feature = hit->feature2;
+        hit_prim.parts = cd_part_plane;
+        const bool have_plane = geom->get_primitive(&hit_prim, false) && (hit_prim.parts & cd_part_plane);
+        const vec3 hn = normalised(vec3{hit_prim.plane.x, hit_prim.plane.y, hit_prim.plane.z});
+        const f32 len = std::sqrt(dot(vec3{hit_prim.plane.x, hit_prim.plane.y, hit_prim.plane.z},
+                                      vec3{hit_prim.plane.x, hit_prim.plane.y, hit_prim.plane.z}));
+        const f32 hw = len > 0.0f ? hit_prim.plane.w / len : 0.0f;
+        const axial_t frame = projection_frame(origin, hn, desc);
+        cd_prim_t prim;
+        prim.parts = cd_part_corners | cd_part_plane;
+        while (have_plane && r->vertex_count < limit && cursor.next(&prim, nullptr)) {
+            if ((prim.parts & cd_part_plane) && (prim.parts & cd_part_corners) && prim.corner_count == 3) {
+                const vec3 pn{prim.plane.x, prim.plane.y, prim.plane.z};
+                const f32 plen = std::sqrt(dot(pn, pn));
+                if (plen > 0.0f) {
+                    // Normals and distances compared after scaling each plane to a unit normal,
+                    // so a plane far from the geom's origin still matches itself.
+                    const f32 pw = prim.plane.w / plen;
+                    const f32 tolerance = std::fmax(coplanar_distance, coplanar_relative * std::fabs(hw));
+                    if (dot(pn * (1.0f / plen), hn) >= coplanar_dot && std::fabs(pw - hw) <= tolerance) {
+                        const vec3 tri[3] = {*prim.corners[0], *prim.corners[1], *prim.corners[2]};
+                        emit_clipped_polygon(frame, half, r, tri, desc);
+                    }
+                }
+            }
+            prim = cd_prim_t{};
+            prim.parts = cd_part_corners | cd_part_plane;
+        }
+    } else {
+        f32 cos_limit = -1.0f, range2 = 1.0f;
+        vec3 reference{0.0f, 1.0f, 0.0f};
+        if (desc) {
+            cos_limit = std::cos(desc->max_angle * 0.017453292f);
+            const f32 range = std::fmin(std::fmax(desc->range, 0.0f), 1.0f);
+            range2 = range * range;
+            if (cos_limit > -1.0f) reference = normalised(desc->reference);
+        }
+        const f32 reach2 = range2 * std::fmax(hx, std::fmax(hy, hz)) * std::fmax(hx, std::fmax(hy, hz));
+        axial_t frame = projection_frame(origin, hit->normal * -1.0f, desc);
+        cd_prim_t prim;
+        prim.parts = cd_part_corners | cd_part_plane | cd_part_matter;
+        while (r->vertex_count < limit && cursor.next(&prim, nullptr)) {
+            bool take = (prim.parts & cd_part_plane) && (prim.parts & cd_part_corners) && prim.corner_count == 3;
+            if (take && desc && (prim.parts & cd_part_matter))
+                for (i32 i = 0; i < desc->excluded_count && desc->excluded; ++i)
+                    if (static_cast<u32>(desc->excluded[i]) == prim.matter) take = false;
+            if (take) {
+                const vec3 n{prim.plane.x, prim.plane.y, prim.plane.z};
+                const vec3 plane_point = origin - n * (dot(n, origin) + prim.plane.w);
+                const vec3 d = origin - plane_point;
+                take = (cos_limit <= -1.0f || dot(n, reference) >= cos_limit) && dot(d, d) <= reach2;
+                if (take) {
+                    if (wrap_type == 1) frame = projection_frame(plane_point, n, desc);
+                    const vec3 tri[3] = {*prim.corners[0], *prim.corners[1], *prim.corners[2]};
+                    emit_clipped_polygon(frame, half, r, tri, desc);
+                }
+            }
+            prim = cd_prim_t{};
+            prim.parts = cd_part_corners | cd_part_plane | cd_part_matter;
+        }
+    }
+    cursor.end();
+    return finish(r, hit, persistent);
+}
+
+bool decals_wrap_t::drop_oldest(i32 n)
+{
+    void* first_moved = nullptr;
+    while (n > 0) {
+        auto* r = static_cast<decal_record_t*>(placements.first());
+        if (!r || r == first_moved) return false;
+        if (r->persistent) {
+            if (!first_moved) first_moved = r;
+            placements.detach(r);
+            placements.attach_last(r);
+            continue;
+        }
+        release_record(r);
+        --n;
+    }
+    if (placements.empty()) reset();
+    return true;
+}
+
+void decals_wrap_t::reset()
+{
+    fade = decal_fade_time;
+    while (auto* r = static_cast<decal_record_t*>(placements.first())) release_record(r);
+}
+
+bool decals_wrap_t::tick(f32 dt)
+{
+    if (fade <= 0.0f) return false;
+    fade -= dt;
+    return fade <= 0.0f;
+}

@@ -1,0 +1,86 @@
+// Projected decals: marks (shadows, footprints, bullet holes, blood) laid onto collision
+// geometry. Each placement is a small mesh cut out of the triangles around a hit point, clipped
+// to a box, textured by projection; "decals.wrap" wraps every nearby triangle facing the
+// projection, "decals.plain" only the triangles coplanar with the one hit.
+#pragma once
+
+#include "tolv/bmem_manager.h"
+#include "tolv/c_item.h"
+#include "tolv/vdatalist.h"
+#include "tolv/vmath.h"
+#include "world/world.h"
+
+// Optional description of one placement, filled by callers (vehicles, animals, placers).
+struct decal_desc_t {
+    f32 rotation = 0.0f;                  // texture rotation about the projection axis, degrees
+    f32 scale_u = 1.0f, scale_v = 1.0f;   // texture scale on the two box axes
+    f32 size_x = 1.0f, size_y = 1.0f;     // factors on x_scale and y_scale
+    f32 depth = -1.0f;                    // box depth; 0 or less: the larger half size
+    f32 max_angle = 180.0f;               // degrees between a triangle's normal and the reference
+    vec3 reference{0.0f, 1.0f, 0.0f};     // compared with triangle normals (normalised before use)
+    f32 range = 1.0f;                     // [0, 1] of the largest half size
+    i32 excluded_count = 0;               // matters to skip
+    const i32* excluded = nullptr;        // matter ids; borrowed for the call
+    u32 colour = 0xFFFFFFFFu;             // vertex colour
+    u8 flags = 0;                         // bit 0 darken by depth, bit 1 clear the vertex alpha
+};
+
+// One placement: a header and its four arrays in one record of the entity's pool.
+struct decal_record_t {
+    vec3* positions;          // max_points, relative to the geom's world position
+    f32* texcoords;           // max_points pairs
+    u32* colours;             // max_points
+    u16* indices;             // 3 x max_points, triangle fans
+    u32 vertex_count;
+    u32 index_count;
+    cd_geo_t* geom;           // the geom the placement lies on; counted (one reference)
+    f32 radius;               // largest distance of a vertex from the first one
+    mat4 translation;         // the geom's position, set at draw
+    u8 persistent;            // not dropped by drop_oldest
+};
+
+constexpr u32 decal_default_max_points = 72;
+constexpr f32 decal_fade_time = 3.0f;         // seconds from reset to the end of the entity
+constexpr i32 decal_clip_max = 16;            // points of a clipped triangle (9 at most)
+
+// The frame whose z axis is the direction, built as the decals need it (x and y chosen stably).
+axial_t axial_from_normal(const vec3& direction);
+
+class decals_wrap_t {
+public:
+    char material_name[64] = {};          // exposed "material"
+    f32 x_scale = 1.0f, y_scale = 1.0f;   // exposed: width and height of a placement's box
+    u32 max_points = decal_default_max_points;  // vertex budget of one placement [>= 4]
+    u32 wrap_type = 1;                    // 0 one frame from the hit normal, 1 one per triangle
+    bool plain = false;                   // "decals.plain": coplanar triangles only
+    u32 record_size = 0;                  // bytes of a placement record
+    bmem_manager_t pool;                  // placement records, 16 a block
+    vdatalist_t placements;               // oldest first
+    c_item_t* material = nullptr;         // counted; null until init
+    f32 fade = -1.0f;                     // seconds left of the fade after a reset; -1 none
+
+    decals_wrap_t() = default;
+    ~decals_wrap_t();
+    decals_wrap_t(const decals_wrap_t&) = delete;
+    decals_wrap_t& operator=(const decals_wrap_t&) = delete;
+
+    // Sizes the records from max_points and precaches the material. false when max_points is
+    // below 4 or the list cannot be set up (reported).
+    bool init();
+    // Lays a placement at a trace hit. false when no triangle received a vertex.
+    bool place(const cd_hit_t* hit, const decal_desc_t* desc, bool persistent);
+    // Drops up to n placements that are not persistent, oldest first (persistent ones move to
+    // the end). false when fewer than n could be dropped; an emptied list resets the entity.
+    bool drop_oldest(i32 n);
+    // Starts the fade and releases every placement.
+    void reset();
+    // Counts the fade down; true when it ran out (the owner then ends the entity).
+    bool tick(f32 dt);
+
+private:
+    decal_record_t* new_record();
+    void release_record(decal_record_t* r);
+    void emit_clipped_polygon(const axial_t& frame, const vec3& half, decal_record_t* r, const vec3* triangle,
+                              const decal_desc_t* desc) const;
+    bool finish(decal_record_t* r, const cd_hit_t* hit, bool persistent);
+};

@@ -1,0 +1,185 @@
+// The particle emitter: emission rate and cap, the definition's faults (no "particle", counts
+// and palette keys out of range), palette, fading and the quads it builds.
+#include <string>
+
+#include "platform/testkit/testkit.h"
+#include "render/render.h"
+#include "tests/render/render_fixture.h"
+#include "tests/support/module_host.h"
+#include "tolv/def_pool.h"
+
+namespace {
+
+class particle_system_test_t : public render_fixture_t {
+protected:
+    bool read(particle_system_t* ps, const std::string& text)
+    {
+        def_pool_t pool;
+        EXPECT_TRUE(pool.read_from(text.c_str(), static_cast<i32>(text.size()), "p.def"));
+        return ps->read_def(&pool, "p.def");
+    }
+};
+
+TEST_F(particle_system_test_t, thirty_one_particles_over_three_seconds_come_one_every_0_13_s)
+{
+    particle_system_t ps;
+    ASSERT_TRUE(read(&ps, "particle { max_count = 31 live_time = 3.0 }"));
+    EXPECT_NEAR(ps.emit_interval, 0.13f, 1e-6f);
+    ps.update(1.0f);                    // timer 0 - 1.0: emissions at 0, 0.13, ... 0.91 -> 8
+    EXPECT_EQ(ps.particles.get_count(), 8u);
+    ps.update(0.03f);                   // timer 1.04 - 1.0 - 0.03 = 0.01: none yet
+    EXPECT_EQ(ps.particles.get_count(), 8u);
+    ps.update(0.02f);                   // -0.01: the ninth, timer 0.12
+    EXPECT_EQ(ps.particles.get_count(), 9u);
+    ps.update(0.1f);
+    EXPECT_EQ(ps.particles.get_count(), 9u);
+    ps.update(0.03f);
+    EXPECT_EQ(ps.particles.get_count(), 10u);
+    // Steady state: a particle lives 3 s, so about 3 / 0.13 = 23 are alive, never above 31.
+    for (int i = 0; i < 600; ++i) {
+        ps.update(0.01f);
+        ASSERT_LE(ps.particles.get_count(), 31u);
+    }
+    EXPECT_NEAR(static_cast<int>(ps.particles.get_count()), 23, 1);
+}
+
+TEST_F(particle_system_test_t, a_definition_without_particle_emits_nothing)
+{
+    particle_system_t ps;
+    ASSERT_TRUE(read(&ps, "particle { max_count = 31 live_time = 3.0 }"));
+    ps.update(0.5f);
+    ASSERT_GT(ps.particles.get_count(), 0u);
+    EXPECT_FALSE(read(&ps, "smoke { max_count = 31 }"));
+    EXPECT_EQ(log_count(msg_error, "[particle_system_t] p.def has no object \"particle\""), 1);
+    EXPECT_EQ(ps.storage, nullptr);
+    EXPECT_EQ(ps.particles.get_count(), 0u);
+    for (int i = 0; i < 100; ++i) ps.update(0.1f);
+    EXPECT_EQ(ps.particles.get_count(), 0u);
+    EXPECT_EQ(ps.draw(), 0u);
+}
+
+struct count_case_t { const char* name; const char* text; i32 max_count; const char* message; };
+
+TEST_F(particle_system_test_t, counts_out_of_range_are_clamped_and_reported)
+{
+    const count_case_t cases[] = {
+        {"negative", "particle { max_count = -5 }", 0, "[particle_system_t] p.def: max_count -5 out of range, using 0"},
+        {"huge", "particle { max_count = 2000000000 }", 4096,
+         "[particle_system_t] p.def: max_count 2000000000 out of range, using 4096"},
+        {"zero_live_time", "particle { max_count = 10 live_time = 0.0 }", 0,
+         "[particle_system_t] p.def: live_time 0 refused (must be above 0)"},
+    };
+    for (const count_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_messages_reset();
+        particle_system_t ps;
+        (void)read(&ps, c.text);
+        EXPECT_EQ(log_count(msg_error, c.message), 1);
+        EXPECT_EQ(ps.max_count, c.max_count);
+        for (int i = 0; i < 50; ++i) ps.update(0.1f);
+        EXPECT_LE(static_cast<i32>(ps.particles.get_count()), c.max_count);
+        EXPECT_LE(ps.draw(), static_cast<u32>(6 * c.max_count));
+    }
+}
+
+TEST_F(particle_system_test_t, fewer_than_two_particles_never_start_the_timer)
+{
+    particle_system_t ps;
+    ASSERT_TRUE(read(&ps, "particle { max_count = 1 }"));
+    EXPECT_EQ(ps.emit_interval, 1.0f);
+    EXPECT_EQ(ps.emit_timer, 1e13f);
+    for (int i = 0; i < 100; ++i) ps.update(1.0f);
+    EXPECT_EQ(ps.particles.get_count(), 0u);
+}
+
+TEST_F(particle_system_test_t, the_palette_runs_from_birth_to_death_and_keys_are_clamped)
+{
+    particle_system_t ps;
+    for (u32 c : ps.palette) ASSERT_EQ(c, 0xFFFFFFu);   // default keys: all white
+    // Red (16711680) at birth, blue (255) at death; key 4 asks for 300.
+    ASSERT_TRUE(read(&ps, "particle { max_count = 4 pal_key_pos4 = 300 pal_key_color0 = \"16711680\" "
+                          "pal_key_color1 = \"16711680\" pal_key_color2 = \"16711680\" pal_key_color3 = \"16711680\" "
+                          "pal_key_color4 = \"255\" }"));
+    EXPECT_EQ(log_count(msg_error, "[particle_system_t] p.def: pal_key_pos4 300 out of 0..255, using 255"), 1);
+    EXPECT_EQ(ps.palette[255], 0xFF0000u);
+    EXPECT_EQ(ps.palette[0], 0x0000FFu);
+    EXPECT_EQ(ps.palette[255 - 127], 0x80007Fu);   // r 255 - 127 = 128, b 127
+}
+
+TEST_F(particle_system_test_t, particles_keep_their_alpha_without_blending_and_colour_by_life)
+{
+    particle_system_t ps;
+    ASSERT_TRUE(read(&ps, "particle { max_count = 31 live_time = 3.0 base_alpha = 0.5 pal_key_color4 = \"0\" }"));
+    ps.update(0.001f);
+    ASSERT_EQ(ps.particles.get_count(), 1u);
+    const auto* q = static_cast<const particle_t*>(ps.particles.first());
+    EXPECT_EQ(q->colour, 0xFFFFFFu);                 // palette[255] at birth, no alpha byte yet
+    ps.update(1.5f);
+    q = static_cast<const particle_t*>(ps.particles.last());   // the oldest: newest go to the front
+    EXPECT_EQ(q->alpha, 0.5f);
+    // Life left 1.499 of 3: index int(0.4997 x 255) = 127, white to black over the life.
+    EXPECT_EQ(q->colour >> 24, 127u);
+    EXPECT_EQ(q->colour & 0xFFFFFFu, ps.palette[127]);
+}
+
+TEST_F(particle_system_test_t, a_particle_at_angle_0_is_an_axis_aligned_quad_in_camera_space)
+{
+    static shader_gfx_hooks_t hooks{};
+    hooks.world_camera_matrix = [](mat4* out) {
+        *out = mat4::identity();
+        out->m[3][0] = 100.0f;                      // the camera moves everything by +100 in x
+    };
+    shader_gfx_set(&hooks);
+    particle_system_t ps;
+    ASSERT_TRUE(read(&ps, "particle { max_count = 31 displacement = (0, 0, 0) flow_speed = (0, 0, 0) "
+                          "flow_acc = (0, 0, 0) size_x = 2.0 size_y = 3.0 }"));
+    ps.position = vec3{1.0f, 2.0f, 3.0f};
+    ps.tint = 0x80FF0000u;                           // half alpha, red only
+    ps.update(0.001f);
+    ASSERT_EQ(ps.draw(), 6u);
+    const vec3 want[6] = {{99, 5, 3}, {103, 5, 3}, {103, -1, 3}, {99, 5, 3}, {103, -1, 3}, {99, -1, 3}};
+    for (int v = 0; v < 6; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_NEAR(ps.positions[v].x, want[v].x, 1e-4f);
+        EXPECT_NEAR(ps.positions[v].y, want[v].y, 1e-4f);
+        EXPECT_NEAR(ps.positions[v].z, want[v].z, 1e-4f);
+    }
+    EXPECT_EQ(ps.texcoords[2 * 5], 0.0f);
+    EXPECT_EQ(ps.texcoords[2 * 5 + 1], 1.0f);
+    EXPECT_EQ(ps.colours[0], 0x00FF0000u);           // birth colour has alpha 0; red kept, rest scaled to 0
+}
+
+TEST_F(particle_system_test_t, frames_allocate_nothing_once_the_list_is_full)
+{
+    particle_system_t ps;
+    ASSERT_TRUE(read(&ps, "particle { max_count = 31 live_time = 3.0 }"));
+    for (int i = 0; i < 400; ++i) ps.update(0.01f);   // past one full life
+    (void)ps.draw();
+    const i64 blocks = host_memory_live_blocks();
+    for (int i = 0; i < 400; ++i) {
+        ps.update(0.01f);
+        (void)ps.draw();
+    }
+    EXPECT_EQ(host_memory_live_blocks(), blocks);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(particle_system_test_t, load_reads_a_file_through_the_cache_and_a_missing_one_changes_nothing)
+{
+    write_file("/fx/smoke.def", "particle { max_count = 11 live_time = 2.0 material = \"/fx/smoke.mat\" }");
+    write_file("/fx/smoke.mat", "material { shader = \"unlit\" }");
+    particle_system_t ps;
+    ASSERT_TRUE(ps.load("/fx/smoke.def"));
+    EXPECT_EQ(ps.max_count, 11);
+    EXPECT_NEAR(ps.emit_interval, 0.26f, 1e-6f);
+    EXPECT_NE(ps.material, nullptr);
+    EXPECT_FALSE(ps.load("/fx/none.def"));
+    EXPECT_EQ(log_count(msg_error, "[particle_system_t] cannot load /fx/none.def"), 1);
+    EXPECT_EQ(ps.max_count, 11);
+    EXPECT_NE(ps.storage, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// The recorded call sequences of the shaders' passes through a recording back end, and the
+// fibre remapping of the vertex streams.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/testkit/testkit.h"
+#include "render/render.h"
+#include "tests/support/module_host.h"
+#include "tolv/material.h"
+
+namespace {
+
+using calls_t = std::vector<std::string>;
+
+struct fake_proto_t {
+    c_item_t* material;   // borrowed
+    const mat4* world;    // null: identity
+};
+
+calls_t recorded;
+u8 glass_byte = 0;   // what gfx_query 3 answers
+
+std::string name_of(const c_item_t* item)
+{
+    return item ? std::string(host->ci_get_name(item)) : std::string("null");
+}
+
+void install_recorder()
+{
+    static shader_gfx_hooks_t g{};
+    g.lock_proto = [](void*) { recorded.push_back("lock_proto"); };
+    g.unlock_proto = [](void*) { recorded.push_back("unlock_proto"); };
+    g.proto_material = [](const void* p) { return static_cast<const fake_proto_t*>(p)->material; };
+    g.proto_world = [](const void* p) { return static_cast<const fake_proto_t*>(p)->world; };
+    g.draw = [](void*, const void*) { recorded.push_back("draw"); };
+    g.build_vertex_stream = [](vertex_stream_t* out, const void*, u32 mask, u32 second) {
+        std::memset(out, 0, sizeof *out);
+        char text[64];
+        std::snprintf(text, sizeof text, "streams 0x%x 0x%x", mask, second);
+        recorded.push_back(text);
+        return true;
+    };
+    g.build_index_stream = [](uintptr_t*, const void*) { return true; };
+    g.vertex_stream = [](void*, const vertex_stream_t*) {};
+    g.index_stream = [](void*, const uintptr_t*) {};
+    g.vertex_shader = [](void*, c_item_t* p) { recorded.push_back("vertex_shader " + name_of(p)); };
+    g.texture_shader = [](void*, c_item_t* p) { recorded.push_back("texture_shader " + name_of(p)); };
+    g.begin_statechange = [](void*) { recorded.push_back("begin"); };
+    g.end_statechange = [](void*) { recorded.push_back("end"); };
+    g.texture = [](void*, i32 unit, c_item_t* t) { recorded.push_back("texture " + std::to_string(unit) + " " + name_of(t)); };
+    g.cull_mode = [](void*, i32 m) { recorded.push_back("cull " + std::to_string(m)); };
+    g.blend_func = [](void*, i32 s, i32 d) { recorded.push_back("blend " + std::to_string(s) + " " + std::to_string(d)); };
+    g.depth_mask = [](void*, i32 w) { recorded.push_back("depth_mask " + std::to_string(w)); };
+    g.depth_offset = [](void*, f32, f32) { recorded.push_back("depth_offset"); };
+    g.depth_func = [](void*, i32 f) { recorded.push_back("depth_func " + std::to_string(f)); };
+    g.alpha_func = [](void*, i32 f, f32 r) {
+        char text[64];
+        std::snprintf(text, sizeof text, "alpha_func %d %g", f, double(r));
+        recorded.push_back(text);
+    };
+    g.disable = [](void*, i32 c) { recorded.push_back("disable " + std::to_string(c)); };
+    g.matrix_load = [](void*, i32 mode, const mat4*) { recorded.push_back("matrix_load " + std::to_string(mode)); };
+    g.matrix_identity = [](void*, i32 mode) { recorded.push_back("matrix_identity " + std::to_string(mode)); };
+    g.vertex_const_block = [](void*, i32 reg, i32 count, const f32*) {
+        recorded.push_back("vconst " + std::to_string(reg) + " " + std::to_string(count));
+    };
+    g.texture_const = [](void*, i32 i, const f32* c) {
+        char text[96];
+        std::snprintf(text, sizeof text, "tconst %d %g %g %g %g", i, double(c[0]), double(c[1]), double(c[2]), double(c[3]));
+        recorded.push_back(text);
+    };
+    g.color_material = [](void*, i32 on) { recorded.push_back("color_material " + std::to_string(on)); };
+    g.material = [](void*, const void*) { recorded.push_back("material"); };
+    g.texgen = [](void*, i32 u, i32 c, i32 m) {
+        recorded.push_back("texgen " + std::to_string(u) + " " + std::to_string(c) + " " + std::to_string(m));
+    };
+    g.texgen_plane = [](void*, i32 u, i32 c, i32 k, const f32*) {
+        recorded.push_back("texgen_plane " + std::to_string(u) + " " + std::to_string(c) + " " + std::to_string(k));
+    };
+    g.fog = [](void*, const u32* fog) {
+        f32 red;
+        std::memcpy(&red, fog + 5, 4);
+        recorded.push_back(fog ? "fog red " + std::to_string(int(red * 10)) : "fog null");
+    };
+    g.get_path = [](void*) { return 3; };
+    g.query = [](void*, i32 number, void* out) {
+        if (number == 3) *static_cast<u8*>(out) = glass_byte;
+    };
+    g.blend_color = [](void*, const f32* c) {
+        char text[96];
+        std::snprintf(text, sizeof text, "blend_color %g %g %g %g", double(c[0]), double(c[1]), double(c[2]), double(c[3]));
+        recorded.push_back(text);
+    };
+    g.light_model_color = [](void*, i32 on) { recorded.push_back("light_model_color " + std::to_string(on)); };
+    g.camera_position = [](vec3* out) { *out = vec3{3072.0f, 10.0f, -3072.0f}; };
+    shader_gfx_set(&g);
+}
+
+int error_count_helper()
+{
+    int n = 0;
+    for (const log_line_t& line : log_lines()) n += line.level == msg_error;
+    return n;
+}
+
+class shader_passes_test_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_for_tests();
+        shd_fog_light_reset();
+        install_recorder();
+        recorded.clear();
+    }
+    void TearDown() override
+    {
+        for (c_item_t* m : materials) (void)host->ci_dec_refs(m);
+        shader_gfx_set(nullptr);
+        host_fixture_t::TearDown();
+    }
+    // A material item of the given shader and flags with texture0 "/t/a.tobj", texture1 "/t/n.tobj".
+    c_item_t* material(const char* shader, u32 flags)
+    {
+        const std::string path = "/m/" + std::to_string(materials.size()) + ".mat";
+        write_file("/t/a.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
+        write_file("/t/n.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
+        write_file(path, std::string("material { shader = \"") + shader + "\" shader_flags = " + std::to_string(flags) +
+                             " texture0 = \"/t/a.tobj\" texture1 = \"/t/n.tobj\" constants = [4, 8, 0, 0] }");
+        c_item_t* item = host->mm_map(path.c_str(), 0);
+        EXPECT_NE(item, nullptr);
+        materials.push_back(item);
+        return item;
+    }
+    // Runs init of the shader on the path (its files written first), then one dispatch.
+    calls_t dispatch(const char* shader, i32 path, c_item_t* mat, const mat4* world = nullptr, u32 extra = 0)
+    {
+        const shader_record_t* r = shader_library_records();
+        i32 index = 0;
+        while (std::strcmp(r[index].name, shader) != 0) ++index;
+        const char* names[shader_files_max];
+        char storage[shader_files_max][64];
+        for (i32 i = 0; i < shader_count; ++i) {
+            const i32 n = shader_files(i, path, nullptr, names, storage);
+            for (i32 k = 0; k < n; ++k) write_file(names[k], "program\n");
+            if (r[i].init) r[i].init(path, nullptr);
+        }
+        recorded.clear();
+        fake_proto_t proto{mat, world};
+        (void)r[index].dispatch(path, nullptr, &proto, extra);
+        calls_t out = recorded;
+        for (i32 i = 0; i < shader_count; ++i)
+            if (r[i].shutdown) r[i].shutdown(path);
+        return out;
+    }
+    std::vector<c_item_t*> materials;
+};
+
+TEST_F(shader_passes_test_t, zfill_on_a_programmable_and_a_fixed_path)
+{
+    c_item_t* m = material("zfill", 0);
+    EXPECT_EQ(dispatch("zfill", 5, m), (calls_t{"lock_proto", "vertex_shader /shaders/arb2/zfill.vp",
+                                                "texture_shader /shaders/arb2/zfill.fp", "streams 0x101 0x8", "begin",
+                                                "texture 0 /t/a.tobj", "cull 1", "vconst 0 4", "end", "draw",
+                                                "unlock_proto"}));
+    const mat4 world = mat4::identity();
+    EXPECT_EQ(dispatch("zfill", 1, m, &world), (calls_t{"lock_proto", "vertex_shader null",
+                                                        "texture_shader /shaders/gl1x/zfill.fgl", "streams 0x101 0x8",
+                                                        "begin", "texture 0 /t/a.tobj", "cull 1", "matrix_load 1", "end",
+                                                        "draw", "unlock_proto"}));
+}
+
+TEST_F(shader_passes_test_t, unlit_darkens_and_loads_the_fog_colour_on_fog_constant_paths)
+{
+    u32 fog[fog_record_words] = {1};
+    const f32 colour[5] = {2.0f, 0.5f, 0.25f, 0.125f, 1.0f};   // word 4 scalar, 5-8 colour
+    std::memcpy(fog + 4, colour, sizeof colour);
+    shdlib_proxy(nullptr, fog);                                 // path 3 from the recorder: gfx_fog too
+    c_item_t* m = material("unlit", 0x10 | 0x200);              // darken wins over modulate
+    EXPECT_EQ(dispatch("unlit", 4, m), (calls_t{"lock_proto", "vertex_shader null",
+                                                "texture_shader /shaders/arb2_fvp/unlit.fp", "streams 0x101 0x8", "begin",
+                                                "texture 0 /t/a.tobj", "cull 1", "matrix_identity 1", "blend 0 7",
+                                                "tconst 0 0.5 0.25 0.125 2", "end", "draw", "unlock_proto"}));
+    c_item_t* plain = material("unlit", 0x200);
+    const calls_t calls = dispatch("unlit", 10, plain);
+    EXPECT_EQ(calls, (calls_t{"lock_proto", "vertex_shader /shaders/nv3x/unlit.vp", "texture_shader /shaders/nv3x/unlit.nvfp",
+                              "streams 0x101 0x8", "begin", "texture 0 /t/a.tobj", "cull 1", "vconst 0 4", "blend 3 0",
+                              "vconst 4 4", "end", "draw", "unlock_proto"}));
+}
+
+TEST_F(shader_passes_test_t, a_shadow_blob_fogs_to_black_and_restores_the_fog)
+{
+    u32 fog[fog_record_words] = {1};
+    const f32 red = 0.8f;
+    std::memcpy(fog + 5, &red, 4);
+    shdlib_proxy(nullptr, fog);
+    c_item_t* shadow = material("unlit_blob", 0x10 | 0x40);
+    EXPECT_EQ(dispatch("unlit_blob", 3, shadow),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/arb/unlit.fgl", "streams 0x101 0x8",
+                       "begin", "texture 0 /t/a.tobj", "matrix_identity 1", "depth_offset", "cull 1", "blend 0 7",
+                       "fog red 0", "depth_mask 0", "end", "draw", "fog red 8", "unlock_proto"}));
+    c_item_t* soft = material("unlit_blob", 0x1);
+    EXPECT_EQ(dispatch("unlit_blob", 3, soft),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/arb/unlit.fgl", "streams 0x101 0x8",
+                       "begin", "texture 0 /t/a.tobj", "matrix_identity 1", "blend 4 6", "depth_mask 0", "end", "draw",
+                       "unlock_proto"}));
+}
+
+TEST_F(shader_passes_test_t, lit_with_texgen0_drops_fibre_8_and_uses_the_texgen_program)
+{
+    c_item_t* gen = material("lit", 0x80);
+    EXPECT_EQ(dispatch("lit", 8, gen),
+              (calls_t{"lock_proto", "vertex_shader /shaders/nv2x/lit_texgen.vp", "texture_shader /shaders/nv2x/lit.nvrc",
+                       "streams 0x5 0x8", "begin", "texture 0 /t/a.tobj", "cull 1", "vconst 0 4", "vconst 4 4",
+                       "vconst 8 1", "vconst 9 1", "vconst 10 1", "vconst 11 1", "vconst 12 1", "end", "draw",
+                       "unlock_proto"}));
+    c_item_t* two_sided = material("lit", 0x1);
+    EXPECT_EQ(dispatch("lit", 6, two_sided),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/nv1x/lit.nvrc", "streams 0x105 0x8",
+                       "begin", "texture 0 /t/a.tobj", "matrix_identity 1", "color_material 1", "material", "end", "draw",
+                       "unlock_proto"}));
+    EXPECT_EQ(dispatch("lit", 1, gen, nullptr, 0)[10], "texgen 0 0 0");
+}
+
+TEST_F(shader_passes_test_t, lit_offset_map_falls_back_to_lit_normal_map_on_path_8_and_to_lit_on_path_4)
+{
+    c_item_t* m = material("lit_offset_map", 0);
+    const calls_t offset8 = dispatch("lit_offset_map", 8, m);
+    const calls_t normal8 = dispatch("lit_normal_map", 8, m);
+    EXPECT_EQ(offset8, normal8);
+    EXPECT_EQ(offset8[1], "vertex_shader /shaders/nv2x/lit_normal_map.vp");
+    EXPECT_EQ(offset8[3], "streams 0x905 0x8");
+    EXPECT_EQ(offset8[7], "texture 2 /materials/specials/normcube.tobj");
+    EXPECT_EQ(dispatch("lit_offset_map", 4, m), dispatch("lit", 4, m));
+    EXPECT_EQ(dispatch("lit_offset_map", 4, m)[1], "vertex_shader null");
+}
+
+TEST_F(shader_passes_test_t, the_two_pass_translucent_shader_draws_once_on_path_1_and_twice_on_path_3)
+{
+    c_item_t* m = material("unlit_translucent_two_pass", 0);
+    const calls_t pass0 = {"texture 0 /t/a.tobj", "blend 4 6", "depth_func 1", "alpha_func 5 0.7", "matrix_identity 1"};
+    calls_t one = {"lock_proto", "vertex_shader null", "texture_shader /shaders/gl1x/unlit_translucent.fgl",
+                   "streams 0x101 0x8", "begin"};
+    one.insert(one.end(), pass0.begin(), pass0.end());
+    for (const char* c : {"end", "draw", "unlock_proto"}) one.push_back(c);
+    EXPECT_EQ(dispatch("unlit_translucent_two_pass", 1, m), one);
+    calls_t two = {"lock_proto", "vertex_shader null", "texture_shader /shaders/arb/unlit_translucent.fgl",
+                   "streams 0x101 0x8", "begin"};
+    two.insert(two.end(), pass0.begin(), pass0.end());
+    for (const char* c : {"end", "draw", "begin", "depth_mask 0", "texture 0 /t/a.tobj", "blend 4 6", "depth_func 1",
+                          "alpha_func 6 0.01", "matrix_identity 1", "end", "draw", "unlock_proto"})
+        two.push_back(c);
+    EXPECT_EQ(dispatch("unlit_translucent_two_pass", 3, m), two);
+}
+
+TEST_F(shader_passes_test_t, ui_and_translucent_passes_follow_their_flags)
+{
+    c_item_t* flat = material("ui", 0);
+    EXPECT_EQ(dispatch("ui", 6, flat), (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/nv1x/ui_colored.nvrc",
+                                                "streams 0x101 0x8", "begin", "texture 0 /t/a.tobj", "disable 4",
+                                                "blend 4 6", "matrix_identity 1", "end", "draw", "unlock_proto"}));
+    c_item_t* masked = material("ui_masked", 0x400);
+    EXPECT_EQ(dispatch("ui_masked", 6, masked),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/nv1x/ui_colored.nvrc", "streams 0x101 0x8",
+                       "begin", "texture 1 /t/n.tobj", "blend 3 0", "cull 1", "matrix_identity 1", "end", "draw", "begin",
+                       "texture 0 /t/a.tobj", "blend 1 1", "cull 1", "end", "draw", "unlock_proto"}));
+    c_item_t* tested = material("unlit_translucent", 0x2 | 0x1);
+    EXPECT_EQ(dispatch("unlit_translucent", 3, tested),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/arb/unlit_translucent.fgl",
+                       "streams 0x101 0x8", "begin", "texture 0 /t/a.tobj", "blend 4 6", "alpha_func 6 0.5",
+                       "matrix_identity 1", "end", "draw", "unlock_proto"}));
+    c_item_t* soft = material("unlit_translucent", 0);
+    EXPECT_EQ(dispatch("unlit_translucent", 3, soft, nullptr, 0x2)[8], "alpha_func 6 0.5");   // the extra bits count
+    EXPECT_EQ(dispatch("unlit_translucent", 3, soft)[8], "depth_mask 0");
+}
+
+TEST_F(shader_passes_test_t, attenuated_shaders_fade_by_distance_and_draw_nothing_on_path_1)
+{
+    c_item_t* m = material("unlit_translucent_attenuated", 0);
+    EXPECT_EQ(dispatch("unlit_translucent_attenuated", 1, m), (calls_t{"lock_proto", "unlock_proto"}));
+    EXPECT_EQ(error_count_helper(), 0);
+    EXPECT_EQ(dispatch("unlit_translucent_attenuated", 3, m),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/arb/unlit_translucent_attenuated.fgl",
+                       "streams 0x101 0x8", "begin", "blend 4 6", "cull 1", "depth_mask 0", "matrix_identity 1",
+                       "texture 0 /t/a.tobj", "texture 1 /materials/effects/attn.tobj", "texgen 1 0 0",
+                       "texgen_plane 1 0 1", "texgen 1 1 0", "texgen_plane 1 1 1", "end", "draw", "unlock_proto"}));
+    c_item_t* lit = material("lit_translucent_attenuated", 0x2);
+    EXPECT_EQ(dispatch("lit_translucent_attenuated", 14, lit),
+              (calls_t{"lock_proto", "vertex_shader /shaders/r2xx/lit_translucent_attenuated.vp",
+                       "texture_shader /shaders/r2xx/lit_translucent_attenuated.atifs", "streams 0x101 0xc", "begin",
+                       "blend 4 6", "cull 1", "alpha_func 5 0.5", "vconst 0 4", "texture 0 /t/a.tobj", "vconst 4 4",
+                       "vconst 8 1", "vconst 9 1", "vconst 10 1", "vconst 11 1", "end", "draw", "unlock_proto"}));
+}
+
+TEST_F(shader_passes_test_t, glass_blends_with_a_colour_only_when_the_card_reports_it)
+{
+    c_item_t* m = material("glass", 0);
+    for (const u8 byte : {u8(0), u8(1)}) {
+        SCOPED_TRACE(int(byte));
+        glass_byte = byte;
+        calls_t want = {"lock_proto", "vertex_shader null", "texture_shader /shaders/nv1x/glass.nvrc", "streams 0x5 0x0",
+                        "begin"};
+        if (byte) {
+            want.push_back("blend_color 0.7 0.7 0.7 1");
+            want.push_back("blend 1 10");
+        } else {
+            want.push_back("blend 1 1");
+        }
+        for (const char* c : {"light_model_color 1", "depth_mask 0", "cull 1", "matrix_identity 1", "material",
+                              "texgen 0 0 4", "texgen 0 1 4", "texgen 0 2 4", "matrix_load 4", "texture 0 null", "end",
+                              "draw", "unlock_proto"})
+            want.push_back(c);
+        EXPECT_EQ(dispatch("glass", 6, m), want);
+    }
+    glass_byte = 0;
+}
+
+TEST_F(shader_passes_test_t, a_material_without_data_skips_the_pass)
+{
+    fake_proto_t proto{nullptr, nullptr};
+    recorded.clear();
+    (void)shader_library_records()[24].dispatch(3, nullptr, &proto, 0);
+    EXPECT_EQ(recorded, (calls_t{"lock_proto", "vertex_shader null", "texture_shader null", "streams 0x101 0x8",
+                                 "unlock_proto"}));
+}
+
+// --- fibre remapping ---
+
+TEST_F(shader_passes_test_t, the_water_table_maps_fibre_0_and_the_three_constant_rows)
+{
+    vertex_stream_t source{};
+    source.header[0] = 77;
+    source.header[1] = 88;
+    for (int c = 0; c < fibre_count; ++c)
+        for (int w = 0; w < fibre_words; ++w) source.fibres[c][w] = uintptr_t(100 * c + w + 1);
+    const fibre_map_t water[] = {{0, 0}, {9, 17}, {10, 18}, {11, 19}, {0, -1}};
+    EXPECT_EQ(fibre_mask_of(water), 0x1u);
+    vertex_stream_t out;
+    ASSERT_TRUE(shd_build_vertex_stream(&out, &source, water));
+    EXPECT_EQ(out.header[0], 77u);
+    EXPECT_EQ(out.header[1], 0u);
+    EXPECT_EQ(out.fibres[0][0], 1u);
+    EXPECT_EQ(out.fibres[0][5], 6u);
+    EXPECT_EQ(out.fibres[1][0], 0u);
+    const f32 want[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int k = 0; k < 3; ++k) {
+        const uintptr_t* d = out.fibres[9 + k];
+        EXPECT_EQ(d[0], 0u);
+        EXPECT_EQ(d[3], 0x20000306u);
+        const f32* row = reinterpret_cast<const f32*>(d[1]);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(row[i], want[k][i]);
+    }
+}
+
+TEST_F(shader_passes_test_t, a_fibre_the_engine_does_not_build_stops_the_mapping)
+{
+    vertex_stream_t source{}, out;
+    for (i32 bad : {1, 5, 16, 20}) {
+        SCOPED_TRACE(bad);
+        host_messages_reset();
+        const fibre_map_t table[] = {{0, 0}, {1, bad}, {2, 2}, {0, -1}};
+        EXPECT_FALSE(shd_build_vertex_stream(&out, &source, table));
+        EXPECT_EQ(log_count(msg_error, "shd_build_vertex_stream: wrong fibre mapping"), 1);
+    }
+    const fibre_map_t slot_out_of_range[] = {{16, 0}, {0, -1}};
+    EXPECT_FALSE(shd_build_vertex_stream(&out, &source, slot_out_of_range));
+}
+
+}  // namespace
