@@ -138,6 +138,28 @@ std::string many(const char* what, int n)
     return out;
 }
 
+// n names of one or two characters, distinct: short enough that 128 of them fit the string buffer.
+std::string short_names(int n, const std::string& after)
+{
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const std::string name = k < alphabet.size() ? alphabet.substr(k, 1) : alphabet.substr(k / alphabet.size() - 1, 1) + alphabet[k % alphabet.size()];
+        out += " \"" + name + "\"" + after;
+    }
+    return out;
+}
+
+// Nine string attributes "a0".."a8" and the same nine with 63-character texts: 8 x 64 bytes
+// fill the 512-byte string buffer.
+std::string long_strings(const char* key_prefix, const char* between)
+{
+    std::string out;
+    for (int i = 0; i < 9; ++i) out += std::string(" \"a") + std::to_string(i) + "\" : " + key_prefix + "\"" + std::string(63, char('a' + i)) + "\"" + between;
+    return out;
+}
+
 const failure_t failures[] = {
     {"syntax_error", pba_text(posture, "behaviors { \"x\" { channels } }"), "\\m[pba parse] /models/t.pba:4 syntax error [ token '}' ]\n"},
     {"neither_features_nor_attributes", pba_text("", "behaviors { }"), "syntax error [ token 'animations' ]"},
@@ -169,13 +191,39 @@ const failure_t failures[] = {
     {"include_missing", pba_text(posture, "behaviors { @include \"gone.inc\" }"), "\\r[pba scan] /models/t.pba:4 can't load : /models/gone.inc (", false},
     {"include_name_too_long", pba_text(posture, "behaviors { @include \"" + std::string(70, 'i') + "\" }"),
      "\\g[pba scan] /models/t.pba:4 string length exceeds buffer size (64 bytes)", false},
+    {"too_many_attributes", pba_text("attributes {" + short_names(129, " : \"int\" { }") + " }" + posture, "behaviors { }"),
+     "too many attributes (at most 128)"},
+    {"too_many_states", pba_text("features { \"a\" {" + short_names(129, "") + " } }", "behaviors { }"), "too many states (at most 128)"},
+    {"too_many_channels", pba_text(posture, "behaviors { \"x\" { channels {" + short_names(129, " { }") + " } } }"),
+     "too many channels (at most 128)"},
+    {"too_many_complex_transitions",
+     pba_text(posture, "behaviors { } transitions { simple { \"posture\" : \"lie\" { anim : \"wave\" } } complex {" + short_names(129, " { }") + " } }"),
+     "too many complex transitions (at most 128)"},
+    {"unknown_from_state", pba_text(posture, "behaviors { \"x\" { features { \"posture\" : \"sit\" -> \"lie\" } channels { } } }"), "unknown state 'sit'"},
+    {"simple_unknown_feature", pba_text(posture, "behaviors { } transitions { simple { \"head\" : \"up\" { anim : \"wave\" } } }"),
+     "\\m[pba parse] /models/t.pba:4 unknown feature 'head'"},
+    {"simple_unknown_state", pba_text(posture, "behaviors { } transitions { simple { \"posture\" : \"sit\" { anim : \"wave\" } } }"),
+     "\\m[pba parse] /models/t.pba:4 unknown state 'sit'"},
+    {"attribute_inits_overflow", pba_text("attributes {" + long_strings("\"string\" { init : ", " }") + " }" + posture, "behaviors { }"),
+     "INTERNAL: sbuf overflow [meta attribute_prop:1a] [ token"},
+    {"attribute_map_overflow",
+     pba_text("attributes {" + [] { std::string s; for (int i = 0; i < 9; ++i) s += " \"a" + std::to_string(i) + "\" : \"string\" { }"; return s; }() + " }" + posture,
+              "behaviors { \"x\" { attributes {" + long_strings("", "") + " } channels { } } }"),
+     "INTERNAL: sbuf overflow [meta_attributes:1b] [ token"},
+    {"include_unknown_token", pba_text(posture, "behaviors { @include x \"empty.inc\" }"), "\\r[pba scan] /models/t.pba:4 unknown token : 'x'", false},
+    {"include_unterminated_name", pba_text(posture, "behaviors { @include \"empty.inc"), "\\r[pba scan] /models/t.pba:4 unterminated string constant"},
     {"include_nested_too_deeply", pba_text(posture, "behaviors { @include \"loop.inc\" }"), "include nested too deeply"},
 };
 
+// Every message of the scanner and the parser has its row here or its own test (file errors and
+// the record buffer's places in pba_parse_errors_test.cpp), but one: bison's "parser stack
+// overflow" cannot happen, as every list of the grammar is left-recursive and the stack never
+// grows deeper than the nesting of sections.
 TEST_P(pba_parse_failure_t, is_refused_with_its_message)
 {
     const failure_t& f = GetParam();
     write_file("/models/loop.inc", "@include \"loop.inc\"");
+    write_file("/models/empty.inc", "");
     pba_info_t* info = parse(f.text);
     EXPECT_EQ(info == nullptr, f.refused);
     EXPECT_GE(log_count_containing(msg_error, f.message), 1) << f.message;
