@@ -6,6 +6,7 @@
 
 #include "platform/host/host.h"
 #include "platform/psm/psm_inst.h"
+#include "tolv/render_queue.h"
 
 extern "C" {
 #define HOST_FN(family, ret, name, params)
@@ -243,6 +244,28 @@ i32 psm_get_num_parts_item(c_item_t* item)
 {
     psm_impl_t* impl = impl_of_item(item);
     return impl ? static_cast<i32>(impl->pub.part_count) : 0;
+}
+
+// The render prototype of one part of an instance: its vertex and index counts, drawn with the
+// "model" shader instance (null when none is registered: no queue takes the prototype). The
+// caller owns the one reference. A hidden part gives no prototype; so does a bad part index,
+// which is reported. The two reserved arguments and the level of detail (-1: the current one;
+// a model has one level) change nothing.
+r_proto_t* _psm_draw_part(c_item_t* model, i32 part, i32 reserved0, i32 reserved1, i32 lod)
+{
+    (void)reserved0;
+    (void)reserved1;
+    (void)lod;
+    psm_impl_t* impl = impl_of_item(model);
+    if (!impl) return nullptr;
+    const psm_t& psm = impl->pub;
+    if (part < 0 || static_cast<u32>(part) >= psm.part_count) {
+        tw_error("[psm] %s: no part %d (%u parts)", psm.model_name, part, psm.part_count);
+        return nullptr;
+    }
+    if (!psm.part_visible[part]) return nullptr;
+    const psm_part_t& p = psm.parts[part];
+    return gfx_proto_alloc(gfx_shader_inst_find("model"), static_cast<i32>(p.vertex_count), static_cast<i32>(p.index_count));
 }
 
 i32 psm_part_find(const psm_t* psm, const char* name)

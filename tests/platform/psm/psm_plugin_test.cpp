@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/gfx_devices.h"
 #include "platform/testkit/testkit.h"
 #include "tests/support/psm_host.h"
+#include "tolv/render_queue.h"
 #include "tools/psx_builder.h"
 
 namespace {
@@ -51,6 +53,55 @@ TEST_F(psm_plugin_t, instance_shows_the_variant_parts_and_bones)
     h->psm_free(body_only);
     EXPECT_EQ(h->_psx_alloc("/models/demo.psx", 2, 16), nullptr);
     EXPECT_EQ(log_count(msg_error, "[psm] /models/demo.psx has no variant 2"), 1);
+}
+
+// A part's prototype carries the part's counts (each demo part is a box: 8 corners, 12
+// triangles) and the "model" shader instance, whose queue draws it; hidden parts and bad
+// indices give none.
+TEST_F(psm_plugin_t, a_visible_part_becomes_a_prototype_its_queue_draws)
+{
+    make();
+    r_proto_t* orphan = h->_psm_draw_part(inst, 0, 0, 0, -1);
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(orphan->inst, nullptr);   // no "model" instance yet: no queue would take it
+    EXPECT_EQ(gfx_proto_release(orphan), 0);
+
+    ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
+    queue_table_t* table = gfx_table_alloc("psm");
+    r_queue_t* solid = gfx_queue_alloc();
+    ASSERT_TRUE(gfx_queue_register(table, solid, "solid", 0));
+    h->psm_part_set_visible(psm, 1, 0);
+    struct row_t { const char* name; i32 part; bool made; const char* message; };
+    const row_t rows[] = {
+        {"visible", 0, true, nullptr},
+        {"hidden", 1, false, nullptr},
+        {"past_the_last", 2, false, "[psm] /models/demo.psx: no part 2 (2 parts)"},
+        {"negative", -1, false, "[psm] /models/demo.psx: no part -1 (2 parts)"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        r_proto_t* proto = h->_psm_draw_part(inst, r.part, 0, 0, -1);
+        EXPECT_EQ(proto != nullptr, r.made);
+        if (r.message) {
+            EXPECT_EQ(log_count(msg_error, r.message), 1);
+        }
+        if (!proto) continue;
+        EXPECT_EQ(proto->vertices, 8);
+        EXPECT_EQ(proto->indices, 36);
+        ASSERT_EQ(gfx_queue_peek(table, proto), solid);
+        ASSERT_TRUE(gfx_queue_insert(solid, proto));
+        EXPECT_EQ(gfx_proto_release(proto), 1);   // the queue's reference is left
+    }
+    host_gfx_clear_calls();
+    EXPECT_EQ(gfx_queue_render(nullptr, solid, 0), 1);
+    ASSERT_EQ(host_gfx_call_count(), 1);
+    EXPECT_STREQ(host_gfx_call(0), "gfx_draw(0, 8, 36)");
+    gfx_queue_flush(solid);
+    EXPECT_EQ(gfx_live_protos(), 0);
+    EXPECT_TRUE(gfx_queue_unregister(table, solid));
+    EXPECT_TRUE(gfx_queue_free(solid));
+    gfx_table_free(table);
+    gfx_shader_inst_clear();
 }
 
 TEST_F(psm_plugin_t, animation_indices_follow_the_order_of_addition)
