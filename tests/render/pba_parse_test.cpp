@@ -216,9 +216,10 @@ const failure_t failures[] = {
 };
 
 // Every message of the scanner and the parser has its row here or its own test (file errors and
-// the record buffer's places in pba_parse_errors_test.cpp), but one: bison's "parser stack
-// overflow" cannot happen, as every list of the grammar is left-recursive and the stack never
-// grows deeper than the nesting of sections.
+// the record buffer's places in pba_parse_errors_test.cpp), but two that cannot happen: bison's
+// "parser stack overflow", as every list of the grammar is left-recursive and the stack never
+// grows deeper than the nesting of sections, and flex's own fatal errors, which guard its
+// invariants for input read in pieces while this scanner holds each text whole in memory.
 TEST_P(pba_parse_failure_t, is_refused_with_its_message)
 {
     const failure_t& f = GetParam();
