@@ -20,6 +20,7 @@ constexpr float box_margin_rel = 2e-6f;    // ... this share of its largest coor
 constexpr float exit_slack = 1.0f + 1e-5f;
 constexpr float no_box_min = 3.37e38f;     // an unused slot: a box no segment enters
 constexpr float no_box_max = -3.37e38f;
+constexpr u32 walk_leaf_limit = 8;         // triangles a subtree may hold to be walked as one leaf
 
 void* mem_alloc(size_t bytes)
 {
@@ -91,20 +92,49 @@ struct copier_t {
     cd_bvwalk_corners_fn corners = nullptr;
     bool failed = false;
 
-    // The leaf's triangles in packets at the end of the list; answers the child word, *count
-    // the number of packets.
+    // The triangles below n, up to cap; cap + 1 when there are more.
+    static u32 small_count(const cd_bvnode_t* n, u32 cap)
+    {
+        if (n->is_leaf()) return cd_as_leaf(n)->count;
+        const u32 left = small_count(n->left, cap);
+        if (left > cap) return cap + 1;
+        const u32 right = small_count(n->right, cap - left);
+        return right > cap - left ? cap + 1 : left + right;
+    }
+
+    // A subtree the walk takes as one leaf: few enough triangles that testing them all costs
+    // less than the nodes above them.
+    static bool walked_as_leaf(const cd_bvnode_t* n)
+    {
+        return n->is_leaf() || small_count(n, walk_leaf_limit) <= walk_leaf_limit;
+    }
+
+    // The triangles below n, in leaf order, in packets at the end of the list; answers the child
+    // word, *count the number of packets.
     u32 leaf(const cd_bvnode_t* n, box6_t* box, u32* count)
     {
-        const cd_bvleaf_t* lf = cd_as_leaf(n);
         const u32 first = tri_count;
         u32 slot = 0;
+        add_leaves(n, box, &slot);
+        *count = tri_count - first;
+        return cd_bvwalk_leaf_bit | first;
+    }
+
+    void add_leaves(const cd_bvnode_t* n, box6_t* box, u32* slot)
+    {
+        if (!n->is_leaf()) {
+            add_leaves(n->left, box, slot);
+            add_leaves(n->right, box, slot);
+            return;
+        }
+        const cd_bvleaf_t* lf = cd_as_leaf(n);
         for (u32 i = 0; i < lf->count; ++i) {
             const vec3 *a, *b, *c;
             if (!corners(owner, lf->ids[i], &a, &b, &c)) {
                 failed = true;
                 continue;
             }
-            if (slot == 0) {
+            if (*slot == 0) {
                 // A fresh packet starts as four flat triangles.
                 cd_bvwalk_tri4_t& fresh = tris[tri_count++];
                 std::memset(&fresh, 0, sizeof fresh);
@@ -112,18 +142,16 @@ struct copier_t {
             cd_bvwalk_tri4_t& pk = tris[tri_count - 1];
             const vec3 e1 = *b - *a, e2 = *c - *a;
             for (int k = 0; k < 3; ++k) {
-                pk.a[k][slot] = (*a)[k];
-                pk.e1[k][slot] = e1[k];
-                pk.e2[k][slot] = e2[k];
+                pk.a[k][*slot] = (*a)[k];
+                pk.e1[k][*slot] = e1[k];
+                pk.e2[k][*slot] = e2[k];
             }
-            pk.feature[slot] = lf->ids[i];
-            slot = (slot + 1) & 3u;
+            pk.feature[*slot] = lf->ids[i];
+            *slot = (*slot + 1) & 3u;
             box->add(*a);
             box->add(*b);
             box->add(*c);
         }
-        *count = tri_count - first;
-        return cd_bvwalk_leaf_bit | first;
     }
 
     // A node for the binary subtree below n: its two children, then the larger inner child
@@ -137,7 +165,7 @@ struct copier_t {
             int open = -1;
             float area = -1.0f;
             for (int k = 0; k < count; ++k)
-                if (!kids[k]->is_leaf() && half_area(kids[k]) > area) {
+                if (!walked_as_leaf(kids[k]) && half_area(kids[k]) > area) {
                     area = half_area(kids[k]);
                     open = k;
                 }
@@ -150,7 +178,7 @@ struct copier_t {
         for (int k = 0; k < 4; ++k) {
             box6_t b;
             u32 ref = 0, tris_below = 0;
-            if (k < count) ref = kids[k]->is_leaf() ? leaf(kids[k], &b, &tris_below) : node(kids[k], &b);
+            if (k < count) ref = walked_as_leaf(kids[k]) ? leaf(kids[k], &b, &tris_below) : node(kids[k], &b);
             if (k < count && b.lo[0] <= b.hi[0]) {
                 float reach = 0.0f;
                 for (int a = 0; a < 3; ++a) reach = std::fmax(reach, std::fmax(std::fabs(b.lo[a]), std::fabs(b.hi[a])));
