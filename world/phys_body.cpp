@@ -338,7 +338,15 @@ void phys_body_t::integrate(float dt)
 
     copy_block(&working, *current);
     set_state(&working, tmp);
-    update_matrices(&working);
+    // A body that did not turn keeps the matrices copied with the block: they were made from
+    // this very orientation (every writer of an orientation rebuilds them), so the rebuild
+    // would only repeat them.
+    quat_t turned = working.orientation;
+    turned.normalize();
+    if (std::memcmp(&turned, &current->orientation, sizeof turned) == 0)
+        working.orientation = turned;
+    else
+        update_matrices(&working);
     flags = static_cast<u8>((flags | phys_working) & ~phys_rested);
 }
 
