@@ -20,6 +20,7 @@ constexpr float box_margin_rel = 2e-6f;    // ... this share of its largest coor
 constexpr float exit_slack = 1.0f + 1e-5f;
 constexpr float no_box_min = 3.37e38f;     // an unused slot: a box no segment enters
 constexpr float no_box_max = -3.37e38f;
+constexpr u32 walk_leaf_limit = 8;         // triangles a subtree may hold to be walked as one leaf
 
 void* mem_alloc(size_t bytes)
 {
@@ -63,6 +64,7 @@ struct tree_count_t {
     u32 inner = 0;
     u32 leaves = 0;
     u32 ids = 0;
+    u32 packets = 0;
     u32 depth = 0;
 
     void visit(const cd_bvnode_t* n, u32 level)
@@ -71,6 +73,7 @@ struct tree_count_t {
         if (n->is_leaf()) {
             ++leaves;
             ids += cd_as_leaf(n)->count;
+            packets += (cd_as_leaf(n)->count + 3u) / 4u;
             return;
         }
         ++inner;
@@ -82,35 +85,73 @@ struct tree_count_t {
 // Writes the copy into the arrays of a walk whose counts start at 0.
 struct copier_t {
     cd_bvwalk_node_t* nodes = nullptr;
-    cd_bvwalk_tri_t* tris = nullptr;
+    cd_bvwalk_tri4_t* tris = nullptr;
     u32 node_count = 0;
     u32 tri_count = 0;
     const void* owner = nullptr;
     cd_bvwalk_corners_fn corners = nullptr;
     bool failed = false;
 
-    // The leaf's triangles at the end of the list; answers the child word, *count their number.
+    // The triangles below n, up to cap; cap + 1 when there are more.
+    static u32 small_count(const cd_bvnode_t* n, u32 cap)
+    {
+        if (n->is_leaf()) return cd_as_leaf(n)->count;
+        const u32 left = small_count(n->left, cap);
+        if (left > cap) return cap + 1;
+        const u32 right = small_count(n->right, cap - left);
+        return right > cap - left ? cap + 1 : left + right;
+    }
+
+    // A subtree the walk takes as one leaf: few enough triangles that testing them all costs
+    // less than the nodes above them.
+    static bool walked_as_leaf(const cd_bvnode_t* n)
+    {
+        return n->is_leaf() || small_count(n, walk_leaf_limit) <= walk_leaf_limit;
+    }
+
+    // The triangles below n, in leaf order, in packets at the end of the list; answers the child
+    // word, *count the number of packets.
     u32 leaf(const cd_bvnode_t* n, box6_t* box, u32* count)
     {
-        const cd_bvleaf_t* lf = cd_as_leaf(n);
         const u32 first = tri_count;
+        u32 slot = 0;
+        add_leaves(n, box, &slot);
+        *count = tri_count - first;
+        return cd_bvwalk_leaf_bit | first;
+    }
+
+    void add_leaves(const cd_bvnode_t* n, box6_t* box, u32* slot)
+    {
+        if (!n->is_leaf()) {
+            add_leaves(n->left, box, slot);
+            add_leaves(n->right, box, slot);
+            return;
+        }
+        const cd_bvleaf_t* lf = cd_as_leaf(n);
         for (u32 i = 0; i < lf->count; ++i) {
             const vec3 *a, *b, *c;
             if (!corners(owner, lf->ids[i], &a, &b, &c)) {
                 failed = true;
                 continue;
             }
-            cd_bvwalk_tri_t& t = tris[tri_count++];
-            t.a = *a;
-            t.e1 = *b - *a;
-            t.e2 = *c - *a;
-            t.feature = lf->ids[i];
+            if (*slot == 0) {
+                // A fresh packet starts as four flat triangles.
+                cd_bvwalk_tri4_t& fresh = tris[tri_count++];
+                std::memset(&fresh, 0, sizeof fresh);
+            }
+            cd_bvwalk_tri4_t& pk = tris[tri_count - 1];
+            const vec3 e1 = *b - *a, e2 = *c - *a;
+            for (int k = 0; k < 3; ++k) {
+                pk.a[k][*slot] = (*a)[k];
+                pk.e1[k][*slot] = e1[k];
+                pk.e2[k][*slot] = e2[k];
+            }
+            pk.feature[*slot] = lf->ids[i];
+            *slot = (*slot + 1) & 3u;
             box->add(*a);
             box->add(*b);
             box->add(*c);
         }
-        *count = tri_count - first;
-        return cd_bvwalk_leaf_bit | first;
     }
 
     // A node for the binary subtree below n: its two children, then the larger inner child
@@ -124,7 +165,7 @@ struct copier_t {
             int open = -1;
             float area = -1.0f;
             for (int k = 0; k < count; ++k)
-                if (!kids[k]->is_leaf() && half_area(kids[k]) > area) {
+                if (!walked_as_leaf(kids[k]) && half_area(kids[k]) > area) {
                     area = half_area(kids[k]);
                     open = k;
                 }
@@ -137,7 +178,7 @@ struct copier_t {
         for (int k = 0; k < 4; ++k) {
             box6_t b;
             u32 ref = 0, tris_below = 0;
-            if (k < count) ref = kids[k]->is_leaf() ? leaf(kids[k], &b, &tris_below) : node(kids[k], &b);
+            if (k < count) ref = walked_as_leaf(kids[k]) ? leaf(kids[k], &b, &tris_below) : node(kids[k], &b);
             if (k < count && b.lo[0] <= b.hi[0]) {
                 float reach = 0.0f;
                 for (int a = 0; a < 3; ++a) reach = std::fmax(reach, std::fmax(std::fabs(b.lo[a]), std::fabs(b.hi[a])));
@@ -163,10 +204,15 @@ struct copier_t {
 
 constexpr uintptr_t node_line = alignof(cd_bvwalk_node_t);
 
-// The shapes' two-sided segment/triangle test on a prepared triangle: the same operations in
+#if !defined(__SSE2__)
+// The shapes' two-sided segment/triangle test on slot k of a packet: the same operations in
 // the same order, so both answer alike to the last bit.
-inline bool hit_triangle(const cd_bvwalk_tri_t& tri, const vec3& start, const vec3& delta, float* t)
+inline bool hit_triangle(const cd_bvwalk_tri4_t& pk, int k, const vec3& start, const vec3& delta, float* t)
 {
+    struct {
+        vec3 a, e1, e2;
+    } tri{{pk.a[0][k], pk.a[1][k], pk.a[2][k]}, {pk.e1[0][k], pk.e1[1][k], pk.e1[2][k]},
+          {pk.e2[0][k], pk.e2[1][k], pk.e2[2][k]}};
     const vec3 p = delta.cross(tri.e2);
     const float det = tri.e1.dot(p);
     const vec3 s = start - tri.a;
@@ -185,6 +231,7 @@ inline bool hit_triangle(const cd_bvwalk_tri_t& tri, const vec3& start, const ve
     *t = ti;
     return true;
 }
+#endif
 
 }  // namespace
 
@@ -213,14 +260,14 @@ bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_co
     const u32 node_room = count.inner ? count.inner : 1u;
     if (count.ids >= cd_bvwalk_leaf_bit) return false;
     const size_t node_bytes = sizeof(cd_bvwalk_node_t) * node_room;
-    const size_t tri_bytes = sizeof(cd_bvwalk_tri_t) * (count.ids ? count.ids : 1u);
+    const size_t tri_bytes = sizeof(cd_bvwalk_tri4_t) * (count.packets ? count.packets : 1u);
     u8* mem = static_cast<u8*>(mem_alloc(node_line - 1 + node_bytes + tri_bytes));
     if (!mem) return false;
     // Nodes start on a cache line, whatever alignment the host's allocator gives.
     u8* first_node = mem + ((node_line - reinterpret_cast<uintptr_t>(mem) % node_line) % node_line);
     copier_t c;
     c.nodes = reinterpret_cast<cd_bvwalk_node_t*>(first_node);
-    c.tris = reinterpret_cast<cd_bvwalk_tri_t*>(first_node + node_bytes);
+    c.tris = reinterpret_cast<cd_bvwalk_tri4_t*>(first_node + node_bytes);
     c.owner = owner;
     c.corners = corners;
     box6_t all;
@@ -286,6 +333,8 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
     const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
     const __m128 ix = _mm_set1_ps(inv[0]), iy = _mm_set1_ps(inv[1]), iz = _mm_set1_ps(inv[2]);
     const __m128 zero = _mm_setzero_ps(), slack = _mm_set1_ps(exit_slack);
+    const __m128 dx = _mm_set1_ps(d.x), dy = _mm_set1_ps(d.y), dz = _mm_set1_ps(d.z);
+    const __m128 eps = _mm_set1_ps(det_epsilon), neg_eps = _mm_set1_ps(-det_epsilon), one = _mm_set1_ps(1.0f);
 #endif
     for (;;) {
         if (!(ref & cd_bvwalk_leaf_bit)) {
@@ -342,15 +391,64 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
                 continue;
             }
         } else {
-            const cd_bvwalk_tri_t* run = tris + (ref & ~cd_bvwalk_leaf_bit);
+            const cd_bvwalk_tri4_t* run = tris + (ref & ~cd_bvwalk_leaf_bit);
             for (u32 i = 0; i < ref_count; ++i) {
-                const cd_bvwalk_tri_t& tri = run[i];
-                float ti;
-                if (hit_triangle(tri, o, d, &ti) && ti <= best) {
-                    best = ti;
-                    *feature = tri.feature;
-                    hit = true;
+                const cd_bvwalk_tri4_t& pk = run[i];
+#if defined(__SSE2__)
+                // The segment test of the shapes on four triangles at once, lane by lane the
+                // same operations in the same order (no fused steps), so each lane answers to
+                // the last bit as the single test would.
+                const __m128 e1x = _mm_load_ps(pk.e1[0]), e1y = _mm_load_ps(pk.e1[1]), e1z = _mm_load_ps(pk.e1[2]);
+                const __m128 e2x = _mm_load_ps(pk.e2[0]), e2y = _mm_load_ps(pk.e2[1]), e2z = _mm_load_ps(pk.e2[2]);
+                // p = delta x e2
+                const __m128 px = _mm_sub_ps(_mm_mul_ps(dy, e2z), _mm_mul_ps(dz, e2y));
+                const __m128 py = _mm_sub_ps(_mm_mul_ps(dz, e2x), _mm_mul_ps(dx, e2z));
+                const __m128 pz = _mm_sub_ps(_mm_mul_ps(dx, e2y), _mm_mul_ps(dy, e2x));
+                const __m128 det = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e1x, px), _mm_mul_ps(e1y, py)), _mm_mul_ps(e1z, pz));
+                // s = start - a, q = s x e1
+                const __m128 sx = _mm_sub_ps(ox, _mm_load_ps(pk.a[0]));
+                const __m128 sy = _mm_sub_ps(oy, _mm_load_ps(pk.a[1]));
+                const __m128 sz = _mm_sub_ps(oz, _mm_load_ps(pk.a[2]));
+                const __m128 qx = _mm_sub_ps(_mm_mul_ps(sy, e1z), _mm_mul_ps(sz, e1y));
+                const __m128 qy = _mm_sub_ps(_mm_mul_ps(sz, e1x), _mm_mul_ps(sx, e1z));
+                const __m128 qz = _mm_sub_ps(_mm_mul_ps(sx, e1y), _mm_mul_ps(sy, e1x));
+                const __m128 u = _mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, px), _mm_mul_ps(sy, py)), _mm_mul_ps(sz, pz));
+                const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, qx), _mm_mul_ps(dy, qy)), _mm_mul_ps(dz, qz));
+                const __m128 uv = _mm_add_ps(u, v);
+                // Front: det > eps and none of u < 0, u > det, v < 0, u + v > det; back: the mirror.
+                const __m128 front_out = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(u, zero), _mm_cmpgt_ps(u, det)),
+                                                   _mm_or_ps(_mm_cmplt_ps(v, zero), _mm_cmpgt_ps(uv, det)));
+                const __m128 back_out = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(u, zero), _mm_cmplt_ps(u, det)),
+                                                  _mm_or_ps(_mm_cmpgt_ps(v, zero), _mm_cmplt_ps(uv, det)));
+                const __m128 in = _mm_or_ps(_mm_andnot_ps(front_out, _mm_cmpgt_ps(det, eps)),
+                                            _mm_andnot_ps(back_out, _mm_cmplt_ps(det, neg_eps)));
+                int lanes = _mm_movemask_ps(in);
+                if (!lanes) continue;
+                const __m128 num = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e2x, qx), _mm_mul_ps(e2y, qy)), _mm_mul_ps(e2z, qz));
+                const __m128 ti = _mm_div_ps(num, det);
+                lanes &= _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(ti, zero), _mm_cmple_ps(ti, one)));
+                if (!lanes) continue;
+                alignas(16) float tl[4];
+                _mm_store_ps(tl, ti);
+                // Slot order is list order: a tie goes to the later triangle, as one by one.
+                for (unsigned bits = static_cast<unsigned>(lanes); bits; bits &= bits - 1) {
+                    const int k = __builtin_ctz(bits);
+                    if (tl[k] <= best) {
+                        best = tl[k];
+                        *feature = pk.feature[k];
+                        hit = true;
+                    }
                 }
+#else
+                for (int k = 0; k < 4; ++k) {
+                    float ti;
+                    if (hit_triangle(pk, k, o, d, &ti) && ti <= best) {
+                        best = ti;
+                        *feature = pk.feature[k];
+                        hit = true;
+                    }
+                }
+#endif
             }
         }
         // The next waiting child that still lies before the nearest hit.

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "world/geom_owner.h"
 
 namespace {
@@ -22,6 +26,26 @@ bmem_manager_t* get_force_pool()
         (void)force_pool->set_pars(sizeof(phys_force_rec_t), force_recs_per_block);
     }
     return force_pool;
+}
+
+// to = from, in sixteen-byte moves: the plain assignment becomes a string move whose start-up
+// cost dominates the step of a body at rest.
+void copy_block(xform_block_t* to, const xform_block_t& from)
+{
+#if defined(__SSE2__)
+    constexpr size_t wide = sizeof(xform_block_t) / 16;
+    constexpr size_t tail = sizeof(xform_block_t) % 16;
+    auto* d = reinterpret_cast<unsigned char*>(to);
+    const auto* s = reinterpret_cast<const unsigned char*>(&from);
+    for (size_t i = 0; i < wide; ++i) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+        __asm__("" : "+x"(v));   // keeps the compiler from folding the loop back into a string move
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i), v);
+    }
+    if constexpr (tail != 0) std::memcpy(d + 16 * wide, s + 16 * wide, tail);
+#else
+    *to = from;
+#endif
 }
 
 mat4 default_inertia()
@@ -288,7 +312,7 @@ void phys_body_t::integrate(float dt)
 {
     if (!current) return;
     if ((flags & phys_quiet) && current->angular.length_sq() <= tiny_sq && current->velocity.length_sq() <= tiny_sq) {
-        working = *current;   // the one copy a body at rest costs
+        copy_block(&working, *current);   // the one copy a body at rest costs
         flags |= phys_working | phys_rested;
         return;
     }
@@ -312,9 +336,17 @@ void phys_body_t::integrate(float dt)
     state_add_scaled(y, dt * 0.16666667f, sum, &tmp);
     if (!(tmp.angular == vec3())) tmp.angular *= std::pow(phys_angular_damping, dt);   // 0 stays 0
 
-    working = *current;
+    copy_block(&working, *current);
     set_state(&working, tmp);
-    update_matrices(&working);
+    // A body that did not turn keeps the matrices copied with the block: they were made from
+    // this very orientation (every writer of an orientation rebuilds them), so the rebuild
+    // would only repeat them.
+    quat_t turned = working.orientation;
+    turned.normalize();
+    if (std::memcmp(&turned, &current->orientation, sizeof turned) == 0)
+        working.orientation = turned;
+    else
+        update_matrices(&working);
     flags = static_cast<u8>((flags | phys_working) & ~phys_rested);
 }
 
@@ -341,7 +373,7 @@ void phys_body_t::commit()
                 geom->set_transform(&working.orientation);
                 geom->dirty = 1;
             }
-            *current = working;
+            copy_block(current, working);
         }
     }
     move_delta = vec3();

@@ -3,6 +3,7 @@
 // x = F/(2m) dt^2), an impulse j changes v by j/m and w by I^-1 (r x j).
 #include "world/phys_body.h"
 
+#include <cmath>
 #include <string>
 
 #include "phys_test_scene.h"
@@ -123,6 +124,37 @@ TEST_F(phys_scene_t, a_body_at_rest_is_copied_not_integrated_and_commit_keeps_it
     EXPECT_FALSE(body.flags & phys_rested);
     body.commit();
     EXPECT_EQ(g->dirty, 1);
+}
+
+TEST_F(phys_scene_t, a_turned_body_moving_without_spin_keeps_its_turned_inertia)
+{
+    // Box (1, 2, 3), m = 12: I = (13, 10, 5) in the body frame. A quarter turn about y swaps
+    // the x and z axes, so the world tensor is (5, 10, 13); straight flight must keep it so.
+    const vec3 size(1, 2, 3);
+    cd_geo_box_t* g = make_box({0, 0, 0}, size);
+    quat_t q;
+    q.set(vec3(0, 1, 0), 90.0f);
+    g->set_orientation(&q);
+    phys_body_t body;
+    (void)body.set_box_mass(&size, 12.0f);
+    body.attach_geom(g);
+    g->xf.velocity = vec3(3, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        body.integrate(dt);
+        EXPECT_FALSE(body.flags & phys_rested);
+        body.clear_forces();
+        body.commit();
+    }
+    EXPECT_NEAR(g->xf.position.x, 0.3f, 1e-5f);
+    const float want[3] = {5, 10, 13};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(g->xf.world_inertia.m[k][k], want[k], 1e-4f) << k;
+        EXPECT_NEAR(g->xf.world_inv_inertia.m[k][k], 1.0f / want[k], 1e-6f) << k;
+    }
+    const vec3 x_axis = mult_normal(g->xf.rotation, vec3(1, 0, 0));
+    const vec3 turned = g->xf.orientation.rotate(vec3(1, 0, 0));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(x_axis[k], turned[k], 1e-6f) << k;
+    EXPECT_NEAR(std::fabs(turned.z), 1.0f, 1e-6f);
 }
 
 TEST_F(phys_scene_t, destroying_the_geom_detaches_it_from_its_body)

@@ -204,20 +204,6 @@ bool quat_t::is_zero() const
     return v <= 7.6e-9f * (v + w * w);
 }
 
-void quat_t::normalize()
-{
-    const float sq = x * x + y * y + z * z + w * w;
-    if (!(sq > 0.0f) || !std::isfinite(sq)) {
-        *this = zero();
-        return;
-    }
-    const float k = 1.0f / std::sqrt(sq);
-    x *= k;
-    y *= k;
-    z *= k;
-    w *= k;
-}
-
 vec3 quat_t::rotate(const vec3& v) const
 {
     // v + 2 q_v x (q_v x v + w v)

@@ -178,8 +178,21 @@ public:
     quat_t conjugate() const { return {-x, -y, -z, w}; }
     // True when the rotation turns by less than about 0.01 degree.
     bool is_zero() const;
-    // Scales to unit length; a zero quaternion becomes no rotation.
-    void normalize();
+    // Scales to unit length; a zero quaternion becomes no rotation. Inline: the body step
+    // calls it several times per moving body and the values stay in registers.
+    void normalize()
+    {
+        const float sq = x * x + y * y + z * z + w * w;
+        if (!(sq > 0.0f) || !std::isfinite(sq)) {
+            *this = zero();
+            return;
+        }
+        const float k = 1.0f / std::sqrt(sq);
+        x *= k;
+        y *= k;
+        z *= k;
+        w *= k;
+    }
     vec3 rotate(const vec3& v) const;
     // The row matrix of this rotation (translation zero), so that v * m == rotate(v).
     void get_matrix(mat4* m) const;
