@@ -227,9 +227,7 @@ c_item_t* box_insert(modal_box_t* box, const char* name, const char* layout)
         host->error("%s already active", name);
         return nullptr;
     }
-    c_item_t* window = bridge->insert_window("modal", name, 1, layout);
-    if (window) (void)ui_wshow(window, ui_show_modal);
-    return window;
+    return bridge->insert_window("modal", name, 1, layout);
 }
 
 }  // namespace
@@ -341,13 +339,15 @@ bool game_is_reserved_key(i32 code)
     return (code >= 1 && code <= 9) || code == 15 || (code >= 63 && code <= 69) || code == 87 || code == 88;
 }
 
-// The box's handler fills caption, text and buttons once the UI toolkit provides it.
-void game_messagebox(const char*, const char*, i32 buttons, i32 show, u8 freeze)
+// The box's handler lays out caption, text and buttons before the box shows.
+void game_messagebox(const char* caption, const char* text, i32 buttons, i32 show, u8 freeze)
 {
     if (show != 1) return;
     c_item_t* window = box_insert(&message_box, "messagebox", "/ui/msgbox.esc");
     if (!window) return;
+    if (client_hooks.setup_messagebox) (void)client_hooks.setup_messagebox(window, caption, text, buttons, freeze);
     box_shown(&message_box, window, freeze != 0, (buttons & 2) != 0);
+    (void)ui_wshow(window, ui_show_modal);
 }
 
 u32 game_messagebox_result()
@@ -368,6 +368,7 @@ void game_inputbox(const char*, const char* text, i32 show, u8 freeze, u32)
     (void)text;   // the input line shows it once the UI toolkit provides it
     input_text[0] = '\0';
     box_shown(&input_box, window, freeze != 0, false);
+    (void)ui_wshow(window, ui_show_modal);
 }
 
 u32 game_inputbox_result()
