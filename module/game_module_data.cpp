@@ -13,6 +13,7 @@
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_proc.h"
+#include "tolv/ui_view.h"
 #include "tolv/ui_window.h"
 #include "world/world.h"
 
@@ -90,6 +91,7 @@ cd_bvtree_t* static_bvtree = nullptr;     // owned
 c_item_t* splash = nullptr;               // borrowed from the UI registry
 game_client_hooks_t client_hooks{};        // the game client's services while it exists
 char splash_text[256] = {};               // what the splash's component 100 shows
+constexpr u32 splash_text_view = 100;
 modal_box_t message_box = {};
 modal_box_t input_box = {};
 char input_text[inputbox_text_size] = {};
@@ -409,6 +411,9 @@ void game_splash_text(const char* text, bool redraw)
 {
     if (!splash) return;
     strncpy_term(splash_text, text, sizeof splash_text);
+    const ui_window_t* window = ui_window_of(splash);
+    ui_view_t* line = window && window->root ? window->root->find_component(splash_text_view, true) : nullptr;
+    if (line && !line->set_value("value", splash_text)) (void)line->set_value("text", splash_text);
     if (redraw) draw_one_frame();
 }
 
@@ -442,9 +447,12 @@ bool g_console_changed(cvar_t*, const char* value)
     return true;
 }
 
-// The HUD hides its crosshair on "0" once its handler provides hide_crosshair; the change itself
-// is always accepted.
-bool g_crosshair_changed(cvar_t*, const char*)
+// "0" hides the HUD's crosshair at once; the change itself is always accepted.
+bool g_crosshair_changed(cvar_t*, const char* value)
 {
+    if (!value || value[0] != '0' || !client_hooks.hide_crosshair) return true;
+    const game_bridge_t* bridge = game_get_bridge();
+    c_item_t* hud = bridge ? bridge->find_window("game", "hud") : nullptr;
+    if (hud) (void)client_hooks.hide_crosshair(hud);
     return true;
 }

@@ -57,6 +57,8 @@ struct game_client_hooks_t {
     // Fills the message box handler of a freshly inserted box window (caption, text, button set,
     // freeze); false when the window holds no message box handler.
     bool (*setup_messagebox)(c_item_t* window, const char* caption, const char* text, i32 buttons, u8 freeze);
+    // Hides the crosshair of the HUD window; false when the window holds no HUD handler.
+    bool (*hide_crosshair)(c_item_t* hud_window);
 };
 // Null forgets the hooks; the record is copied.
 void game_set_client_hooks(const game_client_hooks_t* hooks);

@@ -201,8 +201,9 @@ void hook_draw_ui()
 {
     if (game_client_ptr && game_client_ptr->fbuffer) game_client_ptr->draw_ui(game_client_ptr->fbuffer);
 }
-constexpr game_client_hooks_t client_hooks = {&hook_freeze,   &hook_frozen,  &hook_context,
-                                              &hook_path,     &hook_draw_ui, &msgboxhdl_setup_window};
+constexpr game_client_hooks_t client_hooks = {&hook_freeze,   &hook_frozen,           &hook_context,
+                                              &hook_path,     &hook_draw_ui,          &msgboxhdl_setup_window,
+                                              &ghudhdl_hide_crosshair_of};
 
 // The interface sounds of the screens: plain sounds of no process, played once.
 intptr_t ui_sound_create(const char* path)

@@ -190,4 +190,32 @@ TEST_F(game_client_ui_test_t, a_notice_shows_its_single_button_and_goes_when_it_
     EXPECT_EQ(game_messagebox_result(), 0u);
 }
 
+TEST_F(game_client_ui_test_t, the_splash_line_and_the_crosshair_switch_reach_their_views)
+{
+    write_file("/ui/sload.esc",
+               "entity \"test.ui.probe\" { }\n"
+               "entity \"ui.comp.common.text\" { evalues { \"id\" : \"100\" \"area\" : \"0 600 100 0\" } }\n");
+    write_file("/ui/ghud.esc",
+               "entity \"ui.handler.ingame.hud\" { }\n"
+               "entity \"ui.comp.common.text\" { evalues { \"id\" : \"610\" \"area\" : \"500 520 390 370\" "
+               "\"value\" : \"+\" } }\n");
+    boot();
+    run_frames(2);
+    ASSERT_NE(game_show_splash(true), nullptr);
+    game_splash_text("Loading the valley", true);   // draws one frame
+    EXPECT_EQ(recorded_text(100), "Loading the valley");
+    game_hide_splash();
+
+    game_bridge_t* bridge = game_get_bridge();
+    ASSERT_NE(bridge, nullptr);
+    c_item_t* hud = bridge->get_hud(true);
+    ASSERT_NE(hud, nullptr);
+    const ui_view_t* crosshair = ui_window_of(bridge->find_window("game", "hud"))->find_view(610);
+    ASSERT_NE(crosshair, nullptr);
+    exec("set g_crosshair 1");
+    EXPECT_TRUE(crosshair->is_visible());
+    exec("set g_crosshair 0");
+    EXPECT_FALSE(crosshair->is_visible());
+}
+
 }  // namespace
