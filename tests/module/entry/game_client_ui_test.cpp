@@ -218,4 +218,56 @@ TEST_F(game_client_ui_test_t, the_splash_line_and_the_crosshair_switch_reach_the
     EXPECT_FALSE(crosshair->is_visible());
 }
 
+// The console: the history line, the log and the version text.
+const char* const console_layout =
+    "entity \"ui.handler.system.console\" { }\n"
+    "entity \"ui.comp.historyline\" { evalues { \"id\" : \"1\" \"area\" : \"0 1024 420 400\" } }\n"
+    "entity \"ui.comp.logview\" { evalues { \"id\" : \"2\" \"area\" : \"0 1024 768 420\" } }\n"
+    "entity \"ui.comp.text\" { evalues { \"id\" : \"99\" \"area\" : \"800 1024 420 400\" } }\n";
+
+// Key codes of the host's scan-code table.
+constexpr i32 key_enter = 28;
+constexpr i32 key_lshift = 42;
+constexpr i32 key_page_up = 201;
+
+TEST_F(game_client_ui_test_t, the_console_runs_the_typed_line_and_scrolls_its_log_with_page_up)
+{
+    write_file("/ui/system/console.esc", console_layout);
+    write_file("/ui/system/minicon.esc", "entity \"test.ui.probe\" { }\n");
+    boot();
+    run_frames(2);
+    exec("set g_console 1");   // the console comes shown
+    c_item_t* console = ui_wget("system_02", "console");
+    ASSERT_NE(console, nullptr);
+    run_frames(1);
+    const ui_window_t* w = ui_window_of(console);
+    ASSERT_TRUE(w->visible);
+    EXPECT_EQ(w->focus_view, w->find_view(1));
+    EXPECT_EQ(recorded_text(99), "ver. 1.0 (5639)");
+
+    // Shift and Page Up scroll five lines back at once; releasing the key stops the scrolling.
+    const auto* log = static_cast<const ui_logview_t*>(w->find_view(2));
+    ASSERT_TRUE(host_input_press(key_lshift, 1.0f));
+    ASSERT_TRUE(host_input_press(key_page_up, 1.0f));
+    run_frames(1);
+    EXPECT_EQ(log->offset, 5);
+    ASSERT_TRUE(host_input_press(key_page_up, 0.0f));
+    ASSERT_TRUE(host_input_press(key_lshift, 0.0f));
+    run_frames(3);
+    EXPECT_EQ(log->offset, 5);
+
+    // Typing "console" and Enter runs the command, which hides the console.
+    for (i32 code : {46, 24, 49, 31, 24, 38, 18}) {   // c o n s o l e
+        ASSERT_TRUE(host_input_press(code, 1.0f));
+        ASSERT_TRUE(host_input_press(code, 0.0f));
+    }
+    ASSERT_TRUE(host_input_press(key_enter, 1.0f));
+    ASSERT_TRUE(host_input_press(key_enter, 0.0f));
+    run_frames(2);
+    EXPECT_FALSE(w->visible);
+    exec("console");
+    run_frames(1);
+    EXPECT_EQ(log->offset, 0);   // shown again at the newest line
+}
+
 }  // namespace
