@@ -208,9 +208,17 @@ void unbind_all()
 }
 
 // Every trigger let go, as when the devices are lost; no edges are raised.
+void queue_ui_event(const inp_trigger_t* trigger, i32 code, f32 before, f32 value);
+
+// Every trigger goes back to 0; the UI sees the keys and buttons that were held go up.
 void release_all()
 {
-    for (f32& value : input.trigger_value) value = 0.0f;
+    for (i32 code = 0; code < inp_trigger_codes; ++code) {
+        const f32 before = input.trigger_value[code];
+        input.trigger_value[code] = 0.0f;
+        const inp_trigger_t* trigger = trigger_by_code(code);
+        if (before > 0.0f && trigger && !(trigger->flags & inp_trigger_analog)) queue_ui_event(trigger, code, before, 0.0f);
+    }
     for (i32 i = 0; i < input.impulse_count; ++i) {
         input.impulses[i].value = 0.0f;
         input.impulses[i].pending_edge = false;

@@ -556,7 +556,7 @@ TEST_F(input_t, the_pointer_stays_on_the_reference_screen)
     EXPECT_EQ(got[1].y, ui_ref_height);
 }
 
-TEST_F(input_t, a_full_ui_queue_drops_its_oldest_events_and_refused_input_queues_nothing)
+TEST_F(input_t, a_full_ui_queue_drops_its_oldest_events_and_freezing_lets_held_keys_go_up)
 {
     // 40 presses and releases: 80 events, of which the newest 64 wait.
     for (i32 i = 0; i < 40; ++i) {
@@ -568,7 +568,16 @@ TEST_F(input_t, a_full_ui_queue_drops_its_oldest_events_and_refused_input_queues
     EXPECT_EQ(got.front().type, ui_ev_key_down);
     EXPECT_EQ(got.back().type, ui_ev_key_up);
 
+    // Freezing lets the held key and button go up, then takes nothing more.
+    ASSERT_TRUE(host_input_press(30, 1.0f));
+    ASSERT_TRUE(host_input_press(262, 1.0f));
+    (void)take_ui_events();
     tw_inp_freeze_input();
+    got = take_ui_events();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].type, ui_ev_key_up);
+    EXPECT_EQ(got[0].key, 30);
+    EXPECT_EQ(got[1].type, ui_ev_mouse_up);
     EXPECT_FALSE(host_input_move_pointer(10.0f, 10.0f));
     EXPECT_FALSE(host_input_press(30, 1.0f));
     EXPECT_TRUE(take_ui_events().empty());
