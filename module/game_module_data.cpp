@@ -13,6 +13,7 @@
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_proc.h"
+#include "tolv/ui_view.h"
 #include "tolv/ui_window.h"
 #include "world/world.h"
 
@@ -90,6 +91,7 @@ cd_bvtree_t* static_bvtree = nullptr;     // owned
 c_item_t* splash = nullptr;               // borrowed from the UI registry
 game_client_hooks_t client_hooks{};        // the game client's services while it exists
 char splash_text[256] = {};               // what the splash's component 100 shows
+constexpr u32 splash_text_view = 100;
 modal_box_t message_box = {};
 modal_box_t input_box = {};
 char input_text[inputbox_text_size] = {};
@@ -227,9 +229,7 @@ c_item_t* box_insert(modal_box_t* box, const char* name, const char* layout)
         host->error("%s already active", name);
         return nullptr;
     }
-    c_item_t* window = bridge->insert_window("modal", name, 1, layout);
-    if (window) (void)ui_wshow(window, ui_show_modal);
-    return window;
+    return bridge->insert_window("modal", name, 1, layout);
 }
 
 }  // namespace
@@ -341,13 +341,15 @@ bool game_is_reserved_key(i32 code)
     return (code >= 1 && code <= 9) || code == 15 || (code >= 63 && code <= 69) || code == 87 || code == 88;
 }
 
-// The box's handler fills caption, text and buttons once the UI toolkit provides it.
-void game_messagebox(const char*, const char*, i32 buttons, i32 show, u8 freeze)
+// The box's handler lays out caption, text and buttons before the box shows.
+void game_messagebox(const char* caption, const char* text, i32 buttons, i32 show, u8 freeze)
 {
     if (show != 1) return;
     c_item_t* window = box_insert(&message_box, "messagebox", "/ui/msgbox.esc");
     if (!window) return;
+    if (client_hooks.setup_messagebox) (void)client_hooks.setup_messagebox(window, caption, text, buttons, freeze);
     box_shown(&message_box, window, freeze != 0, (buttons & 2) != 0);
+    (void)ui_wshow(window, ui_show_modal);
 }
 
 u32 game_messagebox_result()
@@ -368,6 +370,7 @@ void game_inputbox(const char*, const char* text, i32 show, u8 freeze, u32)
     (void)text;   // the input line shows it once the UI toolkit provides it
     input_text[0] = '\0';
     box_shown(&input_box, window, freeze != 0, false);
+    (void)ui_wshow(window, ui_show_modal);
 }
 
 u32 game_inputbox_result()
@@ -408,6 +411,9 @@ void game_splash_text(const char* text, bool redraw)
 {
     if (!splash) return;
     strncpy_term(splash_text, text, sizeof splash_text);
+    const ui_window_t* window = ui_window_of(splash);
+    ui_view_t* line = window && window->root ? window->root->find_component(splash_text_view, true) : nullptr;
+    if (line && !line->set_value("value", splash_text)) (void)line->set_value("text", splash_text);
     if (redraw) draw_one_frame();
 }
 
@@ -441,9 +447,12 @@ bool g_console_changed(cvar_t*, const char* value)
     return true;
 }
 
-// The HUD hides its crosshair on "0" once its handler provides hide_crosshair; the change itself
-// is always accepted.
-bool g_crosshair_changed(cvar_t*, const char*)
+// "0" hides the HUD's crosshair at once; the change itself is always accepted.
+bool g_crosshair_changed(cvar_t*, const char* value)
 {
+    if (!value || value[0] != '0' || !client_hooks.hide_crosshair) return true;
+    const game_bridge_t* bridge = game_get_bridge();
+    c_item_t* hud = bridge ? bridge->find_window("game", "hud") : nullptr;
+    if (hud) (void)client_hooks.hide_crosshair(hud);
     return true;
 }

@@ -54,6 +54,11 @@ struct game_client_hooks_t {
     void* (*render_context)();             // the frame buffer, or null while the video is closed
     i32 (*render_path)();                  // the rendering path in use, 0 while closed
     void (*draw_ui)();                     // one frame of the UI alone (the loading splash)
+    // Fills the message box handler of a freshly inserted box window (caption, text, button set,
+    // freeze); false when the window holds no message box handler.
+    bool (*setup_messagebox)(c_item_t* window, const char* caption, const char* text, i32 buttons, u8 freeze);
+    // Hides the crosshair of the HUD window; false when the window holds no HUD handler.
+    bool (*hide_crosshair)(c_item_t* hud_window);
 };
 // Null forgets the hooks; the record is copied.
 void game_set_client_hooks(const game_client_hooks_t* hooks);

@@ -21,6 +21,8 @@
 #include "tolv/texobj.h"
 #include "tolv/ui_frame.h"
 #include "tolv/vtext.h"
+#include "ui/ingame/ingame.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace {
 
@@ -199,7 +201,37 @@ void hook_draw_ui()
 {
     if (game_client_ptr && game_client_ptr->fbuffer) game_client_ptr->draw_ui(game_client_ptr->fbuffer);
 }
-constexpr game_client_hooks_t client_hooks = {&hook_freeze, &hook_frozen, &hook_context, &hook_path, &hook_draw_ui};
+constexpr game_client_hooks_t client_hooks = {&hook_freeze,   &hook_frozen,           &hook_context,
+                                              &hook_path,     &hook_draw_ui,          &msgboxhdl_setup_window,
+                                              &ghudhdl_hide_crosshair_of};
+
+// The interface sounds of the screens: plain sounds of no process, played once.
+intptr_t ui_sound_create(const char* path)
+{
+    return host->_snd_new(path, 1, snd_no_owner);
+}
+void ui_sound_play(intptr_t sound)
+{
+    (void)host->snd_play(sound);
+}
+void ui_sound_destroy(intptr_t sound)
+{
+    host->snd_delete(sound);
+}
+constexpr ui_sound_ops_t ui_sound_ops = {&ui_sound_create, &ui_sound_play, &ui_sound_destroy};
+
+// The pointer's components 100 and 200 stay hidden.
+void insert_pointer()
+{
+    c_item_t* pointer = ui_pinsert(0, pointer_script);
+    if (!pointer) return;
+    const ui_window_t* window = ui_window_of(pointer);
+    for (u32 component : {100u, 200u}) {
+        ui_view_t* view = window && window->root ? window->root->find_component(component, true) : nullptr;
+        if (view) view->show(false);
+    }
+    (void)ui_pshow(0);
+}
 
 // The reflection cube's texture: a 128-pixel cube, as the renderer's descriptor words give it.
 constexpr u32 reflection_descriptor[texobj_words] = {0, 1, 2, 2, 2, 0, 128, 128, 128, 0, 0, 0, 0,
@@ -268,6 +300,7 @@ void game_client::start()
     (void)host->gfx_init_devices();
     (void)host->inp_init_devices();
     (void)ui_init();
+    basehdl_set_sound_ops(&ui_sound_ops);
     (void)eblock_cache_init(-1);
     eblock_cache_set_limit(decal_bucket, decal_bucket_limit);
 
@@ -286,7 +319,7 @@ void game_client::start()
     host->snd_def_mm_distances(sound_min_distance, sound_max_distance);
     (void)game_module_data_init();
 
-    if (ui_pinsert(0, pointer_script)) (void)ui_pshow(0);
+    insert_pointer();
 
     if (!controls_complete() || host->_cdl_param("-default_controls", 1) > 0)
         (void)host->_inp_restore_bindings(game_get_default_controls(), nullptr, 0);
@@ -354,6 +387,7 @@ void game_client::create_reflection()
 bool game_client::video_open(const video_settings& wanted)
 {
     if (!common_proc::video_open(wanted)) return false;
+    ui_set_screen_size(static_cast<f32>(settings.width), static_cast<f32>(settings.height));
     create_reflection();
     render_path = wanted_path();
     (void)gfx_init_shaders(render_path, fbuffer);

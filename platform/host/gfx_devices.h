@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/host/host.h"
+#include "tolv/ui_draw.h"
 
 // Model. Devices added to a driver come with no modes, no paths, the three default pixel
 // formats, windows allowed and no settings.
@@ -72,3 +73,12 @@ TOLV_API i32 host_gfx_live_drawables();
 TOLV_API u32 host_gfx_stat(i32 statistic);
 // Index of the first logged call that begins with prefix at or after from, or -1.
 TOLV_API i32 host_gfx_find_call(const char* prefix, i32 from);
+
+// What the UI drew in the last frame it was drawn (the window system's draw list as the UI's
+// frame hands it over, logged as "draw_ui(<context>, <quads>)"): the quads in drawing order. An
+// image's src points into the record and stays valid until the next UI draw or reset.
+TOLV_API void host_gfx_draw_ui(gfx_fbuffer_t* context, const ui_draw_list_t* list);
+TOLV_API i32 host_gfx_ui_count();
+TOLV_API const ui_draw_item_t* host_gfx_ui_item(i32 index);   // null out of range
+// The glyphs one view drew in the recorded UI, lines apart by '\n', cut to size - 1; the length.
+TOLV_API u32 host_gfx_ui_text(u32 view_id, char* out, u32 size);

@@ -3,6 +3,7 @@
 // the call log of the device model, so that a test reads what a frame drew and in what order.
 // Off-screen drawables (the reflection cube) have their own contexts, labelled "dr<n>".
 // Draws count their triangles and material changes for gfx_query.
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -30,6 +31,8 @@ struct frame_state_t {
     u32 materials = 0;
     f32 clear_colour[3] = {};     // the frame buffer's last colour clear (red, green, blue)
     gfx_capture_fn capture = nullptr;   // asked for by gfx_screen_capture, run at gfx_try_capture
+    std::vector<ui_draw_item_t> ui_items;   // the last UI draw; capacity kept from frame to frame
+    std::vector<std::array<char, pml_src_size>> ui_srcs;   // the images' paths, one per item
 };
 frame_state_t state;
 
@@ -60,6 +63,50 @@ void host_gfx_frame_reset()
 {
     state.drawables.clear();
     state = frame_state_t{};
+}
+
+// The UI's quads are copied, with the paths of their images: the views' buffers they point into
+// change at the next frame.
+void host_gfx_draw_ui(gfx_fbuffer_t* context, const ui_draw_list_t* list)
+{
+    const u32 count = list ? list->count : 0;
+    state.ui_items.assign(list ? list->items : nullptr, list ? list->items + count : nullptr);
+    state.ui_srcs.resize(count);
+    for (u32 i = 0; i < count; ++i) {
+        ui_draw_item_t& item = state.ui_items[i];
+        if (!item.src) continue;
+        std::snprintf(state.ui_srcs[i].data(), pml_src_size, "%s", item.src);
+        item.src = state.ui_srcs[i].data();
+    }
+    host_gfx_record("draw_ui(%s, %u)", context_label(context).text, count);
+}
+
+i32 host_gfx_ui_count()
+{
+    return static_cast<i32>(state.ui_items.size());
+}
+
+const ui_draw_item_t* host_gfx_ui_item(i32 index)
+{
+    return index >= 0 && index < host_gfx_ui_count() ? &state.ui_items[static_cast<size_t>(index)] : nullptr;
+}
+
+u32 host_gfx_ui_text(u32 view_id, char* out, u32 size)
+{
+    u32 length = 0;
+    i32 line = -1;
+    auto put = [&](char c) {
+        if (out && length + 1 < size) out[length] = c;
+        ++length;
+    };
+    for (const ui_draw_item_t& item : state.ui_items) {
+        if (item.view_id != view_id || item.quad.glyph < 0) continue;
+        if (line >= 0 && item.quad.line != line) put('\n');
+        line = item.quad.line;
+        put(static_cast<char>(item.quad.glyph));
+    }
+    if (out && size > 0) out[length < size ? length : size - 1] = '\0';
+    return length;
 }
 
 i32 host_gfx_frames()

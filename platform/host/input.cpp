@@ -89,6 +89,9 @@ struct code_index_t {
 constexpr code_index_t code_index;
 
 constexpr i32 max_impulses = 256;   // impulses the game may register
+constexpr i32 max_ui_events = 64;   // events the UI has not taken yet; older ones are dropped
+constexpr i32 mouse1_code = 262;
+constexpr i32 mouse2_code = 263;
 
 enum class bound_t : u8 { nothing, impulse, command };
 
@@ -118,6 +121,11 @@ struct input_t {
     binding_t bindings[inp_trigger_codes];   // by code
     impulse_state_t impulses[max_impulses];
     i32 impulse_count = 0;
+    ui_event_t events[max_ui_events];        // waiting for the UI, oldest at event_head
+    i32 event_head = 0;
+    i32 event_count = 0;
+    f32 cursor_x = ui_ref_width / 2;         // the pointer, reference coordinates (y upward)
+    f32 cursor_y = ui_ref_height / 2;
 };
 
 input_t input{};
@@ -200,9 +208,17 @@ void unbind_all()
 }
 
 // Every trigger let go, as when the devices are lost; no edges are raised.
+void queue_ui_event(const inp_trigger_t* trigger, i32 code, f32 before, f32 value);
+
+// Every trigger goes back to 0; the UI sees the keys and buttons that were held go up.
 void release_all()
 {
-    for (f32& value : input.trigger_value) value = 0.0f;
+    for (i32 code = 0; code < inp_trigger_codes; ++code) {
+        const f32 before = input.trigger_value[code];
+        input.trigger_value[code] = 0.0f;
+        const inp_trigger_t* trigger = trigger_by_code(code);
+        if (before > 0.0f && trigger && !(trigger->flags & inp_trigger_analog)) queue_ui_event(trigger, code, before, 0.0f);
+    }
     for (i32 i = 0; i < input.impulse_count; ++i) {
         input.impulses[i].value = 0.0f;
         input.impulses[i].pending_edge = false;
@@ -393,6 +409,96 @@ f32 mouse_motion_value(i32* code, f32 value)
     return value;
 }
 
+namespace {
+
+// Queues an event for the UI; when the queue is full the oldest waiting event goes.
+void push_ui_event(ui_event_t event)
+{
+    if (input.event_count == max_ui_events) {
+        input.event_head = (input.event_head + 1) % max_ui_events;
+        --input.event_count;
+    }
+    input.events[(input.event_head + input.event_count) % max_ui_events] = event;
+    ++input.event_count;
+}
+
+u8 held_modifiers()
+{
+    u8 bits = 0;
+    if (input.trigger_value[42] > 0.0f || input.trigger_value[54] > 0.0f) bits |= ui_mod_shift;     // shift keys
+    if (input.trigger_value[29] > 0.0f || input.trigger_value[157] > 0.0f) bits |= ui_mod_control;  // control keys
+    return bits;
+}
+
+u8 held_buttons()
+{
+    return static_cast<u8>((input.trigger_value[mouse1_code] > 0.0f ? ui_mouse_first | ui_mouse_drag : 0) |
+                           (input.trigger_value[mouse2_code] > 0.0f ? ui_mouse_second : 0));
+}
+
+ui_event_t pointer_event(u32 type, u8 buttons)
+{
+    ui_event_t event;
+    event.type = type;
+    event.x = input.cursor_x;
+    event.y = input.cursor_y;
+    event.buttons = buttons;
+    event.modifiers = held_modifiers();
+    return event;
+}
+
+void move_cursor(f32 x, f32 y)
+{
+    input.cursor_x = x < 0.0f ? 0.0f : x > ui_ref_width ? ui_ref_width : x;
+    input.cursor_y = y < 0.0f ? 0.0f : y > ui_ref_height ? ui_ref_height : y;
+    push_ui_event(pointer_event(ui_ev_mouse_move, held_buttons()));
+}
+
+// The UI's view of a trigger that changed: keys go down and up, the first two mouse buttons
+// press and release at the pointer, mouse movement moves the pointer.
+void queue_ui_event(const inp_trigger_t* trigger, i32 code, f32 before, f32 value)
+{
+    if (code >= mouse_left_code && code <= mouse_down_code) {
+        const f32 dx = code == mouse_left_code ? -value : code == mouse_left_code + 1 ? value : 0.0f;
+        const f32 dy = code == mouse_up_code ? value : code == mouse_down_code ? -value : 0.0f;
+        if (value > 0.0f) move_cursor(input.cursor_x + dx, input.cursor_y + dy);
+        return;
+    }
+    const bool down = before == 0.0f && value > 0.0f;
+    const bool up = before > 0.0f && value == 0.0f;
+    if (!down && !up) return;
+    if (code == mouse1_code || code == mouse2_code) {
+        const u8 button = code == mouse1_code ? ui_mouse_first | ui_mouse_drag : ui_mouse_second;
+        push_ui_event(pointer_event(down ? ui_ev_mouse_down : ui_ev_mouse_up, button));
+        return;
+    }
+    if (trigger->flags & inp_trigger_mouse) return;
+    ui_event_t event;
+    event.type = down ? ui_ev_key_down : ui_ev_key_up;
+    event.key = static_cast<u16>(code);
+    event.modifiers = held_modifiers();
+    event.character = down ? static_cast<u8>(trigger->character) : 0;
+    push_ui_event(event);
+}
+
+}  // namespace
+
+bool host_input_move_pointer(f32 x, f32 y)
+{
+    if (!taking_input()) return false;
+    move_cursor(x, y);
+    return true;
+}
+
+bool host_input_next_ui_event(ui_event_t* out)
+{
+    if (input.event_count == 0) return false;
+    *out = input.events[input.event_head];
+    input.event_head = (input.event_head + 1) % max_ui_events;
+    --input.event_count;
+    return true;
+}
+
 bool host_input_press(i32 code, f32 value)
 {
     const inp_trigger_t* trigger = trigger_by_code(code);
@@ -401,8 +507,10 @@ bool host_input_press(i32 code, f32 value)
     if ((trigger->flags & inp_trigger_analog) && (trigger->flags & inp_trigger_mouse)) {
         value = mouse_motion_value(&code, value);
     }
-    const bool raised = input.trigger_value[code] == 0.0f && value > 0.0f;
+    const f32 before = input.trigger_value[code];
+    const bool raised = before == 0.0f && value > 0.0f;
     input.trigger_value[code] = value;
+    queue_ui_event(trigger, code, before, value);
     const binding_t& b = input.bindings[code];
     if (b.kind == bound_t::impulse) {
         impulse_state_t* impulse = impulse_by_number(b.impulse);

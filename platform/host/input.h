@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/host/host.h"
+#include "tolv/ui_types.h"
 
 // The whole trigger table in ascending code order; count receives the number of triggers.
 TOLV_API const inp_trigger_t* host_input_triggers(i32* count);
@@ -25,3 +26,12 @@ TOLV_API bool host_input_press(i32 code, f32 value);
 // the ones inp_impulse_is_activated reports until the call after. Called once at the start of
 // every frame, before any process runs.
 TOLV_API void host_input_next_frame();
+
+// The UI's input: every change a press reports is also queued as a UI event (keys down and up
+// with their character, MOUSE1 and MOUSE2 down and up at the pointer, mouse movement moving the
+// pointer), and the UI's frame takes them in order. The pointer starts at the centre of the
+// reference screen. host_input_move_pointer puts it at (x, y), clamped to the reference screen,
+// as a scripted absolute mouse would; false while input is not taken.
+TOLV_API bool host_input_move_pointer(f32 x, f32 y);
+// Takes the oldest waiting UI event; false when none is left.
+TOLV_API bool host_input_next_ui_event(ui_event_t* out);

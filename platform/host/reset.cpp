@@ -1,5 +1,8 @@
 // Bringing the whole host back to its start state.
+#include "platform/host/gfx_devices.h"
 #include "platform/host/host.h"
+#include "platform/host/input.h"
+#include "tolv/ui_frame.h"
 
 void host_reset_all()
 {
@@ -18,4 +21,7 @@ void host_reset_all()
     host_messages_reset();
     host_hide_name(nullptr);
     host_unimplemented_reset();
+    // The UI's frame takes its input from the host's input and draws into the recording back end.
+    static constexpr ui_host_hooks_t ui_hooks = {&host_input_next_ui_event, &host_gfx_draw_ui};
+    ui_set_host_hooks(&ui_hooks);
 }

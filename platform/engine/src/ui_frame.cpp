@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "engine_mem.h"
+#include "tolv/pml.h"
+#include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
 
 namespace {
@@ -15,6 +17,9 @@ struct ui_frame_state_t {
     i32 shown = -1;                           // slot of the shown pointer
 };
 ui_frame_state_t ui_state;
+ui_host_hooks_t host_hooks{};
+// Sized once at ui_init and cleared every frame, so a frame takes no memory.
+ui_draw_list_t frame_list;
 
 bool valid_slot(i32 slot)
 {
@@ -28,11 +33,19 @@ void slot_name(i32 slot, char* out, size_t size)
 
 }  // namespace
 
+void ui_set_host_hooks(const ui_host_hooks_t* hooks)
+{
+    host_hooks = hooks ? *hooks : ui_host_hooks_t{};
+}
+
 bool ui_init()
 {
     if (ui_state.initialised) return false;
+    if (!frame_list.reserve(ui_frame_quads)) return false;
+    frame_list.clear();
     ui_state = ui_frame_state_t{};
     ui_state.initialised = true;
+    (void)pml_load_font(ui_font_path);   // reported when missing; the built-in metrics stay
     return true;
 }
 
@@ -41,6 +54,10 @@ void ui_shutdown()
     for (i32 slot = 0; slot < ui_max_pointers; ++slot) (void)ui_premove(slot);
     ui_wremove_all();
     ui_state = ui_frame_state_t{};
+    engine_free(frame_list.items);   // the host's memory may be reset before the next ui_init
+    frame_list.items = nullptr;
+    frame_list.capacity = 0;
+    frame_list.clear();
 }
 
 bool ui_is_initialised()
@@ -48,11 +65,26 @@ bool ui_is_initialised()
     return ui_state.initialised;
 }
 
-i32 ui_process(gfx_fbuffer_t*)
+i32 ui_process(gfx_fbuffer_t* context)
 {
     if (!ui_state.initialised) return 0;
     ++ui_state.frames;
-    return ui_window_count();   // windows draw themselves once their components exist
+    if (host_hooks.next_event) {
+        ui_event_t event;
+        while (host_hooks.next_event(&event)) (void)ui_windows_input(&event);
+    }
+    ui_windows_process();
+    frame_list.clear();
+    ui_windows_draw(&frame_list);
+    if (frame_list.dropped)
+        engine_error("[ui] %u quads did not fit the frame (%u drawn)", frame_list.dropped, frame_list.count);
+    if (host_hooks.draw) host_hooks.draw(context, &frame_list);
+    return ui_window_count();
+}
+
+const ui_draw_list_t* ui_frame_list()
+{
+    return &frame_list;
 }
 
 i32 ui_frames()

@@ -326,7 +326,8 @@ TEST_F(game_client_test_t, a_frame_draws_in_the_documented_order)
     }
     const std::vector<std::string> want = {"gfx_begin_frame", "gfx_begin_update", "gfx_depth_mask", "gfx_color_mask",
                                            "gfx_clear_color", "gfx_clear", "gfx_cache_push", "gfx_matrix_identity",
-                                           "gfx_matrix_identity", "gfx_cache_pop", "gfx_end_update", "gfx_end_frame",
+                                           "gfx_matrix_identity", "draw_ui", "gfx_cache_pop", "gfx_end_update",
+                                           "gfx_end_frame",
                                            "gfx_try_capture", "gfx_swapbuffers", "gfx_cache_sweep",
                                            "gfx_is_path_available"};   // the video state's path check
     EXPECT_EQ(names, want);

@@ -482,3 +482,103 @@ commands { f12 { privileged = 1 } })");
 }
 
 }  // namespace
+
+// ---- The UI's events ---------------------------------------------------------------------------
+
+namespace {
+
+// The events waiting for the UI, taken in order.
+std::vector<ui_event_t> take_ui_events()
+{
+    std::vector<ui_event_t> events;
+    ui_event_t e;
+    while (host_input_next_ui_event(&e)) events.push_back(e);
+    return events;
+}
+
+}  // namespace
+
+TEST_F(input_t, presses_and_pointer_moves_become_ui_events_in_order)
+{
+    struct step_t { i32 code; f32 value; };   // code 0: move the pointer to (value, 700 - value)
+    struct want_t { u32 type; u16 key; u32 character; u8 buttons; u8 modifiers; f32 x, y; };
+    const step_t steps[] = {
+        {30, 1.0f},     // A down
+        {30, 1.0f},     // still down: no change, no event
+        {30, 0.0f},     // A up
+        {0, 300.0f},    // pointer to (300, 400)
+        {262, 1.0f},    // MOUSE1 down at the pointer
+        {0, 310.0f},    // dragging
+        {262, 0.0f},    // MOUSE1 up
+        {42, 1.0f},     // LSHIFT down
+        {57, 1.0f},     // SPACE with shift held
+        {263, 1.0f},    // MOUSE2 down
+    };
+    for (const step_t& s : steps) {
+        if (s.code == 0) ASSERT_TRUE(host_input_move_pointer(s.value, 700.0f - s.value));
+        else ASSERT_TRUE(host_input_press(s.code, s.value));
+    }
+    const want_t want[] = {
+        {ui_ev_key_down, 30, 'a', 0, 0, 0, 0},
+        {ui_ev_key_up, 30, 0, 0, 0, 0, 0},
+        {ui_ev_mouse_move, 0, 0, 0, 0, 300, 400},
+        {ui_ev_mouse_down, 0, 0, ui_mouse_first | ui_mouse_drag, 0, 300, 400},
+        {ui_ev_mouse_move, 0, 0, ui_mouse_first | ui_mouse_drag, 0, 310, 390},
+        {ui_ev_mouse_up, 0, 0, ui_mouse_first | ui_mouse_drag, 0, 310, 390},
+        {ui_ev_key_down, 42, 0, 0, ui_mod_shift, 0, 0},
+        {ui_ev_key_down, 57, ' ', 0, ui_mod_shift, 0, 0},
+        {ui_ev_mouse_down, 0, 0, ui_mouse_second, ui_mod_shift, 310, 390},
+    };
+    const std::vector<ui_event_t> got = take_ui_events();
+    ASSERT_EQ(got.size(), std::size(want));
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].type, want[i].type);
+        EXPECT_EQ(got[i].key, want[i].key);
+        EXPECT_EQ(got[i].character, want[i].character);
+        EXPECT_EQ(got[i].buttons, want[i].buttons);
+        EXPECT_EQ(got[i].modifiers, want[i].modifiers);
+        if (got[i].type >= ui_ev_mouse_down) {
+            EXPECT_FLOAT_EQ(got[i].x, want[i].x);
+            EXPECT_FLOAT_EQ(got[i].y, want[i].y);
+        }
+    }
+    EXPECT_TRUE(take_ui_events().empty());
+}
+
+TEST_F(input_t, the_pointer_stays_on_the_reference_screen)
+{
+    ASSERT_TRUE(host_input_move_pointer(-5.0f, 2000.0f));
+    ASSERT_TRUE(host_input_press(262, 1.0f));
+    const std::vector<ui_event_t> got = take_ui_events();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].x, 0.0f);
+    EXPECT_EQ(got[1].y, ui_ref_height);
+}
+
+TEST_F(input_t, a_full_ui_queue_drops_its_oldest_events_and_freezing_lets_held_keys_go_up)
+{
+    // 40 presses and releases: 80 events, of which the newest 64 wait.
+    for (i32 i = 0; i < 40; ++i) {
+        ASSERT_TRUE(host_input_press(30, 1.0f));
+        ASSERT_TRUE(host_input_press(30, 0.0f));
+    }
+    std::vector<ui_event_t> got = take_ui_events();
+    ASSERT_EQ(got.size(), 64u);
+    EXPECT_EQ(got.front().type, ui_ev_key_down);
+    EXPECT_EQ(got.back().type, ui_ev_key_up);
+
+    // Freezing lets the held key and button go up, then takes nothing more.
+    ASSERT_TRUE(host_input_press(30, 1.0f));
+    ASSERT_TRUE(host_input_press(262, 1.0f));
+    (void)take_ui_events();
+    tw_inp_freeze_input();
+    got = take_ui_events();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].type, ui_ev_key_up);
+    EXPECT_EQ(got[0].key, 30);
+    EXPECT_EQ(got[1].type, ui_ev_mouse_up);
+    EXPECT_FALSE(host_input_move_pointer(10.0f, 10.0f));
+    EXPECT_FALSE(host_input_press(30, 1.0f));
+    EXPECT_TRUE(take_ui_events().empty());
+}

@@ -28,14 +28,15 @@ run_result_t run(const std::string& command)
     return r;
 }
 
-// Runs the program on the repository's data with the given options; its home folder goes below
+// Runs the program on the data folder the build makes (the repository's data with the font and
+// the demo map, as scripts/run.sh uses it) with the given options; its home folder goes below
 // a documents folder of the run's own (named in documents), removed afterwards.
 run_result_t run_on_data(const std::string& options, std::string* documents)
 {
     char pattern[] = "/tmp/tarnwold-documents-XXXXXX";
     *documents = mkdtemp(pattern) ? pattern : "/tmp";
     const run_result_t r = run("XDG_DOCUMENTS_DIR=" + *documents + " " + std::string(TW_BIN_DIR) +
-                               "/tarnwold -project " TW_SOURCE_DIR "/data " + options);
+                               "/tarnwold -project " TW_BIN_DIR "/data " + options);
     std::error_code ec;
     if (*documents != "/tmp") std::filesystem::remove_all(*documents, ec);
     return r;

@@ -5,22 +5,38 @@
 
 #include "tolv/gfx_types.h"
 #include "tolv/types.h"
+#include "tolv/ui_types.h"
 
 struct c_item_t;
+class ui_draw_list_t;
 
 constexpr i32 ui_max_pointers = 8;            // pointer slots, 0 to 7
 constexpr const char* ui_pointer_group = "__pointer";   // group of the pointer windows
+constexpr const char* ui_font_path = "/fonts/default.font";   // the layout's font, read at ui_init
+constexpr u32 ui_frame_quads = 8192;          // quads one frame draws; more are dropped and counted
 
-// Sets the UI up (counted: the first call only). False when it was already set up.
+// What the host lends the UI's frame, set once by the host: the input events that came since the
+// last frame, and the recording of what the UI drew. Either may be null.
+struct ui_host_hooks_t {
+    bool (*next_event)(ui_event_t* out);   // takes the oldest waiting event; false when none is left
+    void (*draw)(gfx_fbuffer_t* context, const ui_draw_list_t* list);   // the frame's quads, in order
+};
+TOLV_API void ui_set_host_hooks(const ui_host_hooks_t* hooks);
+
+// Sets the UI up (counted: the first call only): reads the font, sizes the frame's draw list once.
+// False when it was already set up or the draw list gets no memory.
 TOLV_API bool ui_init();
 // Removes every window and pointer; the UI is no longer set up.
 TOLV_API void ui_shutdown();
 TOLV_API bool ui_is_initialised();
-// Processes the UI for one frame into the context. Returns the number of windows inserted; the
-// window system draws them (layers, splash, pointer last) as its windows gain components.
+// Processes the UI for one frame into the context: routes the host's waiting input events to the
+// windows, runs the windows' per-frame operations, draws every visible window (layers, splash)
+// into the frame's list and hands the list to the host. Returns the number of windows inserted.
 TOLV_API i32 ui_process(gfx_fbuffer_t* context);
 // Frames processed since ui_init.
 TOLV_API i32 ui_frames();
+// What the last ui_process drew (empty before the first), borrowed.
+TOLV_API const ui_draw_list_t* ui_frame_list();
 // Asks every window to reload what it drew with after a video change.
 TOLV_API void ui_recache();
 TOLV_API i32 ui_recaches();

@@ -113,8 +113,10 @@ public:
     [[nodiscard]] bool insert_child(ui_view_t* child, const ui_view_t* after);
     // Takes a child out; false when it is none of this group's.
     bool remove_child(const ui_view_t* child);
-    // The view with the id in this group's tree, depth first; with public_only, only views
-    // that every group on the way accepts as public. Null when there is none.
+    // The group itself when the id is its own; else the view with the id in its tree, depth
+    // first, nested groups searched for their public views only. With public_only the first hit
+    // counts only when this group accepts the child it came through as public (null otherwise).
+    // Null when there is none.
     ui_view_t* find_component(u32 view_id, bool public_only) const;
     // Whether a child may be found by public searches; the base accepts every child.
     virtual bool public_component(const ui_view_t* child) const;
