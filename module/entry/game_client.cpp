@@ -38,7 +38,6 @@ constexpr u32 command_line_size = 256;               // "map <area>" from the co
 constexpr f32 sound_distance_factor = 50.0f;         // world units per metre
 constexpr f32 sound_min_distance = 1000.0f;          // world units
 constexpr f32 sound_max_distance = 10000.0f;
-constexpr i32 game_type_free_hunt = 1;
 constexpr i32 game_type_editor_mission = 5;
 constexpr i32 game_type_menu = 9;
 constexpr i32 decal_bucket = 10;                      // the bucket of the decals that stay
