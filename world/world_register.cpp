@@ -15,6 +15,7 @@ namespace {
 
 module_ref_fn ref_take = nullptr;
 module_ref_fn ref_drop = nullptr;
+const world_proc_hooks_t* proc_hooks = nullptr;   // borrowed, static
 
 cvar_t profile_draws_var = {"p_profile_draws", "0", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
 
@@ -69,6 +70,18 @@ void module_set_item_ref_hooks(module_ref_fn take, module_ref_fn drop)
 {
     ref_take = take;
     ref_drop = drop;
+}
+
+void world_set_proc_hooks(const world_proc_hooks_t* hooks) { proc_hooks = hooks; }
+
+physproc* world_phys_of(entity_proc_t* proc)
+{
+    return proc && proc_hooks && proc_hooks->phys ? proc_hooks->phys(proc) : nullptr;
+}
+
+bool world_queue_proto(entity_proc_t* proc, r_proto_t* proto)
+{
+    return proc && proto && proc_hooks && proc_hooks->queue && proc_hooks->queue(proc, proto);
 }
 
 void module_item_ref()

@@ -5,6 +5,10 @@
 
 #include "tolv/types.h"
 
+class entity_proc_t;
+class physproc;
+struct r_proto_t;
+
 // Reference hooks on the module's lifetime: every map item and .btr item takes one at creation
 // and drops it at removal. Unset hooks do nothing (tests without a module).
 using module_ref_fn = void (*)();
@@ -27,3 +31,14 @@ void world_classes_unregister();
 i32 world_class_count();
 // True when "p_profile_draws" is set to a value not beginning with '0'.
 bool world_profile_draws();
+
+// How a world entity reaches the world process it runs in: the processor's physics and its
+// render submission. The world process's owner sets them at start-up; an unset hook or a
+// processor of another kind answers null and false.
+struct world_proc_hooks_t {
+    physproc* (*phys)(entity_proc_t* proc);                  // the processor's physics, or null
+    bool (*queue)(entity_proc_t* proc, r_proto_t* proto);    // true when a queue took it
+};
+void world_set_proc_hooks(const world_proc_hooks_t* hooks);
+physproc* world_phys_of(entity_proc_t* proc);
+bool world_queue_proto(entity_proc_t* proc, r_proto_t* proto);
