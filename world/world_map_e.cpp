@@ -135,6 +135,7 @@ void world_map_e::draw_mesh(u32, gdt_mesh_t* mesh)
     }
     r_proto_t* p = gfx_proto_alloc(mesh_instance(mesh), static_cast<i32>(mesh->vertex_count),
                                    static_cast<i32>(mesh->index_count));
+    if (p) p->world = draw_world;
     if (p && world_queue_proto(proc, p)) ++drawn;
     else if (unqueued++ == 0) error("mesh of %u indices not queued", mesh->index_count);
     if (p) (void)gfx_proto_release(p);

@@ -26,6 +26,7 @@ public:
     u32 draw_frame = 0;            // increments with every draw; stamps the meshes drawn in it
     u32 drawn = 0;                 // meshes drawn (queued, outside a world: picked) in the last draw
     u32 unqueued = 0;              // meshes a world's queues refused; the first is reported
+    const f32* draw_world = nullptr;   // 16 floats the queued meshes are placed by; 0: identity
     u32 empty_meshes = 0;          // meshes without indices met by the draw
 
     // Init stages -10 and 10; destroy stage 0.

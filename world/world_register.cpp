@@ -10,6 +10,7 @@
 #include "tolv/entity_reg.h"
 #include "world/map_items.h"
 #include "world/world_map_e.h"
+#include "world/world_sky.h"
 
 namespace {
 
@@ -19,16 +20,18 @@ const world_proc_hooks_t* proc_hooks = nullptr;   // borrowed, static
 
 cvar_t profile_draws_var = {"p_profile_draws", "0", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
 
-// Creates a map entity in place or in host memory, holding one module reference while it lives.
-entity_base_t* create_world_map(void* place)
+// Creates a world entity in place or in host memory, holding one module reference while it
+// lives.
+template <class T, const char* name>
+entity_base_t* create_world_entity(void* place)
 {
-    void* memory = place ? place : host->mem_sys_alloc(sizeof(world_map_e));
+    void* memory = place ? place : host->mem_sys_alloc(sizeof(T));
     if (!memory) {
-        host->error("[world] cannot allocate world.map (%u bytes)", static_cast<u32>(sizeof(world_map_e)));
+        host->error("[world] cannot allocate %s (%u bytes)", name, static_cast<u32>(sizeof(T)));
         return nullptr;
     }
     module_item_ref();
-    return ::new (memory) world_map_e();
+    return ::new (memory) T();
 }
 
 // A null entity runs no destructor but still gives its module reference back.
@@ -42,9 +45,19 @@ void destroy_world_entity(entity_base_t* instance, i32 in_place)
     module_item_unref();
 }
 
+template <class T, const char* name>
+constexpr entity_reg_t world_class()
+{
+    return {name, 1, static_cast<u32>(sizeof(T)), &create_world_entity<T, name>, &destroy_world_entity,
+            static_cast<u32>(sizeof(T)), &create_world_entity<T, name>, &destroy_world_entity};
+}
+
+constexpr char world_map_name[] = "world.map";
+constexpr char world_sky_name[] = "world.sky";
+
 const entity_reg_t world_class_regs[] = {
-    {"world.map", 1, static_cast<u32>(sizeof(world_map_e)), &create_world_map, &destroy_world_entity,
-     static_cast<u32>(sizeof(world_map_e)), &create_world_map, &destroy_world_entity},
+    world_class<world_map_e, world_map_name>(),
+    world_class<world_sky_t, world_sky_name>(),
 };
 
 }  // namespace
@@ -82,6 +95,11 @@ physproc* world_phys_of(entity_proc_t* proc)
 bool world_queue_proto(entity_proc_t* proc, r_proto_t* proto)
 {
     return proc && proto && proc_hooks && proc_hooks->queue && proc_hooks->queue(proc, proto);
+}
+
+void world_hold_item(entity_proc_t* proc, c_item_t* item, bool on)
+{
+    if (proc && item && proc_hooks && proc_hooks->hold) proc_hooks->hold(proc, item, on);
 }
 
 void module_item_ref()

@@ -6,6 +6,7 @@
 #include "tolv/types.h"
 
 class entity_proc_t;
+struct c_item_t;
 class physproc;
 struct r_proto_t;
 
@@ -23,7 +24,7 @@ void module_item_unref();
 void world_resources_purge();
 // Unregisters the loaders registered at start-up.
 void world_loaders_unregister();
-// Registers the engine-level world classes built so far ("world.map"); false when the engine
+// Registers the engine-level world classes built so far ("world.map", "world.sky"); false when the engine
 // refuses one. world_classes_unregister must run before the module is unloaded.
 [[nodiscard]] bool world_classes_register();
 void world_classes_unregister();
@@ -38,7 +39,10 @@ bool world_profile_draws();
 struct world_proc_hooks_t {
     physproc* (*phys)(entity_proc_t* proc);                  // the processor's physics, or null
     bool (*queue)(entity_proc_t* proc, r_proto_t* proto);    // true when a queue took it
+    void (*hold)(entity_proc_t* proc, c_item_t* item, bool on);   // the world's held item
 };
 void world_set_proc_hooks(const world_proc_hooks_t* hooks);
 physproc* world_phys_of(entity_proc_t* proc);
 bool world_queue_proto(entity_proc_t* proc, r_proto_t* proto);
+// Makes item the world's held item (counted), or with on false lets it go.
+void world_hold_item(entity_proc_t* proc, c_item_t* item, bool on);

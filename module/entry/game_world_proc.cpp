@@ -56,6 +56,14 @@ bool queue_in_world(entity_proc_t* proc, r_proto_t* proto)
     return world && world->queue_proto(proto);
 }
 
+void hold_in_world(entity_proc_t* proc, c_item_t* item, bool on)
+{
+    auto* world = dynamic_cast<game_world_proc*>(proc);
+    if (!world) return;
+    if (on) world->hold_item(item);
+    else world->drop_item(item);
+}
+
 entity_base_t* entity_of_item(c_item_t* item)
 {
     return item ? static_cast<entity_base_t*>(item->data) : nullptr;
@@ -63,7 +71,7 @@ entity_base_t* entity_of_item(c_item_t* item)
 
 }  // namespace
 
-const world_proc_hooks_t world_proc_hooks = {&phys_of_proc, &queue_in_world};
+const world_proc_hooks_t world_proc_hooks = {&phys_of_proc, &queue_in_world, &hold_in_world};
 
 i32 world_physics_steps(double frame_delta)
 {

@@ -22,12 +22,15 @@ namespace {
 
 class world_map_run_t : public game_client_test_t {
 protected:
-    // Boots into the front-end world and places a world.map of the folder in it; the map
-    // entity, initialised, or null.
-    world_map_e* place_map(const std::string& folder, const std::vector<map_file_t>& files)
+    // Boots into the front-end world and places an entity of the class (world.map or
+    // world.sky) on the folder in it, with further exposed values; the entity, initialised,
+    // or null.
+    world_map_e* place_map(const std::string& folder, const std::vector<map_file_t>& files,
+                           const std::string& cls = "world.map", const std::string& values = "")
     {
         for (const map_file_t& f : files) write_file(folder + "/" + f.name, f.bytes);
-        write_file("/scripts/test_map.esc", "entity \"world.map\" { evalues { \"path\" : \"" + folder + "\" } }\n");
+        write_file("/scripts/test_map.esc",
+                   "entity \"" + cls + "\" { evalues { \"path\" : \"" + folder + "\" " + values + "} }\n");
         boot();
         run_frames(2);   // "menu", then its "start"
         w = world();
@@ -161,6 +164,33 @@ TEST_F(world_map_run_t, a_walker_crosses_the_map_as_the_world_runs)
     (void)phys_geom_remove(&w->phys, g);
     body.detach_geom();
     g->release(1);
+}
+
+// A sky placed 1000 below its origin keeps its meshes 1000 below the camera wherever the
+// camera goes: looking down shows all six, looking up none. The world holds the sky's item.
+TEST_F(world_map_run_t, the_sky_is_drawn_around_the_camera_and_held_by_the_world)
+{
+    world_map_e* sky = place_map("/maps/sky", small_map(), "world.sky", "\"position\" : \"0 1000 0\" ");
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->vtree, nullptr);
+    EXPECT_EQ(sky->collision, nullptr);
+    EXPECT_EQ(w->held_item, item);
+    const std::string tile = "gfx_draw(fb1, 1089, 6144)", box = "gfx_draw(fb1, 24, 36)";
+    for (const vec3& camera : {vec3(32, 100, 32), vec3(5000, 2000, -7000)}) {
+        SCOPED_TRACE(camera.x);
+        std::vector<std::string> draws = draw_from(camera, {0, 0, 1}, {0, -1, 0});
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), tile), 4);
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), box), 2);
+        draws = draw_from(camera, {0, 0, -1}, {0, 1, 0});
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), tile), 0);
+    }
+    // The sky's chunks stay however long the world runs.
+    run_frames(1300);
+    EXPECT_EQ(sky->chunks.loads, 4u);
+    EXPECT_TRUE(sky->chunks.is_loaded(0));
+    ASSERT_TRUE(w->entity_destroy(item));
+    run_frames(1);
+    EXPECT_EQ(w->held_item, nullptr);
 }
 
 TEST_F(world_map_run_t, a_folder_without_its_files_ends_the_map_with_its_message)
