@@ -8,6 +8,7 @@
 
 #include "tolv/console.h"
 #include "tolv/entity_reg.h"
+#include "world/box_helper.h"
 #include "world/map_items.h"
 #include "world/world_map_e.h"
 #include "world/world_sky.h"
@@ -45,19 +46,25 @@ void destroy_world_entity(entity_base_t* instance, i32 in_place)
     module_item_unref();
 }
 
-template <class T, const char* name>
+// The record of a world class; with engine_words the three engine words ahead of the size and
+// functions repeat them, else they stay 0.
+template <class T, const char* name, bool engine_words>
 constexpr entity_reg_t world_class()
 {
-    return {name, 1, static_cast<u32>(sizeof(T)), &create_world_entity<T, name>, &destroy_world_entity,
-            static_cast<u32>(sizeof(T)), &create_world_entity<T, name>, &destroy_world_entity};
+    const u32 size = static_cast<u32>(sizeof(T));
+    if (!engine_words) return {name, 1, 0, nullptr, nullptr, size, &create_world_entity<T, name>, &destroy_world_entity};
+    return {name, 1, size, &create_world_entity<T, name>, &destroy_world_entity,
+            size, &create_world_entity<T, name>, &destroy_world_entity};
 }
 
 constexpr char world_map_name[] = "world.map";
 constexpr char world_sky_name[] = "world.sky";
+constexpr char box_helper_name[] = "helpers.box_helper";
 
 const entity_reg_t world_class_regs[] = {
-    world_class<world_map_e, world_map_name>(),
-    world_class<world_sky_t, world_sky_name>(),
+    world_class<world_map_e, world_map_name, true>(),
+    world_class<world_sky_t, world_sky_name, false>(),
+    world_class<box_helper_t, box_helper_name, false>(),
 };
 
 }  // namespace

@@ -24,8 +24,9 @@ void module_item_unref();
 void world_resources_purge();
 // Unregisters the loaders registered at start-up.
 void world_loaders_unregister();
-// Registers the engine-level world classes built so far ("world.map", "world.sky"); false when the engine
-// refuses one. world_classes_unregister must run before the module is unloaded.
+// Registers the engine-level world classes built so far ("world.map", "world.sky",
+// "helpers.box_helper"); false when the engine refuses one. world_classes_unregister must run
+// before the module is unloaded.
 [[nodiscard]] bool world_classes_register();
 void world_classes_unregister();
 // How many engine-level world classes world_classes_register registers, ahead of the game's.
