@@ -10,6 +10,7 @@
 #include "tolv/entity_reg.h"
 #include "world/box_helper.h"
 #include "world/map_items.h"
+#include "world/particle_wrapper.h"
 #include "world/world_map_e.h"
 #include "world/world_sky.h"
 
@@ -60,11 +61,13 @@ constexpr entity_reg_t world_class()
 constexpr char world_map_name[] = "world.map";
 constexpr char world_sky_name[] = "world.sky";
 constexpr char box_helper_name[] = "helpers.box_helper";
+constexpr char particle_wrapper_name[] = "particles.particle_wrapper";
 
 const entity_reg_t world_class_regs[] = {
     world_class<world_map_e, world_map_name, true>(),
     world_class<world_sky_t, world_sky_name, false>(),
     world_class<box_helper_t, box_helper_name, false>(),
+    world_class<particle_wrapper_t, particle_wrapper_name, false>(),
 };
 
 }  // namespace

@@ -25,7 +25,7 @@ void world_resources_purge();
 // Unregisters the loaders registered at start-up.
 void world_loaders_unregister();
 // Registers the engine-level world classes built so far ("world.map", "world.sky",
-// "helpers.box_helper"); false when the engine refuses one. world_classes_unregister must run
+// "helpers.box_helper", "particles.particle_wrapper"); false when the engine refuses one. world_classes_unregister must run
 // before the module is unloaded.
 [[nodiscard]] bool world_classes_register();
 void world_classes_unregister();

@@ -2,6 +2,7 @@
 // of the world's physics from init to destroy, the world's draw pass queues its meshes as
 // render prototypes through its visibility tree, downward traces strike it with the map's
 // feature ids, a walker crosses it frame by frame, and a broken folder ends only its entity.
+// The sky and the particle wrapper draw through the same world.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -15,7 +16,9 @@
 #include "tests/world/phys_test_scene.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
+#include "render/particle_system.h"
 #include "world/map_e.h"
+#include "world/particle_wrapper.h"
 #include "world/world_map_e.h"
 
 namespace {
@@ -191,6 +194,38 @@ TEST_F(world_map_run_t, the_sky_is_drawn_around_the_camera_and_held_by_the_world
     ASSERT_TRUE(w->entity_destroy(item));
     run_frames(1);
     EXPECT_EQ(w->held_item, nullptr);
+}
+
+// A wrapper 50 ahead of a camera at the origin: its system, turned up by 90 degrees of pitch,
+// emits as the world runs and its particles are queued while its sphere is in view.
+TEST_F(world_map_run_t, a_particle_wrapper_emits_as_the_world_runs_and_draws_while_in_view)
+{
+    write_file("/particles/puff.def", "particle { max_count = 31 live_time = 3.0 }\n");
+    write_file("/scripts/test_map.esc",
+               "entity \"particles.particle_wrapper\" { evalues { \"def_name\" : \"/particles/puff.def\" "
+               "\"position\" : \"0 0 50\" \"visible_radius\" : \"10\" \"rotation\" : \"0 90 0\" "
+               "\"use_partlab_displacement\" : \"0\" \"displacement\" : \"2 3 4\" } }\n");
+    boot();
+    run_frames(2);
+    w = world();
+    ASSERT_NE(w, nullptr);
+    item = w->spawn("/scripts/test_map.esc");
+    ASSERT_TRUE(item && w->init_eblock(item));
+    auto* wrapper = dynamic_cast<particle_wrapper_t*>(static_cast<entity_base_t*>(item->data));
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_NE(wrapper->system, nullptr);
+    EXPECT_FLOAT_EQ(wrapper->system->position.z, 50.0f);
+    EXPECT_FLOAT_EQ(wrapper->system->displacement.y, 3.0f);
+    EXPECT_EQ(wrapper->system->max_count, 31);
+    run_frames(60);   // 1 s of the world: emissions at 0, 0.13, ... 0.91
+    const u32 alive = wrapper->system->particles.get_count();
+    EXPECT_EQ(alive, 8u);
+    std::vector<std::string> draws = draw_from({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    const std::string drawn = "gfx_draw(fb1, " + std::to_string(6 * alive) + ", " + std::to_string(6 * alive) + ")";
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), drawn), 1);
+    draws = draw_from({0, 0, 0}, {0, 1, 0}, {0, 0, -1});   // turned away
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), drawn), 0);
+    EXPECT_EQ(gfx_live_protos(), 0);
 }
 
 TEST_F(world_map_run_t, a_folder_without_its_files_ends_the_map_with_its_message)
