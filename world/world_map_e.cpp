@@ -5,16 +5,43 @@
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "tolv/entity_proc.h"
+#include "tolv/gfx_view.h"
+#include "tolv/material.h"
+#include "tolv/render_queue.h"
 #include "world/gdt_chunk.h"
 #include "world/map_e.h"
 #include "world/map_items.h"
 #include "world/map_reader.h"
 #include "world/vtree.h"
+#include "world/world.h"
 
 namespace {
 
 // The module-wide shading of map geometry, refilled by every map entity's constructor.
 map_shade_t shade_settings;
+
+constexpr const char* map_default_instance = "surface";   // meshes whose material names no instance
+
+// The renderer's view test; a mesh with a view distance must also lie within it of the camera.
+bool camera_sees(void* ctx, const vec3& centre, float radius, float distance)
+{
+    const f32 at[3] = {centre.x, centre.y, centre.z};
+    if (!gfx_sphere_visible(at, radius)) return false;
+    if (distance <= 0.0f) return true;
+    const vec3& camera = *static_cast<const vec3*>(ctx);
+    const vec3 d(centre.x - camera.x, centre.y - camera.y, centre.z - camera.z);
+    const float reach = distance + radius;
+    return d.x * d.x + d.y * d.y + d.z * d.z <= reach * reach;
+}
+
+// The shader instance of a mesh's material item, when it is loaded and names a registered one.
+const r_shader_inst_t* mesh_instance(const gdt_mesh_t* mesh)
+{
+    const auto* item = reinterpret_cast<const c_item_t*>(mesh->material);
+    const auto* material = item && (item->flags & ci_resident) ? static_cast<const material_t*>(item->data) : nullptr;
+    const r_shader_inst_t* inst = material ? gfx_shader_inst_find(material->shader) : nullptr;
+    return inst ? inst : gfx_shader_inst_find(map_default_instance);
+}
 
 }  // namespace
 
@@ -31,6 +58,8 @@ world_map_e::~world_map_e() { release_all(); }
 
 void world_map_e::release_all()
 {
+    if (collision && phys) (void)phys_geom_remove(phys, collision);
+    phys = nullptr;
     if (collision) collision->release(1);
     collision = nullptr;
     chunks.close();
@@ -64,6 +93,15 @@ i32 world_map_e::init(i32 stage)
         return -1;
     }
     collision->owner_entity = this;
+    physproc* world_phys = world_phys_of(proc);
+    if (world_phys) {
+        if (!phys_geom_insert(world_phys, collision)) {
+            error("the map's collision cannot join the world's physics");
+            release_all();
+            return -1;
+        }
+        phys = world_phys;
+    }
     return 0;
 }
 
@@ -82,7 +120,26 @@ void world_map_e::handler()
     object_e::handler();
 }
 
-void world_map_e::draw_mesh(u32, gdt_mesh_t*) { ++drawn; }
+void world_map_e::draw()
+{
+    const f32* camera = gfx_camera_matrix();
+    vec3 at(camera[12], camera[13], camera[14]);
+    draw_chunks(at, &camera_sees, &at);
+}
+
+void world_map_e::draw_mesh(u32, gdt_mesh_t* mesh)
+{
+    if (!proc) {
+        ++drawn;
+        return;
+    }
+    r_proto_t* p = gfx_proto_alloc(mesh_instance(mesh), static_cast<i32>(mesh->vertex_count),
+                                   static_cast<i32>(mesh->index_count));
+    if (p) p->world = draw_world;
+    if (p && world_queue_proto(proc, p)) ++drawn;
+    else if (unqueued++ == 0) error("mesh of %u indices not queued", mesh->index_count);
+    if (p) (void)gfx_proto_release(p);
+}
 
 void world_map_e::test_mesh(u32 chunk, gdt_mesh_t* mesh, map_sphere_visible_fn visible, void* ctx)
 {

@@ -8,26 +8,32 @@
 
 #include "tolv/console.h"
 #include "tolv/entity_reg.h"
+#include "world/box_helper.h"
 #include "world/map_items.h"
+#include "world/particle_wrapper.h"
 #include "world/world_map_e.h"
+#include "world/world_sky.h"
 
 namespace {
 
 module_ref_fn ref_take = nullptr;
 module_ref_fn ref_drop = nullptr;
+const world_proc_hooks_t* proc_hooks = nullptr;   // borrowed, static
 
 cvar_t profile_draws_var = {"p_profile_draws", "0", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
 
-// Creates a map entity in place or in host memory, holding one module reference while it lives.
-entity_base_t* create_world_map(void* place)
+// Creates a world entity in place or in host memory, holding one module reference while it
+// lives.
+template <class T, const char* name>
+entity_base_t* create_world_entity(void* place)
 {
-    void* memory = place ? place : host->mem_sys_alloc(sizeof(world_map_e));
+    void* memory = place ? place : host->mem_sys_alloc(sizeof(T));
     if (!memory) {
-        host->error("[world] cannot allocate world.map (%u bytes)", static_cast<u32>(sizeof(world_map_e)));
+        host->error("[world] cannot allocate %s (%u bytes)", name, static_cast<u32>(sizeof(T)));
         return nullptr;
     }
     module_item_ref();
-    return ::new (memory) world_map_e();
+    return ::new (memory) T();
 }
 
 // A null entity runs no destructor but still gives its module reference back.
@@ -41,9 +47,27 @@ void destroy_world_entity(entity_base_t* instance, i32 in_place)
     module_item_unref();
 }
 
+// The record of a world class; with engine_words the three engine words ahead of the size and
+// functions repeat them, else they stay 0.
+template <class T, const char* name, bool engine_words>
+constexpr entity_reg_t world_class()
+{
+    const u32 size = static_cast<u32>(sizeof(T));
+    if (!engine_words) return {name, 1, 0, nullptr, nullptr, size, &create_world_entity<T, name>, &destroy_world_entity};
+    return {name, 1, size, &create_world_entity<T, name>, &destroy_world_entity,
+            size, &create_world_entity<T, name>, &destroy_world_entity};
+}
+
+constexpr char world_map_name[] = "world.map";
+constexpr char world_sky_name[] = "world.sky";
+constexpr char box_helper_name[] = "helpers.box_helper";
+constexpr char particle_wrapper_name[] = "particles.particle_wrapper";
+
 const entity_reg_t world_class_regs[] = {
-    {"world.map", 1, static_cast<u32>(sizeof(world_map_e)), &create_world_map, &destroy_world_entity,
-     static_cast<u32>(sizeof(world_map_e)), &create_world_map, &destroy_world_entity},
+    world_class<world_map_e, world_map_name, true>(),
+    world_class<world_sky_t, world_sky_name, false>(),
+    world_class<box_helper_t, box_helper_name, false>(),
+    world_class<particle_wrapper_t, particle_wrapper_name, false>(),
 };
 
 }  // namespace
@@ -69,6 +93,23 @@ void module_set_item_ref_hooks(module_ref_fn take, module_ref_fn drop)
 {
     ref_take = take;
     ref_drop = drop;
+}
+
+void world_set_proc_hooks(const world_proc_hooks_t* hooks) { proc_hooks = hooks; }
+
+physproc* world_phys_of(entity_proc_t* proc)
+{
+    return proc && proc_hooks && proc_hooks->phys ? proc_hooks->phys(proc) : nullptr;
+}
+
+bool world_queue_proto(entity_proc_t* proc, r_proto_t* proto)
+{
+    return proc && proto && proc_hooks && proc_hooks->queue && proc_hooks->queue(proc, proto);
+}
+
+void world_hold_item(entity_proc_t* proc, c_item_t* item, bool on)
+{
+    if (proc && item && proc_hooks && proc_hooks->hold) proc_hooks->hold(proc, item, on);
 }
 
 void module_item_ref()

@@ -5,6 +5,11 @@
 
 #include "tolv/types.h"
 
+class entity_proc_t;
+struct c_item_t;
+class physproc;
+struct r_proto_t;
+
 // Reference hooks on the module's lifetime: every map item and .btr item takes one at creation
 // and drops it at removal. Unset hooks do nothing (tests without a module).
 using module_ref_fn = void (*)();
@@ -19,11 +24,26 @@ void module_item_unref();
 void world_resources_purge();
 // Unregisters the loaders registered at start-up.
 void world_loaders_unregister();
-// Registers the engine-level world classes built so far ("world.map"); false when the engine
-// refuses one. world_classes_unregister must run before the module is unloaded.
+// Registers the engine-level world classes built so far ("world.map", "world.sky",
+// "helpers.box_helper", "particles.particle_wrapper"); false when the engine refuses one. world_classes_unregister must run
+// before the module is unloaded.
 [[nodiscard]] bool world_classes_register();
 void world_classes_unregister();
 // How many engine-level world classes world_classes_register registers, ahead of the game's.
 i32 world_class_count();
 // True when "p_profile_draws" is set to a value not beginning with '0'.
 bool world_profile_draws();
+
+// How a world entity reaches the world process it runs in: the processor's physics and its
+// render submission. The world process's owner sets them at start-up; an unset hook or a
+// processor of another kind answers null and false.
+struct world_proc_hooks_t {
+    physproc* (*phys)(entity_proc_t* proc);                  // the processor's physics, or null
+    bool (*queue)(entity_proc_t* proc, r_proto_t* proto);    // true when a queue took it
+    void (*hold)(entity_proc_t* proc, c_item_t* item, bool on);   // the world's held item
+};
+void world_set_proc_hooks(const world_proc_hooks_t* hooks);
+physproc* world_phys_of(entity_proc_t* proc);
+bool world_queue_proto(entity_proc_t* proc, r_proto_t* proto);
+// Makes item the world's held item (counted), or with on false lets it go.
+void world_hold_item(entity_proc_t* proc, c_item_t* item, bool on);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "module/entry/game_module.h"
+#include "module/entry/game_world_proc.h"
 #include "module/base/host_table.h"
 #include "tolv/entity_base.h"
 #include "tolv/vprocess.h"
@@ -68,6 +69,7 @@ i32 pba_loader = -1;   // the .pba loader's handle in the host's cache; -1 when 
 void register_world_classes()
 {
     (void)world_entities_register();
+    world_set_proc_hooks(&world_proc_hooks);
     (void)world_classes_register();
     pba_loader = pba_register_loader();
     if (pba_loader < 0) host->error("[entity_registry] cannot register the .pba loader");

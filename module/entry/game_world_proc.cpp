@@ -44,12 +44,34 @@ bool path_without_cube(i32 path)
 constexpr f32 face_colours[cube_faces][3] = {{1.0f, 0, 0}, {0.5f, 0, 0}, {0, 1.0f, 0},
                                              {0, 0.5f, 0}, {0, 0, 1.0f}, {0, 0, 0.5f}};
 
+physproc* phys_of_proc(entity_proc_t* proc)
+{
+    auto* game = dynamic_cast<game_entity_proc*>(proc);
+    return game ? &game->phys : nullptr;
+}
+
+bool queue_in_world(entity_proc_t* proc, r_proto_t* proto)
+{
+    auto* world = dynamic_cast<game_world_proc*>(proc);
+    return world && world->queue_proto(proto);
+}
+
+void hold_in_world(entity_proc_t* proc, c_item_t* item, bool on)
+{
+    auto* world = dynamic_cast<game_world_proc*>(proc);
+    if (!world) return;
+    if (on) world->hold_item(item);
+    else world->drop_item(item);
+}
+
 entity_base_t* entity_of_item(c_item_t* item)
 {
     return item ? static_cast<entity_base_t*>(item->data) : nullptr;
 }
 
 }  // namespace
+
+const world_proc_hooks_t world_proc_hooks = {&phys_of_proc, &queue_in_world, &hold_in_world};
 
 i32 world_physics_steps(double frame_delta)
 {

@@ -89,6 +89,10 @@ private:
     void render_queue(gfx_fbuffer_t* target, const char* name);
 };
 
+// The world hooks the map-like entities reach their world through: a game processor's physics
+// and a game world's queue submission.
+extern const world_proc_hooks_t world_proc_hooks;
+
 // Steps the accumulator: adds the frame's delta and runs a step for every whole step pending
 // above one (a remainder of exactly one step waits). Returns the steps to run.
 i32 world_physics_steps(double frame_delta);

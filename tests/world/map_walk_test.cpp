@@ -5,6 +5,7 @@
 
 #include "phys_test_scene.h"
 #include "tests/world/map_folder_test.h"
+#include "tests/world/map_walker.h"
 #include "world/geom_owner.h"
 #include "world/map_chunks.h"
 #include "world/map_e.h"
@@ -12,32 +13,7 @@
 
 namespace {
 
-float sample(float x, float z) { return 2.0f * std::sin(0.15f * x) + 1.5f * std::cos(0.11f * z) + 5.0f; }
-
-// Walks along +x at a fixed pace under gravity; stops falling when it meets the ground.
-class map_walker_t : public geom_owner_t {
-public:
-    phys_body_t* body = nullptr;
-    vec3 pace;
-    int contacts = 0;
-
-    void on_contact(const cd_hit_t*, u32 side) override { contacts += side == 1; }
-    bool test(vec3*, quat_t*) override { return false; }
-    void on_step(float) override
-    {
-        const vec3 gravity(0.0f, -50.0f * body->mass, 0.0f);
-        body->add_force(&gravity, nullptr);
-        body->move_delta = pace;
-    }
-    void apply_forces() override {}
-    bool accept_contact(u32, vec3* velocity, vec3*, const cd_hit_t*) override
-    {
-        if (velocity->y < 0.0f) velocity->y = 0.0f;
-        return true;
-    }
-};
-
-geom_owner_t* map_walker_of(void* data) { return static_cast<map_walker_t*>(data); }
+float sample(float x, float z) { return map_rolling_height(x, z); }
 
 TEST_F(phys_scene_t, a_walker_crosses_a_built_map_following_its_ground)
 {

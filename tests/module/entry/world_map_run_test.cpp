@@ -1,0 +1,240 @@
+// A builder-written map placed by a level script in a running world: its collision is one geom
+// of the world's physics from init to destroy, the world's draw pass queues its meshes as
+// render prototypes through its visibility tree, downward traces strike it with the map's
+// feature ids, a walker crosses it frame by frame, and a broken folder ends only its entity.
+// The sky and the particle wrapper draw through the same world.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "module/entry/game_world_proc.h"
+#include "platform/host/gfx_devices.h"
+#include "tests/module/entry/client_fixture.h"
+#include "tests/world/map_folder_test.h"
+#include "tests/world/map_walker.h"
+#include "tests/world/phys_test_scene.h"
+#include "tolv/gfx_view.h"
+#include "tolv/render_queue.h"
+#include "render/particle_system.h"
+#include "world/map_e.h"
+#include "world/particle_wrapper.h"
+#include "world/world_map_e.h"
+
+namespace {
+
+class world_map_run_t : public game_client_test_t {
+protected:
+    // Boots into the front-end world and places an entity of the class (world.map or
+    // world.sky) on the folder in it, with further exposed values; the entity, initialised,
+    // or null.
+    world_map_e* place_map(const std::string& folder, const std::vector<map_file_t>& files,
+                           const std::string& cls = "world.map", const std::string& values = "")
+    {
+        for (const map_file_t& f : files) write_file(folder + "/" + f.name, f.bytes);
+        write_file("/scripts/test_map.esc",
+                   "entity \"" + cls + "\" { evalues { \"path\" : \"" + folder + "\" " + values + "} }\n");
+        boot();
+        run_frames(2);   // "menu", then its "start"
+        w = world();
+        if (!w) return nullptr;
+        item = w->spawn("/scripts/test_map.esc");
+        if (!item || !w->init_eblock(item)) return nullptr;
+        return dynamic_cast<world_map_e*>(static_cast<entity_base_t*>(item->data));
+    }
+
+    // Runs the world's draw pass and queue pass from a camera at position whose view axis
+    // (row 2 of the camera matrix) is forward and whose up axis is up; the recorded draws.
+    std::vector<std::string> draw_from(const vec3& position, const vec3& up, const vec3& forward)
+    {
+        gfx_camera_reset();
+        const gfx_view_t view{1.0f, 1000.0f, 90.0f, 0, 0, 640, 480};
+        EXPECT_TRUE(gfx_view_push(&view));
+        const vec3 right(up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
+                         up.x * forward.y - up.y * forward.x);
+        const f32 camera[16] = {right.x,   right.y,   right.z,   0, up.x,       up.y,       up.z,       0,
+                                forward.x, forward.y, forward.z, 0, position.x, position.y, position.z, 1};
+        gfx_camera_load(camera);
+        host_gfx_clear_calls();
+        w->draw_entities();
+        w->queue_pass(game_client_ptr->fbuffer);
+        (void)gfx_view_pop();
+        std::vector<std::string> draws;
+        for (i32 i = 0; i < host_gfx_call_count(); ++i)
+            if (std::string(host_gfx_call(i)).rfind("gfx_draw(", 0) == 0) draws.emplace_back(host_gfx_call(i));
+        return draws;
+    }
+
+    game_world_proc* w = nullptr;
+    c_item_t* item = nullptr;
+};
+
+TEST_F(world_map_run_t, the_world_draws_the_map_through_its_visibility_tree_as_queued_prototypes)
+{
+    world_map_e* map = place_map("/maps/run", small_map());
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->vtree, nullptr);
+    // Above the middle, looking down: four tiles of 33 x 33 vertices and 32 x 32 quads, and
+    // two boxes of six four-cornered faces.
+    const std::string tile = "gfx_draw(fb1, 1089, 6144)", box = "gfx_draw(fb1, 24, 36)";
+    std::vector<std::string> draws = draw_from({32, 100, 32}, {0, 0, 1}, {0, -1, 0});
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), tile), 4);
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), box), 2);
+    EXPECT_EQ(map->drawn, 6u);
+    // Looking up from there nothing of the map is in view.
+    draws = draw_from({32, 100, 32}, {0, 0, -1}, {0, 1, 0});
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), tile), 0);
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), box), 0);
+    EXPECT_EQ(map->drawn, 0u);
+    EXPECT_EQ(gfx_live_protos(), 0);   // the queue pass dropped every prototype
+}
+
+TEST_F(world_map_run_t, downward_traces_in_the_world_strike_the_map_with_its_feature_ids)
+{
+    world_map_e* map = place_map("/maps/run", small_map());
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->phys, &w->phys);
+    // A quarter into a quad strikes its first triangle (v00, v10, v01), the plane through the
+    // three samples; a box is struck on its top face.
+    const auto on_quad = [](int i, int j) {
+        const float h00 = map_rolling_height(i, j);
+        return h00 + (map_rolling_height(i + 1, j) - h00) * 0.25f + (map_rolling_height(i, j + 1) - h00) * 0.25f;
+    };
+    struct down_t {
+        const char* name;
+        float x, z;
+        u32 feature;   // mesh reference << 16 | index position of the triangle (0: any)
+        float y;
+    };
+    const down_t cases[] = {
+        {"chunk_0_tile", 20.25f, 3.25f, (0u << 16) | ((3 * 32 + 20) * 6), on_quad(20, 3)},
+        {"chunk_3_tile", 63.25f, 63.25f, (4u << 16) | ((31 * 32 + 31) * 6), on_quad(63, 63)},
+        {"first_box_top", 10.5f, 10.5f, 1u << 16, 8.0f},
+    };
+    for (const down_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vec3 from(c.x, 50, c.z), to(c.x, -50, c.z);
+        const cd_hit_t* hit = phys_trace(&w->phys, &from, &to, nullptr, nullptr, 0, 0);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->geom, static_cast<const cd_geo_t*>(map->collision));
+        EXPECT_EQ(hit->feature >> 16, c.feature >> 16);
+        if (c.feature & 0xFFFF) {
+            EXPECT_EQ(hit->feature & 0xFFFF, c.feature & 0xFFFF);
+        }
+        EXPECT_NEAR(hit->point.y, c.y, 1e-3f);
+    }
+    // Once the entity is gone the world's physics holds nothing of the map.
+    ASSERT_TRUE(w->entity_destroy(item));
+    run_frames(1);
+    const vec3 from(20, 50, 3), to(20, -50, 3);
+    EXPECT_EQ(phys_trace(&w->phys, &from, &to, nullptr, nullptr, 0, 0), nullptr);
+}
+
+TEST_F(world_map_run_t, a_walker_crosses_the_map_as_the_world_runs)
+{
+    world_map_e* map = place_map("/maps/run", small_map(16));
+    ASSERT_NE(map, nullptr);
+    map_walker_t walker;
+    owner_item_t owner(&walker);
+    const float z = 30.0f;
+    const vec3 size(1, 2, 1), start(2.0f, map_rolling_height(2.0f, z) + 1.5f, z);
+    cd_geo_box_t* g = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    ASSERT_NE(g, nullptr);
+    g->set_position(&start);
+    g->owner_item = &owner.item;
+    g->owner_fn = &map_walker_of;
+    phys_body_t body;
+    (void)body.set_box_mass(&size, 80.0f);
+    body.step_height = 1;
+    body.attach_geom(g);
+    ASSERT_TRUE(phys_geom_insert(&w->phys, g));
+    walker.body = &body;
+    walker.owner_flags = geom_owner_wants_step;
+    walker.pace = vec3(0.5f, 0, 0);
+
+    float lowest = 1e9f;
+    const i32 steps_before = w->physics_steps;
+    for (int i = 0; i < 240 && w->physics_steps - steps_before < 110; ++i) {
+        run_frames(1);
+        const vec3 p = g->xf.position;
+        lowest = std::fmin(lowest, p.y - 1.0f - map_rolling_height(p.x, p.z));
+    }
+    const vec3 p = g->xf.position;
+    EXPECT_GT(p.x, 50.0f);   // across chunks 0 and 1 and four sector columns
+    EXPECT_NEAR(p.z, z, 0.05f);
+    EXPECT_GT(lowest, -0.1f);
+    EXPECT_GT(walker.contacts, 0);
+    (void)phys_geom_remove(&w->phys, g);
+    body.detach_geom();
+    g->release(1);
+}
+
+// A sky placed 1000 below its origin keeps its meshes 1000 below the camera wherever the
+// camera goes: looking down shows all six, looking up none. The world holds the sky's item.
+TEST_F(world_map_run_t, the_sky_is_drawn_around_the_camera_and_held_by_the_world)
+{
+    world_map_e* sky = place_map("/maps/sky", small_map(), "world.sky", "\"position\" : \"0 1000 0\" ");
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->vtree, nullptr);
+    EXPECT_EQ(sky->collision, nullptr);
+    EXPECT_EQ(w->held_item, item);
+    const std::string tile = "gfx_draw(fb1, 1089, 6144)", box = "gfx_draw(fb1, 24, 36)";
+    for (const vec3& camera : {vec3(32, 100, 32), vec3(5000, 2000, -7000)}) {
+        SCOPED_TRACE(camera.x);
+        std::vector<std::string> draws = draw_from(camera, {0, 0, 1}, {0, -1, 0});
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), tile), 4);
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), box), 2);
+        draws = draw_from(camera, {0, 0, -1}, {0, 1, 0});
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), tile), 0);
+    }
+    // The sky's chunks stay however long the world runs.
+    run_frames(1300);
+    EXPECT_EQ(sky->chunks.loads, 4u);
+    EXPECT_TRUE(sky->chunks.is_loaded(0));
+    ASSERT_TRUE(w->entity_destroy(item));
+    run_frames(1);
+    EXPECT_EQ(w->held_item, nullptr);
+}
+
+// A wrapper 50 ahead of a camera at the origin: its system, turned up by 90 degrees of pitch,
+// emits as the world runs and its particles are queued while its sphere is in view.
+TEST_F(world_map_run_t, a_particle_wrapper_emits_as_the_world_runs_and_draws_while_in_view)
+{
+    write_file("/particles/puff.def", "particle { max_count = 31 live_time = 3.0 }\n");
+    write_file("/scripts/test_map.esc",
+               "entity \"particles.particle_wrapper\" { evalues { \"def_name\" : \"/particles/puff.def\" "
+               "\"position\" : \"0 0 50\" \"visible_radius\" : \"10\" \"rotation\" : \"0 90 0\" "
+               "\"use_partlab_displacement\" : \"0\" \"displacement\" : \"2 3 4\" } }\n");
+    boot();
+    run_frames(2);
+    w = world();
+    ASSERT_NE(w, nullptr);
+    item = w->spawn("/scripts/test_map.esc");
+    ASSERT_TRUE(item && w->init_eblock(item));
+    auto* wrapper = dynamic_cast<particle_wrapper_t*>(static_cast<entity_base_t*>(item->data));
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_NE(wrapper->system, nullptr);
+    EXPECT_FLOAT_EQ(wrapper->system->position.z, 50.0f);
+    EXPECT_FLOAT_EQ(wrapper->system->displacement.y, 3.0f);
+    EXPECT_EQ(wrapper->system->max_count, 31);
+    run_frames(60);   // 1 s of the world: emissions at 0, 0.13, ... 0.91
+    const u32 alive = wrapper->system->particles.get_count();
+    EXPECT_EQ(alive, 8u);
+    std::vector<std::string> draws = draw_from({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    const std::string drawn = "gfx_draw(fb1, " + std::to_string(6 * alive) + ", " + std::to_string(6 * alive) + ")";
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), drawn), 1);
+    draws = draw_from({0, 0, 0}, {0, 1, 0}, {0, 0, -1});   // turned away
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), drawn), 0);
+    EXPECT_EQ(gfx_live_protos(), 0);
+}
+
+TEST_F(world_map_run_t, a_folder_without_its_files_ends_the_map_with_its_message)
+{
+    EXPECT_EQ(place_map("/maps/none", {}), nullptr);
+    EXPECT_GE(log_count_containing(msg_error, "cannot open the map folder \"/maps/none\""), 1);
+    ASSERT_NE(w, nullptr);
+    run_frames(2);   // the world goes on
+    EXPECT_NE(world(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+// A box marking a place for the editor ("helpers.box_helper"), 100 units along each axis unless
+// the level says otherwise.
+#pragma once
+
+#include "world/helper.h"
+
+class box_helper_t : public helper_t {
+public:
+    box_helper_t() { size = vec3(100.0f, 100.0f, 100.0f); }
+    const char* get_default_name() const override { return "dummy_box"; }
+};
