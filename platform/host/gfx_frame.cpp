@@ -56,6 +56,11 @@ label_t context_label(const void* context)
 
 }  // namespace
 
+void host_gfx_context_label(const void* context, char* out, size_t size)
+{
+    std::snprintf(out, size, "%s", context_label(context).text);
+}
+
 void host_gfx_frame_reset()
 {
     state.drawables.clear();
@@ -185,8 +190,12 @@ void tw_gfx_light(gfx_fbuffer_t* context, i32 index, const r_light_t* light)
                     light->ambient[2]);
 }
 
+// Besides the statistics, the recording device answers the capability queries: four texture
+// units (0) and every capability byte (3, 5, 8) set.
 u32 tw_gfx_query(const gfx_fbuffer_t*, i32 statistic)
 {
+    if (statistic == gfx_query_texture_units) return 4;
+    if (statistic == 3 || statistic == 5 || statistic == 8) return 1;
     return host_gfx_stat(statistic);
 }
 
