@@ -4,6 +4,7 @@
 // Off-screen drawables (the reflection cube) have their own contexts, labelled "dr<n>".
 // Draws count their triangles and material changes for gfx_query.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -86,9 +87,10 @@ u32 host_gfx_stat(i32 statistic)
 
 i32 host_gfx_find_call(const char* prefix, i32 from)
 {
-    const size_t n = std::char_traits<char>::length(prefix);
+    // strncmp stops at the end of a call shorter than the prefix.
+    const size_t n = std::strlen(prefix);
     for (i32 i = from < 0 ? 0 : from; i < host_gfx_call_count(); ++i)
-        if (std::char_traits<char>::compare(host_gfx_call(i), prefix, n) == 0) return i;
+        if (std::strncmp(host_gfx_call(i), prefix, n) == 0) return i;
     return -1;
 }
 
