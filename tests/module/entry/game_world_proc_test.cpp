@@ -225,12 +225,7 @@ TEST_F(game_world_proc_test_t, frames_allocate_nothing_after_warm_up)
     game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
     run_frames(3);
-    host_memory_fail_nth(1);
-    run_frames(10);
-    void* probe = tw_mem_sys_alloc(16);
-    EXPECT_EQ(probe, nullptr);
-    tw_mem_sys_free(probe);
-    host_memory_fail_nth(0);
+    EXPECT_TRUE(frames_allocate_nothing(10));
 }
 
 // A model of three parts as the model plug-in would hand it over.

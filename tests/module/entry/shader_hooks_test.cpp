@@ -164,12 +164,7 @@ TEST_F(shader_hooks_test_t, frames_drawn_through_the_shaders_allocate_nothing_af
 {
     ASSERT_TRUE(front_end_scene());
     run_frames(3);
-    host_memory_fail_nth(1);
-    run_frames(10);
-    void* probe = tw_mem_sys_alloc(16);
-    EXPECT_EQ(probe, nullptr);
-    tw_mem_sys_free(probe);
-    host_memory_fail_nth(0);
+    EXPECT_TRUE(frames_allocate_nothing(10));
     EXPECT_GE(host_gfx_find_call("gfx_texture_shader(fb1, /shaders/arb/lit.fgl)", 0), 0);
 }
 
