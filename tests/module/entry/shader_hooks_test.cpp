@@ -114,6 +114,12 @@ TEST_F(shader_hooks_test_t, start_up_registers_the_library_and_sets_it_up_on_the
     const c_item_t* zfill = shader_handle(24, 3, 0);
     ASSERT_NE(zfill, nullptr);
     EXPECT_STREQ(host->ci_get_name(zfill), "/shaders/arb/zfill.fgl");
+    // The water-noise texture made at start is a texture object of the engine now.
+    host_cache_view_t items[256];
+    const i32 n = host_cache_items(items, 256);
+    bool water = false;
+    for (i32 i = 0; i < n && i < 256; ++i) water = water || std::string(items[i].name) == water_noise_name;
+    EXPECT_TRUE(water);
     EXPECT_EQ(log_count_containing(msg_error, "unknown path"), 0);
     EXPECT_EQ(log_count_containing(msg_error, "[gfx]"), 0);
     run_frames(3);
