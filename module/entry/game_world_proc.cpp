@@ -8,6 +8,7 @@
 #include "module/base/host_table.h"
 #include "module/base/object_e.h"
 #include "module/base/shared_helpers.h"
+#include "render/render.h"
 #include "tolv/console.h"
 #include "tolv/entity_base.h"
 #include "tolv/gfx_view.h"
@@ -321,12 +322,26 @@ void game_world_proc::render_queue(gfx_fbuffer_t* target, const char* name)
     gfx_queue_flush(queue);
 }
 
+namespace {
+
+// Light 0 for the shaders: set on the engine where the path lights by fixed function, and kept
+// for the shaders' program constants (the shader library halves the colours where it must).
+void shader_light(gfx_fbuffer_t* target, const r_light_t* light)
+{
+    static_assert(sizeof(r_light_t) == light_record_words * sizeof(u32), "a light record is 31 words");
+    u32 words[light_record_words];
+    if (light) std::memcpy(words, light, sizeof words);
+    shdlib_proxy_light(target, 0, light ? words : nullptr);
+}
+
+}  // namespace
+
 void game_world_proc::queue_pass(gfx_fbuffer_t* target)
 {
     const queue_table_t* table = gfx_table_find("default");
     if (sun_light) {
         host->gfx_matrix_identity(target, gfx_matrix_world);
-        host->gfx_light(target, 0, sun_light);
+        shader_light(target, sun_light);
     }
     for (const char* name : queues_sorted)
         if (r_queue_t* q = gfx_queue_find(table, name)) q->qsort(&gfx_plain_material_compare);
@@ -340,12 +355,12 @@ void game_world_proc::queue_pass(gfx_fbuffer_t* target)
             dimmed.ambient[i] *= scale;
         }
         host->gfx_matrix_identity(target, gfx_matrix_world);
-        host->gfx_light(target, 0, &dimmed);
+        shader_light(target, &dimmed);
     }
     for (const char* name : queues_in_sun) render_queue(target, name);
     if (sun_light) {
         host->gfx_matrix_identity(target, gfx_matrix_world);
-        host->gfx_light(target, 0, sun_light);
+        shader_light(target, sun_light);
     }
 
     // First-person items: their own clip range and field of view, over a cleared depth.
@@ -364,7 +379,7 @@ void game_world_proc::queue_pass(gfx_fbuffer_t* target)
     host->gfx_viewport(target, back->x, back->y, back->width, back->height);
 
     frame_data.free_all();
-    host->gfx_light(target, 0, nullptr);
+    shader_light(target, nullptr);
 }
 
 void game_world_proc::render_reflection(gfx_drawable_t* cube, i32 path)

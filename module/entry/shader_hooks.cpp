@@ -63,7 +63,7 @@ void query(void* context, i32 number, void* out)
 
 i32 get_path(void*)
 {
-    return gfx_shader_path();
+    return host->gfx_get_path();
 }
 
 void fog(void* context, const u32* record)

@@ -147,6 +147,7 @@ f64 tw_gfx_get_time()
 
 void tw_gfx_begin_update(gfx_fbuffer_t* context, i32 path)
 {
+    host_gfx_note_path(path);
     host_gfx_record("gfx_begin_update(%s, %d)", context_label(context).text, path);
 }
 

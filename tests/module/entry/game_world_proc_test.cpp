@@ -2,12 +2,14 @@
 // the entity lists, the queue pass with its order and sun light, and the reflection cube.
 #include "module/entry/game_world_proc.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "module/base/object_e.h"
 #include "module/entry/render_queues.h"
 #include "platform/host/gfx_devices.h"
+#include "render/render.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/gfx_view.h"
@@ -155,30 +157,56 @@ TEST_F(game_world_proc_test_t, the_queue_pass_renders_in_order_and_dims_the_sun_
                                            "gfx_draw(fb1, 4, 12)", "gfx_draw(fb1, 5, 15)", "gfx_draw(fb1, 6, 18)",
                                            "gfx_draw(fb1, 7, 21)"};
     EXPECT_EQ(draws, want);
-    // Path 3 dims the sun to 0.9 for the see-through queues, then restores it.
+    // Path 3 dims the sun to 0.9 for the see-through queues, then restores it; the shader library
+    // halves both colours of what reaches the engine on this path.
     const std::vector<std::string> lights = calls_starting("gfx_light(");
-    const std::vector<std::string> want_lights = {"gfx_light(fb1, 0, 1.000 1.000 1.000 / 1.000 1.000 1.000)",
-                                                  "gfx_light(fb1, 0, 0.900 0.900 0.900 / 0.900 0.900 0.900)",
-                                                  "gfx_light(fb1, 0, 1.000 1.000 1.000 / 1.000 1.000 1.000)",
+    const std::vector<std::string> want_lights = {"gfx_light(fb1, 0, 0.500 0.500 0.500 / 0.500 0.500 0.500)",
+                                                  "gfx_light(fb1, 0, 0.450 0.450 0.450 / 0.450 0.450 0.450)",
+                                                  "gfx_light(fb1, 0, 0.500 0.500 0.500 / 0.500 0.500 0.500)",
                                                   "gfx_light(fb1, 0, 0)"};
     EXPECT_EQ(lights, want_lights);
     EXPECT_EQ(gfx_live_protos(), 0);
     w->clear_sun_light();
 }
 
+// The first red of light 0 as the shaders read it, each time a probe part is drawn.
+std::vector<f32> probed_reds;
+bool probe_light(gfx_fbuffer_t*, r_proto_t*)
+{
+    f32 red;
+    std::memcpy(&red, shd_light(0) + 2, sizeof red);
+    probed_reds.push_back(red);
+    return true;
+}
+
+// Path 5 lights through vertex programs: the engine gets no light, the shaders read the kept one,
+// halved, and dimmed to 0.78 while the see-through queues draw.
 TEST_F(game_world_proc_test_t, on_path_5_the_sun_is_dimmed_to_0_78)
 {
     const i32 paths[] = {1, 3, 5};
     ASSERT_TRUE(host_gfx_set_paths(host_gfx_find_device("gl", "headless"), paths, 3));
     game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
+    exec("set r_path 5");
+    run_frames(2);   // the client moves its shaders to path 5 at a frame's end, then renders with it
+    ASSERT_EQ(gfx_shader_path(), 5);
+    ASSERT_EQ(host->gfx_get_path(), 5);
+    ASSERT_TRUE(gfx_shader_inst_register("test.probe.solid", "unlit", "solid", nullptr, &probe_light));
+    ASSERT_TRUE(gfx_shader_inst_register("test.probe.translucent", "unlit", "translucent", nullptr, &probe_light));
+    for (const char* instance : {"test.probe.solid", "test.probe.translucent"}) {
+        r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find(instance), 3, 3);
+        ASSERT_TRUE(w->queue_proto(p));
+        (void)gfx_proto_release(p);
+    }
     const r_light_t sun = white_sun();
     w->set_sun_light(&sun);
+    probed_reds.clear();
     host_gfx_clear_calls();
     w->queue_pass(game_client_ptr->fbuffer);
-    const std::vector<std::string> lights = calls_starting("gfx_light(");
-    ASSERT_EQ(lights.size(), 4u);
-    EXPECT_EQ(lights[1], "gfx_light(fb1, 0, 0.780 0.780 0.780 / 0.780 0.780 0.780)");
+    EXPECT_TRUE(calls_starting("gfx_light(").empty());
+    ASSERT_EQ(probed_reds.size(), 2u);
+    EXPECT_FLOAT_EQ(probed_reds[0], 0.5f);
+    EXPECT_FLOAT_EQ(probed_reds[1], 0.39f);
     w->clear_sun_light();
 }
 
