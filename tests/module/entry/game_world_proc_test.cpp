@@ -231,6 +231,8 @@ TEST_F(game_world_proc_test_t, the_reflection_cube_is_never_drawn_on_path_3)
     EXPECT_EQ(calls_starting("gfx_viewport(dr1, 0, 0, 128, 128)").size(), 6u);   // the descriptor's edge
     EXPECT_EQ(calls_starting("gfx_clear_color(dr1, 1.00, 0.00, 0.00, 1.00)").size(), 1u);
     EXPECT_EQ(calls_starting("gfx_clear_color(dr1, 0.00, 0.00, 0.50, 1.00)").size(), 1u);
+    EXPECT_EQ(shd_fog_state()[0], 1u);   // the cube's own fog record
+    EXPECT_EQ(shd_fog_state()[1], 2u);
     EXPECT_FALSE(w->reflection_dirty);
 }
 
@@ -365,6 +367,31 @@ TEST_F(game_world_proc_test_t, the_scene_is_seen_and_heard_from_the_camera)
     EXPECT_EQ(listener[2], -20.0f);
     EXPECT_EQ(calls_starting("gfx_matrix_load(fb1, 0, 100.0 50.0 -20.0)").size(), 1u);
     EXPECT_EQ(calls_starting("gfx_viewport(fb1, 0, 0, 1024, 768)").size(), 3u);   // scene, first person, back
+}
+
+// The environment's fog reaches the engine on path 3 and the shaders' kept state while its first
+// byte is set; otherwise the scene draws with fog off.
+TEST_F(game_world_proc_test_t, the_scene_draws_with_the_environments_fog_while_it_is_on)
+{
+    c_item_t* camera = spawn_test_entity(&camera_class, "entity \"test.camera\" { }\n");
+    ASSERT_NE(camera, nullptr);
+    game_world_proc* w = world();
+    host->ci_inc_refs(camera);
+    w->bridge->camera_override = camera;
+    u32 record[fog_record_words] = {1};
+    const f32 red = 0.5f;
+    std::memcpy(record + 5, &red, sizeof red);
+    w->fog = reinterpret_cast<const u8*>(record);
+    host_gfx_clear_calls();
+    w->render_scene(game_client_ptr->fbuffer);
+    EXPECT_EQ(calls_starting("gfx_fog("), (std::vector<std::string>{"gfx_fog(fb1, 0.500 0.000 0.000)"}));
+    EXPECT_EQ(shd_fog_state()[5], record[5]);
+    record[0] = 0;   // off
+    host_gfx_clear_calls();
+    w->render_scene(game_client_ptr->fbuffer);
+    EXPECT_EQ(calls_starting("gfx_fog("), (std::vector<std::string>{"gfx_fog(fb1, 0)"}));
+    EXPECT_EQ(shd_fog_state()[5], 0u);
+    w->fog = nullptr;
 }
 
 TEST_F(game_world_proc_test_t, decals_follow_g_shadows)
