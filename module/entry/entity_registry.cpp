@@ -4,6 +4,7 @@
 
 #include "module/entry/game_module.h"
 #include "module/entry/game_world_proc.h"
+#include "module/entry/shader_hooks.h"
 #include "module/base/host_table.h"
 #include "tolv/entity_base.h"
 #include "tolv/vprocess.h"
@@ -75,11 +76,14 @@ void register_world_classes()
     if (pba_loader < 0) host->error("[entity_registry] cannot register the .pba loader");
 }
 
-// The render queues, the material shader library and the shader instances register here,
-// after the game's classes. None of them exists yet: nothing to do. The procedural water-noise
+// The material shader library registers here, after the game's classes, with the render hooks
+// it draws through; the lifetime process's end takes both down. The procedural water-noise
 // texture is made by start once the lifetime process that releases it exists (a start that
 // fails there would otherwise leave it behind).
-void register_render_setup() {}
+void register_render_setup()
+{
+    if (!shader_hooks_install()) host->error("[entity_registry] cannot register the shader library");
+}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "module/entry/entity_registry.h"
 #include "module/entry/game_module.h"
 #include "module/entry/render_queues.h"
+#include "module/entry/shader_hooks.h"
 #include "module/module.h"
 #include "tolv/render_queue.h"
 #include "module/base/host_table.h"
@@ -34,11 +35,13 @@ void release_water_noise()
     proc_textures_stop();
 }
 
-// The render queues, and the shader instances that name them.
+// The render queues, the shader instances that name them, and the shader library with the
+// hooks it draws through.
 void release_render_queues()
 {
     render_queues_free();
     gfx_shader_inst_clear();
+    shader_hooks_remove();
 }
 
 // The map folder's resource types give back their unreferenced items here.

@@ -8,6 +8,7 @@
 #include "module/base/host_table.h"
 #include "module/base/object_e.h"
 #include "module/base/shared_helpers.h"
+#include "render/render.h"
 #include "tolv/console.h"
 #include "tolv/entity_base.h"
 #include "tolv/gfx_view.h"
@@ -293,6 +294,28 @@ void game_world_proc::draw_entities()
     message("[%s/cl] gfx flush %.1f ms", name, host->tmr_cycles_to_usec(flush) * 0.001);
 }
 
+namespace {
+
+// Light 0 for the shaders: set on the engine where the path lights by fixed function, and kept
+// for the shaders' program constants (the shader library halves the colours where it must).
+void shader_light(gfx_fbuffer_t* target, const r_light_t* light)
+{
+    static_assert(sizeof(r_light_t) == light_record_words * sizeof(u32), "a light record is 31 words");
+    u32 words[light_record_words];
+    if (light) std::memcpy(words, light, sizeof words);
+    shdlib_proxy_light(target, 0, light ? words : nullptr);
+}
+
+// Fog for the shaders, from a record of nine words (null: fog off).
+void shader_fog(gfx_fbuffer_t* target, const void* record)
+{
+    u32 words[fog_record_words];
+    if (record) std::memcpy(words, record, sizeof words);
+    shdlib_proxy(target, record ? words : nullptr);
+}
+
+}  // namespace
+
 void game_world_proc::render_scene(gfx_fbuffer_t* target)
 {
     if (!bridge || !bridge->draw_enabled) return;
@@ -313,6 +336,7 @@ void game_world_proc::render_scene(gfx_fbuffer_t* target)
         (void)host->gfx_get_window_size(target, &view.width, &view.height);
         (void)gfx_view_push(&view);
         host->gfx_viewport(target, view.x, view.y, view.width, view.height);
+        shader_fog(target, fog && fog[0] ? fog : nullptr);
 
         mat4 m;
         at.rotation.get_matrix(&m);
@@ -343,12 +367,13 @@ void game_world_proc::render_queue(gfx_fbuffer_t* target, const char* name)
     gfx_queue_flush(queue);
 }
 
+
 void game_world_proc::queue_pass(gfx_fbuffer_t* target)
 {
     const queue_table_t* table = gfx_table_find("default");
     if (sun_light) {
         host->gfx_matrix_identity(target, gfx_matrix_world);
-        host->gfx_light(target, 0, sun_light);
+        shader_light(target, sun_light);
     }
     for (const char* name : queues_sorted)
         if (r_queue_t* q = gfx_queue_find(table, name)) q->qsort(&gfx_plain_material_compare);
@@ -362,12 +387,12 @@ void game_world_proc::queue_pass(gfx_fbuffer_t* target)
             dimmed.ambient[i] *= scale;
         }
         host->gfx_matrix_identity(target, gfx_matrix_world);
-        host->gfx_light(target, 0, &dimmed);
+        shader_light(target, &dimmed);
     }
     for (const char* name : queues_in_sun) render_queue(target, name);
     if (sun_light) {
         host->gfx_matrix_identity(target, gfx_matrix_world);
-        host->gfx_light(target, 0, sun_light);
+        shader_light(target, sun_light);
     }
 
     // First-person items: their own clip range and field of view, over a cleared depth.
@@ -386,7 +411,7 @@ void game_world_proc::queue_pass(gfx_fbuffer_t* target)
     host->gfx_viewport(target, back->x, back->y, back->width, back->height);
 
     frame_data.free_all();
-    host->gfx_light(target, 0, nullptr);
+    shader_light(target, nullptr);
 }
 
 void game_world_proc::render_reflection(gfx_drawable_t* cube, i32 path)
@@ -397,6 +422,8 @@ void game_world_proc::render_reflection(gfx_drawable_t* cube, i32 path)
     (void)host->gfx_drawable_get_size(cube, &size, &size);
     host->gfx_begin_update(target, path);
     const gfx_view_t view{cube_near, cube_far, cube_fov, 0, 0, size, size};
+    const u32 cube_fog[fog_record_words] = {1, 2};   // the cube's own fog: its first two words set
+    shader_fog(target, cube_fog);
     (void)gfx_view_push(&view);
     for (i32 face = 0; face < cube_faces; ++face) {
         host->gfx_drawable_begin_update(cube, face + 2);

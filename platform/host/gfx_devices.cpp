@@ -82,6 +82,7 @@ struct model_t {
     i32 fail[4] = {};            // host_gfx_fail_t -> calls still to fail
     bool configured = false;     // reset or cleared once: a program that never resets the host
                                  //   gets the default model at gfx_init_devices
+    i32 rendering_path = 0;      // path of the last gfx_begin_update; 0 before the first
 };
 
 model_t model;
@@ -250,6 +251,7 @@ void host_gfx_reset()
     model.started = false;
     model.active = true;
     model.next_fbuffer = 1;
+    model.rendering_path = 0;
     for (i32& f : model.fail) f = 0;
     model.configured = true;
     add_default_model();
@@ -664,15 +666,23 @@ bool tw_gfx_is_path_available(const gfx_device_t* device, i32 path)
     return false;
 }
 
-// The path the host renders with: the highest path of the first initialised device; 0 when no
-// device is initialised.
+void host_gfx_note_path(i32 path)
+{
+    model.rendering_path = path;
+}
+
+// The path the host renders with: the path of the last update when the first initialised device
+// offers it, else that device's highest path; 0 when no device is initialised.
 i32 tw_gfx_get_path()
 {
     for (auto& d : model.drivers) {
         for (auto& dev : d->devices) {
             if (!dev->initialised) continue;
             i32 best = 0;
-            for (i32 p : dev->paths) best = p > best ? p : best;
+            for (i32 p : dev->paths) {
+                if (p == model.rendering_path) return p;
+                best = p > best ? p : best;
+            }
             return best;
         }
     }

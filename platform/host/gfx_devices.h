@@ -62,6 +62,10 @@ TOLV_API void host_gfx_clear_calls();
 TOLV_API void host_gfx_record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Label of a frame buffer as the call log writes it ("fb<n>", "0" for null, "?" for no live one).
+// The path of an update begun (gfx_begin_update): gfx_get_path answers it from then on.
+TOLV_API void host_gfx_note_path(i32 path);
+// The label of any render context: a frame buffer's, or "dr<n>" for a drawable.
+TOLV_API void host_gfx_context_label(const void* context, char* out, size_t size);
 TOLV_API void host_gfx_fbuffer_label(const gfx_fbuffer_t* fbuffer, char* out, size_t size);
 
 // The recording back end (platform/host/gfx_frame.cpp): frames, their state calls and draws go

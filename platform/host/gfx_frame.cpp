@@ -5,6 +5,7 @@
 // Draws count their triangles and material changes for gfx_query.
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,11 @@ label_t context_label(const void* context)
 }
 
 }  // namespace
+
+void host_gfx_context_label(const void* context, char* out, size_t size)
+{
+    std::snprintf(out, size, "%s", context_label(context).text);
+}
 
 void host_gfx_frame_reset()
 {
@@ -128,9 +134,10 @@ u32 host_gfx_stat(i32 statistic)
 
 i32 host_gfx_find_call(const char* prefix, i32 from)
 {
-    const size_t n = std::char_traits<char>::length(prefix);
+    // strncmp stops at the end of a call shorter than the prefix.
+    const size_t n = std::strlen(prefix);
     for (i32 i = from < 0 ? 0 : from; i < host_gfx_call_count(); ++i)
-        if (std::char_traits<char>::compare(host_gfx_call(i), prefix, n) == 0) return i;
+        if (std::strncmp(host_gfx_call(i), prefix, n) == 0) return i;
     return -1;
 }
 
@@ -187,6 +194,7 @@ f64 tw_gfx_get_time()
 
 void tw_gfx_begin_update(gfx_fbuffer_t* context, i32 path)
 {
+    host_gfx_note_path(path);
     host_gfx_record("gfx_begin_update(%s, %d)", context_label(context).text, path);
 }
 
@@ -232,8 +240,12 @@ void tw_gfx_light(gfx_fbuffer_t* context, i32 index, const r_light_t* light)
                     light->ambient[2]);
 }
 
+// Besides the statistics, the recording device answers the capability queries: four texture
+// units (0) and every capability byte (3, 5, 8) set.
 u32 tw_gfx_query(const gfx_fbuffer_t*, i32 statistic)
 {
+    if (statistic == gfx_query_texture_units) return 4;
+    if (statistic == 3 || statistic == 5 || statistic == 8) return 1;
     return host_gfx_stat(statistic);
 }
 

@@ -18,6 +18,8 @@ struct registry_t {
     i32 shader_path;                         // path whose shaders are set up, 0 for none
     gfx_fbuffer_t* shader_fbuffer;           // borrowed: the frame buffer they were set up for
     i32 live_protos;
+    r_shader_t shaders[gfx_max_shaders];
+    i32 shader_count;
 };
 registry_t registry{};
 
@@ -61,6 +63,17 @@ bool parse_flags(const char* text, u32* out)
         at = end;
     }
     return true;
+}
+
+// The library's extra flag bits for an instance's flags.
+u32 extra_flags(u32 inst_flags)
+{
+    u32 extra = 0;
+    if (inst_flags & gfx_inst_two_sided) extra |= gfx_extra_two_sided;
+    if (inst_flags & gfx_inst_depth_offset) extra |= gfx_extra_depth_offset;
+    if (inst_flags & gfx_inst_shadow) extra |= gfx_extra_shadow;
+    if (inst_flags & gfx_inst_blend_oneone) extra |= gfx_extra_blend_oneone;
+    return extra;
 }
 
 }  // namespace
@@ -190,6 +203,12 @@ i32 gfx_queue_render(gfx_fbuffer_t* context, r_queue_t* queue, i32)
             if (p->inst->build(context, p)) ++drawn;
             continue;
         }
+        const r_shader_t* shader = p->material && p->inst ? gfx_shader_find(p->inst->shader) : nullptr;
+        if (shader && shader->dispatch && registry.shader_path != 0) {
+            (void)shader->dispatch(registry.shader_path, context, p, extra_flags(p->inst->flags));
+            ++drawn;
+            continue;
+        }
         if (host->gfx_draw) host->gfx_draw(context, p->vertices, p->indices);
         ++drawn;
     }
@@ -254,7 +273,7 @@ r_proto_t* gfx_proto_alloc(const r_shader_inst_t* inst, i32 vertices, i32 indice
         return nullptr;
     }
     ++registry.live_protos;
-    return new (block) r_proto_t{1, inst, vertices, indices, nullptr, nullptr, 0, nullptr};
+    return new (block) r_proto_t{1, inst, vertices, indices, nullptr, nullptr, 0, nullptr, nullptr};
 }
 
 void gfx_proto_add_ref(r_proto_t* proto)
@@ -266,6 +285,7 @@ i32 gfx_proto_release(r_proto_t* proto)
 {
     if (!proto) return 0;
     if (--proto->refs > 0) return proto->refs;
+    gfx_proto_set_material(proto, nullptr);
     --registry.live_protos;
     engine_free(proto);
     return 0;
@@ -274,6 +294,15 @@ i32 gfx_proto_release(r_proto_t* proto)
 i32 gfx_live_protos()
 {
     return registry.live_protos;
+}
+
+void gfx_proto_set_material(r_proto_t* proto, c_item_t* material)
+{
+    if (!proto || proto->material == material) return;
+    const host_api_t* host = tolv_host();
+    if (material) (void)host->ci_inc_refs(material);
+    if (proto->material) (void)host->ci_dec_refs(proto->material);
+    proto->material = material;
 }
 
 // ---- Shader instances and shaders ---------------------------------------------------------------
@@ -326,6 +355,41 @@ void gfx_shader_inst_clear()
     registry.inst_count = 0;
 }
 
+bool gfx_shader_register(const r_shader_t* shader)
+{
+    if (!shader || !shader->name || !*shader->name) return false;
+    if (gfx_shader_find(shader->name)) {
+        engine_error("[gfx] shader %s already registered", shader->name);
+        return false;
+    }
+    if (registry.shader_count >= gfx_max_shaders) {
+        engine_error("[gfx] no room for the shader %s", shader->name);
+        return false;
+    }
+    registry.shaders[registry.shader_count++] = *shader;
+    if (registry.shader_path != 0 && shader->init) shader->init(registry.shader_path, registry.shader_fbuffer);
+    return true;
+}
+
+const r_shader_t* gfx_shader_find(const char* name)
+{
+    for (i32 i = 0; i < registry.shader_count; ++i)
+        if (name && strcasecmp(registry.shaders[i].name, name) == 0) return &registry.shaders[i];
+    return nullptr;
+}
+
+i32 gfx_shader_count()
+{
+    return registry.shader_count;
+}
+
+void gfx_shader_clear()
+{
+    for (i32 i = 0; i < registry.shader_count; ++i)
+        if (registry.shader_path != 0 && registry.shaders[i].shutdown) registry.shaders[i].shutdown(registry.shader_path);
+    registry.shader_count = 0;
+}
+
 bool gfx_init_shaders(i32 path, gfx_fbuffer_t* fbuffer)
 {
     if (registry.shader_path != 0) {
@@ -335,12 +399,16 @@ bool gfx_init_shaders(i32 path, gfx_fbuffer_t* fbuffer)
     if (path <= 0 || !fbuffer) return false;
     registry.shader_path = path;
     registry.shader_fbuffer = fbuffer;
+    for (i32 i = 0; i < registry.shader_count; ++i)
+        if (registry.shaders[i].init) registry.shaders[i].init(path, fbuffer);
     return true;
 }
 
 bool gfx_shutdown_shaders(i32 path, gfx_fbuffer_t* fbuffer)
 {
     if (registry.shader_path == 0 || path != registry.shader_path || fbuffer != registry.shader_fbuffer) return false;
+    for (i32 i = 0; i < registry.shader_count; ++i)
+        if (registry.shaders[i].shutdown) registry.shaders[i].shutdown(path);
     registry.shader_path = 0;
     registry.shader_fbuffer = nullptr;
     return true;

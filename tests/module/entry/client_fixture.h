@@ -97,6 +97,19 @@ protected:
         boot(command_line);
     }
 
+    // Runs frames with the host's next allocation set to fail: true when the failure is still
+    // armed after them for the probe's own allocation, that is when no frame allocated.
+    bool frames_allocate_nothing(i32 frames)
+    {
+        host_memory_fail_nth(1);
+        run_frames(frames);
+        void* probe = tw_mem_sys_alloc(16);
+        const bool none = probe == nullptr;
+        tw_mem_sys_free(probe);
+        host_memory_fail_nth(0);
+        return none;
+    }
+
     game_world_proc* world() const { return game_client_ptr ? game_client_ptr->world : nullptr; }
 
     dl_ops_t* ops = nullptr;

@@ -11,6 +11,7 @@
 #include "module/entry/game_module.h"
 #include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
+#include "tolv/render_queue.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ TEST_F(game_dl_ops_t_loaded, a_failed_lifetime_allocation_is_reported_and_start_
     EXPECT_FALSE(ops->start());
     EXPECT_EQ(log_count(msg_error, "[game] cannot allocate the lifetime process"), 1);
     EXPECT_EQ(host_process_count(), 0);
+    EXPECT_EQ(gfx_shader_count(), 0);   // no record of the module's shaders outlives it
     EXPECT_EQ(host_process_mm_locks(), 0);
 }
 

@@ -2,12 +2,14 @@
 // the entity lists, the queue pass with its order and sun light, and the reflection cube.
 #include "module/entry/game_world_proc.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "module/base/object_e.h"
 #include "module/entry/render_queues.h"
 #include "platform/host/gfx_devices.h"
+#include "render/render.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/gfx_view.h"
@@ -155,30 +157,56 @@ TEST_F(game_world_proc_test_t, the_queue_pass_renders_in_order_and_dims_the_sun_
                                            "gfx_draw(fb1, 4, 12)", "gfx_draw(fb1, 5, 15)", "gfx_draw(fb1, 6, 18)",
                                            "gfx_draw(fb1, 7, 21)"};
     EXPECT_EQ(draws, want);
-    // Path 3 dims the sun to 0.9 for the see-through queues, then restores it.
+    // Path 3 dims the sun to 0.9 for the see-through queues, then restores it; the shader library
+    // halves both colours of what reaches the engine on this path.
     const std::vector<std::string> lights = calls_starting("gfx_light(");
-    const std::vector<std::string> want_lights = {"gfx_light(fb1, 0, 1.000 1.000 1.000 / 1.000 1.000 1.000)",
-                                                  "gfx_light(fb1, 0, 0.900 0.900 0.900 / 0.900 0.900 0.900)",
-                                                  "gfx_light(fb1, 0, 1.000 1.000 1.000 / 1.000 1.000 1.000)",
+    const std::vector<std::string> want_lights = {"gfx_light(fb1, 0, 0.500 0.500 0.500 / 0.500 0.500 0.500)",
+                                                  "gfx_light(fb1, 0, 0.450 0.450 0.450 / 0.450 0.450 0.450)",
+                                                  "gfx_light(fb1, 0, 0.500 0.500 0.500 / 0.500 0.500 0.500)",
                                                   "gfx_light(fb1, 0, 0)"};
     EXPECT_EQ(lights, want_lights);
     EXPECT_EQ(gfx_live_protos(), 0);
     w->clear_sun_light();
 }
 
+// The first red of light 0 as the shaders read it, each time a probe part is drawn.
+std::vector<f32> probed_reds;
+bool probe_light(gfx_fbuffer_t*, r_proto_t*)
+{
+    f32 red;
+    std::memcpy(&red, shd_light(0) + 2, sizeof red);
+    probed_reds.push_back(red);
+    return true;
+}
+
+// Path 5 lights through vertex programs: the engine gets no light, the shaders read the kept one,
+// halved, and dimmed to 0.78 while the see-through queues draw.
 TEST_F(game_world_proc_test_t, on_path_5_the_sun_is_dimmed_to_0_78)
 {
     const i32 paths[] = {1, 3, 5};
     ASSERT_TRUE(host_gfx_set_paths(host_gfx_find_device("gl", "headless"), paths, 3));
     game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
+    exec("set r_path 5");
+    run_frames(2);   // the client moves its shaders to path 5 at a frame's end, then renders with it
+    ASSERT_EQ(gfx_shader_path(), 5);
+    ASSERT_EQ(host->gfx_get_path(), 5);
+    ASSERT_TRUE(gfx_shader_inst_register("test.probe.solid", "unlit", "solid", nullptr, &probe_light));
+    ASSERT_TRUE(gfx_shader_inst_register("test.probe.translucent", "unlit", "translucent", nullptr, &probe_light));
+    for (const char* instance : {"test.probe.solid", "test.probe.translucent"}) {
+        r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find(instance), 3, 3);
+        ASSERT_TRUE(w->queue_proto(p));
+        (void)gfx_proto_release(p);
+    }
     const r_light_t sun = white_sun();
     w->set_sun_light(&sun);
+    probed_reds.clear();
     host_gfx_clear_calls();
     w->queue_pass(game_client_ptr->fbuffer);
-    const std::vector<std::string> lights = calls_starting("gfx_light(");
-    ASSERT_EQ(lights.size(), 4u);
-    EXPECT_EQ(lights[1], "gfx_light(fb1, 0, 0.780 0.780 0.780 / 0.780 0.780 0.780)");
+    EXPECT_TRUE(calls_starting("gfx_light(").empty());
+    ASSERT_EQ(probed_reds.size(), 2u);
+    EXPECT_FLOAT_EQ(probed_reds[0], 0.5f);
+    EXPECT_FLOAT_EQ(probed_reds[1], 0.39f);
     w->clear_sun_light();
 }
 
@@ -203,6 +231,8 @@ TEST_F(game_world_proc_test_t, the_reflection_cube_is_never_drawn_on_path_3)
     EXPECT_EQ(calls_starting("gfx_viewport(dr1, 0, 0, 128, 128)").size(), 6u);   // the descriptor's edge
     EXPECT_EQ(calls_starting("gfx_clear_color(dr1, 1.00, 0.00, 0.00, 1.00)").size(), 1u);
     EXPECT_EQ(calls_starting("gfx_clear_color(dr1, 0.00, 0.00, 0.50, 1.00)").size(), 1u);
+    EXPECT_EQ(shd_fog_state()[0], 1u);   // the cube's own fog record
+    EXPECT_EQ(shd_fog_state()[1], 2u);
     EXPECT_FALSE(w->reflection_dirty);
 }
 
@@ -225,12 +255,7 @@ TEST_F(game_world_proc_test_t, frames_allocate_nothing_after_warm_up)
     game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
     run_frames(3);
-    host_memory_fail_nth(1);
-    run_frames(10);
-    void* probe = tw_mem_sys_alloc(16);
-    EXPECT_EQ(probe, nullptr);
-    tw_mem_sys_free(probe);
-    host_memory_fail_nth(0);
+    EXPECT_TRUE(frames_allocate_nothing(10));
 }
 
 // A model of three parts as the model plug-in would hand it over.
@@ -342,6 +367,31 @@ TEST_F(game_world_proc_test_t, the_scene_is_seen_and_heard_from_the_camera)
     EXPECT_EQ(listener[2], -20.0f);
     EXPECT_EQ(calls_starting("gfx_matrix_load(fb1, 0, 100.0 50.0 -20.0)").size(), 1u);
     EXPECT_EQ(calls_starting("gfx_viewport(fb1, 0, 0, 1024, 768)").size(), 3u);   // scene, first person, back
+}
+
+// The environment's fog reaches the engine on path 3 and the shaders' kept state while its first
+// byte is set; otherwise the scene draws with fog off.
+TEST_F(game_world_proc_test_t, the_scene_draws_with_the_environments_fog_while_it_is_on)
+{
+    c_item_t* camera = spawn_test_entity(&camera_class, "entity \"test.camera\" { }\n");
+    ASSERT_NE(camera, nullptr);
+    game_world_proc* w = world();
+    host->ci_inc_refs(camera);
+    w->bridge->camera_override = camera;
+    u32 record[fog_record_words] = {1};
+    const f32 red = 0.5f;
+    std::memcpy(record + 5, &red, sizeof red);
+    w->fog = reinterpret_cast<const u8*>(record);
+    host_gfx_clear_calls();
+    w->render_scene(game_client_ptr->fbuffer);
+    EXPECT_EQ(calls_starting("gfx_fog("), (std::vector<std::string>{"gfx_fog(fb1, 0.500 0.000 0.000)"}));
+    EXPECT_EQ(shd_fog_state()[5], record[5]);
+    record[0] = 0;   // off
+    host_gfx_clear_calls();
+    w->render_scene(game_client_ptr->fbuffer);
+    EXPECT_EQ(calls_starting("gfx_fog("), (std::vector<std::string>{"gfx_fog(fb1, 0)"}));
+    EXPECT_EQ(shd_fog_state()[5], 0u);
+    w->fog = nullptr;
 }
 
 TEST_F(game_world_proc_test_t, decals_follow_g_shadows)

@@ -15,6 +15,7 @@ protected:
     void TearDown() override
     {
         gfx_shader_inst_clear();
+        gfx_shader_clear();
         host_fixture_t::TearDown();
     }
 };
@@ -92,6 +93,65 @@ TEST_F(render_queue_t, one_path_of_shaders_at_a_time)
     EXPECT_EQ(gfx_shader_path(), 3);
     EXPECT_TRUE(gfx_shutdown_shaders(3, fb));
     EXPECT_EQ(gfx_shader_path(), 0);
+}
+
+// A shader that records what the registry asks of it.
+std::vector<std::string> shader_calls;
+void record_init(i32 path, void*) { shader_calls.push_back("init " + std::to_string(path)); }
+void record_shutdown(i32 path) { shader_calls.push_back("shutdown " + std::to_string(path)); }
+bool record_dispatch(i32 path, void*, void* proto, u32 extra)
+{
+    shader_calls.push_back("dispatch " + std::to_string(path) + " " +
+                           std::to_string(static_cast<r_proto_t*>(proto)->vertices) + " " + std::to_string(extra));
+    return true;
+}
+const r_shader_t recorder = {"recorder", "records", nullptr, &record_init, &record_shutdown, &record_dispatch};
+const r_shader_t late = {"late", "registered while a path is set up", nullptr, &record_init, &record_shutdown, nullptr};
+
+// Shaders are set up with each path; a queue hands a prototype with a material to its shader's
+// dispatch with the instance's flags as extra bits, and draws one without a material plainly.
+TEST_F(render_queue_t, shaders_follow_the_path_and_draw_the_prototypes_with_a_material)
+{
+    shader_calls.clear();
+    gfx_fbuffer_t* fb = reinterpret_cast<gfx_fbuffer_t*>(this);
+    ASSERT_TRUE(gfx_shader_register(&recorder));
+    EXPECT_FALSE(gfx_shader_register(&recorder));
+    EXPECT_EQ(log_count(msg_error, "[gfx] shader recorder already registered"), 1);
+    ASSERT_TRUE(gfx_init_shaders(3, fb));
+    ASSERT_TRUE(gfx_shader_register(&late));   // set up at once
+    EXPECT_EQ(gfx_shader_find("RECORDER")->dispatch, &record_dispatch);
+
+    ASSERT_TRUE(gfx_shader_inst_register("flare", "recorder", "solid", "two_sided depth_offset", nullptr));
+    queue_table_t* table = gfx_table_alloc("default");
+    r_queue_t* solid = gfx_queue_alloc();
+    ASSERT_TRUE(gfx_queue_register(table, solid, "solid", 0));
+    static u32 data = 0;
+    c_item_t* material = tw_mm_sys_get_new_anitem(nullptr, &data);
+    for (i32 vertices : {4, 5}) {
+        r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find("flare"), vertices, 6);
+        if (vertices == 4) gfx_proto_set_material(p, material);
+        ASSERT_TRUE(gfx_queue_insert(solid, p));
+        (void)gfx_proto_release(p);
+    }
+    EXPECT_EQ(material->refs, 2);   // the test's and the prototype's
+    host_gfx_clear_calls();
+    EXPECT_EQ(gfx_queue_render(fb, solid, 0), 2);
+    EXPECT_EQ(host_gfx_find_call("gfx_draw(", 0), 0);
+    EXPECT_EQ(host_gfx_find_call("gfx_draw(", 1), -1);   // only the part without a material
+    gfx_queue_flush(solid);
+    EXPECT_EQ(material->refs, 1);
+    EXPECT_EQ(tw_ci_dec_refs(material), 0);
+
+    EXPECT_TRUE(gfx_shutdown_shaders(3, fb));
+    ASSERT_TRUE(gfx_init_shaders(5, fb));
+    gfx_shader_clear();   // shuts down on the path set up, then forgets
+    EXPECT_EQ(gfx_shader_count(), 0);
+    EXPECT_TRUE(gfx_shutdown_shaders(5, fb));
+    EXPECT_EQ(shader_calls, (std::vector<std::string>{"init 3", "init 3", "dispatch 3 4 65", "shutdown 3",
+                                                      "shutdown 3", "init 5", "init 5", "shutdown 5", "shutdown 5"}));
+    EXPECT_TRUE(gfx_queue_unregister(table, solid));
+    EXPECT_TRUE(gfx_queue_free(solid));
+    gfx_table_free(table);
 }
 
 }  // namespace

@@ -32,4 +32,20 @@ TEST_F(texobj_t, a_descriptor_without_a_size_is_refused)
     EXPECT_EQ(r_texobj_of(nullptr), nullptr);
 }
 
+// A texture object holds its image until its last reference goes.
+TEST_F(texobj_t, holds_its_image_until_the_last_reference)
+{
+    const u32 words[texobj_words] = {0, 0, 0, 0, 0, 0, 8, 8};
+    c_item_t* texture = r_texobj_create("/procedural/water.tobj", words);
+    c_item_t* image = r_texobj_create("/procedural/water.image", words);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(r_texobj_set_image(texture, image));
+    EXPECT_FALSE(r_texobj_set_image(nullptr, image));
+    EXPECT_EQ(tw_ci_dec_refs(image), 1);   // the texture's is left
+    EXPECT_EQ(r_texobj_image(texture), image);
+    EXPECT_EQ(tw_ci_dec_refs(texture), 0);
+    EXPECT_EQ(host_cache_items(nullptr, 0), 0);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // and pixel-format choice, handle checks, frame buffers bound to windows, and capability settings.
 #include "platform/host/gfx_devices.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,40 @@ TEST_F(gfx_devices_t, calls_are_logged_with_names_and_labels)
     EXPECT_EQ(calls, expected);
     host_reset_all();
     EXPECT_EQ(host_gfx_call_count(), 0);
+}
+
+// A prefix longer than the calls before the one it names is compared only as far as each call
+// goes: the search passes the short calls and finds its own.
+TEST_F(gfx_devices_t, a_call_is_found_past_calls_shorter_than_the_prefix)
+{
+    host_gfx_record("gfx_cache_push()");
+    host_gfx_record("gfx_draw(fb1, 6, 6)");
+    EXPECT_EQ(host_gfx_find_call("gfx_draw(fb1, 6, 6)", 0), 1);
+    EXPECT_EQ(host_gfx_find_call("gfx_cache_push() and more", 0), -1);
+}
+
+// The recorded render state: programs and textures by the path they were mapped by, streams by
+// their counts, fog by its colour.
+TEST_F(gfx_devices_t, render_state_calls_are_logged_with_their_values)
+{
+    c_item_t program{};
+    char name[] = "/shaders/arb/lit.fgl";
+    program.name = name;
+    const uintptr_t stream[8] = {12};
+    u32 fog[9] = {};
+    const f32 red = 0.5f;
+    std::memcpy(fog + 5, &red, sizeof red);
+    tw_gfx_texture_shader(nullptr, &program);
+    tw_gfx_vertex_shader(nullptr, nullptr);
+    tw_gfx_index_stream(nullptr, stream);
+    tw_gfx_fog(nullptr, fog);
+    tw_gfx_fog(nullptr, nullptr);
+    std::vector<std::string> calls;
+    for (i32 i = 0; i < host_gfx_call_count(); ++i) calls.push_back(host_gfx_call(i));
+    const std::vector<std::string> expected = {"gfx_texture_shader(0, /shaders/arb/lit.fgl)", "gfx_vertex_shader(0, 0)",
+                                               "gfx_index_stream(0, 12)", "gfx_fog(0, 0.500 0.000 0.000)",
+                                               "gfx_fog(0, 0)"};
+    EXPECT_EQ(calls, expected);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ struct gfx_device_t {
 };
 
 // Statistics of gfx_query.
+constexpr i32 gfx_query_texture_units = 0;   // texture units of the device
 constexpr i32 gfx_stat_triangles = 20;   // triangles drawn since gfx_reset_stats
 constexpr i32 gfx_stat_materials = 24;   // material changes since gfx_reset_stats
 

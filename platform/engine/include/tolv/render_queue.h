@@ -14,6 +14,7 @@ constexpr i32 gfx_max_shader_insts = 64;     // registered shader instances
 
 struct r_proto_t;
 struct r_shader_inst_t;
+struct c_item_t;
 
 // Build callback of a shader instance: draws the prototype itself; false when it cannot.
 using gfx_build_fn = bool (*)(gfx_fbuffer_t* context, r_proto_t* proto);
@@ -43,7 +44,28 @@ struct r_proto_t {
     void* owner;                       // the process that queued it, or null
     u32 sort_key;                      // material order within a queue (gfx_plain_material_compare)
     r_proto_t* next;                   // queue link; the queue's
+    c_item_t* material;                // counted: the part's material item (gfx_proto_set_material);
+                                       //   null: no shader draws it, one plain draw of its streams
 };
+
+// A shader of the rendering paths as a shader library registers it. init and shutdown run with
+// gfx_init_shaders and gfx_shutdown_shaders of each path; dispatch draws one prototype whose
+// instance names the shader.
+struct r_shader_t {
+    const char* name;                  // what instances select it by; borrowed from the library
+    const char* description;
+    const void* parameters;            // the library's option table; borrowed, may be null
+    void (*init)(i32 path, void* context);     // null: nothing to set up
+    void (*shutdown)(i32 path);
+    bool (*dispatch)(i32 path, void* context, void* proto, u32 extra_flags);   // null: draws nothing
+};
+constexpr i32 gfx_max_shaders = 32;
+
+// Extra flag bits a shader's dispatch receives for its instance's gfx_inst_* flags.
+constexpr u32 gfx_extra_two_sided = 0x1;
+constexpr u32 gfx_extra_shadow = 0x10;
+constexpr u32 gfx_extra_blend_oneone = 0x20;
+constexpr u32 gfx_extra_depth_offset = 0x40;
 
 // A queue: the prototypes queued since its last flush, in insertion order.
 struct TOLV_API r_queue_t {
@@ -78,8 +100,9 @@ TOLV_API r_queue_t* gfx_queue_find(const queue_table_t* table, const char* name)
 TOLV_API r_queue_t* gfx_queue_peek(const queue_table_t* table, const r_proto_t* proto);
 // Appends a prototype and takes a reference on it.
 TOLV_API bool gfx_queue_insert(r_queue_t* queue, r_proto_t* proto);
-// Draws every queued prototype into the context: its instance's build callback, else one draw
-// of its streams. Returns the number drawn.
+// Draws every queued prototype into the context: its instance's build callback; else, for a
+// prototype with a material, the dispatch of its instance's shader on the path set up; else one
+// draw of its streams. Returns the number drawn.
 TOLV_API i32 gfx_queue_render(gfx_fbuffer_t* context, r_queue_t* queue, i32 flags);
 // Empties the queue, dropping its references.
 TOLV_API void gfx_queue_flush(r_queue_t* queue);
@@ -91,6 +114,8 @@ TOLV_API void gfx_proto_add_ref(r_proto_t* proto);
 // Drops a reference; returns the references left (0: freed).
 TOLV_API i32 gfx_proto_release(r_proto_t* proto);
 TOLV_API i32 gfx_live_protos();
+// Gives the prototype its material item (one reference taken, the old one dropped); null clears.
+TOLV_API void gfx_proto_set_material(r_proto_t* proto, c_item_t* material);
 
 // Shader instances. flags is a list of flag names separated by blanks or commas ("two_sided",
 // "depth_offset", "shadow", "blend_oneone"); an unknown name is refused.
@@ -102,8 +127,17 @@ TOLV_API const r_shader_inst_t* gfx_shader_inst_get(i32 index);
 // Forgets every registered instance (the module's end).
 TOLV_API void gfx_shader_inst_clear();
 
-// The shaders of a rendering path for a frame buffer: one path is set up at a time. Init of a
-// second path without the shutdown of the first is refused, as is a shutdown of another path.
+// Shaders, by name without regard to case. The record is copied; a name taken or a full registry
+// is refused. A shader registered while a path is set up is set up for it at once.
+TOLV_API bool gfx_shader_register(const r_shader_t* shader);
+TOLV_API const r_shader_t* gfx_shader_find(const char* name);
+TOLV_API i32 gfx_shader_count();
+// Forgets every shader, shutting them down first on the path set up (the module's end).
+TOLV_API void gfx_shader_clear();
+
+// The shaders of a rendering path for a frame buffer: one path is set up at a time, each
+// registered shader's init run for it (shutdown at the path's end). Init of a second path without
+// the shutdown of the first is refused, as is a shutdown of another path.
 TOLV_API bool gfx_init_shaders(i32 path, gfx_fbuffer_t* fbuffer);
 TOLV_API bool gfx_shutdown_shaders(i32 path, gfx_fbuffer_t* fbuffer);
 TOLV_API i32 gfx_shader_path();   // the path set up, 0 for none

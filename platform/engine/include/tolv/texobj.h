@@ -20,3 +20,8 @@ struct r_texobj_t {
 [[nodiscard]] TOLV_API c_item_t* r_texobj_create(const char* path, const u32* descriptor);
 // The descriptor of a texture object item; null for any other item.
 TOLV_API const r_texobj_t* r_texobj_of(const c_item_t* item);
+// Makes image the pixel image of a texture object (one reference taken, the old one dropped;
+// null clears); false when texture is no texture object.
+TOLV_API bool r_texobj_set_image(c_item_t* texture, c_item_t* image);
+// The image of a texture object, borrowed; null when it has none.
+TOLV_API c_item_t* r_texobj_image(const c_item_t* texture);

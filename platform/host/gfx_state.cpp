@@ -1,0 +1,162 @@
+// The recording back end's render state: what the shaders set between a frame's begin and end
+// (programs, textures, streams, blending, depth, alpha, culling, constants, fog, material,
+// texture coordinate generation) goes into the call log, one line a call, with programs and
+// textures by the path they were mapped by.
+#include <cstdio>
+
+#include "platform/host/gfx_devices.h"
+#include "platform/host/host.h"
+#include "tolv/c_item.h"
+
+namespace {
+
+struct label_t {
+    char text[24];
+};
+label_t label(const void* context)
+{
+    label_t l{};
+    host_gfx_context_label(context, l.text, sizeof l.text);
+    return l;
+}
+
+const char* item_name(const c_item_t* item)
+{
+    return item && item->name ? item->name : "0";
+}
+
+f32 word_real(const u32* words, i32 i)
+{
+    f32 f;
+    __builtin_memcpy(&f, words + i, sizeof f);
+    return f;
+}
+
+}  // namespace
+
+void tw_gfx_begin_statechange(gfx_fbuffer_t* context)
+{
+    host_gfx_record("gfx_begin_statechange(%s)", label(context).text);
+}
+
+void tw_gfx_end_statechange(gfx_fbuffer_t* context)
+{
+    host_gfx_record("gfx_end_statechange(%s)", label(context).text);
+}
+
+void tw_gfx_vertex_shader(gfx_fbuffer_t* context, c_item_t* program)
+{
+    host_gfx_record("gfx_vertex_shader(%s, %s)", label(context).text, item_name(program));
+}
+
+void tw_gfx_texture_shader(gfx_fbuffer_t* context, c_item_t* program)
+{
+    host_gfx_record("gfx_texture_shader(%s, %s)", label(context).text, item_name(program));
+}
+
+void tw_gfx_texture_object(gfx_fbuffer_t* context, i32 unit, c_item_t* texture)
+{
+    host_gfx_record("gfx_texture_object(%s, %d, %s)", label(context).text, unit, item_name(texture));
+}
+
+void tw_gfx_vertex_const_block(gfx_fbuffer_t* context, i32 reg, i32 count, const f32* values)
+{
+    if (!values || count <= 0) return;
+    host_gfx_record("gfx_vertex_const_block(%s, %d, %d)", label(context).text, reg, count);
+}
+
+void tw_gfx_texture_const(gfx_fbuffer_t* context, i32 index, const f32* four)
+{
+    if (!four) return;
+    host_gfx_record("gfx_texture_const(%s, %d, %.3f %.3f %.3f %.3f)", label(context).text, index, four[0], four[1],
+                    four[2], four[3]);
+}
+
+void tw_gfx_blend_func(gfx_fbuffer_t* context, i32 source, i32 destination)
+{
+    host_gfx_record("gfx_blend_func(%s, %d, %d)", label(context).text, source, destination);
+}
+
+void tw_gfx_blend_color(gfx_fbuffer_t* context, const f32* rgba)
+{
+    if (!rgba) return;
+    host_gfx_record("gfx_blend_color(%s, %.3f %.3f %.3f %.3f)", label(context).text, rgba[0], rgba[1], rgba[2],
+                    rgba[3]);
+}
+
+void tw_gfx_alpha_func(gfx_fbuffer_t* context, i32 function, f32 reference)
+{
+    host_gfx_record("gfx_alpha_func(%s, %d, %.3f)", label(context).text, function, reference);
+}
+
+void tw_gfx_cull_mode(gfx_fbuffer_t* context, i32 mode)
+{
+    host_gfx_record("gfx_cull_mode(%s, %d)", label(context).text, mode);
+}
+
+void tw_gfx_depth_func(gfx_fbuffer_t* context, i32 function)
+{
+    host_gfx_record("gfx_depth_func(%s, %d)", label(context).text, function);
+}
+
+void tw_gfx_depth_offset(gfx_fbuffer_t* context, f32 factor, f32 units)
+{
+    host_gfx_record("gfx_depth_offset(%s, %.2f, %.2f)", label(context).text, factor, units);
+}
+
+void tw_gfx_texgen(gfx_fbuffer_t* context, i32 unit, i32 coordinate, i32 mode)
+{
+    host_gfx_record("gfx_texgen(%s, %d, %d, %d)", label(context).text, unit, coordinate, mode);
+}
+
+void tw_gfx_texgen_plane(gfx_fbuffer_t* context, i32 unit, i32 coordinate, i32 kind, const f32* plane)
+{
+    if (!plane) return;
+    host_gfx_record("gfx_texgen_plane(%s, %d, %d, %d)", label(context).text, unit, coordinate, kind);
+}
+
+void tw_gfx_disable(gfx_fbuffer_t* context, i32 capability)
+{
+    host_gfx_record("gfx_disable(%s, %d)", label(context).text, capability);
+}
+
+// The fog record: word 4 a scalar, words 5 to 8 the colour; null turns fog off.
+void tw_gfx_fog(gfx_fbuffer_t* context, const u32* record)
+{
+    if (!record) {
+        host_gfx_record("gfx_fog(%s, 0)", label(context).text);
+        return;
+    }
+    host_gfx_record("gfx_fog(%s, %.3f %.3f %.3f)", label(context).text, word_real(record, 5), word_real(record, 6),
+                    word_real(record, 7));
+}
+
+void tw_gfx_material(gfx_fbuffer_t* context, const void* colour_block)
+{
+    if (!colour_block) return;
+    host_gfx_record("gfx_material(%s)", label(context).text);
+}
+
+void tw_gfx_light_model_color(gfx_fbuffer_t* context, i32 separate_specular)
+{
+    host_gfx_record("gfx_light_model_color(%s, %d)", label(context).text, separate_specular);
+}
+
+void tw_gfx_color_material(gfx_fbuffer_t* context, i32 on)
+{
+    host_gfx_record("gfx_color_material(%s, %d)", label(context).text, on);
+}
+
+// Streams: the vertex stream's first header word is its vertex count, the index stream's first
+// word its index count.
+void tw_gfx_vertex_stream(gfx_fbuffer_t* context, const uintptr_t* stream)
+{
+    if (!stream) return;
+    host_gfx_record("gfx_vertex_stream(%s, %zu)", label(context).text, static_cast<size_t>(stream[0]));
+}
+
+void tw_gfx_index_stream(gfx_fbuffer_t* context, const uintptr_t* stream)
+{
+    if (!stream) return;
+    host_gfx_record("gfx_index_stream(%s, %zu)", label(context).text, static_cast<size_t>(stream[0]));
+}

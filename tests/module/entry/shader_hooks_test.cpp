@@ -1,0 +1,177 @@
+// The shader library wired to the engine's render objects and the recording back end: a frame of
+// the front-end world, driven through the host, draws its queues through the library's shaders.
+#include "module/entry/shader_hooks.h"
+
+#include <string>
+#include <vector>
+
+#include "module/base/object_e.h"
+#include "platform/host/gfx_devices.h"
+#include "render/render.h"
+#include "tests/module/entry/client_fixture.h"
+#include "tests/platform/engine/entity_test_classes.h"
+#include "tolv/gfx_view.h"
+#include "tolv/render_queue.h"
+
+namespace {
+
+// What the scene queues each frame: three parts of 4, 5 and 6 vertices, each with a material of
+// one shader. The prototypes are made once; queueing them only takes references.
+struct part_t {
+    const char* instance;
+    const char* material;
+    i32 vertices;
+};
+const part_t parts[] = {
+    {"test.zfill", "/m/zfill.mat", 4},   // zfill
+    {"plain", "/m/unlit.mat", 5},        // unlit, modulated
+    {"model", "/m/lit.mat", 6},          // lit, placed at (7, 8, 9)
+};
+constexpr i32 part_count = 3;
+r_proto_t* protos[part_count] = {};
+const f32 placed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+
+// The camera the scene is seen from; its draw queues the parts into the running world.
+class scene_camera_t : public object_e {
+public:
+    scene_camera_t() { flags = entity_on_draw_list; }
+    void draw() override
+    {
+        for (r_proto_t* p : protos)
+            if (p) (void)game_client_ptr->world->queue_proto(p);
+    }
+};
+constexpr entity_reg_t scene_camera_class = {"test.scene_camera", 0, 0, nullptr, nullptr, sizeof(scene_camera_t),
+                                             &test_create<scene_camera_t>, &test_destroy};
+
+std::vector<std::string> calls_from(i32 from, i32 to)
+{
+    std::vector<std::string> out;
+    for (i32 i = from; i < to; ++i) out.push_back(host_gfx_call(i));
+    return out;
+}
+
+class shader_hooks_test_t : public game_client_test_t {
+protected:
+    void SetUp() override
+    {
+        game_client_test_t::SetUp();
+        // The program files path 3 maps, as the data folder holds them.
+        const char* names[shader_files_max];
+        char storage[shader_files_max][64];
+        const shader_caps_t caps{4, true, true};   // what the recording device answers
+        for (i32 i = 0; i < shader_count; ++i) {
+            const i32 n = shader_files(i, 3, &caps, names, storage);
+            for (i32 k = 0; k < n; ++k) write_file(names[k], "program\n");
+        }
+        write_file("/t/a.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
+        const char* shaders[part_count][2] = {{"/m/zfill.mat", "zfill"}, {"/m/unlit.mat", "unlit"}, {"/m/lit.mat", "lit"}};
+        const char* flags[part_count] = {"0", "512", "0"};   // unlit: modulate
+        for (i32 i = 0; i < part_count; ++i)
+            write_file(shaders[i][0], std::string("material { shader = \"") + shaders[i][1] + "\" shader_flags = " +
+                                          flags[i] + " texture0 = \"/t/a.tobj\" }");
+    }
+
+    void TearDown() override
+    {
+        for (r_proto_t*& p : protos) {
+            (void)gfx_proto_release(p);
+            p = nullptr;
+        }
+        game_client_test_t::TearDown();
+        (void)entity_unregister(&scene_camera_class);
+    }
+
+    // Boots into the front-end world, seen from a camera that queues the three parts each frame.
+    bool front_end_scene()
+    {
+        boot();
+        run_frames(2);   // "menu", then its "start"
+        game_world_proc* w = world();
+        if (!w || !entity_register(&scene_camera_class)) return false;
+        write_file("/scripts/scene_camera.esc", "entity \"test.scene_camera\" { }\n");
+        c_item_t* camera = w->spawn("/scripts/scene_camera.esc");
+        if (!camera || !w->init_eblock(camera)) return false;
+        host->ci_inc_refs(camera);
+        w->bridge->camera_override = camera;   // the bridge's counted reference
+        for (i32 i = 0; i < part_count; ++i) {
+            protos[i] = gfx_proto_alloc(gfx_shader_inst_find(parts[i].instance), parts[i].vertices, 6);
+            c_item_t* material = host->mm_map(parts[i].material, 0);
+            gfx_proto_set_material(protos[i], material);
+            if (material) host->ci_dec_refs(material);
+        }
+        protos[2]->world = placed;
+        return true;
+    }
+};
+
+TEST_F(shader_hooks_test_t, start_up_registers_the_library_and_sets_it_up_on_the_video_path)
+{
+    boot();
+    EXPECT_EQ(gfx_shader_count(), shader_count);
+    EXPECT_EQ(gfx_shader_path(), 3);
+    // Path 3 maps the arb programs: zfill's one file is held from the video's opening.
+    const c_item_t* zfill = shader_handle(24, 3, 0);
+    ASSERT_NE(zfill, nullptr);
+    EXPECT_STREQ(host->ci_get_name(zfill), "/shaders/arb/zfill.fgl");
+    // The water-noise texture made at start is a texture object of the engine now.
+    host_cache_view_t items[256];
+    const i32 n = host_cache_items(items, 256);
+    bool water = false;
+    for (i32 i = 0; i < n && i < 256; ++i) water = water || std::string(items[i].name) == water_noise_name;
+    EXPECT_TRUE(water);
+    EXPECT_EQ(log_count_containing(msg_error, "unknown path"), 0);
+    EXPECT_EQ(log_count_containing(msg_error, "[gfx]"), 0);
+    run_frames(3);
+    exec("quit");
+    run_frames(1);
+    EXPECT_EQ(host_process_count(), 0);
+    EXPECT_EQ(gfx_shader_count(), 0);   // the lifetime's end forgot them, and the hooks
+    EXPECT_EQ(shader_gfx->draw, nullptr);
+    EXPECT_EQ(host_cache_items(nullptr, 0), 0);   // every program file given back
+}
+
+// Path 3 is fixed-function: no vertex program, the object matrix per part, the material's colours
+// for lit. Each part binds its streams, sets its state between the state-change brackets and draws.
+TEST_F(shader_hooks_test_t, a_front_end_frame_draws_its_queue_through_zfill_unlit_and_lit)
+{
+    ASSERT_TRUE(gfx_shader_inst_register("test.zfill", "zfill", "solid", nullptr, nullptr));
+    ASSERT_TRUE(front_end_scene());
+    host_gfx_clear_calls();
+    run_frames(1);
+    const i32 from = host_gfx_find_call("gfx_vertex_shader(", 0);
+    ASSERT_GE(from, 0);
+    const i32 to = host_gfx_find_call("gfx_draw(fb1, 6, 6)", from);
+    ASSERT_GT(to, from);
+    const std::vector<std::string> want = {
+        "gfx_vertex_shader(fb1, 0)", "gfx_texture_shader(fb1, /shaders/arb/zfill.fgl)", "gfx_vertex_stream(fb1, 4)",
+        "gfx_index_stream(fb1, 6)", "gfx_begin_statechange(fb1)", "gfx_texture_object(fb1, 0, /t/a.tobj)",
+        "gfx_cull_mode(fb1, 1)", "gfx_matrix_identity(fb1, 1)", "gfx_end_statechange(fb1)", "gfx_draw(fb1, 4, 6)",
+
+        "gfx_vertex_shader(fb1, 0)", "gfx_texture_shader(fb1, /shaders/arb/unlit.fgl)", "gfx_vertex_stream(fb1, 5)",
+        "gfx_index_stream(fb1, 6)", "gfx_begin_statechange(fb1)", "gfx_texture_object(fb1, 0, /t/a.tobj)",
+        "gfx_cull_mode(fb1, 1)", "gfx_matrix_identity(fb1, 1)", "gfx_blend_func(fb1, 3, 0)",
+        "gfx_end_statechange(fb1)", "gfx_draw(fb1, 5, 6)",
+
+        "gfx_vertex_shader(fb1, 0)", "gfx_texture_shader(fb1, /shaders/arb/lit.fgl)", "gfx_vertex_stream(fb1, 6)",
+        "gfx_index_stream(fb1, 6)", "gfx_begin_statechange(fb1)", "gfx_texture_object(fb1, 0, /t/a.tobj)",
+        "gfx_cull_mode(fb1, 1)", "gfx_matrix_load(fb1, 1, 7.0 8.0 9.0)", "gfx_color_material(fb1, 1)",
+        "gfx_material(fb1)", "gfx_end_statechange(fb1)", "gfx_draw(fb1, 6, 6)"};
+    EXPECT_EQ(calls_from(from, to + 1), want);
+    // The next frame draws the same again, and the queue holds nothing after it.
+    host_gfx_clear_calls();
+    run_frames(1);
+    EXPECT_GE(host_gfx_find_call("gfx_draw(fb1, 6, 6)", 0), 0);
+    EXPECT_EQ(gfx_queue_find(gfx_table_find("default"), "solid")->count, 0);
+}
+
+// Drawing through the shaders takes nothing from the host's allocator after warm-up.
+TEST_F(shader_hooks_test_t, frames_drawn_through_the_shaders_allocate_nothing_after_warm_up)
+{
+    ASSERT_TRUE(front_end_scene());
+    run_frames(3);
+    EXPECT_TRUE(frames_allocate_nothing(10));
+    EXPECT_GE(host_gfx_find_call("gfx_texture_shader(fb1, /shaders/arb/lit.fgl)", 0), 0);
+}
+
+}  // namespace
