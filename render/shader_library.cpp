@@ -137,6 +137,7 @@ const shader_def_t defs[shader_count] = {
 // Handles init stored, per shader, path and file; null where nothing is mapped.
 c_item_t* handles[shader_count][shader_path_max + 1][shader_files_max];
 u8 glass_capability[shader_path_max + 1];   // gfx_query 3 as "glass" init read it, per path
+transition_mode_t transition_modes[shader_path_max + 1];   // the variant "lit_transition" init chose
 
 // Collects the file list of one shader on one path.
 struct file_list_t {
@@ -320,7 +321,9 @@ shader_caps_t query_caps(void* context)
 
 constexpr i32 glass_index = 0, lit_index = 2, offset_map_index = 5, normal_map_index = 6, ui_index = 14, ui_masked_index = 15,
               unlit_index = 16, blob_index = 18, translucent_index = 19, two_pass_index = 22, zfill_index = 24,
-              lit_translucent_index = 12, lit_attenuated_index = 13, unlit_attenuated_index = 20;
+              lit_translucent_index = 12, lit_attenuated_index = 13, unlit_attenuated_index = 20, gloss_index = 8,
+              transition_index = 9, transition_normal_map_index = 10, transition_offset_map_index = 11,
+              water_index = 23;
 
 template <int I>
 void init_shader(i32 path, void* context)
@@ -335,6 +338,8 @@ void init_shader(i32 path, void* context)
         if (shader_gfx->query) shader_gfx->query(context, 3, &byte);
         glass_capability[path] = byte;
     }
+    if (I == transition_index)
+        transition_modes[path] = transition_mode(path, caps.texture_units, caps.combiner, caps.nv_combiner);
     const char* names[shader_files_max];
     char storage[shader_files_max][64];
     const i32 n = shader_files(I, path, &caps, names, storage);
@@ -364,9 +369,19 @@ bool is_vp_draw_path(i32 path) { return path == 5 || path == 8 || path == 10 || 
 // programmable paths, then the fragment part, then any texture.
 shader_pass_args_t pass_args(i32 index, i32 path, void* context, void* proto, u32 extra)
 {
-    shader_pass_args_t a{path, context, proto, nullptr, nullptr, nullptr, nullptr, extra, glass_capability[path]};
+    shader_pass_args_t a{path, context, proto, nullptr, nullptr, nullptr, nullptr, nullptr, extra, glass_capability[path]};
     c_item_t* const* h = handles[index][path];
-    if (index == lit_index && is_vp_draw_path(path)) {
+    const bool second_file = (index == gloss_index && path == 3) ||
+                             (index == transition_index && transition_modes[path] == transition_mode_t::two_pass);
+    if (second_file) {
+        a.fp = h[0];
+        a.fp2 = h[1];
+    } else if (index == transition_normal_map_index && path == 8) {
+        a.vp = h[0];
+        a.fp = h[1];
+        a.fp2 = h[2];
+        a.cube = h[3];
+    } else if (index == lit_index && is_vp_draw_path(path)) {
         a.vp = h[0];
         a.vp_alt = h[1];
         a.fp = h[2];
@@ -410,8 +425,22 @@ void draw_by_path(i32 index, i32 path, void* context, void* proto, u32 extra)
     if (index == normal_map_index && !is_vp_draw_path(path)) index = lit_index;
     if (index == offset_map_index && path != 5 && path != 10)
         index = (path == 8 || path == 14) ? normal_map_index : lit_index;
+    if (index == gloss_index && path == 1) index = lit_index;
+    if (index == transition_offset_map_index && path != 5 && path != 10)
+        index = (path == 8 || path == 14) ? transition_normal_map_index : transition_index;
+    if (index == transition_normal_map_index && !is_vp_draw_path(path)) index = transition_index;
     const shader_pass_args_t args = pass_args(index, path, context, proto, extra);
-    if (index == normal_map_index)
+    if (index == water_index)
+        (void)water_pass(args);
+    else if (index == gloss_index)
+        (void)gloss_pass(args);
+    else if (index == transition_index)
+        (void)transition_pass(args, transition_modes[path]);
+    else if (index == transition_normal_map_index)
+        (void)transition_normal_map_pass(args);
+    else if (index == transition_offset_map_index)
+        (void)transition_offset_map_pass(args);
+    else if (index == normal_map_index)
         (void)normal_map_pass(args);
     else if (index == offset_map_index)
         (void)offset_map_pass(args);

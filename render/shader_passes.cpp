@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "module/base/cache_item.h"
+#include "module/base/host_table.h"
 #include "render/shader_fog_light.h"
 #include "render/shader_gfx.h"
 #include "render/shader_library.h"
@@ -68,13 +69,17 @@ void vconst(const shader_pass_args_t& a, i32 reg, const f32* four)
     if (shader_gfx->vertex_const_block) shader_gfx->vertex_const_block(a.context, reg, 1, four);
 }
 
-// Steps 1-3 of a pass: programs, streams, material. Null when the pass is skipped.
-const material_t* begin_pass(const shader_pass_args_t& a, c_item_t* vp, u32 mask, u32 second, c_item_t** item)
+// Steps 1-3 of a pass: programs, streams (mapped by table where one is given), material. Null
+// when the pass is skipped.
+const material_t* begin_pass(const shader_pass_args_t& a, c_item_t* vp, u32 mask, u32 second, c_item_t** item,
+                             const fibre_map_t* table = nullptr)
 {
     const shader_gfx_hooks_t& g = *shader_gfx;
     if (g.vertex_shader) g.vertex_shader(a.context, vp);
     if (g.texture_shader) g.texture_shader(a.context, a.fp);
-    if (!shd_set_streams(a.context, a.proto, mask, second)) return nullptr;
+    if (!(table ? shd_set_mapped_streams(a.context, a.proto, table, second)
+                : shd_set_streams(a.context, a.proto, mask, second)))
+        return nullptr;
     *item = g.proto_material ? g.proto_material(a.proto) : nullptr;
     const auto* m = static_cast<const material_t*>(*item ? cache_item_lock(*item) : nullptr);
     if (!m) return nullptr;
@@ -238,14 +243,31 @@ bool lit_pass(const shader_pass_args_t& a)
 
 namespace {
 
-bool bump_pass(const shader_pass_args_t& a, bool offset)
+// Material textures 0 .. count-1 at units 0 .. count-1.
+void textures(const shader_pass_args_t& a, const material_t* m, i32 count)
+{
+    for (i32 unit = 0; unit < count; ++unit) texture(a, unit, m->textures[unit]);
+}
+
+// Texture constants 0 and 1: the lit pair.
+void lit_pair_constants(const shader_pass_args_t& a, const material_t* m)
+{
+    f32 pair[2][4];
+    lit_pair(m, pair);
+    if (shader_gfx->texture_const) {
+        shader_gfx->texture_const(a.context, 0, pair[0]);
+        shader_gfx->texture_const(a.context, 1, pair[1]);
+    }
+}
+
+// The normal- and offset-map pass: count material textures, the cube at cube_unit.
+bool bump_pass(const shader_pass_args_t& a, bool offset, i32 count, i32 cube_unit)
 {
     c_item_t* item = nullptr;
     const material_t* m = begin_pass(a, a.vp, 0x905, 0x8, &item);
     if (!m) return false;
-    texture(a, 0, m->textures[0]);
-    texture(a, 1, m->textures[1]);
-    if (a.cube) texture(a, 2, a.cube);
+    textures(a, m, count);
+    if (a.cube) texture(a, cube_unit, a.cube);
     cull(a);
     shd_set_transform(a.path, a.context, a.proto, 0);
     shd_set_modelview(a.path, a.context, a.proto, 4);
@@ -263,12 +285,7 @@ bool bump_pass(const shader_pass_args_t& a, bool offset)
     } else {
         vconst(a, 8, vector);
     }
-    f32 pair[2][4];
-    lit_pair(m, pair);
-    if (shader_gfx->texture_const) {
-        shader_gfx->texture_const(a.context, 0, pair[0]);
-        shader_gfx->texture_const(a.context, 1, pair[1]);
-    }
+    lit_pair_constants(a, m);
     const u32* fog = shd_fog_state();
     const f32 c[4] = {word_real(fog, 5), word_real(fog, 6), word_real(fog, 7), word_real(fog, 4)};
     if (shader_gfx->texture_const) shader_gfx->texture_const(a.context, 2, c);
@@ -279,12 +296,45 @@ bool bump_pass(const shader_pass_args_t& a, bool offset)
 
 bool normal_map_pass(const shader_pass_args_t& a)
 {
-    return bump_pass(a, false);
+    return bump_pass(a, false, 2, 2);
 }
 
 bool offset_map_pass(const shader_pass_args_t& a)
 {
-    return bump_pass(a, true);
+    return bump_pass(a, true, 2, 2);
+}
+
+bool transition_offset_map_pass(const shader_pass_args_t& a)
+{
+    return bump_pass(a, true, 5, 5);
+}
+
+bool transition_normal_map_pass(const shader_pass_args_t& a)
+{
+    if (!a.fp2) return bump_pass(a, false, 5, 5);
+    // Two passes with the same streams: the base layers, then texture 3 blended over them.
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x905, 0x8, &item);
+    if (!m) return false;
+    textures(a, m, 2);
+    texture(a, 2, a.cube);
+    cull(a);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    shd_set_modelview(a.path, a.context, a.proto, 4);
+    const u32* light = shd_light(0);
+    const f32 vector[4] = {word_real(light, 14), word_real(light, 15), word_real(light, 16), 0.0f};
+    vconst(a, 8, vector);
+    lit_pair_constants(a, m);
+    if (shader_gfx->end_statechange) shader_gfx->end_statechange(a.context);
+    if (shader_gfx->draw) shader_gfx->draw(a.context, a.proto);
+    if (shader_gfx->texture_shader) shader_gfx->texture_shader(a.context, a.fp2);
+    if (shader_gfx->begin_statechange) shader_gfx->begin_statechange(a.context);
+    textures(a, m, 2);
+    texture(a, 2, a.cube);
+    texture(a, 3, m->textures[3]);
+    blend(a, 4, 6);
+    lit_pair_constants(a, m);
+    return end_pass(a, item);
 }
 
 namespace {
@@ -524,4 +574,305 @@ bool glass_pass(const shader_pass_args_t& a)
     }
     texture(a, 0, m->textures[7]);
     return end_pass(a, item);
+}
+
+namespace {
+
+constexpr i32 reflection_query = 18;    // gfx_query: the engine's reflection matrix
+constexpr f32 water_repeat = 128.0f;    // world units per repeat of the water's base texture
+
+// Rows 0-2 of the engine's reflection matrix mirrored through the origin (a scale by -1 on all
+// three axes first).
+void reflection_rows(const shader_pass_args_t& a, f32 rows[3][4])
+{
+    mat4 engine = mat4::identity();
+    if (shader_gfx->query) shader_gfx->query(a.context, reflection_query, &engine);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) rows[r][c] = -engine.m[r][c];
+}
+
+// The camera's inverse (identity when the camera cannot be inverted).
+mat4 inverse_camera()
+{
+    mat4 camera = mat4::identity(), inverse = mat4::identity();
+    if (shader_gfx->camera_matrix) shader_gfx->camera_matrix(&camera);
+    if (!mat4_invert(&camera, &inverse)) inverse = mat4::identity();
+    return inverse;
+}
+
+// Reflection vectors on unit's s, t and r, turned back into the world by the inverse camera.
+void reflection_texgen(const shader_pass_args_t& a, i32 unit, i32 matrix_mode)
+{
+    for (i32 coordinate = 0; coordinate < 3; ++coordinate)
+        if (shader_gfx->texgen) shader_gfx->texgen(a.context, unit, coordinate, 4);
+    const mat4 inverse = inverse_camera();
+    if (shader_gfx->matrix_load) shader_gfx->matrix_load(a.context, matrix_mode, &inverse);
+}
+
+void material_colours(const shader_pass_args_t& a, const material_t* m)
+{
+    if (shader_gfx->material) shader_gfx->material(a.context, &m->colors);
+}
+
+void eye_constant(const shader_pass_args_t& a, i32 reg)
+{
+    vec3 eye{0.0f, 0.0f, 0.0f};
+    if (shader_gfx->camera_position) shader_gfx->camera_position(&eye);
+    const f32 eye4[4] = {eye.x, eye.y, eye.z, 1.0f};
+    vconst(a, reg, eye4);
+}
+
+const fibre_map_t water_table[] = {{0, 0}, {9, 17}, {10, 18}, {11, 19}, {0, -1}};
+
+bool plain_water_pass(const shader_pass_args_t& a)
+{
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x105, 0x8, &item);
+    if (!m) return false;
+    material_colours(a, m);
+    texture(a, 0, m->textures[0]);
+    cull(a);
+    blend(a, 4, 6);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    return end_pass(a, item);
+}
+
+}  // namespace
+
+bool water_pass(const shader_pass_args_t& a)
+{
+    if (a.path == 1 || a.path == 3 || a.path == 6) return plain_water_pass(a);
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    const bool vp_path = shader_path_has_vertex_program(a.path);
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x1, 0, &item, a.path == 7 ? water_table : nullptr);
+    if (!m) return false;
+    texture(a, 0, m->textures[8]);
+    texture(a, 3, m->textures[7]);
+    if ((a.path == 13 || a.path == 14) && a.cube) texture(a, 1, a.cube);
+    cull(a);
+    if (g.depth_func) g.depth_func(a.context, 2);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    if (g.texture_const) g.texture_const(a.context, 0, m->constants);
+    if (!vp_path) {
+        const f32 s_plane[4] = {1.0f / water_repeat, 0.0f, 0.0f, 0.0f};
+        const f32 t_plane[4] = {0.0f, 0.0f, 1.0f / water_repeat, 0.0f};
+        if (g.texgen) g.texgen(a.context, 0, 0, 0);
+        if (g.texgen_plane) g.texgen_plane(a.context, 0, 0, 1, s_plane);
+        if (g.texgen) g.texgen(a.context, 0, 1, 0);
+        if (g.texgen_plane) g.texgen_plane(a.context, 0, 1, 1, t_plane);
+        f32 rows[3][4];
+        reflection_rows(a, rows);
+        for (i32 r = 0; r < 3; ++r) {
+            // Path 7 spreads the projection over the q of units 1-3; the others use unit 3's s, t, r.
+            const i32 unit = a.path == 7 ? 1 + r : 3;
+            const i32 coordinate = a.path == 7 ? 3 : r;
+            if (g.texgen) g.texgen(a.context, unit, coordinate, 1);
+            if (g.texgen_plane) g.texgen_plane(a.context, unit, coordinate, 0, rows[r]);
+        }
+    } else {
+        shd_set_modelview(a.path, a.context, a.proto, 4);
+        eye_constant(a, 8);
+    }
+    fog_constant(a, 1, shd_fog_state());
+    return end_pass(a, item);
+}
+
+bool gloss_pass(const shader_pass_args_t& a)
+{
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    c_item_t* item = nullptr;
+    if (a.path == 3) {
+        const material_t* m = begin_pass(a, a.vp, 0x105, 0, &item);
+        if (!m) return false;
+        texture(a, 0, m->textures[0]);
+        cull(a);
+        shd_set_transform(a.path, a.context, a.proto, 0);
+        material_colours(a, m);
+        if (g.end_statechange) g.end_statechange(a.context);
+        if (g.draw) g.draw(a.context, a.proto);
+        // The reflection, weighted by the gloss in texture 0's alpha, added over the lit pass.
+        if (g.texture_shader) g.texture_shader(a.context, a.fp2);
+        if (g.begin_statechange) g.begin_statechange(a.context);
+        textures(a, m, 2);
+        reflection_texgen(a, 1, 5);
+        if (g.light_model_color) g.light_model_color(a.context, 1);
+        blend(a, 4, 1);
+        material_colours(a, m);
+        return end_pass(a, item);
+    }
+    const material_t* m = begin_pass(a, a.vp, 0x105, 0x8, &item);
+    if (!m) return false;
+    const u32 flags = m->shader_flags | a.extra_flags;
+    textures(a, m, 2);
+    if (!(flags & two_sided)) cull(a);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    material_colours(a, m);
+    if (g.light_model_color) g.light_model_color(a.context, 1);
+    if (!shader_path_has_vertex_program(a.path)) {
+        reflection_texgen(a, 1, 5);
+    } else {
+        shd_set_modelview(a.path, a.context, a.proto, 4);
+        const mat4 inverse = inverse_camera();
+        if (g.vertex_const_block) g.vertex_const_block(a.context, 8, 4, &inverse.m[0][0]);
+        eye_constant(a, 12);
+        f32 light[4], pair[2][4], shine[4];
+        eye_light(light);
+        lit_pair(m, pair);
+        const u32* l = shd_light(0);
+        for (int i = 0; i < 4; ++i) shine[i] = word_real(l, 10 + i) * m->colors.specular[i];
+        const f32 exponent[4] = {m->colors.shininess, 0.0f, 0.0f, 0.0f};
+        vconst(a, 13, light);
+        vconst(a, 14, pair[0]);
+        vconst(a, 15, pair[1]);
+        vconst(a, 16, shine);
+        vconst(a, 17, exponent);
+    }
+    fog_constant(a, 0, shd_fog_state());
+    return end_pass(a, item);
+}
+
+namespace {
+
+const fibre_map_t three_texture_table[] = {{0, 0}, {2, 2}, {3, 3}, {8, 8}, {9, 8}, {10, 10}, {0, -1}};
+const fibre_map_t four_unit_table[] = {{0, 0}, {2, 2}, {3, 3}, {8, 10}, {9, 8}, {10, 8}, {0, -1}};
+const fibre_map_t first_pass_table[] = {{0, 0}, {2, 2}, {3, 3}, {8, 8}, {0, -1}};
+const fibre_map_t second_pass_table[] = {{0, 0}, {2, 2}, {3, 3}, {8, 8}, {9, 10}, {0, -1}};
+
+// Colour material on and the material's colours (fixed-vertex lighting).
+void fixed_lighting(const shader_pass_args_t& a, const material_t* m)
+{
+    if (shader_gfx->color_material) shader_gfx->color_material(a.context, 1);
+    material_colours(a, m);
+}
+
+bool transition_two_pass(const shader_pass_args_t& a)
+{
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0, 0x8, &item, first_pass_table);
+    if (!m) return false;
+    texture(a, 0, m->textures[0]);
+    cull(a);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    fixed_lighting(a, m);
+    if (g.end_statechange) g.end_statechange(a.context);
+    if (g.draw) g.draw(a.context, a.proto);
+    // The second layer blended over the first by its alpha; a failed stream build leaves the first.
+    if (g.texture_shader) g.texture_shader(a.context, a.fp2);
+    if (!shd_set_mapped_streams(a.context, a.proto, second_pass_table, 0x408)) {
+        cache_item_unlock(item);
+        return true;
+    }
+    if (g.begin_statechange) g.begin_statechange(a.context);
+    textures(a, m, 2);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    cull(a);
+    blend(a, 4, 6);
+    fixed_lighting(a, m);
+    return end_pass(a, item);
+}
+
+bool transition_lit_only(const shader_pass_args_t& a)
+{
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x105, 0x8, &item);
+    if (!m) return false;
+    texture(a, 0, m->textures[0]);
+    cull(a);
+    fixed_lighting(a, m);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    return end_pass(a, item);
+}
+
+bool transition_programmable(const shader_pass_args_t& a, const fibre_map_t* table, bool four_unit)
+{
+    c_item_t* item = nullptr;
+    const material_t* m = begin_pass(a, a.vp, 0x105, table ? 0x408u : 0x608u, &item, table);
+    if (!m) return false;
+    if (four_unit) {
+        const i32 slots[4] = {2, 0, 1, 2};
+        for (i32 unit = 0; unit < 4; ++unit) texture(a, unit, m->textures[slots[unit]]);
+    } else {
+        textures(a, m, 3);
+    }
+    cull(a);
+    shd_set_transform(a.path, a.context, a.proto, 0);
+    if (!shader_path_has_vertex_program(a.path))
+        fixed_lighting(a, m);
+    else
+        lit_constants(a, m);
+    fog_constant(a, 0, shd_fog_state());
+    return end_pass(a, item);
+}
+
+}  // namespace
+
+transition_mode_t transition_mode(i32 path, i32 texture_units, bool combiner, bool nv_combiner)
+{
+    switch (path) {
+    case 1:
+        return texture_units >= 2 ? transition_mode_t::two_pass : transition_mode_t::lit_only;
+    case 3:
+        if (texture_units >= 3 && (combiner || nv_combiner)) return transition_mode_t::three_texture;
+        return texture_units >= 4 ? transition_mode_t::four_unit : transition_mode_t::two_pass;
+    case 6:
+        return transition_mode_t::two_pass;
+    case 7:
+        return transition_mode_t::three_texture;
+    default:
+        return transition_mode_t::programmable;
+    }
+}
+
+bool transition_pass(const shader_pass_args_t& a, transition_mode_t mode)
+{
+    switch (mode) {
+    case transition_mode_t::lit_only: return transition_lit_only(a);
+    case transition_mode_t::two_pass: return transition_two_pass(a);
+    case transition_mode_t::three_texture: return transition_programmable(a, three_texture_table, false);
+    case transition_mode_t::four_unit: return transition_programmable(a, four_unit_table, true);
+    case transition_mode_t::programmable: return transition_programmable(a, nullptr, false);
+    }
+    return false;
+}
+
+bool unlit_translucent_slider_draw(i32 path, void* context, const void* proto, const void* material,
+                                   const vertex_stream_t* vertices, const uintptr_t* indices, const f32* offset,
+                                   u32 flags)
+{
+    constexpr i32 slider_index = 21;
+    if (!shader_path_known(path)) {
+        host->error("[unlit_translucent] unsupported rendering path");
+        return false;
+    }
+    const auto* m = static_cast<const material_t*>(material);
+    if (!m || !vertices || !indices || !offset) return false;
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    const bool vp_path = shader_path_has_vertex_program(path);
+    const shader_pass_args_t a{path, context, proto, vp_path ? shader_handle(slider_index, path, 0) : nullptr, nullptr,
+                               shader_handle(slider_index, path, vp_path ? 1 : 0), nullptr, nullptr, 0, 0};
+    if (g.vertex_shader) g.vertex_shader(context, a.vp);
+    if (g.texture_shader) g.texture_shader(context, a.fp);
+    if (g.vertex_stream) g.vertex_stream(context, vertices);
+    if (g.index_stream) g.index_stream(context, indices);
+    if (g.begin_statechange) g.begin_statechange(context);
+    texture(a, 0, m->textures[0]);
+    blend(a, 4, 6);
+    if (!((m->shader_flags | flags) & two_sided)) cull(a);
+    shd_set_transform(path, context, proto, 0);
+    if (!vp_path) {
+        mat4 scroll = mat4::identity();
+        scroll.m[3][0] = offset[0];
+        scroll.m[3][1] = offset[1];
+        scroll.m[3][2] = offset[2];
+        if (g.matrix_load) g.matrix_load(context, 4, &scroll);
+    } else {
+        shd_set_modelview(path, context, proto, 4);
+        vconst(a, 8, offset);
+    }
+    fog_constant(a, 0, shd_fog_state());
+    if (g.end_statechange) g.end_statechange(context);
+    if (g.draw) g.draw(context, proto);
+    return true;
 }

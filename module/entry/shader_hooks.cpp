@@ -49,9 +49,13 @@ bool shader_register(const shader_record_t* record)
     return gfx_shader_register(&shader);
 }
 
+constexpr i32 reflection_matrix_query = 18;
+
 // Number 0 answers a count of texture units, the others a capability byte.
 void query(void* context, i32 number, void* out)
 {
+    // The reflection matrix (18): the back end keeps none, the caller's identity stands.
+    if (number == reflection_matrix_query) return;
     const u32 answer = host->gfx_query(fb(context), number);
     if (number == gfx_query_texture_units) {
         const i32 units = static_cast<i32>(answer);

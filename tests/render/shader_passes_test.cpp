@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "module/base/cache_item.h"
 #include "platform/testkit/testkit.h"
 #include "render/render.h"
 #include "tests/support/module_host.h"
@@ -20,6 +21,8 @@ struct fake_proto_t {
 
 calls_t recorded;
 u8 glass_byte = 0;   // what gfx_query 3 answers
+i32 texture_units = 0;   // what gfx_query 0 answers
+bool record_bound_streams = false;   // record the constant fibres of each bound vertex stream
 
 std::string name_of(const c_item_t* item)
 {
@@ -42,7 +45,13 @@ void install_recorder()
         return true;
     };
     g.build_index_stream = [](uintptr_t*, const void*) { return true; };
-    g.vertex_stream = [](void*, const vertex_stream_t*) {};
+    g.vertex_stream = [](void*, const vertex_stream_t* v) {
+        if (!record_bound_streams) return;
+        std::string text = "bound constant fibres";
+        for (int c = 0; c < fibre_count; ++c)
+            if (v->fibres[c][3] == constant_fibre_format) text += " " + std::to_string(c);
+        recorded.push_back(text);
+    };
     g.index_stream = [](void*, const uintptr_t*) {};
     g.vertex_shader = [](void*, c_item_t* p) { recorded.push_back("vertex_shader " + name_of(p)); };
     g.texture_shader = [](void*, c_item_t* p) { recorded.push_back("texture_shader " + name_of(p)); };
@@ -86,6 +95,7 @@ void install_recorder()
     g.get_path = [](void*) { return 3; };
     g.query = [](void*, i32 number, void* out) {
         if (number == 3) *static_cast<u8*>(out) = glass_byte;
+        if (number == 0) std::memcpy(out, &texture_units, sizeof texture_units);
     };
     g.blend_color = [](void*, const f32* c) {
         char text[96];
@@ -118,16 +128,18 @@ protected:
     {
         for (c_item_t* m : materials) (void)host->ci_dec_refs(m);
         shader_gfx_set(nullptr);
+        texture_units = 0;
+        record_bound_streams = false;
         host_fixture_t::TearDown();
     }
     // A material item of the given shader and flags with texture0 "/t/a.tobj", texture1 "/t/n.tobj".
-    c_item_t* material(const char* shader, u32 flags)
+    c_item_t* material(const char* shader, u32 flags, const std::string& more_keys = "")
     {
         const std::string path = "/m/" + std::to_string(materials.size()) + ".mat";
         write_file("/t/a.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
         write_file("/t/n.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
         write_file(path, std::string("material { shader = \"") + shader + "\" shader_flags = " + std::to_string(flags) +
-                             " texture0 = \"/t/a.tobj\" texture1 = \"/t/n.tobj\" constants = [4, 8, 0, 0] }");
+                             " texture0 = \"/t/a.tobj\" texture1 = \"/t/n.tobj\" constants = [4, 8, 0, 0] " + more_keys + "}");
         c_item_t* item = host->mm_map(path.c_str(), 0);
         EXPECT_NE(item, nullptr);
         materials.push_back(item);
@@ -139,20 +151,33 @@ protected:
         const shader_record_t* r = shader_library_records();
         i32 index = 0;
         while (std::strcmp(r[index].name, shader) != 0) ++index;
+        init_all(path);
+        fake_proto_t proto{mat, world};
+        (void)r[index].dispatch(path, nullptr, &proto, extra);
+        calls_t out = recorded;
+        shutdown_all(path);
+        return out;
+    }
+    // Init of every shader on the path, with the files they map written first and the card
+    // answering texture_units; the record is cleared after.
+    void init_all(i32 path)
+    {
+        const shader_record_t* r = shader_library_records();
         const char* names[shader_files_max];
         char storage[shader_files_max][64];
+        const shader_caps_t caps{texture_units, false, false};
         for (i32 i = 0; i < shader_count; ++i) {
-            const i32 n = shader_files(i, path, nullptr, names, storage);
+            const i32 n = shader_files(i, path, &caps, names, storage);
             for (i32 k = 0; k < n; ++k) write_file(names[k], "program\n");
             if (r[i].init) r[i].init(path, nullptr);
         }
         recorded.clear();
-        fake_proto_t proto{mat, world};
-        (void)r[index].dispatch(path, nullptr, &proto, extra);
-        calls_t out = recorded;
+    }
+    void shutdown_all(i32 path)
+    {
+        const shader_record_t* r = shader_library_records();
         for (i32 i = 0; i < shader_count; ++i)
             if (r[i].shutdown) r[i].shutdown(path);
-        return out;
     }
     std::vector<c_item_t*> materials;
 };
@@ -323,6 +348,173 @@ TEST_F(shader_passes_test_t, a_material_without_data_skips_the_pass)
     (void)shader_library_records()[24].dispatch(3, nullptr, &proto, 0);
     EXPECT_EQ(recorded, (calls_t{"lock_proto", "vertex_shader null", "texture_shader null", "streams 0x101 0x8",
                                  "unlock_proto"}));
+}
+
+TEST_F(shader_passes_test_t, water_draws_plain_on_old_cards_and_reflects_elsewhere)
+{
+    c_item_t* m = material("water_reflective", 0, "texture7 = \"/t/n.tobj\" texture8 = \"/t/a.tobj\" ");
+    EXPECT_EQ(dispatch("water_reflective", 6, m),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/nv1x/water_reflective.nvrc",
+                       "streams 0x105 0x8", "begin", "material", "texture 0 /t/a.tobj", "cull 1", "blend 4 6",
+                       "matrix_identity 1", "end", "draw", "unlock_proto"}));
+    // Path 7 maps fibre 0 and three constant rows, and spreads the reflection over the q of units 1-3.
+    record_bound_streams = true;
+    EXPECT_EQ(dispatch("water_reflective", 7, m),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/nv2x_fvp/water_reflective.nvrc",
+                       "streams 0x1 0x0", "bound constant fibres 9 10 11", "begin", "texture 0 /t/a.tobj",
+                       "texture 3 /t/n.tobj", "cull 1", "depth_func 2", "matrix_identity 1", "tconst 0 4 8 0 0",
+                       "texgen 0 0 0", "texgen_plane 0 0 1", "texgen 0 1 0", "texgen_plane 0 1 1", "texgen 1 3 1",
+                       "texgen_plane 1 3 0", "texgen 2 3 1", "texgen_plane 2 3 0", "texgen 3 3 1", "texgen_plane 3 3 0",
+                       "end", "draw", "unlock_proto"}));
+    // Path 13: the cube at unit 1, unit 3's s, t and r, the fog colour as constant 1.
+    u32 fog[fog_record_words] = {1};
+    const f32 colour[5] = {2.0f, 0.5f, 0.25f, 0.125f, 1.0f};
+    std::memcpy(fog + 4, colour, sizeof colour);
+    shdlib_proxy(nullptr, fog);
+    recorded.clear();
+    EXPECT_EQ(dispatch("water_reflective", 13, m),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/r2xx_fvp/water_reflective.atifs",
+                       "streams 0x1 0x0", "bound constant fibres", "begin", "texture 0 /t/a.tobj", "texture 3 /t/n.tobj",
+                       "texture 1 /materials/specials/normcube.tobj", "cull 1", "depth_func 2", "matrix_identity 1",
+                       "tconst 0 4 8 0 0", "texgen 0 0 0", "texgen_plane 0 0 1", "texgen 0 1 0", "texgen_plane 0 1 1",
+                       "texgen 3 0 1", "texgen_plane 3 0 0", "texgen 3 1 1", "texgen_plane 3 1 0", "texgen 3 2 1",
+                       "texgen_plane 3 2 0", "tconst 1 0.5 0.25 0.125 2", "end", "draw", "unlock_proto"}));
+    record_bound_streams = false;
+    EXPECT_EQ(dispatch("water_reflective", 10, m),
+              (calls_t{"lock_proto", "vertex_shader /shaders/nv3x/water_reflective.nvvp",
+                       "texture_shader /shaders/nv3x/water_reflective.nvfp", "streams 0x1 0x0", "begin",
+                       "texture 0 /t/a.tobj", "texture 3 /t/n.tobj", "cull 1", "depth_func 2", "vconst 0 4",
+                       "tconst 0 4 8 0 0", "vconst 4 4", "vconst 8 1", "end", "draw", "unlock_proto"}));
+}
+
+TEST_F(shader_passes_test_t, gloss_adds_its_reflection_in_a_second_pass_on_path_3_and_is_lit_on_path_1)
+{
+    c_item_t* m = material("lit_shiny_gloss_alpha", 0);
+    EXPECT_EQ(dispatch("lit_shiny_gloss_alpha", 3, m),
+              (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/arb/lit.fgl", "streams 0x105 0x0",
+                       "begin", "texture 0 /t/a.tobj", "cull 1", "matrix_identity 1", "material", "end", "draw",
+                       "texture_shader /shaders/arb/lit_shiny_gloss_reflection.fgl", "begin", "texture 0 /t/a.tobj",
+                       "texture 1 /t/n.tobj", "texgen 1 0 4", "texgen 1 1 4", "texgen 1 2 4", "matrix_load 5",
+                       "light_model_color 1", "blend 4 1", "material", "end", "draw", "unlock_proto"}));
+    const calls_t gloss1 = dispatch("lit_shiny_gloss_alpha", 1, m);
+    EXPECT_EQ(gloss1, dispatch("lit", 1, m));
+    EXPECT_EQ(gloss1[2], "texture_shader /shaders/gl1x/lit.fgl");
+    // Two-sided through the extra bits: no culling; the programmable constants 4 to 17.
+    EXPECT_EQ(dispatch("lit_shiny_gloss_alpha", 10, m, nullptr, 0x1),
+              (calls_t{"lock_proto", "vertex_shader /shaders/nv3x/lit_shiny_gloss_alpha.vp",
+                       "texture_shader /shaders/nv3x/lit_shiny_gloss_alpha.nvfp", "streams 0x105 0x8", "begin",
+                       "texture 0 /t/a.tobj", "texture 1 /t/n.tobj", "vconst 0 4", "material", "light_model_color 1",
+                       "vconst 4 4", "vconst 8 4", "vconst 12 1", "vconst 13 1", "vconst 14 1", "vconst 15 1",
+                       "vconst 16 1", "vconst 17 1", "end", "draw", "unlock_proto"}));
+    EXPECT_EQ(dispatch("lit_shiny_gloss_alpha", 6, m)[7], "cull 1");
+}
+
+TEST_F(shader_passes_test_t, lit_transition_draws_the_variant_its_init_chose)
+{
+    c_item_t* m = material("lit_transition", 0, "texture2 = \"/t/n.tobj\" ");
+    const calls_t tail = {"end", "draw", "unlock_proto"};
+    struct row_t {
+        const char* name;
+        i32 path;
+        i32 units;
+        calls_t want;
+    };
+    const row_t rows[] = {
+        {"one unit: lit alone", 1, 1,
+         {"lock_proto", "vertex_shader null", "texture_shader /shaders/gl1x/lit.fgl", "streams 0x105 0x8", "begin",
+          "texture 0 /t/a.tobj", "cull 1", "color_material 1", "material", "matrix_identity 1"}},
+        // Fibres 0, 2, 3, 8 for the base; 10 joins them for the blended layer.
+        {"two units: two passes", 1, 2,
+         {"lock_proto", "vertex_shader null", "texture_shader /shaders/gl1x/lit.fgl", "streams 0x10d 0x8", "begin",
+          "texture 0 /t/a.tobj", "cull 1", "matrix_identity 1", "color_material 1", "material", "end", "draw",
+          "texture_shader /shaders/gl1x/lit_transition_1.2tmu.fgl", "streams 0x50d 0x408", "begin",
+          "texture 0 /t/a.tobj", "texture 1 /t/n.tobj", "matrix_identity 1", "cull 1", "blend 4 6", "color_material 1",
+          "material"}},
+        {"four units: slots 2, 0, 1, 2", 3, 4,
+         {"lock_proto", "vertex_shader null", "texture_shader /shaders/arb/lit_transition.4tmu.fgl", "streams 0x50d 0x408",
+          "begin", "texture 0 /t/n.tobj", "texture 1 /t/a.tobj", "texture 2 /t/n.tobj", "texture 3 /t/n.tobj", "cull 1",
+          "matrix_identity 1", "color_material 1", "material"}},
+        {"path 6: two register-combiner passes", 6, 4,
+         {"lock_proto", "vertex_shader null", "texture_shader /shaders/nv1x/lit_transition_0.nvrc", "streams 0x10d 0x8",
+          "begin", "texture 0 /t/a.tobj", "cull 1", "matrix_identity 1", "color_material 1", "material", "end", "draw",
+          "texture_shader /shaders/nv1x/lit_transition_1.nvrc", "streams 0x50d 0x408", "begin", "texture 0 /t/a.tobj",
+          "texture 1 /t/n.tobj", "matrix_identity 1", "cull 1", "blend 4 6", "color_material 1", "material"}},
+        {"path 7: the three-texture table", 7, 4,
+         {"lock_proto", "vertex_shader null", "texture_shader /shaders/nv2x_fvp/lit_transition.nvrc",
+          "streams 0x50d 0x408", "begin", "texture 0 /t/a.tobj", "texture 1 /t/n.tobj", "texture 2 /t/n.tobj", "cull 1",
+          "matrix_identity 1", "color_material 1", "material"}},
+        {"path 8: the engine's streams and the light constants", 8, 4,
+         {"lock_proto", "vertex_shader /shaders/nv2x/lit_transition.vp", "texture_shader /shaders/nv2x/lit_transition.nvrc",
+          "streams 0x105 0x608", "begin", "texture 0 /t/a.tobj", "texture 1 /t/n.tobj", "texture 2 /t/n.tobj", "cull 1",
+          "vconst 0 4", "vconst 4 4", "vconst 8 1", "vconst 9 1", "vconst 10 1"}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        texture_units = row.units;
+        calls_t want = row.want;
+        want.insert(want.end(), tail.begin(), tail.end());
+        EXPECT_EQ(dispatch("lit_transition", row.path, m), want);
+    }
+}
+
+TEST_F(shader_passes_test_t, transition_normal_and_offset_maps_fall_back_by_path)
+{
+    c_item_t* m = material("lit_transition_normal_map", 0, "texture3 = \"/t/a.tobj\" ");
+    EXPECT_EQ(dispatch("lit_transition_normal_map", 8, m),
+              (calls_t{"lock_proto", "vertex_shader /shaders/nv2x/lit_transition_normal_map.vp",
+                       "texture_shader /shaders/nv2x/lit_transition_normal_map_0.nvrc", "streams 0x905 0x8", "begin",
+                       "texture 0 /t/a.tobj", "texture 1 /t/n.tobj", "texture 2 /materials/specials/normcube.tobj",
+                       "cull 1", "vconst 0 4", "vconst 4 4", "vconst 8 1", "tconst 0 0 0 0 0", "tconst 1 0 0 0 0", "end",
+                       "draw", "texture_shader /shaders/nv2x/lit_transition_normal_map_1.nvrc", "begin",
+                       "texture 0 /t/a.tobj", "texture 1 /t/n.tobj", "texture 2 /materials/specials/normcube.tobj",
+                       "texture 3 /t/a.tobj", "blend 4 6", "tconst 0 0 0 0 0", "tconst 1 0 0 0 0", "end", "draw",
+                       "unlock_proto"}));
+    const calls_t on14 = dispatch("lit_transition_normal_map", 14, m);
+    ASSERT_GT(on14.size(), 10u);
+    EXPECT_EQ(on14[3], "streams 0x905 0x8");
+    EXPECT_EQ(on14[8], "texture 3 /t/a.tobj");
+    EXPECT_EQ(on14[9], "texture 4 null");
+    EXPECT_EQ(on14[10], "texture 5 /materials/specials/normcube.tobj");
+    EXPECT_EQ(dispatch("lit_transition_normal_map", 4, m), dispatch("lit_transition", 4, m));
+    EXPECT_EQ(dispatch("lit_transition_offset_map", 8, m), dispatch("lit_transition_normal_map", 8, m));
+    EXPECT_EQ(dispatch("lit_transition_offset_map", 9, m), dispatch("lit_transition", 9, m));
+    const calls_t offset10 = dispatch("lit_transition_offset_map", 10, m);
+    EXPECT_EQ(offset10[1], "vertex_shader /shaders/nv3x/lit_transition_offset_map.vp");
+    EXPECT_EQ(offset10[13], "vconst 8 1");   // the eye position, then the light vector
+    EXPECT_EQ(offset10[14], "vconst 9 1");
+}
+
+TEST_F(shader_passes_test_t, the_slider_scrolls_the_texture_with_the_streams_its_caller_built)
+{
+    c_item_t* item = material("unlit_translucent_slider", 0);
+    const auto* m = static_cast<const material_t*>(cache_item_lock(item));
+    ASSERT_NE(m, nullptr);
+    const vertex_stream_t vertices{};
+    const uintptr_t indices[8] = {};
+    const f32 offset[4] = {0.0f, -0.25f, 0.0f, 0.0f};
+    fake_proto_t proto{item, nullptr};
+    init_all(3);
+    EXPECT_TRUE(unlit_translucent_slider_draw(3, nullptr, &proto, m, &vertices, indices, offset, 0x1));
+    EXPECT_EQ(recorded, (calls_t{"vertex_shader null", "texture_shader /shaders/arb/unlit_translucent_slider.fgl", "begin",
+                                 "texture 0 /t/a.tobj", "blend 4 6", "matrix_identity 1", "matrix_load 4", "end", "draw"}));
+    shutdown_all(3);
+    init_all(10);
+    EXPECT_TRUE(unlit_translucent_slider_draw(10, nullptr, &proto, m, &vertices, indices, offset, 0));
+    EXPECT_EQ(recorded, (calls_t{"vertex_shader /shaders/nv3x/unlit_translucent_slider.vp",
+                                 "texture_shader /shaders/nv3x/unlit_translucent_slider.nvfp", "begin",
+                                 "texture 0 /t/a.tobj", "blend 4 6", "cull 1", "vconst 0 4", "vconst 4 4", "vconst 8 1",
+                                 "end", "draw"}));
+    shutdown_all(10);
+    recorded.clear();
+    EXPECT_FALSE(unlit_translucent_slider_draw(2, nullptr, &proto, m, &vertices, indices, offset, 0));
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_EQ(log_count(msg_error, "[unlit_translucent] unsupported rendering path"), 1);
+    // Its dispatch draws nothing: only instances draw through it.
+    init_all(3);
+    EXPECT_FALSE(shader_library_records()[21].dispatch(3, nullptr, &proto, 0));
+    EXPECT_TRUE(recorded.empty());
+    shutdown_all(3);
+    cache_item_unlock(item);
 }
 
 // --- fibre remapping ---
