@@ -1,6 +1,10 @@
 #include "module/entry/render_queues.h"
 
+#include <cmath>
+
+#include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "render/render.h"
 #include "tolv/render_queue.h"
 
 const char* const render_queue_names[render_queue_count] = {
@@ -12,14 +16,45 @@ namespace {
 queue_table_t* table = nullptr;                    // owned
 r_queue_t* queues[render_queue_count] = {};        // owned; registered in table
 
-// Animated instances draw their prototype themselves: one pass of its streams.
-bool draw_own_streams(gfx_fbuffer_t* context, r_proto_t* proto)
+constexpr u32 slider_two_sided = 0x1;   // the slider's "two_sided" bit
+constexpr u32 slider_fibres = 0x101, slider_second_fibres = 0x8;
+
+// Draws the prototype through the slider shader with its texture moved by offset; false when the
+// prototype has no material or its streams cannot be built.
+bool draw_slider(gfx_fbuffer_t* context, r_proto_t* proto, const f32* offset, u32 flags)
 {
-    if (!proto || proto->vertices <= 0 || proto->indices <= 0) return false;
-    host->gfx_draw(context, proto->vertices, proto->indices);
-    return true;
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    c_item_t* item = g.proto_material ? g.proto_material(proto) : nullptr;
+    const void* material = item ? cache_item_lock(item) : nullptr;
+    if (!material) return false;
+    if (g.lock_proto) g.lock_proto(proto);
+    vertex_stream_t vertices{};
+    uintptr_t indices[8] = {};
+    const bool built = g.build_vertex_stream && g.build_index_stream &&
+                       g.build_vertex_stream(&vertices, proto, slider_fibres, slider_second_fibres) &&
+                       g.build_index_stream(indices, proto);
+    if (built) {
+        const i32 path = g.get_path ? g.get_path(context) : 0;
+        (void)unlit_translucent_slider_draw(path, context, proto, material, &vertices, indices, offset, flags);
+    }
+    if (g.unlock_proto) g.unlock_proto(proto);
+    cache_item_unlock(item);
+    return built;
 }
 
+// The clouds keep their texture where the material puts it.
+bool draw_clouds(gfx_fbuffer_t* context, r_proto_t* proto)
+{
+    const f32 still[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    return draw_slider(context, proto, still, 0);
+}
+
+// Flowing water scrolls its texture along the second coordinate by one repeat per second.
+bool draw_water_flow(gfx_fbuffer_t* context, r_proto_t* proto)
+{
+    const f32 scroll[4] = {0.0f, -static_cast<f32>(std::fmod(host->gfx_get_time(), 1.0)), 0.0f, 0.0f};
+    return draw_slider(context, proto, scroll, slider_two_sided);
+}
 
 struct inst_row_t {
     const char* instance;
@@ -41,9 +76,9 @@ const inst_row_t instances[] = {
     {"surface.transition_nooffsetmap", "lit_transition", "solid", nullptr, nullptr},
     {"skybox.solid", "unlit", "skybox", nullptr, nullptr},
     {"skybox.alpha", "unlit_translucent", "skybox", nullptr, nullptr},
-    {"skybox.clouds", "unlit_translucent_slider", "skybox.2nd_pass", nullptr, &draw_own_streams},
+    {"skybox.clouds", "unlit_translucent_slider", "skybox.2nd_pass", nullptr, &draw_clouds},
     {"water", "water_reflective", "transparent", nullptr, nullptr},
-    {"water.flow", "unlit_translucent_slider", "decal", "two_sided", &draw_own_streams},
+    {"water.flow", "unlit_translucent_slider", "decal", "two_sided", &draw_water_flow},
     {"plant.transparent", "unlit_translucent_two_pass", "transparent", nullptr, nullptr},
     {"plant.trunk", "lit", "solid", nullptr, nullptr},
     {"decal", "unlit_blob", "decal", "depth_offset", nullptr},

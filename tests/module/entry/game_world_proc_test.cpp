@@ -126,11 +126,14 @@ std::vector<std::string> calls_starting(const char* prefix)
     return out;
 }
 
-void queue_all(game_world_proc* w)
+// Queues one prototype per queue; flowing water gets the material its callback draws with
+// (without one it draws nothing).
+void queue_all(game_world_proc* w, c_item_t* flow_material)
 {
     for (const queued_t& q : one_per_queue) {
         r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find(q.instance), q.vertices, 3 * q.vertices);
         ASSERT_NE(p, nullptr);
+        if (std::string(q.instance) == "water.flow") gfx_proto_set_material(p, flow_material);
         EXPECT_TRUE(w->queue_proto(p));
         (void)gfx_proto_release(p);   // the queue holds it now
     }
@@ -149,7 +152,11 @@ TEST_F(game_world_proc_test_t, the_queue_pass_renders_in_order_and_dims_the_sun_
     ASSERT_NE(w, nullptr);
     const r_light_t sun = white_sun();
     w->set_sun_light(&sun);
-    queue_all(w);
+    write_file("/m/flow.mat", "material { shader = \"unlit_translucent_slider\" }");
+    c_item_t* flow = host->mm_map("/m/flow.mat", 0);
+    ASSERT_NE(flow, nullptr);
+    queue_all(w, flow);
+    host->ci_dec_refs(flow);
     host_gfx_clear_calls();
     w->queue_pass(game_client_ptr->fbuffer);
     const std::vector<std::string> draws = calls_starting("gfx_draw(");

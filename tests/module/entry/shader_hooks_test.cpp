@@ -28,7 +28,7 @@ const part_t parts[] = {
     {"model", "/m/lit.mat", 6},          // lit, placed at (7, 8, 9)
 };
 constexpr i32 part_count = 3;
-r_proto_t* protos[part_count] = {};
+r_proto_t* protos[part_count + 2] = {};   // the last two for the slider instances' tests
 const f32 placed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
 
 // The camera the scene is seen from; its draw queues the parts into the running world.
@@ -66,6 +66,7 @@ protected:
         }
         write_file("/t/a.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
         const char* shaders[part_count][2] = {{"/m/zfill.mat", "zfill"}, {"/m/unlit.mat", "unlit"}, {"/m/lit.mat", "lit"}};
+        write_file("/m/slider.mat", "material { shader = \"unlit_translucent_slider\" texture0 = \"/t/a.tobj\" }");
         const char* flags[part_count] = {"0", "512", "0"};   // unlit: modulate
         for (i32 i = 0; i < part_count; ++i)
             write_file(shaders[i][0], std::string("material { shader = \"") + shaders[i][1] + "\" shader_flags = " +
@@ -163,6 +164,62 @@ TEST_F(shader_hooks_test_t, a_front_end_frame_draws_its_queue_through_zfill_unli
     run_frames(1);
     EXPECT_GE(host_gfx_find_call("gfx_draw(fb1, 6, 6)", 0), 0);
     EXPECT_EQ(gfx_queue_find(gfx_table_find("default"), "solid")->count, 0);
+}
+
+// The slider's recorded draw of a prototype of the given vertex count on path 3, found by its
+// vertex stream: streams built by the instance's callback, the texture moved by the scroll.
+void expect_slider_draw(const std::string& context, i32 vertices, bool two_sided)
+{
+    const std::string stream = "gfx_vertex_stream(" + context + ", " + std::to_string(vertices) + ")";
+    const i32 at = host_gfx_find_call(stream.c_str(), 0);
+    ASSERT_GE(at, 2);
+    std::vector<std::string> want = {"gfx_vertex_shader(" + context + ", 0)",
+                                     "gfx_texture_shader(" + context + ", /shaders/arb/unlit_translucent_slider.fgl)",
+                                     stream,
+                                     "gfx_index_stream(" + context + ", 6)",
+                                     "gfx_begin_statechange(" + context + ")",
+                                     "gfx_texture_object(" + context + ", 0, /t/a.tobj)",
+                                     "gfx_blend_func(" + context + ", 4, 6)"};
+    if (!two_sided) want.push_back("gfx_cull_mode(" + context + ", 1)");
+    want.push_back("gfx_matrix_identity(" + context + ", 1)");
+    const size_t n = want.size();
+    const std::vector<std::string> got = calls_from(at - 2, at - 2 + static_cast<i32>(n) + 3);
+    ASSERT_EQ(got.size(), n + 3);
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + static_cast<long>(n)), want);
+    EXPECT_EQ(got[n].rfind("gfx_matrix_load(" + context + ", 4, ", 0), 0u) << got[n];
+    EXPECT_EQ(got[n + 1], "gfx_end_statechange(" + context + ")");
+    EXPECT_EQ(got[n + 2], "gfx_draw(" + context + ", " + std::to_string(vertices) + ", 6)");
+}
+
+// Flowing water (two-sided) and clouds draw through the slider from their instances' build
+// callbacks. The frame draws the decal queue; the clouds' queue is drawn here as the sky does.
+TEST_F(shader_hooks_test_t, clouds_and_flowing_water_draw_through_the_slider)
+{
+    ASSERT_TRUE(front_end_scene());
+    c_item_t* material = host->mm_map("/m/slider.mat", 0);
+    ASSERT_NE(material, nullptr);
+    const char* instances[2] = {"water.flow", "skybox.clouds"};
+    for (i32 i = 0; i < 2; ++i) {
+        protos[part_count + i] = gfx_proto_alloc(gfx_shader_inst_find(instances[i]), 7 + i, 6);
+        gfx_proto_set_material(protos[part_count + i], material);
+    }
+    host->ci_dec_refs(material);
+    host_gfx_clear_calls();
+    run_frames(1);
+    {
+        SCOPED_TRACE("water.flow");
+        expect_slider_draw("fb1", 7, true);
+    }
+    r_queue_t* sky = gfx_queue_find(gfx_table_find("default"), "skybox.2nd_pass");
+    ASSERT_NE(sky, nullptr);
+    ASSERT_GT(sky->count, 0);
+    host_gfx_clear_calls();
+    EXPECT_GT(gfx_queue_render(nullptr, sky, 0), 0);
+    gfx_queue_flush(sky);
+    char label[32];
+    host_gfx_context_label(nullptr, label, sizeof label);
+    SCOPED_TRACE("skybox.clouds");
+    expect_slider_draw(label, 8, false);
 }
 
 // Drawing through the shaders takes nothing from the host's allocator after warm-up.
