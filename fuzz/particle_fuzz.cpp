@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
         (void)ps.read_def(&pool, "fuzz.def");
         for (int i = 0; i < 8; ++i) {
             ps.update(0.25f);
-            const u32 vertices = ps.draw();
-            if (vertices > static_cast<u32>(6 * ps.max_count)) __builtin_trap();
+            r_proto_t* proto = ps.draw();
+            if (ps.vertex_count > static_cast<u32>(6 * ps.max_count)) __builtin_trap();
+            if (proto && proto->vertices != static_cast<i32>(ps.vertex_count)) __builtin_trap();
+            (void)gfx_proto_release(proto);
             if (static_cast<i32>(ps.particles.get_count()) > ps.max_count) __builtin_trap();
         }
     }

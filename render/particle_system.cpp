@@ -39,11 +39,13 @@ particle_system_t::particle_system_t()
 {
     (void)particles.init_mm(sizeof(particle_t), records_per_block, &pool);
     build_palette();
+    proto = gfx_proto_alloc(gfx_shader_inst_find(particle_instance), 0, 0);
 }
 
 particle_system_t::~particle_system_t()
 {
     clear();
+    (void)gfx_proto_release(proto);
 }
 
 void particle_system_t::clear()
@@ -55,6 +57,7 @@ void particle_system_t::clear()
     texcoords = nullptr;
     colours = nullptr;
     vertex_count = 0;
+    gfx_proto_set_material(proto, nullptr);
     item_ref_reset(&material);
 }
 
@@ -89,6 +92,7 @@ bool particle_system_t::read_def(const def_pool_t* defs, const char* path)
     }
     const char* material_name = p->get_value("material");
     if (material_name && *material_name && host->mm_precache) material = host->mm_precache(material_name);
+    gfx_proto_set_material(proto, material);
     const i32 wanted = p->get_int("max_count", max_count);
     max_count = clamp_i(wanted, 0, particle_max_count);
     if (max_count != wanted)
@@ -243,10 +247,10 @@ void particle_system_t::update(f32 dt)
     }
 }
 
-u32 particle_system_t::draw()
+r_proto_t* particle_system_t::draw()
 {
     vertex_count = 0;
-    if (particles.empty() || !storage) return 0;
+    if (particles.empty() || !storage || !proto) return nullptr;
     mat4 m = mat4::identity();
     if (shader_gfx->world_camera_matrix) shader_gfx->world_camera_matrix(&m);
     static constexpr f32 uv[particle_vertices][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
@@ -272,5 +276,9 @@ u32 particle_system_t::draw()
         }
     }
     vertex_count = k * particle_vertices;
-    return vertex_count;
+    // Instances registered after construction: the prototype takes the particles' one then.
+    if (!proto->inst) proto->inst = gfx_shader_inst_find(particle_instance);
+    proto->vertices = proto->indices = static_cast<i32>(vertex_count);
+    gfx_proto_add_ref(proto);
+    return proto;
 }

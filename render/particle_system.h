@@ -1,11 +1,12 @@
 // A particle emitter: reads one particle definition, emits camera-facing quads from a point at
 // a steady rate, moves, grows, spins, fades and colours them over their life, and builds two
-// triangles per live particle for its owner to queue.
+// triangles per live particle into the render prototype its owner queues.
 #pragma once
 
 #include "tolv/bmem_manager.h"
 #include "tolv/c_item.h"
 #include "tolv/randomizer.h"
+#include "tolv/render_queue.h"
 #include "tolv/vdatalist.h"
 #include "tolv/vmath.h"
 
@@ -29,6 +30,7 @@ constexpr u32 particle_storage_bytes = 144;       // per particle: 6 x (12 posit
 constexpr i32 particle_max_count = 4096;          // largest max_count a definition may ask for
 constexpr i32 particle_palette_keys = 5;
 constexpr f32 particle_never = 1e13f;             // seconds: a timer that does not run out
+constexpr const char* particle_instance = "particle";   // the shader instance the prototype starts with
 
 class particle_system_t {
 public:
@@ -62,6 +64,8 @@ public:
     quat_t orientation;                      // emitter orientation (owners set it)
     mat4 orientation_matrix = mat4::identity(); // rotation used for emission (owners set it)
     c_item_t* material = nullptr;            // the definition's material; counted
+    r_proto_t* proto = nullptr;              // the prototype the vertices are drawn with; counted.
+                                             //   Owners may give it another particle instance.
     f32 emit_timer = particle_never;         // seconds until the next emission
     f32 emit_interval = particle_never;      // seconds between emissions
     f32 inv_live_time = 1.0f / 3.0f;         // 1 / live_time
@@ -82,8 +86,9 @@ public:
     // Ages, moves and fades every particle and emits new ones by the timer (dt in seconds).
     virtual void update(f32 dt);
     // Builds the vertices of every live particle in camera space (world x camera from the
-    // render back end; identity without one). Returns the vertex count; 0 when none is alive.
-    virtual u32 draw();
+    // render back end; identity without one) and returns the prototype that draws them, with a
+    // reference for the caller to queue it and drop; null when none is alive.
+    virtual r_proto_t* draw();
 
     // Rebuilds the palette from the keys.
     void build_palette();

@@ -9,12 +9,6 @@
 #include "tolv/render_queue.h"
 #include "world/world.h"
 
-namespace {
-
-constexpr const char* particle_instance = "particle";   // the shader instance particles queue with
-
-}  // namespace
-
 const evalue_def_t particle_wrapper_t::defs[] = {
     {"visible_radius", nullptr, ev_float, 0, sizeof(f32), ev_field<&particle_wrapper_t::visible_radius>, nullptr,
      nullptr, &defs[1]},
@@ -80,9 +74,7 @@ void particle_wrapper_t::draw()
 {
     const f32 centre[3] = {position.x, position.y, position.z};
     if (!system || !gfx_sphere_visible(centre, visible_radius)) return;
-    const i32 vertices = static_cast<i32>(system->draw());
-    if (vertices == 0) return;
-    r_proto_t* proto = gfx_proto_alloc(gfx_shader_inst_find(particle_instance), vertices, vertices);
+    r_proto_t* proto = system->draw();
     if (!proto) return;
     (void)world_queue_proto(proc, proto);
     (void)gfx_proto_release(proto);

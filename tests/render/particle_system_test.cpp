@@ -20,6 +20,16 @@ protected:
     }
 };
 
+// Draws and drops the returned prototype's reference at once: the vertex count it carries, 0
+// without one.
+i32 draw_count(particle_system_t* ps)
+{
+    r_proto_t* proto = ps->draw();
+    const i32 n = proto ? proto->vertices : 0;
+    (void)gfx_proto_release(proto);
+    return n;
+}
+
 TEST_F(particle_system_test_t, thirty_one_particles_over_three_seconds_come_one_every_0_13_s)
 {
     particle_system_t ps;
@@ -55,7 +65,7 @@ TEST_F(particle_system_test_t, a_definition_without_particle_emits_nothing)
     EXPECT_EQ(ps.particles.get_count(), 0u);
     for (int i = 0; i < 100; ++i) ps.update(0.1f);
     EXPECT_EQ(ps.particles.get_count(), 0u);
-    EXPECT_EQ(ps.draw(), 0u);
+    EXPECT_EQ(ps.draw(), nullptr);
 }
 
 struct count_case_t { const char* name; const char* text; i32 max_count; const char* message; };
@@ -78,7 +88,7 @@ TEST_F(particle_system_test_t, counts_out_of_range_are_clamped_and_reported)
         EXPECT_EQ(ps.max_count, c.max_count);
         for (int i = 0; i < 50; ++i) ps.update(0.1f);
         EXPECT_LE(static_cast<i32>(ps.particles.get_count()), c.max_count);
-        EXPECT_LE(ps.draw(), static_cast<u32>(6 * c.max_count));
+        EXPECT_LE(draw_count(&ps), 6 * c.max_count);
     }
 }
 
@@ -136,7 +146,7 @@ TEST_F(particle_system_test_t, a_particle_at_angle_0_is_an_axis_aligned_quad_in_
     ps.position = vec3{1.0f, 2.0f, 3.0f};
     ps.tint = 0x80FF0000u;                           // half alpha, red only
     ps.update(0.001f);
-    ASSERT_EQ(ps.draw(), 6u);
+    ASSERT_EQ(draw_count(&ps), 6);
     const vec3 want[6] = {{99, 5, 3}, {103, 5, 3}, {103, -1, 3}, {99, 5, 3}, {103, -1, 3}, {99, -1, 3}};
     for (int v = 0; v < 6; ++v) {
         SCOPED_TRACE(v);
@@ -149,16 +159,45 @@ TEST_F(particle_system_test_t, a_particle_at_angle_0_is_an_axis_aligned_quad_in_
     EXPECT_EQ(ps.colours[0], 0x00FF0000u);           // birth colour has alpha 0; red kept, rest scaled to 0
 }
 
+// One prototype lives as long as the system: each draw hands it out with a reference for the
+// caller, carrying the vertex count and the definition's material; a new definition replaces it.
+TEST_F(particle_system_test_t, draw_hands_out_the_one_prototype_with_the_material_and_the_count)
+{
+    write_file("/m/smoke.mat", "material { shader = \"unlit_blob\" }");
+    const i32 live = gfx_live_protos();
+    {
+        particle_system_t ps;
+        ASSERT_NE(ps.proto, nullptr);
+        EXPECT_EQ(gfx_live_protos(), live + 1);
+        ASSERT_TRUE(read(&ps, "particle { max_count = 31 material = \"/m/smoke.mat\" }"));
+        EXPECT_EQ(ps.draw(), nullptr);          // none alive yet
+        for (int i = 0; i < 3; ++i) ps.update(0.13f);
+        const u32 alive = ps.particles.get_count();
+        ASSERT_GT(alive, 0u);
+        r_proto_t* proto = ps.draw();
+        ASSERT_EQ(proto, ps.proto);
+        EXPECT_EQ(proto->refs, 2);
+        EXPECT_EQ(proto->vertices, static_cast<i32>(6 * alive));
+        EXPECT_EQ(proto->indices, static_cast<i32>(6 * alive));
+        ASSERT_NE(proto->material, nullptr);
+        EXPECT_STREQ(host->ci_get_name(proto->material), "/m/smoke.mat");
+        EXPECT_EQ(gfx_proto_release(proto), 1);
+        ASSERT_TRUE(read(&ps, "particle { max_count = 31 }"));
+        EXPECT_EQ(ps.proto->material, nullptr);
+    }
+    EXPECT_EQ(gfx_live_protos(), live);
+}
+
 TEST_F(particle_system_test_t, frames_allocate_nothing_once_the_list_is_full)
 {
     particle_system_t ps;
     ASSERT_TRUE(read(&ps, "particle { max_count = 31 live_time = 3.0 }"));
     for (int i = 0; i < 400; ++i) ps.update(0.01f);   // past one full life
-    (void)ps.draw();
+    (void)draw_count(&ps);
     const i64 blocks = host_memory_live_blocks();
     for (int i = 0; i < 400; ++i) {
         ps.update(0.01f);
-        (void)ps.draw();
+        (void)draw_count(&ps);
     }
     EXPECT_EQ(host_memory_live_blocks(), blocks);
 }

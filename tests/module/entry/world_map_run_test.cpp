@@ -200,7 +200,10 @@ TEST_F(world_map_run_t, the_sky_is_drawn_around_the_camera_and_held_by_the_world
 // emits as the world runs and its particles are queued while its sphere is in view.
 TEST_F(world_map_run_t, a_particle_wrapper_emits_as_the_world_runs_and_draws_while_in_view)
 {
-    write_file("/particles/puff.def", "particle { max_count = 31 live_time = 3.0 }\n");
+    write_file("/particles/puff.def", "particle { max_count = 31 live_time = 3.0 material = \"/m/puff.mat\" }\n");
+    write_file("/m/puff.mat", "material { shader = \"unlit_blob\" texture0 = \"/t/puff.tobj\" }");
+    write_file("/t/puff.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
+    write_file("/shaders/arb/unlit.fgl", "program\n");
     write_file("/scripts/test_map.esc",
                "entity \"particles.particle_wrapper\" { evalues { \"def_name\" : \"/particles/puff.def\" "
                "\"position\" : \"0 0 50\" \"visible_radius\" : \"10\" \"rotation\" : \"0 90 0\" "
@@ -223,9 +226,21 @@ TEST_F(world_map_run_t, a_particle_wrapper_emits_as_the_world_runs_and_draws_whi
     std::vector<std::string> draws = draw_from({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
     const std::string drawn = "gfx_draw(fb1, " + std::to_string(6 * alive) + ", " + std::to_string(6 * alive) + ")";
     EXPECT_EQ(std::count(draws.begin(), draws.end(), drawn), 1);
+    // The system's prototype went through the particle instance's blob shader with its material.
+    const i32 at = host_gfx_find_call(drawn.c_str(), 0);
+    ASSERT_GE(at, 11);
+    const std::string n = std::to_string(6 * alive);
+    const std::vector<std::string> want = {
+        "gfx_vertex_shader(fb1, 0)", "gfx_texture_shader(fb1, /shaders/arb/unlit.fgl)", "gfx_vertex_stream(fb1, " + n + ")",
+        "gfx_index_stream(fb1, " + n + ")", "gfx_begin_statechange(fb1)", "gfx_texture_object(fb1, 0, /t/puff.tobj)",
+        "gfx_matrix_identity(fb1, 1)", "gfx_cull_mode(fb1, 1)", "gfx_blend_func(fb1, 4, 6)", "gfx_depth_mask(fb1, 0)",
+        "gfx_end_statechange(fb1)", drawn};
+    std::vector<std::string> got;
+    for (i32 i = at - 11; i <= at; ++i) got.emplace_back(host_gfx_call(i));
+    EXPECT_EQ(got, want);
     draws = draw_from({0, 0, 0}, {0, 1, 0}, {0, 0, -1});   // turned away
     EXPECT_EQ(std::count(draws.begin(), draws.end(), drawn), 0);
-    EXPECT_EQ(gfx_live_protos(), 0);
+    EXPECT_EQ(gfx_live_protos(), 1);   // the system's own; nothing queued is left
 }
 
 TEST_F(world_map_run_t, a_folder_without_its_files_ends_the_map_with_its_message)
