@@ -111,6 +111,15 @@ void blend(const shader_pass_args_t& a, i32 s, i32 d)
     if (shader_gfx->blend_func) shader_gfx->blend_func(a.context, s, d);
 }
 
+// The first of two passes over: its state ended, its list drawn, the second pass's fragment part
+// bound. The material stays locked.
+void end_first_pass(const shader_pass_args_t& a)
+{
+    if (shader_gfx->end_statechange) shader_gfx->end_statechange(a.context);
+    if (shader_gfx->draw) shader_gfx->draw(a.context, a.proto);
+    if (shader_gfx->texture_shader) shader_gfx->texture_shader(a.context, a.fp2);
+}
+
 }  // namespace
 
 bool shader_fog_constant_path(i32 path)
@@ -325,9 +334,7 @@ bool transition_normal_map_pass(const shader_pass_args_t& a)
     const f32 vector[4] = {word_real(light, 14), word_real(light, 15), word_real(light, 16), 0.0f};
     vconst(a, 8, vector);
     lit_pair_constants(a, m);
-    if (shader_gfx->end_statechange) shader_gfx->end_statechange(a.context);
-    if (shader_gfx->draw) shader_gfx->draw(a.context, a.proto);
-    if (shader_gfx->texture_shader) shader_gfx->texture_shader(a.context, a.fp2);
+    end_first_pass(a);
     if (shader_gfx->begin_statechange) shader_gfx->begin_statechange(a.context);
     textures(a, m, 2);
     texture(a, 2, a.cube);
@@ -689,10 +696,8 @@ bool gloss_pass(const shader_pass_args_t& a)
         cull(a);
         shd_set_transform(a.path, a.context, a.proto, 0);
         material_colours(a, m);
-        if (g.end_statechange) g.end_statechange(a.context);
-        if (g.draw) g.draw(a.context, a.proto);
         // The reflection, weighted by the gloss in texture 0's alpha, added over the lit pass.
-        if (g.texture_shader) g.texture_shader(a.context, a.fp2);
+        end_first_pass(a);
         if (g.begin_statechange) g.begin_statechange(a.context);
         textures(a, m, 2);
         reflection_texgen(a, 1, 5);
@@ -756,10 +761,8 @@ bool transition_two_pass(const shader_pass_args_t& a)
     cull(a);
     shd_set_transform(a.path, a.context, a.proto, 0);
     fixed_lighting(a, m);
-    if (g.end_statechange) g.end_statechange(a.context);
-    if (g.draw) g.draw(a.context, a.proto);
     // The second layer blended over the first by its alpha; a failed stream build leaves the first.
-    if (g.texture_shader) g.texture_shader(a.context, a.fp2);
+    end_first_pass(a);
     if (!shd_set_mapped_streams(a.context, a.proto, second_pass_table, 0x408)) {
         cache_item_unlock(item);
         return true;
