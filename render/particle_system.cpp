@@ -21,6 +21,9 @@ constexpr f32 degrees_to_radians = 0.017453292f;
 constexpr f32 min_interval = 1e-9f;           // s; shorter intervals disable emission
 
 i32 clamp_i(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// A value scaled to a byte, clamped before the conversion so that any float (huge, infinite or
+// not a number, which gives 0) converts safely.
+i32 byte_of(f32 v) { return v >= 255.0f ? 255 : (v > 0.0f ? static_cast<i32>(v) : 0); }
 
 // Each byte of a scaled by the same byte of b, as a fraction of 255.
 u32 rgb_scale(u32 a, u32 b)
@@ -119,6 +122,15 @@ bool particle_system_t::read_def(const def_pool_t* defs, const char* path)
         if (pal_key_pos[i] != pos) host->error("[particle_system_t] %s: %s %d out of 0..255, using %d", path, key, pos, pal_key_pos[i]);
         std::snprintf(key, sizeof key, "pal_key_color%d", i);
         if (const char* text = p->get_value(key)) pal_key_color[i] = static_cast<u32>(std::strtoul(text, nullptr, 10)) & 0xFFFFFFu;
+    }
+    const f32 reals[] = {rotation, size_x, size_y, size_var_x, size_var_y, scale_acc, alpha_blend_coef, base_alpha,
+                         flow_speed.x, flow_speed.y, flow_speed.z, flow_acc.x, flow_acc.y, flow_acc.z,
+                         displacement.x, displacement.y, displacement.z};
+    for (const f32 v : reals) {
+        if (std::isfinite(v)) continue;
+        host->error("[particle_system_t] %s: a value that is not a finite number, nothing is emitted", path);
+        max_count = 0;
+        break;
     }
     if (!(live_time > 0.0f) || !std::isfinite(live_time)) {
         host->error("[particle_system_t] %s: live_time %g refused (must be above 0)", path, static_cast<double>(live_time));
@@ -229,8 +241,8 @@ void particle_system_t::update(f32 dt)
         q->alpha *= fade;
         q->scale_x += dt * scale_acc;
         q->scale_y += dt * scale_acc;
-        const i32 a = clamp_i(static_cast<i32>(q->alpha * 255.0f), 0, 255);
-        const i32 index = clamp_i(static_cast<i32>(inv_live_time * q->life * 255.0f), 0, 255);
+        const i32 a = byte_of(q->alpha * 255.0f);
+        const i32 index = byte_of(inv_live_time * q->life * 255.0f);
         q->colour = (static_cast<u32>(a) << 24) | palette[index];
         q->angle += dt * q->spin;
     }

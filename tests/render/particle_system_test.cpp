@@ -78,6 +78,10 @@ TEST_F(particle_system_test_t, counts_out_of_range_are_clamped_and_reported)
          "[particle_system_t] p.def: max_count 2000000000 out of range, using 4096"},
         {"zero_live_time", "particle { max_count = 10 live_time = 0.0 }", 0,
          "[particle_system_t] p.def: live_time 0 refused (must be above 0)"},
+        {"infinite_alpha", "particle { max_count = 10 base_alpha = inf }", 0,
+         "[particle_system_t] p.def: a value that is not a finite number, nothing is emitted"},
+        {"infinite_flow", "particle { max_count = 10 flow_speed = (0, -inf, 0) }", 0,
+         "[particle_system_t] p.def: a value that is not a finite number, nothing is emitted"},
     };
     for (const count_case_t& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,6 +94,17 @@ TEST_F(particle_system_test_t, counts_out_of_range_are_clamped_and_reported)
         EXPECT_LE(static_cast<i32>(ps.particles.get_count()), c.max_count);
         EXPECT_LE(draw_count(&ps), 6 * c.max_count);
     }
+}
+
+// A finite alpha far beyond 1 gives the full alpha byte, never an out-of-range conversion.
+TEST_F(particle_system_test_t, a_huge_alpha_gives_the_full_alpha_byte)
+{
+    particle_system_t ps;
+    ASSERT_TRUE(read(&ps, "particle { max_count = 31 live_time = 3.0 base_alpha = 1e30 }"));
+    ps.update(0.001f);
+    ps.update(0.5f);
+    ASSERT_GT(ps.particles.get_count(), 0u);
+    EXPECT_EQ(static_cast<const particle_t*>(ps.particles.last())->colour >> 24, 255u);
 }
 
 TEST_F(particle_system_test_t, fewer_than_two_particles_never_start_the_timer)
