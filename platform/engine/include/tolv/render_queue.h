@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tolv/gfx_types.h"
+#include "tolv/r_packet.h"
 #include "tolv/types.h"
 
 constexpr i32 gfx_name_size = 32;            // names of tables, queues, instances and shaders
@@ -34,8 +35,12 @@ constexpr u32 gfx_inst_depth_offset = 0x2;
 constexpr u32 gfx_inst_shadow = 0x4;
 constexpr u32 gfx_inst_blend_oneone = 0x8;
 
-// A render prototype: one part of a model with its vertex and index counts, counted.
-struct r_proto_t {
+constexpr i32 gfx_proto_streams = 4;   // vertex packets of one prototype
+
+// A render prototype: one part of a model with its vertex and index counts, counted. With
+// packets, the counts are pulled through them whenever a queue draws the prototype; without,
+// they are the ones given at allocation.
+struct TOLV_API r_proto_t {
     i32 refs;                          // the creator's and each queue's; freed at 0
     const r_shader_inst_t* inst;       // borrowed from the registry; null: no queue takes it
     i32 vertices;                      // vertex count of the part's stream
@@ -46,6 +51,18 @@ struct r_proto_t {
     r_proto_t* next;                   // queue link; the queue's
     c_item_t* material;                // counted: the part's material item (gfx_proto_set_material);
                                        //   null: no shader draws it, one plain draw of its streams
+    r_packet_t* vpackets[gfx_proto_streams];   // counted (one each): vertex streams, or null
+    r_packet_t* ipacket;               // counted: the index stream, or null
+
+    // Binds a vertex packet to a stream (0 .. gfx_proto_streams - 1) or an index packet, taking
+    // a count on the new one and dropping the old one's (gfx_free_packet at 0); null unbinds.
+    // A stream out of range is refused and reported.
+    bool set_vpacket(i32 stream, r_packet_t* packet);
+    void set_ipacket(r_packet_t* packet);
+    void set_material(c_item_t* item);
+    // Takes the vertex count from stream 0's packet and the index count from the index packet,
+    // each where one is bound.
+    void pull_counts();
 };
 
 // A shader of the rendering paths as a shader library registers it. init and shutdown run with
