@@ -116,6 +116,88 @@ psm_impl_t* impl_of_item(c_item_t* item)
     return static_cast<psm_impl_t*>(item->data);
 }
 
+// The part a packet reads: the packet holds the instance item and the part index. Prototypes
+// and their packets live until the queues' flush in the frame that drew them, while the drawing
+// entity still holds the instance.
+const psm_part_t* part_of_packet(const r_packet_t* packet)
+{
+    psm_impl_t* impl = impl_of_item(packet->item);
+    if (!impl || packet->index >= impl->pub.part_count) return nullptr;
+    return &impl->pub.parts[packet->index];
+}
+
+const void* part_positions(const r_packet_t* packet)
+{
+    const psm_part_t* p = part_of_packet(packet);
+    return p ? p->current : nullptr;
+}
+const void* part_normals(const r_packet_t* packet)
+{
+    const psm_part_t* p = part_of_packet(packet);
+    return p ? p->current_normals : nullptr;
+}
+const void* part_uvs(const r_packet_t* packet)
+{
+    const psm_part_t* p = part_of_packet(packet);
+    return p ? p->uvs : nullptr;
+}
+const void* part_indices(const r_packet_t* packet)
+{
+    const psm_part_t* p = part_of_packet(packet);
+    return p ? p->indices : nullptr;
+}
+u32 part_vertex_count(const r_packet_t* packet)
+{
+    const psm_part_t* p = part_of_packet(packet);
+    return p ? p->vertex_count : 0u;
+}
+u32 part_index_count(const r_packet_t* packet)
+{
+    const psm_part_t* p = part_of_packet(packet);
+    return p ? p->index_count : 0u;
+}
+void part_bounds(const r_packet_t* packet, vec3* centre, f32* radius)
+{
+    const psm_part_t* p = part_of_packet(packet);
+    *centre = p ? vec3(p->bsphere.x, p->bsphere.y, p->bsphere.z) : vec3();
+    *radius = p ? p->bsphere.w : 0.0f;
+}
+
+// A part's streams: positions and normals (three floats) and texture coordinates (two floats)
+// in the slots the lit shaders read, and its 16-bit indices.
+const r_packet_desc_t part_vpd = {"psm_vpd_vertex",
+                                  {{0x01000306u, &part_positions},
+                                   {0, nullptr},
+                                   {0x01000306u, &part_normals},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0x01000206u, &part_uvs}},
+                                  &part_vertex_count,
+                                  &part_bounds};
+const r_packet_desc_t part_ipd = {"psm_ipd", {{0x01000103u, &part_indices}}, &part_index_count, nullptr};
+
+// A packet of one part, or null (reported by the host).
+r_packet_t* part_packet(const r_packet_desc_t* desc, c_item_t* item, i32 part)
+{
+    r_packet_t* packet = tw_gfx_alloc_packet(desc, nullptr);
+    if (!packet) return nullptr;
+    packet->set_item(item);
+    packet->index = static_cast<u32>(part);
+    return packet;
+}
+
+// Hands a packet to the prototype and drops the maker's own count.
+void bind_part_packet(r_proto_t* proto, r_packet_t* packet, bool vertices)
+{
+    if (!packet) return;
+    if (vertices) (void)proto->set_vpacket(0, packet);
+    else proto->set_ipacket(packet);
+    if (--packet->refs <= 0) tw_gfx_free_packet(packet);
+}
+
 }  // namespace
 
 // Makes an instance of a model item: the variant's parts, no animation yet. The instance item
@@ -246,7 +328,8 @@ i32 psm_get_num_parts_item(c_item_t* item)
     return impl ? static_cast<i32>(impl->pub.part_count) : 0;
 }
 
-// The render prototype of one part of an instance: its vertex and index counts, drawn with the
+// The render prototype of one part of an instance: its vertex and index packets, which read the
+// part's current positions, normals, texture coordinates and indices, drawn with the
 // "model" shader instance (null when none is registered: no queue takes the prototype). The
 // caller owns the one reference. A hidden part gives no prototype; so does a bad part index,
 // which is reported. The two reserved arguments and the level of detail (-1: the current one;
@@ -265,7 +348,12 @@ r_proto_t* _psm_draw_part(c_item_t* model, i32 part, i32 reserved0, i32 reserved
     }
     if (!psm.part_visible[part]) return nullptr;
     const psm_part_t& p = psm.parts[part];
-    return gfx_proto_alloc(gfx_shader_inst_find("model"), static_cast<i32>(p.vertex_count), static_cast<i32>(p.index_count));
+    r_proto_t* proto =
+        gfx_proto_alloc(gfx_shader_inst_find("model"), static_cast<i32>(p.vertex_count), static_cast<i32>(p.index_count));
+    if (!proto) return nullptr;
+    bind_part_packet(proto, part_packet(&part_vpd, model, part), true);
+    bind_part_packet(proto, part_packet(&part_ipd, model, part), false);
+    return proto;
 }
 
 i32 psm_part_find(const psm_t* psm, const char* name)
