@@ -145,8 +145,31 @@ bool gfx_queue_free(r_queue_t* queue)
         return false;
     }
     gfx_queue_flush(queue);
+    while (r_transform_block_t* b = queue->transforms) {
+        queue->transforms = b->next;
+        engine_free(b);
+    }
     engine_free(queue);
     return true;
+}
+
+const f32* r_queue_t::queue_transform(const f32* matrix)
+{
+    r_transform_block_t* b = transforms;
+    while (b && b->used == gfx_transforms_per_block) b = b->next;
+    if (!b) {
+        void* block = engine_alloc(sizeof(r_transform_block_t));
+        if (!block) {
+            engine_error("[gfx] no room for a world matrix in render queue %s", name);
+            return nullptr;
+        }
+        b = new (block) r_transform_block_t{};
+        b->next = transforms;
+        transforms = b;
+    }
+    f32* out = b->matrices[b->used++];
+    std::memcpy(out, matrix, 16 * sizeof(f32));
+    return out;
 }
 
 bool gfx_queue_register(queue_table_t* table, r_queue_t* queue, const char* name, i32)
@@ -233,6 +256,7 @@ void gfx_queue_flush(r_queue_t* queue)
     r_proto_t* p = queue->head;
     queue->head = queue->tail = nullptr;
     queue->count = 0;
+    for (r_transform_block_t* b = queue->transforms; b; b = b->next) b->used = 0;
     while (p) {
         r_proto_t* next = p->next;
         p->next = nullptr;

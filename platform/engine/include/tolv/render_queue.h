@@ -84,15 +84,29 @@ constexpr u32 gfx_extra_shadow = 0x10;
 constexpr u32 gfx_extra_blend_oneone = 0x20;
 constexpr u32 gfx_extra_depth_offset = 0x40;
 
+constexpr i32 gfx_transforms_per_block = 64;   // world matrices of one transform block
+
+// A block of world matrices a queue keeps for its prototypes until its flush.
+struct r_transform_block_t {
+    r_transform_block_t* next;         // owned: the next block, or null
+    i32 used;                          // matrices handed out since the flush
+    f32 matrices[gfx_transforms_per_block][16];
+};
+
 // A queue: the prototypes queued since its last flush, in insertion order.
 struct TOLV_API r_queue_t {
     char name[gfx_name_size];          // name under which it is registered; empty while not
     r_proto_t* head;                   // counted: one reference per queued prototype
     r_proto_t* tail;
     i32 count;
+    r_transform_block_t* transforms;   // owned: matrix blocks, kept over flushes so that a steady
+                                       //   frame allocates nothing; freed with the queue
 
     // Sorts the queued prototypes, stably, by the comparison.
     void qsort(i32 (*compare)(const r_proto_t* a, const r_proto_t* b));
+    // A copy of a world matrix (16 floats) valid until the next flush, or null (reported) when
+    // memory is short.
+    const f32* queue_transform(const f32* matrix);
 };
 
 struct queue_table_t {
