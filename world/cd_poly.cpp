@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "module/base/host_table.h"
+#include "tolv/render_queue.h"
 
 bool cd_clip_polygon_to_cell(const axial_t* frame, const vec3* h, const vec3 triangle[3], cd_poly_buffer_t* buffer,
                              float fade)
@@ -98,13 +99,6 @@ const r_packet_desc_t poly_vpd = {"cd_poly_vpd",
                                   nullptr};
 const r_packet_desc_t poly_ipd = {"cd_poly_ipd", {{0x01000103u, &poly_indices}}, &poly_index_count, nullptr};
 
-void drop_packet(r_packet_t** slot)
-{
-    r_packet_t* packet = *slot;
-    *slot = nullptr;
-    if (packet && --packet->refs <= 0) host->gfx_free_packet(packet);
-}
-
 }  // namespace
 
 bool cd_poly_packets_alloc(cd_poly_buffer_t* buffer)
@@ -119,6 +113,7 @@ bool cd_poly_packets_alloc(cd_poly_buffer_t* buffer)
 
 void cd_poly_packets_free(cd_poly_buffer_t* buffer)
 {
-    drop_packet(&buffer->vpacket);
-    drop_packet(&buffer->ipacket);
+    (void)gfx_packet_release(buffer->vpacket);
+    (void)gfx_packet_release(buffer->ipacket);
+    buffer->vpacket = buffer->ipacket = nullptr;
 }

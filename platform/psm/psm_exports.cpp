@@ -3,6 +3,7 @@
 // descriptor is answered with 0, -1 or nothing; damaged files are reported by their readers.
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "platform/host/host.h"
 #include "platform/psm/psm_inst.h"
@@ -126,36 +127,16 @@ const psm_part_t* part_of_packet(const r_packet_t* packet)
     return &impl->pub.parts[packet->index];
 }
 
-const void* part_positions(const r_packet_t* packet)
+// An accessor of one field of the packet's part: a stream's data or a count; null or 0 for a
+// part that is gone.
+template <auto field>
+auto part_field(const r_packet_t* packet)
 {
     const psm_part_t* p = part_of_packet(packet);
-    return p ? p->current : nullptr;
+    using out_t = std::conditional_t<std::is_pointer_v<std::remove_reference_t<decltype(p->*field)>>, const void*, u32>;
+    return p ? static_cast<out_t>(p->*field) : out_t{};
 }
-const void* part_normals(const r_packet_t* packet)
-{
-    const psm_part_t* p = part_of_packet(packet);
-    return p ? p->current_normals : nullptr;
-}
-const void* part_uvs(const r_packet_t* packet)
-{
-    const psm_part_t* p = part_of_packet(packet);
-    return p ? p->uvs : nullptr;
-}
-const void* part_indices(const r_packet_t* packet)
-{
-    const psm_part_t* p = part_of_packet(packet);
-    return p ? p->indices : nullptr;
-}
-u32 part_vertex_count(const r_packet_t* packet)
-{
-    const psm_part_t* p = part_of_packet(packet);
-    return p ? p->vertex_count : 0u;
-}
-u32 part_index_count(const r_packet_t* packet)
-{
-    const psm_part_t* p = part_of_packet(packet);
-    return p ? p->index_count : 0u;
-}
+
 void part_bounds(const r_packet_t* packet, vec3* centre, f32* radius)
 {
     const psm_part_t* p = part_of_packet(packet);
@@ -166,18 +147,18 @@ void part_bounds(const r_packet_t* packet, vec3* centre, f32* radius)
 // A part's streams: positions and normals (three floats) and texture coordinates (two floats)
 // in the slots the lit shaders read, and its 16-bit indices.
 const r_packet_desc_t part_vpd = {"psm_vpd_vertex",
-                                  {{0x01000306u, &part_positions},
+                                  {{0x01000306u, &part_field<&psm_part_t::current>},
                                    {0, nullptr},
-                                   {0x01000306u, &part_normals},
-                                   {0, nullptr},
-                                   {0, nullptr},
+                                   {0x01000306u, &part_field<&psm_part_t::current_normals>},
                                    {0, nullptr},
                                    {0, nullptr},
                                    {0, nullptr},
-                                   {0x01000206u, &part_uvs}},
-                                  &part_vertex_count,
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0x01000206u, &part_field<&psm_part_t::uvs>}},
+                                  &part_field<&psm_part_t::vertex_count>,
                                   &part_bounds};
-const r_packet_desc_t part_ipd = {"psm_ipd", {{0x01000103u, &part_indices}}, &part_index_count, nullptr};
+const r_packet_desc_t part_ipd = {"psm_ipd", {{0x01000103u, &part_field<&psm_part_t::indices>}}, &part_field<&psm_part_t::index_count>, nullptr};
 
 // A packet of one part, or null (reported by the host).
 r_packet_t* part_packet(const r_packet_desc_t* desc, c_item_t* item, i32 part)
@@ -195,7 +176,7 @@ void bind_part_packet(r_proto_t* proto, r_packet_t* packet, bool vertices)
     if (!packet) return;
     if (vertices) (void)proto->set_vpacket(0, packet);
     else proto->set_ipacket(packet);
-    if (--packet->refs <= 0) tw_gfx_free_packet(packet);
+    (void)gfx_packet_release(packet);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ void rebind_packet(r_packet_t** slot, r_packet_t* packet)
     if (packet) ++packet->refs;
     r_packet_t* old = *slot;
     *slot = packet;
-    if (old && --old->refs <= 0 && tolv_host()->gfx_free_packet) tolv_host()->gfx_free_packet(old);
+    (void)gfx_packet_release(old);
 }
 
 void copy_name(char* out, const char* name)
@@ -337,6 +337,14 @@ i32 gfx_proto_release(r_proto_t* proto)
 i32 gfx_live_protos()
 {
     return registry.live_protos;
+}
+
+i32 gfx_packet_release(r_packet_t* packet)
+{
+    if (!packet) return 0;
+    if (--packet->refs > 0) return packet->refs;
+    if (tolv_host()->gfx_free_packet) tolv_host()->gfx_free_packet(packet);
+    return 0;
 }
 
 bool r_proto_t::set_vpacket(i32 stream, r_packet_t* packet)

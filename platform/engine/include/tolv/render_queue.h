@@ -148,6 +148,10 @@ TOLV_API i32 gfx_live_protos();
 // Gives the prototype its material item (one reference taken, the old one dropped); null clears.
 TOLV_API void gfx_proto_set_material(r_proto_t* proto, c_item_t* material);
 
+// Drops a holder's count on a packet; the last count frees it through the host. Returns the
+// counts left (0: freed or null).
+TOLV_API i32 gfx_packet_release(r_packet_t* packet);
+
 // Shader instances. flags is a list of flag names separated by blanks or commas ("two_sided",
 // "depth_offset", "shadow", "blend_oneone"); an unknown name is refused.
 TOLV_API bool gfx_shader_inst_register(const char* instance, const char* shader, const char* queue, const char* flags,
