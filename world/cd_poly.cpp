@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "module/base/host_table.h"
+#include "tolv/render_queue.h"
+
 bool cd_clip_polygon_to_cell(const axial_t* frame, const vec3* h, const vec3 triangle[3], cd_poly_buffer_t* buffer,
                              float fade)
 {
@@ -65,4 +68,52 @@ u8 cd_shade_bytes(cd_poly_buffer_t* buffer, float factor)
         if (b > largest) largest = b;
     }
     return largest;
+}
+
+namespace {
+
+const cd_poly_buffer_t* buffer_of(const r_packet_t* packet)
+{
+    return static_cast<const cd_poly_buffer_t*>(packet->owner);
+}
+const void* poly_positions(const r_packet_t* packet) { return buffer_of(packet)->positions; }
+const void* poly_colours(const r_packet_t* packet) { return buffer_of(packet)->colours; }
+const void* poly_uvs(const r_packet_t* packet) { return buffer_of(packet)->uvs; }
+const void* poly_indices(const r_packet_t* packet) { return buffer_of(packet)->indices; }
+u32 poly_vertex_count(const r_packet_t* packet) { return buffer_of(packet)->vertex_count; }
+u32 poly_index_count(const r_packet_t* packet) { return buffer_of(packet)->index_count; }
+
+// Attribute codes, bytes in memory order: 06 03 00 01 three floats, 01 04 00 11 four bytes of
+// colour, 06 02 00 01 two floats, 03 01 00 01 one u16.
+const r_packet_desc_t poly_vpd = {"cd_poly_vpd",
+                                  {{0x01000306u, &poly_positions},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0x11000401u, &poly_colours},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0x01000206u, &poly_uvs}},
+                                  &poly_vertex_count,
+                                  nullptr};
+const r_packet_desc_t poly_ipd = {"cd_poly_ipd", {{0x01000103u, &poly_indices}}, &poly_index_count, nullptr};
+
+}  // namespace
+
+bool cd_poly_packets_alloc(cd_poly_buffer_t* buffer)
+{
+    cd_poly_packets_free(buffer);
+    buffer->vpacket = host->gfx_alloc_packet(&poly_vpd, buffer);
+    buffer->ipacket = buffer->vpacket ? host->gfx_alloc_packet(&poly_ipd, buffer) : nullptr;
+    if (buffer->ipacket) return true;
+    cd_poly_packets_free(buffer);
+    return false;
+}
+
+void cd_poly_packets_free(cd_poly_buffer_t* buffer)
+{
+    (void)gfx_packet_release(buffer->vpacket);
+    (void)gfx_packet_release(buffer->ipacket);
+    buffer->vpacket = buffer->ipacket = nullptr;
 }

@@ -5,6 +5,8 @@
 #include "tolv/vmath.h"
 #include "world/cd_clip.h"
 
+struct r_packet_t;
+
 constexpr u32 cd_poly_max_vertices = 256;
 
 // The emitter's output: vertices and a triangle list; the counts grow as polygons are committed.
@@ -16,6 +18,8 @@ struct cd_poly_buffer_t {
     u16 indices[3 * cd_poly_max_vertices];
     u32 vertex_count = 0;
     u32 index_count = 0;
+    r_packet_t* vpacket = nullptr;            // counted: positions, colours and coordinates
+    r_packet_t* ipacket = nullptr;            // counted: the triangle list
 };
 
 // Carries a triangle into the cell frame, clips it to the box [-h, h], writes its points with
@@ -30,3 +34,10 @@ bool cd_fit_axial(axial_t* out, const vec3* direction);
 // Every vertex's intensity times factor, rounded and clamped to a byte, becomes a grey colour
 // word (the byte in the three colour channels); answers the largest byte.
 u8 cd_shade_bytes(cd_poly_buffer_t* buffer, float factor);
+// Gives the buffer its two render packets, which read its arrays and counts as they are when
+// drawn: positions (stream 0), colours (3), texture coordinates (8) and the 16-bit indices. False
+// when either cannot be made (the host reports it); then the buffer keeps none.
+[[nodiscard]] bool cd_poly_packets_alloc(cd_poly_buffer_t* buffer);
+// Drops the buffer's count on each packet (the last count frees it) and clears them; a
+// prototype still drawing them keeps them alive.
+void cd_poly_packets_free(cd_poly_buffer_t* buffer);

@@ -8,6 +8,7 @@
 #include "module/base/host_table.h"
 #include "module/base/object_e.h"
 #include "module/base/shared_helpers.h"
+#include "module/entry/model_parts.h"
 #include "render/render.h"
 #include "tolv/console.h"
 #include "tolv/entity_base.h"
@@ -223,6 +224,11 @@ i32 game_world_proc::queue_model_parts(c_item_t* model, const r_shader_inst_t* c
     }
     cache_item_unlock(model);
     return queued;
+}
+
+i32 game_world_proc::queue_instance_model(c_item_t* instance)
+{
+    return with_instance_model(instance, [this](c_item_t* model) { return queue_model_parts(model); });
 }
 
 bool game_world_proc::queue_proto(r_proto_t* proto)

@@ -68,6 +68,9 @@ public:
     // matrix from the frame data; the materials, when given, replace each part's (one per part).
     // A model that cannot be made resident submits nothing. Returns the parts queued.
     i32 queue_model_parts(c_item_t* model, const r_shader_inst_t* const* materials = nullptr);
+    // Submits the model a behaviour instance item holds, as queue_model_parts does; nothing when
+    // the instance cannot be made resident. Returns the parts queued.
+    i32 queue_instance_model(c_item_t* instance);
     // Queues a prototype in the "default" table's queue that takes it.
     bool queue_proto(r_proto_t* proto);
     void hold_item(c_item_t* item);

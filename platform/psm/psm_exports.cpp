@@ -3,6 +3,7 @@
 // descriptor is answered with 0, -1 or nothing; damaged files are reported by their readers.
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "platform/host/host.h"
 #include "platform/psm/psm_inst.h"
@@ -114,6 +115,68 @@ psm_impl_t* impl_of_item(c_item_t* item)
 {
     if (!item || item->ops != &instance_ops || !item->data) return nullptr;
     return static_cast<psm_impl_t*>(item->data);
+}
+
+// The part a packet reads: the packet holds the instance item and the part index. Prototypes
+// and their packets live until the queues' flush in the frame that drew them, while the drawing
+// entity still holds the instance.
+const psm_part_t* part_of_packet(const r_packet_t* packet)
+{
+    psm_impl_t* impl = impl_of_item(packet->item);
+    if (!impl || packet->index >= impl->pub.part_count) return nullptr;
+    return &impl->pub.parts[packet->index];
+}
+
+// An accessor of one field of the packet's part: a stream's data or a count; null or 0 for a
+// part that is gone.
+template <auto field>
+auto part_field(const r_packet_t* packet)
+{
+    const psm_part_t* p = part_of_packet(packet);
+    using out_t = std::conditional_t<std::is_pointer_v<std::remove_reference_t<decltype(p->*field)>>, const void*, u32>;
+    return p ? static_cast<out_t>(p->*field) : out_t{};
+}
+
+void part_bounds(const r_packet_t* packet, vec3* centre, f32* radius)
+{
+    const psm_part_t* p = part_of_packet(packet);
+    *centre = p ? vec3(p->bsphere.x, p->bsphere.y, p->bsphere.z) : vec3();
+    *radius = p ? p->bsphere.w : 0.0f;
+}
+
+// A part's streams: positions and normals (three floats) and texture coordinates (two floats)
+// in the slots the lit shaders read, and its 16-bit indices.
+const r_packet_desc_t part_vpd = {"psm_vpd_vertex",
+                                  {{0x01000306u, &part_field<&psm_part_t::current>},
+                                   {0, nullptr},
+                                   {0x01000306u, &part_field<&psm_part_t::current_normals>},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0x01000206u, &part_field<&psm_part_t::uvs>}},
+                                  &part_field<&psm_part_t::vertex_count>,
+                                  &part_bounds};
+const r_packet_desc_t part_ipd = {"psm_ipd", {{0x01000103u, &part_field<&psm_part_t::indices>}}, &part_field<&psm_part_t::index_count>, nullptr};
+
+// A packet of one part, or null (reported by the host).
+r_packet_t* part_packet(const r_packet_desc_t* desc, c_item_t* item, i32 part)
+{
+    r_packet_t* packet = tw_gfx_alloc_packet(desc, nullptr);
+    if (!packet) return nullptr;
+    packet->set_item(item);
+    packet->index = static_cast<u32>(part);
+    return packet;
+}
+
+// Hands a packet to the prototype and drops the maker's own count.
+void bind_part_packet(r_proto_t* proto, r_packet_t* packet, bool vertices)
+{
+    if (!packet) return;
+    if (vertices) (void)proto->set_vpacket(0, packet);
+    else proto->set_ipacket(packet);
+    (void)gfx_packet_release(packet);
 }
 
 }  // namespace
@@ -246,7 +309,8 @@ i32 psm_get_num_parts_item(c_item_t* item)
     return impl ? static_cast<i32>(impl->pub.part_count) : 0;
 }
 
-// The render prototype of one part of an instance: its vertex and index counts, drawn with the
+// The render prototype of one part of an instance: its vertex and index packets, which read the
+// part's current positions, normals, texture coordinates and indices, drawn with the
 // "model" shader instance (null when none is registered: no queue takes the prototype). The
 // caller owns the one reference. A hidden part gives no prototype; so does a bad part index,
 // which is reported. The two reserved arguments and the level of detail (-1: the current one;
@@ -265,7 +329,12 @@ r_proto_t* _psm_draw_part(c_item_t* model, i32 part, i32 reserved0, i32 reserved
     }
     if (!psm.part_visible[part]) return nullptr;
     const psm_part_t& p = psm.parts[part];
-    return gfx_proto_alloc(gfx_shader_inst_find("model"), static_cast<i32>(p.vertex_count), static_cast<i32>(p.index_count));
+    r_proto_t* proto =
+        gfx_proto_alloc(gfx_shader_inst_find("model"), static_cast<i32>(p.vertex_count), static_cast<i32>(p.index_count));
+    if (!proto) return nullptr;
+    bind_part_packet(proto, part_packet(&part_vpd, model, part), true);
+    bind_part_packet(proto, part_packet(&part_ipd, model, part), false);
+    return proto;
 }
 
 i32 psm_part_find(const psm_t* psm, const char* name)

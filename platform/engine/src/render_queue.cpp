@@ -23,6 +23,17 @@ struct registry_t {
 };
 registry_t registry{};
 
+// Moves a counted packet slot to another packet: a count on the new one, the old one's dropped
+// and the packet freed through the host when that was its last.
+void rebind_packet(r_packet_t** slot, r_packet_t* packet)
+{
+    if (*slot == packet) return;
+    if (packet) ++packet->refs;
+    r_packet_t* old = *slot;
+    *slot = packet;
+    (void)gfx_packet_release(old);
+}
+
 void copy_name(char* out, const char* name)
 {
     std::strncpy(out, name ? name : "", gfx_name_size - 1);
@@ -134,8 +145,31 @@ bool gfx_queue_free(r_queue_t* queue)
         return false;
     }
     gfx_queue_flush(queue);
+    while (r_transform_block_t* b = queue->transforms) {
+        queue->transforms = b->next;
+        engine_free(b);
+    }
     engine_free(queue);
     return true;
+}
+
+const f32* r_queue_t::queue_transform(const f32* matrix)
+{
+    r_transform_block_t* b = transforms;
+    while (b && b->used == gfx_transforms_per_block) b = b->next;
+    if (!b) {
+        void* block = engine_alloc(sizeof(r_transform_block_t));
+        if (!block) {
+            engine_error("[gfx] no room for a world matrix in render queue %s", name);
+            return nullptr;
+        }
+        b = new (block) r_transform_block_t{};
+        b->next = transforms;
+        transforms = b;
+    }
+    f32* out = b->matrices[b->used++];
+    std::memcpy(out, matrix, 16 * sizeof(f32));
+    return out;
 }
 
 bool gfx_queue_register(queue_table_t* table, r_queue_t* queue, const char* name, i32)
@@ -199,6 +233,7 @@ i32 gfx_queue_render(gfx_fbuffer_t* context, r_queue_t* queue, i32)
     const host_api_t* host = tolv_host();
     i32 drawn = 0;
     for (r_proto_t* p = queue->head; p; p = p->next) {
+        p->pull_counts();
         if (p->inst && p->inst->build) {
             if (p->inst->build(context, p)) ++drawn;
             continue;
@@ -221,6 +256,7 @@ void gfx_queue_flush(r_queue_t* queue)
     r_proto_t* p = queue->head;
     queue->head = queue->tail = nullptr;
     queue->count = 0;
+    for (r_transform_block_t* b = queue->transforms; b; b = b->next) b->used = 0;
     while (p) {
         r_proto_t* next = p->next;
         p->next = nullptr;
@@ -273,7 +309,12 @@ r_proto_t* gfx_proto_alloc(const r_shader_inst_t* inst, i32 vertices, i32 indice
         return nullptr;
     }
     ++registry.live_protos;
-    return new (block) r_proto_t{1, inst, vertices, indices, nullptr, nullptr, 0, nullptr, nullptr};
+    r_proto_t* proto = new (block) r_proto_t{};
+    proto->refs = 1;
+    proto->inst = inst;
+    proto->vertices = vertices;
+    proto->indices = indices;
+    return proto;
 }
 
 void gfx_proto_add_ref(r_proto_t* proto)
@@ -286,6 +327,8 @@ i32 gfx_proto_release(r_proto_t* proto)
     if (!proto) return 0;
     if (--proto->refs > 0) return proto->refs;
     gfx_proto_set_material(proto, nullptr);
+    for (r_packet_t*& packet : proto->vpackets) rebind_packet(&packet, nullptr);
+    rebind_packet(&proto->ipacket, nullptr);
     --registry.live_protos;
     engine_free(proto);
     return 0;
@@ -294,6 +337,42 @@ i32 gfx_proto_release(r_proto_t* proto)
 i32 gfx_live_protos()
 {
     return registry.live_protos;
+}
+
+i32 gfx_packet_release(r_packet_t* packet)
+{
+    if (!packet) return 0;
+    if (--packet->refs > 0) return packet->refs;
+    if (tolv_host()->gfx_free_packet) tolv_host()->gfx_free_packet(packet);
+    return 0;
+}
+
+bool r_proto_t::set_vpacket(i32 stream, r_packet_t* packet)
+{
+    if (stream < 0 || stream >= gfx_proto_streams) {
+        engine_error("[gfx] no vertex stream %d (0-%d)", stream, gfx_proto_streams - 1);
+        return false;
+    }
+    rebind_packet(&vpackets[stream], packet);
+    pull_counts();
+    return true;
+}
+
+void r_proto_t::set_ipacket(r_packet_t* packet)
+{
+    rebind_packet(&ipacket, packet);
+    pull_counts();
+}
+
+void r_proto_t::set_material(c_item_t* item)
+{
+    gfx_proto_set_material(this, item);
+}
+
+void r_proto_t::pull_counts()
+{
+    if (vpackets[0]) vertices = static_cast<i32>(vpackets[0]->count());
+    if (ipacket) indices = static_cast<i32>(ipacket->count());
 }
 
 void gfx_proto_set_material(r_proto_t* proto, c_item_t* material)

@@ -11,6 +11,7 @@
 #include "platform/host/gfx_devices.h"
 #include "render/render.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/psm_host.h"
 #include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
@@ -315,6 +316,33 @@ TEST_F(game_world_proc_test_t, a_model_that_cannot_be_made_resident_submits_noth
     EXPECT_EQ(w->queue_model_parts(model), 0);
     EXPECT_EQ(gfx_live_protos(), 0);
     if (model) host->ci_dec_refs(model);
+}
+
+// A behaviour instance of the demo model queues both its parts with one world matrix; the queue
+// pass draws them with the counts their packets read from the model.
+TEST_F(game_world_proc_test_t, a_behaviour_instance_queues_the_model_it_holds)
+{
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    write_file("/models/demo.psx", psm_bytes(psx_demo_model()));
+    write_file("/models/wave.psa", psm_bytes(psx_demo_wave()));
+    write_file("/models/deer.pba", "\"deer\" : \"demo.psx\" {\nfeatures { \"posture\" { \"stand\" } }\n"
+                                   "animations { \"wave\" : \"wave.psa\" }\n"
+                                   "behaviors { \"stand\" { channels { \"c\" { 0 anim { anim : \"wave\" } } } } }\n}\n");
+    c_item_t* inst = pba_inst_create("/models/deer.pba", 0, nullptr, nullptr, 1);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(w->queue_instance_model(nullptr), 0);
+    EXPECT_EQ(w->queue_instance_model(inst), 2);
+    const r_queue_t* solid = gfx_queue_find(gfx_table_find("default"), "solid");
+    ASSERT_EQ(solid->count, 2);
+    EXPECT_EQ(solid->head->world, solid->tail->world);
+    host_gfx_clear_calls();
+    w->queue_pass(game_client_ptr->fbuffer);
+    const std::vector<std::string> draws = calls_starting("gfx_draw(");
+    ASSERT_EQ(draws.size(), 2u);
+    for (const std::string& d : draws) EXPECT_NE(d.find(", 8, 36)"), std::string::npos) << d;
+    EXPECT_EQ(gfx_live_protos(), 0);
+    host->ci_dec_refs(inst);
 }
 
 // An entity on both lists: it counts its pre_draw and draw calls.

@@ -1,6 +1,7 @@
 // The queued renderer's objects: tables and queues, shader instances and their flags,
 // prototypes with counts, sorting and the draws a queue makes.
 #include "tolv/render_queue.h"
+#include "tolv/engine.h"
 
 #include <string>
 #include <vector>
@@ -82,6 +83,62 @@ TEST_F(render_queue_t, a_queue_draws_its_prototypes_sorted_and_drops_them_at_flu
     EXPECT_TRUE(gfx_queue_unregister(table, solid));
     EXPECT_TRUE(gfx_queue_free(solid));
     gfx_table_free(table);
+}
+
+// A mesh that grows between frames, read through packet accessors: the owner is the mesh.
+struct grown_mesh_t {
+    u32 vertices;
+    u32 indices;
+};
+u32 mesh_vertices(const r_packet_t* p) { return static_cast<const grown_mesh_t*>(p->owner)->vertices; }
+u32 mesh_indices(const r_packet_t* p) { return static_cast<const grown_mesh_t*>(p->owner)->indices; }
+const r_packet_desc_t mesh_vpd = {"test_vpd", {{0x01000306u, nullptr}}, &mesh_vertices, nullptr};
+const r_packet_desc_t mesh_ipd = {"test_ipd", {{0x01000103u, nullptr}}, &mesh_indices, nullptr};
+
+// A prototype with packets draws the counts its packets answer at the draw, not the ones it was
+// allocated with; it holds a count on each packet, and the last holder's drop frees it.
+TEST_F(render_queue_t, a_prototype_draws_the_counts_its_packets_answer_and_frees_them_last)
+{
+    ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
+    queue_table_t* table = gfx_table_alloc("default");
+    r_queue_t* solid = gfx_queue_alloc();
+    ASSERT_TRUE(gfx_queue_register(table, solid, "solid", 0));
+    const i64 blocks = host_memory_live_blocks();
+    grown_mesh_t mesh{4, 6};
+    r_packet_t* vp = tolv_host()->gfx_alloc_packet(&mesh_vpd, &mesh);
+    r_packet_t* ip = tolv_host()->gfx_alloc_packet(&mesh_ipd, &mesh);
+    ASSERT_NE(vp, nullptr);
+    ASSERT_NE(ip, nullptr);
+    EXPECT_EQ(vp->refs, 1);
+    r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find("model"), 0, 0);
+    ASSERT_TRUE(p->set_vpacket(0, vp));
+    p->set_ipacket(ip);
+    EXPECT_FALSE(p->set_vpacket(gfx_proto_streams, vp));
+    EXPECT_EQ(log_count(msg_error, "[gfx] no vertex stream 4 (0-3)"), 1);
+    EXPECT_EQ(vp->refs, 2);
+    EXPECT_EQ(p->vertices, 4);
+    // The creator drops its own counts: the prototype keeps the packets alive.
+    --vp->refs;
+    --ip->refs;
+    ASSERT_TRUE(gfx_queue_insert(solid, p));
+    EXPECT_EQ(gfx_proto_release(p), 1);
+    mesh = {9, 21};   // the mesh grew after it was queued
+    host_gfx_clear_calls();
+    EXPECT_EQ(gfx_queue_render(nullptr, solid, 0), 1);
+    ASSERT_EQ(host_gfx_call_count(), 1);
+    EXPECT_STREQ(host_gfx_call(0), "gfx_draw(0, 9, 21)");
+    EXPECT_EQ(host_memory_live_blocks(), blocks + 3);   // two packets, the prototype
+    gfx_queue_flush(solid);
+    EXPECT_EQ(host_memory_live_blocks(), blocks);
+    EXPECT_TRUE(gfx_queue_unregister(table, solid));
+    EXPECT_TRUE(gfx_queue_free(solid));
+    gfx_table_free(table);
+}
+
+TEST_F(render_queue_t, a_packet_without_a_descriptor_is_refused)
+{
+    EXPECT_EQ(tolv_host()->gfx_alloc_packet(nullptr, this), nullptr);
+    EXPECT_EQ(log_count(msg_error, "[gfx] packet refused (no descriptor)"), 1);
 }
 
 TEST_F(render_queue_t, one_path_of_shaders_at_a_time)

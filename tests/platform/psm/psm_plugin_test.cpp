@@ -104,6 +104,34 @@ TEST_F(psm_plugin_t, a_visible_part_becomes_a_prototype_its_queue_draws)
     gfx_shader_inst_clear();
 }
 
+// A part's prototype reads the part through its packets: the current positions in stream 0,
+// the normals in slot 2, the indices, the bounding sphere; the packets go with the prototype.
+TEST_F(psm_plugin_t, a_parts_packets_read_the_part_and_go_with_its_prototype)
+{
+    make();
+    const i64 blocks = host_memory_live_blocks();
+    r_proto_t* proto = h->_psm_draw_part(inst, 1, 0, 0, -1);
+    ASSERT_NE(proto, nullptr);
+    const r_packet_t* vp = proto->vpackets[0];
+    const r_packet_t* ip = proto->ipacket;
+    ASSERT_NE(vp, nullptr);
+    ASSERT_NE(ip, nullptr);
+    EXPECT_EQ(vp->refs, 1);   // the prototype's only
+    EXPECT_STREQ(vp->desc->name, "psm_vpd_vertex");
+    EXPECT_EQ(vp->count(), 8u);
+    EXPECT_EQ(ip->count(), 36u);
+    EXPECT_EQ(vp->desc->slots[0].data(vp), psm->parts[1].current);
+    EXPECT_EQ(vp->desc->slots[2].data(vp), psm->parts[1].current_normals);
+    EXPECT_EQ(ip->desc->slots[0].data(ip), psm->parts[1].indices);
+    vec3 centre{};
+    f32 radius = 0.0f;
+    vp->desc->bounds(vp, &centre, &radius);
+    EXPECT_EQ(radius, psm->parts[1].bsphere.w);
+    EXPECT_EQ(centre.y, psm->parts[1].bsphere.y);
+    EXPECT_EQ(gfx_proto_release(proto), 0);
+    EXPECT_EQ(host_memory_live_blocks(), blocks);
+}
+
 TEST_F(psm_plugin_t, animation_indices_follow_the_order_of_addition)
 {
     make();

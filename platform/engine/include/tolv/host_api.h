@@ -9,6 +9,7 @@
 #include "tolv/inp_types.h"
 #include "tolv/net_types.h"
 #include "tolv/psm_types.h"
+#include "tolv/r_packet.h"
 #include "tolv/types.h"
 #include "tolv/vfs.h"
 

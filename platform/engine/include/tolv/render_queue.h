@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tolv/gfx_types.h"
+#include "tolv/r_packet.h"
 #include "tolv/types.h"
 
 constexpr i32 gfx_name_size = 32;            // names of tables, queues, instances and shaders
@@ -34,8 +35,12 @@ constexpr u32 gfx_inst_depth_offset = 0x2;
 constexpr u32 gfx_inst_shadow = 0x4;
 constexpr u32 gfx_inst_blend_oneone = 0x8;
 
-// A render prototype: one part of a model with its vertex and index counts, counted.
-struct r_proto_t {
+constexpr i32 gfx_proto_streams = 4;   // vertex packets of one prototype
+
+// A render prototype: one part of a model with its vertex and index counts, counted. With
+// packets, the counts are pulled through them whenever a queue draws the prototype; without,
+// they are the ones given at allocation.
+struct TOLV_API r_proto_t {
     i32 refs;                          // the creator's and each queue's; freed at 0
     const r_shader_inst_t* inst;       // borrowed from the registry; null: no queue takes it
     i32 vertices;                      // vertex count of the part's stream
@@ -46,6 +51,18 @@ struct r_proto_t {
     r_proto_t* next;                   // queue link; the queue's
     c_item_t* material;                // counted: the part's material item (gfx_proto_set_material);
                                        //   null: no shader draws it, one plain draw of its streams
+    r_packet_t* vpackets[gfx_proto_streams];   // counted (one each): vertex streams, or null
+    r_packet_t* ipacket;               // counted: the index stream, or null
+
+    // Binds a vertex packet to a stream (0 .. gfx_proto_streams - 1) or an index packet, taking
+    // a count on the new one and dropping the old one's (gfx_free_packet at 0); null unbinds.
+    // A stream out of range is refused and reported.
+    bool set_vpacket(i32 stream, r_packet_t* packet);
+    void set_ipacket(r_packet_t* packet);
+    void set_material(c_item_t* item);
+    // Takes the vertex count from stream 0's packet and the index count from the index packet,
+    // each where one is bound.
+    void pull_counts();
 };
 
 // A shader of the rendering paths as a shader library registers it. init and shutdown run with
@@ -67,15 +84,29 @@ constexpr u32 gfx_extra_shadow = 0x10;
 constexpr u32 gfx_extra_blend_oneone = 0x20;
 constexpr u32 gfx_extra_depth_offset = 0x40;
 
+constexpr i32 gfx_transforms_per_block = 64;   // world matrices of one transform block
+
+// A block of world matrices a queue keeps for its prototypes until its flush.
+struct r_transform_block_t {
+    r_transform_block_t* next;         // owned: the next block, or null
+    i32 used;                          // matrices handed out since the flush
+    f32 matrices[gfx_transforms_per_block][16];
+};
+
 // A queue: the prototypes queued since its last flush, in insertion order.
 struct TOLV_API r_queue_t {
     char name[gfx_name_size];          // name under which it is registered; empty while not
     r_proto_t* head;                   // counted: one reference per queued prototype
     r_proto_t* tail;
     i32 count;
+    r_transform_block_t* transforms;   // owned: matrix blocks, kept over flushes so that a steady
+                                       //   frame allocates nothing; freed with the queue
 
     // Sorts the queued prototypes, stably, by the comparison.
     void qsort(i32 (*compare)(const r_proto_t* a, const r_proto_t* b));
+    // A copy of a world matrix (16 floats) valid until the next flush, or null (reported) when
+    // memory is short.
+    const f32* queue_transform(const f32* matrix);
 };
 
 struct queue_table_t {
@@ -116,6 +147,10 @@ TOLV_API i32 gfx_proto_release(r_proto_t* proto);
 TOLV_API i32 gfx_live_protos();
 // Gives the prototype its material item (one reference taken, the old one dropped); null clears.
 TOLV_API void gfx_proto_set_material(r_proto_t* proto, c_item_t* material);
+
+// Drops a holder's count on a packet; the last count frees it through the host. Returns the
+// counts left (0: freed or null).
+TOLV_API i32 gfx_packet_release(r_packet_t* packet);
 
 // Shader instances. flags is a list of flag names separated by blanks or commas ("two_sided",
 // "depth_offset", "shadow", "blend_oneone"); an unknown name is refused.

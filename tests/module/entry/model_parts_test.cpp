@@ -1,0 +1,104 @@
+// Model parts queued without a world: through a behaviour instance into the table's queues, each
+// part with its queue's own copy of the world matrix, drawn with the part's real counts.
+#include "module/entry/model_parts.h"
+
+#include <string>
+#include <vector>
+
+#include "module/entry/render_queues.h"
+#include "platform/host/gfx_devices.h"
+#include "tests/render/pba_fixture.h"
+#include "tolv/gfx_view.h"
+#include "tolv/render_queue.h"
+
+namespace {
+
+class model_parts_t : public pba_fixture_t {
+protected:
+    c_item_t* inst_item = nullptr;   // one reference
+    queue_table_t* table = nullptr;  // "default", the module's
+
+    void SetUp() override
+    {
+        pba_fixture_t::SetUp();
+        ASSERT_TRUE(render_queues_init());
+        ASSERT_EQ(shader_instances_init(), 32);
+        table = gfx_table_find("default");
+        write_file("/models/deer.pba", pba_text("features { \"posture\" { \"stand\" } }",
+                                                "behaviors { \"stand\" { channels { \"c\" { 0 anim { anim : \"wave\" } } } } }"));
+        inst_item = pba_inst_create("/models/deer.pba", 0, nullptr, nullptr, 1);
+        ASSERT_NE(inst_item, nullptr);
+    }
+    void TearDown() override
+    {
+        if (inst_item) host->ci_dec_refs(inst_item);
+        render_queues_free();
+        gfx_shader_inst_clear();
+        gfx_camera_reset();
+        pba_fixture_t::TearDown();
+    }
+    psm_t* model() const { return static_cast<pba_inst_t*>(inst_item->data)->psm(); }
+};
+
+const f32 placed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+
+TEST_F(model_parts_t, an_instances_visible_parts_reach_their_queue_with_the_world_matrix_and_real_counts)
+{
+    const i64 blocks = host_memory_live_blocks();
+    gfx_world_load(placed);
+    struct row_t { const char* name; i32 hidden; i32 queued; };
+    const row_t rows[] = {{"both_parts", -1, 2}, {"arm_hidden", 1, 1}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.hidden >= 0) host->psm_part_set_visible(model(), r.hidden, 0);
+        EXPECT_EQ(queue_instance_model_in_table(table, inst_item), r.queued);
+        r_queue_t* solid = gfx_queue_find(table, "solid");
+        ASSERT_EQ(solid->count, r.queued);
+        for (const r_proto_t* p = solid->head; p; p = p->next) {
+            ASSERT_NE(p->world, nullptr);
+            EXPECT_EQ(p->world[12], 7.0f);
+            EXPECT_EQ(p->world[14], 9.0f);
+        }
+        if (r.queued == 2) {
+            EXPECT_NE(solid->head->world, solid->tail->world);   // the queue's own copies
+        }
+        host_gfx_clear_calls();
+        EXPECT_EQ(gfx_queue_render(nullptr, solid, 0), r.queued);
+        std::vector<std::string> draws;
+        for (i32 i = 0; i < host_gfx_call_count(); ++i) draws.push_back(host_gfx_call(i));
+        EXPECT_EQ(draws, std::vector<std::string>(static_cast<size_t>(r.queued), "gfx_draw(0, 8, 36)"));
+        gfx_queue_flush(solid);
+        EXPECT_EQ(gfx_live_protos(), 0);
+    }
+    // The matrix block stays with the queue for the next frame; the rest is gone.
+    EXPECT_EQ(host_memory_live_blocks(), blocks + 1);
+}
+
+TEST_F(model_parts_t, nothing_is_queued_without_a_resident_model_or_a_queue_that_takes_the_part)
+{
+    queue_table_t* preview = gfx_table_alloc("preview");   // no "solid" queue
+    r_queue_t* translucent = gfx_queue_alloc();
+    ASSERT_TRUE(gfx_queue_register(preview, translucent, "translucent", 0));
+    c_item_t* missing = host->mm_map("/models/missing.psx", 0);
+    struct row_t { const char* name; queue_table_t* table; c_item_t* instance; c_item_t* model; };
+    const row_t rows[] = {
+        {"no_instance", table, nullptr, nullptr},
+        {"model_not_resident", table, nullptr, missing},
+        {"no_solid_queue", preview, inst_item, nullptr},
+        {"no_table", nullptr, inst_item, nullptr},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        const i32 queued = r.model ? queue_model_parts_in_table(r.table, r.model)
+                                   : queue_instance_model_in_table(r.table, r.instance);
+        EXPECT_EQ(queued, 0);
+        EXPECT_EQ(gfx_live_protos(), 0);
+    }
+    EXPECT_EQ(translucent->count, 0);
+    if (missing) host->ci_dec_refs(missing);
+    EXPECT_TRUE(gfx_queue_unregister(preview, translucent));
+    EXPECT_TRUE(gfx_queue_free(translucent));
+    gfx_table_free(preview);
+}
+
+}  // namespace
