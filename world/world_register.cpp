@@ -9,6 +9,7 @@
 #include "tolv/console.h"
 #include "tolv/entity_reg.h"
 #include "world/box_helper.h"
+#include "world/decals_wrap_e.h"
 #include "world/map_items.h"
 #include "world/particle_wrapper.h"
 #include "world/world_map_e.h"
@@ -59,12 +60,16 @@ constexpr entity_reg_t world_class()
 }
 
 constexpr char world_map_name[] = "world.map";
+constexpr char decals_wrap_name[] = "decals.wrap";
+constexpr char decals_plain_name[] = "decals.plain";
 constexpr char world_sky_name[] = "world.sky";
 constexpr char box_helper_name[] = "helpers.box_helper";
 constexpr char particle_wrapper_name[] = "particles.particle_wrapper";
 
 const entity_reg_t world_class_regs[] = {
     world_class<world_map_e, world_map_name, true>(),
+    world_class<decals_wrap_e, decals_wrap_name, false>(),
+    world_class<decals_plain_e, decals_plain_name, false>(),
     world_class<world_sky_t, world_sky_name, false>(),
     world_class<box_helper_t, box_helper_name, false>(),
     world_class<particle_wrapper_t, particle_wrapper_name, false>(),

@@ -17,6 +17,8 @@
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
 #include "render/particle_system.h"
+#include "module/module.h"
+#include "world/decals_wrap_e.h"
 #include "world/map_e.h"
 #include "world/particle_wrapper.h"
 #include "world/world_map_e.h"
@@ -241,6 +243,56 @@ TEST_F(world_map_run_t, a_particle_wrapper_emits_as_the_world_runs_and_draws_whi
     draws = draw_from({0, 0, 0}, {0, 1, 0}, {0, 0, -1});   // turned away
     EXPECT_EQ(std::count(draws.begin(), draws.end(), drawn), 0);
     EXPECT_EQ(gfx_live_protos(), 1);   // the system's own; nothing queued is left
+}
+
+// A mark cast onto the first box's flat top lies on the top and on the ground just under it
+// (each triangle's box sits at most a half size from the hit point, so no vertex is further than
+// 1 + sqrt(3)), is drawn as one prototype of the decal instance with the
+// placement's counts while in view, and fades out once the world lets it go.
+TEST_F(world_map_run_t, a_decal_cast_onto_the_map_is_drawn_from_the_queue_and_fades_when_released)
+{
+    write_file("/decals/mark.esc",
+               "entity \"decals.wrap\" { evalues { \"x_scale\" : \"2\" \"y_scale\" : \"2\" } }\n");
+    world_map_e* map = place_map("/maps/run", small_map());
+    ASSERT_NE(map, nullptr);
+    const vec3 from(10, 50, 10), to(10, -50, 10);
+    c_item_t* mark = w->project_decal(&from, &to, nullptr, "/decals/mark.esc", nullptr);
+    ASSERT_NE(mark, nullptr);
+    auto* decal = dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(mark->data));
+    ASSERT_NE(decal, nullptr);
+    EXPECT_EQ(decal->eflags & decal_generic_eflag, decal_generic_eflag);
+    ASSERT_EQ(decal->wrap.placements.get_count(), 1u);
+    const auto* r = static_cast<const decal_record_t*>(decal->wrap.placements.first());
+    ASSERT_GE(r->vertex_count, 3u);
+    u32 on_top = 0;
+    for (u32 i = 0; i < r->vertex_count; ++i) {
+        SCOPED_TRACE(i);
+        const vec3 p = r->positions[i] + r->geom->xf.position;
+        const vec3 d = p - vec3(10, 8, 10);
+        EXPECT_LE(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 1.0f + std::sqrt(3.0f) + 1e-4f);
+        if (std::fabs(p.y - 8.0f) < 1e-4f) ++on_top;
+    }
+    EXPECT_GE(on_top, 3u);
+    const std::string drawn =
+        "gfx_draw(fb1, " + std::to_string(r->vertex_count) + ", " + std::to_string(r->index_count) + ")";
+    std::vector<std::string> draws = draw_from({10, 100, 10}, {0, 0, 1}, {0, -1, 0});
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), drawn), 1);
+    draws = draw_from({10, 100, 10}, {0, 0, -1}, {0, 1, 0});   // looking up: out of view
+    EXPECT_EQ(std::count(draws.begin(), draws.end(), drawn), 0);
+    EXPECT_EQ(gfx_live_protos(), 0);
+
+    // Let go (as the world does at its next scene): the entity empties, leaves the cache's
+    // buckets and ends its block after 3 s.
+    EXPECT_TRUE(eblock_cache_release_check(mark));
+    EXPECT_EQ(decal->wrap.placements.get_count(), 0u);
+    EXPECT_FLOAT_EQ(decal->wrap.fade, decal_fade_time);
+    EXPECT_EQ(eblock_cache_count(decal->bucket), 0u);
+    const u32 entities = w->entity_count();
+    run_frames(170);
+    EXPECT_GT(decal->wrap.fade, 0.0f);
+    EXPECT_EQ(w->entity_count(), entities);
+    run_frames(20);   // decal ended: do not touch it again
+    EXPECT_EQ(w->entity_count(), entities - 1);
 }
 
 TEST_F(world_map_run_t, a_folder_without_its_files_ends_the_map_with_its_message)
