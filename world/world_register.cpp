@@ -9,6 +9,7 @@
 #include "tolv/console.h"
 #include "tolv/entity_reg.h"
 #include "world/box_helper.h"
+#include "world/decal_placer.h"
 #include "world/decals_wrap_e.h"
 #include "world/map_items.h"
 #include "world/particle_wrapper.h"
@@ -60,6 +61,7 @@ constexpr entity_reg_t world_class()
 }
 
 constexpr char world_map_name[] = "world.map";
+constexpr char decal_placer_name[] = "decals.wrap.placer";
 constexpr char decals_wrap_name[] = "decals.wrap";
 constexpr char decals_plain_name[] = "decals.plain";
 constexpr char world_sky_name[] = "world.sky";
@@ -68,6 +70,7 @@ constexpr char particle_wrapper_name[] = "particles.particle_wrapper";
 
 const entity_reg_t world_class_regs[] = {
     world_class<world_map_e, world_map_name, true>(),
+    world_class<decal_placer_t, decal_placer_name, false>(),
     world_class<decals_wrap_e, decals_wrap_name, false>(),
     world_class<decals_plain_e, decals_plain_name, false>(),
     world_class<world_sky_t, world_sky_name, false>(),
@@ -105,6 +108,11 @@ void world_set_proc_hooks(const world_proc_hooks_t* hooks) { proc_hooks = hooks;
 physproc* world_phys_of(entity_proc_t* proc)
 {
     return proc && proc_hooks && proc_hooks->phys ? proc_hooks->phys(proc) : nullptr;
+}
+
+i32 world_serial_of(entity_proc_t* proc)
+{
+    return proc && proc_hooks && proc_hooks->serial ? proc_hooks->serial(proc) : -1;
 }
 
 bool world_queue_proto(entity_proc_t* proc, r_proto_t* proto)

@@ -41,9 +41,12 @@ struct world_proc_hooks_t {
     physproc* (*phys)(entity_proc_t* proc);                  // the processor's physics, or null
     bool (*queue)(entity_proc_t* proc, r_proto_t* proto);    // true when a queue took it
     void (*hold)(entity_proc_t* proc, c_item_t* item, bool on);   // the world's held item
+    i32 (*serial)(entity_proc_t* proc);                      // the world's serial number, or -1
 };
 void world_set_proc_hooks(const world_proc_hooks_t* hooks);
 physproc* world_phys_of(entity_proc_t* proc);
 bool world_queue_proto(entity_proc_t* proc, r_proto_t* proto);
+// The serial number that keys the world's blocks in the block cache; -1 without a world.
+i32 world_serial_of(entity_proc_t* proc);
 // Makes item the world's held item (counted), or with on false lets it go.
 void world_hold_item(entity_proc_t* proc, c_item_t* item, bool on);

@@ -66,6 +66,12 @@ void hold_in_world(entity_proc_t* proc, c_item_t* item, bool on)
     else world->drop_item(item);
 }
 
+i32 serial_of_proc(entity_proc_t* proc)
+{
+    auto* game = dynamic_cast<game_entity_proc*>(proc);
+    return game ? game->serial : -1;
+}
+
 entity_base_t* entity_of_item(c_item_t* item)
 {
     return item ? static_cast<entity_base_t*>(item->data) : nullptr;
@@ -73,7 +79,7 @@ entity_base_t* entity_of_item(c_item_t* item)
 
 }  // namespace
 
-const world_proc_hooks_t world_proc_hooks = {&phys_of_proc, &queue_in_world, &hold_in_world};
+const world_proc_hooks_t world_proc_hooks = {&phys_of_proc, &queue_in_world, &hold_in_world, &serial_of_proc};
 
 i32 world_physics_steps(double frame_delta)
 {

@@ -18,6 +18,7 @@
 #include "tolv/render_queue.h"
 #include "render/particle_system.h"
 #include "module/module.h"
+#include "world/decal_placer.h"
 #include "world/decals_wrap_e.h"
 #include "world/map_e.h"
 #include "world/particle_wrapper.h"
@@ -293,6 +294,42 @@ TEST_F(world_map_run_t, a_decal_cast_onto_the_map_is_drawn_from_the_queue_and_fa
     EXPECT_EQ(w->entity_count(), entities);
     run_frames(20);   // decal ended: do not touch it again
     EXPECT_EQ(w->entity_count(), entities - 1);
+}
+
+// A placer above the first box casts its three marks straight down at level start into one
+// "decals.wrap" block; they are persistent, so the cache's trimming keeps them while a mark of
+// the world's own (not persistent) comes and goes.
+TEST_F(world_map_run_t, a_decal_placer_casts_persistent_marks_into_its_block_at_level_start)
+{
+    write_file("/decals/mark.esc", "entity \"decals.wrap\" { evalues { \"x_scale\" : \"2\" \"y_scale\" : \"2\" } }\n");
+    world_map_e* map = place_map("/maps/run", small_map());
+    ASSERT_NE(map, nullptr);
+    write_file("/scripts/placer.esc",
+               "entity \"decals.wrap.placer\" { evalues { \"decal_script\" : \"/decals/mark.esc\" "
+               "\"decal_count\" : \"3\" \"position\" : \"10 50 10\" \"project_direction\" : \"10 -50 10\" } }\n");
+    c_item_t* placer_item = w->spawn("/scripts/placer.esc");
+    ASSERT_TRUE(placer_item && w->init_eblock(placer_item));
+    auto* placer = dynamic_cast<decal_placer_t*>(static_cast<entity_base_t*>(placer_item->data));
+    ASSERT_NE(placer, nullptr);
+    EXPECT_FLOAT_EQ(placer->project_direction.y, -100.0f);   // the point became the direction
+    EXPECT_NEAR(placer->project_direction.x, 0.0f, 1e-5f);
+
+    // The world's own cast of the same script finds the placer's block.
+    const vec3 from(10, 50, 10), to(10, -50, 10);
+    c_item_t* mark = w->project_decal(&from, &to, nullptr, "/decals/mark.esc", nullptr);
+    ASSERT_NE(mark, nullptr);
+    auto* decal = dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(mark->data));
+    ASSERT_NE(decal, nullptr);
+    ASSERT_EQ(decal->wrap.placements.get_count(), 4u);
+    u32 persistent = 0;
+    for (void* at = decal->wrap.placements.first(); at; at = decal->wrap.placements.next(at))
+        persistent += static_cast<const decal_record_t*>(at)->persistent;
+    EXPECT_EQ(persistent, 3u);
+    // Trimming the bucket to nothing drops only the world's mark.
+    eblock_cache_set_limit(decal->bucket, 1);
+    eblock_cache_set_limit(decal->bucket, 1);
+    EXPECT_EQ(decal->wrap.placements.get_count(), 3u);
+    EXPECT_EQ(decal->wrap.fade, -1.0f);
 }
 
 TEST_F(world_map_run_t, a_folder_without_its_files_ends_the_map_with_its_message)
