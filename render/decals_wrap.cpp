@@ -223,7 +223,8 @@ bool decals_wrap_t::place(const cd_hit_t* hit, const decal_desc_t* desc, bool pe
     const u32 limit = max_points - 2;
     if (plain) {
         cd_prim_t hit_prim;
-        hit_prim.feature = hit->feature2;
+        // Motion contacts name the primitive struck second; a trace's segment hit only first.
+        hit_prim.feature = hit->feature2 != cd_no_feature ? hit->feature2 : hit->feature;
         hit_prim.parts = cd_part_plane;
         const bool have_plane = geom->get_primitive(&hit_prim, false) && (hit_prim.parts & cd_part_plane);
         const vec3 hn = normalised(vec3{hit_prim.plane.x, hit_prim.plane.y, hit_prim.plane.z});

@@ -296,6 +296,31 @@ TEST_F(world_map_run_t, a_decal_cast_onto_the_map_is_drawn_from_the_queue_and_fa
     EXPECT_EQ(w->entity_count(), entities - 1);
 }
 
+// "decals.plain" lays the same cast only on the triangles in the plane of the one hit: the box's
+// top, not the ground under it.
+TEST_F(world_map_run_t, a_plain_decal_cast_onto_the_map_stays_in_the_plane_it_hit)
+{
+    write_file("/decals/plain.esc", "entity \"decals.plain\" { evalues { \"x_scale\" : \"2\" \"y_scale\" : \"2\" } }\n");
+    world_map_e* map = place_map("/maps/run", small_map());
+    ASSERT_NE(map, nullptr);
+    const vec3 from(10, 50, 10), to(10, -50, 10);
+    c_item_t* mark = w->project_decal(&from, &to, nullptr, "/decals/plain.esc", nullptr);
+    ASSERT_NE(mark, nullptr);
+    auto* decal = dynamic_cast<decals_plain_e*>(static_cast<entity_base_t*>(mark->data));
+    ASSERT_NE(decal, nullptr);
+    EXPECT_STREQ(decal->get_default_name(), "decals.plain");
+    ASSERT_EQ(decal->wrap.placements.get_count(), 1u);
+    const auto* r = static_cast<const decal_record_t*>(decal->wrap.placements.first());
+    ASSERT_GE(r->vertex_count, 3u);
+    for (u32 i = 0; i < r->vertex_count; ++i) {
+        SCOPED_TRACE(i);
+        const vec3 p = r->positions[i] + r->geom->xf.position;
+        EXPECT_NEAR(p.y, 8.0f, 1e-4f);
+        EXPECT_NEAR(p.x, 10.0f, 1.0f + 1e-4f);
+        EXPECT_NEAR(p.z, 10.0f, 1.0f + 1e-4f);
+    }
+}
+
 // A placer above the first box casts its three marks straight down at level start into one
 // "decals.wrap" block; they are persistent, so the cache's trimming keeps them while a mark of
 // the world's own (not persistent) comes and goes.
