@@ -357,6 +357,55 @@ TEST_F(world_map_run_t, a_decal_placer_casts_persistent_marks_into_its_block_at_
     EXPECT_EQ(decal->wrap.fade, -1.0f);
 }
 
+// A spread turns each cast by its own seeded angles: the marks of a placer aimed down with 20
+// degrees of pitch spread land at different points of the ground, the same ones for the same
+// seed; the editor aims a new placer 10 units below itself.
+TEST_F(world_map_run_t, a_decal_placer_spreads_its_marks_by_its_seed)
+{
+    write_file("/decals/mark.esc", "entity \"decals.wrap\" { evalues { \"x_scale\" : \"0.5\" \"y_scale\" : \"0.5\" } }\n");
+    world_map_e* map = place_map("/maps/run", small_map());
+    ASSERT_NE(map, nullptr);
+    const auto centres = [&](const char* seed) {
+        write_file("/scripts/placer.esc",
+                   std::string("entity \"decals.wrap.placer\" { evalues { \"decal_script\" : \"/decals/mark.esc\" "
+                               "\"decal_count\" : \"3\" \"position\" : \"30 40 30\" \"project_direction\" : \"30 0 30\" "
+                               "\"fluctuation\" : \"20 20 0\" \"rand_seed\" : \"") + seed + "\" } }\n");
+        c_item_t* placer = w->spawn("/scripts/placer.esc");
+        EXPECT_TRUE(placer && w->init_eblock(placer));
+        const vec3 from(30, 40, 30), to(30, -50, 30);
+        c_item_t* mark = w->project_decal(&from, &to, nullptr, "/decals/mark.esc", nullptr);
+        std::vector<vec3> out;
+        auto* decal = mark ? dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(mark->data)) : nullptr;
+        if (!decal) return out;
+        for (void* at = decal->wrap.placements.first(); at; at = decal->wrap.placements.next(at)) {
+            const auto* r = static_cast<const decal_record_t*>(at);
+            if (r->persistent) out.push_back(r->positions[0] + r->geom->xf.position);
+        }
+        return out;
+    };
+    const std::vector<vec3> first = centres("7");
+    ASSERT_EQ(first.size(), 3u);
+    for (size_t i = 0; i < first.size(); ++i)
+        for (size_t j = i + 1; j < first.size(); ++j) {
+            SCOPED_TRACE(std::to_string(i) + " " + std::to_string(j));
+            const vec3 d = first[i] - first[j];
+            EXPECT_GT(d.x * d.x + d.z * d.z, 0.01f);   // spread apart
+        }
+    const std::vector<vec3> again = centres("7");   // the same block: three more, at the same points
+    ASSERT_EQ(again.size(), 6u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(again[3 + i].x, first[i].x, 1e-4f);
+        EXPECT_NEAR(again[3 + i].z, first[i].z, 1e-4f);
+    }
+
+    decal_placer_t editing;
+    editing.position = vec3(1, 2, 3);
+    editing.edit_set_initial();
+    EXPECT_FLOAT_EQ(editing.project_direction.y, -8.0f);
+    EXPECT_FLOAT_EQ(editing.project_direction.z, 3.0f);
+}
+
 TEST_F(world_map_run_t, a_folder_without_its_files_ends_the_map_with_its_message)
 {
     EXPECT_EQ(place_map("/maps/none", {}), nullptr);
