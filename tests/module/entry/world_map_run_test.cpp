@@ -68,6 +68,16 @@ protected:
         return draws;
     }
 
+    // Casts the world's own mark of the block script straight down onto the point (x, z); the
+    // block's decal entity, or null.
+    decals_wrap_e* cast_down(const char* path, float x, float z, c_item_t** mark_out = nullptr)
+    {
+        const vec3 from(x, 50, z), to(x, -50, z);
+        c_item_t* mark = w->project_decal(&from, &to, nullptr, path, nullptr);
+        if (mark_out) *mark_out = mark;
+        return mark ? dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(mark->data)) : nullptr;
+    }
+
     game_world_proc* w = nullptr;
     c_item_t* item = nullptr;
 };
@@ -256,10 +266,8 @@ TEST_F(world_map_run_t, a_decal_cast_onto_the_map_is_drawn_from_the_queue_and_fa
                "entity \"decals.wrap\" { evalues { \"x_scale\" : \"2\" \"y_scale\" : \"2\" } }\n");
     world_map_e* map = place_map("/maps/run", small_map());
     ASSERT_NE(map, nullptr);
-    const vec3 from(10, 50, 10), to(10, -50, 10);
-    c_item_t* mark = w->project_decal(&from, &to, nullptr, "/decals/mark.esc", nullptr);
-    ASSERT_NE(mark, nullptr);
-    auto* decal = dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(mark->data));
+    c_item_t* mark = nullptr;
+    decals_wrap_e* decal = cast_down("/decals/mark.esc", 10, 10, &mark);
     ASSERT_NE(decal, nullptr);
     EXPECT_EQ(decal->eflags & decal_generic_eflag, decal_generic_eflag);
     ASSERT_EQ(decal->wrap.placements.get_count(), 1u);
@@ -303,10 +311,7 @@ TEST_F(world_map_run_t, a_plain_decal_cast_onto_the_map_stays_in_the_plane_it_hi
     write_file("/decals/plain.esc", "entity \"decals.plain\" { evalues { \"x_scale\" : \"2\" \"y_scale\" : \"2\" } }\n");
     world_map_e* map = place_map("/maps/run", small_map());
     ASSERT_NE(map, nullptr);
-    const vec3 from(10, 50, 10), to(10, -50, 10);
-    c_item_t* mark = w->project_decal(&from, &to, nullptr, "/decals/plain.esc", nullptr);
-    ASSERT_NE(mark, nullptr);
-    auto* decal = dynamic_cast<decals_plain_e*>(static_cast<entity_base_t*>(mark->data));
+    auto* decal = dynamic_cast<decals_plain_e*>(cast_down("/decals/plain.esc", 10, 10));
     ASSERT_NE(decal, nullptr);
     EXPECT_STREQ(decal->get_default_name(), "decals.plain");
     ASSERT_EQ(decal->wrap.placements.get_count(), 1u);
@@ -340,10 +345,7 @@ TEST_F(world_map_run_t, a_decal_placer_casts_persistent_marks_into_its_block_at_
     EXPECT_NEAR(placer->project_direction.x, 0.0f, 1e-5f);
 
     // The world's own cast of the same script finds the placer's block.
-    const vec3 from(10, 50, 10), to(10, -50, 10);
-    c_item_t* mark = w->project_decal(&from, &to, nullptr, "/decals/mark.esc", nullptr);
-    ASSERT_NE(mark, nullptr);
-    auto* decal = dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(mark->data));
+    decals_wrap_e* decal = cast_down("/decals/mark.esc", 10, 10);
     ASSERT_NE(decal, nullptr);
     ASSERT_EQ(decal->wrap.placements.get_count(), 4u);
     u32 persistent = 0;
@@ -372,10 +374,8 @@ TEST_F(world_map_run_t, a_decal_placer_spreads_its_marks_by_its_seed)
                                "\"fluctuation\" : \"20 20 0\" \"rand_seed\" : \"") + seed + "\" } }\n");
         c_item_t* placer = w->spawn("/scripts/placer.esc");
         EXPECT_TRUE(placer && w->init_eblock(placer));
-        const vec3 from(30, 40, 30), to(30, -50, 30);
-        c_item_t* mark = w->project_decal(&from, &to, nullptr, "/decals/mark.esc", nullptr);
         std::vector<vec3> out;
-        auto* decal = mark ? dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(mark->data)) : nullptr;
+        decals_wrap_e* decal = cast_down("/decals/mark.esc", 30, 30);
         if (!decal) return out;
         for (void* at = decal->wrap.placements.first(); at; at = decal->wrap.placements.next(at)) {
             const auto* r = static_cast<const decal_record_t*>(at);
