@@ -1,6 +1,5 @@
 #include "module/eblock_cache.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -193,11 +192,13 @@ c_item_t* eblock_cache_project(const eblock_world_t* world, const vec3* from, co
     cd_hit_t hit = *first;
     if (radius < 0.0f) return eblock_cache_get(world, &hit, path, description, persistent);
 
-    // Every geom within the box around the hit point; the sphere through its corners holds it.
+    // Every geom within the box around the hit point.
     bmem_manager_t pool;
     if (!pool.set_pars(vptrlist_t::node_size, node_records)) return nullptr;
     vptrlist_t found(&pool);
-    if (!phys_sphere_query(world->phys, &hit.point, radius * std::sqrt(3.0f), &found, filter)) return nullptr;
+    const vec3 half(radius, radius, radius);
+    const vec3 lo = hit.point - half, hi = hit.point + half;
+    if (!phys_box_query(world->phys, &lo, &hi, &found, filter)) return nullptr;
     hit.feature = cd_no_feature;
     hit.feature2 = cd_no_feature;
     c_item_t* last = nullptr;

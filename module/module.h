@@ -7,5 +7,6 @@
 #include "module/eblock_cache.h"
 #include "module/game_bridge.h"
 #include "module/game_module_data.h"
+#include "module/model_queue.h"
 #include "module/pprofile.h"
 #include "module/sprofile.h"

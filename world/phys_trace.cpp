@@ -145,6 +145,25 @@ bool visit_sphere(void* data, void* user)
     return true;
 }
 
+struct box_visit_t {
+    const cd_filter_t* filter;
+    vec3 lo, hi;   // world box
+    vptrlist_t* out;
+};
+
+bool visit_box(void* data, void* user)
+{
+    box_visit_t* v = static_cast<box_visit_t*>(user);
+    cd_geo_t* g = static_cast<cd_geo_t*>(data);
+    if (!collides(g) || v->filter->callback(v->filter->argument, nullptr, g) == cd_skip) return true;
+    const cd_bvnode_t* b = g->get_bbox();
+    const vec3& p = g->xf.position;
+    if (b->min[0] + p.x <= v->hi.x && b->max[0] + p.x >= v->lo.x && b->min[1] + p.y <= v->hi.y &&
+        b->max[1] + p.y >= v->lo.y && b->min[2] + p.z <= v->hi.z && b->max[2] + p.z >= v->lo.z)
+        (void)v->out->insert(g);
+    return true;
+}
+
 bool same_rotation(const quat_t& a, const quat_t& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
@@ -358,6 +377,19 @@ void physproc::sphere_query(const vec3* centre, float radius, vptrlist_t* out, c
     sums[phys_sum_api_broad] += cycles() - t0;
 }
 
+void physproc::box_query(const vec3* lo, const vec3* hi, vptrlist_t* out, const cd_filter_t* f) const
+{
+    const u64 t0 = cycles();
+    const cd_filter_t* use = f ? f : &default_filter;
+    box_visit_t v{use, *lo, *hi, out};
+    hash.query(&lo->x, &hi->x, &visit_box, &v);
+    for (const vptrlist_node_t* n = unbounded.first(); n; n = n->next) {
+        cd_geo_t* g = static_cast<cd_geo_t*>(n->data);
+        if (use->callback(use->argument, nullptr, g) != cd_skip) (void)out->insert(g);
+    }
+    sums[phys_sum_api_broad] += cycles() - t0;
+}
+
 bool physproc::test_placement(phys_query_t* q, const phys_motion_t* placement) const
 {
     cd_geo_t* g = q->moving;
@@ -487,6 +519,13 @@ bool phys_sphere_query(physproc* p, const vec3* centre, float radius, vptrlist_t
 {
     if (!out) return false;
     p->sphere_query(centre, radius, out, f);
+    return !out->empty();
+}
+
+bool phys_box_query(physproc* p, const vec3* lo, const vec3* hi, vptrlist_t* out, const cd_filter_t* f)
+{
+    if (!out) return false;
+    p->box_query(lo, hi, out, f);
     return !out->empty();
 }
 

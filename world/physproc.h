@@ -171,6 +171,7 @@ public:
     bool segment_blocked(const phys_query_t* q, const vec3* from, const vec3* to, const u16* matters,
                          u32 count) const;
     void sphere_query(const vec3* centre, float radius, vptrlist_t* out, const cd_filter_t* f) const;
+    void box_query(const vec3* lo, const vec3* hi, vptrlist_t* out, const cd_filter_t* f) const;
     bool test_placement(phys_query_t* q, const phys_motion_t* placement) const;
     bool move_geom(phys_query_t* q, const phys_motion_t* from, const phys_motion_t* to, u32 flags,
                    phys_motion_t* out) const;

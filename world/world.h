@@ -55,6 +55,9 @@ u32 phys_line_clear(physproc* p, const vec3* from, const vec3* to, const cd_filt
 // Appends to out every geom the sphere may touch that the filter does not skip; true when out
 // is not empty afterwards.
 bool phys_sphere_query(physproc* p, const vec3* centre, float radius, vptrlist_t* out, const cd_filter_t* f);
+// Appends to out every geom whose bounds (as filed, with their margin) overlap the box lo-hi,
+// bounds included, and that the filter does not skip; true when out is not empty afterwards.
+bool phys_box_query(physproc* p, const vec3* lo, const vec3* hi, vptrlist_t* out, const cd_filter_t* f);
 // True when g, placed at placement, touches nothing solid.
 [[nodiscard]] bool phys_test_overlap(physproc* p, const phys_motion_t* placement, cd_geo_t* g, const cd_filter_t* f);
 // Sweeps g from one state towards another; the nearest hit or null. out gets the reached state.

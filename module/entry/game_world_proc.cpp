@@ -77,9 +77,17 @@ entity_base_t* entity_of_item(c_item_t* item)
     return item ? static_cast<entity_base_t*>(item->data) : nullptr;
 }
 
+i32 instance_in_world(entity_proc_t* proc, c_item_t* instance)
+{
+    auto* world = dynamic_cast<game_world_proc*>(proc);
+    return world ? world->queue_instance_model(instance) : 0;
+}
+
 }  // namespace
 
 const world_proc_hooks_t world_proc_hooks = {&phys_of_proc, &queue_in_world, &hold_in_world, &serial_of_proc};
+const model_queue_hooks_t model_queue_hooks = {&queue_model_parts_in_table, &queue_instance_model_in_table,
+                                               &instance_in_world};
 
 i32 world_physics_steps(double frame_delta)
 {

@@ -95,6 +95,8 @@ private:
 // The world hooks the map-like entities reach their world through: a game processor's physics
 // and a game world's queue submission.
 extern const world_proc_hooks_t world_proc_hooks;
+// The model submission the subsystems above the world reach through the module's face.
+extern const model_queue_hooks_t model_queue_hooks;
 
 // Steps the accumulator: adds the frame's delta and runs a step for every whole step pending
 // above one (a remainder of exactly one step waits). Returns the steps to run.

@@ -128,7 +128,22 @@ void net_client_proc::replicate(mbio_t* reader)
     c_item_t* item = spawn(path);
     if (!item || !init_eblock(item)) return;
     const i32 taken = ids.get(id < 0 ? -1 : id);
-    if (taken >= 0) (void)ids.set_data(taken, item);
+    if (taken < 0) return;
+    auto* entity = static_cast<entity_base_t*>(cache_item_lock(item));
+    if (!entity) return;
+    entity->net_id = static_cast<i16>(taken);
+    (void)ids.set_data(taken, item);
+    // Every entity below it learns its owner: depth first, children before siblings.
+    for (entity_base_t* e = entity->first_child; e;) {
+        e->net_owner_id = static_cast<i16>(taken);
+        if (e->first_child) {
+            e = e->first_child;
+            continue;
+        }
+        while (e && e != entity && !e->next_sibling) e = e->parent;
+        e = (!e || e == entity) ? nullptr : e->next_sibling;
+    }
+    cache_item_unlock(item);
 }
 
 void net_client_proc::update(mbio_t* reader)
@@ -139,10 +154,15 @@ void net_client_proc::update(mbio_t* reader)
     if (!item) return;
     auto* entity = static_cast<entity_base_t*>(cache_item_lock(item));
     if (!entity) return;
-    // An entity replicates itself as its one part.
     const i16 part = static_cast<i16>(reference & 0xffff);
-    if (part != 0) error("[%s/cl] rid (%d) out of range!!!", name, part);
-    else (void)entity->net_receive(reader);
+    if (part < 0 || part >= entity->net_part_count) {
+        error("[%s/cl] rid (%d) out of range!!!", name, part);
+    } else if (c_item_t* part_item = entity->net_parts[part]) {
+        if (auto* target = static_cast<entity_base_t*>(cache_item_lock(part_item))) {
+            (void)target->net_receive(reader);
+            cache_item_unlock(part_item);
+        }
+    }
     cache_item_unlock(item);
 }
 

@@ -1,5 +1,5 @@
 // The entity block cache: one block per path and world, bucket limits that drop the oldest
-// placement, a trim that walks the whole bucket once, and release.
+// placement, a trim that walks the whole bucket once, projection and release.
 #include "module/eblock_cache.h"
 
 #include <new>
@@ -133,6 +133,46 @@ TEST_F(eblock_cache_t_test, release_check_and_remove)
     EXPECT_EQ(eblock_cache_count(10), 0u);
     eblock_cache_remove(a, true);
     EXPECT_FALSE(eblock_cache_release_check(a));
+}
+
+// Projection with a radius marks every geom whose bounds (widened by the leaf margin of 1) lie
+// in the box around the hit point. The ground box is hit at (0, 1, 0); with radius 1 the box
+// runs from (-1, 0, -1) to (1, 2, 1). The near box's bounds (x from 0.5) overlap it; the far
+// one's (x from 1.3) do not, though the sphere through the box's corners (radius 1.73) reaches them.
+TEST_F(eblock_cache_t_test, projection_with_a_radius_marks_the_geoms_in_the_box_around_the_hit)
+{
+    physproc phys;
+    const vec3 ground_size(2, 2, 2), small(1, 1, 1);
+    struct place_t { vec3 centre; const vec3* size; };
+    const place_t places[] = {{{0, 0, 0}, &ground_size}, {{2.0f, 1, 0}, &small}, {{2.8f, 1, 0}, &small}};
+    std::vector<cd_geo_box_t*> boxes;
+    for (const place_t& p : places) {
+        cd_geo_box_t* b = cd_geo_box_t::build(p.size, nullptr, -1, -1);
+        ASSERT_NE(b, nullptr);
+        b->set_position(&p.centre);
+        ASSERT_TRUE(phys.insert_geom(b));
+        boxes.push_back(b);
+    }
+    eblock_cache_set_limit(10, 100);
+    const eblock_world_t world{proc, 1, &phys};
+    const vec3 from(0, 5, 0), to(0, -5, 0);
+    struct row_t { f32 radius; i32 placed; };
+    const row_t rows[] = {{-1.0f, 1}, {1.0f, 2}, {0.0f, 1}, {2.5f, 3}};
+    i32 before = 0;
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.radius);
+        c_item_t* item = eblock_cache_project(&world, &from, &to, nullptr, "/decals/shadow.esc", nullptr, false, r.radius);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(block(item)->placed - before, r.placed);
+        before = block(item)->placed;
+    }
+    const vec3 aside(9, 5, 0), aside_to(9, -5, 0);
+    EXPECT_EQ(eblock_cache_project(&world, &aside, &aside_to, nullptr, "/decals/shadow.esc", nullptr, false, 1.0f),
+              nullptr);
+    for (cd_geo_box_t* b : boxes) {
+        (void)phys.remove_geom(b);
+        b->release(1);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The physics processor: registration, query frames, traces and the hit list, line tests,
-// sphere queries, overlap tests, sweeps, the step order and the profile lines.
+// sphere and box queries, overlap tests, sweeps, the step order and the profile lines.
 #include "world/physproc.h"
 
 #include <algorithm>
@@ -190,6 +190,38 @@ TEST_F(phys_scene_t, sphere_query_finds_geoms_whose_bounding_sphere_may_touch)
     found.remove_all();
     const vec3 c2(0, 5, 0);
     EXPECT_FALSE(phys_sphere_query(proc, &c2, 0.5f, &found, &name_filter));   // only the skipped one is near
+}
+
+// Boxes of half extent 1 at x = 0, 6 and 12 and one skipped at x = -6: their bounds, widened by
+// the leaf margin, reach 2 from each centre. The query box is taken against those bounds,
+// bounds included, and nothing is found by the sphere around the box alone.
+TEST_F(phys_scene_t, box_query_finds_geoms_whose_bounds_overlap_the_box)
+{
+    add_box({0, 0, 0}, unit2, "a");
+    add_box({6, 0, 0}, unit2, "b");
+    add_box({12, 0, 0}, unit2, "c");
+    add_box({-6, 0, 0}, unit2, "skip");
+    struct row_t { vec3 lo, hi; std::string found; };
+    const row_t rows[] = {
+        {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, "a"},
+        {{2.0f, -0.5f, -0.5f}, {4.0f, 0.5f, 0.5f}, "ab"},      // touches both
+        {{2.1f, -0.5f, -0.5f}, {3.9f, 0.5f, 0.5f}, ""},        // the gap between them
+        {{2.1f, 2.1f, -0.5f}, {3.9f, 3.9f, 0.5f}, ""},         // the sphere around it reaches both
+        {{-8.0f, -4.0f, -4.0f}, {20.0f, 4.0f, 4.0f}, "abc"},   // the skipped one never comes
+        {{5.0f, 1.9f, 1.9f}, {13.0f, 5.0f, 5.0f}, "bc"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.found);
+        vptrlist_t found(&list_nodes);
+        EXPECT_EQ(phys_box_query(proc, &r.lo, &r.hi, &found, &name_filter), !r.found.empty());
+        std::string names;
+        for (const vptrlist_node_t* n = found.first(); n; n = n->next)
+            names += static_cast<const cd_geo_t*>(n->data)->type_name;
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, r.found);
+        found.remove_all();
+    }
+    EXPECT_FALSE(phys_box_query(proc, &rows[0].lo, &rows[0].hi, nullptr, nullptr));
 }
 
 TEST_F(phys_scene_t, removing_twice_reports_and_changes_nothing)

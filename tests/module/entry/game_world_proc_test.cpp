@@ -63,6 +63,16 @@ protected:
         run_frames(2);   // "menu", then its "start"
         return world();
     }
+    // A behaviour instance of the two-part demo model (one reference), or null.
+    c_item_t* deer_instance()
+    {
+        write_file("/models/demo.psx", psm_bytes(psx_demo_model()));
+        write_file("/models/wave.psa", psm_bytes(psx_demo_wave()));
+        write_file("/models/deer.pba", "\"deer\" : \"demo.psx\" {\nfeatures { \"posture\" { \"stand\" } }\n"
+                                       "animations { \"wave\" : \"wave.psa\" }\n"
+                                       "behaviors { \"stand\" { channels { \"c\" { 0 anim { anim : \"wave\" } } } } }\n}\n");
+        return pba_inst_create("/models/deer.pba", 0, nullptr, nullptr, 1);
+    }
 
     // Registers a test class, writes a one-entity script of it and spawns it into the running
     // world, initialised. The entity item (the world's), or null.
@@ -324,12 +334,7 @@ TEST_F(game_world_proc_test_t, a_behaviour_instance_queues_the_model_it_holds)
 {
     game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
-    write_file("/models/demo.psx", psm_bytes(psx_demo_model()));
-    write_file("/models/wave.psa", psm_bytes(psx_demo_wave()));
-    write_file("/models/deer.pba", "\"deer\" : \"demo.psx\" {\nfeatures { \"posture\" { \"stand\" } }\n"
-                                   "animations { \"wave\" : \"wave.psa\" }\n"
-                                   "behaviors { \"stand\" { channels { \"c\" { 0 anim { anim : \"wave\" } } } } }\n}\n");
-    c_item_t* inst = pba_inst_create("/models/deer.pba", 0, nullptr, nullptr, 1);
+    c_item_t* inst = deer_instance();
     ASSERT_NE(inst, nullptr);
     EXPECT_EQ(w->queue_instance_model(nullptr), 0);
     EXPECT_EQ(w->queue_instance_model(inst), 2);
@@ -342,6 +347,38 @@ TEST_F(game_world_proc_test_t, a_behaviour_instance_queues_the_model_it_holds)
     ASSERT_EQ(draws.size(), 2u);
     for (const std::string& d : draws) EXPECT_NE(d.find(", 8, 36)"), std::string::npos) << d;
     EXPECT_EQ(gfx_live_protos(), 0);
+    host->ci_dec_refs(inst);
+}
+
+// Subsystems above the world queue models through the module's face: the hooks set at start-up
+// reach the running world's queues and a given table; without hooks nothing is queued.
+TEST_F(game_world_proc_test_t, the_face_queues_an_instances_model_through_the_start_up_hooks)
+{
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    c_item_t* inst = deer_instance();
+    ASSERT_NE(inst, nullptr);
+    queue_table_t* table = gfx_table_find("default");
+    r_queue_t* solid = gfx_queue_find(table, "solid");
+    struct row_t { const char* name; bool hooks; i32 in_world, in_table; };
+    const row_t rows[] = {{"hooks_of_start_up", true, 2, 2}, {"no_hooks", false, 0, 0}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.hooks) game_set_model_queue_hooks(nullptr);
+        EXPECT_EQ(game_queue_instance_model(nullptr), 0);
+        EXPECT_EQ(game_queue_instance_model(inst), r.in_world);
+        EXPECT_EQ(solid->count, r.in_world);
+        if (r.in_world > 0) {
+            EXPECT_EQ(solid->head->owner, static_cast<void*>(w));   // queued by the world
+        }
+        gfx_queue_flush(solid);
+        EXPECT_EQ(game_queue_instance_model_in_table(table, inst), r.in_table);
+        EXPECT_EQ(game_queue_instance_model_in_table(nullptr, inst), 0);
+        EXPECT_EQ(solid->count, r.in_table);
+        gfx_queue_flush(solid);
+        EXPECT_EQ(gfx_live_protos(), 0);
+    }
+    game_set_model_queue_hooks(&model_queue_hooks);
     host->ci_dec_refs(inst);
 }
 

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
 #include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/entity.h"
 #include "tolv/entity_reg.h"
+#include "tolv/mbio.h"
 
 namespace {
 
@@ -40,6 +42,40 @@ class plain_entity_t : public entity_t {};
 const entity_reg_t plain_class = {"test.plain", 0, 0, nullptr, nullptr, sizeof(plain_entity_t),
                                   &test_create<plain_entity_t>, &test_destroy};
 
+// Updates each part took, as "name:first byte".
+std::vector<std::string> received;
+
+class part_entity_t : public entity_t {
+public:
+    bool net_receive(void* reader) override
+    {
+        u8 value = 0;
+        if (!static_cast<mbio_t*>(reader)->read_u8(&value)) return false;
+        received.push_back(std::string(name) + ":" + std::to_string(value));
+        return true;
+    }
+};
+const entity_reg_t part_class = {"test.part", 0, 0, nullptr, nullptr, sizeof(part_entity_t),
+                                 &test_create<part_entity_t>, &test_destroy};
+
+// A replicated entity whose part table is {first child, empty slot, second child}.
+class parted_entity_t : public part_entity_t {
+public:
+    c_item_t* slots[3] = {};
+    i32 init(i32 stage) override
+    {
+        if (first_child) {
+            slots[0] = first_child->item;
+            if (first_child->next_sibling) slots[2] = first_child->next_sibling->item;
+        }
+        net_parts = slots;
+        net_part_count = 3;
+        return entity_t::init(stage);
+    }
+};
+const entity_reg_t parted_class = {"test.parted", 0, 0, nullptr, nullptr, sizeof(parted_entity_t),
+                                   &test_create<parted_entity_t>, &test_destroy};
+
 // Records the types it is handed before the base handles them.
 class recording_client_t : public net_client_proc {
 public:
@@ -63,6 +99,9 @@ protected:
         module_set_host(&table);
         datagrams.clear();
         ASSERT_TRUE(entity_register(&plain_class));
+        ASSERT_TRUE(entity_register(&part_class));
+        ASSERT_TRUE(entity_register(&parted_class));
+        received.clear();
         write_file("/scripts/thing.esc", "entity \"test.plain\" { }\n");
         client = new recording_client_t();
         client->lock();
@@ -72,6 +111,8 @@ protected:
     {
         client->shutdown();
         client->unlock();
+        (void)entity_unregister(&parted_class);
+        (void)entity_unregister(&part_class);
         (void)entity_unregister(&plain_class);
         datagrams.clear();
         host_fixture_t::TearDown();
@@ -118,6 +159,80 @@ TEST_F(net_client_proc_t, a_full_datagram_is_read_and_a_larger_one_is_dropped_an
     EXPECT_TRUE(datagrams.empty());   // consumed, not polled for ever
     EXPECT_EQ(client->types, (std::vector<u8>{net_msg_replicate}));
     EXPECT_EQ(client->ids.get_in_use(), 1);   // id -1 took a free id
+}
+
+TEST_F(net_client_proc_t, a_replicated_entity_carries_its_id_and_its_block_the_owner_id)
+{
+    write_file("/scripts/boat.esc",
+               "entity \"test.parted\" { name \"boat\"\n"
+               "  entity \"test.part\" { name \"hull\" entity \"test.part\" { name \"keel\" } }\n"
+               "  entity \"test.part\" { name \"mast\" entity \"test.part\" { name \"flag\" } }\n"
+               "}\n");
+    datagrams.push_back(replicate(7, "/scripts/boat.esc"));
+    datagrams.push_back(replicate(-1, "/scripts/boat.esc"));
+    client->receive();
+    ASSERT_EQ(client->ids.get_in_use(), 2);
+    i32 any = -1;   // the id -1 took
+    for (i32 i = 0; i < 64 && any < 0; ++i)
+        if (i != 7 && client->ids.is_used(i)) any = i;
+    for (const i32 id : {7, any}) {
+        SCOPED_TRACE(id);
+        auto* item = static_cast<c_item_t*>(client->ids.get_data(id));
+        ASSERT_NE(item, nullptr);
+        auto* boat = static_cast<entity_base_t*>(cache_item_lock(item));
+        ASSERT_NE(boat, nullptr);
+        EXPECT_EQ(boat->net_id, id);
+        EXPECT_EQ(boat->net_owner_id, -1);
+        std::vector<std::string> owned;
+        const entity_base_t* hull = boat->first_child;
+        ASSERT_NE(hull, nullptr);
+        ASSERT_NE(hull->next_sibling, nullptr);
+        for (const entity_base_t* e : std::initializer_list<const entity_base_t*>{hull, hull->first_child, hull->next_sibling, hull->next_sibling->first_child}) {
+            ASSERT_NE(e, nullptr);
+            owned.push_back(std::string(e->name) + ":" + std::to_string(e->net_owner_id) + ":" + std::to_string(e->net_id));
+        }
+        const std::string o = std::to_string(id);
+        EXPECT_EQ(owned, (std::vector<std::string>{"hull:" + o + ":-1", "keel:" + o + ":-1", "mast:" + o + ":-1",
+                                                   "flag:" + o + ":-1"}));
+        cache_item_unlock(item);
+    }
+}
+
+TEST_F(net_client_proc_t, an_update_goes_to_the_part_its_reference_names)
+{
+    write_file("/scripts/boat.esc",
+               "entity \"test.parted\" { name \"boat\"\n"
+               "  entity \"test.part\" { name \"hull\" }\n"
+               "  entity \"test.part\" { name \"mast\" }\n"
+               "}\n");
+    datagrams.push_back(replicate(5, "/scripts/boat.esc"));
+    client->receive();
+    ASSERT_TRUE(client->ids.is_used(5));
+
+    // reference = id << 16 | part, little-endian, then the part's byte.
+    struct row_t { u16 part; u8 value; const char* received; const char* error; };
+    const row_t rows[] = {
+        {0, 11, "hull:11", nullptr},
+        {2, 22, "mast:22", nullptr},
+        {1, 33, nullptr, nullptr},   // an empty slot takes nothing
+        {3, 44, nullptr, "net: [net/cl] rid (3) out of range!!!"},
+        {0xffff, 55, nullptr, "net: [net/cl] rid (-1) out of range!!!"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.part);
+        received.clear();
+        datagrams.push_back({net_msg_update, static_cast<u8>(r.part & 0xff), static_cast<u8>(r.part >> 8), 5, 0, r.value});
+        client->receive();
+        EXPECT_EQ(received, r.received ? std::vector<std::string>{r.received} : std::vector<std::string>{});
+        if (r.error) {
+            EXPECT_EQ(log_count(msg_error, r.error), 1);
+        }
+    }
+    // An id nobody holds is ignored.
+    received.clear();
+    datagrams.push_back({net_msg_update, 0, 0, 6, 0, 1});
+    client->receive();
+    EXPECT_TRUE(received.empty());
 }
 
 TEST_F(net_client_proc_t, a_replicated_path_outside_the_data_folders_is_refused)

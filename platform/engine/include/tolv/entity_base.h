@@ -55,6 +55,11 @@ public:
     u32 parent_types = 0;                  // class-family bits that parent_type tests
     u8 flags = 0;                          // entity_on_draw_list, entity_on_pre_draw_list
     u8 proc_state = 0;                     // the processor's es_* bits (entity_proc.h)
+    i16 net_id = -1;                       // replication id; -1 when not replicated
+    i16 net_owner_id = -1;                 // replication id of the replicated entity above it
+    c_item_t** net_parts = nullptr;        // replicated parts: items whose net_receive takes an
+                                           //   update, null slots allowed; borrowed (the class owns it)
+    i32 net_part_count = 0;                // slots of net_parts
 
     entity_base_t();
     entity_base_t(const entity_base_t&) = delete;
