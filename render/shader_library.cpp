@@ -41,7 +41,7 @@ const path_info_t paths[shader_path_max + 1] = {
 };
 
 constexpr const char* attn_texture = "/materials/effects/attn.tobj";
-constexpr const char* normcube_texture = "/materials/specials/normcube.tobj";
+constexpr const char* normcube_texture = "/materials/cube_maps/normcube.tobj";
 
 // --- parameter tables ---
 

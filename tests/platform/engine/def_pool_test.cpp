@@ -244,12 +244,12 @@ INSTANTIATE_TEST_SUITE_P(cases, def_pool_damaged_t, testing::ValuesIn(damaged_ca
 std::string random_bytes(std::mt19937* rng, size_t max_length)
 {
     // Quotes, backslashes, blanks, line breaks, control bytes, '#', braces and non-ASCII bytes.
-    static const char specials[] = "\"\\ \n\r\t\x01\x1f\x7f#{}=:,()[]<>@.\xc3\xa9\xff\x80";
+    static const char odd_characters[] = "\"\\ \n\r\t\x01\x1f\x7f#{}=:,()[]<>@.\xc3\xa9\xff\x80";
     std::string s;
     const size_t n = (*rng)() % (max_length + 1);
     for (size_t i = 0; i < n; ++i) {
         const u32 pick = (*rng)() % 4;
-        if (pick == 0) s.push_back(specials[(*rng)() % (sizeof specials - 1)]);
+        if (pick == 0) s.push_back(odd_characters[(*rng)() % (sizeof odd_characters - 1)]);
         else if (pick == 1) s.push_back(static_cast<char>(1 + (*rng)() % 255));
         else s.push_back(static_cast<char>('a' + (*rng)() % 26));
     }
