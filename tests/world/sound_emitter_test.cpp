@@ -60,6 +60,14 @@ protected:
             proc.handler();
         }
     }
+    // Sets the pin "active" the given number of times, each followed by frames_after frames.
+    void activate(sound_emitter_t* e, int times, int frames_after)
+    {
+        for (int i = 0; i < times; ++i) {
+            EXPECT_TRUE(pin_gen_set(e, "active", 1));
+            frames(frames_after);
+        }
+    }
     static host_sound_info_t info_of(intptr_t sound)
     {
         host_sound_info_t info{};
@@ -157,6 +165,7 @@ TEST_F(sound_emitter_test_t, the_pin_active_plays_the_sound)
     ASSERT_NE(reg, nullptr);
     entity_base_t* fresh = reg->create(nullptr);
     ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->eflags & 0x800u, 0x800u);   // the engine's mark of an entity with pins
     EXPECT_FALSE(pin_gen_set(fresh, "active", 1));
     reg->destroy(fresh, 0);
 }
@@ -165,10 +174,7 @@ TEST_F(sound_emitter_test_t, multi_play_activated_three_times_runs_three_copies)
 {
     sound_emitter_t* e = place("\"file\" : \"/sounds/two_seconds.ogg\" \"multi_play\" : \"true\"");
     ASSERT_NE(e, nullptr);
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(pin_gen_set(e, "active", 1));
-        frames(10);
-    }
+    activate(e, 3, 10);
     EXPECT_EQ(e->handles.get_count(), 3u);
     EXPECT_EQ(playing(e), 3);
     EXPECT_EQ(host_sound_count(), 3);
@@ -192,10 +198,7 @@ TEST_F(sound_emitter_test_t, a_looped_multi_play_sound_keeps_one_copy)
     sound_emitter_t* e = place("\"file\" : \"/sounds/two_seconds.ogg\" \"multi_play\" : \"true\" "
                                "\"looped\" : \"true\"");
     ASSERT_NE(e, nullptr);
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(pin_gen_set(e, "active", 1));
-        frames(10);
-    }
+    activate(e, 3, 10);
     EXPECT_EQ(e->handles.get_count(), 1u);
     EXPECT_EQ(playing(e), 1);
 }
@@ -238,14 +241,23 @@ TEST_F(sound_emitter_test_t, only_a_positional_sound_is_placed_at_the_entity)
     EXPECT_TRUE(placed->edit_evalue_valid("max_dist"));
 }
 
+// Positioning the copies every frame takes nothing from the host's allocator.
+TEST_F(sound_emitter_test_t, a_playing_emitter_allocates_nothing_per_frame)
+{
+    sound_emitter_t* e = place("\"file\" : \"/sounds/two_seconds.ogg\" \"multi_play\" : \"true\"");
+    ASSERT_NE(e, nullptr);
+    activate(e, 3, 1);
+    const i64 before = host_memory_allocations();
+    frames(60);
+    EXPECT_EQ(host_memory_allocations(), before);
+    EXPECT_EQ(playing(e), 3);
+}
+
 TEST_F(sound_emitter_test_t, destroy_deletes_every_copy)
 {
     sound_emitter_t* e = place("\"file\" : \"/sounds/two_seconds.ogg\" \"multi_play\" : \"true\"");
     ASSERT_NE(e, nullptr);
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(pin_gen_set(e, "active", 1));
-        frames(1);
-    }
+    activate(e, 3, 1);
     ASSERT_EQ(host_sound_count(), 3);
     bmem_manager_t* pool = tw_snd_get_msnd_mgr();
     EXPECT_EQ(pool->live_records(), 3u);
@@ -291,6 +303,8 @@ TEST_F(sound_emitter_test_t, every_failed_allocation_over_init_is_reported_and_r
             ok = ok && answer == 0 && host_sound_count() == 1;
             if (answer < 0) {
                 EXPECT_EQ(host_sound_count(), 0) << "a refused init keeps no sound";
+                EXPECT_EQ(log_count_containing(msg_error, "cannot list a copy of /sounds/two_seconds.ogg (no memory)"),
+                          1);
             }
             e->destroy(0);
             reg->destroy(e, 0);
