@@ -13,6 +13,7 @@
 #include "world/decals_wrap_e.h"
 #include "world/map_items.h"
 #include "world/particle_wrapper.h"
+#include "world/plain_sound.h"
 #include "world/world_map_e.h"
 #include "world/world_sky.h"
 
@@ -61,6 +62,7 @@ constexpr entity_reg_t world_class()
 }
 
 constexpr char world_map_name[] = "world.map";
+constexpr char plain_sound_name[] = "sounds.plain_sound";
 constexpr char decal_placer_name[] = "decals.wrap.placer";
 constexpr char decals_wrap_name[] = "decals.wrap";
 constexpr char decals_plain_name[] = "decals.plain";
@@ -70,6 +72,7 @@ constexpr char particle_wrapper_name[] = "particles.particle_wrapper";
 
 const entity_reg_t world_class_regs[] = {
     world_class<world_map_e, world_map_name, true>(),
+    world_class<plain_sound_t, plain_sound_name, true>(),
     world_class<decal_placer_t, decal_placer_name, false>(),
     world_class<decals_wrap_e, decals_wrap_name, false>(),
     world_class<decals_plain_e, decals_plain_name, false>(),

@@ -204,10 +204,10 @@ constexpr game_client_hooks_t client_hooks = {&hook_freeze,   &hook_frozen,     
                                               &hook_path,     &hook_draw_ui,          &msgboxhdl_setup_window,
                                               &ghudhdl_hide_crosshair_of};
 
-// The interface sounds of the screens: plain sounds of no process, played once.
+// The interface sounds of the screens: sounds of no process, heard alike everywhere (no flag).
 intptr_t ui_sound_create(const char* path)
 {
-    return host->_snd_new(path, 1, snd_no_owner);
+    return host->_snd_new(path, 0, snd_no_owner);
 }
 void ui_sound_play(intptr_t sound)
 {

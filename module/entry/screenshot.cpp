@@ -11,7 +11,6 @@ namespace {
 
 constexpr i32 create_new = vfs_wronly | vfs_creat | vfs_trunc | vfs_excl;   // 0x701: never overwrite
 constexpr i32 file_mode = 0666;
-constexpr i32 sound_ui = 32;   // sound flags of interface sounds
 
 // Opens the first free numbered file; its name goes to name. -1 when every number is taken or a
 // file cannot be made for another reason than an existing one (both reported).
@@ -55,7 +54,8 @@ bool take_screenshot(const screen_capture_t* capture)
         return false;
     }
     host->message("screen shot: %s", name);
-    const intptr_t click = host->_snd_new("/sounds/ui/cameraclick.ogg", sound_ui, snd_no_owner);
+    // Released: the host deletes the click once it has played.
+    const intptr_t click = host->_snd_new("/sounds/ui/cameraclick.ogg", snd_released, snd_no_owner);
     if (click) host->snd_play(click);
     return true;
 }

@@ -58,9 +58,26 @@ TOLV_API bool host_sound_devices_open();
 TOLV_API void host_sound_distances(f32* factor, f32* min_distance, f32* max_distance);
 TOLV_API i32 host_sound_count();            // live sound handles
 TOLV_API void host_sound_listener(f32* out);   // the listener's position (3 floats)
-// What the mixer would play a sound at: its volume, its group's (flag 1: music, else effects)
-// and, for a positioned sound, the roll-off with its distance from the listener.
+// What the mixer would play a sound at: its volume, its group's (snd_music: music, else
+// effects) and, for a positional sound, the roll-off with its distance from the listener.
 TOLV_API f32 host_sound_gain(intptr_t sound);
+// A sound as the mixer holds it.
+struct host_sound_info_t {
+    i32 flags;            // as given to _snd_new
+    intptr_t owner;       // as given to _snd_new
+    bool playing;         // what snd_playing answers
+    f32 volume;           // snd_volume [0, 1]
+    f32 rate;             // snd_rate, 1 until set
+    bool positioned;      // snd_position ran
+    f32 position[3];      // the last snd_position
+    f32 min_distance;     // snd_distances; -1 while the defaults apply
+    f32 max_distance;
+};
+// False for a handle that is no live sound.
+TOLV_API bool host_sound_info(intptr_t sound, host_sound_info_t* out);
+// Deletes every released sound that has been played and has ended; the process manager calls
+// it at the start of each frame.
+TOLV_API void host_sound_next_frame();
 
 // The host's own settings, kept by its console variables (platform/host/host_vars.cpp): the
 // sound variables are registered by snd_init_devices, the mouse and joystick ones by

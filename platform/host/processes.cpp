@@ -165,6 +165,7 @@ bool host_process_frame()
     host_time_next_frame();
     host_cache_next_frame();
     host_input_next_frame();
+    host_sound_next_frame();
     in_frame = true;
     // A snapshot: processes added during the frame wait for the next one; one removed during
     // the frame is still called this frame and ends at its end.

@@ -1,5 +1,5 @@
 // The host's sound devices as the game starts and ends them, and the distance model every
-// positioned sound uses: world units per metre and the default minimum and maximum distances.
+// positional sound uses: world units per metre and the default minimum and maximum distances.
 // The headless host has one device, "null", that plays nothing.
 #include <vorbis/vorbisfile.h>
 
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "tolv/bmem_manager.h"
+#include "tolv/vptrlist.h"
 
 namespace {
 
@@ -22,6 +24,9 @@ struct sound_state_t {
     f32 listener[3] = {};          // where the listener stands (world units)
 };
 sound_state_t sound;
+// The nodes of the game's lists of sound handles: pointer-list nodes, four a block. Its blocks
+// come from the host's allocator and stay until the host is reset.
+bmem_manager_t list_pool;
 
 }  // namespace
 
@@ -29,6 +34,13 @@ void host_sound_reset()
 {
     sound = sound_state_t{};
     host_sound_clear_handles();
+    list_pool.release();
+}
+
+bmem_manager_t* tw_snd_get_msnd_mgr()
+{
+    if (list_pool.get_record_size() == 0) (void)list_pool.set_pars(vptrlist_t::node_size, 4);
+    return &list_pool;
 }
 
 bool host_sound_devices_open()
@@ -80,7 +92,10 @@ void tw_snd_def_mm_distances(f32 min_distance, f32 max_distance)
 // ---- Sounds: the virtual mixer ---------------------------------------------------------------
 //
 // A sound plays for exactly its file's length (read with libvorbisfile when it is made) on the
-// host's clock: playing from snd_play until that length has run, paused time not counted.
+// host's clock: playing from snd_play until that length has run at its rate, paused time not
+// counted; a looped one plays until it is stopped. Flag bits as host_fns.inc gives them: music
+// takes the music volume, only a positional sound is attenuated with distance, and a released
+// sound is deleted at the first frame after it has ended.
 //
 // Tags group sounds so that a screen can silence a world: tag 0 is the UI's, and every owner
 // (a process) gets a tag of its own the first time it is named (snd_get_tag, or as the owner of
@@ -103,13 +118,15 @@ struct sound_t {
     i32 tag;               // the tag current when it was made
     f64 length;            // seconds
     f32 volume = 1.0f;
-    bool positioned = false;       // snd_position ran: the sound is heard from a place
+    f32 rate = 1.0f;       // file seconds per host second [> 0]
+    bool positioned = false;       // snd_position ran (a positional sound is at the origin before)
     f32 position[3] = {};
     f32 min_distance = -1.0f;      // -1: the default distances
     f32 max_distance = -1.0f;
     bool started = false;  // snd_play ran, no snd_stop since
     bool paused = false;   // snd_pause
-    f64 played = 0.0;      // seconds played before the current run
+    bool ran = false;      // snd_play ran once: a released sound may go once it has ended
+    f64 played = 0.0;      // file seconds played before the current run
     f64 run_start = 0.0;   // host time the current run began; meaningful while running
 };
 std::vector<std::unique_ptr<sound_t>> sounds;   // handle n is sounds[n - 1]; null: free
@@ -176,10 +193,15 @@ bool runs(const sound_t* s)
     return s->started && !s->paused && !(s->tag >= 0 && s->tag < max_tags && tag_disabled[s->tag]);
 }
 
-// Seconds played so far.
+// File seconds played so far.
 f64 played(const sound_t* s)
 {
-    return s->played + (runs(s) ? tw_sys_get_time() - s->run_start : 0.0);
+    return s->played + (runs(s) ? (tw_sys_get_time() - s->run_start) * s->rate : 0.0);
+}
+
+bool still_playing(const sound_t* s)
+{
+    return s->started && ((s->flags & snd_looped) || played(s) < s->length);
 }
 
 // Stops or restarts the clock of a sound around a change of whether it runs.
@@ -188,7 +210,7 @@ void changing(sound_t* s, F change)
 {
     const bool was = runs(s);
     const f64 now = tw_sys_get_time();
-    if (was) s->played += now - s->run_start;
+    if (was) s->played += (now - s->run_start) * s->rate;
     change();
     if (runs(s)) s->run_start = now;
 }
@@ -208,6 +230,12 @@ void host_sound_clear_handles()
     owner_tags.clear();
     current_tag = 0;
     for (bool& t : tag_disabled) t = false;
+}
+
+void host_sound_next_frame()
+{
+    for (auto& s : sounds)
+        if (s && (s->flags & snd_released) && s->ran && !still_playing(s.get())) s.reset();
 }
 
 intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
@@ -253,6 +281,7 @@ bool tw_snd_play(intptr_t sound)
     if (!s) return false;
     changing(s, [s] {
         s->started = true;
+        s->ran = true;
         s->paused = false;
         s->played = 0.0;
     });
@@ -283,7 +312,18 @@ bool tw_snd_paused(intptr_t sound)
 bool tw_snd_playing(intptr_t sound)
 {
     const sound_t* s = find(sound);
-    return s && s->started && played(s) < s->length;
+    return s && still_playing(s);
+}
+
+void tw_snd_rate(intptr_t sound, f32 rate)
+{
+    sound_t* s = find(sound);
+    if (!s) return;
+    if (!(rate > 0.0f) || !std::isfinite(rate)) {
+        tw_error("[snd] rate refused (%g)", static_cast<double>(rate));
+        return;
+    }
+    changing(s, [s, rate] { s->rate = rate; });
 }
 
 void tw_snd_volume(intptr_t sound, f32 volume)
@@ -322,7 +362,7 @@ void set_disabled(const bool* disabled)
 {
     const f64 now = tw_sys_get_time();
     for (auto& s : sounds)
-        if (s && runs(s.get())) s->played += now - s->run_start;
+        if (s && runs(s.get())) s->played += (now - s->run_start) * s->rate;
     for (i32 t = 0; t < max_tags; ++t) tag_disabled[t] = disabled[t];
     for (auto& s : sounds)
         if (s && runs(s.get())) s->run_start = now;
@@ -384,17 +424,34 @@ void host_sound_listener(f32* out)
     for (int i = 0; i < 3; ++i) out[i] = sound.listener[i];
 }
 
-// Inverse-distance roll-off: full volume inside the minimum distance, min / distance beyond it,
-// no further fall beyond the maximum; times the sound's volume and its group's volume.
+bool host_sound_info(intptr_t handle, host_sound_info_t* out)
+{
+    const sound_t* s = find(handle);
+    if (!s || !out) return false;
+    out->flags = s->flags;
+    out->owner = s->owner;
+    out->playing = still_playing(s);
+    out->volume = s->volume;
+    out->rate = s->rate;
+    out->positioned = s->positioned;
+    for (int i = 0; i < 3; ++i) out->position[i] = s->position[i];
+    out->min_distance = s->min_distance;
+    out->max_distance = s->max_distance;
+    return true;
+}
+
+// Inverse-distance roll-off of a positional sound: full volume inside the minimum distance,
+// min / distance beyond it, no further fall beyond the maximum; times the sound's volume and
+// its group's volume.
 f32 host_sound_gain(intptr_t handle)
 {
     const sound_t* s = find(handle);
     if (!s) return 0.0f;
     const host_settings_t* set = host_settings();
-    const bool music = (s->flags & 1) != 0;
+    const bool music = (s->flags & snd_music) != 0;
     if (music ? !set->music_enabled : !set->sfx_enabled) return 0.0f;
     f32 gain = s->volume * (music ? set->music_volume : set->sfx_volume);
-    if (!s->positioned) return gain;
+    if (!(s->flags & snd_positional)) return gain;
     const f32 min_d = s->min_distance > 0.0f ? s->min_distance : sound.min_distance;
     const f32 max_d = s->max_distance > 0.0f ? s->max_distance : sound.max_distance;
     f32 d2 = 0.0f;

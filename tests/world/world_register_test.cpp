@@ -122,6 +122,7 @@ struct class_case_t {
 };
 const class_case_t class_cases[] = {
     {"world.map", "world", true},
+    {"sounds.plain_sound", "sound", true},
     {"decals.wrap.placer", "decal_placer", false},
     {"decals.wrap", "decals.wrap", false},
     {"decals.plain", "decals.plain", false},
@@ -132,7 +133,7 @@ const class_case_t class_cases[] = {
 
 TEST_F(world_classes_t, each_record_makes_its_class_and_holds_the_module_while_it_lives)
 {
-    EXPECT_EQ(world_class_count(), 7);
+    EXPECT_EQ(world_class_count(), 8);
     for (const class_case_t& c : class_cases) {
         SCOPED_TRACE(c.name);
         const entity_reg_t* reg = entity_find_class(c.name);

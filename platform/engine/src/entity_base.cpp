@@ -34,7 +34,7 @@ entity_base_t::entity_base_t()
 entity_base_t::~entity_base_t() = default;
 
 const evalue_def_t* entity_base_t::get_evalue_root() const { return nullptr; }
-const void* entity_base_t::get_pin_root() const { return nullptr; }
+const pin_def_t* entity_base_t::get_pin_root() const { return nullptr; }
 void entity_base_t::pre_destructor() {}
 void entity_base_t::reserved_slot() {}
 bool entity_base_t::edit_evalue_valid(const char*) const { return true; }
@@ -54,7 +54,7 @@ bool entity_base_t::edit_get_camera(placement_t*) const { return false; }
 bool entity_base_t::edit_check_me(char* reason, u32 size) const
 {
     if (reason && size > 0) reason[0] = 0;
-    return true;
+    return false;
 }
 bool entity_base_t::edit_save(void*, const char*, i32, const vec3*, edit_writer_fn) { return true; }
 bool entity_base_t::edit_post_save(void*, const char*, i32, const vec3*, edit_writer_fn) { return true; }

@@ -89,4 +89,19 @@ TEST_F(screenshot_t_test, no_capture_is_refused)
     EXPECT_EQ(log_count(msg_error, "[screenshot] no captured picture"), 2);
 }
 
+// The camera click is made as a released sound: nothing keeps its handle, so the host deletes
+// it once it has played (a tenth of a second here).
+TEST_F(screenshot_t_test, the_click_plays_and_the_host_releases_it)
+{
+    write_file("/screenshots/keep", "");
+    write_file("/sounds/ui/cameraclick.ogg", ogg_of_silence(4410));
+    const screen_capture_t capture = {3, 2, picture};
+    ASSERT_TRUE(take_screenshot(&capture));
+    ASSERT_EQ(host_sound_count(), 1);
+    run_frames(1);
+    EXPECT_EQ(host_sound_count(), 1);   // still playing
+    run_frames(6);
+    EXPECT_EQ(host_sound_count(), 0);
+}
+
 }  // namespace

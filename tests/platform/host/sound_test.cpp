@@ -1,68 +1,12 @@
-// The virtual mixer: a sound plays for its file's real length on the host's clock, paused and
-// disabled time not counted; files that are no Ogg Vorbis are refused.
-#include <vorbis/vorbisenc.h>
-
-#include <string>
+// The virtual mixer: a sound plays for its file's real length on the host's clock at its rate,
+// paused and disabled time not counted; the flag bits choose the volume group, the attenuation
+// with distance, looping and release by the host; files that are no Ogg Vorbis are refused.
+#include <cmath>
 
 #include "platform/testkit/testkit.h"
+#include "tolv/vptrlist.h"
 
 namespace {
-
-// An Ogg Vorbis file of silence: mono, 44.1 kHz, the given number of samples.
-std::string ogg_of_silence(long samples)
-{
-    std::string out;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, 44100, 0.1f) != 0) return out;
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1);
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    ogg_page page;
-    auto append = [&out](const ogg_page& p) {
-        out.append(reinterpret_cast<const char*>(p.header), static_cast<size_t>(p.header_len));
-        out.append(reinterpret_cast<const char*>(p.body), static_cast<size_t>(p.body_len));
-    };
-    while (ogg_stream_flush(&os, &page)) append(page);
-    auto drain = [&] {
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page)) append(page);
-            }
-        }
-    };
-    for (long done = 0; done < samples;) {
-        const long n = samples - done < 1024 ? samples - done : 1024;
-        float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-        for (long i = 0; i < n; ++i) buffer[0][i] = 0.0f;
-        vorbis_analysis_wrote(&vd, static_cast<int>(n));
-        done += n;
-        drain();
-    }
-    vorbis_analysis_wrote(&vd, 0);
-    drain();
-    while (ogg_stream_flush(&os, &page)) append(page);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
-}
 
 class virtual_mixer_t : public host_fixture_t {
 protected:
@@ -117,7 +61,7 @@ TEST_F(virtual_mixer_t, an_exclusive_tag_stops_every_other_owner)
     int world_process = 0;   // any object stands for the owning process
     const intptr_t world = reinterpret_cast<intptr_t>(&world_process);
     const intptr_t wind = tw__snd_new("/sounds/two_seconds.ogg", 0, world);
-    const intptr_t click = tw__snd_new("/sounds/two_seconds.ogg", 32, -1);
+    const intptr_t click = tw__snd_new("/sounds/two_seconds.ogg", snd_released, -1);
     EXPECT_EQ(tw_snd_get_tag(world), tw_snd_get_tag(world));
     EXPECT_NE(tw_snd_get_tag(world), 0);
     ASSERT_TRUE(tw_snd_play(wind));
@@ -130,17 +74,17 @@ TEST_F(virtual_mixer_t, an_exclusive_tag_stops_every_other_owner)
     (void)tw_snd_set_current_tag(tw_snd_get_tag(world));
     run_frames(121);
     EXPECT_FALSE(tw_snd_playing(wind));
+    EXPECT_EQ(host_sound_count(), 1);   // the click was released when it had played
     tw_snd_delete(wind);
-    tw_snd_delete(click);
 }
 
 // Listener at the origin, default distances 1000 to 10000 world units.
-TEST_F(virtual_mixer_t, a_positioned_sound_falls_off_with_distance_and_follows_its_group)
+TEST_F(virtual_mixer_t, a_positional_sound_falls_off_with_distance_and_follows_its_group)
 {
     tw_snd_def_mm_distances(1000.0f, 10000.0f);
     const f32 origin[3] = {0, 0, 0};
     tw_snd_listener(origin, nullptr, nullptr);
-    const intptr_t s = tw__snd_new("/sounds/two_seconds.ogg", 0, -1);
+    const intptr_t s = tw__snd_new("/sounds/two_seconds.ogg", snd_positional, -1);
     struct row_t { f32 x; f32 gain; };
     for (const row_t& r : {row_t{500, 1.0f}, row_t{3000, 1.0f / 3.0f}, row_t{20000, 0.1f}}) {
         SCOPED_TRACE(r.x);
@@ -153,6 +97,144 @@ TEST_F(virtual_mixer_t, a_positioned_sound_falls_off_with_distance_and_follows_i
     exec("set s_sfx_enabled 0");
     EXPECT_EQ(host_sound_gain(s), 0.0f);
     tw_snd_delete(s);
+}
+
+// The flag bits against the gain: listener at the origin, the sound placed at x = 3000 with
+// distances 1000 to 10000 (roll-off 1000 / 3000), effects at 0.5, music at 0.25.
+struct flag_gain_case_t {
+    const char* name;
+    i32 flags;
+    f32 gain;
+};
+const flag_gain_case_t flag_gain_cases[] = {
+    {"plain_effect_ignores_its_place", 0, 0.5f},
+    {"positional_effect_falls_off", snd_positional, 0.5f / 3.0f},
+    {"looped_music_at_the_music_volume", snd_music | snd_looped, 0.25f},
+    {"positional_music", snd_positional | snd_music, 0.25f / 3.0f},
+    {"released_effect", snd_released, 0.5f},
+    {"streamed_positional_loop", snd_positional | snd_looped | snd_streamed, 0.5f / 3.0f},
+};
+
+TEST_F(virtual_mixer_t, flag_bits_choose_the_group_and_whether_distance_counts)
+{
+    exec("set s_sfx_volume 0.5");
+    exec("set s_music_volume 0.25");
+    const f32 origin[3] = {0, 0, 0};
+    const f32 at[3] = {3000, 0, 0};
+    tw_snd_listener(origin, nullptr, nullptr);
+    for (const flag_gain_case_t& c : flag_gain_cases) {
+        SCOPED_TRACE(c.name);
+        const intptr_t s = tw__snd_new("/sounds/two_seconds.ogg", c.flags, -1);
+        ASSERT_NE(s, 0);
+        tw_snd_distances(s, 1000.0f, 10000.0f);
+        tw_snd_position(s, at);
+        EXPECT_NEAR(host_sound_gain(s), c.gain, 1e-6f);
+        tw_snd_delete(s);
+    }
+    // A positional sound not yet placed stands at the origin: heard at full volume from there,
+    // and from 50000 away (beyond the max distance) at 1000 / 10000 of it.
+    const intptr_t s = tw__snd_new("/sounds/two_seconds.ogg", snd_positional, -1);
+    tw_snd_distances(s, 1000.0f, 10000.0f);
+    EXPECT_NEAR(host_sound_gain(s), 0.5f, 1e-6f);
+    const f32 far[3] = {0, 0, 50000};
+    tw_snd_listener(far, nullptr, nullptr);
+    EXPECT_NEAR(host_sound_gain(s), 0.05f, 1e-6f);
+    tw_snd_delete(s);
+}
+
+TEST_F(virtual_mixer_t, a_looped_sound_plays_until_it_is_stopped)
+{
+    const intptr_t s = tw__snd_new("/sounds/two_seconds.ogg", snd_looped, -1);
+    ASSERT_TRUE(tw_snd_play(s));
+    run_frames(600);   // ten seconds, five times the file
+    EXPECT_TRUE(tw_snd_playing(s));
+    tw_snd_stop(s);
+    EXPECT_FALSE(tw_snd_playing(s));
+    tw_snd_delete(s);
+}
+
+// The rate scales the file time a frame advances: the two-second file at rate 2 ends after one
+// second; one second at rate 1, then rate 0.5, leaves two more seconds.
+TEST_F(virtual_mixer_t, the_rate_scales_how_fast_a_sound_advances)
+{
+    struct row_t { const char* name; f32 first_rate; int first_frames; f32 then_rate; int playing_for; };
+    for (const row_t& r : {row_t{"double", 2.0f, 0, 2.0f, 60}, row_t{"halved_halfway", 1.0f, 60, 0.5f, 120},
+                           row_t{"file_speed", 1.0f, 0, 1.0f, 120}}) {
+        SCOPED_TRACE(r.name);
+        const intptr_t s = tw__snd_new("/sounds/two_seconds.ogg", 0, -1);
+        tw_snd_rate(s, r.first_rate);
+        ASSERT_TRUE(tw_snd_play(s));
+        run_frames(r.first_frames);
+        tw_snd_rate(s, r.then_rate);
+        host_sound_info_t info{};
+        ASSERT_TRUE(host_sound_info(s, &info));
+        EXPECT_FLOAT_EQ(info.rate, r.then_rate);
+        run_frames(r.playing_for - 1);
+        EXPECT_TRUE(tw_snd_playing(s));
+        run_frames(2);
+        EXPECT_FALSE(tw_snd_playing(s));
+        tw_snd_delete(s);
+    }
+}
+
+TEST_F(virtual_mixer_t, a_rate_not_above_zero_is_refused)
+{
+    const intptr_t s = tw__snd_new("/sounds/two_seconds.ogg", 0, -1);
+    tw_snd_rate(s, 1.5f);
+    for (const f32 bad : {0.0f, -1.0f, std::nanf("")}) tw_snd_rate(s, bad);
+    EXPECT_EQ(log_count(msg_error, "[snd] rate refused (0)"), 1);
+    EXPECT_EQ(log_count(msg_error, "[snd] rate refused (-1)"), 1);
+    EXPECT_EQ(log_count(msg_error, "[snd] rate refused (nan)"), 1);
+    host_sound_info_t info{};
+    ASSERT_TRUE(host_sound_info(s, &info));
+    EXPECT_FLOAT_EQ(info.rate, 1.5f);
+    tw_snd_rate(0, 2.0f);   // no sound: nothing to refuse
+    tw_snd_delete(s);
+}
+
+// A released sound goes at the first frame after it has ended or been stopped; one not yet
+// played stays for its maker to play.
+TEST_F(virtual_mixer_t, the_host_deletes_a_released_sound_once_it_has_played)
+{
+    const intptr_t once = tw__snd_new("/sounds/two_seconds.ogg", snd_released, -1);
+    const intptr_t loop = tw__snd_new("/sounds/two_seconds.ogg", snd_released | snd_looped, -1);
+    const intptr_t idle = tw__snd_new("/sounds/two_seconds.ogg", snd_released, -1);
+    ASSERT_TRUE(tw_snd_play(once));
+    ASSERT_TRUE(tw_snd_play(loop));
+    run_frames(119);
+    EXPECT_EQ(host_sound_count(), 3);
+    run_frames(3);
+    EXPECT_EQ(host_sound_count(), 2);
+    host_sound_info_t info{};
+    EXPECT_FALSE(host_sound_info(once, &info));
+    tw_snd_stop(loop);
+    run_frames(1);
+    EXPECT_EQ(host_sound_count(), 1);
+    EXPECT_TRUE(host_sound_info(idle, &info));
+    tw_snd_delete(idle);
+}
+
+// The pool the game's lists of sound handles take their nodes from: one pool for every caller,
+// four nodes a block, its blocks in the host's memory until the host is reset.
+TEST_F(virtual_mixer_t, the_sound_list_pool_gives_four_nodes_a_block)
+{
+    bmem_manager_t* pool = tw_snd_get_msnd_mgr();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(tw_snd_get_msnd_mgr(), pool);
+    const i64 blocks = host_memory_live_blocks();
+    {
+        vptrlist_t first(pool);
+        vptrlist_t second(pool);
+        for (intptr_t h = 1; h <= 3; ++h) ASSERT_TRUE(first.insert(reinterpret_cast<void*>(h)));
+        ASSERT_TRUE(second.insert(reinterpret_cast<void*>(intptr_t{9})));
+        EXPECT_EQ(pool->blocks_allocated(), 1u);
+        ASSERT_TRUE(second.insert(reinterpret_cast<void*>(intptr_t{10})));
+        EXPECT_EQ(pool->blocks_allocated(), 2u);
+    }
+    EXPECT_EQ(pool->live_records(), 0u);
+    EXPECT_EQ(host_memory_live_blocks(), blocks + 2);   // kept for the next lists
+    host_sound_reset();
+    EXPECT_EQ(host_memory_live_blocks(), blocks);
 }
 
 TEST_F(virtual_mixer_t, a_file_that_is_no_ogg_vorbis_is_refused)

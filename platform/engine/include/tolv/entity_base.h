@@ -9,6 +9,7 @@
 
 struct c_item_t;
 struct entity_reg_t;
+struct pin_def_t;
 class entity_proc_t;
 
 // Stages at which an entity's init or destroy runs (see entity_proc_t for the order).
@@ -68,8 +69,8 @@ public:
     // The virtual operations, in the slot order every class follows.
     // Root of the exposed-value chain; the base has none.
     virtual const evalue_def_t* get_evalue_root() const;
-    // Root of the pin table; no class of this engine has pins.
-    virtual const void* get_pin_root() const;
+    // Root of the pin chain (tolv/pin.h); the base has none.
+    virtual const pin_def_t* get_pin_root() const;
     virtual ~entity_base_t();
     // Runs when the entity's item is removed, before the class's destroy function.
     virtual void pre_destructor();
@@ -82,13 +83,15 @@ public:
     virtual void edit_set_initial();
     virtual void edit_init();
     virtual void edit_post_init(edit_trace_fn trace, edit_light_fn lights);
-    // Editor: a value was changed by the user; true when the entity took it.
+    // Editor: the user changed a value (the field already holds it). True when the entity
+    // corrected that value or others in answer, so the editor shows them again.
     virtual bool edit_val_changed(const char* value_name, i32 index, const char* old_text, const char* new_text,
                                   edit_trace_fn trace, edit_move_fn move);
     virtual void edit_destroy();
     virtual bool edit_camera_ctrl(i32 action, f32 amount);
     virtual bool edit_get_camera(placement_t* out) const;
-    // Editor: false with a reason when the entity cannot be saved as it is.
+    // Editor: true with a reason (terminated, cut to size) when the entity should not be saved
+    // as it is; false with an empty reason when it is fine.
     virtual bool edit_check_me(char* reason, u32 size) const;
     virtual bool edit_save(void* context, const char* level, i32 number, const vec3* vector, edit_writer_fn writer);
     virtual bool edit_post_save(void* context, const char* level, i32 number, const vec3* vector,

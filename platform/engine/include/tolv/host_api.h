@@ -13,10 +13,18 @@
 #include "tolv/types.h"
 #include "tolv/vfs.h"
 
+class bmem_manager_t;
 class vprocess_t;
 
 // The owner of _snd_new for an interface sound, which belongs to no process.
 constexpr intptr_t snd_no_owner = -1;
+
+// Flag bits of _snd_new (their contract is in host_fns.inc, family 5).
+constexpr i32 snd_positional = 0x1;   // heard from its place, attenuated with distance
+constexpr i32 snd_music = 0x2;        // at the music volume
+constexpr i32 snd_looped = 0x4;       // plays until stopped
+constexpr i32 snd_streamed = 0x8;     // decoded while it plays
+constexpr i32 snd_released = 0x20;    // the host deletes it once played and ended
 
 struct host_api_t {
 #define HOST_FN(family, ret, name, params) ret (*name) params;
