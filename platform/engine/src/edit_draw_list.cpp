@@ -88,6 +88,24 @@ bool edit_draw_list_t::add(edit_draw_kind_t kind, const vec3* given, u32 count, 
     return true;
 }
 
+bool edit_draw_list_t::add_box(const vec3& lo, const vec3& hi, u32 colour, const mat4* matrix)
+{
+    // The corners of a face in turn: (lo.x, lo.z), (hi.x, lo.z), (hi.x, hi.z), (lo.x, hi.z).
+    const f32 xs[4] = {lo.x, hi.x, hi.x, lo.x};
+    const f32 zs[4] = {lo.z, lo.z, hi.z, hi.z};
+    vec3 edges[24];
+    for (int i = 0; i < 4; ++i) {
+        const int next = (i + 1) % 4;
+        edges[2 * i] = vec3(xs[i], lo.y, zs[i]);
+        edges[2 * i + 1] = vec3(xs[next], lo.y, zs[next]);
+        edges[8 + 2 * i] = vec3(xs[i], hi.y, zs[i]);
+        edges[8 + 2 * i + 1] = vec3(xs[next], hi.y, zs[next]);
+        edges[16 + 2 * i] = vec3(xs[i], lo.y, zs[i]);
+        edges[16 + 2 * i + 1] = vec3(xs[i], hi.y, zs[i]);
+    }
+    return add(edit_draw_kind_t::lines, edges, 24, colour, matrix);
+}
+
 void edit_draw_list_t::clear()
 {
     cmd_count = 0;

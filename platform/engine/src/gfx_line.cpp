@@ -38,7 +38,8 @@ void draw_points(gfx_fbuffer_t* context, const vec3* points, i32 count, u32 colo
     const f32* w = gfx_world_matrix();
     for (i32 i = 0; i < count; ++i) {
         const vec3& p = points[i];
-        lines.points[i] = vec3(p.x * w[0] + p.y * w[4] + p.z * w[8] + w[12], p.x * w[1] + p.y * w[5] + p.z * w[9] + w[13],
+        lines.points[i] = vec3(p.x * w[0] + p.y * w[4] + p.z * w[8] + w[12],
+                               p.x * w[1] + p.y * w[5] + p.z * w[9] + w[13],
                                p.x * w[2] + p.y * w[6] + p.z * w[10] + w[14]);
     }
     lines.colour = colour;
@@ -104,7 +105,8 @@ bool gfx_line_strip(gfx_fbuffer_t* context, const vec3* points, i32 count, u32 c
     if (!may_draw(context)) return false;
     for (i32 first = 0; first < count - 1; first += gfx_line_batch - 1) {
         const i32 left = count - first;
-        draw_points(context, points + first, left < gfx_line_batch ? left : gfx_line_batch, colour, gfx_prim_line_strip);
+        const i32 n = left < gfx_line_batch ? left : gfx_line_batch;
+        draw_points(context, points + first, n, colour, gfx_prim_line_strip);
     }
     return true;
 }

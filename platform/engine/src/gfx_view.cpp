@@ -131,7 +131,8 @@ bool gfx_sphere_visible(const f32* centre, f32 radius)
     f32 scale_sq = 0.0f;
     for (int axis = 0; axis < 3; ++axis) {
         at[axis] = centre[0] * w[axis] + centre[1] * w[4 + axis] + centre[2] * w[8 + axis] + w[12 + axis];
-        const f32 row_sq = w[axis * 4] * w[axis * 4] + w[axis * 4 + 1] * w[axis * 4 + 1] + w[axis * 4 + 2] * w[axis * 4 + 2];
+        const f32* row = w + axis * 4;
+        const f32 row_sq = row[0] * row[0] + row[1] * row[1] + row[2] * row[2];
         if (row_sq > scale_sq) scale_sq = row_sq;
     }
     radius *= std::sqrt(scale_sq);

@@ -42,7 +42,12 @@ public:
     // Appends a command of count points, carried into the world by matrix (row vectors; null: the
     // points are in the world already). Refused with a message, the list unchanged, for a count
     // the kind cannot take, missing points, an unknown kind or buffers that cannot grow.
-    [[nodiscard]] bool add(edit_draw_kind_t kind, const vec3* given, u32 count, u32 colour, const mat4* matrix = nullptr);
+    [[nodiscard]] bool add(edit_draw_kind_t kind, const vec3* given, u32 count, u32 colour,
+                           const mat4* matrix = nullptr);
+    // The twelve edges of the box [lo, hi] (given on x, y and z) as one lines command: the four
+    // of the lower face (y = lo.y), the four of the upper face, then the four uprights. Refused
+    // as add is.
+    [[nodiscard]] bool add_box(const vec3& lo, const vec3& hi, u32 colour, const mat4* matrix = nullptr);
     // Sizes the buffers for at least this many commands and points; false, reported, when memory
     // is short (the buffers stay as they were).
     [[nodiscard]] bool reserve(u32 cmd_room, u32 point_room);
