@@ -4,24 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
 #include "platform/testkit/testkit.h"
+#include "tests/world/edit_draw_segments.h"
 #include "tolv/edit_draw_list.h"
 
 namespace {
-
-using segment_t = std::array<f32, 6>;
-
-// A segment with its ends in a fixed order, so that segments compare whatever way they run.
-segment_t segment(const vec3& a, const vec3& b)
-{
-    const segment_t ab = {a.x, a.y, a.z, b.x, b.y, b.z}, ba = {b.x, b.y, b.z, a.x, a.y, a.z};
-    return std::min(ab, ba);
-}
 
 class box_helper_t_test : public host_fixture_t {};
 
@@ -33,22 +23,15 @@ TEST_F(box_helper_t_test, draws_its_twelve_edges_as_one_lines_command)
     box.size = vec3(4, 6, 10);
     edit_draw_list_t list;
     box.edit_draw(1, &list);
-    ASSERT_EQ(list.cmd_count, 1u);
-    const edit_draw_cmd_t& cmd = list.cmds[0];
-    EXPECT_EQ(cmd.kind, edit_draw_kind_t::lines);
-    ASSERT_EQ(cmd.count, 24u);
-    std::vector<segment_t> drawn;
-    for (u32 i = 0; i < 24; i += 2) drawn.push_back(segment(list.points_of(&cmd)[i], list.points_of(&cmd)[i + 1]));
+    const std::vector<segment_t> drawn = single_lines_command(list, 0xFFFFFFu);   // the default colour
 
     const vec3 a(-1, -1, -2), b(3, -1, -2), c(3, -1, 8), d(-1, -1, 8);   // lower face
     const vec3 e(-1, 5, -2), f(3, 5, -2), g(3, 5, 8), h(-1, 5, 8);       // upper face
-    std::vector<segment_t> expected = {
+    const std::vector<segment_t> expected = sorted({
         segment(a, b), segment(b, c), segment(c, d), segment(d, a),   // lower ring
         segment(e, f), segment(f, g), segment(g, h), segment(h, e),   // upper ring
         segment(a, e), segment(b, f), segment(c, g), segment(d, h),   // uprights
-    };
-    std::sort(drawn.begin(), drawn.end());
-    std::sort(expected.begin(), expected.end());
+    });
     EXPECT_EQ(drawn, expected);
 }
 

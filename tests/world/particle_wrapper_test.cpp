@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <map>
+#include <vector>
 
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
+#include "tests/world/edit_draw_segments.h"
 #include "tolv/edit_draw_list.h"
 
 namespace {
@@ -35,12 +35,27 @@ protected:
 
 TEST_F(particle_wrapper_t_test, its_range_is_the_turned_volume_at_its_position)
 {
-    vec3 lo, hi;
-    ASSERT_TRUE(wrapper.edit_get_range(&lo, &hi));
-    const vec3 want_lo(95, -2, -60), want_hi(105, 2, -40);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(lo[k], want_lo[k], 1e-4f) << k;
-        EXPECT_NEAR(hi[k], want_hi[k], 1e-4f) << k;
+    struct turn_t {
+        const char* name;
+        f32 yaw;
+        vec3 lo, hi;
+    };
+    // A quarter turn swaps the x and z extents; an eighth turn reaches (10 + 5) cos 45 = 10.6066
+    // along both.
+    const turn_t turns[] = {
+        {"quarter_turn", 90.0f, {95, -2, -60}, {105, 2, -40}},
+        {"eighth_turn", 45.0f, {89.3934f, -2, -60.6066f}, {110.6066f, 2, -39.3934f}},
+        {"no_turn", 0.0f, {90, -2, -55}, {110, 2, -45}},
+    };
+    for (const turn_t& t : turns) {
+        SCOPED_TRACE(t.name);
+        wrapper.rotation = vec3(0, t.yaw, 0);
+        vec3 lo, hi;
+        ASSERT_TRUE(wrapper.edit_get_range(&lo, &hi));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(lo[k], t.lo[k], 1e-3f) << k;
+            EXPECT_NEAR(hi[k], t.hi[k], 1e-3f) << k;
+        }
     }
 }
 
@@ -53,33 +68,19 @@ TEST_F(particle_wrapper_t_test, without_displacement_its_range_is_its_position)
     EXPECT_EQ(hi, wrapper.position);
 }
 
-// Every edge ends on corners of the world box x 95..105, y -2..2, z -60..-40 and runs along one
-// axis; four edges along each axis, of lengths 10, 4 and 20.
+// The world box x 95..105, y -2..2, z -60..-40: its twelve edges, white.
 TEST_F(particle_wrapper_t_test, draws_the_edges_of_its_volume_as_one_lines_command)
 {
     edit_draw_list_t list;
     wrapper.edit_draw(1, &list);
-    ASSERT_EQ(list.cmd_count, 1u);
-    const edit_draw_cmd_t& cmd = list.cmds[0];
-    EXPECT_EQ(cmd.kind, edit_draw_kind_t::lines);
-    EXPECT_EQ(cmd.colour, 0xFFFFFFFFu);
-    ASSERT_EQ(cmd.count, 24u);
-    const vec3* p = list.points_of(&cmd);
-    const auto on_corner = [](const vec3& v) {
-        const auto near = [](f32 a, f32 b) { return std::fabs(a - b) < 1e-3f; };
-        return (near(v.x, 95) || near(v.x, 105)) && (near(v.y, -2) || near(v.y, 2)) &&
-               (near(v.z, -60) || near(v.z, -40));
-    };
-    std::map<int, int> edges_along;   // axis -> edges
-    for (u32 i = 0; i < 24; i += 2) {
-        ASSERT_TRUE(on_corner(p[i]) && on_corner(p[i + 1])) << i;
-        const vec3 d = p[i + 1] - p[i];
-        const f32 lengths[3] = {10, 4, 20};
-        for (int k = 0; k < 3; ++k)
-            if (std::fabs(std::fabs(d[k]) - lengths[k]) < 1e-3f && std::fabs(d.length() - lengths[k]) < 1e-3f)
-                ++edges_along[k];
-    }
-    EXPECT_EQ(edges_along, (std::map<int, int>{{0, 4}, {1, 4}, {2, 4}}));
+    const vec3 a(95, -2, -60), b(105, -2, -60), c(105, -2, -40), d(95, -2, -40);   // lower face
+    const vec3 e(95, 2, -60), f(105, 2, -60), g(105, 2, -40), h(95, 2, -40);       // upper face
+    const std::vector<segment_t> expected = sorted({
+        segment(a, b), segment(b, c), segment(c, d), segment(d, a),
+        segment(e, f), segment(f, g), segment(g, h), segment(h, e),
+        segment(a, e), segment(b, f), segment(c, g), segment(d, h),
+    });
+    EXPECT_EQ(single_lines_command(list, 0xFFFFFFFFu), expected);
 }
 
 }  // namespace
