@@ -422,7 +422,8 @@ void cd_geo_t::debug_draw(gfx_fbuffer_t* ctx, cd_geo_t* geom, const cd_draw_rec_
             cd_prim_t prim;
             prim.feature = leaf->ids[i];
             prim.parts = cd_part_corners | cd_part_plane;
-            if (!geom->get_primitive(&prim, false) || !(prim.parts & cd_part_corners) ||
+            // Through the parent: a compound tags its children's trees with its own feature ids.
+            if (!geom->get_primitive(&prim, true) || !(prim.parts & cd_part_corners) ||
                 prim.kind != cd_prim_triangle)
                 continue;
             const vec3& a = *prim.corners[0];

@@ -14,6 +14,7 @@
 #include "tolv/gfx_line.h"
 #include "tolv/gfx_view.h"
 #include "world/cd_geo_box.h"
+#include "world/cd_geo_compound.h"
 #include "world/cd_geo_mesh.h"
 
 namespace {
@@ -277,6 +278,31 @@ TEST_F(cd_geo_debug_draw_t, a_mesh_draws_three_edges_a_triangle_and_the_boxes_of
     EXPECT_EQ(normals, 32);
     EXPECT_EQ(count(line_draws(), false), 96 + 32);
     mesh->release(1);
+}
+
+// A quad of two triangles 500 ahead as the only child of a compound, which tags the child's
+// tree with its own feature encoding: the child drawn alone and the compound both draw its six
+// edges, the child's primitives answered through the compound.
+TEST_F(cd_geo_debug_draw_t, a_child_of_a_compound_draws_its_triangles_through_the_compound)
+{
+    const vec3 corners[4] = {{-10, 0, 490}, {10, 0, 490}, {-10, 0, 510}, {10, 0, 510}};
+    const u16 indices[6] = {0, 1, 2, 1, 3, 2};
+    cd_geo_mesh_t* quad = new cd_geo_mesh_t(1);
+    ASSERT_NE(quad, nullptr);
+    ASSERT_TRUE(quad->add_mesh(corners, 4, indices, 6, nullptr, 0, nullptr, 0));
+    quad->build_tree(0.0f, 4);
+    cd_geo_compound_t* compound = new cd_geo_compound_t(1);
+    ASSERT_NE(compound, nullptr);
+    ASSERT_TRUE(compound->build_object(quad));
+    compound->build_tree();
+    const cd_draw_rec_t rec{&eye, 1500.0f, nullptr, 0, false, false};
+    for (cd_geo_t* drawn : {static_cast<cd_geo_t*>(quad), static_cast<cd_geo_t*>(compound)}) {
+        SCOPED_TRACE(drawn->type_name);
+        host_gfx_clear_calls();
+        cd_geo_t::debug_draw(fb, drawn, &rec);
+        EXPECT_EQ(count(line_draws(), false), 6);
+    }
+    compound->release(1);   // releases the quad with it
 }
 
 TEST_F(cd_geo_debug_draw_t, outside_a_frame_it_is_refused_once_and_draws_nothing)
