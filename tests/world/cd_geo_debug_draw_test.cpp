@@ -277,6 +277,11 @@ TEST_F(cd_geo_debug_draw_t, a_mesh_draws_three_edges_a_triangle_and_the_boxes_of
     }
     EXPECT_EQ(normals, 32);
     EXPECT_EQ(count(line_draws(), false), 96 + 32);
+
+    // The drawing takes nothing from the host's allocator: its walk and its lines use fixed room.
+    const i64 allocations = host_memory_allocations();
+    for (int frame = 0; frame < 3; ++frame) cd_geo_t::debug_draw(fb, mesh, &rec);
+    EXPECT_EQ(host_memory_allocations(), allocations);
     mesh->release(1);
 }
 
