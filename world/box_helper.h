@@ -8,4 +8,7 @@ class box_helper_t : public helper_t {
 public:
     box_helper_t() { size = vec3(100.0f, 100.0f, 100.0f); }
     const char* get_default_name() const override { return "dummy_box"; }
+    // The twelve edges of the box around the position, half the size to each side, as one lines
+    // command in the helper's colour; in every draw state.
+    void edit_draw(i32 edit_state, edit_draw_list_t* list) override;
 };

@@ -3,9 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
+#include "tolv/gfx_line.h"
+#include "tolv/gfx_view.h"
 
 namespace {
 
@@ -326,4 +329,117 @@ bool cd_geo_t::trace_nearest_below(const cd_bvnode_t* root, const vec3* start, c
     }
     if (hit) *t = best;
     return hit;
+}
+
+// --- Debug drawing ---
+
+namespace {
+
+// The lines of one debug drawing; the first refusal stops the rest.
+struct debug_lines_t {
+    gfx_fbuffer_t* ctx;
+    bool ok = true;
+
+    void line(const vec3& a, const vec3& b) { ok = ok && gfx_line_plain(ctx, &a, &b, cd_debug_colour); }
+    void strip(const vec3* points, i32 count) { ok = ok && gfx_line_strip(ctx, points, count, cd_debug_colour); }
+
+    // The twelve edges of a node's x/y/z box: the rings at its lowest and highest y, then the
+    // four uprights.
+    void box(const cd_bvnode_t& n)
+    {
+        const float xs[4] = {n.min[0], n.max[0], n.max[0], n.min[0]};
+        const float zs[4] = {n.min[2], n.min[2], n.max[2], n.max[2]};
+        vec3 low[5], high[5];
+        for (int i = 0; i < 5; ++i) {
+            low[i] = vec3(xs[i % 4], n.min[1], zs[i % 4]);
+            high[i] = vec3(xs[i % 4], n.max[1], zs[i % 4]);
+        }
+        strip(low, 5);
+        strip(high, 5);
+        for (int i = 0; i < 4; ++i) line(low[i], high[i]);
+    }
+};
+
+// Whether a node's sphere (around the middle of its x/y/z box, out to its maximum corner) can
+// be seen in the current matrix.
+bool node_in_view(const cd_bvnode_t& n)
+{
+    const vec3 lo(n.min[0], n.min[1], n.min[2]), hi(n.max[0], n.max[1], n.max[2]);
+    const vec3 centre = (lo + hi) * 0.5f;
+    const f32 at[3] = {centre.x, centre.y, centre.z};
+    return gfx_sphere_visible(at, (hi - centre).length());
+}
+
+}  // namespace
+
+void cd_geo_t::debug_draw(gfx_fbuffer_t* ctx, cd_geo_t* geom, const cd_draw_rec_t* rec)
+{
+    if (!geom || !rec || !rec->view_point) return;
+    const vec3& v = *rec->view_point;
+    const float on_axes[5] = {v.x, v.y, v.z, (v.x + v.z) * 0.5f, (v.x - v.z) * 0.5f};
+    cd_bvnode_t query;
+    for (int i = 0; i < 5; ++i) {
+        query.min[i] = on_axes[i] - rec->range;
+        query.max[i] = on_axes[i] + rec->range;
+    }
+    geom->bounds_to_local(&query, &query);
+
+    if (geom->dirty) {
+        geom->update_world_matrix();
+        geom->dirty = 0;
+    }
+    if (!gfx_push_mult(&geom->world.m.m[0][0], &geom->world.inv.m[0][0])) return;
+
+    void* tree_ctx = nullptr;
+    cd_bvnode_t* root = rec->root ? rec->root : geom->get_tree(&tree_ctx);
+    debug_lines_t draw{ctx};
+    struct pending_t {
+        const cd_bvnode_t* node;
+        u32 level;
+    };
+    pending_t pending[cd_walk_limit];
+    int top = 0;
+    if (root) pending[top++] = {root, 0};
+    bool too_deep = false;
+    while (top > 0 && draw.ok) {
+        const pending_t at = pending[--top];
+        const cd_bvnode_t& n = *at.node;
+        if (!n.overlaps(query) || !node_in_view(n)) continue;
+        if (!n.is_leaf()) {
+            for (const cd_bvnode_t* child : {n.right, n.left}) {
+                if (!child) continue;
+                if (top == cd_walk_limit) {
+                    too_deep = true;
+                    continue;
+                }
+                pending[top++] = {child, at.level + 1};
+            }
+            continue;
+        }
+        if (rec->draw_boxes && at.level == rec->box_level) draw.box(n);
+        const cd_bvleaf_t* leaf = cd_as_leaf(at.node);
+        for (u32 i = 0; i < leaf->count && draw.ok; ++i) {
+            cd_prim_t prim;
+            prim.feature = leaf->ids[i];
+            prim.parts = cd_part_corners | cd_part_plane;
+            // Through the parent: a compound tags its children's trees with its own feature ids.
+            if (!geom->get_primitive(&prim, true) || !(prim.parts & cd_part_corners) ||
+                prim.kind != cd_prim_triangle)
+                continue;
+            const vec3& a = *prim.corners[0];
+            const vec3& b = *prim.corners[1];
+            const vec3& c = *prim.corners[2];
+            draw.line(a, b);
+            draw.line(b, c);
+            draw.line(c, a);
+            if (rec->draw_normals && (prim.parts & cd_part_plane)) {
+                const vec3 centroid = (a + b + c) * 0.33333334f;
+                const vec3 normal(prim.plane.x, prim.plane.y, prim.plane.z);
+                draw.line(centroid, centroid + normal * cd_debug_normal_length);
+            }
+        }
+    }
+    if (too_deep) geom->log_warning("debug_draw: more than %d nodes pending, the rest is not drawn", cd_walk_limit);
+    if (!rec->root) geom->release_tree(&tree_ctx);
+    (void)gfx_pop();
 }

@@ -12,6 +12,7 @@
 class geom_owner_t;
 class phys_body_t;
 struct c_item_t;
+struct gfx_fbuffer_t;
 
 constexpr float cd_empty_min = 3.37e38f;     // minimum of an empty bounds record (bits 0x7F7D87D7)
 constexpr float cd_empty_max = -3.37e38f;    // maximum of an empty bounds record (bits 0xFF7D87D7)
@@ -134,6 +135,19 @@ struct cd_hit_t {
     u32 solid = 0;                         // motion contacts: 1 solid, 0 touch
 };
 
+constexpr u32 cd_debug_colour = 0xFF00008Fu;   // colour of the debug drawing's lines
+constexpr float cd_debug_normal_length = 200.0f;   // world units of a drawn triangle normal
+
+// What the debug drawing of a geom draws: the part of its tree near a view point.
+struct cd_draw_rec_t {
+    const vec3* view_point = nullptr;   // world; borrowed
+    float range = 0.0f;                 // world units around the view point, on all five axes
+    cd_bvnode_t* root = nullptr;        // tree to draw, one of the geom's; 0: its whole tree
+    u32 box_level = 0;                  // tree level (the root is 0) whose leaf boxes are drawn
+    bool draw_boxes = false;            // the x/y/z boxes of the leaves at box_level
+    bool draw_normals = false;          // each triangle's plane normal from its centroid
+};
+
 // Resolves an owner's resource data to its geom_owner_t interface.
 using cd_owner_fn = geom_owner_t* (*)(void* item_data);
 
@@ -215,6 +229,12 @@ public:
     void log_warning(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
     // "<type> \r*** ERROR ***  text" (two blanks) to the host's error channel.
     void log_error(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
+    // Draws the collision data of geom near the record's view point into the open frame of ctx
+    // as immediate lines in cd_debug_colour: for every leaf of the tree that is in view and
+    // within range, the edges of its triangles, their normals when asked, and its box when the
+    // leaf lies at the box level. The geom's world matrix is rebuilt first when dirty. The first
+    // line the renderer refuses (outside a frame) ends the drawing.
+    static void debug_draw(gfx_fbuffer_t* ctx, cd_geo_t* geom, const cd_draw_rec_t* rec);
 
     // Nearest primitive hit by the local segment start + t * delta, t in [0, 1], walking the
     // tree near child first and shortening the segment at every hit. Fills *t and *feature and

@@ -4,6 +4,7 @@
 
 #include "module/base/host_table.h"
 #include "render/render.h"
+#include "tolv/edit_draw_list.h"
 #include "tolv/entity_proc.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
@@ -78,4 +79,36 @@ void particle_wrapper_t::draw()
     if (!proto) return;
     (void)world_queue_proto(proc, proto);
     (void)gfx_proto_release(proto);
+}
+
+void particle_wrapper_t::volume_frame(mat4* out) const
+{
+    matrix_set_rotate(rotation, out);
+    out->m[3][0] = position.x;
+    out->m[3][1] = position.y;
+    out->m[3][2] = position.z;
+}
+
+bool particle_wrapper_t::edit_get_range(vec3* min, vec3* max) const
+{
+    if (!min || !max) return false;
+    mat4 frame;
+    volume_frame(&frame);
+    const vec3 half = displacement * 0.5f;
+    for (int i = 0; i < 8; ++i) {
+        const vec3 corner(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
+        const vec3 at = mult_point(frame, corner);
+        *min = i == 0 ? at : vec3::min(*min, at);
+        *max = i == 0 ? at : vec3::max(*max, at);
+    }
+    return true;
+}
+
+void particle_wrapper_t::edit_draw(i32, edit_draw_list_t* list)
+{
+    if (!list) return;
+    mat4 frame;
+    volume_frame(&frame);
+    const vec3 half = displacement * 0.5f;
+    (void)list->add_box(-half, half, 0xFFFFFFFFu, &frame);   // a refusal is reported by the list
 }

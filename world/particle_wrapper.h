@@ -35,7 +35,14 @@ public:
     void destroy(i32 stage) override;
     void handler() override;
     void draw() override;
+    // The emission volume in the world: the box from -displacement / 2 to +displacement / 2
+    // turned by the rotation and placed at the position, as the bounds of its corners.
+    bool edit_get_range(vec3* min, vec3* max) const override;
+    // The edges of the emission volume as one lines command, white.
+    void edit_draw(i32 edit_state, edit_draw_list_t* list) override;
 
 private:
     void free_system();
+    // The emission volume's frame: turned by the rotation, then moved to the position.
+    void volume_frame(mat4* out) const;
 };

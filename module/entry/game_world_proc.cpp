@@ -12,6 +12,7 @@
 #include "render/render.h"
 #include "tolv/console.h"
 #include "tolv/entity_base.h"
+#include "tolv/gfx_line.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
 
@@ -340,6 +341,7 @@ void game_world_proc::render_scene(gfx_fbuffer_t* target)
 {
     if (!bridge || !bridge->draw_enabled) return;
     context = target;
+    gfx_frame_begin(target);   // entities may draw immediate lines while the scene renders
     timer.change_time_speed(bridge->time_speed);
     release_deferred();
 
@@ -376,6 +378,7 @@ void game_world_proc::render_scene(gfx_fbuffer_t* target)
     }
 
     timer.revert_time_speed();
+    gfx_frame_end();
     context = nullptr;
 }
 

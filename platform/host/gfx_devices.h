@@ -77,6 +77,12 @@ TOLV_API i32 host_gfx_live_drawables();
 TOLV_API u32 host_gfx_stat(i32 statistic);
 // Index of the first logged call that begins with prefix at or after from, or -1.
 TOLV_API i32 host_gfx_find_call(const char* prefix, i32 from);
+// The streams bound last (gfx_vertex_stream, gfx_index_stream), kept for the next gfx_draw. A
+// draw with a line primitive bound logs its colour and its points as "x y z" triples (two
+// decimals, cut with the log line); a draw without a bind since the last draw draws triangles of
+// its counts, as the queues' plain draws do.
+TOLV_API void host_gfx_note_vertex_stream(const uintptr_t* stream);
+TOLV_API void host_gfx_note_index_stream(const uintptr_t* stream);
 
 // What the UI drew in the last frame it was drawn (the window system's draw list as the UI's
 // frame hands it over, logged as "draw_ui(<context>, <quads>)"): the quads in drawing order. An

@@ -34,6 +34,8 @@ struct frame_state_t {
     gfx_capture_fn capture = nullptr;   // asked for by gfx_screen_capture, run at gfx_try_capture
     std::vector<ui_draw_item_t> ui_items;   // the last UI draw; capacity kept from frame to frame
     std::vector<std::array<char, pml_src_size>> ui_srcs;   // the images' paths, one per item
+    const uintptr_t* vertex_stream = nullptr;   // bound since the last draw; the binder's, valid
+    uintptr_t primitive = gfx_prim_triangles;   //   until the draw; primitive of the index stream
 };
 frame_state_t state;
 
@@ -255,14 +257,67 @@ void tw_gfx_reset_stats()
     state.materials = 0;
 }
 
+void host_gfx_note_vertex_stream(const uintptr_t* stream)
+{
+    state.vertex_stream = stream;
+}
+
+void host_gfx_note_index_stream(const uintptr_t* stream)
+{
+    state.primitive = stream ? stream[gfx_index_primitive_word] : gfx_prim_triangles;
+}
+
+namespace {
+
+// A line draw: its colour and points from the bound vertex stream, appended to the log line.
+bool record_lines(const char* context, uintptr_t primitive, i32 vertices, i32 indices)
+{
+    const uintptr_t* stream = state.vertex_stream;
+    const bool strip = primitive == gfx_prim_line_strip;
+    const bool readable = stream && stream[0] >= static_cast<uintptr_t>(vertices) &&
+                          (stream[1] & (1u << gfx_fibre_position)) && (stream[1] & (1u << gfx_fibre_colour));
+    if (!readable || indices > vertices) {
+        tw_error("[gfx] line draw refused (%d vertices, %d indices)", vertices, indices);
+        return false;
+    }
+    const uintptr_t* position = stream + gfx_stream_header_words + gfx_fibre_position * gfx_fibre_words;
+    const uintptr_t* colour = stream + gfx_stream_header_words + gfx_fibre_colour * gfx_fibre_words;
+    const auto* points = reinterpret_cast<const u8*>(position[gfx_fibre_data_word]);
+    const auto* colour_word = reinterpret_cast<const u32*>(colour[gfx_fibre_data_word]);
+    const size_t stride = position[gfx_fibre_stride_word];
+    char text[256];
+    int used = std::snprintf(text, sizeof text, "gfx_draw(%s, %d, %d, %s 0x%08x:", context, vertices, indices,
+                             strip ? "line_strip" : "lines", colour_word ? *colour_word : 0u);
+    for (i32 i = 0; i < indices && points && used > 0 && static_cast<size_t>(used) < sizeof text; ++i) {
+        f32 p[3];
+        std::memcpy(p, points + static_cast<size_t>(i) * stride, sizeof p);
+        used += std::snprintf(text + used, sizeof text - static_cast<size_t>(used), "%s %.2f %.2f %.2f", i ? "," : "",
+                              static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]));
+    }
+    host_gfx_record("%s)", text);
+    return true;
+}
+
+}  // namespace
+
 void tw_gfx_draw(gfx_fbuffer_t* context, i32 vertices, i32 indices)
 {
-    if (vertices < 0 || indices < 0) {
+    // The binds are used up by this draw.
+    const uintptr_t primitive = state.primitive;
+    state.primitive = gfx_prim_triangles;
+    if (vertices < 0 || indices < 0 || primitive > gfx_prim_line_strip) {
         tw_error("[gfx] draw refused (%d vertices, %d indices)", vertices, indices);
+        state.vertex_stream = nullptr;
         return;
     }
-    state.triangles += static_cast<u32>(indices / 3);
+    if (primitive != gfx_prim_triangles) {
+        if (record_lines(context_label(context).text, primitive, vertices, indices)) ++state.materials;
+        state.vertex_stream = nullptr;
+        return;
+    }
+    state.vertex_stream = nullptr;
     ++state.materials;
+    state.triangles += static_cast<u32>(indices / 3);
     host_gfx_record("gfx_draw(%s, %d, %d)", context_label(context).text, vertices, indices);
 }
 

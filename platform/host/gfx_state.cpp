@@ -148,15 +148,23 @@ void tw_gfx_color_material(gfx_fbuffer_t* context, i32 on)
 }
 
 // Streams: the vertex stream's first header word is its vertex count, the index stream's first
-// word its index count.
+// word its index count and its second the primitive (named in the log unless triangles).
 void tw_gfx_vertex_stream(gfx_fbuffer_t* context, const uintptr_t* stream)
 {
     if (!stream) return;
+    host_gfx_note_vertex_stream(stream);
     host_gfx_record("gfx_vertex_stream(%s, %zu)", label(context).text, static_cast<size_t>(stream[0]));
 }
 
 void tw_gfx_index_stream(gfx_fbuffer_t* context, const uintptr_t* stream)
 {
     if (!stream) return;
-    host_gfx_record("gfx_index_stream(%s, %zu)", label(context).text, static_cast<size_t>(stream[0]));
+    host_gfx_note_index_stream(stream);
+    const uintptr_t primitive = stream[gfx_index_primitive_word];
+    if (primitive == gfx_prim_triangles) {
+        host_gfx_record("gfx_index_stream(%s, %zu)", label(context).text, static_cast<size_t>(stream[0]));
+        return;
+    }
+    const char* name = primitive == gfx_prim_lines ? "lines" : primitive == gfx_prim_line_strip ? "line_strip" : "?";
+    host_gfx_record("gfx_index_stream(%s, %zu, %s)", label(context).text, static_cast<size_t>(stream[0]), name);
 }

@@ -38,7 +38,7 @@ const pin_def_t* entity_base_t::get_pin_root() const { return nullptr; }
 void entity_base_t::pre_destructor() {}
 void entity_base_t::reserved_slot() {}
 bool entity_base_t::edit_evalue_valid(const char*) const { return true; }
-void entity_base_t::edit_draw(i32) {}
+void entity_base_t::edit_draw(i32, edit_draw_list_t*) {}
 void entity_base_t::edit_draw_3d(i32) {}
 void entity_base_t::edit_draw_icon(i32) {}
 void entity_base_t::edit_set_initial() {}

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine_mem.h"
+
 namespace {
 
 constexpr gfx_view_t default_view = {10.0f, 10000.0f, 90.0f, 0, 0, 0, 0};
@@ -13,6 +15,8 @@ struct view_state_t {
     i32 depth = 0;
     f32 camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     f32 world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    f32 kept[gfx_max_matrices][16] = {};   // the current matrices gfx_push_mult kept, oldest first
+    i32 matrix_depth = 0;
 };
 view_state_t views;
 
@@ -58,6 +62,7 @@ void gfx_camera_reset()
     static constexpr f32 identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::memcpy(views.camera, identity, sizeof identity);
     std::memcpy(views.world, identity, sizeof identity);
+    views.matrix_depth = 0;
 }
 
 void gfx_world_load(const f32* matrix)
@@ -68,6 +73,43 @@ void gfx_world_load(const f32* matrix)
 const f32* gfx_world_matrix()
 {
     return views.world;
+}
+
+bool gfx_push_mult(const f32* matrix, const f32*)
+{
+    if (!matrix) {
+        engine_error("[gfx] no matrix to push");
+        return false;
+    }
+    if (views.matrix_depth >= gfx_max_matrices) {
+        engine_error("[gfx] matrix stack is full (%d)", gfx_max_matrices);
+        return false;
+    }
+    f32* kept = views.kept[views.matrix_depth++];
+    std::memcpy(kept, views.world, sizeof views.world);
+    // Row vectors: the pushed matrix acts first, then the one kept.
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            f32 sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += matrix[row * 4 + k] * kept[k * 4 + col];
+            views.world[row * 4 + col] = sum;
+        }
+    return true;
+}
+
+bool gfx_pop()
+{
+    if (views.matrix_depth == 0) {
+        engine_error("[gfx] matrix pop without a push");
+        return false;
+    }
+    std::memcpy(views.world, views.kept[--views.matrix_depth], sizeof views.world);
+    return true;
+}
+
+i32 gfx_matrix_depth()
+{
+    return views.matrix_depth;
 }
 
 void gfx_camera_load(const f32* matrix)
@@ -83,9 +125,20 @@ const f32* gfx_camera_matrix()
 bool gfx_sphere_visible(const f32* centre, f32 radius)
 {
     if (!centre || !(radius >= 0.0f)) return false;
+    // Into the world by the current matrix; its longest axis scales the radius.
+    const f32* w = views.world;
+    f32 at[3];
+    f32 scale_sq = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        at[axis] = centre[0] * w[axis] + centre[1] * w[4 + axis] + centre[2] * w[8 + axis] + w[12 + axis];
+        const f32* row = w + axis * 4;
+        const f32 row_sq = row[0] * row[0] + row[1] * row[1] + row[2] * row[2];
+        if (row_sq > scale_sq) scale_sq = row_sq;
+    }
+    radius *= std::sqrt(scale_sq);
     const f32* m = views.camera;
     // Into the camera's frame: the offset from its position against the rows of its rotation.
-    const f32 d[3] = {centre[0] - m[12], centre[1] - m[13], centre[2] - m[14]};
+    const f32 d[3] = {at[0] - m[12], at[1] - m[13], at[2] - m[14]};
     f32 local[3];
     for (int axis = 0; axis < 3; ++axis)
         local[axis] = d[0] * m[axis * 4 + 0] + d[1] * m[axis * 4 + 1] + d[2] * m[axis * 4 + 2];

@@ -13,6 +13,7 @@
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/psm_host.h"
 #include "tests/platform/engine/entity_test_classes.h"
+#include "tolv/gfx_line.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
 
@@ -439,6 +440,40 @@ TEST_F(game_world_proc_test_t, the_scene_is_seen_and_heard_from_the_camera)
     EXPECT_EQ(listener[2], -20.0f);
     EXPECT_EQ(calls_starting("gfx_matrix_load(fb1, 0, 100.0 50.0 -20.0)").size(), 1u);
     EXPECT_EQ(calls_starting("gfx_viewport(fb1, 0, 0, 1024, 768)").size(), 3u);   // scene, first person, back
+}
+
+// An entity on the draw list that draws one immediate line into the frame open while it draws.
+class line_entity_t : public entity_t {
+public:
+    line_entity_t() { flags = entity_on_draw_list; }
+    void draw() override
+    {
+        const vec3 from(0, 0, 0), to(0, 10, 0);
+        drawn = gfx_line_plain(gfx_frame_context(), &from, &to, 0xFFFFFFFFu);
+    }
+    static inline bool drawn = false;
+};
+constexpr entity_reg_t line_class = {"test.line", 0, 0, nullptr, nullptr, sizeof(line_entity_t),
+                                     &test_create<line_entity_t>, &test_destroy};
+
+TEST_F(game_world_proc_test_t, entities_draw_immediate_lines_while_the_scene_renders_and_not_after)
+{
+    c_item_t* camera = spawn_test_entity(&camera_class, "entity \"test.camera\" { }\n");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(spawn_test_entity(&line_class, "entity \"test.line\" { }\n"), nullptr);
+    game_world_proc* w = world();
+    host->ci_inc_refs(camera);
+    w->bridge->camera_override = camera;
+    line_entity_t::drawn = false;
+    host_gfx_clear_calls();
+    w->render_scene(game_client_ptr->fbuffer);
+    EXPECT_TRUE(line_entity_t::drawn);
+    char frame[24];
+    host_gfx_fbuffer_label(game_client_ptr->fbuffer, frame, sizeof frame);
+    const std::string line =
+        std::string("gfx_draw(") + frame + ", 2, 2, lines 0xffffffff: 0.00 0.00 0.00, 0.00 10.00 0.00)";
+    EXPECT_EQ(calls_starting(line.c_str()).size(), 1u);
+    EXPECT_EQ(gfx_frame_context(), nullptr) << "the frame closes with the scene";
 }
 
 // The environment's fog reaches the engine on path 3 and the shaders' kept state while its first

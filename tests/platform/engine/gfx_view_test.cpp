@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tests/platform/engine/engine_guard.h"
+
 namespace {
 
 // Camera at the origin looking along +z; 90 degrees across, a square viewport, near 10, far 1000.
@@ -67,6 +69,72 @@ TEST(gfx_view_t, the_stack_nests_and_refuses_past_its_depth)
     EXPECT_EQ(gfx_view_get()->fov, static_cast<f32>(gfx_max_views - 1));
     gfx_clear_stack();
     EXPECT_EQ(gfx_view_depth(), 0);
+}
+
+// Where the current matrix carries a local point (row vectors: p * M).
+vec3 carried(const vec3& p)
+{
+    const f32* w = gfx_world_matrix();
+    return {p.x * w[0] + p.y * w[4] + p.z * w[8] + w[12], p.x * w[1] + p.y * w[5] + p.z * w[9] + w[13],
+            p.x * w[2] + p.y * w[6] + p.z * w[10] + w[14]};
+}
+
+TEST(gfx_view_t, pushed_matrices_act_in_the_local_frame_and_pop_back)
+{
+    gfx_camera_reset();
+    const f32 move[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};   // by (10, 0, 0)
+    const f32 turn[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};   // +90 about y: x -> -z
+    ASSERT_TRUE(gfx_push_mult(move, nullptr));
+    ASSERT_TRUE(gfx_push_mult(turn, nullptr));
+    EXPECT_EQ(gfx_matrix_depth(), 2);
+    // Turned first, then moved: (1, 0, 0) -> (0, 0, -1) -> (10, 0, -1).
+    EXPECT_EQ(carried({1, 0, 0}), vec3(10, 0, -1));
+    ASSERT_TRUE(gfx_pop());
+    EXPECT_EQ(carried({1, 0, 0}), vec3(11, 0, 0));
+    ASSERT_TRUE(gfx_pop());
+    EXPECT_EQ(carried({1, 0, 0}), vec3(1, 0, 0));
+}
+
+TEST(gfx_view_t, the_matrix_stack_refuses_a_pop_without_push_and_a_push_past_its_depth)
+{
+    engine_guard_t guard;
+    gfx_camera_reset();
+    EXPECT_FALSE(gfx_pop());
+    EXPECT_EQ(log_count(msg_error, "[gfx] matrix pop without a push"), 1);
+    const f32 move[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+    for (i32 i = 0; i < gfx_max_matrices; ++i) ASSERT_TRUE(gfx_push_mult(move, nullptr)) << i;
+    EXPECT_FALSE(gfx_push_mult(move, nullptr));
+    EXPECT_EQ(log_count(msg_error, "[gfx] matrix stack is full (32)"), 1);
+    EXPECT_EQ(carried({0, 0, 0}), vec3(32, 0, 0)) << "the refused push changed nothing";
+    EXPECT_FALSE(gfx_push_mult(nullptr, nullptr));
+    EXPECT_EQ(log_count(msg_error, "[gfx] no matrix to push"), 1);
+    gfx_camera_reset();
+    EXPECT_EQ(gfx_matrix_depth(), 0);
+}
+
+// The sphere test takes the sphere in the pushed frame: a sphere behind the camera at local
+// z = -100 is in view once its frame is moved 300 ahead, and a scale of 20 grows a sphere that
+// stood just outside the right side plane (as in the table above) into it.
+TEST(gfx_view_t, spheres_are_tested_in_the_frame_of_the_current_matrix)
+{
+    gfx_view_reset();
+    gfx_camera_reset();
+    const gfx_view_t view{10.0f, 1000.0f, 90.0f, 0, 0, 512, 512};
+    ASSERT_TRUE(gfx_view_push(&view));
+    const f32 behind[3] = {0, 0, -100};
+    EXPECT_FALSE(gfx_sphere_visible(behind, 1));
+    const f32 ahead[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 300, 1};
+    ASSERT_TRUE(gfx_push_mult(ahead, nullptr));
+    EXPECT_TRUE(gfx_sphere_visible(behind, 1));
+    ASSERT_TRUE(gfx_pop());
+
+    const f32 outside[3] = {7.5f, 0, 5};   // times 20: (150, 0, 100), radius 0.5 -> 10
+    const f32 scale[16] = {20, 0, 0, 0, 0, 20, 0, 0, 0, 0, 20, 0, 0, 0, 0, 1};
+    ASSERT_TRUE(gfx_push_mult(scale, nullptr));
+    EXPECT_FALSE(gfx_sphere_visible(outside, 0.5f));
+    EXPECT_TRUE(gfx_sphere_visible(outside, 2.5f)) << "radius 50 reaches over the side plane";
+    ASSERT_TRUE(gfx_pop());
+    EXPECT_TRUE(gfx_view_pop());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The headless graphics device model and windows: the default model, the rules of mode setting
-// and pixel-format choice, handle checks, frame buffers bound to windows, and capability settings.
+// and pixel-format choice, handle checks, frame buffers bound to windows, capability settings,
+// and the recording back end's log of render state and line draws.
 #include "platform/host/gfx_devices.h"
 
 #include <cstring>
@@ -326,5 +327,64 @@ TEST_F(gfx_devices_t, render_state_calls_are_logged_with_their_values)
                                                "gfx_fog(0, 0)"};
     EXPECT_EQ(calls, expected);
 }
+
+// Line draws: the primitive comes from the index stream bound since the last draw, the points and
+// colour from the vertex stream's position and colour fibres (any stride); a line draw without
+// readable streams, or an unknown primitive, is refused.
+struct line_draw_case_t {
+    const char* name;
+    uintptr_t primitive;
+    bool positions;        // the vertex stream carries the position fibre
+    i32 vertices;          // drawn
+    const char* logged;    // the draw's log line, or null when refused
+    const char* error;     // the refusal, or null
+};
+const line_draw_case_t line_draw_cases[] = {
+    {"segment", gfx_prim_lines, true, 2, "gfx_draw(0, 2, 2, lines 0x11223344: 1.00 2.00 3.00, 4.00 5.00 6.00)",
+     nullptr},
+    {"strip", gfx_prim_line_strip, true, 2, "gfx_draw(0, 2, 2, line_strip 0x11223344: 1.00 2.00 3.00, 4.00 5.00 6.00)",
+     nullptr},
+    {"more_vertices_than_bound", gfx_prim_lines, true, 4, nullptr, "[gfx] line draw refused (4 vertices, 4 indices)"},
+    {"no_positions", gfx_prim_lines, false, 2, nullptr, "[gfx] line draw refused (2 vertices, 2 indices)"},
+    {"unknown_primitive", 7, true, 2, nullptr, "[gfx] draw refused (2 vertices, 2 indices)"},
+};
+class gfx_line_draw_t : public gfx_devices_t, public testing::WithParamInterface<line_draw_case_t> {};
+
+TEST_P(gfx_line_draw_t, logs_its_points_or_is_refused)
+{
+    const line_draw_case_t& c = GetParam();
+    // Positions 16 bytes apart (a spare float after each), one colour for every vertex.
+    const f32 points[8] = {1, 2, 3, -1, 4, 5, 6, -1};
+    const u32 colour = 0x11223344u;
+    uintptr_t vertices[gfx_vertex_stream_words] = {2, 1u << gfx_fibre_colour};
+    uintptr_t* position = vertices + gfx_stream_header_words + gfx_fibre_position * gfx_fibre_words;
+    uintptr_t* colours = vertices + gfx_stream_header_words + gfx_fibre_colour * gfx_fibre_words;
+    if (c.positions) vertices[1] |= 1u << gfx_fibre_position;
+    position[gfx_fibre_data_word] = reinterpret_cast<uintptr_t>(points);
+    position[gfx_fibre_stride_word] = 4 * sizeof(f32);
+    colours[gfx_fibre_data_word] = reinterpret_cast<uintptr_t>(&colour);
+    const uintptr_t indices[gfx_index_stream_words] = {2, c.primitive};
+    tw_gfx_vertex_stream(nullptr, vertices);
+    tw_gfx_index_stream(nullptr, indices);
+    host_messages_reset();
+    host_gfx_clear_calls();
+    tw_gfx_draw(nullptr, c.vertices, c.vertices);
+    if (c.logged) {
+        ASSERT_EQ(host_gfx_call_count(), 1);
+        EXPECT_STREQ(host_gfx_call(0), c.logged);
+    } else {
+        EXPECT_EQ(host_gfx_call_count(), 0);
+    }
+    if (c.error) {
+        EXPECT_EQ(log_count(msg_error, c.error), 1);
+    } else {
+        EXPECT_EQ(log_count_containing(msg_error, ""), 0);
+    }
+    EXPECT_EQ(host_gfx_stat(gfx_stat_triangles), 0u);
+    tw_gfx_draw(nullptr, 3, 3);   // the binds are used up: a plain triangle draw
+    EXPECT_STREQ(host_gfx_call(host_gfx_call_count() - 1), "gfx_draw(0, 3, 3)");
+}
+INSTANTIATE_TEST_SUITE_P(cases, gfx_line_draw_t, testing::ValuesIn(line_draw_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 struct c_item_t;
 struct entity_reg_t;
+class edit_draw_list_t;
 struct pin_def_t;
 class entity_proc_t;
 
@@ -77,7 +78,9 @@ public:
     virtual void reserved_slot();
     // Editor: whether a value may be edited now.
     virtual bool edit_evalue_valid(const char* value_name) const;
-    virtual void edit_draw(i32 edit_state);
+    // Editor: appends what the editor draws for the entity in its draw state (outlines, links,
+    // markers) to list; the base draws nothing.
+    virtual void edit_draw(i32 edit_state, edit_draw_list_t* list);
     virtual void edit_draw_3d(i32 edit_state);
     virtual void edit_draw_icon(i32 edit_state);
     virtual void edit_set_initial();

@@ -1,11 +1,12 @@
-// The renderer's view stack and camera: the view (clip distances, field of view and viewport)
-// in force while a scene is drawn, nested by push and pop, and the camera matrix the scene is
-// seen through.
+// The renderer's view stack, camera and matrix stack: the view (clip distances, field of view and
+// viewport) in force while a scene is drawn, nested by push and pop, the camera matrix the scene
+// is seen through, and the current matrix that carries what is drawn into the world.
 #pragma once
 
 #include "tolv/types.h"
 
-constexpr i32 gfx_max_views = 8;   // nesting depth of gfx_view_push
+constexpr i32 gfx_max_views = 8;      // nesting depth of gfx_view_push
+constexpr i32 gfx_max_matrices = 32;  // nesting depth of gfx_push_mult
 
 struct gfx_view_t {
     f32 near_clip;    // world units [> 0]
@@ -27,16 +28,28 @@ TOLV_API i32 gfx_view_depth();
 // Empties the view stack without changing the default view.
 TOLV_API void gfx_clear_stack();
 
-// The camera: a 4 x 4 matrix, row-major, translation in elements 12 to 14; identity after reset.
+// The camera: a 4 x 4 matrix, row-major, translation in elements 12 to 14; identity after reset,
+// which also empties the matrix stack and makes the current matrix the identity.
 TOLV_API void gfx_camera_reset();
 TOLV_API void gfx_camera_load(const f32* matrix);
 TOLV_API const f32* gfx_camera_matrix();
 
-// Whether a sphere (world units) can be seen through the current view from the camera: in front
-// of the near plane, before the far plane and within the field of view (horizontal from the
-// view's fov, vertical from its aspect). The camera looks along its +z axis, y up.
+// Whether a sphere can be seen through the current view from the camera: in front of the near
+// plane, before the far plane and within the field of view (horizontal from the view's fov,
+// vertical from its aspect). The camera looks along its +z axis, y up. The sphere is given in the
+// frame of the current matrix (world units while nothing is pushed); a scaling matrix scales the
+// radius by its largest axis.
 TOLV_API bool gfx_sphere_visible(const f32* centre, f32 radius);
 
-// The world matrix parts are drawn with: 16 floats, identity after gfx_camera_reset.
+// The current matrix, the one parts and lines are drawn with: 16 floats, row vectors (a point is
+// p * M), identity after gfx_camera_reset. gfx_world_load replaces it.
 TOLV_API void gfx_world_load(const f32* matrix);
 TOLV_API const f32* gfx_world_matrix();
+// Keeps the current matrix and applies matrix in front of it (in the local frame, as
+// axial_t::mult does): what is drawn until the matching gfx_pop is carried by matrix first. The
+// inverse is the caller's pair to matrix, taken for the interface's sake: this renderer has no use
+// for it, so it may be null. A full stack or a null matrix is refused (false, reported).
+TOLV_API bool gfx_push_mult(const f32* matrix, const f32* inverse);
+// Returns to the matrix kept by the last gfx_push_mult; false (reported) when nothing was pushed.
+TOLV_API bool gfx_pop();
+TOLV_API i32 gfx_matrix_depth();
