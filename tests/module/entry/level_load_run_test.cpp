@@ -142,7 +142,6 @@ protected:
         shutdown();
         return ok;
     }
-
 };
 
 TEST_F(level_load_boot_t, every_failed_allocation_of_a_level_boot_ends_with_a_message_and_leaks_nothing)
