@@ -138,7 +138,7 @@ protected:
     {
         if (!load_module()) return false;
         const bool ok = ops->bind(host_module()) && ops->start() && ops->stage(0, 0, 0, 0);
-        if (ok) run_frames(3);
+        if (ok) run_frames(2);   // "menu", then its "start" and the load
         shutdown();
         return ok;
     }
