@@ -1,7 +1,8 @@
 // Face of the animal AI: the animal, AI environment and ambient animal classes other subsystems
-// may create and talk to. Everything else in ai/ is its own.
+// may create and talk to, and the interface of usable things. Everything else in ai/ is its own.
 #pragma once
 
+#include "ai/activatable.h"
 #include "ai/ai_animal.h"
 #include "ai/ai_area_editor.h"
 #include "ai/ai_deer.h"

@@ -1,6 +1,7 @@
 // Face of the module's services: the game bridge of the running level, the module's data and
-// context objects, the hunter and score profiles and the challenges. Subsystems call these;
-// module/base/ is the ground they stand on and module/entry/ is reached only by the host.
+// context objects, the hunter and score profiles, the challenges and the hooks to the world
+// process. Subsystems call these; module/base/ is the ground they stand on and module/entry/ is
+// reached only by the host.
 #pragma once
 
 #include "module/challenges.h"
@@ -10,3 +11,4 @@
 #include "module/model_queue.h"
 #include "module/pprofile.h"
 #include "module/sprofile.h"
+#include "module/world_spawn.h"

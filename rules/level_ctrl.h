@@ -1,10 +1,222 @@
-// The level controller: loads a mission, evaluates shots and hits against its goals and keeps
-// the score; registered as "logic.level_ctrl".
+// The level controller: the per-level referee of a game world. The game-support script places
+// one in every world; it registers with the bridge, builds the level from the mission at the
+// load stage (area, map script, weather, avatar, goals, checkpoints, containers) and keeps the
+// level's goals, usable things, map markers and score labels. Registered as "logic.level_ctrl".
 #pragma once
 
-#include "tolv/entity.h"
+#include "ai/ai.h"
+#include "module/base/object_e.h"
+#include "tolv/bmem_manager.h"
+#include "tolv/vdatalist.h"
 
-class level_ctrl_t : public entity_t {
+class def_obj_t;
+class def_pool_t;
+
+constexpr i32 level_goal_slot_count = 3;
+constexpr i32 level_goal_row_count = 11;       // rows of the bonus table
+constexpr i32 level_icon_size = 64;            // material path of a slot icon, terminator included
+constexpr i32 level_marker_name_size = 64;
+constexpr i32 level_hit_none = 15;             // hit code of a shot that struck nothing
+constexpr f32 level_no_distance = 3.37e38f;    // sniper distance before the first shot, yards
+constexpr f32 level_map_purge_period = 60.0f;  // s: the map's chunk purge during a level
+constexpr f32 level_checkpoint_min_radius = 50.0f;   // world units
+constexpr i32 level_test_range_hint = 33;      // hint code of the test range's "clear targets"
+
+// Game types of the context's "game_type".
+constexpr i32 game_type_test_range = 7;
+constexpr i32 game_type_minigame = 8;
+
+// Rows of the bonus table, in table order.
+enum level_goal_row_t : i32 {
+    goal_row_sniper,
+    goal_row_stealth,
+    goal_row_sharpshooter,
+    goal_row_timelimit,
+    goal_row_vitalhit,
+    goal_row_vitalhead,
+    goal_row_vitalheart,
+    goal_row_vitallungs,
+    goal_row_vitalspine,
+    goal_row_tagged_animal,
+    goal_row_checkpoint,
+};
+
+// How a bonus row is scored.
+constexpr i32 bonus_off = 0;
+constexpr i32 bonus_per_animal = 1;   // one award byte per animal
+constexpr i32 bonus_per_level = 2;    // one award byte for the level
+
+// A row of the bonus table: the mission key ("bonus_<key>", "-" for the rows the mission does
+// not switch), its icon and its label.
+struct level_goal_def_t {
+    const char* key;
+    const char* icon;     // material path
+    const char* label;    // localisation key
+};
+extern const level_goal_def_t level_goal_table[level_goal_row_count];
+
+// A trophy slot of the mission's goals.
+struct goal_slot_t {
+    i32 species = -2;                     // species index; -1 any species, -2 the slot is unused
+    i32 filled_by = -1;                   // index of the animal that filled it, -1 empty
+    char empty_icon[level_icon_size] = {};
+    char full_icon[level_icon_size] = {};
+};
+
+// Per animal of the AI environment, at the head of the goal block.
+struct animal_result_t {
+    f32 score;            // copied from the animal when it is bagged
+    f32 points_factor;    // the same
+    i32 state;            // 0 untouched, 1 hit, 2 killed by the hunter, 3 died otherwise, 4 bagged
+    f32 hits;             // sum of the hit shares that struck it
+};
+static_assert(sizeof(animal_result_t) == 16, "an animal result is four words");
+
+struct bonus_row_t {
+    i32 kind = bonus_off;   // bonus_off, bonus_per_animal, bonus_per_level
+    i32 param = 0;          // the mission's "bonus_<key>_param"
+};
+
+// A point of the mission the hunter should pass.
+struct checkpoint_t {
+    vec3 position;          // world units
+    const char* message;    // into the checkpoint block, never null
+    u8 reached;
+    u8 no_score;            // reaching it adds nothing to the checkpoint award
+    f32 radius_sq;          // squared radius, world units² [>= 50²]
+};
+
+// Gives the usable interface of an entity of the map-object list.
+using activatable_getter_fn = activatable_t* (*)(entity_base_t* entity);
+
+// A usable thing of the level.
+struct map_object_t {
+    c_item_t* item;                  // the entity's item; counted
+    activatable_getter_fn getter;
+    f32 priority;                    // last use priority; -3.37e38 until computed
+    i32 hint;                        // hint code the HUD shows while this is the best entry
+    i32 user;                        // handed to use_priority and activated
+};
+
+// A point of interest of the map screen.
+struct level_marker_t {
+    vec3 position;                        // world units
+    char name[level_marker_name_size];    // at most 63 characters kept
+    u8 group;                             // remove_markers takes a whole group
+    c_item_t* item;                       // the marked entity or null; counted
+};
+
+// A floating score label of a mini game.
+struct score_label_t {
+    c_item_t* item;       // the label's 3D window; counted
+    vec3 position;
+    f32 life;             // 1.0 when created; alive while >= 0
+    f32 scale;
+    u32 spare;
+};
+
+// What the level's weather is made of, as the environment is handed it.
+struct level_weather_t {
+    bool on = false;             // the area has weather
+    char weather[64] = {};       // name of the area's weather definition used; empty for none
+    vec3 wind;                   // wind direction
+    f32 hour = 0.0f;             // hour of the day the level starts at
+};
+
+class level_ctrl_t : public object_e, public activatable_t {
 public:
+    void* spoor_rings = nullptr;          // scratch of the trails while they are laid; owned
+    u32 spoor_ring_count = 0;
+    u8 shot_open = 0;                     // a fired shot is being evaluated
+    i32 hit_code = level_hit_none;        // result of the current shot
+    u8 close_shot = 0;                    // the last range-target hit was nearer than its minimum
+    u8 minigame_hit_counted = 0;          // a mini-game hit was counted for the current shot
+    goal_slot_t goal_slots[level_goal_slot_count];
+    bonus_row_t bonus_rows[level_goal_row_count];
+    i32 animal_count = 0;                 // animals of the level when the goals were set up
+    animal_result_t* animal_results = nullptr;   // [animal_count], into goal_block
+    u32 checkpoint_count = 0;
+    u32 next_checkpoint = 0;              // examined in the next frame
+    checkpoint_t* checkpoints = nullptr;  // [checkpoint_count] and their texts behind; owned
+    u8* bonus_awards[level_goal_row_count] = {};   // per row: animal_count bytes, one byte or null; into goal_block
+    u8* goal_block = nullptr;             // animal results and award bytes in one block; owned
+    f32 sniper_distance = level_no_distance;   // yards: the held weapon's zero range at the last shot
+    f32 target_distance = 0.0f;           // yards of the last range-target hit
+    u32 target_points = 0;
+    u8 goals_accomplished = 0;            // every used slot is filled (or none is used)
+    i32 bag_count = 0;
+    u8 minigame_clock_running = 0;
+    f32 time_left = 0.0f;                 // s: mini-game budget, or the time spent in the level
+    f32 minigame_shot_time = 0.0f;        // s added per unit of a mini-game hit
+    i32 score = 0;
+    bmem_manager_t map_object_pool;       // records of map_objects
+    bmem_manager_t marker_pool;           // records of markers
+    bmem_manager_t label_pool;            // records of score_labels
+    vdatalist_t map_objects;              // map_object_t
+    vdatalist_t markers;                  // level_marker_t
+    vdatalist_t score_labels;             // score_label_t
+    i32 shots = 0;
+    f32 hits = 0.0f;                      // sum of hit shares
+    i32 targets_appeared = 0;
+    i32 warn_distance = 0;                // yards; -1 switches the warning off
+    f32 second_timer = 1.0f;              // s until the next once-a-second check
+    u8 wanted_near = 1;                   // a wanted animal was near at the last check
+    u8 day_over_asked = 0;
+    i32 minigame_level = 0;
+    i32 game_type = 0;                    // the context's "game_type", read at init
+    level_weather_t weather;              // what the environment is given at the load
+
+    // Init stages -10 (registration) and 10 (the load); destroy stage 10.
+    static const entity_stages_t init_stages;
+    static const entity_stages_t destroy_stages;
+
     level_ctrl_t();
+    ~level_ctrl_t() override;
+
+    // Stage -10: the bridge keeps this as its level controller and the game type is read.
+    // Stage 10: the mission named by the context's "start_params", else the one in "__dpool",
+    // is loaded; both are used up. Always 0 once the base's init passed.
+    i32 init(i32 stage) override;
+    // Stage 10 gives back the lists, the goal block and the checkpoints.
+    void destroy(i32 stage) override;
+    intptr_t mem_move(intptr_t delta) override;
+    const entity_stages_t* get_init_list() const override { return &init_stages; }
+    const entity_stages_t* get_destroy_list() const override { return &destroy_stages; }
+
+    // Builds the level from a mission's sections. Without "/defs/game.def" only the game
+    // type's last step runs.
+    void load_mission(const def_pool_t* mission);
+    // Resets the shot state and builds the bonus rows, the goal block and the trophy slots from
+    // the mission's goals (null: none) and the species of the game definitions (null: none).
+    void setup_goals(const def_obj_t* goals, const def_obj_t* species);
+    // One checkpoint per object of the section, in file order.
+    void load_checkpoints(const def_obj_t* section);
+    // Clones and initialises each container the section places, by its type in
+    // "/defs/containers.def".
+    void load_containers(const def_obj_t* section);
+
+    // Puts the last loaded mission back into "__dpool" and starts it again; false (nothing
+    // done) when no mission was loaded.
+    bool restart_last_mission();
+
+    // A marker of the map screen (the name cut to 63 characters), holding a reference on the
+    // item when there is one; null when the list has no memory (reported).
+    level_marker_t* add_marker(const vec3& position, const char* name, u8 group, c_item_t* item);
+    void remove_marker(level_marker_t* marker);
+    void remove_markers(u8 group);
+    // Lists a usable thing with a reference on its item; false without an item or getter, or
+    // when the list has no memory (reported).
+    bool add_map_object(c_item_t* item, activatable_getter_fn getter, i32 hint, i32 user);
+
+    // The controller is usable on the test range, always with the same priority.
+    f64 use_priority(i32 user) override;
+    void activated(i32 user) override;
+
+private:
+    void load_start_params();
+    void build_level(const def_pool_t* mission, const def_pool_t* defs);
+    void load_weather(const def_obj_t* general, const def_obj_t* area);
+    void place_avatar(const def_obj_t* start_positions);
+    void finish_by_game_type();
+    void release_level();
 };

@@ -52,7 +52,7 @@ void map_chunks_t::close()
     chunks = nullptr;
     index.clear();
     item_ref_reset(&textures);
-    purge_countdown = map_purge_period;
+    purge_countdown = purge_period;
     last_load = -1.0f;
 }
 
@@ -150,6 +150,14 @@ void map_chunks_t::frame(float dt)
     purge_countdown -= dt;
     if (purge_countdown >= 0.0f) return;
     for (u32 c = 0; c < index.chunk_count; ++c)
-        if (chunks[c].loaded && chunks[c].users == 0 && chunks[c].last_use + map_purge_period < now) unload(c);
-    purge_countdown = map_purge_period;
+        if (chunks[c].loaded && chunks[c].users == 0 && chunks[c].last_use + purge_period < now) unload(c);
+    purge_countdown = purge_period;
+}
+
+bool map_chunks_t::set_purge_period(float seconds)
+{
+    if (!(seconds > 0.0f)) return false;
+    purge_period = seconds;
+    purge_countdown = seconds;
+    return true;
 }

@@ -11,7 +11,7 @@ struct gdt_chunk_t;
 struct gdt_mesh_t;
 struct material_list_t;
 
-constexpr float map_purge_period = 10.0f;   // s between purge passes, and idle time before unload
+constexpr float map_purge_period = 10.0f;   // s between purge passes, and idle time before unload, at first
 
 // One geometry chunk.
 struct map_chunk_t {
@@ -32,6 +32,7 @@ public:
     c_item_t* textures = nullptr;         // material list; counted, mapped with the first chunk
     const map_shade_t* shade = nullptr;   // shading of loaded geometry; borrowed, 0 none
     float now = 0.0f;                     // world time, s; set by the owner each frame
+    float purge_period = map_purge_period;   // s between purge passes, and idle time before unload [> 0]
     float purge_countdown = map_purge_period;
     float last_load = -1.0f;              // world time of the last chunk load, s
     u32 loads = 0;                        // chunk loads so far
@@ -55,8 +56,11 @@ public:
     // The mesh of a mesh reference in a loaded chunk, else 0.
     gdt_mesh_t* loaded_mesh(u32 ref) const;
     // Advances the purge countdown by dt seconds; at 0 unloads every chunk without users whose
-    // last use is older than map_purge_period.
+    // last use is older than purge_period.
     void frame(float dt);
+    // A new purge period (a level sets its own); the countdown restarts with it. A period that
+    // is not positive is refused and the old one stays.
+    bool set_purge_period(float seconds);
     void unload(u32 chunk);
 
     // For the geometry loader: the material list, locked (unlock with cache_item_unlock); 0

@@ -63,11 +63,30 @@ float map_value_noise(float x, float y)
     return sum;
 }
 
+// The same values as map_value_noise at (i, j) x map_noise_step, worked out octave by octave:
+// the second and third octaves fall on whole lattice points (their blends weigh the far corner
+// with 0, so they are the smoothed value there), and the first needs the smoothed values of the
+// lattice points 0..128 only, each taken once from a table. Every map entity's construction
+// refills the grid, so this runs at every level start.
 void map_shade_t::fill()
 {
+    static_assert(map_shade_size == 256 && map_noise_step == 0.5f, "the octave steps below assume a 256 x 256 half-step grid");
+    constexpr u32 first_points = map_shade_size / 2 + 1;   // lattice points the first octave reaches
+    float first[first_points][first_points];                // smoothed values of the first octave
+    for (u32 x = 0; x < first_points; ++x)
+        for (u32 y = 0; y < first_points; ++y) first[x][y] = smoothed(static_cast<i32>(x), static_cast<i32>(y));
     for (u32 i = 0; i < map_shade_size; ++i)
-        for (u32 j = 0; j < map_shade_size; ++j)
-            grid[i][j] = map_value_noise(static_cast<float>(i) * map_noise_step, static_cast<float>(j) * map_noise_step);
+        for (u32 j = 0; j < map_shade_size; ++j) {
+            const u32 ix = i / 2, iy = j / 2;
+            const float fx = (i & 1) ? 0.5f : 0.0f, fy = (j & 1) ? 0.5f : 0.0f;
+            const float top = blend(first[ix][iy], first[ix + 1][iy], fx);
+            const float bottom = blend(first[ix][iy + 1], first[ix + 1][iy + 1], fx);
+            float sum = 0.0f;
+            sum += blend(top, bottom, fy) * 1.0f;
+            sum += smoothed(static_cast<i32>(i), static_cast<i32>(j)) * 0.25f;
+            sum += smoothed(static_cast<i32>(2 * i), static_cast<i32>(2 * j)) * 0.0625f;
+            grid[i][j] = sum;
+        }
 }
 
 void map_shade_t::shade(gdt_chunk_t* chunk) const

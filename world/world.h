@@ -68,5 +68,11 @@ bool sphere_segment_test(const cd_bsphere_t* s, const vec3* a, const vec3* b, fl
 // Frees the module-wide hit list and the shared body pool (module unload).
 void phys_module_release();
 
+class entity_base_t;
+// Sets the chunk purge of a world map entity ("world.map"): a pass every period seconds that
+// unloads the chunks idle for longer. False, and nothing changed, for any other entity or a
+// period that is not positive.
+bool world_map_set_purge_period(entity_base_t* entity, float period);
+
 // The processor itself, for the world process that embeds it; its internals are private.
 #include "world/physproc.h"

@@ -45,6 +45,12 @@ const r_shader_inst_t* mesh_instance(const gdt_mesh_t* mesh)
 
 }  // namespace
 
+bool world_map_set_purge_period(entity_base_t* entity, float period)
+{
+    auto* map = dynamic_cast<world_map_e*>(entity);
+    return map && map->chunks.set_purge_period(period);
+}
+
 const entity_stages_t world_map_e::init_stages = {2, {-10, 10}};
 const entity_stages_t world_map_e::destroy_stages = {1, {0}};
 

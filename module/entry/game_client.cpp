@@ -13,6 +13,7 @@
 #include "module/entry/game_world_proc.h"
 #include "module/entry/screenshot.h"
 #include "module/module.h"
+#include "rules/rules.h"
 #include "tolv/console.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -584,7 +585,7 @@ void game_client::execute(const queued_command_t& c)
         if (context) (void)context->set_value("start_params", c.argc >= 2 ? c.argv[1] : "");
         run_game_support();
     } else if (strcasecmp(name, "restart") == 0) {
-        // The level controller restores its last mission; without one there is nothing to restart.
+        command_restart();
     } else if (strcasecmp(name, "cheat_animals") == 0) {
         const i32 type = context ? context->get_int("game_type", 0) : 0;
         game_bridge_t* bridge = world_bridge();
@@ -625,6 +626,18 @@ void game_client::command_map(const queued_command_t& c)
     }
     if (context) (void)context->set_value("preset", "0");
     run_game_support();
+}
+
+// The level controller puts its last mission back and executes "start"; a world without a
+// controller, or a controller that loaded nothing, has nothing to restart.
+void game_client::command_restart()
+{
+    game_bridge_t* bridge = world_bridge();
+    c_item_t* item = bridge ? bridge->get(slot_level_ctrl) : nullptr;
+    auto* entity = static_cast<entity_base_t*>(cache_item_lock(item));
+    if (!entity) return;
+    if (auto* level = dynamic_cast<level_ctrl_t*>(entity)) (void)level->restart_last_mission();
+    cache_item_unlock(item);
 }
 
 void game_client::command_exit()

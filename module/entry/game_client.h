@@ -66,5 +66,6 @@ private:
     void video_state();
     void command_map(const queued_command_t& command);
     void command_exit();
+    void command_restart();
     void command_menu(const queued_command_t& command);
 };

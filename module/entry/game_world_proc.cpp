@@ -84,11 +84,38 @@ i32 instance_in_world(entity_proc_t* proc, c_item_t* instance)
     return world ? world->queue_instance_model(instance) : 0;
 }
 
+game_bridge_t* bridge_of_proc(entity_proc_t* proc)
+{
+    auto* world = dynamic_cast<game_world_proc*>(proc);
+    return world ? world->bridge : nullptr;
+}
+
+bool spawn_script_in(entity_proc_t* proc, const char* name, const char* path, i32 mode)
+{
+    auto* world = dynamic_cast<game_world_proc*>(proc);
+    return world && world->spawn_script(name, path, mode);
+}
+
+bool spawn_avatar_in(entity_proc_t* proc, const char* path)
+{
+    auto* world = dynamic_cast<game_world_proc*>(proc);
+    return world && world->spawn_avatar(path);
+}
+
+// A block whose init discards its first entity is gone again when this returns null.
+c_item_t* clone_block_in(entity_proc_t* proc, const char* path)
+{
+    auto* world = dynamic_cast<game_world_proc*>(proc);
+    c_item_t* item = world ? world->spawn(path) : nullptr;
+    return item && world->init_eblock(item) ? item : nullptr;
+}
+
 }  // namespace
 
 const world_proc_hooks_t world_proc_hooks = {&phys_of_proc, &queue_in_world, &hold_in_world, &serial_of_proc};
 const model_queue_hooks_t model_queue_hooks = {&queue_model_parts_in_table, &queue_instance_model_in_table,
                                                &instance_in_world};
+const world_spawn_hooks_t world_spawn_hooks = {&bridge_of_proc, &spawn_script_in, &spawn_avatar_in, &clone_block_in};
 
 i32 world_physics_steps(double frame_delta)
 {
@@ -194,7 +221,10 @@ bool game_world_proc::spawn_avatar(const char* path)
 bool game_world_proc::spawn_script(const char* name, const char* path, i32 mode)
 {
     if (bridge) bridge->mode = mode;
-    set_name(this->name);
+    // The name is re-applied from a copy: a name formatted onto itself would come out empty.
+    char own[name_size];
+    strncpy_term(own, this->name, sizeof own);
+    set_name(own);
     c_item_t* item = spawn(path);
     if (!item || !bridge) {
         error("script %s cannot be spawned", path);

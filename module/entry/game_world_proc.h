@@ -97,6 +97,8 @@ private:
 extern const world_proc_hooks_t world_proc_hooks;
 // The model submission the subsystems above the world reach through the module's face.
 extern const model_queue_hooks_t model_queue_hooks;
+// The spawning and cloning a level's entities reach through the module's face.
+extern const world_spawn_hooks_t world_spawn_hooks;
 
 // Steps the accumulator: adds the frame's delta and runs a step for every whole step pending
 // above one (a remainder of exactly one step waits). Returns the steps to run.

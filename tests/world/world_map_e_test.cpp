@@ -6,12 +6,14 @@
 #include <cstdio>
 
 #include "module/base/host_table.h"
+#include "module/base/object_e.h"
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/world/map_folder_test.h"
 #include "world/map_collide.h"
 #include "world/map_e.h"
 #include "world/map_items.h"
+#include "world/world.h"
 #include "world/world_map_e.h"
 
 namespace {
@@ -137,6 +139,35 @@ TEST_F(world_map_e_t, handler_purges_idle_chunks_and_a_missing_folder_is_refused
     ASSERT_TRUE(missing.set_value("path", "/maps/none"));
     EXPECT_EQ(missing.init(-10), -1);
     EXPECT_GE(log_count_containing(msg_error, "cannot open the map folder \"/maps/none\""), 1);
+}
+
+// A level sets its own purge period: idle chunks then stay that long, and a period that is not
+// positive, or an entity that is no map, is refused.
+TEST_F(world_map_e_t, a_purge_period_set_by_the_level_keeps_idle_chunks_that_long)
+{
+    world_map_e map;
+    ASSERT_TRUE(map.set_value("path", "/maps/small"));
+    ASSERT_EQ(map.init(-10), 0);
+    ASSERT_TRUE(world_map_set_purge_period(&map, 60.0f));
+    EXPECT_EQ(map.chunks.purge_countdown, 60.0f);
+    for (float period : {0.0f, -5.0f}) EXPECT_FALSE(world_map_set_purge_period(&map, period)) << period;
+    EXPECT_EQ(map.chunks.purge_period, 60.0f);
+    object_e plain;
+    EXPECT_FALSE(world_map_set_purge_period(&plain, 60.0f));
+    EXPECT_FALSE(world_map_set_purge_period(nullptr, 60.0f));
+
+    map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);   // loaded at time 0
+    ASSERT_TRUE(map.chunks.is_loaded(0));
+    map.chunks.now = 30.0f;   // idle for 30 s: kept by a pass
+    map.chunks.purge_countdown = -1.0f;
+    map.handler();
+    EXPECT_TRUE(map.chunks.is_loaded(0));
+    EXPECT_EQ(map.chunks.purge_countdown, 60.0f);
+    map.chunks.now = 61.0f;   // idle for 61 s: unloaded by the next
+    map.chunks.purge_countdown = -1.0f;
+    map.handler();
+    EXPECT_FALSE(map.chunks.is_loaded(0));
+    map.destroy(0);
 }
 
 }  // namespace

@@ -63,9 +63,11 @@ TEST(tarnwold_program, runs_the_module_headless_and_quits_cleanly)
 TEST(tarnwold_program, map_on_the_command_line_starts_that_world)
 {
     std::string documents;
-    const run_result_t r = run_on_data("--frames 1 -map x", &documents);
+    const run_result_t r = run_on_data("--frames 1 -map frontend", &documents);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("[message] tarnwold: game world 0: map x"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[message] tarnwold: game world 0: map frontend"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[message] level_ctrl: spawning map script /maps/demo/world.esc"), std::string::npos)
+        << r.output;
     EXPECT_EQ(r.output.find("ui_map.def"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
 }

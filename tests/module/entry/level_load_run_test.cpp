@@ -1,0 +1,169 @@
+// The front end's level in a running world, on the data this repository ships: the game-support
+// script's level controller loads "/scripts/helpers/ui_map.def", whose area in "/defs/game.def"
+// names the demo map folder, and the map script places a builder-written map there. The whole
+// boot with such a level is also run with each of its host allocations failing once.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "module/base/object_e.h"
+#include "tests/module/entry/client_fixture.h"
+#include "tests/world/map_folder_test.h"
+#include "tests/world/map_walker.h"
+#include "world/map_e.h"
+#include "world/world_map_e.h"
+
+namespace {
+
+std::string source_data(const std::string& path)
+{
+    std::ifstream in(std::string(TW_SOURCE_DIR) + "/data" + path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The shipped map script and a builder-written map in a host folder of their own, written once
+// for the program (the allocation sweep mounts it at "/maps/demo" for each of its many boots).
+struct demo_folder_t {
+    std::string path;
+    demo_folder_t()
+    {
+        char pattern[] = "/tmp/tarnwold-demo-map-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        path = pattern;
+        std::ofstream(path + "/world.esc", std::ios::binary) << source_data("/maps/demo/world.esc");
+        for (const map_file_t& f : small_map()) std::ofstream(path + "/" + f.name, std::ios::binary) << f.bytes;
+    }
+    ~demo_folder_t()
+    {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+const demo_folder_t& demo_folder()
+{
+    static const demo_folder_t folder;
+    return folder;
+}
+
+// The shipped files the front end's level is made of.
+constexpr const char* level_files[] = {"/scripts/helpers/game_support.esc", "/scripts/helpers/ui_map.def",
+                                       "/defs/game.def", "/maps/demo/world.esc"};
+
+class level_load_run_t : public game_client_test_t {};
+
+TEST_F(level_load_run_t, the_front_end_world_loads_the_demo_map_of_the_shipped_data)
+{
+    for (const char* path : level_files) {
+        const std::string text = source_data(path);
+        ASSERT_FALSE(text.empty()) << path;
+        write_file(path, text);
+    }
+    for (const map_file_t& f : small_map()) write_file("/maps/demo/" + f.name, f.bytes);
+    boot();
+    run_frames(2);   // "menu", then its "start"
+    game_world_proc* w = world();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(log_count(msg_message, "level_ctrl: spawning map script /maps/demo/world.esc"), 1);
+    // The data folder holds only the level, so the screens and fonts are missing; nothing of
+    // the level is.
+    for (const log_line_t& line : log_lines()) {
+        if (line.level != msg_error) continue;
+        for (const char* part : {"level_ctrl", "/maps/", "world.esc", "/defs/", "script"})
+            EXPECT_EQ(line.text.find(part), std::string::npos) << line.text;
+    }
+    ASSERT_NE(w->bridge, nullptr);
+    EXPECT_EQ(w->bridge->mode, bridge_mode_scene);
+    EXPECT_STREQ(w->bridge->area_name, "/maps/demo");
+    EXPECT_STREQ(w->name, "game_world");   // kept through the spawn
+    EXPECT_NE(w->bridge->get(slot_level_ctrl), nullptr);
+    c_item_t* map_item = w->bridge->get(slot_map_script);
+    ASSERT_NE(map_item, nullptr);
+    auto* map = dynamic_cast<world_map_e*>(static_cast<entity_base_t*>(map_item->data));
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->get_default_name(), "world");
+    EXPECT_EQ(map->chunks.purge_period, 60.0f);
+    const def_obj_t* context = game_get_context();
+    EXPECT_STREQ(context->get_dvalue("area", "?"), "frontend");
+    EXPECT_STREQ(context->get_dvalue("area_name", "?"), "Front end");
+
+    // The ground is there: a trace straight down in the world strikes the map.
+    const vec3 from(20.25f, 50, 3.25f), to(20.25f, -50, 3.25f);
+    const cd_hit_t* hit = phys_trace(&w->phys, &from, &to, nullptr, nullptr, 0, 0);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->geom, static_cast<const cd_geo_t*>(map->collision));
+    EXPECT_NEAR(hit->point.y, map_rolling_height(20.25f, 3.25f), 0.5f);
+
+    // Chunks idle for 20 s stay during a level: the map purges once a minute what lay idle
+    // for a minute, so the chunks the trace loaded go at the second pass, two minutes in.
+    const u32 unloads = map->chunks.unloads;
+    EXPECT_GT(map->chunks.loads, 0u);
+    run_frames(20 * 60);
+    EXPECT_EQ(map->chunks.unloads, unloads);
+    run_frames(110 * 60);
+    EXPECT_GT(map->chunks.unloads, unloads);
+}
+
+// The boot of a hunt's level, with each host allocation failing once: every failure ends with a
+// message and gives back every block (the sweep checks both), and the fixture's TearDown finds
+// no process or cache item left.
+class level_load_boot_t : public module_fixture_t {
+protected:
+    void write_level()
+    {
+        write_file("/scripts/helpers/game_support.esc", source_data("/scripts/helpers/game_support.esc"));
+        write_file("/defs/game.def", "map_areas { hunt { name = \"Hunt\" path = \"/maps/demo\" interactive = true\n"
+                                     "  avatar = \"/scripts/profiles/player.esc\" weather { clear { default_time = 8 } } } }\n"
+                                     "species { deer { index = 2 slot_full = \"/f.mat\" } }\n");
+        write_file("/scripts/helpers/ui_map.def",
+                   "general { area = \"hunt\" name = \"Sweep\" time = -1 }\n"
+                   "goals { bonus_sniper = true bonus_timelimit = true bonus_timelimit_param = 60 slot0 = \"deer\" }\n"
+                   "start_positions { p { position = (20, 10, 20) } }\n"
+                   "checkpoints { c { diameter = 200 message = \"Ford\" } }\n"
+                   "containers { c { type = \"crate\" } }\n");
+        write_file("/defs/containers.def", "crate { script = \"/scripts/crate.esc\" }\n");
+        write_file("/scripts/crate.esc", "entity \"utility.edit_container\" { }\n");
+        write_file("/scripts/profiles/player.esc", "entity \"actors.hunter\" { }\n");
+        ASSERT_GE(tw__vfs_mount_device("/maps/demo", demo_folder().path.c_str(), 0, 0), 0);
+        write_file("/ui/ghud.esc", "entity \"ui.handler.ingame.hud\" { }\n");
+        write_file("/ui/gflash.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
+    }
+
+    // Loads, boots, runs the frames of the menu's "start" and ends every process.
+    bool boot_and_quit()
+    {
+        if (!load_module()) return false;
+        const bool ok = ops->bind(host_module()) && ops->start() && ops->stage(0, 0, 0, 0);
+        if (ok) run_frames(2);   // "menu", then its "start" and the load
+        shutdown();
+        return ok;
+    }
+};
+
+TEST_F(level_load_boot_t, every_failed_allocation_of_a_level_boot_ends_with_a_message_and_leaks_nothing)
+{
+    bool first = true;
+    const auto clean_host = [this, &first] {
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        write_level();
+    };
+    bool loaded = false;
+    const i64 count = fail_each_allocation(clean_host, [this, &loaded] {
+        const bool ok = boot_and_quit();
+        if (!loaded) loaded = log_count_containing(msg_message, "spawning map script /maps/demo/world.esc") == 1;
+        return ok;
+    });
+    EXPECT_TRUE(loaded);
+    std::printf("a boot into a hunt's level makes %lld host allocations; each was failed once\n",
+                static_cast<long long>(count));
+}
+
+}  // namespace
