@@ -435,6 +435,30 @@ TEST_F(world_map_run_t, a_decal_dropped_before_the_queue_pass_is_not_drawn)
     }
 }
 
+// A placement's packets are made at its first draw and kept: a later frame takes from the host
+// only the prototypes it queues (one a drawn part), the world matrices coming from the frame data.
+TEST_F(world_map_run_t, a_decal_makes_its_packets_once)
+{
+    write_textured_mark("/decals/mark.esc", "2");
+    world_map_e* map = place_map("/maps/run", small_map());
+    ASSERT_NE(map, nullptr);
+    decals_wrap_e* decal = cast_down("/decals/mark.esc", 10, 10);
+    ASSERT_NE(decal, nullptr);
+    const auto* r = static_cast<const decal_record_t*>(decal->wrap.placements.first());
+    const vec3 camera(10, 100, 10), up(0, 0, 1), down(0, -1, 0);
+    (void)draw_from(camera, up, down);
+    const r_packet_t* packet = r->vpacket;
+    ASSERT_NE(packet, nullptr);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const i64 before = host_memory_allocations();
+        const std::vector<std::string> draws = draw_from(camera, up, down);
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), draw_line_of(r)), 1);
+        EXPECT_EQ(host_memory_allocations() - before, static_cast<i64>(draws.size()));
+        EXPECT_EQ(r->vpacket, packet);
+    }
+}
+
 // With each host allocation of a draw failing in turn, a refused packet or prototype is
 // reported and the placement is left out of that frame; the world draws on.
 TEST_F(world_map_run_t, a_decal_whose_packets_are_refused_is_skipped)
