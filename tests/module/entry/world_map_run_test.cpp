@@ -484,7 +484,14 @@ TEST_F(world_map_run_t, a_decal_whose_packets_are_refused_is_skipped)
         [&] {
             const std::vector<std::string> draws = draw_from(camera, up, down);
             (void)decal->drop_oldest(1);   // gives the packets back
-            return std::count(draws.begin(), draws.end(), drawn) == 1;
+            const bool shown = std::count(draws.begin(), draws.end(), drawn) == 1;
+            if (!shown) {
+                EXPECT_EQ(log_count(msg_error, "[gfx] cannot allocate a render packet (decal_vpd)") +
+                              log_count(msg_error, "[gfx] cannot allocate a render packet (decal_ipd)") +
+                              log_count(msg_error, "[gfx] cannot allocate a render prototype"),
+                          1);
+            }
+            return shown;
         });
     EXPECT_GE(count, 3);   // two packets and a prototype at least
 }
