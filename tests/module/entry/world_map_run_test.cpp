@@ -79,14 +79,16 @@ protected:
         return mark ? dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(mark->data)) : nullptr;
     }
 
-    // A textured mark for the decal tests: the blob shader of the decal instance draws it.
-    void write_textured_mark(const std::string& path, const char* scale)
+    // The map in a running world and a textured 2 x 2 mark at "/decals/mark.esc", drawn by the
+    // blob shader of the decal instance; false when the map cannot be placed.
+    bool map_with_mark()
     {
         write_file("/m/mark.mat", "material { shader = \"unlit_blob\" texture0 = \"/t/mark.tobj\" }");
         write_file("/t/mark.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
         write_file("/shaders/arb/unlit.fgl", "program\n");
-        write_file(path, std::string("entity \"decals.wrap\" { evalues { \"material\" : \"/m/mark.mat\" \"x_scale\" : \"") +
-                             scale + "\" \"y_scale\" : \"" + scale + "\" } }\n");
+        write_file("/decals/mark.esc", "entity \"decals.wrap\" { evalues { \"material\" : \"/m/mark.mat\" "
+                                       "\"x_scale\" : \"2\" \"y_scale\" : \"2\" } }\n");
+        return place_map("/maps/run", small_map()) != nullptr;
     }
 
     game_world_proc* w = nullptr;
@@ -339,9 +341,7 @@ vec3 loaded_translation(i32 call)
 // so a top vertex has the coordinates ((x - 9) / 2, (z - 9) / 2).
 TEST_F(world_map_run_t, a_decal_is_drawn_with_its_positions_and_coordinates)
 {
-    write_textured_mark("/decals/mark.esc", "2");
-    world_map_e* map = place_map("/maps/run", small_map());
-    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map_with_mark());
     decals_wrap_e* decal = cast_down("/decals/mark.esc", 10, 10);
     ASSERT_NE(decal, nullptr);
     ASSERT_NE(decal->wrap.material, nullptr);
@@ -399,9 +399,7 @@ TEST_F(world_map_run_t, a_decal_is_drawn_with_its_positions_and_coordinates)
 // the packets go with the prototype.
 TEST_F(world_map_run_t, a_decal_dropped_before_the_queue_pass_is_not_drawn)
 {
-    write_textured_mark("/decals/mark.esc", "2");
-    world_map_e* map = place_map("/maps/run", small_map());
-    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map_with_mark());
     struct drop_case_t {
         const char* name;
         void (*drop)(c_item_t* mark, decals_wrap_e* decal);
@@ -439,9 +437,7 @@ TEST_F(world_map_run_t, a_decal_dropped_before_the_queue_pass_is_not_drawn)
 // only the prototypes it queues (one a drawn part), the world matrices coming from the frame data.
 TEST_F(world_map_run_t, a_decal_makes_its_packets_once)
 {
-    write_textured_mark("/decals/mark.esc", "2");
-    world_map_e* map = place_map("/maps/run", small_map());
-    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map_with_mark());
     decals_wrap_e* decal = cast_down("/decals/mark.esc", 10, 10);
     ASSERT_NE(decal, nullptr);
     const auto* r = static_cast<const decal_record_t*>(decal->wrap.placements.first());
@@ -463,9 +459,7 @@ TEST_F(world_map_run_t, a_decal_makes_its_packets_once)
 // reported and the placement is left out of that frame; the world draws on.
 TEST_F(world_map_run_t, a_decal_whose_packets_are_refused_is_skipped)
 {
-    write_textured_mark("/decals/mark.esc", "2");
-    world_map_e* map = place_map("/maps/run", small_map());
-    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map_with_mark());
     const vec3 camera(10, 100, 10), up(0, 0, 1), down(0, -1, 0);
     decals_wrap_e* decal = nullptr;
     std::string drawn;
