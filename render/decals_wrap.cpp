@@ -7,6 +7,7 @@
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "tolv/render_queue.h"
 
 namespace {
 
@@ -72,6 +73,53 @@ axial_t projection_frame(const vec3& origin, const vec3& direction, const decal_
     return placed;
 }
 
+// The packet accessors read the record the packet belongs to; a packet its record let go of has
+// no owner and answers nothing.
+const decal_record_t* record_of(const r_packet_t* packet)
+{
+    return static_cast<const decal_record_t*>(packet->owner);
+}
+const void* record_positions(const r_packet_t* p) { return record_of(p) ? record_of(p)->positions : nullptr; }
+const void* record_colours(const r_packet_t* p) { return record_of(p) ? record_of(p)->colours : nullptr; }
+const void* record_texcoords(const r_packet_t* p) { return record_of(p) ? record_of(p)->texcoords : nullptr; }
+const void* record_indices(const r_packet_t* p) { return record_of(p) ? record_of(p)->indices : nullptr; }
+u32 record_vertex_count(const r_packet_t* p) { return record_of(p) ? record_of(p)->vertex_count : 0u; }
+u32 record_index_count(const r_packet_t* p) { return record_of(p) ? record_of(p)->index_count : 0u; }
+
+// Centre and radius of the placement, relative to its geom's position.
+void record_bounds(const r_packet_t* p, vec3* centre, f32* radius)
+{
+    const decal_record_t* r = record_of(p);
+    *centre = r && r->vertex_count > 0 ? r->positions[0] : vec3{};
+    *radius = r ? r->radius : 0.0f;
+}
+
+// Attribute codes, bytes in memory order: 06 03 00 01 three floats (slot 0, positions), 01 04 00
+// 11 four bytes of colour (slot 3), 06 02 00 01 two floats (slot 8, first coordinates), 03 01 00
+// 01 one u16 (the indices).
+const r_packet_desc_t decal_vpd = {"decal_vpd",
+                                   {{0x01000306u, &record_positions},
+                                    {0, nullptr},
+                                    {0, nullptr},
+                                    {0x11000401u, &record_colours},
+                                    {0, nullptr},
+                                    {0, nullptr},
+                                    {0, nullptr},
+                                    {0, nullptr},
+                                    {0x01000206u, &record_texcoords}},
+                                   &record_vertex_count,
+                                   &record_bounds};
+const r_packet_desc_t decal_ipd = {"decal_ipd", {{0x01000103u, &record_indices}}, &record_index_count, nullptr};
+
+// Lets go of a record's packet: a prototype that still holds it finds no owner behind it.
+void detach_packet(r_packet_t** packet)
+{
+    if (!*packet) return;
+    (*packet)->owner = nullptr;
+    (void)gfx_packet_release(*packet);
+    *packet = nullptr;
+}
+
 }  // namespace
 
 axial_t axial_from_normal(const vec3& direction)
@@ -129,13 +177,27 @@ decal_record_t* decals_wrap_t::new_record()
     r->colours = reinterpret_cast<u32*>(bytes + 20 * max_points);
     r->indices = reinterpret_cast<u16*>(bytes + 24 * max_points);
     r->translation = mat4::identity();
+    r->vpacket = r->ipacket = nullptr;
     return r;
+}
+
+bool decals_wrap_t::record_packets(decal_record_t* r)
+{
+    if (r->vpacket && r->ipacket) return true;
+    if (!host->gfx_alloc_packet) return false;
+    if (!r->vpacket) r->vpacket = host->gfx_alloc_packet(&decal_vpd, r);
+    if (r->vpacket && !r->ipacket) r->ipacket = host->gfx_alloc_packet(&decal_ipd, r);
+    if (r->ipacket) return true;
+    detach_packet(&r->vpacket);
+    return false;
 }
 
 void decals_wrap_t::release_record(decal_record_t* r)
 {
     if (r->geom) (void)r->geom->release(1);
     r->geom = nullptr;
+    detach_packet(&r->vpacket);
+    detach_packet(&r->ipacket);
     placements.remove(r);
 }
 

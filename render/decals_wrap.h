@@ -10,6 +10,8 @@
 #include "tolv/vmath.h"
 #include "world/world.h"
 
+struct r_packet_t;
+
 // Optional description of one placement, filled by callers (vehicles, animals, placers).
 struct decal_desc_t {
     f32 rotation = 0.0f;                  // texture rotation about the projection axis, degrees
@@ -37,6 +39,9 @@ struct decal_record_t {
     f32 radius;               // largest distance of a vertex from the first one
     mat4 translation;         // the geom's position, set at draw
     u8 persistent;            // not dropped by drop_oldest
+    r_packet_t* vpacket;      // counted: positions, colours and coordinates, read through this
+                              //   record; null until the first draw
+    r_packet_t* ipacket;      // counted: the triangle fans; null with vpacket
 };
 
 constexpr u32 decal_default_max_points = 72;
@@ -76,9 +81,15 @@ public:
     void reset();
     // Counts the fade down; true when it ran out (the owner then ends the entity).
     bool tick(f32 dt);
+    // Gives a placement its render packets unless it has them: they read the record's arrays and
+    // counts whenever a queue draws them. false when the host refuses one (reported there); the
+    // record then has none and the next draw tries again.
+    [[nodiscard]] static bool record_packets(decal_record_t* r);
 
 private:
     decal_record_t* new_record();
+    // Drops the geom and the packets and removes the record. A prototype still holding the
+    // packets keeps them, detached: they answer no data and no counts until it lets them go.
     void release_record(decal_record_t* r);
     void emit_clipped_polygon(const axial_t& frame, const vec3& half, decal_record_t* r, const vec3* triangle,
                               const decal_desc_t* desc) const;

@@ -93,13 +93,20 @@ void decals_wrap_e::draw()
         const vec3 centre = r->positions[0] + r->geom->xf.position;
         const f32 c[3] = {centre.x, centre.y, centre.z};
         if (!gfx_sphere_visible(c, r->radius)) continue;
-        r_proto_t* proto = gfx_proto_alloc(inst, static_cast<i32>(r->vertex_count), static_cast<i32>(r->index_count));
-        if (!proto) continue;
+        if (!decals_wrap_t::record_packets(r)) continue;   // refused and reported by the host
         r->translation = mat4::identity();
         r->translation.m[3][0] = r->geom->xf.position.x;   // the last row translates
         r->translation.m[3][1] = r->geom->xf.position.y;
         r->translation.m[3][2] = r->geom->xf.position.z;
-        proto->world = &r->translation.m[0][0];
+        // The prototype may outlive the placement (dropped before the queue pass): it takes its
+        // matrix from the frame's data and counts on the packets, which the record detaches.
+        const void* world = world_frame_copy(proc, &r->translation.m[0][0], sizeof r->translation);
+        if (!world) continue;
+        r_proto_t* proto = gfx_proto_alloc(inst, 0, 0);
+        if (!proto) continue;
+        (void)proto->set_vpacket(0, r->vpacket);
+        proto->set_ipacket(r->ipacket);
+        proto->world = static_cast<const f32*>(world);
         gfx_proto_set_material(proto, wrap.material);
         (void)world_queue_proto(proc, proto);
         (void)gfx_proto_release(proto);

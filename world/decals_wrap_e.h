@@ -1,6 +1,7 @@
 // The decal entities ("decals.wrap", "decals.plain"): block entities of the entity block cache
 // that hold the placements of one mark kind and queue one prototype per visible placement with
-// the mark's material. An entity reset by the cache fades for 3 s and then ends its block.
+// the mark's material and the placement's own vertex and index packets. An entity reset by the
+// cache fades for 3 s and then ends its block.
 #pragma once
 
 #include "module/base/object_e.h"
@@ -53,7 +54,8 @@ public:
     void reset() override;
     // Counts a fade down; at its end the entity's block is destroyed.
     void handler() override;
-    // Queues a prototype of every placement whose sphere is in view.
+    // Queues a prototype of every placement whose sphere is in view, drawn with the placement's
+    // packets; a placement whose packets or prototype the host refuses is left out this frame.
     void draw() override;
 };
 

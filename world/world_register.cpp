@@ -123,6 +123,12 @@ bool world_queue_proto(entity_proc_t* proc, r_proto_t* proto)
     return proc && proto && proc_hooks && proc_hooks->queue && proc_hooks->queue(proc, proto);
 }
 
+const void* world_frame_copy(entity_proc_t* proc, const void* source, size_t bytes)
+{
+    return proc && source && proc_hooks && proc_hooks->frame_copy ? proc_hooks->frame_copy(proc, source, bytes)
+                                                                  : nullptr;
+}
+
 void world_hold_item(entity_proc_t* proc, c_item_t* item, bool on)
 {
     if (proc && item && proc_hooks && proc_hooks->hold) proc_hooks->hold(proc, item, on);

@@ -73,6 +73,12 @@ i32 serial_of_proc(entity_proc_t* proc)
     return game ? game->serial : -1;
 }
 
+const void* frame_copy_in_world(entity_proc_t* proc, const void* source, size_t bytes)
+{
+    auto* world = dynamic_cast<game_world_proc*>(proc);
+    return world ? world->frame_data.alloc(bytes, source) : nullptr;
+}
+
 entity_base_t* entity_of_item(c_item_t* item)
 {
     return item ? static_cast<entity_base_t*>(item->data) : nullptr;
@@ -112,7 +118,8 @@ c_item_t* clone_block_in(entity_proc_t* proc, const char* path)
 
 }  // namespace
 
-const world_proc_hooks_t world_proc_hooks = {&phys_of_proc, &queue_in_world, &hold_in_world, &serial_of_proc};
+const world_proc_hooks_t world_proc_hooks = {&phys_of_proc, &queue_in_world, &hold_in_world, &serial_of_proc,
+                                             &frame_copy_in_world};
 const model_queue_hooks_t model_queue_hooks = {&queue_model_parts_in_table, &queue_instance_model_in_table,
                                                &instance_in_world};
 const world_spawn_hooks_t world_spawn_hooks = {&bridge_of_proc, &spawn_script_in, &spawn_avatar_in, &clone_block_in};

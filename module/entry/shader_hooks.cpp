@@ -111,28 +111,68 @@ void draw(void* context, const void* proto)
     host->gfx_draw(fb(context), proto_of(proto)->vertices, proto_of(proto)->indices);
 }
 
+// Bytes of one value of a packet slot's format (its low 16 bits: element type, element count),
+// 0 for an element type the streams do not carry.
+u32 format_bytes(u32 format)
+{
+    const u32 type = format & 0xFFu, count = (format >> 8) & 0xFFu;
+    const u32 element = type == 0x06u ? 4u : type == 0x03u ? 2u : type == 0x01u ? 1u : 0u;
+    return element * count;
+}
+
+// The slot of a fibre code in the prototype's vertex packets (the first packet that fills it),
+// with the packet; null when none does.
+const gfx_packet_slot_t* packet_slot(const r_proto_t* proto, i32 code, const r_packet_t** packet)
+{
+    for (const r_packet_t* p : proto->vpackets) {
+        if (!p || !p->desc) continue;
+        const gfx_packet_slot_t& slot = p->desc->slots[code];
+        if (slot.code && slot.data && format_bytes(slot.code & 0xFFFFu)) {
+            *packet = p;
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
 // The prototype's vertex stream: the first header word its vertex count, the second the fibres
-// asked for; each fibre asked for below 16 names its code and the vertex count.
+// asked for; each fibre asked for below 16 names its code in word 0 and, where a vertex packet of
+// the prototype fills the code's slot, the packet's data, stride and format as the back end
+// reads them (data 0 otherwise).
 bool build_vertex_stream(vertex_stream_t* out, const void* proto, u32 mask, u32 second_mask)
 {
     *out = vertex_stream_t{};
-    const i32 vertices = proto_of(proto)->vertices;
+    const r_proto_t* p = proto_of(proto);
+    const i32 vertices = p->vertices;
     if (vertices <= 0) return false;
     out->header[0] = static_cast<uintptr_t>(vertices);
     out->header[1] = mask | second_mask;
     for (i32 code = 0; code < fibre_count; ++code) {
-        if (!(mask & (1u << code))) continue;
+        if (!((mask | second_mask) & (1u << code))) continue;
         out->fibres[code][0] = static_cast<uintptr_t>(code);
-        out->fibres[code][1] = static_cast<uintptr_t>(vertices);
+        const r_packet_t* packet = nullptr;
+        const gfx_packet_slot_t* slot = packet_slot(p, code, &packet);
+        if (!slot) continue;
+        const u32 format = slot->code & 0xFFFFu;
+        out->fibres[code][gfx_fibre_data_word] = reinterpret_cast<uintptr_t>(slot->data(packet));
+        out->fibres[code][gfx_fibre_stride_word] = format_bytes(format);
+        out->fibres[code][gfx_fibre_format_word] = format;
     }
     return true;
 }
 
+// The index count and the triangle list primitive, with the index packet's data where it holds
+// u16 indices.
 bool build_index_stream(uintptr_t* out, const void* proto)
 {
-    const i32 indices = proto_of(proto)->indices;
-    std::memset(out, 0, sizeof(uintptr_t) * 8);
+    const r_proto_t* p = proto_of(proto);
+    const i32 indices = p->indices;
+    std::memset(out, 0, sizeof(uintptr_t) * gfx_index_stream_words);
     out[0] = static_cast<uintptr_t>(indices > 0 ? indices : 0);
+    const r_packet_t* ip = p->ipacket;
+    const gfx_packet_slot_t* slot = ip && ip->desc ? &ip->desc->slots[0] : nullptr;
+    if (slot && slot->data && (slot->code & 0xFFFFu) == gfx_format_u16)
+        out[gfx_index_data_word] = reinterpret_cast<uintptr_t>(slot->data(ip));
     return indices > 0;
 }
 

@@ -394,6 +394,7 @@ const char* host_gfx_call(i32 index)
 void host_gfx_clear_calls()
 {
     model.calls.clear();
+    host_gfx_clear_meshes();
 }
 
 void host_gfx_record(const char* format, ...)

@@ -10,6 +10,8 @@
 // gfx_devices.cpp. The application is active, the graphics are active, no window exists.
 #pragma once
 
+#include <vector>
+
 #include "platform/host/host.h"
 #include "tolv/ui_draw.h"
 
@@ -83,6 +85,20 @@ TOLV_API i32 host_gfx_find_call(const char* prefix, i32 from);
 // its counts, as the queues' plain draws do.
 TOLV_API void host_gfx_note_vertex_stream(const uintptr_t* stream);
 TOLV_API void host_gfx_note_index_stream(const uintptr_t* stream);
+
+// The geometry of a triangle draw whose bound vertex stream carries positions (three floats) for
+// every vertex, copied at the draw so that a test reads what was drawn, not only how much. Kept
+// until host_gfx_clear_calls.
+struct host_gfx_mesh_t {
+    i32 call;                     // index of its gfx_draw line in the call log
+    std::vector<f32> positions;   // 3 a vertex, as the stream holds them (before the world matrix)
+    std::vector<f32> texcoords;   // 2 a vertex from fibre 8 when it holds two floats, else empty
+    std::vector<u32> colours;     // 1 a vertex from fibre 3 when it holds colours, else empty
+    std::vector<u16> indices;     // the index stream's u16 indices when it gives them, else empty
+};
+TOLV_API i32 host_gfx_mesh_count();
+TOLV_API const host_gfx_mesh_t* host_gfx_mesh(i32 index);   // null out of range
+TOLV_API void host_gfx_clear_meshes();
 
 // What the UI drew in the last frame it was drawn (the window system's draw list as the UI's
 // frame hands it over, logged as "draw_ui(<context>, <quads>)"): the quads in drawing order. An

@@ -34,8 +34,13 @@ struct frame_state_t {
     gfx_capture_fn capture = nullptr;   // asked for by gfx_screen_capture, run at gfx_try_capture
     std::vector<ui_draw_item_t> ui_items;   // the last UI draw; capacity kept from frame to frame
     std::vector<std::array<char, pml_src_size>> ui_srcs;   // the images' paths, one per item
-    const uintptr_t* vertex_stream = nullptr;   // bound since the last draw; the binder's, valid
-    uintptr_t primitive = gfx_prim_triangles;   //   until the draw; primitive of the index stream
+    // The streams bound since the last draw, copied (the binder's records may be gone by the
+    // draw; the data they point at is valid until it).
+    std::array<uintptr_t, gfx_vertex_stream_words> vertex_words{};
+    bool vertex_bound = false;
+    uintptr_t primitive = gfx_prim_triangles;   // of the index stream
+    const u16* index_data = nullptr;            // its u16 indices, or null
+    std::vector<host_gfx_mesh_t> meshes;        // triangle draws with positions since the clear
 };
 frame_state_t state;
 
@@ -259,12 +264,29 @@ void tw_gfx_reset_stats()
 
 void host_gfx_note_vertex_stream(const uintptr_t* stream)
 {
-    state.vertex_stream = stream;
+    state.vertex_bound = stream != nullptr;
+    if (stream) std::memcpy(state.vertex_words.data(), stream, sizeof state.vertex_words);
 }
 
 void host_gfx_note_index_stream(const uintptr_t* stream)
 {
     state.primitive = stream ? stream[gfx_index_primitive_word] : gfx_prim_triangles;
+    state.index_data = stream ? reinterpret_cast<const u16*>(stream[gfx_index_data_word]) : nullptr;
+}
+
+i32 host_gfx_mesh_count()
+{
+    return static_cast<i32>(state.meshes.size());
+}
+
+const host_gfx_mesh_t* host_gfx_mesh(i32 index)
+{
+    return index >= 0 && index < host_gfx_mesh_count() ? &state.meshes[static_cast<size_t>(index)] : nullptr;
+}
+
+void host_gfx_clear_meshes()
+{
+    state.meshes.clear();
 }
 
 namespace {
@@ -272,7 +294,7 @@ namespace {
 // A line draw: its colour and points from the bound vertex stream, appended to the log line.
 bool record_lines(const char* context, uintptr_t primitive, i32 vertices, i32 indices)
 {
-    const uintptr_t* stream = state.vertex_stream;
+    const uintptr_t* stream = state.vertex_bound ? state.vertex_words.data() : nullptr;
     const bool strip = primitive == gfx_prim_line_strip;
     const bool readable = stream && stream[0] >= static_cast<uintptr_t>(vertices) &&
                           (stream[1] & (1u << gfx_fibre_position)) && (stream[1] & (1u << gfx_fibre_colour));
@@ -298,6 +320,43 @@ bool record_lines(const char* context, uintptr_t primitive, i32 vertices, i32 in
     return true;
 }
 
+// The descriptor of a fibre of the bound vertex stream when it is present with data of the format
+// (one value a vertex), else null.
+const uintptr_t* bound_fibre(i32 code, uintptr_t format)
+{
+    const uintptr_t* words = state.vertex_words.data();
+    const uintptr_t* fibre = words + gfx_stream_header_words + code * gfx_fibre_words;
+    const bool present = (words[1] & (1u << code)) && fibre[gfx_fibre_data_word] != 0 &&
+                         fibre[gfx_fibre_format_word] == format && fibre[gfx_fibre_stride_word] != 0;
+    return present ? fibre : nullptr;
+}
+
+template <typename T> void copy_fibre(const uintptr_t* fibre, i32 vertices, u32 per_vertex, std::vector<T>* out)
+{
+    if (!fibre) return;
+    const auto* data = reinterpret_cast<const u8*>(fibre[gfx_fibre_data_word]);
+    const size_t stride = fibre[gfx_fibre_stride_word];
+    out->resize(static_cast<size_t>(vertices) * per_vertex);
+    for (i32 i = 0; i < vertices; ++i)
+        std::memcpy(out->data() + static_cast<size_t>(i) * per_vertex, data + static_cast<size_t>(i) * stride,
+                    sizeof(T) * per_vertex);
+}
+
+// A triangle draw whose bound stream carries positions for every vertex keeps a copy of what it
+// drew for host_gfx_mesh.
+void record_mesh(i32 vertices, i32 indices)
+{
+    const uintptr_t* position = state.vertex_bound ? bound_fibre(gfx_fibre_position, gfx_format_float3) : nullptr;
+    if (!position || state.vertex_words[0] < static_cast<uintptr_t>(vertices)) return;
+    host_gfx_mesh_t mesh;
+    mesh.call = host_gfx_call_count();
+    copy_fibre(position, vertices, 3, &mesh.positions);
+    copy_fibre(bound_fibre(gfx_fibre_texcoord0, gfx_format_float2), vertices, 2, &mesh.texcoords);
+    copy_fibre(bound_fibre(gfx_fibre_colour, gfx_format_colour), vertices, 1, &mesh.colours);
+    if (state.index_data) mesh.indices.assign(state.index_data, state.index_data + indices);
+    state.meshes.push_back(std::move(mesh));
+}
+
 }  // namespace
 
 void tw_gfx_draw(gfx_fbuffer_t* context, i32 vertices, i32 indices)
@@ -307,15 +366,19 @@ void tw_gfx_draw(gfx_fbuffer_t* context, i32 vertices, i32 indices)
     state.primitive = gfx_prim_triangles;
     if (vertices < 0 || indices < 0 || primitive > gfx_prim_line_strip) {
         tw_error("[gfx] draw refused (%d vertices, %d indices)", vertices, indices);
-        state.vertex_stream = nullptr;
+        state.vertex_bound = false;
+        state.index_data = nullptr;
         return;
     }
     if (primitive != gfx_prim_triangles) {
         if (record_lines(context_label(context).text, primitive, vertices, indices)) ++state.materials;
-        state.vertex_stream = nullptr;
+        state.vertex_bound = false;
+        state.index_data = nullptr;
         return;
     }
-    state.vertex_stream = nullptr;
+    record_mesh(vertices, indices);
+    state.vertex_bound = false;
+    state.index_data = nullptr;
     ++state.materials;
     state.triangles += static_cast<u32>(indices / 3);
     host_gfx_record("gfx_draw(%s, %d, %d)", context_label(context).text, vertices, indices);

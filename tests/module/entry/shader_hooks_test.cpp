@@ -232,3 +232,79 @@ TEST_F(shader_hooks_test_t, frames_drawn_through_the_shaders_allocate_nothing_af
 }
 
 }  // namespace
+
+namespace {
+
+// A quad in arrays of its own, read through packet accessors as a decal or a polygon buffer is.
+struct quad_arrays_t {
+    f32 positions[4][3];
+    u32 colours[4];
+    f32 texcoords[4][2];
+    u16 indices[6];
+};
+const quad_arrays_t* quad_of(const r_packet_t* p) { return static_cast<const quad_arrays_t*>(p->owner); }
+const void* quad_positions(const r_packet_t* p) { return quad_of(p)->positions; }
+const void* quad_colours(const r_packet_t* p) { return quad_of(p)->colours; }
+const void* quad_texcoords(const r_packet_t* p) { return quad_of(p)->texcoords; }
+const void* quad_indices(const r_packet_t* p) { return quad_of(p)->indices; }
+// Slots 0 (three floats), 3 (a colour), 8 (two floats) and 9 (an element type the streams do
+// not carry).
+const r_packet_desc_t quad_vpd = {"quad_vpd",
+                                  {{0x01000306u, &quad_positions},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0x11000401u, &quad_colours},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0, nullptr},
+                                   {0x01000206u, &quad_texcoords},
+                                   {0x01000209u, &quad_texcoords}},
+                                  nullptr,
+                                  nullptr};
+const r_packet_desc_t quad_ipd = {"quad_ipd", {{0x01000103u, &quad_indices}}, nullptr, nullptr};
+
+}  // namespace
+
+// The streams a shader binds point at the data of the prototype's packets, fibre by slot, with the
+// stride and format of the slot's code; a fibre no packet fills (or fills with an element type the
+// streams do not carry) has no data.
+TEST(shader_hooks_streams_t, fibres_and_indices_point_at_the_packets_data)
+{
+    quad_arrays_t quad{};
+    r_packet_t vp{1, &quad_vpd, nullptr, 0, &quad}, ip{1, &quad_ipd, nullptr, 0, &quad};
+    r_proto_t proto{};
+    proto.vertices = 4;
+    proto.indices = 6;
+    proto.vpackets[1] = &vp;   // any stream
+    proto.ipacket = &ip;
+    const shader_gfx_hooks_t& g = *shader_hooks();
+    vertex_stream_t stream{};
+    ASSERT_TRUE(g.build_vertex_stream(&stream, &proto, 0x305, 0x8));   // fibres 0, 2, 8, 9 and 3
+    EXPECT_EQ(stream.header[0], 4u);
+    EXPECT_EQ(stream.header[1], 0x30Du);
+    struct fibre_case_t {
+        i32 code;
+        const void* data;
+        uintptr_t stride, format;
+    };
+    const fibre_case_t fibres[] = {
+        {0, quad.positions, 12, 0x306}, {2, nullptr, 0, 0},  {3, quad.colours, 4, 0x401},
+        {8, quad.texcoords, 8, 0x206},  {9, nullptr, 0, 0},
+    };
+    for (const fibre_case_t& f : fibres) {
+        SCOPED_TRACE(f.code);
+        EXPECT_EQ(stream.fibres[f.code][0], static_cast<uintptr_t>(f.code));
+        EXPECT_EQ(stream.fibres[f.code][1], reinterpret_cast<uintptr_t>(f.data));
+        EXPECT_EQ(stream.fibres[f.code][2], f.stride);
+        EXPECT_EQ(stream.fibres[f.code][3], f.format);
+    }
+    uintptr_t indices[gfx_index_stream_words] = {};
+    ASSERT_TRUE(g.build_index_stream(indices, &proto));
+    EXPECT_EQ(indices[0], 6u);
+    EXPECT_EQ(indices[gfx_index_primitive_word], gfx_prim_triangles);
+    EXPECT_EQ(indices[gfx_index_data_word], reinterpret_cast<uintptr_t>(quad.indices));
+    proto.ipacket = nullptr;   // counts alone: no index data
+    ASSERT_TRUE(g.build_index_stream(indices, &proto));
+    EXPECT_EQ(indices[gfx_index_data_word], 0u);
+}

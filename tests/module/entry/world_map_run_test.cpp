@@ -5,6 +5,7 @@
 // The sky and the particle wrapper draw through the same world.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,18 @@ protected:
         c_item_t* mark = w->project_decal(&from, &to, nullptr, path, nullptr);
         if (mark_out) *mark_out = mark;
         return mark ? dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(mark->data)) : nullptr;
+    }
+
+    // The map in a running world and a textured 2 x 2 mark at "/decals/mark.esc", drawn by the
+    // blob shader of the decal instance; false when the map cannot be placed.
+    bool map_with_mark()
+    {
+        write_file("/m/mark.mat", "material { shader = \"unlit_blob\" texture0 = \"/t/mark.tobj\" }");
+        write_file("/t/mark.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
+        write_file("/shaders/arb/unlit.fgl", "program\n");
+        write_file("/decals/mark.esc", "entity \"decals.wrap\" { evalues { \"material\" : \"/m/mark.mat\" "
+                                       "\"x_scale\" : \"2\" \"y_scale\" : \"2\" } }\n");
+        return place_map("/maps/run", small_map()) != nullptr;
     }
 
     game_world_proc* w = nullptr;
@@ -302,6 +315,179 @@ TEST_F(world_map_run_t, a_decal_cast_onto_the_map_is_drawn_from_the_queue_and_fa
     EXPECT_EQ(w->entity_count(), entities);
     run_frames(20);   // decal ended: do not touch it again
     EXPECT_EQ(w->entity_count(), entities - 1);
+}
+
+// The call log's line of a draw of the placement's counts.
+std::string draw_line_of(const decal_record_t* r)
+{
+    return "gfx_draw(fb1, " + std::to_string(r->vertex_count) + ", " + std::to_string(r->index_count) + ")";
+}
+
+// The translation of the last world matrix loaded at or before the call.
+vec3 loaded_translation(i32 call)
+{
+    for (i32 i = call; i >= 0; --i) {
+        vec3 t;
+        if (std::sscanf(host_gfx_call(i), "gfx_matrix_load(fb1, 1, %f %f %f)", &t.x, &t.y, &t.z) == 3) return t;
+    }
+    ADD_FAILURE() << "no world matrix before call " << call;
+    return vec3();
+}
+
+// A 2 x 2 mark cast down at (10, 10) onto the first box's top (x and z 8 .. 12 at height 8) is
+// drawn by the blob shader from the placement's own arrays: the recorded draw has its vertex and
+// index counts, and its vertices, moved by the loaded world matrix (the geom's position), include
+// the square 9 .. 11 cut out of the top. The top's frame has x along world x and y along world z,
+// so a top vertex has the coordinates ((x - 9) / 2, (z - 9) / 2).
+TEST_F(world_map_run_t, a_decal_is_drawn_with_its_positions_and_coordinates)
+{
+    ASSERT_TRUE(map_with_mark());
+    decals_wrap_e* decal = cast_down("/decals/mark.esc", 10, 10);
+    ASSERT_NE(decal, nullptr);
+    ASSERT_NE(decal->wrap.material, nullptr);
+    const auto* r = static_cast<const decal_record_t*>(decal->wrap.placements.first());
+    ASSERT_NE(r, nullptr);
+    const std::string drawn = draw_line_of(r);
+    const std::vector<std::string> draws = draw_from({10, 100, 10}, {0, 0, 1}, {0, -1, 0});
+    ASSERT_EQ(std::count(draws.begin(), draws.end(), drawn), 1);
+    const i32 call = host_gfx_find_call(drawn.c_str(), 0);
+    const host_gfx_mesh_t* mesh = nullptr;
+    for (i32 i = 0; i < host_gfx_mesh_count(); ++i)
+        if (host_gfx_mesh(i)->call == call) mesh = host_gfx_mesh(i);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->positions.size(), 3u * r->vertex_count);
+    ASSERT_EQ(mesh->texcoords.size(), 2u * r->vertex_count);
+    ASSERT_EQ(mesh->colours.size(), r->vertex_count);
+    ASSERT_EQ(mesh->indices.size(), r->index_count);
+    for (const u16 index : mesh->indices) EXPECT_LT(index, r->vertex_count);
+    const vec3 translation = loaded_translation(call);
+    EXPECT_EQ(translation, r->geom->xf.position);
+
+    struct corner_t {
+        vec3 at;
+        f32 u, v;
+    };
+    const corner_t corners[] = {{{9, 8, 9}, 0, 0}, {{11, 8, 9}, 1, 0}, {{11, 8, 11}, 1, 1}, {{9, 8, 11}, 0, 1}};
+    u32 found = 0;
+    for (u32 i = 0; i < r->vertex_count; ++i) {
+        SCOPED_TRACE(i);
+        const vec3 p = vec3(mesh->positions[3 * i], mesh->positions[3 * i + 1], mesh->positions[3 * i + 2]) + translation;
+        const f32 u = mesh->texcoords[2 * i], v = mesh->texcoords[2 * i + 1];
+        EXPECT_GE(u, -1e-5f);
+        EXPECT_LE(u, 1.0f + 1e-5f);
+        EXPECT_GE(v, -1e-5f);
+        EXPECT_LE(v, 1.0f + 1e-5f);
+        EXPECT_EQ(mesh->colours[i], 0xFFFFFFFFu);
+        if (std::fabs(p.y - 8.0f) > 1e-4f) continue;   // on the ground under the box
+        EXPECT_NEAR(u, (p.x - 9.0f) * 0.5f, 1e-4f);
+        EXPECT_NEAR(v, (p.z - 9.0f) * 0.5f, 1e-4f);
+        for (const corner_t& c : corners) {
+            const vec3 d = p - c.at;
+            if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-8f) {
+                ++found;
+                EXPECT_NEAR(u, c.u, 1e-4f);
+                EXPECT_NEAR(v, c.v, 1e-4f);
+            }
+        }
+    }
+    EXPECT_GE(found, 4u);   // each corner at least once (the two triangles share two)
+    EXPECT_EQ(gfx_live_protos(), 0);
+}
+
+// A placement dropped after the draw pass, before the queue pass, leaves its prototype holding
+// packets that answer nothing: the queue pass draws nothing of it and reads no freed record, and
+// the packets go with the prototype.
+TEST_F(world_map_run_t, a_decal_dropped_before_the_queue_pass_is_not_drawn)
+{
+    ASSERT_TRUE(map_with_mark());
+    struct drop_case_t {
+        const char* name;
+        void (*drop)(c_item_t* mark, decals_wrap_e* decal);
+    };
+    const drop_case_t cases[] = {
+        {"dropped_by_the_cache", [](c_item_t*, decals_wrap_e* d) { (void)d->drop_oldest(1); }},
+        {"released_by_the_world", [](c_item_t* m, decals_wrap_e*) {
+             (void)eblock_cache_release_check(m);
+         }},
+    };
+    const vec3 camera(10, 100, 10), up(0, 0, 1), down(0, -1, 0);
+    for (const drop_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        c_item_t* mark = nullptr;
+        decals_wrap_e* decal = cast_down("/decals/mark.esc", 10, 10, &mark);
+        ASSERT_NE(decal, nullptr);
+        const auto* r = static_cast<const decal_record_t*>(decal->wrap.placements.last());
+        const std::string drawn = draw_line_of(r);
+        std::vector<std::string> draws = draw_from(camera, up, down);
+        EXPECT_GE(std::count(draws.begin(), draws.end(), drawn), 1);
+        const i64 blocks = host_memory_live_blocks();
+
+        // The draw pass queues the placement; it is dropped before the queue pass.
+        w->draw_entities();
+        c.drop(mark, decal);
+        host_gfx_clear_calls();
+        w->queue_pass(game_client_ptr->fbuffer);
+        for (i32 i = 0; i < host_gfx_call_count(); ++i) EXPECT_STRNE(host_gfx_call(i), drawn.c_str());
+        EXPECT_EQ(gfx_live_protos(), 0);
+        EXPECT_EQ(host_memory_live_blocks(), blocks - 2);   // the two packets went with the prototype
+    }
+}
+
+// A placement's packets are made at its first draw and kept: a later frame takes from the host
+// only the prototypes it queues (one a drawn part), the world matrices coming from the frame data.
+TEST_F(world_map_run_t, a_decal_makes_its_packets_once)
+{
+    ASSERT_TRUE(map_with_mark());
+    decals_wrap_e* decal = cast_down("/decals/mark.esc", 10, 10);
+    ASSERT_NE(decal, nullptr);
+    const auto* r = static_cast<const decal_record_t*>(decal->wrap.placements.first());
+    const vec3 camera(10, 100, 10), up(0, 0, 1), down(0, -1, 0);
+    (void)draw_from(camera, up, down);
+    const r_packet_t* packet = r->vpacket;
+    ASSERT_NE(packet, nullptr);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const i64 before = host_memory_allocations();
+        const std::vector<std::string> draws = draw_from(camera, up, down);
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), draw_line_of(r)), 1);
+        EXPECT_EQ(host_memory_allocations() - before, static_cast<i64>(draws.size()));
+        EXPECT_EQ(r->vpacket, packet);
+    }
+}
+
+// With each host allocation of a draw failing in turn, a refused packet or prototype is
+// reported and the placement is left out of that frame; the world draws on.
+TEST_F(world_map_run_t, a_decal_whose_packets_are_refused_is_skipped)
+{
+    ASSERT_TRUE(map_with_mark());
+    const vec3 camera(10, 100, 10), up(0, 0, 1), down(0, -1, 0);
+    decals_wrap_e* decal = nullptr;
+    std::string drawn;
+    const i64 count = fail_each_allocation(
+        [&] {
+            c_item_t* mark = nullptr;
+            decal = cast_down("/decals/mark.esc", 10, 10, &mark);
+            ASSERT_NE(decal, nullptr);
+            (void)draw_from(camera, up, down);   // the frame data and queue blocks in place
+            (void)decal->drop_oldest(1);         // the next placement has no packets yet
+            decal = cast_down("/decals/mark.esc", 10, 10);
+            ASSERT_NE(decal, nullptr);
+            const auto* r = static_cast<const decal_record_t*>(decal->wrap.placements.last());
+            drawn = draw_line_of(r);
+        },
+        [&] {
+            const std::vector<std::string> draws = draw_from(camera, up, down);
+            (void)decal->drop_oldest(1);   // gives the packets back
+            const bool shown = std::count(draws.begin(), draws.end(), drawn) == 1;
+            if (!shown) {
+                EXPECT_EQ(log_count(msg_error, "[gfx] cannot allocate a render packet (decal_vpd)") +
+                              log_count(msg_error, "[gfx] cannot allocate a render packet (decal_ipd)") +
+                              log_count(msg_error, "[gfx] cannot allocate a render prototype"),
+                          1);
+            }
+            return shown;
+        });
+    EXPECT_GE(count, 3);   // two packets and a prototype at least
 }
 
 // "decals.plain" lays the same cast only on the triangles in the plane of the one hit: the box's

@@ -387,4 +387,41 @@ TEST_P(gfx_line_draw_t, logs_its_points_or_is_refused)
 INSTANTIATE_TEST_SUITE_P(cases, gfx_line_draw_t, testing::ValuesIn(line_draw_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A triangle draw whose bound stream carries positions keeps a copy of its vertices (read by the
+// stride: here a spare float after each position), their first coordinates and the u16 indices;
+// a draw without positions keeps none, and clearing the log forgets them.
+TEST_F(gfx_devices_t, a_triangle_draw_with_positions_keeps_its_geometry)
+{
+    const f32 points[12] = {1, 2, 3, -1, 4, 5, 6, -1, 7, 8, 9, -1};
+    const f32 uvs[6] = {0, 0, 1, 0, 0.5f, 1};
+    const u16 triangle[3] = {2, 0, 1};
+    uintptr_t vertices[gfx_vertex_stream_words] = {3, (1u << gfx_fibre_position) | (1u << gfx_fibre_texcoord0)};
+    uintptr_t* position = vertices + gfx_stream_header_words + gfx_fibre_position * gfx_fibre_words;
+    uintptr_t* texcoord = vertices + gfx_stream_header_words + gfx_fibre_texcoord0 * gfx_fibre_words;
+    position[gfx_fibre_data_word] = reinterpret_cast<uintptr_t>(points);
+    position[gfx_fibre_stride_word] = 4 * sizeof(f32);
+    position[gfx_fibre_format_word] = gfx_format_float3;
+    texcoord[gfx_fibre_data_word] = reinterpret_cast<uintptr_t>(uvs);
+    texcoord[gfx_fibre_stride_word] = 2 * sizeof(f32);
+    texcoord[gfx_fibre_format_word] = gfx_format_float2;
+    uintptr_t indices[gfx_index_stream_words] = {3, gfx_prim_triangles, reinterpret_cast<uintptr_t>(triangle)};
+    host_gfx_clear_calls();
+    tw_gfx_vertex_stream(nullptr, vertices);
+    tw_gfx_index_stream(nullptr, indices);
+    vertices[0] = 0;   // the binder's record may change after the bind
+    tw_gfx_draw(nullptr, 3, 3);
+    tw_gfx_draw(nullptr, 3, 3);   // the binds are used up
+    ASSERT_EQ(host_gfx_mesh_count(), 1);
+    const host_gfx_mesh_t* mesh = host_gfx_mesh(0);
+    EXPECT_EQ(mesh->call, 2);   // after the two binds
+    EXPECT_STREQ(host_gfx_call(mesh->call), "gfx_draw(0, 3, 3)");
+    EXPECT_EQ(mesh->positions, (std::vector<f32>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(mesh->texcoords, (std::vector<f32>{0, 0, 1, 0, 0.5f, 1}));
+    EXPECT_TRUE(mesh->colours.empty());
+    EXPECT_EQ(mesh->indices, (std::vector<u16>{2, 0, 1}));
+    EXPECT_EQ(host_gfx_mesh(1), nullptr);
+    host_gfx_clear_calls();
+    EXPECT_EQ(host_gfx_mesh_count(), 0);
+}
+
 }  // namespace

@@ -95,7 +95,8 @@ using gfx_capture_fn = void (*)(const gfx_capture_t* capture);
 // (vertex count, mask of the fibres present) and sixteen fibre descriptors of six words by fibre
 // code; a descriptor's word 1 points at its data, word 2 is its stride in bytes (0: one value for
 // every vertex) and word 3 its format. An index stream is eight words: the index count, then the
-// primitive; the indices of a line primitive take the vertices in order.
+// primitive, then the u16 indices of a triangle list (0: none given); the indices of a line
+// primitive take the vertices in order.
 constexpr i32 gfx_stream_header_words = 2;
 constexpr i32 gfx_stream_fibres = 16;
 constexpr i32 gfx_fibre_words = 6;
@@ -103,13 +104,17 @@ constexpr i32 gfx_vertex_stream_words = gfx_stream_header_words + gfx_stream_fib
 constexpr i32 gfx_index_stream_words = 8;
 constexpr i32 gfx_fibre_position = 0;                 // fibre code of the positions
 constexpr i32 gfx_fibre_colour = 3;                   // fibre code of the colours
+constexpr i32 gfx_fibre_texcoord0 = 8;                // fibre code of the first texture coordinates
 constexpr i32 gfx_fibre_data_word = 1;                // descriptor words
 constexpr i32 gfx_fibre_stride_word = 2;
 constexpr i32 gfx_fibre_format_word = 3;
 constexpr uintptr_t gfx_format_float3 = 0x306;       // three floats a vertex
 constexpr uintptr_t gfx_format_colour = 0x401;       // one packed 32-bit colour a vertex
+constexpr uintptr_t gfx_format_float2 = 0x206;       // two floats a vertex
+constexpr uintptr_t gfx_format_u16 = 0x103;          // one u16 (an index)
 constexpr uintptr_t gfx_format_constant = 0x20000000; // bit: the same value for every vertex
 constexpr i32 gfx_index_primitive_word = 1;
+constexpr i32 gfx_index_data_word = 2;
 constexpr uintptr_t gfx_prim_triangles = 0;           // three indices a triangle
 constexpr uintptr_t gfx_prim_lines = 1;               // two indices a segment
 constexpr uintptr_t gfx_prim_line_strip = 2;          // each index after the first ends a segment
