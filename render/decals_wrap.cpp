@@ -147,6 +147,11 @@ axial_t axial_from_normal(const vec3& direction)
 
 decals_wrap_t::~decals_wrap_t()
 {
+    release();
+}
+
+void decals_wrap_t::release()
+{
     reset();
     fade = -1.0f;
     item_ref_reset(&material);

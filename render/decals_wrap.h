@@ -79,6 +79,8 @@ public:
     bool drop_oldest(i32 n);
     // Starts the fade and releases every placement.
     void reset();
+    // Releases every placement and the material without a fade: the owner's end.
+    void release();
     // Counts the fade down; true when it ran out (the owner then ends the entity).
     bool tick(f32 dt);
     // Gives a placement its render packets unless it has them: they read the record's arrays and

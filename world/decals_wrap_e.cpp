@@ -78,6 +78,12 @@ void decals_wrap_e::reset()
     wrap.reset();
 }
 
+void decals_wrap_e::destroy(i32 stage)
+{
+    if (stage == 0) wrap.release();
+    decal_generic::destroy(stage);
+}
+
 void decals_wrap_e::handler()
 {
     object_e::handler();

@@ -54,6 +54,8 @@ public:
     void reset() override;
     // Counts a fade down; at its end the entity's block is destroyed.
     void handler() override;
+    // Stage 0 releases every placement and the material before the base leaves the cache.
+    void destroy(i32 stage) override;
     // Queues a prototype of every placement whose sphere is in view, drawn with the placement's
     // packets; a placement whose packets or prototype the host refuses is left out this frame.
     void draw() override;

@@ -409,6 +409,7 @@ TEST_F(world_map_run_t, a_decal_dropped_before_the_queue_pass_is_not_drawn)
         {"released_by_the_world", [](c_item_t* m, decals_wrap_e*) {
              (void)eblock_cache_release_check(m);
          }},
+        {"ended_with_its_block", [](c_item_t*, decals_wrap_e* d) { (void)d->proc->destroy_eblock(d->item); }},
     };
     const vec3 camera(10, 100, 10), up(0, 0, 1), down(0, -1, 0);
     for (const drop_case_t& c : cases) {
@@ -422,14 +423,16 @@ TEST_F(world_map_run_t, a_decal_dropped_before_the_queue_pass_is_not_drawn)
         EXPECT_GE(std::count(draws.begin(), draws.end(), drawn), 1);
         const i64 blocks = host_memory_live_blocks();
 
-        // The draw pass queues the placement; it is dropped before the queue pass.
+        // The draw pass queues the placement; it is dropped, or its entity ends, before the queue pass.
         w->draw_entities();
         c.drop(mark, decal);
         host_gfx_clear_calls();
         w->queue_pass(game_client_ptr->fbuffer);
         for (i32 i = 0; i < host_gfx_call_count(); ++i) EXPECT_STRNE(host_gfx_call(i), drawn.c_str());
         EXPECT_EQ(gfx_live_protos(), 0);
-        EXPECT_EQ(host_memory_live_blocks(), blocks - 2);   // the two packets went with the prototype
+        // The two packets went with the prototype (an ended entity took its own blocks too).
+        if (std::string(c.name) == "ended_with_its_block") EXPECT_LT(host_memory_live_blocks(), blocks - 2);
+        else EXPECT_EQ(host_memory_live_blocks(), blocks - 2);
     }
 }
 
