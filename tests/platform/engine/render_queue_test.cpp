@@ -96,7 +96,8 @@ const r_packet_desc_t mesh_vpd = {"test_vpd", {{0x01000306u, nullptr}}, &mesh_ve
 const r_packet_desc_t mesh_ipd = {"test_ipd", {{0x01000103u, nullptr}}, &mesh_indices, nullptr};
 
 // A prototype with packets draws the counts its packets answer at the draw, not the ones it was
-// allocated with; it holds a count on each packet, and the last holder's drop frees it.
+// allocated with, and nothing once they answer none; it holds a count on each packet, and the
+// last holder's drop frees it.
 TEST_F(render_queue_t, a_prototype_draws_the_counts_its_packets_answer_and_frees_them_last)
 {
     ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
@@ -127,6 +128,11 @@ TEST_F(render_queue_t, a_prototype_draws_the_counts_its_packets_answer_and_frees
     EXPECT_EQ(gfx_queue_render(nullptr, solid, 0), 1);
     ASSERT_EQ(host_gfx_call_count(), 1);
     EXPECT_STREQ(host_gfx_call(0), "gfx_draw(0, 9, 21)");
+    // Emptied before the next render (its owner let it go): nothing is drawn or counted.
+    mesh = {0, 0};
+    host_gfx_clear_calls();
+    EXPECT_EQ(gfx_queue_render(nullptr, solid, 0), 0);
+    EXPECT_EQ(host_gfx_call_count(), 0);
     EXPECT_EQ(host_memory_live_blocks(), blocks + 3);   // two packets, the prototype
     gfx_queue_flush(solid);
     EXPECT_EQ(host_memory_live_blocks(), blocks);
