@@ -5,7 +5,7 @@
 
 #include "phys_test_scene.h"
 #include "tests/world/map_folder_test.h"
-#include "tests/world/map_walker.h"
+#include "tests/world/walker.h"
 #include "world/geom_owner.h"
 #include "world/map_chunks.h"
 #include "world/map_e.h"
@@ -24,21 +24,16 @@ TEST_F(phys_scene_t, a_walker_crosses_a_built_map_following_its_ground)
     map_e* ground = new map_e(&chunks, "/maps/walk");
     ASSERT_TRUE(proc->insert_geom(ground));
 
-    map_walker_t walker;
-    owner_item_t item(&walker);
+    walker_t walker;
+    walker.gravity = 50.0f;
     const float z = 30.0f;
     cd_geo_box_t* g = make_box({2.0f, sample(2.0f, z) + 1.5f, z}, {1, 2, 1});
-    g->owner_item = &item.item;
-    g->owner_fn = &map_walker_of;
+    walker.own(g);
     phys_body_t body;
-    const vec3 size(1, 2, 1);
-    (void)body.set_box_mass(&size, 80.0f);
+    walker.drive(&body, {1, 2, 1}, 80.0f, {0.5f, 0, 0});
     body.step_height = 1;
     body.attach_geom(g);
     ASSERT_TRUE(proc->insert_geom(g));
-    walker.body = &body;
-    walker.owner_flags = geom_owner_wants_step;
-    walker.pace = vec3(0.5f, 0, 0);
 
     // The walker's feet against the ground under them: never below it (the map holds it up
     // across every border), never higher than a step lifts it before gravity brings it down.

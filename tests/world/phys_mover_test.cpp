@@ -5,6 +5,7 @@
 #include <string>
 
 #include "phys_test_scene.h"
+#include "tests/world/walker.h"
 #include "world/geom_owner.h"
 
 namespace {
@@ -77,39 +78,6 @@ INSTANTIATE_TEST_SUITE_P(cases, phys_mover_t, testing::ValuesIn(mover_cases),
 
 // A walker with gravity: walks along +x at a fixed pace, falls under gravity and stops falling
 // (its vertical velocity is cleared) whenever it meets something. Can veto every move.
-class walker_t : public geom_owner_t {
-public:
-    phys_body_t* body = nullptr;
-    vec3 pace;                 // move per step
-    bool veto = false;
-    int contacts = 0;          // on_contact calls as the moving side
-    int tests = 0;
-
-    void on_contact(const cd_hit_t*, u32 side) override { contacts += side == 1; }
-    bool test(vec3*, quat_t*) override
-    {
-        ++tests;
-        return veto;
-    }
-    void on_step(float) override
-    {
-        const vec3 gravity(0.0f, -490.0f * body->mass, 0.0f);   // 9.81 m/s^2 in world units
-        body->add_force(&gravity, nullptr);
-        body->move_delta = pace;
-    }
-    void apply_forces() override {}
-    bool accept_contact(u32, vec3* velocity, vec3*, const cd_hit_t*) override
-    {
-        if (velocity->y < 0.0f) velocity->y = 0.0f;
-        return true;
-    }
-};
-
-geom_owner_t* walker_of(void* data)
-{
-    return static_cast<walker_t*>(data);
-}
-
 // Mesh ground, side view:            wall x = 100 (to y = 50)
 //                     ____________________|
 //   y = 1.5          |   step top         |
@@ -162,19 +130,13 @@ TEST_F(phys_scene_t, a_walker_crosses_mesh_ground_climbs_the_step_and_stops_at_t
     ASSERT_TRUE(proc->insert_geom(ground));
 
     walker_t walker;
-    owner_item_t item(&walker);
     cd_geo_box_t* g = make_box({0, 1.5f, 0}, {2, 2, 2});
-    g->owner_item = &item.item;
-    g->owner_fn = &walker_of;
+    walker.own(g);
     phys_body_t body;
-    const vec3 size(2, 2, 2);
-    (void)body.set_box_mass(&size, 80.0f);
+    walker.drive(&body, {2, 2, 2}, 80.0f, {5, 0, 0});
     body.step_height = 3;
     body.attach_geom(g);
     ASSERT_TRUE(proc->insert_geom(g));
-    walker.body = &body;
-    walker.owner_flags = geom_owner_wants_step;
-    walker.pace = vec3(5, 0, 0);
 
     float highest_before_step = -1e9f;
     for (int i = 0; i < 40; ++i) {
@@ -189,7 +151,7 @@ TEST_F(phys_scene_t, a_walker_crosses_mesh_ground_climbs_the_step_and_stops_at_t
     EXPECT_NEAR(p.z, 0.0f, 0.01f);
     EXPECT_LE(highest_before_step, 1.6f);   // on the low ground it never rose above its start
     EXPECT_GT(walker.contacts, 0);
-    EXPECT_EQ(item.item.locks, 0u);
+    EXPECT_EQ(walker.item.item.locks, 0u);
     (void)proc->remove_geom(g);
 }
 
@@ -244,18 +206,12 @@ TEST_P(phys_mover_slope_t, climbs_only_what_the_slope_limit_allows)
     ASSERT_TRUE(proc->insert_geom(slope));
 
     walker_t walker;
-    owner_item_t item(&walker);
     cd_geo_box_t* g = make_box({10, 1.5f, 0}, {2, 2, 2});
     phys_body_t body;
     body.slope_limit = c.limit;
     if (c.gravity) {
-        g->owner_item = &item.item;
-        g->owner_fn = &walker_of;
-        const vec3 size(2, 2, 2);
-        (void)body.set_box_mass(&size, 80.0f);
-        walker.body = &body;
-        walker.owner_flags = geom_owner_wants_step;
-        walker.pace = vec3(3, 0, 0);
+        walker.own(g);
+        walker.drive(&body, {2, 2, 2}, 80.0f, {3, 0, 0});
     }
     body.attach_geom(g);
     ASSERT_TRUE(proc->insert_geom(g));
@@ -282,10 +238,8 @@ INSTANTIATE_TEST_SUITE_P(cases, phys_mover_slope_t, testing::ValuesIn(slope_case
 TEST_F(phys_scene_t, the_owner_vetoes_a_move)
 {
     walker_t walker;
-    owner_item_t item(&walker);
     cd_geo_box_t* g = make_box({10, 1.5f, 0}, {2, 2, 2});
-    g->owner_item = &item.item;
-    g->owner_fn = &walker_of;
+    walker.own(g);
     phys_body_t body;
     body.attach_geom(g);
     ASSERT_TRUE(proc->insert_geom(g));

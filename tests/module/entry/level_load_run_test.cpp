@@ -12,7 +12,7 @@
 #include "module/base/object_e.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/world/map_folder_test.h"
-#include "tests/world/map_walker.h"
+#include "tests/world/walker.h"
 #include "world/map_e.h"
 #include "world/world_map_e.h"
 

@@ -13,7 +13,7 @@
 #include "platform/host/gfx_devices.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/world/map_folder_test.h"
-#include "tests/world/map_walker.h"
+#include "tests/world/walker.h"
 #include "tests/world/phys_test_scene.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
@@ -160,23 +160,19 @@ TEST_F(world_map_run_t, a_walker_crosses_the_map_as_the_world_runs)
 {
     world_map_e* map = place_map("/maps/run", small_map(16));
     ASSERT_NE(map, nullptr);
-    map_walker_t walker;
-    owner_item_t owner(&walker);
+    walker_t walker;
+    walker.gravity = 50.0f;
     const float z = 30.0f;
     const vec3 size(1, 2, 1), start(2.0f, map_rolling_height(2.0f, z) + 1.5f, z);
     cd_geo_box_t* g = cd_geo_box_t::build(&size, nullptr, -1, -1);
     ASSERT_NE(g, nullptr);
     g->set_position(&start);
-    g->owner_item = &owner.item;
-    g->owner_fn = &map_walker_of;
+    walker.own(g);
     phys_body_t body;
-    (void)body.set_box_mass(&size, 80.0f);
+    walker.drive(&body, size, 80.0f, {0.5f, 0, 0});
     body.step_height = 1;
     body.attach_geom(g);
     ASSERT_TRUE(phys_geom_insert(&w->phys, g));
-    walker.body = &body;
-    walker.owner_flags = geom_owner_wants_step;
-    walker.pace = vec3(0.5f, 0, 0);
 
     float lowest = 1e9f;
     const i32 steps_before = w->physics_steps;
