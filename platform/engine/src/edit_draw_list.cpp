@@ -29,19 +29,12 @@ bool count_fits(edit_draw_kind_t kind, u32 count)
     return false;
 }
 
-// Grows a buffer to hold at least need records of size bytes: doubled from least, so a list
-// filled the same way every frame settles after a few frames. False when memory is short (the
-// old buffer stays).
-bool grow(void** buffer, u32* capacity, u32 need, u32 least, size_t size)
+// Grows a buffer to hold at least need records: doubled from least, so a list filled the same
+// way every frame settles after a few frames. False when memory is short (the old buffer stays).
+template <typename T>
+bool grow(T** buffer, u32* capacity, u32 need, u32 least)
 {
-    if (need <= *capacity) return true;
-    u32 wanted = *capacity > least ? *capacity : least;
-    while (wanted < need) wanted = wanted > 0x7FFFFFFFu ? need : wanted * 2;
-    void* bigger = engine_realloc(*buffer, static_cast<size_t>(wanted) * size);
-    if (!bigger) return false;
-    *buffer = bigger;
-    *capacity = wanted;
-    return true;
+    return need <= *capacity || engine_resize(buffer, capacity, engine_grown(*capacity, need, least));
 }
 
 }  // namespace
@@ -57,11 +50,11 @@ bool edit_draw_list_t::reserve(u32 cmd_room, u32 point_room)
         engine_error("[edit_draw_list_t] cannot hold %u points (at most %u)", point_room, most_points);
         return false;
     }
-    if (!grow(reinterpret_cast<void**>(&cmds), &cmd_capacity, cmd_room, least_cmds, sizeof(edit_draw_cmd_t))) {
+    if (!grow(&cmds, &cmd_capacity, cmd_room, least_cmds)) {
         engine_error("[edit_draw_list_t] no memory for %u commands", cmd_room);
         return false;
     }
-    if (!grow(reinterpret_cast<void**>(&points), &point_capacity, point_room, least_points, sizeof(vec3))) {
+    if (!grow(&points, &point_capacity, point_room, least_points)) {
         engine_error("[edit_draw_list_t] no memory for %u points", point_room);
         return false;
     }

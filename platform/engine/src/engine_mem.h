@@ -21,6 +21,27 @@ inline void* engine_realloc(void* block, size_t size)
     return host->mem_sys_realloc ? host->mem_sys_realloc(block, size) : nullptr;
 }
 
+// The capacity a growing array moves to so that need records fit: its capacity (least while it
+// has none) doubled until they do.
+constexpr u32 engine_grown(u32 capacity, u32 need, u32 least)
+{
+    u32 grown = capacity ? capacity : least;
+    while (grown < need) grown = grown > 0x7FFFFFFFu ? need : grown * 2;
+    return grown;
+}
+
+// Resizes an array in the host's allocator to room records (null: a new one); false when memory
+// is short, and the array and its capacity stay as they were.
+template <typename T>
+[[nodiscard]] bool engine_resize(T** array, u32* capacity, u32 room)
+{
+    void* block = engine_realloc(*array, static_cast<size_t>(room) * sizeof(T));
+    if (!block) return false;
+    *array = static_cast<T*>(block);
+    *capacity = room;
+    return true;
+}
+
 // Returns a block to the host's allocator. Blocks only come from a bound host, so a null
 // free function means there is nothing to give back.
 inline void engine_free(void* block)

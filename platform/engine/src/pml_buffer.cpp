@@ -12,15 +12,11 @@ template <typename T>
 bool grow(T** block, u32* capacity, u32 needed, const char* what)
 {
     if (needed <= *capacity) return true;
-    u32 grown = *capacity ? *capacity : 16;
-    while (grown < needed) grown *= 2;
-    void* fresh = *block ? engine_realloc(*block, grown * sizeof(T)) : engine_alloc(grown * sizeof(T));
-    if (!fresh) {
+    const u32 grown = engine_grown(*capacity, needed, 16);
+    if (!engine_resize(block, capacity, grown)) {
         engine_error("[pml_buffer_t] no memory for %u %s", grown, what);
         return false;
     }
-    *block = static_cast<T*>(fresh);
-    *capacity = grown;
     return true;
 }
 

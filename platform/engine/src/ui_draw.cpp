@@ -11,23 +11,17 @@ ui_draw_list_t::~ui_draw_list_t()
 bool ui_draw_list_t::reserve(u32 quads)
 {
     if (quads <= capacity) return true;
-    void* block = items ? engine_realloc(items, quads * sizeof(ui_draw_item_t)) : engine_alloc(quads * sizeof(ui_draw_item_t));
-    if (!block) {
+    if (!engine_resize(&items, &capacity, quads)) {
         engine_error("[ui_draw_list_t] no memory for %u quads", quads);
         return false;
     }
-    items = static_cast<ui_draw_item_t*>(block);
-    capacity = quads;
     return true;
 }
 
 void ui_draw_list_t::add_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 view_id, i32 window_layer)
 {
-    if (growable && count + buffer.count > capacity) {
-        u32 grown = capacity ? capacity : 64;
-        while (grown < count + buffer.count) grown *= 2;
-        (void)reserve(grown);   // what still does not fit is counted below
-    }
+    if (growable && count + buffer.count > capacity)
+        (void)reserve(engine_grown(capacity, count + buffer.count, 64));   // what still does not fit is counted below
     for (u32 i = 0; i < buffer.count; ++i) {
         const pml_quad_t& q = buffer.quads[i];
         if (q.hidden) continue;
@@ -47,12 +41,8 @@ void ui_draw_list_t::add_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 
 
 bool ui_draw_list_t::append_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 view_id, i32 window_layer)
 {
-    u32 needed = count + buffer.count;
-    if (needed > capacity) {
-        u32 grown = capacity ? capacity : 64;
-        while (grown < needed) grown *= 2;
-        if (!reserve(grown)) return false;
-    }
+    const u32 needed = count + buffer.count;
+    if (needed > capacity && !reserve(engine_grown(capacity, needed, 64))) return false;
     add_buffer(buffer, dx, dy, view_id, window_layer);
     return true;
 }

@@ -17,15 +17,11 @@ ui_group_t::~ui_group_t()
 bool ui_group_t::insert_child(ui_view_t* child, const ui_view_t* after)
 {
     if (child_count == child_capacity) {
-        const u32 grown = child_capacity ? child_capacity * 2 : 8;
-        void* block = children ? engine_realloc(children, grown * sizeof(ui_view_t*))
-                               : engine_alloc(grown * sizeof(ui_view_t*));
-        if (!block) {
+        const u32 grown = engine_grown(child_capacity, child_count + 1, 8);
+        if (!engine_resize(&children, &child_capacity, grown)) {
             engine_error("[ui_group_t] no memory for %u children", grown);
             return false;
         }
-        children = static_cast<ui_view_t**>(block);
-        child_capacity = grown;
     }
     u32 at = child_count;
     if (after)

@@ -372,15 +372,11 @@ bool ui_window_t::insert_view(c_item_t* view_item, ui_group_t* parent, const ui_
     if (!view) return false;
     if (!parent) parent = root;
     if (view_count == view_capacity) {
-        const u32 grown = view_capacity ? view_capacity * 2 : 16;
-        void* block = views ? engine_realloc(views, grown * sizeof(ui_view_entry_t))
-                            : engine_alloc(grown * sizeof(ui_view_entry_t));
-        if (!block) {
+        const u32 grown = engine_grown(view_capacity, view_count + 1, 16);
+        if (!engine_resize(&views, &view_capacity, grown)) {
             engine_error("[ui] window %s/%s: no memory for %u views", group, name, grown);
             return false;
         }
-        views = static_cast<ui_view_entry_t*>(block);
-        view_capacity = grown;
     }
     if (!parent || !parent->insert_child(view, after)) return false;
     u32 at = view_count;
