@@ -1,5 +1,7 @@
 #include "tolv/gfx_line.h"
 
+#include <cstring>
+
 #include "engine_mem.h"
 #include "tolv/gfx_view.h"
 
@@ -35,13 +37,9 @@ bool may_draw(gfx_fbuffer_t* context)
 // host draws them with the world matrix at identity.
 void draw_points(gfx_fbuffer_t* context, const vec3* points, i32 count, u32 colour, uintptr_t primitive)
 {
-    const f32* w = gfx_world_matrix();
-    for (i32 i = 0; i < count; ++i) {
-        const vec3& p = points[i];
-        lines.points[i] = vec3(p.x * w[0] + p.y * w[4] + p.z * w[8] + w[12],
-                               p.x * w[1] + p.y * w[5] + p.z * w[9] + w[13],
-                               p.x * w[2] + p.y * w[6] + p.z * w[10] + w[14]);
-    }
+    mat4 world;
+    std::memcpy(world.m, gfx_world_matrix(), sizeof world.m);
+    _mult_point_matrix_fast(&world, points, sizeof(vec3), lines.points, sizeof(vec3), static_cast<u32>(count));
     lines.colour = colour;
 
     uintptr_t* v = lines.vertices;

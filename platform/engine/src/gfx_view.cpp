@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine_mem.h"
+#include "tolv/vmath.h"
 
 namespace {
 
@@ -13,9 +14,9 @@ struct view_state_t {
     gfx_view_t base = default_view;        // the view when nothing is pushed
     gfx_view_t stack[gfx_max_views] = {};
     i32 depth = 0;
-    f32 camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    f32 world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    f32 kept[gfx_max_matrices][16] = {};   // the current matrices gfx_push_mult kept, oldest first
+    mat4 camera = mat4::identity();
+    mat4 world = mat4::identity();
+    mat4 kept[gfx_max_matrices] = {};      // the current matrices gfx_push_mult kept, oldest first
     i32 matrix_depth = 0;
 };
 view_state_t views;
@@ -59,20 +60,19 @@ void gfx_clear_stack()
 
 void gfx_camera_reset()
 {
-    static constexpr f32 identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::memcpy(views.camera, identity, sizeof identity);
-    std::memcpy(views.world, identity, sizeof identity);
+    views.camera = mat4::identity();
+    views.world = mat4::identity();
     views.matrix_depth = 0;
 }
 
 void gfx_world_load(const f32* matrix)
 {
-    if (matrix) std::memcpy(views.world, matrix, sizeof views.world);
+    if (matrix) std::memcpy(views.world.m, matrix, sizeof views.world.m);
 }
 
 const f32* gfx_world_matrix()
 {
-    return views.world;
+    return &views.world.m[0][0];
 }
 
 bool gfx_push_mult(const f32* matrix, const f32*)
@@ -85,15 +85,12 @@ bool gfx_push_mult(const f32* matrix, const f32*)
         engine_error("[gfx] matrix stack is full (%d)", gfx_max_matrices);
         return false;
     }
-    f32* kept = views.kept[views.matrix_depth++];
-    std::memcpy(kept, views.world, sizeof views.world);
+    mat4 pushed;
+    std::memcpy(pushed.m, matrix, sizeof pushed.m);
+    mat4& kept = views.kept[views.matrix_depth++];
+    kept = views.world;
     // Row vectors: the pushed matrix acts first, then the one kept.
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col) {
-            f32 sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += matrix[row * 4 + k] * kept[k * 4 + col];
-            views.world[row * 4 + col] = sum;
-        }
+    mult_matrix_matrix_no(&pushed, &kept, &views.world);
     return true;
 }
 
@@ -103,7 +100,7 @@ bool gfx_pop()
         engine_error("[gfx] matrix pop without a push");
         return false;
     }
-    std::memcpy(views.world, views.kept[--views.matrix_depth], sizeof views.world);
+    views.world = views.kept[--views.matrix_depth];
     return true;
 }
 
@@ -114,31 +111,29 @@ i32 gfx_matrix_depth()
 
 void gfx_camera_load(const f32* matrix)
 {
-    if (matrix) std::memcpy(views.camera, matrix, sizeof views.camera);
+    if (matrix) std::memcpy(views.camera.m, matrix, sizeof views.camera.m);
 }
 
 const f32* gfx_camera_matrix()
 {
-    return views.camera;
+    return &views.camera.m[0][0];
 }
 
 bool gfx_sphere_visible(const f32* centre, f32 radius)
 {
     if (!centre || !(radius >= 0.0f)) return false;
     // Into the world by the current matrix; its longest axis scales the radius.
-    const f32* w = views.world;
-    f32 at[3];
+    const vec3 at = mult_point(views.world, vec3(centre[0], centre[1], centre[2]));
     f32 scale_sq = 0.0f;
     for (int axis = 0; axis < 3; ++axis) {
-        at[axis] = centre[0] * w[axis] + centre[1] * w[4 + axis] + centre[2] * w[8 + axis] + w[12 + axis];
-        const f32* row = w + axis * 4;
+        const f32* row = views.world.m[axis];
         const f32 row_sq = row[0] * row[0] + row[1] * row[1] + row[2] * row[2];
         if (row_sq > scale_sq) scale_sq = row_sq;
     }
     radius *= std::sqrt(scale_sq);
-    const f32* m = views.camera;
+    const f32* m = &views.camera.m[0][0];
     // Into the camera's frame: the offset from its position against the rows of its rotation.
-    const f32 d[3] = {at[0] - m[12], at[1] - m[13], at[2] - m[14]};
+    const f32 d[3] = {at.x - m[12], at.y - m[13], at.z - m[14]};
     f32 local[3];
     for (int axis = 0; axis < 3; ++axis)
         local[axis] = d[0] * m[axis * 4 + 0] + d[1] * m[axis * 4 + 1] + d[2] * m[axis * 4 + 2];
