@@ -2,14 +2,16 @@
 // formats, filtering) for a texture that is made rather than loaded, such as a render target.
 #pragma once
 
+#include "tolv/tobj_file.h"
 #include "tolv/types.h"
 
 struct c_item_t;
 
-constexpr i32 texobj_words = 25;             // words of a descriptor
-constexpr i32 texobj_kind_word = 1;          // 1 cube, 0 flat
-constexpr i32 texobj_width_word = 6;         // edge sizes in pixels: words 6, 7, 8
-constexpr i32 texobj_height_word = 7;
+// The descriptor is the one a ".tobj" file holds.
+constexpr i32 texobj_words = tobj_descriptor_words;
+constexpr i32 texobj_kind_word = 1;                    // 1 cube, 0 flat
+constexpr i32 texobj_width_word = tobj_word_width;     // edge sizes in pixels
+constexpr i32 texobj_height_word = tobj_word_height;
 
 struct r_texobj_t {
     u32 words[texobj_words];
