@@ -68,8 +68,6 @@ void psa_anim_t::sample(u32 track, float time, vec3* position, quat_t* rotation)
     const u32 a = static_cast<u32>(f);
     const u32 b = a + 1 < frame_count ? a + 1 : a;
     const float t = f - float(a);
-    const vec3& pa = positions[a * track_count + track];
-    const vec3& pb = positions[b * track_count + track];
-    *position = {pa.x + (pb.x - pa.x) * t, pa.y + (pb.y - pa.y) * t, pa.z + (pb.z - pa.z) * t};
+    *position = vec3::lerp(positions[a * track_count + track], positions[b * track_count + track], t);
     *rotation = quat_t::slerp(rotations[a * track_count + track], rotations[b * track_count + track], t);
 }

@@ -38,19 +38,19 @@ mat4 bone_matrix(const quat_t& q, const vec3& p)
 // Segment against a triangle, both faces: the fraction along the segment, or -1.
 float segment_triangle(const vec3& s, const vec3& d, const vec3& a, const vec3& b, const vec3& c)
 {
-    const vec3 e1 = {b.x - a.x, b.y - a.y, b.z - a.z};
-    const vec3 e2 = {c.x - a.x, c.y - a.y, c.z - a.z};
-    const vec3 p = {d.y * e2.z - d.z * e2.y, d.z * e2.x - d.x * e2.z, d.x * e2.y - d.y * e2.x};
-    const float det = e1.x * p.x + e1.y * p.y + e1.z * p.z;
+    const vec3 e1 = b - a;
+    const vec3 e2 = c - a;
+    const vec3 p = d.cross(e2);
+    const float det = e1.dot(p);
     if (std::fabs(det) < 1e-12f) return -1.0f;
     const float inv = 1.0f / det;
-    const vec3 t0 = {s.x - a.x, s.y - a.y, s.z - a.z};
-    const float u = (t0.x * p.x + t0.y * p.y + t0.z * p.z) * inv;
+    const vec3 t0 = s - a;
+    const float u = t0.dot(p) * inv;
     if (u < 0.0f || u > 1.0f) return -1.0f;
-    const vec3 q = {t0.y * e1.z - t0.z * e1.y, t0.z * e1.x - t0.x * e1.z, t0.x * e1.y - t0.y * e1.x};
-    const float v = (d.x * q.x + d.y * q.y + d.z * q.z) * inv;
+    const vec3 q = t0.cross(e1);
+    const float v = d.dot(q) * inv;
     if (v < 0.0f || u + v > 1.0f) return -1.0f;
-    const float t = (e2.x * q.x + e2.y * q.y + e2.z * q.z) * inv;
+    const float t = e2.dot(q) * inv;
     return t >= 0.0f && t <= 1.0f ? t : -1.0f;
 }
 
@@ -215,15 +215,13 @@ void psm_impl_t::advance(psm_adesc_t* ad, float dt)
     quat_t q;
     a->sample(track, old_time, &p0, &q);
     a->sample(track, t, &p1, &q);
-    vec3 d = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+    vec3 d = p1 - p0;
     if (wrapped) {
         a->sample(track, a->length, &pe, &q);
         a->sample(track, 0.0f, &ps, &q);
-        d = {pe.x - p0.x + p1.x - ps.x, pe.y - p0.y + p1.y - ps.y, pe.z - p0.z + p1.z - ps.z};
+        d = pe - p0 + p1 - ps;
     }
-    move_delta.x += d.x * ad->weight;
-    move_delta.y += d.y * ad->weight;
-    move_delta.z += d.z * ad->weight;
+    move_delta += d * ad->weight;
 }
 
 void psm_impl_t::update_pose()
@@ -270,7 +268,7 @@ void psm_impl_t::update_pose()
                 }
                 const float w = ad.weight;
                 if (lq.x * q.x + lq.y * q.y + lq.z * q.z + lq.w * q.w < 0.0f) q = quat_t(-q.x, -q.y, -q.z, -q.w);
-                lp = {lp.x + p.x * w, lp.y + p.y * w, lp.z + p.z * w};
+                lp += p * w;
                 lq = quat_t(lq.x + q.x * w, lq.y + q.y * w, lq.z + q.z * w, lq.w + q.w * w);
                 wsum += w;
             }
@@ -278,7 +276,7 @@ void psm_impl_t::update_pose()
             lp = {lp.x / wsum, lp.y / wsum, lp.z / wsum};
             lq.normalize();
             const float a = wsum < 1.0f ? wsum : 1.0f;
-            pos = {pos.x + (lp.x - pos.x) * a, pos.y + (lp.y - pos.y) * a, pos.z + (lp.z - pos.z) * a};
+            pos = vec3::lerp(pos, lp, a);
             rot = quat_t::slerp(rot, lq, a);
         }
         if (has_ext[b]) rot = rot * ext_rot[b];
@@ -307,8 +305,8 @@ bool psm_impl_t::update_part(u32 index)
             if (!(w[k] > 0.0f)) continue;
             const vec3 pc = mult_point(skin[ids[k]], c);
             const vec3 pn = mult_normal(skin[ids[k]], nr);
-            out = {out.x + pc.x * w[k], out.y + pc.y * w[k], out.z + pc.z * w[k]};
-            outn = {outn.x + pn.x * w[k], outn.y + pn.y * w[k], outn.z + pn.z * w[k]};
+            out += pc * w[k];
+            outn += pn * w[k];
             total += w[k];
         }
         if (total <= 0.0f) {
@@ -322,7 +320,7 @@ bool psm_impl_t::update_part(u32 index)
         } else if (total != 1.0f) {
             out = {out.x / total, out.y / total, out.z / total};
         }
-        const float len = std::sqrt(outn.x * outn.x + outn.y * outn.y + outn.z * outn.z);
+        const float len = outn.length();
         if (len > 0.0f) outn = {outn.x / len, outn.y / len, outn.z / len};
         parts[index].current[v] = out;
         parts[index].current_normals[v] = outn;
@@ -334,7 +332,7 @@ bool psm_impl_t::collide_part(u32 index, const vec3& start, const vec3& end, vec
 {
     const psx_part_data_t* p = part(index);
     if (!p) return false;
-    const vec3 d = {end.x - start.x, end.y - start.y, end.z - start.z};
+    const vec3 d = end - start;
     float best = 2.0f;
     for (u32 k = 0; k + 2 < p->info.index_count; k += 3) {
         const vec3* c = parts[index].current;
@@ -342,6 +340,6 @@ bool psm_impl_t::collide_part(u32 index, const vec3& start, const vec3& end, vec
         if (t >= 0.0f && t < best) best = t;
     }
     if (best > 1.0f) return false;
-    if (hit) *hit = {start.x + d.x * best, start.y + d.y * best, start.z + d.z * best};
+    if (hit) *hit = start + d * best;
     return true;
 }
