@@ -56,6 +56,12 @@ model_geo_t* model_geo_t::create(c_item_t* model_item, c_item_t* instance_item, 
     sm.m[1][1] = scale ? scale->y : 1.0f;
     sm.m[2][2] = scale ? scale->z : 1.0f;
     auto* geom = new model_geo_t(instance_item, block, parts);
+    if (!geom) {
+        host->error("[model_geo_t::create] cannot allocate the collision geom of '%s'", model_name);
+        host->mem_sys_free(block);
+        cache_item_unlock(instance_item);
+        return nullptr;
+    }
     geom->build_begin(own_copy);
     auto* c = static_cast<vec3*>(block);
     auto* idx = reinterpret_cast<u16*>(c + corners);
