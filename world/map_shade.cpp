@@ -66,8 +66,7 @@ float map_value_noise(float x, float y)
 // The same values as map_value_noise at (i, j) x map_noise_step, worked out octave by octave:
 // the second and third octaves fall on whole lattice points (their blends weigh the far corner
 // with 0, so they are the smoothed value there), and the first needs the smoothed values of the
-// lattice points 0..128 only, each taken once from a table. Every map entity's construction
-// refills the grid, so this runs at every level start.
+// lattice points 0..128 only, each taken once from a table.
 void map_shade_t::fill()
 {
     static_assert(map_shade_size == 256 && map_noise_step == 0.5f, "the octave steps below assume a 256 x 256 half-step grid");

@@ -5,16 +5,11 @@
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "module/base/shared_helpers.h"
 
 namespace {
 
 constexpr float cache_near = 0.1f;     // squared distance under which a segment repeats the last one
-
-float dist2(const vec3& a, const vec3& b)
-{
-    const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
-    return x * x + y * y + z * z;
-}
 
 }  // namespace
 
@@ -61,6 +56,12 @@ model_geo_t* model_geo_t::create(c_item_t* model_item, c_item_t* instance_item, 
     sm.m[1][1] = scale ? scale->y : 1.0f;
     sm.m[2][2] = scale ? scale->z : 1.0f;
     auto* geom = new model_geo_t(instance_item, block, parts);
+    if (!geom) {
+        host->error("[model_geo_t::create] cannot allocate the collision geom of '%s'", model_name);
+        host->mem_sys_free(block);
+        cache_item_unlock(instance_item);
+        return nullptr;
+    }
     geom->build_begin(own_copy);
     auto* c = static_cast<vec3*>(block);
     auto* idx = reinterpret_cast<u16*>(c + corners);
@@ -106,7 +107,7 @@ i32 model_geo_t::collide_segment(const vec3* start, const vec3* delta, u32 featu
     // the segment, and only a triangle the segment crosses may report it under its feature.
     float mesh_t = 0.0f;
     if (cd_geo_mesh_t::collide_segment(start, delta, feature, &mesh_t, spare) == cd_seg_miss) return cd_seg_miss;
-    if (dist2(*start, last_start) < cache_near && dist2(*delta, last_delta) < cache_near) {
+    if (vec3_dist_sq(*start, last_start) < cache_near && vec3_dist_sq(*delta, last_delta) < cache_near) {
         if (last_t < 0.0f) return cd_seg_miss;
         *t = last_t;
         return cd_seg_hit;
@@ -125,7 +126,7 @@ i32 model_geo_t::collide_segment(const vec3* start, const vec3* delta, u32 featu
         if (!host->psm_part_get_visible(psm, static_cast<u32>(p))) continue;
         vec3 point;
         if (!host->_psm_part_collide(instance, &s, &e, static_cast<u32>(p), &point, 0)) continue;
-        const float d = dist2(s, point);
+        const float d = vec3_dist_sq(s, point);
         if (!hit || d < best) {
             hit = true;
             best = d;
@@ -136,7 +137,7 @@ i32 model_geo_t::collide_segment(const vec3* start, const vec3* delta, u32 featu
         last_t = cd_empty_max;
         return cd_seg_miss;
     }
-    const float length = std::sqrt(dist2(s, e));
+    const float length = std::sqrt(vec3_dist_sq(s, e));
     last_t = length > 0.0f ? std::sqrt(best) / length : 0.0f;
     *t = last_t;
     return cd_seg_hit;

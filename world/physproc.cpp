@@ -9,6 +9,7 @@
 #include "world/geom_owner.h"
 #include "world/map_collide.h"
 #include "world/phys_body.h"
+#include "world/world_register.h"
 
 cd_geo_t* phys_api_geom = nullptr;
 phys_name_fn phys_debug_name = nullptr;
@@ -134,15 +135,7 @@ physproc::physproc()
     (void)unbounded.set_pool(&list_pool);
     (void)statics.set_pool(&list_pool);
     (void)bodies.set_pool(&list_pool);
-    if (host->cvar_get && !host->cvar_get(p_verbose_var.name) && host->_cvar_register_variable) {
-        // The record is registered again after the console forgot it: clear the host's words.
-        p_verbose_var.link = nullptr;
-        p_verbose_var.value = nullptr;
-        p_verbose_var.is_set = 0;
-        p_verbose_var.next = nullptr;
-        std::memset(p_verbose_var.host_reserved, 0, sizeof p_verbose_var.host_reserved);
-        (void)host->_cvar_register_variable(&p_verbose_var, 0);
-    }
+    world_cvar_register(&p_verbose_var);
     physproc_stats_reset();
     (void)matter_db_request();    // the matters stay known for the processor's life
 }

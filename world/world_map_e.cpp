@@ -17,8 +17,10 @@
 
 namespace {
 
-// The module-wide shading of map geometry, refilled by every map entity's constructor.
+// The module-wide shading of map geometry. Its grid depends on nothing but the noise, so the
+// first map entity's constructor fills it once for the module's life.
 map_shade_t shade_settings;
+bool shade_filled = false;
 
 constexpr const char* map_default_instance = "surface";   // meshes whose material names no instance
 
@@ -56,7 +58,10 @@ const entity_stages_t world_map_e::destroy_stages = {1, {0}};
 
 world_map_e::world_map_e()
 {
-    shade_settings.fill();
+    if (!shade_filled) {
+        shade_settings.fill();
+        shade_filled = true;
+    }
     chunks.shade = &shade_settings;
 }
 

@@ -147,17 +147,20 @@ void module_item_unref()
 bool world_entities_register()
 {
     const bool loaders = map_items_register();
-    if (host->cvar_get && !host->cvar_get(profile_draws_var.name) && host->_cvar_register_variable) {
-        // Registered again after the console forgot it: the host's words start clear.
-        profile_draws_var.link = nullptr;
-        profile_draws_var.value = nullptr;
-        profile_draws_var.is_set = 0;
-        profile_draws_var.next = nullptr;
-        std::memset(profile_draws_var.host_reserved, 0, sizeof profile_draws_var.host_reserved);
-        (void)host->_cvar_register_variable(&profile_draws_var, 0);
-    }
+    world_cvar_register(&profile_draws_var);
     if (!loaders) host->error("[world] cannot register the .btr loader");
     return loaders;
+}
+
+void world_cvar_register(cvar_t* var)
+{
+    if (!host->cvar_get || host->cvar_get(var->name) || !host->_cvar_register_variable) return;
+    var->link = nullptr;
+    var->value = nullptr;
+    var->is_set = 0;
+    var->next = nullptr;
+    std::memset(var->host_reserved, 0, sizeof var->host_reserved);
+    (void)host->_cvar_register_variable(var, 0);
 }
 
 void world_resources_purge()

@@ -9,6 +9,7 @@
 
 class entity_proc_t;
 struct c_item_t;
+struct cvar_t;
 class physproc;
 struct r_proto_t;
 
@@ -35,6 +36,9 @@ void world_classes_unregister();
 i32 world_class_count();
 // True when "p_profile_draws" is set to a value not beginning with '0'.
 bool world_profile_draws();
+// Registers a world console variable unless the console already knows its name. A record the
+// console forgot is registered again with the host's words cleared first.
+void world_cvar_register(cvar_t* var);
 
 // How a world entity reaches the world process it runs in: the processor's physics and its
 // render submission. The world process's owner sets them at start-up; an unset hook or a

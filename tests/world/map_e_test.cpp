@@ -25,8 +25,6 @@ namespace {
 double fake_now = 0.0;
 double fake_tmr_read() { return fake_now; }
 
-// Height of the rolling field of map_rolling_source at sample (i, j).
-float sample(int i, int j) { return 2.0f * std::sin(0.15f * static_cast<float>(i)) + 1.5f * std::cos(0.11f * static_cast<float>(j)) + 5.0f; }
 
 class map_e_t : public host_fixture_t {
 protected:
@@ -103,7 +101,7 @@ TEST_F(map_e_t, downward_traces_answer_the_height_field_with_feature_ids)
         u32 feature = 0;
         ASSERT_TRUE(down(c.x, c.z, &p, &feature));
         const int i = static_cast<int>(c.x), j = static_cast<int>(c.z);
-        const float h00 = sample(i, j), h10 = sample(i + 1, j), h01 = sample(i, j + 1);
+        const float h00 = map_rolling_height(i, j), h10 = map_rolling_height(i + 1, j), h01 = map_rolling_height(i, j + 1);
         EXPECT_NEAR(p.y, h00 + (h10 - h00) * 0.25f + (h01 - h00) * 0.25f, 1e-3f);
         EXPECT_EQ(feature, (c.ref << 16) | c.position);
     }
@@ -291,7 +289,7 @@ TEST_F(map_e_t, a_box_resting_on_the_map_touches_it)
     base.identity();
     cd_geo_box_t* box = cd_geo_box_t::build(&size, &base, 0, -1);
     ASSERT_NE(box, nullptr);
-    const float ground = sample(20, 20);
+    const float ground = map_rolling_height(20, 20);
     const vec3 resting(20.0f, ground + 0.3f, 20.0f), above(20.0f, ground + 3.0f, 20.0f);
     EXPECT_EQ(map_collide_body(box, geo, &resting, 0, nullptr), 1u);
     EXPECT_EQ(map_collide_body(box, geo, &above, 0, nullptr), 0u);

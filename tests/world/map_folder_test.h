@@ -2,12 +2,20 @@
 // lay-out steps run into an 8-aligned block.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "tools/map_writer.h"
 #include "tolv/types.h"
+
+// Height of the field of map_rolling_source at (x, z), samples 1 m apart (exact at the
+// samples): the ground of the walking tests between samples.
+inline float map_rolling_height(float x, float z)
+{
+    return 2.0f * std::sin(0.15f * x) + 1.5f * std::cos(0.11f * z) + 5.0f;
+}
 
 // 65 x 65 samples, 1 m apart, chunks of 32 x 32 quads (2 x 2 chunks), sectors of 32 m, two
 // boxes: one of 4 x 3 x 4 m standing at (10, 5, 10) in chunk 0, one in chunk 3.

@@ -92,6 +92,21 @@ TEST_F(model_geo_scene_t, hidden_parts_are_not_confirmed_and_all_hidden_gives_no
     EXPECT_EQ(model_geo_t::create(nullptr, inst, nullptr, true), nullptr);
 }
 
+// The geom record itself cannot be had (create's second host allocation, after its data
+// block): the refusal is reported, no geom comes back and the data block is given back.
+TEST_F(model_geo_scene_t, a_geom_that_cannot_be_allocated_is_reported_and_refused)
+{
+    const vec3 scale(1, 1, 1);
+    host_messages_reset();
+    const i64 blocks = host_memory_live_blocks();
+    host_memory_fail_nth(2);
+    model_geo_t* made = model_geo_t::create(nullptr, inst, &scale, true);
+    host_memory_fail_nth(0);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(log_count_containing(msg_error, "[model_geo_t::create] cannot allocate the collision geom of"), 1);
+    EXPECT_EQ(host_memory_live_blocks(), blocks);
+}
+
 TEST(cd_poly_t, clipped_triangle_gets_cell_coordinates_and_fading)
 {
     axial_t frame;   // identity: the cell is the box [-1, 1]^3

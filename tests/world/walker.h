@@ -1,19 +1,10 @@
-// Shared by the walking tests: the ground of map_rolling_source between samples, and a walker
-// that moves its body along a fixed pace under gravity, stops falling where it meets the ground
-// and may veto its moves.
+// Shared by the walking tests: a walker that moves its body along a fixed pace under gravity,
+// stops falling where it meets the ground and may veto its moves.
 #pragma once
-
-#include <cmath>
 
 #include "tests/world/phys_test_scene.h"
 #include "world/geom_owner.h"
 #include "world/phys_body.h"
-
-// Height of the rolling field at (x, z), samples 1 m apart (exact at the samples).
-inline float map_rolling_height(float x, float z)
-{
-    return 2.0f * std::sin(0.15f * x) + 1.5f * std::cos(0.11f * z) + 5.0f;
-}
 
 class walker_t : public geom_owner_t {
 public:
