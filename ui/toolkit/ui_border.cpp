@@ -154,9 +154,12 @@ void ui_border_t::handler()
         was_shown = false;
         return;
     }
-    was_shown = true;
+    // Drawn again when it appears or its mark-up was rendered anew, not every frame: its layer's
+    // bin is collected again only then.
+    const bool fresh = rebuild || !was_shown;
     if (rebuild) build();
-    redraw();
+    if (fresh) redraw();
+    was_shown = true;
 }
 
 void ui_border_t::changed(u32 bits)

@@ -8,6 +8,7 @@
 #include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
 #include "tolv/vtext.h"
+#include "ui/toolkit/ui_template.h"
 
 namespace {
 
@@ -31,16 +32,7 @@ void styled(char* out, u32 size, const char* style, const char* text)
 {
     char inner[ui_edit_size + 32];
     std::snprintf(inner, sizeof inner, "<VERBATIM>%s</VERBATIM>", text);
-    u32 n = 0;
-    for (const char* p = style; *p && n + 1 < size; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            for (const char* t = inner; *t && n + 1 < size; ++t) out[n++] = *t;
-            ++p;
-        } else {
-            out[n++] = *p;
-        }
-    }
-    out[n] = '\0';
+    ui_format_text(out, size, style, inner);
 }
 
 }  // namespace
@@ -262,27 +254,31 @@ void ui_inputline_t::render()
         (void)pml_localized(false);
     }
     pml_set_bounds(ui_ref_width, ui_ref_height, &rect, 0);
-    // The longest prefix that stays on one line, by halving the interval of lengths.
-    u32 good = 0;
-    u32 bad = length() + 1;
-    char saved = '\0';
-    while (good + 1 < bad) {
-        const u32 mid = (good + bad) / 2;
-        saved = text[mid];
-        text[mid] = '\0';
-        styled(work, sizeof work, style_now, text);
-        text[mid] = saved;
-        (void)pml_render(work);
-        pml_buffer_t probe;
-        (void)pml_buffer_get(&probe, false);
-        if (probe.lines <= 1) good = mid;
-        else bad = mid;
-    }
-    if (good < length()) text[good] = '\0';
-    if (cursor_pos > good) cursor_pos = good;
+    // The whole text when it stays on one line, else its longest prefix that does, found by
+    // halving the interval of lengths.
     styled(work, sizeof work, style_now, get_text());
     (void)pml_render(work);
     (void)pml_buffer_get(&buffers[0], false);
+    if (buffers[0].lines > 1) {
+        u32 good = 0;
+        u32 bad = length();
+        while (good + 1 < bad) {
+            const u32 mid = (good + bad) / 2;
+            const char saved = text[mid];
+            text[mid] = '\0';
+            styled(work, sizeof work, style_now, text);
+            text[mid] = saved;
+            (void)pml_render(work);
+            (void)pml_buffer_get(&buffers[0], false);   // a probe: the cut text's rendering follows
+            if (buffers[0].lines <= 1) good = mid;
+            else bad = mid;
+        }
+        text[good] = '\0';
+        styled(work, sizeof work, style_now, get_text());
+        (void)pml_render(work);
+        (void)pml_buffer_get(&buffers[0], false);
+    }
+    if (cursor_pos > length()) cursor_pos = length();
     (void)pml_render(cursor_text);
     (void)pml_buffer_get(&buffers[1], false);
     buffers[1].offset(-buffers[1].bounds.left, -buffers[1].bounds.bottom);

@@ -63,7 +63,7 @@ i32 ui_slider_t::set_value(i32 value, bool notify)
 {
     const i32 previous = get_value();
     position = max_value != min_value ? static_cast<f32>(value - min_value) / static_cast<f32>(max_value - min_value) : 0.0f;
-    changed(ui_changed_content);
+    redraw();   // the knob is placed at draw time: its rendered texts stay as they are
     if (notify) {
         ui_act_param_t param{};
         param.value = get_value();

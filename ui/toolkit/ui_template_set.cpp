@@ -158,10 +158,20 @@ TEMPLATE_SET(ui_templates_button, "/defs/ui/btn.def")
 TEMPLATE_SET(ui_templates_text, "/defs/ui/txt.def")
 TEMPLATE_SET(ui_templates_slider, "/defs/ui/sld.def")
 TEMPLATE_SET(ui_templates_frame, "/defs/ui/frm.def")
-TEMPLATE_SET(ui_templates_list, "/defs/ui/btn.def")
-TEMPLATE_SET(ui_templates_dropdown, "/defs/ui/btn.def")
 TEMPLATE_SET(ui_templates_inputline, "/defs/ui/inp.def")
 #undef TEMPLATE_SET
+
+// A list's or drop-down's look names a button template, and its buttons count in the button
+// set: one loaded file serves the three classes.
+ui_template_set_t& ui_templates_list()
+{
+    return ui_templates_button();
+}
+
+ui_template_set_t& ui_templates_dropdown()
+{
+    return ui_templates_button();
+}
 
 const evalue_ops_t* ui_look_ops(ui_template_set_t& (*set)())
 {

@@ -1,7 +1,7 @@
-// The templates of one common component class, read from one definition file under "/defs/ui":
-// its "template" objects in file order, their names for the `look` choice, and the values with
-// their placeholders filled. One set per class, loaded with the first instance and released
-// with the last.
+// The templates of common components, read from one definition file under "/defs/ui": its
+// "template" objects in file order, their names for the `look` choice, and the values with
+// their placeholders filled. One set per file, loaded with the first instance of a class that
+// reads it and released with the last.
 #pragma once
 
 #include "tolv/types.h"
@@ -45,7 +45,7 @@ public:
     const char* get_template_value(i32 index, const char* key, const char* value) const;
 };
 
-// The sets, one per common component class.
+// The sets, one per template file; lists and drop-downs use the button set.
 ui_template_set_t& ui_templates_button();
 ui_template_set_t& ui_templates_text();
 ui_template_set_t& ui_templates_slider();

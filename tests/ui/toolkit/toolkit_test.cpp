@@ -641,6 +641,22 @@ TEST_F(toolkit_view_test, a_narrow_frame_has_no_top_and_bottom_edges_and_an_insi
     EXPECT_FLOAT_EQ(boxes[4].height(), 60.0f);
 }
 
+TEST_F(toolkit_view_test, a_frame_left_alone_leaves_its_layer_bin_alone)
+{
+    write_file("/defs/ui/frm.def", "template { corner = \"/c.mat\" hline = \"/h.mat\" vline = \"/v.mat\" }\n");
+    ui_window_t* w = open("entity \"ui.comp.common.frame\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 60 0\" } }\n");
+    frames(1);
+    (void)drawn(1);
+    ui_layer_record_t* record = w->find_layer(0, false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->bin.count, 8u);   // four corners, two edges across, two edges up
+    frames(3);
+    EXPECT_FALSE(record->dirty);        // nothing changed: no collecting
+    ASSERT_TRUE(w->find_view(1)->set_value("color", "0"));
+    frames(1);
+    EXPECT_TRUE(record->dirty);         // a new look is collected again
+}
+
 TEST_F(toolkit_view_test, the_arrow_turns_with_its_value)
 {
     ui_window_t* w = open(
