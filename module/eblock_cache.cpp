@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
@@ -25,21 +24,6 @@ struct cache_t {
     u32 limits[eblock_buckets] = {};
 };
 cache_t cache;
-
-template <typename T>
-T* host_new()
-{
-    void* memory = host->mem_sys_alloc(sizeof(T));
-    return memory ? new (memory) T() : nullptr;
-}
-
-template <typename T>
-void host_delete(T* object)
-{
-    if (!object) return;
-    object->~T();
-    host->mem_sys_free(object);
-}
 
 eblock_t* block_of(c_item_t* item)
 {

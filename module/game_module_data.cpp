@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "module/game_bridge.h"
 #include "module/base/host_table.h"
@@ -95,21 +94,6 @@ constexpr u32 splash_text_view = 100;
 modal_box_t message_box = {};
 modal_box_t input_box = {};
 char input_text[inputbox_text_size] = {};
-
-template <typename T, typename... A>
-T* host_new(A... args)
-{
-    void* memory = host->mem_sys_alloc(sizeof(T));
-    return memory ? new (memory) T(args...) : nullptr;
-}
-
-template <typename T>
-void host_delete(T* object)
-{
-    if (!object) return;
-    object->~T();
-    host->mem_sys_free(object);
-}
 
 const char* last_profile_name()
 {

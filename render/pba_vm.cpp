@@ -211,16 +211,26 @@ bool compile_trn(pba_info_t* info, u32 index, compile_buf_t* b)
            emit(b, pba_op_wait, s->body.length) && emit(b, pba_op_set_weight, s->body.e_weight) && emit_u(b, pba_op_end, 0);
 }
 
+// A new code or thread item with its memory of size bytes, locked; null (reported for the
+// operation) when memory is short.
+void* new_code_item(size_t size, const char* operation, c_item_t** item)
+{
+    *item = host->mm_sys_get_new_anitem(pba_code_item_ops(), nullptr);
+    void* mem = *item ? host->ci_alloc_mem_fix(*item, size) : nullptr;
+    if (!mem) {
+        host->error("[pba_vm:%s] cannot allocate memory [%zu bytes]", operation, size);
+        if (*item) host->ci_dec_refs(*item);
+        *item = nullptr;
+    }
+    return mem;
+}
+
 c_item_t* link(const compile_buf_t* b)
 {
     const size_t size = sizeof(pba_code_t) + sizeof(pba_thread_t) * b->thread_count + sizeof(pba_insn_t) * b->insn_count;
-    c_item_t* item = host->mm_sys_get_new_anitem(pba_code_item_ops(), nullptr);
-    void* mem = item ? host->ci_alloc_mem_fix(item, size) : nullptr;
-    if (!mem) {
-        host->error("[pba_vm:%s] cannot allocate memory [%d bytes]", "link", static_cast<int>(size));
-        if (item) host->ci_dec_refs(item);
-        return nullptr;
-    }
+    c_item_t* item = nullptr;
+    void* mem = new_code_item(size, "link", &item);
+    if (!mem) return nullptr;
     auto* code = static_cast<pba_code_t*>(mem);
     *code = {};
     code->weight = 1.0f;
@@ -324,13 +334,9 @@ c_item_t* pba_vm::clone(c_item_t* code_item, uintptr_t owner, i32 priority, u32 
     const pba_code_t* code = pba_code_of(code_item);
     if (!code) return nullptr;
     const size_t size = sizeof(pba_code_t) + sizeof(pba_thread_t) * code->thread_count;
-    c_item_t* item = host->mm_sys_get_new_anitem(pba_code_item_ops(), nullptr);
-    void* mem = item ? host->ci_alloc_mem_fix(item, size) : nullptr;
-    if (!mem) {
-        host->error("[pba_vm:%s] cannot allocate memory [%u bytes]", "clone", static_cast<unsigned>(size));
-        if (item) host->ci_dec_refs(item);
-        return nullptr;
-    }
+    c_item_t* item = nullptr;
+    void* mem = new_code_item(size, "clone", &item);
+    if (!mem) return nullptr;
     std::memcpy(mem, code, size);
     auto* t = static_cast<pba_code_t*>(mem);
     t->code = code_item;

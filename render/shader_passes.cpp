@@ -120,6 +120,45 @@ void end_first_pass(const shader_pass_args_t& a)
     if (shader_gfx->texture_shader) shader_gfx->texture_shader(a.context, a.fp2);
 }
 
+void material_colours(const shader_pass_args_t& a, const material_t* m)
+{
+    if (shader_gfx->material) shader_gfx->material(a.context, &m->colors);
+}
+
+// Colour material on and the material's colours (fixed-vertex lighting).
+void fixed_lighting(const shader_pass_args_t& a, const material_t* m)
+{
+    if (shader_gfx->color_material) shader_gfx->color_material(a.context, 1);
+    material_colours(a, m);
+}
+
+// Light 0 for the lit passes: fixed-vertex lighting on paths without vertex programs, the
+// eye-space light vector and the lit pair at 8, 9 and 10 on programmable ones.
+void lit_constants(const shader_pass_args_t& a, const material_t* m)
+{
+    if (!shader_path_has_vertex_program(a.path)) {
+        fixed_lighting(a, m);
+        return;
+    }
+    f32 light[4], pair[2][4];
+    eye_light(light);
+    lit_pair(m, pair);
+    shd_set_modelview(a.path, a.context, a.proto, 4);
+    vconst(a, 8, light);
+    vconst(a, 9, pair[0]);
+    vconst(a, 10, pair[1]);
+}
+
+// Object-linear texture coordinates s and t of a unit from two planes.
+void plane_texgen(const shader_pass_args_t& a, i32 unit, const f32* s_plane, const f32* t_plane)
+{
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    if (g.texgen) g.texgen(a.context, unit, 0, 0);
+    if (g.texgen_plane) g.texgen_plane(a.context, unit, 0, 1, s_plane);
+    if (g.texgen) g.texgen(a.context, unit, 1, 0);
+    if (g.texgen_plane) g.texgen_plane(a.context, unit, 1, 1, t_plane);
+}
+
 }  // namespace
 
 bool shader_fog_constant_path(i32 path)
@@ -219,29 +258,14 @@ bool lit_pass(const shader_pass_args_t& a)
     texture(a, 0, m->textures[0]);
     if (!(flags & two_sided)) cull(a);
     shd_set_transform(a.path, a.context, a.proto, 0);
-    f32 pair[2][4];
-    lit_pair(m, pair);
-    if (!vp_path) {
-        if (g.color_material) g.color_material(a.context, 1);
-        if (g.material) g.material(a.context, &m->colors);
-    } else {
-        f32 light[4];
-        eye_light(light);
-        shd_set_modelview(a.path, a.context, a.proto, 4);
-        vconst(a, 8, light);
-        vconst(a, 9, pair[0]);
-        vconst(a, 10, pair[1]);
-    }
+    lit_constants(a, m);
     fog_constant(a, 0, shd_fog_state());
     if (gen) {
         // The texture is projected on the x-z plane, scaled by the material's first two constants.
         const f32 s_plane[4] = {m->constants[0] != 0.0f ? 1.0f / m->constants[0] : 0.0f, 0.0f, 0.0f, 0.0f};
         const f32 t_plane[4] = {0.0f, 0.0f, m->constants[1] != 0.0f ? 1.0f / m->constants[1] : 0.0f, 0.0f};
         if (!vp_path) {
-            if (g.texgen) g.texgen(a.context, 0, 0, 0);
-            if (g.texgen_plane) g.texgen_plane(a.context, 0, 0, 1, s_plane);
-            if (g.texgen) g.texgen(a.context, 0, 1, 0);
-            if (g.texgen_plane) g.texgen_plane(a.context, 0, 1, 1, t_plane);
+            plane_texgen(a, 0, s_plane, t_plane);
         } else {
             vconst(a, 11, s_plane);
             vconst(a, 12, t_plane);
@@ -454,25 +478,6 @@ bool two_pass_translucent(const shader_pass_args_t& a)
 
 namespace {
 
-// Light 0 for the lit passes: colour material and material on fixed-vertex paths, the eye-space
-// light vector and the lit pair at 8, 9 and 10 on programmable ones.
-void lit_constants(const shader_pass_args_t& a, const material_t* m)
-{
-    const shader_gfx_hooks_t& g = *shader_gfx;
-    if (!shader_path_has_vertex_program(a.path)) {
-        if (g.color_material) g.color_material(a.context, 1);
-        if (g.material) g.material(a.context, &m->colors);
-        return;
-    }
-    f32 light[4], pair[2][4];
-    eye_light(light);
-    lit_pair(m, pair);
-    shd_set_modelview(a.path, a.context, a.proto, 4);
-    vconst(a, 8, light);
-    vconst(a, 9, pair[0]);
-    vconst(a, 10, pair[1]);
-}
-
 // Blending, culling unless two-sided, and the alpha test or no depth writes.
 void translucent_state(const shader_pass_args_t& a, u32 flags, i32 alpha_function, f32 reference)
 {
@@ -522,11 +527,8 @@ bool attenuated_pass(const shader_pass_args_t& a, bool lit)
         const f32 s_plane[4] = {1.0f / attenuation_range, 0.0f, 0.0f, 0.5f - eye.x / attenuation_range};
         const f32 t_plane[4] = {0.0f, 0.0f, 1.0f / attenuation_range, 0.5f - eye.z / attenuation_range};
         texture(a, 1, a.cube);
-        if (g.texgen) g.texgen(a.context, 1, 0, 0);
-        if (g.texgen_plane) g.texgen_plane(a.context, 1, 0, 1, s_plane);
-        if (g.texgen) g.texgen(a.context, 1, 1, 0);
-        if (g.texgen_plane) g.texgen_plane(a.context, 1, 1, 1, t_plane);
-        if (lit && g.material) g.material(a.context, &m->colors);
+        plane_texgen(a, 1, s_plane, t_plane);
+        if (lit) material_colours(a, m);
     } else if (lit) {
         lit_constants(a, m);
         vconst(a, 11, attenuation_constants);
@@ -616,11 +618,6 @@ void reflection_texgen(const shader_pass_args_t& a, i32 unit, i32 matrix_mode)
     if (shader_gfx->matrix_load) shader_gfx->matrix_load(a.context, matrix_mode, &inverse);
 }
 
-void material_colours(const shader_pass_args_t& a, const material_t* m)
-{
-    if (shader_gfx->material) shader_gfx->material(a.context, &m->colors);
-}
-
 void eye_constant(const shader_pass_args_t& a, i32 reg)
 {
     vec3 eye{0.0f, 0.0f, 0.0f};
@@ -664,10 +661,7 @@ bool water_pass(const shader_pass_args_t& a)
     if (!vp_path) {
         const f32 s_plane[4] = {1.0f / water_repeat, 0.0f, 0.0f, 0.0f};
         const f32 t_plane[4] = {0.0f, 0.0f, 1.0f / water_repeat, 0.0f};
-        if (g.texgen) g.texgen(a.context, 0, 0, 0);
-        if (g.texgen_plane) g.texgen_plane(a.context, 0, 0, 1, s_plane);
-        if (g.texgen) g.texgen(a.context, 0, 1, 0);
-        if (g.texgen_plane) g.texgen_plane(a.context, 0, 1, 1, t_plane);
+        plane_texgen(a, 0, s_plane, t_plane);
         f32 rows[3][4];
         reflection_rows(a, rows);
         for (i32 r = 0; r < 3; ++r) {
@@ -744,13 +738,6 @@ const fibre_map_t four_unit_table[] = {{0, 0}, {2, 2}, {3, 3}, {8, 10}, {9, 8}, 
 const fibre_map_t first_pass_table[] = {{0, 0}, {2, 2}, {3, 3}, {8, 8}, {0, -1}};
 const fibre_map_t second_pass_table[] = {{0, 0}, {2, 2}, {3, 3}, {8, 8}, {9, 10}, {0, -1}};
 
-// Colour material on and the material's colours (fixed-vertex lighting).
-void fixed_lighting(const shader_pass_args_t& a, const material_t* m)
-{
-    if (shader_gfx->color_material) shader_gfx->color_material(a.context, 1);
-    material_colours(a, m);
-}
-
 bool transition_two_pass(const shader_pass_args_t& a)
 {
     const shader_gfx_hooks_t& g = *shader_gfx;
@@ -801,10 +788,7 @@ bool transition_programmable(const shader_pass_args_t& a, const fibre_map_t* tab
     }
     cull(a);
     shd_set_transform(a.path, a.context, a.proto, 0);
-    if (!shader_path_has_vertex_program(a.path))
-        fixed_lighting(a, m);
-    else
-        lit_constants(a, m);
+    lit_constants(a, m);
     fog_constant(a, 0, shd_fog_state());
     return end_pass(a, item);
 }
