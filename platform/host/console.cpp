@@ -362,8 +362,8 @@ cmd_t host_commands[] = {
     {"ui", &ui_command, {nullptr, nullptr}},
 };
 
-// The program never resets the console before its first use, so the host's commands are
-// registered when the host library loads (the lists above are initialised before this).
+// The host's commands are registered when the host library loads, for a program that uses the
+// console before it resets the host (the lists above are initialised before this).
 [[maybe_unused]] const bool host_commands_registered = [] {
     for (cmd_t& c : host_commands) commands.push_back(&c);
     return true;

@@ -80,8 +80,6 @@ struct model_t {
     bool active = true;          // gfx_set_active
     i32 next_fbuffer = 1;
     i32 fail[4] = {};            // host_gfx_fail_t -> calls still to fail
-    bool configured = false;     // reset or cleared once: a program that never resets the host
-                                 //   gets the default model at gfx_init_devices
     i32 rendering_path = 0;      // path of the last gfx_begin_update; 0 before the first
 };
 
@@ -253,13 +251,11 @@ void host_gfx_reset()
     model.next_fbuffer = 1;
     model.rendering_path = 0;
     for (i32& f : model.fail) f = 0;
-    model.configured = true;
     add_default_model();
 }
 
 void host_gfx_clear_model()
 {
-    model.configured = true;
     model.drivers.clear();
 }
 
@@ -480,7 +476,6 @@ gfx_device_t* tw_gfx_device_get(const gfx_driver_t* driver, i32 index)
 
 bool tw_gfx_init_devices()
 {
-    if (!model.configured) host_gfx_reset();
     host_gfx_record("gfx_init_devices()");
     model.started = true;
     return true;

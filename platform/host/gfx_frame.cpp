@@ -366,22 +366,16 @@ void tw_gfx_draw(gfx_fbuffer_t* context, i32 vertices, i32 indices)
     state.primitive = gfx_prim_triangles;
     if (vertices < 0 || indices < 0 || primitive > gfx_prim_line_strip) {
         tw_error("[gfx] draw refused (%d vertices, %d indices)", vertices, indices);
-        state.vertex_bound = false;
-        state.index_data = nullptr;
-        return;
-    }
-    if (primitive != gfx_prim_triangles) {
+    } else if (primitive != gfx_prim_triangles) {
         if (record_lines(context_label(context).text, primitive, vertices, indices)) ++state.materials;
-        state.vertex_bound = false;
-        state.index_data = nullptr;
-        return;
+    } else {
+        record_mesh(vertices, indices);
+        ++state.materials;
+        state.triangles += static_cast<u32>(indices / 3);
+        host_gfx_record("gfx_draw(%s, %d, %d)", context_label(context).text, vertices, indices);
     }
-    record_mesh(vertices, indices);
     state.vertex_bound = false;
     state.index_data = nullptr;
-    ++state.materials;
-    state.triangles += static_cast<u32>(indices / 3);
-    host_gfx_record("gfx_draw(%s, %d, %d)", context_label(context).text, vertices, indices);
 }
 
 gfx_drawable_t* tw_gfx_drawable_create(gfx_device_t* device, i32 kind, c_item_t* texture)

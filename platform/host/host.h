@@ -99,7 +99,6 @@ TOLV_API const host_settings_t* host_settings();
 TOLV_API void host_settings_reset();
 TOLV_API void host_sound_vars_register();
 TOLV_API void host_input_vars_register();
-TOLV_API void host_sound_clear_handles();
 
 // Messages: echo every line to stderr (the program does, tests do not).
 TOLV_API void host_messages_echo(bool echo);

@@ -131,6 +131,7 @@ bool mount_project(const std::vector<const char*>& game_args)
 
 int main(int argc, char** argv)
 {
+    host_reset_all();   // the host's start state: the default device model, the UI's hooks
     host_messages_echo(true);
     options_t options;
     if (!read_options(argc, argv, &options)) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -29,13 +28,6 @@ sound_state_t sound;
 bmem_manager_t list_pool;
 
 }  // namespace
-
-void host_sound_reset()
-{
-    sound = sound_state_t{};
-    host_sound_clear_handles();
-    list_pool.release();
-}
 
 bmem_manager_t* tw_snd_get_msnd_mgr()
 {
@@ -112,7 +104,6 @@ struct owner_tag_t {
 };
 std::vector<owner_tag_t> owner_tags;   // tags given to owners, from 1
 struct sound_t {
-    std::string path;      // the .ogg file, virtual path
     i32 flags;             // as given to _snd_new
     intptr_t owner;        // the owner the game named (a process, or -1 for none)
     i32 tag;               // the tag current when it was made
@@ -217,19 +208,21 @@ void changing(sound_t* s, F change)
 
 }  // namespace
 
+void host_sound_reset()
+{
+    sound = sound_state_t{};
+    sounds.clear();
+    owner_tags.clear();
+    current_tag = 0;
+    for (bool& t : tag_disabled) t = false;
+    list_pool.release();
+}
+
 i32 host_sound_count()
 {
     i32 n = 0;
     for (const auto& s : sounds) n += s ? 1 : 0;
     return n;
-}
-
-void host_sound_clear_handles()
-{
-    sounds.clear();
-    owner_tags.clear();
-    current_tag = 0;
-    for (bool& t : tag_disabled) t = false;
 }
 
 void host_sound_next_frame()
@@ -251,7 +244,6 @@ intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
         return 0;
     }
     auto s = std::make_unique<sound_t>();
-    s->path = path;
     s->flags = flags;
     s->owner = owner;
     s->tag = owner > 0 ? tw_snd_get_tag(owner) : current_tag;

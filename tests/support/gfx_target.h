@@ -1,10 +1,13 @@
 // A real frame buffer of the headless device for tests that draw: the window system started,
 // the device and its desktop mode set, the main window made and its frame buffer created. The
 // call log is cleared after, so the buffer is "fb1" and the log starts with the test's calls.
-// host_reset_all takes it all down again.
+// host_reset_all takes it all down again. What was drawn is read back from the call log.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/host/gfx_devices.h"
 #include "platform/host/host.h"
@@ -21,4 +24,13 @@ inline gfx_fbuffer_t* open_test_fbuffer()
     EXPECT_NE(fbuffer, nullptr) << "the headless device gives no frame buffer";
     host_gfx_clear_calls();
     return fbuffer;
+}
+
+// The lines of the call log that begin with prefix, in order; every line for "".
+inline std::vector<std::string> calls_starting(const char* prefix = "")
+{
+    std::vector<std::string> out;
+    for (i32 i = 0; i < host_gfx_call_count(); ++i)
+        if (std::string(host_gfx_call(i)).rfind(prefix, 0) == 0) out.push_back(host_gfx_call(i));
+    return out;
 }

@@ -7,18 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "module/base/host_table.h"
-#include "platform/host/host.h"
-#include "tolv/host_api.h"
+#include "tests/support/module_host.h"
 #include "tools/psx_demo.h"
 
 inline const host_api_t* psm_bind_host_for_tests()
 {
     static host_api_t table;
-    table = host_api_t{};
-    host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
-    host_api_bind(&table, tw_dll_handle(tw_dll_register("lib/psm")), 14, 14, nullptr, nullptr);
-    module_set_host(&table);
+    host_api_bind(&module_bind_host_table(&table), tw_dll_handle(tw_dll_register("lib/psm")), 14, 14, nullptr,
+                  nullptr);
     return &table;
 }
 

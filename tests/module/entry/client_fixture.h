@@ -112,6 +112,24 @@ protected:
 
     game_world_proc* world() const { return game_client_ptr ? game_client_ptr->world : nullptr; }
 
+    // Boots and runs the two frames that bring up the front-end world ("menu", then its
+    // "start"); the world, or null.
+    game_world_proc* running()
+    {
+        boot();
+        run_frames(2);
+        return world();
+    }
+
+    // Spawns the entity script into the running world and initialises it; the entity item (the
+    // world's), or null.
+    c_item_t* spawn_initialised(const char* script)
+    {
+        game_world_proc* w = world();
+        c_item_t* item = w ? w->spawn(script) : nullptr;
+        return item && w->init_eblock(item) ? item : nullptr;
+    }
+
     dl_ops_t* ops = nullptr;
     host_api_t table{};
 };

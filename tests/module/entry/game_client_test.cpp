@@ -266,9 +266,7 @@ TEST_F(game_client_test_t, edit_starts_a_world_with_the_editor_avatar)
 
 TEST_F(game_client_test_t, freezing_nests_and_the_last_thaw_wakes_the_world)
 {
-    boot();
-    run_frames(2);
-    game_world_proc* w = world();
+    game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
     game_freeze_world(true);
     game_freeze_world(true);
@@ -283,9 +281,7 @@ TEST_F(game_client_test_t, freezing_nests_and_the_last_thaw_wakes_the_world)
 TEST_F(game_client_test_t, a_message_box_that_freezes_puts_the_world_to_sleep_until_answered)
 {
     write_file("/ui/msgbox.esc", "entity \"ui.handler.generic.messagebox\" { }\n");
-    boot();
-    run_frames(2);
-    game_world_proc* w = world();
+    game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
     game_messagebox("caption", "text", 2, 1, 1);
     EXPECT_TRUE(w->asleep);
@@ -298,9 +294,7 @@ TEST_F(game_client_test_t, a_message_box_that_freezes_puts_the_world_to_sleep_un
 
 TEST_F(game_client_test_t, an_inactive_application_freezes_a_hunt_and_thaws_it_when_active)
 {
-    boot();
-    run_frames(2);
-    game_world_proc* w = world();
+    game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
     w->bridge->mode = bridge_mode_hunt;
     host_oswindow_set_application_active(false);

@@ -11,6 +11,7 @@
 #include "platform/host/gfx_devices.h"
 #include "render/render.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/gfx_target.h"
 #include "tests/support/psm_host.h"
 #include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/gfx_line.h"
@@ -58,12 +59,6 @@ protected:
         if (test_class) (void)entity_unregister(test_class);
     }
 
-    game_world_proc* running()
-    {
-        boot();
-        run_frames(2);   // "menu", then its "start"
-        return world();
-    }
     // A behaviour instance of the two-part demo model (one reference), or null.
     c_item_t* deer_instance()
     {
@@ -81,9 +76,7 @@ protected:
     {
         test_class = entity_register(cls) ? cls : nullptr;
         write_file("/scripts/test_entity.esc", script);
-        game_world_proc* w = running();
-        c_item_t* item = w ? w->spawn("/scripts/test_entity.esc") : nullptr;
-        return item && w->init_eblock(item) ? item : nullptr;
+        return running() ? spawn_initialised("/scripts/test_entity.esc") : nullptr;
     }
 
     const entity_reg_t* test_class = nullptr;   // unregistered at the end
@@ -101,9 +94,7 @@ class game_world_time_speed_t : public game_client_test_t, public testing::WithP
 
 TEST_P(game_world_time_speed_t, scales_the_frame_the_physics_gets)
 {
-    boot();
-    run_frames(2);
-    game_world_proc* w = world();
+    game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
     w->bridge->time_speed = GetParam().speed;
     world_physics_pending = 0.0;
@@ -129,14 +120,6 @@ const queued_t one_per_queue[] = {
     {"water.flow", 2},               // decal too, drawn by its own build callback
     {"model", 1},                    // solid
 };
-
-std::vector<std::string> calls_starting(const char* prefix)
-{
-    std::vector<std::string> out;
-    for (i32 i = 0; i < host_gfx_call_count(); ++i)
-        if (std::string(host_gfx_call(i)).rfind(prefix, 0) == 0) out.push_back(host_gfx_call(i));
-    return out;
-}
 
 // Queues one prototype per queue; flowing water gets the material its callback draws with
 // (without one it draws nothing).

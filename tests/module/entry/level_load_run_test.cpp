@@ -64,9 +64,7 @@ TEST_F(level_load_run_t, the_front_end_world_loads_the_demo_map_of_the_shipped_d
         write_file(path, text);
     }
     for (const map_file_t& f : small_map()) write_file("/maps/demo/" + f.name, f.bytes);
-    boot();
-    run_frames(2);   // "menu", then its "start"
-    game_world_proc* w = world();
+    game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(log_count(msg_message, "level_ctrl: spawning map script /maps/demo/world.esc"), 1);
     // The data folder holds only the level, so the screens and fonts are missing; nothing of

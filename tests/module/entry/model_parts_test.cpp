@@ -8,6 +8,7 @@
 #include "module/entry/render_queues.h"
 #include "platform/host/gfx_devices.h"
 #include "tests/render/pba_fixture.h"
+#include "tests/support/gfx_target.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
 
@@ -64,9 +65,7 @@ TEST_F(model_parts_t, an_instances_visible_parts_reach_their_queue_with_the_worl
         }
         host_gfx_clear_calls();
         EXPECT_EQ(gfx_queue_render(nullptr, solid, 0), r.queued);
-        std::vector<std::string> draws;
-        for (i32 i = 0; i < host_gfx_call_count(); ++i) draws.push_back(host_gfx_call(i));
-        EXPECT_EQ(draws, std::vector<std::string>(static_cast<size_t>(r.queued), "gfx_draw(0, 8, 36)"));
+        EXPECT_EQ(calls_starting(), std::vector<std::string>(static_cast<size_t>(r.queued), "gfx_draw(0, 8, 36)"));
         gfx_queue_flush(solid);
         EXPECT_EQ(gfx_live_protos(), 0);
     }

@@ -86,13 +86,11 @@ protected:
     // Boots into the front-end world, seen from a camera that queues the three parts each frame.
     bool front_end_scene()
     {
-        boot();
-        run_frames(2);   // "menu", then its "start"
-        game_world_proc* w = world();
+        game_world_proc* w = running();
         if (!w || !entity_register(&scene_camera_class)) return false;
         write_file("/scripts/scene_camera.esc", "entity \"test.scene_camera\" { }\n");
-        c_item_t* camera = w->spawn("/scripts/scene_camera.esc");
-        if (!camera || !w->init_eblock(camera)) return false;
+        c_item_t* camera = spawn_initialised("/scripts/scene_camera.esc");
+        if (!camera) return false;
         host->ci_inc_refs(camera);
         w->bridge->camera_override = camera;   // the bridge's counted reference
         for (i32 i = 0; i < part_count; ++i) {

@@ -12,6 +12,7 @@
 #include "module/entry/game_world_proc.h"
 #include "platform/host/gfx_devices.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/gfx_target.h"
 #include "tests/world/map_folder_test.h"
 #include "tests/world/walker.h"
 #include "tests/world/phys_test_scene.h"
@@ -38,12 +39,9 @@ protected:
         for (const map_file_t& f : files) write_file(folder + "/" + f.name, f.bytes);
         write_file("/scripts/test_map.esc",
                    "entity \"" + cls + "\" { evalues { \"path\" : \"" + folder + "\" " + values + "} }\n");
-        boot();
-        run_frames(2);   // "menu", then its "start"
-        w = world();
-        if (!w) return nullptr;
-        item = w->spawn("/scripts/test_map.esc");
-        if (!item || !w->init_eblock(item)) return nullptr;
+        w = running();
+        item = spawn_initialised("/scripts/test_map.esc");
+        if (!item) return nullptr;
         return dynamic_cast<world_map_e*>(static_cast<entity_base_t*>(item->data));
     }
 
@@ -63,10 +61,7 @@ protected:
         w->draw_entities();
         w->queue_pass(game_client_ptr->fbuffer);
         (void)gfx_view_pop();
-        std::vector<std::string> draws;
-        for (i32 i = 0; i < host_gfx_call_count(); ++i)
-            if (std::string(host_gfx_call(i)).rfind("gfx_draw(", 0) == 0) draws.emplace_back(host_gfx_call(i));
-        return draws;
+        return calls_starting("gfx_draw(");
     }
 
     // Casts the world's own mark of the block script straight down onto the point (x, z); the
@@ -230,12 +225,10 @@ TEST_F(world_map_run_t, a_particle_wrapper_emits_as_the_world_runs_and_draws_whi
                "entity \"particles.particle_wrapper\" { evalues { \"def_name\" : \"/particles/puff.def\" "
                "\"position\" : \"0 0 50\" \"visible_radius\" : \"10\" \"rotation\" : \"0 90 0\" "
                "\"use_partlab_displacement\" : \"0\" \"displacement\" : \"2 3 4\" } }\n");
-    boot();
-    run_frames(2);
-    w = world();
+    w = running();
     ASSERT_NE(w, nullptr);
-    item = w->spawn("/scripts/test_map.esc");
-    ASSERT_TRUE(item && w->init_eblock(item));
+    item = spawn_initialised("/scripts/test_map.esc");
+    ASSERT_NE(item, nullptr);
     auto* wrapper = dynamic_cast<particle_wrapper_t*>(static_cast<entity_base_t*>(item->data));
     ASSERT_NE(wrapper, nullptr);
     ASSERT_NE(wrapper->system, nullptr);
@@ -522,8 +515,8 @@ TEST_F(world_map_run_t, a_decal_placer_casts_persistent_marks_into_its_block_at_
     write_file("/scripts/placer.esc",
                "entity \"decals.wrap.placer\" { evalues { \"decal_script\" : \"/decals/mark.esc\" "
                "\"decal_count\" : \"3\" \"position\" : \"10 50 10\" \"project_direction\" : \"10 -50 10\" } }\n");
-    c_item_t* placer_item = w->spawn("/scripts/placer.esc");
-    ASSERT_TRUE(placer_item && w->init_eblock(placer_item));
+    c_item_t* placer_item = spawn_initialised("/scripts/placer.esc");
+    ASSERT_NE(placer_item, nullptr);
     auto* placer = dynamic_cast<decal_placer_t*>(static_cast<entity_base_t*>(placer_item->data));
     ASSERT_NE(placer, nullptr);
     EXPECT_FLOAT_EQ(placer->project_direction.y, -100.0f);   // the point became the direction
@@ -557,8 +550,7 @@ TEST_F(world_map_run_t, a_decal_placer_spreads_its_marks_by_its_seed)
                    std::string("entity \"decals.wrap.placer\" { evalues { \"decal_script\" : \"/decals/mark.esc\" "
                                "\"decal_count\" : \"3\" \"position\" : \"30 40 30\" \"project_direction\" : \"30 0 30\" "
                                "\"fluctuation\" : \"20 20 0\" \"rand_seed\" : \"") + seed + "\" } }\n");
-        c_item_t* placer = w->spawn("/scripts/placer.esc");
-        EXPECT_TRUE(placer && w->init_eblock(placer));
+        EXPECT_NE(spawn_initialised("/scripts/placer.esc"), nullptr);
         std::vector<vec3> out;
         decals_wrap_e* decal = cast_down("/decals/mark.esc", 30, 30);
         if (!decal) return out;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/testkit/testkit.h"
+#include "tests/support/gfx_target.h"
 
 namespace {
 
@@ -284,8 +285,7 @@ TEST_F(gfx_devices_t, calls_are_logged_with_names_and_labels)
     ASSERT_NE(w, nullptr);
     tw_oswindow_hide(nullptr);
     tw_oswindow_destroy(w);
-    std::vector<std::string> calls;
-    for (i32 i = 0; i < host_gfx_call_count(); ++i) calls.push_back(host_gfx_call(i));
+    const std::vector<std::string> calls = calls_starting();
     const std::vector<std::string> expected = {"oswindow_init(Tarnwold 3, game, 100)", "gfx_init_devices()",
                                                "gfx_device_init(headless)", "oswindow_create(2, 0, 0/0, 320, 200, 1)",
                                                "oswindow_hide(0)", "oswindow_destroy(#1)"};
@@ -320,8 +320,7 @@ TEST_F(gfx_devices_t, render_state_calls_are_logged_with_their_values)
     tw_gfx_index_stream(nullptr, stream);
     tw_gfx_fog(nullptr, fog);
     tw_gfx_fog(nullptr, nullptr);
-    std::vector<std::string> calls;
-    for (i32 i = 0; i < host_gfx_call_count(); ++i) calls.push_back(host_gfx_call(i));
+    const std::vector<std::string> calls = calls_starting();
     const std::vector<std::string> expected = {"gfx_texture_shader(0, /shaders/arb/lit.fgl)", "gfx_vertex_shader(0, 0)",
                                                "gfx_index_stream(0, 12)", "gfx_fog(0, 0.500 0.000 0.000)",
                                                "gfx_fog(0, 0)"};
