@@ -23,10 +23,10 @@
 
 #include "bench/bench_host.h"
 #include "bench/ratio_reporter.h"
-#include "world/cd_geo_box.h"
-#include "world/cd_geo_mesh.h"
-#include "world/cd_geo_sphere.h"
-#include "world/physproc.h"
+#include "world/collision/cd_geo_box.h"
+#include "world/collision/cd_geo_mesh.h"
+#include "world/collision/cd_geo_sphere.h"
+#include "world/physics/physproc.h"
 
 #ifdef TW_HAVE_BULLET
 #include <btBulletCollisionCommon.h>

@@ -28,10 +28,10 @@
 #include "tests/support/module_host.h"
 #include "tolv/engine.h"
 #include "tools/map_writer.h"
-#include "world/map_chunks.h"
-#include "world/map_collide.h"
-#include "world/map_e.h"
-#include "world/map_items.h"
+#include "world/map/map_chunks.h"
+#include "world/physics/map_collide.h"
+#include "world/map/map_e.h"
+#include "world/map/map_items.h"
 
 #ifdef TW_HAVE_BULLET
 #include <btBulletCollisionCommon.h>

@@ -17,10 +17,10 @@
 
 #include "bench/bench_host.h"
 #include "bench/ratio_reporter.h"
-#include "world/cd_geo_box.h"
-#include "world/cd_geo_sphere.h"
-#include "world/phys_body.h"
-#include "world/physproc.h"
+#include "world/collision/cd_geo_box.h"
+#include "world/collision/cd_geo_sphere.h"
+#include "world/physics/phys_body.h"
+#include "world/physics/physproc.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The collision index reader over untrusted bytes: an accepted index has a usable grid, and
 // taking the cell of its corners stays defined.
 #include "fuzz/map_fuzz.h"
-#include "world/aabb_index.h"
+#include "world/collision/aabb_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
 {

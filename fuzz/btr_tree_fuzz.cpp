@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fuzz/map_fuzz.h"
-#include "world/btr_tree.h"
+#include "world/map/btr_tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // The geometry chunk reader over untrusted bytes: an accepted chunk lays out within its
 // measured block, and every index it holds names a vertex of its mesh.
 #include "fuzz/map_fuzz.h"
-#include "world/gdt_chunk.h"
+#include "world/map/gdt_chunk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // The light-map reader over untrusted bytes: an accepted file lays out within its measured
 // block and its records chain to the block's end.
 #include "fuzz/map_fuzz.h"
-#include "world/lmap_block.h"
+#include "world/map/lmap_block.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
 {

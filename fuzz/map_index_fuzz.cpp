@@ -1,7 +1,7 @@
 // The map's "mesh.dat" reader over untrusted bytes: it reads them or refuses them with a
 // message, and every reference it keeps names a chunk it counted.
 #include "fuzz/map_fuzz.h"
-#include "world/map_index.h"
+#include "world/map/map_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
 {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fuzz/map_fuzz.h"
-#include "world/material_list.h"
+#include "world/map/material_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // The visibility tree reader over untrusted bytes: an accepted tree lays out within its
 // measured block, and locating a point ends in a leaf whose areas exist.
 #include "fuzz/map_fuzz.h"
-#include "world/vtree.h"
+#include "world/map/vtree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
 {

@@ -7,15 +7,15 @@
 #include "tolv/types.h"
 #include "tolv/vmath.h"
 #include "tolv/vptrlist.h"
-#include "world/cd_bvtree.h"
-#include "world/cd_filter.h"
-#include "world/cd_geo.h"
-#include "world/cd_geo_box.h"
-#include "world/cd_poly.h"
-#include "world/model_geo.h"
-#include "world/cd_hit_list.h"
-#include "world/cd_prim_cursor.h"
-#include "world/geom_owner.h"
+#include "world/collision/cd_bvtree.h"
+#include "world/collision/cd_filter.h"
+#include "world/collision/cd_geo.h"
+#include "world/collision/cd_geo_box.h"
+#include "world/collision/cd_poly.h"
+#include "world/collision/model_geo.h"
+#include "world/collision/cd_hit_list.h"
+#include "world/collision/cd_prim_cursor.h"
+#include "world/collision/geom_owner.h"
 #include "world/world_register.h"
 
 class physproc;
@@ -75,4 +75,4 @@ class entity_base_t;
 bool world_map_set_purge_period(entity_base_t* entity, float period);
 
 // The processor itself, for the world process that embeds it; its internals are private.
-#include "world/physproc.h"
+#include "world/physics/physproc.h"

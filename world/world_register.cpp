@@ -8,14 +8,14 @@
 
 #include "tolv/console.h"
 #include "tolv/entity_reg.h"
-#include "world/box_helper.h"
-#include "world/decal_placer.h"
-#include "world/decals_wrap_e.h"
-#include "world/map_items.h"
-#include "world/particle_wrapper.h"
-#include "world/plain_sound.h"
-#include "world/world_map_e.h"
-#include "world/world_sky.h"
+#include "world/entities/box_helper.h"
+#include "world/entities/decal_placer.h"
+#include "world/entities/decals_wrap_e.h"
+#include "world/map/map_items.h"
+#include "world/entities/particle_wrapper.h"
+#include "world/entities/plain_sound.h"
+#include "world/map/world_map_e.h"
+#include "world/map/world_sky.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/testkit/testkit.h"
 #include "render/render.h"
 #include "tests/support/module_host.h"
-#include "world/cd_geo_mesh.h"
+#include "world/collision/cd_geo_mesh.h"
 
 namespace {
 

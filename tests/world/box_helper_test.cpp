@@ -1,6 +1,6 @@
 // The box helper in the editor: its twelve edges as one lines command around its position, in
 // the colour packed from "draw_color".
-#include "world/box_helper.h"
+#include "world/entities/box_helper.h"
 
 #include <gtest/gtest.h>
 

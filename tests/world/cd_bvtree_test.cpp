@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/world/cd_test_helpers.h"
-#include "world/cd_bvtree.h"
+#include "world/collision/cd_bvtree.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "world/cd_clip.h"
+#include "world/collision/cd_clip.h"
 
 namespace {
 

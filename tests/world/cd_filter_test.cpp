@@ -1,6 +1,6 @@
 // The game's trace filters: probe, the modes 0-13 and the ignore list, and the entity names of
 // the physics debug lines.
-#include "world/cd_filter.h"
+#include "world/collision/cd_filter.h"
 
 #include <string>
 
@@ -8,7 +8,7 @@
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/entity_base.h"
-#include "world/cd_geo_box.h"
+#include "world/collision/cd_geo_box.h"
 
 namespace {
 

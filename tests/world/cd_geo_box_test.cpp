@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/world/cd_test_helpers.h"
-#include "world/cd_geo_box.h"
+#include "world/collision/cd_geo_box.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "tolv/engine.h"
 #include "tolv/gfx_line.h"
 #include "tolv/gfx_view.h"
-#include "world/cd_geo_box.h"
-#include "world/cd_geo_compound.h"
-#include "world/cd_geo_mesh.h"
+#include "world/collision/cd_geo_box.h"
+#include "world/collision/cd_geo_compound.h"
+#include "world/collision/cd_geo_mesh.h"
 
 namespace {
 

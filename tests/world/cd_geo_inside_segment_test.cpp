@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tests/world/cd_test_helpers.h"
-#include "world/cd_geo_box.h"
-#include "world/cd_geo_sphere.h"
+#include "world/collision/cd_geo_box.h"
+#include "world/collision/cd_geo_sphere.h"
 
 namespace {
 

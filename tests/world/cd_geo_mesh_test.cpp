@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tests/world/cd_test_helpers.h"
-#include "world/cd_geo_mesh.h"
-#include "world/cd_overlap.h"
-#include "world/cd_prim_cursor.h"
+#include "world/collision/cd_geo_mesh.h"
+#include "world/collision/cd_overlap.h"
+#include "world/collision/cd_prim_cursor.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/world/cd_test_helpers.h"
-#include "world/cd_geo_sphere.h"
+#include "world/collision/cd_geo_sphere.h"
 
 namespace {
 

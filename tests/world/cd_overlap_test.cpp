@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "world/cd_overlap.h"
+#include "world/collision/cd_overlap.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "phys_test_scene.h"
-#include "world/cd_geo_mesh.h"
-#include "world/map_collide.h"
+#include "world/collision/cd_geo_mesh.h"
+#include "world/physics/map_collide.h"
 
 namespace {
 

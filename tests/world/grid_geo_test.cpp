@@ -7,11 +7,11 @@
 #include <string>
 
 #include "tests/world/cd_test_helpers.h"
-#include "world/cd_bvtree.h"
-#include "world/cd_prim_cursor.h"
-#include "world/grid_geo.h"
-#include "world/map_collide.h"
-#include "world/physproc.h"
+#include "world/collision/cd_bvtree.h"
+#include "world/collision/cd_prim_cursor.h"
+#include "world/collision/grid_geo.h"
+#include "world/physics/map_collide.h"
+#include "world/physics/physproc.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/world/map_folder_test.h"
-#include "world/cd_geo_box.h"
-#include "world/gdt_chunk.h"
-#include "world/lmap_block.h"
-#include "world/map_chunks.h"
-#include "world/map_collide.h"
-#include "world/map_e.h"
-#include "world/map_items.h"
+#include "world/collision/cd_geo_box.h"
+#include "world/map/gdt_chunk.h"
+#include "world/map/lmap_block.h"
+#include "world/map/map_chunks.h"
+#include "world/physics/map_collide.h"
+#include "world/map/map_e.h"
+#include "world/map/map_items.h"
 
 namespace {
 

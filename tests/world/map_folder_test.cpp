@@ -10,15 +10,15 @@
 
 #include "tests/world/cd_test_helpers.h"
 #include "tests/world/map_folder_test.h"
-#include "world/aabb_index.h"
-#include "world/btr_tree.h"
-#include "world/gdt_chunk.h"
-#include "world/lmap_block.h"
-#include "world/map_index.h"
-#include "world/map_reader.h"
-#include "world/map_shade.h"
-#include "world/material_list.h"
-#include "world/vtree.h"
+#include "world/collision/aabb_index.h"
+#include "world/map/btr_tree.h"
+#include "world/map/gdt_chunk.h"
+#include "world/map/lmap_block.h"
+#include "world/map/map_index.h"
+#include "world/map/map_reader.h"
+#include "world/map/map_shade.h"
+#include "world/map/material_list.h"
+#include "world/map/vtree.h"
 
 namespace {
 

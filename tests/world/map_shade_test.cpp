@@ -1,5 +1,5 @@
 // The shading grid: filled octave by octave, it holds exactly the value noise of each cell.
-#include "world/map_shade.h"
+#include "world/map/map_shade.h"
 
 #include <gtest/gtest.h>
 

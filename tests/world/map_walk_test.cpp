@@ -6,10 +6,10 @@
 #include "phys_test_scene.h"
 #include "tests/world/map_folder_test.h"
 #include "tests/world/walker.h"
-#include "world/geom_owner.h"
-#include "world/map_chunks.h"
-#include "world/map_e.h"
-#include "world/map_items.h"
+#include "world/collision/geom_owner.h"
+#include "world/map/map_chunks.h"
+#include "world/map/map_e.h"
+#include "world/map/map_items.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The particle wrapper in the editor: its emission volume (the displacement box turned by the
 // rotation, at the position) as its range and as one lines command.
-#include "world/particle_wrapper.h"
+#include "world/entities/particle_wrapper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Rigid bodies: mass and inertia, forces and impulses, one Runge-Kutta step, rest and commit.
 // Expected values are worked by hand: a constant force integrates exactly (v = F/m dt,
 // x = F/(2m) dt^2), an impulse j changes v by j/m and w by I^-1 (r x j).
-#include "world/phys_body.h"
+#include "world/physics/phys_body.h"
 
 #include <cmath>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "phys_test_scene.h"
 #include "tests/world/walker.h"
-#include "world/geom_owner.h"
+#include "world/collision/geom_owner.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
-#include "world/cd_geo_box.h"
-#include "world/cd_geo_mesh.h"
-#include "world/cd_geo_sphere.h"
-#include "world/phys_body.h"
-#include "world/physproc.h"
+#include "world/collision/cd_geo_box.h"
+#include "world/collision/cd_geo_mesh.h"
+#include "world/collision/cd_geo_sphere.h"
+#include "world/physics/phys_body.h"
+#include "world/physics/physproc.h"
 
 inline u32 filter_by_name(uintptr_t, const cd_geo_t*, const cd_geo_t* candidate)
 {

@@ -1,13 +1,13 @@
 // The physics processor: registration, query frames, traces and the hit list, line tests,
 // sphere and box queries, overlap tests, sweeps, the step order and the profile lines.
-#include "world/physproc.h"
+#include "world/physics/physproc.h"
 
 #include <algorithm>
 #include <string>
 
 #include "phys_test_scene.h"
 #include "tolv/matter_db.h"
-#include "world/geom_owner.h"
+#include "world/collision/geom_owner.h"
 
 namespace {
 

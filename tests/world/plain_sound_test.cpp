@@ -6,7 +6,7 @@
 
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
-#include "world/plain_sound.h"
+#include "world/entities/plain_sound.h"
 
 namespace {
 

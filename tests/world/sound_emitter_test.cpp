@@ -14,7 +14,7 @@
 #include "tolv/entity_proc.h"
 #include "tolv/entity_reg.h"
 #include "tolv/esc_block.h"
-#include "world/sound_emitter.h"
+#include "world/entities/sound_emitter.h"
 #include "world/world_register.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "tests/world/phys_test_scene.h"
-#include "world/geom_owner.h"
-#include "world/phys_body.h"
+#include "world/collision/geom_owner.h"
+#include "world/physics/phys_body.h"
 
 class walker_t : public geom_owner_t {
 public:

@@ -10,11 +10,11 @@
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/world/map_folder_test.h"
-#include "world/map_collide.h"
-#include "world/map_e.h"
-#include "world/map_items.h"
+#include "world/physics/map_collide.h"
+#include "world/map/map_e.h"
+#include "world/map/map_items.h"
 #include "world/world.h"
-#include "world/world_map_e.h"
+#include "world/map/world_map_e.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "tests/module/entry/client_fixture.h"
 #include "tests/world/map_folder_test.h"
 #include "tests/world/walker.h"
-#include "world/map_e.h"
-#include "world/world_map_e.h"
+#include "world/map/map_e.h"
+#include "world/map/world_map_e.h"
 
 namespace {
 

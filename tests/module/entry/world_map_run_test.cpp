@@ -20,11 +20,11 @@
 #include "tolv/render_queue.h"
 #include "render/particle_system.h"
 #include "module/module.h"
-#include "world/decal_placer.h"
-#include "world/decals_wrap_e.h"
-#include "world/map_e.h"
-#include "world/particle_wrapper.h"
-#include "world/world_map_e.h"
+#include "world/entities/decal_placer.h"
+#include "world/entities/decals_wrap_e.h"
+#include "world/map/map_e.h"
+#include "world/entities/particle_wrapper.h"
+#include "world/map/world_map_e.h"
 
 namespace {
 

@@ -1,0 +1,227 @@
+#include "world/collision/cd_bvtree.h"
+
+#include <cstring>
+
+#include "module/base/host_table.h"
+
+namespace {
+
+void* mem_alloc(size_t bytes)
+{
+    return host->mem_sys_alloc ? host->mem_sys_alloc(bytes) : nullptr;
+}
+
+void mem_free(void* block)
+{
+    if (block && host->mem_sys_free) host->mem_sys_free(block);
+}
+
+}  // namespace
+
+bool cd_bvtree_variance_split(float* value, u32* axis, u32 count, const vec3*, const vec3*, void*,
+                              cd_bvtree_t* tree)
+{
+    const cd_bvitem_t* it = tree->range;
+    vec3 mean;
+    for (u32 i = 0; i < count; ++i) mean += it[i].centre;
+    mean *= 1.0f / static_cast<float>(count);
+    vec3 var;
+    for (u32 i = 0; i < count; ++i) {
+        const vec3 d = it[i].centre - mean;
+        var += vec3(d.x * d.x, d.y * d.y, d.z * d.z);
+    }
+    var *= 1.0f / static_cast<float>(count);
+    u32 a = 0;
+    if (var.x <= var.y) a = 1;
+    if (var[static_cast<int>(a)] <= var.z) a = 2;
+    *axis = a;
+    *value = mean[static_cast<int>(a)];
+    return true;
+}
+
+cd_bvtree_t::cd_bvtree_t(u32 item_blk, u32 node_blk)
+    : item_block(item_blk ? item_blk : 1), node_block(node_blk ? node_blk : 1)
+{
+}
+
+cd_bvtree_t::~cd_bvtree_t()
+{
+    clear();
+}
+
+void cd_bvtree_t::clear()
+{
+    mem_free(items);
+    mem_free(nodes);
+    items = nullptr;
+    nodes = nullptr;
+    item_count = item_capacity = node_count = 0;
+    range = nullptr;
+    range_count = 0;
+}
+
+void cd_bvtree_t::set_build(void* own, float size, u16 limit, cd_bvleaf_fn leaf, cd_bvsize_fn sz,
+                            cd_bvsplit_fn split_cb)
+{
+    owner = own;
+    min_size = size > 0.0f ? size : 0.0f;
+    leaf_limit = limit ? limit : 1;
+    leaf_fn = leaf;
+    size_fn = sz;
+    split_fn = split_cb;
+    state = 2;
+}
+
+bool cd_bvtree_t::reserve(u32 count)
+{
+    if (count <= item_capacity) return true;
+    auto* grown = static_cast<cd_bvitem_t*>(mem_alloc(sizeof(cd_bvitem_t) * count));
+    if (!grown) return false;
+    if (items) std::memcpy(grown, items, sizeof(cd_bvitem_t) * item_count);
+    mem_free(items);
+    items = grown;
+    item_capacity = count;
+    return true;
+}
+
+cd_bvitem_t* cd_bvtree_t::add_leaf()
+{
+    // The list at least doubles when it grows, so filling it copies each item a bounded
+    // number of times whatever the count.
+    if (item_count == item_capacity) {
+        const u32 step = item_capacity > item_block ? item_capacity : item_block;
+        if (item_capacity > 0xFFFFFFFFu - step || !reserve(item_capacity + step)) return nullptr;
+    }
+    cd_bvitem_t* it = &items[item_count++];
+    *it = cd_bvitem_t{};
+    return it;
+}
+
+cd_bvnode_t* cd_bvtree_t::alloc_record(u32 bytes)
+{
+    bytes = (bytes + 7u) & ~7u;
+    if (!cursor || static_cast<size_t>(block_end - cursor) < bytes) return nullptr;
+    cd_bvnode_t* rec = reinterpret_cast<cd_bvnode_t*>(cursor);
+    cursor += bytes;
+    return rec;
+}
+
+cd_bvbuild_node_t* cd_bvtree_t::split(u32 first, u32 count, u32 depth, cd_bvitem_t* scratch)
+{
+    cd_bvbuild_node_t* n = &nodes[node_count++];
+    *n = cd_bvbuild_node_t{};
+    n->count = count;
+    n->first = first;
+    n->min = vec3(cd_empty_min, cd_empty_min, cd_empty_min);
+    n->max = vec3(cd_empty_max, cd_empty_max, cd_empty_max);
+    cd_bvitem_t* it = items + first;
+    for (u32 i = 0; i < count; ++i) {
+        n->min = vec3::min(n->min, it[i].min);
+        n->max = vec3::max(n->max, it[i].max);
+    }
+    const vec3 ext = n->max - n->min;
+    if (count <= 1 || count <= leaf_limit ||
+        (ext.x <= min_size && ext.y <= min_size && ext.z <= min_size))
+        return n;
+
+    u32 left = 0;
+    if (depth < cd_bvtree_balance_depth) {
+        float value = 0.0f;
+        u32 axis = 0;
+        range = it;
+        range_count = count;
+        const cd_bvsplit_fn fn = split_fn ? split_fn : cd_bvtree_variance_split;
+        if (!fn(&value, &axis, count, &n->min, &n->max, owner, this)) return n;   // forced leaf
+        if (axis > 2) axis = 2;
+        // Stable partition: the list order survives within each group.
+        u32 nl = 0, nr = 0;
+        for (u32 i = 0; i < count; ++i)
+            if (it[i].centre[static_cast<int>(axis)] <= value) it[nl++] = it[i];
+            else scratch[nr++] = it[i];
+        std::memcpy(it + nl, scratch, sizeof(cd_bvitem_t) * nr);
+        left = nl;
+        if (nl == 0 || nr == 0) left = count / 2;   // all on one side: split by count
+    } else {
+        left = count / 2;
+    }
+    n->left = split(first, left, depth + 1, scratch);
+    n->right = split(first + left, count - left, depth + 1, scratch);
+    n->first = 0;
+    return n;
+}
+
+u32 cd_bvtree_t::tree_bytes(const cd_bvbuild_node_t* n) const
+{
+    if (n->left) return static_cast<u32>(sizeof(cd_bvnode_t)) + tree_bytes(n->left) + tree_bytes(n->right);
+    const u32 bytes = size_fn ? size_fn(n, owner) : cd_leaf_bytes(n->count);
+    // Room for at least an empty leaf, so a callback that answers 0 never leaves a hole.
+    const u32 floor = cd_leaf_bytes(0);
+    return ((bytes > floor ? bytes : floor) + 7u) & ~7u;
+}
+
+cd_bvnode_t* cd_bvtree_t::write(const cd_bvbuild_node_t* n)
+{
+    if (n->left) {
+        cd_bvnode_t* rec = alloc_record(sizeof(cd_bvnode_t));
+        cd_bvnode_t* r = write(n->right);
+        cd_bvnode_t* l = write(n->left);
+        rec->left = l;
+        rec->right = r;
+        rec->set_empty();
+        rec->extend(*l);
+        rec->extend(*r);
+        return rec;
+    }
+    range = items + n->first;
+    range_count = n->count;
+    cd_bvnode_t* rec = leaf_fn ? leaf_fn(n, owner, this) : nullptr;
+    if (rec) return rec;
+    // The standard leaf, also written in place of a callback that made nothing, so an inner
+    // node never has a null child.
+    const u32 count = leaf_fn ? 0u : n->count;
+    cd_bvleaf_t* leaf = cd_as_leaf(alloc_record(cd_leaf_bytes(count)));
+    leaf->node.left = leaf->node.right = nullptr;
+    leaf->node.set_empty();
+    leaf->count = static_cast<u16>(count);
+    leaf->spare = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const cd_bvitem_t& it = items[n->first + i];
+        leaf->ids[i] = it.id;
+        leaf->node.extend_box(it.min, it.max);
+    }
+    if (count) leaf->node.widen(cd_leaf_margin);
+    return &leaf->node;
+}
+
+cd_bvnode_t* cd_bvtree_t::build(u32* size_out, void** block_out)
+{
+    *size_out = 0;
+    *block_out = nullptr;
+    if (item_count == 0) {
+        state = 1;
+        return nullptr;
+    }
+    state = 3;
+    nodes = static_cast<cd_bvbuild_node_t*>(mem_alloc(sizeof(cd_bvbuild_node_t) * (2u * item_count)));
+    auto* scratch = static_cast<cd_bvitem_t*>(mem_alloc(sizeof(cd_bvitem_t) * item_count));
+    cd_bvnode_t* root = nullptr;
+    if (nodes && scratch) {
+        node_count = 0;
+        const cd_bvbuild_node_t* top = split(0, item_count, 0, scratch);
+        const u32 bytes = tree_bytes(top);
+        block = static_cast<u8*>(mem_alloc(bytes));
+        if (block) {
+            state = 4;
+            cursor = block;
+            block_end = block + bytes;
+            root = write(top);
+            *size_out = bytes;
+            *block_out = block;
+        }
+    }
+    mem_free(scratch);
+    block = cursor = block_end = nullptr;
+    clear();
+    state = 1;
+    return root;
+}

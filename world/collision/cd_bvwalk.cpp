@@ -1,0 +1,468 @@
+#include "world/collision/cd_bvwalk.h"
+
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "module/base/host_table.h"
+
+namespace {
+
+constexpr float det_epsilon = 1e-6f;       // as the shapes' segment/triangle test
+constexpr float box_margin = 1e-3f;        // world units every box grows by, plus ...
+constexpr float box_margin_rel = 2e-6f;    // ... this share of its largest coordinate
+// The exit fraction of a box is raised by this share before it is compared with the entry: the
+// two come from a subtraction and a product each, a few units in the last place apart from
+// the exact values whatever the distance, so no segment that meets a box is turned away.
+constexpr float exit_slack = 1.0f + 1e-5f;
+constexpr float no_box_min = 3.37e38f;     // an unused slot: a box no segment enters
+constexpr float no_box_max = -3.37e38f;
+constexpr u32 walk_leaf_limit = 8;         // triangles a subtree may hold to be walked as one leaf
+
+void* mem_alloc(size_t bytes)
+{
+    return host->mem_sys_alloc ? host->mem_sys_alloc(bytes) : nullptr;
+}
+
+void mem_free(void* block)
+{
+    if (block && host->mem_sys_free) host->mem_sys_free(block);
+}
+
+// x, y, z minima and maxima of a box under construction.
+struct box6_t {
+    float lo[3] = {no_box_min, no_box_min, no_box_min};
+    float hi[3] = {no_box_max, no_box_max, no_box_max};
+
+    void add(const vec3& p)
+    {
+        for (int k = 0; k < 3; ++k) {
+            if (p[k] < lo[k]) lo[k] = p[k];
+            if (p[k] > hi[k]) hi[k] = p[k];
+        }
+    }
+    void add(const box6_t& b)
+    {
+        for (int k = 0; k < 3; ++k) {
+            if (b.lo[k] < lo[k]) lo[k] = b.lo[k];
+            if (b.hi[k] > hi[k]) hi[k] = b.hi[k];
+        }
+    }
+};
+
+float half_area(const cd_bvnode_t* n)
+{
+    const float x = n->max[0] - n->min[0], y = n->max[1] - n->min[1], z = n->max[2] - n->min[2];
+    return x * y + y * z + z * x;
+}
+
+// The pass before the copy: how much room it takes, and how deep the tree is.
+struct tree_count_t {
+    u32 inner = 0;
+    u32 leaves = 0;
+    u32 ids = 0;
+    u32 packets = 0;
+    u32 depth = 0;
+
+    void visit(const cd_bvnode_t* n, u32 level)
+    {
+        if (level > depth) depth = level;
+        if (n->is_leaf()) {
+            ++leaves;
+            ids += cd_as_leaf(n)->count;
+            packets += (cd_as_leaf(n)->count + 3u) / 4u;
+            return;
+        }
+        ++inner;
+        visit(n->left, level + 1);
+        visit(n->right, level + 1);
+    }
+};
+
+// Writes the copy into the arrays of a walk whose counts start at 0.
+struct copier_t {
+    cd_bvwalk_node_t* nodes = nullptr;
+    cd_bvwalk_tri4_t* tris = nullptr;
+    u32 node_count = 0;
+    u32 tri_count = 0;
+    const void* owner = nullptr;
+    cd_bvwalk_corners_fn corners = nullptr;
+    bool failed = false;
+
+    // The triangles below n, up to cap; cap + 1 when there are more.
+    static u32 small_count(const cd_bvnode_t* n, u32 cap)
+    {
+        if (n->is_leaf()) return cd_as_leaf(n)->count;
+        const u32 left = small_count(n->left, cap);
+        if (left > cap) return cap + 1;
+        const u32 right = small_count(n->right, cap - left);
+        return right > cap - left ? cap + 1 : left + right;
+    }
+
+    // A subtree the walk takes as one leaf: few enough triangles that testing them all costs
+    // less than the nodes above them.
+    static bool walked_as_leaf(const cd_bvnode_t* n)
+    {
+        return n->is_leaf() || small_count(n, walk_leaf_limit) <= walk_leaf_limit;
+    }
+
+    // The triangles below n, in leaf order, in packets at the end of the list; answers the child
+    // word, *count the number of packets.
+    u32 leaf(const cd_bvnode_t* n, box6_t* box, u32* count)
+    {
+        const u32 first = tri_count;
+        u32 slot = 0;
+        add_leaves(n, box, &slot);
+        *count = tri_count - first;
+        return cd_bvwalk_leaf_bit | first;
+    }
+
+    void add_leaves(const cd_bvnode_t* n, box6_t* box, u32* slot)
+    {
+        if (!n->is_leaf()) {
+            add_leaves(n->left, box, slot);
+            add_leaves(n->right, box, slot);
+            return;
+        }
+        const cd_bvleaf_t* lf = cd_as_leaf(n);
+        for (u32 i = 0; i < lf->count; ++i) {
+            const vec3 *a, *b, *c;
+            if (!corners(owner, lf->ids[i], &a, &b, &c)) {
+                failed = true;
+                continue;
+            }
+            if (*slot == 0) {
+                // A fresh packet starts as four flat triangles.
+                cd_bvwalk_tri4_t& fresh = tris[tri_count++];
+                std::memset(&fresh, 0, sizeof fresh);
+            }
+            cd_bvwalk_tri4_t& pk = tris[tri_count - 1];
+            const vec3 e1 = *b - *a, e2 = *c - *a;
+            for (int k = 0; k < 3; ++k) {
+                pk.a[k][*slot] = (*a)[k];
+                pk.e1[k][*slot] = e1[k];
+                pk.e2[k][*slot] = e2[k];
+            }
+            pk.feature[*slot] = lf->ids[i];
+            *slot = (*slot + 1) & 3u;
+            box->add(*a);
+            box->add(*b);
+            box->add(*c);
+        }
+    }
+
+    // A node for the binary subtree below n: its two children, then the larger inner child
+    // opened into its own two while fewer than four are gathered.
+    u32 node(const cd_bvnode_t* n, box6_t* box)
+    {
+        const u32 index = node_count++;
+        const cd_bvnode_t* kids[4] = {n->left, n->right, nullptr, nullptr};
+        int count = 2;
+        while (count < 4) {
+            int open = -1;
+            float area = -1.0f;
+            for (int k = 0; k < count; ++k)
+                if (!walked_as_leaf(kids[k]) && half_area(kids[k]) > area) {
+                    area = half_area(kids[k]);
+                    open = k;
+                }
+            if (open < 0) break;
+            const cd_bvnode_t* o = kids[open];
+            kids[open] = o->left;
+            kids[count++] = o->right;
+        }
+        cd_bvwalk_node_t& out = nodes[index];
+        for (int k = 0; k < 4; ++k) {
+            box6_t b;
+            u32 ref = 0, tris_below = 0;
+            if (k < count) ref = walked_as_leaf(kids[k]) ? leaf(kids[k], &b, &tris_below) : node(kids[k], &b);
+            if (k < count && b.lo[0] <= b.hi[0]) {
+                float reach = 0.0f;
+                for (int a = 0; a < 3; ++a) reach = std::fmax(reach, std::fmax(std::fabs(b.lo[a]), std::fabs(b.hi[a])));
+                const float m = box_margin + box_margin_rel * reach;
+                for (int a = 0; a < 3; ++a) {
+                    b.lo[a] -= m;
+                    b.hi[a] += m;
+                }
+                box->add(b);
+            } else {
+                b = box6_t{};   // no slot, or a leaf without triangles: never entered
+            }
+            for (int a = 0; a < 3; ++a) {
+                nodes[index].box[2 * a][k] = b.lo[a];
+                nodes[index].box[2 * a + 1][k] = b.hi[a];
+            }
+            out.child[k] = ref;
+            out.count[k] = tris_below;
+        }
+        return index;
+    }
+};
+
+constexpr uintptr_t node_line = alignof(cd_bvwalk_node_t);
+
+#if !defined(__SSE2__)
+// The shapes' two-sided segment/triangle test on slot k of a packet: the same operations in
+// the same order, so both answer alike to the last bit.
+inline bool hit_triangle(const cd_bvwalk_tri4_t& pk, int k, const vec3& start, const vec3& delta, float* t)
+{
+    struct {
+        vec3 a, e1, e2;
+    } tri{{pk.a[0][k], pk.a[1][k], pk.a[2][k]}, {pk.e1[0][k], pk.e1[1][k], pk.e1[2][k]},
+          {pk.e2[0][k], pk.e2[1][k], pk.e2[2][k]}};
+    const vec3 p = delta.cross(tri.e2);
+    const float det = tri.e1.dot(p);
+    const vec3 s = start - tri.a;
+    const vec3 q = s.cross(tri.e1);
+    const float u = s.dot(p);
+    const float v = delta.dot(q);
+    if (det > det_epsilon) {
+        if (u < 0.0f || u > det || v < 0.0f || u + v > det) return false;
+    } else if (det < -det_epsilon) {
+        if (u > 0.0f || u < det || v > 0.0f || u + v < det) return false;
+    } else {
+        return false;
+    }
+    const float ti = tri.e2.dot(q) / det;
+    if (!(ti >= 0.0f && ti <= 1.0f)) return false;
+    *t = ti;
+    return true;
+}
+#endif
+
+}  // namespace
+
+cd_bvwalk_t::~cd_bvwalk_t()
+{
+    clear();
+}
+
+void cd_bvwalk_t::clear()
+{
+    mem_free(block);
+    block = nullptr;
+    nodes = nullptr;
+    tris = nullptr;
+    node_count = tri_count = 0;
+}
+
+bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_corners_fn corners)
+{
+    clear();
+    if (!root || !corners) return false;
+    tree_count_t count;
+    count.visit(root, 0);
+    // A level leaves at most three children waiting; a root that is a leaf gets a node of its own.
+    if (3u * (count.depth + 1u) + 1u > static_cast<u32>(cd_bvwalk_stack)) return false;
+    const u32 node_room = count.inner ? count.inner : 1u;
+    if (count.ids >= cd_bvwalk_leaf_bit) return false;
+    const size_t node_bytes = sizeof(cd_bvwalk_node_t) * node_room;
+    const size_t tri_bytes = sizeof(cd_bvwalk_tri4_t) * (count.packets ? count.packets : 1u);
+    u8* mem = static_cast<u8*>(mem_alloc(node_line - 1 + node_bytes + tri_bytes));
+    if (!mem) return false;
+    // Nodes start on a cache line, whatever alignment the host's allocator gives.
+    u8* first_node = mem + ((node_line - reinterpret_cast<uintptr_t>(mem) % node_line) % node_line);
+    copier_t c;
+    c.nodes = reinterpret_cast<cd_bvwalk_node_t*>(first_node);
+    c.tris = reinterpret_cast<cd_bvwalk_tri4_t*>(first_node + node_bytes);
+    c.owner = owner;
+    c.corners = corners;
+    box6_t all;
+    if (root->is_leaf()) {
+        // One node whose first slot is the leaf.
+        cd_bvwalk_node_t& n = c.nodes[c.node_count++];
+        box6_t b;
+        u32 tris_below = 0;
+        n.child[0] = c.leaf(root, &b, &tris_below);
+        n.count[0] = tris_below;
+        for (int k = 1; k < 4; ++k) n.child[k] = n.count[k] = 0;
+        const bool any = b.lo[0] <= b.hi[0];
+        for (int a = 0; a < 3; ++a) {
+            float reach = std::fmax(std::fabs(b.lo[a]), std::fabs(b.hi[a]));
+            const float m = box_margin + box_margin_rel * reach;
+            for (int k = 0; k < 4; ++k) {
+                n.box[2 * a][k] = (k == 0 && any) ? b.lo[a] - m : no_box_min;
+                n.box[2 * a + 1][k] = (k == 0 && any) ? b.hi[a] + m : no_box_max;
+            }
+        }
+    } else {
+        (void)c.node(root, &all);
+    }
+    if (c.failed) {
+        mem_free(mem);
+        return false;
+    }
+    block = mem;
+    nodes = c.nodes;
+    tris = c.tris;
+    node_count = c.node_count;
+    tri_count = c.tri_count;
+    return true;
+}
+
+bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* feature) const
+{
+    if (!block) return false;
+    const vec3 o = *start, d = *delta;
+    float inv[3];
+    int near_row[3], far_row[3];
+    for (int k = 0; k < 3; ++k) {
+        // A zero component becomes a huge one of the same sign: the products stay finite, and a
+        // start outside that slab pair lands far beyond the segment's end.
+        inv[k] = d[k] != 0.0f ? 1.0f / d[k] : std::copysign(1e30f, d[k]);
+        near_row[k] = inv[k] >= 0.0f ? 2 * k : 2 * k + 1;
+        far_row[k] = inv[k] >= 0.0f ? 2 * k + 1 : 2 * k;
+    }
+
+    struct pending_t {
+        u32 ref;        // node index, or leaf bit and first triangle
+        u32 count;      // triangles of a leaf
+        float t_enter;  // where the segment enters it
+    };
+    pending_t pending[cd_bvwalk_stack];
+    int top = 0;
+    float best = 1.0f;
+    bool hit = false;
+    u32 ref = 0;   // the root
+    u32 ref_count = 0;
+
+#if defined(__SSE2__)
+    const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
+    const __m128 ix = _mm_set1_ps(inv[0]), iy = _mm_set1_ps(inv[1]), iz = _mm_set1_ps(inv[2]);
+    const __m128 zero = _mm_setzero_ps(), slack = _mm_set1_ps(exit_slack);
+    const __m128 dx = _mm_set1_ps(d.x), dy = _mm_set1_ps(d.y), dz = _mm_set1_ps(d.z);
+    const __m128 eps = _mm_set1_ps(det_epsilon), neg_eps = _mm_set1_ps(-det_epsilon), one = _mm_set1_ps(1.0f);
+#endif
+    for (;;) {
+        if (!(ref & cd_bvwalk_leaf_bit)) {
+            const cd_bvwalk_node_t& n = nodes[ref];
+            alignas(16) float enter[4];
+            int mask;
+#if defined(__SSE2__)
+            const __m128 nx = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[near_row[0]]), ox), ix);
+            const __m128 fx = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[far_row[0]]), ox), ix);
+            const __m128 ny = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[near_row[1]]), oy), iy);
+            const __m128 fy = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[far_row[1]]), oy), iy);
+            const __m128 nz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[near_row[2]]), oz), iz);
+            const __m128 fz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[far_row[2]]), oz), iz);
+            const __m128 tn = _mm_max_ps(_mm_max_ps(nx, ny), _mm_max_ps(nz, zero));
+            const __m128 tf = _mm_mul_ps(_mm_min_ps(_mm_min_ps(fx, fy), _mm_min_ps(fz, _mm_set1_ps(best))), slack);
+            mask = _mm_movemask_ps(_mm_cmple_ps(tn, tf));
+            _mm_store_ps(enter, tn);
+#else
+            mask = 0;
+            for (int k = 0; k < 4; ++k) {
+                float tn = 0.0f, tf = best;
+                for (int a = 0; a < 3; ++a) {
+                    tn = std::fmax(tn, (n.box[near_row[a]][k] - o[a]) * inv[a]);
+                    tf = std::fmin(tf, (n.box[far_row[a]][k] - o[a]) * inv[a]);
+                }
+                enter[k] = tn;
+                if (tn <= tf * exit_slack) mask |= 1 << k;
+            }
+#endif
+            if (mask && !(mask & (mask - 1))) {
+                // One child met: walked at once.
+                const int k = __builtin_ctz(static_cast<unsigned>(mask));
+                ref = n.child[k];
+                ref_count = n.count[k];
+                continue;
+            }
+            if (mask) {
+                // The children met, nearest last: it is walked at once, the others wait.
+                pending_t met[4];
+                int count = 0;
+                for (unsigned bits = static_cast<unsigned>(mask); bits; bits &= bits - 1) {
+                    const int k = __builtin_ctz(bits);
+                    pending_t e{n.child[k], n.count[k], enter[k]};
+                    int j = count++;
+                    while (j > 0 && met[j - 1].t_enter < e.t_enter) {
+                        met[j] = met[j - 1];
+                        --j;
+                    }
+                    met[j] = e;
+                }
+                for (int k = 0; k < count - 1; ++k) pending[top++] = met[k];
+                ref = met[count - 1].ref;
+                ref_count = met[count - 1].count;
+                continue;
+            }
+        } else {
+            const cd_bvwalk_tri4_t* run = tris + (ref & ~cd_bvwalk_leaf_bit);
+            for (u32 i = 0; i < ref_count; ++i) {
+                const cd_bvwalk_tri4_t& pk = run[i];
+#if defined(__SSE2__)
+                // The segment test of the shapes on four triangles at once, lane by lane the
+                // same operations in the same order (no fused steps), so each lane answers to
+                // the last bit as the single test would.
+                const __m128 e1x = _mm_load_ps(pk.e1[0]), e1y = _mm_load_ps(pk.e1[1]), e1z = _mm_load_ps(pk.e1[2]);
+                const __m128 e2x = _mm_load_ps(pk.e2[0]), e2y = _mm_load_ps(pk.e2[1]), e2z = _mm_load_ps(pk.e2[2]);
+                // p = delta x e2
+                const __m128 px = _mm_sub_ps(_mm_mul_ps(dy, e2z), _mm_mul_ps(dz, e2y));
+                const __m128 py = _mm_sub_ps(_mm_mul_ps(dz, e2x), _mm_mul_ps(dx, e2z));
+                const __m128 pz = _mm_sub_ps(_mm_mul_ps(dx, e2y), _mm_mul_ps(dy, e2x));
+                const __m128 det = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e1x, px), _mm_mul_ps(e1y, py)), _mm_mul_ps(e1z, pz));
+                // s = start - a, q = s x e1
+                const __m128 sx = _mm_sub_ps(ox, _mm_load_ps(pk.a[0]));
+                const __m128 sy = _mm_sub_ps(oy, _mm_load_ps(pk.a[1]));
+                const __m128 sz = _mm_sub_ps(oz, _mm_load_ps(pk.a[2]));
+                const __m128 qx = _mm_sub_ps(_mm_mul_ps(sy, e1z), _mm_mul_ps(sz, e1y));
+                const __m128 qy = _mm_sub_ps(_mm_mul_ps(sz, e1x), _mm_mul_ps(sx, e1z));
+                const __m128 qz = _mm_sub_ps(_mm_mul_ps(sx, e1y), _mm_mul_ps(sy, e1x));
+                const __m128 u = _mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, px), _mm_mul_ps(sy, py)), _mm_mul_ps(sz, pz));
+                const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, qx), _mm_mul_ps(dy, qy)), _mm_mul_ps(dz, qz));
+                const __m128 uv = _mm_add_ps(u, v);
+                // Front: det > eps and none of u < 0, u > det, v < 0, u + v > det; back: the mirror.
+                const __m128 front_out = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(u, zero), _mm_cmpgt_ps(u, det)),
+                                                   _mm_or_ps(_mm_cmplt_ps(v, zero), _mm_cmpgt_ps(uv, det)));
+                const __m128 back_out = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(u, zero), _mm_cmplt_ps(u, det)),
+                                                  _mm_or_ps(_mm_cmpgt_ps(v, zero), _mm_cmplt_ps(uv, det)));
+                const __m128 in = _mm_or_ps(_mm_andnot_ps(front_out, _mm_cmpgt_ps(det, eps)),
+                                            _mm_andnot_ps(back_out, _mm_cmplt_ps(det, neg_eps)));
+                int lanes = _mm_movemask_ps(in);
+                if (!lanes) continue;
+                const __m128 num = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e2x, qx), _mm_mul_ps(e2y, qy)), _mm_mul_ps(e2z, qz));
+                const __m128 ti = _mm_div_ps(num, det);
+                lanes &= _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(ti, zero), _mm_cmple_ps(ti, one)));
+                if (!lanes) continue;
+                alignas(16) float tl[4];
+                _mm_store_ps(tl, ti);
+                // Slot order is list order: a tie goes to the later triangle, as one by one.
+                for (unsigned bits = static_cast<unsigned>(lanes); bits; bits &= bits - 1) {
+                    const int k = __builtin_ctz(bits);
+                    if (tl[k] <= best) {
+                        best = tl[k];
+                        *feature = pk.feature[k];
+                        hit = true;
+                    }
+                }
+#else
+                for (int k = 0; k < 4; ++k) {
+                    float ti;
+                    if (hit_triangle(pk, k, o, d, &ti) && ti <= best) {
+                        best = ti;
+                        *feature = pk.feature[k];
+                        hit = true;
+                    }
+                }
+#endif
+            }
+        }
+        // The next waiting child that still lies before the nearest hit.
+        for (;;) {
+            if (top == 0) {
+                if (hit) *t = best;
+                return hit;
+            }
+            const pending_t& p = pending[--top];
+            if (p.t_enter <= best) {
+                ref = p.ref;
+                ref_count = p.count;
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,262 @@
+#include "world/collision/cd_geo_box.h"
+
+#include <cmath>
+
+#include "module/base/host_table.h"
+#include "world/collision/cd_overlap.h"
+
+namespace {
+
+constexpr u32 box_triangles = 12;
+
+// Corners of each triangle (feature id = row) and the face plane it lies on. Seen from outside
+// a face, its triangles run clockwise.
+constexpr u8 box_tri_corners[box_triangles][3] = {
+    {2, 6, 5}, {2, 5, 1}, {4, 7, 3}, {4, 3, 0}, {4, 5, 6}, {4, 6, 7},
+    {2, 1, 0}, {2, 0, 3}, {0, 1, 5}, {0, 5, 4}, {6, 2, 3}, {6, 3, 7},
+};
+constexpr u8 box_tri_plane[box_triangles] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5};
+
+// Plane through p with unit normal n.
+vec4 construct_equation(const vec3& p, const vec3& n)
+{
+    return {n.x, n.y, n.z, -n.dot(p)};
+}
+
+// A plane carried by a rigid transform: its normal turned, its w re-derived from a moved point.
+vec4 transform_plane(const mat4& m, const vec4& pl)
+{
+    const vec3 n(pl.x, pl.y, pl.z);
+    const vec3 on = n * -pl.w;
+    const vec3 n2 = mult_normal(m, n);
+    const vec3 p2 = mult_point(m, on);
+    return {n2.x, n2.y, n2.z, -n2.dot(p2)};
+}
+
+// Separating axis a (from the cross of an edge with a box axis): the triangle's projections
+// p0, p1 against the box's radius r.
+bool axis_separates(float p0, float p1, float r)
+{
+    const float lo = std::fmin(p0, p1), hi = std::fmax(p0, p1);
+    return lo > r || hi < -r;
+}
+
+// Triangle v0 v1 v2 against the box [-h, h] (separating axes after Akenine-Moller).
+bool tri_box_overlap(const vec3& h, const vec3& v0, const vec3& v1, const vec3& v2)
+{
+    const vec3 e[3] = {v1 - v0, v2 - v1, v0 - v2};
+    const vec3 v[3] = {v0, v1, v2};
+    // Nine axes: each edge crossed with each box axis. For edge i, the two corners that are
+    // not its start project differently; the projection is constant along the edge.
+    for (int i = 0; i < 3; ++i) {
+        const vec3& ed = e[i];
+        const vec3& a = v[i];
+        const vec3& c = v[(i + 2) % 3];   // the corner off the edge
+        // axis x cross edge = (0, -ed.z, ed.y)
+        {
+            const float pa = -ed.z * a.y + ed.y * a.z, pc = -ed.z * c.y + ed.y * c.z;
+            const float r = h.y * std::fabs(ed.z) + h.z * std::fabs(ed.y);
+            if (axis_separates(pa, pc, r)) return false;
+        }
+        // axis y cross edge = (ed.z, 0, -ed.x)
+        {
+            const float pa = ed.z * a.x - ed.x * a.z, pc = ed.z * c.x - ed.x * c.z;
+            const float r = h.x * std::fabs(ed.z) + h.z * std::fabs(ed.x);
+            if (axis_separates(pa, pc, r)) return false;
+        }
+        // axis z cross edge = (-ed.y, ed.x, 0)
+        {
+            const float pa = -ed.y * a.x + ed.x * a.y, pc = -ed.y * c.x + ed.x * c.y;
+            const float r = h.x * std::fabs(ed.y) + h.y * std::fabs(ed.x);
+            if (axis_separates(pa, pc, r)) return false;
+        }
+    }
+    // The box's own axes against the triangle's extent.
+    for (int k = 0; k < 3; ++k) {
+        const float lo = std::fmin(v0[k], std::fmin(v1[k], v2[k]));
+        const float hi = std::fmax(v0[k], std::fmax(v1[k], v2[k]));
+        if (lo > h[k] || hi < -h[k]) return false;
+    }
+    // The triangle's plane against the box: the corners farthest along and against the normal.
+    const vec3 n = e[0].cross(e[1]);
+    const float w = -n.dot(v0);
+    vec3 near_c, far_c;
+    for (int k = 0; k < 3; ++k) {
+        near_c[k] = n[k] > 0.0f ? -h[k] : h[k];
+        far_c[k] = n[k] > 0.0f ? h[k] : -h[k];
+    }
+    if (n.dot(near_c) + w > 0.0f) return false;
+    return n.dot(far_c) + w >= 0.0f;
+}
+
+}  // namespace
+
+cd_geo_box_t::cd_geo_box_t()
+{
+    kind = 3;
+    set_name("cd_geo_box_t");
+    flags |= 1;
+    bbox.set_empty();
+}
+
+cd_geo_box_t::~cd_geo_box_t()
+{
+    if (tree && host->mem_sys_free) host->mem_sys_free(tree);
+    tree = nullptr;
+}
+
+cd_geo_box_t* cd_geo_box_t::build(const vec3* sz, const axial_t* b, i32 mat, i32 usr)
+{
+    cd_geo_box_t* box = new cd_geo_box_t();
+    if (!box) return nullptr;
+    if (!box->build_box(sz, b, mat, usr)) {
+        box->release(1);
+        return nullptr;
+    }
+    return box;
+}
+
+bool cd_geo_box_t::build_box(const vec3* sz, const axial_t* b, i32 mat, i32 usr)
+{
+    if (!tree) {
+        void* block = host->mem_sys_alloc ? host->mem_sys_alloc(cd_leaf_bytes(box_triangles)) : nullptr;
+        if (!block) {
+            log_error("cannot allocate the box's leaf");
+            return false;
+        }
+        tree = static_cast<cd_bvleaf_t*>(block);
+        tree->node.left = tree->node.right = nullptr;
+        tree->count = box_triangles;
+        tree->spare = 0;
+        for (u32 i = 0; i < box_triangles; ++i) tree->ids[i] = i;
+    }
+    size = *sz;
+    has_matter = mat >= 0;
+    matter = static_cast<u16>(mat & 0xFFFF);
+    has_user = usr >= 0;
+    user = static_cast<u32>(usr);
+    if (b) {
+        base = *b;
+        has_base = 1;
+    } else {
+        base.identity();
+        has_base = 0;
+    }
+    const quat_t none = quat_t::zero();
+    set_transform(&none);
+    return true;
+}
+
+void cd_geo_box_t::set_transform(const quat_t* q)
+{
+    const vec3 h = size * 0.5f;
+    const vec3 c[8] = {{-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {-h.x, -h.y, h.z},
+                       {-h.x, h.y, -h.z},  {h.x, h.y, -h.z},  {h.x, h.y, h.z},  {-h.x, h.y, h.z}};
+    for (int i = 0; i < 8; ++i) corners[i] = c[i];
+    const vec3 hi = h, lo = -h;
+    planes[0] = construct_equation(hi, {1, 0, 0});
+    planes[1] = construct_equation(lo, {-1, 0, 0});
+    planes[2] = construct_equation(hi, {0, 1, 0});
+    planes[3] = construct_equation(lo, {0, -1, 0});
+    planes[4] = construct_equation(lo, {0, 0, -1});
+    planes[5] = construct_equation(hi, {0, 0, 1});
+
+    quat_t r = *q;
+    r.normalize();
+    if (has_base) {
+        local = base;
+        has_rotation = 1;
+        if (!r.is_zero()) {
+            axial_t turn;
+            r.get_matrix_pair(&turn.m, &turn.inv);
+            local.mult_i(turn);
+        }
+    } else if (!r.is_zero()) {
+        local.identity();
+        r.get_matrix_pair(&local.m, &local.inv);
+        has_rotation = 1;
+    } else {
+        has_rotation = 0;
+    }
+    if (has_rotation) {
+        for (vec3& p : corners) p = mult_point(local.m, p);
+        for (vec4& p : planes) p = transform_plane(local.m, p);
+    }
+    if (!tree) return;
+    refit_node(&tree->node);
+    tree->node.widen(cd_leaf_margin);
+    bbox = tree->node;
+    bbox.left = bbox.right = nullptr;
+    bsphere.centre = vec3((bbox.min[0] + bbox.max[0]) * 0.5f, (bbox.min[1] + bbox.max[1]) * 0.5f,
+                          (bbox.min[2] + bbox.max[2]) * 0.5f);
+    bsphere.radius = (vec3(bbox.max[0], bbox.max[1], bbox.max[2]) - bsphere.centre).length() + cd_sphere_margin;
+}
+
+cd_bvnode_t* cd_geo_box_t::get_tree(void** ctx) const
+{
+    if (ctx) *ctx = nullptr;
+    return tree ? &tree->node : nullptr;
+}
+
+void cd_geo_box_t::release_tree(void**) const {}
+
+cd_prim_t* cd_geo_box_t::get_primitive(cd_prim_t* rec, bool via_parent) const
+{
+    if (via_parent && parent) return parent->get_primitive(rec, false);
+    const u32 id = rec->feature & 0xFFFFFFu;
+    if (id >= box_triangles) {
+        rec->parts = 0;
+        return nullptr;
+    }
+    rec->kind = cd_prim_triangle;
+    const u8* tc = box_tri_corners[id];
+    if (rec->parts & cd_part_corners) {
+        for (int i = 0; i < 3; ++i) rec->corners[i] = &corners[tc[i]];
+        rec->corner_count = 3;
+    }
+    if (rec->parts & cd_part_plane) rec->plane = planes[box_tri_plane[id]];
+    rec->set_matter(has_matter != 0, matter);
+    rec->set_user(has_user != 0, user);
+    if (rec->parts & cd_part_bounds) {
+        rec->bounds.set_empty();
+        for (int i = 0; i < 3; ++i) rec->bounds.extend(corners[tc[i]]);
+    }
+    return rec;
+}
+
+i32 cd_geo_box_t::collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32) const
+{
+    const u32 id = feature & 0xFFFFFFu;
+    if (id >= box_triangles) return cd_seg_miss;
+    const u8* tc = box_tri_corners[id];
+    return seg_triangle_test(&corners[tc[0]], &corners[tc[1]], &corners[tc[2]], start, delta, t) ? cd_seg_hit
+                                                                                                 : cd_seg_miss;
+}
+
+bool cd_geo_box_t::pri_collide(const axial_t* xf, const cd_prim_t* other, const cd_geo_t** hit_geom,
+                               u32* hit_feature) const
+{
+    if (hit_geom) *hit_geom = this;
+    if (hit_feature) *hit_feature = cd_no_feature;
+    mat4 into = xf->inv;
+    if (has_rotation) mult_matrix_matrix_lo(&into, &local.inv, &into);
+    const vec3 h = size * 0.5f;
+    if (other->kind == cd_prim_triangle) {
+        if (!other->corners[0] || !other->corners[1] || !other->corners[2]) return false;
+        return tri_box_overlap(h, mult_point(into, *other->corners[0]), mult_point(into, *other->corners[1]),
+                               mult_point(into, *other->corners[2]));
+    }
+    if (other->kind == cd_prim_sphere) {
+        if (!other->corners[0] || !other->corners[1]) return false;
+        const vec3 c = mult_point(into, *other->corners[0]);
+        const float r = other->sphere_radius();
+        float d = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            if (c[k] < -h[k]) d += (c[k] + h[k]) * (c[k] + h[k]);
+            else if (c[k] > h[k]) d += (c[k] - h[k]) * (c[k] - h[k]);
+        }
+        return d <= r * r;
+    }
+    log_warning("pri_collide NOT FULLY IMPLEMENTED!");
+    return false;
+}

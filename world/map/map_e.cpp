@@ -1,0 +1,91 @@
+#include "world/map/map_e.h"
+
+#include "world/collision/cd_overlap.h"
+#include "world/map/gdt_chunk.h"
+#include "world/map/map_chunks.h"
+
+map_e::map_e(map_chunks_t* chunk_store, const char* folder) : chunks(chunk_store) { (void)load_index(folder); }
+
+bool map_e::triangle(u32 feature, const vec3* corners[3], u32* matter) const
+{
+    const u32 ref = feature >> 16, t = feature & 0xFFFFu;
+    if (!chunks || ref >= chunks->index.ref_count) return false;
+    const map_mesh_ref_t r = chunks->index.refs[ref];
+    const gdt_chunk_t* data = chunks->acquire(r.chunk);
+    if (!data) {
+        log_error("unable to get data for chunk %u", r.chunk);
+        return false;
+    }
+    // The chunk stays loaded: chunks are only unloaded by the map's frame, never during a query.
+    chunks->release(r.chunk);
+    if (r.mesh >= data->count) return false;
+    const gdt_mesh_t* mesh = data->meshes[r.mesh];
+    if (t + 2 >= mesh->index_count) return false;
+    for (u32 k = 0; k < 3; ++k) corners[k] = &mesh->positions[mesh->indices[t + k]];
+    *matter = mesh->matter;
+    return true;
+}
+
+cd_prim_t* map_e::get_primitive(cd_prim_t* rec, bool via_parent) const
+{
+    if (via_parent && parent) return parent->get_primitive(rec, false);
+    const vec3* c[3];
+    u32 matter = 0;
+    rec->kind = cd_prim_triangle;
+    if (!triangle(rec->feature, c, &matter)) {
+        rec->parts = 0;
+        rec->corner_count = 0;
+        return nullptr;
+    }
+    if (rec->parts & cd_part_corners) {
+        for (int k = 0; k < 3; ++k) rec->corners[k] = c[k];
+        rec->corner_count = 3;
+    }
+    if (rec->parts & cd_part_plane) (void)points_compute_equation(*c[0], *c[2], *c[1], &rec->plane, 0.0f);
+    rec->set_matter(true, matter);
+    if (rec->parts & cd_part_user) rec->user = 0xFFFFFFFFu;
+    if (rec->parts & cd_part_bounds) {
+        rec->bounds.set_empty();
+        for (const vec3* p : c) rec->bounds.extend(*p);
+    }
+    return rec;
+}
+
+i32 map_e::collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32) const
+{
+    const vec3* c[3];
+    u32 matter = 0;
+    if (!triangle(feature, c, &matter)) return cd_seg_miss;
+    return seg_triangle_test(c[0], c[1], c[2], start, delta, t) ? cd_seg_hit : cd_seg_miss;
+}
+
+bool map_e::refit_sector_node(cd_bvnode_t* node)
+{
+    if (!node->is_leaf()) {
+        (void)refit_sector_node(node->left);
+        (void)refit_sector_node(node->right);
+        node->set_empty();
+        node->extend(*node->left);
+        node->extend(*node->right);
+        return true;
+    }
+    bool complete = true;
+    cd_bvnode_t fitted;
+    fitted.set_empty();
+    const cd_bvleaf_t* leaf = cd_as_leaf(node);
+    for (u32 i = 0; i < leaf->count; ++i) {
+        const u32 ref = leaf->ids[i] >> 16;
+        if (ref < chunks->index.ref_count && !chunks->is_loaded(chunks->index.refs[ref].chunk)) complete = false;
+        const vec3* c[3];
+        u32 matter = 0;
+        if (!triangle(leaf->ids[i], c, &matter)) continue;
+        for (const vec3* p : c) fitted.extend(*p);
+    }
+    if (leaf->count) {
+        for (int k = 0; k < 5; ++k) {
+            node->min[k] = fitted.min[k];
+            node->max[k] = fitted.max[k];
+        }
+    }
+    return complete;
+}

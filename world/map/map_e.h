@@ -1,0 +1,25 @@
+// The map's collision geometry: the paged sector trees of the map folder over the triangles of
+// its geometry chunks. Feature ids: mesh reference index in the upper 16 bits, position of the
+// triangle's first corner in that mesh's index array in the lower 16.
+#pragma once
+
+#include "world/map/sector_geo.h"
+
+class map_chunks_t;
+
+class map_e : public sector_geo_t {
+public:
+    map_chunks_t* chunks;   // the map's chunks; borrowed from the map entity, which outlives the geom
+
+    // Reads the collision index of the folder (no index: a map without collision).
+    map_e(map_chunks_t* chunk_store, const char* folder);
+
+    cd_prim_t* get_primitive(cd_prim_t* rec, bool via_parent) const override;
+    i32 collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32 spare) const override;
+    bool refit_sector_node(cd_bvnode_t* node) override;
+
+private:
+    // The three corners of a feature's triangle and its mesh; false when the feature names
+    // nothing loadable.
+    bool triangle(u32 feature, const vec3* corners[3], u32* matter) const;
+};

@@ -1,0 +1,108 @@
+#include "world/map/map_shade.h"
+
+#include <cmath>
+
+#include "world/map/gdt_chunk.h"
+
+namespace {
+
+float lattice(i32 x, i32 y)
+{
+    u32 n = static_cast<u32>(x) + 57u * static_cast<u32>(y);
+    n = n ^ (n << 13);
+    const u32 v = (n * (n * n * 15731u + 789221u) - 771171059u) & 0x7FFFFFFFu;
+    return 1.0f - static_cast<float>(v) * (1.0f / 1073741824.0f);
+}
+
+float smoothed(i32 x, i32 y)
+{
+    const float corners = lattice(x - 1, y - 1) + lattice(x + 1, y - 1) + lattice(x - 1, y + 1) + lattice(x + 1, y + 1);
+    const float sides = lattice(x - 1, y) + lattice(x + 1, y) + lattice(x, y - 1) + lattice(x, y + 1);
+    return corners / 16.0f + sides / 8.0f + lattice(x, y) / 4.0f;
+}
+
+float blend(float a, float b, float f)
+{
+    const float w = (1.0f - std::cos(f * 3.14159265f)) * 0.5f;
+    return a * (1.0f - w) + b * w;
+}
+
+float interpolated(float x, float y)
+{
+    const auto ix = static_cast<i32>(x), iy = static_cast<i32>(y);
+    const float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+    const float top = blend(smoothed(ix, iy), smoothed(ix + 1, iy), fx);
+    const float bottom = blend(smoothed(ix, iy + 1), smoothed(ix + 1, iy + 1), fx);
+    return blend(top, bottom, fy);
+}
+
+// The grid cell of a coordinate: round to nearest, wrapped into 0..255 (any finite value).
+u32 grid_cell(float v)
+{
+    const double r = std::nearbyint(static_cast<double>(v) * map_shade_scale);
+    return static_cast<u32>(static_cast<i64>(std::fmod(r, 256.0)) & 255);
+}
+
+u8 byte_from_unit(float s)
+{
+    if (!(s > 0.0f)) return 0;
+    if (s > 1.0f) s = 1.0f;
+    return static_cast<u8>(s * 255.0f);
+}
+
+}  // namespace
+
+float map_value_noise(float x, float y)
+{
+    float sum = 0.0f, scale = 1.0f, amplitude = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        sum += interpolated(x * scale, y * scale) * amplitude;
+        scale *= 2.0f;
+        amplitude *= 0.25f;
+    }
+    return sum;
+}
+
+// The same values as map_value_noise at (i, j) x map_noise_step, worked out octave by octave:
+// the second and third octaves fall on whole lattice points (their blends weigh the far corner
+// with 0, so they are the smoothed value there), and the first needs the smoothed values of the
+// lattice points 0..128 only, each taken once from a table.
+void map_shade_t::fill()
+{
+    static_assert(map_shade_size == 256 && map_noise_step == 0.5f, "the octave steps below assume a 256 x 256 half-step grid");
+    constexpr u32 first_points = map_shade_size / 2 + 1;   // lattice points the first octave reaches
+    float first[first_points][first_points];                // smoothed values of the first octave
+    for (u32 x = 0; x < first_points; ++x)
+        for (u32 y = 0; y < first_points; ++y) first[x][y] = smoothed(static_cast<i32>(x), static_cast<i32>(y));
+    for (u32 i = 0; i < map_shade_size; ++i)
+        for (u32 j = 0; j < map_shade_size; ++j) {
+            const u32 ix = i / 2, iy = j / 2;
+            const float fx = (i & 1) ? 0.5f : 0.0f, fy = (j & 1) ? 0.5f : 0.0f;
+            const float top = blend(first[ix][iy], first[ix + 1][iy], fx);
+            const float bottom = blend(first[ix][iy + 1], first[ix + 1][iy + 1], fx);
+            float sum = 0.0f;
+            sum += blend(top, bottom, fy) * 1.0f;
+            sum += smoothed(static_cast<i32>(i), static_cast<i32>(j)) * 0.25f;
+            sum += smoothed(static_cast<i32>(2 * i), static_cast<i32>(2 * j)) * 0.0625f;
+            grid[i][j] = sum;
+        }
+}
+
+void map_shade_t::shade(gdt_chunk_t* chunk) const
+{
+    for (u32 m = 0; m < chunk->count; ++m) {
+        gdt_mesh_t* mesh = chunk->meshes[m];
+        for (u32 v = 0; v < mesh->vertex_count; ++v) {
+            u8* c = mesh->colours + 4 * v;
+            if (!enabled) {
+                c[0] = c[1] = c[2] = c[3] = 0xFF;
+                continue;
+            }
+            const vec3& p = mesh->positions[v];
+            const float s = (grid[grid_cell(p.x)][grid_cell(p.z)] - 1.0f) * strength + 1.0f;
+            const u32 b = byte_from_unit(s);
+            for (int k = 0; k < 4; ++k) c[k] = static_cast<u8>((c[k] * b) >> 8);
+            c[3] = byte_from_unit(1.0f);
+        }
+    }
+}

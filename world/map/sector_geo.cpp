@@ -1,0 +1,319 @@
+#include "world/map/sector_geo.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "module/base/cache_item.h"
+#include "tolv/file_bytes.h"
+#include "world/collision/cd_bvtree.h"
+#include "world/map/map_reader.h"
+
+namespace {
+
+double time_now() { return host->tmr_read ? host->tmr_read() : 0.0; }
+
+bool key_less(const sector_key_t& x, const sector_key_t& y)
+{
+    if (x.a != y.a) return x.a < y.a;
+    if (x.b != y.b) return x.b < y.b;
+    return x.c < y.c;
+}
+
+cd_bvnode_t* sector_leaf(const cd_bvbuild_node_t* leaf, void* owner, cd_bvtree_t* tree)
+{
+    return static_cast<sector_geo_t*>(owner)->roots[tree->leaf_items(leaf)->id];
+}
+
+u32 sector_leaf_size(const cd_bvbuild_node_t*, void*) { return 0; }
+
+bool in_block(const cd_bvnode_t* n, const void* block, u32 size)
+{
+    return reinterpret_cast<const u8*>(n) >= static_cast<const u8*>(block) &&
+           reinterpret_cast<const u8*>(n) < static_cast<const u8*>(block) + size;
+}
+
+// Bounds of the region's own nodes from their children, leaves (sector roots) first.
+void refit_own(cd_bvnode_t* n, const void* block, u32 size)
+{
+    if (n->is_leaf() || !in_block(n, block, size)) return;
+    refit_own(n->left, block, size);
+    refit_own(n->right, block, size);
+    n->set_empty();
+    n->extend(*n->left);
+    n->extend(*n->right);
+}
+
+}  // namespace
+
+sector_geo_t::sector_geo_t()
+{
+    set_name("map_e");
+    bounds.set_empty();
+    std::memset(roots, 0, sizeof(roots));
+}
+
+sector_geo_t::~sector_geo_t() { clear(); }
+
+void sector_geo_t::clear()
+{
+    while (regions) free_region(regions);
+    for (u32 s = 0; s < sector_count; ++s)
+        if (sectors[s].item) {
+            sectors[s].users = 1;
+            drop_sector(s);
+        }
+    map_free(sectors);
+    sectors = nullptr;
+    sector_count = 0;
+    index.clear();
+    no_index = 1;
+    single_sector = 0;
+    bytes_in_use = 0;
+    loaded_count = 0;
+}
+
+bool sector_geo_t::load_index(const char* folder)
+{
+    clear();
+    bounds.set_empty();
+    bounds.extend_box(vec3(0, 0, 0), vec3(0, 0, 0));
+    bsphere.centre = vec3(0, 0, 0);
+    bsphere.radius = 1.0f;
+    char path[256];
+    std::snprintf(path, sizeof(path), "%s/aabb.dat", folder);
+    file_bytes_t file;
+    const file_read_t got = file_bytes_read(path, static_cast<u32>(map_block_limit), &file);
+    if (got == file_read_t::missing) return true;   // a map without collision
+    if (got != file_read_t::ok) {
+        log_error("cannot read %s (%s)", path, file.reason);
+        return false;
+    }
+    const bool ok = index.read(file.data, file.size, path);
+    file_bytes_free(&file);
+    if (!ok) return false;
+    auto* table = static_cast<sector_rec_t*>(index.count ? map_alloc(sizeof(sector_rec_t) * u64{index.count}) : nullptr);
+    if (index.count && !table) {
+        log_error("cannot allocate %u sector records", index.count);
+        index.clear();
+        return false;
+    }
+    for (u32 i = 0; i < index.count; ++i) {
+        // Insertion by key keeps the table sorted for the look-up; a repeated key names one sector.
+        const sector_key_t key = index.keys[i];
+        u32 at = sector_count;
+        while (at > 0 && key_less(key, table[at - 1].key)) --at;
+        if (at > 0 && !key_less(table[at - 1].key, key)) continue;
+        std::memmove(table + at + 1, table + at, sizeof(sector_rec_t) * (sector_count - at));
+        sector_rec_t& rec = table[at];
+        rec = sector_rec_t{};
+        rec.key = key;
+        std::snprintf(rec.name, sizeof(rec.name), "%s/aabb%04x%04x%04x.btr", folder, key.a, key.b, key.c);
+        ++sector_count;
+    }
+    sectors = table;
+    no_index = 0;
+    bounds.set_empty();
+    bounds.extend_box(index.min, index.max);
+    bsphere.centre = (index.min + index.max) * 0.5f;
+    const vec3 half = index.max - bsphere.centre;
+    bsphere.radius = std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z) + 1.0f;
+    single_sector = sector_count == 1;
+    if (single_sector && !take_sector(nullptr, 0)) single_sector = 0;
+    return true;
+}
+
+sector_rec_t* sector_geo_t::find_sector(i32 a, i32 b, i32 c) const
+{
+    if (a < 0 || b < 0 || c < 0 || a > 0xFFFF || b > 0xFFFF || c > 0xFFFF) return nullptr;
+    const sector_key_t key{static_cast<u16>(a), static_cast<u16>(b), static_cast<u16>(c)};
+    u32 lo = 0, hi = sector_count;
+    while (lo < hi) {
+        const u32 mid = (lo + hi) / 2;
+        if (key_less(sectors[mid].key, key)) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo < sector_count && !key_less(key, sectors[lo].key) ? &sectors[lo] : nullptr;
+}
+
+cd_bvnode_t* sector_geo_t::get_tree(void** ctx) const
+{
+    if (ctx) *ctx = nullptr;
+    return nullptr;
+}
+
+cd_bvnode_t* sector_geo_t::get_tree_in_box(void** ctx, const vec3* min, const vec3* max) const
+{
+    *ctx = nullptr;
+    if (no_index) return nullptr;
+    const vec3& bmin = index.min;
+    const vec3& bmax = index.max;
+    if (max->x < bmin.x || min->x > bmax.x || max->y < bmin.y || min->y > bmax.y || max->z < bmin.z ||
+        min->z > bmax.z)
+        return nullptr;
+    // The cells of the clipped box, taken in the files' frame (z mirrored).
+    const vec3 lo(std::fmax(min->x, bmin.x), std::fmax(min->y, bmin.y), -std::fmin(max->z, bmax.z));
+    const vec3 hi(std::fmin(max->x, bmax.x), std::fmin(max->y, bmax.y), -std::fmax(min->z, bmin.z));
+    i32 low[3], high[3];
+    index.grid.cell_of(lo, low);
+    index.grid.cell_of(hi, high);
+    for (int k = 0; k < 3; ++k) {
+        low[k] = low[k] - 1 < 0 ? 0 : low[k] - 1;
+        high[k] += 1;
+    }
+    // The region list is the geom's private memory of earlier queries, not part of its shape.
+    auto* self = const_cast<sector_geo_t*>(this);
+    for (sector_region_t* r = self->regions; r; r = r->next) {
+        bool covers = true;
+        for (int k = 0; k < 3; ++k) covers = covers && r->low[k] <= low[k] && r->high[k] >= high[k];
+        if (!covers) continue;
+        ++r->users;
+        r->last_use = time_now();
+        *ctx = r;
+        return r->root;
+    }
+    sector_region_t* r = self->build_region(low, high);
+    if (!r) return nullptr;
+    *ctx = r;
+    return r->root;
+}
+
+void sector_geo_t::release_tree(void** ctx) const
+{
+    auto* r = static_cast<sector_region_t*>(*ctx);
+    if (r && !no_index && r->users > 0) --r->users;
+    *ctx = nullptr;
+}
+
+void sector_geo_t::set_transform(const quat_t*) { log_warning("WARNING: map_e collision data rotation not supported"); }
+
+bool sector_geo_t::take_sector(sector_region_t* region, u32 s)
+{
+    sector_rec_t& rec = sectors[s];
+    if (rec.users == 0) {
+        c_item_t* item = host->mm_precache ? host->mm_precache(rec.name) : nullptr;
+        if (!item || !cache_item_lock(item)) {
+            log_error("cannot load sector %s", rec.name);
+            if (item) host->ci_dec_refs(item);
+            return false;
+        }
+        rec.item = item;
+        bytes_in_use += static_cast<u32>(item->size);
+        ++loaded_count;
+    }
+    ++rec.users;
+    if (region) region->sectors[region->count++] = s;
+    return true;
+}
+
+void sector_geo_t::drop_sector(u32 s)
+{
+    sector_rec_t& rec = sectors[s];
+    if (rec.users == 0 || --rec.users > 0) return;
+    bytes_in_use -= static_cast<u32>(rec.item->size);
+    --loaded_count;
+    cache_item_unlock(rec.item);
+    host->ci_dec_refs(rec.item);
+    rec.item = nullptr;
+    rec.refitted = 0;
+}
+
+sector_region_t* sector_geo_t::build_region(const i32 low[3], const i32 high[3])
+{
+    auto* r = static_cast<sector_region_t*>(map_alloc(sizeof(sector_region_t)));
+    if (!r) {
+        log_error("cannot allocate a region");
+        return nullptr;
+    }
+    *r = sector_region_t{};
+    for (int k = 0; k < 3; ++k) {
+        r->low[k] = low[k];
+        r->high[k] = high[k];
+    }
+    // Sectors in the cell range, in table order. A range naming more sectors than a region holds
+    // keeps the first sector_region_limit and says so.
+    bool capped = false;
+    for (u32 s = 0; s < sector_count; ++s) {
+        const sector_key_t& k = sectors[s].key;
+        if (k.a < low[0] || k.a > high[0] || k.b < low[1] || k.b > high[1] || k.c < low[2] || k.c > high[2])
+            continue;
+        if (r->count == sector_region_limit) {
+            capped = true;
+            break;
+        }
+        (void)take_sector(r, s);
+    }
+    if (capped)
+        log_error("building region & maximum number[%d] of sectors reached", static_cast<int>(sector_region_limit));
+    cd_bvtree_t builder(512, 128);
+    builder.set_build(this, 0.0f, 1, &sector_leaf, &sector_leaf_size, nullptr);
+    bool items_ok = true;
+    for (u32 i = 0; i < r->count; ++i) {
+        cd_bvnode_t* root = static_cast<cd_bvnode_t*>(sectors[r->sectors[i]].item->data);
+        roots[i] = root;
+        cd_bvitem_t* item = builder.add_leaf();
+        if (!item) {
+            items_ok = false;
+            break;
+        }
+        item->id = i;
+        item->min = vec3(root->min[0], root->min[1], root->min[2]);
+        item->max = vec3(root->max[0], root->max[1], root->max[2]);
+        item->centre = (item->min + item->max) * 0.5f;
+    }
+    r->root = items_ok ? builder.build(&r->tree_size, &r->block) : nullptr;
+    if (!r->root) {
+        if (!items_ok || r->count) log_error("cannot build the tree of a region (%u sectors)", r->count);
+        for (u32 i = 0; i < r->count; ++i) drop_sector(r->sectors[i]);
+        map_free(r->block);
+        map_free(r);
+        return nullptr;
+    }
+    bytes_in_use += r->tree_size;
+    r->users = 1;
+    r->last_use = time_now();
+    sector_region_t** tail = &regions;
+    while (*tail) tail = &(*tail)->next;
+    *tail = r;
+    return r;
+}
+
+void sector_geo_t::free_region(sector_region_t* region)
+{
+    for (u32 i = 0; i < region->count; ++i) drop_sector(region->sectors[i]);
+    for (sector_region_t** link = &regions; *link; link = &(*link)->next)
+        if (*link == region) {
+            *link = region->next;
+            break;
+        }
+    bytes_in_use -= region->tree_size;
+    map_free(region->block);
+    map_free(region);
+}
+
+bool sector_geo_t::finish_region(sector_region_t* region)
+{
+    for (u32 i = 0; i < region->count; ++i) {
+        sector_rec_t& rec = sectors[region->sectors[i]];
+        if (rec.refitted) continue;
+        rec.refitted = 1;
+        if (!refit_sector_node(static_cast<cd_bvnode_t*>(rec.item->data))) return false;
+    }
+    refit_own(region->root, region->block, region->tree_size);
+    return true;
+}
+
+void sector_geo_t::age_sectors()
+{
+    const double now = time_now();
+    bool busy = false;
+    for (sector_region_t* r = regions; r;) {
+        sector_region_t* next = r->next;
+        if (ageing && r->users == 0 && now - r->last_use > max_age)
+            free_region(r);
+        else if (!busy && !r->finished) {
+            r->finished = finish_region(r) ? 1 : 0;
+            busy = !r->finished;
+        }
+        r = next;
+    }
+}

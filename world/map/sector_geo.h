@@ -1,0 +1,86 @@
+// Paged collision of a large map: the map is cut into sectors on a regular grid, each with its
+// own bounding-volume tree file (".btr", loaded through the cache), listed by "aabb.dat". Box
+// queries join the sectors around them into a region tree; regions are reused while they cover
+// later queries and freed after a time without use. Abstract: the subclass supplies the
+// triangles (get_primitive, collide_segment) and refits sector bounds to them.
+#pragma once
+
+#include "world/collision/aabb_index.h"
+#include "world/collision/cd_geo.h"
+
+constexpr u32 sector_region_limit = 256;          // sector roots of one region at most
+constexpr double sector_max_age = 1000000.0;      // tmr_read units an idle region is kept
+
+// One listed sector.
+struct sector_rec_t {
+    char name[64];              // "%s/aabb%04x%04x%04x.btr"
+    sector_key_t key;           // its cell
+    c_item_t* item = nullptr;   // the .btr item while a region holds it; counted and locked
+    u16 users = 0;              // regions that contain it
+    u8 refitted = 0;            // bounds refitted to the triangles
+};
+
+// A built region: its sectors, its tree over their roots and its use.
+struct sector_region_t {
+    sector_region_t* next = nullptr;   // next region in build order; owned by the geom's list
+    u16 count = 0;                     // sectors
+    u32 sectors[sector_region_limit];  // indices into the sector table
+    double last_use = 0.0;             // tmr_read
+    cd_bvnode_t* root = nullptr;       // tree over the sector roots
+    void* block = nullptr;             // the tree's own nodes; owned
+    i32 low[3];                        // cell range, inclusive
+    i32 high[3];
+    u16 users = 0;                     // open queries
+    u32 tree_size = 0;                 // bytes of block
+    u8 finished = 0;                   // every sector refitted and the tree refitted over them
+};
+
+class sector_geo_t : public cd_geo_t {
+public:
+    cd_bvnode_t* roots[sector_region_limit];   // sector roots of the region being built
+    u32 bytes_in_use = 0;                      // sector files plus region trees
+    u32 loaded_count = 0;                      // sectors loaded
+    cd_bvnode_t bounds;                        // the map box (five axes)
+    cd_bsphere_t bsphere;
+    u8 no_index = 1;                           // 1 until "aabb.dat" has been read
+    u8 single_sector = 0;                      // the index lists one sector; it stays loaded
+    sector_region_t* regions = nullptr;        // built regions, oldest first; owned
+    sector_rec_t* sectors = nullptr;           // [sector_count], sorted by key; owned
+    u32 sector_count = 0;
+    aabb_index_t index;                        // the box and the grid
+    double max_age = sector_max_age;           // tmr_read units
+    u8 ageing = 1;                             // 0 keeps every region
+
+    sector_geo_t();
+    ~sector_geo_t() override;
+
+    // Reads "<folder>/aabb.dat". Without the file the map has no collision (every box query
+    // answers 0); a damaged one is reported and leaves it so. False only for a damaged index.
+    bool load_index(const char* folder);
+    // Frees every region and sector and forgets the index.
+    void clear();
+
+    cd_bvnode_t* get_tree_in_box(void** ctx, const vec3* min, const vec3* max) const override;
+    cd_bvnode_t* get_tree(void** ctx) const override;
+    void release_tree(void** ctx) const override;
+    void set_transform(const quat_t* q) override;
+    const cd_bvnode_t* get_bbox() const override { return &bounds; }
+    const cd_bsphere_t* get_bsphere() const override { return &bsphere; }
+
+    // The periodic pass: frees regions idle for longer than max_age, and refits one unfinished
+    // region a step further.
+    virtual void age_sectors();
+    // Refits a sector tree's node to the real triangles; false when that had to load data
+    // (the pass stops there and goes on next time).
+    virtual bool refit_sector_node(cd_bvnode_t* node) = 0;
+
+    // The sector record of a cell, or 0.
+    sector_rec_t* find_sector(i32 a, i32 b, i32 c) const;
+
+private:
+    sector_region_t* build_region(const i32 low[3], const i32 high[3]);
+    bool take_sector(sector_region_t* region, u32 s);
+    void drop_sector(u32 s);
+    void free_region(sector_region_t* region);
+    bool finish_region(sector_region_t* region);
+};

@@ -1,0 +1,377 @@
+#include "world/physics/physproc.h"
+
+#include <cstring>
+#include <new>
+
+#include "module/base/host_table.h"
+#include "tolv/console.h"
+#include "tolv/matter_db.h"
+#include "world/collision/geom_owner.h"
+#include "world/physics/map_collide.h"
+#include "world/physics/phys_body.h"
+#include "world/world_register.h"
+
+cd_geo_t* phys_api_geom = nullptr;
+phys_name_fn phys_debug_name = nullptr;
+phys_pick_fn phys_debug_pick = nullptr;
+
+namespace {
+
+cvar_t p_verbose_var = {"p_verbose", "0", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
+
+// The module-wide hit list and its pool: built by the first use, freed at module unload.
+struct hit_list_home_t {
+    bmem_manager_t pool;
+    cd_hit_list_t list;
+};
+alignas(hit_list_home_t) unsigned char hit_home_bytes[sizeof(hit_list_home_t)];
+hit_list_home_t* hit_home = nullptr;
+
+constexpr u32 frames_per_block = 4;
+constexpr u32 nodes_per_block = 16;
+constexpr u32 spare_node_size = 36;
+
+// Bounds of a geom in the world: its local bounds moved by its position.
+void world_bounds(const cd_geo_t* g, vec3* lo, vec3* hi)
+{
+    const cd_bvnode_t* b = g->get_bbox();
+    const vec3& p = g->xf.position;
+    *lo = vec3(b->min[0], b->min[1], b->min[2]) + p;
+    *hi = vec3(b->max[0], b->max[1], b->max[2]) + p;
+}
+
+}  // namespace
+
+char phys_verbose()
+{
+    return phys_verbose_text()[0];
+}
+
+const char* phys_verbose_text()
+{
+    const cvar_t* v = host->cvar_get ? host->cvar_get(p_verbose_var.name) : nullptr;
+    return v ? cvar_t::get_value(v) : "0";
+}
+
+const char* phys_owner_name(const cd_geo_t* g)
+{
+    if (!phys_debug_name || !g) return "??";
+    return phys_debug_name(g->owner_entity);
+}
+
+// --- phys_scratch_t ---
+
+phys_scratch_t::phys_scratch_t(physproc* p) : proc(p), hits(&p->hit_pool) {}
+
+phys_scratch_t::~phys_scratch_t()
+{
+    clear_candidates();
+    clear_clips();
+}
+
+bool phys_scratch_t::add_candidate(cd_geo_t* g, u32 verdict)
+{
+    void* block = proc->cand_pool.alloc();
+    if (!block) return false;
+    phys_cand_t* c = static_cast<phys_cand_t*>(block);
+    c->next = nullptr;
+    c->geom = g;
+    c->verdict = verdict;
+    if (cand_tail) cand_tail->next = c;
+    else cand_head = c;
+    cand_tail = c;
+    ++cand_count;
+    return true;
+}
+
+void phys_scratch_t::clear_candidates()
+{
+    while (cand_head) {
+        phys_cand_t* next = cand_head->next;
+        proc->cand_pool.free(cand_head);
+        cand_head = next;
+    }
+    cand_tail = nullptr;
+    cand_count = 0;
+}
+
+phys_clip_t* phys_scratch_t::add_clip()
+{
+    void* block = proc->clip_pool.alloc();
+    if (!block) return nullptr;
+    phys_clip_t* c = static_cast<phys_clip_t*>(block);
+    std::memset(static_cast<void*>(c), 0, sizeof *c);
+    if (clip_tail) clip_tail->next = c;
+    else clip_head = c;
+    clip_tail = c;
+    return c;
+}
+
+void phys_scratch_t::drop_first_clip()
+{
+    if (!clip_head) return;
+    phys_clip_t* next = clip_head->next;
+    proc->clip_pool.free(clip_head);
+    clip_head = next;
+    if (!clip_head) clip_tail = nullptr;
+}
+
+void phys_scratch_t::clear_clips()
+{
+    while (clip_head) drop_first_clip();
+}
+
+// --- physproc ---
+
+physproc::physproc()
+    : hash(phys_hash_cell, phys_hash_ratio, phys_hash_levels, phys_hash_span)
+{
+    (void)frame_pool.set_pars(sizeof(phys_query_t), frames_per_block);
+    (void)cand_pool.set_pars(sizeof(phys_cand_t), nodes_per_block);
+    (void)clip_pool.set_pars(sizeof(phys_clip_t), nodes_per_block);
+    (void)list_pool.set_pars(vptrlist_t::node_size, nodes_per_block);
+    (void)spare_pool.set_pars(spare_node_size, frames_per_block);
+    (void)hit_pool.set_pars(sizeof(cd_hit_node_t), cd_hit_list_t::nodes_per_block);
+    (void)unbounded.set_pool(&list_pool);
+    (void)statics.set_pool(&list_pool);
+    (void)bodies.set_pool(&list_pool);
+    world_cvar_register(&p_verbose_var);
+    physproc_stats_reset();
+    (void)matter_db_request();    // the matters stay known for the processor's life
+}
+
+physproc::~physproc()
+{
+    while (frames) pop_query(frames);
+    unbounded.remove_all();
+    statics.remove_all();
+    bodies.remove_all();
+    (void)matter_db_release();
+}
+
+bool physproc::insert_geom(cd_geo_t* g)
+{
+    if (!g) return false;
+    vec3 lo, hi;
+    world_bounds(g, &lo, &hi);
+    if (g->body) {
+        if (!hash.insert(g, &lo.x, &hi.x)) return false;
+        vptrlist_node_t* before = bodies.first();
+        while (before && static_cast<phys_body_t*>(before->data)->priority < g->body->priority) before = before->next;
+        if (!bodies.insert_before(before, g->body)) {
+            hash.remove(g);
+            return false;
+        }
+        return true;
+    }
+    if (lo.x <= hi.x) {
+        if (!hash.insert(g, &lo.x, &hi.x)) return false;
+        if (!statics.insert(g)) {
+            hash.remove(g);
+            return false;
+        }
+        return true;
+    }
+    return unbounded.insert(g);
+}
+
+bool physproc::remove_geom(cd_geo_t* g)
+{
+    if (g) {
+        vptrlist_node_t* n = statics.find(g);
+        if (!n && g->body) n = bodies.find(g->body);
+        if (n) {
+            if (n == step_next) step_next = n->next;
+            (n->data == g ? statics : bodies).remove(n);
+            hash.remove(g);
+            return true;
+        }
+        if (unbounded.remove_data(g)) return true;
+    }
+    host->error("trying to remove geom not inserted into physproc (%p '%s')", static_cast<const void*>(g),
+                phys_owner_name(g));
+    return false;
+}
+
+void physproc::update_geom(cd_geo_t* g)
+{
+    const cd_bsphere_t* s = g->get_bsphere();
+    const vec3 c = g->xf.position + s->centre;
+    const vec3 r(s->radius, s->radius, s->radius);
+    const vec3 lo = c - r, hi = c + r;
+    (void)hash.update(g, &lo.x, &hi.x);
+}
+
+u64 physproc::cycles() const
+{
+    return host->tmr_get_cycles ? host->tmr_get_cycles() : 0;
+}
+
+void physproc::book(const phys_query_t* q, phys_sum_t step_sum, phys_sum_t api_sum, u64 since) const
+{
+    const bool api = q && q->moving && q->moving == phys_api_geom;
+    sums[api ? api_sum : step_sum] += cycles() - since;
+}
+
+phys_query_t* physproc::push_query(cd_geo_t* mover, float a, float b, const cd_filter_t* f,
+                                   cd_hit_list_t* result_list, phys_scratch_t* buffer, u32 flag)
+{
+    void* block = frame_pool.alloc();
+    if (!block && reserve_used < query_reserve) block = &frame_reserve[reserve_used++];
+    if (!block) {
+        host->error("[physproc] queries nested deeper than the frame pool and its reserve");
+        return nullptr;
+    }
+    phys_query_t* q = static_cast<phys_query_t*>(block);
+    *q = phys_query_t{};
+    q->below = frames;
+    q->param_a = a;
+    q->param_b = b;
+    q->moving = mover;
+    q->moving_body = mover ? mover->body : nullptr;
+    q->trace_flag = flag;
+    q->filter = f ? f : &default_filter;
+    q->scratch = buffer;
+    if (buffer) buffer->hits.clear();
+    q->result = result_list;
+    if (result_list) result_list->clear();
+    if (mover && mover == phys_api_geom) ++api_queries;
+    frames = q;
+    return q;
+}
+
+void physproc::pop_query(phys_query_t* q)
+{
+    if (!q || q != frames) {
+        host->error("[physproc] closing a query that is not the running one");
+        return;
+    }
+    frames = q->below;
+    if (q >= frame_reserve && q < frame_reserve + query_reserve) --reserve_used;
+    else frame_pool.free(q);
+}
+
+void physproc::step(float dt)
+{
+    const u64 start = cycles();
+    step_time = dt;
+    ++step_count;
+    const char* verbose = phys_verbose_text();
+    const bool profile = verbose[0] == 'd' || verbose[0] == 'w' || verbose[0] == 't';
+    u32 api_stats[cd_stat_count] = {0, 0, 0, 0};
+    if (profile) physproc_stats_get(api_stats);
+
+    u32 stepped = 0;
+    // An owner may remove geoms during its step, its own or those of bodies still to come:
+    // remove_geom moves step_next past the node it frees.
+    for (vptrlist_node_t* n = bodies.first(); n; n = step_next) {
+        step_next = n->next;
+        phys_body_t* body = static_cast<phys_body_t*>(n->data);
+        if (!(body->activity & phys_active) || (body->activity & phys_held) || !body->geom) continue;
+        cd_geo_t* g = body->geom;
+
+        if (g->owner_item && g->owner_fn) {   // only an owner has a step callback to time
+            const u64 t0 = cycles();
+            {
+                geom_owner_lock_t lock(g);
+                if (lock.owner && (lock.owner->owner_flags & geom_owner_wants_step)) lock.owner->on_step(dt);
+            }
+            sums[phys_sum_callbacks] += cycles() - t0;
+            if (body->geom != g) continue;   // the owner let go of the body
+        }
+
+        const u64 t0 = cycles();
+        body->integrate(dt);
+        body->clear_forces();
+        sums[phys_sum_integrate] += cycles() - t0;
+
+        const bool moved = move_character(body, 0);
+        body->commit();
+        if (moved) update_geom(g);
+        ++stepped;
+    }
+    if (stepped == 0) return;
+
+    if (profile) {
+        u32 now[cd_stat_count];
+        physproc_stats_get(now);
+        auto ms = [](u64 c) { return static_cast<float>(host->tmr_cycles_to_usec(c) * 0.001); };
+        if (verbose[0] == 't')
+            host->message("\\b++ physics proc[%3d] %4.1f ms  (bld:det/phy:cb) [%4.1f %4.1f/%4.1f %4.1f] ms, cache %.0f%% [%d]",
+                          stepped, ms(cycles() - start), ms(sums[phys_sum_step_broad]),
+                          ms(sums[phys_sum_step_narrow]), ms(sums[phys_sum_integrate]),
+                          ms(sums[phys_sum_callbacks]), 0.0, 0);
+        else
+            host->message("\\b++ physics proc[%3d]          (bld:det/phy:cb) [%4.1f %4.1f/%4.1f %4.1f] ms, cache %.0f%% [%d]",
+                          stepped, ms(sums[phys_sum_step_broad]), ms(sums[phys_sum_step_narrow]),
+                          ms(sums[phys_sum_integrate]), ms(sums[phys_sum_callbacks]), 0.0, 0);
+        host->message("\\b++ proc cdet(s)[%3d]%4d/%-4d (BV/primitive)", now[0] - api_stats[0],
+                      now[2] - api_stats[2], now[3] - api_stats[3]);
+        const u64 api_total = sums[phys_sum_api_broad] + sums[phys_sum_api_narrow] + sums[phys_sum_segment];
+        host->message("\\b++ physics API [%3d] %4.1f ms  (bld:det:ray)    [%4.1f %4.1f %4.1f] ms", api_queries,
+                      ms(api_total), ms(sums[phys_sum_api_broad]), ms(sums[phys_sum_api_narrow]),
+                      ms(sums[phys_sum_segment]));
+        host->message("\\b++ API cdet(s) [%3d]%4d/%-4d (BV/primitive)", api_stats[0], api_stats[2], api_stats[3]);
+    }
+    for (u64& s : sums) s = 0;
+    api_queries = 0;
+    physproc_stats_reset();
+}
+
+// --- entry operations ---
+
+bool phys_geom_insert(physproc* p, cd_geo_t* g)
+{
+    return p->insert_geom(g);
+}
+
+bool phys_geom_remove(physproc* p, cd_geo_t* g)
+{
+    return p->remove_geom(g);
+}
+
+void phys_geom_update(physproc* p, cd_geo_t* g)
+{
+    p->update_geom(g);
+}
+
+void phys_set_default_filter(physproc* p, const cd_filter_t* f)
+{
+    if (f) p->set_default_filter(f);
+}
+
+void phys_set_callback(u8 index, phys_name_fn fn)
+{
+    if (index != 0) {
+        host->error("[physproc] debug callback %u does not name owners", index);
+        return;
+    }
+    phys_debug_name = fn;
+}
+
+void phys_set_callback(u8 index, phys_pick_fn fn)
+{
+    if (index != 1) {
+        host->error("[physproc] debug callback %u does not pick bodies", index);
+        return;
+    }
+    phys_debug_pick = fn;
+}
+
+cd_hit_list_t* phys_hit_list()
+{
+    if (!hit_home) {
+        hit_home = new (hit_home_bytes) hit_list_home_t();
+        hit_home->list.set_pool(&hit_home->pool);
+    }
+    return &hit_home->list;
+}
+
+void phys_module_release()
+{
+    if (hit_home) {
+        hit_home->~hit_list_home_t();
+        hit_home = nullptr;
+    }
+    phys_body_t::release_pool();
+}
