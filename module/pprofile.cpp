@@ -256,17 +256,29 @@ bool pprofile_t::open_at_start(const char* last_name)
     // A name that can name no file would leave the hunter without one, and so unsaved for good.
     char file[profile_name_size];
     char reason[refusal_size] = "empty";
-    const bool usable = last_name && last_name[0] && usable_name(last_name, false, file, reason) &&
-                        usable_name(last_name, true, file, reason);
+    // A bare name means its ".def" file, which must fit too; a name that already ends in ".def" (as
+    // the variable keeps it) stands on its own.
+    const size_t length = last_name ? std::strlen(last_name) : 0;
+    const bool has_ext = length > 4 && std::strcmp(last_name + length - 4, ".def") == 0;
+    const bool usable = length > 0 && usable_name(last_name, false, file, reason) &&
+                        (has_ext || usable_name(last_name, true, file, reason));
     if (!usable) {
         host->warning("[pprofile_t] cannot use the last profile name \"%s\" (%s); using \"%s\"",
                       last_name ? last_name : "", reason, profile_default_name);
         last_name = profile_default_name;
     }
-    for (i32 attempt = 0; attempt < 2; ++attempt) {
+    // The name as it stands, then with ".def" added; the second form only when its file name fits.
+    const bool with_ext_usable = usable_name(last_name, true, file, reason);
+    for (i32 attempt = 0; attempt < (with_ext_usable ? 2 : 1); ++attempt) {
         if (!set_file_name(last_name, attempt == 1)) return false;   // both forms were checked above
         const save_read_t read = load_status();
         if (read == save_read_t::ok) return true;
+        if (read == save_read_t::refused) {
+            // Nothing is known of the file: it stays as it is, and nothing is saved over it.
+            host->warning("[pprofile_t] %s is not opened (out of memory); the hunter is not saved", file_name);
+            file_name[0] = '\0';
+            return false;
+        }
         if (read != save_read_t::damaged || !file_name[0]) continue;
         char path[path_size];
         char kept[path_size + 4];

@@ -119,24 +119,25 @@ save_read_t save_file_read(const char* owner, const char* path, def_pool_t* pool
     if (read == file_read_t::missing) return save_read_t::missing;
     if (read != file_read_t::ok) {
         host->error("[%s] cannot read %s (%s)", owner, path, bytes.reason);
-        return save_read_t::damaged;
+        return read == file_read_t::no_memory ? save_read_t::refused : save_read_t::damaged;
     }
+    // Out of memory says nothing of the file: it is refused, never taken for damage.
     cipher_key_t* key = cipher_key_gen(save_key_number());
-    const bool have_key = key != nullptr;
-    cipher_buf_t* plain = have_key ? decipher_buf(bytes.data, bytes.size, key) : nullptr;
+    bool no_memory = key == nullptr;
+    cipher_buf_t* plain = key ? decipher_buf(bytes.data, bytes.size, key, &no_memory) : nullptr;
     cipher_key_free(key);
     file_bytes_free(&bytes);
     if (!plain) {
         host->error("[%s] cannot read %s (%s)", owner, path,
-                    have_key ? "not enciphered under the save key, or damaged" : out_of_memory);
-        return save_read_t::damaged;
+                    no_memory ? out_of_memory : "not enciphered under the save key, or damaged");
+        return no_memory ? save_read_t::refused : save_read_t::damaged;
     }
-    const bool parsed = pool->read_from(plain->data, static_cast<i32>(plain->length), path);
+    const bool parsed = pool->read_from(plain->data, static_cast<i32>(plain->length), path, &no_memory);
     cipher_buf_free(plain);
     if (!parsed) {
         pool->clear();
-        host->error("[%s] cannot read %s (%s)", owner, path, "not definition text");
-        return save_read_t::damaged;
+        host->error("[%s] cannot read %s (%s)", owner, path, no_memory ? out_of_memory : "not definition text");
+        return no_memory ? save_read_t::refused : save_read_t::damaged;
     }
     return save_read_t::ok;
 }

@@ -17,6 +17,7 @@ enum class save_read_t {
     ok,        // deciphered and read into the pool
     missing,   // no such file (or a folder of that name)
     damaged,   // there, but unreadable, not enciphered under the key, or not definition text
+    refused,   // not read for want of memory: nothing is known of the file, which must stay as it is
 };
 
 // Registers the console variable of the key number (archived in the configuration); a second
@@ -32,8 +33,9 @@ i32 save_key_number();
 // "[<owner>] cannot save <path> (<reason>)" and answers false.
 [[nodiscard]] bool save_file_write(const char* owner, const char* path, const def_pool_t* pool);
 
-// Clears the pool and reads the deciphered file into it. A damaged file is reported as
-// "[<owner>] cannot read <path> (<reason>)"; the pool is then left empty.
+// Clears the pool and reads the deciphered file into it. A damaged file, or one that cannot be
+// read for want of memory (refused), is reported as "[<owner>] cannot read <path> (<reason>)";
+// the pool is then left empty.
 [[nodiscard]] save_read_t save_file_read(const char* owner, const char* path, def_pool_t* pool);
 
 // Copies a file byte for byte (through "<to>.tmp" and a rename). Failures are reported as

@@ -34,7 +34,10 @@ bool sprofile_t::load()
 {
     const save_read_t read = save_file_read(owner, scores_path, &pool);
     keep_file = false;
-    if (read == save_read_t::damaged) {
+    if (read == save_read_t::refused) {
+        keep_file = true;   // nothing is known of the file: nothing may be saved over it
+        host->error("[sprofile_t] %s is not read (out of memory); scores are not saved", scores_path);
+    } else if (read == save_read_t::damaged) {
         if (save_file_copy(owner, scores_path, kept_path)) {
             host->warning("[sprofile_t] %s cannot be read; kept as %s, starting without scores", scores_path, kept_path);
         } else {

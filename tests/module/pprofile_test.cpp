@@ -446,6 +446,57 @@ TEST_F(pprofile_test_t, a_damaged_profile_that_cannot_be_kept_is_not_overwritten
     ASSERT_NE(p.get_hunter(), nullptr);   // running on the defaults
 }
 
+// Every host allocation of the start-up read failing in turn: a read that runs out of memory
+// is refused, never taken for damage, so the file stays byte for byte, no ".bad" copy is made
+// and nothing is saved over it for the rest of the session.
+TEST_F(pprofile_test_t, a_start_up_read_out_of_memory_keeps_every_file_as_it_is)
+{
+    std::string text = "hunter { name = \"Bob\" total_shots = 12 }\n";
+    for (int i = 0; i < 20; ++i) text += "trophy" + std::to_string(i) + " { species = \"deer\" score = 101.5 }\n";
+    write_enciphered("/saves/bob.def", text);
+    const std::string original = read_file("/saves/bob.def");
+    i32 refused = 0;
+    for (i32 nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        pprofile_t p;
+        const i32 errors = log_count(msg_error, "[pprofile_t] cannot read /saves/bob.def (out of memory)");
+        host_memory_fail_nth(nth);
+        const bool opened = p.open_at_start("bob.def");
+        host_memory_fail_nth(0);
+        if (opened) {
+            EXPECT_STREQ(p.get_hunter()->get_value("name"), "Bob");
+            EXPECT_STREQ(p.file_name, "bob.def");
+            break;
+        }
+        ++refused;
+        EXPECT_EQ(log_count(msg_error, "[pprofile_t] cannot read /saves/bob.def (out of memory)"), errors + 1);
+        EXPECT_STREQ(p.file_name, "");
+        EXPECT_FALSE(p.save());
+        EXPECT_EQ(read_file("/saves/bob.def"), original);
+        EXPECT_FALSE(file_exists("/saves/bob.def.bad"));
+        ASSERT_LT(nth, 5000) << "the read never succeeds";
+    }
+    EXPECT_GT(refused, 10);
+    EXPECT_EQ(read_file("/saves/bob.def"), original);
+    EXPECT_EQ(all_files().size(), 1u);
+}
+
+// g_last_profile keeps "<name>.def": a name that fills the file name to its limit opens as it
+// is, though "<name>.def.def" would not fit.
+TEST_F(pprofile_test_t, start_up_reopens_a_hunter_whose_file_name_fills_the_limit)
+{
+    for (size_t length : {55u, 56u, 57u, 58u, 59u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'h');
+        write_enciphered("/saves/" + name + ".def", "hunter { name = \"Long\" }\n");
+        pprofile_t p;
+        EXPECT_TRUE(p.open_at_start((name + ".def").c_str()));
+        EXPECT_EQ(std::string(p.file_name), name + ".def");
+        EXPECT_STREQ(p.get_hunter()->get_value("name"), "Long");
+    }
+    EXPECT_EQ(log_count(msg_warning, "[pprofile_t] cannot use the last profile name"), 0);
+}
+
 TEST_F(pprofile_test_t, a_failed_load_leaves_the_defaults_and_the_file_name)
 {
     pprofile_t p;

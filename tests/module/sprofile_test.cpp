@@ -186,6 +186,42 @@ TEST_F(sprofile_test_t, a_damaged_file_that_cannot_be_kept_aside_is_never_writte
     EXPECT_EQ(log_count(msg_error, "[sprofile_t] cannot save /saves/scores.def (the damaged file there is kept)"), 2);
 }
 
+// Every host allocation of the load failing in turn: out of memory is not damage, so the file is
+// neither copied aside nor written over by a later save.
+TEST_F(sprofile_test_t, a_load_out_of_memory_keeps_the_file_and_saves_nothing_over_it)
+{
+    {
+        sprofile_t s;
+        for (i32 i = 0; i < 5; ++i) {
+            const result_t r = result(100 - i, "kept");
+            ASSERT_GE(s.add_score(i, &r, sizeof r, &by_points), 0);
+        }
+    }
+    const std::string original = read_file("/saves/scores.def");
+    i32 refused = 0;
+    for (i32 nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        sprofile_t s;
+        host_memory_fail_nth(nth);
+        const bool loaded = s.load();
+        host_memory_fail_nth(0);
+        if (loaded) {
+            EXPECT_EQ(table(s, 4), std::vector<i32>{96});
+            break;
+        }
+        ++refused;
+        EXPECT_FALSE(std::filesystem::exists(data_dir + "/saves/scores.def.bad"));
+        const result_t r = result(1, "new");
+        (void)s.add_score(9, &r, sizeof r, &by_points);   // kept in memory, not saved
+        EXPECT_FALSE(s.save());
+        EXPECT_EQ(read_file("/saves/scores.def"), original);
+        ASSERT_LT(nth, 5000) << "the load never succeeds";
+    }
+    EXPECT_GT(refused, 3);
+    EXPECT_EQ(log_count(msg_error, "[sprofile_t] /saves/scores.def is not read (out of memory); scores are not saved"),
+              refused);
+}
+
 TEST_F(sprofile_test_t, a_failing_save_keeps_the_previous_file_and_the_scores_in_memory)
 {
     sprofile_t s;

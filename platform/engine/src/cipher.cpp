@@ -93,8 +93,10 @@ cipher_buf_t* alloc_buf(size_t length)
 }
 
 // Deciphers a block; what names the block (a path or "buffer") goes into the messages.
-cipher_buf_t* decipher_named(const void* data, size_t size, const cipher_key_t* key, const char* what)
+cipher_buf_t* decipher_named(const void* data, size_t size, const cipher_key_t* key, const char* what,
+                             bool* no_memory = nullptr)
 {
+    if (no_memory) *no_memory = false;
     const u8* in = static_cast<const u8*>(data);
     if (!in || size < cipher_header_size || std::memcmp(in, magic, 4) != 0) {
         engine_error("[cipher] %s is not enciphered data", what);
@@ -112,7 +114,10 @@ cipher_buf_t* decipher_named(const void* data, size_t size, const cipher_key_t* 
         return nullptr;
     }
     cipher_buf_t* out = alloc_buf(length);
-    if (!out) return nullptr;
+    if (!out) {
+        if (no_memory) *no_memory = true;
+        return nullptr;
+    }
     apply_stream(k, in + cipher_header_size, reinterpret_cast<u8*>(out->data), length);
     if (crc32(reinterpret_cast<const u8*>(out->data), length) != get_u32(in + 12)) {
         engine_error("[cipher] %s is damaged (checksum mismatch)", what);
@@ -185,9 +190,9 @@ cipher_buf_t* cipher_buf(const void* data, u32 size, const cipher_key_t* key)
     return out;
 }
 
-cipher_buf_t* decipher_buf(const void* data, u32 size, const cipher_key_t* key)
+cipher_buf_t* decipher_buf(const void* data, u32 size, const cipher_key_t* key, bool* no_memory)
 {
-    return decipher_named(data, size, key, "buffer");
+    return decipher_named(data, size, key, "buffer", no_memory);
 }
 
 void cipher_buf_free(cipher_buf_t* buffer)

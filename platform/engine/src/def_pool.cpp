@@ -233,8 +233,11 @@ bool def_pool_t::add_extdefs(const char* path)
     return true;
 }
 
-bool def_pool_t::read_from(const char* text, i32 length, const char* name)
+bool def_pool_t::read_from(const char* text, i32 length, const char* name, bool* no_memory)
 {
+    bool scratch = false;
+    if (!no_memory) no_memory = &scratch;
+    *no_memory = false;
     if (!text) {
         engine_error("[def_pool_t] %s: no text", name && *name ? name : "(text)");
         return false;
@@ -242,10 +245,11 @@ bool def_pool_t::read_from(const char* text, i32 length, const char* name)
     const size_t size = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
     tolv_vector<def_obj_t*> read;
     tolv_vector<tolv_string> paths;
-    if (!def_text_parse(text, size, name, &read, &paths)) return false;
+    if (!def_text_parse(text, size, name, &read, &paths, no_memory)) return false;
     try {
         objects.reserve(objects.size() + read.size());
     } catch (const std::bad_alloc&) {
+        *no_memory = true;
         engine_error("[def_pool_t] %s: cannot keep %zu objects (out of memory)", name && *name ? name : "(text)",
                      read.size());
         for (def_obj_t* o : read) delete o;

@@ -36,10 +36,12 @@ int hex_digit(u8 c)
 }
 
 // A new object at the end of a list, owned by the list before it takes the name (which is moved
-// out of name); throws std::bad_alloc.
+// out of name); throws std::bad_alloc. The slot is reserved before the object is made, so the
+// push cannot fail with the object in no list; the room doubles, so reading n objects copies
+// O(n) pointers, not O(n^2).
 def_obj_t* append_object(tolv_vector<def_obj_t*>* list, tolv_string* name)
 {
-    list->reserve(list->size() + 1);
+    if (list->size() == list->capacity()) list->reserve(list->capacity() < 8 ? 8 : 2 * list->capacity());
     auto* o = new def_obj_t;
     if (!o) throw std::bad_alloc();
     list->push_back(o);
@@ -509,13 +511,15 @@ private:
 }  // namespace
 
 bool def_text_parse(const char* text, size_t length, const char* name, tolv_vector<def_obj_t*>* objects,
-                    tolv_vector<tolv_string>* extdef_paths)
+                    tolv_vector<tolv_string>* extdef_paths, bool* no_memory)
 {
+    *no_memory = false;
     parser_t parser(text, length, name);
     try {
         if (parser.parse(objects, extdef_paths)) return true;
     } catch (const std::bad_alloc&) {
         engine_error("[def_pool_t] %s: out of memory", name && *name ? name : "(text)");
+        *no_memory = true;
     }
     for (def_obj_t* o : *objects) delete o;
     objects->clear();

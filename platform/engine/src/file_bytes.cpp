@@ -48,7 +48,7 @@ file_read_t file_bytes_read(const char* path, u32 max_size, file_bytes_t* out)
     if (!data) {
         out->reason = "out of memory";
         (void)host->vfs_close(file);
-        return file_read_t::failed;
+        return file_read_t::no_memory;
     }
     // A file that changes while it is read is cut or grown under us: only the whole of what the
     // size promised counts.

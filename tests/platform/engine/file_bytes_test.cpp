@@ -48,7 +48,7 @@ TEST_F(file_bytes_test_t, refusals_say_why_and_leave_nothing)
         {"a_folder_is_no_file", "/folder", 100, 0, file_read_t::missing, "a folder"},
         {"larger_than_allowed", "/ten.bin", 9, 0, file_read_t::failed, "too large"},
         {"at_the_limit", "/ten.bin", 10, 0, file_read_t::ok, nullptr},
-        {"no_memory", "/ten.bin", 100, 1, file_read_t::failed, "out of memory"},
+        {"no_memory", "/ten.bin", 100, 1, file_read_t::no_memory, "out of memory"},
     };
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.name);

@@ -29,8 +29,9 @@ TOLV_API void cipher_key_free(cipher_key_t* key);
 // Enciphers size bytes (null key: the default key): the result holds the enciphered block.
 TOLV_API cipher_buf_t* cipher_buf(const void* data, u32 size, const cipher_key_t* key);
 // Deciphers an enciphered block (null key: the default key): the result holds the plain bytes.
-// Null, with a message, when the block is damaged, truncated or was made under another key.
-TOLV_API cipher_buf_t* decipher_buf(const void* data, u32 size, const cipher_key_t* key);
+// Null, with a message, when the block is damaged, truncated or was made under another key, or
+// when there is no memory for the plain text; no_memory, when given, says which (true: memory).
+TOLV_API cipher_buf_t* decipher_buf(const void* data, u32 size, const cipher_key_t* key, bool* no_memory = nullptr);
 TOLV_API void cipher_buf_free(cipher_buf_t* buffer);
 
 // True when the bytes begin with the magic of an enciphered block.

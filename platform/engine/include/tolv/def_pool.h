@@ -67,7 +67,8 @@ public:
     // Appends the objects of a definition text (docs/formats/def.md). The name (usually the file
     // name) is used in messages only. A damaged text is reported with its line and leaves the pool
     // as it was (false). A negative length reads up to the terminating zero.
-    [[nodiscard]] bool read_from(const char* text, i32 length, const char* name);
+    // no_memory, when given, tells a failed allocation (true) from a damaged text (false).
+    [[nodiscard]] bool read_from(const char* text, i32 length, const char* name, bool* no_memory = nullptr);
     // Writes the objects as definition text to a VFS file, indented by depth levels; count limits
     // the number of objects written (-1 all). False, with a message, when a write fails.
     bool write_to(i32 file, i32 depth = 0, i32 count = -1) const;

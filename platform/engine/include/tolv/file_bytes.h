@@ -9,7 +9,8 @@
 enum class file_read_t {
     ok,        // the whole file is in the block
     missing,   // no file of that name: nothing there, or a folder
-    failed,    // there, but larger than allowed, not opened or not read whole, or no memory
+    failed,    // there, but larger than allowed, not opened or not read whole
+    no_memory, // there, but no memory to hold it: says nothing of the file's state
 };
 
 // A whole file in one block of the host's allocator. Release with file_bytes_free.
