@@ -110,7 +110,9 @@ void common_proc::set_home_dir(const char* folder_name)
 
     message("home directory @ \"%s\"", home);
     if (!v_mkdir(home)) {
+        // The reason first, then the line every failed home mount gives.
         error("cannot make the home directory %s (%s)", home, host->v_strerror(errno));
+        error("home dir mount failed!!!");
         return;
     }
     const i32 mounted = host->_vfs_mount_device("/", home, home_priority, home_flags);

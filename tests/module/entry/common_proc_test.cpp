@@ -264,7 +264,8 @@ TEST_F(common_proc_home_t, a_folder_that_cannot_be_made_is_reported_and_nothing_
          {"[common_proc]: cannot use the documents folder " + data_dir + "/blocker/Documents (Not a directory)",
           no_home}},
         {"home_folder_cannot_be_made", nullptr, "/docs",
-         {"[common_proc]: cannot make the home directory " + data_dir + "/docs/Tarnwold 3/ (Not a directory)"}},
+         {"[common_proc]: cannot make the home directory " + data_dir + "/docs/Tarnwold 3/ (Not a directory)",
+          "[common_proc]: home dir mount failed!!!"}},
     };
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.name);
