@@ -250,6 +250,9 @@ TEST_F(map_e_t, missing_or_damaged_chunks_are_skipped_and_reported_once)
     EXPECT_TRUE(down(5.25f, 5.25f, &p, &feature));     // chunk 0 is whole
     EXPECT_EQ(log_count_containing(msg_error, "[map_chunks_t] chunk 1 does not load"), 1);
     EXPECT_EQ(log_count_containing(msg_error, "[map_chunks_t] light map of chunk 3 does not load"), 1);
+    for (int i = 0; i < 20; ++i) (void)down(40.25f + 0.1f * static_cast<float>(i), 6.75f, &p, &feature);
+    EXPECT_EQ(log_count_containing(msg_error, "unable to get data for chunk 1"), 1);   // once, whatever the traces
+    EXPECT_EQ(log_count_containing(msg_error, "unable to get data for chunk 3"), 1);
     EXPECT_FALSE(chunks.is_loaded(1));
 }
 

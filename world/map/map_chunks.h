@@ -22,6 +22,7 @@ struct map_chunk_t {
     u16 lmap_uses = 0;              // loads of the light map, taken back at unload
     u8 loaded = 0;
     u8 failed = 0;                  // a load failed; reported once, never retried
+    u8 no_data_reported = 0;        // the collision said once that it cannot get the chunk's data
 };
 
 class map_chunks_t {

@@ -13,7 +13,11 @@ bool map_e::triangle(u32 feature, const vec3* corners[3], u32* matter) const
     const map_mesh_ref_t r = chunks->index.refs[ref];
     const gdt_chunk_t* data = chunks->acquire(r.chunk);
     if (!data) {
-        log_error("unable to get data for chunk %u", r.chunk);
+        // Once per chunk: a failed chunk is never retried, and a line per primitive request
+        // would push the lines that name the damaged file out of the message history.
+        map_chunk_t& failed = chunks->chunks[r.chunk];
+        if (!failed.no_data_reported) log_error("unable to get data for chunk %u", r.chunk);
+        failed.no_data_reported = 1;
         return false;
     }
     // The chunk stays loaded: chunks are only unloaded by the map's frame, never during a query.
