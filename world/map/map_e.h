@@ -5,11 +5,15 @@
 
 #include "world/map/sector_geo.h"
 
+class entity_base_t;
 class map_chunks_t;
 
+// The map's geometry has no owner entity (owner_entity stays 0), so every trace filter takes the
+// ground as solid whatever its mode; the map entity is kept apart in map_entity.
 class map_e : public sector_geo_t {
 public:
     map_chunks_t* chunks;   // the map's chunks; borrowed from the map entity, which outlives the geom
+    entity_base_t* map_entity = nullptr;   // the "world.map" entity that placed it; borrowed, outlives it
 
     // Reads the collision index of the folder (no index: a map without collision).
     map_e(map_chunks_t* chunk_store, const char* folder);

@@ -103,7 +103,7 @@ i32 world_map_e::init(i32 stage)
         release_all();
         return -1;
     }
-    collision->owner_entity = this;
+    collision->map_entity = this;   // not its owner: the filters would read the map's types
     physproc* world_phys = world_phys_of(proc);
     if (world_phys) {
         if (!phys_geom_insert(world_phys, collision)) {

@@ -110,6 +110,29 @@ TEST_F(world_map_run_t, the_world_draws_the_map_through_its_visibility_tree_as_q
     EXPECT_EQ(gfx_live_protos(), 0);   // the queue pass dropped every prototype
 }
 
+// The ground is solid to every query mode: placing on the ground, posture and eye probes,
+// shadows, cameras and projectiles all filter their traces, and a map owned by its entity would
+// be skipped by the modes that skip the map entity's types.
+TEST_F(world_map_run_t, every_filter_mode_strikes_the_ground)
+{
+    world_map_e* map = place_map("/maps/run", small_map());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->collision->owner_entity, nullptr);
+    EXPECT_EQ(map->collision->map_entity, map);
+    const vec3 from(20.25f, 50, 3.25f), to(20.25f, -50, 3.25f);
+    for (u32 mode = 0; mode < cd_filter_mode_count; ++mode) {
+        SCOPED_TRACE(mode);
+        const cd_filter_t filter = {&cd_filter_by_mode, mode};
+        const cd_hit_t* hit = phys_trace(&w->phys, &from, &to, &filter, nullptr, 0, 0);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->geom, static_cast<const cd_geo_t*>(map->collision));
+        EXPECT_EQ(phys_line_clear(&w->phys, &from, &to, &filter, nullptr, 0, 0), 0u);
+    }
+    const cd_hit_t* probe = phys_trace(&w->phys, &from, &to, &cd_probe_filter, nullptr, 0, 0);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->geom, static_cast<const cd_geo_t*>(map->collision));
+}
+
 TEST_F(world_map_run_t, downward_traces_in_the_world_strike_the_map_with_its_feature_ids)
 {
     world_map_e* map = place_map("/maps/run", small_map());
