@@ -56,21 +56,11 @@ const char* item_name(c_item_t* item)
     return host->ci_get_name(item);
 }
 
-// One behaviour (or complex transition) record at its offset in the description.
-bool compile_bhv(pba_info_t* info, u32 offset, compile_buf_t* b)
+// The first pass of a behaviour's compile, on its copy bhv: proportional anim events stretch to
+// their animation, and the events after them shift by what the stretch added.
+bool stretch_proportional_events(pba_info_t* info, const pba_behavior_t* orig, const pba_behavior_t* bhv)
 {
-    const pba_behavior_t* orig = pba_at<const pba_behavior_t>(info, static_cast<i32>(offset));
-    // Event times and lengths are adjusted in a copy of the whole record; the instructions point
-    // into the description.
-    auto* copy = static_cast<char*>(host->mem_sys_alloc(orig->size));
-    if (!copy) {
-        host->error("[pba_vm:%s] not enough memory to compile behavior %s:%s", "compile_bhv", item_name(info->owner), orig->name());
-        return false;
-    }
-    std::memcpy(copy, orig, orig->size);
-    const auto* bhv = reinterpret_cast<const pba_behavior_t*>(copy);
     bool ok = true;
-    // Pass 1: proportional anim events stretch to their animation, shifting what follows.
     for (u32 c = 0; c < bhv->channel_count && ok; ++c) {
         pba_channel_t* ch = bhv->channel(c);
         auto* ev = pba_at<char>(ch, ch->first_event);
@@ -116,7 +106,16 @@ bool compile_bhv(pba_info_t* info, u32 offset, compile_buf_t* b)
             ev += size;
         }
     }
-    // Pass 2: one thread per channel.
+    return ok;
+}
+
+// The second pass: one thread per channel of the copy bhv, whose code waits for each event and
+// plays, weighs and reports it. copy is the copy's first byte and offset the record's offset in
+// the description, so that the instructions point into the description.
+bool emit_channel_threads(const pba_behavior_t* orig, const pba_behavior_t* bhv, const char* copy, u32 offset,
+                          compile_buf_t* b)
+{
+    bool ok = true;
     for (u32 c = 0; c < bhv->channel_count && ok; ++c) {
         if (!new_thread(b)) {
             host->error("[pba_vm:%s] maximum number of threads reached in behavior %s", "compile_bhv", orig->name());
@@ -193,6 +192,23 @@ bool compile_bhv(pba_info_t* info, u32 offset, compile_buf_t* b)
         ok = ramp ? emit(b, pba_op_wait, ramp_end) && emit(b, pba_op_set_weight, target) : emit(b, pba_op_wait, max);
         ok = ok && emit_u(b, pba_op_end, 0);
     }
+    return ok;
+}
+
+// One behaviour (or complex transition) record at its offset in the description.
+bool compile_bhv(pba_info_t* info, u32 offset, compile_buf_t* b)
+{
+    const pba_behavior_t* orig = pba_at<const pba_behavior_t>(info, static_cast<i32>(offset));
+    // Event times and lengths are adjusted in a copy of the whole record; the instructions point
+    // into the description.
+    auto* copy = static_cast<char*>(host->mem_sys_alloc(orig->size));
+    if (!copy) {
+        host->error("[pba_vm:%s] not enough memory to compile behavior %s:%s", "compile_bhv", item_name(info->owner), orig->name());
+        return false;
+    }
+    std::memcpy(copy, orig, orig->size);
+    const auto* bhv = reinterpret_cast<const pba_behavior_t*>(copy);
+    const bool ok = stretch_proportional_events(info, orig, bhv) && emit_channel_threads(orig, bhv, copy, offset, b);
     host->mem_sys_free(copy);
     return ok;
 }

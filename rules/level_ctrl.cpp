@@ -28,28 +28,6 @@ constexpr const char* joker_icon = "/materials/ui/icon/a_joker.mat";
 constexpr const char* unnamed_mission = "@@e_gr_na@@";
 constexpr const char* slot_keys[level_goal_slot_count] = {"slot0", "slot1", "slot2"};
 
-// The mission's sections the load reads; a missing one reads as empty.
-struct mission_sections_t {
-    const def_obj_t* general;
-    const def_obj_t* goals;
-    const def_obj_t* animals;
-    const def_obj_t* script_points;
-    const def_obj_t* start_positions;
-    const def_obj_t* containers;
-    const def_obj_t* trails;
-    const def_obj_t* checkpoints;
-    const def_obj_t* ambient_animals;
-};
-
-// The area a mission plays in, from "map_areas.<name>" of the game definitions or the defaults.
-struct level_area_t {
-    char folder[level_path_size];    // map folder
-    char avatar[level_path_size];    // avatar script; empty: the area has none
-    char display[64];                // the name the menus show
-    bool interactive;
-    bool weather;
-};
-
 const char* text_of(const def_obj_t* object, const char* key, const char* fallback)
 {
     const char* value = object ? object->get_value(key) : nullptr;
@@ -97,6 +75,29 @@ constexpr switchable_row_t switchable_rows[] = {
 };
 
 }  // namespace
+
+// The mission's sections the load reads; a missing one reads as empty.
+struct level_ctrl_t::mission_sections_t {
+    const def_obj_t* general;
+    const def_obj_t* goals;
+    const def_obj_t* animals;
+    const def_obj_t* script_points;
+    const def_obj_t* start_positions;
+    const def_obj_t* containers;
+    const def_obj_t* trails;
+    const def_obj_t* checkpoints;
+    const def_obj_t* ambient_animals;
+};
+
+// The area a mission plays in, from "map_areas.<name>" of the game definitions or the defaults.
+struct level_ctrl_t::level_area_t {
+    const def_obj_t* def;            // "map_areas.<name>"; null: the defaults
+    char folder[level_path_size];    // map folder
+    char avatar[level_path_size];    // avatar script; empty: the area has none
+    char display[64];                // the name the menus show
+    bool interactive;
+    bool weather;
+};
 
 const level_goal_def_t level_goal_table[level_goal_row_count] = {
     {"sniper", "/materials/ui/icon/b_sniper.mat", "@@bn_sniper@@"},
@@ -229,7 +230,9 @@ void level_ctrl_t::load_mission(const def_pool_t* mission)
     finish_by_game_type();
 }
 
-// The level from the area to the containers; nothing of it when the area's name is unusable.
+// The level from the area to the containers, one step after the other; nothing of it when the
+// area's name is unusable. The steps the level's parts have no behaviour for yet are marked
+// where they stand.
 void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs)
 {
     const mission_sections_t s = {mission->find("general"),         mission->find("goals"),
@@ -237,38 +240,65 @@ void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs
                                   mission->find("start_positions"), mission->find("containers"),
                                   mission->find("trails"),          mission->find("checkpoints"),
                                   mission->find("ambient_animals")};
-    def_obj_t* context = game_get_context();
     game_bridge_t* bridge = game_world_bridge(proc);
+    level_area_t area{};
+    if (!choose_area(s.general, defs, &area)) return;
+    // Grass: an area of "map_areas" with "grass" has the grass server load that set here once
+    // the grass server exists.
+    spawn_map(area, bridge);
+    // Environment clip: the environment puts its clip distances into the bridge here once it
+    // exists.
+    set_map_purge_period(bridge);
+    setup_weather(s.general, area);
+    spawn_avatar(area, s.start_positions);
+    load_animals(s.animals);
+    // The goals are sized by the animals, so they come after them.
+    setup_goals(s.goals, defs->find("species"));
+    load_ambient_animals();
+    load_trails(s.trails);
+    place_checkpoints(s.checkpoints);
+    place_containers(s.containers);
+    game_splash_text("@@sp_loading7@@", true);
+}
 
-    const char* area_name = text_of(s.general, "area", "");
+// The area the mission's "general" names, from the game definitions or the defaults, noted in
+// the context; false (reported) when the name is unusable.
+bool level_ctrl_t::choose_area(const def_obj_t* general, const def_pool_t* defs, level_area_t* area)
+{
+    def_obj_t* context = game_get_context();
+    const char* area_name = text_of(general, "area", "");
     if (!area_name_ok(area_name)) {
         error("unusable area name \"%s\"", area_name);
-        return;
+        return false;
     }
     if (context) (void)context->set_value("area", area_name);
     char key[level_path_size];
     std::snprintf(key, sizeof key, "map_areas.%s", area_name);
-    const def_obj_t* area_def = defs->find(key);
-    level_area_t area{};
-    if (area_def) {
-        strncpy_term(area.folder, text_of(area_def, "path", ""), sizeof area.folder);
-        strncpy_term(area.avatar, text_of(area_def, "avatar", ""), sizeof area.avatar);
-        area.interactive = area_def->get_bool("interactive", false);
-        area.weather = !area_def->get_bool("weather_off", false);
-        strncpy_term(area.display, text_of(area_def, "name", ""), sizeof area.display);
-        // An area with "grass" has the grass server load that set once the grass server exists.
+    area->def = defs->find(key);
+    if (area->def) {
+        strncpy_term(area->folder, text_of(area->def, "path", ""), sizeof area->folder);
+        strncpy_term(area->avatar, text_of(area->def, "avatar", ""), sizeof area->avatar);
+        area->interactive = area->def->get_bool("interactive", false);
+        area->weather = !area->def->get_bool("weather_off", false);
+        strncpy_term(area->display, text_of(area->def, "name", ""), sizeof area->display);
     } else {
-        std::snprintf(area.folder, sizeof area.folder, "/maps/%s", area_name);
-        strncpy_term(area.avatar, default_avatar, sizeof area.avatar);
-        area.interactive = true;
-        area.weather = true;
-        strncpy_term(area.display, area_name, sizeof area.display);
+        std::snprintf(area->folder, sizeof area->folder, "/maps/%s", area_name);
+        strncpy_term(area->avatar, default_avatar, sizeof area->avatar);
+        area->interactive = true;
+        area->weather = true;
+        strncpy_term(area->display, area_name, sizeof area->display);
     }
     if (context) {
-        (void)context->set_value("area_name", area.display);
-        (void)context->set_value("mission_name", text_of(s.general, "name", unnamed_mission));
+        (void)context->set_value("area_name", area->display);
+        (void)context->set_value("mission_name", text_of(general, "name", unnamed_mission));
     }
+    return true;
+}
 
+// The area's map script: a hunt with its HUD and a black flash when the area is interactive,
+// else a scene. bridge is the world's, null when it has none.
+void level_ctrl_t::spawn_map(const level_area_t& area, game_bridge_t* bridge)
+{
     char script[level_path_size + 16];
     std::snprintf(script, sizeof script, "%s/world.esc", area.folder);
     game_splash_text("@@sp_loading0@@", true);
@@ -276,54 +306,79 @@ void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs
     if (area.interactive) {
         (void)game_world_spawn_script(proc, area.folder, script, bridge_mode_hunt);
         if (bridge) {
-            // The HUD is made here; its handler shows itself once it has its show operation.
+            // HUD show: the HUD is made here; its handler shows itself once it has its show
+            // operation.
             (void)bridge->get_hud(true);
             bridge->flash_color(flash_opaque_black, -1.0f, -1.0f);
         }
     } else {
         (void)game_world_spawn_script(proc, area.folder, script, bridge_mode_scene);
     }
+}
 
-    // The environment puts its clip distances into the bridge here once it exists.
+// The map script's map purges what it has not drawn for level_map_purge_period.
+void level_ctrl_t::set_map_purge_period(game_bridge_t* bridge)
+{
     if (c_item_t* map_item = bridge ? bridge->get(slot_map_script) : nullptr) {
         if (auto* map = static_cast<entity_base_t*>(cache_item_lock(map_item))) {
             (void)world_map_set_purge_period(map, level_map_purge_period);
             cache_item_unlock(map_item);
         }
     }
+}
 
+void level_ctrl_t::setup_weather(const def_obj_t* general, const level_area_t& area)
+{
     weather.on = area.weather;
     if (area.weather) {
         game_splash_text("@@sp_loading1@@", true);
-        load_weather(s.general, area_def);
+        load_weather(general, area.def);
     }
+}
 
-    if (area.avatar[0] && game_world_spawn_avatar(proc, area.avatar)) place_avatar(s.start_positions);
+void level_ctrl_t::spawn_avatar(const level_area_t& area, const def_obj_t* start_positions)
+{
+    if (area.avatar[0] && game_world_spawn_avatar(proc, area.avatar)) place_avatar(start_positions);
+}
 
-    // The AI environment reads "<folder>/sector.ai" here, and with animals "<folder>/areas.ai",
-    // the script points, the dangerous-animals switch and the animals themselves.
+void level_ctrl_t::load_animals(const def_obj_t* animals)
+{
+    // AI sectors, areas and animals: the AI environment reads "<folder>/sector.ai" here, and with
+    // animals "<folder>/areas.ai", the script points, the dangerous-animals switch and the
+    // animals themselves.
     game_splash_text("@@sp_loading2@@", true);
-    if (objects_in(s.animals) > 0) game_splash_text("@@sp_loading3@@", true);
+    if (objects_in(animals) > 0) game_splash_text("@@sp_loading3@@", true);
+}
 
-    // The goals are sized by the animals, so they come after them.
-    setup_goals(s.goals, defs->find("species"));
-
-    // The AI environment's ambient animals server loads its list, the area's "ambient_animals"
-    // settings and the mission's ambient animals here.
+void level_ctrl_t::load_ambient_animals()
+{
+    // AI ambience: the AI environment's ambient animals server loads its list, the area's
+    // "ambient_animals" settings and the mission's ambient animals here.
     game_splash_text("@@sp_loading4@@", true);
-    if (objects_in(s.trails) > 0) {
+}
+
+void level_ctrl_t::load_trails(const def_obj_t* trails)
+{
+    if (objects_in(trails) > 0) {
         game_splash_text("@@sp_loading4@@", true);
-        // The mission's trails are laid here once the trail builder exists.
+        // Trails: the mission's trails are laid here once the trail builder exists.
     }
-    if (objects_in(s.checkpoints) > 0) {
+}
+
+void level_ctrl_t::place_checkpoints(const def_obj_t* section)
+{
+    if (objects_in(section) > 0) {
         game_splash_text("@@sp_loading5@@", true);
-        load_checkpoints(s.checkpoints);
+        load_checkpoints(section);
     }
-    if (objects_in(s.containers) > 0) {
+}
+
+void level_ctrl_t::place_containers(const def_obj_t* section)
+{
+    if (objects_in(section) > 0) {
         game_splash_text("@@sp_loading6@@", true);
-        load_containers(s.containers);
+        load_containers(section);
     }
-    game_splash_text("@@sp_loading7@@", true);
 }
 
 // The weather definition, the wind and the starting hour, for the environment to load.
@@ -339,7 +394,8 @@ void level_ctrl_t::load_weather(const def_obj_t* general, const def_obj_t* area)
     if (wind.x * wind.x + wind.y * wind.y + wind.z * wind.z < random_wind_below)
         wind = ypr_2_cartes(vec3(0.0f, 360.0f * host->sys_rand(), 0.0f));
     weather.wind = wind;
-    // The environment loads its parameters from the area, the weather and the wind here.
+    // Environment parameters: the environment loads its parameters from the area, the weather
+    // and the wind here.
 
     // An hour whose whole part is -1 means "the weather's own", and failing that 7 o'clock.
     f32 hour = general ? general->get_real("time", -1.0f) : -1.0f;
@@ -348,7 +404,7 @@ void level_ctrl_t::load_weather(const def_obj_t* general, const def_obj_t* area)
         if (std::trunc(hour) == -1.0f) hour = default_hour;
     }
     weather.hour = hour;
-    // The environment is set to that hour here.
+    // Environment time: the environment is set to that hour here.
 }
 
 // At the first start position of the mission, else the area's first player start, else the
@@ -390,12 +446,27 @@ void level_ctrl_t::finish_by_game_type()
         (void)add_map_object(item, &controller_activatable, level_test_range_hint, 0);
         return;
     }
-    // The environment's clock is stopped here once the environment exists.
+    // Environment clock: the environment's clock is stopped here once the environment exists.
 }
 
 // ---- Goals ---------------------------------------------------------------------------------------
 
 void level_ctrl_t::setup_goals(const def_obj_t* goals, const def_obj_t* species)
+{
+    reset_shot_state();
+    if (game_type == game_type_minigame) {
+        start_minigame_clock();
+        return;
+    }
+    count_animals();
+    switch_bonus_rows(goals);
+    allocate_goal_block();
+    fill_goal_slots(goals, species);
+    warn_distance = goals ? goals->get_int("warn_distance", 0) : 0;
+    time_left = 0.0f;
+}
+
+void level_ctrl_t::reset_shot_state()
 {
     shot_open = 0;
     hit_code = level_hit_none;
@@ -410,17 +481,28 @@ void level_ctrl_t::setup_goals(const def_obj_t* goals, const def_obj_t* species)
     target_points = 0;
     target_distance = 0.0f;
     sniper_distance = level_no_distance;
-    if (game_type == game_type_minigame) {
-        const def_obj_t* context = game_get_context();
-        minigame_clock_running = 1;
-        time_left = context ? context->get_real("minigame_base_time", 0.0f) : 0.0f;
-        minigame_shot_time = context ? context->get_real("minigame_shot_time", 0.0f) : 0.0f;
-        return;
-    }
+}
 
-    // The AI environment's animal count goes here once the AI environment exists.
+// A mini game runs on the context's base time, and each hit adds its shot time.
+void level_ctrl_t::start_minigame_clock()
+{
+    const def_obj_t* context = game_get_context();
+    minigame_clock_running = 1;
+    time_left = context ? context->get_real("minigame_base_time", 0.0f) : 0.0f;
+    minigame_shot_time = context ? context->get_real("minigame_shot_time", 0.0f) : 0.0f;
+}
+
+void level_ctrl_t::count_animals()
+{
+    // AI animal count: the AI environment's animal count goes here once the AI environment
+    // exists.
     animal_count = 0;
+}
 
+// The rows the goals switch on with "bonus_<key>" (and their "bonus_<key>_param"); the tagged
+// animal and the checkpoints always count.
+void level_ctrl_t::switch_bonus_rows(const def_obj_t* goals)
+{
     for (bonus_row_t& row : bonus_rows) row = bonus_row_t{};
     for (const switchable_row_t& r : switchable_rows) {
         char key[64];
@@ -432,8 +514,12 @@ void level_ctrl_t::setup_goals(const def_obj_t* goals, const def_obj_t* species)
     }
     bonus_rows[goal_row_tagged_animal].kind = bonus_per_animal;
     bonus_rows[goal_row_checkpoint].kind = bonus_per_level;
+}
 
-    // One zeroed block: the animal results, then row by row the award bytes.
+// One zeroed block: the animal results, then row by row the award bytes. Without memory the
+// rows are switched off and no animal counts (reported).
+void level_ctrl_t::allocate_goal_block()
+{
     host->mem_sys_free(goal_block);
     goal_block = nullptr;
     animal_results = nullptr;
@@ -460,8 +546,12 @@ void level_ctrl_t::setup_goals(const def_obj_t* goals, const def_obj_t* species)
             next += bonus_rows[r].kind == bonus_per_animal ? count : 1;
         }
     }
+}
 
-    // A level without a slot in use has its goals from the start.
+// The trophy slots the goals fill from the species; a level without a slot in use has its goals
+// from the start.
+void level_ctrl_t::fill_goal_slots(const def_obj_t* goals, const def_obj_t* species)
+{
     for (goal_slot_t& slot : goal_slots) slot = goal_slot_t{};
     bool slot_used = false;
     for (i32 i = 0; goals && i < level_goal_slot_count; ++i) {
@@ -483,8 +573,6 @@ void level_ctrl_t::setup_goals(const def_obj_t* goals, const def_obj_t* species)
         slot_used = slot_used || slot.species != -2;
     }
     goals_accomplished = slot_used ? 0 : 1;
-    warn_distance = goals ? goals->get_int("warn_distance", 0) : 0;
-    time_left = 0.0f;
 }
 
 // ---- Checkpoints and containers -----------------------------------------------------------------
@@ -545,7 +633,8 @@ void level_ctrl_t::load_containers(const def_obj_t* section)
             error("cannot clone/init %s", script);
             continue;
         }
-        // The new container takes the mission's container object here once it can.
+        // Edit container: the new container takes the mission's container object (its
+        // set_container) here once it can.
     }
 }
 

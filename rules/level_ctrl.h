@@ -11,6 +11,7 @@
 
 class def_obj_t;
 class def_pool_t;
+class game_bridge_t;
 
 constexpr i32 level_goal_slot_count = 3;
 constexpr i32 level_goal_row_count = 11;       // rows of the bonus table
@@ -213,8 +214,29 @@ public:
     void activated(i32 user) override;
 
 private:
+    struct mission_sections_t;
+    struct level_area_t;
+
     void load_start_params();
+    // The load's steps, in the order build_level takes them.
     void build_level(const def_pool_t* mission, const def_pool_t* defs);
+    [[nodiscard]] bool choose_area(const def_obj_t* general, const def_pool_t* defs, level_area_t* area);
+    void spawn_map(const level_area_t& area, game_bridge_t* bridge);
+    void set_map_purge_period(game_bridge_t* bridge);
+    void setup_weather(const def_obj_t* general, const level_area_t& area);
+    void spawn_avatar(const level_area_t& area, const def_obj_t* start_positions);
+    void load_animals(const def_obj_t* animals);
+    void load_ambient_animals();
+    void load_trails(const def_obj_t* trails);
+    void place_checkpoints(const def_obj_t* section);
+    void place_containers(const def_obj_t* section);
+    // The goals' steps, in the order setup_goals takes them.
+    void reset_shot_state();
+    void start_minigame_clock();
+    void count_animals();
+    void switch_bonus_rows(const def_obj_t* goals);
+    void allocate_goal_block();
+    void fill_goal_slots(const def_obj_t* goals, const def_obj_t* species);
     void load_weather(const def_obj_t* general, const def_obj_t* area);
     void place_avatar(const def_obj_t* start_positions);
     void finish_by_game_type();

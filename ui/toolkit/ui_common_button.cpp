@@ -7,15 +7,12 @@
 #include "tolv/def_obj.h"
 #include "ui/toolkit/ui_template_set.h"
 
-namespace {
-
 // The class's exposed values, built at first use: they copy records of the base chain, which
 // must be in place first.
-const evalue_def_t* common_button_values_chain()
+const evalue_def_t* ui_common_button_t::values_chain()
 {
     static const evalue_def_t common_button_values[] = {
-        {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_button_t::look>, ui_look_ops(&ui_templates_button), nullptr,
-         &common_button_values[1]},
+        look_value(&common_button_values[1]),
         {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_button_t::value>, &ui_mark_ops<ui_mark_value>,
          nullptr, &common_button_values[2]},
         {"value2", "", ev_string, 0, ui_value_size, ev_field<&ui_common_button_t::value2>, &ui_mark_ops<ui_mark_value>,
@@ -29,6 +26,8 @@ const evalue_def_t* common_button_values_chain()
     return common_button_values;
 }
 
+namespace {
+
 // The default look of every state, with the state's colour; "%%s" takes the text.
 const char* const default_formats[] = {
     "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=30ffffff><ret><align hstyle=center vstyle=center>%s</align>",
@@ -38,31 +37,6 @@ const char* const default_formats[] = {
 };
 
 }  // namespace
-
-ui_common_button_t::ui_common_button_t()
-{
-    value[0] = value2[0] = '\0';
-}
-
-const evalue_def_t* ui_common_button_t::get_evalue_root() const
-{
-    return common_button_values_chain();
-}
-
-i32 ui_common_button_t::init(i32 stage)
-{
-    const i32 base = ui_button_t::init(stage);
-    if (base != 0 || stage != 0) return base;
-    ui_templates_button().count_in(&instanced);
-    apply_template();
-    return 0;
-}
-
-void ui_common_button_t::destroy(i32 stage)
-{
-    if (stage == 0) ui_templates_button().count_out(&instanced);
-    ui_button_t::destroy(stage);
-}
 
 void ui_common_button_t::changed(u32 bits)
 {
@@ -80,8 +54,7 @@ void ui_common_button_t::changed(u32 bits)
 
 void ui_common_button_t::apply_template()
 {
-    value_marks &= ~(ui_mark_look | ui_mark_value);
-    const ui_template_set_t& set = ui_templates_button();
+    const ui_template_set_t& set = template_start();
     const def_obj_t* t = set.get(look);
     u32 bits = ui_template_apply_size(this, t) ? ui_changed_rect : 0u;
     if (t && t->get_value("areaoff")) bits |= ui_changed_area;
@@ -101,10 +74,4 @@ void ui_common_button_t::apply_template()
         (void)set_value("s2_pml", ui_template_or(set, look, "s2_pml", value, default_formats[1]));
     (void)set_value("p_pml", ui_template_or(set, look, "p_pml", button_type == ui_button_check ? value2 : value,
                                             default_formats[3]));
-}
-
-void ui_common_button_t::handler()
-{
-    if (value_marks & (ui_mark_look | ui_mark_value)) apply_template();
-    ui_button_t::handler();
 }

@@ -4,20 +4,14 @@
 #pragma once
 
 #include "ui/toolkit/ui_button.h"
-#include "ui/toolkit/ui_common_text.h"
+#include "ui/toolkit/ui_common_base.h"
 
-class ui_common_button_t : public ui_button_t {
+class ui_common_button_t : public ui_common_base_t<ui_common_button_t, ui_button_t, ui_templates_button> {
 public:
-    i32 look = 0;                  // template index
-    char value[ui_value_size];     // parts apart by "|"
-    char value2[ui_value_size];
-    bool instanced = false;        // counted in the template set
+    char value[ui_value_size] = "";    // parts apart by "|"
+    char value2[ui_value_size] = "";
 
-    ui_common_button_t();
-    const evalue_def_t* get_evalue_root() const override;
-    i32 init(i32 stage) override;
-    void destroy(i32 stage) override;
+    static const evalue_def_t* values_chain();
     void apply_template();
-    void handler() override;
     void changed(u32 bits) override;
 };

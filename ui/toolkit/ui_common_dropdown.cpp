@@ -2,51 +2,20 @@
 
 #include <cstdio>
 
-#include "ui/toolkit/ui_common_text.h"
 #include "ui/toolkit/ui_template_set.h"
-
-namespace {
 
 // The class's exposed values, built at first use: they copy records of the base chain, which
 // must be in place first.
-const evalue_def_t* common_dropdown_values_chain()
+const evalue_def_t* ui_common_dropdown_t::values_chain()
 {
     static const evalue_def_t common_dropdown_values[] = {
-        {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_dropdown_t::look>, ui_look_ops(&ui_templates_dropdown),
-         nullptr, &common_dropdown_values[1]},
+        look_value(&common_dropdown_values[1]),
         ui_hidden_value(ui_dropdown_values(), "p_pml", &common_dropdown_values[2]),
         ui_hidden_value(ui_dropdown_values(), "d_pml", &common_dropdown_values[3]),
         ui_hidden_value(ui_dropdown_values(), "s_pml", &common_dropdown_values[4]),
         ui_hidden_value(ui_dropdown_values(), "n_pml", ui_dropdown_values()),
     };
     return common_dropdown_values;
-}
-
-
-}  // namespace
-
-ui_common_dropdown_t::ui_common_dropdown_t()
-{
-    value_marks |= ui_mark_look;
-}
-
-const evalue_def_t* ui_common_dropdown_t::get_evalue_root() const
-{
-    return common_dropdown_values_chain();
-}
-
-i32 ui_common_dropdown_t::init(i32 stage)
-{
-    const i32 base = ui_dropdown_t::init(stage);
-    if (base != 0 || stage != 0) return base;
-    ui_templates_dropdown().count_in(&instanced);
-    return 0;
-}
-
-void ui_common_dropdown_t::destroy(i32 stage)
-{
-    if (stage == 0) ui_templates_dropdown().count_out(&instanced);
-    ui_dropdown_t::destroy(stage);
 }
 
 c_item_t* ui_common_dropdown_t::make_button()

@@ -2,17 +2,12 @@
 // registered as "ui.comp.common.dropdown".
 #pragma once
 
+#include "ui/toolkit/ui_common_base.h"
 #include "ui/toolkit/ui_dropdown.h"
 
-class ui_common_dropdown_t : public ui_dropdown_t {
+class ui_common_dropdown_t : public ui_common_base_t<ui_common_dropdown_t, ui_dropdown_t, ui_templates_dropdown> {
 public:
-    i32 look = 0;                  // template index in the button templates
-    bool instanced = false;        // counted in the template set
-
-    ui_common_dropdown_t();
-    const evalue_def_t* get_evalue_root() const override;
-    i32 init(i32 stage) override;
-    void destroy(i32 stage) override;
+    static const evalue_def_t* values_chain();
     c_item_t* make_button() override;
     void set_button_text(ui_button_t* target, const char* text) override;
     void handler() override;

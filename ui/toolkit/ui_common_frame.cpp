@@ -3,15 +3,12 @@
 #include "tolv/vtext.h"
 #include "ui/toolkit/ui_template_set.h"
 
-namespace {
-
 // The class's exposed values, built at first use: they copy records of the base chain, which
 // must be in place first.
-const evalue_def_t* common_frame_values_chain()
+const evalue_def_t* ui_common_frame_t::values_chain()
 {
     static const evalue_def_t common_frame_values[] = {
-        {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_frame_t::look>, ui_look_ops(&ui_templates_frame), nullptr,
-         &common_frame_values[1]},
+        look_value(&common_frame_values[1]),
         {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_frame_t::value>, &ui_mark_ops<ui_mark_value>, nullptr,
          &common_frame_values[2]},
         ui_hidden_value(ui_border_values(), "text", &common_frame_values[3]),
@@ -27,40 +24,15 @@ const evalue_def_t* common_frame_values_chain()
     return common_frame_values;
 }
 
+namespace {
+
 const char* const default_material = "/materials/2d/uidefault.mat";
 
 }  // namespace
 
-ui_common_frame_t::ui_common_frame_t()
-{
-    value[0] = '\0';
-}
-
-const evalue_def_t* ui_common_frame_t::get_evalue_root() const
-{
-    return common_frame_values_chain();
-}
-
-i32 ui_common_frame_t::init(i32 stage)
-{
-    const i32 base = ui_border_t::init(stage);
-    if (base != 0 || stage != 0) return base;
-    ui_templates_frame().count_in(&instanced);
-    apply_template();
-    return 0;
-}
-
-void ui_common_frame_t::destroy(i32 stage)
-{
-    if (stage == 0) ui_templates_frame().count_out(&instanced);
-    ui_border_t::destroy(stage);
-}
-
 void ui_common_frame_t::apply_template()
 {
-    value_marks &= ~(ui_mark_look | ui_mark_value);
-    const ui_template_set_t& set = ui_templates_frame();
-    if (ui_template_apply_size(this, set.get(look))) changed(ui_changed_rect);
+    const ui_template_set_t& set = template_start_sized();
     if (const char* c = set.get_template_value(look, "color", nullptr)) {
         color = static_cast<u32>(v_atoi(c));
         changed(ui_changed_content);
@@ -78,10 +50,4 @@ void ui_common_frame_t::apply_template()
     key_or("inside_inset", "true");
     const char* t = set.get_template_value(look, "text", value);
     (void)set_value("text", t ? t : "");
-}
-
-void ui_common_frame_t::handler()
-{
-    if (value_marks & (ui_mark_look | ui_mark_value)) apply_template();
-    ui_border_t::handler();
 }

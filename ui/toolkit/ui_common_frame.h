@@ -3,18 +3,12 @@
 #pragma once
 
 #include "ui/toolkit/ui_border.h"
-#include "ui/toolkit/ui_common_text.h"
+#include "ui/toolkit/ui_common_base.h"
 
-class ui_common_frame_t : public ui_border_t {
+class ui_common_frame_t : public ui_common_base_t<ui_common_frame_t, ui_border_t, ui_templates_frame> {
 public:
-    i32 look = 0;                  // template index
-    char value[ui_value_size];     // parts apart by "|"
-    bool instanced = false;        // counted in the template set
+    char value[ui_value_size] = "";   // parts apart by "|"
 
-    ui_common_frame_t();
-    const evalue_def_t* get_evalue_root() const override;
-    i32 init(i32 stage) override;
-    void destroy(i32 stage) override;
+    static const evalue_def_t* values_chain();
     void apply_template();
-    void handler() override;
 };

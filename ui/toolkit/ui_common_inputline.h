@@ -2,17 +2,14 @@
 // ("/defs/ui/inp.def"); registered as "ui.comp.common.inputline".
 #pragma once
 
+#include "ui/toolkit/ui_common_base.h"
 #include "ui/toolkit/ui_inputline.h"
 
-class ui_common_inputline_t : public ui_inputline_t {
+// Its template applies again only when the look changes: it takes no `value`.
+class ui_common_inputline_t
+    : public ui_common_base_t<ui_common_inputline_t, ui_inputline_t, ui_templates_inputline, ui_mark_look> {
 public:
-    i32 look = 0;                  // template index
-    bool instanced = false;        // counted in the template set
-
-    ui_common_inputline_t();
-    const evalue_def_t* get_evalue_root() const override;
-    i32 init(i32 stage) override;
-    void destroy(i32 stage) override;
+    static const evalue_def_t* values_chain();
+    void init_template();
     void apply_template();
-    void handler() override;
 };

@@ -2,17 +2,12 @@
 // as "ui.comp.common.list".
 #pragma once
 
+#include "ui/toolkit/ui_common_base.h"
 #include "ui/toolkit/ui_list.h"
 
-class ui_common_list_t : public ui_list_t {
+class ui_common_list_t : public ui_common_base_t<ui_common_list_t, ui_list_t, ui_templates_list> {
 public:
-    i32 look = 0;                  // template index in the button templates
-    bool instanced = false;        // counted in the template set
-
-    ui_common_list_t();
-    const evalue_def_t* get_evalue_root() const override;
-    i32 init(i32 stage) override;
-    void destroy(i32 stage) override;
+    static const evalue_def_t* values_chain();
     c_item_t* spawn_item_button() override;
     void style_item_button(ui_button_t* button, const char* text) override;
     void handler() override;

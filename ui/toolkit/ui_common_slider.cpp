@@ -5,15 +5,12 @@
 
 #include "ui/toolkit/ui_template_set.h"
 
-namespace {
-
 // The class's exposed values, built at first use: they copy records of the base chain, which
 // must be in place first.
-const evalue_def_t* common_slider_values_chain()
+const evalue_def_t* ui_common_slider_t::values_chain()
 {
     static const evalue_def_t common_slider_values[] = {
-        {"look", "0", ev_int, 0, sizeof(i32), ev_field<&ui_common_slider_t::look>, ui_look_ops(&ui_templates_slider), nullptr,
-         &common_slider_values[1]},
+        look_value(&common_slider_values[1]),
         {"value", "", ev_string, 0, ui_value_size, ev_field<&ui_common_slider_t::value>, &ui_mark_ops<ui_mark_value>,
          nullptr, &common_slider_values[2]},
         ui_hidden_value(ui_slider_values(), "margin", &common_slider_values[3]),
@@ -27,6 +24,8 @@ const evalue_def_t* common_slider_values_chain()
     return common_slider_values;
 }
 
+namespace {
+
 const char* const knob_defaults[] = {
     "<img src=/materials/2d/uidefault.mat color=30ffffff><ret><offset hshift=4 vshift=4>X",
     "<img src=/materials/2d/uidefault.mat color=3000ffff><ret><offset hshift=4 vshift=4>X",
@@ -37,36 +36,10 @@ const char* const track_default = "<img src=/materials/2d/uidefault.mat xscale=r
 
 }  // namespace
 
-ui_common_slider_t::ui_common_slider_t()
-{
-    value[0] = '\0';
-}
-
-const evalue_def_t* ui_common_slider_t::get_evalue_root() const
-{
-    return common_slider_values_chain();
-}
-
-i32 ui_common_slider_t::init(i32 stage)
-{
-    const i32 base = ui_slider_t::init(stage);
-    if (base != 0 || stage != 0) return base;
-    ui_templates_slider().count_in(&instanced);
-    apply_template();
-    return 0;
-}
-
-void ui_common_slider_t::destroy(i32 stage)
-{
-    if (stage == 0) ui_templates_slider().count_out(&instanced);
-    ui_slider_t::destroy(stage);
-}
-
 // The defaults are used as they are: they hold no placeholder and are no format.
 void ui_common_slider_t::apply_template()
 {
-    value_marks &= ~(ui_mark_look | ui_mark_value);
-    const ui_template_set_t& set = ui_templates_slider();
+    const ui_template_set_t& set = template_start();
     const char* suffix = rect.width() < rect.height() ? "_vert" : "_horiz";
     const char* names[] = {"n_pml", "s_pml", "p_pml", "d_pml"};
     char key[32];
@@ -83,12 +56,6 @@ void ui_common_slider_t::apply_template()
     std::snprintf(key, sizeof key, "margin%s", suffix);
     const char* margin_text = set.get_template_value(look, key, value);
     (void)entity_base_t::set_value("margin", margin_text ? margin_text : "0");
-}
-
-void ui_common_slider_t::handler()
-{
-    if (value_marks & (ui_mark_look | ui_mark_value)) apply_template();
-    ui_slider_t::handler();
 }
 
 void ui_common_slider_t::changed(u32 bits)

@@ -3,20 +3,14 @@
 // "ui.comp.common.slider".
 #pragma once
 
-#include "ui/toolkit/ui_common_text.h"
+#include "ui/toolkit/ui_common_base.h"
 #include "ui/toolkit/ui_slider.h"
 
-class ui_common_slider_t : public ui_slider_t {
+class ui_common_slider_t : public ui_common_base_t<ui_common_slider_t, ui_slider_t, ui_templates_slider> {
 public:
-    i32 look = 0;                  // template index
-    char value[ui_value_size];     // parts apart by "|"
-    bool instanced = false;        // counted in the template set
+    char value[ui_value_size] = "";   // parts apart by "|"
 
-    ui_common_slider_t();
-    const evalue_def_t* get_evalue_root() const override;
-    i32 init(i32 stage) override;
-    void destroy(i32 stage) override;
+    static const evalue_def_t* values_chain();
     void apply_template();
-    void handler() override;
     void changed(u32 bits) override;
 };

@@ -13,7 +13,7 @@
 #include "tolv/ui_view.h"
 #include "tolv/vfs.h"
 #include "tolv/vtext.h"
-#include "ui/toolkit/ui_common_text.h"
+#include "ui/toolkit/ui_common_base.h"
 #include "ui/toolkit/ui_template.h"
 
 namespace {

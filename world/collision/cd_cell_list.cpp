@@ -12,16 +12,6 @@ cd_cell_list_t::~cd_cell_list_t()
     if (tree_block && host->mem_sys_free) host->mem_sys_free(tree_block);
 }
 
-void* cd_cell_list_t::operator new(std::size_t size) noexcept
-{
-    return host->mem_sys_alloc ? host->mem_sys_alloc(size) : nullptr;
-}
-
-void cd_cell_list_t::operator delete(void* block) noexcept
-{
-    if (block && host->mem_sys_free) host->mem_sys_free(block);
-}
-
 bool cd_cell_list_t::load(void*, u32 k)
 {
     key = k;

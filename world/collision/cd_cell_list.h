@@ -3,11 +3,13 @@
 // geom pools these objects and reuses them by key; its subclass generates their content.
 #pragma once
 
+#include "module/base/host_alloc.h"
 #include "world/collision/cd_geo.h"
 
 constexpr u32 cd_cell_slots = 255;     // cached triangle answers per grid object
 
-class cd_cell_list_t {
+// Grid objects come from the host's allocator (host_allocated_t); new yields null when it fails.
+class cd_cell_list_t : public host_allocated_t {
 public:
     u32 key = 0;                       // what was loaded; 0 when the object is free
     u32 use_count = 0;                 // grid cells linking this object
@@ -27,10 +29,6 @@ public:
     virtual ~cd_cell_list_t();
     cd_cell_list_t(const cd_cell_list_t&) = delete;
     cd_cell_list_t& operator=(const cd_cell_list_t&) = delete;
-
-    // Grid objects come from the host's allocator; a failed allocation makes new yield null.
-    static void* operator new(std::size_t size) noexcept;
-    static void operator delete(void* block) noexcept;
 
     // Generates the triangles and tree for key; the base only stores the key and has none.
     [[nodiscard]] virtual bool load(void* owner, u32 key);

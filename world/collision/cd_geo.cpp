@@ -133,16 +133,6 @@ cd_geo_t::~cd_geo_t()
     body = nullptr;
 }
 
-void* cd_geo_t::operator new(std::size_t size) noexcept
-{
-    return host->mem_sys_alloc ? host->mem_sys_alloc(size) : nullptr;
-}
-
-void cd_geo_t::operator delete(void* block) noexcept
-{
-    if (block && host->mem_sys_free) host->mem_sys_free(block);
-}
-
 cd_bvnode_t* cd_geo_t::get_tree_in_box(void** ctx, const vec3*, const vec3*) const
 {
     return get_tree(ctx);

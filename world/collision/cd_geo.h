@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "module/base/host_alloc.h"
 #include "tolv/types.h"
 #include "tolv/vmath.h"
 #include "world/map/xform_block.h"
@@ -161,7 +162,8 @@ struct cd_body_hook_t {
 };
 
 // The abstract collision shape (a geom). Kinds: 1 compound, 2 mesh, 3 box, 4 sphere, 5 base.
-class cd_geo_t {
+// Geoms come from the host's allocator (host_allocated_t); new yields null when it fails.
+class cd_geo_t : public host_allocated_t {
 public:
     cd_geo_t* parent = nullptr;       // compound this geom was added to; 0 when standalone; borrowed
     xform_block_t xf;                 // transform block; written by the body when there is one
@@ -182,10 +184,6 @@ public:
     virtual ~cd_geo_t();
     cd_geo_t(const cd_geo_t&) = delete;
     cd_geo_t& operator=(const cd_geo_t&) = delete;
-
-    // Geoms come from the host's allocator; a failed allocation makes new yield null.
-    static void* operator new(std::size_t size) noexcept;
-    static void operator delete(void* block) noexcept;
 
     // Root of the part of the shape that lies in the local box [min, max]; *ctx is kept by the
     // caller for release_tree. The base answers the whole tree.

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "engine_mem.h"
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -167,12 +169,12 @@ char* v_readfile(const char* path, u32* length)
     long size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     if (size >= 0 && size < 0x7FFFFFFF && std::fseek(f, 0, SEEK_SET) == 0) {
-        buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
+        buffer = static_cast<char*>(engine_alloc(static_cast<size_t>(size) + 1));
         if (buffer && std::fread(buffer, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size)) {
             buffer[size] = '\0';
             if (length) *length = static_cast<u32>(size);
         } else {
-            std::free(buffer);
+            engine_free(buffer);
             buffer = nullptr;
         }
     }
@@ -182,7 +184,7 @@ char* v_readfile(const char* path, u32* length)
 
 void v_freefile(char* buffer)
 {
-    std::free(buffer);
+    engine_free(buffer);
 }
 
 bool v_mkdir(const char* path)

@@ -335,6 +335,21 @@ TEST_F(common_proc_init_cfg_t, reads_init_cfg_of_a_long_project_path_whole)
     EXPECT_EQ(log_count(msg_error, "[common_proc]: failed to read " + data_dir + "/missing/init.cfg"), 1);
 }
 
+// The file's buffer comes from the host's allocator, so a refused block is a refused read: the
+// text does not run, the refusal is reported, and the fixture finds no block left behind.
+TEST_F(common_proc_init_cfg_t, a_refused_buffer_for_init_cfg_is_reported_and_nothing_runs)
+{
+    write_host_file(data_dir + "/cwd/init.cfg", "probe one\n");
+    const i64 blocks = host_memory_live_blocks();
+    host_memory_fail_nth(1);
+    EXPECT_FALSE(proc->read_init_cfg());
+    EXPECT_EQ(log_count(msg_error, "[common_proc]: failed to read init.cfg"), 1);
+    EXPECT_TRUE(probe_words.empty());
+    EXPECT_EQ(host_memory_live_blocks(), blocks);
+    EXPECT_TRUE(proc->read_init_cfg());
+    EXPECT_EQ(probe_words, std::vector<std::string>{"one"});
+}
+
 TEST_F(common_proc_init_cfg_t, refuses_a_project_path_beyond_the_path_limit)
 {
     const std::string project = "/" + std::string(5000, 'q');

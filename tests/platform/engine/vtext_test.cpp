@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine_guard.h"
 #include "tolv/vtext.h"
 
 namespace {
@@ -188,9 +189,11 @@ TEST(arg_t, separate_splits_at_every_separator)
     EXPECT_EQ(std::strlen(a.argv[0]), arg_t::max_text - 1);
 }
 
-// A scratch folder that becomes the working folder for the test.
+// A scratch folder that becomes the working folder for the test, with the engine bound to a
+// clean host: v_readfile's buffers are host blocks, and the guard finds each given back.
 class v_files_t : public testing::Test {
 protected:
+    engine_guard_t guard;
     std::filesystem::path old_cwd, dir;
     void SetUp() override
     {
@@ -243,6 +246,19 @@ TEST_F(v_files_t, readfile_answers_null_for_what_it_cannot_read)
     EXPECT_EQ(v_readfile("folder.cfg", &length), nullptr);
     EXPECT_EQ(v_readfile(nullptr, &length), nullptr);
     v_freefile(nullptr);
+}
+
+TEST_F(v_files_t, readfile_answers_null_when_the_host_refuses_the_buffer)
+{
+    write("init.cfg", "bind w +forward\n");
+    host_memory_fail_nth(1);
+    u32 length = 99;
+    EXPECT_EQ(v_readfile("init.cfg", &length), nullptr);
+    EXPECT_EQ(length, 0u);
+    char* text = v_readfile("init.cfg", &length);   // the next block is given
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "bind w +forward\n");
+    v_freefile(text);
 }
 
 TEST_F(v_files_t, mkdir_creates_the_missing_folders_of_a_path)

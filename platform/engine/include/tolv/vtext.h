@@ -44,9 +44,11 @@ TOLV_API char* v_dos2unix_path(char* path);
 
 // Reads a plain host file whole (relative to the working folder, not through the virtual file
 // system). Returns a buffer of the file's bytes followed by a terminator, and the length
-// without the terminator in *length when length is not null; null when the file cannot be read.
-// The buffer is released with v_freefile.
+// without the terminator in *length when length is not null; null when the file cannot be read
+// or the host's allocator has no block for it (also when no host is bound), which the caller
+// reports. The buffer lies in the host's memory and is released with v_freefile.
 [[nodiscard]] TOLV_API char* v_readfile(const char* path, u32* length);
+// Gives a buffer of v_readfile back to the host; null is ignored.
 TOLV_API void v_freefile(char* buffer);
 
 // Creates a host folder and the folders above it that are missing. True when the folder exists
