@@ -76,6 +76,7 @@ struct model_t {
     std::vector<std::unique_ptr<gfx_driver_t>> drivers;  // in registration order
     std::vector<std::unique_ptr<gfx_fbuffer_t>> fbuffers; // live frame buffers
     std::vector<std::string> calls;                      // the call log
+    bool frames_only = false;    // host_gfx_log_frames_only
     bool started = false;        // gfx_init_devices ran, no gfx_shutdown_devices since
     bool active = true;          // gfx_set_active
     i32 next_fbuffer = 1;
@@ -246,6 +247,7 @@ void host_gfx_reset()
     model.fbuffers.clear();
     model.drivers.clear();
     model.calls.clear();
+    model.frames_only = false;
     model.started = false;
     model.active = true;
     model.next_fbuffer = 1;
@@ -391,6 +393,16 @@ void host_gfx_clear_calls()
 {
     model.calls.clear();
     host_gfx_clear_meshes();
+}
+
+void host_gfx_log_frames_only(bool on)
+{
+    model.frames_only = on;
+}
+
+bool host_gfx_logs_frames_only()
+{
+    return model.frames_only;
 }
 
 void host_gfx_record(const char* format, ...)

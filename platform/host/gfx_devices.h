@@ -61,6 +61,12 @@ TOLV_API const char* host_oswindow_label(const oswindow_t* window);
 TOLV_API i32 host_gfx_call_count();
 TOLV_API const char* host_gfx_call(i32 index);
 TOLV_API void host_gfx_clear_calls();
+// With on, each gfx_begin_frame outside a frame first clears the log and the kept triangle draws
+// (host_gfx_clear_calls), so the log holds the frame being drawn and what came after it: the
+// program's setting, where nothing reads the log and it must not grow with the frames. Off (the
+// reset state) the log keeps every call since the last clear, for tests.
+TOLV_API void host_gfx_log_frames_only(bool on);
+TOLV_API bool host_gfx_logs_frames_only();
 TOLV_API void host_gfx_record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Label of a frame buffer as the call log writes it ("fb<n>", "0" for null, "?" for no live one).

@@ -150,6 +150,7 @@ i32 host_gfx_find_call(const char* prefix, i32 from)
 
 void tw_gfx_begin_frame(gfx_device_t* device)
 {
+    if (state.in_frame == 0 && host_gfx_logs_frames_only()) host_gfx_clear_calls();
     ++state.in_frame;
     host_gfx_record("gfx_begin_frame(%s)", device ? device->name : "0");
 }

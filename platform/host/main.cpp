@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/gfx_devices.h"
 #include "platform/host/host.h"
 #include "platform/host/module_loader.h"
 #include "tolv/engine.h"
@@ -171,6 +172,9 @@ int main(int argc, char** argv)
     }
     tw_message("[host] stage 0 done");
 
+    // Nothing in the program reads the recording device's call log: it keeps one frame's calls,
+    // so memory stays flat however many frames run.
+    host_gfx_log_frames_only(true);
     const long frame_limit = options.frame_limit;
     long frames = 0;
     while (host_process_count() > 0) {

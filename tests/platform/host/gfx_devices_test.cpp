@@ -296,6 +296,34 @@ TEST_F(gfx_devices_t, calls_are_logged_with_names_and_labels)
 
 // A prefix longer than the calls before the one it names is compared only as far as each call
 // goes: the search passes the short calls and finds its own.
+// The program's log keeps the frame being drawn: over many frames it stays one frame long, and
+// the calls between frames (a splash, a swap) stay until the next frame begins.
+TEST_F(gfx_devices_t, a_log_of_frames_only_stays_one_frame_long)
+{
+    start_device();
+    const auto frame = [&] {
+        tw_gfx_begin_frame(headless);
+        tw_gfx_end_frame(headless);
+        tw_gfx_swapbuffers(nullptr);
+    };
+    frame();
+    const i32 one_frame = host_gfx_call_count();
+    for (int i = 0; i < 100; ++i) frame();
+    EXPECT_EQ(host_gfx_call_count(), one_frame + 100 * 3);   // tests keep every call by default
+
+    host_gfx_log_frames_only(true);
+    for (int i = 0; i < 1000; ++i) frame();
+    EXPECT_EQ(host_gfx_call_count(), 3);
+    EXPECT_STREQ(host_gfx_call(0), "gfx_begin_frame(headless)");
+    tw_gfx_begin_frame(headless);   // a nested begin keeps the frame's calls
+    tw_gfx_begin_frame(headless);
+    EXPECT_EQ(host_gfx_call_count(), 2);
+    tw_gfx_end_frame(headless);
+    tw_gfx_end_frame(headless);
+    host_reset_all();
+    EXPECT_FALSE(host_gfx_logs_frames_only());
+}
+
 TEST_F(gfx_devices_t, a_call_is_found_past_calls_shorter_than_the_prefix)
 {
     host_gfx_record("gfx_cache_push()");
