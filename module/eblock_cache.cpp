@@ -36,25 +36,26 @@ bool valid_bucket(i32 bucket)
     return bucket >= 0 && bucket < eblock_buckets;
 }
 
-// Drops the oldest placements of a bucket until it is below its limit. Each listed item is asked
-// once: an item that refuses goes to the back; when the first item asked comes round again, the
-// trim stops, and that item is listed again too so the count keeps matching the placements.
+// Drops the oldest placements of a bucket until it is below its limit. A block is listed once
+// per placement it holds, so the same item may come up many times in a row; a listing whose block
+// refuses goes to the back. The trim ends early only when every listing has been asked since the
+// last drop and all refused: the count then still matches the placements held.
 void trim(i32 bucket)
 {
     vptrlist_t* list = cache.buckets[bucket];
     if (!list) return;
-    c_item_t* first_taken = nullptr;
-    while (list->get_count() >= cache.limits[bucket] && !list->empty()) {
+    u32 refused = 0;   // listings asked in a row without a drop
+    while (list->get_count() >= cache.limits[bucket] && !list->empty() && refused < list->get_count()) {
         vptrlist_node_t* oldest = list->first();
         c_item_t* item = static_cast<c_item_t*>(oldest->data);
         list->remove(oldest);
-        if (item == first_taken) {
-            (void)list->insert(item);
-            break;
-        }
-        if (!first_taken) first_taken = item;
         eblock_t* block = block_of(item);
-        if (!block || !block->drop_oldest(1)) (void)list->insert(item);
+        if (block && block->drop_oldest(1)) {
+            refused = 0;
+        } else {
+            (void)list->insert(item);
+            ++refused;
+        }
     }
 }
 

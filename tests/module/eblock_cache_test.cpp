@@ -121,6 +121,37 @@ TEST_F(eblock_cache_t_test, a_trim_that_closes_a_full_cycle_keeps_every_listing)
     EXPECT_EQ(held, 5);
 }
 
+// One block listed once per placement: a limit lowered below its placements brings them down to
+// the limit at the next placement, not one at a time.
+TEST_F(eblock_cache_t_test, a_lowered_limit_brings_one_blocks_placements_down_to_it)
+{
+    eblock_cache_set_limit(10, 100);
+    c_item_t* a = get("/decals/shadow.esc");
+    for (int i = 0; i < 9; ++i) (void)get("/decals/shadow.esc");
+    ASSERT_EQ(eblock_cache_count(10), 10u);
+    eblock_cache_set_limit(10, 3);
+    (void)get("/decals/shadow.esc");
+    EXPECT_EQ(eblock_cache_count(10), 3u);
+    EXPECT_EQ(block(a)->placed - block(a)->dropped, 3);
+    (void)get("/decals/hole.esc");
+    EXPECT_EQ(eblock_cache_count(10), 3u);
+}
+
+// A stubborn block among willing ones: the willing ones' placements still go.
+TEST_F(eblock_cache_t_test, a_block_that_refuses_does_not_stop_the_others_from_dropping)
+{
+    eblock_cache_set_limit(10, 100);
+    c_item_t* a = get("/decals/shadow.esc");
+    c_item_t* b = get("/decals/hole.esc");
+    for (int i = 0; i < 4; ++i) (void)get("/decals/hole.esc");
+    block(a)->stubborn = true;
+    eblock_cache_set_limit(10, 2);
+    (void)get("/decals/hole.esc");
+    EXPECT_EQ(block(a)->placed - block(a)->dropped, 1);
+    EXPECT_EQ(block(b)->placed - block(b)->dropped, 1);   // the new one: every older one was dropped
+    EXPECT_EQ(eblock_cache_count(10), 2u);
+}
+
 TEST_F(eblock_cache_t_test, release_check_and_remove)
 {
     eblock_cache_set_limit(10, 100);
