@@ -279,6 +279,16 @@ TEST_F(map_folder_t, damaged_fields_are_refused_with_their_message)
          "[aabb_index_t] aabb.dat has a bad grid (cell size 0)"},
         {"area_past_the_areas", "vtree.bsp", [](std::string* s) { put_u16(s, s->size() - 2, 4); },
          "[vtree] vtree.bsp: the location tree is damaged"},
+        // Bytes past the end of what the counts promise: the file is not what it says.
+        {"bytes_after_the_mesh_references", "mesh.dat", [](std::string* s) { s->append("\1\2\3", 3); },
+         "[map_index_t] mesh.dat: 3 bytes after the 6 mesh references"},
+        {"bytes_after_the_sectors", "aabb.dat", [](std::string* s) { s->append(6, '\0'); },
+         "[aabb_index_t] aabb.dat: 6 bytes after the"},
+        {"bytes_after_the_location_tree", "vtree.bsp", [](std::string* s) { s->append(1, '\0'); },
+         "[vtree] vtree.bsp: 1 bytes after the location tree"},
+        // A flipped byte in a sector key moves it out of the map's cells.
+        {"sector_outside_the_box", "aabb.dat", [](std::string* s) { (*s)[44 + 1] ^= 0x40; },
+         "[aabb_index_t] aabb.dat: sector 0 (cell"},
     };
     for (const damage_case_t& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,10 +70,30 @@ bool aabb_index_t::read(const void* data, size_t size, const char* name)
         host->error("[aabb_index_t] cannot allocate %u sectors of %s", n, name);
         return false;
     }
+    if (in.left() != 6ull * n) {
+        host->error("[aabb_index_t] %s: %zu bytes after the %u sectors", name, in.left() - static_cast<size_t>(6u * u64{n}), n);
+        map_free(table);
+        return false;
+    }
+    // Every sector is a cell of the map's box (the files' frame, the corners in either order):
+    // a key outside it names no tree the builder wrote, so the file is damaged.
+    i32 lo_cell[3], hi_cell[3];
+    const vec3 lo(std::fmin(a[0], b[0]), std::fmin(a[1], b[1]), std::fmin(a[2], b[2]));
+    const vec3 hi(std::fmax(a[0], b[0]), std::fmax(a[1], b[1]), std::fmax(a[2], b[2]));
+    g.cell_of(lo, lo_cell);
+    g.cell_of(hi, hi_cell);
     for (u32 i = 0; i < n; ++i) {
         table[i].a = in.read_u16();
         table[i].b = in.read_u16();
         table[i].c = in.read_u16();
+        const i32 cell[3] = {table[i].a, table[i].b, table[i].c};
+        for (int k = 0; k < 3; ++k) {
+            if (cell[k] >= lo_cell[k] && cell[k] <= hi_cell[k]) continue;
+            host->error("[aabb_index_t] %s: sector %u (cell %d %d %d) lies outside the map's box", name, i, cell[0],
+                        cell[1], cell[2]);
+            map_free(table);
+            return false;
+        }
     }
     map_mirror_box(a, b, &min, &max);
     grid = g;

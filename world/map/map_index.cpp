@@ -26,6 +26,10 @@ bool map_index_t::read(const void* data, size_t size, const char* name)
         host->error("[map_index_t] %s names too many chunks (%u)", name, k);
         return false;
     }
+    if (in.left() != 4ull * p) {
+        host->error("[map_index_t] %s: %zu bytes after the %u mesh references", name, in.left() - static_cast<size_t>(4u * u64{p}), p);
+        return false;
+    }
     auto* table = static_cast<map_mesh_ref_t*>(p ? map_alloc(sizeof(map_mesh_ref_t) * u64{p}) : nullptr);
     if (p && !table) {
         host->error("[map_index_t] cannot allocate %u mesh references of %s", p, name);

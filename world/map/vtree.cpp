@@ -85,6 +85,10 @@ bool vtree_measure(const void* file, size_t size, const char* name, u32 ref_coun
         host->error("[vtree] %s: the location tree is damaged (truncated, too deep or an area beyond %u)", name, n);
         return false;
     }
+    if (in.left() != 0) {
+        host->error("[vtree] %s: %zu bytes after the location tree", name, in.left());
+        return false;
+    }
     if (total > map_block_limit) {
         host->error("[vtree] %s is too large to load", name);
         return false;
