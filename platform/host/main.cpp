@@ -1,11 +1,14 @@
 // tarnwold: the host program. Loads the game module, binds it, starts it, runs stage 0 and
 // then the frame loop until every process has ended.
 //
-//   tarnwold [--frames N] [--module PATH] [game parameters...]
+//   tarnwold [--frames N] [--frame-time S] [--module PATH] [+command args...] [game parameters...]
 //
 // --frames N ends the run after N frames (every process is asked to terminate), for headless
-// runs; N is a whole number from 0 up. --module PATH loads the module from PATH instead of
-// game.so beside the program. Every other parameter is the game's and reaches it through
+// runs; N is a whole number from 0 up. --frame-time S is the game time a frame advances, in
+// seconds (0 < S <= 1, 1/60 unless given). --module PATH loads the module from PATH instead of
+// game.so beside the program. "+command args..." is console text run once stage 0 is done (up to
+// the next "+" word); lines on standard input, when it is a terminal or a pipe, are run as they
+// arrive, one before each frame. Every other parameter is the game's and reaches it through
 // cdl_argc / cdl_argv; "-project <folder>" also mounts that folder as the game's data at "/".
 // Exit status: 0 on a clean quit; 1 when the command line is refused or the project folder
 // cannot be mounted; 2 when the module cannot be loaded, 3 not bound, 4 not started, 5 when
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/console_input.h"
 #include "platform/host/gfx_devices.h"
 #include "platform/host/host.h"
 #include "platform/host/module_loader.h"
@@ -66,8 +70,10 @@ int end_run(int status)
 // The program's own options, read off the command line.
 struct options_t {
     long frame_limit = -1;               // frames to run; -1 runs until every process has ended
+    f32 frame_time = 1.0f / 60.0f;       // s of game time a headless frame advances (0, 1]
     std::string module_path;             // empty: game.so beside the program
     std::vector<const char*> game_args;  // every other word, in order; borrowed from argv
+    std::vector<std::string> commands;   // "+command arg..." texts, run after start-up
 };
 
 // A whole number of frames: decimal digits only, no sign, no blanks, within a long.
@@ -82,23 +88,43 @@ bool read_frame_count(const char* word, long* out)
     return true;
 }
 
+// A frame's game time: a decimal number of seconds above 0 and at most 1.
+bool read_frame_time(const char* word, f32* out)
+{
+    if (!word || !(std::isdigit(static_cast<unsigned char>(*word)) || *word == '.')) return false;
+    char* end = nullptr;
+    const double value = std::strtod(word, &end);
+    if (*end != '\0' || !(value > 0.0 && value <= 1.0)) return false;
+    *out = static_cast<f32>(value);
+    return true;
+}
+
 // Reads the command line; false, with the reason, when an option is refused.
 bool read_options(int argc, char** argv, options_t* out)
 {
+    // The program's options take their values first (so "--frames +5" is refused as a count),
+    // then "+" words split the rest into console commands and the game's parameters.
+    std::vector<char*> rest;
     for (int i = 1; i < argc; ++i) {
         const bool frames = std::strcmp(argv[i], "--frames") == 0;
         const bool module = std::strcmp(argv[i], "--module") == 0;
-        if (!frames && !module) {
-            out->game_args.push_back(argv[i]);
+        const bool frame_time = std::strcmp(argv[i], "--frame-time") == 0;
+        if (!frames && !module && !frame_time) {
+            rest.push_back(argv[i]);
             continue;
         }
         if (i + 1 >= argc) {
-            tw_error("[host] option %s needs %s", argv[i], frames ? "a number of frames" : "a path");
+            tw_error("[host] option %s needs %s", argv[i],
+                     frames ? "a number of frames" : frame_time ? "a number of seconds" : "a path");
             return false;
         }
         const char* value = argv[++i];
         if (frames && !read_frame_count(value, &out->frame_limit)) {
             tw_error("[host] option --frames takes a whole number from 0 to %ld, not \"%s\"", LONG_MAX, value);
+            return false;
+        }
+        if (frame_time && !read_frame_time(value, &out->frame_time)) {
+            tw_error("[host] option --frame-time takes seconds above 0 and at most 1, not \"%s\"", value);
             return false;
         }
         if (module) {
@@ -109,6 +135,9 @@ bool read_options(int argc, char** argv, options_t* out)
             out->module_path = value;
         }
     }
+    plus_commands_t words = split_plus_commands(static_cast<int>(rest.size()), rest.data());
+    out->commands = std::move(words.commands);
+    out->game_args = std::move(words.game_args);
     return true;
 }
 
@@ -136,13 +165,15 @@ int main(int argc, char** argv)
     host_messages_echo(true);
     options_t options;
     if (!read_options(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: tarnwold [--frames N] [--module PATH] [game parameters...]\n");
+        std::fprintf(stderr, "usage: tarnwold [--frames N] [--frame-time S] [--module PATH] [+command args...] [game parameters...]\n");
         host_reset_all();
         return 1;
     }
 
     const std::string folder = program_folder();
-    host_time_use_real();
+    // Headless frames take no time of their own: each advances the game by a fixed step, so a
+    // run of n frames is n steps of play and two runs of the same input give the same frames.
+    host_time_use_fixed(options.frame_time);
     host_set_binary_dir(folder.c_str());
     host_set_command_line(static_cast<int>(options.game_args.size()), options.game_args.data());
     if (!tolv_engine_bind(host_module())) {
@@ -175,6 +206,11 @@ int main(int argc, char** argv)
     // Nothing in the program reads the recording device's call log: it keeps one frame's calls,
     // so memory stays flat however many frames run.
     host_gfx_log_frames_only(true);
+    for (const std::string& command : options.commands) {
+        tw_message("[host] command line: %s", command.c_str());
+        tw_cmd_execute(command.c_str());
+    }
+    console_input_t input(STDIN_FILENO);
     const long frame_limit = options.frame_limit;
     long frames = 0;
     while (host_process_count() > 0) {
@@ -183,10 +219,12 @@ int main(int argc, char** argv)
             tw_process_terminate_all();
             break;
         }
+        (void)input.poll();
         host_process_frame();
         ++frames;
         if (frames == 1 || frames % 60 == 0) tw_verbose("[host] frame %ld", frames);
     }
-    tw_message("[host] %ld frames run, %s", frames, all_ended ? "every process has ended" : "processes left");
+    tw_message("[host] %ld frames run (%.3f s of game time), %s", frames, tw_sys_get_time(),
+               all_ended ? "every process has ended" : "processes left");
     return end_run(0);
 }

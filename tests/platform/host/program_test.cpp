@@ -30,12 +30,13 @@ run_result_t run(const std::string& command)
 
 // Runs the program on the data folder the build makes (the repository's data with the font and
 // the demo map, as scripts/run.sh uses it) with the given options; its home folder goes below
-// a documents folder of the run's own (named in documents), removed afterwards.
-run_result_t run_on_data(const std::string& options, std::string* documents)
+// a documents folder of the run's own (named in documents), removed afterwards. A feed, when
+// given, is a shell command whose output is piped to the program's standard input.
+run_result_t run_on_data(const std::string& options, std::string* documents, const std::string& feed = "")
 {
     char pattern[] = "/tmp/tarnwold-documents-XXXXXX";
     *documents = mkdtemp(pattern) ? pattern : "/tmp";
-    const run_result_t r = run("XDG_DOCUMENTS_DIR=" + *documents + " " + std::string(TW_BIN_DIR) +
+    const run_result_t r = run((feed.empty() ? "" : feed + " | ") + "XDG_DOCUMENTS_DIR=" + *documents + " " + std::string(TW_BIN_DIR) +
                                "/tarnwold -project " TW_BIN_DIR "/data " + options);
     std::error_code ec;
     if (*documents != "/tmp") std::filesystem::remove_all(*documents, ec);
@@ -72,6 +73,43 @@ TEST(tarnwold_program, map_on_the_command_line_starts_that_world)
     EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
 }
 
+// A person's console: lines piped on standard input run as they arrive, "+command" words after
+// start-up; headless frames advance the game by the frame time.
+TEST(tarnwold_program, piped_lines_run_at_once)
+{
+    std::string documents;
+    const run_result_t r = run_on_data("--frames 1000", &documents, "printf 'screenshot\\nquit\\n'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("[message] screen shot: /screenshots/tarnwold_00000.png"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("frame limit"), std::string::npos) << r.output;   // "quit" ended the run
+    EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
+}
+
+TEST(tarnwold_program, plus_words_are_console_commands_after_start_up)
+{
+    std::string documents;
+    const run_result_t r = run_on_data("--frames 4 +map frontend", &documents);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("[message] [host] command line: map frontend"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(": map frontend"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[message] level_ctrl: spawning map script /maps/demo/world.esc"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
+}
+
+TEST(tarnwold_program, headless_frames_advance_the_game_by_the_frame_time)
+{
+    std::string documents;
+    for (const auto& [options, line] :
+         {std::pair<std::string, std::string>{"--frames 30 --frame-time 0.1", "[host] 30 frames run (3.000 s of game time)"},
+          {"--frames 300", "[host] 300 frames run (5.000 s of game time)"}}) {
+        SCOPED_TRACE(options);
+        const run_result_t r = run_on_data(options, &documents);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+    }
+}
+
 TEST(tarnwold_program, a_module_that_cannot_be_loaded_fails_the_run)
 {
     const run_result_t r = run(std::string(TW_BIN_DIR) + "/tarnwold --module /nonexistent/game.so --frames 1");
@@ -101,6 +139,13 @@ const command_line_case_t command_line_cases[] = {
      "[error] [host] option --frames takes a whole number from 0 to 9223372036854775807, not \"+5\""},
     {"frames_last", "-project " TW_SOURCE_DIR "/data --frames", "[error] [host] option --frames needs a number of frames"},
     {"module_last", "--frames 1 --module", "[error] [host] option --module needs a path"},
+    {"frame_time_last", "--frames 1 --frame-time", "[error] [host] option --frame-time needs a number of seconds"},
+    {"zero_frame_time", "--frame-time 0 --frames 1",
+     "[error] [host] option --frame-time takes seconds above 0 and at most 1, not \"0\""},
+    {"long_frame_time", "--frame-time 2 --frames 1",
+     "[error] [host] option --frame-time takes seconds above 0 and at most 1, not \"2\""},
+    {"letters_for_frame_time", "--frame-time 0.1s --frames 1",
+     "[error] [host] option --frame-time takes seconds above 0 and at most 1, not \"0.1s\""},
     {"empty_module", "--module \"\" --frames 1", "[error] [host] option --module needs a path"},
     {"missing_project", "-project /nonexistent/tarnwold_data --frames 1",
      "[error] [host] cannot mount the project folder /nonexistent/tarnwold_data (No such file or directory)"},
