@@ -1,7 +1,5 @@
 #include "platform/testkit/testkit.h"
 
-#include <vorbis/vorbisenc.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,58 +169,3 @@ void module_fixture_t::shutdown()
     ops = nullptr;
 }
 
-// An Ogg Vorbis file of silence: mono, 44.1 kHz, the given number of samples.
-std::string ogg_of_silence(long samples)
-{
-    std::string out;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, 44100, 0.1f) != 0) return out;
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1);
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    ogg_page page;
-    auto append = [&out](const ogg_page& p) {
-        out.append(reinterpret_cast<const char*>(p.header), static_cast<size_t>(p.header_len));
-        out.append(reinterpret_cast<const char*>(p.body), static_cast<size_t>(p.body_len));
-    };
-    while (ogg_stream_flush(&os, &page)) append(page);
-    auto drain = [&] {
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page)) append(page);
-            }
-        }
-    };
-    for (long done = 0; done < samples;) {
-        const long n = samples - done < 1024 ? samples - done : 1024;
-        float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-        for (long i = 0; i < n; ++i) buffer[0][i] = 0.0f;
-        vorbis_analysis_wrote(&vd, static_cast<int>(n));
-        done += n;
-        drain();
-    }
-    vorbis_analysis_wrote(&vd, 0);
-    drain();
-    while (ogg_stream_flush(&os, &page)) append(page);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
-}

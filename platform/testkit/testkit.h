@@ -11,6 +11,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/module_loader.h"
+#include "tools/ogg_writer.h"
 
 struct log_line_t {
     i32 level;          // msg_verbose .. msg_error
@@ -26,7 +27,6 @@ int log_count_containing(i32 level, const std::string& text);
 
 // An Ogg Vorbis file of silence (mono, 44.1 kHz) of the given number of samples, for the
 // host's mixer, which plays a sound for its file's length.
-std::string ogg_of_silence(long samples);
 
 // The allocation fault sweep: runs an operation once to count the host allocations it makes (it
 // must succeed and give back every block), then once for every n with the n-th of them failing.
