@@ -10,7 +10,6 @@
 #include "rules/deer_path_target.h"
 #include "rules/eagle_flak.h"
 #include "rules/level_ctrl.h"
-#include "rules/score_points.h"
 #include "rules/simple_path_target.h"
 #include "rules/squirrel_bash.h"
 #include "rules/static_target.h"

@@ -1,5 +1,5 @@
 // Trophy points of a score against its species' maximum, worked by hand.
-#include "rules/score_points.h"
+#include "module/score_points.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "rules/score_points.h"
+#include "module/score_points.h"
 
 #include <cmath>
 
