@@ -16,6 +16,7 @@
 #include "world/collision/cd_hit_list.h"
 #include "world/collision/cd_prim_cursor.h"
 #include "world/collision/geom_owner.h"
+#include "world/world_class.h"
 #include "world/world_register.h"
 
 class physproc;

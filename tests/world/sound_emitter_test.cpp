@@ -15,6 +15,7 @@
 #include "tolv/entity_reg.h"
 #include "tolv/esc_block.h"
 #include "world/entities/sound_emitter.h"
+#include "world/entities/world_classes.h"
 #include "world/world_register.h"
 
 namespace {

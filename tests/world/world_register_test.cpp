@@ -13,6 +13,7 @@
 #include "world/map/map_items.h"
 #include "tolv/entity_base.h"
 #include "tolv/entity_reg.h"
+#include "world/entities/world_classes.h"
 #include "world/world_register.h"
 
 namespace {
