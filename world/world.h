@@ -1,7 +1,10 @@
 // Face of the world map, collision and physics: the motion, hit and filter records, the geom
 // kinds other subsystems build (the geom base, the box, the bounding-volume tree builder), the
-// owner interface of a geom and the physics processor's entry points. Everything else in
-// world/ is its own; the processor itself is reached only through the phys_* calls below.
+// owner interface of a geom, the primitive cursor decals clip against, the physics processor's
+// entry points, the world's start-up registration and the class record of world classes, and
+// the processor's class for the world process that embeds and steps it. Everything else in
+// world/ (the map folder, the mesh, sphere and compound geoms, the processor's scratch) is its
+// own; queries reach the processor only through the phys_* calls below.
 #pragma once
 
 #include "tolv/types.h"
@@ -11,8 +14,6 @@
 #include "world/collision/cd_filter.h"
 #include "world/collision/cd_geo.h"
 #include "world/collision/cd_geo_box.h"
-#include "world/collision/cd_poly.h"
-#include "world/collision/model_geo.h"
 #include "world/collision/cd_hit_list.h"
 #include "world/collision/cd_prim_cursor.h"
 #include "world/collision/geom_owner.h"
@@ -75,5 +76,6 @@ class entity_base_t;
 // period that is not positive.
 bool world_map_set_purge_period(entity_base_t* entity, float period);
 
-// The processor itself, for the world process that embeds it; its internals are private.
+// The processor's class and its query frame, for the world process that embeds it and steps it;
+// its scratch lists, hash parameters and shared state stay in world/physics/.
 #include "world/physics/physproc.h"
