@@ -7,7 +7,7 @@
 #include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
-#include "tests/world/map_folder_test.h"
+#include "tests/world/map/map_folder_test.h"
 #include "world/entities/box_helper.h"
 #include "world/map/map_chunks.h"
 #include "world/map/map_items.h"

@@ -12,13 +12,10 @@
 #include "tolv/bmem_manager.h"
 #include "tolv/spatialhash.h"
 #include "tolv/vptrlist.h"
-#include "world/collision/cd_filter.h"
-#include "world/collision/cd_geo.h"
-#include "world/collision/cd_hit_list.h"
+#include "world/world.h"
 
 class phys_body_t;
 class phys_scratch_t;
-struct phys_motion_t;
 
 // Cycle sums of the profile, in this order.
 enum phys_sum_t : int {
