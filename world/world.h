@@ -65,8 +65,6 @@ bool phys_box_query(physproc* p, const vec3* lo, const vec3* hi, vptrlist_t* out
 // Sweeps g from one state towards another; the nearest hit or null. out gets the reached state.
 const cd_hit_t* phys_move_geom(physproc* p, const phys_motion_t* from, const phys_motion_t* to, cd_geo_t* g,
                                float max_advance, float max_turn, const cd_filter_t* f, phys_motion_t* out);
-// Whether the segment a-b passes within radius + extra of the sphere's centre.
-bool sphere_segment_test(const cd_bsphere_t* s, const vec3* a, const vec3* b, float extra);
 // Frees the module-wide hit list and the shared body pool (module unload).
 void phys_module_release();
 

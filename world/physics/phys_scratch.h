@@ -58,6 +58,9 @@ constexpr float phys_hash_ratio = 8.0f;
 constexpr i32 phys_hash_levels = 4;
 constexpr float phys_hash_span = 3.0f;
 
+// Whether the segment a-b passes within radius + extra of the sphere's centre.
+bool sphere_segment_test(const cd_bsphere_t* s, const vec3* a, const vec3* b, float extra);
+
 // Module-wide state shared with the mover and the queries.
 extern cd_geo_t* phys_api_geom;               // moving geom of the running API query, or null
 extern phys_name_fn phys_debug_name;          // debug callback 0

@@ -2,6 +2,8 @@
 
 #include "tests/support/psm_host.h"
 #include "tests/world/physics/phys_test_scene.h"
+#include "world/collision/cd_poly.h"
+#include "world/collision/model_geo.h"
 #include "world/world.h"
 
 namespace {

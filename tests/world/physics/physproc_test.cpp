@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/world/physics/phys_test_scene.h"
+#include "world/physics/phys_scratch.h"
 #include "tolv/matter_db.h"
 #include "world/collision/geom_owner.h"
 
