@@ -2,12 +2,12 @@
 // may create and talk to, and the interface of usable things. Everything else in ai/ is its own.
 #pragma once
 
-#include "ai/activatable.h"
-#include "ai/ai_animal.h"
-#include "ai/ai_area_editor.h"
-#include "ai/ai_deer.h"
-#include "ai/ai_editor_animal.h"
-#include "ai/ai_environment.h"
-#include "ai/ai_polygon.h"
-#include "ai/ai_trophy_animal.h"
-#include "ai/ambient_animals_server.h"
+#include "ai/ambient/ambient_animals_server.h"
+#include "ai/body/ai_deer.h"
+#include "ai/body/ai_editor_animal.h"
+#include "ai/body/ai_trophy_animal.h"
+#include "ai/brain/ai_animal.h"
+#include "ai/environment/ai_environment.h"
+#include "ai/navigation/ai_area_editor.h"
+#include "ai/navigation/ai_polygon.h"
+#include "ai/simple/activatable.h"

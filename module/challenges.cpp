@@ -7,7 +7,7 @@
 #include "module/base/host_table.h"
 #include "module/pprofile.h"
 #include "module/base/shared_helpers.h"
-#include "rules/rules.h"
+#include "module/score_points.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/vtext.h"

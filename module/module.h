@@ -1,7 +1,7 @@
 // Face of the module's services: the game bridge of the running level, the module's data and
-// context objects, the hunter and score profiles, the challenges and the hooks to the world
-// process. Subsystems call these; module/base/ is the ground they stand on and module/entry/ is
-// reached only by the host.
+// context objects, the hunter and score profiles, trophy points, the challenges and the hooks to
+// the world process. Subsystems call these; module/base/ is the ground they stand on and
+// module/entry/ is reached only by the host.
 #pragma once
 
 #include "module/challenges.h"
@@ -10,5 +10,6 @@
 #include "module/game_module_data.h"
 #include "module/model_queue.h"
 #include "module/pprofile.h"
+#include "module/score_points.h"
 #include "module/sprofile.h"
 #include "module/world_spawn.h"

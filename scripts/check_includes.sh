@@ -1,69 +1,109 @@
 #!/usr/bin/env bash
-# Checks the include rules of the game's folders under the given root (default: the repository):
-#   - a game file includes its own folder's headers, the engine's public headers ("tolv/..."),
-#     module/base/ (the ground every folder stands on) and the face header of another folder;
-#   - module/entry/ is reached only from module/entry/ itself (the host loads the module through
-#     its one exported function, never through a header);
-#   - module/base/ stands on nothing of the game but module/base/;
-#   - nothing of platform/ but the engine's public headers, and nothing of tests/.
+# Checks the include rules of the game's folders under the given root (default: the repository).
+# Every folder has a rank (docs/architecture.md) and includes only its own rank or lower:
+#   0  tolv/ (the engine's public headers)
+#   1  module/base/ (the ground every folder stands on; every header of it may be included)
+#   2  world/ (collision, physics, map; face world/world.h)
+#   3  render/ (face render/render.h)
+#   4  module/ (the module's services; face module/module.h)
+#   5  world/entities/, environment/, actors/, ai/, rules/, ui/toolkit/, ui/ingame/, ui/menus/,
+#      editor/ (each through its face; they may use each other's faces)
+#   6  module/entry/ (reached only by the host, never through a header)
+# A file includes its own folder and its folder's sub-folders freely (world/collision and
+# world/map are both world/), another folder only through that folder's face, module/base/
+# always; nothing of platform/ but the engine's headers, nothing of tests/, bench/, fuzz/ or
+# tools/. Two folders that include each other's faces are reported as a two-way pair, which
+# folders of one rank could otherwise form. "..." and <...> includes are held alike; an
+# angle-bracket include outside the game's folders (<cstddef>) is a system header. Sources are
+# .h, .cpp, .inc and the scanner and parser sources (.l, .y), read in one pass.
 # Prints every violation as "file:line: includes "header" (reason)" and exits 1 when there is one.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
 
-# Folder of each subsystem and its face header.
-declare -A face=(
-  [module]=module/module.h [world]=world/world.h [render]=render/render.h
-  [environment]=environment/environment.h [actors]=actors/actors.h [ai]=ai/ai.h
-  [rules]=rules/rules.h [ui/toolkit]=ui/toolkit/toolkit.h [ui/ingame]=ui/ingame/ingame.h
-  [ui/menus]=ui/menus/menus.h [editor]=editor/editor.h
-)
+files=()
+while IFS= read -r f; do files+=("$f"); done < <(
+  find module world render environment actors ai rules ui editor -type f \
+       \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' -o -name '*.l' -o -name '*.y' \) 2>/dev/null | LC_ALL=C sort)
+if [ ${#files[@]} -eq 0 ]; then
+  echo "include check: clean"
+  exit 0
+fi
 
-# The folder a game path belongs to: module/base and module/entry stand apart from module/.
-folder_of() {
-  case $1 in
-    module/base/*) echo module/base ;;
-    module/entry/*) echo module/entry ;;
-    ui/*/*) echo "${1%%/*}/$(cut -d/ -f2 <<< "$1")" ;;
-    */*) echo "${1%%/*}" ;;
-    *) echo "" ;;
-  esac
+awk '
+BEGIN {
+  split("module/base:1 world:2 render:3 module:4 world/entities:5 environment:5 actors:5 ai:5 " \
+        "rules:5 ui/toolkit:5 ui/ingame:5 ui/menus:5 editor:5 module/entry:6", pairs, " ")
+  for (i in pairs) { split(pairs[i], kv, ":"); rank[kv[1]] = kv[2] + 0 }
+  face["world"] = "world/world.h"; face["render"] = "render/render.h"
+  face["module"] = "module/module.h"; face["world/entities"] = "world/entities/entities.h"
+  face["environment"] = "environment/environment.h"; face["actors"] = "actors/actors.h"
+  face["ai"] = "ai/ai.h"; face["rules"] = "rules/rules.h"; face["ui/toolkit"] = "ui/toolkit/toolkit.h"
+  face["ui/ingame"] = "ui/ingame/ingame.h"; face["ui/menus"] = "ui/menus/menus.h"
+  face["editor"] = "editor/editor.h"
+  split("module world render environment actors ai rules ui editor tolv platform tests bench fuzz tools",
+        tops, " ")
+  for (i in tops) pathtop[tops[i]] = 1
+  bad = 0
 }
 
-bad=0
-while IFS= read -r file; do
-  from=$(folder_of "$file")
-  while IFS=: read -r line header; do
-    header=${header#*\"}; header=${header%%\"*}
-    reason=""
-    case $header in
-      tolv/*) ;;
-      platform/*) reason="platform internals" ;;
-      tests/*|bench/*|fuzz/*|tools/*) reason="not part of the game" ;;
-      module/base/*) ;;
-      *)
-        to=$(folder_of "$header")
-        if [ -z "$to" ]; then
-          reason="outside every game folder"
-        elif [ "$to" = "$from" ]; then
-          :
-        elif [ "$to" = module/entry ]; then
-          reason="module/entry is reached only by the host"
-        elif [ "$from" = module/base ]; then
-          reason="module/base stands on module/base and the engine only"
-        elif [ "${face[$to]:-}" != "$header" ]; then
-          reason="behind the face of $to (${face[$to]:-none})"
-        fi ;;
-    esac
-    if [ -n "$reason" ]; then
-      echo "$file:$line: includes \"$header\" ($reason)"
-      bad=1
-    fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
-done < <(find module world render environment actors ai rules ui editor \
-              \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) 2>/dev/null | sort)
+# The folder a game path belongs to: module/base, module/entry and world/entities stand apart
+# from their parents; ui/ holds three folders; any other sub-folder belongs to its top folder.
+function folder_of(p,    n, a) {
+  n = split(p, a, "/")
+  if (n < 2) return ""
+  if (a[1] == "module") return (n > 2 && (a[2] == "base" || a[2] == "entry")) ? "module/" a[2] : "module"
+  if (a[1] == "world") return (n > 2 && a[2] == "entities") ? "world/entities" : "world"
+  if (a[1] == "ui") return (n > 2 && ("ui/" a[2]) in rank) ? "ui/" a[2] : ""
+  return (a[1] in rank) ? a[1] : ""
+}
 
-if [ $bad -ne 0 ]; then
+function report(where, shown, reason) {
+  print where ": includes " shown " (" reason ")"
+  bad = 1
+}
+
+FNR == 1 { from = folder_of(FILENAME) }
+
+/^[ \t]*#[ \t]*include[ \t]*[<"]/ {
+  if (!match($0, /[<"][^<>"]+[>"]/)) next
+  shown = substr($0, RSTART, RLENGTH)
+  header = substr(shown, 2, RLENGTH - 2)
+  top = header; sub(/\/.*/, "", top)
+  if (substr(shown, 1, 1) == "<" && (!(top in pathtop) || index(header, "/") == 0)) next   # system header
+  where = FILENAME ":" FNR
+  if (top == "tolv") next
+  if (top == "platform") { report(where, shown, "platform internals"); next }
+  if (top == "tests" || top == "bench" || top == "fuzz" || top == "tools") {
+    report(where, shown, "not part of the game"); next
+  }
+  to = folder_of(header)
+  if (to == "") { report(where, shown, "outside every game folder"); next }
+  if (to == from) next
+  if (to == "module/entry") { report(where, shown, "module/entry is reached only by the host"); next }
+  if (from == "module/base") { report(where, shown, "module/base stands on module/base and the engine only"); next }
+  if (rank[to] > rank[from]) {
+    report(where, shown, "upward: " from " has rank " rank[from] ", " to " rank " rank[to]); next
+  }
+  if (to == "module/base") next
+  if (header != face[to]) { report(where, shown, "behind the face of " to " (" face[to] ")"); next }
+  key = from SUBSEP to
+  if (!(key in edge)) { edge[key] = where; edge_shown[key] = shown }
+}
+
+END {
+  for (key in edge) {
+    split(key, ft, SUBSEP)
+    back = ft[2] SUBSEP ft[1]
+    if (back in edge)
+      report(edge[key], edge_shown[key], "two-way: " ft[1] " and " ft[2] " include each other")
+  }
+  exit bad
+}
+' "${files[@]}"
+rc=$?
+
+if [ $rc -ne 0 ]; then
   echo "include check: violations found under $root"
   exit 1
 fi

@@ -1,7 +1,10 @@
 // Face of the world map, collision and physics: the motion, hit and filter records, the geom
 // kinds other subsystems build (the geom base, the box, the bounding-volume tree builder), the
-// owner interface of a geom and the physics processor's entry points. Everything else in
-// world/ is its own; the processor itself is reached only through the phys_* calls below.
+// owner interface of a geom, the primitive cursor decals clip against, the physics processor's
+// entry points, the world's start-up registration and the class record of world classes, and
+// the processor's class for the world process that embeds and steps it. Everything else in
+// world/ (the map folder, the mesh, sphere and compound geoms, the processor's scratch) is its
+// own; queries reach the processor only through the phys_* calls below.
 #pragma once
 
 #include "tolv/types.h"
@@ -11,11 +14,10 @@
 #include "world/collision/cd_filter.h"
 #include "world/collision/cd_geo.h"
 #include "world/collision/cd_geo_box.h"
-#include "world/collision/cd_poly.h"
-#include "world/collision/model_geo.h"
 #include "world/collision/cd_hit_list.h"
 #include "world/collision/cd_prim_cursor.h"
 #include "world/collision/geom_owner.h"
+#include "world/world_class.h"
 #include "world/world_register.h"
 
 class physproc;
@@ -63,8 +65,6 @@ bool phys_box_query(physproc* p, const vec3* lo, const vec3* hi, vptrlist_t* out
 // Sweeps g from one state towards another; the nearest hit or null. out gets the reached state.
 const cd_hit_t* phys_move_geom(physproc* p, const phys_motion_t* from, const phys_motion_t* to, cd_geo_t* g,
                                float max_advance, float max_turn, const cd_filter_t* f, phys_motion_t* out);
-// Whether the segment a-b passes within radius + extra of the sphere's centre.
-bool sphere_segment_test(const cd_bsphere_t* s, const vec3* a, const vec3* b, float extra);
 // Frees the module-wide hit list and the shared body pool (module unload).
 void phys_module_release();
 
@@ -74,5 +74,6 @@ class entity_base_t;
 // period that is not positive.
 bool world_map_set_purge_period(entity_base_t* entity, float period);
 
-// The processor itself, for the world process that embeds it; its internals are private.
+// The processor's class and its query frame, for the world process that embeds it and steps it;
+// its scratch lists, hash parameters and shared state stay in world/physics/.
 #include "world/physics/physproc.h"

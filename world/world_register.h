@@ -27,13 +27,13 @@ void module_item_unref();
 void world_resources_purge();
 // Unregisters the loaders registered at start-up.
 void world_loaders_unregister();
-// Registers the engine-level world classes built so far ("world.map", "world.sky",
-// "helpers.box_helper", "particles.particle_wrapper"); false when the engine refuses one. world_classes_unregister must run
-// before the module is unloaded.
-[[nodiscard]] bool world_classes_register();
-void world_classes_unregister();
-// How many engine-level world classes world_classes_register registers, ahead of the game's.
-i32 world_class_count();
+// Registers the map-level world classes ("world.map", "world.sky"); false when the engine
+// refuses one. world_map_classes_unregister must run before the module is unloaded. The world
+// entities register theirs after these (world/entities/entities.h).
+[[nodiscard]] bool world_map_classes_register();
+void world_map_classes_unregister();
+// How many classes world_map_classes_register registers.
+i32 world_map_class_count();
 // True when "p_profile_draws" is set to a value not beginning with '0'.
 bool world_profile_draws();
 // Registers a world console variable unless the console already knows its name. A record the

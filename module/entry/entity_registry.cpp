@@ -18,6 +18,7 @@
 #include "ui/ingame/ingame.h"
 #include "ui/menus/menus.h"
 #include "ui/toolkit/toolkit.h"
+#include "world/entities/entities.h"
 #include "world/world.h"
 
 namespace {

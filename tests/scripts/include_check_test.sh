@@ -4,14 +4,20 @@
 set -uo pipefail
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check_includes.sh
 tree=$(mktemp -d); trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree"/{module/base,module/entry,world,actors,ui/menus,ui/toolkit}
+mkdir -p "$tree"/{module/base,module/entry,world/collision,world/entities,render,actors,ai,rules,ui/menus,ui/toolkit}
 plant() { printf '%s\n' "${@:2}" > "$tree/$1"; }
 plant module/base/host_table.h '#pragma once' '#include "tolv/host_api.h"'
 plant module/game_bridge.h '#pragma once' '#include "module/base/host_table.h"'
 plant module/module.h '#pragma once' '#include "module/game_bridge.h"'
 plant module/entry/game_module.h '#pragma once' '#include "module/module.h"' '#include "world/world.h"'
-plant world/world.h '#pragma once' '#include "world/cd_geo.h"'
+plant world/world.h '#pragma once' '#include "world/cd_geo.h"' '#include <world/collision/cd_bvtree.h>'
 plant world/cd_geo.h '#pragma once' '#include <cstddef>' '#include "module/base/host_table.h"'
+plant world/collision/cd_bvtree.h '#pragma once' '#include <tolv/types.h>'
+plant world/entities/entities.h '#pragma once' '#include "world/world.h"' '#include "render/render.h"'
+plant render/render.h '#pragma once' '#include "world/world.h"'
+plant render/pba_scan.l '%{' '#include "render/render.h"' '#include <cstdio>' '%}' '%%'
+plant ai/ai.h '#pragma once' '#include "world/entities/entities.h"'
+plant rules/rules.h '#pragma once' '#include "ai/ai.h"'
 plant actors/actors.h '#pragma once' '#include "world/world.h"'
 plant ui/toolkit/toolkit.h '#pragma once' '#include "ui/toolkit/basehdl.h"'
 plant ui/toolkit/basehdl.h '#pragma once'
@@ -29,11 +35,17 @@ cases=(
   "base_reaching_up|module/base/helpers.h|#include \"module/module.h\"|includes \"module/module.h\" (module/base stands on module/base and the engine only)"
   "test_code|module/x.cpp|#include \"tests/support/module_host.h\"|(not part of the game)"
   "second_line_reported|ui/toolkit/ui_text.cpp|#include \"ui/toolkit/basehdl.h\"|ui/toolkit/ui_text.cpp:2:"
+  "upward|world/collision/cd_geo_box.cpp|#include \"render/render.h\"|world/collision/cd_geo_box.cpp:1: includes \"render/render.h\" (upward: world has rank 2, render rank 3)"
+  "angle_brackets_around_a_face|actors/hunter.cpp|#include <world/collision/cd_bvtree.h>|actors/hunter.cpp:1: includes <world/collision/cd_bvtree.h> (behind the face of world"
+  "bad_include_in_a_grammar|render/pba_parse.y|%{|render/pba_parse.y:2: includes \"world/cd_geo.h\" (behind the face of world"
+  "two_way_pair|ai/ai_animal.cpp|#include \"rules/rules.h\"|ai/ai_animal.cpp:1: includes \"rules/rules.h\" (two-way: ai and rules include each other)"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name file text expect <<< "$c"
   if [ "$name" = second_line_reported ]; then
     printf '%s\n%s\n' "$text" '#include "editor/eselecthdl.h"' > "$tree/$file"
+  elif [ "$name" = bad_include_in_a_grammar ]; then
+    printf '%s\n%s\n%s\n' "$text" '  #include "world/cd_geo.h"' '%}' > "$tree/$file"
   else
     printf '%s\n' "$text" > "$tree/$file"
   fi

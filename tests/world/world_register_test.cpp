@@ -7,12 +7,13 @@
 #include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
-#include "tests/world/map_folder_test.h"
+#include "tests/world/map/map_folder_test.h"
 #include "world/entities/box_helper.h"
 #include "world/map/map_chunks.h"
 #include "world/map/map_items.h"
 #include "tolv/entity_base.h"
 #include "tolv/entity_reg.h"
+#include "world/entities/world_classes.h"
 #include "world/world_register.h"
 
 namespace {

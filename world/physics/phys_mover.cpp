@@ -7,6 +7,7 @@
 #include "module/base/host_table.h"
 #include "world/collision/geom_owner.h"
 #include "world/physics/phys_body.h"
+#include "world/physics/phys_scratch.h"
 #include "world/physics/physproc.h"
 
 namespace {

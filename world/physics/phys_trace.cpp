@@ -5,6 +5,7 @@
 #include "module/base/host_table.h"
 #include "world/physics/map_collide.h"
 #include "world/physics/phys_body.h"
+#include "world/physics/phys_scratch.h"
 #include "world/physics/physproc.h"
 
 namespace {

@@ -1,3 +1,4 @@
+#include "world/physics/phys_scratch.h"
 #include "world/physics/physproc.h"
 
 #include <cstring>

@@ -9,6 +9,7 @@
 #include "module/entry/game_dl_ops.h"
 #include "module/entry/game_module.h"
 #include "platform/testkit/testkit.h"
+#include "world/entities/entities.h"
 #include "world/world.h"
 #include "tests/support/module_host.h"
 #include "tolv/c_item.h"

@@ -24,6 +24,7 @@
 #include "tolv/engine.h"
 #include "tolv/ui_frame.h"
 #include "tolv/ui_window.h"
+#include "world/physics/phys_scratch.h"
 
 namespace {
 

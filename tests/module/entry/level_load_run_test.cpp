@@ -11,8 +11,8 @@
 
 #include "module/base/object_e.h"
 #include "tests/module/entry/client_fixture.h"
-#include "tests/world/map_folder_test.h"
-#include "tests/world/walker.h"
+#include "tests/world/map/map_folder_test.h"
+#include "tests/world/physics/walker.h"
 #include "world/map/map_e.h"
 #include "world/map/world_map_e.h"
 

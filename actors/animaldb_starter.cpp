@@ -1,3 +1,0 @@
-#include "actors/animaldb_starter.h"
-
-animaldb_starter_t::animaldb_starter_t() = default;

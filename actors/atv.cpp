@@ -1,3 +1,0 @@
-#include "actors/atv.h"
-
-atv_t::atv_t() = default;

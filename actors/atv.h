@@ -1,9 +1,0 @@
-// The quad bike the hunter can ride; registered as "actors.atv".
-#pragma once
-
-#include "actors/actor.h"
-
-class atv_t : public actor_t {
-public:
-    atv_t();
-};

@@ -1,0 +1,3 @@
+#include "actors/ballistics/projectile.h"
+
+projectile_t::projectile_t() = default;

@@ -1,3 +1,0 @@
-#include "actors/demo_starter.h"
-
-demo_starter_t::demo_starter_t() = default;

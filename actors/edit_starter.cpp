@@ -1,3 +1,0 @@
-#include "actors/edit_starter.h"
-
-edit_starter_t::edit_starter_t() = default;

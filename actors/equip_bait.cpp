@@ -1,3 +1,0 @@
-#include "actors/equip_bait.h"
-
-equip_bait_t::equip_bait_t() = default;

@@ -1,3 +1,0 @@
-#include "actors/equip_blind.h"
-
-equip_blind_t::equip_blind_t() = default;

@@ -1,3 +1,0 @@
-#include "actors/equip_call.h"
-
-equip_call_t::equip_call_t() = default;

@@ -1,3 +1,0 @@
-#include "actors/equip_imap.h"
-
-equip_imap_t::equip_imap_t() = default;

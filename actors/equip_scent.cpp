@@ -1,3 +1,0 @@
-#include "actors/equip_scent.h"
-
-equip_scent_t::equip_scent_t() = default;

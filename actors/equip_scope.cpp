@@ -1,3 +1,0 @@
-#include "actors/equip_scope.h"
-
-equip_scope_t::equip_scope_t() = default;

@@ -1,3 +1,0 @@
-#include "actors/equip_treestand.h"
-
-equip_treestand_t::equip_treestand_t() = default;

@@ -1,0 +1,3 @@
+#include "actors/equipment/equip_call.h"
+
+equip_call_t::equip_call_t() = default;

@@ -1,0 +1,3 @@
+#include "actors/equipment/equip_treestand.h"
+
+equip_treestand_t::equip_treestand_t() = default;

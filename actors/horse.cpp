@@ -1,3 +1,0 @@
-#include "actors/horse.h"
-
-horse_t::horse_t() = default;

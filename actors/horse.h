@@ -1,9 +1,0 @@
-// The horse the hunter can ride; registered as "actors.horse".
-#pragma once
-
-#include "actors/actor.h"
-
-class horse_t : public actor_t {
-public:
-    horse_t();
-};

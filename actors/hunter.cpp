@@ -1,3 +1,0 @@
-#include "actors/hunter.h"
-
-hunter_t::hunter_t() = default;

@@ -1,0 +1,3 @@
+#include "actors/hunter/hunter.h"
+
+hunter_t::hunter_t() = default;

@@ -1,3 +1,0 @@
-#include "actors/player_start.h"
-
-player_start_t::player_start_t() = default;

@@ -1,3 +1,0 @@
-#include "actors/projectile.h"
-
-projectile_t::projectile_t() = default;

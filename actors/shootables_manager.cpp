@@ -1,3 +1,0 @@
-#include "actors/shootables_manager.h"
-
-shootables_manager_t::shootables_manager_t() = default;

@@ -1,0 +1,3 @@
+#include "actors/starters/animaldb_starter.h"
+
+animaldb_starter_t::animaldb_starter_t() = default;

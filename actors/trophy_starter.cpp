@@ -1,3 +1,0 @@
-#include "actors/trophy_starter.h"
-
-trophy_starter_t::trophy_starter_t() = default;

@@ -1,3 +1,0 @@
-#include "actors/ui_starter.h"
-
-ui_starter_t::ui_starter_t() = default;

@@ -1,0 +1,3 @@
+#include "actors/vehicles/atv.h"
+
+atv_t::atv_t() = default;

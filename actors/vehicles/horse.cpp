@@ -1,0 +1,3 @@
+#include "actors/vehicles/horse.h"
+
+horse_t::horse_t() = default;

@@ -1,3 +1,0 @@
-#include "actors/weapon_bow.h"
-
-weapon_bow_t::weapon_bow_t() = default;

@@ -1,3 +1,0 @@
-#include "actors/weapon_rifle.h"
-
-weapon_rifle_t::weapon_rifle_t() = default;

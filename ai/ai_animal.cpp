@@ -1,3 +1,0 @@
-#include "ai/ai_animal.h"
-
-ai_animal_t::ai_animal_t() = default;

@@ -1,3 +1,0 @@
-#include "ai/ai_area_editor.h"
-
-ai_area_editor_t::ai_area_editor_t() = default;

@@ -1,3 +1,0 @@
-#include "ai/ai_editor_animal.h"
-
-ai_editor_animal_t::ai_editor_animal_t() = default;

@@ -1,3 +1,0 @@
-#include "ai/ai_environment.h"
-
-ai_environment_t::ai_environment_t() = default;

@@ -1,3 +1,0 @@
-#include "ai/ai_polygon.h"
-
-ai_polygon_t::ai_polygon_t() = default;

@@ -1,3 +1,0 @@
-#include "ai/ai_trophy_animal.h"
-
-ai_trophy_animal_t::ai_trophy_animal_t() = default;

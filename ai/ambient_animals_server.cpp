@@ -1,3 +1,0 @@
-#include "ai/ambient_animals_server.h"
-
-ambient_animals_server_t::ambient_animals_server_t() = default;

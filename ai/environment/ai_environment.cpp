@@ -1,0 +1,3 @@
+#include "ai/environment/ai_environment.h"
+
+ai_environment_t::ai_environment_t() = default;

@@ -1,0 +1,3 @@
+#include "ai/navigation/ai_area_editor.h"
+
+ai_area_editor_t::ai_area_editor_t() = default;

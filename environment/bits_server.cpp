@@ -1,3 +1,0 @@
-#include "environment/bits_server.h"
-
-bits_server_t::bits_server_t() = default;

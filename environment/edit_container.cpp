@@ -1,3 +1,0 @@
-#include "environment/edit_container.h"
-
-edit_container_t::edit_container_t() = default;

@@ -1,3 +1,0 @@
-#include "environment/env_grass.h"
-
-env_grass_t::env_grass_t() = default;

@@ -1,3 +1,0 @@
-#include "environment/env_processor.h"
-
-env_processor_t::env_processor_t() = default;

@@ -1,3 +1,0 @@
-#include "environment/env_rain.h"
-
-env_rain_t::env_rain_t() = default;

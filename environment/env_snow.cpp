@@ -1,3 +1,0 @@
-#include "environment/env_snow.h"
-
-env_snow_t::env_snow_t() = default;

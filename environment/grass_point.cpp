@@ -1,3 +1,0 @@
-#include "environment/grass_point.h"
-
-grass_point_t::grass_point_t() = default;

@@ -1,3 +1,0 @@
-#include "environment/ladder.h"
-
-ladder_t::ladder_t() = default;

@@ -1,3 +1,0 @@
-#include "environment/map_icon.h"
-
-map_icon_t::map_icon_t() = default;

@@ -1,3 +1,0 @@
-#include "environment/no_weather_area.h"
-
-no_weather_area_t::no_weather_area_t() = default;

@@ -1,3 +1,0 @@
-#include "environment/plant_curve_gen.h"
-
-plant_curve_gen_t::plant_curve_gen_t() = default;

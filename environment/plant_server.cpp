@@ -1,3 +1,0 @@
-#include "environment/plant_server.h"
-
-plant_server_t::plant_server_t() = default;

@@ -1,3 +1,0 @@
-#include "environment/psm_container.h"
-
-psm_container_t::psm_container_t() = default;

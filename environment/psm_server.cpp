@@ -1,3 +1,0 @@
-#include "environment/psm_server.h"
-
-psm_server_t::psm_server_t() = default;

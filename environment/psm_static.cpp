@@ -1,3 +1,0 @@
-#include "environment/psm_static.h"
-
-psm_static_t::psm_static_t() = default;

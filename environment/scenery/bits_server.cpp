@@ -1,0 +1,3 @@
+#include "environment/scenery/bits_server.h"
+
+bits_server_t::bits_server_t() = default;

@@ -1,0 +1,3 @@
+#include "environment/scenery/psm_server.h"
+
+psm_server_t::psm_server_t() = default;

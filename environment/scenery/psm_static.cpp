@@ -1,0 +1,3 @@
+#include "environment/scenery/psm_static.h"
+
+psm_static_t::psm_static_t() = default;

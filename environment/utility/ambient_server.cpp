@@ -1,0 +1,3 @@
+#include "environment/utility/ambient_server.h"
+
+ambient_server_t::ambient_server_t() = default;

@@ -1,0 +1,3 @@
+#include "environment/utility/ladder.h"
+
+ladder_t::ladder_t() = default;

@@ -1,0 +1,3 @@
+#include "environment/utility/water.h"
+
+water_t::water_t() = default;

@@ -1,0 +1,3 @@
+#include "environment/vegetation/plant_curve_gen.h"
+
+plant_curve_gen_t::plant_curve_gen_t() = default;

@@ -1,3 +1,0 @@
-#include "environment/water.h"
-
-water_t::water_t() = default;

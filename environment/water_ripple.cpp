@@ -1,3 +1,0 @@
-#include "environment/water_ripple.h"
-
-water_ripple_t::water_ripple_t() = default;

@@ -1,0 +1,3 @@
+#include "environment/weather/water_ripple.h"
+
+water_ripple_t::water_ripple_t() = default;

@@ -1,3 +1,0 @@
-#include "rules/antler_server.h"
-
-antler_server_t::antler_server_t() = default;

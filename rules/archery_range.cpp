@@ -1,3 +1,0 @@
-#include "rules/archery_range.h"
-
-archery_range_t::archery_range_t() = default;

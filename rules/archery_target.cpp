@@ -1,3 +1,0 @@
-#include "rules/archery_target.h"
-
-archery_target_t::archery_target_t() = default;

@@ -1,3 +1,0 @@
-#include "rules/bounce_target.h"
-
-bounce_target_t::bounce_target_t() = default;

@@ -1,3 +1,0 @@
-#include "rules/deer_drive.h"
-
-deer_drive_t::deer_drive_t() = default;

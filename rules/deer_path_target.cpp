@@ -1,3 +1,0 @@
-#include "rules/deer_path_target.h"
-
-deer_path_target_t::deer_path_target_t() = default;

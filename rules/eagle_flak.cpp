@@ -1,3 +1,0 @@
-#include "rules/eagle_flak.h"
-
-eagle_flak_t::eagle_flak_t() = default;

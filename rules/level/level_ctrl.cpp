@@ -1,0 +1,716 @@
+#include "rules/level/level_ctrl.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "module/base/cache_item.h"
+#include "module/base/host_table.h"
+#include "module/base/shared_helpers.h"
+#include "module/module.h"
+#include "tolv/c_item.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+#include "tolv/vtext.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr u32 list_block_records = 8;          // each list grows by this many records at a time
+constexpr u32 def_flags = 0xa00;               // resource flags of a definition file
+constexpr u32 level_path_size = 256;
+constexpr f32 default_hour = 7.0f;             // when neither the mission nor its weather names one
+constexpr f32 random_wind_below = 0.1f;        // squared length under which the wind is rolled
+constexpr u32 flash_opaque_black = 0xff000000u;
+constexpr const char* containers_path = "/defs/containers.def";
+constexpr const char* default_avatar = "/scripts/profiles/player.esc";
+constexpr const char* joker_icon = "/materials/ui/icon/a_joker.mat";
+constexpr const char* unnamed_mission = "@@e_gr_na@@";
+constexpr const char* slot_keys[level_goal_slot_count] = {"slot0", "slot1", "slot2"};
+
+const char* text_of(const def_obj_t* object, const char* key, const char* fallback)
+{
+    const char* value = object ? object->get_value(key) : nullptr;
+    return value ? value : fallback;
+}
+
+i32 objects_in(const def_obj_t* section)
+{
+    return section ? section->count() : 0;
+}
+
+// An area name is one plain word: it picks an object of "map_areas" and names a folder below
+// "/maps", so it may hold no separator, dot or control character.
+bool area_name_ok(const char* name)
+{
+    if (!name[0]) return false;
+    for (const char* c = name; *c; ++c)
+        if (*c == '/' || *c == '\\' || *c == '.' || static_cast<unsigned char>(*c) < 0x20) return false;
+    return true;
+}
+
+entity_base_t* entity_of(c_item_t* item)
+{
+    return item ? static_cast<entity_base_t*>(item->data) : nullptr;
+}
+
+activatable_t* controller_activatable(entity_base_t* entity)
+{
+    return dynamic_cast<level_ctrl_t*>(entity);
+}
+
+// The bonus rows the mission switches with "bonus_<key>": their kind when switched on and
+// whether their parameter is read.
+struct switchable_row_t {
+    level_goal_row_t row;
+    i32 kind;
+    bool param;
+};
+constexpr switchable_row_t switchable_rows[] = {
+    {goal_row_sniper, bonus_per_animal, true},      {goal_row_stealth, bonus_per_animal, true},
+    {goal_row_sharpshooter, bonus_per_level, false}, {goal_row_timelimit, bonus_per_level, true},
+    {goal_row_vitalhit, bonus_per_animal, true},    {goal_row_vitalhead, bonus_per_animal, true},
+    {goal_row_vitalheart, bonus_per_animal, true},  {goal_row_vitallungs, bonus_per_animal, true},
+    {goal_row_vitalspine, bonus_per_animal, true},
+};
+
+}  // namespace
+
+// The mission's sections the load reads; a missing one reads as empty.
+struct level_ctrl_t::mission_sections_t {
+    const def_obj_t* general;
+    const def_obj_t* goals;
+    const def_obj_t* animals;
+    const def_obj_t* script_points;
+    const def_obj_t* start_positions;
+    const def_obj_t* containers;
+    const def_obj_t* trails;
+    const def_obj_t* checkpoints;
+    const def_obj_t* ambient_animals;
+};
+
+// The area a mission plays in, from "map_areas.<name>" of the game definitions or the defaults.
+struct level_ctrl_t::level_area_t {
+    const def_obj_t* def;            // "map_areas.<name>"; null: the defaults
+    char folder[level_path_size];    // map folder
+    char avatar[level_path_size];    // avatar script; empty: the area has none
+    char display[64];                // the name the menus show
+    bool interactive;
+    bool weather;
+};
+
+const level_goal_def_t level_goal_table[level_goal_row_count] = {
+    {"sniper", "/materials/ui/icon/b_sniper.mat", "@@bn_sniper@@"},
+    {"stealth", "/materials/ui/icon/b_stealth.mat", "@@bn_stealth@@"},
+    {"sharpshooter", "/materials/ui/icon/b_sharpshoot.mat", "@@bn_sharpshooter@@"},
+    {"timelimit", "/materials/ui/icon/b_timelimit.mat", "@@bn_timelimit@@"},
+    {"vitalhit", "/materials/ui/icon/b_vitalhit.mat", "@@bn_vitalhit@@"},
+    {"vitalhead", "/materials/ui/icon/b_vitalhead.mat", "@@bn_vitalhead@@"},
+    {"vitalheart", "/materials/ui/icon/b_vitalheart.mat", "@@bn_vitalheart@@"},
+    {"vitallungs", "/materials/ui/icon/b_vitallungs.mat", "@@bn_vitallungs@@"},
+    {"vitalspine", "/materials/ui/icon/b_vitalspine.mat", "@@bn_vitalspine@@"},
+    {"-", "/materials/ui/icon/b_animal.mat", "@@bn_animal@@"},
+    {"-", "/materials/ui/icon/b_checkpoint.mat", "@@bn_checkpoint@@"},
+};
+
+const entity_stages_t level_ctrl_t::init_stages = {2, {-10, 10}};
+const entity_stages_t level_ctrl_t::destroy_stages = {1, {10}};
+
+level_ctrl_t::level_ctrl_t()
+{
+    // A list without its pool refuses every append, which the add operations report.
+    (void)map_objects.init_mm(sizeof(map_object_t), list_block_records, &map_object_pool);
+    (void)markers.init_mm(sizeof(level_marker_t), list_block_records, &marker_pool);
+    (void)score_labels.init_mm(sizeof(score_label_t), list_block_records, &label_pool);
+}
+
+level_ctrl_t::~level_ctrl_t()
+{
+    release_level();
+}
+
+intptr_t level_ctrl_t::mem_move(intptr_t delta)
+{
+    map_objects.relocate_pool(&map_object_pool);
+    markers.relocate_pool(&marker_pool);
+    score_labels.relocate_pool(&label_pool);
+    return delta;
+}
+
+// ---- Init and destroy ---------------------------------------------------------------------------
+
+i32 level_ctrl_t::init(i32 stage)
+{
+    const i32 base = object_e::init(stage);
+    if (base != 0) return base;
+    if (stage == -10) {
+        // A second controller is refused by the bridge (reported there) and still loads.
+        game_bridge_t* bridge = game_world_bridge(proc);
+        if (bridge && item) (void)bridge->register_slot(slot_level_ctrl, item);
+        const def_obj_t* context = game_get_context();
+        game_type = context ? context->get_int("game_type", 0) : 0;
+    } else if (stage == 10) {
+        load_start_params();
+    }
+    return 0;
+}
+
+// The mission is used up either way: "start_params" is emptied and "__dpool" cleared, so that
+// the next world starts from what the menus set up then. An empty "__dpool" holds no mission.
+void level_ctrl_t::load_start_params()
+{
+    def_obj_t* context = game_get_context();
+    def_pool_t* dpool = game_get_dpool();
+    char path[level_path_size];
+    strncpy_term(path, context ? context->get_dvalue("start_params", "") : "", sizeof path);
+    if (path[0]) {
+        {
+            res_lock_t mission(path, def_flags);
+            if (mission.data) load_mission(mission.get<def_pool_t>());
+            else error("cannot load %s", path);
+        }
+        (void)context->set_value("start_params", "");
+    } else if (dpool && dpool->count() > 0) {
+        load_mission(dpool);
+    } else {
+        // Loading nothing would also overwrite the last mission that "restart" puts back.
+        warning("no mission to load");
+    }
+    if (dpool) dpool->clear();
+}
+
+void level_ctrl_t::destroy(i32 stage)
+{
+    if (stage == 10) release_level();
+    object_e::destroy(stage);
+}
+
+void level_ctrl_t::release_level()
+{
+    for (void* at = map_objects.first(); at; at = map_objects.next(at))
+        item_ref_reset(&static_cast<map_object_t*>(at)->item);
+    map_objects.remove_all();
+    host->mem_sys_free(goal_block);
+    goal_block = nullptr;
+    animal_results = nullptr;
+    for (u8*& awards : bonus_awards) awards = nullptr;
+    host->mem_sys_free(checkpoints);
+    checkpoints = nullptr;
+    checkpoint_count = 0;
+    next_checkpoint = 0;
+    for (void* at = markers.first(); at; at = markers.next(at))
+        item_ref_reset(&static_cast<level_marker_t*>(at)->item);
+    markers.remove_all();
+    for (void* at = score_labels.first(); at; at = score_labels.next(at))
+        item_ref_reset(&static_cast<score_label_t*>(at)->item);
+    score_labels.remove_all();
+}
+
+// ---- The load -----------------------------------------------------------------------------------
+
+void level_ctrl_t::load_mission(const def_pool_t* mission)
+{
+    if (!mission) return;
+    // What restart_last_mission puts back.
+    if (def_obj_t* context = game_get_context()) {
+        if (def_obj_t* last = context->find("last_mission", -1, true)) {
+            last->clear();
+            (void)mission->list_to(last);
+        }
+    }
+    if (pprofile_t* profile = game_get_profile())
+        if (def_obj_t* ammo = profile->get_object("temp_ammo")) ammo->clear();
+
+    {
+        res_lock_t game_defs(game_defs_path, def_flags);
+        game_splash_text("@@sp_loading@@", true);
+        if (!game_defs.data) error("cannot load %s", game_defs_path);
+        else build_level(mission, game_defs.get<def_pool_t>());
+    }
+    finish_by_game_type();
+}
+
+// The level from the area to the containers, one step after the other; nothing of it when the
+// area's name is unusable. The steps the level's parts have no behaviour for yet are marked
+// where they stand.
+void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs)
+{
+    const mission_sections_t s = {mission->find("general"),         mission->find("goals"),
+                                  mission->find("animals"),         mission->find("script_points"),
+                                  mission->find("start_positions"), mission->find("containers"),
+                                  mission->find("trails"),          mission->find("checkpoints"),
+                                  mission->find("ambient_animals")};
+    game_bridge_t* bridge = game_world_bridge(proc);
+    level_area_t area{};
+    if (!choose_area(s.general, defs, &area)) return;
+    // Grass: an area of "map_areas" with "grass" has the grass server load that set here once
+    // the grass server exists.
+    spawn_map(area, bridge);
+    // Environment clip: the environment puts its clip distances into the bridge here once it
+    // exists.
+    set_map_purge_period(bridge);
+    setup_weather(s.general, area);
+    spawn_avatar(area, s.start_positions);
+    load_animals(s.animals);
+    // The goals are sized by the animals, so they come after them.
+    setup_goals(s.goals, defs->find("species"));
+    load_ambient_animals();
+    load_trails(s.trails);
+    place_checkpoints(s.checkpoints);
+    place_containers(s.containers);
+    game_splash_text("@@sp_loading7@@", true);
+}
+
+// The area the mission's "general" names, from the game definitions or the defaults, noted in
+// the context; false (reported) when the name is unusable.
+bool level_ctrl_t::choose_area(const def_obj_t* general, const def_pool_t* defs, level_area_t* area)
+{
+    def_obj_t* context = game_get_context();
+    const char* area_name = text_of(general, "area", "");
+    if (!area_name_ok(area_name)) {
+        error("unusable area name \"%s\"", area_name);
+        return false;
+    }
+    if (context) (void)context->set_value("area", area_name);
+    char key[level_path_size];
+    std::snprintf(key, sizeof key, "map_areas.%s", area_name);
+    area->def = defs->find(key);
+    if (area->def) {
+        strncpy_term(area->folder, text_of(area->def, "path", ""), sizeof area->folder);
+        strncpy_term(area->avatar, text_of(area->def, "avatar", ""), sizeof area->avatar);
+        area->interactive = area->def->get_bool("interactive", false);
+        area->weather = !area->def->get_bool("weather_off", false);
+        strncpy_term(area->display, text_of(area->def, "name", ""), sizeof area->display);
+    } else {
+        std::snprintf(area->folder, sizeof area->folder, "/maps/%s", area_name);
+        strncpy_term(area->avatar, default_avatar, sizeof area->avatar);
+        area->interactive = true;
+        area->weather = true;
+        strncpy_term(area->display, area_name, sizeof area->display);
+    }
+    if (context) {
+        (void)context->set_value("area_name", area->display);
+        (void)context->set_value("mission_name", text_of(general, "name", unnamed_mission));
+    }
+    return true;
+}
+
+// The area's map script: a hunt with its HUD and a black flash when the area is interactive,
+// else a scene. bridge is the world's, null when it has none.
+void level_ctrl_t::spawn_map(const level_area_t& area, game_bridge_t* bridge)
+{
+    char script[level_path_size + 16];
+    std::snprintf(script, sizeof script, "%s/world.esc", area.folder);
+    game_splash_text("@@sp_loading0@@", true);
+    message("spawning map script %s", script);
+    if (area.interactive) {
+        (void)game_world_spawn_script(proc, area.folder, script, bridge_mode_hunt);
+        if (bridge) {
+            // HUD show: the HUD is made here; its handler shows itself once it has its show
+            // operation.
+            (void)bridge->get_hud(true);
+            bridge->flash_color(flash_opaque_black, -1.0f, -1.0f);
+        }
+    } else {
+        (void)game_world_spawn_script(proc, area.folder, script, bridge_mode_scene);
+    }
+}
+
+// The map script's map purges what it has not drawn for level_map_purge_period.
+void level_ctrl_t::set_map_purge_period(game_bridge_t* bridge)
+{
+    if (c_item_t* map_item = bridge ? bridge->get(slot_map_script) : nullptr) {
+        if (auto* map = static_cast<entity_base_t*>(cache_item_lock(map_item))) {
+            (void)world_map_set_purge_period(map, level_map_purge_period);
+            cache_item_unlock(map_item);
+        }
+    }
+}
+
+void level_ctrl_t::setup_weather(const def_obj_t* general, const level_area_t& area)
+{
+    weather.on = area.weather;
+    if (area.weather) {
+        game_splash_text("@@sp_loading1@@", true);
+        load_weather(general, area.def);
+    }
+}
+
+void level_ctrl_t::spawn_avatar(const level_area_t& area, const def_obj_t* start_positions)
+{
+    if (area.avatar[0] && game_world_spawn_avatar(proc, area.avatar)) place_avatar(start_positions);
+}
+
+void level_ctrl_t::load_animals(const def_obj_t* animals)
+{
+    // AI sectors, areas and animals: the AI environment reads "<folder>/sector.ai" here, and with
+    // animals "<folder>/areas.ai", the script points, the dangerous-animals switch and the
+    // animals themselves.
+    game_splash_text("@@sp_loading2@@", true);
+    if (objects_in(animals) > 0) game_splash_text("@@sp_loading3@@", true);
+}
+
+void level_ctrl_t::load_ambient_animals()
+{
+    // AI ambience: the AI environment's ambient animals server loads its list, the area's
+    // "ambient_animals" settings and the mission's ambient animals here.
+    game_splash_text("@@sp_loading4@@", true);
+}
+
+void level_ctrl_t::load_trails(const def_obj_t* trails)
+{
+    if (objects_in(trails) > 0) {
+        game_splash_text("@@sp_loading4@@", true);
+        // Trails: the mission's trails are laid here once the trail builder exists.
+    }
+}
+
+void level_ctrl_t::place_checkpoints(const def_obj_t* section)
+{
+    if (objects_in(section) > 0) {
+        game_splash_text("@@sp_loading5@@", true);
+        load_checkpoints(section);
+    }
+}
+
+void level_ctrl_t::place_containers(const def_obj_t* section)
+{
+    if (objects_in(section) > 0) {
+        game_splash_text("@@sp_loading6@@", true);
+        load_containers(section);
+    }
+}
+
+// The weather definition, the wind and the starting hour, for the environment to load.
+void level_ctrl_t::load_weather(const def_obj_t* general, const def_obj_t* area)
+{
+    const def_obj_t* weathers = area ? area->find("weather") : nullptr;
+    const def_obj_t* chosen = weathers ? weathers->find(text_of(general, "weather", "clear")) : nullptr;
+    if (!chosen && weathers) chosen = weathers->get(0);
+    strncpy_term(weather.weather, chosen ? chosen->get_name() : "", sizeof weather.weather);
+
+    vec3 wind(0.0f, 0.0f, 0.0f);
+    if (!general || !general->get_point("wind_dir", &wind.x)) wind = vec3(0.0f, 0.0f, 0.0f);
+    if (wind.x * wind.x + wind.y * wind.y + wind.z * wind.z < random_wind_below)
+        wind = ypr_2_cartes(vec3(0.0f, 360.0f * host->sys_rand(), 0.0f));
+    weather.wind = wind;
+    // Environment parameters: the environment loads its parameters from the area, the weather
+    // and the wind here.
+
+    // An hour whose whole part is -1 means "the weather's own", and failing that 7 o'clock.
+    f32 hour = general ? general->get_real("time", -1.0f) : -1.0f;
+    if (std::trunc(hour) == -1.0f) {
+        hour = chosen ? v_atof(chosen->get_dvalue("default_time", "-1")) : -1.0f;
+        if (std::trunc(hour) == -1.0f) hour = default_hour;
+    }
+    weather.hour = hour;
+    // Environment time: the environment is set to that hour here.
+}
+
+// At the first start position of the mission, else the area's first player start, else the
+// origin facing yaw 0.
+void level_ctrl_t::place_avatar(const def_obj_t* start_positions)
+{
+    game_bridge_t* bridge = game_world_bridge(proc);
+    c_item_t* avatar_item = bridge ? bridge->get(slot_avatar) : nullptr;
+    auto* locked = static_cast<entity_base_t*>(cache_item_lock(avatar_item));
+    if (!locked) return;
+    auto* avatar = dynamic_cast<object_e*>(locked);
+    if (!avatar) {
+        cache_item_unlock(avatar_item);
+        return;
+    }
+    vec3 at(0.0f, 0.0f, 0.0f), angles(0.0f, 0.0f, 0.0f);
+    const vptrlist_node_t* start = bridge->player_starts.first();
+    const object_e* marker = start ? dynamic_cast<const object_e*>(entity_of(static_cast<c_item_t*>(start->data))) : nullptr;
+    if (const def_obj_t* first = start_positions ? start_positions->get(0) : nullptr) {
+        vec3 facing(0.0f, 0.0f, -1.0f);
+        if (!first->get_point("position", &at.x)) at = vec3(0.0f, 0.0f, 0.0f);
+        if (!first->get_point("orientation", &facing.x)) facing = vec3(0.0f, 0.0f, -1.0f);
+        angles = cartes_2_ypr(facing);
+    } else if (marker) {
+        at = marker->position;
+        angles = marker->angles;
+    }
+    avatar->position = at;
+    avatar->angles = angles;
+    cache_item_unlock(avatar_item);
+}
+
+// The test range's controller takes the hunter's use; in every game but the hunts and the
+// test range the time of day stands still.
+void level_ctrl_t::finish_by_game_type()
+{
+    if (game_type >= 1 && game_type <= 5) return;
+    if (game_type == game_type_test_range) {
+        (void)add_map_object(item, &controller_activatable, level_test_range_hint, 0);
+        return;
+    }
+    // Environment clock: the environment's clock is stopped here once the environment exists.
+}
+
+// ---- Goals ---------------------------------------------------------------------------------------
+
+void level_ctrl_t::setup_goals(const def_obj_t* goals, const def_obj_t* species)
+{
+    reset_shot_state();
+    if (game_type == game_type_minigame) {
+        start_minigame_clock();
+        return;
+    }
+    count_animals();
+    switch_bonus_rows(goals);
+    allocate_goal_block();
+    fill_goal_slots(goals, species);
+    warn_distance = goals ? goals->get_int("warn_distance", 0) : 0;
+    time_left = 0.0f;
+}
+
+void level_ctrl_t::reset_shot_state()
+{
+    shot_open = 0;
+    hit_code = level_hit_none;
+    goals_accomplished = 0;
+    bag_count = 0;
+    score = 0;
+    close_shot = 0;
+    minigame_hit_counted = 0;
+    shots = 0;
+    hits = 0.0f;
+    targets_appeared = 0;
+    target_points = 0;
+    target_distance = 0.0f;
+    sniper_distance = level_no_distance;
+}
+
+// A mini game runs on the context's base time, and each hit adds its shot time.
+void level_ctrl_t::start_minigame_clock()
+{
+    const def_obj_t* context = game_get_context();
+    minigame_clock_running = 1;
+    time_left = context ? context->get_real("minigame_base_time", 0.0f) : 0.0f;
+    minigame_shot_time = context ? context->get_real("minigame_shot_time", 0.0f) : 0.0f;
+}
+
+void level_ctrl_t::count_animals()
+{
+    // AI animal count: the AI environment's animal count goes here once the AI environment
+    // exists.
+    animal_count = 0;
+}
+
+// The rows the goals switch on with "bonus_<key>" (and their "bonus_<key>_param"); the tagged
+// animal and the checkpoints always count.
+void level_ctrl_t::switch_bonus_rows(const def_obj_t* goals)
+{
+    for (bonus_row_t& row : bonus_rows) row = bonus_row_t{};
+    for (const switchable_row_t& r : switchable_rows) {
+        char key[64];
+        std::snprintf(key, sizeof key, "bonus_%s", level_goal_table[r.row].key);
+        if (!goals || !goals->get_bool(key, false)) continue;
+        bonus_rows[r.row].kind = r.kind;
+        std::snprintf(key, sizeof key, "bonus_%s_param", level_goal_table[r.row].key);
+        if (r.param) bonus_rows[r.row].param = goals->get_int(key, 0);
+    }
+    bonus_rows[goal_row_tagged_animal].kind = bonus_per_animal;
+    bonus_rows[goal_row_checkpoint].kind = bonus_per_level;
+}
+
+// One zeroed block: the animal results, then row by row the award bytes. Without memory the
+// rows are switched off and no animal counts (reported).
+void level_ctrl_t::allocate_goal_block()
+{
+    host->mem_sys_free(goal_block);
+    goal_block = nullptr;
+    animal_results = nullptr;
+    for (u8*& awards : bonus_awards) awards = nullptr;
+    u32 per_animal = 0, per_level = 0;
+    for (const bonus_row_t& row : bonus_rows) {
+        per_animal += row.kind == bonus_per_animal ? 1 : 0;
+        per_level += row.kind == bonus_per_level ? 1 : 0;
+    }
+    const u32 count = static_cast<u32>(animal_count);
+    const u32 size = (per_animal + sizeof(animal_result_t)) * count + per_level + 1;
+    goal_block = static_cast<u8*>(host->mem_sys_alloc(size));
+    if (!goal_block) {
+        error("cannot allocate the goal block (%u bytes)", size);
+        for (bonus_row_t& row : bonus_rows) row = bonus_row_t{};
+        animal_count = 0;
+    } else {
+        std::memset(goal_block, 0, size);
+        animal_results = reinterpret_cast<animal_result_t*>(goal_block);
+        u8* next = goal_block + sizeof(animal_result_t) * count;
+        for (i32 r = 0; r < level_goal_row_count; ++r) {
+            if (bonus_rows[r].kind == bonus_off) continue;
+            bonus_awards[r] = next;
+            next += bonus_rows[r].kind == bonus_per_animal ? count : 1;
+        }
+    }
+}
+
+// The trophy slots the goals fill from the species; a level without a slot in use has its goals
+// from the start.
+void level_ctrl_t::fill_goal_slots(const def_obj_t* goals, const def_obj_t* species)
+{
+    for (goal_slot_t& slot : goal_slots) slot = goal_slot_t{};
+    bool slot_used = false;
+    for (i32 i = 0; goals && i < level_goal_slot_count; ++i) {
+        const char* wanted = goals->get_value(slot_keys[i]);
+        if (!wanted || !wanted[0]) continue;
+        goal_slot_t& slot = goal_slots[i];
+        if (std::strcmp(wanted, "*") == 0) {
+            slot.species = -1;
+            strncpy_term(slot.empty_icon, joker_icon, sizeof slot.empty_icon);
+            strncpy_term(slot.full_icon, joker_icon, sizeof slot.full_icon);
+        } else if (const def_obj_t* kind = species ? species->find(wanted) : nullptr) {
+            slot.species = kind->get_int("index", -2);
+            strncpy_term(slot.empty_icon, text_of(kind, "slot_empty", ""), sizeof slot.empty_icon);
+            strncpy_term(slot.full_icon, text_of(kind, "slot_full", ""), sizeof slot.full_icon);
+        } else {
+            warning("unknown species \"%s\" in goal %s", wanted, slot_keys[i]);
+            continue;
+        }
+        slot_used = slot_used || slot.species != -2;
+    }
+    goals_accomplished = slot_used ? 0 : 1;
+}
+
+// ---- Checkpoints and containers -----------------------------------------------------------------
+
+void level_ctrl_t::load_checkpoints(const def_obj_t* section)
+{
+    host->mem_sys_free(checkpoints);
+    checkpoints = nullptr;
+    checkpoint_count = 0;
+    next_checkpoint = 0;
+    const i32 count = objects_in(section);
+    if (count <= 0) return;
+    // The array, then every message with its terminating zero.
+    size_t size = sizeof(checkpoint_t) * static_cast<size_t>(count);
+    for (i32 i = 0; i < count; ++i) size += std::strlen(text_of(section->get(i), "message", "")) + 1;
+    auto* block = static_cast<u8*>(host->mem_sys_alloc(size));
+    if (!block) {
+        error("cannot allocate %d checkpoints (%zu bytes)", count, size);
+        return;
+    }
+    std::memset(block, 0, size);
+    checkpoints = reinterpret_cast<checkpoint_t*>(block);
+    char* text = reinterpret_cast<char*>(block + sizeof(checkpoint_t) * static_cast<size_t>(count));
+    for (i32 i = 0; i < count; ++i) {
+        const def_obj_t* source = section->get(i);
+        checkpoint_t& c = checkpoints[i];
+        if (!source->get_point("position", &c.position.x)) c.position = vec3(0.0f, 0.0f, 0.0f);
+        const char* message_text = text_of(source, "message", "");
+        const size_t length = std::strlen(message_text);
+        std::memcpy(text, message_text, length + 1);
+        c.message = text;
+        text += length + 1;
+        c.reached = 0;
+        c.no_score = source->get_bool("no_score", false) ? 1 : 0;
+        const f32 radius = std::fmax(source->get_real("diameter", 0.0f) * 0.5f, level_checkpoint_min_radius);
+        c.radius_sq = radius * radius;
+    }
+    checkpoint_count = static_cast<u32>(count);
+}
+
+void level_ctrl_t::load_containers(const def_obj_t* section)
+{
+    res_lock_t types(containers_path, def_flags);
+    const auto* defs = types.get<def_pool_t>();
+    if (!defs) {
+        error("cannot load %s", containers_path);
+        return;
+    }
+    for (i32 i = 0; i < objects_in(section); ++i) {
+        const char* type = text_of(section->get(i), "type", "");
+        const def_obj_t* kind = type[0] ? defs->find(type) : nullptr;
+        if (!kind) {
+            warning("unknown container type \"%s\"", type);
+            continue;
+        }
+        const char* script = text_of(kind, "script", "");
+        if (!game_world_clone_block(proc, script)) {
+            error("cannot clone/init %s", script);
+            continue;
+        }
+        // Edit container: the new container takes the mission's container object (its
+        // set_container) here once it can.
+    }
+}
+
+// ---- Restart --------------------------------------------------------------------------------------
+
+bool level_ctrl_t::restart_last_mission()
+{
+    def_obj_t* context = game_get_context();
+    const def_obj_t* last = context ? context->find("last_mission", -1, false) : nullptr;
+    def_pool_t* dpool = game_get_dpool();
+    if (!last || !dpool) return false;
+    dpool->clear();
+    (void)last->list_to(dpool);
+    if (pprofile_t* profile = game_get_profile()) {
+        if (def_obj_t* trophies = profile->get_object("temp_trophies")) trophies->clear();
+        (void)profile->save();
+    }
+    host->cmd_execute("start");
+    return true;
+}
+
+// ---- Markers and map objects -------------------------------------------------------------------
+
+level_marker_t* level_ctrl_t::add_marker(const vec3& position, const char* name, u8 group, c_item_t* marked)
+{
+    auto* marker = static_cast<level_marker_t*>(markers.append());
+    if (!marker) return nullptr;
+    marker->position = position;
+    strncpy_term(marker->name, name ? name : "", sizeof marker->name);
+    marker->group = group;
+    marker->item = marked;
+    if (marked) host->ci_inc_refs(marked);
+    return marker;
+}
+
+void level_ctrl_t::remove_marker(level_marker_t* marker)
+{
+    if (!marker) return;
+    item_ref_reset(&marker->item);
+    markers.remove(marker);
+}
+
+void level_ctrl_t::remove_markers(u8 group)
+{
+    for (void* at = markers.first(); at;) {
+        auto* marker = static_cast<level_marker_t*>(at);
+        at = markers.next(at);
+        if (marker->group == group) remove_marker(marker);
+    }
+}
+
+bool level_ctrl_t::add_map_object(c_item_t* usable, activatable_getter_fn getter, i32 hint, i32 user)
+{
+    if (!usable || !getter) return false;
+    auto* entry = static_cast<map_object_t*>(map_objects.append());
+    if (!entry) return false;
+    entry->item = usable;
+    host->ci_inc_refs(usable);
+    entry->getter = getter;
+    entry->priority = -level_no_distance;
+    entry->hint = hint;
+    entry->user = user;
+    return true;
+}
+
+f64 level_ctrl_t::use_priority(i32)
+{
+    return 5000.0;
+}
+
+void level_ctrl_t::activated(i32)
+{
+    game_bridge_t* bridge = game_world_bridge(proc);
+    if (!bridge || !bridge->get_hud(false)) {
+        error("::activated hud == NULL");
+        return;
+    }
+    // The test range clears its targets' hits here, and the HUD says so, once both can.
+}

@@ -1,0 +1,3 @@
+#include "rules/ranges/archery_range.h"
+
+archery_range_t::archery_range_t() = default;

@@ -1,0 +1,3 @@
+#include "rules/ranges/deer_drive.h"
+
+deer_drive_t::deer_drive_t() = default;

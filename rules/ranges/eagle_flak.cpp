@@ -1,0 +1,3 @@
+#include "rules/ranges/eagle_flak.h"
+
+eagle_flak_t::eagle_flak_t() = default;

@@ -1,0 +1,3 @@
+#include "rules/ranges/test_range.h"
+
+test_range_t::test_range_t() = default;

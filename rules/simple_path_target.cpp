@@ -1,3 +1,0 @@
-#include "rules/simple_path_target.h"
-
-simple_path_target_t::simple_path_target_t() = default;

@@ -1,3 +1,0 @@
-#include "rules/static_target.h"
-
-static_target_t::static_target_t() = default;

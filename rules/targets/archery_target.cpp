@@ -1,0 +1,3 @@
+#include "rules/targets/archery_target.h"
+
+archery_target_t::archery_target_t() = default;

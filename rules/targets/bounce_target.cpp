@@ -1,0 +1,3 @@
+#include "rules/targets/bounce_target.h"
+
+bounce_target_t::bounce_target_t() = default;

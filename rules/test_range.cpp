@@ -1,3 +1,0 @@
-#include "rules/test_range.h"
-
-test_range_t::test_range_t() = default;

@@ -1,0 +1,235 @@
+// Box geom: bounds, primitives, segment traces at the faces, edges and corners, rotation, and
+// the overlap tests against triangles and spheres.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/world/collision/cd_test_helpers.h"
+#include "world/collision/cd_geo_box.h"
+
+namespace {
+
+class cd_geo_box_t_test : public cd_fixture_t {};
+
+TEST_F(cd_geo_box_t_test, bounds_of_a_2_4_6_box_are_half_sizes_widened_by_one)
+{
+    const vec3 size(2, 4, 6);
+    cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, 7, -1);
+    ASSERT_NE(box, nullptr);
+    const cd_bvnode_t* b = box->get_bbox();
+    // Half sizes 1, 2, 3 widened by 1; diagonals: (x+z)/2 spans (-1-3)/2 .. (1+3)/2 = -2 .. 2,
+    // (x-z)/2 likewise -2 .. 2, each widened by 1.
+    const float lo[5] = {-2, -3, -4, -3, -3};
+    const float hi[5] = {2, 3, 4, 3, 3};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(b->min[i], lo[i]) << "axis " << i;
+        EXPECT_FLOAT_EQ(b->max[i], hi[i]) << "axis " << i;
+    }
+    EXPECT_EQ(box->flags & 1, 1);
+    EXPECT_EQ(box->kind, 3);
+    // Sphere around the bbox's centre reaching its corner (2, 3, 4), plus 1.
+    EXPECT_NEAR(box->get_bsphere()->radius, std::sqrt(4.0f + 9.0f + 16.0f) + 1.0f, 1e-5f);
+    box->release(1);
+}
+
+TEST_F(cd_geo_box_t_test, matter_minus_one_is_reported_as_none)
+{
+    const vec3 size(2, 2, 2);
+    cd_geo_box_t* plain = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    cd_geo_box_t* marked = cd_geo_box_t::build(&size, nullptr, 0x12345, 99);
+    ASSERT_TRUE(plain && marked);
+    cd_prim_t rec;
+    rec.feature = 4;
+    rec.parts = cd_part_matter | cd_part_user | cd_part_plane;
+    ASSERT_NE(plain->get_primitive(&rec, false), nullptr);
+    EXPECT_EQ(rec.parts, cd_part_plane);
+    EXPECT_EQ(rec.matter, 0xFFFFFFFFu);
+    EXPECT_EQ(rec.plane, vec4(0, 1, 0, -1)) << "triangle 4 lies on the +y face y = 1";
+    rec.parts = cd_part_matter | cd_part_user;
+    ASSERT_NE(marked->get_primitive(&rec, false), nullptr);
+    EXPECT_EQ(rec.parts, cd_part_matter | cd_part_user);
+    EXPECT_EQ(rec.matter, 0x2345u) << "the low 16 bits of the matter";
+    EXPECT_EQ(rec.user, 99u);
+    plain->release(1);
+    marked->release(1);
+}
+
+TEST_F(cd_geo_box_t_test, every_triangle_lies_on_its_face_plane_and_faces_outwards)
+{
+    const vec3 size(2, 4, 6);
+    cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    ASSERT_NE(box, nullptr);
+    for (u32 id = 0; id < 12; ++id) {
+        SCOPED_TRACE(id);
+        cd_prim_t rec;
+        rec.feature = id;
+        rec.parts = cd_part_corners | cd_part_plane;
+        ASSERT_NE(box->get_primitive(&rec, false), nullptr);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(plane_distance(rec.plane, *rec.corners[k]), 0.0f, 1e-6f);
+        EXPECT_LT(plane_distance(rec.plane, vec3(0, 0, 0)), 0.0f) << "the centre lies behind every face";
+    }
+    cd_prim_t bad;
+    bad.feature = 12;
+    bad.parts = cd_part_corners;
+    EXPECT_EQ(box->get_primitive(&bad, false), nullptr) << "feature 12 names no triangle";
+    box->release(1);
+}
+
+struct box_segment_case_t {
+    const char* name;
+    vec3 start, delta;
+    bool hit;
+    float t;
+};
+
+// Box of size 2 at the origin, seen from above (y up out of the page):
+//          z
+//   -4 ... -1 [  0  ] 1 ... 4   x
+const box_segment_case_t box_segment_cases[] = {
+    {"enters_the_minus_x_face", {-4, 0, 0}, {8, 0, 0}, true, 0.375f},
+    {"enters_the_plus_z_face", {0.2f, 0.3f, 4}, {0, 0, -8}, true, 0.375f},
+    {"drops_onto_the_top", {0.5f, 3, -0.5f}, {0, -4, 0}, true, 0.5f},
+    {"ends_exactly_on_the_face", {-4, 0, 0}, {3, 0, 0}, true, 1.0f},
+    {"stops_short", {-4, 0, 0}, {2.9f, 0, 0}, false, 0},
+    {"passes_above", {-4, 1.01f, 0}, {8, 0, 0}, false, 0},
+    {"starts_inside_hits_the_far_face", {0, 0, 0}, {2, 0, 0}, true, 0.5f},
+    {"zero_length_inside", {0, 0, 0}, {0, 0, 0}, false, 0},
+};
+
+class cd_geo_box_segment_t : public cd_fixture_t, public testing::WithParamInterface<box_segment_case_t> {};
+
+TEST_P(cd_geo_box_segment_t, nearest_triangle_hit)
+{
+    const box_segment_case_t& c = GetParam();
+    const vec3 size(2, 2, 2);
+    cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    ASSERT_NE(box, nullptr);
+    float t = -1.0f;
+    u32 feature = cd_no_feature;
+    ASSERT_EQ(box->trace_nearest(&c.start, &c.delta, 0, &t, &feature), c.hit);
+    if (c.hit) {
+        EXPECT_NEAR(t, c.t, 1e-5f);
+        EXPECT_LT(feature, 12u);
+    }
+    box->release(1);
+}
+INSTANTIATE_TEST_SUITE_P(cases, cd_geo_box_segment_t, testing::ValuesIn(box_segment_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(cd_geo_box_t_test, a_quarter_turn_about_y_swaps_the_x_and_z_extents)
+{
+    const vec3 size(2, 2, 6);
+    cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    ASSERT_NE(box, nullptr);
+    quat_t q;
+    q.set(vec3(0, 1, 0), 90.0f);
+    box->set_transform(&q);
+    EXPECT_EQ(box->has_rotation, 1);
+    EXPECT_NEAR(box->get_bbox()->max[0], 4.0f, 1e-5f);
+    EXPECT_NEAR(box->get_bbox()->max[2], 2.0f, 1e-5f);
+    // A segment along x now meets the long side at x = -3.
+    const vec3 start(-10, 0, 0), delta(20, 0, 0);
+    float t = 0;
+    u32 f = 0;
+    ASSERT_TRUE(box->trace_nearest(&start, &delta, 0, &t, &f));
+    EXPECT_NEAR(t, 0.35f, 1e-5f);
+
+    const quat_t none = quat_t::zero();
+    box->set_transform(&none);
+    EXPECT_EQ(box->has_rotation, 0) << "a zero rotation without base leaves the corners axis-aligned";
+    EXPECT_EQ(box->corners[6], vec3(1, 1, 3));
+    box->release(1);
+}
+
+TEST_F(cd_geo_box_t_test, sphere_overlap_includes_touching_a_face)
+{
+    const vec3 size(2, 2, 2);
+    cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    ASSERT_NE(box, nullptr);
+    axial_t here;   // the box sits at the other shape's origin
+    struct {
+        const char* name;
+        vec3 centre;
+        float radius;
+        bool overlap;
+    } rows[] = {
+        {"touches_the_plus_x_face", {3, 0, 0}, 2.0f, true},
+        {"just_apart", {3.001f, 0, 0}, 2.0f, false},
+        {"near_an_edge", {2, 2, 0}, 1.415f, true},
+        {"beyond_a_corner", {2, 2, 2}, 1.7f, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        cd_prim_t s;
+        s.kind = cd_prim_sphere;
+        s.corners[0] = &r.centre;
+        s.corners[1] = reinterpret_cast<const vec3*>(&r.radius);
+        const cd_geo_t* g = nullptr;
+        u32 f = 0;
+        EXPECT_EQ(box->pri_collide(&here, &s, &g, &f), r.overlap);
+        EXPECT_EQ(g, box);
+        EXPECT_EQ(f, cd_no_feature);
+    }
+    box->release(1);
+}
+
+TEST_F(cd_geo_box_t_test, triangle_overlap_by_separating_axes)
+{
+    const vec3 size(2, 2, 2);
+    cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    ASSERT_NE(box, nullptr);
+    struct {
+        const char* name;
+        vec3 a, b, c;
+        bool overlap;
+    } rows[] = {
+        {"cuts_through", {-3, 0, -3}, {3, 0, -3}, {0, 0, 3}, true},
+        {"lies_on_the_top_face", {-3, 1, -3}, {3, 1, -3}, {0, 1, 3}, true},
+        {"floats_above", {-3, 1.01f, -3}, {3, 1.01f, -3}, {0, 1.01f, 3}, false},
+        // Its x/y/z extents all meet the box, but its plane x + z = 2.5 passes beyond the
+        // edge x = 1, z = 1 (where x + z is at most 2).
+        {"stands_diagonally_beside_an_edge", {1.6f, -5, 0.9f}, {0.9f, 5, 1.6f}, {1.6f, 5, 0.9f}, false},
+        // Plane x + y + z = 2.5 cuts the corner (1, 1, 1) off; its centroid lies inside.
+        {"cuts_off_a_corner", {0.5f, 0.5f, 1.5f}, {1.5f, 0.5f, 0.5f}, {0.5f, 1.5f, 0.5f}, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        cd_prim_t tri;
+        tri.kind = cd_prim_triangle;
+        tri.corners[0] = &r.a;
+        tri.corners[1] = &r.b;
+        tri.corners[2] = &r.c;
+        const cd_geo_t* g = nullptr;
+        u32 f = 0;
+        axial_t here;
+        EXPECT_EQ(box->pri_collide(&here, &tri, &g, &f), r.overlap);
+    }
+    box->release(1);
+}
+
+TEST_F(cd_geo_box_t_test, other_primitive_kinds_are_refused_with_a_warning)
+{
+    const vec3 size(2, 2, 2);
+    cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    ASSERT_NE(box, nullptr);
+    cd_prim_t odd;
+    odd.kind = 7;
+    axial_t here;
+    const cd_geo_t* g = nullptr;
+    u32 f = 0;
+    EXPECT_FALSE(box->pri_collide(&here, &odd, &g, &f));
+    EXPECT_EQ(log_count(msg_message, "<cd_geo_box_t> pri_collide NOT FULLY IMPLEMENTED!"), 1);
+    box->release(1);
+}
+
+TEST_F(cd_geo_box_t_test, a_box_that_cannot_get_its_leaf_is_not_made)
+{
+    const vec3 size(2, 2, 2);
+    host_memory_fail_nth(2);   // the geom itself comes first, its leaf second
+    cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    host_memory_fail_nth(0);
+    EXPECT_EQ(box, nullptr);
+    EXPECT_EQ(log_count_containing(msg_error, "<cd_geo_box_t> \\r*** ERROR ***  cannot allocate"), 1);
+}
+
+}  // namespace

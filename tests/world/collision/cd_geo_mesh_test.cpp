@@ -1,0 +1,285 @@
+// Mesh geom: building and its refusals, primitives, rotation, and traces through the tree
+// checked against a brute-force test of every triangle.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/world/collision/cd_test_helpers.h"
+#include "world/collision/cd_geo_mesh.h"
+#include "world/collision/cd_overlap.h"
+#include "world/collision/cd_prim_cursor.h"
+
+namespace {
+
+class cd_geo_mesh_t_test : public cd_fixture_t {};
+
+// A height field of n x n quads (2 triangles each, clockwise seen from above), spacing 10,
+// heights random in [-20, 20].
+struct terrain_t {
+    std::vector<vec3> corners;
+    std::vector<u16> indices;
+    explicit terrain_t(int n, u32 seed)
+    {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> h(-20.0f, 20.0f);
+        for (int z = 0; z <= n; ++z)
+            for (int x = 0; x <= n; ++x) corners.push_back(vec3(10.0f * x, h(rng), 10.0f * z));
+        for (int z = 0; z < n; ++z)
+            for (int x = 0; x < n; ++x) {
+                const u16 a = static_cast<u16>(z * (n + 1) + x), b = static_cast<u16>(a + 1);
+                const u16 c = static_cast<u16>(a + n + 1), d = static_cast<u16>(c + 1);
+                indices.insert(indices.end(), {a, b, c, b, d, c});   // faces up
+            }
+    }
+};
+
+TEST_F(cd_geo_mesh_t_test, adding_after_build_tree_needs_build_begin)
+{
+    const vec3 c[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const u16 idx[3] = {0, 1, 2};
+    cd_geo_mesh_t* m = new cd_geo_mesh_t(4);
+    ASSERT_TRUE(m->add_mesh(c, 3, idx, 3, nullptr, 0, nullptr, 0));
+    m->build_tree(0.0f, 4);
+    EXPECT_FALSE(m->add_mesh(c, 3, idx, 3, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(log_count(msg_message, "<cd_geo_mesh_t> error: cannot build mesh, missing build_begin"), 1);
+    EXPECT_EQ(m->mesh_count, 1u);
+    m->build_begin(false);
+    EXPECT_TRUE(m->add_mesh(c, 3, idx, 3, nullptr, 0, nullptr, 0));
+    m->release(1);
+}
+
+TEST_F(cd_geo_mesh_t_test, the_4096th_mesh_is_refused)
+{
+    const vec3 c[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const u16 idx[3] = {0, 1, 2};
+    cd_geo_mesh_t* m = new cd_geo_mesh_t(256);
+    for (u32 i = 0; i < 4095; ++i) ASSERT_TRUE(m->add_mesh(c, 3, idx, 3, nullptr, 0, nullptr, 0)) << i;
+    EXPECT_FALSE(m->add_mesh(c, 3, idx, 3, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(log_count(msg_message, "<cd_geo_mesh_t> error: cannot build another mesh, mesh limit (0xfff) hit"), 1);
+    EXPECT_EQ(m->mesh_count, 4095u);
+    m->release(1);
+}
+
+TEST_F(cd_geo_mesh_t_test, indices_that_name_no_corner_are_refused)
+{
+    const vec3 c[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const u16 beyond[3] = {0, 1, 3};
+    const u16 partial[4] = {0, 1, 2, 0};
+    cd_geo_mesh_t* m = new cd_geo_mesh_t(1);
+    EXPECT_FALSE(m->add_mesh(c, 3, beyond, 3, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(log_count(msg_message, "<cd_geo_mesh_t> error: mesh index 2 is 3, beyond its 3 corners"), 1);
+    EXPECT_FALSE(m->add_mesh(c, 3, partial, 4, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(m->mesh_count, 0u);
+    m->release(1);
+}
+
+// A triangle's feature id keeps its first corner index in 20 bits: a mesh whose last triangle
+// starts beyond 0xFFFFF would hand out ids of another mesh, so it is refused whole.
+TEST_F(cd_geo_mesh_t_test, a_mesh_beyond_the_feature_id_range_is_refused)
+{
+    const vec3 c[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    std::vector<u16> idx(3u * 349527u);   // last triangle starts at 0x100002
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<u16>(i % 3);
+    cd_geo_mesh_t* m = new cd_geo_mesh_t(1);
+    EXPECT_FALSE(m->add_mesh(c, 3, idx.data(), static_cast<u32>(idx.size()), nullptr, 0, nullptr, 0));
+    EXPECT_EQ(log_count(msg_message, "<cd_geo_mesh_t> error: mesh of 1048581 indices is beyond the limit (1048578)"), 1);
+    EXPECT_EQ(m->mesh_count, 0u);
+    // The largest mesh whose ids fit: its last triangle starts at 0xFFFFF.
+    EXPECT_TRUE(m->add_mesh(c, 3, idx.data(), 1048578u, nullptr, 0, nullptr, 0));
+    cd_prim_t p;
+    p.feature = 0xFFFFFu;
+    p.parts = cd_part_corners;
+    EXPECT_NE(m->get_primitive(&p, false), nullptr);
+    m->release(1);
+}
+
+TEST_F(cd_geo_mesh_t_test, no_memory_for_a_copy_leaves_the_geom_unchanged)
+{
+    const vec3 c[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const u16 idx[3] = {0, 1, 2};
+    cd_geo_mesh_t* m = new cd_geo_mesh_t(1);
+    m->build_begin(true);
+    host_memory_fail_nth(2);   // the mesh array, then the copy of the corners
+    EXPECT_FALSE(m->add_mesh(c, 3, idx, 3, nullptr, 0, nullptr, 0));
+    host_memory_fail_nth(0);
+    EXPECT_EQ(m->mesh_count, 0u);
+    EXPECT_EQ(log_count(msg_message, "<cd_geo_mesh_t> error: cannot allocate enough memory for mesh"), 1);
+    m->release(1);
+}
+
+TEST_F(cd_geo_mesh_t_test, primitive_ids_planes_matters_and_user_words)
+{
+    // Two meshes; the second has a matter per triangle and user words for the first only.
+    const vec3 c[4] = {{0, 0, 0}, {0, 0, 4}, {4, 0, 0}, {4, 0, 4}};
+    const u16 idx[6] = {0, 2, 1, 2, 3, 1};
+    const u8 one[1] = {5};
+    const u8 each[2] = {6, 7};
+    const u32 users[1] = {0xABCu};
+    cd_geo_mesh_t* m = new cd_geo_mesh_t(2);
+    ASSERT_TRUE(m->add_mesh(c, 4, idx, 6, one, 1, nullptr, 0));
+    ASSERT_TRUE(m->add_mesh(c, 4, idx, 6, each, 2, users, 1));
+    m->build_tree(0.0f, 1);
+    struct {
+        u32 feature;
+        u32 matter;
+        u32 user;
+        u32 parts;
+    } rows[] = {
+        {cd_geo_mesh_t::feature_of(0, 1), 5, 0xFFFFFFFFu, cd_part_plane | cd_part_matter},
+        {cd_geo_mesh_t::feature_of(1, 0), 6, 0xABCu, cd_part_plane | cd_part_matter | cd_part_user},
+        {cd_geo_mesh_t::feature_of(1, 1), 7, 0xFFFFFFFFu, cd_part_plane | cd_part_matter},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.feature);
+        cd_prim_t rec;
+        rec.feature = r.feature;
+        rec.parts = cd_part_plane | cd_part_matter | cd_part_user;
+        ASSERT_NE(m->get_primitive(&rec, false), nullptr);
+        EXPECT_EQ(rec.parts, r.parts);
+        EXPECT_EQ(rec.matter, r.matter);
+        EXPECT_EQ(rec.user, r.user);
+        // Corners run clockwise seen from above, so the plane faces up: y = 0.
+        EXPECT_EQ(rec.plane, vec4(0, 1, 0, 0));
+    }
+    EXPECT_EQ(cd_geo_mesh_t::feature_of(1, 1), 0x100003u);
+    cd_prim_t bad;
+    bad.feature = cd_geo_mesh_t::feature_of(2, 0);
+    EXPECT_EQ(m->get_primitive(&bad, false), nullptr) << "mesh 2 does not exist";
+    bad.feature = cd_geo_mesh_t::feature_of(0, 2);
+    EXPECT_EQ(m->get_primitive(&bad, false), nullptr) << "mesh 0 has two triangles";
+    m->release(1);
+}
+
+TEST_F(cd_geo_mesh_t_test, rotation_needs_an_own_copy)
+{
+    terrain_t t(2, 1);
+    cd_geo_mesh_t* shared = new cd_geo_mesh_t(1);
+    ASSERT_TRUE(shared->add_mesh(t.corners.data(), static_cast<u32>(t.corners.size()), t.indices.data(),
+                                 static_cast<u32>(t.indices.size()), nullptr, 0, nullptr, 0));
+    shared->build_tree(0.0f, 2);
+    quat_t q;
+    q.set(vec3(0, 0, 1), 90.0f);
+    shared->set_transform(&q);
+    EXPECT_EQ(log_count(msg_message, "<cd_geo_mesh_t> WARNING: cd_geo_mesh_t collision data rotation not supported"), 1);
+    EXPECT_EQ(t.corners[4], vec3(10, t.corners[4].y, 10)) << "the caller's corners are untouched";
+    shared->release(1);
+
+    // A flat 20 x 20 square in y = 0, turned 90 degrees about z, stands in the plane x = 0.
+    const vec3 c[4] = {{0, 0, 0}, {0, 0, 20}, {20, 0, 0}, {20, 0, 20}};
+    const u16 idx[6] = {0, 1, 2, 2, 1, 3};
+    cd_geo_mesh_t* own = new cd_geo_mesh_t(1);
+    own->build_begin(true);
+    ASSERT_TRUE(own->add_mesh(c, 4, idx, 6, nullptr, 0, nullptr, 0));
+    own->build_tree(0.0f, 1);
+    own->set_transform(&q);
+    const vec3 start(-5, 10, 10), delta(10, 0, 0);
+    float hit_t = 0;
+    u32 f = 0;
+    ASSERT_TRUE(own->trace_nearest(&start, &delta, 0, &hit_t, &f));
+    EXPECT_NEAR(hit_t, 0.5f, 1e-5f);
+    EXPECT_EQ(c[3], vec3(20, 0, 20)) << "rotation works on the copy";
+    own->release(1);
+}
+
+// The nearest hit of every triangle, tested one by one.
+bool brute_nearest(const terrain_t& t, const vec3& s, const vec3& d, float* best)
+{
+    bool hit = false;
+    *best = 2.0f;
+    for (size_t i = 0; i + 2 < t.indices.size(); i += 3) {
+        float ti = 0;
+        if (seg_triangle_test(&t.corners[t.indices[i]], &t.corners[t.indices[i + 1]], &t.corners[t.indices[i + 2]],
+                              &s, &d, &ti) &&
+            ti < *best) {
+            *best = ti;
+            hit = true;
+        }
+    }
+    return hit;
+}
+
+TEST_F(cd_geo_mesh_t_test, tree_traces_agree_with_testing_every_triangle)
+{
+    terrain_t t(24, 7);
+    struct {
+        float min_size;
+        u16 leaf_limit;
+    } builds[] = {{0.0f, 1}, {0.0f, 4}, {50.0f, 8}};
+    for (const auto& b : builds) {
+        SCOPED_TRACE(testing::Message() << "min size " << b.min_size << ", leaf limit " << b.leaf_limit);
+        cd_geo_mesh_t* m = new cd_geo_mesh_t(1);
+        ASSERT_TRUE(m->add_mesh(t.corners.data(), static_cast<u32>(t.corners.size()), t.indices.data(),
+                                static_cast<u32>(t.indices.size()), nullptr, 0, nullptr, 0));
+        m->build_tree(b.min_size, b.leaf_limit);
+        const vec3 place(1000, -50, 300);   // queries are local: the position must not matter
+        m->set_position(&place);
+        std::mt19937 rng(12345);
+        std::uniform_real_distribution<float> xz(-20.0f, 260.0f), y(-40.0f, 40.0f), len(-300.0f, 300.0f);
+        int hits = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const vec3 s(xz(rng), y(rng), xz(rng));
+            // Every fourth segment is vertical, every fourth axis-aligned in x.
+            vec3 d(len(rng), len(rng) * 0.2f, len(rng));
+            if (i % 4 == 1) d = vec3(0, -100, 0);
+            if (i % 4 == 2) d = vec3(d.x, 0, 0);
+            float want = 0, got = 0;
+            u32 f = 0;
+            const bool expect = brute_nearest(t, s, d, &want);
+            const bool found = m->trace_nearest(&s, &d, 0, &got, &f);
+            ASSERT_EQ(found, expect) << "segment " << i;
+            if (!expect) continue;
+            ++hits;
+            EXPECT_FLOAT_EQ(got, want) << "segment " << i;
+            // The segment cursor reports every triangle hit; the nearest must be among them.
+            cd_prim_cursor_t cur;
+            cur.init();
+            const vec3 ws = s + place, we = s + d + place;
+            float nearest = 2.0f;
+            if (cur.begin_segment(m, &ws, &we, nullptr, 0)) {
+                cd_prim_t rec;
+                float ct = 0;
+                rec.parts = cd_part_corners;
+                while (cur.next(&rec, &ct)) {
+                    rec.parts = cd_part_corners;
+                    if (ct < nearest) nearest = ct;
+                }
+            }
+            cur.end();
+            EXPECT_NEAR(nearest, want, 1e-5f) << "segment " << i << " through the cursor (world -> local rounds)";
+        }
+        EXPECT_GT(hits, 300) << "the random segments must exercise hits";
+        m->release(1);
+    }
+}
+
+TEST_F(cd_geo_mesh_t_test, traces_allocate_nothing)
+{
+    terrain_t t(16, 3);
+    cd_geo_mesh_t* m = new cd_geo_mesh_t(1);
+    ASSERT_TRUE(m->add_mesh(t.corners.data(), static_cast<u32>(t.corners.size()), t.indices.data(),
+                            static_cast<u32>(t.indices.size()), nullptr, 0, nullptr, 0));
+    m->build_tree(0.0f, 4);
+    alloc_counter_t::install();
+    for (int i = 0; i < 100; ++i) {
+        const vec3 s(1.5f * i, 30, 80), d(20, -60, 5);
+        float tt = 0;
+        u32 f = 0;
+        (void)m->trace_nearest(&s, &d, 0, &tt, &f);
+        cd_prim_cursor_t cur;
+        cur.init();
+        const vec3 e = s + d;
+        if (cur.begin_segment(m, &s, &e, nullptr, 0)) {
+            cd_prim_t rec;
+            while (cur.next(&rec, &tt)) {
+            }
+        }
+        cur.end();
+    }
+    EXPECT_EQ(alloc_counter_t::count, 0);
+    module_bind_host_for_tests();
+    m->release(1);
+}
+
+}  // namespace

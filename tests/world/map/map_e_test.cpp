@@ -1,0 +1,348 @@
+// The map's collision over a folder the builder wrote: downward traces answer the height field
+// and the boxes with the right feature ids, sectors page in by region and age out, chunks load on
+// first use and unload when idle, damaged chunks are skipped and reported once, and a region
+// asked for more sectors than it holds stops at its limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "module/base/host_table.h"
+#include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
+#include "tests/world/map/map_folder_test.h"
+#include "world/collision/cd_geo_box.h"
+#include "world/map/gdt_chunk.h"
+#include "world/map/lmap_block.h"
+#include "world/map/map_chunks.h"
+#include "world/physics/map_collide.h"
+#include "world/map/map_e.h"
+#include "world/map/map_items.h"
+
+namespace {
+
+double fake_now = 0.0;
+double fake_tmr_read() { return fake_now; }
+
+
+class map_e_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_table(&table).tmr_read = &fake_tmr_read;
+        fake_now = 0.0;
+        ASSERT_TRUE(map_items_register());
+        live_at_start = host_memory_live_blocks();
+    }
+    void TearDown() override
+    {
+        delete_map();
+        map_items_unregister();
+        EXPECT_EQ(host_memory_live_blocks(), live_at_start) << "blocks left behind";
+        module_set_host(nullptr);
+        host_fixture_t::TearDown();
+    }
+    // Writes the builder's folder (less the file named skip) and opens it.
+    void open_map(const std::vector<map_file_t>& files, const std::string& skip = "",
+                  const std::string& folder = "/maps/small")
+    {
+        for (const map_file_t& f : files)
+            if (f.name != skip) write_file(folder + "/" + f.name, f.bytes);
+        ASSERT_TRUE(chunks.open(folder.c_str()));
+        geo = new map_e(&chunks, folder.c_str());
+        ASSERT_NE(geo, nullptr);
+        if (skip != "aabb.dat") { ASSERT_EQ(geo->no_index, 0); }
+    }
+    void delete_map()
+    {
+        if (geo) geo->release(1);
+        geo = nullptr;
+        chunks.close();
+    }
+    // Downward trace from y 50 to y -50 at (x, z): hit point and feature.
+    bool down(float x, float z, vec3* point, u32* feature)
+    {
+        const vec3 from(x, 50, z), to(x, -50, z);
+        cd_hit_t hit;
+        const bool got = geom_collide_segment(geo, &from, &to, &hit, point, nullptr, 0, 0);
+        *feature = hit.feature;
+        return got;
+    }
+
+    host_api_t table{};
+    i64 live_at_start = 0;
+    map_chunks_t chunks;
+    map_e* geo = nullptr;
+};
+
+struct down_case_t {
+    const char* name;
+    float x, z;       // a quarter into quad (i, j): the quad's first triangle (v00, v10, v01)
+    u32 ref;          // the terrain mesh of the chunk
+    u32 position;     // index position of the triangle in the tile
+};
+
+TEST_F(map_e_t, downward_traces_answer_the_height_field_with_feature_ids)
+{
+    open_map(small_map());
+    // Chunks of 32 x 32 quads: chunk 0 (refs 0 tile, 1 box), 1 (ref 2), 2 (ref 3), 3 (refs 4, 5).
+    const down_case_t cases[] = {
+        {"chunk_0_corner_quad", 0.25f, 0.25f, 0, 0},
+        {"chunk_0_inner_quad", 20.25f, 3.25f, 0, (3 * 32 + 20) * 6},
+        {"chunk_1", 40.25f, 5.25f, 2, (5 * 32 + 8) * 6},
+        {"chunk_2", 7.25f, 33.25f, 3, (1 * 32 + 7) * 6},
+        {"chunk_3_last_quad", 63.25f, 63.25f, 4, (31 * 32 + 31) * 6},
+    };
+    for (const down_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        vec3 p;
+        u32 feature = 0;
+        ASSERT_TRUE(down(c.x, c.z, &p, &feature));
+        const int i = static_cast<int>(c.x), j = static_cast<int>(c.z);
+        const float h00 = map_rolling_height(i, j), h10 = map_rolling_height(i + 1, j), h01 = map_rolling_height(i, j + 1);
+        EXPECT_NEAR(p.y, h00 + (h10 - h00) * 0.25f + (h01 - h00) * 0.25f, 1e-3f);
+        EXPECT_EQ(feature, (c.ref << 16) | c.position);
+    }
+}
+
+TEST_F(map_e_t, boxes_are_struck_on_their_top_face)
+{
+    open_map(small_map());
+    vec3 p;
+    u32 feature = 0;
+    ASSERT_TRUE(down(10.5f, 10.5f, &p, &feature));   // the 4 x 3 x 4 box from y 5 to 8
+    EXPECT_NEAR(p.y, 8.0f, 1e-4f);
+    EXPECT_EQ(feature >> 16, 1u);
+    // Faces are written +x, -x, +y, ...: the top face's two triangles start at 12 and 15.
+    EXPECT_TRUE((feature & 0xFFFF) == 12 || (feature & 0xFFFF) == 15) << (feature & 0xFFFF);
+    ASSERT_TRUE(down(51.0f, 51.0f, &p, &feature));
+    EXPECT_NEAR(p.y, 9.0f, 1e-4f);
+    EXPECT_EQ(feature >> 16, 5u);
+}
+
+TEST_F(map_e_t, regions_are_reused_then_aged_out_with_their_sectors)
+{
+    open_map(small_map(16));   // sectors of 16 m: 4 x 4 columns
+    vec3 p;
+    u32 feature = 0;
+    ASSERT_TRUE(down(5.25f, 5.25f, &p, &feature));
+    ASSERT_NE(geo->regions, nullptr);
+    EXPECT_EQ(geo->regions->next, nullptr);
+    const u32 loaded = geo->loaded_count;
+    EXPECT_GT(loaded, 0u);
+    EXPECT_LT(loaded, geo->sector_count);   // only the cell and its neighbours
+    // A second query inside the same cells reuses the region and loads nothing.
+    ASSERT_TRUE(down(6.25f, 6.25f, &p, &feature));
+    EXPECT_EQ(geo->regions->next, nullptr);
+    EXPECT_EQ(geo->loaded_count, loaded);
+    // A query at the far corner builds a second region.
+    ASSERT_TRUE(down(60.25f, 60.25f, &p, &feature));
+    ASSERT_NE(geo->regions->next, nullptr);
+    // Before the maximum age nothing goes; after it both regions and all their sectors go.
+    fake_now = sector_max_age;
+    geo->age_sectors();
+    EXPECT_NE(geo->regions, nullptr);
+    fake_now = sector_max_age + 1.5;
+    geo->age_sectors();
+    EXPECT_EQ(geo->regions, nullptr);
+    EXPECT_EQ(geo->loaded_count, 0u);
+    EXPECT_EQ(geo->bytes_in_use, 0u);
+    // And the map still answers.
+    ASSERT_TRUE(down(5.25f, 5.25f, &p, &feature));
+}
+
+TEST_F(map_e_t, ageing_refits_sector_bounds_to_the_triangles)
+{
+    map_source_t s = map_rolling_source(65, 65, 1.0f);
+    std::vector<map_file_t> files;
+    std::string why;
+    ASSERT_TRUE(map_build(s, &files, &why));
+    // Widen every stored leaf box: the refit must bring the bounds back to the triangles.
+    for (map_file_t& f : files) {
+        if (f.name.find(".btr") == std::string::npos) continue;
+        for (size_t at = 0; at < f.bytes.size();) {
+            if (f.bytes[at] != 0) {
+                ++at;
+                continue;
+            }
+            float y;
+            std::memcpy(&y, &f.bytes[at + 5], 4);
+            y -= 100.0f;
+            std::memcpy(&f.bytes[at + 5], &y, 4);
+            u16 n;
+            std::memcpy(&n, &f.bytes[at + 25], 2);
+            at += 27 + 4u * n;
+        }
+    }
+    open_map(files);
+    vec3 p;
+    u32 feature = 0;
+    ASSERT_TRUE(down(5.25f, 5.25f, &p, &feature));
+    const float before = geo->regions->root->min[1];
+    EXPECT_LT(before, -90.0f);
+    for (int pass = 0; pass < 8 && !geo->regions->finished; ++pass) geo->age_sectors();
+    EXPECT_TRUE(geo->regions->finished);
+    EXPECT_GT(geo->regions->root->min[1], 0.0f);   // the field lies between 1.5 and 8.5
+}
+
+TEST_F(map_e_t, chunks_load_on_first_use_and_unload_when_idle)
+{
+    open_map(small_map());
+    vec3 p;
+    u32 feature = 0;
+    EXPECT_EQ(chunks.loads, 0u);
+    chunks.now = 1.0f;
+    ASSERT_TRUE(down(5.25f, 5.25f, &p, &feature));
+    EXPECT_TRUE(chunks.is_loaded(0));
+    EXPECT_FALSE(chunks.is_loaded(3));
+    EXPECT_EQ(chunks.chunks[0].lmap_uses, 1u);
+    // An acquisition in use survives every purge.
+    chunks.now = 100.0f;
+    ASSERT_NE(chunks.acquire(0), nullptr);
+    chunks.frame(11.0f);
+    EXPECT_TRUE(chunks.is_loaded(0));
+    chunks.release(0);
+    // Idle for 10 s or less: kept; more: unloaded on the next purge pass.
+    chunks.now = 108.0f;
+    chunks.frame(11.0f);
+    EXPECT_TRUE(chunks.is_loaded(0));
+    chunks.now = 120.0f;
+    chunks.frame(5.0f);   // the countdown has not run out
+    EXPECT_TRUE(chunks.is_loaded(0));
+    chunks.frame(6.0f);
+    EXPECT_FALSE(chunks.is_loaded(0));
+    EXPECT_EQ(chunks.unloads, 1u);
+    EXPECT_EQ(chunks.chunks[0].lmap_uses, 0u);   // the light map's use is taken back
+    // Loading again after the unload works and counts.
+    ASSERT_TRUE(down(5.25f, 5.25f, &p, &feature));
+    EXPECT_EQ(chunks.loads, 2u);
+}
+
+TEST_F(map_e_t, light_maps_reach_their_meshes_through_child_items)
+{
+    open_map(small_map());
+    const gdt_chunk_t* data = chunks.acquire(0);
+    ASSERT_NE(data, nullptr);
+    const gdt_mesh_t* tile = data->meshes[0];
+    ASSERT_NE(tile->lmap, nullptr);
+    const auto* rec = static_cast<const lmap_rec_t*>(tile->lmap->data);
+    EXPECT_EQ(rec->width, 8u);
+    EXPECT_EQ(rec->mesh_ref, 0u);
+    EXPECT_EQ(data->meshes[1]->lmap, nullptr);   // the box has none
+    // Shading leaves every colour opaque.
+    for (u32 v = 0; v < tile->vertex_count; ++v) ASSERT_EQ(tile->colours[4 * v + 3], 0xFF);
+    chunks.release(0);
+}
+
+TEST_F(map_e_t, missing_or_damaged_chunks_are_skipped_and_reported_once)
+{
+    std::vector<map_file_t> files = small_map();
+    for (map_file_t& f : files)
+        if (f.name == "lmap0003") f.bytes.resize(f.bytes.size() / 2);
+    open_map(files, "mesh0001.gdt");
+    vec3 p;
+    u32 feature = 0;
+    EXPECT_FALSE(down(40.25f, 5.25f, &p, &feature));   // chunk 1 has no geometry file
+    EXPECT_FALSE(down(40.25f, 6.25f, &p, &feature));
+    EXPECT_FALSE(down(60.25f, 60.25f, &p, &feature));  // chunk 3's light map is damaged
+    EXPECT_TRUE(down(5.25f, 5.25f, &p, &feature));     // chunk 0 is whole
+    EXPECT_EQ(log_count_containing(msg_error, "[map_chunks_t] chunk 1 does not load"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "[map_chunks_t] light map of chunk 3 does not load"), 1);
+    for (int i = 0; i < 20; ++i) (void)down(40.25f + 0.1f * static_cast<float>(i), 6.75f, &p, &feature);
+    EXPECT_EQ(log_count_containing(msg_error, "unable to get data for chunk 1"), 1);   // once, whatever the traces
+    EXPECT_EQ(log_count_containing(msg_error, "unable to get data for chunk 3"), 1);
+    EXPECT_FALSE(chunks.is_loaded(1));
+}
+
+TEST_F(map_e_t, a_region_stops_at_its_sector_limit)
+{
+    open_map(small_map(2));   // sectors of 2 m: far more than a region holds
+    ASSERT_GT(geo->sector_count, sector_region_limit);
+    const vec3 lo(0, 0, 0), hi(64, 10, 64);
+    void* ctx = nullptr;
+    EXPECT_NE(geo->get_tree_in_box(&ctx, &lo, &hi), nullptr);
+    geo->release_tree(&ctx);
+    EXPECT_EQ(geo->loaded_count, sector_region_limit);
+    EXPECT_EQ(log_count_containing(msg_error, "maximum number[256] of sectors reached"), 1);
+}
+
+TEST_F(map_e_t, outside_the_map_and_without_an_index_there_is_nothing)
+{
+    open_map(small_map());
+    vec3 p;
+    u32 feature = 0;
+    const vec3 from(-20, 50, 5), to(-20, -50, 5);   // beside the map
+    cd_hit_t hit;
+    EXPECT_FALSE(geom_collide_segment(geo, &from, &to, &hit, &p, nullptr, 0, 0));
+    EXPECT_EQ(geo->regions, nullptr);
+    delete_map();
+    open_map(small_map(), "aabb.dat", "/maps/bare");
+    EXPECT_EQ(geo->no_index, 1);
+    EXPECT_FALSE(down(5.25f, 5.25f, &p, &feature));
+    EXPECT_EQ(log_count_containing(msg_error, ""), 0);
+}
+
+TEST_F(map_e_t, a_box_resting_on_the_map_touches_it)
+{
+    open_map(small_map());
+    const vec3 size(1, 1, 1);
+    axial_t base;
+    base.identity();
+    cd_geo_box_t* box = cd_geo_box_t::build(&size, &base, 0, -1);
+    ASSERT_NE(box, nullptr);
+    const float ground = map_rolling_height(20, 20);
+    const vec3 resting(20.0f, ground + 0.3f, 20.0f), above(20.0f, ground + 3.0f, 20.0f);
+    EXPECT_EQ(map_collide_body(box, geo, &resting, 0, nullptr), 1u);
+    EXPECT_EQ(map_collide_body(box, geo, &above, 0, nullptr), 0u);
+    box->release(1);
+}
+
+}  // namespace
+
+namespace {
+
+// The cache's movers, driven as the cache would when it compacts: the data is moved to a second
+// block and back; in between every pointer (meshes, light-map records and the light map's
+// resident child items) addresses the new block, and queries answer as before.
+TEST_F(map_e_t, cache_movers_relocate_loaded_items_and_their_children)
+{
+    open_map(small_map());
+    vec3 before;
+    u32 feature_before = 0;
+    ASSERT_TRUE(down(5.25f, 5.25f, &before, &feature_before));
+    map_chunk_t& chunk = chunks.chunks[0];
+    for (c_item_t* item : {chunk.geometry, chunk.lmap}) {
+        SCOPED_TRACE(item->name);
+        void* home = item->data;
+        std::vector<u64> other((item->size + 7) / 8);
+        item->ops->mem_move(item, other.data());
+        item->data = other.data();
+        const u8* lo = reinterpret_cast<const u8*>(other.data());
+        const u8* hi = lo + item->size;
+        auto inside = [&](const void* p) { return p >= static_cast<const void*>(lo) && p < static_cast<const void*>(hi); };
+        if (item == chunk.geometry) {
+            const auto* data = static_cast<const gdt_chunk_t*>(item->data);
+            EXPECT_TRUE(inside(data->meshes[0]) && inside(data->meshes[0]->positions) && inside(data->meshes[0]->indices));
+            vec3 p;
+            u32 feature = 0;
+            ASSERT_TRUE(down(5.25f, 5.25f, &p, &feature));
+            EXPECT_EQ(p.y, before.y);
+            EXPECT_EQ(feature, feature_before);
+        } else {
+            ASSERT_NE(item->first_child, nullptr);
+            EXPECT_TRUE(inside(item->first_child->data));
+            const auto* rec = static_cast<const lmap_rec_t*>(item->first_child->data);
+            EXPECT_TRUE(inside(rec->texels));
+            EXPECT_EQ(rec->mesh_ref, 0u);
+        }
+        item->ops->mem_move(item, home);
+        item->data = home;
+    }
+    const auto* data = static_cast<const gdt_chunk_t*>(chunk.geometry->data);
+    EXPECT_EQ(data->meshes[0]->lmap, chunk.lmap->first_child);
+    EXPECT_EQ(chunk.lmap->first_child->data, chunk.lmap->data);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The map entity over a built folder: init reads the folder (or refuses a missing one), the draw
+// picks meshes through the visibility tree once each per frame and falls back to the flagged
+// meshes without one, and destroy leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "module/base/host_table.h"
+#include "module/base/object_e.h"
+#include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
+#include "tests/world/map/map_folder_test.h"
+#include "world/physics/map_collide.h"
+#include "world/map/map_e.h"
+#include "world/map/map_items.h"
+#include "world/world.h"
+#include "world/map/world_map_e.h"
+
+namespace {
+
+bool everything(void*, const vec3&, float, float) { return true; }
+// Only what lies west of x = 32 (chunks 0 and 2).
+bool west_only(void*, const vec3& centre, float radius, float) { return centre.x - radius < 32.0f && centre.x < 32.0f; }
+
+class world_map_e_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_for_tests();
+        ASSERT_TRUE(map_items_register());
+        for (const map_file_t& f : small_map()) {
+            write_file("/maps/small/" + f.name, f.bytes);
+            if (f.name != "vtree.bsp") write_file("/maps/novis/" + f.name, f.bytes);
+            if (f.name != "mesh0001.gdt") write_file("/maps/holed/" + f.name, f.bytes);
+        }
+        live_at_start = host_memory_live_blocks();
+    }
+    void TearDown() override
+    {
+        map_items_unregister();
+        module_set_host(nullptr);
+        host_fixture_t::TearDown();
+    }
+    i64 live_at_start = 0;
+};
+
+TEST_F(world_map_e_t, draws_each_visible_mesh_once_per_frame_through_the_visibility_tree)
+{
+    {
+        world_map_e map;
+        ASSERT_TRUE(map.set_value("path", "/maps/small"));
+        ASSERT_EQ(map.init(-10), 0);
+        ASSERT_NE(map.vtree, nullptr);
+        ASSERT_NE(map.collision, nullptr);
+        EXPECT_EQ(map.collision->no_index, 0);
+        EXPECT_EQ(map.chunks.loads, 0u);   // nothing loads before it is seen
+        map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);
+        EXPECT_EQ(map.drawn, 6u);           // four tiles, two boxes
+        EXPECT_EQ(map.chunks.loads, 4u);
+        map.draw_chunks(vec3(50, 20, 10), &everything, nullptr);
+        EXPECT_EQ(map.drawn, 6u);
+        map.draw_chunks(vec3(10, 20, 10), &west_only, nullptr);
+        EXPECT_EQ(map.drawn, 3u);           // the tiles of chunks 0 and 2 and the first box
+        map.destroy(0);
+        EXPECT_EQ(map.collision, nullptr);
+        EXPECT_EQ(map.vtree, nullptr);
+    }
+    EXPECT_EQ(host_memory_live_blocks(), live_at_start);
+}
+
+TEST_F(world_map_e_t, a_chunk_that_does_not_load_is_skipped_and_reported_once)
+{
+    world_map_e map;
+    ASSERT_TRUE(map.set_value("path", "/maps/holed"));
+    ASSERT_EQ(map.init(-10), 0);
+    map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);
+    EXPECT_EQ(map.drawn, 5u);   // chunk 1's tile is missing
+    map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);
+    EXPECT_EQ(map.drawn, 5u);
+    EXPECT_EQ(log_count_containing(msg_error, "[map_chunks_t] chunk 1 does not load"), 1);
+    map.destroy(0);
+}
+
+// The whole folder read (index, collision index, visibility tree, material list, every chunk's
+// geometry and light map as the draw sees it, then the sector trees the collision pages in) with the n-th host allocation failing,
+// for every n: each run ends with a message, and destroy gives back every block.
+TEST_F(world_map_e_t, every_failed_allocation_of_a_map_ends_with_a_message_and_leaks_nothing)
+{
+    const i64 count = fail_each_allocation({}, [] {
+        world_map_e map;
+        bool ok = map.set_value("path", "/maps/small") && map.init(-10) == 0;
+        if (ok) {
+            map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);
+            ok = map.drawn == 6u;
+        }
+        // Downward traces over every chunk page in the collision's sector trees.
+        for (const float x : {5.25f, 40.25f}) {
+            for (const float z : {5.25f, 40.25f}) {
+                const vec3 from(x, 50, z), to(x, -50, z);
+                cd_hit_t hit;
+                vec3 point;
+                ok = ok && geom_collide_segment(map.collision, &from, &to, &hit, &point, nullptr, 0, 0);
+            }
+        }
+        map.destroy(0);
+        EXPECT_EQ(host_cache_items(nullptr, 0), 0);
+        return ok;
+    });
+    std::printf("map folder: %lld host allocations, each failed once\n", static_cast<long long>(count));
+}
+
+TEST_F(world_map_e_t, without_a_visibility_tree_the_flagged_meshes_are_drawn)
+{
+    world_map_e map;
+    ASSERT_TRUE(map.set_value("path", "/maps/novis"));
+    ASSERT_EQ(map.init(-10), 0);
+    EXPECT_EQ(map.vtree, nullptr);
+    map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);
+    EXPECT_EQ(map.drawn, 6u);   // the builder flags every mesh for the fallback draw
+    map.destroy(0);
+}
+
+TEST_F(world_map_e_t, handler_purges_idle_chunks_and_a_missing_folder_is_refused)
+{
+    world_map_e map;
+    ASSERT_TRUE(map.set_value("path", "/maps/small"));
+    ASSERT_EQ(map.init(-10), 0);
+    map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);
+    EXPECT_TRUE(map.chunks.is_loaded(0));
+    // No processor: the handler's clock stands still, so age the chunks by hand.
+    map.chunks.now = 30.0f;
+    map.chunks.purge_countdown = -1.0f;
+    map.handler();
+    EXPECT_FALSE(map.chunks.is_loaded(0));
+    map.destroy(0);
+
+    world_map_e missing;
+    ASSERT_TRUE(missing.set_value("path", "/maps/none"));
+    EXPECT_EQ(missing.init(-10), -1);
+    EXPECT_GE(log_count_containing(msg_error, "cannot open the map folder \"/maps/none\""), 1);
+}
+
+// A level sets its own purge period: idle chunks then stay that long, and a period that is not
+// positive, or an entity that is no map, is refused.
+TEST_F(world_map_e_t, a_purge_period_set_by_the_level_keeps_idle_chunks_that_long)
+{
+    world_map_e map;
+    ASSERT_TRUE(map.set_value("path", "/maps/small"));
+    ASSERT_EQ(map.init(-10), 0);
+    ASSERT_TRUE(world_map_set_purge_period(&map, 60.0f));
+    EXPECT_EQ(map.chunks.purge_countdown, 60.0f);
+    for (float period : {0.0f, -5.0f}) EXPECT_FALSE(world_map_set_purge_period(&map, period)) << period;
+    EXPECT_EQ(map.chunks.purge_period, 60.0f);
+    object_e plain;
+    EXPECT_FALSE(world_map_set_purge_period(&plain, 60.0f));
+    EXPECT_FALSE(world_map_set_purge_period(nullptr, 60.0f));
+
+    map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);   // loaded at time 0
+    ASSERT_TRUE(map.chunks.is_loaded(0));
+    map.chunks.now = 30.0f;   // idle for 30 s: kept by a pass
+    map.chunks.purge_countdown = -1.0f;
+    map.handler();
+    EXPECT_TRUE(map.chunks.is_loaded(0));
+    EXPECT_EQ(map.chunks.purge_countdown, 60.0f);
+    map.chunks.now = 61.0f;   // idle for 61 s: unloaded by the next
+    map.chunks.purge_countdown = -1.0f;
+    map.handler();
+    EXPECT_FALSE(map.chunks.is_loaded(0));
+    map.destroy(0);
+}
+
+}  // namespace

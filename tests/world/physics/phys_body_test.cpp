@@ -1,0 +1,174 @@
+// Rigid bodies: mass and inertia, forces and impulses, one Runge-Kutta step, rest and commit.
+// Expected values are worked by hand: a constant force integrates exactly (v = F/m dt,
+// x = F/(2m) dt^2), an impulse j changes v by j/m and w by I^-1 (r x j).
+#include "world/physics/phys_body.h"
+
+#include <cmath>
+#include <string>
+
+#include "tests/world/physics/phys_test_scene.h"
+
+namespace {
+
+constexpr float dt = phys_step_time;
+
+struct body_case_t {
+    const char* name;
+    vec3 size;          // box size for the inertia
+    float mass;
+    vec3 velocity;      // initial state
+    vec3 angular;
+    vec3 force;         // added before the step
+    vec3 impulse;       // applied before the step, at impulse_at (world)
+    vec3 impulse_at;
+    int steps;
+    vec3 want_velocity; // after the steps
+    vec3 want_angular;
+    vec3 want_position;
+};
+
+const body_case_t body_cases[] = {
+    // F = 12 along x on m = 2: v = 6 * (1/30) = 0.2, x = 3 * (1/30)^2 = 0.0033333.
+    {"constant_force_integrates_exactly", {1, 1, 1}, 2.0f, {}, {}, {12, 0, 0}, {}, {}, 1, {0.2f, 0, 0}, {}, {0.0033333f, 0, 0}},
+    // j = 4 at the centre on m = 2: v = 2, then one step of free flight moves 2/30.
+    {"impulse_at_the_centre_changes_velocity", {1, 1, 1}, 2.0f, {}, {}, {}, {4, 0, 0}, {0, 0, 0}, 1, {2, 0, 0}, {}, {0.0666667f, 0, 0}},
+    // Box (1, 2, 3), m = 12: I = (13, 10, 5). j = (0, 0, 5) at (1, 0, 0): r x j = (0, -5, 0),
+    // w = (0, -0.5, 0); v = 5/12 along z. Damping over 1/30 s: 0.9^(1/30) = 0.996494.
+    {"impulse_off_centre_spins_the_body", {1, 2, 3}, 12.0f, {}, {}, {}, {0, 0, 5}, {1, 0, 0}, 1, {0, 0, 0.4166667f}, {0, -0.498247f, 0}, {0, 0, 0.0138889f}},
+    // A spinning cube without torque keeps its axis and loses 10% of its rate per second.
+    {"spin_is_damped_by_a_tenth_per_second", {2, 2, 2}, 1.0f, {3, 0, 0}, {0, 2, 0}, {}, {}, {}, 30, {3, 0, 0}, {0, 1.8f, 0}, {3, 0, 0}},
+    // A force of squared length 1e-6 or less is ignored: the body stays at rest.
+    {"a_tiny_force_is_ignored", {1, 1, 1}, 1.0f, {}, {}, {0.0005f, 0, 0}, {}, {}, 1, {}, {}, {}},
+};
+
+class phys_body_integrate_t : public phys_scene_t, public testing::WithParamInterface<body_case_t> {};
+
+TEST_P(phys_body_integrate_t, reaches_the_worked_state)
+{
+    const body_case_t& c = GetParam();
+    cd_geo_box_t* g = make_box({0, 0, 0}, c.size);
+    phys_body_t body;
+    (void)body.set_box_mass(&c.size, c.mass);
+    body.attach_geom(g);
+    g->xf.velocity = c.velocity;
+    g->xf.angular = c.angular;
+    for (int i = 0; i < c.steps; ++i) {
+        if (i == 0) {
+            body.add_force(&c.force, nullptr);
+            if (c.impulse.length_sq() > 0.0f) body.apply_at_point(&c.impulse, nullptr, &c.impulse_at, nullptr);
+        }
+        body.integrate(dt);
+        body.clear_forces();
+        body.commit();
+    }
+    const xform_block_t& b = g->xf;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(b.velocity[k], c.want_velocity[k], 2e-4f) << "velocity " << k;
+        EXPECT_NEAR(b.angular[k], c.want_angular[k], 2e-4f) << "angular " << k;
+        EXPECT_NEAR(b.position[k], c.want_position[k], 2e-4f) << "position " << k;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(cases, phys_body_integrate_t, testing::ValuesIn(body_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(phys_body_t, box_mass_gives_the_solid_box_inertia)
+{
+    phys_body_t body;
+    const vec3 size(1, 2, 3);
+    EXPECT_EQ(body.set_box_mass(&size, 12.0f), 0);
+    EXPECT_FLOAT_EQ(body.inertia.m[0][0], 13.0f);
+    EXPECT_FLOAT_EQ(body.inertia.m[1][1], 10.0f);
+    EXPECT_FLOAT_EQ(body.inertia.m[2][2], 5.0f);
+    EXPECT_FLOAT_EQ(body.inv_inertia.m[2][2], 0.2f);
+    EXPECT_FLOAT_EQ(body.inv_mass, 1.0f / 12.0f);
+}
+
+TEST_F(phys_scene_t, forces_at_one_point_share_a_record)
+{
+    cd_geo_box_t* g = make_box({0, 0, 0}, unit2_size());
+    phys_body_t body;
+    const vec3 size(2, 2, 2);
+    (void)body.set_box_mass(&size, 1.0f);
+    body.attach_geom(g);
+    const vec3 f(0, 0, 1), p(1, 0, 0), q(0, 1, 0);
+    body.add_force_at_point(&f, nullptr, &p, nullptr);
+    body.add_force_at_point(&f, nullptr, &p, nullptr);
+    body.add_force_at_point(&f, nullptr, &q, nullptr);
+    int records = 0;
+    for (const phys_force_rec_t* r = body.forces; r; r = r->next) ++records;
+    EXPECT_EQ(records, 2);
+    EXPECT_FLOAT_EQ(body.force.z, 3.0f);
+    body.clear_forces();
+    EXPECT_EQ(body.forces, nullptr);
+    EXPECT_TRUE(body.flags & phys_quiet);
+}
+
+TEST_F(phys_scene_t, a_body_at_rest_is_copied_not_integrated_and_commit_keeps_it_clean)
+{
+    cd_geo_box_t* g = make_box({5, 0, 0}, unit2_size());
+    phys_body_t body;
+    const vec3 size = unit2_size();
+    (void)body.set_box_mass(&size, 1.0f);
+    body.attach_geom(g);
+    g->dirty = 0;
+    body.integrate(dt);
+    EXPECT_TRUE(body.flags & phys_rested);
+    body.clear_forces();
+    body.commit();
+    EXPECT_EQ(g->dirty, 0);
+    EXPECT_FLOAT_EQ(g->xf.position.x, 5.0f);
+    // Any force above the threshold wakes it for the step.
+    const vec3 f(1, 0, 0);
+    body.add_force(&f, nullptr);
+    body.integrate(dt);
+    EXPECT_FALSE(body.flags & phys_rested);
+    body.commit();
+    EXPECT_EQ(g->dirty, 1);
+}
+
+TEST_F(phys_scene_t, a_turned_body_moving_without_spin_keeps_its_turned_inertia)
+{
+    // Box (1, 2, 3), m = 12: I = (13, 10, 5) in the body frame. A quarter turn about y swaps
+    // the x and z axes, so the world tensor is (5, 10, 13); straight flight must keep it so.
+    const vec3 size(1, 2, 3);
+    cd_geo_box_t* g = make_box({0, 0, 0}, size);
+    quat_t q;
+    q.set(vec3(0, 1, 0), 90.0f);
+    g->set_orientation(&q);
+    phys_body_t body;
+    (void)body.set_box_mass(&size, 12.0f);
+    body.attach_geom(g);
+    g->xf.velocity = vec3(3, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        body.integrate(dt);
+        EXPECT_FALSE(body.flags & phys_rested);
+        body.clear_forces();
+        body.commit();
+    }
+    EXPECT_NEAR(g->xf.position.x, 0.3f, 1e-5f);
+    const float want[3] = {5, 10, 13};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(g->xf.world_inertia.m[k][k], want[k], 1e-4f) << k;
+        EXPECT_NEAR(g->xf.world_inv_inertia.m[k][k], 1.0f / want[k], 1e-6f) << k;
+    }
+    const vec3 x_axis = mult_normal(g->xf.rotation, vec3(1, 0, 0));
+    const vec3 turned = g->xf.orientation.rotate(vec3(1, 0, 0));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(x_axis[k], turned[k], 1e-6f) << k;
+    EXPECT_NEAR(std::fabs(turned.z), 1.0f, 1e-6f);
+}
+
+TEST_F(phys_scene_t, destroying_the_geom_detaches_it_from_its_body)
+{
+    cd_geo_box_t* g = make_box({0, 0, 0}, unit2_size());
+    phys_body_t body;
+    body.attach_geom(g);
+    const vec3 f(1, 0, 0), p(0, 1, 0);
+    body.add_force_at_point(&f, nullptr, &p, nullptr);
+    drop(g);
+    EXPECT_EQ(body.geom, nullptr);
+    EXPECT_EQ(body.current, nullptr);
+    EXPECT_EQ(body.forces, nullptr);
+    body.integrate(dt);   // nothing to integrate, nothing breaks
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// Registration of the engine-level world classes: the map-level ones of world/ first, then the
+// entities levels place (sound emitters, decals, the box helper, the particle wrapper), all
+// ahead of the game's classes.
+#pragma once
+
+#include "tolv/types.h"
+
+// Registers every engine-level world class; false when the engine refuses one (each refusal is
+// reported by the engine). world_classes_unregister must run before the module is unloaded.
+[[nodiscard]] bool world_classes_register();
+void world_classes_unregister();
+// How many classes world_classes_register registers.
+i32 world_class_count();
