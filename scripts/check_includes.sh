@@ -19,49 +19,52 @@ declare -A face=(
   [ui/menus]=ui/menus/menus.h [editor]=editor/editor.h
 )
 
-# The folder a game path belongs to: module/base and module/entry stand apart from module/.
+# Sets folder to the folder a game path belongs to: module/base and module/entry stand apart
+# from module/. (A variable rather than output, so that no line of the tree costs a subshell.)
 folder_of() {
   case $1 in
-    module/base/*) echo module/base ;;
-    module/entry/*) echo module/entry ;;
-    ui/*/*) echo "${1%%/*}/$(cut -d/ -f2 <<< "$1")" ;;
-    */*) echo "${1%%/*}" ;;
-    *) echo "" ;;
+    module/base/*) folder=module/base ;;
+    module/entry/*) folder=module/entry ;;
+    ui/*/*) local rest=${1#*/}; folder="${1%%/*}/${rest%%/*}" ;;
+    */*) folder="${1%%/*}" ;;
+    *) folder="" ;;
   esac
 }
 
 bad=0
-while IFS= read -r file; do
-  from=$(folder_of "$file")
-  while IFS=: read -r line header; do
-    header=${header#*\"}; header=${header%%\"*}
-    reason=""
-    case $header in
-      tolv/*) ;;
-      platform/*) reason="platform internals" ;;
-      tests/*|bench/*|fuzz/*|tools/*) reason="not part of the game" ;;
-      module/base/*) ;;
-      *)
-        to=$(folder_of "$header")
-        if [ -z "$to" ]; then
-          reason="outside every game folder"
-        elif [ "$to" = "$from" ]; then
-          :
-        elif [ "$to" = module/entry ]; then
-          reason="module/entry is reached only by the host"
-        elif [ "$from" = module/base ]; then
-          reason="module/base stands on module/base and the engine only"
-        elif [ "${face[$to]:-}" != "$header" ]; then
-          reason="behind the face of $to (${face[$to]:-none})"
-        fi ;;
-    esac
-    if [ -n "$reason" ]; then
-      echo "$file:$line: includes \"$header\" ($reason)"
-      bad=1
-    fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+# One grep over the sorted tree: every quoted include as "file:line:text".
+while IFS=: read -r file line header; do
+  folder_of "$file"
+  from=$folder
+  header=${header#*\"}; header=${header%%\"*}
+  reason=""
+  case $header in
+    tolv/*) ;;
+    platform/*) reason="platform internals" ;;
+    tests/*|bench/*|fuzz/*|tools/*) reason="not part of the game" ;;
+    module/base/*) ;;
+    *)
+      folder_of "$header"
+      to=$folder
+      if [ -z "$to" ]; then
+        reason="outside every game folder"
+      elif [ "$to" = "$from" ]; then
+        :
+      elif [ "$to" = module/entry ]; then
+        reason="module/entry is reached only by the host"
+      elif [ "$from" = module/base ]; then
+        reason="module/base stands on module/base and the engine only"
+      elif [ "${face[$to]:-}" != "$header" ]; then
+        reason="behind the face of $to (${face[$to]:-none})"
+      fi ;;
+  esac
+  if [ -n "$reason" ]; then
+    echo "$file:$line: includes \"$header\" ($reason)"
+    bad=1
+  fi
 done < <(find module world render environment actors ai rules ui editor \
-              \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) 2>/dev/null | sort)
+              \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) -print0 2>/dev/null | sort -z |
+         xargs -0 -r grep -H -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"')
 
 if [ $bad -ne 0 ]; then
   echo "include check: violations found under $root"
