@@ -34,6 +34,9 @@ void setup()
     static host_api_t table;
     host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
     host_api_bind(&table, tw_dll_handle(tw_dll_register("lib/psm")), 14, 14, nullptr, nullptr);
+    // The plug-in stays loaded for the whole run and is let go at exit, while the host's list of
+    // libraries still stands, so that the leak check at exit finds its record freed.
+    std::atexit(host_dll_reset);
     module_set_host(&table);
 }
 

@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libfftw3-dev libbullet-dev libembree-dev nlohmann-json3-dev libvorbis-dev clang
+          libclang-rt-14-dev lld
           flex bison libfreetype-dev fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do

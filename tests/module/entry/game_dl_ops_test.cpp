@@ -37,6 +37,7 @@ TEST_F(game_dl_ops_t_loaded, boots_runs_frames_and_ends_cleanly)
     bool unloaded = false;
     host_process_on_all_ended([](void* flag) { *static_cast<bool*>(flag) = true; }, &unloaded);
     tw_process_terminate_all();
+    host_process_on_all_ended(nullptr, nullptr);   // the flag ends with this test
     EXPECT_TRUE(unloaded);
     EXPECT_EQ(host_process_count(), 0);
     EXPECT_EQ(host_process_mm_locks(), 0);

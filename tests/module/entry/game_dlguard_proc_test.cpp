@@ -102,6 +102,7 @@ TEST_F(game_dlguard_proc_t_loaded, a_full_run_ends_with_nothing_left_and_the_mod
         },
         &unloaded);
     tw_process_terminate_all();
+    host_process_on_all_ended(nullptr, nullptr);   // the flag ends with this test
     EXPECT_TRUE(unloaded);
     EXPECT_EQ(host_process_count(), 0);
     EXPECT_EQ(host_process_mm_locks(), 0);

@@ -150,12 +150,12 @@ TEST_F(pml_layout_t, the_font_file_gives_real_glyph_boxes)
     // DejaVu Sans at 16 pixels: 15 above the base line, 4 below.
     EXPECT_EQ(font->above, 15);
     EXPECT_EQ(font->below, 4);
-    EXPECT_LT(font->glyphs['i'].advance, font->glyphs['W'].advance);
-    EXPECT_TRUE(font->glyphs[' '].present);
+    EXPECT_LT(font->glyphs[u8{'i'}].advance, font->glyphs[u8{'W'}].advance);
+    EXPECT_TRUE(font->glyphs[u8{' '}].present);
     EXPECT_FALSE(font->glyphs[0x80].present);
     render("Wi");
     ASSERT_EQ(buffer.glyph_count(), 2u);
-    EXPECT_FLOAT_EQ(buffer.glyph(1)->box.left, static_cast<f32>(font->glyphs['W'].advance));
+    EXPECT_FLOAT_EQ(buffer.glyph(1)->box.left, static_cast<f32>(font->glyphs[u8{'W'}].advance));
     EXPECT_FLOAT_EQ(buffer.glyph(0)->box.bottom, 100.0f - 15.0f - 4.0f);
 }
 
@@ -195,7 +195,7 @@ TEST_F(pml_layout_t, a_damaged_font_is_refused_and_the_built_in_metrics_stay)
     EXPECT_EQ(log_count(msg_error, "[pml] /fonts/short.font is no font (5 bytes)"), 1);
     EXPECT_FALSE(pml_load_font("/fonts/none.font"));
     EXPECT_EQ(log_count(msg_error, "[pml] cannot open font /fonts/none.font"), 1);
-    EXPECT_EQ(pml_font()->glyphs['W'].advance, 8);
+    EXPECT_EQ(pml_font()->glyphs[u8{'W'}].advance, 8);
 }
 
 }  // namespace

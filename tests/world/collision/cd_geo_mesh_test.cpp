@@ -219,9 +219,13 @@ TEST_F(cd_geo_mesh_t_test, tree_traces_agree_with_testing_every_triangle)
         std::uniform_real_distribution<float> xz(-20.0f, 260.0f), y(-40.0f, 40.0f), len(-300.0f, 300.0f);
         int hits = 0;
         for (int i = 0; i < 2000; ++i) {
-            const vec3 s(xz(rng), y(rng), xz(rng));
+            // One draw per coordinate in a fixed order, z first (the order in which a call's
+            // arguments are evaluated is up to the compiler).
+            const float sz = xz(rng), sy = y(rng), sx = xz(rng);
+            const vec3 s(sx, sy, sz);
             // Every fourth segment is vertical, every fourth axis-aligned in x.
-            vec3 d(len(rng), len(rng) * 0.2f, len(rng));
+            const float dz = len(rng), dy = len(rng) * 0.2f, dx = len(rng);
+            vec3 d(dx, dy, dz);
             if (i % 4 == 1) d = vec3(0, -100, 0);
             if (i % 4 == 2) d = vec3(d.x, 0, 0);
             float want = 0, got = 0;
