@@ -217,6 +217,18 @@ void sector_geo_t::drop_sector(u32 s)
     rec.refitted = 0;
 }
 
+bool sector_geo_t::covers_whole_map(const i32 low[3], const i32 high[3]) const
+{
+    // The map's own cells, in the files' frame (z mirrored) as the sector keys are.
+    const vec3 bottom(index.min.x, index.min.y, -index.max.z), top(index.max.x, index.max.y, -index.min.z);
+    i32 first[3], last[3];
+    index.grid.cell_of(bottom, first);
+    index.grid.cell_of(top, last);
+    for (int k = 0; k < 3; ++k)
+        if (low[k] > first[k] || high[k] < last[k]) return false;
+    return true;
+}
+
 sector_region_t* sector_geo_t::build_region(const i32 low[3], const i32 high[3])
 {
     auto* r = static_cast<sector_region_t*>(map_alloc(sizeof(sector_region_t)));
@@ -242,7 +254,9 @@ sector_region_t* sector_geo_t::build_region(const i32 low[3], const i32 high[3])
         }
         (void)take_sector(r, s);
     }
-    if (capped)
+    if (capped && covers_whole_map(low, high))
+        log_error("building whole tree & maximum number[%d] of sectors reached", static_cast<int>(sector_region_limit));
+    else if (capped)
         log_error("building region & maximum number[%d] of sectors reached", static_cast<int>(sector_region_limit));
     cd_bvtree_t builder(512, 128);
     builder.set_build(this, 0.0f, 1, &sector_leaf, &sector_leaf_size, nullptr);

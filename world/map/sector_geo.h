@@ -79,6 +79,8 @@ public:
 
 private:
     sector_region_t* build_region(const i32 low[3], const i32 high[3]);
+    // True when the cell range takes in every cell of the map.
+    bool covers_whole_map(const i32 low[3], const i32 high[3]) const;
     bool take_sector(sector_region_t* region, u32 s);
     void drop_sector(u32 s);
     void free_region(sector_region_t* region);

@@ -260,12 +260,25 @@ TEST_F(map_e_t, a_region_stops_at_its_sector_limit)
 {
     open_map(small_map(2));   // sectors of 2 m: far more than a region holds
     ASSERT_GT(geo->sector_count, sector_region_limit);
-    const vec3 lo(0, 0, 0), hi(64, 10, 64);
+    const vec3 lo(-10, -100, -10), hi(74, 100, 74);   // the whole map and more
     void* ctx = nullptr;
     EXPECT_NE(geo->get_tree_in_box(&ctx, &lo, &hi), nullptr);
     geo->release_tree(&ctx);
     EXPECT_EQ(geo->loaded_count, sector_region_limit);
-    EXPECT_EQ(log_count_containing(msg_error, "maximum number[256] of sectors reached"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "building whole tree & maximum number[256] of sectors reached"), 1);
+}
+
+// A part of the map that still names more sectors than a region holds says so as a region.
+TEST_F(map_e_t, a_part_of_the_map_stops_at_the_limit_as_a_region)
+{
+    open_map(small_map(2));
+    const vec3 lo(0, 0, 0), hi(64, 10, 40);
+    void* ctx = nullptr;
+    EXPECT_NE(geo->get_tree_in_box(&ctx, &lo, &hi), nullptr);
+    geo->release_tree(&ctx);
+    EXPECT_EQ(geo->loaded_count, sector_region_limit);
+    EXPECT_EQ(log_count_containing(msg_error, "building region & maximum number[256] of sectors reached"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "building whole tree"), 0);
 }
 
 TEST_F(map_e_t, outside_the_map_and_without_an_index_there_is_nothing)
