@@ -11,4 +11,3 @@
 #include "module/model_queue.h"
 #include "module/pprofile.h"
 #include "module/sprofile.h"
-#include "module/world_spawn.h"

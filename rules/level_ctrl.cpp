@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "module/base/cache_item.h"
+#include "module/base/game_world.h"
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
@@ -238,7 +239,8 @@ void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs
                                   mission->find("trails"),          mission->find("checkpoints"),
                                   mission->find("ambient_animals")};
     def_obj_t* context = game_get_context();
-    game_bridge_t* bridge = game_world_bridge(proc);
+    game_world_t* world = game_world_of(proc);
+    game_bridge_t* bridge = world ? world->world_bridge() : nullptr;
 
     const char* area_name = text_of(s.general, "area", "");
     if (!area_name_ok(area_name)) {
@@ -274,14 +276,14 @@ void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs
     game_splash_text("@@sp_loading0@@", true);
     message("spawning map script %s", script);
     if (area.interactive) {
-        (void)game_world_spawn_script(proc, area.folder, script, bridge_mode_hunt);
+        if (world) (void)world->spawn_script(area.folder, script, bridge_mode_hunt);
         if (bridge) {
             // The HUD is made here; its handler shows itself once it has its show operation.
             (void)bridge->get_hud(true);
             bridge->flash_color(flash_opaque_black, -1.0f, -1.0f);
         }
-    } else {
-        (void)game_world_spawn_script(proc, area.folder, script, bridge_mode_scene);
+    } else if (world) {
+        (void)world->spawn_script(area.folder, script, bridge_mode_scene);
     }
 
     // The environment puts its clip distances into the bridge here once it exists.
@@ -298,7 +300,7 @@ void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs
         load_weather(s.general, area_def);
     }
 
-    if (area.avatar[0] && game_world_spawn_avatar(proc, area.avatar)) place_avatar(s.start_positions);
+    if (area.avatar[0] && world && world->spawn_avatar(area.avatar)) place_avatar(s.start_positions);
 
     // The AI environment reads "<folder>/sector.ai" here, and with animals "<folder>/areas.ai",
     // the script points, the dangerous-animals switch and the animals themselves.
@@ -533,6 +535,7 @@ void level_ctrl_t::load_containers(const def_obj_t* section)
         error("cannot load %s", containers_path);
         return;
     }
+    game_world_t* world = game_world_of(proc);
     for (i32 i = 0; i < objects_in(section); ++i) {
         const char* type = text_of(section->get(i), "type", "");
         const def_obj_t* kind = type[0] ? defs->find(type) : nullptr;
@@ -541,7 +544,7 @@ void level_ctrl_t::load_containers(const def_obj_t* section)
             continue;
         }
         const char* script = text_of(kind, "script", "");
-        if (!game_world_clone_block(proc, script)) {
+        if (!world || !world->clone_block(script)) {
             error("cannot clone/init %s", script);
             continue;
         }
