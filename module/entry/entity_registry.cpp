@@ -3,7 +3,6 @@
 #include <new>
 
 #include "module/entry/game_module.h"
-#include "module/entry/game_world_proc.h"
 #include "module/entry/shader_hooks.h"
 #include "module/base/host_table.h"
 #include "tolv/entity_base.h"
@@ -70,7 +69,6 @@ i32 pba_loader = -1;   // the .pba loader's handle in the host's cache; -1 when 
 void register_world_classes()
 {
     (void)world_entities_register();
-    game_set_model_queue_hooks(&model_queue_hooks);
     (void)world_classes_register();
     pba_loader = pba_register_loader();
     if (pba_loader < 0) host->error("[entity_registry] cannot register the .pba loader");
@@ -233,7 +231,6 @@ void entity_registry_unregister()
 {
     for (const entity_reg_t& record : game_entity_regs) entity_unregister(&record);
     world_classes_unregister();
-    game_set_model_queue_hooks(nullptr);
 }
 
 void entity_registry_unregister_loaders()

@@ -8,7 +8,7 @@
 #include "module/entry/game_module.h"
 #include "module/base/host_table.h"
 #include "module/entry/localisation.h"
-#include "module/entry/render_queues.h"
+#include "module/module.h"
 #include "module/entry/shader_hooks.h"
 #include "tolv/render_queue.h"
 #include "render/render.h"

@@ -2,7 +2,6 @@
 
 #include "module/entry/entity_registry.h"
 #include "module/entry/game_module.h"
-#include "module/entry/render_queues.h"
 #include "module/entry/shader_hooks.h"
 #include "module/module.h"
 #include "tolv/render_queue.h"

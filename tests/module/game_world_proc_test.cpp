@@ -1,13 +1,14 @@
 // The game world: the fixed physics step and its accumulator, the time speed reaching the frame,
 // the entity lists, the queue pass with its order and sun light, and the reflection cube.
-#include "module/entry/game_world_proc.h"
+#include "module/game_world_proc.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "module/base/object_e.h"
-#include "module/entry/render_queues.h"
+#include "module/model_parts.h"
+#include "module/render_queues.h"
 #include "platform/host/gfx_devices.h"
 #include "render/render.h"
 #include "tests/module/entry/client_fixture.h"
@@ -334,9 +335,10 @@ TEST_F(game_world_proc_test_t, a_behaviour_instance_queues_the_model_it_holds)
     host->ci_dec_refs(inst);
 }
 
-// Subsystems above the world queue models through the module's face: the hooks set at start-up
-// reach the running world's queues and a given table; without hooks nothing is queued.
-TEST_F(game_world_proc_test_t, the_face_queues_an_instances_model_through_the_start_up_hooks)
+// Subsystems above the world queue models through the module's face: into the running world's
+// queues (through the world that owns the running bridge) and into a given table. A running
+// bridge made without a world queues nothing in a world; the table still takes the parts.
+TEST_F(game_world_proc_test_t, the_face_queues_an_instances_model_in_the_running_world_and_a_given_table)
 {
     game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
@@ -344,11 +346,11 @@ TEST_F(game_world_proc_test_t, the_face_queues_an_instances_model_through_the_st
     ASSERT_NE(inst, nullptr);
     queue_table_t* table = gfx_table_find("default");
     r_queue_t* solid = gfx_queue_find(table, "solid");
-    struct row_t { const char* name; bool hooks; i32 in_world, in_table; };
-    const row_t rows[] = {{"hooks_of_start_up", true, 2, 2}, {"no_hooks", false, 0, 0}};
+    struct row_t { const char* name; bool worldless_bridge; i32 in_world, in_table; };
+    const row_t rows[] = {{"world_running", false, 2, 2}, {"bridge_without_a_world", true, 0, 2}};
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.name);
-        if (!r.hooks) game_set_model_queue_hooks(nullptr);
+        game_bridge_t* worldless = r.worldless_bridge ? game_bridge_t::create(nullptr) : nullptr;
         EXPECT_EQ(game_queue_instance_model(nullptr), 0);
         EXPECT_EQ(game_queue_instance_model(inst), r.in_world);
         EXPECT_EQ(solid->count, r.in_world);
@@ -356,13 +358,14 @@ TEST_F(game_world_proc_test_t, the_face_queues_an_instances_model_through_the_st
             EXPECT_EQ(solid->head->owner, static_cast<void*>(w));   // queued by the world
         }
         gfx_queue_flush(solid);
-        EXPECT_EQ(game_queue_instance_model_in_table(table, inst), r.in_table);
-        EXPECT_EQ(game_queue_instance_model_in_table(nullptr, inst), 0);
+        EXPECT_EQ(queue_instance_model_in_table(table, inst), r.in_table);
+        EXPECT_EQ(queue_instance_model_in_table(nullptr, inst), 0);
         EXPECT_EQ(solid->count, r.in_table);
         gfx_queue_flush(solid);
         EXPECT_EQ(gfx_live_protos(), 0);
+        game_bridge_t::destroy(worldless);
+        EXPECT_EQ(game_bridge_t::running(), w->bridge);
     }
-    game_set_model_queue_hooks(&model_queue_hooks);
     host->ci_dec_refs(inst);
 }
 

@@ -1,4 +1,4 @@
-#include "module/entry/render_queues.h"
+#include "module/render_queues.h"
 
 #include <cmath>
 

@@ -4,10 +4,10 @@
 // client creates and ends it.
 #pragma once
 
-#include "module/entry/draw_profile.h"
-#include "module/entry/net_client_proc.h"
 #include "module/base/game_world.h"
-#include "module/module.h"
+#include "module/draw_profile.h"
+#include "module/game_bridge.h"
+#include "module/net_client_proc.h"
 #include "tolv/data_cache.h"
 #include "tolv/gfx_types.h"
 
@@ -99,8 +99,6 @@ private:
     void render_queue(gfx_fbuffer_t* target, const char* name);
 };
 
-// The model submission the subsystems above the world reach through the module's face.
-extern const model_queue_hooks_t model_queue_hooks;
 
 // Steps the accumulator: adds the frame's delta and runs a step for every whole step pending
 // above one (a remainder of exactly one step waits). Returns the steps to run.

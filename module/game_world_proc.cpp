@@ -1,4 +1,4 @@
-#include "module/entry/game_world_proc.h"
+#include "module/game_world_proc.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,8 @@
 #include "module/base/host_table.h"
 #include "module/base/object_e.h"
 #include "module/base/shared_helpers.h"
-#include "module/entry/model_parts.h"
+#include "module/eblock_cache.h"
+#include "module/model_parts.h"
 #include "render/render.h"
 #include "tolv/console.h"
 #include "tolv/entity_base.h"
@@ -52,16 +53,7 @@ entity_base_t* entity_of_item(c_item_t* item)
     return item ? static_cast<entity_base_t*>(item->data) : nullptr;
 }
 
-i32 instance_in_world(entity_proc_t* proc, c_item_t* instance)
-{
-    game_world_t* world = game_world_of(proc);
-    return world ? world->queue_instance_model(instance) : 0;
-}
-
 }  // namespace
-
-const model_queue_hooks_t model_queue_hooks = {&queue_model_parts_in_table, &queue_instance_model_in_table,
-                                               &instance_in_world};
 
 i32 world_physics_steps(double frame_delta)
 {
