@@ -3,7 +3,6 @@
 #include <new>
 
 #include "module/entry/game_module.h"
-#include "module/entry/shader_hooks.h"
 #include "module/base/host_table.h"
 #include "tolv/entity_base.h"
 #include "tolv/vprocess.h"
@@ -80,7 +79,7 @@ void register_world_classes()
 // fails there would otherwise leave it behind).
 void register_render_setup()
 {
-    if (!shader_hooks_install()) host->error("[entity_registry] cannot register the shader library");
+    if (!shader_backend_install()) host->error("[entity_registry] cannot register the shader library");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "module/model_parts.h"
 #include "module/render_queues.h"
 #include "platform/host/gfx_devices.h"
-#include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/gfx_target.h"
 #include "tests/support/psm_host.h"

@@ -1,13 +1,13 @@
 // The shader library wired to the engine's render objects and the recording back end: a frame of
 // the front-end world, driven through the host, draws its queues through the library's shaders.
-#include "module/entry/shader_hooks.h"
+#include "render/shader_backend.h"
 
 #include <string>
 #include <vector>
 
 #include "module/base/object_e.h"
 #include "platform/host/gfx_devices.h"
-#include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/gfx_view.h"
@@ -276,7 +276,7 @@ TEST(shader_hooks_streams_t, fibres_and_indices_point_at_the_packets_data)
     proto.indices = 6;
     proto.vpackets[1] = &vp;   // any stream
     proto.ipacket = &ip;
-    const shader_gfx_hooks_t& g = *shader_hooks();
+    const shader_gfx_hooks_t& g = *shader_backend();
     vertex_stream_t stream{};
     ASSERT_TRUE(g.build_vertex_stream(&stream, &proto, 0x305, 0x8));   // fibres 0, 2, 8, 9 and 3
     EXPECT_EQ(stream.header[0], 4u);
