@@ -57,7 +57,7 @@ protected:
     void TearDown() override
     {
         game_client_test_t::TearDown();   // the world and its entities end first
-        if (test_class) (void)entity_unregister(test_class);
+        for (const entity_reg_t* cls : test_classes) (void)entity_unregister(cls);
     }
 
     // A behaviour instance of the two-part demo model (one reference), or null.
@@ -72,15 +72,15 @@ protected:
     }
 
     // Registers a test class, writes a one-entity script of it and spawns it into the running
-    // world, initialised. The entity item (the world's), or null.
+    // world (booted on the first call), initialised. The entity item (the world's), or null.
     c_item_t* spawn_test_entity(const entity_reg_t* cls, const std::string& script)
     {
-        test_class = entity_register(cls) ? cls : nullptr;
+        if (entity_register(cls)) test_classes.push_back(cls);
         write_file("/scripts/test_entity.esc", script);
-        return running() ? spawn_initialised("/scripts/test_entity.esc") : nullptr;
+        return world() || running() ? spawn_initialised("/scripts/test_entity.esc") : nullptr;
     }
 
-    const entity_reg_t* test_class = nullptr;   // unregistered at the end
+    std::vector<const entity_reg_t*> test_classes;   // registered here, unregistered at the end
 };
 
 // The bridge's time speed reaches the physics: 60 frames of 1/60 s are 1 s of play; at 0.25
