@@ -487,6 +487,54 @@ TEST_F(game_world_proc_test_t, the_scene_draws_with_the_environments_fog_while_i
     w->fog = nullptr;
 }
 
+// What an entity reaches through the world interface of its processor: the world's own bridge,
+// physics and serial, a frame copy of its bytes, the environment state the scene fogs with (fog
+// on, then forgotten), the sky's dirty mark and the held item's reference.
+TEST_F(game_world_proc_test_t, an_entity_reaches_the_world_through_its_interface)
+{
+    c_item_t* camera = spawn_test_entity(&camera_class, "entity \"test.camera\" { }\n");
+    ASSERT_NE(camera, nullptr);
+    game_world_proc* w = world();
+    game_world_t* world_of_entity = game_world_of(static_cast<entity_base_t*>(camera->data)->proc);
+    ASSERT_EQ(world_of_entity, static_cast<game_world_t*>(w));
+    EXPECT_EQ(world_of_entity->world_bridge(), w->bridge);
+    EXPECT_EQ(game_world_bridge(w), w->bridge);
+    EXPECT_EQ(world_of_entity->physics(), &w->phys);
+    EXPECT_EQ(world_of_entity->serial_number(), w->serial);
+
+    const f32 matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+    const void* copy = world_of_entity->frame_copy(matrix, sizeof matrix);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, static_cast<const void*>(matrix));
+    EXPECT_EQ(std::memcmp(copy, matrix, sizeof matrix), 0);
+
+    host->ci_inc_refs(camera);
+    w->bridge->camera_override = camera;
+    u32 record[fog_record_words] = {1};
+    const f32 red = 0.5f;
+    std::memcpy(record + 5, &red, sizeof red);
+    world_of_entity->set_env_state(reinterpret_cast<const env_state_t*>(record));
+    host_gfx_clear_calls();
+    w->render_scene(game_client_ptr->fbuffer);
+    EXPECT_EQ(calls_starting("gfx_fog("), (std::vector<std::string>{"gfx_fog(fb1, 0.500 0.000 0.000)"}));
+    world_of_entity->clear_env_state();
+    host_gfx_clear_calls();
+    w->render_scene(game_client_ptr->fbuffer);
+    EXPECT_EQ(calls_starting("gfx_fog("), (std::vector<std::string>{"gfx_fog(fb1, 0)"}));
+
+    w->reflection_dirty = false;
+    world_of_entity->mark_sky_dirty();
+    EXPECT_TRUE(world_of_entity->sky_dirty());
+
+    c_item_t* sky = host->mm_sys_get_new_item();   // one reference, ours
+    world_of_entity->hold_item(sky);
+    EXPECT_EQ(world_of_entity->held(), sky);
+    host->ci_dec_refs(sky);                         // the world's reference keeps it
+    EXPECT_EQ(sky->refs, 1);
+    world_of_entity->drop_item(sky);
+    EXPECT_EQ(world_of_entity->held(), nullptr);
+}
+
 TEST_F(game_world_proc_test_t, decals_follow_g_shadows)
 {
     game_world_proc* w = running();
