@@ -323,7 +323,7 @@ r_packet_t* alloc_packet(const r_packet_desc_t* desc, void* owner)
     return host->gfx_alloc_packet ? host->gfx_alloc_packet(desc, owner) : nullptr;
 }
 
-const shader_gfx_hooks_t hooks = {
+const shader_gfx_hooks_t backend = {
     .texobj_create = &texobj_create,
     .world_camera_matrix = &world_camera_matrix,
     .shader_register = &shader_register,
@@ -372,12 +372,12 @@ const shader_gfx_hooks_t hooks = {
 
 const shader_gfx_hooks_t* shader_backend()
 {
-    return &hooks;
+    return &backend;
 }
 
 bool shader_backend_install()
 {
-    shader_gfx_set(&hooks);
+    shader_gfx_set(&backend);
     (void)shader_library_register();
     return gfx_shader_count() == shader_count;
 }

@@ -75,5 +75,5 @@ struct shader_gfx_hooks_t {
 
 // The record in use; all null until start-up installs the back end's. Borrowed: the record outlives the module's use.
 extern const shader_gfx_hooks_t* shader_gfx;
-// Sets the hooks (null restores the empty record).
+// Sets the record in use (null restores the empty record).
 void shader_gfx_set(const shader_gfx_hooks_t* hooks);
