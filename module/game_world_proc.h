@@ -1,7 +1,8 @@
 // The running level: an entity processor that steps the physics at a fixed rate, runs its
 // entities, keeps the lists of entities to pre-draw and draw, and draws the scene into the
-// render queues. It owns the level's game bridge. Exactly one world exists at a time; the game
-// client creates and ends it.
+// render queues. It owns the level's game bridge. Its entities and the subsystems above reach it
+// as the game world interface (module/base/game_world.h). Exactly one world exists at a time;
+// the game client creates and ends it.
 #pragma once
 
 #include "module/base/game_world.h"
