@@ -1,7 +1,7 @@
 // The particle definition reader over untrusted definition text: whatever the counts, times and
 // palette keys, the system then updates and draws within the storage it allocated.
 #include "fuzz/fuzz_host.h"
-#include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_pool.h"
 

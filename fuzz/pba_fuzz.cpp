@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzz_host.h"
 #include "module/base/host_table.h"
-#include "render/render.h"
+#include "render/render_internal.h"
 #include "tools/psx_builder.h"
 #include "tools/psx_demo.h"
 

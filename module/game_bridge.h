@@ -3,6 +3,7 @@
 // cues and the full-screen colour flash. One bridge belongs to each world process.
 #pragma once
 
+#include "module/base/game_world.h"
 #include "tolv/types.h"
 #include "tolv/vptrlist.h"
 
@@ -78,6 +79,8 @@ public:
     // after the next one starts, so two bridges may overlap; when the newer one goes first,
     // the older one's world runs again.
     static game_bridge_t* running();
+    // The game world that owns the bridge, or null (a bridge made without a world).
+    game_world_t* owning_world() const { return game_world_of(world); }
 
     game_bridge_t(const game_bridge_t&) = delete;
     game_bridge_t& operator=(const game_bridge_t&) = delete;

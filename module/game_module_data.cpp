@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "module/client_services.h"
 #include "module/game_bridge.h"
 #include "module/base/host_table.h"
 #include "module/base/entity_debug.h"
@@ -88,7 +89,6 @@ f32 probe = 0.0f;                         // probe size, world units
 cd_geo_box_t* probe_box = nullptr;        // one reference of its own count
 cd_bvtree_t* static_bvtree = nullptr;     // owned
 c_item_t* splash = nullptr;               // borrowed from the UI registry
-game_client_hooks_t client_hooks{};        // the game client's services while it exists
 char splash_text[256] = {};               // what the splash's component 100 shows
 constexpr u32 splash_text_view = 100;
 modal_box_t message_box = {};
@@ -287,19 +287,14 @@ game_bridge_t* game_get_bridge()
     return game_bridge_t::running();
 }
 
-void game_set_client_hooks(const game_client_hooks_t* hooks)
-{
-    client_hooks = hooks ? *hooks : game_client_hooks_t{};
-}
-
 void game_freeze_world(bool freeze)
 {
-    if (client_hooks.freeze_world) client_hooks.freeze_world(freeze);
+    if (client_services_t* client = game_client_services()) client->freeze_world(freeze);
 }
 
 bool game_world_frozen()
 {
-    if (client_hooks.world_frozen) return client_hooks.world_frozen();
+    if (const client_services_t* client = game_client_services()) return client->world_frozen();
     const game_bridge_t* bridge = game_get_bridge();
     return !bridge || !bridge->world || bridge->world->asleep;
 }
@@ -307,12 +302,14 @@ bool game_world_frozen()
 // The game client owns the render context and the rendering path; without it there is neither.
 void* game_get_render_context()
 {
-    return client_hooks.render_context ? client_hooks.render_context() : nullptr;
+    const client_services_t* client = game_client_services();
+    return client ? client->render_context() : nullptr;
 }
 
 i32 game_get_render_path()
 {
-    return client_hooks.render_path ? client_hooks.render_path() : 0;
+    const client_services_t* client = game_client_services();
+    return client ? client->current_render_path() : 0;
 }
 
 bool game_render_path_valid(i32 path)
@@ -331,7 +328,8 @@ void game_messagebox(const char* caption, const char* text, i32 buttons, i32 sho
     if (show != 1) return;
     c_item_t* window = box_insert(&message_box, "messagebox", "/ui/msgbox.esc");
     if (!window) return;
-    if (client_hooks.setup_messagebox) (void)client_hooks.setup_messagebox(window, caption, text, buttons, freeze);
+    client_services_t* client = game_client_services();
+    if (client) (void)client->setup_messagebox(window, caption, text, buttons, freeze);
     box_shown(&message_box, window, freeze != 0, (buttons & 2) != 0);
     (void)ui_wshow(window, ui_show_modal);
 }
@@ -377,7 +375,7 @@ void game_inputbox_hidden(u32 answer, const char* text)
 // One frame of the UI through the game client, so the splash shows before a long load.
 static void draw_one_frame()
 {
-    if (client_hooks.draw_ui) client_hooks.draw_ui();
+    if (client_services_t* client = game_client_services()) client->draw_ui_frame();
 }
 
 c_item_t* game_show_splash(bool loading)
@@ -434,9 +432,10 @@ bool g_console_changed(cvar_t*, const char* value)
 // "0" hides the HUD's crosshair at once; the change itself is always accepted.
 bool g_crosshair_changed(cvar_t*, const char* value)
 {
-    if (!value || value[0] != '0' || !client_hooks.hide_crosshair) return true;
+    client_services_t* client = game_client_services();
+    if (!value || value[0] != '0' || !client) return true;
     const game_bridge_t* bridge = game_get_bridge();
     c_item_t* hud = bridge ? bridge->find_window("game", "hud") : nullptr;
-    if (hud) (void)client_hooks.hide_crosshair(hud);
+    if (hud) (void)client->hide_crosshair(hud);
     return true;
 }

@@ -46,23 +46,6 @@ cd_bvtree_t* game_get_static_bvtree();
 // The built-in key bindings, read at init; null before.
 const def_pool_t* game_get_default_controls();
 
-// What the game client offers the module's services, set by the client while it exists (the
-// client lives above this folder, so it hands its services down in this record).
-struct game_client_hooks_t {
-    void (*freeze_world)(bool freeze);     // nested freeze of the running world
-    bool (*world_frozen)();                // true without a world
-    void* (*render_context)();             // the frame buffer, or null while the video is closed
-    i32 (*render_path)();                  // the rendering path in use, 0 while closed
-    void (*draw_ui)();                     // one frame of the UI alone (the loading splash)
-    // Fills the message box handler of a freshly inserted box window (caption, text, button set,
-    // freeze); false when the window holds no message box handler.
-    bool (*setup_messagebox)(c_item_t* window, const char* caption, const char* text, i32 buttons, u8 freeze);
-    // Hides the crosshair of the HUD window; false when the window holds no HUD handler.
-    bool (*hide_crosshair)(c_item_t* hud_window);
-};
-// Null forgets the hooks; the record is copied.
-void game_set_client_hooks(const game_client_hooks_t* hooks);
-
 // Accessors of the running game. Without a game client or world they answer as for no world.
 game_bridge_t* game_get_bridge();
 void game_freeze_world(bool freeze);

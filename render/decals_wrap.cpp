@@ -7,6 +7,7 @@
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "render/shader_gfx.h"
 #include "tolv/render_queue.h"
 
 namespace {
@@ -189,9 +190,10 @@ decal_record_t* decals_wrap_t::new_record()
 bool decals_wrap_t::record_packets(decal_record_t* r)
 {
     if (r->vpacket && r->ipacket) return true;
-    if (!host->gfx_alloc_packet) return false;
-    if (!r->vpacket) r->vpacket = host->gfx_alloc_packet(&decal_vpd, r);
-    if (r->vpacket && !r->ipacket) r->ipacket = host->gfx_alloc_packet(&decal_ipd, r);
+    const auto alloc = shader_gfx->alloc_packet;
+    if (!alloc) return false;
+    if (!r->vpacket) r->vpacket = alloc(&decal_vpd, r);
+    if (r->vpacket && !r->ipacket) r->ipacket = alloc(&decal_ipd, r);
     if (r->ipacket) return true;
     detach_packet(&r->vpacket);
     return false;

@@ -1,22 +1,18 @@
-// The face of the rendering and animation runtime: materials and shaders for every rendering
-// path, fog and lights, procedural textures, particles and decals; behaviour descriptions (.pba)
-// with their loader, compiler and virtual machine, behaviour instances and the events they raise.
+// The face of the rendering and animation runtime, as other folders use it: behaviour instances
+// (.pba) with the events they raise and the loader of their descriptions; particles and decals;
+// the procedural and dynamic textures; the fog and light records the scene hands the shaders; the
+// slider draw of the render queues; and the back end's installation at start-up. The rest
+// (behaviour code and its virtual machine, model information, the shader library, its streams
+// and the back end record) is the subsystem's own (render/render_internal.h).
 #pragma once
 
 #include "render/anim_event_sink.h"
 #include "render/decals_wrap.h"
 #include "render/dyn_texture.h"
 #include "render/particle_system.h"
-#include "render/pba_code.h"
-#include "render/pba_info.h"
 #include "render/pba_inst.h"
 #include "render/pba_item.h"
-#include "render/pba_vm.h"
 #include "render/proc_textures.h"
-#include "render/psm_info.h"
+#include "render/shader_backend.h"
 #include "render/shader_fog_light.h"
-#include "render/shader_gfx.h"
-#include "render/shader_library.h"
 #include "render/shader_passes.h"
-#include "render/shader_streams.h"
-#include "render/water_noise.h"

@@ -1,7 +1,8 @@
-// What the shader library, the procedural textures and the particles need of the engine's render
-// objects, as one hook record that start-up fills from the render back end. Each hook may be
-// null: the caller then skips that step (the texture still computes its pixels, a particle
-// system still builds its vertices).
+// What the render subsystem needs of the graphics back end (the engine's render objects and the
+// host's graphics calls), as one record: every call of render/ to the back end goes through the
+// record in use. Start-up installs the back end's own (render/shader_backend.h); tests install
+// recording ones. Each entry may be null: the caller then skips that step (the texture still
+// computes its pixels, a particle system still builds its vertices, a decal gets no packets).
 #pragma once
 
 #include "tolv/c_item.h"
@@ -67,9 +68,12 @@ struct shader_gfx_hooks_t {
     // gfx_get_camera: the eye position in world space.
     void (*camera_position)(vec3* out);
     void (*view_matrix)(mat4* out);
+    // gfx_alloc_packet: a packet of the descriptor's slots for owner, counted once for the caller;
+    // null when the back end has none to give.
+    struct r_packet_t* (*alloc_packet)(const struct r_packet_desc_t* desc, void* owner);
 };
 
-// The hooks in use; all null until start-up sets them. Borrowed: the record outlives the module's use.
+// The record in use; all null until start-up installs the back end's. Borrowed: the record outlives the module's use.
 extern const shader_gfx_hooks_t* shader_gfx;
-// Sets the hooks (null restores the empty record).
+// Sets the record in use (null restores the empty record).
 void shader_gfx_set(const shader_gfx_hooks_t* hooks);

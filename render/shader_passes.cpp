@@ -863,3 +863,30 @@ bool unlit_translucent_slider_draw(i32 path, void* context, const void* proto, c
     if (g.draw) g.draw(context, proto);
     return true;
 }
+
+namespace {
+
+constexpr u32 slider_fibres = 0x101, slider_second_fibres = 0x8;
+
+}  // namespace
+
+bool slider_draw_proto(void* context, void* proto, const f32* offset, u32 flags)
+{
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    c_item_t* item = g.proto_material ? g.proto_material(proto) : nullptr;
+    const void* material = item ? cache_item_lock(item) : nullptr;
+    if (!material) return false;
+    if (g.lock_proto) g.lock_proto(proto);
+    vertex_stream_t vertices{};
+    uintptr_t indices[gfx_index_stream_words] = {};
+    const bool built = g.build_vertex_stream && g.build_index_stream &&
+                       g.build_vertex_stream(&vertices, proto, slider_fibres, slider_second_fibres) &&
+                       g.build_index_stream(indices, proto);
+    if (built) {
+        const i32 path = g.get_path ? g.get_path(context) : 0;
+        (void)unlit_translucent_slider_draw(path, context, proto, material, &vertices, indices, offset, flags);
+    }
+    if (g.unlock_proto) g.unlock_proto(proto);
+    cache_item_unlock(item);
+    return built;
+}

@@ -60,5 +60,12 @@ bool unlit_translucent_slider_draw(i32 path, void* context, const void* proto, c
                                    const struct vertex_stream_t* vertices, const uintptr_t* indices,
                                    const f32* offset, u32 flags);
 
+constexpr u32 slider_two_sided = 0x1;   // the slider's "two_sided" flag bit
+
+// Draws a render prototype through the slider shader with its texture moved by offset (four
+// floats): locks its material and the prototype, builds its streams through the back end record
+// and draws. False when the prototype has no material or its streams cannot be built.
+bool slider_draw_proto(void* context, void* proto, const f32* offset, u32 flags);
+
 // Paths whose fragment programs take the fog colour as a texture constant.
 bool shader_fog_constant_path(i32 path);

@@ -15,7 +15,6 @@ namespace {
 
 module_ref_fn ref_take = nullptr;
 module_ref_fn ref_drop = nullptr;
-const world_proc_hooks_t* proc_hooks = nullptr;   // borrowed, static
 
 cvar_t profile_draws_var = {"p_profile_draws", "0", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
 
@@ -50,34 +49,6 @@ void module_set_item_ref_hooks(module_ref_fn take, module_ref_fn drop)
 {
     ref_take = take;
     ref_drop = drop;
-}
-
-void world_set_proc_hooks(const world_proc_hooks_t* hooks) { proc_hooks = hooks; }
-
-physproc* world_phys_of(entity_proc_t* proc)
-{
-    return proc && proc_hooks && proc_hooks->phys ? proc_hooks->phys(proc) : nullptr;
-}
-
-i32 world_serial_of(entity_proc_t* proc)
-{
-    return proc && proc_hooks && proc_hooks->serial ? proc_hooks->serial(proc) : -1;
-}
-
-bool world_queue_proto(entity_proc_t* proc, r_proto_t* proto)
-{
-    return proc && proto && proc_hooks && proc_hooks->queue && proc_hooks->queue(proc, proto);
-}
-
-const void* world_frame_copy(entity_proc_t* proc, const void* source, size_t bytes)
-{
-    return proc && source && proc_hooks && proc_hooks->frame_copy ? proc_hooks->frame_copy(proc, source, bytes)
-                                                                  : nullptr;
-}
-
-void world_hold_item(entity_proc_t* proc, c_item_t* item, bool on)
-{
-    if (proc && item && proc_hooks && proc_hooks->hold) proc_hooks->hold(proc, item, on);
 }
 
 void module_item_ref()

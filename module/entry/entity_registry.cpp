@@ -3,8 +3,6 @@
 #include <new>
 
 #include "module/entry/game_module.h"
-#include "module/entry/game_world_proc.h"
-#include "module/entry/shader_hooks.h"
 #include "module/base/host_table.h"
 #include "tolv/entity_base.h"
 #include "tolv/vprocess.h"
@@ -71,9 +69,6 @@ i32 pba_loader = -1;   // the .pba loader's handle in the host's cache; -1 when 
 void register_world_classes()
 {
     (void)world_entities_register();
-    world_set_proc_hooks(&world_proc_hooks);
-    game_set_model_queue_hooks(&model_queue_hooks);
-    game_set_world_spawn_hooks(&world_spawn_hooks);
     (void)world_classes_register();
     pba_loader = pba_register_loader();
     if (pba_loader < 0) host->error("[entity_registry] cannot register the .pba loader");
@@ -85,7 +80,7 @@ void register_world_classes()
 // fails there would otherwise leave it behind).
 void register_render_setup()
 {
-    if (!shader_hooks_install()) host->error("[entity_registry] cannot register the shader library");
+    if (!shader_backend_install()) host->error("[entity_registry] cannot register the shader library");
 }
 
 }  // namespace
@@ -236,8 +231,6 @@ void entity_registry_unregister()
 {
     for (const entity_reg_t& record : game_entity_regs) entity_unregister(&record);
     world_classes_unregister();
-    game_set_model_queue_hooks(nullptr);
-    game_set_world_spawn_hooks(nullptr);
 }
 
 void entity_registry_unregister_loaders()

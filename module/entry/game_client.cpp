@@ -10,7 +10,6 @@
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
 #include "module/entry/game_module.h"
-#include "module/entry/game_world_proc.h"
 #include "module/entry/screenshot.h"
 #include "module/module.h"
 #include "rules/rules.h"
@@ -179,32 +178,6 @@ bool controls_complete()
     return true;
 }
 
-// ---- Hooks the module's services reach the client through --------------------------------------
-
-void hook_freeze(bool freeze)
-{
-    if (game_client_ptr) game_client_ptr->freeze_world(freeze);
-}
-bool hook_frozen()
-{
-    return !game_client_ptr || game_client_ptr->world_frozen();
-}
-void* hook_context()
-{
-    return game_client_ptr ? game_client_ptr->fbuffer : nullptr;
-}
-i32 hook_path()
-{
-    return game_client_ptr ? game_client_ptr->render_path : 0;
-}
-void hook_draw_ui()
-{
-    if (game_client_ptr && game_client_ptr->fbuffer) game_client_ptr->draw_ui(game_client_ptr->fbuffer);
-}
-constexpr game_client_hooks_t client_hooks = {&hook_freeze,   &hook_frozen,           &hook_context,
-                                              &hook_path,     &hook_draw_ui,          &msgboxhdl_setup_window,
-                                              &ghudhdl_hide_crosshair_of};
-
 // The interface sounds of the screens: sounds of no process, heard alike everywhere (no flag).
 intptr_t ui_sound_create(const char* path)
 {
@@ -269,7 +242,7 @@ game_client::game_client() : common_proc(client_priority)
 {
     set_name("tarnwold");
     game_client_ptr = this;
-    game_set_client_hooks(&client_hooks);
+    (void)game_register_client(this);   // refused (reported) while an older client lives
     gfx_view_reset();
     gfx_camera_reset();
 }
@@ -278,8 +251,8 @@ game_client::~game_client()
 {
     if (game_client_ptr == this) {
         game_client_ptr = nullptr;
-        game_set_client_hooks(nullptr);
     }
+    game_unregister_client(this);
 }
 
 void game_client::set_home_dir(const char* folder_name)
@@ -439,6 +412,21 @@ void game_client::draw_ui(gfx_fbuffer_t* context)
     host->gfx_matrix_identity(context, gfx_matrix_world);
     (void)ui_process(context);
     host->gfx_cache_pop();
+}
+
+void game_client::draw_ui_frame()
+{
+    if (fbuffer) draw_ui(fbuffer);
+}
+
+bool game_client::setup_messagebox(c_item_t* window, const char* caption, const char* text, i32 buttons, u8 freeze)
+{
+    return msgboxhdl_setup_window(window, caption, text, buttons, freeze);
+}
+
+bool game_client::hide_crosshair(c_item_t* hud_window)
+{
+    return ghudhdl_hide_crosshair_of(hud_window);
 }
 
 // ---- The world --------------------------------------------------------------------------------

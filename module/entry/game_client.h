@@ -6,6 +6,7 @@
 #pragma once
 
 #include "module/entry/common_proc.h"
+#include "module/module.h"
 
 class game_world_proc;
 class game_bridge_t;
@@ -18,7 +19,7 @@ constexpr i32 client_impulse_count = 40;
 // and ';' stay inside it. False (out empty) when it does not fit or holds a line break.
 bool console_quote(const char* text, char* out, u32 size);
 
-class game_client : public common_proc {
+class game_client : public common_proc, public client_services_t {
 public:
     static constexpr i32 client_priority = -100;
 
@@ -44,8 +45,13 @@ public:
     [[nodiscard]] bool video_resume(const video_settings& wanted) override;
     void video_suspend() override;
 
-    void freeze_world(bool freeze);
-    bool world_frozen() const;
+    void freeze_world(bool freeze) override;
+    bool world_frozen() const override;
+    void* render_context() const override { return fbuffer; }
+    i32 current_render_path() const override { return render_path; }
+    void draw_ui_frame() override;
+    bool setup_messagebox(c_item_t* window, const char* caption, const char* text, i32 buttons, u8 freeze) override;
+    bool hide_crosshair(c_item_t* hud_window) override;
     game_bridge_t* world_bridge() const;
     void request_video_mode(const char* driver, const char* device, const char* mode, bool fullscreen);
     void revert_video_mode();

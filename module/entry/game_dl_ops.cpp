@@ -8,8 +8,7 @@
 #include "module/entry/game_module.h"
 #include "module/base/host_table.h"
 #include "module/entry/localisation.h"
-#include "module/entry/render_queues.h"
-#include "module/entry/shader_hooks.h"
+#include "module/module.h"
 #include "tolv/render_queue.h"
 #include "render/render.h"
 #include "tolv/lcl.h"
@@ -52,7 +51,7 @@ bool game_dl_ops_t::start()
         host->error("[game] cannot allocate the lifetime process");
         // The host unloads a module that does not start; the engine must not keep its records.
         entity_registry_unregister();
-        shader_hooks_remove();
+        shader_backend_remove();
         return false;
     }
     (void)render_queues_init();

@@ -2,8 +2,6 @@
 
 #include "module/entry/entity_registry.h"
 #include "module/entry/game_module.h"
-#include "module/entry/render_queues.h"
-#include "module/entry/shader_hooks.h"
 #include "module/module.h"
 #include "tolv/render_queue.h"
 #include "module/base/host_table.h"
@@ -41,7 +39,7 @@ void release_render_queues()
 {
     render_queues_free();
     gfx_shader_inst_clear();
-    shader_hooks_remove();
+    shader_backend_remove();
 }
 
 // The map folder's resource types give back their unreferenced items here.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "module/base/cache_item.h"
+#include "module/base/game_world.h"
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
@@ -303,16 +304,17 @@ void level_ctrl_t::spawn_map(const level_area_t& area, game_bridge_t* bridge)
     std::snprintf(script, sizeof script, "%s/world.esc", area.folder);
     game_splash_text("@@sp_loading0@@", true);
     message("spawning map script %s", script);
+    game_world_t* world = game_world_of(proc);
     if (area.interactive) {
-        (void)game_world_spawn_script(proc, area.folder, script, bridge_mode_hunt);
+        if (world) (void)world->spawn_script(area.folder, script, bridge_mode_hunt);
         if (bridge) {
             // HUD show: the HUD is made here; its handler shows itself once it has its show
             // operation.
             (void)bridge->get_hud(true);
             bridge->flash_color(flash_opaque_black, -1.0f, -1.0f);
         }
-    } else {
-        (void)game_world_spawn_script(proc, area.folder, script, bridge_mode_scene);
+    } else if (world) {
+        (void)world->spawn_script(area.folder, script, bridge_mode_scene);
     }
 }
 
@@ -338,7 +340,8 @@ void level_ctrl_t::setup_weather(const def_obj_t* general, const level_area_t& a
 
 void level_ctrl_t::spawn_avatar(const level_area_t& area, const def_obj_t* start_positions)
 {
-    if (area.avatar[0] && game_world_spawn_avatar(proc, area.avatar)) place_avatar(start_positions);
+    game_world_t* world = game_world_of(proc);
+    if (area.avatar[0] && world && world->spawn_avatar(area.avatar)) place_avatar(start_positions);
 }
 
 void level_ctrl_t::load_animals(const def_obj_t* animals)
@@ -621,6 +624,7 @@ void level_ctrl_t::load_containers(const def_obj_t* section)
         error("cannot load %s", containers_path);
         return;
     }
+    game_world_t* world = game_world_of(proc);
     for (i32 i = 0; i < objects_in(section); ++i) {
         const char* type = text_of(section->get(i), "type", "");
         const def_obj_t* kind = type[0] ? defs->find(type) : nullptr;
@@ -629,7 +633,7 @@ void level_ctrl_t::load_containers(const def_obj_t* section)
             continue;
         }
         const char* script = text_of(kind, "script", "");
-        if (!game_world_clone_block(proc, script)) {
+        if (!world || !world->clone_block(script)) {
             error("cannot clone/init %s", script);
             continue;
         }

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
-#include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/support/module_host.h"
 #include "world/collision/cd_geo_mesh.h"
 
@@ -184,6 +185,47 @@ TEST_F(decals_wrap_test_t, axial_from_normal_gives_a_right_handed_frame_on_the_n
         EXPECT_NEAR(x.x * y.x + x.y * y.y + x.z * y.z, 0.0f, 1e-5f);
         EXPECT_NEAR(x.x * x.x + x.y * x.y + x.z * x.z, 1.0f, 1e-5f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+i32 packets_asked = 0;   // alloc_packet calls through the recording record
+
+// A placement's packets come from the back end record in use and from nothing else: without a
+// record it gets none (and reports no packets), with one it asks it for its vertex and index
+// packets once, however often it is drawn.
+TEST_F(decals_wrap_test_t, packets_come_from_the_back_end_record_in_use)
+{
+    grid_t g(4, 1.0f, -2.0f, 0.0f, -2.0f);
+    decals_wrap_t d;
+    d.max_points = 200;
+    ASSERT_TRUE(d.init());
+    const cd_hit_t h = hit_at(g, 0.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(d.place(&h, nullptr, false));
+    auto* r = static_cast<decal_record_t*>(d.placements.first());
+    ASSERT_NE(r, nullptr);
+
+    shader_gfx_set(nullptr);
+    EXPECT_FALSE(decals_wrap_t::record_packets(r));
+    EXPECT_EQ(r->vpacket, nullptr);
+    EXPECT_EQ(r->ipacket, nullptr);
+
+    static shader_gfx_hooks_t recording{};
+    recording.alloc_packet = [](const r_packet_desc_t* desc, void* owner) {
+        ++packets_asked;
+        return host->gfx_alloc_packet(desc, owner);
+    };
+    shader_gfx_set(&recording);
+    packets_asked = 0;
+    EXPECT_TRUE(decals_wrap_t::record_packets(r));
+    EXPECT_TRUE(decals_wrap_t::record_packets(r));
+    EXPECT_EQ(packets_asked, 2);   // one vertex and one index packet
+    EXPECT_NE(r->vpacket, nullptr);
+    EXPECT_NE(r->ipacket, nullptr);
+    d.release();                    // gives the packets back
+    shader_gfx_set(nullptr);
 }
 
 }  // namespace

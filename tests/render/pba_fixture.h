@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/testkit/testkit.h"
-#include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/support/psm_host.h"
 
 class pba_fixture_t : public host_fixture_t {

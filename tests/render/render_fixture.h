@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/testkit/testkit.h"
-#include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/support/module_host.h"
 
 class render_fixture_t : public host_fixture_t {

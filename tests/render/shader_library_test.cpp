@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/testkit/testkit.h"
-#include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/support/module_host.h"
 #include "tolv/tobj_file.h"
 

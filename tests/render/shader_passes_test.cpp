@@ -6,7 +6,7 @@
 
 #include "module/base/cache_item.h"
 #include "platform/testkit/testkit.h"
-#include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/support/module_host.h"
 #include "tolv/material.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/testkit/testkit.h"
-#include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/module_host.h"
 

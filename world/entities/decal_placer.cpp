@@ -1,5 +1,6 @@
 #include "world/entities/decal_placer.h"
 
+#include "module/base/game_world.h"
 #include "module/module.h"
 #include "render/render.h"
 #include "tolv/randomizer.h"
@@ -30,7 +31,8 @@ i32 decal_placer_t::init(i32 stage)
     if (base != 0 || stage != decal_placer_stage) return base;
     project_direction = project_direction - position;
     const vec3 d = project_direction;
-    const eblock_world_t world{proc, world_serial_of(proc), world_phys_of(proc)};
+    game_world_t* running = game_world_of(proc);
+    const eblock_world_t world{proc, running ? running->serial_number() : -1, running ? running->physics() : nullptr};
     (void)eblock_cache_init(-1);
     randomizer_t random(static_cast<u32>(rand_seed));
     const vec3 angles = cartes_2_ypr(d);

@@ -1,5 +1,6 @@
 #include "world/entities/decals_wrap_e.h"
 
+#include "module/base/game_world.h"
 #include "tolv/entity_proc.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
@@ -93,6 +94,7 @@ void decals_wrap_e::handler()
 void decals_wrap_e::draw()
 {
     const r_shader_inst_t* inst = gfx_shader_inst_find(decal_instance);
+    game_world_t* running = game_world_of(proc);
     for (void* at = wrap.placements.first(); at; at = wrap.placements.next(at)) {
         auto* r = static_cast<decal_record_t*>(at);
         if (!r->geom || r->vertex_count == 0) continue;
@@ -106,7 +108,7 @@ void decals_wrap_e::draw()
         r->translation.m[3][2] = r->geom->xf.position.z;
         // The prototype may outlive the placement (dropped before the queue pass): it takes its
         // matrix from the frame's data and counts on the packets, which the record detaches.
-        const void* world = world_frame_copy(proc, &r->translation.m[0][0], sizeof r->translation);
+        const void* world = running ? running->frame_copy(&r->translation.m[0][0], sizeof r->translation) : nullptr;
         if (!world) continue;
         r_proto_t* proto = gfx_proto_alloc(inst, 0, 0);
         if (!proto) continue;
@@ -114,7 +116,7 @@ void decals_wrap_e::draw()
         proto->set_ipacket(r->ipacket);
         proto->world = static_cast<const f32*>(world);
         gfx_proto_set_material(proto, wrap.material);
-        (void)world_queue_proto(proc, proto);
+        (void)running->queue_proto(proto);
         (void)gfx_proto_release(proto);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "module/base/game_world.h"
 #include "module/base/host_table.h"
 #include "render/render.h"
 #include "tolv/edit_draw_list.h"
@@ -77,7 +78,7 @@ void particle_wrapper_t::draw()
     if (!system || !gfx_sphere_visible(centre, visible_radius)) return;
     r_proto_t* proto = system->draw();
     if (!proto) return;
-    (void)world_queue_proto(proc, proto);
+    if (game_world_t* world = game_world_of(proc)) (void)world->queue_proto(proto);
     (void)gfx_proto_release(proto);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "module/base/cache_item.h"
+#include "module/base/game_world.h"
 #include "module/base/host_table.h"
 #include "tolv/entity_proc.h"
 #include "tolv/gfx_view.h"
@@ -104,7 +105,8 @@ i32 world_map_e::init(i32 stage)
         return -1;
     }
     collision->map_entity = this;   // not its owner: the filters would read the map's types
-    physproc* world_phys = world_phys_of(proc);
+    game_world_t* world = game_world_of(proc);
+    physproc* world_phys = world ? world->physics() : nullptr;
     if (world_phys) {
         if (!phys_geom_insert(world_phys, collision)) {
             error("the map's collision cannot join the world's physics");
@@ -147,7 +149,8 @@ void world_map_e::draw_mesh(u32, gdt_mesh_t* mesh)
     r_proto_t* p = gfx_proto_alloc(mesh_instance(mesh), static_cast<i32>(mesh->vertex_count),
                                    static_cast<i32>(mesh->index_count));
     if (p) p->world = draw_world;
-    if (p && world_queue_proto(proc, p)) ++drawn;
+    game_world_t* world = game_world_of(proc);
+    if (p && world && world->queue_proto(p)) ++drawn;
     else if (unqueued++ == 0) error("mesh of %u indices not queued", mesh->index_count);
     if (p) (void)gfx_proto_release(p);
 }

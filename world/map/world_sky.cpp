@@ -1,5 +1,6 @@
 #include "world/map/world_sky.h"
 
+#include "module/base/game_world.h"
 #include "tolv/gfx_view.h"
 #include "world/world.h"
 
@@ -23,13 +24,14 @@ i32 world_sky_t::init(i32 stage)
         error("cannot open the sky's map folder \"%s\"", path);
         return -1;
     }
-    world_hold_item(proc, item, true);
+    if (game_world_t* world = item ? game_world_of(proc) : nullptr) world->hold_item(item);
     return 0;
 }
 
 void world_sky_t::destroy(i32 stage)
 {
-    if (stage == 0) world_hold_item(proc, item, false);
+    game_world_t* world = stage == 0 && item ? game_world_of(proc) : nullptr;
+    if (world) world->drop_item(item);
     world_map_e::destroy(stage);
 }
 

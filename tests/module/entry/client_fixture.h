@@ -9,7 +9,7 @@
 #include "module/entry/game_client.h"
 #include "module/entry/game_dl_ops.h"
 #include "module/entry/game_module.h"
-#include "module/entry/game_world_proc.h"
+#include "module/module.h"
 #include "platform/testkit/testkit.h"
 #include "tolv/engine.h"
 

@@ -15,7 +15,7 @@
 #include "module/base/host_table.h"
 #include "module/entry/game_dl_ops.h"
 #include "module/entry/game_module.h"
-#include "module/entry/game_world_proc.h"
+#include "module/game_world_proc.h"
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
 #include "platform/testkit/testkit.h"

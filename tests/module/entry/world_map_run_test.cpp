@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "module/entry/game_world_proc.h"
+#include "module/game_world_proc.h"
 #include "platform/host/gfx_devices.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/gfx_target.h"

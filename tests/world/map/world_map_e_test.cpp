@@ -10,6 +10,7 @@
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/world/map/map_folder_test.h"
+#include "tolv/entity_proc.h"
 #include "world/physics/map_collide.h"
 #include "world/map/map_e.h"
 #include "world/map/map_items.h"
@@ -65,6 +66,29 @@ TEST_F(world_map_e_t, draws_each_visible_mesh_once_per_frame_through_the_visibil
         map.destroy(0);
         EXPECT_EQ(map.collision, nullptr);
         EXPECT_EQ(map.vtree, nullptr);
+    }
+    EXPECT_EQ(host_memory_live_blocks(), live_at_start);
+}
+
+// In a processor that is no game world the map has no physics to join and no queue to take its
+// meshes: it loads, draws nothing, reports the refusal once and leaves nothing behind.
+TEST_F(world_map_e_t, in_a_processor_that_is_no_world_it_joins_no_physics_and_queues_nothing)
+{
+    {
+        entity_proc_t plain(0);
+        world_map_e map;
+        map.proc = &plain;
+        ASSERT_TRUE(map.set_value("path", "/maps/small"));
+        ASSERT_EQ(map.init(-10), 0);
+        ASSERT_NE(map.collision, nullptr);
+        EXPECT_EQ(map.phys, nullptr);
+        map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);
+        map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);
+        EXPECT_EQ(map.drawn, 0u);
+        EXPECT_EQ(map.unqueued, 12u);   // six meshes in each of two frames
+        EXPECT_EQ(log_count_containing(msg_error, "not queued"), 1);
+        map.destroy(0);
+        map.proc = nullptr;
     }
     EXPECT_EQ(host_memory_live_blocks(), live_at_start);
 }

@@ -1,9 +1,12 @@
-#include "module/entry/shader_hooks.h"
+#include "render/shader_backend.h"
 
 #include <cstring>
 
 #include "module/base/host_table.h"
-#include "render/render.h"
+#include "render/shader_fog_light.h"
+#include "render/shader_gfx.h"
+#include "render/shader_library.h"
+#include "render/shader_streams.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
 #include "tolv/texobj.h"
@@ -315,7 +318,12 @@ void view_matrix(mat4* out)
     *out = mat4::identity();
 }
 
-const shader_gfx_hooks_t hooks = {
+r_packet_t* alloc_packet(const r_packet_desc_t* desc, void* owner)
+{
+    return host->gfx_alloc_packet ? host->gfx_alloc_packet(desc, owner) : nullptr;
+}
+
+const shader_gfx_hooks_t backend = {
     .texobj_create = &texobj_create,
     .world_camera_matrix = &world_camera_matrix,
     .shader_register = &shader_register,
@@ -357,23 +365,24 @@ const shader_gfx_hooks_t hooks = {
     .camera_matrix = &camera_matrix,
     .camera_position = &camera_position,
     .view_matrix = &view_matrix,
+    .alloc_packet = &alloc_packet,
 };
 
 }  // namespace
 
-const shader_gfx_hooks_t* shader_hooks()
+const shader_gfx_hooks_t* shader_backend()
 {
-    return &hooks;
+    return &backend;
 }
 
-bool shader_hooks_install()
+bool shader_backend_install()
 {
-    shader_gfx_set(&hooks);
+    shader_gfx_set(&backend);
     (void)shader_library_register();
     return gfx_shader_count() == shader_count;
 }
 
-void shader_hooks_remove()
+void shader_backend_remove()
 {
     gfx_shader_clear();
     shader_gfx_set(nullptr);

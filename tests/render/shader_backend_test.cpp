@@ -1,13 +1,13 @@
 // The shader library wired to the engine's render objects and the recording back end: a frame of
 // the front-end world, driven through the host, draws its queues through the library's shaders.
-#include "module/entry/shader_hooks.h"
+#include "render/shader_backend.h"
 
 #include <string>
 #include <vector>
 
 #include "module/base/object_e.h"
 #include "platform/host/gfx_devices.h"
-#include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/gfx_view.h"
@@ -51,7 +51,7 @@ std::vector<std::string> calls_from(i32 from, i32 to)
     return out;
 }
 
-class shader_hooks_test_t : public game_client_test_t {
+class shader_backend_test_t : public game_client_test_t {
 protected:
     void SetUp() override
     {
@@ -104,7 +104,7 @@ protected:
     }
 };
 
-TEST_F(shader_hooks_test_t, start_up_registers_the_library_and_sets_it_up_on_the_video_path)
+TEST_F(shader_backend_test_t, start_up_registers_the_library_and_sets_it_up_on_the_video_path)
 {
     boot();
     EXPECT_EQ(gfx_shader_count(), shader_count);
@@ -132,7 +132,7 @@ TEST_F(shader_hooks_test_t, start_up_registers_the_library_and_sets_it_up_on_the
 
 // Path 3 is fixed-function: no vertex program, the object matrix per part, the material's colours
 // for lit. Each part binds its streams, sets its state between the state-change brackets and draws.
-TEST_F(shader_hooks_test_t, a_front_end_frame_draws_its_queue_through_zfill_unlit_and_lit)
+TEST_F(shader_backend_test_t, a_front_end_frame_draws_its_queue_through_zfill_unlit_and_lit)
 {
     ASSERT_TRUE(gfx_shader_inst_register("test.zfill", "zfill", "solid", nullptr, nullptr));
     ASSERT_TRUE(front_end_scene());
@@ -191,7 +191,7 @@ void expect_slider_draw(const std::string& context, i32 vertices, bool two_sided
 
 // Flowing water (two-sided) and clouds draw through the slider from their instances' build
 // callbacks. The frame draws the decal queue; the clouds' queue is drawn here as the sky does.
-TEST_F(shader_hooks_test_t, clouds_and_flowing_water_draw_through_the_slider)
+TEST_F(shader_backend_test_t, clouds_and_flowing_water_draw_through_the_slider)
 {
     ASSERT_TRUE(front_end_scene());
     c_item_t* material = host->mm_map("/m/slider.mat", 0);
@@ -221,7 +221,7 @@ TEST_F(shader_hooks_test_t, clouds_and_flowing_water_draw_through_the_slider)
 }
 
 // Drawing through the shaders takes nothing from the host's allocator after warm-up.
-TEST_F(shader_hooks_test_t, frames_drawn_through_the_shaders_allocate_nothing_after_warm_up)
+TEST_F(shader_backend_test_t, frames_drawn_through_the_shaders_allocate_nothing_after_warm_up)
 {
     ASSERT_TRUE(front_end_scene());
     run_frames(3);
@@ -267,7 +267,7 @@ const r_packet_desc_t quad_ipd = {"quad_ipd", {{0x01000103u, &quad_indices}}, nu
 // The streams a shader binds point at the data of the prototype's packets, fibre by slot, with the
 // stride and format of the slot's code; a fibre no packet fills (or fills with an element type the
 // streams do not carry) has no data.
-TEST(shader_hooks_streams_t, fibres_and_indices_point_at_the_packets_data)
+TEST(shader_backend_streams_t, fibres_and_indices_point_at_the_packets_data)
 {
     quad_arrays_t quad{};
     r_packet_t vp{1, &quad_vpd, nullptr, 0, &quad}, ip{1, &quad_ipd, nullptr, 0, &quad};
@@ -276,7 +276,7 @@ TEST(shader_hooks_streams_t, fibres_and_indices_point_at_the_packets_data)
     proto.indices = 6;
     proto.vpackets[1] = &vp;   // any stream
     proto.ipacket = &ip;
-    const shader_gfx_hooks_t& g = *shader_hooks();
+    const shader_gfx_hooks_t& g = *shader_backend();
     vertex_stream_t stream{};
     ASSERT_TRUE(g.build_vertex_stream(&stream, &proto, 0x305, 0x8));   // fibres 0, 2, 8, 9 and 3
     EXPECT_EQ(stream.header[0], 4u);

@@ -1,11 +1,11 @@
 // Model parts queued without a world: through a behaviour instance into the table's queues, each
 // part with its queue's own copy of the world matrix, drawn with the part's real counts.
-#include "module/entry/model_parts.h"
+#include "module/model_parts.h"
 
 #include <string>
 #include <vector>
 
-#include "module/entry/render_queues.h"
+#include "module/render_queues.h"
 #include "platform/host/gfx_devices.h"
 #include "tests/render/pba_fixture.h"
 #include "tests/support/gfx_target.h"

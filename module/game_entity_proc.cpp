@@ -1,4 +1,4 @@
-#include "module/entry/game_entity_proc.h"
+#include "module/game_entity_proc.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "module/entry/draw_profile.h"
+#include "module/draw_profile.h"
 
 void draw_profile_t::clear()
 {

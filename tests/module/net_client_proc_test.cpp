@@ -1,7 +1,7 @@
 // The replication client base: datagrams read from the socket and their messages dispatched in
 // order, oversized datagrams consumed and reported, replicated paths checked against the data
 // folders, and ids taken for the replicated entities.
-#include "module/entry/net_client_proc.h"
+#include "module/net_client_proc.h"
 
 #include <cstring>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "module/entry/render_queues.h"
+#include "module/render_queues.h"
 
 #include <cmath>
 
@@ -16,44 +16,18 @@ namespace {
 queue_table_t* table = nullptr;                    // owned
 r_queue_t* queues[render_queue_count] = {};        // owned; registered in table
 
-constexpr u32 slider_two_sided = 0x1;   // the slider's "two_sided" bit
-constexpr u32 slider_fibres = 0x101, slider_second_fibres = 0x8;
-
-// Draws the prototype through the slider shader with its texture moved by offset; false when the
-// prototype has no material or its streams cannot be built.
-bool draw_slider(gfx_fbuffer_t* context, r_proto_t* proto, const f32* offset, u32 flags)
-{
-    const shader_gfx_hooks_t& g = *shader_gfx;
-    c_item_t* item = g.proto_material ? g.proto_material(proto) : nullptr;
-    const void* material = item ? cache_item_lock(item) : nullptr;
-    if (!material) return false;
-    if (g.lock_proto) g.lock_proto(proto);
-    vertex_stream_t vertices{};
-    uintptr_t indices[8] = {};
-    const bool built = g.build_vertex_stream && g.build_index_stream &&
-                       g.build_vertex_stream(&vertices, proto, slider_fibres, slider_second_fibres) &&
-                       g.build_index_stream(indices, proto);
-    if (built) {
-        const i32 path = g.get_path ? g.get_path(context) : 0;
-        (void)unlit_translucent_slider_draw(path, context, proto, material, &vertices, indices, offset, flags);
-    }
-    if (g.unlock_proto) g.unlock_proto(proto);
-    cache_item_unlock(item);
-    return built;
-}
-
 // The clouds keep their texture where the material puts it.
 bool draw_clouds(gfx_fbuffer_t* context, r_proto_t* proto)
 {
     const f32 still[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    return draw_slider(context, proto, still, 0);
+    return slider_draw_proto(context, proto, still, 0);
 }
 
 // Flowing water scrolls its texture along the second coordinate by one repeat per second.
 bool draw_water_flow(gfx_fbuffer_t* context, r_proto_t* proto)
 {
     const f32 scroll[4] = {0.0f, -static_cast<f32>(std::fmod(host->gfx_get_time(), 1.0)), 0.0f, 0.0f};
-    return draw_slider(context, proto, scroll, slider_two_sided);
+    return slider_draw_proto(context, proto, scroll, slider_two_sided);
 }
 
 struct inst_row_t {

@@ -1,6 +1,8 @@
-#include "module/entry/model_parts.h"
+#include "module/model_parts.h"
 
+#include "module/base/game_world.h"
 #include "module/base/host_table.h"
+#include "module/game_bridge.h"
 #include "render/render.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
@@ -34,4 +36,11 @@ i32 queue_model_parts_in_table(queue_table_t* table, c_item_t* model)
 i32 queue_instance_model_in_table(queue_table_t* table, c_item_t* instance)
 {
     return with_instance_model(instance, [table](c_item_t* model) { return queue_model_parts_in_table(table, model); });
+}
+
+i32 game_queue_instance_model(c_item_t* instance)
+{
+    const game_bridge_t* bridge = game_bridge_t::running();
+    game_world_t* world = bridge ? bridge->owning_world() : nullptr;
+    return instance && world ? world->queue_instance_model(instance) : 0;
 }

@@ -1,4 +1,4 @@
-#include "module/entry/net_client_proc.h"
+#include "module/net_client_proc.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -1,15 +1,16 @@
 // The game world: the fixed physics step and its accumulator, the time speed reaching the frame,
 // the entity lists, the queue pass with its order and sun light, and the reflection cube.
-#include "module/entry/game_world_proc.h"
+#include "module/game_world_proc.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "module/base/object_e.h"
-#include "module/entry/render_queues.h"
+#include "module/model_parts.h"
+#include "module/render_queues.h"
 #include "platform/host/gfx_devices.h"
-#include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/gfx_target.h"
 #include "tests/support/psm_host.h"
@@ -56,7 +57,7 @@ protected:
     void TearDown() override
     {
         game_client_test_t::TearDown();   // the world and its entities end first
-        if (test_class) (void)entity_unregister(test_class);
+        for (const entity_reg_t* cls : test_classes) (void)entity_unregister(cls);
     }
 
     // A behaviour instance of the two-part demo model (one reference), or null.
@@ -71,15 +72,15 @@ protected:
     }
 
     // Registers a test class, writes a one-entity script of it and spawns it into the running
-    // world, initialised. The entity item (the world's), or null.
+    // world (booted on the first call), initialised. The entity item (the world's), or null.
     c_item_t* spawn_test_entity(const entity_reg_t* cls, const std::string& script)
     {
-        test_class = entity_register(cls) ? cls : nullptr;
+        if (entity_register(cls)) test_classes.push_back(cls);
         write_file("/scripts/test_entity.esc", script);
-        return running() ? spawn_initialised("/scripts/test_entity.esc") : nullptr;
+        return world() || running() ? spawn_initialised("/scripts/test_entity.esc") : nullptr;
     }
 
-    const entity_reg_t* test_class = nullptr;   // unregistered at the end
+    std::vector<const entity_reg_t*> test_classes;   // registered here, unregistered at the end
 };
 
 // The bridge's time speed reaches the physics: 60 frames of 1/60 s are 1 s of play; at 0.25
@@ -334,9 +335,10 @@ TEST_F(game_world_proc_test_t, a_behaviour_instance_queues_the_model_it_holds)
     host->ci_dec_refs(inst);
 }
 
-// Subsystems above the world queue models through the module's face: the hooks set at start-up
-// reach the running world's queues and a given table; without hooks nothing is queued.
-TEST_F(game_world_proc_test_t, the_face_queues_an_instances_model_through_the_start_up_hooks)
+// Subsystems above the world queue models through the module's face: into the running world's
+// queues (through the world that owns the running bridge) and into a given table. A running
+// bridge made without a world queues nothing in a world; the table still takes the parts.
+TEST_F(game_world_proc_test_t, the_face_queues_an_instances_model_in_the_running_world_and_a_given_table)
 {
     game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
@@ -344,11 +346,11 @@ TEST_F(game_world_proc_test_t, the_face_queues_an_instances_model_through_the_st
     ASSERT_NE(inst, nullptr);
     queue_table_t* table = gfx_table_find("default");
     r_queue_t* solid = gfx_queue_find(table, "solid");
-    struct row_t { const char* name; bool hooks; i32 in_world, in_table; };
-    const row_t rows[] = {{"hooks_of_start_up", true, 2, 2}, {"no_hooks", false, 0, 0}};
+    struct row_t { const char* name; bool worldless_bridge; i32 in_world, in_table; };
+    const row_t rows[] = {{"world_running", false, 2, 2}, {"bridge_without_a_world", true, 0, 2}};
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.name);
-        if (!r.hooks) game_set_model_queue_hooks(nullptr);
+        game_bridge_t* worldless = r.worldless_bridge ? game_bridge_t::create(nullptr) : nullptr;
         EXPECT_EQ(game_queue_instance_model(nullptr), 0);
         EXPECT_EQ(game_queue_instance_model(inst), r.in_world);
         EXPECT_EQ(solid->count, r.in_world);
@@ -356,13 +358,14 @@ TEST_F(game_world_proc_test_t, the_face_queues_an_instances_model_through_the_st
             EXPECT_EQ(solid->head->owner, static_cast<void*>(w));   // queued by the world
         }
         gfx_queue_flush(solid);
-        EXPECT_EQ(game_queue_instance_model_in_table(table, inst), r.in_table);
-        EXPECT_EQ(game_queue_instance_model_in_table(nullptr, inst), 0);
+        EXPECT_EQ(queue_instance_model_in_table(table, inst), r.in_table);
+        EXPECT_EQ(queue_instance_model_in_table(nullptr, inst), 0);
         EXPECT_EQ(solid->count, r.in_table);
         gfx_queue_flush(solid);
         EXPECT_EQ(gfx_live_protos(), 0);
+        game_bridge_t::destroy(worldless);
+        EXPECT_EQ(game_bridge_t::running(), w->bridge);
     }
-    game_set_model_queue_hooks(&model_queue_hooks);
     host->ci_dec_refs(inst);
 }
 
@@ -482,6 +485,54 @@ TEST_F(game_world_proc_test_t, the_scene_draws_with_the_environments_fog_while_i
     EXPECT_EQ(calls_starting("gfx_fog("), (std::vector<std::string>{"gfx_fog(fb1, 0)"}));
     EXPECT_EQ(shd_fog_state()[5], 0u);
     w->fog = nullptr;
+}
+
+// What an entity reaches through the world interface of its processor: the world's own bridge,
+// physics and serial, a frame copy of its bytes, the environment state the scene fogs with (fog
+// on, then forgotten), the sky's dirty mark and the held item's reference.
+TEST_F(game_world_proc_test_t, an_entity_reaches_the_world_through_its_interface)
+{
+    c_item_t* camera = spawn_test_entity(&camera_class, "entity \"test.camera\" { }\n");
+    ASSERT_NE(camera, nullptr);
+    game_world_proc* w = world();
+    game_world_t* world_of_entity = game_world_of(static_cast<entity_base_t*>(camera->data)->proc);
+    ASSERT_EQ(world_of_entity, static_cast<game_world_t*>(w));
+    EXPECT_EQ(world_of_entity->world_bridge(), w->bridge);
+    EXPECT_EQ(game_world_bridge(w), w->bridge);
+    EXPECT_EQ(world_of_entity->physics(), &w->phys);
+    EXPECT_EQ(world_of_entity->serial_number(), w->serial);
+
+    const f32 matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+    const void* copy = world_of_entity->frame_copy(matrix, sizeof matrix);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, static_cast<const void*>(matrix));
+    EXPECT_EQ(std::memcmp(copy, matrix, sizeof matrix), 0);
+
+    host->ci_inc_refs(camera);
+    w->bridge->camera_override = camera;
+    u32 record[fog_record_words] = {1};
+    const f32 red = 0.5f;
+    std::memcpy(record + 5, &red, sizeof red);
+    world_of_entity->set_env_state(reinterpret_cast<const env_state_t*>(record));
+    host_gfx_clear_calls();
+    w->render_scene(game_client_ptr->fbuffer);
+    EXPECT_EQ(calls_starting("gfx_fog("), (std::vector<std::string>{"gfx_fog(fb1, 0.500 0.000 0.000)"}));
+    world_of_entity->clear_env_state();
+    host_gfx_clear_calls();
+    w->render_scene(game_client_ptr->fbuffer);
+    EXPECT_EQ(calls_starting("gfx_fog("), (std::vector<std::string>{"gfx_fog(fb1, 0)"}));
+
+    w->reflection_dirty = false;
+    world_of_entity->mark_sky_dirty();
+    EXPECT_TRUE(world_of_entity->sky_dirty());
+
+    c_item_t* sky = host->mm_sys_get_new_item();   // one reference, ours
+    world_of_entity->hold_item(sky);
+    EXPECT_EQ(world_of_entity->held(), sky);
+    host->ci_dec_refs(sky);                         // the world's reference keeps it
+    EXPECT_EQ(sky->refs, 1);
+    world_of_entity->drop_item(sky);
+    EXPECT_EQ(world_of_entity->held(), nullptr);
 }
 
 TEST_F(game_world_proc_test_t, decals_follow_g_shadows)

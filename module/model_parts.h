@@ -1,6 +1,7 @@
 // Model part submission without a world: every part of a model item, or of the model a
 // behaviour instance holds, goes to the queue that a given queue table chooses for it, with a
-// copy of the current world matrix kept by that queue until its flush (previews, close-ups).
+// copy of the current world matrix kept by that queue until its flush (previews, close-ups);
+// and the same into the running world's queues.
 #pragma once
 
 #include "module/base/cache_item.h"
@@ -15,6 +16,10 @@ i32 queue_model_parts_in_table(queue_table_t* table, c_item_t* model);
 // The same for the model instance a behaviour instance item holds; nothing when the instance
 // cannot be made resident or holds no model.
 i32 queue_instance_model_in_table(queue_table_t* table, c_item_t* instance);
+
+// Queues the instance's model in the running world's queues, as the world's
+// queue_instance_model does; 0 without a running world.
+i32 game_queue_instance_model(c_item_t* instance);
 
 // The model instance item held by a locked behaviour instance's data, or null.
 c_item_t* instance_model_of(void* instance_data);

@@ -1,5 +1,5 @@
 // The draw profile: which calls it keeps, and the report's order by the whole cycle counts.
-#include "module/entry/draw_profile.h"
+#include "module/draw_profile.h"
 
 #include <gtest/gtest.h>
 

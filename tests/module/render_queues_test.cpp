@@ -1,5 +1,5 @@
 // The module's render queues and shader instances.
-#include "module/entry/render_queues.h"
+#include "module/render_queues.h"
 
 #include <string>
 #include <vector>

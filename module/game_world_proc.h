@@ -1,12 +1,14 @@
 // The running level: an entity processor that steps the physics at a fixed rate, runs its
 // entities, keeps the lists of entities to pre-draw and draw, and draws the scene into the
-// render queues. It owns the level's game bridge. Exactly one world exists at a time; the game
-// client creates and ends it.
+// render queues. It owns the level's game bridge. Its entities and the subsystems above reach it
+// as the game world interface (module/base/game_world.h). Exactly one world exists at a time;
+// the game client creates and ends it.
 #pragma once
 
-#include "module/entry/draw_profile.h"
-#include "module/entry/net_client_proc.h"
-#include "module/module.h"
+#include "module/base/game_world.h"
+#include "module/draw_profile.h"
+#include "module/game_bridge.h"
+#include "module/net_client_proc.h"
 #include "tolv/data_cache.h"
 #include "tolv/gfx_types.h"
 
@@ -25,7 +27,7 @@ constexpr f32 sun_scale_other_paths = 0.9f;
 extern double world_physics_pending;
 
 // The network operations of the base are empty here: a world never talks to the network.
-class game_world_proc : public net_client_proc {
+class game_world_proc : public net_client_proc, public game_world_t {
 public:
     gfx_fbuffer_t* context = nullptr;     // render context while a scene renders, else null
     c_item_t* held_item = nullptr;        // counted: hold_item / drop_item
@@ -54,29 +56,35 @@ public:
     void send(const net_message_t*) override {}
     void dispatch(u8, mbio_t*, u32, u16) override {}
     void receive() override {}
-    // Spawns and initialises the avatar script, and puts the avatar in the bridge's slot.
-    bool spawn_avatar(const char* path);
-    // Spawns and initialises the level's map script in the given bridge mode.
-    bool spawn_script(const char* name, const char* path, i32 mode);
     // Freezes (nested) or thaws the world: a frozen world's handler does not run.
     void freeze(bool on);
-    // Marks the world with the block of path where from-to first hits (ground shadows and the
-    // like: the mark lives until the next scene render). Nothing while decals are disabled.
+
+    f32 frame_time() const override { return timer.get_delta(); }
+    vtimer_t* world_timer() override { return &timer; }
+    physproc* physics() override { return &phys; }
+    i32 serial_number() const override { return serial; }
+    game_bridge_t* world_bridge() override { return bridge; }
+    c_item_t* held() const override { return held_item; }
+    bool sky_dirty() const override { return reflection_dirty; }
+    c_item_t* clone_script(const char* path) override { return spawn(path); }
+    bool init_block(c_item_t* item) override { return init_eblock(item); }
+    bool spawn_script(const char* name, const char* path, i32 mode) override;
+    bool spawn_avatar(const char* path) override;
+    // Nothing while decals are disabled ("g_shadows" below 2).
     c_item_t* project_decal(const vec3* from, const vec3* to, const cd_filter_t* filter, const char* path,
-                            const void* description);
-    // Submits every part of a model item to the queues, all with one copy of the current world
-    // matrix from the frame data; the materials, when given, replace each part's (one per part).
-    // A model that cannot be made resident submits nothing. Returns the parts queued.
-    i32 queue_model_parts(c_item_t* model, const r_shader_inst_t* const* materials = nullptr);
-    // Submits the model a behaviour instance item holds, as queue_model_parts does; nothing when
-    // the instance cannot be made resident. Returns the parts queued.
-    i32 queue_instance_model(c_item_t* instance);
-    // Queues a prototype in the "default" table's queue that takes it.
-    bool queue_proto(r_proto_t* proto);
-    void hold_item(c_item_t* item);
-    void drop_item(c_item_t* item);
-    void set_sun_light(const r_light_t* light) { sun_light = light; }
-    void clear_sun_light() { sun_light = nullptr; }
+                            const void* description) override;
+    const void* frame_copy(const void* source, size_t bytes) override { return frame_data.alloc(bytes, source); }
+    // A model that cannot be made resident submits nothing.
+    i32 queue_model_parts(c_item_t* model, const r_shader_inst_t* const* materials = nullptr) override;
+    i32 queue_instance_model(c_item_t* instance) override;
+    bool queue_proto(r_proto_t* proto) override;
+    void hold_item(c_item_t* item) override;
+    void drop_item(c_item_t* item) override;
+    void mark_sky_dirty() override { reflection_dirty = true; }
+    void set_sun_light(const r_light_t* light) override { sun_light = light; }
+    void clear_sun_light() override { sun_light = nullptr; }
+    void set_env_state(const env_state_t* state) override { fog = reinterpret_cast<const u8*>(state); }
+    void clear_env_state() override { fog = nullptr; }
 
     // The draw pass; while "p_profile_draws" is on, every call is timed and the longest reported.
     void draw_entities() override;
@@ -92,13 +100,6 @@ private:
     void render_queue(gfx_fbuffer_t* target, const char* name);
 };
 
-// The world hooks the map-like entities reach their world through: a game processor's physics
-// and a game world's queue submission.
-extern const world_proc_hooks_t world_proc_hooks;
-// The model submission the subsystems above the world reach through the module's face.
-extern const model_queue_hooks_t model_queue_hooks;
-// The spawning and cloning a level's entities reach through the module's face.
-extern const world_spawn_hooks_t world_spawn_hooks;
 
 // Steps the accumulator: adds the frame's delta and runs a step for every whole step pending
 // above one (a remainder of exactly one step waits). Returns the steps to run.

@@ -4,7 +4,7 @@
 // replaces the network operations with empty ones.
 #pragma once
 
-#include "module/entry/game_entity_proc.h"
+#include "module/game_entity_proc.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/net_types.h"
 #include "tolv/vptrlist.h"

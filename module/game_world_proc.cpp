@@ -1,4 +1,4 @@
-#include "module/entry/game_world_proc.h"
+#include "module/game_world_proc.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,8 @@
 #include "module/base/host_table.h"
 #include "module/base/object_e.h"
 #include "module/base/shared_helpers.h"
-#include "module/entry/model_parts.h"
+#include "module/eblock_cache.h"
+#include "module/model_parts.h"
 #include "render/render.h"
 #include "tolv/console.h"
 #include "tolv/entity_base.h"
@@ -47,82 +48,12 @@ bool path_without_cube(i32 path)
 constexpr f32 face_colours[cube_faces][3] = {{1.0f, 0, 0}, {0.5f, 0, 0}, {0, 1.0f, 0},
                                              {0, 0.5f, 0}, {0, 0, 1.0f}, {0, 0, 0.5f}};
 
-physproc* phys_of_proc(entity_proc_t* proc)
-{
-    auto* game = dynamic_cast<game_entity_proc*>(proc);
-    return game ? &game->phys : nullptr;
-}
-
-bool queue_in_world(entity_proc_t* proc, r_proto_t* proto)
-{
-    auto* world = dynamic_cast<game_world_proc*>(proc);
-    return world && world->queue_proto(proto);
-}
-
-void hold_in_world(entity_proc_t* proc, c_item_t* item, bool on)
-{
-    auto* world = dynamic_cast<game_world_proc*>(proc);
-    if (!world) return;
-    if (on) world->hold_item(item);
-    else world->drop_item(item);
-}
-
-i32 serial_of_proc(entity_proc_t* proc)
-{
-    auto* game = dynamic_cast<game_entity_proc*>(proc);
-    return game ? game->serial : -1;
-}
-
-const void* frame_copy_in_world(entity_proc_t* proc, const void* source, size_t bytes)
-{
-    auto* world = dynamic_cast<game_world_proc*>(proc);
-    return world ? world->frame_data.alloc(bytes, source) : nullptr;
-}
-
 entity_base_t* entity_of_item(c_item_t* item)
 {
     return item ? static_cast<entity_base_t*>(item->data) : nullptr;
 }
 
-i32 instance_in_world(entity_proc_t* proc, c_item_t* instance)
-{
-    auto* world = dynamic_cast<game_world_proc*>(proc);
-    return world ? world->queue_instance_model(instance) : 0;
-}
-
-game_bridge_t* bridge_of_proc(entity_proc_t* proc)
-{
-    auto* world = dynamic_cast<game_world_proc*>(proc);
-    return world ? world->bridge : nullptr;
-}
-
-bool spawn_script_in(entity_proc_t* proc, const char* name, const char* path, i32 mode)
-{
-    auto* world = dynamic_cast<game_world_proc*>(proc);
-    return world && world->spawn_script(name, path, mode);
-}
-
-bool spawn_avatar_in(entity_proc_t* proc, const char* path)
-{
-    auto* world = dynamic_cast<game_world_proc*>(proc);
-    return world && world->spawn_avatar(path);
-}
-
-// A block whose init discards its first entity is gone again when this returns null.
-c_item_t* clone_block_in(entity_proc_t* proc, const char* path)
-{
-    auto* world = dynamic_cast<game_world_proc*>(proc);
-    c_item_t* item = world ? world->spawn(path) : nullptr;
-    return item && world->init_eblock(item) ? item : nullptr;
-}
-
 }  // namespace
-
-const world_proc_hooks_t world_proc_hooks = {&phys_of_proc, &queue_in_world, &hold_in_world, &serial_of_proc,
-                                             &frame_copy_in_world};
-const model_queue_hooks_t model_queue_hooks = {&queue_model_parts_in_table, &queue_instance_model_in_table,
-                                               &instance_in_world};
-const world_spawn_hooks_t world_spawn_hooks = {&bridge_of_proc, &spawn_script_in, &spawn_avatar_in, &clone_block_in};
 
 i32 world_physics_steps(double frame_delta)
 {

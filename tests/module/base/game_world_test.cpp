@@ -1,0 +1,109 @@
+// The game world interface's one checked place: a processor is a game world or it is not, and
+// the clone of a block is complete or gone.
+#include "module/base/game_world.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
+#include "tolv/c_item.h"
+#include "tolv/entity_proc.h"
+
+namespace {
+
+// A processor that is a game world and logs what it is asked; clone_script answers the item it
+// is given, init_block the answer it is given.
+class world_double_t : public entity_proc_t, public game_world_t {
+public:
+    std::vector<std::string> calls;
+    c_item_t* script_item = nullptr;   // what clone_script answers
+    bool init_ok = true;               // what init_block answers
+    game_bridge_t* own_bridge = nullptr;
+
+    world_double_t() : entity_proc_t(0) {}
+    f32 frame_time() const override { return 0.0f; }
+    vtimer_t* world_timer() override { return &timer; }
+    physproc* physics() override { return nullptr; }
+    i32 serial_number() const override { return 7; }
+    game_bridge_t* world_bridge() override { return own_bridge; }
+    c_item_t* held() const override { return nullptr; }
+    bool sky_dirty() const override { return false; }
+    c_item_t* clone_script(const char* path) override
+    {
+        calls.push_back(std::string("clone ") + path);
+        return script_item;
+    }
+    bool init_block(c_item_t*) override
+    {
+        calls.emplace_back("init");
+        return init_ok;
+    }
+    bool spawn_script(const char*, const char*, i32) override { return false; }
+    bool spawn_avatar(const char*) override { return false; }
+    c_item_t* project_decal(const vec3*, const vec3*, const cd_filter_t*, const char*, const void*) override
+    {
+        return nullptr;
+    }
+    const void* frame_copy(const void*, size_t) override { return nullptr; }
+    bool queue_proto(r_proto_t*) override { return false; }
+    i32 queue_model_parts(c_item_t*, const r_shader_inst_t* const*) override { return 0; }
+    i32 queue_instance_model(c_item_t*) override { return 0; }
+    void hold_item(c_item_t*) override {}
+    void drop_item(c_item_t*) override {}
+    void mark_sky_dirty() override {}
+    void set_sun_light(const r_light_t*) override {}
+    void clear_sun_light() override {}
+    void set_env_state(const env_state_t*) override {}
+    void clear_env_state() override {}
+};
+
+class game_world_t_test : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_for_tests();
+    }
+};
+
+TEST_F(game_world_t_test, a_processor_of_another_kind_is_no_world_and_has_no_bridge)
+{
+    entity_proc_t plain(0);
+    world_double_t world;
+    auto* bridge = reinterpret_cast<game_bridge_t*>(&world.calls);   // only compared, never used
+    world.own_bridge = bridge;
+
+    EXPECT_EQ(game_world_of(nullptr), nullptr);
+    EXPECT_EQ(game_world_of(&plain), nullptr);
+    entity_proc_t* as_proc = &world;
+    EXPECT_EQ(game_world_of(as_proc), static_cast<game_world_t*>(&world));
+    EXPECT_EQ(game_world_of(as_proc)->serial_number(), 7);   // the same object, seen as a world
+
+    EXPECT_EQ(game_world_bridge(nullptr), nullptr);
+    EXPECT_EQ(game_world_bridge(&plain), nullptr);
+    EXPECT_EQ(game_world_bridge(as_proc), bridge);
+    world.own_bridge = nullptr;   // a purged world
+    EXPECT_EQ(game_world_bridge(as_proc), nullptr);
+}
+
+TEST_F(game_world_t_test, a_block_is_initialised_only_when_cloned_and_counts_only_when_both_succeed)
+{
+    c_item_t block{};
+    struct row_t { const char* name; c_item_t* cloned; bool init_ok; bool answered; std::vector<std::string> calls; };
+    const row_t rows[] = {
+        {"clone_and_init", &block, true, true, {"clone /s.esc", "init"}},
+        {"clone_refused", nullptr, true, false, {"clone /s.esc"}},
+        {"init_discards_the_block", &block, false, false, {"clone /s.esc", "init"}},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        world_double_t world;
+        world.script_item = r.cloned;
+        world.init_ok = r.init_ok;
+        EXPECT_EQ(world.clone_block("/s.esc"), r.answered ? &block : nullptr);
+        EXPECT_EQ(world.calls, r.calls);
+    }
+}
+
+}  // namespace
