@@ -42,8 +42,10 @@ bool psa_anim_t::read(const void* bytes, size_t size, const char* name)
     for (size_t k = 0; k < keys; ++k) {
         psx::key_t key;
         if (!in.read(&key)) return refuse("file too short", static_cast<long>(size));
+        // A key further out than any model reaches would overflow the interpolation between
+        // two keys (their difference), so sampling could give no finite position.
         for (float f : key.position)
-            if (!std::isfinite(f)) return refuse("bad key", static_cast<long>(k));
+            if (!(std::fabs(f) <= psa_position_limit)) return refuse("bad key", static_cast<long>(k));
         for (float f : key.rotation)
             if (!std::isfinite(f)) return refuse("bad key", static_cast<long>(k));
         positions[k] = {key.position[0], key.position[1], key.position[2]};

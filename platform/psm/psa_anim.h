@@ -7,6 +7,8 @@
 #include "platform/psm/psx_format.h"
 #include "tolv/vmath.h"
 
+constexpr float psa_position_limit = 1.0e9f;   // model units; a key translation beyond is damage
+
 class psa_anim_t {
 public:
     char path[64] = {};               // the file it was read from
@@ -25,7 +27,8 @@ public:
     psa_anim_t(const psa_anim_t&) = delete;
     psa_anim_t& operator=(const psa_anim_t&) = delete;
 
-    // Reads a whole .psa file; a damaged one is reported as "[psa] <name>: <why>" and refused.
+    // Reads a whole .psa file; a damaged one is reported as "[psa] <name>: <why>" and refused,
+    // among them keys that are not finite or lie beyond psa_position_limit.
     [[nodiscard]] bool read(const void* bytes, size_t size, const char* name);
     // The key of a track at a time in seconds (clamped to the animation), interpolated between
     // frames: slerp for the rotation, lerp for the translation.

@@ -248,6 +248,35 @@ TEST_F(psm_plugin_t, damaged_models_are_refused)
     }
 }
 
+// Keys an animation cannot be sampled from: not finite, or so far out that the step between two
+// keys overflows. The file is refused, not played with positions of infinity.
+TEST_F(psm_plugin_t, damaged_animations_are_refused)
+{
+    make();
+    struct row_t { const char* name; float x0, x1; } rows[] = {
+        {"not_finite", NAN, 0.0f},
+        {"beyond_the_limit", 2.0e9f, -2.0e9f},
+        {"overflowing_step", 3.0e38f, -3.0e38f},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        psa_builder_t a;
+        a.tracks = {"root"};
+        a.keys.push_back({{r.x0, 0, 0}, {0, 0, 0, 1}});
+        a.keys.push_back({{r.x1, 0, 0}, {0, 0, 0, 1}});
+        write_file("/models/bad.psa", psm_bytes(a.bytes()));
+        EXPECT_EQ(h->_psm_anim_add_file(psm, "/models/bad.psa"), -1);
+        EXPECT_EQ(log_count_containing(msg_error, "[psa] /models/bad.psa: bad key (0)"), 1);
+        host_messages_reset();
+    }
+    psa_builder_t far;   // far, but within the limit: taken
+    far.tracks = {"root"};
+    far.keys.push_back({{1.0e8f, 0, 0}, {0, 0, 0, 1}});
+    far.keys.push_back({{-1.0e8f, 0, 0}, {0, 0, 0, 1}});
+    write_file("/models/far.psa", psm_bytes(far.bytes()));
+    EXPECT_EQ(h->_psm_anim_add_file(psm, "/models/far.psa"), 0);
+}
+
 // A model instance and both animations, with the n-th host allocation failing for every n:
 // each run ends with a message and freeing the instance gives back every block.
 TEST_F(psm_plugin_t, every_failed_allocation_of_a_model_ends_with_a_message_and_leaks_nothing)
