@@ -5,6 +5,7 @@
 #include <new>
 
 #include "module/base/host_table.h"
+#include "module/base/lifetime.h"
 #include "tolv/entity_base.h"
 #include "tolv/entity_reg.h"
 #include "tolv/types.h"
@@ -19,7 +20,7 @@ entity_base_t* world_entity_create(void* place)
         host->error("[world] cannot allocate %s (%u bytes)", name, static_cast<u32>(sizeof(T)));
         return nullptr;
     }
-    module_item_ref();
+    lifetime_ref_take();
     return ::new (memory) T();
 }
 
@@ -31,7 +32,7 @@ inline void world_entity_destroy(entity_base_t* instance, i32 in_place)
         instance->~entity_base_t();
         if (!in_place) host->mem_sys_free(memory);
     }
-    module_item_unref();
+    lifetime_ref_drop();
 }
 
 // The record of a world class; with engine_words the three engine words ahead of the size and

@@ -13,9 +13,6 @@
 
 namespace {
 
-module_ref_fn ref_take = nullptr;
-module_ref_fn ref_drop = nullptr;
-
 cvar_t profile_draws_var = {"p_profile_draws", "0", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
 
 constexpr char world_map_name[] = "world.map";
@@ -45,21 +42,6 @@ void world_map_classes_unregister()
     for (const entity_reg_t& record : map_class_regs) (void)entity_unregister(&record);
 }
 
-void module_set_item_ref_hooks(module_ref_fn take, module_ref_fn drop)
-{
-    ref_take = take;
-    ref_drop = drop;
-}
-
-void module_item_ref()
-{
-    if (ref_take) ref_take();
-}
-
-void module_item_unref()
-{
-    if (ref_drop) ref_drop();
-}
 
 bool world_entities_register()
 {

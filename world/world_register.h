@@ -1,18 +1,11 @@
 // The world subsystem's part of module start-up and shutdown: the map folder's resource types
-// and the .btr loader, the reference hooks through which map items keep the module loaded, and
-// the draw-profiling console variable.
+// and the .btr loader, the map-level world classes, and the draw-profiling console variable.
+// Map items keep the module loaded through its lifetime process (module/base/lifetime.h).
 #pragma once
 
 #include "tolv/types.h"
 
 struct cvar_t;
-
-// Reference hooks on the module's lifetime: every map item and .btr item takes one at creation
-// and drops it at removal. Unset hooks do nothing (tests without a module).
-using module_ref_fn = void (*)();
-void module_set_item_ref_hooks(module_ref_fn take, module_ref_fn drop);
-void module_item_ref();
-void module_item_unref();
 
 // Completes the map folder's type records, registers the .btr loader and "p_profile_draws".
 // False when the loader cannot be registered.

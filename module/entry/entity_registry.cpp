@@ -57,10 +57,6 @@ constexpr entity_reg_t game_class(const char* name, u32 flag)
     return {name, flag, 0, nullptr, nullptr, static_cast<u32>(sizeof(T)), &entity_create<T>, &entity_destroy_shared};
 }
 
-// The world's item bookkeeping takes lifetime_ref_take and lifetime_ref_drop as its reference
-// hooks: every map item keeps the module loaded while it exists.
-void hand_item_ref_hooks() { module_set_item_ref_hooks(&lifetime_ref_take, &lifetime_ref_drop); }
-
 i32 pba_loader = -1;   // the .pba loader's handle in the host's cache; -1 when not registered
 
 // The map folder's resource types, the .btr loader, the draw-profiling variable, the
@@ -219,7 +215,6 @@ const entity_reg_t game_entity_regs[game_entity_class_count] = {
 
 i32 entity_registry_register()
 {
-    hand_item_ref_hooks();
     register_world_classes();
     i32 taken = 0;
     for (const entity_reg_t& record : game_entity_regs) taken += entity_register(&record) ? 1 : 0;
@@ -252,12 +247,3 @@ void entity_destroy_shared(entity_base_t* instance, i32 in_place)
     lifetime_ref_drop();
 }
 
-void lifetime_ref_take()
-{
-    if (game_lifetime) game_lifetime->lock();
-}
-
-void lifetime_ref_drop()
-{
-    if (game_lifetime) game_lifetime->unlock();
-}

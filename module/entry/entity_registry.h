@@ -30,8 +30,3 @@ void entity_registry_unregister_loaders();
 // lifetime process. A null instance only drops the reference.
 void entity_destroy_shared(entity_base_t* instance, i32 in_place);
 
-// The item reference hooks: one reference on the lifetime process, taken by every instance and
-// every cache item of the module's types and dropped when it goes, so that the module is not
-// unloaded under them. Without a lifetime process both do nothing.
-void lifetime_ref_take();
-void lifetime_ref_drop();

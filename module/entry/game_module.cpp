@@ -6,7 +6,6 @@
 game_stage_t game_stage = {stage_none, 0};
 c_item_t* local_text_item = nullptr;
 def_pool_t* local_text_pool = nullptr;
-vprocess_t* game_lifetime = nullptr;
 game_client* game_client_ptr = nullptr;
 
 void game_load_local_text()

@@ -2,6 +2,7 @@
 // lifetime process and the game client.
 #pragma once
 
+#include "module/base/lifetime.h"
 #include "tolv/c_item.h"
 #include "tolv/types.h"
 
@@ -22,7 +23,6 @@ struct game_stage_t {
 extern game_stage_t game_stage;
 extern c_item_t* local_text_item;     // counted: "/scripts/local.def", locked while the pool is set
 extern def_pool_t* local_text_pool;   // borrowed from local_text_item's data
-extern vprocess_t* game_lifetime;     // the lifetime process; counted by the host's process list
 extern game_client* game_client_ptr;  // the game client, set by its constructor
 
 // Loads "/scripts/local.def" as the localisation text (stage 1 and the client's start-up).

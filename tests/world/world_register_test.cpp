@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "module/base/host_table.h"
+#include "module/base/lifetime.h"
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/world/map/map_folder_test.h"
@@ -13,14 +14,17 @@
 #include "world/map/map_items.h"
 #include "tolv/entity_base.h"
 #include "tolv/entity_reg.h"
+#include "tolv/vprocess.h"
 #include "world/entities/world_classes.h"
 #include "world/world_register.h"
 
 namespace {
 
-int refs_held = 0;
-void take() { ++refs_held; }
-void drop() { --refs_held; }
+// A lifetime process of the test's own: the references the map items hold are its locks beyond
+// the two the fixture keeps it alive with (a test may drop one more than it took).
+constexpr int fixture_refs = 2;
+vprocess_t* lifetime = nullptr;
+int refs_held() { return lifetime ? lifetime->refs - fixture_refs : 0; }
 
 class world_register_t : public host_fixture_t {
 protected:
@@ -28,14 +32,19 @@ protected:
     {
         host_fixture_t::SetUp();
         module_bind_host_for_tests();
-        refs_held = 0;
-        module_set_item_ref_hooks(&take, &drop);
+        lifetime = new vprocess_t(0);
+        ASSERT_NE(lifetime, nullptr);
+        for (int i = 0; i < fixture_refs; ++i) lifetime->lock();
+        game_lifetime = lifetime;
         ASSERT_TRUE(world_entities_register());
     }
     void TearDown() override
     {
         world_loaders_unregister();
-        module_set_item_ref_hooks(nullptr, nullptr);
+        game_lifetime = nullptr;
+        const int left = lifetime->refs;   // the last unlock ends the process
+        for (int i = 0; i < left; ++i) lifetime->unlock();
+        lifetime = nullptr;
         module_set_host(nullptr);
         host_fixture_t::TearDown();
     }
@@ -46,14 +55,14 @@ TEST_F(world_register_t, btr_loader_claims_only_btr_paths)
     c_item_t* tree = host->mm_precache("/maps/a/aabb000000000000.btr");
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->ops, &btr_ops);
-    EXPECT_EQ(refs_held, 1);
+    EXPECT_EQ(refs_held(), 1);
     c_item_t* other = host->mm_precache("/maps/a/aabb.btr2");
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other->ops, &btr_ops);
-    EXPECT_EQ(refs_held, 1);
+    EXPECT_EQ(refs_held(), 1);
     host->ci_dec_refs(other);
     host->ci_dec_refs(tree);
-    EXPECT_EQ(refs_held, 0);
+    EXPECT_EQ(refs_held(), 0);
 }
 
 TEST_F(world_register_t, map_items_hold_a_module_reference_until_removed)
@@ -64,11 +73,11 @@ TEST_F(world_register_t, map_items_hold_a_module_reference_until_removed)
         ASSERT_TRUE(chunks.open("/maps/small"));
         ASSERT_NE(chunks.acquire(0), nullptr);
         // The geometry, the light map, its one child and the material list.
-        EXPECT_EQ(refs_held, 4);
+        EXPECT_EQ(refs_held(), 4);
         chunks.release(0);
     }
     world_resources_purge();
-    EXPECT_EQ(refs_held, 0);
+    EXPECT_EQ(refs_held(), 0);
 }
 
 TEST_F(world_register_t, profile_draws_follows_the_first_character)
@@ -92,11 +101,11 @@ TEST_F(world_register_t, world_map_class_holds_a_module_reference_per_instance)
     entity_base_t* map = record->create(nullptr);
     ASSERT_NE(map, nullptr);
     EXPECT_STREQ(map->get_default_name(), "world");
-    EXPECT_EQ(refs_held, 1);
+    EXPECT_EQ(refs_held(), 1);
     record->destroy(map, 0);
-    EXPECT_EQ(refs_held, 0);
+    EXPECT_EQ(refs_held(), 0);
     record->destroy(nullptr, 0);   // nothing to destroy: the reference still goes
-    EXPECT_EQ(refs_held, -1);
+    EXPECT_EQ(refs_held(), -1);
     world_classes_unregister();
     EXPECT_EQ(entity_find_class("world.map"), nullptr);
 }
@@ -144,10 +153,10 @@ TEST_F(world_classes_t, each_record_makes_its_class_and_holds_the_module_while_i
         EXPECT_EQ(reg->second_create != nullptr, c.engine_words);
         entity_base_t* e = reg->create(nullptr);
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(refs_held, 1);
+        EXPECT_EQ(refs_held(), 1);
         EXPECT_STREQ(e->get_default_name(), c.default_name);
         reg->destroy(e, 0);
-        EXPECT_EQ(refs_held, 0);
+        EXPECT_EQ(refs_held(), 0);
     }
 }
 

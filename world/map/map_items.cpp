@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "module/base/cache_item.h"
+#include "module/base/lifetime.h"
 #include "tolv/file_bytes.h"
 #include "world/map/btr_tree.h"
 #include "world/map/gdt_chunk.h"
@@ -47,7 +48,7 @@ c_item_t* make_item(ci_ops_t* ops, void* owner, const char* name)
 {
     c_item_t* item = host->mm_sys_get_new_item();
     if (!item) return nullptr;
-    module_item_ref();   // dropped by the type's removal hook
+    lifetime_ref_take();   // dropped by the type's removal hook
     host->ci_set_name(item, name);
     item->ops = ops;
     item->user = reinterpret_cast<uintptr_t>(owner);
@@ -166,7 +167,7 @@ i32 lmap_load(c_item_t* item)
         if (!mesh) continue;   // a mesh of a chunk that is not loaded gets its light map then
         c_item_t* child = host->mm_sys_get_new_anitem(&lmap_block_ops, rec);
         if (!child) continue;
-        module_item_ref();
+        lifetime_ref_take();
         child->size = 4u * rec->width * rec->height;
         child->user = rec->group_count;
         child->flags |= 0x1012;
@@ -191,11 +192,11 @@ void lmap_remove(c_item_t* item)
 {
     while (item->first_child) host->ci_remove_child(item, item->first_child);
     if (item->parent) host->ci_remove_child(item->parent, item);
-    module_item_unref();
+    lifetime_ref_drop();
 }
 
 // Removal of every other type: the module reference of the maker goes.
-void drop_module_ref(c_item_t*) { module_item_unref(); }
+void drop_module_ref(c_item_t*) { lifetime_ref_drop(); }
 
 i32 vtree_load(c_item_t* item)
 {
