@@ -9,6 +9,7 @@
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
+#include "tolv/vfs.h"
 #include "tolv/c_item.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -284,6 +285,13 @@ bool level_ctrl_t::choose_area(const def_obj_t* general, const def_pool_t* defs,
         strncpy_term(area->display, text_of(area->def, "name", ""), sizeof area->display);
     } else {
         std::snprintf(area->folder, sizeof area->folder, "/maps/%s", area_name);
+        // Neither an area nor a map folder of that name: said once, instead of a message for
+        // every file of the folder that the level would go on to miss.
+        vfs_stat_t info{};
+        if (host->vfs_stat(area->folder, &info) != 0 || !(info.mode & vfs_mode_dir)) {
+            error("no area \"%s\" in map_areas and no map folder %s", area_name, area->folder);
+            return false;
+        }
         strncpy_term(area->avatar, default_avatar, sizeof area->avatar);
         area->interactive = true;
         area->weather = true;

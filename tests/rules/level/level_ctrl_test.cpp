@@ -528,6 +528,18 @@ TEST_F(level_load_t, an_area_name_that_is_not_a_plain_word_is_refused)
     }
 }
 
+// A map name with no area and no folder under "/maps" is said once; nothing of the level is
+// built, so no file of the missing folder is reported as missing.
+TEST_F(level_load_t, a_map_with_neither_area_nor_folder_is_reported_once)
+{
+    write_file("/missions/lost.def", "general { area = \"nowhere\" }\n");
+    ASSERT_NE(start("/missions/lost.def"), nullptr);
+    EXPECT_EQ(log_count(msg_error, "level_ctrl: no area \"nowhere\" in map_areas and no map folder /maps/nowhere"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "/maps/nowhere/"), 0);
+    EXPECT_EQ(log_count_containing(msg_message, "spawning map script"), 0);
+    EXPECT_EQ(bridge()->get(slot_map_script), nullptr);
+}
+
 // A second controller is refused by the bridge; it still reaches its load, where the first has
 // used the mission up, and leaves the mission "restart" puts back as it was.
 TEST_F(level_load_t, a_second_controller_is_refused_and_keeps_the_last_mission)
