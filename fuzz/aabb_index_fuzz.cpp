@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     map_fuzz_bind();
     aabb_index_t index;
     if (index.read(data, size, "aabb.dat")) {
+        fuzz_accept();
         if (index.grid.size < 1) __builtin_trap();
         i32 cell[3];
         index.grid.cell_of(index.min, cell);

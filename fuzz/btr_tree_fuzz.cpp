@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     map_fuzz_bind();
     u64 bytes = 0;
     if (btr_measure(data, size, "aabb000000000000.btr", &bytes)) {
+        fuzz_accept();
         std::vector<u64> block, moved;
         cd_bvnode_t* root = btr_lay_out(map_fuzz_block(&block, bytes), data, size);
         const cd_bvnode_t before = *root;

@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     fuzz_bind_host();
     cipher_buf_t* plain = decipher_buf(data, static_cast<u32>(size), nullptr);
     if (plain) {
+        fuzz_accept();
         cipher_buf_t* again = cipher_buf(plain->data, plain->length, nullptr);
         cipher_buf_t* back = again ? decipher_buf(again->data, again->length, nullptr) : nullptr;
         if (!back || back->length != plain->length || std::memcmp(back->data, plain->data, plain->length) != 0)

@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     fuzz_bind_host();
     def_pool_t pool;
     if (pool.read_from(reinterpret_cast<const char*>(data), static_cast<i32>(size), "fuzz.def")) {
+        fuzz_accept();
         const i32 length = pool.write_to_mem(nullptr, 0);
         std::string text(static_cast<size_t>(length) + 1, '\0');
         pool.write_to_mem(text.data(), length + 1);

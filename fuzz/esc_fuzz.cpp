@@ -11,7 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_bind_host();
     esc_block_t* block = esc_block_t::parse(reinterpret_cast<const char*>(data), size, "fuzz.esc");
-    if (block) (void)block->entity_count();
+    if (block) {
+        fuzz_accept();
+        (void)block->entity_count();
+    }
     delete block;
     fuzz_forget_messages();
     return 0;

@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     map_fuzz_bind();
     u64 bytes = 0;
     if (gdt_chunk_measure(data, size, "mesh0000.gdt", 4, &bytes)) {
+        fuzz_accept();
         std::vector<u64> block;
         const gdt_chunk_t* chunk = gdt_chunk_lay_out(map_fuzz_block(&block, bytes), data, size);
         for (u32 m = 0; m < chunk->count; ++m)

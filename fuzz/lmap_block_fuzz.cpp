@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     map_fuzz_bind();
     u64 bytes = 0;
     if (lmap_measure(data, size, "lmap0000", 16, &bytes) && bytes > 0) {
+        fuzz_accept();
         std::vector<u64> block;
         void* loaded = map_fuzz_block(&block, bytes);
         lmap_lay_out(loaded, data, size);

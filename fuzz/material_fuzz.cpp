@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     if (pool.read_from(reinterpret_cast<const char*>(data), static_cast<i32>(size), "fuzz.mat")) {
         material_t m;
         if (material_read(&pool, "fuzz.mat", &m)) {
+            fuzz_accept();
             if (!m.shader[0] || std::strlen(m.shader) >= sizeof m.shader) __builtin_trap();
             for (const auto& name : m.texture_names)
                 if (std::strlen(name) >= sizeof name) __builtin_trap();

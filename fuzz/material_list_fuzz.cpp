@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     map_fuzz_bind();
     u64 bytes = 0;
     if (material_list_measure(data, size, "textures", &bytes) && bytes > 0) {
+        fuzz_accept();
         std::vector<u64> block;
         const material_list_t* list = material_list_lay_out(map_fuzz_block(&block, bytes), data, size);
         for (u32 i = 0; i < list->count; ++i) {

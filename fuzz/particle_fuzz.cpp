@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     def_pool_t pool;
     if (pool.read_from(reinterpret_cast<const char*>(data), static_cast<i32>(size), "fuzz.def")) {
         particle_system_t ps;
-        (void)ps.read_def(&pool, "fuzz.def");
+        if (ps.read_def(&pool, "fuzz.def")) fuzz_accept();
         for (int i = 0; i < 8; ++i) {
             ps.update(0.25f);
             r_proto_t* proto = ps.draw();

@@ -45,8 +45,10 @@ void setup()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     setup();
-    if (pba_parse_buffer("/models", "/models/fuzz.pba", reinterpret_cast<const char*>(data), static_cast<u32>(size)))
+    if (pba_parse_buffer("/models", "/models/fuzz.pba", reinterpret_cast<const char*>(data), static_cast<u32>(size))) {
+        fuzz_accept();
         pba_parse_discard();
+    }
     fuzz_forget_messages();
     return 0;
 }

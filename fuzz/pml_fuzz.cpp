@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);   // cut at a zero byte
     const ui_rect_t area{10.0f, 210.0f, 120.0f, 20.0f};
     pml_set_bounds(ui_ref_width, ui_ref_height, &area, 0);
-    (void)pml_render(text.c_str());
+    if (pml_render(text.c_str())) fuzz_accept();
     pml_buffer_t buffer;
     (void)pml_buffer_get(&buffer, false);
     char out[256];

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_bind_host();
     psa_anim_t anim;
     if (anim.read(data, size, "fuzz.psa")) {
+        fuzz_accept();
         for (u32 t = 0; t < anim.track_count; ++t)
             for (float time : {-1.0f, 0.0f, anim.length * 0.5f, anim.length, anim.length + 1.0f}) {
                 vec3 p;

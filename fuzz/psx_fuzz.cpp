@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_bind_host();
     psx_model_t model;
     if (model.read(data, size, "fuzz.psx")) {
+        fuzz_accept();
         for (u32 p = 0; p < model.part_count; ++p) {
             const psm_part_t& part = model.parts[p].info;
             for (u32 i = 0; i < part.index_count; ++i)

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     if (pool.read_from(reinterpret_cast<const char*>(data), static_cast<i32>(size), "fuzz.tobj")) {
         tobj_file_t t;
         if (tobj_file_read(&pool, "fuzz.tobj", &t)) {
+            fuzz_accept();
             if (std::strlen(t.image) >= sizeof t.image) __builtin_trap();
             for (i32 w : {tobj_word_width, tobj_word_height, tobj_word_depth}) {
                 const u32 side = t.descriptor[w];

@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     map_fuzz_bind();
     u64 bytes = 0;
     if (vtree_measure(data, size, "vtree.bsp", 64, &bytes)) {
+        fuzz_accept();
         std::vector<u64> block;
         const vtree_t* tree = vtree_lay_out(map_fuzz_block(&block, bytes), data, size, nullptr);
         const vtree_node_t* leaf = vtree_locate(tree, vec3(1.0f, 2.0f, 3.0f));

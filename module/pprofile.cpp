@@ -220,13 +220,20 @@ bool pprofile_t::set_file_name(const char* name, bool with_ext)
 
 bool pprofile_t::save() const
 {
+    return write("saved");
+}
+
+bool pprofile_t::write(const char* done) const
+{
     if (!file_name[0]) return false;
     char path[path_size];
     if (!usable_file_name(file_name) || !get_path(path, sizeof path)) {
         host->error("[pprofile_t] cannot save %s (%s)", file_name, "not a plain file name");
         return false;
     }
-    return save_file_write(owner, path, &data);
+    if (!save_file_write(owner, path, &data)) return false;
+    host->message("[pprofile_t] profile %s as %s", done, path);
+    return true;
 }
 
 bool pprofile_t::load()
@@ -290,7 +297,7 @@ bool pprofile_t::open_at_start(const char* last_name)
         }
         host->warning("[pprofile_t] %s cannot be read; kept as %s, starting from the defaults", path, kept);
     }
-    return save();
+    return write("created");
 }
 
 bool pprofile_t::remove()

@@ -75,8 +75,8 @@ public:
     // than 63 characters, or that names the score file (score_file_name, any case) is refused
     // with a message and leaves no file name.
     bool set_file_name(const char* name, bool with_ext);
-    // Writes data to the file (save_file_write): false without a file name or on any failure,
-    // the previous file then left whole.
+    // Writes data to the file (save_file_write) and reports "profile saved as <path>": false
+    // without a file name or on any failure, the previous file then left whole.
     bool save() const;
     // Reads the file into data; true only when it holds a "hunter" object. On failure data holds
     // the defaults (the file name stays), so the profile is always safe to use.
@@ -87,7 +87,8 @@ public:
     // defaults saved under that second name. An empty last_name, or one refused in either form,
     // is reported as a warning and profile_default_name is used instead. A damaged file met on the way is first kept beside
     // itself as "<name>.bad" and reported, so saving the defaults never destroys it; when it
-    // cannot be kept, the profile stays without a file. True when a profile file is in use.
+    // cannot be kept, the profile stays without a file. The defaults' file is reported as
+    // "profile created as <path>". True when a profile file is in use.
     bool open_at_start(const char* last_name);
     // Deletes the file (when named) and resets; false when the file could not be deleted.
     bool remove();
@@ -105,4 +106,5 @@ public:
 
 private:
     void reset_data();   // defaults into both pools; the file name stays
+    bool write(const char* done) const;   // save, reporting "profile <done> as <path>"
 };

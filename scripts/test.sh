@@ -38,6 +38,8 @@ if [ -e "${targets[0]}" ]; then
     corpus=$build/corpus/$name
     mkdir -p "$corpus" "$build/fuzz-artifacts"
     [ -d "fuzz/seeds/$name" ] && cp -r "fuzz/seeds/$name/." "$corpus/"
+    # The seeds our own code writes, which the seed check left in the build folder.
+    [ -d "$build/fuzz-seeds/$name" ] && cp -r "$build/fuzz-seeds/$name/." "$corpus/"
     local status=0
     "$target" -max_total_time="$share" -print_final_stats=0 -artifact_prefix="$build/fuzz-artifacts/$name-" \
       "$corpus" > "$build/$name.log" 2>&1 || status=$?

@@ -326,7 +326,7 @@ void game_client::client_shutdown()
 {
     command_queue.remove_all();
     end_world();
-    (void)host->process_store_cfg("/config.cfg");
+    if (host->process_store_cfg("/config.cfg")) host->message("[game_client] configuration stored in /config.cfg");
     (void)eblock_cache_release();
     video_close();
     host->gfx_shutdown_devices();
@@ -451,6 +451,7 @@ void game_client::end_world()
     if (!world) return;
     game_world_proc* w = world;
     world = nullptr;
+    message("game world %d: end", w->serial);
     w->end_world();
     (void)host->process_remove(w);
     w->unlock();
@@ -467,7 +468,8 @@ bool game_client::create_world(const char* command, const char* argument)
     (void)host->process_add(world, 0);
     phys_set_default_filter(&world->phys, &cd_probe_filter);
     world->lock();
-    message("game world %d: %s %s", world->serial, command, argument);
+    if (argument[0]) message("game world %d: %s %s", world->serial, command, argument);
+    else message("game world %d: %s", world->serial, command);
     (void)game_show_splash(true);
     return true;
 }

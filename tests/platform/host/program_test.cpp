@@ -97,6 +97,27 @@ TEST(tarnwold_program, plus_words_are_console_commands_after_start_up)
     EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
 }
 
+// The log of a player's session: the profile made on first start, the world started without a
+// mission and ended by "quit", the configuration and the profile stored on the way out, in
+// that order, and no empty argument after "start".
+TEST(tarnwold_program, a_session_that_starts_and_quits_logs_its_files_and_its_world)
+{
+    std::string documents;
+    const run_result_t r = run_on_data("--frames 1000", &documents, "printf 'start\\nquit\\n'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    size_t at = 0;
+    for (const char* line : {"[message] [pprofile_t] profile created as /saves/unnamed.def\n",
+                             "[message] tarnwold: game world 0: start\n", "[message] tarnwold: game world 0: end\n",
+                             "[message] [game_client] configuration stored in /config.cfg\n",
+                             "[message] [pprofile_t] profile saved as /saves/unnamed.def\n"}) {
+        const size_t found = r.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "after offset " << at << "\n" << r.output;
+        at = found + 1;
+    }
+    EXPECT_EQ(r.output.find("\n\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
+}
+
 TEST(tarnwold_program, headless_frames_advance_the_game_by_the_frame_time)
 {
     std::string documents;

@@ -1,0 +1,103 @@
+// The seed check of the fuzz targets, without libFuzzer: runs one target's entry point on every
+// file of its seed folders and fails when the target takes none of them, since a target whose
+// reader refuses every seed only ever fuzzes that refusal. With --write it writes the seeds made
+// by our own code (a ciphered block, a script of binary reads) for the targets that have no
+// seed files in the tree.
+//
+//   fuzz_seeds <target> <seed folder>...   counts the seeds the target takes
+//   fuzz_seeds --write <folder>            writes <folder>/<target>/<seed> for the generated seeds
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "fuzz/fuzz_host.h"
+#include "fuzz_seeds_entries.h"   // fuzz_entries[]: each target's entry point under its name
+#include "tolv/cipher.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool write_file(const fs::path& path, const void* data, size_t size)
+{
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) {
+        std::fprintf(stderr, "[fuzz_seeds] cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A block enciphered under the default key, and a script of reads that the binary reader takes:
+// each byte is an operation (byte % 8: 4 reads a u32, 6 a u16, 5 an f32, 1 a span, 3 aligns).
+bool write_generated(const fs::path& folder)
+{
+    fuzz_bind_host();
+    const char plain[] = "profile \"hunter\" { score 120 }";
+    cipher_buf_t* block = cipher_buf(plain, sizeof plain - 1, nullptr);
+    if (!block) {
+        std::fprintf(stderr, "[fuzz_seeds] cannot encipher the decipher seed\n");
+        return false;
+    }
+    const bool ciphered = write_file(folder / "decipher_fuzz" / "profile.bin", block->data, block->length);
+    cipher_buf_free(block);
+    const unsigned char reads[] = {4, 6, 12, 5, 3, 1, 4, 14, 6, 4, 20, 11, 4, 4, 6, 28};
+    const bool scripted = write_file(folder / "mbio_fuzz" / "reads.bin", reads, sizeof reads);
+    fuzz_forget_messages();
+    return ciphered && scripted;
+}
+
+const fuzz_entry_t* find_entry(const char* name)
+{
+    for (const fuzz_entry_t& entry : fuzz_entries)
+        if (std::strcmp(entry.name, name) == 0) return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--write") == 0) return write_generated(argv[2]) ? 0 : 1;
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds <target> <seed folder>... | --write <folder>\n");
+        return 2;
+    }
+    const fuzz_entry_t* entry = find_entry(argv[1]);
+    if (!entry) {
+        std::fprintf(stderr, "[fuzz_seeds] no fuzz target %s\n", argv[1]);
+        return 2;
+    }
+    int seeds = 0;
+    int accepted = 0;
+    for (int i = 2; i < argc; ++i) {
+        std::error_code error;
+        if (!fs::is_directory(argv[i], error)) continue;
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& file : fs::directory_iterator(argv[i], error))
+            if (file.is_regular_file()) files.push_back(file.path());
+        for (const fs::path& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            fuzz_accepted() = false;
+            (void)entry->run(reinterpret_cast<const u8*>(bytes.data()), bytes.size());
+            ++seeds;
+            if (fuzz_accepted()) ++accepted;
+            std::printf("%s: %s %s\n", entry->name, fuzz_accepted() ? "takes" : "refuses", file.c_str());
+        }
+    }
+    std::printf("%s: %d of %d seeds taken\n", entry->name, accepted, seeds);
+    if (accepted == 0) {
+        std::fprintf(stderr, "[fuzz_seeds] %s takes none of its %d seeds\n", entry->name, seeds);
+        return 1;
+    }
+    return 0;
+}
