@@ -95,6 +95,21 @@ modal_box_t message_box = {};
 modal_box_t input_box = {};
 char input_text[inputbox_text_size] = {};
 
+// The built-in controls in a pool of their own; none (reported) when memory runs out. The text is
+// ours, so a failed read is a failed allocation.
+void start_default_controls()
+{
+    default_controls = host_new<def_pool_t>();
+    bool no_memory = default_controls == nullptr;
+    if (default_controls &&
+        !default_controls->read_from(default_controls_text, static_cast<i32>(sizeof default_controls_text - 1),
+                                     "default controls", &no_memory)) {
+        host_delete(default_controls);
+        default_controls = nullptr;
+    }
+    if (!default_controls && no_memory) host->error("[game_module_data] cannot allocate the default controls");
+}
+
 const char* last_profile_name()
 {
     const cvar_t* variable = host->cvar_get ? host->cvar_get("g_last_profile") : nullptr;
@@ -106,31 +121,27 @@ const char* last_profile_name()
 void start_profile()
 {
     profile = host_new<pprofile_t>();
-    if (!profile) return;
+    if (!profile) {
+        host->error("[game_module_data] cannot allocate the hunter profile (nothing is saved)");
+        return;
+    }
     (void)profile->open_at_start(last_profile_name());
     if (default_controls) profile->restore_bindings(default_controls);
 }
 
-// Sets g_last_profile to the file name through the console's "set". The name is the player's
-// text, so it goes in as one quoted word with its quotes and backslashes escaped: nothing in it
-// is read as a separator or a further command. A line break ends any console command, so such a
-// name is refused (reported) and the variable keeps its value.
+// Sets g_last_profile to the file name as the console's "set" would, the name kept as one value:
+// nothing in it is read as a separator or a further command. A line break ends any console
+// command, so such a name is refused (reported) and the variable keeps its value. Without the
+// variable (no game client registered it) there is nothing to remember the name in.
 void remember_profile_name(const char* name)
 {
-    char command[32 + 2 * profile_name_size];   // the command, every character escaped, the quotes
-    char* out = command + std::snprintf(command, sizeof command, "set g_last_profile \"");
-    for (const char* c = name; *c; ++c) {
-        if (*c == '\n' || *c == '\r') {
-            host->error("[game_module_data] cannot remember the profile name \"%s\" (a line break)", name);
-            return;
-        }
-        if (out + 4 >= command + sizeof command) break;   // file names are shorter; never reached
-        if (*c == '"' || *c == '\\') *out++ = '\\';
-        *out++ = *c;
+    cvar_t* variable = host->cvar_get ? host->cvar_get("g_last_profile") : nullptr;
+    if (!variable) return;
+    if (std::strpbrk(name, "\r\n")) {
+        host->error("[game_module_data] cannot remember the profile name \"%s\" (a line break)", name);
+        return;
     }
-    *out++ = '"';
-    *out = '\0';
-    host->cmd_execute(command);
+    if (!cvar_t::set(variable, name)) host->error("[game_module_data] cannot remember the profile name \"%s\"", name);
 }
 
 void stop_profile()
@@ -149,7 +160,11 @@ void stop_profile()
 void start_score_profile()
 {
     if (!score_profile) score_profile = host_new<sprofile_t>();
-    if (score_profile) (void)score_profile->load();   // a missing or damaged file leaves it empty
+    if (!score_profile) {
+        host->error("[game_module_data] cannot allocate the score profile");
+        return;
+    }
+    (void)score_profile->load();   // a missing or damaged file leaves it empty
 }
 
 // Marks a box shown: from here until its hiding every poll answers box_open.
@@ -222,21 +237,18 @@ u32 game_module_data_init()
 {
     if (++start_count > 1) return start_count;
     context_pool = host_new<def_pool_t>();
+    if (!context_pool) host->error("[game_module_data] cannot allocate the context pool");
     phys_set_callback(0, &entity_debug_name);
     phys_set_callback(1, &entity_name_is);
-    default_controls = host_new<def_pool_t>();
-    if (default_controls &&
-        !default_controls->read_from(default_controls_text, static_cast<i32>(sizeof default_controls_text - 1),
-                                     "default controls")) {
-        host_delete(default_controls);
-        default_controls = nullptr;
-    }
+    start_default_controls();
     start_profile();
     start_score_profile();
     probe = probe_size;
     const vec3 size = {probe + 2.0f, probe + 2.0f, probe + 2.0f};
     probe_box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    if (!probe_box) host->error("[game_module_data] cannot allocate the probe box");
     static_bvtree = host_new<cd_bvtree_t>(512u, 128u);
+    if (!static_bvtree) host->error("[game_module_data] cannot allocate the static tree");
     return start_count;
 }
 

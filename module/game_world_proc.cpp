@@ -48,6 +48,34 @@ bool path_without_cube(i32 path)
 constexpr f32 face_colours[cube_faces][3] = {{1.0f, 0, 0}, {0.5f, 0, 0}, {0, 1.0f, 0},
                                              {0, 0.5f, 0}, {0, 0, 1.0f}, {0, 0, 0.5f}};
 
+// The turn of the cube's camera for each face: a first turn about an axis, then a second one (an
+// angle of 0 turns nothing), in degrees.
+struct face_turn_t {
+    vec3 first_axis;
+    f32 first;
+    vec3 then_axis;
+    f32 then;
+};
+constexpr face_turn_t face_turns[cube_faces] = {
+    {{0, 1, 0}, 90.0f, {0, 0, 1}, 180.0f},  {{0, 1, 0}, -90.0f, {0, 0, 1}, 180.0f},
+    {{1, 0, 0}, -90.0f, {0, 0, 1}, 0.0f},   {{1, 0, 0}, 90.0f, {0, 0, 1}, 0.0f},
+    {{1, 0, 0}, 180.0f, {0, 0, 1}, 0.0f},   {{0, 0, 1}, 180.0f, {0, 0, 1}, 0.0f},
+};
+
+// The cube's camera for a face: at the origin, turned as the face says.
+void load_face_camera(gfx_fbuffer_t* target, i32 face)
+{
+    const face_turn_t& turn = face_turns[face];
+    quat_t first;
+    first.set(turn.first_axis, turn.first);
+    quat_t then;
+    then.set(turn.then_axis, turn.then);
+    mat4 m;
+    (then * first).get_matrix(&m);   // the right factor turns first
+    gfx_camera_load(&m.m[0][0]);
+    host->gfx_matrix_load(target, gfx_matrix_view, gfx_camera_matrix());
+}
+
 entity_base_t* entity_of_item(c_item_t* item)
 {
     return item ? static_cast<entity_base_t*>(item->data) : nullptr;
@@ -94,6 +122,8 @@ void game_world_proc::handler()
     entity_proc_t::handler();
     timer.revert_time_speed();
 
+    // Sun by fog: an environment whose "update_sun_by_fog" setting is true turns the decals off
+    // here once the environment has its settings.
     const cvar_t* shadows = host->cvar_get("g_shadows");
     decals_enabled = shadows && v_atoi(cvar_t::get_value(shadows)) >= 2;
 }
@@ -327,6 +357,8 @@ void game_world_proc::render_scene(gfx_fbuffer_t* target)
         (void)gfx_view_push(&view);
         host->gfx_viewport(target, view.x, view.y, view.width, view.height);
         shader_fog(target, fog && fog[0] ? fog : nullptr);
+        // Sky: the environment draws its sky here, from the camera's rotation alone, before the
+        // depth is cleared for the scene, once it can draw one.
 
         mat4 m;
         at.rotation.get_matrix(&m);
@@ -423,8 +455,10 @@ void game_world_proc::render_reflection(gfx_drawable_t* cube, i32 path)
         host->gfx_color_mask(target, true, true, true, true);
         host->gfx_clear_color(target, face_colours[face][0], face_colours[face][1], face_colours[face][2], 1.0f);
         host->gfx_clear(target, 1, 1, 1, 0);
+        load_face_camera(target, face);
         host->gfx_matrix_identity(target, gfx_matrix_world);
         host->gfx_cache_push();
+        // Sky: the environment draws its sky for this face here once it can draw one.
         render_queue(target, "skybox");
         render_queue(target, "skybox.2nd_pass");
         host->gfx_cache_pop();

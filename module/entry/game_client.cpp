@@ -276,6 +276,7 @@ void game_client::start()
     basehdl_set_sound_ops(&ui_sound_ops);
     (void)eblock_cache_init(-1);
     eblock_cache_set_limit(decal_bucket, decal_bucket_limit);
+    // Aim sway: the weapons' noise table is taken here (perlin_table_acquire) once weapons sway.
 
     for (cvar_t& v : render_vars) (void)host->_cvar_register_variable(&v, 0);
     video_settings wanted{};
@@ -327,6 +328,7 @@ void game_client::client_shutdown()
     command_queue.remove_all();
     end_world();
     if (host->process_store_cfg("/config.cfg")) host->message("[game_client] configuration stored in /config.cfg");
+    // Aim sway: the weapons' noise table is given back here (perlin_table_release) once weapons sway.
     (void)eblock_cache_release();
     video_close();
     host->gfx_shutdown_devices();
@@ -414,9 +416,18 @@ void game_client::draw_ui(gfx_fbuffer_t* context)
     host->gfx_cache_pop();
 }
 
+// A whole frame of its own around the UI, so the splash reaches the screen between two frames of
+// the handler (a command or a load runs after the handler's frame is swapped). Inside the
+// handler's frame it draws nothing: that frame draws the UI itself.
 void game_client::draw_ui_frame()
 {
-    if (fbuffer) draw_ui(fbuffer);
+    if (!device || !fbuffer || frame_open) return;
+    host->gfx_begin_frame(device);
+    host->gfx_begin_update(fbuffer, render_path);
+    draw_ui(fbuffer);
+    host->gfx_end_update(fbuffer);
+    host->gfx_end_frame(device);
+    host->gfx_swapbuffers(fbuffer);
 }
 
 bool game_client::setup_messagebox(c_item_t* window, const char* caption, const char* text, i32 buttons, u8 freeze)
@@ -495,6 +506,7 @@ void game_client::handler()
                     static_cast<double>(fps), triangles, static_cast<double>(triangles) * fps * 0.000001, materials);
         }
         if (device) {
+            frame_open = true;
             host->gfx_begin_frame(device);
             if (world) world->render_reflection(reflection, render_path);
             host->gfx_begin_update(fbuffer, render_path);
@@ -508,6 +520,7 @@ void game_client::handler()
             host->gfx_end_frame(device);
             host->gfx_try_capture(fbuffer);
             host->gfx_swapbuffers(fbuffer);
+            frame_open = false;
             host->gfx_cache_sweep();
         }
         if (const void* first = command_queue.first()) {
@@ -579,7 +592,11 @@ void game_client::execute(const queued_command_t& c)
     } else if (strcasecmp(name, "cheat_animals") == 0) {
         const i32 type = context ? context->get_int("game_type", 0) : 0;
         game_bridge_t* bridge = world_bridge();
-        if (bridge && (type == 1 || type == 3 || type == 4 || type == 5)) bridge->flags |= bridge_flag_show_animals;
+        if (bridge && (type == 1 || type == 3 || type == 4 || type == 5)) {
+            bridge->flags |= bridge_flag_show_animals;
+            // Cheat voice: the avatar's hunter says its cheat line here (hunter_t::say(2)) once
+            // the hunter speaks.
+        }
     } else if (strcasecmp(name, "gimme_tierz") == 0) {
         if (pprofile_t* profile = game_get_profile()) (void)profile->award_all_tiers();
     }

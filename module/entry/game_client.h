@@ -28,6 +28,7 @@ public:
     video_settings pending_settings{};      // the mode to switch to at the end of the frame
     video_settings saved_settings{};        // the mode before the last switch
     game_world_proc* world = nullptr;       // locked while set; null when no world runs
+    bool frame_open = false;                // the handler's frame is being drawn: no frame nests in it
 
     game_client();
     ~game_client() override;
@@ -55,7 +56,7 @@ public:
     game_bridge_t* world_bridge() const;
     void request_video_mode(const char* driver, const char* device, const char* mode, bool fullscreen);
     void revert_video_mode();
-    // One frame of the UI into the context (the loading splash).
+    // The UI's quads into the context, inside a frame that is open.
     void draw_ui(gfx_fbuffer_t* context);
     // The rendering path the variables ask for, as the device allows it.
     i32 wanted_path() const;

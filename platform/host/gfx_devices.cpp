@@ -77,6 +77,7 @@ struct model_t {
     std::vector<std::unique_ptr<gfx_fbuffer_t>> fbuffers; // live frame buffers
     std::vector<std::string> calls;                      // the call log
     bool frames_only = false;    // host_gfx_log_frames_only
+    bool matrix_axes = false;    // host_gfx_log_matrix_axes
     bool started = false;        // gfx_init_devices ran, no gfx_shutdown_devices since
     bool active = true;          // gfx_set_active
     i32 next_fbuffer = 1;
@@ -248,6 +249,7 @@ void host_gfx_reset()
     model.drivers.clear();
     model.calls.clear();
     model.frames_only = false;
+    model.matrix_axes = false;
     model.started = false;
     model.active = true;
     model.next_fbuffer = 1;
@@ -403,6 +405,16 @@ void host_gfx_log_frames_only(bool on)
 bool host_gfx_logs_frames_only()
 {
     return model.frames_only;
+}
+
+void host_gfx_log_matrix_axes(bool on)
+{
+    model.matrix_axes = on;
+}
+
+bool host_gfx_logs_matrix_axes()
+{
+    return model.matrix_axes;
 }
 
 void host_gfx_record(const char* format, ...)

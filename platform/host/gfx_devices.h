@@ -67,6 +67,11 @@ TOLV_API void host_gfx_clear_calls();
 // reset state) the log keeps every call since the last clear, for tests.
 TOLV_API void host_gfx_log_frames_only(bool on);
 TOLV_API bool host_gfx_logs_frames_only();
+// With on, each gfx_matrix_load line also gives the matrix's three axes (rows 0 to 2) after its
+// closing parenthesis, " x a b c y a b c z a b c", so tests can tell which way a camera looks.
+// Off (the reset state) the line gives the translation alone.
+TOLV_API void host_gfx_log_matrix_axes(bool on);
+TOLV_API bool host_gfx_logs_matrix_axes();
 TOLV_API void host_gfx_record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Label of a frame buffer as the call log writes it ("fb<n>", "0" for null, "?" for no live one).

@@ -436,8 +436,14 @@ void tw_gfx_viewport(gfx_fbuffer_t* context, i32 x, i32 y, i32 width, i32 height
 void tw_gfx_matrix_load(gfx_fbuffer_t* context, i32 matrix, const f32* values)
 {
     if (!values) return;
-    host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f)", context_label(context).text, matrix, values[12],
-                    values[13], values[14]);
+    if (!host_gfx_logs_matrix_axes()) {
+        host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f)", context_label(context).text, matrix, values[12],
+                        values[13], values[14]);
+        return;
+    }
+    host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f) x %.1f %.1f %.1f y %.1f %.1f %.1f z %.1f %.1f %.1f",
+                    context_label(context).text, matrix, values[12], values[13], values[14], values[0], values[1],
+                    values[2], values[4], values[5], values[6], values[8], values[9], values[10]);
 }
 
 void tw_gfx_matrix_identity(gfx_fbuffer_t* context, i32 matrix)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "tolv/engine.h"
@@ -35,13 +36,34 @@ int log_count_containing(i32 level, const std::string& text)
     return n;
 }
 
-i64 fail_each_allocation(const std::function<void()>& prepare, const std::function<bool()>& run)
+namespace {
+
+// The errors of now beyond those of before, each line counted as often as it appears.
+std::vector<std::string> errors_beyond(const std::vector<log_line_t>& before, const std::vector<log_line_t>& now)
+{
+    std::multiset<std::string> seen;
+    for (const log_line_t& l : before) seen.insert(std::to_string(l.level) + " " + l.text);
+    std::vector<std::string> errors;
+    for (const log_line_t& l : now) {
+        const auto at = seen.find(std::to_string(l.level) + " " + l.text);
+        if (at != seen.end()) seen.erase(at);
+        else if (l.level == msg_error) errors.push_back(l.text);
+    }
+    return errors;
+}
+
+}  // namespace
+
+i64 fail_each_allocation(const std::function<void()>& prepare, const std::function<bool()>& run,
+                         sweep_message_t expected)
 {
     if (prepare) prepare();
+    if (expected == sweep_own_error) host_messages_reset();
     const i64 blocks = host_memory_live_blocks();
     const i64 first = host_memory_allocations();
     const bool ok = run();
     const i64 count = host_memory_allocations() - first;
+    const std::vector<log_line_t> baseline = expected == sweep_own_error ? log_lines() : std::vector<log_line_t>{};
     EXPECT_TRUE(ok) << "the operation fails without an injected failure";
     EXPECT_EQ(host_memory_live_blocks(), blocks) << "the operation keeps host blocks";
     EXPECT_GT(count, 0) << "the operation takes nothing from the host";
@@ -56,7 +78,11 @@ i64 fail_each_allocation(const std::function<void()>& prepare, const std::functi
         run();
         host_memory_fail_nth(0);
         EXPECT_GE(host_memory_allocations() - start, n) << "the failure was not reached";
-        EXPECT_GT(log_count_containing(msg_error, "") + log_count_containing(msg_warning, ""), 0) << "no message";
+        if (expected == sweep_own_error) {
+            EXPECT_FALSE(errors_beyond(baseline, log_lines()).empty()) << "no error of its own";
+        } else {
+            EXPECT_GT(log_count_containing(msg_error, "") + log_count_containing(msg_warning, ""), 0) << "no message";
+        }
         EXPECT_EQ(host_memory_live_blocks(), before) << "host blocks left behind";
         if (testing::Test::HasFailure()) break;
     }

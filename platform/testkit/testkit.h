@@ -34,7 +34,12 @@ int log_count_containing(i32 level, const std::string& text);
 // after each failed run the sweep checks that the failure was reached, that an error or warning
 // was reported and that every block came back (further checks belong in run or prepare).
 // Returns the number of allocations, 0 when the first run failed; stops at the first failure.
-i64 fail_each_allocation(const std::function<void()>& prepare, const std::function<bool()>& run);
+// With sweep_own_error the reported message must be the failure's own: an error among the
+// messages of the failed run beyond those of the run without a failure, so an operation whose
+// plain run already warns cannot hide a silent failure behind those warnings.
+enum sweep_message_t { sweep_any_message, sweep_own_error };
+i64 fail_each_allocation(const std::function<void()>& prepare, const std::function<bool()>& run,
+                         sweep_message_t expected = sweep_any_message);
 
 // A clean host with the engine bound, a fixed clock of 1/60 s and a temporary data folder
 // mounted at "/" as the fallback device. TearDown ends every process and resets the host.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,42 @@ TEST_F(game_module_data_t_test, a_new_hunter_is_saved_under_the_default_name)
     write_file("/saves/keep", "");   // the client's start-up makes the folder
     start();
     EXPECT_TRUE(file_exists("/saves/unnamed.def"));
+}
+
+// Each object of the start-up whose allocation fails is reported once by name, beyond whatever
+// the plain start-up says (a new hunter is warned about), and the rest starts without it.
+TEST_F(game_module_data_t_test, every_failed_allocation_of_the_start_up_is_reported_by_its_own_error)
+{
+    // Every run starts a new hunter: a save that failed half-way leaves no file for the next run.
+    const auto new_hunter = [this] {
+        std::filesystem::remove_all(data_dir + "/saves");
+        write_file("/saves/keep", "");
+    };
+    new_hunter();
+    const std::string prefix = "[game_module_data] cannot allocate ";
+    std::set<std::string> reported;
+    // A first start-up makes what lives until the host goes (the saved hunter, the engine's own
+    // tables); the sweep starts from there.
+    ASSERT_EQ(game_module_data_init(), 1u);
+    EXPECT_EQ(game_module_data_release(), 0u);
+    game_module_data_unload();
+    const i64 count = fail_each_allocation(new_hunter, [&] {
+        (void)game_module_data_init();
+        for (const log_line_t& line : log_lines()) {
+            if (line.level != msg_error || line.text.rfind(prefix, 0) != 0) continue;
+            EXPECT_EQ(log_count(msg_error, line.text), 1) << line.text;
+            reported.insert(line.text);
+        }
+        (void)game_module_data_release();
+        game_module_data_unload();
+        return true;
+    }, sweep_own_error);
+    EXPECT_GT(count, 0);
+    const std::set<std::string> want = {prefix + "the context pool", prefix + "the default controls",
+                                        prefix + "the hunter profile (nothing is saved)",
+                                        prefix + "the score profile", prefix + "the probe box",
+                                        prefix + "the static tree"};
+    EXPECT_EQ(reported, want);
 }
 
 // A last profile name that names no file (none, one that leaves the folder, one too long for a

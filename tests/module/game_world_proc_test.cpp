@@ -2,6 +2,7 @@
 // the entity lists, the queue pass with its order and sun light, and the reflection cube.
 #include "module/game_world_proc.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,6 +59,18 @@ protected:
     {
         game_client_test_t::TearDown();   // the world and its entities end first
         for (const entity_reg_t* cls : test_classes) (void)entity_unregister(cls);
+    }
+
+    // The running world (booted) with a reflection cube and a stand-in environment in its
+    // bridge, as the cube is drawn only then; null when either is missing.
+    game_world_proc* running_with_cube()
+    {
+        game_world_proc* w = running();
+        if (!w || !game_client_ptr->reflection) return nullptr;
+        c_item_t* environment = host->mm_sys_get_new_item();   // stands in for the level's environment
+        const bool registered = w->bridge->register_slot(slot_environment, environment);
+        host->ci_dec_refs(environment);
+        return registered ? w : nullptr;
     }
 
     // A behaviour instance of the two-part demo model (one reference), or null.
@@ -215,12 +228,8 @@ TEST_F(game_world_proc_test_t, on_path_5_the_sun_is_dimmed_to_0_78)
 
 TEST_F(game_world_proc_test_t, the_reflection_cube_is_never_drawn_on_path_3)
 {
-    game_world_proc* w = running();
+    game_world_proc* w = running_with_cube();
     ASSERT_NE(w, nullptr);
-    ASSERT_NE(game_client_ptr->reflection, nullptr);
-    c_item_t* environment = host->mm_sys_get_new_item();   // stands in for the level's environment
-    ASSERT_TRUE(w->bridge->register_slot(slot_environment, environment));
-    host->ci_dec_refs(environment);
     host_gfx_clear_calls();
     w->render_reflection(game_client_ptr->reflection, 3);
     EXPECT_TRUE(calls_starting("gfx_drawable_begin_update").empty());
@@ -237,6 +246,49 @@ TEST_F(game_world_proc_test_t, the_reflection_cube_is_never_drawn_on_path_3)
     EXPECT_EQ(shd_fog_state()[0], 1u);   // the cube's own fog record
     EXPECT_EQ(shd_fog_state()[1], 2u);
     EXPECT_FALSE(w->reflection_dirty);
+}
+
+// Each face of the cube is drawn from the origin, turned to look out through that face. The axes
+// (the rows of the view matrix: where the camera's x, y and z point) worked out by hand from the
+// right-hand turns, the first turn of a face applied before the second:
+//   face 0: 90 about y, then 180 about z     face 1: -90 about y, then 180 about z
+//   face 2: -90 about x    face 3: 90 about x    face 4: 180 about x    face 5: 180 about z
+TEST_F(game_world_proc_test_t, each_reflection_face_is_drawn_from_the_origin_turned_to_that_face)
+{
+    struct axes_t { float x[3], y[3], z[3]; };
+    const axes_t want[6] = {
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    };
+    game_world_proc* w = running_with_cube();
+    ASSERT_NE(w, nullptr);
+    host_gfx_log_matrix_axes(true);
+    host_gfx_clear_calls();
+    w->render_reflection(game_client_ptr->reflection, 5);
+    host_gfx_log_matrix_axes(false);
+
+    i32 face = -1;   // the face whose update is open
+    std::vector<i32> loaded;
+    for (const std::string& call : calls_starting()) {
+        i32 target = 0;
+        if (std::sscanf(call.c_str(), "gfx_drawable_begin_update(dr1, %d)", &target) == 1) face = target - 2;
+        if (call.rfind("gfx_drawable_end_update", 0) == 0) face = -1;
+        float at[3], x[3], y[3], z[3];
+        if (std::sscanf(call.c_str(), "gfx_matrix_load(dr1, 0, %f %f %f) x %f %f %f y %f %f %f z %f %f %f", &at[0],
+                        &at[1], &at[2], &x[0], &x[1], &x[2], &y[0], &y[1], &y[2], &z[0], &z[1], &z[2]) != 12)
+            continue;
+        ASSERT_GE(face, 0) << "a view loaded outside a face's update: " << call;
+        SCOPED_TRACE(face);
+        loaded.push_back(face);
+        for (i32 i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(at[i], 0.0f);
+            EXPECT_NEAR(x[i], want[face].x[i], 1e-3f);
+            EXPECT_NEAR(y[i], want[face].y[i], 1e-3f);
+            EXPECT_NEAR(z[i], want[face].z[i], 1e-3f);
+        }
+    }
+    EXPECT_EQ(loaded, (std::vector<i32>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(game_world_proc_test_t, a_world_without_a_camera_draws_no_scene_but_releases_its_items)

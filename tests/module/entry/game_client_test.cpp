@@ -328,6 +328,36 @@ TEST_F(game_client_test_t, a_frame_draws_in_the_documented_order)
     EXPECT_EQ(names, want);
 }
 
+// The frame where "start" runs shows the loading splash while the world loads: each splash draw is
+// a frame of its own, begin_frame, begin_update, the UI, end_update, end_frame, swapbuffers, as the
+// handler's frame before it is.
+TEST_F(game_client_test_t, every_splash_draw_of_a_start_is_a_whole_frame)
+{
+    write_file("/ui/sload.esc",
+               "entity \"ui.comp.common.text\" { evalues { \"id\" : \"100\" \"area\" : \"0 600 100 0\" } }\n");
+    boot();
+    run_frames(1);   // "menu" queues "start"
+    host_gfx_clear_calls();
+    run_frames(1);   // "start" creates the world and loads it under the splash
+    ASSERT_NE(world(), nullptr);
+    const std::vector<std::string> frame = {"gfx_begin_frame", "gfx_begin_update", "draw_ui", "gfx_end_update",
+                                            "gfx_end_frame", "gfx_swapbuffers"};
+    std::vector<std::string> names;   // the frame calls, in order
+    for (i32 i = 0; i < host_gfx_call_count(); ++i) {
+        std::string call = host_gfx_call(i);
+        call = call.substr(0, call.find('('));
+        if (std::find(frame.begin(), frame.end(), call) != frame.end()) names.push_back(call);
+    }
+    ASSERT_GE(names.size(), 2 * frame.size()) << "the handler's frame and at least one splash frame";
+    ASSERT_EQ(names.size() % frame.size(), 0u) << testing::PrintToString(names);
+    for (size_t at = 0; at < names.size(); at += frame.size()) {
+        SCOPED_TRACE(at / frame.size());
+        EXPECT_EQ(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(at),
+                                           names.begin() + static_cast<std::ptrdiff_t>(at + frame.size())),
+                  frame);
+    }
+}
+
 // The profile's set-up restores its bindings over the defaults; the client restores the defaults
 // again only when one of four key impulses is still unbound or the command line asks for it.
 TEST_F(game_client_test_t, default_controls_come_back_only_when_asked_or_needed)

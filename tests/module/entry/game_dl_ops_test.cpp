@@ -88,7 +88,7 @@ TEST_F(game_dl_ops_t_loaded, a_failed_client_allocation_is_reported_and_stage_0_
 }
 
 // The whole headless boot with the n-th host allocation failing, for every n the boot makes:
-// each run ends with a message, takes back every block and leaves no process or cache item
+// each run ends with an error of its own (beyond the warnings the plain boot gives), takes back every block and leaves no process or cache item
 // (the fixture's TearDown checks those); the sanitizers watch for the rest.
 class game_dl_ops_t_boot : public module_fixture_t {
 protected:
@@ -118,7 +118,7 @@ TEST_F(game_dl_ops_t_boot, every_failed_allocation_ends_with_a_message_and_leaks
         // Stage 1 reads the localisation text through the cache.
         write_file("/scripts/local.def", "translate {\n    g_hello = \"Hello\"\n    g_oc_notrigger = \"none\"\n}\n");
     };
-    const i64 count = fail_each_allocation(clean_host, [this] { return boot_and_quit(); });
+    const i64 count = fail_each_allocation(clean_host, [this] { return boot_and_quit(); }, sweep_own_error);
     RecordProperty("boot_allocations", static_cast<int>(count));
     std::printf("a headless boot makes %lld host allocations; each was failed once\n", static_cast<long long>(count));
 }
