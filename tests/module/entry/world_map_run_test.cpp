@@ -82,6 +82,7 @@ protected:
         write_file("/m/mark.mat", "material { shader = \"unlit_blob\" texture0 = \"/t/mark.tobj\" }");
         write_file("/t/mark.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
         write_file("/shaders/arb/unlit.fgl", "program\n");
+        write_map_materials();   // the map's meshes are drawn beside the mark
         write_file("/decals/mark.esc", "entity \"decals.wrap\" { evalues { \"material\" : \"/m/mark.mat\" "
                                        "\"x_scale\" : \"2\" \"y_scale\" : \"2\" } }\n");
         return place_map("/maps/run", small_map()) != nullptr;
@@ -278,6 +279,7 @@ TEST_F(world_map_run_t, a_walker_crosses_the_map_as_the_world_runs)
 // camera goes: looking down shows all six, looking up none. The world holds the sky's item.
 TEST_F(world_map_run_t, the_sky_is_drawn_around_the_camera_and_held_by_the_world)
 {
+    write_map_materials();   // a mesh is drawn through its material's shader
     world_map_e* sky = place_map("/maps/sky", small_map(), "world.sky", "\"position\" : \"0 1000 0\" ");
     ASSERT_NE(sky, nullptr);
     EXPECT_EQ(sky->vtree, nullptr);
