@@ -6,6 +6,7 @@
 #include "module/base/host_table.h"
 #include "render/pba_parse_state.h"
 #include "render/pba_vm.h"
+#include "world/world.h"
 
 namespace {
 
@@ -76,15 +77,24 @@ const ci_ops_t* pba_inst_item_ops(ci_item_fn free_fn)
     return &inst_ops;
 }
 
+// The shutdown purge gives back the unreferenced .pba files and behaviour code from the
+// loader's registration to its removal.
 i32 pba_register_loader()
 {
     pba_init_item_ops();
-    return host->mm_register_loader(".pba", &pba_item_create, nullptr);
+    const i32 handle = host->mm_register_loader(".pba", &pba_item_create, nullptr);
+    if (handle > 0) {
+        (void)world_purge_type_add(&file_ops);
+        (void)world_purge_type_add(&code_ops);
+    }
+    return handle;
 }
 
 void pba_unregister_loader(i32 handle)
 {
     host->mm_unregister_loader(handle);
+    world_purge_type_remove(&file_ops);
+    world_purge_type_remove(&code_ops);
 }
 
 c_item_t* pba_item_create(void* reserved, ci_manager_t*, const char* path)

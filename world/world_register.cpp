@@ -15,6 +15,10 @@ namespace {
 
 cvar_t profile_draws_var = {"p_profile_draws", "0", cvar_text, nullptr, 0, nullptr, nullptr, 0, nullptr, {}};
 
+// Types of other folders the purge gives back after the map's, in the order added; borrowed.
+const ci_ops_t* purge_types[world_purge_type_limit] = {};
+u32 purge_type_count = 0;
+
 constexpr char world_map_name[] = "world.map";
 constexpr char world_sky_name[] = "world.sky";
 
@@ -64,9 +68,33 @@ void world_cvar_register(cvar_t* var)
 
 void world_resources_purge()
 {
-    for (const ci_ops_t* ops : {&lmap_ops, &lmap_block_ops, &gdt_ops, &textures_ops, &vtree_ops, &btr_ops}) {
+    const auto purge = [](const ci_ops_t* ops) {
         if (host->mm_mem_free_unreferenced_ops) host->mm_mem_free_unreferenced_ops(ops);
         if (host->mm_remove_unreferenced_ops) host->mm_remove_unreferenced_ops(ops);
+    };
+    for (const ci_ops_t* ops : {&lmap_ops, &lmap_block_ops, &gdt_ops, &textures_ops, &vtree_ops, &btr_ops}) purge(ops);
+    for (u32 i = 0; i < purge_type_count; ++i) purge(purge_types[i]);
+}
+
+bool world_purge_type_add(const ci_ops_t* ops)
+{
+    for (u32 i = 0; i < purge_type_count; ++i)
+        if (purge_types[i] == ops) return true;
+    if (!ops || purge_type_count == world_purge_type_limit) {
+        host->error("[world] cannot add a resource type to the purge (%u taken)", purge_type_count);
+        return false;
+    }
+    purge_types[purge_type_count++] = ops;
+    return true;
+}
+
+void world_purge_type_remove(const ci_ops_t* ops)
+{
+    for (u32 i = 0; i < purge_type_count; ++i) {
+        if (purge_types[i] != ops) continue;
+        for (u32 j = i + 1; j < purge_type_count; ++j) purge_types[j - 1] = purge_types[j];
+        --purge_type_count;
+        return;
     }
 }
 

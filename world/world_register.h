@@ -5,13 +5,21 @@
 
 #include "tolv/types.h"
 
+struct ci_ops_t;
 struct cvar_t;
 
 // Completes the map folder's type records, registers the .btr loader and "p_profile_draws".
 // False when the loader cannot be registered.
 [[nodiscard]] bool world_entities_register();
-// Gives back every unreferenced item of the map folder's types (memory first, then the items).
+// Gives back every unreferenced item of the map folder's types, then of the types added below,
+// in the order added (memory first, then the items, type by type).
 void world_resources_purge();
+constexpr u32 world_purge_type_limit = 4;   // types of other folders the purge takes in
+// Adds a resource type of a folder above the world to the purge (the .pba loader adds its file
+// and behaviour-code types when it registers); the record is borrowed and must outlive its
+// removal. A type already there is kept once; false with a message when the list is full.
+bool world_purge_type_add(const ci_ops_t* ops);
+void world_purge_type_remove(const ci_ops_t* ops);
 // Unregisters the loaders registered at start-up.
 void world_loaders_unregister();
 // Registers the map-level world classes ("world.map", "world.sky"); false when the engine

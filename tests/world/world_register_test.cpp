@@ -80,6 +80,20 @@ TEST_F(world_register_t, map_items_hold_a_module_reference_until_removed)
     EXPECT_EQ(refs_held(), 0);
 }
 
+// Types of other folders join the purge once each, up to the limit; a removed one leaves it.
+TEST_F(world_register_t, the_purge_takes_in_other_folders_types_up_to_its_limit)
+{
+    ci_ops_t types[world_purge_type_limit + 1] = {};
+    for (ci_ops_t& t : types) host->ci_makeup_ops(&t);
+    for (u32 i = 0; i < world_purge_type_limit; ++i) EXPECT_TRUE(world_purge_type_add(&types[i])) << i;
+    EXPECT_TRUE(world_purge_type_add(&types[0]));   // already there
+    EXPECT_FALSE(world_purge_type_add(&types[world_purge_type_limit]));
+    EXPECT_EQ(log_count_containing(msg_error, "[world] cannot add a resource type to the purge"), 1);
+    world_purge_type_remove(&types[1]);
+    EXPECT_TRUE(world_purge_type_add(&types[world_purge_type_limit]));
+    for (ci_ops_t& t : types) world_purge_type_remove(&t);
+}
+
 TEST_F(world_register_t, profile_draws_follows_the_first_character)
 {
     EXPECT_FALSE(world_profile_draws());

@@ -91,6 +91,10 @@ bool map_chunks_t::load(u32 c)
         return false;
     }
     ++chunk.lmap_uses;
+    if (!map_packets_make(chunk.geometry, c, &chunk.packets)) {
+        release_items(chunk);
+        return false;
+    }
     chunk.loaded = 1;
     chunk.last_use = now;
     last_load = now;
@@ -102,6 +106,14 @@ void map_chunks_t::unload(u32 c)
 {
     map_chunk_t& chunk = chunks[c];
     if (!chunk.loaded) return;
+    map_packets_free(&chunk.packets);
+    release_items(chunk);
+    chunk.loaded = 0;
+    ++unloads;
+}
+
+void map_chunks_t::release_items(map_chunk_t& chunk)
+{
     if (chunk.lmap) {
         if (chunk.lmap_uses) --chunk.lmap_uses;
         cache_item_unlock(chunk.lmap);
@@ -112,8 +124,6 @@ void map_chunks_t::unload(u32 c)
         for (u32 m = 0; m < data->count; ++m) data->meshes[m]->lmap = nullptr;
     cache_item_unlock(chunk.geometry);
     item_ref_reset(&chunk.geometry);
-    chunk.loaded = 0;
-    ++unloads;
 }
 
 gdt_chunk_t* map_chunks_t::acquire(u32 c)

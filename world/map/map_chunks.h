@@ -4,6 +4,7 @@
 #pragma once
 
 #include "world/map/map_index.h"
+#include "world/map/map_packets.h"
 #include "world/map/map_shade.h"
 
 struct c_item_t;
@@ -18,6 +19,7 @@ struct map_chunk_t {
     float last_use = 0.0f;          // world time of the last acquisition, s
     c_item_t* geometry = nullptr;   // "mesh%04x.gdt"; counted and locked while loaded
     c_item_t* lmap = nullptr;       // "lmap%04x"; counted and locked while loaded
+    map_packets_t packets;          // per mesh its vertex and index packet while loaded
     u32 users = 0;                  // outstanding acquisitions
     u16 lmap_uses = 0;              // loads of the light map, taken back at unload
     u8 loaded = 0;
@@ -70,4 +72,6 @@ public:
 
 private:
     bool load(u32 chunk);
+    // Gives back the light map (with its uses and children) and the geometry of a chunk.
+    void release_items(map_chunk_t& chunk);
 };

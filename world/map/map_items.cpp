@@ -28,11 +28,14 @@ i32 btr_handle = -1;
 
 map_chunks_t* owner_of(const c_item_t* item) { return reinterpret_cast<map_chunks_t*>(item->user); }
 
-// The item's file whole; false with a message.
-bool read_item_file(const c_item_t* item, file_bytes_t* file)
+// The item's file whole; false with a message (no_memory_text, when given, says that no block
+// could be had for the file).
+bool read_item_file(const c_item_t* item, file_bytes_t* file, const char* no_memory_text = nullptr)
 {
-    if (file_bytes_read(item->name, static_cast<u32>(map_block_limit), file) == file_read_t::ok) return true;
-    host->error("[map] cannot read %s (%s)", item->name, file->reason);
+    const file_read_t got = file_bytes_read(item->name, static_cast<u32>(map_block_limit), file);
+    if (got == file_read_t::ok) return true;
+    if (got == file_read_t::no_memory && no_memory_text) host->error("%s", no_memory_text);
+    else host->error("[map] cannot read %s (%s)", item->name, file->reason);
     return false;
 }
 
@@ -152,7 +155,7 @@ i32 lmap_load(c_item_t* item)
     map_chunks_t* owner = owner_of(item);
     if (!owner) return 0;
     file_bytes_t file;
-    if (!read_item_file(item, &file)) return 0;
+    if (!read_item_file(item, &file, "unable to allocate lmap source block")) return 0;
     u64 bytes = 0;
     void* block = nullptr;
     if (lmap_measure(file.data, file.size, item->name, owner->index.ref_count, &bytes) &&

@@ -140,22 +140,29 @@ void world_map_e::draw()
     draw_chunks(at, &camera_sees, &at);
 }
 
-void world_map_e::draw_mesh(u32, gdt_mesh_t* mesh)
+void world_map_e::draw_mesh(u32 chunk, u32 index, gdt_mesh_t* mesh)
 {
     if (!proc) {
         ++drawn;
         return;
     }
-    r_proto_t* p = gfx_proto_alloc(mesh_instance(mesh), static_cast<i32>(mesh->vertex_count),
-                                   static_cast<i32>(mesh->index_count));
-    if (p) p->world = draw_world;
+    const map_packets_t& packets = chunks.chunks[chunk].packets;
+    r_proto_t* p = index < packets.count ? gfx_proto_alloc(mesh_instance(mesh), static_cast<i32>(mesh->vertex_count),
+                                                           static_cast<i32>(mesh->index_count))
+                                         : nullptr;
+    if (p) {
+        p->world = draw_world;
+        (void)p->set_vpacket(0, packets.vertex[index]);
+        p->set_ipacket(packets.index[index]);
+        p->set_material(reinterpret_cast<c_item_t*>(mesh->material));
+    }
     game_world_t* world = game_world_of(proc);
     if (p && world && world->queue_proto(p)) ++drawn;
     else if (unqueued++ == 0) error("mesh of %u indices not queued", mesh->index_count);
     if (p) (void)gfx_proto_release(p);
 }
 
-void world_map_e::test_mesh(u32 chunk, gdt_mesh_t* mesh, map_sphere_visible_fn visible, void* ctx)
+void world_map_e::test_mesh(u32 chunk, u32 index, gdt_mesh_t* mesh, map_sphere_visible_fn visible, void* ctx)
 {
     if (mesh->frame == draw_frame) return;
     mesh->frame = draw_frame;
@@ -164,7 +171,7 @@ void world_map_e::test_mesh(u32 chunk, gdt_mesh_t* mesh, map_sphere_visible_fn v
         if (empty_meshes++ == 0) error("gdata with 0 indices encountered !!!");
         return;
     }
-    draw_mesh(chunk, mesh);
+    draw_mesh(chunk, index, mesh);
 }
 
 void world_map_e::draw_area(const vtree_node_t* node, map_sphere_visible_fn visible, void* ctx)
@@ -184,7 +191,7 @@ void world_map_e::draw_area(const vtree_node_t* node, map_sphere_visible_fn visi
             const map_mesh_ref_t r = chunks.index.refs[n->values[i]];
             gdt_chunk_t* data = chunks.acquire(r.chunk);
             if (!data) continue;   // reported once by the chunk store
-            if (r.mesh < data->count) test_mesh(r.chunk, data->meshes[r.mesh], visible, ctx);
+            if (r.mesh < data->count) test_mesh(r.chunk, r.mesh, data->meshes[r.mesh], visible, ctx);
             chunks.release(r.chunk);
         }
     }
@@ -205,7 +212,7 @@ void world_map_e::draw_chunks(const vec3& camera, map_sphere_visible_fn visible,
         gdt_chunk_t* data = chunks.acquire(c);
         if (!data) continue;
         for (u32 m = 0; m < data->count; ++m)
-            if (data->meshes[m]->flags & gdt_mesh_fallback) test_mesh(c, data->meshes[m], visible, ctx);
+            if (data->meshes[m]->flags & gdt_mesh_fallback) test_mesh(c, m, data->meshes[m], visible, ctx);
         chunks.release(c);
     }
 }

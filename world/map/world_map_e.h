@@ -51,13 +51,14 @@ public:
     // Picks the meshes seen from camera: the areas of the camera's location leaf, or without a
     // visibility tree every mesh flagged for the fallback draw; each mesh once per call.
     void draw_chunks(const vec3& camera, map_sphere_visible_fn visible, void* ctx);
-    // One mesh picked for drawing (its chunk is acquired while this runs): a render prototype
-    // of its material's shader instance (else "surface") goes to the world's queues; outside a
-    // world the mesh is only counted.
-    virtual void draw_mesh(u32 chunk, gdt_mesh_t* mesh);
+    // Mesh index of a chunk picked for drawing (the chunk is acquired while this runs): a render
+    // prototype of its material's shader instance (else "surface") with the material, the
+    // mesh's vertex and index packets goes to the world's queues; outside a world the mesh is
+    // only counted.
+    virtual void draw_mesh(u32 chunk, u32 index, gdt_mesh_t* mesh);
 
 private:
     void draw_area(const vtree_node_t* node, map_sphere_visible_fn visible, void* ctx);
-    void test_mesh(u32 chunk, gdt_mesh_t* mesh, map_sphere_visible_fn visible, void* ctx);
+    void test_mesh(u32 chunk, u32 index, gdt_mesh_t* mesh, map_sphere_visible_fn visible, void* ctx);
     void release_all();
 };

@@ -22,6 +22,7 @@
 #include "module/module.h"
 #include "world/entities/decal_placer.h"
 #include "world/entities/decals_wrap_e.h"
+#include "world/map/gdt_chunk.h"
 #include "world/map/map_e.h"
 #include "world/entities/particle_wrapper.h"
 #include "world/map/world_map_e.h"
@@ -81,9 +82,23 @@ protected:
         write_file("/m/mark.mat", "material { shader = \"unlit_blob\" texture0 = \"/t/mark.tobj\" }");
         write_file("/t/mark.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
         write_file("/shaders/arb/unlit.fgl", "program\n");
+        write_map_materials();   // the map's meshes are drawn beside the mark
         write_file("/decals/mark.esc", "entity \"decals.wrap\" { evalues { \"material\" : \"/m/mark.mat\" "
                                        "\"x_scale\" : \"2\" \"y_scale\" : \"2\" } }\n");
         return place_map("/maps/run", small_map()) != nullptr;
+    }
+
+    // The map builder's two materials ("shaders/terrain.tga", "shaders/box.tga") as unlit
+    // textured materials of the "plain" instance, with the program the unlit shader binds.
+    void write_map_materials()
+    {
+        for (const char* name : {"terrain", "box"}) {
+            write_file(std::string("/materials/") + name + ".mat",
+                       std::string("material { shader = \"plain\" texture0 = \"/t/") + name + ".tobj\" }");
+            write_file(std::string("/t/") + name + ".tobj",
+                       "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
+        }
+        write_file("/shaders/arb/unlit.fgl", "program\n");
     }
 
     game_world_proc* w = nullptr;
@@ -92,6 +107,7 @@ protected:
 
 TEST_F(world_map_run_t, the_world_draws_the_map_through_its_visibility_tree_as_queued_prototypes)
 {
+    write_map_materials();   // a mesh is drawn through its material's shader
     world_map_e* map = place_map("/maps/run", small_map());
     ASSERT_NE(map, nullptr);
     ASSERT_NE(map->vtree, nullptr);
@@ -108,6 +124,56 @@ TEST_F(world_map_run_t, the_world_draws_the_map_through_its_visibility_tree_as_q
     EXPECT_EQ(std::count(draws.begin(), draws.end(), box), 0);
     EXPECT_EQ(map->drawn, 0u);
     EXPECT_EQ(gfx_live_protos(), 0);   // the queue pass dropped every prototype
+}
+
+// Each drawn mesh goes through its material's shader with its own streams: the shader binds the
+// material's program and texture before the draw, and the recorded draw holds the mesh's
+// positions, first coordinates and triangles as the chunk keeps them.
+TEST_F(world_map_run_t, a_map_mesh_is_drawn_through_its_material_with_its_streams)
+{
+    write_map_materials();
+    world_map_e* map = place_map("/maps/run", small_map());
+    ASSERT_NE(map, nullptr);
+    const vec3 camera(32, 100, 32), up(0, 0, 1), down(0, -1, 0);
+    (void)draw_from(camera, up, down);   // the materials load with the first draw
+    host_gfx_clear_meshes();
+    const std::vector<std::string> draws = draw_from(camera, up, down);
+    ASSERT_EQ(map->drawn, 6u);
+    u32 matched = 0;
+    for (u32 c = 0; c < map->chunks.index.chunk_count; ++c) {
+        const auto* data = static_cast<const gdt_chunk_t*>(map->chunks.chunks[c].geometry->data);
+        for (u32 m = 0; m < data->count; ++m) {
+            SCOPED_TRACE(testing::Message() << "chunk " << c << " mesh " << m);
+            const gdt_mesh_t* mesh = data->meshes[m];
+            const std::vector<f32> positions(&mesh->positions[0].x, &mesh->positions[0].x + 3 * mesh->vertex_count);
+            const std::vector<f32> uv(mesh->uv0, mesh->uv0 + 2 * mesh->vertex_count);
+            const std::vector<u16> indices(mesh->indices, mesh->indices + mesh->index_count);
+            const host_gfx_mesh_t* drawn = nullptr;
+            for (i32 i = 0; i < host_gfx_mesh_count(); ++i)
+                if (host_gfx_mesh(i)->positions == positions) drawn = host_gfx_mesh(i);
+            ASSERT_NE(drawn, nullptr);
+            EXPECT_EQ(drawn->texcoords, uv);
+            EXPECT_EQ(drawn->indices, indices);
+            const std::string line = "gfx_draw(fb1, " + std::to_string(mesh->vertex_count) + ", " +
+                                     std::to_string(mesh->index_count) + ")";
+            EXPECT_STREQ(host_gfx_call(drawn->call), line.c_str());
+            // The unlit shader's program and the material's texture are bound before the draw.
+            const bool tile = mesh->flags & gdt_mesh_lightmapped;
+            const std::string texture = std::string("gfx_texture_object(fb1, 0, /t/") + (tile ? "terrain" : "box") + ".tobj)";
+            i32 bound = -1, program = -1;
+            for (i32 i = drawn->call - 1; i >= 0 && (bound < 0 || program < 0); --i) {
+                if (bound < 0 && std::string(host_gfx_call(i)).rfind("gfx_texture_object(fb1, 0,", 0) == 0) bound = i;
+                if (program < 0 && std::string(host_gfx_call(i)).rfind("gfx_texture_shader(fb1,", 0) == 0) program = i;
+            }
+            ASSERT_GE(bound, 0);
+            ASSERT_GE(program, 0);
+            EXPECT_STREQ(host_gfx_call(bound), texture.c_str());
+            EXPECT_STREQ(host_gfx_call(program), "gfx_texture_shader(fb1, /shaders/arb/unlit.fgl)");
+            ++matched;
+        }
+    }
+    EXPECT_EQ(matched, 6u);
+    EXPECT_EQ(gfx_live_protos(), 0);
 }
 
 // The ground is solid to every query mode: placing on the ground, posture and eye probes,
@@ -213,6 +279,7 @@ TEST_F(world_map_run_t, a_walker_crosses_the_map_as_the_world_runs)
 // camera goes: looking down shows all six, looking up none. The world holds the sky's item.
 TEST_F(world_map_run_t, the_sky_is_drawn_around_the_camera_and_held_by_the_world)
 {
+    write_map_materials();   // a mesh is drawn through its material's shader
     world_map_e* sky = place_map("/maps/sky", small_map(), "world.sky", "\"position\" : \"0 1000 0\" ");
     ASSERT_NE(sky, nullptr);
     EXPECT_EQ(sky->vtree, nullptr);

@@ -13,7 +13,10 @@
 #include "tolv/entity_proc.h"
 #include "world/physics/map_collide.h"
 #include "world/map/map_e.h"
+#include "world/map/gdt_chunk.h"
 #include "world/map/map_items.h"
+#include "world/map/map_packets.h"
+#include "tolv/render_queue.h"
 #include "world/world.h"
 #include "world/map/world_map_e.h"
 
@@ -132,6 +135,115 @@ TEST_F(world_map_e_t, every_failed_allocation_of_a_map_ends_with_a_message_and_l
         return ok;
     });
     std::printf("map folder: %lld host allocations, each failed once\n", static_cast<long long>(count));
+}
+
+// Every mesh of a loaded chunk has a vertex packet of its kind and an index packet that read its
+// streams out of the chunk's item; the unload gives them back, and a prototype that still holds
+// one keeps it detached, reading nothing.
+TEST_F(world_map_e_t, each_loaded_mesh_has_packets_reading_its_streams_until_its_chunk_unloads)
+{
+    {
+        world_map_e map;
+        ASSERT_TRUE(map.set_value("path", "/maps/small"));
+        ASSERT_EQ(map.init(-10), 0);
+        map.draw_chunks(vec3(10, 20, 10), &everything, nullptr);
+        u32 lit = 0, plain = 0;
+        for (u32 c = 0; c < map.chunks.index.chunk_count; ++c) {
+            SCOPED_TRACE(c);
+            const map_chunk_t& chunk = map.chunks.chunks[c];
+            ASSERT_TRUE(chunk.loaded);
+            const auto* data = static_cast<const gdt_chunk_t*>(chunk.geometry->data);
+            ASSERT_EQ(chunk.packets.count, data->count);
+            for (u32 m = 0; m < data->count; ++m) {
+                SCOPED_TRACE(m);
+                const gdt_mesh_t* mesh = data->meshes[m];
+                const r_packet_t* vp = chunk.packets.vertex[m];
+                const r_packet_t* ip = chunk.packets.index[m];
+                ASSERT_NE(vp, nullptr);
+                ASSERT_NE(ip, nullptr);
+                const bool lmap = mesh->flags & gdt_mesh_lightmapped;
+                (lmap ? lit : plain) += 1;
+                EXPECT_EQ(vp->desc, lmap ? &map_vpd_lmap : &map_vpd_vertex);
+                EXPECT_EQ(ip->desc, &map_ipd);
+                for (const r_packet_t* p : {vp, ip}) {
+                    EXPECT_EQ(p->item, chunk.geometry);
+                    EXPECT_EQ(p->index, m);
+                    EXPECT_EQ(p->refs, 1);   // the chunk's own count
+                }
+                EXPECT_EQ(vp->count(), mesh->vertex_count);
+                EXPECT_EQ(ip->count(), mesh->index_count);
+                const gfx_packet_slot_t* s = vp->desc->slots;
+                EXPECT_EQ(s[0].data(vp), mesh->positions);
+                EXPECT_EQ(s[2].data(vp), mesh->normals);
+                EXPECT_EQ(s[8].data(vp), mesh->uv0);
+                EXPECT_EQ(s[11].data(vp), mesh->attr);
+                EXPECT_EQ(lmap ? s[9].data(vp) : s[3].data(vp), lmap ? static_cast<const void*>(mesh->uv1)
+                                                                     : static_cast<const void*>(mesh->colours));
+                EXPECT_EQ(lmap ? s[3].code : s[9].code, 0u);   // colours or second coordinates, never both
+                EXPECT_EQ(ip->desc->slots[0].data(ip), mesh->indices);
+                vec3 centre;
+                f32 radius = 0;
+                vp->desc->bounds(vp, &centre, &radius);
+                EXPECT_EQ(centre, mesh->centre);
+                EXPECT_EQ(radius, mesh->radius);
+            }
+        }
+        EXPECT_EQ(lit, 4u);     // the tiles
+        EXPECT_EQ(plain, 2u);   // the boxes
+
+        const i64 before_unload = host_memory_live_blocks();
+        r_proto_t* proto = gfx_proto_alloc(nullptr, 0, 0);
+        ASSERT_NE(proto, nullptr);
+        r_packet_t* held = map.chunks.chunks[0].packets.vertex[0];
+        ASSERT_TRUE(proto->set_vpacket(0, held));
+        map.chunks.unload(0);
+        EXPECT_EQ(map.chunks.chunks[0].packets.count, 0u);
+        EXPECT_EQ(map.chunks.chunks[0].packets.vertex, nullptr);
+        EXPECT_EQ(held->item, nullptr);
+        EXPECT_EQ(held->count(), 0u);
+        EXPECT_EQ(held->desc->slots[0].data(held), nullptr);
+        (void)gfx_proto_release(proto);
+        EXPECT_LT(host_memory_live_blocks(), before_unload);
+        map.destroy(0);
+    }
+    EXPECT_EQ(host_memory_live_blocks(), live_at_start);
+}
+
+// Each allocation of a chunk's load failing in turn: a refused packet array or packet refuses
+// the chunk with a message naming it, a light-map file without a block says so, the chunk stays
+// unloaded, and nothing leaks.
+TEST_F(world_map_e_t, a_chunk_whose_render_packets_are_refused_is_reported_and_not_loaded)
+{
+    u32 meshes = 0;
+    int refused = 0, lmap_source_refused = 0;
+    const i64 count = fail_each_allocation({}, [&] {
+        world_map_e map;
+        bool ok = map.set_value("path", "/maps/small") && map.init(-10) == 0;
+        const gdt_chunk_t* data = ok ? map.chunks.acquire(0) : nullptr;
+        if (data) {
+            meshes = data->count;
+            EXPECT_EQ(map.chunks.chunks[0].packets.count, data->count);
+            map.chunks.release(0);
+        }
+        if (log_count(msg_error, "[map_chunks_t] cannot allocate the render packets of chunk 0") == 1) {
+            ++refused;
+            EXPECT_FALSE(map.chunks.is_loaded(0));
+            EXPECT_EQ(map.chunks.chunks[0].packets.vertex, nullptr);
+            EXPECT_EQ(map.chunks.acquire(0), nullptr);   // refused for good
+        }
+        if (log_count(msg_error, "unable to allocate lmap source block") == 1) {
+            ++lmap_source_refused;
+            EXPECT_FALSE(map.chunks.is_loaded(0));
+            EXPECT_EQ(log_count_containing(msg_error, "[map] cannot read"), 0);
+        }
+        map.destroy(0);
+        EXPECT_EQ(host_cache_items(nullptr, 0), 0);
+        return ok && data;
+    });
+    EXPECT_GT(count, 0);
+    ASSERT_GT(meshes, 0u);
+    EXPECT_EQ(refused, static_cast<int>(2 + 2 * meshes));   // two arrays, two packets a mesh
+    EXPECT_EQ(lmap_source_refused, 1);
 }
 
 TEST_F(world_map_e_t, without_a_visibility_tree_the_flagged_meshes_are_drawn)
