@@ -462,7 +462,9 @@ void game_client::end_world()
     if (!world) return;
     game_world_proc* w = world;
     world = nullptr;
-    message("game world %d: end", w->serial);
+    // Its own clock and physics say how much play the world saw (headless: frames x frame time).
+    message("game world %d: end after %.3f s and %d physics steps", w->serial,
+            static_cast<double>(w->world_timer()->get_time()), w->physics_steps);
     w->end_world();
     (void)host->process_remove(w);
     w->unlock();

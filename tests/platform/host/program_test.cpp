@@ -1,6 +1,7 @@
 // The tarnwold program and game.so as a player's machine sees them.
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -107,7 +108,7 @@ TEST(tarnwold_program, a_session_that_starts_and_quits_logs_its_files_and_its_wo
     EXPECT_EQ(r.status, 0) << r.output;
     size_t at = 0;
     for (const char* line : {"[message] [pprofile_t] profile created as /saves/unnamed.def\n",
-                             "[message] tarnwold: game world 0: start\n", "[message] tarnwold: game world 0: end\n",
+                             "[message] tarnwold: game world 0: start\n", "[message] tarnwold: game world 0: end after ",
                              "[message] [game_client] configuration stored in /config.cfg\n",
                              "[message] [pprofile_t] profile saved as /saves/unnamed.def\n"}) {
         const size_t found = r.output.find(line, at);
@@ -129,6 +130,28 @@ TEST(tarnwold_program, headless_frames_advance_the_game_by_the_frame_time)
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
     }
+}
+
+// 300 frames of 1/60 s: the world's clock runs for every frame after it starts, and the physics
+// steps once for each 1/30 s the accumulator holds beyond one step (a remainder of exactly one
+// step waits), so about one step per two frames.
+TEST(tarnwold_program, a_world_runs_its_clock_and_physics_on_the_frame_time)
+{
+    std::string documents;
+    const run_result_t r = run_on_data("--frames 300", &documents);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const size_t at = r.output.find("game world 0: end after ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    double seconds = 0.0;
+    int steps = -1;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "game world 0: end after %lf s and %d physics steps", &seconds, &steps),
+              2);
+    const int frames = static_cast<int>(std::lround(seconds * 60.0));
+    EXPECT_NEAR(seconds, frames / 60.0, 1e-3);
+    EXPECT_GE(frames, 295);   // the frames before the front end's world starts
+    EXPECT_LE(frames, 300);
+    EXPECT_GE(steps, (frames - 1) / 2 - 1);
+    EXPECT_LE(steps, frames / 2);
 }
 
 TEST(tarnwold_program, a_module_that_cannot_be_loaded_fails_the_run)
