@@ -156,8 +156,7 @@ void world_map_e::draw_mesh(u32 chunk, u32 index, gdt_mesh_t* mesh)
         p->set_ipacket(packets.index[index]);
         p->set_material(reinterpret_cast<c_item_t*>(mesh->material));
     }
-    game_world_t* world = game_world_of(proc);
-    if (p && world && world->queue_proto(p)) ++drawn;
+    if (p && draw_queue && draw_queue->queue_proto(p)) ++drawn;
     else if (unqueued++ == 0) error("mesh of %u indices not queued", mesh->index_count);
     if (p) (void)gfx_proto_release(p);
 }
@@ -201,6 +200,7 @@ void world_map_e::draw_chunks(const vec3& camera, map_sphere_visible_fn visible,
 {
     ++draw_frame;
     drawn = 0;
+    draw_queue = game_world_of(proc);   // once per draw, not per mesh
     if (chunks.index.chunk_count == 0) return;
     if (vtree && vtree->data) {
         const auto* tree = static_cast<const vtree_t*>(vtree->data);

@@ -7,6 +7,7 @@
 #include "world/map/map_chunks.h"
 #include "world/map/world_e.h"
 
+class game_world_t;
 class map_e;
 class physproc;
 struct gdt_mesh_t;
@@ -27,6 +28,7 @@ public:
     u32 drawn = 0;                 // meshes drawn (queued, outside a world: picked) in the last draw
     u32 unqueued = 0;              // meshes a world's queues refused; the first is reported
     const f32* draw_world = nullptr;   // 16 floats the queued meshes are placed by; 0: identity
+    game_world_t* draw_queue = nullptr;   // the world the current draw queues into; borrowed, set per draw
     u32 empty_meshes = 0;          // meshes without indices met by the draw
 
     // Init stages -10 and 10; destroy stage 0.
