@@ -1,7 +1,7 @@
 // The seed check of the fuzz targets, without libFuzzer: runs one target's entry point on every
 // file of its seed folders and fails when the target takes none of them, since a target whose
 // reader refuses every seed only ever fuzzes that refusal. With --write it writes the seeds made
-// by our own code (a ciphered block, a script of binary reads) for the targets that have no
+// by our own code (a ciphered block, a script of binary reads, fonts) for the targets that have no
 // seed files in the tree.
 //
 //   fuzz_seeds <target> <seed folder>...   counts the seeds the target takes
@@ -51,8 +51,21 @@ bool write_generated(const fs::path& folder)
     cipher_buf_free(block);
     const unsigned char reads[] = {4, 6, 12, 5, 3, 1, 4, 14, 6, 4, 20, 11, 4, 4, 6, 28};
     const bool scripted = write_file(folder / "mbio_fuzz" / "reads.bin", reads, sizeof reads);
+    // The build's converted font, and a metrics-only font of the first version.
+    std::ifstream font_in(std::string(TW_BIN_DIR) + "/data/fonts/default.font", std::ios::binary);
+    const std::vector<char> font{std::istreambuf_iterator<char>(font_in), std::istreambuf_iterator<char>()};
+    std::vector<char> old_font(8 + 256 * 4, 0);
+    std::memcpy(old_font.data(), "TWFN\x01\x0c\x04", 7);
+    for (size_t c = 32; c < 127; ++c) {
+        old_font[8 + c * 4] = 8;
+        old_font[8 + c * 4 + 1] = 8;
+        old_font[8 + c * 4 + 2] = 16;
+        old_font[8 + c * 4 + 3] = 1;
+    }
+    const bool fonts = !font.empty() && write_file(folder / "font_fuzz" / "default.font", font.data(), font.size()) &&
+                       write_file(folder / "font_fuzz" / "metrics.font", old_font.data(), old_font.size());
     fuzz_forget_messages();
-    return ciphered && scripted;
+    return ciphered && scripted && fonts;
 }
 
 const fuzz_entry_t* find_entry(const char* name)

@@ -129,24 +129,59 @@ const pml_quad_t* pml_buffer_t::glyph(u32 n) const
     return nullptr;
 }
 
+// Glyph boxes are ink boxes, whose middles differ from glyph to glyph ('o', 'l' and ',' on one
+// line), so the nearest line is chosen by the rows a line's glyphs cover together: a run of
+// glyphs of one line number, which the layout emits in order.
 i32 pml_buffer_t::glyph_at(f32 x, f32 y) const
 {
-    i32 best = -1;
-    f32 best_dy = 0.0f;
-    f32 best_dx = 0.0f;
     i32 n = -1;
+    i32 run_first = -1;          // first glyph (counted among glyphs) of the nearest run
+    i32 run_line = -1;
+    f32 run_distance = 0.0f;
+    i32 current_first = -1;
+    i32 current_line = -1;
+    f32 top = 0.0f;
+    f32 bottom = 0.0f;
+    const auto close_run = [&]() {
+        if (current_first < 0) return;
+        const f32 d = y > top ? y - top : y < bottom ? bottom - y : 0.0f;
+        if (run_first < 0 || d < run_distance - 0.5f) {
+            run_first = current_first;
+            run_line = current_line;
+            run_distance = d;
+        }
+    };
     for (u32 i = 0; i < count; ++i) {
         const pml_quad_t& q = quads[i];
         if (q.glyph < 0) continue;
         ++n;
         if (q.box.contains(x, y)) return n;
-        const f32 cy = (q.box.top + q.box.bottom) * 0.5f;
-        const f32 cx = (q.box.left + q.box.right) * 0.5f;
-        const f32 dy = std::fabs(cy - y);
-        const f32 dx = std::fabs(cx - x);
-        if (best < 0 || dy < best_dy - 0.5f || (std::fabs(dy - best_dy) <= 0.5f && dx < best_dx)) {
+        if (current_first < 0 || q.line != current_line) {
+            close_run();
+            current_first = n;
+            current_line = q.line;
+            top = q.box.top;
+            bottom = q.box.bottom;
+        } else {
+            if (q.box.top > top) top = q.box.top;
+            if (q.box.bottom < bottom) bottom = q.box.bottom;
+        }
+    }
+    close_run();
+    if (run_first < 0) return -1;
+    // The glyph of that run whose middle is nearest in x.
+    i32 best = -1;
+    f32 best_dx = 0.0f;
+    n = -1;
+    for (u32 i = 0; i < count; ++i) {
+        const pml_quad_t& q = quads[i];
+        if (q.glyph < 0) continue;
+        ++n;
+        if (n < run_first) continue;
+        if (q.line != run_line) break;
+        const f32 dx = std::fabs((q.box.left + q.box.right) * 0.5f - x);
+        if (best < 0 || dx < best_dx) {
             best = n;
-            best_dy = dy;
             best_dx = dx;
         }
     }

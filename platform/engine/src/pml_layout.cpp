@@ -8,7 +8,6 @@
 
 
 #include "engine_mem.h"
-#include "file_bytes.h"
 #include "tolv/pml.h"
 #include "tolv/vtext.h"
 
@@ -17,28 +16,9 @@ namespace {
 constexpr i32 text_size = 8192;          // mark-up laid out in one call, after translation
 constexpr i32 tag_size = 512;            // one tag
 constexpr f32 default_image_size = 32.0f;
-constexpr size_t font_header_size = 8;
-constexpr size_t font_file_size = font_header_size + 256 * 4;
-
-pml_font_t builtin_font;
-pml_font_t loaded_font;
-bool font_loaded = false;
-bool builtin_made = false;
 
 ui_rect_t bounds_area{0.0f, ui_ref_width, ui_ref_height, 0.0f};
 pml_buffer_t result;   // the renderer's last output
-
-const pml_font_t* font_now()
-{
-    if (font_loaded) return &loaded_font;
-    if (!builtin_made) {
-        builtin_font.above = 12;
-        builtin_font.below = 4;
-        for (pml_glyph_t& g : builtin_font.glyphs) g = {8, 8, 16, 1};
-        builtin_made = true;
-    }
-    return &builtin_font;
-}
 
 // The value of key in a tag's attribute text ("img src=/a.mat color=30ffffff"), copied into
 // out; false when the tag has no such key.
@@ -157,7 +137,18 @@ struct layout_t {
         if (!g.present) return;
         if (pen_x > area.left && pen_x + g.advance > area.right + 0.001f) new_line(line_height);
         pml_quad_t q{};
-        q.box = {pen_x, pen_x + g.width, base() - font->below + g.height, base() - font->below};
+        // The ink/advance box; a glyph without ink is a line on the base line as wide as its
+        // advance, so that it still has a place in the text.
+        const f32 ink_top = g.height > 0 ? base() + g.top : base();
+        q.box = {pen_x + g.box_left(), pen_x + g.box_right(), ink_top, ink_top - g.height};
+        if (font->atlas && g.height > 0) {
+            const f32 w = font->atlas_width;
+            const f32 h = font->atlas_height;
+            q.uv[0] = g.atlas_x / w;
+            q.uv[1] = g.atlas_y / h;
+            q.uv[2] = (g.atlas_x + g.box_right() - g.box_left()) / w;
+            q.uv[3] = (g.atlas_y + g.height) / h;
+        }
         q.color = color;
         q.glyph = static_cast<i32>(c & 0xFF);
         q.image = -1;
@@ -250,16 +241,6 @@ char prepared[text_size];
 
 }  // namespace
 
-const pml_font_t* pml_font()
-{
-    return font_now();
-}
-
-void pml_reset_font()
-{
-    font_loaded = false;
-}
-
 void pml_set_bounds(f32, f32, const ui_rect_t* area, u32)
 {
     bounds_area = area ? *area : ui_rect_t{0.0f, ui_ref_width, ui_ref_height, 0.0f};
@@ -281,7 +262,7 @@ bool pml_render(const char* text)
     if (!text) return true;
     (void)pml_prepare_text(text, prepared, text_size);
     layout_t l{};
-    l.font = font_now();
+    l.font = pml_font();
     l.area = bounds_area;
     l.pen_x = l.area.left;
     l.line_top = l.area.top;
@@ -341,35 +322,4 @@ bool pml_buffer_get(pml_buffer_t* out, bool append)
     if (!out) return false;
     if (!append) out->clear();
     return out->append(result);
-}
-
-// docs/formats/font.md: "TWFN", version 1, a, b, a zero byte, then 256 records of advance,
-// width, height and present, one byte each.
-bool pml_load_font(const char* path)
-{
-    file_bytes_t bytes;
-    constexpr u32 font_read_limit = 1u << 20;   // anything larger is no font either: say so below
-    const file_read_t read = file_bytes_read(path ? path : "", font_read_limit, &bytes);
-    if (read == file_read_t::missing) {
-        engine_error("[pml] cannot open font %s", path ? path : "");
-        return false;
-    }
-    if (read != file_read_t::ok) {
-        engine_error("[pml] cannot read font %s (%s)", path, bytes.reason);
-        return false;
-    }
-    if (bytes.size != font_file_size || std::memcmp(bytes.data, "TWFN", 4) != 0 || bytes.data[4] != 1) {
-        engine_error("[pml] %s is no font (%u bytes)", path, bytes.size);
-        file_bytes_free(&bytes);
-        return false;
-    }
-    loaded_font.above = bytes.data[5];
-    loaded_font.below = bytes.data[6];
-    for (u32 c = 0; c < 256; ++c) {
-        const u8* g = &bytes.data[font_header_size + c * 4];
-        loaded_font.glyphs[c] = {g[0], g[1], g[2], static_cast<u8>(g[3] ? 1 : 0)};
-    }
-    file_bytes_free(&bytes);
-    font_loaded = true;
-    return true;
 }

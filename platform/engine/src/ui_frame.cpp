@@ -58,6 +58,7 @@ void ui_shutdown()
     frame_list.items = nullptr;
     frame_list.capacity = 0;
     frame_list.clear();
+    pml_reset_font();                // its atlas is host memory too
 }
 
 bool ui_is_initialised()

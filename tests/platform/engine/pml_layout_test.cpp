@@ -1,10 +1,9 @@
 // PML layout: tags, escapes, alignment and the font file, read back as text and boxes.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "default_font.h"
 #include "platform/testkit/testkit.h"
 #include "tolv/lcl.h"
 #include "tolv/pml.h"
@@ -140,11 +139,9 @@ TEST_F(pml_layout_t, keys_are_translated_while_localised)
 
 TEST_F(pml_layout_t, the_font_file_gives_real_glyph_boxes)
 {
-    std::ifstream in(std::string(TW_BIN_DIR) + "/data/fonts/default.font", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    write_file("/fonts/default.font", bytes.str());
+    const std::string bytes = default_font_bytes();
+    ASSERT_FALSE(bytes.empty());
+    write_file("/fonts/default.font", bytes);
     ASSERT_TRUE(pml_load_font("/fonts/default.font"));
     const pml_font_t* font = pml_font();
     // DejaVu Sans at 16 pixels: 15 above the base line, 4 below.
@@ -156,7 +153,29 @@ TEST_F(pml_layout_t, the_font_file_gives_real_glyph_boxes)
     render("Wi");
     ASSERT_EQ(buffer.glyph_count(), 2u);
     EXPECT_FLOAT_EQ(buffer.glyph(1)->box.left, static_cast<f32>(font->glyphs[u8{'W'}].advance));
-    EXPECT_FLOAT_EQ(buffer.glyph(0)->box.bottom, 100.0f - 15.0f - 4.0f);
+    EXPECT_FLOAT_EQ(buffer.glyph(0)->box.bottom, 100.0f - 15.0f);   // W stands on the base line
+}
+
+// With the font file, glyph boxes on one line have different middles ('W' high, ',' low), so a
+// point beside the text finds its glyph by line, then by x.
+TEST_F(pml_layout_t, a_point_beside_text_in_the_font_file_finds_the_nearest_glyph_of_its_line)
+{
+    write_file("/fonts/default.font", default_font_bytes());
+    ASSERT_TRUE(pml_load_font("/fonts/default.font"));
+    render("Wo,<br>Wo,");
+    ASSERT_EQ(buffer.glyph_count(), 6u);
+    struct row_t { const char* name; f32 x, y; i32 glyph; };
+    const row_t rows[] = {
+        {"right_of_the_first_line_level_with_the_caps", 150.0f, 95.0f, 2},
+        {"right_of_the_first_line_below_it", 150.0f, 83.0f, 2},
+        {"left_of_the_second_line", -5.0f, 70.0f, 3},
+        {"right_of_the_second_line", 150.0f, 70.0f, 5},
+        {"on_the_o", buffer.glyph(1)->box.left + 1.0f, buffer.glyph(1)->box.bottom + 1.0f, 1},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(buffer.glyph_at(r.x, r.y), r.glyph);
+    }
 }
 
 // The font file read and a text laid out in it, with the n-th host allocation failing for
@@ -164,10 +183,7 @@ TEST_F(pml_layout_t, the_font_file_gives_real_glyph_boxes)
 // output block for the next text, so a first layout before each run grows it.
 TEST_F(pml_layout_t, every_failed_allocation_of_a_font_ends_with_a_message_and_leaks_nothing)
 {
-    std::ifstream in(std::string(TW_BIN_DIR) + "/data/fonts/default.font", std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    write_file("/fonts/default.font", bytes.str());
+    write_file("/fonts/default.font", default_font_bytes());
     const char* const text = "<b>Wide</b> and thin";
     const auto lay_out = [text](pml_buffer_t* out) {
         const ui_rect_t area = {0, 200, 100, 0};

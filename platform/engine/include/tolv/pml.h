@@ -48,7 +48,8 @@ struct pml_quad_t {
     u16 line;        // line of the text from 0
     u8 hidden;       // not drawn
     u8 flags;        // pml_repeat_*
-    f32 uv[4];       // texture coordinates of an image: left, top, right, bottom (0 to 1)
+    f32 uv[4];       // texture coordinates of an image, or of a glyph's box in the font's
+                     //   atlas: left, top, right, bottom (0 to 1; all 0 without an atlas)
 };
 
 struct pml_image_t {
@@ -93,27 +94,49 @@ public:
     [[nodiscard]] i32 push_image(const char* src);
 };
 
-// Font metrics the layout uses: per character its advance and box; a above the base line and
-// b below it.
+// Font metrics the layout uses and the pixels a back end draws: per character its advance, its
+// ink (the rectangle of its pixels, placed from the pen on the base line) and where its box lies
+// in the font's atlas; a above the base line and b below it. All in pixels, y growing upward.
+//
+// A glyph's box, the quad pml_render makes for it, is its ink/advance box: across, from the
+// leftmost of the pen and the ink's left edge to the rightmost of the pen's next position and
+// the ink's right edge; up and down, the ink's own rows. The atlas holds that whole box (zero
+// coverage where there is no ink), so a back end draws each glyph quad's box with its uv from
+// the atlas texture and the ink lands where the metrics say.
 struct pml_glyph_t {
-    u8 advance;    // pixels the pen moves
-    u8 width;      // box width from the pen
-    u8 height;     // box height from the base line - b
+    u16 advance;   // pixels the pen moves
+    i16 left;      // the ink's left edge from the pen; negative when it reaches left of the pen
+    i16 top;       // the ink's top edge above the base line; negative when it lies below it
+    u16 width;     // ink columns (0: the character draws no pixels)
+    u16 height;    // ink rows, down from top
+    u16 atlas_x;   // the box's top-left pixel in the atlas (meaningless without an atlas)
+    u16 atlas_y;
     u8 present;    // the font has the character
+    // Columns of the box: from min(0, left) to max(advance, left + width) from the pen.
+    i32 box_left() const { return left < 0 ? left : 0; }
+    i32 box_right() const { return left + width > advance ? left + width : advance; }
 };
 struct pml_font_t {
-    u8 above;              // a: pixels above the base line
-    u8 below;              // b: pixels below the base line
-    pml_glyph_t glyphs[256];
+    u8 above;                 // a: pixels above the base line
+    u8 below;                 // b: pixels below the base line
+    pml_glyph_t glyphs[256];  // characters 0-255 (Latin-1)
+    u16 atlas_width;          // pixels across; 0 without glyph pixels (the built-in metrics)
+    u16 atlas_height;         // pixel rows
+    const u8* atlas;          // atlas_width x atlas_height coverage bytes (0 none, 255 full), rows
+                              //   from the top; owned by the layout, valid until the next
+                              //   pml_load_font or pml_reset_font; null without glyph pixels
 };
 
 // The font the layout uses: "/fonts/default.font" once pml_load_font read it, else the built-in
-// metrics (every character 8 wide, a 12, b 4).
+// metrics (every character 8 wide, a 12, b 4, no atlas). A back end uploads the atlas as an
+// 8-bit alpha texture and finds each glyph's box in it through the glyph records.
 TOLV_API const pml_font_t* pml_font();
 // Reads a font file (docs/formats/font.md) into the layout's font; false with a message when it
-// cannot be read or is damaged (the built-in metrics stay).
+// cannot be read or is damaged (the font in use stays).
 TOLV_API bool pml_load_font(const char* path);
-// Back to the built-in metrics.
+// The same from a file's bytes already in memory; name is what the messages call it.
+TOLV_API bool pml_load_font_bytes(const u8* data, u32 size, const char* name);
+// Back to the built-in metrics; gives the atlas back.
 TOLV_API void pml_reset_font();
 
 // Where the next pml_render lays out: the screen size in pixels, the area in reference
