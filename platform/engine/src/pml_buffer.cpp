@@ -90,8 +90,10 @@ void pml_buffer_t::offset(f32 dx, f32 dy)
 void pml_buffer_t::hide_outside(const ui_rect_t& keep)
 {
     for (u32 i = 0; i < count; ++i) {
-        const ui_rect_t& b = quads[i].box;
-        if (b.left < keep.left || b.right > keep.right || b.bottom < keep.bottom || b.top > keep.top) quads[i].hidden = 1;
+        const pml_quad_t& q = quads[i];
+        const f32 left = q.glyph >= 0 ? q.box.left + q.pen : q.box.left;
+        const f32 right = q.glyph >= 0 ? left + q.advance : q.box.right;
+        if (left < keep.left || right > keep.right || q.box.bottom < keep.bottom || q.box.top > keep.top) quads[i].hidden = 1;
     }
 }
 

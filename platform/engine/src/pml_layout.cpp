@@ -141,6 +141,8 @@ struct layout_t {
         // advance, so that it still has a place in the text.
         const f32 ink_top = g.height > 0 ? base() + g.top : base();
         q.box = {pen_x + g.box_left(), pen_x + g.box_right(), ink_top, ink_top - g.height};
+        q.pen = static_cast<f32>(-g.box_left());
+        q.advance = g.advance;
         if (font->atlas && g.height > 0) {
             const f32 w = font->atlas_width;
             const f32 h = font->atlas_height;

@@ -50,6 +50,10 @@ struct pml_quad_t {
     u8 flags;        // pml_repeat_*
     f32 uv[4];       // texture coordinates of an image, or of a glyph's box in the font's
                      //   atlas: left, top, right, bottom (0 to 1; all 0 without an atlas)
+    f32 pen;         // glyphs: the pen's x from box.left (above 0 when the ink reaches left of
+                     //   the pen); 0 for images
+    f32 advance;     // glyphs: pixels the pen moved; pen to pen + advance is the glyph's place
+                     //   in the line, which hide_outside judges across; 0 for images
 };
 
 struct pml_image_t {
@@ -79,7 +83,9 @@ public:
     void get_bounds(ui_rect_t* out) const { *out = bounds; }
     // Moves every quad and the bounds.
     void offset(f32 dx, f32 dy);
-    // Hides every quad that does not lie wholly inside the rectangle.
+    // Hides every quad that does not lie wholly inside the rectangle: an image by its box, a
+    // glyph by its place in the line across and its ink up and down, so that ink reaching past
+    // the pen (a negative left bearing at the area's edge) does not hide the glyph.
     void hide_outside(const ui_rect_t& keep);
     // The glyphs' characters in order, lines apart by '\n', hidden ones left out (cut to
     // size - 1, terminated); returns the full length.
