@@ -1,12 +1,16 @@
 # The hunter's data, written at build time into the data folder: his body (model, behaviour file
-# and one animation per behaviour, by psm_build --hunter), every sound that player.def names and
-# the three he names himself (short tones by sound_make), and the demo valley of the hunt area
-# "demo_hunt" (map_build --named hunt; its world.esc is kept under data/maps/demo_hunt).
+# and one animation per behaviour, by psm_build --hunter), every sound that player.def names, the
+# three he names himself and the UI handlers' three (short tones by sound_make), and the demo
+# valley of the hunt area "demo_hunt" (map_build --named hunt; its world.esc is kept under
+# data/maps/demo_hunt).
 set(TW_PLAYER_DEF ${CMAKE_SOURCE_DIR}/data/defs/player.def)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TW_PLAYER_DEF})
 set(TW_PLAYER_DATA)
 
-set(sound_paths /sounds/player/climb_ladder.ogg /sounds/player/pl_crawl01.ogg /sounds/player/pl_crawl02.ogg)
+# The ladder and crawl sounds the hunter names himself, and the three every UI handler makes
+# (the hunt's HUD is the first handler a hunt opens).
+set(sound_paths /sounds/player/climb_ladder.ogg /sounds/player/pl_crawl01.ogg /sounds/player/pl_crawl02.ogg
+                /sounds/ui/close.ogg /sounds/ui/accept.ogg /sounds/ui/click.ogg)
 file(STRINGS ${TW_PLAYER_DEF} sound_lines REGEX "\"/sounds/[^\"]*\\.ogg\"")
 foreach(line ${sound_lines})
   string(REGEX MATCHALL "/sounds/[^\"]*\\.ogg" found "${line}")
