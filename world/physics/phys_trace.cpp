@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "module/base/host_table.h"
+#include "world/collision/cd_overlap.h"
 #include "world/physics/map_collide.h"
 #include "world/physics/phys_body.h"
 #include "world/physics/phys_scratch.h"
@@ -295,19 +296,7 @@ public:
 
 bool sphere_segment_test(const cd_bsphere_t* s, const vec3* a, const vec3* b, float extra)
 {
-    const float r = s->radius + extra;
-    const float r2 = r * r;
-    const vec3 w = s->centre - *a;
-    const float ww = w.length_sq();
-    if (ww <= r2) return true;
-    const vec3 d = *b - *a;
-    const float wd = w.dot(d);
-    if (wd < 0.0f) return false;
-    const float dd = d.length_sq();
-    if (dd <= 0.0f) return false;
-    const float p = wd * wd / dd;
-    if (p < dd) return ww - p <= r2;
-    return (s->centre - *b).length_sq() < r2;
+    return segment_reaches_sphere(a, b, &s->centre, s->radius + extra);
 }
 
 void physproc::sweep_candidates(const phys_query_t* q, const vec3* from, const vec3* to, const vec3* local_min,
