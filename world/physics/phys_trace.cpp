@@ -54,7 +54,8 @@ struct trace_visit_t {
 
 // Tests one candidate of a trace. A touch hit goes to the hit buffer; a solid hit nearer than
 // the best becomes the best, and the walk need not go past it (by a ten-thousandth of the
-// segment, against rounding): no hit beyond it counts any more.
+// segment, against rounding): no hit beyond it counts any more. A solid hit gets its normal
+// only when the walk is over, as most of them are overtaken by nearer ones.
 void trace_candidate(trace_visit_t* v, cd_geo_t* g, u32 verdict)
 {
     constexpr float reach_margin = 1e-4f;
@@ -66,13 +67,13 @@ void trace_candidate(trace_visit_t* v, cd_geo_t* g, u32 verdict)
     rec.geom = g;
     rec.point = point;
     rec.key = s;
-    rec.normal = feature_normal(g, rec.feature, &point);
     if (verdict == cd_solid) {
         v->best = rec;
         v->limit = s;
         v->have_solid = true;
         v->reach = std::sqrt(s) / v->length + reach_margin;
     } else {
+        rec.normal = feature_normal(g, rec.feature, &point);
         (void)v->q->scratch->hits.insert(rec, false, 0.0f);
     }
 }
@@ -331,7 +332,10 @@ bool physproc::trace_segment(phys_query_t* q, const vec3* from, const vec3* to, 
     // The cells in their order along the segment, each geom tested as the walk meets it; the
     // walk ends where the nearest solid hit so far lies.
     hash.query_segment(&from->x, &to->x, &visit_trace, &v, &v.reach);
-    if (v.have_solid) (void)q->scratch->hits.insert(v.best, true, solid_tolerance);
+    if (v.have_solid) {
+        v.best.normal = feature_normal(v.best.geom, v.best.feature, &v.best.point);
+        (void)q->scratch->hits.insert(v.best, true, solid_tolerance);
+    }
     sums[phys_sum_segment] += cycles() - t0;
     return v.have_solid;
 }
@@ -435,6 +439,14 @@ bool physproc::move_geom(phys_query_t* q, const phys_motion_t* from, const phys_
     sweep_box(g, path, &lo, &hi);
     s->clear_candidates();
     sweep_candidates(q, &from->position, &to->position, &lo, &hi);
+    // Nothing near the path: every placement is free, and the geom need not be turned to find
+    // that out (a box refits its tree at every turn).
+    if (!s->cand_head) {
+        if (turned) g->set_transform(&own);
+        if (out && (flags & phys_move_reached)) *out = path.at(1.0f);
+        book(q, phys_sum_step_narrow, phys_sum_api_narrow, t0);
+        return false;
+    }
     float step, res;
     sweep_fractions(g, path, length, q->param_a, q->param_b, &step, &res);
 
