@@ -15,6 +15,7 @@ constexpr float tiny_sq = 1e-6f;            // squared lengths at or below this 
 constexpr float trace_slack = 5.0f;         // squared distance a trace hit may lie beyond its end
 constexpr float solid_tolerance = 0.1f;     // touch hits this far behind the nearest solid go
 constexpr u32 contacts_per_candidate = 8;   // contacts recorded per candidate and placement
+constexpr u32 trace_body_scan = 16;         // bodies a trace tests one by one beside the static tree
 
 // The owner-body rule: a geom whose body is inactive is no candidate.
 bool collides(const cd_geo_t* g)
@@ -329,9 +330,17 @@ bool physproc::trace_segment(phys_query_t* q, const vec3* from, const vec3* to, 
         const u32 verdict = q->verdict(g);
         if (verdict != cd_skip) trace_candidate(&v, g, verdict);
     }
-    // The cells in their order along the segment, each geom tested as the walk meets it; the
-    // walk ends where the nearest solid hit so far lies.
-    hash.query_segment(&from->x, &to->x, &visit_trace, &v, &v.reach);
+    // Nearest first, each geom tested as the walk meets it; the walk ends where the nearest
+    // solid hit so far lies. With few bodies the statics come from their tree, which passes
+    // empty space at once, and the bodies one by one; otherwise the hash's cells come in
+    // their order along the segment.
+    if (bodies.get_count() <= trace_body_scan && static_tree.ready()) {
+        static_tree.walk(*from, *to, &visit_trace, &v, &v.reach);
+        for (const vptrlist_node_t* n = bodies.first(); n; n = n->next)
+            if (cd_geo_t* g = static_cast<phys_body_t*>(n->data)->geom) (void)visit_trace(g, &v);
+    } else {
+        hash.query_segment(&from->x, &to->x, &visit_trace, &v, &v.reach);
+    }
     if (v.have_solid) {
         v.best.normal = feature_normal(v.best.geom, v.best.feature, &v.best.point);
         (void)q->scratch->hits.insert(v.best, true, solid_tolerance);
