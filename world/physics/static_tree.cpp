@@ -105,33 +105,46 @@ bool static_tree_t::ready() const
     return true;
 }
 
-// Top-down build: a range of items is split at the median of its centres along the longest
-// axis of their bounds, until leaf_items or fewer remain. Nodes are written depth first, the
-// first child right after its parent, into the room reserved at registration.
+// Top-down build: a range of items is split where the surface-area heuristic over eight bins
+// of their centres along the longest axis says a walk costs least (at the median when the
+// centres coincide, or below balance_depth, which keeps the tree within the walk's stack),
+// until leaf_items or fewer remain. Nodes are written depth first, the first child right after
+// its parent, into the room reserved at registration.
 void static_tree_t::build() const
 {
+    constexpr u32 balance_depth = 24;   // deeper ranges split at the median
+    constexpr int bins = 8;
     stale = false;
     node_count = 0;
     if (count == 0) return;
     for (u32 i = 0; i < count; ++i) order[i] = i;
     struct range_t {
-        u32 node, start, count;
+        u32 node, start, count, depth;
     };
     range_t pending[walk_limit];
     int top = 0;
     node_count = 1;
-    pending[top++] = {0, 0, count};
+    pending[top++] = {0, 0, count, 0};
+    auto centre = [&](u32 item, int k) { return items[item].lo[k] + items[item].hi[k]; };   // twice the centre
+    auto area = [](const f32* lo, const f32* hi) {
+        const f32 x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+        return x * y + y * z + z * x;
+    };
     while (top > 0) {
         const range_t r = pending[--top];
         node_t& n = nodes[r.node];
+        f32 clo[3], chi[3];   // bounds of the centres
         for (int k = 0; k < 3; ++k) {
             n.lo[k] = items[order[r.start]].lo[k];
             n.hi[k] = items[order[r.start]].hi[k];
+            clo[k] = chi[k] = centre(order[r.start], k);
         }
         for (u32 i = r.start + 1; i < r.start + r.count; ++i)
             for (int k = 0; k < 3; ++k) {
                 n.lo[k] = std::min(n.lo[k], items[order[i]].lo[k]);
                 n.hi[k] = std::max(n.hi[k], items[order[i]].hi[k]);
+                clo[k] = std::min(clo[k], centre(order[i], k));
+                chi[k] = std::max(chi[k], centre(order[i], k));
             }
         if (r.count <= leaf_items || top + 2 > walk_limit) {
             n.start = r.start;
@@ -140,20 +153,76 @@ void static_tree_t::build() const
         }
         int axis = 0;
         for (int k = 1; k < 3; ++k)
-            if (n.hi[k] - n.lo[k] > n.hi[axis] - n.lo[axis]) axis = k;
-        const u32 half = r.count / 2;
+            if (chi[k] - clo[k] > chi[axis] - clo[axis]) axis = k;
         u32* first = order + r.start;
-        std::nth_element(first, first + half, first + r.count, [&](u32 a, u32 b) {
-            return items[a].lo[axis] + items[a].hi[axis] < items[b].lo[axis] + items[b].hi[axis];
-        });
+        u32 half = r.count / 2;
+        const f32 span = chi[axis] - clo[axis];
+        bool binned = false;
+        if (r.depth < balance_depth && span > 0.0f) {
+            struct bin_t {
+                u32 count = 0;
+                f32 lo[3] = {3.4e38f, 3.4e38f, 3.4e38f}, hi[3] = {-3.4e38f, -3.4e38f, -3.4e38f};
+            } bin[bins];
+            const f32 scale = bins / span;
+            auto bin_of = [&](u32 item) {
+                return std::min(bins - 1, static_cast<int>((centre(item, axis) - clo[axis]) * scale));
+            };
+            for (u32 i = 0; i < r.count; ++i) {
+                bin_t& b = bin[bin_of(first[i])];
+                ++b.count;
+                for (int k = 0; k < 3; ++k) {
+                    b.lo[k] = std::min(b.lo[k], items[first[i]].lo[k]);
+                    b.hi[k] = std::max(b.hi[k], items[first[i]].hi[k]);
+                }
+            }
+            // Cost of each split after bin s: the items on each side times their bounds' area.
+            f32 right_area[bins];
+            u32 right_count[bins];
+            bin_t acc;
+            for (int b = bins - 1; b > 0; --b) {
+                acc.count += bin[b].count;
+                for (int k = 0; k < 3; ++k) {
+                    acc.lo[k] = std::min(acc.lo[k], bin[b].lo[k]);
+                    acc.hi[k] = std::max(acc.hi[k], bin[b].hi[k]);
+                }
+                right_area[b] = acc.count ? area(acc.lo, acc.hi) : 0.0f;
+                right_count[b] = acc.count;
+            }
+            bin_t left;
+            f32 best = 3.4e38f;
+            int best_split = -1;
+            for (int b = 0; b < bins - 1; ++b) {
+                left.count += bin[b].count;
+                for (int k = 0; k < 3; ++k) {
+                    left.lo[k] = std::min(left.lo[k], bin[b].lo[k]);
+                    left.hi[k] = std::max(left.hi[k], bin[b].hi[k]);
+                }
+                if (left.count == 0 || right_count[b + 1] == 0) continue;
+                const f32 cost = area(left.lo, left.hi) * f32(left.count) + right_area[b + 1] * f32(right_count[b + 1]);
+                if (cost < best) {
+                    best = cost;
+                    best_split = b;
+                }
+            }
+            if (best_split >= 0) {
+                u32* mid = std::partition(first, first + r.count, [&](u32 item) { return bin_of(item) <= best_split; });
+                half = static_cast<u32>(mid - first);
+                binned = half > 0 && half < r.count;
+            }
+        }
+        if (!binned) {
+            half = r.count / 2;
+            std::nth_element(first, first + half, first + r.count,
+                             [&](u32 a, u32 b) { return centre(a, axis) < centre(b, axis); });
+        }
         // The first child follows its parent; the second comes after the first's whole subtree,
         // which takes at most 2 * half - 1 nodes.
-        const u32 left = r.node + 1, right = left + 2 * half - 1;
+        const u32 left_node = r.node + 1, right_node = left_node + 2 * half - 1;
         n.count = 0;
-        n.start = right;
-        node_count = std::max(node_count, right + 2 * (r.count - half) - 1);
-        pending[top++] = {right, r.start + half, r.count - half};
-        pending[top++] = {left, r.start, half};
+        n.start = right_node;
+        node_count = std::max(node_count, right_node + 2 * (r.count - half) - 1);
+        pending[top++] = {right_node, r.start + half, r.count - half, r.depth + 1};
+        pending[top++] = {left_node, r.start, half, r.depth + 1};
     }
 }
 

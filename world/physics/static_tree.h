@@ -15,8 +15,8 @@ public:
     // Visitor of a walk: the geom; return false to stop the walk.
     using visit_fn = bool (*)(void* geom, void* user);
     static constexpr u32 leaf_items = 4;   // geoms in a leaf at most
-    static constexpr int walk_limit = 64;  // pending nodes of a walk; the build splits at the median,
-                                           //   so a tree of 2^32 geoms is 32 deep
+    static constexpr int walk_limit = 64;  // pending nodes of a walk; the build splits at the median
+                                           //   below depth 24, so no tree is deeper than 56
 
 private:
     struct item_t {
