@@ -1,21 +1,32 @@
 // Segment traces and tree builds: our collision code against Bullet and, as the yardstick near
-// the physical limit, Embree, on the same generated data in one binary. Four trace workloads:
+// the physical limit, Embree, on the same generated data in one binary. Mesh workloads:
 //   own       our first workload: a rough terrain of 131,072 triangles, half ground probes
 //             (2,000 units straight down) and half shots of 200 to 20,000 units;
 //   vertical  1,000-unit rays straight down onto a gentle terrain (heights within +-50): every
 //             ray hits;
 //   oblique   2,000-unit rays at a shallow angle over the gentle terrain: about one in nine hits;
-//   shapes    2,000-unit rays among 1,000 boxes and spheres, through our processor's trace
-//             (spatial hash and narrow phase) and Bullet's btCollisionWorld::rayTest.
-// Each case makes exactly one pass over its 100,000 segments (4,096 for shapes, cycled) and
-// reports its hits; the peers also report how many hits agree with ours in fraction (within
-// 1e-4 of the segment). The builds run at 32,768, 131,072 and 524,288 triangles. Every case
-// runs five times and the summary takes the fastest run.
-// Run by hand on a Release build, one thread.
+// each through the mesh's own walk (trace_ours) and through the processor's whole trace path
+// with the mesh registered (trace_proc). Fields of boxes and spheres (field_defs: dense,
+// sparse, long rays, crowds of short rays, rays that start inside a shape) go through our
+// processor's trace (spatial hash and narrow phase), Bullet's btCollisionWorld::rayTest and
+// Embree. Each case makes exactly one pass over its 100,000 segments (4,096 for the fields,
+// cycled) and reports its hits; the peers also report how many hits agree with ours in
+// fraction (within 1e-4 of the segment). The builds run at 32,768, 131,072 and 524,288
+// triangles, warm (repeated in this process) and cold (each in a fresh process started from
+// this program, five of each). Every case runs five times; the summary takes the median run.
+// Run by hand on a Release build, one thread, pinned: taskset -c 2 cd_trace_bench.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -40,9 +51,7 @@ namespace {
 constexpr int mesh_quads = 128;        // quads per side of one mesh (u16 corner indices)
 constexpr float spacing = 50.0f;       // world units between grid lines (1 m)
 constexpr int segment_count = 100000;
-constexpr int shape_count = 1000;      // half boxes, half spheres
 constexpr int shape_segment_count = 4096;
-constexpr float shape_world_half = 1000.0f;
 
 struct segment_t {
     vec3 start, delta;
@@ -232,6 +241,7 @@ struct mesh_workload_t {
     std::vector<segment_t> segments;
     std::vector<float> ours_t;   // fraction per segment, -1 for a miss
     cd_geo_mesh_t* mesh = nullptr;
+    std::unique_ptr<physproc> proc;   // holds mesh, for the traces through phys_trace
 #ifdef TW_HAVE_BULLET
     std::unique_ptr<bullet_mesh_t> bullet;
 #endif
@@ -295,8 +305,34 @@ mesh_workload_t& workload(int which)
 {
     static mesh_workload_t w[3] = {make_own(), make_vertical(), make_oblique()};
     mesh_workload_t& m = w[which];
-    if (!m.mesh) m.mesh = m.terrain->build_ours();
+    if (!m.mesh) {
+        m.mesh = m.terrain->build_ours();
+        m.proc = std::make_unique<physproc>();
+        if (!m.proc->insert_geom(m.mesh)) std::fprintf(stderr, "the processor refuses the mesh\n");
+    }
     return m;
+}
+
+// The same segments through the processor's whole trace path: query frame, broad phase, the
+// mesh's walk and the hit record.
+void trace_proc(benchmark::State& state)
+{
+    mesh_workload_t& w = workload(static_cast<int>(state.range(0)));
+    size_t i = 0;
+    i64 hits = 0, agree = 0;
+    for (auto _ : state) {
+        const segment_t& seg = w.segments[i];
+        const vec3 to = seg.start + seg.delta;
+        const cd_hit_t* h = phys_trace(w.proc.get(), &seg.start, &to, nullptr, nullptr, 0, 0);
+        benchmark::DoNotOptimize(h);
+        const float t = h ? std::sqrt(h->key) / seg.delta.length() : -1.0f;
+        if (t >= 0.0f) ++hits;
+        if (!w.ours_t.empty() && ((t < 0.0f && w.ours_t[i] < 0.0f) || std::fabs(w.ours_t[i] - t) < 1e-4f)) ++agree;
+        if (++i == w.segments.size()) i = 0;
+    }
+    state.SetLabel(w.name);
+    state.counters["hits"] = static_cast<double>(hits);
+    state.counters["agree"] = static_cast<double>(agree);
 }
 
 void trace_ours(benchmark::State& state)
@@ -368,6 +404,24 @@ void trace_embree(benchmark::State& state)
 
 // --- boxes and spheres ---
 
+// A field of boxes and spheres (half each) scattered over a square of 2 * half on x and z and
+// 0 to 200 on y, crossed by segments of one length in any level-ish direction, or started at
+// the centre of a shape (the answer is then its exit).
+struct field_def_t {
+    const char* name;
+    int shapes;         // boxes and spheres together
+    float half;         // half the edge of the square, world units
+    float length;       // of every segment
+    bool from_inside;   // segments start at a shape's centre
+};
+const field_def_t field_defs[] = {
+    {"dense", 1000, 1000.0f, 2000.0f, false},       // 1,000 shapes in 2 km: most rays hit
+    {"sparse", 1000, 5000.0f, 2000.0f, false},      // the same shapes over 10 km: few hits
+    {"sparse_long", 300, 4000.0f, 6000.0f, false},  // 300 shapes, rays of 6 km
+    {"crowd_short", 4000, 1000.0f, 300.0f, false},  // 4,000 shapes, short rays
+    {"inside", 1000, 1000.0f, 500.0f, true},        // as dense, every ray leaving a shape
+};
+constexpr int field_count = sizeof(field_defs) / sizeof(field_defs[0]);
 
 struct shape_rec_t {
     vec3 centre;
@@ -376,51 +430,54 @@ struct shape_rec_t {
 };
 
 struct shape_data_t {
+    const field_def_t* def;
     std::vector<shape_rec_t> shapes;
     std::vector<segment_t> segments;
     std::vector<float> ours_d;   // distance to the nearest hit per segment, -1 for none
-    shape_data_t()
+    explicit shape_data_t(const field_def_t* d) : def(d)
     {
         bench_lcg_t r;
-        for (int i = 0; i < shape_count; ++i) {
+        const float h = def->half;
+        for (int i = 0; i < def->shapes; ++i) {
             shape_rec_t s;
-            s.centre = vec3(r.range(-shape_world_half, shape_world_half), r.range(0, 200),
-                            r.range(-shape_world_half, shape_world_half));
+            s.centre = vec3(r.range(-h, h), r.range(0, 200), r.range(-h, h));
             s.sphere = i % 2 == 1;
             s.size = s.sphere ? vec3(r.range(5, 30), 0, 0) : vec3(r.range(5, 60), r.range(5, 60), r.range(5, 60));
             shapes.push_back(s);
         }
         for (int i = 0; i < shape_segment_count; ++i) {
-            const vec3 from(r.range(-shape_world_half, shape_world_half), r.range(0, 200),
-                            r.range(-shape_world_half, shape_world_half));
+            const vec3 from = def->from_inside ? shapes[i % shapes.size()].centre
+                                                                : vec3(r.range(-h, h), r.range(0, 200), r.range(-h, h));
             vec3 d(r.range(-1, 1), r.range(-0.1f, 0.1f), r.range(-1, 1));
             d.normalize();
-            segments.push_back({from, d * 2000.0f});
+            segments.push_back({from, d * def->length});
         }
     }
 };
 
-shape_data_t& shape_data()
+shape_data_t& shape_data(int which)
 {
-    static shape_data_t d;
-    return d;
+    static std::map<int, std::unique_ptr<shape_data_t>> cache;
+    auto& d = cache[which];
+    if (!d) d = std::make_unique<shape_data_t>(&field_defs[which]);
+    return *d;
 }
 
-void count_shape_peer(size_t i, float d, i64* hits, i64* agree)
+void count_shape_peer(const shape_data_t& data, size_t i, float d, i64* hits, i64* agree)
 {
-    const std::vector<float>& ours = shape_data().ours_d;
+    const std::vector<float>& ours = data.ours_d;
     if (d < 0.0f) {
         if (!ours.empty() && ours[i] < 0.0f) ++*agree;
         return;
     }
     ++*hits;
-    if (!ours.empty() && std::fabs(ours[i] - d) < 0.2f) ++*agree;   // 1e-4 of 2,000 units
+    if (!ours.empty() && std::fabs(ours[i] - d) < 1e-4f * data.def->length + 0.01f) ++*agree;
 }
 
 void shapes_ours(benchmark::State& state)
 {
     bench_bind_host();
-    shape_data_t& data = shape_data();
+    shape_data_t& data = shape_data(static_cast<int>(state.range(0)));
     physproc proc;
     std::vector<cd_geo_t*> geoms;
     for (const shape_rec_t& s : data.shapes) {
@@ -445,14 +502,14 @@ void shapes_ours(benchmark::State& state)
         if (++i == data.segments.size()) i = 0;
     }
     for (cd_geo_t* g : geoms) g->release(1);
-    state.SetLabel("shapes");
+    state.SetLabel(data.def->name);
     state.counters["hits"] = static_cast<double>(hits);
 }
 
 #ifdef TW_HAVE_BULLET
 void shapes_bullet(benchmark::State& state)
 {
-    shape_data_t& data = shape_data();
+    shape_data_t& data = shape_data(static_cast<int>(state.range(0)));
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher(&config);
     btDbvtBroadphase broadphase;
@@ -481,11 +538,11 @@ void shapes_bullet(benchmark::State& state)
         btCollisionWorld::ClosestRayResultCallback cb(a, b);
         world.rayTest(a, b, cb);
         benchmark::DoNotOptimize(cb.m_closestHitFraction);
-        count_shape_peer(i, cb.hasHit() ? (cb.m_hitPointWorld - a).length() : -1.0f, &hits, &agree);
+        count_shape_peer(data, i, cb.hasHit() ? (cb.m_hitPointWorld - a).length() : -1.0f, &hits, &agree);
         if (++i == data.segments.size()) i = 0;
     }
     for (auto& o : objects) world.removeCollisionObject(o.get());
-    state.SetLabel("shapes");
+    state.SetLabel(data.def->name);
     state.counters["hits"] = static_cast<double>(hits);
     state.counters["agree"] = static_cast<double>(agree);
 }
@@ -494,7 +551,7 @@ void shapes_bullet(benchmark::State& state)
 #ifdef TW_HAVE_EMBREE
 void shapes_embree(benchmark::State& state)
 {
-    shape_data_t& data = shape_data();
+    shape_data_t& data = shape_data(static_cast<int>(state.range(0)));
     RTCScene scene = rtcNewScene(embree_device());
     // The boxes as one triangle geometry (twelve triangles each), the spheres as sphere points.
     std::vector<float> v;
@@ -538,11 +595,11 @@ void shapes_embree(benchmark::State& state)
         const segment_t& s = data.segments[i];
         const float t = embree_trace(scene, s);
         benchmark::DoNotOptimize(t);
-        count_shape_peer(i, t >= 0.0f ? t * s.delta.length() : -1.0f, &hits, &agree);
+        count_shape_peer(data, i, t >= 0.0f ? t * s.delta.length() : -1.0f, &hits, &agree);
         if (++i == data.segments.size()) i = 0;
     }
     rtcReleaseScene(scene);
-    state.SetLabel("shapes");
+    state.SetLabel(data.def->name);
     state.counters["hits"] = static_cast<double>(hits);
     state.counters["agree"] = static_cast<double>(agree);
 }
@@ -599,21 +656,22 @@ const char* const workload_names[] = {"own", "vertical", "oblique"};
 }  // namespace
 
 // Exactly one pass over the segments each, so the checksums count the same queries; five runs
-// of each, of which the summary takes the fastest.
+// of each, of which the summary takes the median.
 constexpr int runs = 5;
 BENCHMARK(trace_ours)->DenseRange(0, 2)->Iterations(segment_count)->Repetitions(runs);
+BENCHMARK(trace_proc)->DenseRange(0, 2)->Iterations(segment_count)->Repetitions(runs);
 #ifdef TW_HAVE_BULLET
 BENCHMARK(trace_bullet)->DenseRange(0, 2)->Iterations(segment_count)->Repetitions(runs);
 #endif
 #ifdef TW_HAVE_EMBREE
 BENCHMARK(trace_embree)->DenseRange(0, 2)->Iterations(segment_count)->Repetitions(runs);
 #endif
-BENCHMARK(shapes_ours)->Iterations(10 * shape_segment_count)->Repetitions(runs);
+BENCHMARK(shapes_ours)->DenseRange(0, field_count - 1)->Iterations(10 * shape_segment_count)->Repetitions(runs);
 #ifdef TW_HAVE_BULLET
-BENCHMARK(shapes_bullet)->Iterations(10 * shape_segment_count)->Repetitions(runs);
+BENCHMARK(shapes_bullet)->DenseRange(0, field_count - 1)->Iterations(10 * shape_segment_count)->Repetitions(runs);
 #endif
 #ifdef TW_HAVE_EMBREE
-BENCHMARK(shapes_embree)->Iterations(10 * shape_segment_count)->Repetitions(runs);
+BENCHMARK(shapes_embree)->DenseRange(0, field_count - 1)->Iterations(10 * shape_segment_count)->Repetitions(runs);
 #endif
 BENCHMARK(build_ours)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(runs);
 #ifdef TW_HAVE_BULLET
@@ -650,27 +708,120 @@ void print_row(const char* label, double ours, double bullet, double embree)
 
 }  // namespace
 
+namespace {
+
+constexpr const char* cold_variable = "CD_TRACE_BENCH_COLD";   // "ours:256": one cold build, then exit
+
+// In a child started for a cold build: builds once with the named library on a fresh heap and
+// prints the milliseconds it took.
+int cold_child(const char* what)
+{
+    char lib[16] = {};
+    int quads = 0;
+    if (std::sscanf(what, "%15[a-z]:%d", lib, &quads) != 2) return 2;
+    const terrain_t& t = build_terrain(quads);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::strcmp(lib, "ours") == 0) {
+        cd_geo_mesh_t* mesh = t.build_ours();
+        benchmark::DoNotOptimize(mesh->root);
+    }
+#ifdef TW_HAVE_BULLET
+    else if (std::strcmp(lib, "bullet") == 0) {
+        auto* m = new bullet_mesh_t(t);   // kept: the process ends next
+        benchmark::DoNotOptimize(m->shape.get());
+    }
+#endif
+#ifdef TW_HAVE_EMBREE
+    else if (std::strcmp(lib, "embree") == 0) {
+        (void)embree_device();   // the device is made before the clock in a warm run as well
+        const auto t1 = std::chrono::steady_clock::now();
+        auto* e = new embree_scene_t(t);
+        benchmark::DoNotOptimize(e->scene);
+        std::printf("%.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
+        return 0;
+    }
+#endif
+    else return 2;
+    std::printf("%.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    return 0;
+}
+
+// Median milliseconds of runs cold builds, each in a fresh process; 0 when none ran.
+double cold_build_ms(const char* self, const char* lib, int quads, int count)
+{
+    std::vector<double> ms;
+    for (int r = 0; r < count; ++r) {
+        char env[64];
+        std::snprintf(env, sizeof env, "%s=%s:%d", cold_variable, lib, quads);
+        int out[2];
+        if (pipe(out) != 0) return 0.0;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char* args[] = {const_cast<char*>(self), nullptr};
+        char* envp[] = {env, nullptr};
+        pid_t pid = 0;
+        const int failed = posix_spawn(&pid, self, &actions, nullptr, args, envp);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        char text[64] = {};
+        ssize_t got = 0;
+        if (!failed) {
+            for (ssize_t n; (n = read(out[0], text + got, sizeof text - 1 - static_cast<size_t>(got))) > 0;) got += n;
+            int status = 0;
+            (void)waitpid(pid, &status, 0);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ms.push_back(std::atof(text));
+        }
+        close(out[0]);
+    }
+    if (ms.empty()) return 0.0;
+    std::sort(ms.begin(), ms.end());
+    return ms.size() % 2 ? ms[ms.size() / 2] : 0.5 * (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (const char* what = std::getenv(cold_variable)) return cold_child(what);
+    // The cold builds run unless a filter leaves the builds out.
+    bool cold = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0 && !std::strstr(argv[i], "build")) cold = false;
     benchmark::Initialize(&argc, argv);
     ratio_reporter_t rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    std::printf("\ntraces, ns per query (one thread):\n");
-    for (int w = 0; w < 3; ++w)
-        print_row(workload_names[w], case_ns(rep, "trace_ours/%d/iterations:%d", w, segment_count),
-                  case_ns(rep, "trace_bullet/%d/iterations:%d", w, segment_count),
-                  case_ns(rep, "trace_embree/%d/iterations:%d", w, segment_count));
+    std::printf("\ntraces, ns per query (one thread; median of %d runs):\n", runs);
+    for (int w = 0; w < 3; ++w) {
+        char label[32];
+        const double bullet = case_ns(rep, "trace_bullet/%d/iterations:%d", w, segment_count);
+        const double embree = case_ns(rep, "trace_embree/%d/iterations:%d", w, segment_count);
+        std::snprintf(label, sizeof label, "%s walk", workload_names[w]);
+        print_row(label, case_ns(rep, "trace_ours/%d/iterations:%d", w, segment_count), bullet, embree);
+        std::snprintf(label, sizeof label, "%s phys_trace", workload_names[w]);
+        print_row(label, case_ns(rep, "trace_proc/%d/iterations:%d", w, segment_count), bullet, embree);
+    }
     const int shape_iterations = 10 * shape_segment_count;
-    print_row("shapes", case_ns(rep, "shapes_ours%.0d/iterations:%d", 0, shape_iterations),
-              case_ns(rep, "shapes_bullet%.0d/iterations:%d", 0, shape_iterations),
-              case_ns(rep, "shapes_embree%.0d/iterations:%d", 0, shape_iterations));
-    std::printf("tree builds, ms (one thread):\n");
+    for (int f = 0; f < field_count; ++f)
+        print_row(field_defs[f].name, case_ns(rep, "shapes_ours/%d/iterations:%d", f, shape_iterations),
+                  case_ns(rep, "shapes_bullet/%d/iterations:%d", f, shape_iterations),
+                  case_ns(rep, "shapes_embree/%d/iterations:%d", f, shape_iterations));
+    std::printf("tree builds, ms (one thread), warm: repeated in this process:\n");
     for (int q : {128, 256, 512}) {
         char label[32];
         std::snprintf(label, sizeof label, "%d triangles", 2 * q * q);
         // The reporter keeps the time in the case's unit (milliseconds).
         print_row(label, case_ns(rep, "build_ours/%d/iterations:%d", q, 1),
                   case_ns(rep, "build_bullet/%d/iterations:%d", q, 1), case_ns(rep, "build_embree/%d/iterations:%d", q, 1));
+    }
+    std::printf("tree builds, ms (one thread), cold: one build in a fresh process, median of %d processes:\n", runs);
+    for (int q : {128, 256, 512}) {
+        if (!cold) break;
+        char label[32];
+        std::snprintf(label, sizeof label, "%d triangles", 2 * q * q);
+        print_row(label, cold_build_ms(argv[0], "ours", q, runs), cold_build_ms(argv[0], "bullet", q, runs),
+                  cold_build_ms(argv[0], "embree", q, runs));
     }
     benchmark::Shutdown();
     return 0;

@@ -2,7 +2,9 @@
 // scene of 1,000 boxes and spheres (our spatial hash and trace against btCollisionWorld's
 // rayTest over a dbvt broadphase), and the step of 200 resting and 50 moving bodies that never
 // touch (our step against btDiscreteDynamicsWorld::stepSimulation). Each case reports its
-// checksum: the hits of the traces, the bodies' final positions for the steps.
+// checksum: the hits of the traces, the bodies' final positions for the steps. A third case steps
+// free bodies that only turn (ours against Bullet's world, 128 to 2,048 bodies). Every case runs
+// five times and the summary takes the median run; run pinned: taskset -c 2 physproc_bench.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
@@ -216,30 +218,81 @@ int checksum_steps(int n)
     return n;
 }
 
-struct our_bodies_t {
+// Our free boxes of step_box units, each with its body, in one processor.
+struct our_boxes_t {
     physproc proc;
     std::vector<cd_geo_t*> geoms;
     std::vector<phys_body_t*> bodies;
-    std::vector<cd_geo_t*> movers;
-    our_bodies_t()
-    {
-        const vec3 size(step_box, step_box, step_box);
-        for (const step_body_rec_t& rec : step_scene()) {
-            cd_geo_box_t* g = cd_geo_box_t::build(&size, nullptr, -1, -1);
-            g->set_position(&rec.position);
-            phys_body_t* b = new phys_body_t();
-            (void)b->set_box_mass(&size, 1.0f);
-            b->attach_geom(g);
-            (void)proc.insert_geom(g);
-            geoms.push_back(g);
-            bodies.push_back(b);
-            if (rec.moving) movers.push_back(g);
-        }
-    }
-    ~our_bodies_t()
+    our_boxes_t() = default;
+    our_boxes_t(const our_boxes_t&) = delete;
+    our_boxes_t& operator=(const our_boxes_t&) = delete;
+    ~our_boxes_t()
     {
         for (phys_body_t* b : bodies) delete b;
         for (cd_geo_t* g : geoms) g->release(1);
+    }
+    cd_geo_t* add(const vec3& at)
+    {
+        const vec3 size(step_box, step_box, step_box);
+        cd_geo_box_t* g = cd_geo_box_t::build(&size, nullptr, -1, -1);
+        g->set_position(&at);
+        phys_body_t* b = new phys_body_t();
+        (void)b->set_box_mass(&size, 1.0f);
+        b->attach_geom(g);
+        (void)proc.insert_geom(g);
+        geoms.push_back(g);
+        bodies.push_back(b);
+        return g;
+    }
+};
+
+// The same boxes as Bullet rigid bodies of mass 1 in a world without gravity.
+struct peer_boxes_t {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btBoxShape shape{btVector3(step_box, step_box, step_box) * 0.5f};
+    btVector3 inertia;
+    std::vector<btRigidBody*> bodies;
+    peer_boxes_t()
+    {
+        world.setGravity(btVector3(0, 0, 0));
+        shape.calculateLocalInertia(1.0f, inertia);
+    }
+    peer_boxes_t(const peer_boxes_t&) = delete;
+    peer_boxes_t& operator=(const peer_boxes_t&) = delete;
+    ~peer_boxes_t()
+    {
+        for (btRigidBody* b : bodies) {
+            world.removeRigidBody(b);
+            delete b;
+        }
+    }
+    btRigidBody* add(const vec3& at)
+    {
+        btTransform t;
+        t.setIdentity();
+        t.setOrigin(btVector3(at.x, at.y, at.z));
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &shape, inertia);
+        info.m_startWorldTransform = t;
+        btRigidBody* b = new btRigidBody(info);
+        world.addRigidBody(b);
+        bodies.push_back(b);
+        return b;
+    }
+    void step() { world.stepSimulation(phys_step_time, 0, phys_step_time); }
+};
+
+struct our_bodies_t : our_boxes_t {
+    std::vector<cd_geo_t*> movers;
+    our_bodies_t()
+    {
+        for (const step_body_rec_t& rec : step_scene()) {
+            cd_geo_t* g = add(rec.position);
+            if (rec.moving) movers.push_back(g);
+        }
     }
     void step(int n)
     {
@@ -263,26 +316,10 @@ void step_ours(benchmark::State& state)
 
 void step_peer(benchmark::State& state)
 {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity(btVector3(0, 0, 0));
-    btBoxShape shape(btVector3(step_box, step_box, step_box) * 0.5f);
-    btVector3 inertia;
-    shape.calculateLocalInertia(1.0f, inertia);
-    std::vector<btRigidBody*> bodies;
+    peer_boxes_t w;
     std::vector<btRigidBody*> movers;
     for (const step_body_rec_t& rec : step_scene()) {
-        btTransform t;
-        t.setIdentity();
-        t.setOrigin(btVector3(rec.position.x, rec.position.y, rec.position.z));
-        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &shape, inertia);
-        info.m_startWorldTransform = t;
-        btRigidBody* b = new btRigidBody(info);
-        world.addRigidBody(b);
-        bodies.push_back(b);
+        btRigidBody* b = w.add(rec.position);
         if (rec.moving) movers.push_back(b);
     }
     auto step = [&](int n) {
@@ -290,22 +327,80 @@ void step_peer(benchmark::State& state)
             b->activate(true);
             b->setLinearVelocity(btVector3(step_velocity(n), 0, 0));
         }
-        world.stepSimulation(phys_step_time, 0, phys_step_time);
+        w.step();
     };
     int n = 0;
     while (n < settle_steps) step(n++);
     for (auto _ : state) step(n++);
     for (const int end = checksum_steps(n); n < end;) step(n++);
     double sum = 0;
-    for (btRigidBody* b : bodies) sum += b->getWorldTransform().getOrigin().x();
+    for (btRigidBody* b : w.bodies) sum += b->getWorldTransform().getOrigin().x();
     state.counters["hits"] = std::round(sum);
     int awake = 0;
-    for (btRigidBody* b : bodies) awake += b->isActive() ? 1 : 0;
+    for (btRigidBody* b : w.bodies) awake += b->isActive() ? 1 : 0;
     state.counters["awake"] = awake;   // the moving boxes only, when the scene is as intended
-    for (btRigidBody* b : bodies) {
-        world.removeRigidBody(b);
-        delete b;
-    }
+}
+
+// --- turning bodies ---
+
+// Free boxes of 10 units spinning in place at 2 rad/s about axes of their own, one per cell of
+// a square grid of 40-unit cells: they never touch, so both sides only integrate, sweep and
+// commit. The rates are set again before each step (Bullet damps none, we damp the rate), and
+// both sides take their settle steps untimed first. Run at 128, 512 and 2,048 bodies.
+constexpr float turn_cell = 40.0f;
+constexpr float turn_rate = 2.0f;      // rad/s
+
+// The spin axis of body i: unit, the same on both sides.
+vec3 turn_axis(int i)
+{
+    bench_lcg_t r;
+    r.s = 777u + 31u * static_cast<u32>(i);
+    vec3 a(r.range(-1, 1), r.range(-1, 1), r.range(-1, 1));
+    if (a.normalize() <= 0.0f) a = vec3(0, 1, 0);
+    return a;
+}
+
+vec3 turn_place(int i, int count)
+{
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+    return vec3(turn_cell * static_cast<float>(i % side), 100.0f, turn_cell * static_cast<float>(i / side));
+}
+
+void turn_ours(benchmark::State& state)
+{
+    bench_bind_host();
+    const int count = static_cast<int>(state.range(0));
+    our_boxes_t w;
+    for (int i = 0; i < count; ++i) (void)w.add(turn_place(i, count));
+    auto step = [&] {
+        for (int i = 0; i < count; ++i) w.geoms[static_cast<size_t>(i)]->xf.angular = turn_axis(i) * turn_rate;
+        w.proc.step(phys_step_time);
+    };
+    for (int n = 0; n < settle_steps; ++n) step();
+    for (auto _ : state) step();
+    double sum = 0;   // how far the bodies turned: 1 - |w| summed
+    for (cd_geo_t* g : w.geoms) sum += 1.0 - std::fabs(g->xf.orientation.w);
+    state.counters["hits"] = sum;
+}
+
+void turn_peer(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    peer_boxes_t w;
+    for (int i = 0; i < count; ++i) (void)w.add(turn_place(i, count));
+    auto step = [&] {
+        for (int i = 0; i < count; ++i) {
+            const vec3 rate = turn_axis(i) * turn_rate;
+            w.bodies[static_cast<size_t>(i)]->activate(true);
+            w.bodies[static_cast<size_t>(i)]->setAngularVelocity(btVector3(rate.x, rate.y, rate.z));
+        }
+        w.step();
+    };
+    for (int n = 0; n < settle_steps; ++n) step();
+    for (auto _ : state) step();
+    double sum = 0;
+    for (btRigidBody* b : w.bodies) sum += 1.0 - std::fabs(b->getWorldTransform().getRotation().w());
+    state.counters["hits"] = sum;
 }
 
 // Prints the segments on which the two answers differ (PHYSPROC_BENCH_CHECK set).
@@ -332,10 +427,13 @@ void check_answers()
 
 }  // namespace
 
-BENCHMARK(trace_ours);
-BENCHMARK(trace_peer);
-BENCHMARK(step_ours);
-BENCHMARK(step_peer);
+constexpr int runs = 5;   // repetitions of every case; the summary takes the median
+BENCHMARK(trace_ours)->Repetitions(runs);
+BENCHMARK(trace_peer)->Repetitions(runs);
+BENCHMARK(step_ours)->Repetitions(runs);
+BENCHMARK(step_peer)->Repetitions(runs);
+BENCHMARK(turn_ours)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond)->Repetitions(runs);
+BENCHMARK(turn_peer)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond)->Repetitions(runs);
 
 int main(int argc, char** argv)
 {
@@ -347,5 +445,11 @@ int main(int argc, char** argv)
                 rep.ns["trace_peer"] / rep.ns["trace_ours"]);
     std::printf("step:  ours %.1f ns, peer %.1f ns, peer / ours = %.2fx\n", rep.ns["step_ours"], rep.ns["step_peer"],
                 rep.ns["step_peer"] / rep.ns["step_ours"]);
+    for (const char* n : {"128", "512", "2048"}) {
+        // The reporter keeps the time in the case's unit (microseconds).
+        const double ours = rep.ns[std::string("turn_ours/") + n], peer = rep.ns[std::string("turn_peer/") + n];
+        std::printf("turn %4s bodies: ours %.1f us, peer %.1f us a step, peer / ours = %.2fx\n", n, ours, peer,
+                    ours > 0 ? peer / ours : 0.0);
+    }
     benchmark::Shutdown();
 }

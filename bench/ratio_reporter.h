@@ -1,17 +1,19 @@
 // The console reporter of our benchmarks: prints as Google Benchmark does and keeps each case's
 // processor time per iteration, so that main can print the peer / ours ratios after the run.
-// Processor time, and of a case run several times (repetitions) its fastest run: on a shared
-// machine the wall clock and the slower runs also measure the neighbours.
+// Processor time, and of a case run several times (repetitions) the median run: on a shared
+// machine the wall clock and the odd slow run also measure the neighbours.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 struct ratio_reporter_t : benchmark::ConsoleReporter {
-    std::map<std::string, double> ns;   // name -> adjusted CPU time per iteration, fastest run
+    std::map<std::string, double> ns;                 // name -> adjusted CPU time per iteration, median run
+    std::map<std::string, std::vector<double>> all;   // name -> every run's time
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -20,9 +22,12 @@ struct ratio_reporter_t : benchmark::ConsoleReporter {
             std::string name = r.benchmark_name();
             const size_t cut = name.find("/repeats:");   // one name for all runs of a case
             if (cut != std::string::npos) name.resize(cut);
-            const double t = r.GetAdjustedCPUTime();
-            auto it = ns.find(name);
-            if (it == ns.end() || t < it->second) ns[name] = t;
+            std::vector<double>& times = all[name];
+            times.push_back(r.GetAdjustedCPUTime());
+            std::vector<double> sorted = times;
+            std::sort(sorted.begin(), sorted.end());
+            const size_t n = sorted.size();
+            ns[name] = n % 2 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
         }
     }
 };

@@ -183,7 +183,14 @@ void cd_geo_box_t::set_transform(const quat_t* q)
         for (vec4& p : planes) p = transform_plane(local.m, p);
     }
     if (!tree) return;
-    refit_node(&tree->node);
+    if (parent) {
+        refit_node(&tree->node);   // the parent answers for the leaf's features
+    } else {
+        // Every corner belongs to a triangle of the leaf, so the corners' bounds are the
+        // triangles' union: a turn costs eight extensions instead of thirty-six.
+        tree->node.set_empty();
+        for (const vec3& p : corners) tree->node.extend(p);
+    }
     tree->node.widen(cd_leaf_margin);
     bbox = tree->node;
     bbox.left = bbox.right = nullptr;

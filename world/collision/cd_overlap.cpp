@@ -146,6 +146,9 @@ bool tri_tri_overlap(const vec3* a0, const vec3* a1, const vec3* a2, const vec3*
     return !(ahi < blo || bhi < alo);
 }
 
+// The distance is taken at the line's nearest point to the centre, never as the difference of
+// |w|^2 and the squared projection: far from the start those two are large and nearly equal,
+// and their float difference loses the few hundredths that decide a glancing segment.
 bool segment_reaches_sphere(const vec3* start, const vec3* end, const vec3* centre, float radius)
 {
     const float r2 = radius * radius;
@@ -156,8 +159,7 @@ bool segment_reaches_sphere(const vec3* start, const vec3* end, const vec3* cent
     if (we < 0.0f) return false;
     const float ee = e.length_sq();
     if (!(ee > 0.0f)) return false;   // a point segment outside the sphere
-    const float p = we * we / ee;
-    if (p < ee) return w.length_sq() - p <= r2;
+    if (we < ee) return (w - e * (we / ee)).length_sq() <= r2;
     return (*centre - *end).length_sq() < r2;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "world/collision/cd_geo_box.h"
+#include "world/collision/cd_geo_mesh.h"
 #include "world/collision/cd_geo_sphere.h"
 #include "world/collision/cd_overlap.h"
 #include "world/collision/cd_prim_cursor.h"
@@ -179,6 +180,17 @@ bool inside_solid(const body_query_t& q)
     return false;
 }
 
+// Fills what a segment test's caller asked for about a hit at fraction t; always true.
+bool segment_hit(const vec3* from, const vec3* delta, float t, u32 feature, cd_hit_t* hit, vec3* point)
+{
+    if (point) *point = *from + *delta * t;
+    if (hit) {
+        hit->feature = feature;
+        hit->feature2 = cd_no_feature;
+    }
+    return true;
+}
+
 }  // namespace
 
 void physproc_stats_reset()
@@ -198,26 +210,27 @@ bool geom_collide_segment(const cd_geo_t* g, const vec3* from, const vec3* to, c
     const vec3 delta = *to - *from;
     if (delta.length_sq() <= 0.0f) return false;
     if (!excluded) count = 0;
+    float t = 2.0f;
+    u32 feature = cd_no_feature;
+    bool found = false;
+    // A mesh with its flat walk answers a nearest-hit search from it directly: the cursor
+    // would only hand the same whole tree to the same walk.
+    if (count == 0 && hit && g->kind == 2 && static_cast<const cd_geo_mesh_t*>(g)->walk.ready()) {
+        const vec3 local = *from - g->xf.position;
+        found = static_cast<const cd_geo_mesh_t*>(g)->walk.nearest(&local, &delta, &t, &feature);
+        return found && t <= 1.0f && segment_hit(from, &delta, t, feature, hit, point);
+    }
     // The cursor takes the part of the geom's tree the segment's box needs, so geoms without a
     // whole tree (grids, whose cells are built per region) are reached as well.
     cd_prim_cursor_t cursor;
     cursor.init();
-    float t = 2.0f;
-    u32 feature = cd_no_feature;
-    bool found = false;
     if (count == 0 && hit) {
         if (cursor.open_segment(g, from, to, nullptr, option)) found = cursor.nearest(&t, &feature);
     } else if (cursor.begin_segment(g, from, to, nullptr, option)) {
         found = walk_primitives(&cursor, delta, excluded, count, hit == nullptr, &t, &feature);
     }
     cursor.end();
-    if (!found || t > 1.0f) return false;
-    if (point) *point = *from + delta * t;
-    if (hit) {
-        hit->feature = feature;
-        hit->feature2 = cd_no_feature;
-    }
-    return true;
+    return found && t <= 1.0f && segment_hit(from, &delta, t, feature, hit, point);
 }
 
 u32 map_collide_body(const cd_geo_t* a, const cd_geo_t* b, const vec3* at, u32 capacity, cd_contact_t* contacts)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "module/base/host_table.h"
+#include "world/collision/cd_overlap.h"
 #include "world/physics/map_collide.h"
 #include "world/physics/phys_body.h"
 #include "world/physics/phys_scratch.h"
@@ -14,6 +15,7 @@ constexpr float tiny_sq = 1e-6f;            // squared lengths at or below this 
 constexpr float trace_slack = 5.0f;         // squared distance a trace hit may lie beyond its end
 constexpr float solid_tolerance = 0.1f;     // touch hits this far behind the nearest solid go
 constexpr u32 contacts_per_candidate = 8;   // contacts recorded per candidate and placement
+constexpr u32 trace_body_scan = 16;         // bodies a trace tests one by one beside the static tree
 
 // The owner-body rule: a geom whose body is inactive is no candidate.
 bool collides(const cd_geo_t* g)
@@ -53,7 +55,8 @@ struct trace_visit_t {
 
 // Tests one candidate of a trace. A touch hit goes to the hit buffer; a solid hit nearer than
 // the best becomes the best, and the walk need not go past it (by a ten-thousandth of the
-// segment, against rounding): no hit beyond it counts any more.
+// segment, against rounding): no hit beyond it counts any more. A solid hit gets its normal
+// only when the walk is over, as most of them are overtaken by nearer ones.
 void trace_candidate(trace_visit_t* v, cd_geo_t* g, u32 verdict)
 {
     constexpr float reach_margin = 1e-4f;
@@ -65,13 +68,13 @@ void trace_candidate(trace_visit_t* v, cd_geo_t* g, u32 verdict)
     rec.geom = g;
     rec.point = point;
     rec.key = s;
-    rec.normal = feature_normal(g, rec.feature, &point);
     if (verdict == cd_solid) {
         v->best = rec;
         v->limit = s;
         v->have_solid = true;
         v->reach = std::sqrt(s) / v->length + reach_margin;
     } else {
+        rec.normal = feature_normal(g, rec.feature, &point);
         (void)v->q->scratch->hits.insert(rec, false, 0.0f);
     }
 }
@@ -295,19 +298,7 @@ public:
 
 bool sphere_segment_test(const cd_bsphere_t* s, const vec3* a, const vec3* b, float extra)
 {
-    const float r = s->radius + extra;
-    const float r2 = r * r;
-    const vec3 w = s->centre - *a;
-    const float ww = w.length_sq();
-    if (ww <= r2) return true;
-    const vec3 d = *b - *a;
-    const float wd = w.dot(d);
-    if (wd < 0.0f) return false;
-    const float dd = d.length_sq();
-    if (dd <= 0.0f) return false;
-    const float p = wd * wd / dd;
-    if (p < dd) return ww - p <= r2;
-    return (s->centre - *b).length_sq() < r2;
+    return segment_reaches_sphere(a, b, &s->centre, s->radius + extra);
 }
 
 void physproc::sweep_candidates(const phys_query_t* q, const vec3* from, const vec3* to, const vec3* local_min,
@@ -339,10 +330,21 @@ bool physproc::trace_segment(phys_query_t* q, const vec3* from, const vec3* to, 
         const u32 verdict = q->verdict(g);
         if (verdict != cd_skip) trace_candidate(&v, g, verdict);
     }
-    // The cells in their order along the segment, each geom tested as the walk meets it; the
-    // walk ends where the nearest solid hit so far lies.
-    hash.query_segment(&from->x, &to->x, &visit_trace, &v, &v.reach);
-    if (v.have_solid) (void)q->scratch->hits.insert(v.best, true, solid_tolerance);
+    // Nearest first, each geom tested as the walk meets it; the walk ends where the nearest
+    // solid hit so far lies. With few bodies the statics come from their tree, which passes
+    // empty space at once, and the bodies one by one; otherwise the hash's cells come in
+    // their order along the segment.
+    if (bodies.get_count() <= trace_body_scan && static_tree.ready()) {
+        static_tree.walk(*from, *to, &visit_trace, &v, &v.reach);
+        for (const vptrlist_node_t* n = bodies.first(); n; n = n->next)
+            if (cd_geo_t* g = static_cast<phys_body_t*>(n->data)->geom) (void)visit_trace(g, &v);
+    } else {
+        hash.query_segment(&from->x, &to->x, &visit_trace, &v, &v.reach);
+    }
+    if (v.have_solid) {
+        v.best.normal = feature_normal(v.best.geom, v.best.feature, &v.best.point);
+        (void)q->scratch->hits.insert(v.best, true, solid_tolerance);
+    }
     sums[phys_sum_segment] += cycles() - t0;
     return v.have_solid;
 }
@@ -446,6 +448,14 @@ bool physproc::move_geom(phys_query_t* q, const phys_motion_t* from, const phys_
     sweep_box(g, path, &lo, &hi);
     s->clear_candidates();
     sweep_candidates(q, &from->position, &to->position, &lo, &hi);
+    // Nothing near the path: every placement is free, and the geom need not be turned to find
+    // that out (a box refits its tree at every turn).
+    if (!s->cand_head) {
+        if (turned) g->set_transform(&own);
+        if (out && (flags & phys_move_reached)) *out = path.at(1.0f);
+        book(q, phys_sum_step_narrow, phys_sum_api_narrow, t0);
+        return false;
+    }
     float step, res;
     sweep_fractions(g, path, length, q->param_a, q->param_b, &step, &res);
 

@@ -171,6 +171,7 @@ bool physproc::insert_geom(cd_geo_t* g)
             hash.remove(g);
             return false;
         }
+        static_tree.add(g, lo, hi);
         return true;
     }
     return unbounded.insert(g);
@@ -183,6 +184,7 @@ bool physproc::remove_geom(cd_geo_t* g)
         if (!n && g->body) n = bodies.find(g->body);
         if (n) {
             if (n == step_next) step_next = n->next;
+            if (n->data == g) static_tree.remove(g);
             (n->data == g ? statics : bodies).remove(n);
             hash.remove(g);
             return true;
@@ -200,7 +202,7 @@ void physproc::update_geom(cd_geo_t* g)
     const vec3 c = g->xf.position + s->centre;
     const vec3 r(s->radius, s->radius, s->radius);
     const vec3 lo = c - r, hi = c + r;
-    (void)hash.update(g, &lo.x, &hi.x);
+    if (hash.update(g, &lo.x, &hi.x) && !g->body) static_tree.set_box(g, lo, hi);
 }
 
 u64 physproc::cycles() const

@@ -12,6 +12,7 @@
 #include "tolv/bmem_manager.h"
 #include "tolv/spatialhash.h"
 #include "tolv/vptrlist.h"
+#include "world/physics/static_tree.h"
 #include "world/world.h"
 
 class phys_body_t;
@@ -65,6 +66,7 @@ private:
 
     cd_filter_t default_filter = {&phys_default_filter, 0};   // used by queries without a filter
     spatialhash_t hash;                      // geoms with bounds, by world box
+    static_tree_t static_tree;               // the static geoms' boxes in the hash, for traces
     phys_query_t* frames = nullptr;          // query stack, running query first
     phys_query_t frame_reserve[query_reserve];   // query records when the frame pool has none
     i32 reserve_used = 0;                    // the reserve is used from its start, like a stack

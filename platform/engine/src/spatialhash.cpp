@@ -173,33 +173,8 @@ struct seg_slabs_t {
     double d[3];
     double inv[3];   // 1 / d; where d is 0, a number so large that every product overflows
 
-    // Fraction interval [t0, t1] of the segment within the closed box grown by pad on every
-    // side; false when it misses.
-    bool in_box(const f32* min, const f32* max, double pad, double* t0, double* t1) const
-    {
-        double a = 0.0, b = 1.0;
-        for (int k = 0; k < 3; ++k) {
-            const double lo = double(min[k]) - pad, hi = double(max[k]) + pad;
-            if (d[k] == 0.0) {
-                if (o[k] < lo || o[k] > hi) return false;
-                continue;
-            }
-            double u = (lo - o[k]) * inv[k], v = (hi - o[k]) * inv[k];
-            if (u > v) {
-                const double s = u;
-                u = v;
-                v = s;
-            }
-            if (u > a) a = u;
-            if (v < b) b = v;
-            if (a > b) return false;
-        }
-        *t0 = a;
-        *t1 = b;
-        return true;
-    }
     // Whether the segment meets the closed box grown by pad on every side at a fraction no
-    // larger than reach; in_box() without its branches, for the many boxes a walk rejects.
+    // larger than reach, without branches, for the many boxes a walk rejects.
     bool reaches(const f32* min, const f32* max, double pad, double reach) const
     {
         double a = 0.0, b = reach < 1.0 ? reach : 1.0;
@@ -298,30 +273,39 @@ void spatialhash_t::grow_buckets(u32 wanted)
     u32 count = bucket_count ? bucket_count : first_buckets;
     while (count < wanted && count < 0x40000000u) count *= 2;
     if (count == bucket_count) return;
-    auto** fresh = static_cast<cell_t**>(engine_alloc(sizeof(cell_t*) * count));
+    // The chains and the occupancy bits in one block: count pointers, then count bytes of bits.
+    const size_t chain_bytes = sizeof(cell_t*) * count, bit_bytes = count * bits_per_bucket / 8;
+    auto** fresh = static_cast<cell_t**>(engine_alloc(chain_bytes + bit_bytes));
     if (!fresh) {
         // A hash with buckets keeps working with longer chains.
         engine_error("[spatialhash_t] out of memory for %u buckets", count);
         return;
     }
-    std::memset(fresh, 0, sizeof(cell_t*) * count);
+    std::memset(fresh, 0, chain_bytes + bit_bytes);
+    u64* bits = reinterpret_cast<u64*>(reinterpret_cast<char*>(fresh) + chain_bytes);
     for (u32 b = 0; b < bucket_count; ++b) {
         while (cell_t* c = buckets[b]) {
             buckets[b] = c->next;
-            cell_t** head = &fresh[hash_cell(c->cell, c->level) & (count - 1)];
+            const u32 h = hash_cell(c->cell, c->level);
+            cell_t** head = &fresh[h & (count - 1)];
             c->next = *head;
             *head = c;
+            const u32 bit = h & (count * bits_per_bucket - 1);
+            bits[bit >> 6] |= u64(1) << (bit & 63);
         }
     }
     engine_free(buckets);
     buckets = fresh;
+    occupied = bits;
     bucket_count = count;
 }
 
 spatialhash_t::cell_t* spatialhash_t::find_cell(const i32* cell, i32 level) const
 {
     if (!buckets) return nullptr;
-    for (cell_t* c = buckets[hash_cell(cell, level) & (bucket_count - 1)]; c; c = c->next)
+    const u32 h = hash_cell(cell, level);
+    if (!occupancy(occupancy_bit(h))) return nullptr;
+    for (cell_t* c = buckets[h & (bucket_count - 1)]; c; c = c->next)
         if (c->cell[0] == cell[0] && c->cell[2] == cell[2] && c->cell[1] == cell[1] && c->level == level) return c;
     return nullptr;
 }
@@ -341,10 +325,13 @@ bool spatialhash_t::add_to_cell(const i32* cell, i32 level, entry_t* e)
         c->level = level;
         c->count = 0;
         c->more = nullptr;
-        cell_t** head = &buckets[hash_cell(cell, level) & (bucket_count - 1)];
+        const u32 h = hash_cell(cell, level);
+        cell_t** head = &buckets[h & (bucket_count - 1)];
         c->next = *head;
         *head = c;
         ++cell_count;
+        const u32 bit = occupancy_bit(h);
+        occupied[bit >> 6] |= u64(1) << (bit & 63);
     }
     const item_t it{{e->min[0], e->min[1], e->min[2]}, {e->max[0], e->max[1], e->max[2]}, e};
     if (c->count < cell_t::inline_items) {
@@ -395,11 +382,17 @@ void spatialhash_t::remove_from_cell(const i32* cell, i32 level, const entry_t* 
         more_pool.free(empty);
     }
     if (c->count > 0) return;
-    cell_t** at = &buckets[hash_cell(c->cell, c->level) & (bucket_count - 1)];
+    const u32 h = hash_cell(c->cell, c->level);
+    cell_t** at = &buckets[h & (bucket_count - 1)];
     while (*at != c) at = &(*at)->next;
     *at = c->next;
     cell_pool.free(c);
     --cell_count;
+    // The bit stays set while another cell of the chain shares it (the bits refine the buckets).
+    const u32 bit = occupancy_bit(h);
+    for (const cell_t* o = buckets[h & (bucket_count - 1)]; o; o = o->next)
+        if (occupancy_bit(hash_cell(o->cell, o->level)) == bit) return;
+    occupied[bit >> 6] &= ~(u64(1) << (bit & 63));
 }
 
 // Rewrites the copies of a box's bounds in its cells.
@@ -598,12 +591,6 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
         seg.d[a] = double(to[a]) - double(from[a]);
         seg.inv[a] = seg.d[a] != 0.0 ? 1.0 / seg.d[a] : 1e300;
     }
-    // The axes from the longest extent of the segment to the shortest: the walk's slabs lie
-    // across the first, so that they come in the order the segment enters them.
-    int axis[3] = {0, 1, 2};
-    for (int i = 0; i < 2; ++i)
-        for (int j = i + 1; j < 3; ++j)
-            if (std::fabs(seg.d[axis[j]]) > std::fabs(seg.d[axis[i]])) std::swap(axis[i], axis[j]);
     constexpr double pad_share = 1e-3;      // tolerance, of a cell edge
     seen_set_t seen;
     i32 found = 0;
@@ -628,66 +615,82 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
                 if (meets(e->min, e->max, pad)) hand(e);
             continue;
         }
-        // Slab by slab along the first axis, in the order the segment enters them, then row by
-        // row along the second and cell by cell along the third, the cells whose slabs it passes
-        // through, each range grown by the tolerance so that no rounding loses a cell. Slabs and
-        // rows that the segment enters beyond the reach end their walk: the ones after them are
-        // entered later still.
+        // Cell by cell in the order the segment enters them (a three-dimensional digital
+        // differential analyser in float), each cell's boundary fraction taken afresh from its
+        // index so that no error builds up along long segments. Where the segment's stretch in
+        // a cell comes within the tolerance of a face, the cells across that face are looked at
+        // too, so no rounding loses a cell. An empty cell costs one occupancy bit. The walk ends
+        // at the first cell entered beyond the reach.
         bool full = false;
-        // The cells on axis a between fractions t0 and t1, within the segment box's cells.
-        auto span = [&](int a, double t0, double t1, i32* c0, i32* c1) {
-            const double p0 = seg.o[a] + seg.d[a] * t0, p1 = seg.o[a] + seg.d[a] * t1;
-            *c0 = std::max(lo[a], cell_of(f32(std::min(p0, p1) - pad), inv_edge[level]));
-            *c1 = std::min(hi[a], cell_of(f32(std::max(p0, p1) + pad), inv_edge[level]));
+        const f32 fedge = f32(edge), fpad = f32(pad);
+        f32 fo[3], fd[3], finv[3];
+        i32 c[3], step[3];
+        f32 t_next[3];
+        for (int k = 0; k < 3; ++k) {
+            fo[k] = from[k];
+            fd[k] = to[k] - from[k];
+            finv[k] = fd[k] != 0.0f ? 1.0f / fd[k] : 0.0f;
+            step[k] = fd[k] > 0.0f ? 1 : fd[k] < 0.0f ? -1 : 0;
+            c[k] = std::clamp(cell_of(from[k], inv_edge[level]), lo[k], hi[k]);
+        }
+        // Fraction at which the segment leaves cell c on axis k (beyond 1: never).
+        auto leave = [&](int k) {
+            if (step[k] == 0) return 2.0f;
+            const f32 face = f32(c[k] + (step[k] > 0 ? 1 : 0)) * fedge;
+            return (face - fo[k]) * finv[k];
         };
-        const int a0 = axis[0], a1 = axis[1], a2 = axis[2];
-        f32 slab_min[3] = {box_lo[0], box_lo[1], box_lo[2]}, slab_max[3] = {box_hi[0], box_hi[1], box_hi[2]};
-        // Cell n of first..last on axis a, counted in the segment's direction.
-        auto nth = [&](int a, i32 first, i32 last, i32 n) { return seg.d[a] >= 0.0 ? first + n : last - n; };
-        // Narrows the slab box to cell c on axis a: the fractions of the segment within it, or
-        // false when the segment misses it.
-        auto narrow = [&](int a, i32 c, double* t0, double* t1) {
-            slab_min[a] = f32(c * edge);
-            slab_max[a] = f32((c + 1.0) * edge);
-            return seg.in_box(slab_min, slab_max, pad, t0, t1);
-        };
-        for (i32 i = 0; i <= hi[a0] - lo[a0] && !stopped && !full; ++i) {
-            const i32 c0 = nth(a0, lo[a0], hi[a0], i);
-            slab_min[a1] = box_lo[a1];
-            slab_max[a1] = box_hi[a1];
-            double ta, tb;
-            if (!narrow(a0, c0, &ta, &tb)) continue;
-            if (ta > double(*reach)) break;
-            i32 r0, r1;
-            span(a1, ta, tb, &r0, &r1);
-            for (i32 j = 0; j <= r1 - r0 && !stopped && !full; ++j) {
-                const i32 c1 = nth(a1, r0, r1, j);
-                double tc, td;
-                if (!narrow(a1, c1, &tc, &td)) continue;
-                if (tc > double(*reach)) break;
-                i32 k0, k1;
-                span(a2, tc, td, &k0, &k1);
-                for (i32 k = 0; k <= k1 - k0 && !stopped && !full; ++k) {
-                    i32 cell[3];
-                    cell[a0] = c0;
-                    cell[a1] = c1;
-                    cell[a2] = nth(a2, k0, k1, k);
-                    const cell_t* c = find_cell(cell, level);
-                    if (!c) continue;
-                    cell_reader_t boxes(c);
-                    while (const item_t* it = boxes.next()) {
-                        // The set holds only boxes handed over, so most boxes never reach it.
-                        if (!meets(it->min, it->max, pad)) continue;
-                        const int fresh = seen.add(it->entry);
-                        if (fresh < 0) {
-                            full = true;
-                            break;
-                        }
-                        if (fresh) hand(it->entry);
-                        if (stopped) break;
-                    }
+        for (int k = 0; k < 3; ++k) t_next[k] = leave(k);
+        f32 t_in = 0.0f;
+        int entered = -1;   // axis whose face the walk came in through; -1 in the first cell
+        for (;;) {
+            if (t_in > *reach) break;
+            const int a = t_next[0] <= t_next[1] ? (t_next[0] <= t_next[2] ? 0 : 2) : (t_next[1] <= t_next[2] ? 1 : 2);
+            const f32 t_out = std::min(t_next[a], 1.0f);
+            // The cells across faces that the stretch [t_in, t_out] comes within the tolerance
+            // of; the faces the walk itself crosses (in at entered, out at a) lead to cells it
+            // visits anyway, so their crossing points do not count.
+            const bool leaves = t_next[a] <= 1.0f;
+            i32 n0[3], n1[3];
+            for (int k = 0; k < 3; ++k) {
+                const f32 p0 = fo[k] + fd[k] * t_in, p1 = fo[k] + fd[k] * t_out;
+                const bool in_here = k == entered, out_here = k == a && leaves;
+                f32 pl, ph;
+                if (in_here && out_here) pl = ph = 0.5f * (p0 + p1);   // across the cell: no side
+                else if (in_here) pl = ph = p1;
+                else if (out_here) pl = ph = p0;
+                else {
+                    pl = std::min(p0, p1);
+                    ph = std::max(p0, p1);
                 }
+                const f32 face = f32(c[k]) * fedge;
+                n0[k] = pl - fpad < face && c[k] > lo[k] ? c[k] - 1 : c[k];
+                n1[k] = ph + fpad > face + fedge && c[k] < hi[k] ? c[k] + 1 : c[k];
             }
+            for (i32 x = n0[0]; x <= n1[0] && !stopped && !full; ++x)
+                for (i32 y = n0[1]; y <= n1[1] && !stopped && !full; ++y)
+                    for (i32 z = n0[2]; z <= n1[2] && !stopped && !full; ++z) {
+                        const i32 cell[3] = {x, y, z};
+                        const cell_t* found_cell = find_cell(cell, level);
+                        if (!found_cell) continue;
+                        cell_reader_t boxes(found_cell);
+                        while (const item_t* it = boxes.next()) {
+                            // The set holds only boxes handed over, so most boxes never reach it.
+                            if (!meets(it->min, it->max, pad)) continue;
+                            const int fresh = seen.add(it->entry);
+                            if (fresh < 0) {
+                                full = true;
+                                break;
+                            }
+                            if (fresh) hand(it->entry);
+                            if (stopped) break;
+                        }
+                    }
+            if (stopped || full || t_next[a] > 1.0f) break;
+            c[a] += step[a];
+            if (c[a] < lo[a] || c[a] > hi[a]) break;
+            t_in = t_next[a];
+            t_next[a] = leave(a);
+            entered = a;
         }
         // More boxes than the set holds: the rest of the level from its list.
         if (full)

@@ -3,6 +3,7 @@
 #include "world/physics/physproc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "tests/world/physics/phys_test_scene.h"
@@ -58,6 +59,69 @@ TEST_P(physproc_trace_t, fills_the_hit_list_nearest_first)
     }
 }
 INSTANTIATE_TEST_SUITE_P(cases, physproc_trace_t, testing::ValuesIn(trace_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Glancing traces: each row sends 2,000 rays that pass depth units inside a sphere of radius 25,
+// starting distance units before their nearest approach and ending as far past it. Directions
+// turn through the whole sphere of directions, and the side of approach turns with them.
+//
+//      start ------------------------------ . ---------- end
+//                                          /|\  depth inside the surface
+//                                         ( + )  sphere r = 25
+struct glancing_case_t {
+    const char* name;
+    double distance;   // from the start to the nearest approach, world units
+    double depth;      // how far inside the surface the nearest approach lies
+};
+
+const glancing_case_t glancing_cases[] = {
+    {"at_100_by_0_003", 100.0, 0.003},     {"at_1800_by_0_003", 1800.0, 0.003},
+    {"at_5000_by_0_003", 5000.0, 0.003},   {"at_1800_by_0_03", 1800.0, 0.03},
+    {"at_5000_by_0_03", 5000.0, 0.03},     {"at_5000_by_0_3", 5000.0, 0.3},
+};
+
+class physproc_glancing_t : public phys_scene_t, public testing::WithParamInterface<glancing_case_t> {};
+
+TEST_P(physproc_glancing_t, every_ray_passing_inside_a_sphere_hits_its_surface)
+{
+    const glancing_case_t& c = GetParam();
+    constexpr double radius = 25.0;
+    constexpr int rays = 2000;
+    const double centre[3] = {310.0, 42.0, -190.0};
+    cd_geo_sphere_t* sphere = add_sphere(vec3(310.0f, 42.0f, -190.0f), static_cast<float>(radius));
+    int lost = 0, off_surface = 0;
+    for (int i = 0; i < rays; ++i) {
+        // Direction on a spiral over the sphere of directions; side a unit vector across it.
+        const double z = 1.0 - (2.0 * i + 1.0) / rays;
+        const double ring = std::sqrt(1.0 - z * z), phi = 2.399963229728653 * i;
+        const double d[3] = {ring * std::cos(phi), z, ring * std::sin(phi)};
+        const double a[3] = {std::fabs(d[0]) < 0.9 ? 1.0 : 0.0, std::fabs(d[0]) < 0.9 ? 0.0 : 1.0, 0.0};
+        double u[3] = {d[1] * a[2] - d[2] * a[1], d[2] * a[0] - d[0] * a[2], d[0] * a[1] - d[1] * a[0]};
+        const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        const double v[3] = {(d[1] * u[2] - d[2] * u[1]) / ul, (d[2] * u[0] - d[0] * u[2]) / ul,
+                             (d[0] * u[1] - d[1] * u[0]) / ul};
+        const double turn = 0.37 * i;
+        double side[3];
+        for (int k = 0; k < 3; ++k) side[k] = std::cos(turn) * u[k] / ul + std::sin(turn) * v[k];
+        vec3 from, to;
+        for (int k = 0; k < 3; ++k) {
+            const double nearest = centre[k] + side[k] * (radius - c.depth);
+            from[k] = static_cast<float>(nearest - d[k] * c.distance);
+            to[k] = static_cast<float>(nearest + d[k] * c.distance);
+        }
+        const cd_hit_t* h = phys_trace(proc, &from, &to, nullptr, nullptr, 0, 0);
+        if (!h || h->geom != sphere) {
+            ++lost;
+            continue;
+        }
+        double r2 = 0.0;
+        for (int k = 0; k < 3; ++k) r2 += (h->point[k] - centre[k]) * (h->point[k] - centre[k]);
+        if (std::fabs(std::sqrt(r2) - radius) > 0.02) ++off_surface;
+    }
+    EXPECT_EQ(lost, 0) << "of " << rays;
+    EXPECT_EQ(off_surface, 0) << "hits farther than 0.02 from the surface";
+}
+INSTANTIATE_TEST_SUITE_P(cases, physproc_glancing_t, testing::ValuesIn(glancing_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(phys_scene_t, trace_degenerate_segments_and_boxes_do_not_crash)

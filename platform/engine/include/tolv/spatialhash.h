@@ -22,6 +22,8 @@ class TOLV_API spatialhash_t {
 public:
     static constexpr i32 max_levels = 8;
     static constexpr u32 max_cells_per_entry = 4096;
+    static constexpr u32 bits_per_bucket = 8;   // occupancy bits per bucket: an empty cell is
+                                                //   one bit test, not a chain walk
     // Visitor of a query: the registered pointer; return false to stop the query.
     using visit_fn = bool (*)(void* data, void* user);
 
@@ -37,6 +39,7 @@ private:
     f32 max_span;                           // largest extent of a box, in cell edges, on its level [>= 1]
     f32 inv_edge[max_levels];               // 1 / cell edge of each level
     cell_t** buckets = nullptr;             // chains of occupied cells; owned
+    u64* occupied = nullptr;                // occupancy bits, eight per bucket, in the buckets' block
     u32 bucket_count = 0;                   // a power of two, or 0 before the first insert
     u32 cell_count = 0;                     // occupied cells in the buckets
     entry_t* level_first[max_levels + 1];   // boxes of each level; the last slot: oversized boxes
@@ -71,7 +74,7 @@ public:
     // A segment with a NaN finds nothing.
     i32 query_segment(const f32* from, const f32* to, visit_fn visit, void* user) const;
     // The same walk for a nearest-hit search: the cells come in the order the segment enters
-    // them (slab by slab along its longest axis), and cells and boxes that it enters beyond
+    // them (cell by cell along it), and cells and boxes that it enters beyond
     // *reach, a fraction of the segment that the visitor may lower (never raise) as it finds
     // nearer answers, are left out. Every box the segment meets before *reach, as it stands
     // when the walk gets there, is visited.
@@ -96,6 +99,9 @@ private:
     [[nodiscard]] bool place(entry_t* e);
     void unplace(entry_t* e);
     cell_t* find_cell(const i32* cell, i32 level) const;
+    // Occupancy bit of a cell's hash: set while some open cell has that hash's low bits.
+    u32 occupancy_bit(u32 hash) const { return hash & (bucket_count * bits_per_bucket - 1); }
+    bool occupancy(u32 bit) const { return (occupied[bit >> 6] >> (bit & 63)) & 1u; }
     [[nodiscard]] bool add_to_cell(const i32* cell, i32 level, entry_t* e);
     void remove_from_cell(const i32* cell, i32 level, const entry_t* e);
     void copy_bounds(const entry_t* e);

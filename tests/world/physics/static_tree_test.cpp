@@ -1,0 +1,182 @@
+// The static geoms' tree: every box a segment meets is visited once, the walk to a reach finds
+// the nearest box a brute force finds, and registration changes (moves, removals, growth past
+// the first block) are seen by the next walk. The geoms are stand-in pointers: the tree never
+// reads them.
+#include "world/physics/static_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "tests/world/collision/cd_test_helpers.h"
+
+namespace {
+
+struct box_t {
+    vec3 lo, hi;
+};
+
+cd_geo_t* geom_of(size_t id)
+{
+    return reinterpret_cast<cd_geo_t*>(id * 16);
+}
+size_t id_of(void* g)
+{
+    return reinterpret_cast<size_t>(g) / 16;
+}
+
+// Entry fraction of from-to into the box, in double precision; false when it misses.
+bool enters(const vec3& from, const vec3& to, const box_t& b, double* t_in)
+{
+    double a = 0.0, z = 1.0;
+    for (int k = 0; k < 3; ++k) {
+        const double o = from[k], d = double(to[k]) - double(from[k]);
+        if (d == 0.0) {
+            if (o < b.lo[k] || o > b.hi[k]) return false;
+            continue;
+        }
+        double u = (b.lo[k] - o) / d, v = (b.hi[k] - o) / d;
+        if (u > v) std::swap(u, v);
+        a = std::max(a, u);
+        z = std::min(z, v);
+    }
+    *t_in = a;
+    return a <= z;
+}
+
+struct collect_t {
+    std::vector<size_t> ids;
+};
+bool collect(void* g, void* user)
+{
+    static_cast<collect_t*>(user)->ids.push_back(id_of(g));
+    return true;
+}
+
+// Lowers the reach to the nearest entry seen, as a nearest-hit trace does.
+struct nearest_t {
+    const std::vector<box_t>* boxes;
+    vec3 from, to;
+    f32 reach = 1.0f;
+    double nearest = 2.0;
+};
+bool visit_nearest(void* g, void* user)
+{
+    auto* n = static_cast<nearest_t*>(user);
+    double t;
+    if (enters(n->from, n->to, (*n->boxes)[id_of(g)], &t) && t < n->nearest) {
+        n->nearest = t;
+        n->reach = std::nextafter(static_cast<f32>(t), 2.0f);
+    }
+    return true;
+}
+
+class static_tree_t_test : public cd_fixture_t {
+protected:
+    // 700 boxes of 2 to 60 units over a field of 4,000 units (past the first block of room).
+    void fill(static_tree_t* tree, std::vector<box_t>* boxes)
+    {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> pos(-2000.0f, 2000.0f), side(2.0f, 60.0f);
+        boxes->assign(1, box_t{});
+        for (size_t id = 1; id <= 700; ++id) {
+            const vec3 lo(pos(rng), pos(rng) * 0.05f, pos(rng));
+            const box_t b{lo, lo + vec3(side(rng), side(rng), side(rng))};
+            boxes->push_back(b);
+            tree->add(geom_of(id), b.lo, b.hi);
+        }
+    }
+    static std::vector<std::pair<vec3, vec3>> segments()
+    {
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> pos(-2200.0f, 2200.0f), len(-1.0f, 1.0f);
+        std::vector<std::pair<vec3, vec3>> out;
+        for (int i = 0; i < 400; ++i) {
+            const vec3 from(pos(rng), pos(rng) * 0.05f, pos(rng));
+            const float reach = i % 2 ? 3000.0f : 100.0f;
+            vec3 to = from + vec3(len(rng), len(rng) * 0.05f, len(rng)) * reach;
+            if (i % 7 == 0) to.y = from.y;   // level segments
+            out.push_back({from, to});
+        }
+        return out;
+    }
+};
+
+TEST_F(static_tree_t_test, visits_every_box_the_segment_meets_once)
+{
+    static_tree_t tree;
+    std::vector<box_t> boxes;
+    fill(&tree, &boxes);
+    ASSERT_TRUE(tree.ready());
+    for (const auto& [from, to] : segments()) {
+        collect_t got;
+        const f32 whole = 1.0f;
+        tree.walk(from, to, &collect, &got, &whole);
+        std::sort(got.ids.begin(), got.ids.end());
+        EXPECT_EQ(std::adjacent_find(got.ids.begin(), got.ids.end()), got.ids.end()) << "a box visited twice";
+        for (size_t id = 1; id < boxes.size(); ++id) {
+            double t;
+            if (enters(from, to, boxes[id], &t)) {
+                EXPECT_TRUE(std::binary_search(got.ids.begin(), got.ids.end(), id)) << "box " << id << " missed";
+            }
+        }
+    }
+}
+
+TEST_F(static_tree_t_test, walk_to_a_reach_finds_the_nearest_box)
+{
+    static_tree_t tree;
+    std::vector<box_t> boxes;
+    fill(&tree, &boxes);
+    ASSERT_TRUE(tree.ready());
+    for (const auto& [from, to] : segments()) {
+        double exact = 2.0;
+        for (size_t id = 1; id < boxes.size(); ++id) {
+            double t;
+            if (enters(from, to, boxes[id], &t)) exact = std::min(exact, t);
+        }
+        nearest_t n{&boxes, from, to};
+        tree.walk(from, to, &visit_nearest, &n, &n.reach);
+        EXPECT_EQ(n.nearest, exact);
+    }
+}
+
+TEST_F(static_tree_t_test, moves_and_removals_are_seen_by_the_next_walk)
+{
+    static_tree_t tree;
+    const vec3 from(0, 0, 0), to(100, 0, 0);
+    tree.add(geom_of(1), vec3(10, -1, -1), vec3(12, 1, 1));
+    tree.add(geom_of(2), vec3(50, -1, -1), vec3(52, 1, 1));
+    tree.add(geom_of(3), vec3(50, 10, -1), vec3(52, 12, 1));   // off the segment
+    const f32 whole = 1.0f;
+    auto walk = [&] {
+        collect_t got;
+        EXPECT_TRUE(tree.ready());
+        tree.walk(from, to, &collect, &got, &whole);
+        std::sort(got.ids.begin(), got.ids.end());
+        return got.ids;
+    };
+    EXPECT_EQ(walk(), (std::vector<size_t>{1, 2}));
+    tree.set_box(geom_of(3), vec3(70, -1, -1), vec3(72, 1, 1));   // moved onto it
+    EXPECT_EQ(walk(), (std::vector<size_t>{1, 2, 3}));
+    tree.remove(geom_of(1));
+    tree.remove(geom_of(9));   // never registered: nothing happens
+    EXPECT_EQ(walk(), (std::vector<size_t>{2, 3}));
+    EXPECT_EQ(tree.get_count(), 2u);
+}
+
+TEST_F(static_tree_t_test, a_box_it_has_no_room_for_refuses_walks_until_it_is_empty)
+{
+    static_tree_t tree;
+    host_memory_fail_nth(1);
+    tree.add(geom_of(1), vec3(0, 0, 0), vec3(1, 1, 1));
+    EXPECT_FALSE(tree.ready());   // the caller walks the hash instead
+    tree.remove(geom_of(1));
+    tree.add(geom_of(2), vec3(0, 0, 0), vec3(1, 1, 1));
+    EXPECT_TRUE(tree.ready());
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// Nearest-first segment walks over the processor's static geoms: a bounding-volume tree over the
+// boxes the geoms are filed under in the spatial hash. The hash stays the register every other
+// query reads; the tree only lets a trace pass empty space without stepping through it cell by
+// cell. Registration keeps the boxes and the room for the tree; the first walk after a change
+// rebuilds the tree in that room, so walks allocate nothing.
+#pragma once
+
+#include "tolv/types.h"
+#include "tolv/vmath.h"
+
+class cd_geo_t;
+
+class static_tree_t {
+public:
+    // Visitor of a walk: the geom; return false to stop the walk.
+    using visit_fn = bool (*)(void* geom, void* user);
+    static constexpr u32 leaf_items = 4;   // geoms in a leaf at most
+    static constexpr int walk_limit = 64;  // pending nodes of a walk; the build splits at the median
+                                           //   below depth 24, so no tree is deeper than 56
+
+private:
+    struct item_t {
+        cd_geo_t* geom;          // borrowed from the processor's static list
+        f32 lo[3], hi[3];        // its box in the hash, world
+    };
+    struct node_t {
+        f32 lo[3], hi[3];        // bounds of the geoms below
+        u32 start;               // leaf: first entry of order; inner: index of the second child
+        u32 count;               // leaf: entries of order [1, leaf_items]; inner: 0 (first child follows)
+    };
+    item_t* items = nullptr;     // registered boxes [capacity]; inside block
+    u32* order = nullptr;        // item indices in leaf order [capacity]; inside block
+    node_t* nodes = nullptr;     // the tree, depth first [2 * capacity]; inside block
+    void* block = nullptr;       // items, order and nodes in one allocation; owned
+    u32 count = 0;               // registered boxes
+    u32 capacity = 0;            // boxes the block has room for
+    mutable u32 node_count = 0;  // nodes of the built tree
+    mutable bool stale = true;   // the boxes changed since the tree was built
+    bool broken = false;         // a box could not be registered: walks are refused until the
+                                 //   tree is empty again
+
+public:
+    static_tree_t() = default;
+    ~static_tree_t();
+    static_tree_t(const static_tree_t&) = delete;
+    static_tree_t& operator=(const static_tree_t&) = delete;
+
+    // Registers a geom's box; without memory the tree refuses walks from then on (the caller
+    // walks the hash instead), so registration itself never fails.
+    void add(cd_geo_t* g, const vec3& lo, const vec3& hi);
+    // Changes a registered geom's box (nothing for one not registered).
+    void set_box(const cd_geo_t* g, const vec3& lo, const vec3& hi);
+    // Forgets a geom (nothing for one not registered).
+    void remove(const cd_geo_t* g);
+    u32 get_count() const { return count; }
+
+    // Whether walks can be answered; rebuilds a stale tree in its room first.
+    bool ready() const;
+    // Calls visit for every geom whose box the segment from-to meets at a fraction no larger
+    // than *reach, nearest node first; the visitor may lower *reach (never raise it) and the
+    // walk leaves out what lies beyond. Call ready() first.
+    void walk(const vec3& from, const vec3& to, visit_fn visit, void* user, const f32* reach) const;
+
+private:
+    [[nodiscard]] bool grow();
+    void build() const;
+    i32 find(const cd_geo_t* g) const;
+};
