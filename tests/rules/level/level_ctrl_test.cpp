@@ -806,4 +806,30 @@ TEST_F(level_ctrl_unit_t, end_shot_rounds_the_hits_up_and_speaks_through_the_reg
     level.animal_count = 0;
 }
 
+
+// In a hunt the HUD is there: a shot is counted for the level and for the profile's hunter and
+// opens its evaluation with nothing hit; its end makes the registered voice say a miss.
+TEST_F(level_load_t, a_shot_in_a_hunt_is_counted_and_its_end_says_a_miss)
+{
+    write_file("/missions/h.def", "general { area = \"hunt\" }\n");
+    ASSERT_NE(start("/missions/h.def"), nullptr);
+    ASSERT_NE(level(), nullptr);
+    ASSERT_NE(bridge()->get_hud(false), nullptr);
+    def_obj_t* hunter = game_get_profile() ? game_get_profile()->get_hunter() : nullptr;
+    ASSERT_NE(hunter, nullptr);
+    const i32 before = hunter->get_int("total_shots", 0);
+    level()->eval_shot();
+    EXPECT_EQ(level()->shots, 1);
+    EXPECT_EQ(level()->shot_open, 1);
+    EXPECT_EQ(level()->hit_code, level_hit_none);
+    EXPECT_EQ(hunter->get_int("total_shots", 0), before + 1);
+    EXPECT_EQ(log_count_containing(msg_error, "hud == NULL"), 0);
+
+    recording_voice_t voice;
+    level()->set_hunter_voice(&voice);
+    level()->end_shot();
+    level()->set_hunter_voice(nullptr);
+    EXPECT_EQ(voice.said, std::vector<i32>{voice_miss});
+}
+
 }  // namespace
