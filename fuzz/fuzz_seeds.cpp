@@ -1,10 +1,12 @@
 // The seed check of the fuzz targets, without libFuzzer: runs one target's entry point on every
-// file of its seed folders and fails when the target takes none of them, since a target whose
-// reader refuses every seed only ever fuzzes that refusal. With --write it writes the seeds made
-// by our own code (a ciphered block, a script of binary reads, fonts) for the targets that have no
-// seed files in the tree.
+// file of its seed folders. A seed at the top of a folder is an input the reader must take; one
+// in the folder's "refused" sub-folder (damaged inputs, crashes the fuzzer found) one it must
+// refuse. The check fails at the first seed that goes the other way, and when the target takes
+// none at all, since a target whose reader refuses every seed only ever fuzzes that refusal.
+// With --write it writes the seeds made by our own code (a ciphered block, a script of binary
+// reads, fonts) for the targets that have no seed files in the tree.
 //
-//   fuzz_seeds <target> <seed folder>...   counts the seeds the target takes
+//   fuzz_seeds <target> <seed folder>...   checks the seeds the target takes and refuses
 //   fuzz_seeds --write <folder>            writes <folder>/<target>/<seed> for the generated seeds
 #include <cstdio>
 #include <cstring>
@@ -68,6 +70,37 @@ bool write_generated(const fs::path& folder)
     return ciphered && scripted && fonts;
 }
 
+constexpr const char* refused_folder = "refused";   // seeds the reader must refuse
+
+struct seed_count_t {
+    int seeds = 0;   // seeds run
+    int taken = 0;   // seeds the reader took
+    int wrong = 0;   // seeds taken from the refused folder or refused from the top
+};
+
+// Runs the target on every file directly in folder (a missing folder has none); each must be
+// taken when take is set, else refused.
+void run_folder(const fuzz_entry_t& entry, const fs::path& folder, bool take, seed_count_t* count)
+{
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return;
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& file : fs::directory_iterator(folder, error))
+        if (file.is_regular_file()) files.push_back(file.path());
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        fuzz_accepted() = false;
+        (void)entry.run(reinterpret_cast<const u8*>(bytes.data()), bytes.size());
+        const bool taken = fuzz_accepted();
+        ++count->seeds;
+        count->taken += taken;
+        count->wrong += taken != take;
+        std::printf("%s: %s %s%s\n", entry.name, taken ? "takes" : "refuses", file.c_str(),
+                    taken == take ? "" : take ? " (a seed it must take)" : " (a seed it must refuse)");
+    }
+}
+
 const fuzz_entry_t* find_entry(const char* name)
 {
     for (const fuzz_entry_t& entry : fuzz_entries)
@@ -89,27 +122,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "[fuzz_seeds] no fuzz target %s\n", argv[1]);
         return 2;
     }
-    int seeds = 0;
-    int accepted = 0;
+    seed_count_t count;
     for (int i = 2; i < argc; ++i) {
-        std::error_code error;
-        if (!fs::is_directory(argv[i], error)) continue;
-        std::vector<fs::path> files;
-        for (const fs::directory_entry& file : fs::directory_iterator(argv[i], error))
-            if (file.is_regular_file()) files.push_back(file.path());
-        for (const fs::path& file : files) {
-            std::ifstream in(file, std::ios::binary);
-            const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            fuzz_accepted() = false;
-            (void)entry->run(reinterpret_cast<const u8*>(bytes.data()), bytes.size());
-            ++seeds;
-            if (fuzz_accepted()) ++accepted;
-            std::printf("%s: %s %s\n", entry->name, fuzz_accepted() ? "takes" : "refuses", file.c_str());
-        }
+        run_folder(*entry, argv[i], true, &count);
+        run_folder(*entry, fs::path(argv[i]) / refused_folder, false, &count);
     }
-    std::printf("%s: %d of %d seeds taken\n", entry->name, accepted, seeds);
-    if (accepted == 0) {
-        std::fprintf(stderr, "[fuzz_seeds] %s takes none of its %d seeds\n", entry->name, seeds);
+    std::printf("%s: %d of %d seeds taken, %d taken or refused against their folder\n", entry->name, count.taken,
+                count.seeds, count.wrong);
+    if (count.wrong > 0) {
+        std::fprintf(stderr, "[fuzz_seeds] %s: %d seeds taken or refused against their folder\n", entry->name,
+                     count.wrong);
+        return 1;
+    }
+    if (count.taken == 0) {
+        std::fprintf(stderr, "[fuzz_seeds] %s takes none of its %d seeds\n", entry->name, count.seeds);
         return 1;
     }
     return 0;

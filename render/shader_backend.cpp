@@ -103,6 +103,11 @@ c_item_t* proto_material(const void* proto)
     return proto_of(proto)->material;
 }
 
+c_item_t* proto_lmap(const void* proto)
+{
+    return proto_of(proto)->lmap;
+}
+
 const mat4* proto_world(const void* proto)
 {
     static_assert(sizeof(mat4) == sizeof(f32) * 16, "a world matrix is 16 floats");
@@ -334,6 +339,7 @@ const shader_gfx_hooks_t backend = {
     .lock_proto = &lock_proto,
     .unlock_proto = &unlock_proto,
     .proto_material = &proto_material,
+    .proto_lmap = &proto_lmap,
     .proto_world = &proto_world,
     .draw = &draw,
     .build_vertex_stream = &build_vertex_stream,

@@ -26,11 +26,13 @@ struct shader_gfx_hooks_t {
     // gfx_light(context, index, 31-word light record or null).
     void (*light)(void* context, i32 index, const u32* record);
 
-    // Render prototypes (r_proto_t): shd_lock_proto / shd_unlock_proto, its material item and its
-    // world matrix (null for identity); gfx_draw of its draw list.
+    // Render prototypes (r_proto_t): shd_lock_proto / shd_unlock_proto, its material item, its
+    // light-map texture object (null for none) and its world matrix (null for identity); gfx_draw
+    // of its draw list.
     void (*lock_proto)(void* proto);
     void (*unlock_proto)(void* proto);
     c_item_t* (*proto_material)(const void* proto);
+    c_item_t* (*proto_lmap)(const void* proto);
     const mat4* (*proto_world)(const void* proto);
     void (*draw)(void* context, const void* proto);
     // The engine's stream builders (shd_build_vertex_stream of the engine, shd_build_index_stream)

@@ -173,13 +173,25 @@ bool shader_fog_constant_path(i32 path)
 
 namespace {
 
-// The zfill pass up to its state: programs, streams 0x101/0x8, texture 0, back faces culled,
-// transform. Null when the pass is skipped; otherwise the material is locked in *item.
-const material_t* zfill_state(const shader_pass_args_t& a, c_item_t** item)
+constexpr u32 lmap_fibre = 1u << 9;   // the second texture coordinates, which the light map reads
+constexpr i32 lmap_unit = 1;
+
+// The prototype's light-map texture object, or null.
+c_item_t* proto_lmap(const shader_pass_args_t& a)
 {
-    const material_t* m = begin_pass(a, a.vp, 0x101, 0x8, item);
+    return shader_gfx->proto_lmap ? shader_gfx->proto_lmap(a.proto) : nullptr;
+}
+
+// The zfill pass up to its state: programs, streams 0x101/0x8, texture 0, back faces culled,
+// transform. With a light map (the unlit pass) the streams carry the second coordinates as well
+// and unit 1 shows the light map. Null when the pass is skipped; otherwise the material is
+// locked in *item.
+const material_t* zfill_state(const shader_pass_args_t& a, c_item_t** item, c_item_t* lmap = nullptr)
+{
+    const material_t* m = begin_pass(a, a.vp, lmap ? 0x101 | lmap_fibre : 0x101, 0x8, item);
     if (!m) return nullptr;
     texture(a, 0, m->textures[0]);
+    if (lmap) texture(a, lmap_unit, lmap);
     cull(a);
     shd_set_transform(a.path, a.context, a.proto, 0);
     return m;
@@ -196,7 +208,7 @@ bool zfill_pass(const shader_pass_args_t& a)
 bool unlit_pass(const shader_pass_args_t& a)
 {
     c_item_t* item = nullptr;
-    const material_t* m = zfill_state(a, &item);
+    const material_t* m = zfill_state(a, &item, proto_lmap(a));
     if (!m) return false;
     if (m->shader_flags & darken)
         blend(a, 0, 7);
@@ -251,11 +263,14 @@ bool lit_pass(const shader_pass_args_t& a)
     const u32 flags = (pm ? pm->shader_flags : 0u) | a.extra_flags;
     if (peek && pm) cache_item_unlock(peek);
     const bool gen = (flags & texgen0) != 0;
+    c_item_t* lmap = proto_lmap(a);
+    const u32 mask = (gen ? 0x5u : 0x105u) | (lmap ? lmap_fibre : 0u);
     c_item_t* item = nullptr;
-    const material_t* m = begin_pass(a, gen && a.vp_alt ? a.vp_alt : a.vp, gen ? 0x5u : 0x105u, 0x8, &item);
+    const material_t* m = begin_pass(a, gen && a.vp_alt ? a.vp_alt : a.vp, mask, 0x8, &item);
     if (!m) return false;
     const bool vp_path = shader_path_has_vertex_program(a.path);
     texture(a, 0, m->textures[0]);
+    if (lmap) texture(a, lmap_unit, lmap);
     if (!(flags & two_sided)) cull(a);
     shd_set_transform(a.path, a.context, a.proto, 0);
     lit_constants(a, m);

@@ -20,6 +20,8 @@ struct shader_pass_args_t {
 };
 
 bool zfill_pass(const shader_pass_args_t& a);
+// The unlit and lit passes lay a prototype's light map, when it carries one, over the material's
+// texture: texture unit 1, read with the second texture coordinates (fibre 9).
 bool unlit_pass(const shader_pass_args_t& a);
 bool blob_pass(const shader_pass_args_t& a);
 bool lit_pass(const shader_pass_args_t& a);

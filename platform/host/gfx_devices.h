@@ -104,6 +104,7 @@ struct host_gfx_mesh_t {
     i32 call;                     // index of its gfx_draw line in the call log
     std::vector<f32> positions;   // 3 a vertex, as the stream holds them (before the world matrix)
     std::vector<f32> texcoords;   // 2 a vertex from fibre 8 when it holds two floats, else empty
+    std::vector<f32> texcoords1;  // 2 a vertex from fibre 9 (light-map coordinates) likewise
     std::vector<u32> colours;     // 1 a vertex from fibre 3 when it holds colours, else empty
     std::vector<u16> indices;     // the index stream's u16 indices when it gives them, else empty
 };

@@ -353,6 +353,7 @@ void record_mesh(i32 vertices, i32 indices)
     mesh.call = host_gfx_call_count();
     copy_fibre(position, vertices, 3, &mesh.positions);
     copy_fibre(bound_fibre(gfx_fibre_texcoord0, gfx_format_float2), vertices, 2, &mesh.texcoords);
+    copy_fibre(bound_fibre(gfx_fibre_texcoord1, gfx_format_float2), vertices, 2, &mesh.texcoords1);
     copy_fibre(bound_fibre(gfx_fibre_colour, gfx_format_colour), vertices, 1, &mesh.colours);
     if (state.index_data) mesh.indices.assign(state.index_data, state.index_data + indices);
     state.meshes.push_back(std::move(mesh));

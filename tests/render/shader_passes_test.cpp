@@ -1,5 +1,6 @@
 // The recorded call sequences of the shaders' passes through a recording back end, and the
 // fibre remapping of the vertex streams.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "render/render_internal.h"
 #include "tests/support/module_host.h"
 #include "tolv/material.h"
+#include "tolv/texobj.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ using calls_t = std::vector<std::string>;
 struct fake_proto_t {
     c_item_t* material;   // borrowed
     const mat4* world;    // null: identity
+    c_item_t* lmap = nullptr;   // borrowed light-map texture; null: none
 };
 
 calls_t recorded;
@@ -36,6 +39,7 @@ void install_recorder()
     g.unlock_proto = [](void*) { recorded.push_back("unlock_proto"); };
     g.proto_material = [](const void* p) { return static_cast<const fake_proto_t*>(p)->material; };
     g.proto_world = [](const void* p) { return static_cast<const fake_proto_t*>(p)->world; };
+    g.proto_lmap = [](const void* p) { return static_cast<const fake_proto_t*>(p)->lmap; };
     g.draw = [](void*, const void*) { recorded.push_back("draw"); };
     g.build_vertex_stream = [](vertex_stream_t* out, const void*, u32 mask, u32 second) {
         std::memset(out, 0, sizeof *out);
@@ -146,13 +150,14 @@ protected:
         return item;
     }
     // Runs init of the shader on the path (its files written first), then one dispatch.
-    calls_t dispatch(const char* shader, i32 path, c_item_t* mat, const mat4* world = nullptr, u32 extra = 0)
+    calls_t dispatch(const char* shader, i32 path, c_item_t* mat, const mat4* world = nullptr, u32 extra = 0,
+                     c_item_t* lmap = nullptr)
     {
         const shader_record_t* r = shader_library_records();
         i32 index = 0;
         while (std::strcmp(r[index].name, shader) != 0) ++index;
         init_all(path);
-        fake_proto_t proto{mat, world};
+        fake_proto_t proto{mat, world, lmap};
         (void)r[index].dispatch(path, nullptr, &proto, extra);
         calls_t out = recorded;
         shutdown_all(path);
@@ -246,6 +251,46 @@ TEST_F(shader_passes_test_t, lit_with_texgen0_drops_fibre_8_and_uses_the_texgen_
                        "begin", "texture 0 /t/a.tobj", "matrix_identity 1", "color_material 1", "material", "end", "draw",
                        "unlock_proto"}));
     EXPECT_EQ(dispatch("lit", 1, gen, nullptr, 0)[10], "texgen 0 0 0");
+}
+
+// A prototype that carries a light map is drawn as one without, except that its streams also
+// carry the second texture coordinates (fibre 9, 0x200) and the light map goes on texture unit 1
+// right after the material's texture on unit 0.
+TEST_F(shader_passes_test_t, a_light_map_goes_on_unit_1_with_the_second_coordinates)
+{
+    const u32 descriptor[texobj_words] = {0, 0, 0, 0, 0, 0, 8, 8};
+    c_item_t* lmap = r_texobj_create("/maps/m/lmap0000#0", descriptor);
+    ASSERT_NE(lmap, nullptr);
+    struct lmap_case_t {
+        const char* shader;
+        i32 path;
+        u32 flags;
+        const char* streams;       // the streams line without the light map
+        const char* lmap_streams;  // and with it
+    };
+    const lmap_case_t cases[] = {
+        {"unlit", 3, 0, "streams 0x101 0x8", "streams 0x301 0x8"},
+        {"unlit", 10, 0x200, "streams 0x101 0x8", "streams 0x301 0x8"},
+        {"lit", 3, 0, "streams 0x105 0x8", "streams 0x305 0x8"},
+        {"lit", 8, 0x80, "streams 0x5 0x8", "streams 0x205 0x8"},   // texgen0: no fibre 8, still fibre 9
+        {"lit_offset_map", 3, 0, "streams 0x105 0x8", "streams 0x305 0x8"},   // drawn as lit on path 3
+    };
+    for (const lmap_case_t& c : cases) {
+        SCOPED_TRACE(std::string(c.shader) + " on path " + std::to_string(c.path));
+        c_item_t* m = material(c.shader, c.flags);
+        calls_t expected = dispatch(c.shader, c.path, m);
+        auto streams = std::find(expected.begin(), expected.end(), c.streams);
+        ASSERT_NE(streams, expected.end());
+        *streams = c.lmap_streams;
+        auto unit0 = std::find(expected.begin(), expected.end(), "texture 0 /t/a.tobj");
+        ASSERT_NE(unit0, expected.end());
+        expected.insert(unit0 + 1, "texture 1 /maps/m/lmap0000#0");
+        EXPECT_EQ(dispatch(c.shader, c.path, m, nullptr, 0, lmap), expected);
+    }
+    // The depth fill draws no colour: it takes no light map.
+    c_item_t* z = material("zfill", 0);
+    EXPECT_EQ(dispatch("zfill", 3, z, nullptr, 0, lmap), dispatch("zfill", 3, z));
+    (void)host->ci_dec_refs(lmap);
 }
 
 TEST_F(shader_passes_test_t, lit_offset_map_falls_back_to_lit_normal_map_on_path_8_and_to_lit_on_path_4)

@@ -95,6 +95,8 @@ bool map_chunks_t::load(u32 c)
         release_items(chunk);
         return false;
     }
+    // A light-map texture that cannot be made is reported; its mesh is drawn without light map.
+    map_lmap_textures_make(chunk.geometry, path, c, &chunk.lmaps);
     chunk.loaded = 1;
     chunk.last_use = now;
     last_load = now;
@@ -106,6 +108,7 @@ void map_chunks_t::unload(u32 c)
 {
     map_chunk_t& chunk = chunks[c];
     if (!chunk.loaded) return;
+    map_lmap_textures_free(&chunk.lmaps);
     map_packets_free(&chunk.packets);
     release_items(chunk);
     chunk.loaded = 0;

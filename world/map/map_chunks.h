@@ -4,6 +4,7 @@
 #pragma once
 
 #include "world/map/map_index.h"
+#include "world/map/map_lmap_textures.h"
 #include "world/map/map_packets.h"
 #include "world/map/map_shade.h"
 
@@ -20,6 +21,7 @@ struct map_chunk_t {
     c_item_t* geometry = nullptr;   // "mesh%04x.gdt"; counted and locked while loaded
     c_item_t* lmap = nullptr;       // "lmap%04x"; counted and locked while loaded
     map_packets_t packets;          // per mesh its vertex and index packet while loaded
+    map_lmap_textures_t lmaps;      // per light-mapped mesh its light-map texture while loaded
     u32 users = 0;                  // outstanding acquisitions
     u16 lmap_uses = 0;              // loads of the light map, taken back at unload
     u8 loaded = 0;

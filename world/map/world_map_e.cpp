@@ -146,7 +146,8 @@ void world_map_e::draw_mesh(u32 chunk, u32 index, gdt_mesh_t* mesh)
         ++drawn;
         return;
     }
-    const map_packets_t& packets = chunks.chunks[chunk].packets;
+    const map_chunk_t& loaded = chunks.chunks[chunk];
+    const map_packets_t& packets = loaded.packets;
     r_proto_t* p = index < packets.count ? gfx_proto_alloc(mesh_instance(mesh), static_cast<i32>(mesh->vertex_count),
                                                            static_cast<i32>(mesh->index_count))
                                          : nullptr;
@@ -155,6 +156,7 @@ void world_map_e::draw_mesh(u32 chunk, u32 index, gdt_mesh_t* mesh)
         (void)p->set_vpacket(0, packets.vertex[index]);
         p->set_ipacket(packets.index[index]);
         p->set_material(reinterpret_cast<c_item_t*>(mesh->material));
+        p->set_lmap(loaded.lmaps.of(index));   // null for a mesh without light map
     }
     if (p && draw_queue && draw_queue->queue_proto(p)) ++drawn;
     else if (unqueued++ == 0) error("mesh of %u indices not queued", mesh->index_count);

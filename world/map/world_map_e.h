@@ -55,8 +55,8 @@ public:
     void draw_chunks(const vec3& camera, map_sphere_visible_fn visible, void* ctx);
     // Mesh index of a chunk picked for drawing (the chunk is acquired while this runs): a render
     // prototype of its material's shader instance (else "surface") with the material, the
-    // mesh's vertex and index packets goes to the world's queues; outside a world the mesh is
-    // only counted.
+    // mesh's vertex and index packets and, for a light-mapped mesh, its light-map texture goes
+    // to the world's queues; outside a world the mesh is only counted.
     virtual void draw_mesh(u32 chunk, u32 index, gdt_mesh_t* mesh);
 
 private:

@@ -328,6 +328,7 @@ i32 gfx_proto_release(r_proto_t* proto)
     if (!proto) return 0;
     if (--proto->refs > 0) return proto->refs;
     gfx_proto_set_material(proto, nullptr);
+    proto->set_lmap(nullptr);
     for (r_packet_t*& packet : proto->vpackets) rebind_packet(&packet, nullptr);
     rebind_packet(&proto->ipacket, nullptr);
     --registry.live_protos;
@@ -368,6 +369,15 @@ void r_proto_t::set_ipacket(r_packet_t* packet)
 void r_proto_t::set_material(c_item_t* item)
 {
     gfx_proto_set_material(this, item);
+}
+
+void r_proto_t::set_lmap(c_item_t* texture)
+{
+    if (lmap == texture) return;
+    const host_api_t* host = tolv_host();
+    if (texture) (void)host->ci_inc_refs(texture);
+    if (lmap) (void)host->ci_dec_refs(lmap);
+    lmap = texture;
 }
 
 void r_proto_t::pull_counts()

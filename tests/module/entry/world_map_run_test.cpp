@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,32 @@ protected:
         w->queue_pass(game_client_ptr->fbuffer);
         (void)gfx_view_pop();
         return calls_starting("gfx_draw(");
+    }
+
+    // Draws the map from above, looking down on all of it, after a first draw that loads the
+    // materials; then runs check on every mesh of its chunks with the recorded draw of the mesh's
+    // positions (null when there is none).
+    void check_each_mesh_drawn(world_map_e* map,
+                               const std::function<void(u32 chunk, u32 index, const gdt_mesh_t* mesh,
+                                                        const host_gfx_mesh_t* drawn)>& check)
+    {
+        const vec3 camera(32, 100, 32), up(0, 0, 1), down(0, -1, 0);
+        (void)draw_from(camera, up, down);
+        host_gfx_clear_meshes();
+        (void)draw_from(camera, up, down);
+        ASSERT_EQ(map->drawn, 6u);
+        for (u32 c = 0; c < map->chunks.index.chunk_count; ++c) {
+            const auto* data = static_cast<const gdt_chunk_t*>(map->chunks.chunks[c].geometry->data);
+            for (u32 m = 0; m < data->count; ++m) {
+                SCOPED_TRACE(testing::Message() << "chunk " << c << " mesh " << m);
+                const gdt_mesh_t* mesh = data->meshes[m];
+                const std::vector<f32> positions(&mesh->positions[0].x, &mesh->positions[0].x + 3 * mesh->vertex_count);
+                const host_gfx_mesh_t* drawn = nullptr;
+                for (i32 i = 0; i < host_gfx_mesh_count(); ++i)
+                    if (host_gfx_mesh(i)->positions == positions) drawn = host_gfx_mesh(i);
+                check(c, m, mesh, drawn);
+            }
+        }
     }
 
     // Casts the world's own mark of the block script straight down onto the point (x, z); the
@@ -134,45 +161,132 @@ TEST_F(world_map_run_t, a_map_mesh_is_drawn_through_its_material_with_its_stream
     write_map_materials();
     world_map_e* map = place_map("/maps/run", small_map());
     ASSERT_NE(map, nullptr);
-    const vec3 camera(32, 100, 32), up(0, 0, 1), down(0, -1, 0);
-    (void)draw_from(camera, up, down);   // the materials load with the first draw
-    host_gfx_clear_meshes();
-    const std::vector<std::string> draws = draw_from(camera, up, down);
-    ASSERT_EQ(map->drawn, 6u);
     u32 matched = 0;
-    for (u32 c = 0; c < map->chunks.index.chunk_count; ++c) {
-        const auto* data = static_cast<const gdt_chunk_t*>(map->chunks.chunks[c].geometry->data);
-        for (u32 m = 0; m < data->count; ++m) {
-            SCOPED_TRACE(testing::Message() << "chunk " << c << " mesh " << m);
-            const gdt_mesh_t* mesh = data->meshes[m];
-            const std::vector<f32> positions(&mesh->positions[0].x, &mesh->positions[0].x + 3 * mesh->vertex_count);
-            const std::vector<f32> uv(mesh->uv0, mesh->uv0 + 2 * mesh->vertex_count);
-            const std::vector<u16> indices(mesh->indices, mesh->indices + mesh->index_count);
-            const host_gfx_mesh_t* drawn = nullptr;
-            for (i32 i = 0; i < host_gfx_mesh_count(); ++i)
-                if (host_gfx_mesh(i)->positions == positions) drawn = host_gfx_mesh(i);
-            ASSERT_NE(drawn, nullptr);
-            EXPECT_EQ(drawn->texcoords, uv);
-            EXPECT_EQ(drawn->indices, indices);
-            const std::string line = "gfx_draw(fb1, " + std::to_string(mesh->vertex_count) + ", " +
-                                     std::to_string(mesh->index_count) + ")";
-            EXPECT_STREQ(host_gfx_call(drawn->call), line.c_str());
-            // The unlit shader's program and the material's texture are bound before the draw.
-            const bool tile = mesh->flags & gdt_mesh_lightmapped;
-            const std::string texture = std::string("gfx_texture_object(fb1, 0, /t/") + (tile ? "terrain" : "box") + ".tobj)";
-            i32 bound = -1, program = -1;
-            for (i32 i = drawn->call - 1; i >= 0 && (bound < 0 || program < 0); --i) {
-                if (bound < 0 && std::string(host_gfx_call(i)).rfind("gfx_texture_object(fb1, 0,", 0) == 0) bound = i;
-                if (program < 0 && std::string(host_gfx_call(i)).rfind("gfx_texture_shader(fb1,", 0) == 0) program = i;
-            }
-            ASSERT_GE(bound, 0);
-            ASSERT_GE(program, 0);
-            EXPECT_STREQ(host_gfx_call(bound), texture.c_str());
-            EXPECT_STREQ(host_gfx_call(program), "gfx_texture_shader(fb1, /shaders/arb/unlit.fgl)");
-            ++matched;
+    check_each_mesh_drawn(map, [&](u32, u32, const gdt_mesh_t* mesh, const host_gfx_mesh_t* drawn) {
+        const std::vector<f32> uv(mesh->uv0, mesh->uv0 + 2 * mesh->vertex_count);
+        const std::vector<u16> indices(mesh->indices, mesh->indices + mesh->index_count);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->texcoords, uv);
+        EXPECT_EQ(drawn->indices, indices);
+        const std::string line = "gfx_draw(fb1, " + std::to_string(mesh->vertex_count) + ", " +
+                                 std::to_string(mesh->index_count) + ")";
+        EXPECT_STREQ(host_gfx_call(drawn->call), line.c_str());
+        // The unlit shader's program and the material's texture are bound before the draw.
+        const bool tile = mesh->flags & gdt_mesh_lightmapped;
+        const std::string texture = std::string("gfx_texture_object(fb1, 0, /t/") + (tile ? "terrain" : "box") + ".tobj)";
+        i32 bound = -1, program = -1;
+        for (i32 i = drawn->call - 1; i >= 0 && (bound < 0 || program < 0); --i) {
+            if (bound < 0 && std::string(host_gfx_call(i)).rfind("gfx_texture_object(fb1, 0,", 0) == 0) bound = i;
+            if (program < 0 && std::string(host_gfx_call(i)).rfind("gfx_texture_shader(fb1,", 0) == 0) program = i;
         }
-    }
+        ASSERT_GE(bound, 0);
+        ASSERT_GE(program, 0);
+        EXPECT_STREQ(host_gfx_call(bound), texture.c_str());
+        EXPECT_STREQ(host_gfx_call(program), "gfx_texture_shader(fb1, /shaders/arb/unlit.fgl)");
+        ++matched;
+    });
     EXPECT_EQ(matched, 6u);
+    EXPECT_EQ(gfx_live_protos(), 0);
+}
+
+// The texture bound on a unit for the draw at call: the last bind of the unit since the draw
+// before it, by name; "" when the unit was not bound in between.
+std::string bound_for_draw(i32 call, i32 unit)
+{
+    const std::string prefix = "gfx_texture_object(fb1, " + std::to_string(unit) + ", ";
+    for (i32 i = call - 1; i >= 0; --i) {
+        const std::string line = host_gfx_call(i);
+        if (line.rfind("gfx_draw(", 0) == 0) break;
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    }
+    return "";
+}
+
+// A light-mapped mesh is drawn with its light map on texture unit 1 and its second texture
+// coordinates in the stream. A mesh without one draws as it did before light maps: unit 0
+// alone, no second coordinates. Without light map here: the boxes (not flagged), and the tile of
+// chunk 1, whose light-map file holds one group of no light maps.
+TEST_F(world_map_run_t, a_light_mapped_mesh_is_drawn_with_its_light_map_on_the_second_unit)
+{
+    write_map_materials();
+    std::vector<map_file_t> files = small_map();
+    for (map_file_t& f : files)
+        if (f.name == "lmap0001") f.bytes = std::string(4, '\0');   // mesh reference 0, no light maps
+    world_map_e* map = place_map("/maps/run", files);
+    ASSERT_NE(map, nullptr);
+    u32 lit = 0;
+    check_each_mesh_drawn(map, [&](u32 c, u32 m, const gdt_mesh_t* mesh, const host_gfx_mesh_t* drawn) {
+        ASSERT_NE(drawn, nullptr);
+        const bool tile = mesh->flags & gdt_mesh_lightmapped;
+        EXPECT_EQ(bound_for_draw(drawn->call, 0), tile ? "/t/terrain.tobj" : "/t/box.tobj");
+        char lmap[64];
+        std::snprintf(lmap, sizeof lmap, "/maps/run/lmap%04x#%u", c, m);
+        if (tile && c != 1) {
+            ++lit;
+            EXPECT_EQ(bound_for_draw(drawn->call, 1), lmap);
+            EXPECT_EQ(drawn->texcoords1, std::vector<f32>(mesh->uv1, mesh->uv1 + 2 * mesh->vertex_count));
+        } else {
+            EXPECT_EQ(bound_for_draw(drawn->call, 1), "");
+            EXPECT_TRUE(drawn->texcoords1.empty());
+        }
+    });
+    EXPECT_EQ(lit, 3u);
+    EXPECT_EQ(gfx_live_protos(), 0);
+    // The textures live as long as their chunks.
+    const auto live_textures = [] {
+        host_cache_view_t rows[512];
+        const i32 n = std::min(host_cache_items(rows, 512), 512);
+        int textures = 0;
+        for (i32 i = 0; i < n; ++i) textures += std::string(rows[i].name).rfind("/maps/run/lmap", 0) == 0 &&
+                                                std::string(rows[i].name).find('#') != std::string::npos;
+        return textures;
+    };
+    EXPECT_EQ(live_textures(), 3);
+    for (u32 c = 0; c < map->chunks.index.chunk_count; ++c) map->chunks.unload(c);
+    EXPECT_EQ(live_textures(), 0);
+}
+
+// With each host allocation of a frame that loads the map's four chunks failing in turn, a
+// light-map texture (or a chunk's list of them) that cannot be made is reported, naming the
+// chunk, and its tile is still drawn, without light map; the other tiles keep theirs.
+TEST_F(world_map_run_t, a_light_map_texture_that_cannot_be_made_is_reported_and_its_mesh_drawn_without)
+{
+    write_map_materials();
+    world_map_e* map = place_map("/maps/run", small_map());
+    ASSERT_NE(map, nullptr);
+    const vec3 camera(32, 100, 32), up(0, 0, 1), down(0, -1, 0);
+    const std::string tile = "gfx_draw(fb1, 1089, 6144)";
+    (void)draw_from(camera, up, down);   // the materials, the frame data and the queue blocks in place
+    const auto unload_all = [&] {
+        for (u32 c = 0; c < map->chunks.index.chunk_count; ++c) {
+            map->chunks.unload(c);
+            map->chunks.chunks[c].failed = 0;   // a chunk refused in one run loads again in the next
+        }
+    };
+    int reported = 0;
+    const i64 count = fail_each_allocation(unload_all, [&] {
+        const std::vector<std::string> draws = draw_from(camera, up, down);
+        int lmap_binds = 0, without = 0;
+        for (i32 i = 0; i < host_gfx_call_count(); ++i)
+            lmap_binds += std::string(host_gfx_call(i)).rfind("gfx_texture_object(fb1, 1, ", 0) == 0;
+        for (u32 c = 0; c < 4; ++c) {
+            const std::string chunk = std::to_string(c);
+            without += log_count(msg_error, "[map_chunks_t] no light-map texture for mesh 0 of chunk " + chunk +
+                                                "; it is drawn without") +
+                       log_count(msg_error, "[map_chunks_t] no light-map textures for chunk " + chunk +
+                                                "; its 1 light-mapped meshes are drawn without");
+        }
+        const bool all_tiles = std::count(draws.begin(), draws.end(), tile) == 4;
+        if (without > 0) {
+            ++reported;
+            EXPECT_TRUE(all_tiles);
+            EXPECT_EQ(lmap_binds, 4 - without);
+        }
+        unload_all();
+        return all_tiles;
+    });
+    EXPECT_GT(count, 0);
+    EXPECT_GE(reported, 4 * 2);   // per chunk at least the list and the texture's own block
     EXPECT_EQ(gfx_live_protos(), 0);
 }
 

@@ -124,6 +124,7 @@ constexpr i32 gfx_index_stream_words = 8;
 constexpr i32 gfx_fibre_position = 0;                 // fibre code of the positions
 constexpr i32 gfx_fibre_colour = 3;                   // fibre code of the colours
 constexpr i32 gfx_fibre_texcoord0 = 8;                // fibre code of the first texture coordinates
+constexpr i32 gfx_fibre_texcoord1 = 9;                // the second (light-map) coordinates, read by unit 1
 constexpr i32 gfx_fibre_data_word = 1;                // descriptor words
 constexpr i32 gfx_fibre_stride_word = 2;
 constexpr i32 gfx_fibre_format_word = 3;

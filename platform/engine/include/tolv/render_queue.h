@@ -53,6 +53,9 @@ struct TOLV_API r_proto_t {
                                        //   null: no shader draws it, one plain draw of its streams
     r_packet_t* vpackets[gfx_proto_streams];   // counted (one each): vertex streams, or null
     r_packet_t* ipacket;               // counted: the index stream, or null
+    c_item_t* lmap;                    // counted: the light-map texture object the material's pass
+                                       //   lays over the part on texture unit 1, read with the
+                                       //   second texture coordinates; null: none
 
     // Binds a vertex packet to a stream (0 .. gfx_proto_streams - 1) or an index packet, taking
     // a count on the new one and dropping the old one's (gfx_free_packet at 0); null unbinds.
@@ -60,6 +63,9 @@ struct TOLV_API r_proto_t {
     bool set_vpacket(i32 stream, r_packet_t* packet);
     void set_ipacket(r_packet_t* packet);
     void set_material(c_item_t* item);
+    // Gives the part its light-map texture object (one reference taken, the old one dropped);
+    // null clears.
+    void set_lmap(c_item_t* texture);
     // Takes the vertex count from stream 0's packet and the index count from the index packet,
     // each where one is bound.
     void pull_counts();
