@@ -95,8 +95,8 @@ class ai_environment_t_queries : public ai_environment_fixture_t {};
 //   4 at x = 200, downed             in
 TEST_F(ai_environment_t_queries, list_in_box_counts_to_its_capacity_and_negates_when_one_more_qualifies)
 {
+    herd_t herd;   // outlives the environment, which drops its items
     ai_environment_t environment;
-    herd_t herd;
     herd.add(&environment, 0, vec3(0, 0, 0), ai_state_listed, 40.0f);
     herd.add(&environment, 1, vec3(1100, 0, 0), ai_state_listed, 41.0f);
     herd.add(&environment, 2, vec3(500, 0, 0), 0, 42.0f);
@@ -133,13 +133,13 @@ TEST_F(ai_environment_t_queries, list_in_box_counts_to_its_capacity_and_negates_
 
 TEST_F(ai_environment_t_queries, find_nearest_downed_skips_the_bagged_and_the_living)
 {
+    herd_t herd;   // outlives the environment, which drops its items
     ai_environment_t environment;
     vec3 at(1, 1, 1);
     i32 index = 99;
     EXPECT_FALSE(environment.find_nearest_downed(vec3(0, 0, 0), &at, &index));
     EXPECT_EQ(index, 99);
 
-    herd_t herd;
     herd.add(&environment, 0, vec3(10, 0, 0), ai_state_listed);                     // nearest, alive
     herd.add(&environment, 1, vec3(20, 0, 0), ai_state_downed | ai_state_bagged);   // bagged
     herd.add(&environment, 2, vec3(0, 0, 300), ai_state_downed);
@@ -151,10 +151,10 @@ TEST_F(ai_environment_t_queries, find_nearest_downed_skips_the_bagged_and_the_li
 
 TEST_F(ai_environment_t_queries, pick_animal_near_takes_the_nearest_far_one_and_draws_for_near_ones)
 {
+    herd_t herd;   // outlives the environment, which drops its items
     ai_environment_t environment;
     EXPECT_EQ(environment.pick_animal_near(vec3(0, 0, 0)), nullptr);
 
-    herd_t herd;
     herd.add(&environment, 0, vec3(60000, 0, 0), ai_state_listed);
     herd.add(&environment, 1, vec3(40000, 0, 0), ai_state_listed);
     herd.add(&environment, 2, vec3(50000, 0, 0), ai_state_listed);
@@ -177,8 +177,8 @@ class ai_environment_t_events : public ai_environment_fixture_t {};
 // never hear it.
 TEST_F(ai_environment_t_events, weapon_reports_arrive_after_the_sound_travels_and_a_new_one_cancels_the_old)
 {
+    herd_t herd;   // outlives the environment, which drops its items
     ai_environment_t environment;
-    herd_t herd;
     herd.add(&environment, 0, vec3(17250, 0, 0), ai_state_listed);
     herd.add(&environment, 1, vec3(0, 0, 21250), ai_state_listed);
     herd.add(&environment, 2, vec3(0, 100, 0), ai_state_listed);
@@ -210,8 +210,8 @@ TEST_F(ai_environment_t_events, weapon_reports_arrive_after_the_sound_travels_an
 
 TEST_F(ai_environment_t_events, broadcasts_reach_every_animal_at_once)
 {
+    herd_t herd;   // outlives the environment, which drops its items
     ai_environment_t environment;
-    herd_t herd;
     herd.add(&environment, 0, vec3(100000, 0, 0), ai_state_listed);
     herd.add(&environment, 1, vec3(0, 0, 0), ai_state_downed);
     environment.broadcast_noise(vec3(5, 6, 7), 3.0f);
