@@ -616,9 +616,11 @@ bool ui_window_t::handle_event(ui_event_t* event)
         }
         const u32 type = event->type;
         // An inactive view keeps the pointer's events from what lies below it but acts on none:
-        // no handling, no mouse actions, no click.
+        // no handling, no mouse actions, no click. One that turned inactive while it held the
+        // capture loses it at the release, so that the pointer is free again.
         if (!target->is_active()) {
             if (type != ui_ev_mouse_move) press_view = nullptr;
+            if (type == ui_ev_mouse_up && target == capture_view) capture_events(target, false, true);
             return true;
         }
         ui_act_param_t param{};

@@ -252,6 +252,23 @@ TEST_F(game_client_ui_input_t, the_left_button_presses_and_only_the_right_one_dr
         }
 }
 
+TEST_F(game_client_ui_input_t, a_drag_view_turned_inactive_while_dragging_lets_the_pointer_go)
+{
+    ui_window_t* w = open_panel();
+    ASSERT_NE(w, nullptr);
+    point(200, 200);
+    press(mouse_right, 1.0f);
+    ASSERT_EQ(w->capture_view, w->find_view(50));
+    w->find_view(50)->activate(false);
+    point(650, 175);
+    press(mouse_right, 0.0f);
+    EXPECT_EQ(w->capture_view, nullptr);
+    EXPECT_TRUE(got(50, ui_act_drag_end));
+    EXPECT_FALSE(got(50, ui_act_mouse_up));
+    click_at(650, 175);
+    EXPECT_TRUE(got(7, ui_act_activate));
+}
+
 TEST_F(game_client_ui_input_t, escape_or_a_click_outside_closes_the_dropdown_and_frees_the_pointer)
 {
     ui_window_t* w = open_panel();
