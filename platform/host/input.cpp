@@ -31,6 +31,7 @@ namespace {
 constexpr u32 nc = inp_trigger_nonchar;
 constexpr u32 mouse_button = inp_trigger_mouse | inp_trigger_nonchar;
 constexpr u32 mouse_motion = inp_trigger_mouse | inp_trigger_nonchar | inp_trigger_analog;
+constexpr u32 joy_button = inp_trigger_joystick | inp_trigger_nonchar;
 constexpr i32 mouse_left_code = 256;    // the four movement directions: left, right, up, down
 constexpr i32 mouse_up_code = 258;
 constexpr i32 mouse_down_code = 259;
@@ -73,6 +74,9 @@ constexpr inp_trigger_t trigger_table[] = {
     {262, "MOUSE1", 0, mouse_button}, {263, "MOUSE2", 0, mouse_button}, {264, "MOUSE3", 0, mouse_button},
     {265, "MOUSE4", 0, mouse_button}, {266, "MOUSE5", 0, mouse_button}, {267, "MOUSE6", 0, mouse_button},
     {268, "MOUSE7", 0, mouse_button}, {269, "MOUSE8", 0, mouse_button},
+    {280, "JOY1", 0, joy_button}, {281, "JOY2", 0, joy_button}, {282, "JOY3", 0, joy_button},
+    {283, "JOY4", 0, joy_button}, {284, "JOY5", 0, joy_button}, {285, "JOY6", 0, joy_button},
+    {286, "JOY7", 0, joy_button}, {287, "JOY8", 0, joy_button},
 };
 constexpr i32 trigger_count = static_cast<i32>(sizeof trigger_table / sizeof trigger_table[0]);
 static_assert(trigger_table[trigger_count - 1].code < inp_trigger_codes, "codes fit the binding table");
@@ -92,6 +96,14 @@ constexpr i32 max_impulses = 256;   // impulses the game may register
 constexpr i32 max_ui_events = 64;   // events the UI has not taken yet; older ones are dropped
 constexpr i32 mouse1_code = 262;
 constexpr i32 mouse2_code = 263;
+constexpr i32 mouse3_code = 264;
+constexpr i32 joy1_code = 280;    // joystick button n is joy1_code + n
+
+// The UI's bit of a mouse button trigger (left 1, middle 2, right 4), 0 for the others.
+u8 ui_button_of(i32 code)
+{
+    return code == mouse1_code ? ui_mouse_first : code == mouse2_code ? ui_mouse_second : code == mouse3_code ? ui_mouse_third : 0;
+}
 
 enum class bound_t : u8 { nothing, impulse, command };
 
@@ -432,8 +444,10 @@ u8 held_modifiers()
 
 u8 held_buttons()
 {
-    return static_cast<u8>((input.trigger_value[mouse1_code] > 0.0f ? ui_mouse_first | ui_mouse_drag : 0) |
-                           (input.trigger_value[mouse2_code] > 0.0f ? ui_mouse_second : 0));
+    u8 bits = 0;
+    for (i32 code : {mouse1_code, mouse2_code, mouse3_code})
+        if (input.trigger_value[code] > 0.0f) bits |= ui_button_of(code);
+    return bits;
 }
 
 ui_event_t pointer_event(u32 type, u8 buttons)
@@ -454,8 +468,9 @@ void move_cursor(f32 x, f32 y)
     push_ui_event(pointer_event(ui_ev_mouse_move, held_buttons()));
 }
 
-// The UI's view of a trigger that changed: keys go down and up, the first two mouse buttons
-// press and release at the pointer, mouse movement moves the pointer.
+// The UI's view of a trigger that changed: keys go down and up, the first three mouse buttons
+// press and release at the pointer (each with its own bit), joystick buttons go down and up,
+// mouse movement moves the pointer.
 void queue_ui_event(const inp_trigger_t* trigger, i32 code, f32 before, f32 value)
 {
     if (code >= mouse_left_code && code <= mouse_down_code) {
@@ -467,9 +482,15 @@ void queue_ui_event(const inp_trigger_t* trigger, i32 code, f32 before, f32 valu
     const bool down = before == 0.0f && value > 0.0f;
     const bool up = before > 0.0f && value == 0.0f;
     if (!down && !up) return;
-    if (code == mouse1_code || code == mouse2_code) {
-        const u8 button = code == mouse1_code ? ui_mouse_first | ui_mouse_drag : ui_mouse_second;
+    if (const u8 button = ui_button_of(code)) {
         push_ui_event(pointer_event(down ? ui_ev_mouse_down : ui_ev_mouse_up, button));
+        return;
+    }
+    if (trigger->flags & inp_trigger_joystick) {
+        ui_event_t event;
+        event.type = down ? ui_ev_joy_down : ui_ev_joy_up;
+        event.joy_buttons = 1u << (code - joy1_code);
+        push_ui_event(event);
         return;
     }
     if (trigger->flags & inp_trigger_mouse) return;

@@ -28,8 +28,10 @@ TOLV_API bool host_input_press(i32 code, f32 value);
 TOLV_API void host_input_next_frame();
 
 // The UI's input: every change a press reports is also queued as a UI event (keys down and up
-// with their character, MOUSE1 and MOUSE2 down and up at the pointer, mouse movement moving the
-// pointer), and the UI's frame takes them in order. The pointer starts at the centre of the
+// with their character; MOUSE1, MOUSE2 and MOUSE3 down and up at the pointer with the UI's
+// bits ui_mouse_first, ui_mouse_second and ui_mouse_third, one button each; JOY1 to JOY8 down and
+// up with bit n for JOYn+1; mouse movement moving the pointer), and the UI's frame takes them in
+// order. The pointer starts at the centre of the
 // reference screen. host_input_move_pointer puts it at (x, y), clamped to the reference screen,
 // as a scripted absolute mouse would; false while input is not taken.
 TOLV_API bool host_input_move_pointer(f32 x, f32 y);

@@ -18,7 +18,7 @@ void msgboxhdl_t::place_button(u32 view_id, const ui_rect_t& slot, const char* l
 {
     ui_view_t* view = window && window->root ? window->root->find_component(view_id, false) : nullptr;
     if (!view) return;
-    view->move_to(slot.left, slot.bottom);
+    view->move_to(slot.left, slot.top);
     view->show(true);
     if (label) set_view_text(view_id, label);
 }
@@ -65,8 +65,8 @@ void msgboxhdl_t::on_wcreate()
     basehdl_t::on_wcreate();
     const ui_view_t* single = window && window->root ? window->root->find_component(msgbox_single_view, false) : nullptr;
     const ui_view_t* second = window && window->root ? window->root->find_component(msgbox_second_view, false) : nullptr;
-    if (single) saved_single = single->rect;
-    if (second) saved_second = second->rect;
+    if (single) saved_single = single->screen_rect();
+    if (second) saved_second = second->screen_rect();
 }
 
 void msgboxhdl_t::on_wshow()
@@ -81,7 +81,7 @@ void msgboxhdl_t::on_whide()
 {
     basehdl_t::on_whide();
     game_messagebox_hidden(0);
-    if (saved_pointer >= 0) (void)ui_pshow(saved_pointer);
+    (void)ui_pshow(saved_pointer);   // -1 hides the pointer again
 }
 
 bool msgboxhdl_setup_window(c_item_t* window, const char* caption, const char* text, i32 buttons, u8 freeze)

@@ -16,8 +16,8 @@ public:
     i32 saved_pointer = -1;        // the pointer shown before the box opened
     u8 freeze = 0;                 // the world is frozen while the box is shown
     u8 remove_on_hide = 0;         // the single-button set: the window goes when it is hidden
-    ui_rect_t saved_single;        // view 3's rectangle when the window was made
-    ui_rect_t saved_second;        // view 2's rectangle when the window was made
+    ui_rect_t saved_single;        // view 3's screen rectangle (ui_view_t::screen_rect) when the window was made
+    ui_rect_t saved_second;        // view 2's screen rectangle when the window was made
 
     msgboxhdl_t();
     // Fills a freshly inserted box: the caption into view 10 and the text into view 11 (null

@@ -190,14 +190,27 @@ void ui_dropdown_t::ui_setup()
     lay_out();
 }
 
+// While the list is open the drop-down holds the pointer's capture: Escape, or a press outside
+// both the drop-down and its list, closes the list and gives the capture back (the press is
+// used up by the closing).
 bool ui_dropdown_t::handle_event(ui_event_t* event)
 {
-    if (open && (ui_get_ctrlcallback()(event) & ui_ctrl_cancel)) {
-        set_open(false);
-        redraw();
+    if (!open) return ui_group_t::handle_event(event);
+    const ui_list_t* l = get_list();
+    const bool outside = event->type == ui_ev_mouse_down && !area.contains(event->x, event->y) &&
+                         !(l && l->area.contains(event->x, event->y));
+    if (outside || (ui_get_ctrlcallback()(event) & ui_ctrl_cancel)) {
+        close_list();
         return true;
     }
     return ui_group_t::handle_event(event);
+}
+
+void ui_dropdown_t::close_list()
+{
+    set_open(false);
+    if (window) window->capture_events(this, false, false);
+    redraw();
 }
 
 bool ui_dropdown_t::action(ui_view_t* source, i32 code, ui_act_param_t* param)
@@ -217,11 +230,7 @@ bool ui_dropdown_t::action(ui_view_t* source, i32 code, ui_act_param_t* param)
             selected_active = item.active;
         }
         if (ui_button_t* b = get_button()) set_button_text(b, selected_pml);
-        if (open) {
-            set_open(false);
-            if (window) window->capture_events(this, false, false);
-            redraw();
-        }
+        if (open) close_list();
         if (!selecting) (void)ui_group_t::action(source, code, param);
         return true;
     }

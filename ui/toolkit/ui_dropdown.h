@@ -43,6 +43,8 @@ public:
     bool get_selected_item(ui_list_item_t* out) const;
     virtual void clear();
     virtual void set_open(bool on);
+    // Closes the open list and gives the pointer's capture back.
+    void close_list();
     virtual c_item_t* make_button();
     virtual void set_button_text(ui_button_t* target, const char* text);
 

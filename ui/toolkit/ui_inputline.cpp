@@ -159,11 +159,11 @@ bool ui_inputline_t::edit(const ui_event_t* event)
         if (!control) {
             if (cursor_pos > 0) --cursor_pos;
         } else {
+            // Back over the run of the class of the character at the cursor, that character
+            // included: from inside a word the cursor stops on the blank before it.
             if (cursor_pos >= len && cursor_pos > 0) --cursor_pos;
             const bool cls = word_char(text[cursor_pos]);
-            while (cursor_pos > 0 && word_char(text[cursor_pos - 1]) == cls) --cursor_pos;
-            if (cursor_pos > 0 && cls == word_char(text[cursor_pos])) {
-            }
+            while (cursor_pos > 0 && word_char(text[cursor_pos]) == cls) --cursor_pos;
         }
         return true;
     case ui_key_right:
@@ -218,9 +218,12 @@ bool ui_inputline_t::handle_event(ui_event_t* event)
         const i32 at = buffers[0].glyph_at(event->x, event->y);
         const u32 len = length();
         cursor_pos = at < 0 ? 0 : (static_cast<u32>(at) < len ? static_cast<u32>(at) : len);
+        if (window) window->focus(this);   // a click on the line gives it the keys
         used = true;
     } else if (event->type == ui_ev_key_down || event->type == ui_ev_key_up) {
-        const u32 ctrl = ui_get_ctrlcallback()(event);
+        // Space is text here: the control callback's activation by Space would accept the line
+        // in the middle of typing.
+        const u32 ctrl = event->key == ui_key_space ? 0u : ui_get_ctrlcallback()(event);
         if (ctrl & ui_ctrl_activate_up) {
             (void)action(this, ui_act_activate, nullptr);
             used = true;

@@ -497,7 +497,8 @@ void ui_list_t::attach_slider()
     if (s && slider_management) {
         s->rect.top = s->rect.bottom + rect.height();
         s->changed(ui_changed_rect);
-        s->move_to(rect.right, rect.bottom);
+        const ui_rect_t beside = screen_rect();
+        s->move_to(beside.right, beside.top);   // its top-left corner at the list's top-right one
     }
     slider_pending = false;
 }

@@ -18,6 +18,7 @@ struct ui_frame_state_t {
 };
 ui_frame_state_t ui_state;
 ui_host_hooks_t host_hooks{};
+ui_context_t context_now{};   // the render context of the frame being processed
 // Sized once at ui_init and cleared every frame, so a frame takes no memory.
 ui_draw_list_t frame_list;
 
@@ -54,6 +55,7 @@ void ui_shutdown()
     for (i32 slot = 0; slot < ui_max_pointers; ++slot) (void)ui_premove(slot);
     ui_wremove_all();
     ui_state = ui_frame_state_t{};
+    context_now = ui_context_t{};
     engine_free(frame_list.items);   // the host's memory may be reset before the next ui_init
     frame_list.items = nullptr;
     frame_list.capacity = 0;
@@ -74,13 +76,27 @@ i32 ui_process(gfx_fbuffer_t* context)
         ui_event_t event;
         while (host_hooks.next_event(&event)) (void)ui_windows_input(&event);
     }
+    context_now.fbuffer = context;
     ui_windows_process();
     frame_list.clear();
+    context_now.list = &frame_list;
     ui_windows_draw(&frame_list);
+    context_now.list = nullptr;
     if (frame_list.dropped)
         engine_error("[ui] %u quads did not fit the frame (%u drawn)", frame_list.dropped, frame_list.count);
     if (host_hooks.draw) host_hooks.draw(context, &frame_list);
     return ui_window_count();
+}
+
+const ui_context_t* ui_context()
+{
+    return &context_now;
+}
+
+void ui_get_reference_mode(f32* width, f32* height)
+{
+    if (width) *width = ui_ref_width;
+    if (height) *height = ui_ref_height;
 }
 
 const ui_draw_list_t* ui_frame_list()
@@ -122,9 +138,11 @@ c_item_t* ui_pinsert(i32 slot, const char* path)
 
 bool ui_pshow(i32 slot)
 {
-    if (!valid_slot(slot) || !ui_state.pointers[slot]) return false;
+    if (slot != -1 && (!valid_slot(slot) || !ui_state.pointers[slot])) return false;
     if (ui_state.shown >= 0 && ui_state.shown != slot && ui_state.pointers[ui_state.shown])
         (void)ui_whide(ui_state.pointers[ui_state.shown]);
+    ui_state.shown = -1;
+    if (slot == -1) return true;
     (void)ui_wshow(ui_state.pointers[slot], 0);
     ui_state.shown = slot;
     return true;

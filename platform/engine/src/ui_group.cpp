@@ -45,15 +45,16 @@ bool ui_group_t::remove_child(const ui_view_t* child)
     return false;
 }
 
-// A nested group is searched as a public search whatever was asked: only its own public views
-// are found through it. A hit that this group does not accept as public ends a public search.
+// A public search stays public all the way down: only a nested group's own public views are
+// found through it, and a hit that this group does not accept as public ends the search. A
+// search that is not public walks every view of the tree.
 ui_view_t* ui_group_t::find_component(u32 view_id, bool public_only) const
 {
     if (id == view_id) return const_cast<ui_group_t*>(this);
     for (u32 i = 0; i < child_count; ++i) {
         ui_view_t* child = children[i];
         ui_view_t* hit = nullptr;
-        if (child->kind & ui_kind_group) hit = static_cast<ui_group_t*>(child)->find_component(view_id, true);
+        if (child->kind & ui_kind_group) hit = static_cast<ui_group_t*>(child)->find_component(view_id, public_only);
         else if (child->id == view_id) hit = child;
         if (!hit) continue;
         return !public_only || public_component(child) ? hit : nullptr;

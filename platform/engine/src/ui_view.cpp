@@ -73,9 +73,28 @@ void ui_view_t::activate(bool on)
     redraw();
 }
 
+// The screen positions of the next three operations are the only place where the screens' y
+// (downward from the top) meets the rectangles' y (upward from the bottom): ui_screen_y.
 void ui_view_t::move_to(f32 x, f32 y)
 {
-    offset(x - rect.left, y - rect.bottom, 0x3);
+    f32 left = 0.0f;
+    f32 top = 0.0f;
+    position(&left, &top);
+    offset(x - left, top - y, 0x3);
+}
+
+void ui_view_t::position(f32* x, f32* y) const
+{
+    const ui_rect_t r = screen_rect();
+    if (x) *x = r.left;
+    if (y) *y = r.top;
+}
+
+ui_rect_t ui_view_t::screen_rect() const
+{
+    const f32 upper = rect.top > rect.bottom ? rect.top : rect.bottom;
+    const f32 lower = rect.top > rect.bottom ? rect.bottom : rect.top;
+    return {rect.left, rect.right, ui_screen_y(upper), ui_screen_y(lower)};
 }
 
 void ui_view_t::move_rendered(f32 dx, f32 dy, u32 flags)

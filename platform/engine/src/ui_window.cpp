@@ -19,6 +19,7 @@
 #include "tolv/entity_reg.h"
 #include "tolv/esc_block.h"
 #include "tolv/ui_draw.h"
+#include "tolv/ui_frame.h"
 #include "tolv/ui_view.h"
 #include "tolv/vtext.h"
 
@@ -159,9 +160,18 @@ void setup_tree(ui_view_t* view)
     for (u32 i = 0; i < from_layout && i < g->child_count; ++i) setup_tree(g->children[i]);
 }
 
-// Makes the handler from the layout's first entity and the views from the others: a single
-// "ui.window" entity (a group of kind window) is the root itself; otherwise the entities become
-// children of a root the engine makes, which covers the reference screen.
+void set_values(entity_base_t* entity, const esc_node_t& node, const char* path)
+{
+    if (!node.name.empty()) entity->set_name(node.name.c_str());
+    for (const esc_value_t& value : node.values)
+        if (!entity->set_value(value.key.c_str(), value.value.c_str()))
+            engine_error("[ui] %s:%d: value %s refused", path, value.line, value.key.c_str());
+}
+
+// Makes the handler from the layout's first entity and the views from the others, under a root
+// that covers the reference screen. A first entity that is a window view ("ui.window", a group
+// of kind window) is no handler: it becomes the root itself, with its values and its child
+// views, and the window has no handler.
 bool make_window(ui_window_t* window, const char* path)
 {
     const esc_block_t* block = esc_block_lock(window->layout);
@@ -170,34 +180,50 @@ bool make_window(ui_window_t* window, const char* path)
         return false;
     }
     bool ok = true;
+    const esc_node_t* root_node = nullptr;
     if (!block->entities.empty()) {
         const esc_node_t& node = block->entities.front();
-        window->handler = entity_item_create(node.class_name.c_str());
-        entity_base_t* handler = entity_of(window->handler);
-        if (!handler) {
+        c_item_t* first = entity_item_create(node.class_name.c_str());
+        const ui_view_t* view = ui_view_of(first);
+        if (view && (view->kind & ui_kind_window) && (view->kind & ui_kind_group)) {
+            window->root_item = first;
+            root_node = &node;
+        } else {
+            window->handler = first;
+        }
+        if (!first) {
             engine_error("[ui] window layout %s has no handler of class %s", path, node.class_name.c_str());
             ok = false;
-        } else {
-            if (!node.name.empty()) handler->set_name(node.name.c_str());
-            for (const esc_value_t& value : node.values)
-                if (!handler->set_value(value.key.c_str(), value.value.c_str()))
-                    engine_error("[ui] %s:%d: value %s refused", path, value.line, value.key.c_str());
+        } else if (!root_node) {
+            set_values(entity_of(first), node, path);
         }
     }
+    if (ok && !window->root_item) window->root_item = entity_item_create_reg(&root_reg);
     if (ok) {
-        window->root_item = entity_item_create_reg(&root_reg);
         window->root = static_cast<ui_group_t*>(ui_view_of(window->root_item));
         ok = window->root != nullptr;
-        if (ok) {
-            window->root->kind |= ui_kind_window;
-            window->root->window = window;
-            window->root->rect = {0.0f, ui_ref_width, ui_ref_height, 0.0f};
-            window->root->area = window->root->rect;
+    }
+    if (ok) {
+        ui_group_t* root = window->root;
+        root->kind |= ui_kind_window;
+        root->window = window;
+        root->rect = {0.0f, ui_ref_width, ui_ref_height, 0.0f};
+        if (root_node) {
+            set_values(root, *root_node, path);
+            for (const esc_node_t& child : root_node->children)
+                if (ok) ok = build_view(window, child, root, path);
         }
+        root->area = root->rect;
     }
     for (size_t i = 1; ok && i < block->entities.size(); ++i) ok = build_view(window, block->entities[i], nullptr, path);
     esc_block_unlock(window->layout);
     return ok;
+}
+
+// Pointer windows only draw: they take neither keys nor clicks.
+bool is_pointer(const ui_window_t* w)
+{
+    return strcasecmp(w->group, ui_pointer_group) == 0;
 }
 
 bool is_exclusive(const char* group)
@@ -389,34 +415,49 @@ bool ui_window_t::insert_view(c_item_t* view_item, ui_group_t* parent, const ui_
     return true;
 }
 
-void ui_window_t::remove_view(ui_view_t* view)
+namespace {
+
+// Takes a view and its children out of the window, children first, and drops the window's
+// references on their items; the parent is not told.
+void take_out(ui_window_t* w, ui_view_t* view)
 {
-    if (!view) return;
     if (view->kind & ui_kind_group) {
         ui_group_t* g = static_cast<ui_group_t*>(view);
-        while (g->child_count > 0) remove_view(g->children[g->child_count - 1]);
+        while (g->child_count > 0) take_out(w, g->children[g->child_count - 1]);
     }
-    if (focus_view == view) focus_view = nullptr;
-    if (capture_view == view) capture_view = nullptr;
-    if (hover_view == view) hover_view = nullptr;
-    if (press_view == view) press_view = nullptr;
+    if (w->focus_view == view) w->focus_view = nullptr;
+    if (w->capture_view == view) w->capture_view = nullptr;
+    if (w->hover_view == view) w->hover_view = nullptr;
+    if (w->press_view == view) w->press_view = nullptr;
     if (view->group) (void)view->group->remove_child(view);
     view->group = nullptr;
     run_destroy(view);
     view->window = nullptr;
-    if (view == root) {
-        root = nullptr;
-        drop(&root_item);
+    if (view == w->root) {
+        w->root = nullptr;
+        drop(&w->root_item);
         return;
     }
-    for (u32 i = 0; i < view_count; ++i) {
-        if (views[i].view != view) continue;
-        c_item_t* item_of_view = views[i].item;
-        std::memmove(views + i, views + i + 1, (view_count - i - 1) * sizeof(ui_view_entry_t));
-        --view_count;
+    for (u32 i = 0; i < w->view_count; ++i) {
+        if (w->views[i].view != view) continue;
+        c_item_t* item_of_view = w->views[i].item;
+        std::memmove(w->views + i, w->views + i + 1, (w->view_count - i - 1) * sizeof(ui_view_entry_t));
+        --w->view_count;
         drop(&item_of_view);
         return;
     }
+}
+
+}  // namespace
+
+// The parent learns that it lost a child (ui_changed_children): a drop-down that loses its list
+// gives up its selection and turns inactive at its next frame.
+void ui_window_t::remove_view(ui_view_t* view)
+{
+    if (!view) return;
+    ui_group_t* parent = view->group;
+    take_out(this, view);
+    if (parent && parent->window == this) parent->changed(ui_changed_children);
 }
 
 ui_layer_record_t* ui_window_t::find_layer(i32 layer_of_views, bool create)
@@ -512,6 +553,12 @@ void ui_window_t::focus()
     if (get_handler()) get_handler()->on_wfocus();
 }
 
+void ui_window_t::focus(ui_view_t* view)
+{
+    focus();
+    set_focus(view && view->window == this ? view : nullptr);
+}
+
 void ui_window_t::layer_change(ui_view_t* view, i32 new_layer)
 {
     if (!view || view->layer == new_layer) return;
@@ -567,10 +614,18 @@ bool ui_window_t::handle_event(ui_event_t* event)
             if (event->type == ui_ev_mouse_up) press_view = nullptr;
             return false;
         }
+        const u32 type = event->type;
+        // An inactive view keeps the pointer's events from what lies below it but acts on none:
+        // no handling, no mouse actions, no click. One that turned inactive while it held the
+        // capture loses it at the release, so that the pointer is free again.
+        if (!target->is_active()) {
+            if (type != ui_ev_mouse_move) press_view = nullptr;
+            if (type == ui_ev_mouse_up && target == capture_view) capture_events(target, false, true);
+            return true;
+        }
         ui_act_param_t param{};
         param.mouse = {event->buttons, 0, event->x, event->y, -1};
-        const u32 type = event->type;
-        if (target->is_active() && target->handle_event(event)) event->type = ui_ev_none;
+        if (target->handle_event(event)) event->type = ui_ev_none;
         if (type == ui_ev_mouse_down) {
             press_view = target;
             (void)target->action(target, ui_act_mouse_down, &param);
@@ -583,9 +638,11 @@ bool ui_window_t::handle_event(ui_event_t* event)
         }
         return true;
     }
-    if (event->type != ui_ev_key_down && event->type != ui_ev_key_up) return false;
+    const bool joystick = event->type == ui_ev_joy_down || event->type == ui_ev_joy_up;
+    if (event->type != ui_ev_key_down && event->type != ui_ev_key_up && !joystick) return false;
     ui_act_param_t param{};
-    param.key = {event->key, event->modifiers, event->character};
+    if (joystick) param.joy = {event->joy_buttons};
+    else param.key = {event->key, event->modifiers, event->character};
     const u32 type = event->type;
     bool used = false;
     if (capture_view && capture_view->is_active()) used = capture_view->handle_event(event);
@@ -602,7 +659,10 @@ bool ui_window_t::handle_event(ui_event_t* event)
     }
     if (used) event->type = ui_ev_none;
     ui_view_t* source = focus_view ? focus_view : root;
-    (void)source->action(source, type == ui_ev_key_down ? ui_act_key_down : ui_act_key_up, &param);
+    // Joystick buttons report their press only; keys report both edges.
+    if (type == ui_ev_joy_up) return true;
+    const i32 code = type == ui_ev_joy_down ? ui_act_joy_button : type == ui_ev_key_down ? ui_act_key_down : ui_act_key_up;
+    (void)source->action(source, code, &param);
     return true;
 }
 
@@ -719,7 +779,7 @@ bool ui_wshow(c_item_t* window, u32 flags)
     w->show_flags = flags;
     w->show_stamp = ++show_counter;
     w->mark_redraw(nullptr);
-    w->focus();
+    if (!is_pointer(w)) w->focus();
     if (!was_visible)
         if (ui_handler_t* h = w->get_handler()) h->on_wshow();
     return true;
@@ -743,7 +803,12 @@ bool ui_whide(c_item_t* window)
         focus_item = nullptr;
         c_item_t* sorted[ui_max_windows];
         const i32 n = sorted_windows(sorted);
-        if (n > 0) ui_window_of(sorted[n - 1])->focus();
+        for (i32 i = n; i-- > 0;) {
+            ui_window_t* next = ui_window_of(sorted[i]);
+            if (is_pointer(next)) continue;
+            next->focus();
+            break;
+        }
         release_sorted(sorted, n);
     }
     return true;
@@ -834,20 +899,26 @@ bool ui_windows_input(ui_event_t* event)
     if (!event) return false;
     c_item_t* sorted[ui_max_windows];
     const i32 n = sorted_windows(sorted);
+    // Pointer windows take no input: they leave the list.
+    i32 kept = 0;
+    for (i32 i = 0; i < n; ++i) {
+        if (is_pointer(ui_window_of(sorted[i]))) drop(&sorted[i]);
+        else sorted[kept++] = sorted[i];
+    }
     i32 modal = -1;
-    for (i32 i = n; i-- > 0 && modal < 0;)
+    for (i32 i = kept; i-- > 0 && modal < 0;)
         if (ui_window_of(sorted[i])->show_flags & ui_show_modal) modal = i;
     const bool mouse = event->type == ui_ev_mouse_down || event->type == ui_ev_mouse_up || event->type == ui_ev_mouse_move;
     ui_window_t* target = nullptr;
     if (modal >= 0) {
         target = ui_window_of(sorted[modal]);
     } else if (mouse) {
-        for (i32 i = n; i-- > 0 && !target;) {
+        for (i32 i = kept; i-- > 0 && !target;) {
             ui_window_t* w = ui_window_of(sorted[i]);
             if (w->host_window) continue;
             if (w->capture_view) target = w;
         }
-        for (i32 i = n; i-- > 0 && !target;) {
+        for (i32 i = kept; i-- > 0 && !target;) {
             ui_window_t* w = ui_window_of(sorted[i]);
             if (w->host_window || w->layer < 0) continue;
             ui_view_t* hit = hit_view(w->root, event->x, event->y);
@@ -856,10 +927,10 @@ bool ui_windows_input(ui_event_t* event)
     } else {
         target = ui_focus_window();
         if (target && target->host_window) target = target->host_window;
-        if (!target && n > 0) target = ui_window_of(sorted[n - 1]);
+        if (!target && kept > 0) target = ui_window_of(sorted[kept - 1]);
     }
     if (mouse)   // the pointer left every other window
-        for (i32 i = 0; i < n; ++i) {
+        for (i32 i = 0; i < kept; ++i) {
             ui_window_t* w = ui_window_of(sorted[i]);
             if (w == target || !w->hover_view || w->host_window) continue;
             ui_view_t* old = w->hover_view;
@@ -867,7 +938,7 @@ bool ui_windows_input(ui_event_t* event)
             (void)old->action(old, ui_act_leave, nullptr);
         }
     const bool used = target ? target->handle_event(event) : false;
-    release_sorted(sorted, n);
+    release_sorted(sorted, kept);
     return used;
 }
 

@@ -5,6 +5,8 @@
 #include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/entity.h"
 #include "tolv/entity_reg.h"
+#include "tolv/ui_draw.h"
+#include "tolv/ui_view.h"
 #include "tolv/ui_window.h"
 
 namespace {
@@ -68,6 +70,41 @@ TEST_F(ui_frame_t, shutdown_removes_every_window)
     EXPECT_EQ(ui_window_count(), 0);
     EXPECT_FALSE(ui_is_initialised());
     EXPECT_EQ(ui_process(nullptr), 0);
+}
+
+// A handler that draws its own overlay into the UI's render context before its views.
+const ui_context_t* seen = nullptr;
+ui_draw_list_t* list_seen = nullptr;
+class overlay_hdl_t : public ui_handler_t {
+public:
+    void pre_wdraw() override
+    {
+        seen = ui_context();
+        list_seen = seen->list;
+        const f32 x[4] = {10, 20, 20, 10};
+        const f32 y[4] = {20, 20, 10, 10};
+        if (list_seen) list_seen->add_turned(x, y, "/materials/ui/range.mat", 0xffffffffu, 77, 0);
+    }
+};
+
+TEST_F(ui_frame_t, a_handler_draws_into_the_render_context_of_the_frame)
+{
+    static constexpr entity_reg_t overlay_class = {"test.overlay", 0, 0, nullptr, nullptr, sizeof(overlay_hdl_t),
+                                                   &test_create<overlay_hdl_t>, &test_destroy};
+    ASSERT_TRUE(entity_register(&overlay_class));
+    write_file("/ui/overlay.esc", "entity \"test.overlay\" { }\n");
+    ASSERT_NE(ui_winsert("game", "overlay", 0, "/ui/overlay.esc", true), nullptr);
+    EXPECT_EQ(ui_context()->fbuffer, nullptr);   // before the first frame
+    gfx_fbuffer_t* frame = reinterpret_cast<gfx_fbuffer_t*>(&seen);   // opaque: only passed along
+    (void)ui_process(frame);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->fbuffer, frame);
+    EXPECT_EQ(list_seen, ui_frame_list());
+    EXPECT_EQ(ui_frame_list()->count_of(77), 1u);
+    EXPECT_EQ(ui_context()->list, nullptr);      // only while the windows draw
+    EXPECT_EQ(ui_context()->fbuffer, frame);
+    ui_wremove_all();
+    (void)entity_unregister(&overlay_class);
 }
 
 }  // namespace

@@ -498,6 +498,34 @@ std::vector<ui_event_t> take_ui_events()
 
 }  // namespace
 
+// The left button is bit 1 alone: the right one (bit 4) is the button that drags and steps a
+// choice back, so a left press must not carry it.
+TEST_F(input_t, each_button_reaches_the_ui_with_its_own_bit)
+{
+    struct row_t { const char* name; i32 code; u32 down, up; u8 buttons; u32 joy; };
+    const row_t rows[] = {
+        {"left", 262, ui_ev_mouse_down, ui_ev_mouse_up, ui_mouse_first, 0},
+        {"right", 263, ui_ev_mouse_down, ui_ev_mouse_up, ui_mouse_second, 0},
+        {"middle", 264, ui_ev_mouse_down, ui_ev_mouse_up, ui_mouse_third, 0},
+        {"joystick_1", 280, ui_ev_joy_down, ui_ev_joy_up, 0, 0x1},
+        {"joystick_3", 282, ui_ev_joy_down, ui_ev_joy_up, 0, 0x4},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(host_input_press(r.code, 1.0f));
+        ASSERT_TRUE(host_input_press(r.code, 0.0f));
+        const std::vector<ui_event_t> got = take_ui_events();
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].type, r.down);
+        EXPECT_EQ(got[1].type, r.up);
+        for (const ui_event_t& e : got) {
+            EXPECT_EQ(e.buttons, r.buttons);
+            EXPECT_EQ(e.joy_buttons, r.joy);
+        }
+    }
+    EXPECT_STREQ(tw__inp_get_trigger_code(287)->name, "JOY8");
+}
+
 TEST_F(input_t, presses_and_pointer_moves_become_ui_events_in_order)
 {
     struct step_t { i32 code; f32 value; };   // code 0: move the pointer to (value, 700 - value)
@@ -522,9 +550,9 @@ TEST_F(input_t, presses_and_pointer_moves_become_ui_events_in_order)
         {ui_ev_key_down, 30, 'a', 0, 0, 0, 0},
         {ui_ev_key_up, 30, 0, 0, 0, 0, 0},
         {ui_ev_mouse_move, 0, 0, 0, 0, 300, 400},
-        {ui_ev_mouse_down, 0, 0, ui_mouse_first | ui_mouse_drag, 0, 300, 400},
-        {ui_ev_mouse_move, 0, 0, ui_mouse_first | ui_mouse_drag, 0, 310, 390},
-        {ui_ev_mouse_up, 0, 0, ui_mouse_first | ui_mouse_drag, 0, 310, 390},
+        {ui_ev_mouse_down, 0, 0, ui_mouse_first, 0, 300, 400},
+        {ui_ev_mouse_move, 0, 0, ui_mouse_first, 0, 310, 390},
+        {ui_ev_mouse_up, 0, 0, ui_mouse_first, 0, 310, 390},
         {ui_ev_key_down, 42, 0, 0, ui_mod_shift, 0, 0},
         {ui_ev_key_down, 57, ' ', 0, ui_mod_shift, 0, 0},
         {ui_ev_mouse_down, 0, 0, ui_mouse_second, ui_mod_shift, 310, 390},

@@ -222,12 +222,15 @@ TEST_F(toolkit_test, a_push_button_fires_on_release_and_not_when_left)
     EXPECT_EQ(acts[0].code, ui_act_activate);
 }
 
+// The hint line 999, button 1 with a tooltip and button 2 without.
+const char* const hint_layout =
+    "entity \"ui.comp.common.text\" { evalues { \"id\" : \"999\" \"area\" : \"0 400 20 0\" } }\n"
+    "entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 100 30\" \"tooltip\" : \"Go hunting\" } }\n"
+    "entity \"ui.comp.common.button\" { evalues { \"id\" : \"2\" \"area\" : \"200 300 100 30\" } }\n";
+
 TEST_F(toolkit_test, the_hint_line_shows_and_clears)
 {
-    ui_window_t* w = open(
-        "entity \"ui.comp.common.text\" { evalues { \"id\" : \"999\" \"area\" : \"0 400 20 0\" } }\n"
-        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 100 30\" \"tooltip\" : \"Go hunting\" } }\n"
-        "entity \"ui.comp.common.button\" { evalues { \"id\" : \"2\" \"area\" : \"200 300 100 30\" } }\n");
+    ui_window_t* w = open(hint_layout);
     auto* hint = static_cast<ui_common_text_t*>(w->find_view(999));
     ui_windows_process();
     EXPECT_STREQ(hint->value, " ");
@@ -340,7 +343,7 @@ const key_case_t key_cases[] = {
     {"end", "abc", 1, true, ui_key_end, 0, 0, "abc", 3},
     {"left", "abc", 1, true, ui_key_left, 0, 0, "abc", 0},
     {"right", "abc", 1, true, ui_key_right, 0, 0, "abc", 2},
-    {"word_left", "abc def", 5, true, ui_key_left, ui_mod_control, 0, "abc d", 4},
+    {"word_left_stops_on_the_blank", "abc def", 5, true, ui_key_left, ui_mod_control, 0, "abc d", 3},
 };
 class inputline_keys_t : public toolkit_test, public testing::WithParamInterface<key_case_t> {};
 
@@ -1213,19 +1216,27 @@ TEST_F(toolkit_test, batched_components_draw_through_their_layer_bin)
 
 namespace {
 
-TEST_F(toolkit_test, the_dropdown_keeps_its_own_copy_of_the_chosen_item)
+// A drop-down 7 over its list 8 of rows of 32 (268 down to 140), holding one item, after a frame.
+ui_dropdown_t* dropdown_of_one(ui_window_t* w, const char* pml, const char* text, u32 data)
 {
-    ui_window_t* w = open(
-        "entity \"ui.comp.common.dropdown\" { evalues { \"id\" : \"7\" \"area\" : \"0 200 300 268\" }\n"
-        "  entity \"ui.comp.common.list\" { evalues { \"id\" : \"8\" \"area\" : \"0 200 268 140\" } } }\n");
     auto* d = static_cast<ui_dropdown_t*>(w->find_view(7));
     ui_list_item_t item;
-    item.pml = "Red deer";
-    item.text = "red_deer";
-    item.data = 7;
+    item.pml = pml;
+    item.text = text;
+    item.data = data;
     item.mask = ui_item_pml | ui_item_text | ui_item_data;
     (void)d->get_list()->insert_item(&item, 0);
-    frames(1);
+    ui_windows_process();
+    return d;
+}
+const char* const dropdown_layout =
+    "entity \"ui.comp.common.dropdown\" { evalues { \"id\" : \"7\" \"area\" : \"0 200 300 268\" }\n"
+    "  entity \"ui.comp.common.list\" { evalues { \"id\" : \"8\" \"area\" : \"0 200 268 140\" \"item_height\" : \"32\" } } }\n";
+
+TEST_F(toolkit_test, the_dropdown_keeps_its_own_copy_of_the_chosen_item)
+{
+    ui_window_t* w = open(dropdown_layout);
+    ui_dropdown_t* d = dropdown_of_one(w, "Red deer", "red_deer", 7);
     ASSERT_TRUE(d->select_item(0));
     d->get_list()->clear();   // the list's arrays go; the choice stays
     ui_list_item_t chosen;
@@ -1255,6 +1266,69 @@ TEST_F(toolkit_view_test, two_portals_each_host_their_child)
     EXPECT_NE(first, second);
     EXPECT_STREQ(first->name, "slave");
     EXPECT_STREQ(second->name, "slave2");
+}
+
+}  // namespace
+
+namespace {
+
+// The hint of button 1 stays while views that are not the hint's enter with no tooltip or leave.
+TEST_F(toolkit_test, the_hint_stays_for_an_empty_tooltip_and_another_views_leave)
+{
+    ui_window_t* w = open(hint_layout);
+    auto* hint = static_cast<ui_common_text_t*>(w->find_view(999));
+    ui_handler_t* handler = w->get_handler();
+    mouse(ui_ev_mouse_move, 50, 50, 0);
+    frames(1);
+    ASSERT_STREQ(hint->value, "Go hunting");
+    for (const i32 code : {ui_act_enter, ui_act_leave, ui_act_item_leave}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(handler->handle(w->find_view(2), code, nullptr));
+        frames(1);
+        EXPECT_STREQ(hint->value, "Go hunting");
+        EXPECT_EQ(drawn(999), "Go hunting");
+    }
+    mouse(ui_ev_mouse_move, 500, 50, 0);   // the hint's own view leaves
+    EXPECT_STREQ(hint->value, " ");
+}
+
+// A drop-down whose list goes is left without a list, a selection or its activation, and
+// takes no more clicks.
+TEST_F(toolkit_test, a_dropdown_that_loses_its_list_turns_inactive)
+{
+    ui_window_t* w = open(dropdown_layout);
+    ui_dropdown_t* d = dropdown_of_one(w, "red", "red", 0);
+    ASSERT_TRUE(d->select_item(0));
+    ASSERT_TRUE(d->is_active());
+    w->remove_view(w->find_view(8));
+    frames(1);
+    EXPECT_EQ(d->get_list(), nullptr);
+    EXPECT_FALSE(d->is_active());
+    ui_list_item_t chosen;
+    EXPECT_FALSE(d->get_selected_item(&chosen));
+    acts.clear();
+    click(100, 284);
+    EXPECT_FALSE(d->open);
+    EXPECT_TRUE(acts.empty());
+    EXPECT_EQ(w->capture_view, nullptr);
+}
+
+constexpr entity_reg_t plain_button_reg = tk_entity_reg<ui_button_t>("test.ui.button");
+
+// A new normal-state mark-up shows from the button's next frame on, not before.
+TEST_F(toolkit_test, a_button_renders_again_for_a_new_n_pml)
+{
+    ASSERT_TRUE(entity_register(&plain_button_reg));
+    ui_window_t* w = open("entity \"test.ui.button\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 100 0\" \"n_pml\" : \"Old\" } }\n");
+    ASSERT_NE(w, nullptr);
+    frames(1);
+    EXPECT_EQ(drawn(1), "Old");
+    ASSERT_TRUE(w->find_view(1)->set_value("n_pml", "New"));
+    EXPECT_EQ(drawn(1), "Old");
+    frames(1);
+    EXPECT_EQ(drawn(1), "New");
+    ui_wremove_all();
+    (void)entity_unregister(&plain_button_reg);
 }
 
 }  // namespace

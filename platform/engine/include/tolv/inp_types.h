@@ -9,7 +9,7 @@ class def_pool_t;
 
 constexpr i32 inp_name_size = 32;       // bytes of an impulse or trigger name, terminator included
 constexpr i32 inp_command_size = 128;   // bytes of a bound command's text, terminator included
-constexpr i32 inp_trigger_codes = 272;  // trigger codes are below this
+constexpr i32 inp_trigger_codes = 288;  // trigger codes are below this
 
 // One row of the impulse table handed to inp_init_input; the row {0, nullptr} ends the table.
 struct inp_impulse_def_t {
@@ -21,8 +21,10 @@ struct inp_impulse_def_t {
 constexpr u32 inp_trigger_nonchar = 1;   // a key that types no character (shift, F1, arrows)
 constexpr u32 inp_trigger_mouse = 2;     // a mouse button, wheel step or mouse movement
 constexpr u32 inp_trigger_analog = 4;    // reports a value other than 0 and 1 (mouse movement)
+constexpr u32 inp_trigger_joystick = 8;  // a joystick button
 
-// A physical trigger: a key, a mouse button, a wheel step or a mouse movement direction.
+// A physical trigger: a key, a mouse button, a wheel step, a mouse movement direction or a
+// joystick button.
 // Keys are keyboard scan codes (docs/formats/input.md lists every code and name).
 struct inp_trigger_t {
     i32 code;              // trigger code [1, inp_trigger_codes)

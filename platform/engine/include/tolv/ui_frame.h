@@ -33,6 +33,18 @@ TOLV_API bool ui_is_initialised();
 // windows, runs the windows' per-frame operations, draws every visible window (layers, splash)
 // into the frame's list and hands the list to the host. Returns the number of windows inserted.
 TOLV_API i32 ui_process(gfx_fbuffer_t* context);
+
+// The render context of the UI: the frame buffer context the last ui_process drew into (null
+// before the first) and, while the windows draw, the frame's draw list, into which a handler's
+// pre_wdraw may add its own quads (they lie below the window's views); null at other times.
+struct ui_context_t {
+    gfx_fbuffer_t* fbuffer;   // borrowed from the host: the context of ui_process
+    ui_draw_list_t* list;     // borrowed: the frame's draw list while the windows draw, else null
+};
+TOLV_API const ui_context_t* ui_context();
+// The reference screen the layouts and screen positions are written for, in UI units (1024 x
+// 768): what the screens measure their placements against, whatever the window's pixels are.
+TOLV_API void ui_get_reference_mode(f32* width, f32* height);
 // Frames processed since ui_init.
 TOLV_API i32 ui_frames();
 // What the last ui_process drew (empty before the first), borrowed.
@@ -45,7 +57,9 @@ TOLV_API i32 ui_recaches();
 // item (borrowed), or null with a message for a bad slot, a slot taken or a layout that
 // cannot be loaded.
 [[nodiscard]] TOLV_API c_item_t* ui_pinsert(i32 slot, const char* path);
-// Shows the slot's pointer and hides any other; false for an empty slot.
+// Shows the slot's pointer and hides any other; slot -1 hides the shown pointer and shows
+// none. The pointer's window takes neither the keys nor the clicks. False for an empty slot or
+// one out of range.
 TOLV_API bool ui_pshow(i32 slot);
 // Removes the slot's pointer; false for an empty slot.
 TOLV_API bool ui_premove(i32 slot);

@@ -9,6 +9,17 @@
 constexpr f32 ui_ref_width = 1024.0f;
 constexpr f32 ui_ref_height = 768.0f;
 
+// Two conventions meet in the UI. Rectangles (layouts, views, hit tests, PML, the draw list)
+// have y growing upward from the bottom of the reference screen. Screen positions, which the
+// screens place views by (ui_view_t::move_to, ui_view_t::position, ui_view_t::screen_rect), are
+// the left edge and the top edge with y growing downward from the top of the reference screen.
+// This is the one conversion between the two (it is its own inverse); only the view's position
+// operations call it.
+constexpr f32 ui_screen_y(f32 y)
+{
+    return ui_ref_height - y;
+}
+
 struct ui_rect_t {
     f32 left = 0.0f;
     f32 right = 0.0f;
@@ -38,6 +49,7 @@ constexpr i32 ui_act_drag_start = 5;
 constexpr i32 ui_act_drag_end = 6;
 constexpr i32 ui_act_key_down = 7;
 constexpr i32 ui_act_key_up = 8;
+constexpr i32 ui_act_joy_button = 10;   // a joystick button went down (param: joy)
 constexpr i32 ui_act_mouse_down = 12;
 constexpr i32 ui_act_mouse_up = 13;
 constexpr i32 ui_act_click = 14;
@@ -66,9 +78,10 @@ constexpr u32 ui_kind_portal = 0x2000;
 constexpr u32 ui_kind_group = 0x10000;   // the engine's own: the view holds children
 
 // Mouse button bits.
-constexpr u8 ui_mouse_first = 0x1;
-constexpr u8 ui_mouse_second = 0x2;
-constexpr u8 ui_mouse_drag = 0x4;   // the button that drags
+constexpr u8 ui_mouse_first = 0x1;                 // the left button (MOUSE1)
+constexpr u8 ui_mouse_third = 0x2;                 // the middle button (MOUSE3)
+constexpr u8 ui_mouse_second = 0x4;                // the right button (MOUSE2)
+constexpr u8 ui_mouse_drag = ui_mouse_second;      // the button that drags and steps choices back
 
 // Input event types.
 constexpr u32 ui_ev_none = 0;
@@ -77,6 +90,8 @@ constexpr u32 ui_ev_key_up = 2;
 constexpr u32 ui_ev_mouse_down = 3;
 constexpr u32 ui_ev_mouse_up = 4;
 constexpr u32 ui_ev_mouse_move = 5;
+constexpr u32 ui_ev_joy_down = 6;
+constexpr u32 ui_ev_joy_up = 7;
 
 // Modifier bits of ui_event_t::modifiers.
 constexpr u8 ui_mod_shift = 0x3;
@@ -113,7 +128,7 @@ struct ui_event_t {
     u8 buttons = 0;          // ui_mouse_* bits: the button that changed (down, up) or held (move)
     u32 character = 0;       // the character a key press types; 0 for none
     u32 repeat = 0;          // non-zero for a key the keyboard repeats
-    u32 reserved = 0;
+    u32 joy_buttons = 0;     // joystick events: the button that changed, bit n for button n
 };
 
 // Bits the control callback answers for an event.
@@ -143,6 +158,9 @@ struct ui_item_param_t {
     u32 data;           // the item's user word
     i32 index;          // the item's index in its list
 };
+struct ui_joy_param_t {
+    u32 buttons;        // bit n: joystick button n went down
+};
 struct ui_text_param_t {
     const char* text;   // the proposed or new text; valid during the call only
     bool accept;        // cleared by a handler that refuses the text
@@ -154,4 +172,5 @@ union ui_act_param_t {
     ui_key_param_t key;
     ui_item_param_t item;
     ui_text_param_t text;
+    ui_joy_param_t joy;
 };

@@ -63,8 +63,14 @@ public:
     bool is_hovered() const;
     void show(bool on);
     void activate(bool on);
-    // Moves the rectangle (and area) so that its left edge is at x and its bottom edge at y.
+    // Moves the rectangle (and area) to a screen position: its left edge to x and its top edge
+    // to y, y growing downward from the top of the reference screen (ui_screen_y).
     void move_to(f32 x, f32 y);
+    // The screen position move_to takes: the left edge and the top edge, y growing downward.
+    void position(f32* x, f32* y) const;
+    // The rectangle in screen positions: left and right as they are, top and bottom measured
+    // downward from the top of the reference screen (top <= bottom).
+    ui_rect_t screen_rect() const;
     // Asks the window to draw the view again.
     void redraw();
     // Moves the rectangle, and the area when it is set apart and flags bit 1 allows it, for a
@@ -113,10 +119,12 @@ public:
     [[nodiscard]] bool insert_child(ui_view_t* child, const ui_view_t* after);
     // Takes a child out; false when it is none of this group's.
     bool remove_child(const ui_view_t* child);
-    // The group itself when the id is its own; else the view with the id in its tree, depth
-    // first, nested groups searched for their public views only. With public_only the first hit
-    // counts only when this group accepts the child it came through as public (null otherwise).
-    // Null when there is none.
+    // The group itself when the id is its own; else the first view with the id in its tree,
+    // depth first, children in order. Without public_only every view of the tree is searched,
+    // the parts a component keeps to itself (a drop-down's list, a list's item buttons) too.
+    // With public_only nested groups are searched for their public views only, and the first
+    // hit counts only when this group accepts the child it came through as public (null
+    // otherwise). Null when there is none.
     ui_view_t* find_component(u32 view_id, bool public_only) const;
     // Whether a child may be found by public searches; the base accepts every child.
     virtual bool public_component(const ui_view_t* child) const;

@@ -77,7 +77,8 @@ public:
     // Puts a view into the window under group (null: the root) after the given child (null: at
     // the end) and takes a reference on its item. False when out of memory.
     [[nodiscard]] bool insert_view(c_item_t* view_item, ui_group_t* parent, const ui_view_t* after);
-    // Takes a view (and its children) out and drops the window's references.
+    // Takes a view (and its children) out, drops the window's references and tells the parent
+    // (changed with ui_changed_children).
     void remove_view(ui_view_t* view);
     // Starts or ends the mouse capture for a view. Ending it notifies the view
     // (ui_notify_capture_end) when notify is set.
@@ -86,6 +87,9 @@ public:
     void set_focus(ui_view_t* view);
     // Makes this window the one that receives keys.
     void focus();
+    // Makes this window the one that receives keys and the view (one of its own, or null for
+    // none) the one that gets them first.
+    void focus(ui_view_t* view);
     // Moves a view to another layer.
     void layer_change(ui_view_t* view, i32 new_layer);
     // Marks a view (null: every view) to be drawn again.
@@ -120,8 +124,10 @@ public:
 // Takes a window out of the registry and drops the registry's reference. False for an item that
 // is no inserted window.
 TOLV_API bool ui_wremove(c_item_t* window);
-// Shows a window with the given flags; in the groups "menu" and "menu_tab" every other shown
-// window of the group is hidden. ui_show_modal makes it take the input alone while it is shown.
+// Shows a window with the given flags and makes it the window that receives keys; in the groups
+// "menu" and "menu_tab" every other shown window of the group is hidden. ui_show_modal makes it
+// take the input alone while it is shown. Pointer windows (group ui_pointer_group) never take
+// the keys or the pointer's clicks: they only draw.
 TOLV_API bool ui_wshow(c_item_t* window, u32 flags);
 TOLV_API bool ui_whide(c_item_t* window);
 // The inserted window of the group and name (both without regard to case), borrowed, or null.
