@@ -363,6 +363,8 @@ void ui_inputline_t::draw_view(ui_draw_list_t* list)
     if (!cursor_visible) return;
     const pml_quad_t* g = buffers[0].glyph(cursor_pos);
     const pml_quad_t* last = cursor_pos > 0 ? buffers[0].glyph(cursor_pos - 1) : nullptr;
-    const f32 x = g ? g->box.left : last ? last->box.right : rect.left;
+    // The cursor stands at the pen: before a glyph at its pen, after the last at its advance (a
+    // glyph's box can reach left of its pen or stop short of its advance).
+    const f32 x = g ? g->box.left + g->pen : last ? last->box.left + last->pen + last->advance : rect.left;
     list->add_buffer(buffers[1], x, buffers[2].bounds.bottom, id, wl);
 }
