@@ -1,5 +1,6 @@
 // Face of the animal AI: the animal, AI environment and ambient animal classes other subsystems
-// may create and talk to, and the interface of usable things. Everything else in ai/ is its own.
+// may create and talk to, the stimulus sources they publish, the interface of usable things and
+// the face an animal shows the AI environment. Everything else in ai/ is its own.
 #pragma once
 
 #include "ai/ambient/ambient_animals_server.h"
@@ -8,6 +9,8 @@
 #include "ai/body/ai_trophy_animal.h"
 #include "ai/brain/ai_animal.h"
 #include "ai/environment/ai_environment.h"
+#include "ai/environment/stimulus_source.h"
 #include "ai/navigation/ai_area_editor.h"
 #include "ai/navigation/ai_polygon.h"
 #include "ai/simple/activatable.h"
+#include "ai/simple/ai_listed_animal.h"

@@ -44,3 +44,12 @@ i32 game_queue_instance_model(c_item_t* instance)
     game_world_t* world = bridge ? bridge->owning_world() : nullptr;
     return instance && world ? world->queue_instance_model(instance) : 0;
 }
+
+i32 game_queue_model_parts_in_table(const char* table, c_item_t* model)
+{
+    if (!model) return 0;
+    if (table) return queue_model_parts_in_table(gfx_table_find(table), model);
+    const game_bridge_t* bridge = game_bridge_t::running();
+    game_world_t* world = bridge ? bridge->owning_world() : nullptr;
+    return world ? world->queue_model_parts(model) : 0;
+}

@@ -21,6 +21,12 @@ i32 queue_instance_model_in_table(queue_table_t* table, c_item_t* instance);
 // queue_instance_model does; 0 without a running world.
 i32 game_queue_instance_model(c_item_t* instance);
 
+// Queues the parts of a plain model item (no behaviour instance): in the queues of the named
+// queue table, or with null in the running world's queues as the world's queue_model_parts
+// does. 0 without a running world, with no table of that name, or when the model cannot be
+// made resident.
+i32 game_queue_model_parts_in_table(const char* table, c_item_t* model);
+
 // The model instance item held by a locked behaviour instance's data, or null.
 c_item_t* instance_model_of(void* instance_data);
 

@@ -1,3 +1,300 @@
 #include "ai/environment/ai_environment.h"
 
-ai_environment_t::ai_environment_t() = default;
+#include <cstring>
+
+#include "module/base/cache_item.h"
+#include "module/base/game_world.h"
+#include "module/base/host_table.h"
+#include "module/module.h"
+#include "tolv/c_item.h"
+#include "tolv/vtimer.h"
+
+namespace {
+
+constexpr u32 source_block_records = 16;   // the source list grows by this many records at a time
+
+entity_base_t* entity_of(c_item_t* item)
+{
+    return item ? static_cast<entity_base_t*>(item->data) : nullptr;
+}
+
+bool in_range(f32 value, f32 low, f32 high)
+{
+    return value >= low && value <= high;
+}
+
+}  // namespace
+
+const entity_stages_t ai_environment_t::init_stages = {2, {-11, 0}};
+
+ai_environment_t::ai_environment_t()
+{
+    // A list without its pool refuses every append, which add_source reports.
+    (void)sources.init_mm(sizeof(stimulus_published_t), source_block_records, &source_pool);
+    for (ai_report_t& r : reports) r = ai_report_t{0.0f, -ai_no_distance};
+}
+
+ai_environment_t::~ai_environment_t()
+{
+    release_all();
+}
+
+intptr_t ai_environment_t::mem_move(intptr_t delta)
+{
+    sources.relocate_pool(&source_pool);
+    return delta;
+}
+
+i32 ai_environment_t::init(i32 stage)
+{
+    const i32 base = object_e::init(stage);
+    if (base != 0) return base;
+    if (stage == -11) {
+        game_bridge_t* bridge = game_world_bridge(proc);
+        if (bridge && item) (void)bridge->register_slot(slot_ai_environment, item);
+        next_source_id = 0;
+        started = 0;
+    }
+    return 0;
+}
+
+void ai_environment_t::destroy(i32 stage)
+{
+    release_all();
+    object_e::destroy(stage);
+}
+
+void ai_environment_t::release_all()
+{
+    for (u32 i = 0; i < animal_count; ++i) item_ref_reset(&animals[i]);
+    if (animals) host->mem_sys_free(animals);
+    animals = nullptr;
+    animal_count = 0;
+    animal_capacity = 0;
+    for (void* at = sources.first(); at; at = sources.next(at))
+        item_ref_reset(&static_cast<stimulus_published_t*>(at)->owner);
+    sources.remove_all();
+    item_ref_reset(&ambient_server);
+}
+
+void ai_environment_t::handler()
+{
+    object_e::handler();
+    game_world_t* world = game_world_of(proc);
+    const f32 dt = world ? world->frame_time() : 0.0f;
+    fade_sources(dt);
+    deliver_reports(dt);
+}
+
+// ---- Animal list ---------------------------------------------------------------------------------
+
+bool ai_environment_t::add_animal(c_item_t* animal)
+{
+    if (!animal) return false;
+    if (animal_count == animal_capacity) {
+        const u32 capacity = animal_capacity + ai_animal_block;
+        auto* grown = static_cast<c_item_t**>(host->mem_sys_alloc(sizeof(c_item_t*) * capacity));
+        if (!grown) {
+            error("cannot grow the animal list to %u animals", capacity);
+            return false;
+        }
+        if (animal_count) std::memcpy(grown, animals, sizeof(c_item_t*) * animal_count);
+        if (animals) host->mem_sys_free(animals);
+        animals = grown;
+        animal_capacity = capacity;
+    }
+    animals[animal_count++] = animal;
+    host->ci_inc_refs(animal);
+    return true;
+}
+
+c_item_t* ai_environment_t::animal_item(u32 index) const
+{
+    return index < animal_count ? animals[index] : nullptr;
+}
+
+ai_listed_animal_t* ai_environment_t::animal(u32 index) const
+{
+    return dynamic_cast<ai_listed_animal_t*>(entity_of(animal_item(index)));
+}
+
+bool ai_environment_t::find_nearest_downed(const vec3& point, vec3* position, i32* index) const
+{
+    f32 best = ai_no_distance;
+    i32 found = -1;
+    vec3 at;
+    for (u32 i = 0; i < animal_count; ++i) {
+        const ai_listed_animal_t* a = animal(i);
+        if (!a) continue;
+        const u32 state = a->listed_state();
+        if (!(state & ai_state_downed) || (state & ai_state_bagged)) continue;
+        const vec3 p = a->listed_position();
+        const f32 d = (p - point).length_sq();
+        if (d < best) {
+            best = d;
+            found = static_cast<i32>(i);
+            at = p;
+        }
+    }
+    if (found < 0) return false;
+    if (position) *position = at;
+    if (index) *index = found;
+    return true;
+}
+
+c_item_t* ai_environment_t::pick_animal_near(const vec3& point)
+{
+    f32 best = ai_no_distance;
+    c_item_t* chosen = nullptr;
+    for (u32 i = 0; i < animal_count; ++i) {
+        const ai_listed_animal_t* a = animal(i);
+        if (!a) continue;
+        const f32 d = (a->listed_position() - point).length();
+        if (best >= ai_glimpse_far || d >= ai_glimpse_far) {
+            if (d < best) {
+                best = d;
+                chosen = animals[i];
+            }
+        } else if (host->sys_rand() > 0.5f) {
+            best = d < best ? d : best;
+            chosen = animals[i];
+        }
+    }
+    return chosen;
+}
+
+i32 ai_environment_t::list_in_box(const vec3& min, const vec3& max, ai_box_entry_t* entries, i32 capacity) const
+{
+    const vec3 margin(ai_box_margin, ai_box_margin, ai_box_margin);
+    const vec3 low = min - margin, high = max + margin;
+    i32 count = 0;
+    for (u32 i = 0; i < animal_count; ++i) {
+        const ai_listed_animal_t* a = animal(i);
+        if (!a || !(a->listed_state() & (ai_state_listed | ai_state_downed))) continue;
+        const vec3 p = a->listed_position();
+        if (!in_range(p.x, low.x, high.x) || !in_range(p.y, low.y, high.y) || !in_range(p.z, low.z, high.z)) continue;
+        if (count >= capacity) return -count;
+        entries[count++] = ai_box_entry_t{p, a->listed_grass_radius()};
+    }
+    return count;
+}
+
+// ---- Events --------------------------------------------------------------------------------------
+
+void ai_environment_t::notify_all(i32 code, const void* data)
+{
+    for (u32 i = 0; i < animal_count; ++i)
+        if (ai_listed_animal_t* a = animal(i)) a->notify(code, data);
+}
+
+void ai_environment_t::weapon_report(const vec3& position, f32 noise_level)
+{
+    game_world_t* world = game_world_of(proc);
+    const vtimer_t* clock = world ? world->world_timer() : nullptr;
+    report_position = position;
+    report_level = noise_level;
+    report_time = clock ? clock->get_time() : report_time + report_elapsed;
+    report_elapsed = 0.0f;
+    pending_reports = 0;
+    const u32 heard = animal_count < ai_report_animals ? animal_count : static_cast<u32>(ai_report_animals);
+    for (u32 i = 0; i < heard; ++i) {
+        const ai_listed_animal_t* a = animal(i);
+        const f32 d = a ? (a->listed_position() - position).length() : 0.0f;
+        if (d < ai_report_range) {
+            reports[i].arrival = d * ai_sound_seconds_per_unit + report_time;
+            ++pending_reports;
+        } else {
+            reports[i].delivered = report_time;
+        }
+    }
+    // The ambient animals hear the report at once through their server, once it takes events.
+}
+
+void ai_environment_t::deliver_reports(f32 dt)
+{
+    if (pending_reports < 1) return;
+    report_elapsed += dt;
+    const f32 cutoff = report_time + report_elapsed;
+    const ai_noise_event_t event{&report_position, report_level, 0};
+    const u32 heard = animal_count < ai_report_animals ? animal_count : static_cast<u32>(ai_report_animals);
+    for (u32 i = 0; i < heard; ++i) {
+        ai_report_t& r = reports[i];
+        if (!(r.delivered < report_time) || !(r.arrival < cutoff)) continue;
+        if (ai_listed_animal_t* a = animal(i)) a->notify(ai_event_noise, &event);
+        r.delivered = report_time;
+        --pending_reports;
+    }
+}
+
+void ai_environment_t::broadcast_noise(const vec3& position, f32 loudness)
+{
+    const ai_noise_event_t event{&position, loudness, 0};
+    notify_all(ai_event_noise, &event);
+}
+
+void ai_environment_t::broadcast_attractor(c_item_t* attractor)
+{
+    vec3 at(0.0f, 0.0f, 0.0f);
+    game_bridge_t* bridge = game_world_bridge(proc);
+    if (const auto* avatar = dynamic_cast<const object_e*>(entity_of(bridge ? bridge->get(slot_avatar) : nullptr)))
+        at = avatar->position;
+    const ai_attractor_event_t event{&at, attractor};
+    notify_all(ai_event_attractor, &event);
+}
+
+// ---- Stimulus sources ------------------------------------------------------------------------------
+
+bool ai_environment_t::add_source(const stimulus_published_t& source)
+{
+    auto* copy = static_cast<stimulus_published_t*>(sources.append());
+    if (!copy) {
+        error("cannot publish stimulus source %u", source.id);
+        return false;
+    }
+    *copy = source;
+    return true;
+}
+
+void ai_environment_t::remove_sources(u32 id)
+{
+    for (void* at = sources.first(); at;) {
+        auto* s = static_cast<stimulus_published_t*>(at);
+        at = sources.next(at);
+        if (s->id != id) continue;
+        item_ref_reset(&s->owner);
+        sources.remove(s);
+    }
+}
+
+void ai_environment_t::fade_sources(f32 dt)
+{
+    for (void* at = sources.first(); at;) {
+        auto* s = static_cast<stimulus_published_t*>(at);
+        at = sources.next(at);
+        if (!(s->state & stimulus_published_fading)) continue;
+        s->remaining -= dt;
+        if (s->remaining < 0.0f) {
+            item_ref_reset(&s->owner);
+            sources.remove(s);
+        } else {
+            s->strength = s->remaining / s->fade_time * s->start_strength;
+        }
+    }
+}
+
+bool ai_environment_t::register_ambient_server(c_item_t* server)
+{
+    if (!server) return false;
+    if (ambient_server) {
+        error("ambient_animals_server already registered");
+        return false;
+    }
+    ambient_server = server;
+    host->ci_inc_refs(server);
+    return true;
+}
+
+ai_environment_t* ai_environment_of(game_bridge_t* bridge)
+{
+    return dynamic_cast<ai_environment_t*>(entity_of(bridge ? bridge->get(slot_ai_environment) : nullptr));
+}

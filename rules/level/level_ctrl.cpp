@@ -703,18 +703,127 @@ void level_ctrl_t::remove_markers(u8 group)
     }
 }
 
-bool level_ctrl_t::add_map_object(c_item_t* usable, activatable_getter_fn getter, i32 hint, i32 user)
+map_object_t* level_ctrl_t::add_map_object(c_item_t* usable, activatable_getter_fn getter, i32 hint, i32 user)
 {
-    if (!usable || !getter) return false;
+    if (!usable || !getter) return nullptr;
     auto* entry = static_cast<map_object_t*>(map_objects.append());
-    if (!entry) return false;
+    if (!entry) {
+        error("cannot list map object (icon %d)", hint);
+        return nullptr;
+    }
     entry->item = usable;
     host->ci_inc_refs(usable);
     entry->getter = getter;
     entry->priority = -level_no_distance;
     entry->hint = hint;
     entry->user = user;
-    return true;
+    return entry;
+}
+
+i32 map_object_compare(f32 first, f32 second)
+{
+    if (first == second) return 0;
+    if (first < 0.0f) return 1;
+    if (second < 0.0f) return -1;
+    // The sign of the difference truncated to an integer, without converting it: squared
+    // distances of far vehicles do not fit an integer.
+    const f32 difference = first - second;
+    return difference >= 1.0f ? 1 : (difference <= -1.0f ? -1 : 0);
+}
+
+void level_ctrl_t::refresh_map_objects()
+{
+    for (void* at = map_objects.first(); at;) {
+        auto* entry = static_cast<map_object_t*>(at);
+        at = map_objects.next(at);
+        if (!entry->item) {
+            map_objects.remove(entry);
+            continue;
+        }
+        auto* entity = static_cast<entity_base_t*>(cache_item_lock(entry->item));
+        activatable_t* usable = entity ? entry->getter(entity) : nullptr;
+        if (usable) entry->priority = static_cast<f32>(usable->use_priority(entry->user));
+        if (entity) cache_item_unlock(entry->item);
+    }
+    order_map_objects();
+}
+
+// Each record moves in front of the run of records before it that compare greater, nearest
+// first: records that compare equal never pass each other.
+void level_ctrl_t::order_map_objects()
+{
+    void* at = map_objects.first();
+    if (at) at = map_objects.next(at);
+    while (at) {
+        void* following = map_objects.next(at);
+        const f32 priority = static_cast<const map_object_t*>(at)->priority;
+        void* before = nullptr;
+        for (void* p = map_objects.prev(at); p; p = map_objects.prev(p)) {
+            if (map_object_compare(static_cast<const map_object_t*>(p)->priority, priority) <= 0) break;
+            before = p;
+        }
+        if (before) map_objects.move_before(at, before);
+        at = following;
+    }
+}
+
+void level_ctrl_t::poll_first_map_object()
+{
+    auto* first = static_cast<map_object_t*>(map_objects.first());
+    if (!first || first->priority < 0.0f || !first->item) return;
+    c_item_t* usable_item = first->item;
+    const i32 user = first->user;
+    auto* entity = static_cast<entity_base_t*>(cache_item_lock(usable_item));
+    if (!entity) return;
+    if (activatable_t* usable = first->getter(entity)) usable->activated(user);
+    cache_item_unlock(usable_item);
+}
+
+void level_ctrl_t::draw()
+{
+    object_e::draw();
+    if (map_objects.empty()) return;
+    game_bridge_t* bridge = game_world_bridge(proc);
+    if (!bridge || !bridge->get_hud(false)) {
+        error("::draw hud == NULL");
+        return;
+    }
+    refresh_map_objects();
+    // The HUD's level views show the first usable thing's hint once the HUD takes it.
+}
+
+// ---- Shots ------------------------------------------------------------------------------------------
+
+void level_ctrl_t::eval_shot()
+{
+    game_bridge_t* bridge = game_world_bridge(proc);
+    if (!bridge || !bridge->get_hud(false)) {
+        error("::eval_shot hud == NULL");
+        return;
+    }
+    ++shots;
+    shot_open = 1;
+    hit_code = level_hit_none;
+    minigame_hit_counted = 0;
+    target_distance = 0.0f;
+    target_points = 0;
+    if (game_type != game_type_minigame && game_type != game_type_test_range) {
+        pprofile_t* profile = game_get_profile();
+        if (def_obj_t* hunter = profile ? profile->get_hunter() : nullptr)
+            (void)hunter->set_int("total_shots", hunter->get_int("total_shots", 0) + 1);
+    }
+    // The mini game's shot statistics go to the HUD, and the sniper distance is taken from the
+    // zero range of the weapon in the avatar's hands, where the HUD and the weapon offer them.
+}
+
+void level_ctrl_t::end_shot()
+{
+    for (i32 i = 0; animal_results && i < animal_count; ++i) animal_results[i].hits = std::ceil(animal_results[i].hits);
+    pprofile_t* profile = game_get_profile();
+    if (def_obj_t* hunter = profile ? profile->get_hunter() : nullptr)
+        (void)hunter->set_int("total_hits", static_cast<i32>(std::ceil(hunter->get_real("total_hits", 0.0f))));
+    const i32 event = hit_code == level_hit_none ? voice_miss : (close_shot ? voice_cheat : hit_code);
+    if (hunter_voice) hunter_voice->say(event);
 }
 
 f64 level_ctrl_t::use_priority(i32)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ai/ai.h"
+#include "rules/level/hunter_voice.h"
 #include "module/base/object_e.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/vdatalist.h"
@@ -90,14 +91,22 @@ struct checkpoint_t {
 // Gives the usable interface of an entity of the map-object list.
 using activatable_getter_fn = activatable_t* (*)(entity_base_t* entity);
 
-// A usable thing of the level.
+// A usable thing of the level, and an icon of the map screen. The record stays where it is
+// while it is listed (ordering relinks it), so its owner may keep the pointer add_map_object
+// answers; item_ref_reset on its item takes it away at the controller's next draw.
 struct map_object_t {
-    c_item_t* item;                  // the entity's item; counted
+    c_item_t* item;                  // the entity's item; counted; null: removed at the next draw
     activatable_getter_fn getter;
     f32 priority;                    // last use priority; -3.37e38 until computed
-    i32 hint;                        // hint code the HUD shows while this is the best entry
-    i32 user;                        // handed to use_priority and activated
+    i32 hint;                        // icon and hint code the HUD shows while this is the best entry
+    i32 user;                        // flag word handed to use_priority and activated
 };
+
+// The order of two use priorities: negative ones after every other; otherwise ascending, two
+// priorities less than 1 apart counting as equal. Not a strict weak ordering (0, 0.6 and 1.2:
+// the first two and the last two are equal, the first and the last are not), so the list is
+// ordered by a stable insertion pass, never by a sort that assumes transitivity. -1, 0 or 1.
+i32 map_object_compare(f32 first, f32 second);
 
 // A point of interest of the map screen.
 struct level_marker_t {
@@ -166,6 +175,8 @@ public:
     i32 minigame_level = 0;
     i32 game_type = 0;                    // the context's "game_type", read at init
     level_weather_t weather;              // what the environment is given at the load
+    hunter_voice_t* hunter_voice = nullptr;   // borrowed: the hunter, which registers at its init
+                                              //   and clears it at its destroy
 
     // Init stages -10 (registration) and 10 (the load); destroy stage 10.
     static const entity_stages_t init_stages;
@@ -205,9 +216,34 @@ public:
     level_marker_t* add_marker(const vec3& position, const char* name, u8 group, c_item_t* item);
     void remove_marker(level_marker_t* marker);
     void remove_markers(u8 group);
-    // Lists a usable thing with a reference on its item; false without an item or getter, or
-    // when the list has no memory (reported).
-    bool add_map_object(c_item_t* item, activatable_getter_fn getter, i32 hint, i32 user);
+    // Lists a usable thing with a reference on its item and answers its record (which stays
+    // put while listed); null without an item or getter, or when the list has no memory
+    // (reported). Icon codes: 17 and 18 the two objects of a usable marker (flag words 0 and
+    // 1), 19 and 20 an entrance, 47/48 quad bike parked/ridden, 49/50 horse parked/ridden.
+    map_object_t* add_map_object(c_item_t* item, activatable_getter_fn getter, i32 hint, i32 user);
+    // Asks every map object its use priority (removing those whose item was reset) and orders
+    // the list by map_object_compare. draw runs it every frame.
+    void refresh_map_objects();
+    // The stable insertion pass of refresh_map_objects.
+    void order_map_objects();
+    // The hunter's "item_activate": the first map object, when its priority is not negative,
+    // is activated with its flag word.
+    void poll_first_map_object();
+
+    // A shot was fired: counts it ("total_shots" of the profile's hunter, shots) and opens its
+    // evaluation with the hit code level_hit_none. Without a HUD: "::eval_shot hud == NULL",
+    // nothing counted.
+    void eval_shot();
+    // Every pellet of the shot is done: the animals' hits and the profile's "total_hits" are
+    // rounded up to whole hits and the hunter says voice_miss (nothing hit), voice_cheat (a
+    // range target hit from too close) or the hit code.
+    void end_shot();
+    // The hunter's voice, or null when the hunter goes.
+    void set_hunter_voice(hunter_voice_t* voice) { hunter_voice = voice; }
+
+    // Every frame: the map objects (refresh_map_objects); without a HUD "::draw hud == NULL"
+    // and nothing else.
+    void draw() override;
 
     // The controller is usable on the test range, always with the same priority.
     f64 use_priority(i32 user) override;

@@ -20,3 +20,4 @@
 #include "ui/ingame/msgboxhdl.h"
 #include "ui/ingame/msoundhdl.h"
 #include "ui/ingame/shortcut_managerhdl.h"
+#include "ui/ingame/sight_view.h"

@@ -120,6 +120,14 @@ void vdatalist_t::move_first(void* record)
     link_before(node, head);
 }
 
+void vdatalist_t::move_before(void* record, const void* before)
+{
+    if (!record || record == before) return;
+    link_t* node = link_of(record);
+    unlink(node);
+    link_before(node, before ? link_of(before) : nullptr);
+}
+
 void vdatalist_t::detach(void* record)
 {
     if (record) unlink(link_of(record));

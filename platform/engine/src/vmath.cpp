@@ -390,3 +390,48 @@ bool points_compute_equation(const vec3& a, const vec3& b, const vec3& c, vec4* 
     *plane = vec4(n.x, n.y, n.z, -n.dot(a));
     return true;
 }
+
+vec3 project_vector2vector(const vec3& a, const vec3& onto)
+{
+    const float sq = onto.length_sq();
+    if (!(sq > 0.0f)) return vec3(0.0f, 0.0f, 0.0f);
+    return onto * (a.dot(onto) / sq);
+}
+
+// Moeller and Trumbore: the crossing in barycentric coordinates, with the determinant kept
+// signed so that both faces count.
+bool compute_triangle_intersection(const vec3& a, const vec3& b, const vec3& c, const vec3& start, const vec3& end,
+                                   vec3* point, float* fraction)
+{
+    constexpr float parallel = 1e-9f;
+    const vec3 dir = end - start;
+    const vec3 e1 = b - a, e2 = c - a;
+    const vec3 p = dir.cross(e2);
+    const float det = e1.dot(p);
+    if (std::fabs(det) < parallel) return false;
+    const float inv = 1.0f / det;
+    const vec3 s = start - a;
+    const float u = s.dot(p) * inv;
+    if (u < 0.0f || u > 1.0f) return false;
+    const vec3 q = s.cross(e1);
+    const float v = dir.dot(q) * inv;
+    if (v < 0.0f || u + v > 1.0f) return false;
+    const float t = e2.dot(q) * inv;
+    if (t < 0.0f || t > 1.0f) return false;
+    if (point) *point = start + dir * t;
+    if (fraction) *fraction = t;
+    return true;
+}
+
+u32 rgb_linear(u32 from, u32 to, i32 t)
+{
+    const i32 k = t < 0 ? 0 : (t > 255 ? 255 : t);
+    u32 out = 0;
+    for (u32 shift = 0; shift < 32; shift += 8) {
+        const i32 x = static_cast<i32>((from >> shift) & 0xffu);
+        const i32 y = static_cast<i32>((to >> shift) & 0xffu);
+        const i32 mixed = (x * (255 - k) + y * k + 127) / 255;
+        out |= static_cast<u32>(mixed) << shift;
+    }
+    return out;
+}

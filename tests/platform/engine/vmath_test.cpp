@@ -393,4 +393,66 @@ TEST(vec_t, normalize_scales_to_unit_length_and_leaves_zero_alone)
     EXPECT_EQ(vec3(1, 0, 0).cross(vec3(0, 1, 0)), vec3(0, 0, 1));
 }
 
+
+// ---- Projection, segment against triangle, colour blend --------------------------------------------
+
+TEST(vec_t, project_vector2vector_keeps_the_part_along_the_direction)
+{
+    expect_vec_near(project_vector2vector(vec3(3, 4, 0), vec3(2, 0, 0)), vec3(3, 0, 0));
+    expect_vec_near(project_vector2vector(vec3(3, 4, 0), vec3(1, 1, 0)), vec3(3.5f, 3.5f, 0));
+    expect_vec_near(project_vector2vector(vec3(0, 0, 5), vec3(1, 1, 0)), vec3(0, 0, 0));
+    expect_vec_near(project_vector2vector(vec3(3, 4, 0), vec3(0, 0, 0)), vec3(0, 0, 0));
+}
+
+struct triangle_case_t {
+    const char* name;
+    vec3 start, end;
+    bool hit;
+    float fraction;
+};
+
+// Triangle (0, 0, 0), (4, 0, 0), (0, 4, 0) in the plane z = 0, its front towards +z.
+//   y 4 +
+//       | .
+//     1 |  x .           x: (1, 1), inside; the long edge runs from (4, 0) to (0, 4)
+//     0 +-------+ x
+//       0  1    4
+const triangle_case_t triangle_cases[] = {
+    {"crosses_from_the_front", {1, 1, 2}, {1, 1, -2}, true, 0.5f},
+    {"crosses_from_the_back", {1, 1, -1}, {1, 1, 3}, true, 0.25f},
+    {"ends_on_the_face", {1, 1, 2}, {1, 1, 0}, true, 1.0f},
+    {"stops_short", {1, 1, 2}, {1, 1, 1}, false, 0.0f},
+    {"passes_beside_the_long_edge", {3, 3, 1}, {3, 3, -1}, false, 0.0f},
+    {"passes_left_of_it", {-0.5f, 1, 1}, {-0.5f, 1, -1}, false, 0.0f},
+    {"runs_in_its_plane", {1, 1, 0}, {2, 1, 0}, false, 0.0f},
+};
+
+TEST(compute_triangle_intersection, finds_the_crossing_and_its_fraction_from_either_side)
+{
+    const vec3 a(0, 0, 0), b(4, 0, 0), c(0, 4, 0);
+    for (const triangle_case_t& t : triangle_cases) {
+        SCOPED_TRACE(t.name);
+        vec3 point(9, 9, 9);
+        float fraction = -1.0f;
+        ASSERT_EQ(compute_triangle_intersection(a, b, c, t.start, t.end, &point, &fraction), t.hit);
+        if (t.hit) {
+            EXPECT_NEAR(fraction, t.fraction, eps);
+            expect_vec_near(point, vec3(1, 1, 0));
+        }
+    }
+    EXPECT_FALSE(compute_triangle_intersection(a, b, vec3(8, 0, 0), vec3(1, 0, 1), vec3(1, 0, -1), nullptr, nullptr));
+}
+
+TEST(rgb_linear, blends_each_byte_and_clamps_the_step)
+{
+    EXPECT_EQ(rgb_linear(0xffffffffu, 0xff3030ffu, 0), 0xffffffffu);
+    EXPECT_EQ(rgb_linear(0xffffffffu, 0xff3030ffu, 255), 0xff3030ffu);
+    // 255 - 207 x 128 / 255 = 151.09: 0x97.
+    EXPECT_EQ(rgb_linear(0xffffffffu, 0xff3030ffu, 128), 0xff9797ffu);
+    EXPECT_EQ(rgb_linear(0x00000000u, 0x01ff8040u, 255), 0x01ff8040u);
+    EXPECT_EQ(rgb_linear(0x00000000u, 0xff000000u, 1), 0x01000000u);
+    EXPECT_EQ(rgb_linear(0x10203040u, 0x50607080u, 300), 0x50607080u);
+    EXPECT_EQ(rgb_linear(0x10203040u, 0x50607080u, -5), 0x10203040u);
+}
+
 }  // namespace

@@ -628,4 +628,185 @@ TEST_F(level_load_t, restart_starts_the_last_mission_again)
     EXPECT_EQ(world(), second);
 }
 
+
+// ---- Map objects, shots and the hunter's voice ---------------------------------------------------
+
+struct compare_case_t {
+    const char* name;
+    f32 first, second;
+    i32 order;
+};
+const compare_case_t compare_cases[] = {
+    {"equal", 3.0f, 3.0f, 0},
+    {"less_than_one_apart_up", 0.0f, 0.4f, 0},
+    {"less_than_one_apart_down", 0.8f, 0.0f, 0},
+    {"one_apart_is_ordered", 0.0f, 1.0f, -1},
+    {"ascending", 100.0f, 5000.0f, -1},
+    {"descending", 1.5f, 0.4f, 1},
+    {"negative_goes_after", -1.0f, 5000.0f, 1},
+    {"before_a_negative", 5000.0f, -1.0f, -1},
+    {"far_squared_distances", 1.0e10f, 1.0e9f, 1},
+};
+
+TEST(map_object_compare, orders_by_whole_steps_and_puts_negatives_last)
+{
+    for (const compare_case_t& c : compare_cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(map_object_compare(c.first, c.second), c.order);
+    }
+}
+
+// A usable thing whose priority is the test's, by the flag word it is asked with.
+class fake_usable_t : public entity_t, public activatable_t {
+public:
+    const f64* priorities = nullptr;   // by flag word
+    std::vector<i32>* activations = nullptr;
+    f64 use_priority(i32 user) override { return priorities[user]; }
+    void activated(i32 user) override { activations->push_back(user); }
+};
+
+activatable_t* usable_of(entity_base_t* entity)
+{
+    return dynamic_cast<fake_usable_t*>(entity);
+}
+
+class level_ctrl_t_map_objects : public level_ctrl_unit_t {
+protected:
+    void SetUp() override
+    {
+        level_ctrl_unit_t::SetUp();
+        item.refs = 1;
+        item.flags = ci_resident | ci_held;
+        usable.priorities = priorities;
+        usable.activations = &activations;
+        item.data = static_cast<entity_base_t*>(&usable);
+    }
+
+    // Adds a map object asking for priorities[user]; the answer is its record.
+    map_object_t* add(level_ctrl_t* level, i32 user) { return level->add_map_object(&item, &usable_of, 17, user); }
+
+    std::vector<i32> order_of(const level_ctrl_t& level) const
+    {
+        std::vector<i32> users;
+        for (void* at = level.map_objects.first(); at; at = level.map_objects.next(at))
+            users.push_back(static_cast<const map_object_t*>(at)->user);
+        return users;
+    }
+
+    f64 priorities[8] = {0.4, 0.0, -1.0, 5000.0, 100.0, 0.8, 2.0, 3.0};
+    std::vector<i32> activations;
+    fake_usable_t usable;
+    c_item_t item{};
+};
+
+// 0.4, 0 and 0.8 are less than 1 apart from their neighbours, so they keep their order; 100
+// and 5000 go behind them in ascending order, -1 last. A sort that trusts transitivity may
+// move 0.8 ahead of 0.4 (0.8 - 0 is below 1, 0.8 - 0.4 too, but 0.4 and 0 were found equal).
+TEST_F(level_ctrl_t_map_objects, the_stable_pass_keeps_near_priorities_in_order_and_puts_negatives_last)
+{
+    level_ctrl_t level;
+    std::vector<map_object_t*> records;
+    for (i32 user = 0; user < 6; ++user) records.push_back(add(&level, user));
+    EXPECT_EQ(item.refs, 7);
+    level.refresh_map_objects();
+    EXPECT_EQ(order_of(level), (std::vector<i32>{0, 1, 5, 4, 3, 2}));
+    for (i32 user = 0; user < 6; ++user) {
+        EXPECT_EQ(records[user]->user, user);   // records stay put while the list is ordered
+        EXPECT_FLOAT_EQ(records[user]->priority, static_cast<f32>(priorities[user]));
+    }
+
+    // The owner takes one away by resetting its item; the next refresh drops it.
+    item_ref_reset(&records[0]->item);
+    level.refresh_map_objects();
+    EXPECT_EQ(order_of(level), (std::vector<i32>{1, 5, 4, 3, 2}));
+    EXPECT_EQ(item.refs, 6);
+}
+
+TEST_F(level_ctrl_t_map_objects, item_activate_uses_the_first_object_only_when_its_priority_is_not_negative)
+{
+    level_ctrl_t level;
+    level.poll_first_map_object();   // empty: nothing
+    (void)add(&level, 2);            // -1
+    level.refresh_map_objects();
+    level.poll_first_map_object();
+    EXPECT_TRUE(activations.empty());
+
+    (void)add(&level, 7);   // 3.0
+    (void)add(&level, 6);   // 2.0
+    level.poll_first_map_object();   // not yet ordered: the first is still the -1 one
+    EXPECT_TRUE(activations.empty());
+    level.refresh_map_objects();
+    level.poll_first_map_object();
+    EXPECT_EQ(activations, (std::vector<i32>{6}));
+}
+
+// Without a world there is no HUD: the draw and the shot say so and change nothing.
+TEST_F(level_ctrl_t_map_objects, draw_and_eval_shot_without_a_hud_report_and_do_nothing)
+{
+    level_ctrl_t level;
+    level.draw();   // no map object: nothing to report
+    EXPECT_EQ(log_count_containing(msg_error, "::draw hud == NULL"), 0);
+    map_object_t* entry = add(&level, 3);
+    level.draw();
+    EXPECT_EQ(log_count_containing(msg_error, "::draw hud == NULL"), 1);
+    EXPECT_EQ(entry->priority, -3.37e38f);   // not asked
+
+    level.eval_shot();
+    EXPECT_EQ(log_count_containing(msg_error, "::eval_shot hud == NULL"), 1);
+    EXPECT_EQ(level.shots, 0);
+    EXPECT_EQ(level.shot_open, 0);
+}
+
+// A hunter's voice that records what it is told.
+class recording_voice_t : public hunter_voice_t {
+public:
+    std::vector<i32> said;
+    void say(i32 event) override { said.push_back(event); }
+};
+
+struct voice_case_t {
+    const char* name;
+    i32 hit_code;
+    u8 close_shot;
+    i32 event;
+};
+const voice_case_t voice_cases[] = {
+    {"nothing_hit_is_a_miss", level_hit_none, 0, voice_miss},
+    {"nothing_hit_while_close_is_still_a_miss", level_hit_none, 1, voice_miss},
+    {"a_close_target_hit_is_a_cheat", 0, 1, voice_cheat},
+    {"a_target_hit", 0, 0, voice_hit},
+    {"a_heart_shot", 5, 0, voice_hit_animal_heart},
+    {"a_head_shot_from_close", 8, 1, voice_cheat},
+};
+
+TEST_F(level_ctrl_unit_t, end_shot_rounds_the_hits_up_and_speaks_through_the_registered_voice)
+{
+    level_ctrl_t level;
+    recording_voice_t voice;
+    // Three hits of a third each on the first animal, one and a fifth on the second.
+    animal_result_t results[2] = {{0.0f, 0.0f, 1, 0.0f}, {0.0f, 0.0f, 1, 1.2f}};
+    for (i32 i = 0; i < 3; ++i) results[0].hits += 1.0f / 3.0f;
+    level.animal_count = 2;
+    level.animal_results = results;
+    level.end_shot();   // no voice yet: nothing said, nothing broken
+    EXPECT_EQ(results[0].hits, 1.0f);
+    EXPECT_EQ(results[1].hits, 2.0f);
+
+    level.set_hunter_voice(&voice);
+    for (const voice_case_t& c : voice_cases) {
+        SCOPED_TRACE(c.name);
+        level.hit_code = c.hit_code;
+        level.close_shot = c.close_shot;
+        voice.said.clear();
+        level.end_shot();
+        EXPECT_EQ(voice.said, std::vector<i32>{c.event});
+    }
+    level.set_hunter_voice(nullptr);
+    voice.said.clear();
+    level.end_shot();
+    EXPECT_TRUE(voice.said.empty());
+    level.animal_results = nullptr;
+    level.animal_count = 0;
+}
+
 }  // namespace

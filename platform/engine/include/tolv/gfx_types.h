@@ -82,6 +82,25 @@ struct r_light_t {
 };
 static_assert(sizeof(r_light_t) == 124, "a light record is 31 words");
 
+struct c_item_t;
+struct r_shader_inst_t;
+
+// A draw the host copies into a counted render prototype (gfx_cache_data): the prototype holds
+// its own copy of the streams, so the arrays are borrowed for the call only.
+struct gfx_draw_desc_t {
+    u32 mode;                        // the draw's flag word; kept as the prototype's sort key
+    c_item_t* material;              // the prototype takes a reference; null: a plain draw
+    const r_shader_inst_t* inst;     // the queue it goes to; null: no queue takes it
+    i32 vertex_count;                // [>= 1]
+    const float* positions;          // 3 floats a vertex; required
+    const float* uvs;                // 2 floats a vertex, or null
+    const u32* colours;              // one colour word a vertex, or null
+    const u16* indices;              // a triangle list, or null: the vertices in order
+    i32 index_count;                 // entries of indices [>= 0]
+    const float* world;              // 16 floats kept for the frame (the world's frame data), or
+                                     //   null: identity; borrowed by the prototype
+};
+
 // A captured frame: 3 bytes a pixel (red, green, blue), rows packed, top row first.
 struct gfx_capture_t {
     i32 width;             // pixels

@@ -51,6 +51,9 @@ public:
     void remove_all();
     // Moves a record of this list to the head (most-recently-used order).
     void move_first(void* record);
+    // Moves a record of this list in front of another of its records (null: to the tail),
+    // without touching its memory, so pointers to it stay valid.
+    void move_before(void* record, const void* before);
     // Takes a record out without freeing it: it stays valid and belongs to the caller until
     // attach_last puts it back at the tail of this list or of another list on the same pool.
     void detach(void* record);

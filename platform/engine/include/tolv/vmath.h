@@ -122,6 +122,7 @@ using mat4 = mat_sq_t<float, 4>;
 // Inverts a 4x4 matrix (Gauss-Jordan with partial pivoting). A singular matrix (a pivot below
 // 1e-12 in magnitude) is refused: false, and out is left untouched. out may be m.
 [[nodiscard]] TOLV_API bool mat4_invert(const mat4* m, mat4* out);
+// (matrix_get_inverse of the engine's older callers is this mat4_invert.)
 
 // out = a * b (a first, then b). "_no" means no overlap: out must be neither a nor b.
 TOLV_API void mult_matrix_matrix_no(const mat4* a, const mat4* b, mat4* out);
@@ -269,3 +270,14 @@ inline float plane_distance(const vec4& plane, const vec3& p)
 {
     return plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w;
 }
+
+// The projection of a onto the direction of b: b (a . b) / (b . b); zero when b is zero.
+TOLV_API vec3 project_vector2vector(const vec3& a, const vec3& onto);
+// Where the segment from start to end crosses the triangle a, b, c (from either side): true
+// with the point and the fraction along the segment [0, 1]. A segment in the triangle's plane,
+// or a degenerate triangle, crosses nothing. point and fraction may be null.
+TOLV_API bool compute_triangle_intersection(const vec3& a, const vec3& b, const vec3& c, const vec3& start,
+                                            const vec3& end, vec3* point, float* fraction);
+// The colour t / 255 of the way from one 32-bit colour word to another, each of the four bytes
+// on its own, rounded to the nearest; t is clamped to [0, 255].
+TOLV_API u32 rgb_linear(u32 from, u32 to, i32 t);
