@@ -2,6 +2,7 @@
 // generated rolling height field.
 //   map_build SOURCE.txt FOLDER
 //   map_build --rolling W D SPACING FOLDER
+//   map_build --named NAME FOLDER   (hunt, two_matters, steep, room: see map_named_source)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,12 @@ int main(int argc, char** argv)
         source = map_rolling_source(static_cast<uint32_t>(std::atoi(argv[2])), static_cast<uint32_t>(std::atoi(argv[3])),
                                     static_cast<float>(std::atof(argv[4])));
         folder = argv[5];
+    } else if (argc == 4 && std::string(argv[1]) == "--named") {
+        if (!map_named_source(argv[2], &source)) {
+            std::fprintf(stderr, "map_build: no source named %s\n", argv[2]);
+            return 1;
+        }
+        folder = argv[3];
     } else if (argc == 3) {
         std::ifstream in(argv[1], std::ios::binary);
         std::stringstream text;
@@ -28,7 +35,8 @@ int main(int argc, char** argv)
         }
         folder = argv[2];
     } else {
-        std::fprintf(stderr, "usage: map_build SOURCE.txt FOLDER | map_build --rolling W D SPACING FOLDER\n");
+        std::fprintf(stderr, "usage: map_build SOURCE.txt FOLDER | map_build --rolling W D SPACING FOLDER | "
+                             "map_build --named NAME FOLDER\n");
         return 2;
     }
     std::vector<map_file_t> files;

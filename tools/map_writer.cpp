@@ -97,11 +97,11 @@ void bound_sphere(mesh_t* m)
 
 // Corners of a triangle (c0, c1, c2) face the side of (c2 - c0) x (c1 - c0), as the collision's
 // plane of (c0, c2, c1) does: the terrain's quads are split so that their faces look up.
-mesh_t terrain_mesh(const map_source_t& s, uint32_t i0, uint32_t j0, uint32_t i1, uint32_t j1)
+mesh_t terrain_mesh(const map_source_t& s, uint32_t i0, uint32_t j0, uint32_t i1, uint32_t j1, uint32_t matter)
 {
     mesh_t m;
     m.material = material_terrain;
-    m.matter = s.terrain_matter;
+    m.matter = matter;
     m.flags = flag_lightmapped | flag_fallback;
     const uint32_t row = i1 - i0 + 1;
     for (uint32_t j = j0; j <= j1; ++j)
@@ -347,12 +347,19 @@ bool map_build(const map_source_t& s, std::vector<map_file_t>* files, std::strin
         *why = "too many chunks";
         return false;
     }
+    if (!s.chunk_matters.empty() && s.chunk_matters.size() != size_t{tiles_x} * tiles_z) {
+        *why = "chunk matters do not match the chunks";
+        return false;
+    }
     std::vector<chunk_t> chunks(tiles_x * tiles_z);
     for (uint32_t tz = 0; tz < tiles_z; ++tz)
-        for (uint32_t tx = 0; tx < tiles_x; ++tx)
-            chunks[tz * tiles_x + tx].meshes.push_back(
-                terrain_mesh(s, tx * s.tile_quads, tz * s.tile_quads, std::min(qx, (tx + 1) * s.tile_quads),
-                             std::min(qz, (tz + 1) * s.tile_quads)));
+        for (uint32_t tx = 0; tx < tiles_x; ++tx) {
+            const uint32_t c = tz * tiles_x + tx;
+            chunks[c].meshes.push_back(terrain_mesh(s, tx * s.tile_quads, tz * s.tile_quads,
+                                                    std::min(qx, (tx + 1) * s.tile_quads),
+                                                    std::min(qz, (tz + 1) * s.tile_quads),
+                                                    s.chunk_matters.empty() ? s.terrain_matter : s.chunk_matters[c]));
+        }
     const float tile_metres = static_cast<float>(s.tile_quads) * s.spacing;
     for (const map_box_t& b : s.boxes) {
         const float cx = (b.min[0] + b.max[0]) / 2, cz = (b.min[2] + b.max[2]) / 2;
@@ -506,4 +513,52 @@ map_source_t map_rolling_source(uint32_t width, uint32_t depth, float spacing)
             s.heights[j * width + i] = 2.0f * std::sin(static_cast<float>(i) * 0.15f) +
                                        1.5f * std::cos(static_cast<float>(j) * 0.11f) + 5.0f;
     return s;
+}
+
+namespace {
+
+// A flat ground of 17 x 17 samples 50 units apart (800 units square), cut into 2 x 2 chunks.
+map_source_t flat_test_ground()
+{
+    map_source_t s;
+    s.width = 17;
+    s.depth = 17;
+    s.spacing = 50.0f;
+    s.heights.assign(size_t{s.width} * s.depth, 0.0f);
+    s.tile_quads = 8;
+    s.cell_size = 256;
+    return s;
+}
+
+}  // namespace
+
+bool map_named_source(const std::string& name, map_source_t* s)
+{
+    if (name == "hunt") {
+        // The rolling field of the demo map, 40 units between samples and ten times as high:
+        // hills of some 70 units over 1700, slopes below 0.1.
+        *s = map_rolling_source(129, 129, 40.0f);
+        for (float& h : s->heights) h *= 10.0f;
+        s->cell_size = 1024;
+        return true;
+    }
+    *s = flat_test_ground();
+    if (name == "two_matters") {
+        // Matter 1 where x < 400, matter 2 beyond.
+        s->chunk_matters = {1, 2, 1, 2};
+    } else if (name == "steep") {
+        // Flat where x <= 400, then rising 75 per 50 along x up to 600 at x 800: a slope whose
+        // normal has y = 0.555, too steep to stand on.
+        for (uint32_t j = 0; j < s->depth; ++j)
+            for (uint32_t i = 9; i < s->width; ++i) s->heights[j * s->width + i] = 75.0f * static_cast<float>(i - 8);
+    } else if (name == "room") {
+        // A wall across the ground at x 500..540, 300 high (matter 6), and a low ceiling: a
+        // floating slab over x 150..350, z 300..500 whose underside is 80 above the ground, room
+        // for a crouching hunter (75) but not for a standing one (100) (matter 10).
+        s->boxes.push_back({{500, 0, 0}, {540, 300, 800}, 6});
+        s->boxes.push_back({{150, 80, 300}, {350, 130, 500}, 10});
+    } else {
+        return false;
+    }
+    return true;
 }

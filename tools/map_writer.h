@@ -24,6 +24,8 @@ struct map_source_t {
     uint32_t tile_quads = 32;        // quads along each side of one terrain chunk [1, 255]
     int32_t cell_size = 64;          // edge of a collision sector, metres [>= 1]
     uint32_t terrain_matter = 1;     // collision matter of the terrain
+    std::vector<uint32_t> chunk_matters;  // terrain matter per chunk, row by row (z), x fastest;
+                                          //   empty: terrain_matter everywhere
     uint32_t lmap_size = 8;          // texels along each side of a light map [1, 256]
 };
 
@@ -42,3 +44,7 @@ bool map_write_folder(const std::vector<map_file_t>& files, const std::string& f
 bool map_read_source(const std::string& text, map_source_t* source, std::string* why);
 // A gentle height field of width x depth samples (sums of sines), for tests and demo maps.
 map_source_t map_rolling_source(uint32_t width, uint32_t depth, float spacing);
+// The builder's named sources, in world units: "hunt" (the demo valley of the hunt area, 5120
+// units square) and the walking-test grounds "two_matters", "steep" and "room" (800 units
+// square, flat at y 0 where not said otherwise). False for an unknown name.
+bool map_named_source(const std::string& name, map_source_t* source);

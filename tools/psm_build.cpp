@@ -1,21 +1,47 @@
 // The model builder: writes our model and animation files. With one argument, a folder, it
-// writes the demo set there (demo.psx, wave.psa, walk.psa).
+// writes the demo set there (demo.psx, wave.psa, walk.psa); with --hunter and a folder, the
+// hunter's body (hunter.psx, hunter.pba and one .psa per behaviour).
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/psx_builder.h"
 #include "tools/psx_demo.h"
+#include "tools/psx_hunter.h"
+
+namespace {
+
+struct out_file_t {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<out_file_t> demo_files()
+{
+    return {{"demo.psx", psx_demo_model()}, {"wave.psa", psx_demo_wave()}, {"walk.psa", psx_demo_walk()}};
+}
+
+std::vector<out_file_t> hunter_files()
+{
+    const std::string pba = psx_hunter_pba();
+    std::vector<out_file_t> files = {{"hunter.psx", psx_hunter_model()}, {"hunter.pba", {pba.begin(), pba.end()}}};
+    for (int i = 0; i < psx_hunter_behavior_count; ++i)
+        files.push_back({std::string(psx_hunter_behaviors[i].name) + ".psa", psx_hunter_anim(psx_hunter_behaviors[i])});
+    return files;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: psm_build <folder>   writes demo.psx, wave.psa and walk.psa there\n");
+    const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
+    if (argc != 2 && !hunter) {
+        std::fprintf(stderr, "usage: psm_build <folder>            writes demo.psx, wave.psa and walk.psa there\n"
+                             "       psm_build --hunter <folder>   writes the hunter's hunter.psx, hunter.pba and .psa files\n");
         return 2;
     }
-    const std::string dir = argv[1];
-    const struct { const char* name; std::vector<uint8_t> bytes; } files[] = {
-        {"demo.psx", psx_demo_model()}, {"wave.psa", psx_demo_wave()}, {"walk.psa", psx_demo_walk()}};
-    for (const auto& f : files) {
+    const std::string dir = argv[argc - 1];
+    for (const out_file_t& f : hunter ? hunter_files() : demo_files()) {
         const std::string path = dir + "/" + f.name;
         if (!psx_write_file(path.c_str(), f.bytes)) {
             std::fprintf(stderr, "psm_build: cannot write %s\n", path.c_str());
