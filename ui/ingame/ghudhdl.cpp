@@ -59,6 +59,11 @@ void ghudhdl_t::handler()
     bullet_view_time -= dt;
     if (browse) browse_time += dt;
     if (game_world_frozen()) return;
+    advance(dt);
+}
+
+void ghudhdl_t::advance(f32 dt)
+{
     step_message(dt);
     step_crosshair(dt);
 }

@@ -54,8 +54,10 @@ public:
 
     ghudhdl_t();
 
-    // Per frame: the message line and the crosshair fade.
+    // Per frame: the panel and browsing timers, then, while the world runs, advance.
     void handler() override;
+    // The message line and the crosshair fade, dt seconds on.
+    void advance(f32 dt);
 
     // Shows a timed message line, replacing the last one (duration: ghud_message_seconds).
     void message(const char* text, f32 seconds);

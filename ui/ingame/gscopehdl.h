@@ -52,10 +52,14 @@ public:
     // Parks the overlay off the screen (root view at y scope_hidden_y, camera restored) or
     // brings it back (y 0).
     void set_hidden(bool hide);
-    // Starts a range measurement along the view (ignored while one runs).
+    // Starts a range measurement along the view of the scene's camera (the bridge's camera
+    // override, else the avatar); ignored while one runs or without a camera. The handler then
+    // traces one scope_range_step segment a frame and shows the yards, or "@@g_ui_outrange@@"
+    // after scope_range_steps.
     void start_range();
 
 private:
+    void measure_step(game_bridge_t* bridge);
     void apply(game_bridge_t* bridge);
     void restore(game_bridge_t* bridge);
 };

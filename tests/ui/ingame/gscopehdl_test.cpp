@@ -1,4 +1,4 @@
-// The scope's zoom steps within its range and its delay, and its range measurement's arming,
+// The scope's zoom steps within its range and its delay, and the start of a range measurement,
 // on a handler whose camera settings are in force.
 #include "ui/ingame/gscopehdl.h"
 
@@ -39,15 +39,18 @@ TEST(gscopehdl_t, zoom_steps_within_the_range_and_at_most_once_per_delay)
     EXPECT_EQ(scope.magnification, 5.0f);
 }
 
-TEST(gscopehdl_t, a_range_measurement_is_armed_once)
+// Without a running world there is no camera to measure along; a measurement under way keeps
+// its step.
+TEST(gscopehdl_t, start_range_needs_a_camera_and_leaves_a_running_measurement_alone)
 {
     gscopehdl_t scope;
-    EXPECT_EQ(scope.range_step, -1);
     scope.start_range();
-    EXPECT_EQ(scope.range_step, 0);
+    EXPECT_EQ(scope.range_step, -1);
     scope.range_step = 3;
+    scope.range_pos = vec3(1, 2, 3);
     scope.start_range();
     EXPECT_EQ(scope.range_step, 3);
+    EXPECT_EQ(scope.range_pos, vec3(1, 2, 3));
 }
 
 }  // namespace
