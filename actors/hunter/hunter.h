@@ -23,7 +23,7 @@ struct hunter_voice_rec_t {
     i32 count = 0;                     // its "sound" keys
 };
 
-class hunter_t : public actor_t, public anim_event_sink_t, public avatar_placement_t {
+class hunter_t : public actor_t, public anim_event_sink_t, public avatar_placement_t, public hunter_voice_t {
 public:
     // view
     i32 view_mode = hunter_view_first;        // hunter_view_*
@@ -107,7 +107,7 @@ public:
     i32 vehicle_state = 0;
     u8 death_requested = 0;                   // a fatal fall or drowning; the handler dies
     u8 carcass_published = 0;                 // the dead hunter's scent is out for the animals
-    void* carcass = nullptr;                  // the "carcass" stimulus source; owned (hunter_links.cpp)
+    void* carcass = nullptr;                  // the "carcass" stimulus_source_t; owned (host memory, hunter_links.cpp)
     vec3 pending_move;                        // model frame: root movement and pushes of this frame
     u8 geom_inserted = 0;                     // the geom is in the physics processor
     cd_geo_box_t* room_boxes[3] = {};         // per posture, the box of the room test; owned (counted)
@@ -164,8 +164,9 @@ public:
     f32 get_noise() const;
     void apply_cover_scent(f32 amount, f32 rate);
     void update_scent(f32 dt);
-    // A voice event 0..14 (hunter_voice_*).
-    void say(i32 event);
+    // A voice event 0..14: 0 to 8 wait their timeout (0 and 1 only sometimes), 9 to 14 sound at
+    // once and then rest.
+    void say(i32 event) override;
     // Effect 1 ricochet, 2 bullet_hit, 3 bullet_wood, at a place or the listener's.
     void play_effect_sound(i32 index, const vec3* at);
     void play_hit_feedback();

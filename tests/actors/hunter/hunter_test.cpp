@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "actors/hunter/hunter.h"
+#include "ai/ai.h"
 #include "module/module.h"
+#include "ui/ingame/ingame.h"
 #include "tests/actors/hunter/hunter_data.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
@@ -50,6 +52,17 @@ std::vector<map_file_t> flat_map()
     return files;
 }
 
+// An animal standing still where the test puts it, listed with the AI environment.
+class still_animal_t : public object_e, public ai_listed_animal_t {
+public:
+    vec3 listed_position() const override { return position; }
+    u32 listed_state() const override { return ai_state_listed; }
+    i32 listed_kind() const override { return 1; }
+    i32 listed_key() const override { return 0; }
+    f32 listed_grass_radius() const override { return 0.0f; }
+    void notify(i32, const void*) override {}
+};
+
 class hunter_hunt_t : public game_client_test_t {
 protected:
     void SetUp() override
@@ -57,9 +70,11 @@ protected:
         game_client_test_t::SetUp();
         held.clear();
         pressed.clear();
-        write_file("/scripts/helpers/game_support.esc", "entity \"logic.level_ctrl\" { name \"level_ctrl\" }\n");
+        write_file("/scripts/helpers/game_support.esc", "entity \"ai.environment\" { name \"ai\" }\n"
+                                                        "entity \"logic.level_ctrl\" { name \"level_ctrl\" }\n");
         write_file("/defs/game.def", "map_areas { hunt { name = \"Hunt\" path = \"/maps/flat\" interactive = true\n"
-                                     "  avatar = \"/scripts/profiles/player.esc\" weather_off = true } }\n");
+                                     "  avatar = \"/scripts/profiles/player.esc\" weather_off = true } }\n"
+                                     "species { deer { index = 2 } }\n");
         write_file("/maps/flat/world.esc", "entity \"world.map\" { evalues { \"path\" : \"/maps/flat\" } }\n"
                                            "entity \"player_start\" { evalues { \"position\" : \"1000 300 1000\" "
                                            "\"rotation\" : \"0 90 0\" } }\n");
@@ -117,7 +132,17 @@ protected:
     }
 
     vec3 box_size(const hunter_t* h) const { return static_cast<const cd_geo_box_t*>(h->geom)->size; }
+
+    ghudhdl_t* hud() const { return ghudhdl_of(bridge()); }
+    still_animal_t deer;   // outlives the worlds of the test
+    ai_environment_t* environment() const
+    {
+        c_item_t* item = bridge() ? bridge()->get(slot_ai_environment) : nullptr;
+        return item ? dynamic_cast<ai_environment_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+    }
 };
+
+
 
 // The loading bar grows by 20 degrees of the turn per draw, 0 to 1004 pixels; after the full
 // turn the world thaws, the loading screen goes, the screen fades in from black and play begins.
@@ -339,6 +364,65 @@ TEST_F(hunter_hunt_t, a_fall_faster_than_750_units_a_second_kills_on_first_conta
     EXPECT_EQ(h->move_state, hunter_still);
     EXPECT_EQ(h->view_mode, hunter_view_external);
     EXPECT_EQ(h->get_noise(), 0.0f);
+    ASSERT_NE(hud(), nullptr);
+    EXPECT_STREQ(hud()->message_text, "@@g_ht_died@@");
+    EXPECT_NEAR(hud()->message_time, 15.0f, 0.5f);
+    // The carcass is out for the animals, where the hunter lies.
+    ASSERT_NE(environment(), nullptr);
+    ASSERT_EQ(environment()->sources.get_count(), 1u);
+    const auto* carcass = static_cast<const stimulus_published_t*>(environment()->sources.first());
+    EXPECT_EQ(carcass->owner, h->item);
+    EXPECT_NEAR(carcass->position.y, h->position.y, 1e-3f);
+}
+
+// The test range greets the hunter for 20 s once the spin is over; other hunts show nothing.
+TEST_F(hunter_hunt_t, the_test_range_greets_the_hunter_for_20_seconds)
+{
+    ASSERT_NE(start(7), nullptr);
+    ASSERT_TRUE(until_ready());
+    ASSERT_NE(hud(), nullptr);
+    EXPECT_STREQ(hud()->message_text, "@@g_ht_targetenter@@");
+    EXPECT_NEAR(hud()->message_time, 20.0f, 0.1f);
+    ASSERT_NE(start(3), nullptr);
+    ASSERT_TRUE(until_ready());
+    EXPECT_STREQ(hud()->message_text, "");
+}
+
+// A free hunt without animals gives control as soon as the spin ends.
+TEST_F(hunter_hunt_t, a_free_hunt_without_animals_gives_control_at_once)
+{
+    hunter_t* h = start(1);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(until_ready());
+    EXPECT_EQ(h->glimpse_animal, nullptr);
+    EXPECT_EQ(h->glimpse_timer, -1.0f);
+}
+
+// With an animal, the free hunt first shows it for 5 s from afar, naming yards (down to tens)
+// and the compass; the HUD panel fades out meanwhile and play begins when the glimpse ends.
+TEST_F(hunter_hunt_t, a_free_hunt_glimpses_an_animal_naming_yards_and_compass_first)
+{
+    hunter_t* h = start(1);
+    ASSERT_NE(h, nullptr);
+    deer.position = vec3(h->position.x, 0.0f, h->position.z - 40000.0f);   // 874.9 yards north
+    c_item_t* deer_item = host->mm_sys_get_new_anitem(nullptr, static_cast<entity_base_t*>(&deer));
+    ASSERT_NE(deer_item, nullptr);
+    ASSERT_NE(environment(), nullptr);
+    ASSERT_TRUE(environment()->add_animal(deer_item));
+    for (int i = 0; i < 60 && h->spin_angle != -1.0f; ++i) run_frames(1);
+    ASSERT_EQ(h->spin_angle, -1.0f);
+    EXPECT_FALSE(bridge()->scene_ready);
+    EXPECT_EQ(h->glimpse_animal, deer_item);
+    // Without the game's texts the keys stand for themselves: the line, then yards and compass.
+    EXPECT_STREQ(hud()->message_text, "g_ht_glimpseanimal 870 g_ht_north");
+    EXPECT_NEAR(hud()->message_time, 5.0f, 0.1f);
+    placement_t eye;
+    h->get_camera(&eye);
+    EXPECT_NEAR((eye.position - vec3(deer.position.x, 125.0f, deer.position.z)).length(), 1250.0f, 1.0f);
+    run_frames(5 * 60 + 5);
+    EXPECT_TRUE(bridge()->scene_ready);
+    EXPECT_EQ(h->glimpse_animal, nullptr);
+    host->ci_dec_refs(deer_item);   // the environment keeps its own until the world ends
 }
 
 // Only challenges, missions, tournaments and missions from the editor count as hunts.
