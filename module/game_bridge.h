@@ -52,7 +52,9 @@ public:
     f32 time_speed = 1.0f;            // the world's clock runs at this speed every frame
     u8 slow = 0;                      // set while a sight overlay holds the view
     u32 flags = 0;                    // bridge_flag_* bits
-    bool listener = false;            // the scene render places the sound listener at the camera
+    bool scene_ready = false;         // play has begun (the hunter's start spin or glimpse is over);
+                                      //   the scene render places the sound listener at the camera
+                                      //   only while it is set
     bool menu_scene = false;          // set by the main-menu scene
     intptr_t music[3] = {0, 0, 0};    // sound handles: target sighted, animal keys hunter / animal
     c_item_t* slots[game_slot_count] = {};  // counted; null when the level has none

@@ -366,7 +366,7 @@ void game_world_proc::render_scene(gfx_fbuffer_t* target)
         m.m[3][1] = at.position.y;
         m.m[3][2] = at.position.z;
         gfx_camera_load(&m.m[0][0]);
-        if (bridge->listener) {
+        if (bridge->scene_ready) {
             const f32 at_camera[3] = {at.position.x, at.position.y, at.position.z};
             const f32 still[3] = {0.0f, 0.0f, 0.0f};
             host->snd_listener(at_camera, &m.m[0][0], still);

@@ -1,8 +1,9 @@
 // Face of the world map, collision and physics: the motion, hit and filter records, the geom
 // kinds other subsystems build (the geom base, the box, the bounding-volume tree builder), the
-// owner interface of a geom, the primitive cursor decals clip against, the physics processor's
-// entry points, the world's start-up registration and the class record of world classes, and
-// the processor's class for the world process that embeds and steps it. Everything else in
+// owner interface of a geom and the rigid body that drives one, the primitive cursor decals
+// clip against, the physics processor's entry points, the world's start-up registration and
+// the class record of world classes, and the processor's class for the world process that
+// embeds and steps it. Everything else in
 // world/ (the map folder, the mesh, sphere and compound geoms, the processor's scratch) is its
 // own; queries reach the processor only through the phys_* calls below.
 #pragma once
@@ -73,6 +74,10 @@ class entity_base_t;
 // unloads the chunks idle for longer. False, and nothing changed, for any other entity or a
 // period that is not positive.
 bool world_map_set_purge_period(entity_base_t* entity, float period);
+
+// The rigid body that drives a geom (mass, forces, the character mover's parameters), for the
+// actors and vehicles that move their geoms through the processor.
+#include "world/physics/phys_body.h"
 
 // The processor's class and its query frame, for the world process that embeds it and steps it;
 // its scratch lists, hash parameters and shared state stay in world/physics/.

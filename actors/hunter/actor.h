@@ -1,20 +1,33 @@
-// The actor base: a spatial entity that owns a collision geom and answers the physics processor
-// through its owner interface. Hunter, vehicles and the camera starters derive from it; an
-// operation a class does not override answers as the physics code expects of a passive owner.
+// The actor base: a placed entity whose geom is driven by a rigid body, with a camera and
+// placing on the ground. The hunter, the vehicles and the camera starters derive from it.
 #pragma once
 
-#include "module/base/object_e.h"
-#include "world/world.h"
+#include "actors/hunter/placed_entity.h"
 
-class actor_t : public object_e, public geom_owner_t {
+constexpr f32 actor_slope_limit = 0.7f;        // least ground normal y an actor stands on
+constexpr f32 actor_ground_depth = 1000.0f;    // world units below the point searched for ground
+constexpr f32 actor_ground_advance = 0.9f;     // sweep advance per test, in geom heights
+
+class actor_t : public placed_entity_t {
 public:
+    phys_body_t* body = nullptr;   // rigid body of the geom; owned (host memory), made by the class
+
     actor_t();
 
-    void on_contact(const cd_hit_t* hit, u32 side) override;
-    // No veto: the move is committed.
-    bool test(vec3* move, quat_t* turn) override;
-    void on_step(float dt) override;
-    void apply_forces() override;
-    // The body takes the velocities written back, which are unchanged.
-    bool accept_contact(u32 kind, vec3* velocity, vec3* angular, const cd_hit_t* impact) override;
+    // Stage 0 detaches and frees the body first, then the geom and the engine's state go
+    // (placed_entity_t).
+    void destroy(i32 stage) override;
+    // placed_entity_t's attachment; with a body too, the geom is bound to the body and the
+    // body's slope limit becomes actor_slope_limit.
+    void attach_body() override;
+    // Stands the geom on the ground below a point: swept from the geom's height above the
+    // point down to actor_ground_depth below it, unturned, with the filter of mode 0; the
+    // position is where it stops, or the point itself when nothing lies below. Without a geom
+    // the position is the point.
+    virtual void place_on_ground(const vec3& point);
+
+protected:
+    // A body of the given mass in host memory (the inertia of a box of size); null, reported,
+    // when the memory cannot be had.
+    [[nodiscard]] phys_body_t* make_body(const vec3& size, f32 mass);
 };

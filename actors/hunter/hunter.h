@@ -1,10 +1,215 @@
-// The hunter avatar the player moves, mounts vehicles with and hands input to the item in its
-// hands; registered as "actors.hunter".
+// The hunter avatar ("actors.hunter"): the player's body in a hunt. It reads the input impulses,
+// walks a box-shaped character body through the physics processor (driven mostly by the root
+// movement of its model's animations), stands, crouches and goes prone, looks in first person or
+// from an orbit camera, tells the animals how visible, loud and smelly it is, speaks short voice
+// lines, dies of a bad fall and opens the level with a loading spin and, in a free hunt, a glimpse
+// of an animal. One hunter exists per level; the level controller creates and places it.
 #pragma once
 
 #include "actors/hunter/actor.h"
+#include "actors/hunter/hunter_tables.h"
+#include "render/render.h"
+#include "rules/rules.h"
 
-class hunter_t : public actor_t {
-public:
-    hunter_t();
+class def_obj_t;
+class def_pool_t;
+class game_bridge_t;
+
+// One voice line kind: when it may sound again and what it says.
+struct hunter_voice_rec_t {
+    f32 timer = -1.0f;                 // s until an immediate line may sound again; <= 0 free
+    f32 timeout = hunter_voice_timeout;// s; player.def "hunters.voices.timeouts"
+    const def_obj_t* sounds = nullptr; // the voice object's child of the event's name; borrowed from player.def
+    i32 count = 0;                     // its "sound" keys
 };
+
+class hunter_t : public actor_t, public anim_event_sink_t, public avatar_placement_t, public hunter_voice_t {
+public:
+    // view
+    i32 view_mode = hunter_view_first;        // hunter_view_*
+    i32 return_view_mode = hunter_view_first; // the view the handler toggles back to
+    u8 free_flight = 0;                       // no gravity; moves along the full view direction
+    vec3 eye_offset;                          // eye above the eye base, from the "camera" bone
+    mutable placement_t last_camera;          // written by every get_camera
+    // posture
+    i32 posture_change = 0;                   // hunter_change_*: a posture change under way
+    i32 posture = -1;                         // hunter_posture_*; -1 until the first is set
+    i32 previous_posture = -1;
+    i32 move_state = hunter_still;            // applied movement state 0..7
+    i32 wanted_move_state = hunter_still;     // asked by this frame's input
+    u8 run_toggle = 0;                        // flipped by "run_toggle"
+    i32 view_transition = 0;                  // direction of a running view transition, 0 none
+    f32 transition_progress = 0.0f;           // 0..1
+    // utility (ladders and stands enter through a later service; the slot stays empty)
+    i32 utility_request = 0;                  // > 0 enter, < 0 leave, 0 none
+    // hands (items and the weapon come with the equipment; the slots stay empty)
+    i32 current_item = -1;
+    i32 item_count = 0;
+    u8 waiting_for_hands = 0;                 // items are lowered before the external view
+    u8 moved_this_frame = 0;                  // the body was pushed this frame
+    // head bob
+    f32 bob_direction = 1.0f;                 // +1 or -1
+    f32 bob_phase = 0.0f;                     // [-0.6, 0.6]
+    u8 moving = 0;                            // a movement key is held this frame
+    f32 bob_speeds[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};  // player.def "wobble": walk, run, crouch, prone, strafe
+    i32 bob_kind = hunter_bob_walk;           // index of bob_speeds
+    // sound
+    intptr_t ladder_sound = 0;                // host sound, looped; owned
+    mutable quat_t recoil;                    // applied once to the next camera placement
+    mutable u8 recoil_pending = 0;
+    f32 slide_timer = -1.0f;                  // s of steep-slope sliding left; < 0 none
+    vec3 slide_direction;                     // down the slope, level
+    vec3 slide_velocity;                      // world units per s
+    f32 airborne_time = 0.0f;                 // s since the last ground contact
+    u8 on_ground = 0;                         // set by accept_contact, cleared every step
+    // model
+    c_item_t* body_model = nullptr;           // behaviour instance of the third-person body; counted
+    i32 behaviors[hunter_behavior_count];     // body behaviour indices, in hunter_behavior_names order
+    i32 camera_bone = -1;                     // bone "camera" of the body model
+    vec3 eye_base;                            // from where the eye offset is measured
+    f32 orbit_yaw = 0.0f;                     // degrees, [0, 360)
+    f32 orbit_pitch = 0.0f;                   // target pitch, degrees
+    f32 orbit_free_pitch = 0.0f;              // the pitch the camera search found free
+    f32 orbit_smooth_pitch = 0.0f;            // the pitch shown
+    f32 orbit_distance = hunter_orbit_start;  // target distance, world units [50, 750]
+    f32 orbit_free_distance = hunter_orbit_start;
+    f32 orbit_smooth_distance = hunter_orbit_start;
+    // perception
+    f32 water_depth = hunter_dry;             // hunter_dry when out of water
+    f32 water_surface = hunter_dry;
+    u8 underwater_tint = 0;
+    f32 scent_level = hunter_scent_rest;      // 0.8 at rest; cover scent lowers it
+    f32 scent_rate = 1.0f;                    // per s while a scent works
+    u8 scent_active = 0;
+    u8 touch_pending = 0;                     // raised by the head bob, used by the next contact
+    u8 footstep_pending = 0;                  // raised by the model's "f" events
+    f32 touch_timer = 0.0f;                   // s until a touch sound may play again
+    intptr_t crawl_sounds[2] = {0, 0};        // host sounds; owned
+    i32 pending_voice = hunter_voice_none;    // a delayed line waiting, or hunter_voice_none
+    f32 voice_delay = 0.0f;                   // s until it sounds
+    // data
+    c_item_t* player_def = nullptr;           // "/defs/player.def"; counted and locked for the hunter's life
+    const def_pool_t* defs = nullptr;         // its pool while locked
+    const def_obj_t* footsteps[hunter_matter_count] = {};   // by matter; borrowed from player.def
+    const def_obj_t* touches[hunter_matter_count] = {};
+    const def_obj_t* effects[hunter_effect_count] = {};     // death, (none), ricochet, bullet_hit, bullet_wood
+    hunter_voice_rec_t voices[hunter_voice_count];
+    // level start
+    vec3 start_angles;                        // view angles saved while the spin runs
+    f32 spin_angle = 0.0f;                    // degrees; 0 before the first draw, hunter_spin_done after
+    c_item_t* glimpse_animal = nullptr;       // animal shown at a free hunt's start; counted
+    f32 glimpse_timer = -1.0f;                // s
+    vec3 glimpse_camera;                      // where the glimpse is seen from
+    vec3 glimpse_target;                      // the animal's place raised by 75
+    u8 glimpse_fade = 0;                      // the black flash of the glimpse's end started
+    // vehicle (riding comes with the vehicles; on foot the slot stays empty)
+    c_item_t* vehicle = nullptr;              // counted; null on foot
+    i32 vehicle_state = 0;
+    u8 death_requested = 0;                   // a fatal fall or drowning; the handler dies
+    u8 carcass_published = 0;                 // the dead hunter's scent is out for the animals
+    void* carcass = nullptr;                  // the "carcass" stimulus_source_t; owned (host memory, hunter_links.cpp)
+    vec3 pending_move;                        // model frame: root movement and pushes of this frame
+    u8 geom_inserted = 0;                     // the geom is in the physics processor
+    cd_geo_box_t* room_boxes[3] = {};         // per posture, the box of the room test; owned (counted)
+
+    static const entity_stages_t init_stages;     // stage 0
+    static const entity_stages_t destroy_stages;  // stage 0
+
+    hunter_t();
+    ~hunter_t() override;
+
+    // Stage 0 builds the body, loads "/defs/player.def" and the third-person model; -1 (with an
+    // error) when either cannot be had, and the processor discards the hunter.
+    i32 init(i32 stage) override;
+    void destroy(i32 stage) override;
+    void handler() override;
+    void pre_draw() override;
+    void draw() override;
+    const entity_stages_t* get_init_list() const override { return &init_stages; }
+    const entity_stages_t* get_destroy_list() const override { return &destroy_stages; }
+    // The eye: first person, orbit or glimpse camera; kept in last_camera.
+    void get_camera(placement_t* out) const override;
+    // actor_t's placing, then the entity takes the geom's position.
+    void place_on_ground(const vec3& point) override;
+    // The level's start: on the ground below point, facing angles, the eye set up there.
+    void place_avatar(const vec3& point, const vec3& angles) override;
+
+    // Geom owner (the physics step and the character mover).
+    void on_contact(const cd_hit_t* hit, u32 side) override;
+    bool test(vec3* move, quat_t* turn) override;
+    void on_step(float dt) override;
+    bool accept_contact(u32 kind, vec3* velocity, vec3* angular, const cd_hit_t* impact) override;
+    // Behaviour events of the body model.
+    void on_pba_event(u32 kind, intptr_t data, u32 channel) override;
+
+    // ---- movement, posture and camera ----
+    bool is_running() const { return move_state == hunter_run || move_state >= hunter_run_left; }
+    bool is_dead() const { return posture == hunter_dead; }
+    // Body behaviour for a posture and movement state, or -1 (dead and still or walking).
+    i32 choose_body_behavior(i32 p, i32 state) const;
+    // Changes the posture when the body fits; false, silently, when there is no room.
+    bool set_posture(i32 p);
+    // Sizes the box for a posture and puts it (and the entity) at position.
+    void apply_posture_geom(const vec3& at, i32 p);
+    void update_head_bob(f32 dt);
+    // With a rotation, it joins the recoil for the next camera; with null the recoil is reset.
+    void add_recoil(const quat_t* q);
+    void toggle_external_view(bool flag);
+    // Draws the third-person body tilted to the ground under it.
+    void draw_body();
+
+    // ---- perception, voice and effect sounds ----
+    f32 get_visibility() const;
+    f32 get_scent() const { return scent_level; }
+    f32 get_noise() const;
+    void apply_cover_scent(f32 amount, f32 rate);
+    void update_scent(f32 dt);
+    // A voice event 0..14: 0 to 8 wait their timeout (0 and 1 only sometimes), 9 to 14 sound at
+    // once and then rest.
+    void say(i32 event) override;
+    // Effect 1 ricochet, 2 bullet_hit, 3 bullet_wood, at a place or the listener's.
+    void play_effect_sound(i32 index, const vec3* at);
+    void play_hit_feedback();
+
+    // ---- death and level start ----
+    void die();
+    // Creates the vehicles of the profile's equipment list.
+    void create_vehicles();
+
+private:
+    [[nodiscard]] bool build_body();
+    [[nodiscard]] bool load_player_def();
+    void count_sounds(const def_obj_t* section, const def_obj_t** table, bool by_matter);
+    void load_voices(const def_obj_t* hunters);
+    [[nodiscard]] bool load_body_model(const def_obj_t* hunters);
+    void handle_input(f32 dt);
+    void handle_look(f32 dt);
+    void handle_move(f32 dt);
+    void dead_step(f32 dt);
+    void run_view_transition(f32 dt);
+    void run_voices(f32 dt);
+    void follow_root_motion();
+    void step_spin();
+    void finish_spin(game_bridge_t* b);
+    void start_glimpse();
+    void run_glimpse(f32 dt);
+    void play_random(const def_obj_t* record, f32 volume, const vec3* at) const;
+    void show_hat(psm_t* psm, const char* list, i32 hat);
+    // The eye base, the eye offset and the orbit camera's free pitch and distance for this frame.
+    void update_eye();
+    void search_orbit(const vec3& target);
+    vec3 orbit_position(const vec3& target, f32 pitch, f32 distance) const;
+    pba_inst_t* instance() const { return body_model ? static_cast<pba_inst_t*>(body_model->data) : nullptr; }
+    f32 body_height() const;
+    game_bridge_t* bridge() const;
+};
+
+// The hunter interface of an avatar entity, or null for another kind.
+hunter_t* hunter_of(entity_base_t* entity);
+// The compass key of a heading in degrees: north, west, south, east by quarters around 0.
+const char* hunter_compass(f32 heading);
+// Yards of a world distance, rounded down to tens.
+i32 hunter_glimpse_yards(f32 distance);
+// The glimpse's HUD line ("@@g_ht_glimpseanimal@@" localised) naming the yards and the
+// compass word; always terminated within size.
+void hunter_glimpse_text(i32 yards, const char* compass_key, char* out, u32 size);

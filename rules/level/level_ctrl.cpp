@@ -9,6 +9,7 @@
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
+#include "rules/level/avatar_placement.h"
 #include "tolv/vfs.h"
 #include "tolv/c_item.h"
 #include "tolv/def_obj.h"
@@ -419,7 +420,7 @@ void level_ctrl_t::load_weather(const def_obj_t* general, const def_obj_t* area)
 }
 
 // At the first start position of the mission, else the area's first player start, else the
-// origin facing yaw 0.
+// origin facing yaw 0. An avatar with a body stands it on the ground there.
 void level_ctrl_t::place_avatar(const def_obj_t* start_positions)
 {
     game_bridge_t* bridge = game_world_bridge(proc);
@@ -443,8 +444,12 @@ void level_ctrl_t::place_avatar(const def_obj_t* start_positions)
         at = marker->position;
         angles = marker->angles;
     }
-    avatar->position = at;
-    avatar->angles = angles;
+    if (auto* placement = dynamic_cast<avatar_placement_t*>(locked)) {
+        placement->place_avatar(at, angles);
+    } else {
+        avatar->position = at;
+        avatar->angles = angles;
+    }
     cache_item_unlock(avatar_item);
 }
 

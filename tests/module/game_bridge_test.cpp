@@ -193,7 +193,7 @@ TEST_F(game_bridge_t_test, view_settings_time_speed_and_mode_start_at_the_scene_
     EXPECT_EQ(bridge->fov_1st, 60.0f);
     EXPECT_EQ(bridge->time_speed, 1.0f);
     EXPECT_TRUE(bridge->draw_enabled);
-    EXPECT_FALSE(bridge->listener);
+    EXPECT_FALSE(bridge->scene_ready);
     EXPECT_EQ(bridge->mode, 0);
     EXPECT_EQ(bridge->flash_phase, 0.0f);
     game_bridge_t::destroy(bridge);

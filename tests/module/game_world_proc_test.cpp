@@ -468,7 +468,7 @@ TEST_F(game_world_proc_test_t, the_scene_is_seen_and_heard_from_the_camera)
     game_world_proc* w = world();
     host->ci_inc_refs(camera);
     w->bridge->camera_override = camera;   // the bridge's counted reference
-    w->bridge->listener = true;
+    w->bridge->scene_ready = true;
     host_gfx_clear_calls();
     w->render_scene(game_client_ptr->fbuffer);
     f32 listener[3];

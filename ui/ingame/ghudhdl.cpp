@@ -10,6 +10,7 @@
 #include "tolv/console.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
+#include "tolv/entity_item.h"
 #include "tolv/ui_window.h"
 
 namespace {
@@ -262,9 +263,11 @@ ghudhdl_t* ghudhdl_of(c_item_t* hud_window)
     return w ? dynamic_cast<ghudhdl_t*>(w->get_handler()) : nullptr;
 }
 
+// The bridge's HUD slot holds the HUD window's handler item, not the window.
 ghudhdl_t* ghudhdl_of(game_bridge_t* bridge)
 {
-    return bridge ? ghudhdl_of(bridge->get(slot_hud)) : nullptr;
+    c_item_t* handler = bridge ? bridge->get(slot_hud) : nullptr;
+    return handler ? dynamic_cast<ghudhdl_t*>(entity_of(handler)) : nullptr;
 }
 
 bool ghudhdl_hide_crosshair_of(c_item_t* hud_window)

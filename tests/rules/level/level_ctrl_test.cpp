@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "module/module.h"
+#include "tests/actors/hunter/hunter_data.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
@@ -277,10 +278,12 @@ protected:
         write_file("/ui/sload.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n"
                                     "entity \"ui.comp.common.text\" { evalues { \"id\" : \"100\" \"area\" : \"0 600 100 0\" } }\n");
         write_file("/ui/gflash.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
-        // The avatar: a hunter, placed by the load.
-        write_file("/scripts/profiles/player.esc", "entity \"actors.hunter\" { }\n");
+        // The avatar: a hunter with its data, placed by the load. The map scripts place no
+        // player start of their own, so that the mission's start positions and the markers the
+        // tests register decide where the avatar stands.
+        write_hunter_data([this](const std::string& p, const std::string& b) { write_file(p, b); });
         for (const char* folder : {"/maps/scene", "/maps/hunt", "/maps/marsh"})
-            write_file(std::string(folder) + "/world.esc", "entity \"player_start\" { }\n");
+            write_file(std::string(folder) + "/world.esc", "entity \"helpers.box_helper\" { }\n");
         boot();
         run_frames(2);   // the front end's world, whose mission file this data folder lacks
         host_messages_reset();

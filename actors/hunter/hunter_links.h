@@ -1,0 +1,31 @@
+// What the hunter asks of the level's other services: the level controller's map marker and
+// voice registration, the HUD's messages, panel, posture counter and crosshair, and the AI
+// environment's animal choice and the carcass stimulus. Each call finds its service through the
+// hunter's bridge and does nothing when the level has none.
+#pragma once
+
+#include "tolv/types.h"
+#include "tolv/vmath.h"
+
+struct c_item_t;
+class def_obj_t;
+class hunter_t;
+
+void hunter_add_marker(hunter_t* h, const vec3& at, const char* icon, u8 group);
+// Registers (on) or withdraws the hunter as the level controller's voice.
+void hunter_register_voice(hunter_t* h, bool on);
+// A timed HUD message; seconds <= 0: the HUD's default for the text's length.
+void hunter_hud_message(hunter_t* h, const char* text, f32 seconds);
+// Fades the HUD panel out (1) or back in (0).
+void hunter_hud_fade_panel(hunter_t* h, i32 state);
+// The posture number (or a utility's) on the HUD.
+void hunter_hud_counter(hunter_t* h, i32 number);
+void hunter_hud_crosshair(hunter_t* h, bool on);
+// The animal the AI environment picks near a point, with one reference for the caller; null
+// without an environment or animals.
+c_item_t* hunter_pick_animal(hunter_t* h, const vec3& near);
+// The "carcass" stimulus source: loaded at init, published at the hunter's place when he
+// dies, released at destroy.
+void hunter_load_carcass(hunter_t* h, const def_obj_t* definition);
+bool hunter_publish_carcass(hunter_t* h);
+void hunter_release_carcass(hunter_t* h);
