@@ -84,14 +84,12 @@ bool cd_bvtree_t::reserve(u32 count)
     return true;
 }
 
-cd_bvitem_t* cd_bvtree_t::add_leaf()
+cd_bvitem_t* cd_bvtree_t::grow_and_add()
 {
     // The list at least doubles when it grows, so filling it copies each item a bounded
     // number of times whatever the count.
-    if (item_count == item_capacity) {
-        const u32 step = item_capacity > item_block ? item_capacity : item_block;
-        if (item_capacity > 0xFFFFFFFFu - step || !reserve(item_capacity + step)) return nullptr;
-    }
+    const u32 step = item_capacity > item_block ? item_capacity : item_block;
+    if (item_capacity > 0xFFFFFFFFu - step || !reserve(item_capacity + step)) return nullptr;
     cd_bvitem_t* it = &items[item_count++];
     *it = cd_bvitem_t{};
     return it;
@@ -106,23 +104,24 @@ cd_bvnode_t* cd_bvtree_t::alloc_record(u32 bytes)
     return rec;
 }
 
-cd_bvbuild_node_t* cd_bvtree_t::split(u32 first, u32 count, u32 depth, cd_bvitem_t* scratch)
+u32 cd_bvtree_t::split(u32 first, u32 count, u32 depth)
 {
-    cd_bvbuild_node_t* n = &nodes[node_count++];
-    *n = cd_bvbuild_node_t{};
+    const u32 index = node_count++;
+    cd_bvbuild_node_t* n = &nodes[index];
     n->count = count;
     n->first = first;
-    n->min = vec3(cd_empty_min, cd_empty_min, cd_empty_min);
-    n->max = vec3(cd_empty_max, cd_empty_max, cd_empty_max);
+    n->left = n->right = 0;
+    vec3 lo(cd_empty_min, cd_empty_min, cd_empty_min);
+    vec3 hi(cd_empty_max, cd_empty_max, cd_empty_max);
     cd_bvitem_t* it = items + first;
     for (u32 i = 0; i < count; ++i) {
-        n->min = vec3::min(n->min, it[i].min);
-        n->max = vec3::max(n->max, it[i].max);
+        lo = vec3::min(lo, it[i].min);
+        hi = vec3::max(hi, it[i].max);
     }
-    const vec3 ext = n->max - n->min;
+    const vec3 ext = hi - lo;
     if (count <= 1 || count <= leaf_limit ||
         (ext.x <= min_size && ext.y <= min_size && ext.z <= min_size))
-        return n;
+        return index;
 
     u32 left = 0;
     if (depth < cd_bvtree_balance_depth) {
@@ -131,28 +130,36 @@ cd_bvbuild_node_t* cd_bvtree_t::split(u32 first, u32 count, u32 depth, cd_bvitem
         range = it;
         range_count = count;
         const cd_bvsplit_fn fn = split_fn ? split_fn : cd_bvtree_variance_split;
-        if (!fn(&value, &axis, count, &n->min, &n->max, owner, this)) return n;   // forced leaf
+        if (!fn(&value, &axis, count, &lo, &hi, owner, this)) return index;   // forced leaf
         if (axis > 2) axis = 2;
-        // Stable partition: the list order survives within each group.
-        u32 nl = 0, nr = 0;
-        for (u32 i = 0; i < count; ++i)
-            if (it[i].centre[static_cast<int>(axis)] <= value) it[nl++] = it[i];
-            else scratch[nr++] = it[i];
-        std::memcpy(it + nl, scratch, sizeof(cd_bvitem_t) * nr);
-        left = nl;
-        if (nl == 0 || nr == 0) left = count / 2;   // all on one side: split by count
+        // Partition in place, swapping from both ends, so no scratch copy of the items is made.
+        const int a = static_cast<int>(axis);
+        u32 i = 0, j = count;
+        for (;;) {
+            while (i < j && it[i].centre[a] <= value) ++i;
+            while (i < j && !(it[j - 1].centre[a] <= value)) --j;
+            if (i >= j) break;
+            const cd_bvitem_t t = it[i];
+            it[i++] = it[j - 1];
+            it[--j] = t;
+        }
+        left = i;
+        if (left == 0 || left == count) left = count / 2;   // all on one side: split by count
     } else {
         left = count / 2;
     }
-    n->left = split(first, left, depth + 1, scratch);
-    n->right = split(first + left, count - left, depth + 1, scratch);
-    n->first = 0;
-    return n;
+    const u32 l = split(first, left, depth + 1);
+    const u32 r = split(first + left, count - left, depth + 1);
+    n = &nodes[index];
+    n->left = l;
+    n->right = r;
+    return index;
 }
 
 u32 cd_bvtree_t::tree_bytes(const cd_bvbuild_node_t* n) const
 {
-    if (n->left) return static_cast<u32>(sizeof(cd_bvnode_t)) + tree_bytes(n->left) + tree_bytes(n->right);
+    if (n->left)
+        return static_cast<u32>(sizeof(cd_bvnode_t)) + tree_bytes(&nodes[n->left]) + tree_bytes(&nodes[n->right]);
     const u32 bytes = size_fn ? size_fn(n, owner) : cd_leaf_bytes(n->count);
     // Room for at least an empty leaf, so a callback that answers 0 never leaves a hole.
     const u32 floor = cd_leaf_bytes(0);
@@ -163,8 +170,8 @@ cd_bvnode_t* cd_bvtree_t::write(const cd_bvbuild_node_t* n)
 {
     if (n->left) {
         cd_bvnode_t* rec = alloc_record(sizeof(cd_bvnode_t));
-        cd_bvnode_t* r = write(n->right);
-        cd_bvnode_t* l = write(n->left);
+        cd_bvnode_t* r = write(&nodes[n->right]);
+        cd_bvnode_t* l = write(&nodes[n->left]);
         rec->left = l;
         rec->right = r;
         rec->set_empty();
@@ -202,12 +209,17 @@ cd_bvnode_t* cd_bvtree_t::build(u32* size_out, void** block_out)
         return nullptr;
     }
     state = 3;
-    nodes = static_cast<cd_bvbuild_node_t*>(mem_alloc(sizeof(cd_bvbuild_node_t) * (2u * item_count)));
-    auto* scratch = static_cast<cd_bvitem_t*>(mem_alloc(sizeof(cd_bvitem_t) * item_count));
+    // The nodes go behind the items when the list's block has the room (a caller that reserves
+    // more than it adds), so they touch no memory of their own.
+    const size_t node_bytes = sizeof(cd_bvbuild_node_t) * (2u * static_cast<size_t>(item_count));
+    const bool behind_items = sizeof(cd_bvitem_t) * static_cast<size_t>(item_capacity - item_count) >= node_bytes;
+    static_assert(sizeof(cd_bvitem_t) % alignof(cd_bvbuild_node_t) == 0, "nodes behind the items stay aligned");
+    nodes = behind_items ? reinterpret_cast<cd_bvbuild_node_t*>(items + item_count)
+                         : static_cast<cd_bvbuild_node_t*>(mem_alloc(node_bytes));
     cd_bvnode_t* root = nullptr;
-    if (nodes && scratch) {
+    if (nodes) {
         node_count = 0;
-        const cd_bvbuild_node_t* top = split(0, item_count, 0, scratch);
+        const cd_bvbuild_node_t* top = &nodes[split(0, item_count, 0)];
         const u32 bytes = tree_bytes(top);
         block = static_cast<u8*>(mem_alloc(bytes));
         if (block) {
@@ -219,9 +231,22 @@ cd_bvnode_t* cd_bvtree_t::build(u32* size_out, void** block_out)
             *block_out = block;
         }
     }
-    mem_free(scratch);
     block = cursor = block_end = nullptr;
-    clear();
+    if (!behind_items) mem_free(nodes);
+    nodes = nullptr;
+    node_count = 0;
+    range = nullptr;
+    range_count = 0;
+    if (!keep_items) clear();
     state = 1;
     return root;
+}
+
+void* cd_bvtree_t::take_items(size_t* bytes)
+{
+    void* list = items;
+    *bytes = items ? sizeof(cd_bvitem_t) * item_capacity : 0;
+    items = nullptr;
+    item_count = item_capacity = 0;
+    return list;
 }

@@ -15,14 +15,13 @@ struct cd_bvitem_t {
     vec3 max;
 };
 
-// A node of the intermediate tree.
+// A node of the intermediate tree: 16 bytes, so a build touches little fresh memory. Its bounds
+// are not kept; the written records take theirs from the items and the children.
 struct cd_bvbuild_node_t {
     u32 count = 0;                        // items below the node
-    cd_bvbuild_node_t* left = nullptr;    // 0 in a leaf; owned by the builder
-    cd_bvbuild_node_t* right = nullptr;
-    vec3 min;                             // box of the items
-    vec3 max;
-    u32 first = 0;                        // leaf only: index of its first item in the builder's list
+    u32 first = 0;                        // index of its first item in the builder's list
+    u32 left = 0;                         // index of the left child in the builder's nodes; 0 in a leaf
+    u32 right = 0;                        // index of the right child; 0 in a leaf
 };
 
 class cd_bvtree_t;
@@ -55,9 +54,10 @@ public:
     u32 item_count = 0;
     u32 item_capacity = 0;
     u32 item_block;                       // least number of items added per growth
-    cd_bvbuild_node_t* nodes = nullptr;   // build nodes, 2 per item at most; owned
+    cd_bvbuild_node_t* nodes = nullptr;   // build nodes, 2 per item at most (only those used are touched); owned
     u32 node_count = 0;
     u32 node_block;                       // kept for the configuration; nodes are sized per build
+    bool keep_items = false;              // build() leaves the item list for take_items()
     const cd_bvitem_t* range = nullptr;   // items of the range being split or the leaf being written
     u32 range_count = 0;
 
@@ -72,10 +72,20 @@ public:
     // without memory (the list stays as it was).
     [[nodiscard]] bool reserve(u32 count);
     // Appends an item for the caller to fill; 0 when the list cannot grow.
-    [[nodiscard]] cd_bvitem_t* add_leaf();
+    [[nodiscard]] cd_bvitem_t* add_leaf()
+    {
+        if (item_count == item_capacity) return grow_and_add();
+        cd_bvitem_t* it = &items[item_count++];
+        *it = cd_bvitem_t{};
+        return it;
+    }
     // Builds and writes the tree; the caller owns *block_out (module allocator) and frees it.
     // No items, or no memory, answer 0 with size 0 and no block.
     [[nodiscard]] cd_bvnode_t* build(u32* size_out, void** block_out);
+
+    // Hands the item list's block (module allocator) to the caller with its size in bytes and
+    // empties the list; 0 when there is none.
+    [[nodiscard]] void* take_items(size_t* bytes);
 
     // For leaf callbacks: the leaf's items.
     const cd_bvitem_t* leaf_items(const cd_bvbuild_node_t* leaf) const { return items + leaf->first; }
@@ -83,7 +93,8 @@ public:
     cd_bvnode_t* alloc_record(u32 bytes);
 
 private:
-    cd_bvbuild_node_t* split(u32 first, u32 count, u32 depth, cd_bvitem_t* scratch);
+    cd_bvitem_t* grow_and_add();
+    u32 split(u32 first, u32 count, u32 depth);
     u32 tree_bytes(const cd_bvbuild_node_t* n) const;
     cd_bvnode_t* write(const cd_bvbuild_node_t* n);
     void clear();

@@ -249,19 +249,30 @@ void cd_bvwalk_t::clear()
     node_count = tri_count = 0;
 }
 
-bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_corners_fn corners)
+bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_corners_fn corners, void* spare,
+                        size_t spare_bytes)
 {
     clear();
-    if (!root || !corners) return false;
+    if (!root || !corners) {
+        mem_free(spare);
+        return false;
+    }
     tree_count_t count;
     count.visit(root, 0);
     // A level leaves at most three children waiting; a root that is a leaf gets a node of its own.
-    if (3u * (count.depth + 1u) + 1u > static_cast<u32>(cd_bvwalk_stack)) return false;
     const u32 node_room = count.inner ? count.inner : 1u;
-    if (count.ids >= cd_bvwalk_leaf_bit) return false;
+    if (3u * (count.depth + 1u) + 1u > static_cast<u32>(cd_bvwalk_stack) || count.ids >= cd_bvwalk_leaf_bit) {
+        mem_free(spare);
+        return false;
+    }
     const size_t node_bytes = sizeof(cd_bvwalk_node_t) * node_room;
     const size_t tri_bytes = sizeof(cd_bvwalk_tri4_t) * (count.packets ? count.packets : 1u);
-    u8* mem = static_cast<u8*>(mem_alloc(node_line - 1 + node_bytes + tri_bytes));
+    const size_t need = node_line - 1 + node_bytes + tri_bytes;
+    u8* mem = static_cast<u8*>(spare);
+    if (!mem || spare_bytes < need) {
+        mem_free(spare);
+        mem = static_cast<u8*>(mem_alloc(need));
+    }
     if (!mem) return false;
     // Nodes start on a cache line, whatever alignment the host's allocator gives.
     u8* first_node = mem + ((node_line - reinterpret_cast<uintptr_t>(mem) % node_line) % node_line);

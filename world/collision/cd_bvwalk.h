@@ -61,8 +61,11 @@ public:
     [[nodiscard]] bool nearest(const vec3* start, const vec3* delta, float* t, u32* feature) const;
 
     // Copies the tree below root; false (and no walk) without memory, for a tree too deep for
-    // the pending list, or for a leaf naming no triangle.
-    [[nodiscard]] bool build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_corners_fn corners);
+    // the pending list, or for a leaf naming no triangle. A spare block (module allocator, spare
+    // bytes long) is taken over in every case: the copy goes there when it fits, so a block the
+    // caller no longer needs saves mapping fresh memory; otherwise it is freed.
+    [[nodiscard]] bool build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_corners_fn corners,
+                             void* spare = nullptr, size_t spare_bytes = 0);
     // Frees the copy.
     void clear();
 };

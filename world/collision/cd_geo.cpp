@@ -18,31 +18,6 @@ constexpr size_t log_line_size = 10240;   // longest log line of a geom, NUL inc
 
 // --- cd_bvnode_t ---
 
-void cd_bvnode_t::set_empty()
-{
-    for (int i = 0; i < 5; ++i) {
-        min[i] = cd_empty_min;
-        max[i] = cd_empty_max;
-    }
-}
-
-void cd_bvnode_t::extend(const vec3& p)
-{
-    const float v[5] = {p.x, p.y, p.z, (p.x + p.z) * 0.5f, (p.x - p.z) * 0.5f};
-    for (int i = 0; i < 5; ++i) {
-        if (v[i] < min[i]) min[i] = v[i];
-        if (v[i] > max[i]) max[i] = v[i];
-    }
-}
-
-void cd_bvnode_t::extend(const cd_bvnode_t& b)
-{
-    for (int i = 0; i < 5; ++i) {
-        if (b.min[i] < min[i]) min[i] = b.min[i];
-        if (b.max[i] > max[i]) max[i] = b.max[i];
-    }
-}
-
 void cd_bvnode_t::extend_box(const vec3& lo, const vec3& hi)
 {
     const float bmin[5] = {lo.x, lo.y, lo.z, (lo.x + lo.z) * 0.5f, (lo.x - hi.z) * 0.5f};
@@ -50,14 +25,6 @@ void cd_bvnode_t::extend_box(const vec3& lo, const vec3& hi)
     for (int i = 0; i < 5; ++i) {
         if (bmin[i] < min[i]) min[i] = bmin[i];
         if (bmax[i] > max[i]) max[i] = bmax[i];
-    }
-}
-
-void cd_bvnode_t::widen(float d)
-{
-    for (int i = 0; i < 5; ++i) {
-        min[i] -= d;
-        max[i] += d;
     }
 }
 

@@ -57,6 +57,40 @@ struct cd_bvnode_t {
     bool contains(const vec3& p) const;
 };
 
+// The bounds' growth runs for every item of every tree build and every refit, so it is inline.
+inline void cd_bvnode_t::set_empty()
+{
+    for (int i = 0; i < 5; ++i) {
+        min[i] = cd_empty_min;
+        max[i] = cd_empty_max;
+    }
+}
+
+inline void cd_bvnode_t::extend(const vec3& p)
+{
+    const float v[5] = {p.x, p.y, p.z, (p.x + p.z) * 0.5f, (p.x - p.z) * 0.5f};
+    for (int i = 0; i < 5; ++i) {
+        if (v[i] < min[i]) min[i] = v[i];
+        if (v[i] > max[i]) max[i] = v[i];
+    }
+}
+
+inline void cd_bvnode_t::extend(const cd_bvnode_t& b)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (b.min[i] < min[i]) min[i] = b.min[i];
+        if (b.max[i] > max[i]) max[i] = b.max[i];
+    }
+}
+
+inline void cd_bvnode_t::widen(float d)
+{
+    for (int i = 0; i < 5; ++i) {
+        min[i] -= d;
+        max[i] += d;
+    }
+}
+
 // A leaf record: the node, then the number of primitives and their feature ids.
 struct cd_bvleaf_t {
     cd_bvnode_t node;     // bounds; children 0

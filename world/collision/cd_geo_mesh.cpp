@@ -8,6 +8,10 @@
 
 namespace {
 
+// Room for the walk's copy in the item list: two items (80 bytes) per triangle hold a copy of
+// about 74 bytes per triangle, and these few more the copy of a tree of one leaf.
+constexpr u32 walk_spare_items = 16;
+
 void* mem_alloc(size_t bytes)
 {
     return host->mem_sys_alloc ? host->mem_sys_alloc(bytes) : nullptr;
@@ -31,6 +35,16 @@ cd_bvnode_t* mesh_leaf(const cd_bvbuild_node_t* leaf, void* owner, cd_bvtree_t* 
     const cd_bvitem_t* items = tree->leaf_items(leaf);
     for (u32 i = 0; i < leaf->count; ++i) {
         rec->ids[i] = items[i].id;
+        // Unowned, the mesh reads its own corners; in a compound the parent answers for the id.
+        const vec3 *c0, *c1, *c2;
+        if (!geom->parent) {
+            if (geom->triangle(items[i].id, &c0, &c1, &c2)) {
+                rec->node.extend(*c0);
+                rec->node.extend(*c1);
+                rec->node.extend(*c2);
+            }
+            continue;
+        }
         cd_prim_t prim;
         prim.feature = items[i].id;
         prim.parts = cd_part_corners;
@@ -151,9 +165,13 @@ void cd_geo_mesh_t::build_tree(float min_size, u16 leaf_limit)
     if (built) return;
     cd_bvtree_t builder(512, 128);
     builder.set_build(this, min_size, leaf_limit, mesh_leaf, nullptr, nullptr);
+    builder.keep_items = true;
     u32 triangles = 0;
     for (u32 m = 0; m < mesh_count; ++m) triangles += meshes[m].index_count / 3;
-    if (!builder.reserve(triangles)) {
+    // The item list is reserved with room for the walk's copy as well, which takes the list's
+    // block over once the tree is written: pages touched by the items are not mapped twice, and
+    // the part the items leave untouched costs nothing until the copy writes it.
+    if (!builder.reserve(2u * triangles + walk_spare_items)) {
         log_error("cannot allocate the tree items of %u triangles", triangles);
         return;
     }
@@ -182,7 +200,9 @@ void cd_geo_mesh_t::build_tree(float min_size, u16 leaf_limit)
         bbox.left = bbox.right = nullptr;
         bbox.widen(0.5f);
         set_bsphere();
-        make_walk();
+        size_t spare_bytes = 0;
+        void* spare = builder.take_items(&spare_bytes);
+        make_walk(spare, spare_bytes);
     }
     built = 1;
 }
@@ -192,9 +212,9 @@ bool cd_geo_mesh_t::walk_corners(const void* geom, u32 feature, const vec3** c0,
     return static_cast<const cd_geo_mesh_t*>(geom)->triangle(feature, c0, c1, c2);
 }
 
-void cd_geo_mesh_t::make_walk()
+void cd_geo_mesh_t::make_walk(void* spare, size_t spare_bytes)
 {
-    if (!walk.build(root, this, walk_corners))
+    if (!walk.build(root, this, walk_corners, spare, spare_bytes))
         log_warning("WARNING: no flat copy of the tree for traces, they walk the tree itself");
 }
 

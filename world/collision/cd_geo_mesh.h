@@ -62,14 +62,15 @@ public:
 
     // Feature id of triangle tri (0-based) of mesh m.
     static constexpr u32 feature_of(u32 m, u32 tri) { return (m << 20) | (tri * 3u); }
+    // The triangle's three corners (mesh frame), or false for an id that names no triangle.
+    bool triangle(u32 feature, const vec3** c0, const vec3** c1, const vec3** c2) const;
 
 private:
-    // The triangle's three corners, or false for an id that names no triangle.
-    bool triangle(u32 feature, const vec3** c0, const vec3** c1, const vec3** c2) const;
     // triangle() for the walk's builder.
     static bool walk_corners(const void* geom, u32 feature, const vec3** c0, const vec3** c1, const vec3** c2);
-    // Copies the tree into the walk; a copy that cannot be made leaves the tree walk in charge.
-    void make_walk();
+    // Copies the tree into the walk, into the spare block when it fits (taken over either way);
+    // a copy that cannot be made leaves the tree walk in charge.
+    void make_walk(void* spare = nullptr, size_t spare_bytes = 0);
     void free_copies();
     void set_bsphere();
     // Inner nodes take the union of their children again, bottom-up.

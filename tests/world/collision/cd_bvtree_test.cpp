@@ -191,7 +191,7 @@ TEST_F(cd_bvtree_t_test, no_memory_for_the_block_gives_no_tree)
     cd_bvtree_t b(8, 8);
     b.set_build(nullptr, 0.0f, 1, nullptr, nullptr, nullptr);
     for (u32 i = 0; i < 3; ++i) add_point_item(&b, i, vec3(10.0f * i, 0, 0));
-    host_memory_fail_nth(3);   // build nodes, scratch, then the output block
+    host_memory_fail_nth(1);   // the output block: the build nodes fit behind the items
     u32 size = 5;
     void* block = &size;
     EXPECT_EQ(b.build(&size, &block), nullptr);

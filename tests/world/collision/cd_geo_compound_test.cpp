@@ -153,6 +153,35 @@ TEST_F(cd_geo_compound_t_test, turning_the_compound_turns_and_refits_every_child
     c->release(1);
 }
 
+// Three boxes of edge 2 on the x axis, turned a quarter about y (+x goes to -z):
+//   before:  [-10] [0] [+10]  along x      after:  [-10] [0] [+10]  along z, order reversed
+// Each child's own bounds must come from its own corners, whichever child it is.
+TEST_F(cd_geo_compound_t_test, each_child_refits_from_its_own_corners)
+{
+    cd_geo_compound_t* c = new cd_geo_compound_t(3);
+    const float at[3] = {0.0f, 10.0f, -10.0f};
+    cd_geo_box_t* boxes[3];
+    for (int i = 0; i < 3; ++i) {
+        boxes[i] = box_at(at[i], 2);
+        ASSERT_TRUE(c->build_object(boxes[i]));
+    }
+    c->build_tree();
+    quat_t q;
+    q.set(vec3(0, 1, 0), 90.0f);
+    c->set_transform(&q);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const cd_bvnode_t* b = boxes[i]->get_bbox();
+        // Edge 2 around z = -x, widened by the leaf margin of 1.
+        EXPECT_NEAR(b->min[2], -at[i] - 2.0f, 1e-4f);
+        EXPECT_NEAR(b->max[2], -at[i] + 2.0f, 1e-4f);
+        EXPECT_NEAR(b->min[0], -2.0f, 1e-4f);
+        EXPECT_NEAR(b->max[0], 2.0f, 1e-4f);
+    }
+    EXPECT_NEAR(c->get_bbox()->max[2], 12.0f, 1e-4f);
+    c->release(1);
+}
+
 TEST_F(cd_geo_compound_t_test, clear_hands_a_shared_child_back_untagged)
 {
     cd_geo_compound_t* c = new cd_geo_compound_t(2);
