@@ -35,7 +35,7 @@ struct def_fields_t {
     {
         const char* v = obj->get_value(key);
         if (!v) return true;
-        f32 got[32];
+        f32 got[32] = {};
         if (count > 32) return false;
         i32 n = 0;
         const char* at = v;
@@ -66,7 +66,7 @@ struct def_fields_t {
     {
         const char* v = obj->get_value(key);
         if (!v) return true;
-        u32 got[32];
+        u32 got[32] = {};
         if (count > 32) return false;
         i32 n = 0;
         const char* at = v;
