@@ -46,19 +46,6 @@ i32 parse_parts(const char* list, i32* parts)
     return n;
 }
 
-vec3 point_of(const def_obj_t* obj, const char* key, const vec3& fallback)
-{
-    f32 v[3];
-    return obj->get_point(key, v) ? vec3(v[0], v[1], v[2]) : fallback;
-}
-
-psm_t* psm_of(c_item_t* instance)
-{
-    res_lock_t lock(instance);
-    const auto* inst = lock.get<pba_inst_t>();
-    return inst ? inst->psm() : nullptr;   // the instance item stays held by the view
-}
-
 }  // namespace
 
 const r_light_t* ui_hunter_t::shared_light()
@@ -128,8 +115,8 @@ void ui_hunter_t::set_hunter(i32 model, i32 hat, i32 camo)
         error("cannot find model or camo");
         return;
     }
-    view_dist = point_of(model_def, "view_dist", vec3());
-    scale = point_of(model_def, "scale", vec3(1.0f, 1.0f, 1.0f));
+    view_dist = ui_preview_point(model_def, "view_dist", vec3());
+    scale = ui_preview_point(model_def, "scale", vec3(1.0f, 1.0f, 1.0f));
     const char* path = model_def->get_dvalue("model", "");
     instance = pba_inst_create(path, camo_def->get_int("look", 0), item, &sink_of, hunter_channels);
     if (!instance) {
@@ -140,13 +127,13 @@ void ui_hunter_t::set_hunter(i32 model, i32 hat, i32 camo)
     const char* const stand_name[] = {"stand"};
     (void)pba_resolve_behaviors(instance, stand_name, 1, &stand_behaviour);
 
-    psm_t* psm = psm_of(instance);
+    psm_t* psm = ui_preview_psm(instance);
     rifle_bone = psm && rifle_bone_name[0] ? host->psm_bone_find_global(psm, rifle_bone_name) : -1;
     if (rifle_bone < 0) rifle_bone = -1;
     i32 parts[max_listed_parts];
     const i32 shown = parse_parts(model_def->get_dvalue("frms_parts", ""), parts);
     for (i32 i = 0; psm && i < shown; ++i) host->psm_part_set_visible(psm, static_cast<u32>(parts[i]), 1);
-    if (!had_instance) orientation.set_ypr(point_of(model_def, "view_rot", vec3()));
+    if (!had_instance) orientation.set_ypr(ui_preview_point(model_def, "view_rot", vec3()));
     res_lock_t lock(instance);
     if (auto* inst = lock.get<pba_inst_t>()) (void)inst->set_behavior(stand_behaviour, 0, true);
 }
@@ -162,7 +149,7 @@ void ui_hunter_t::set_hat(i32 hat)
         error("cannot find model");
         return;
     }
-    psm_t* psm = instance ? psm_of(instance) : nullptr;
+    psm_t* psm = instance ? ui_preview_psm(instance) : nullptr;
     if (!psm) return;
     i32 parts[max_listed_parts];
     const i32 n = parse_parts(model_def->get_dvalue("hat_parts", ""), parts);
@@ -186,7 +173,7 @@ void ui_hunter_t::draw_scene(gfx_fbuffer_t* context)
     if (!ui_preview_begin(&pass, context, this, ui_preview_fov, view_dist, orientation, scale, hunter_light.light))
         return;
     (void)queue_instance_model_in_table(pass.table, instance);
-    psm_t* psm = rifle_model && rifle_bone != -1 ? psm_of(instance) : nullptr;
+    psm_t* psm = rifle_model && rifle_bone != -1 ? ui_preview_psm(instance) : nullptr;
     mat4 bone;
     if (psm && host->psm_bone_get_matrix(psm, rifle_bone, &bone) >= 0 && gfx_push_mult(&bone.m[0][0], nullptr)) {
         (void)queue_model_parts_in_table(pass.table, rifle_model);

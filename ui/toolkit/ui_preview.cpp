@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "render/render.h"
+#include "tolv/def_obj.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
 #include "tolv/ui_frame.h"
@@ -50,6 +52,19 @@ void ui_preview_light_drop(ui_preview_light_t* shared)
         host_delete(shared->light);
         shared->light = nullptr;
     }
+}
+
+psm_t* ui_preview_psm(c_item_t* instance)
+{
+    res_lock_t lock(instance);
+    const auto* inst = lock.get<pba_inst_t>();
+    return inst ? inst->psm() : nullptr;
+}
+
+vec3 ui_preview_point(const def_obj_t* obj, const char* key, const vec3& fallback)
+{
+    f32 v[3];
+    return obj->get_point(key, v) ? vec3(v[0], v[1], v[2]) : fallback;
 }
 
 bool ui_preview_begin(ui_preview_pass_t* pass, gfx_fbuffer_t* context, const ui_view_t* view, f32 fov,

@@ -8,6 +8,9 @@
 #include "tolv/vmath.h"
 
 class ui_view_t;
+struct c_item_t;
+struct def_obj_t;
+struct psm_t;
 struct queue_table_t;
 
 constexpr f32 ui_preview_near = 2.0f;      // world units
@@ -23,6 +26,11 @@ struct ui_preview_light_t {
 bool ui_preview_light_take(ui_preview_light_t* shared);
 // Counts a view out; the last frees the light.
 void ui_preview_light_drop(ui_preview_light_t* shared);
+
+// The model of a behaviour instance item, or null; the item stays held by its owner.
+psm_t* ui_preview_psm(c_item_t* instance);
+// A point key of a definition, or the fallback when it has none.
+vec3 ui_preview_point(const def_obj_t* obj, const char* key, const vec3& fallback);
 
 // The state a preview's scene pass changes and gives back.
 struct ui_preview_pass_t {

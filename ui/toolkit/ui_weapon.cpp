@@ -23,19 +23,6 @@ anim_event_sink_t* sink_of(void* owner_data)
     return static_cast<ui_weapon_t*>(static_cast<entity_base_t*>(owner_data));
 }
 
-vec3 point_of(const def_obj_t* obj, const char* key)
-{
-    f32 v[3];
-    return obj->get_point(key, v) ? vec3(v[0], v[1], v[2]) : vec3();
-}
-
-psm_t* psm_of(c_item_t* instance)
-{
-    res_lock_t lock(instance);
-    const auto* inst = lock.get<pba_inst_t>();
-    return inst ? inst->psm() : nullptr;   // the instance item stays held by the view
-}
-
 }  // namespace
 
 const r_light_t* ui_weapon_t::shared_light()
@@ -90,7 +77,7 @@ void ui_weapon_t::set_weapon(const def_obj_t* weapon)
     next_state = 0;
     fov = ui_weapon_fov_max;
     if (!weapon) return;
-    view_dist = point_of(weapon, "view_dist");
+    view_dist = ui_preview_point(weapon, "view_dist", vec3());
     char path[preview_path_size];
     std::snprintf(path, sizeof path, "%s/showroom/_weapon.pba", weapon->get_dvalue("pba_main", ""));
     instance = pba_inst_create(path, weapon->get_int("look", 0), item, &sink_of, weapon_channels);
@@ -103,7 +90,7 @@ void ui_weapon_t::set_weapon(const def_obj_t* weapon)
     (void)pba_resolve_behaviors(instance, names, 2, found);
     open_behaviour = found[0];
     close_behaviour = found[1];
-    orientation.set_ypr(point_of(weapon, "view_rot"));
+    orientation.set_ypr(ui_preview_point(weapon, "view_rot", vec3()));
 }
 
 void ui_weapon_t::set_scope(const def_obj_t* scope)
@@ -137,7 +124,7 @@ void ui_weapon_t::draw_scene(gfx_fbuffer_t* context)
     if (!ui_preview_begin(&pass, context, this, fov, view_dist, orientation, vec3(1.0f, 1.0f, 1.0f), weapon_light.light))
         return;
     (void)queue_instance_model_in_table(pass.table, instance);
-    psm_t* weapon_psm = scope_model ? psm_of(instance) : nullptr;
+    psm_t* weapon_psm = scope_model ? ui_preview_psm(instance) : nullptr;
     psm_t* scope_psm = scope_model ? host->psm_get_info(scope_model) : nullptr;
     const i32 weapon_bone = weapon_psm ? host->psm_bone_find_global(weapon_psm, "scope") : -1;
     const i32 scope_bone = scope_psm ? host->psm_bone_find_global(scope_psm, "scope") : -1;
