@@ -76,7 +76,7 @@ i32 ui_hunter_t::init(i32 stage)
 {
     const i32 base = ui_view_t::init(stage);
     if (base != 0 || stage != 0) return base;
-    (void)ui_preview_light_take(&hunter_light);
+    light_taken = ui_preview_light_take(&hunter_light);
     rifle_bone = -1;
     res_lock_t defs(equipment_def_path, def_flags);
     const auto* pool = defs.get<def_pool_t>();
@@ -92,7 +92,8 @@ i32 ui_hunter_t::init(i32 stage)
 void ui_hunter_t::destroy(i32 stage)
 {
     if (stage == 0) {
-        ui_preview_light_drop(&hunter_light);
+        if (light_taken) ui_preview_light_drop(&hunter_light);
+        light_taken = false;
         release_instance();
         if (rifle_model) host->psm_free(rifle_model);
         rifle_model = nullptr;

@@ -26,6 +26,7 @@ public:
     i32 rifle_bone = -1;                       // global bone of the hunter model, -1 none
     char rifle_bone_name[ui_bone_name_size];   // "attach_bone" of "30-06_bolt"
     f64 updated_at = -1.0;                     // host time of the last instance update, s; -1 none
+    bool light_taken = false;                  // this view counts in the shared light
 
     ui_hunter_t();
     ~ui_hunter_t() override;

@@ -56,14 +56,15 @@ void ui_weapon_t::free_scope()
 i32 ui_weapon_t::init(i32 stage)
 {
     const i32 base = ui_view_t::init(stage);
-    if (base == 0 && stage == 0) (void)ui_preview_light_take(&weapon_light);
+    if (base == 0 && stage == 0) light_taken = ui_preview_light_take(&weapon_light);
     return base;
 }
 
 void ui_weapon_t::destroy(i32 stage)
 {
     if (stage == 0) {
-        ui_preview_light_drop(&weapon_light);
+        if (light_taken) ui_preview_light_drop(&weapon_light);
+        light_taken = false;
         release_instance();
         free_scope();
     }

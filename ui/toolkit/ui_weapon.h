@@ -34,6 +34,7 @@ public:
     i32 state = ui_weapon_closed;     // ui_weapon_moving, ui_weapon_open or ui_weapon_closed
     i32 next_state = 0;               // the state the running animation ends in, 0 none
     f64 updated_at = -1.0;            // host time of the last instance update, s; -1 none
+    bool light_taken = false;         // this view counts in the shared light
 
     ui_weapon_t();
     ~ui_weapon_t() override;
