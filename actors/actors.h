@@ -4,6 +4,7 @@
 
 #include "actors/ballistics/projectile.h"
 #include "actors/ballistics/shootables_manager.h"
+#include "actors/equipment/behavior_resolve.h"
 #include "actors/equipment/equip_bait.h"
 #include "actors/equipment/equip_blind.h"
 #include "actors/equipment/equip_call.h"

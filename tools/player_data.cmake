@@ -1,5 +1,6 @@
 # The hunter's data, written at build time into the data folder: his body (model, behaviour file
-# and one animation per behaviour, by psm_build --hunter), every sound that player.def names, the
+# and one animation per behaviour, by psm_build --hunter), the weapons' preview models (psm_build
+# --weapons), every sound that player.def names, the
 # three he names himself and the UI handlers' three (short tones by sound_make), and the demo
 # valley of the hunt area "demo_hunt" (map_build --named hunt; its world.esc is kept under
 # data/maps/demo_hunt).
@@ -36,6 +37,15 @@ add_custom_command(OUTPUT ${hunter_dir}/hunter.psx ${hunter_dir}/hunter.pba
                    COMMAND psm_build --hunter ${hunter_dir}
                    DEPENDS psm_build data VERBATIM)
 list(APPEND TW_PLAYER_DATA ${hunter_dir}/hunter.psx ${hunter_dir}/hunter.pba)
+
+# The weapons' preview models the equipment screens and the hunter preview show.
+set(weapons_dir ${TW_BIN}/data/models/weapons)
+add_custom_command(OUTPUT ${weapons_dir}/30-06_bolt/attach.psx ${weapons_dir}/30-06_bolt/showroom/_weapon.pba
+                          ${weapons_dir}/scope_4x/scope.psx
+                   COMMAND psm_build --weapons ${weapons_dir}
+                   DEPENDS psm_build data VERBATIM)
+list(APPEND TW_PLAYER_DATA ${weapons_dir}/30-06_bolt/attach.psx ${weapons_dir}/30-06_bolt/showroom/_weapon.pba
+                           ${weapons_dir}/scope_4x/scope.psx)
 
 add_custom_command(OUTPUT ${TW_BIN}/data/maps/demo_hunt/mesh.dat
                    COMMAND map_build --named hunt ${TW_BIN}/data/maps/demo_hunt

@@ -1,13 +1,16 @@
 // The model builder: writes our model and animation files. With one argument, a folder, it
 // writes the demo set there (demo.psx, wave.psa, walk.psa); with --hunter and a folder, the
-// hunter's body (hunter.psx, hunter.pba and one .psa per behaviour).
+// hunter's body (hunter.psx, hunter.pba and one .psa per behaviour); with --weapons and a
+// folder, the weapons' preview models (30-06_bolt/..., scope_4x/...).
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tools/psx_builder.h"
 #include "tools/psx_demo.h"
 #include "tools/psx_hunter.h"
+#include "tools/psx_weapon.h"
 
 namespace {
 
@@ -30,19 +33,30 @@ std::vector<out_file_t> hunter_files()
     return files;
 }
 
+std::vector<out_file_t> weapon_files()
+{
+    std::vector<out_file_t> files;
+    for (psx_weapon_file_t& f : psx_weapon_files()) files.push_back({f.path, std::move(f.bytes)});
+    return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
-    if (argc != 2 && !hunter) {
+    const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
+    if (argc != 2 && !hunter && !weapons) {
         std::fprintf(stderr, "usage: psm_build <folder>            writes demo.psx, wave.psa and walk.psa there\n"
-                             "       psm_build --hunter <folder>   writes the hunter's hunter.psx, hunter.pba and .psa files\n");
+                             "       psm_build --hunter <folder>   writes the hunter's hunter.psx, hunter.pba and .psa files\n"
+                             "       psm_build --weapons <folder>  writes the weapons' preview models\n");
         return 2;
     }
     const std::string dir = argv[argc - 1];
-    for (const out_file_t& f : hunter ? hunter_files() : demo_files()) {
+    for (const out_file_t& f : hunter ? hunter_files() : weapons ? weapon_files() : demo_files()) {
         const std::string path = dir + "/" + f.name;
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         if (!psx_write_file(path.c_str(), f.bytes)) {
             std::fprintf(stderr, "psm_build: cannot write %s\n", path.c_str());
             return 1;

@@ -163,3 +163,13 @@ bool psx_write_file(const char* path, const std::vector<uint8_t>& bytes)
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
+
+void psx_box_vertices(const float lo[3], const float hi[3], int bone, std::vector<psx::vertex_t>* v,
+                      std::vector<uint16_t>* idx)
+{
+    const auto base = static_cast<uint16_t>(v->size());
+    for (int i = 0; i < 8; ++i)
+        v->push_back(psx_vertex(i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2], bone));
+    for (uint16_t i : {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5})
+        idx->push_back(static_cast<uint16_t>(base + i));
+}

@@ -42,5 +42,8 @@ public:
 
 // A vertex at p moved by one bone with full weight (bone -1: no weights).
 psx::vertex_t psx_vertex(float x, float y, float z, int bone);
+// Appends a box from lo to hi on one bone: eight vertices and twelve triangles.
+void psx_box_vertices(const float lo[3], const float hi[3], int bone, std::vector<psx::vertex_t>* v,
+                      std::vector<uint16_t>* idx);
 // Writes bytes to a file; false when it cannot.
 bool psx_write_file(const char* path, const std::vector<uint8_t>& bytes);

@@ -93,16 +93,6 @@ void pose_keys(const psx_hunter_behavior_t& b, float t, std::vector<psx::key_t>*
 }
 
 // Twelve triangles of an axis-aligned box (model frame at rest), every vertex on one bone.
-void box_vertices(const float lo[3], const float hi[3], int bone, std::vector<psx::vertex_t>* v,
-                  std::vector<uint16_t>* idx)
-{
-    const auto base = static_cast<uint16_t>(v->size());
-    for (int i = 0; i < 8; ++i)
-        v->push_back(psx_vertex(i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2], bone));
-    for (uint16_t i : {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5})
-        idx->push_back(static_cast<uint16_t>(base + i));
-}
-
 struct part_box_t {
     float lo[3], hi[3];
     int bone;
@@ -175,7 +165,7 @@ std::vector<uint8_t> psx_hunter_model()
     for (const part_def_t& p : parts) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
-        for (int i = 0; i < p.box_count; ++i) box_vertices(p.boxes[i].lo, p.boxes[i].hi, p.boxes[i].bone, &v, &idx);
+        for (int i = 0; i < p.box_count; ++i) psx_box_vertices(p.boxes[i].lo, p.boxes[i].hi, p.boxes[i].bone, &v, &idx);
         b.add_part(p.name, p.visible ? psx::part_visible : 0u, -1, 0, p.bone, v, idx);
     }
     b.add_variant("woodland", 0, part_count);

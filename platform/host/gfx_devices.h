@@ -114,7 +114,10 @@ TOLV_API void host_gfx_clear_meshes();
 
 // What the UI drew in the last frame it was drawn (the window system's draw list as the UI's
 // frame hands it over, logged as "draw_ui(<context>, <quads>)"): the quads in drawing order. An
-// image's src points into the record and stays valid until the next UI draw or reset.
+// image's src points into the record and stays valid until the next UI draw or reset. The views'
+// 3D passes run in their places: "draw_ui(<context>, <quads before>)", "draw_ui_scene(<context>,
+// <view id>)", what the view rendered (its viewport followed by "gfx_view(<context>, <near>,
+// <far>, <fov>)"), "draw_ui_scene_end(<context>, <view id>)", then the quads after.
 TOLV_API void host_gfx_draw_ui(gfx_fbuffer_t* context, const ui_draw_list_t* list);
 TOLV_API i32 host_gfx_ui_count();
 TOLV_API const ui_draw_item_t* host_gfx_ui_item(i32 index);   // null out of range

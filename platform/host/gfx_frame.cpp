@@ -11,7 +11,9 @@
 
 #include "platform/host/gfx_devices.h"
 #include "platform/host/host.h"
+#include "tolv/gfx_view.h"
 #include "tolv/texobj.h"
+#include "tolv/ui_view.h"
 
 struct gfx_drawable_t {
     i32 id;              // creation order since the last reset, from 1
@@ -41,6 +43,7 @@ struct frame_state_t {
     uintptr_t primitive = gfx_prim_triangles;   // of the index stream
     const u16* index_data = nullptr;            // its u16 indices, or null
     std::vector<host_gfx_mesh_t> meshes;        // triangle draws with positions since the clear
+    bool in_scene = false;                      // a UI view renders its 3D pass
 };
 frame_state_t state;
 
@@ -91,7 +94,21 @@ void host_gfx_draw_ui(gfx_fbuffer_t* context, const ui_draw_list_t* list)
         std::snprintf(state.ui_srcs[i].data(), pml_src_size, "%s", item.src);
         item.src = state.ui_srcs[i].data();
     }
-    host_gfx_record("draw_ui(%s, %u)", context_label(context).text, count);
+    // The views' 3D passes render between the quads before and after them; the log shows the
+    // quads drawn before each pass, the pass and what its view rendered, then the rest.
+    const label_t label = context_label(context);
+    u32 drawn = 0;
+    for (u32 p = 0; list && p < list->pass_count; ++p) {
+        const ui_view_pass_t& pass = list->passes[p];
+        if (pass.first_quad > drawn) host_gfx_record("draw_ui(%s, %u)", label.text, pass.first_quad - drawn);
+        drawn = pass.first_quad;
+        host_gfx_record("draw_ui_scene(%s, %u)", label.text, pass.view->id);
+        state.in_scene = true;
+        pass.view->draw_scene(context);
+        state.in_scene = false;
+        host_gfx_record("draw_ui_scene_end(%s, %u)", label.text, pass.view->id);
+    }
+    if (drawn == 0 || count > drawn) host_gfx_record("draw_ui(%s, %u)", label.text, count - drawn);
 }
 
 i32 host_gfx_ui_count()
@@ -432,6 +449,10 @@ gfx_fbuffer_t* tw_gfx_drawable_context(gfx_drawable_t* drawable)
 void tw_gfx_viewport(gfx_fbuffer_t* context, i32 x, i32 y, i32 width, i32 height)
 {
     host_gfx_record("gfx_viewport(%s, %d, %d, %d, %d)", context_label(context).text, x, y, width, height);
+    // A UI view's viewport comes with the view it pushed, which the scene's draws are seen through.
+    if (const gfx_view_t* view = gfx_view_get(); state.in_scene && view && gfx_view_depth() > 0)
+        host_gfx_record("gfx_view(%s, %.1f, %.1f, %.1f)", context_label(context).text, view->near_clip,
+                        view->far_clip, view->fov);
 }
 
 void tw_gfx_matrix_load(gfx_fbuffer_t* context, i32 matrix, const f32* values)

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "actors/actors.h"
 #include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
 #include "render/pba_inst.h"
@@ -476,6 +478,54 @@ TEST_F(player_ground_t, the_test_grounds_hold_their_matters_slopes_and_boxes)
     }
     map_source_t s;
     EXPECT_FALSE(map_named_source("no_such_ground", &s));
+}
+
+}  // namespace
+
+namespace {
+
+// What the hunter and weapon previews read: two hunter models with their view keys, the rifle
+// the hunter holds at a bone of his body, the showroom weapon that opens and closes with its
+// "scope" bone, and the scope with its own.
+TEST_F(player_body_t, the_previews_find_two_hunters_the_rifle_at_its_bone_and_the_showroom_weapon_and_scope)
+{
+    def_pool_t player;
+    read_def("/defs/player.def", &player);
+    for (i32 m = 0; m < 2; ++m) {
+        SCOPED_TRACE(m);
+        const def_obj_t* model = player.find("hunters.models.model", m);
+        ASSERT_NE(model, nullptr);
+        f32 point[3];
+        for (const char* key : {"view_dist", "scale", "view_rot"}) EXPECT_TRUE(model->get_point(key, point)) << key;
+        EXPECT_STRNE(model->get_dvalue("hat_parts", ""), "");
+        EXPECT_NE(player.find("hunters.camo_types.camo", m), nullptr);
+    }
+    def_pool_t equipment;
+    read_def("/defs/equipment.def", &equipment);
+    const def_obj_t* rifle = equipment.find("30-06_bolt");
+    ASSERT_NE(rifle, nullptr);
+    EXPECT_LT(std::strlen(rifle->get_dvalue("attach_bone", "")), 64u);
+    EXPECT_GE(host->psm_bone_find_global(inst->psm(), rifle->get_dvalue("attach_bone", "")), 0);
+    struct model_t { const char* name; const char* path; };
+    const model_t models[] = {{"rifle", rifle->get_dvalue("attach_model", "")},
+                              {"scope", equipment.find("scope_4x")->get_dvalue("psx", "")}};
+    for (const model_t& m : models) {
+        SCOPED_TRACE(m.name);
+        c_item_t* item = host->_psx_alloc(m.path, 0, 0);
+        ASSERT_NE(item, nullptr);
+        if (std::string(m.name) == "scope") {
+            EXPECT_GE(host->psm_bone_find_global(host->psm_get_info(item), "scope"), 0);
+        }
+        host->psm_free(item);
+    }
+    const std::string showroom = std::string(rifle->get_dvalue("pba_main", "")) + "/showroom/_weapon.pba";
+    c_item_t* weapon = pba_inst_create(showroom.c_str(), rifle->get_int("look", 0), nullptr, nullptr, 1);
+    ASSERT_NE(weapon, nullptr) << showroom;
+    const char* const names[] = {"open", "close"};
+    i32 found[2];
+    EXPECT_TRUE(pba_resolve_behaviors(weapon, names, 2, found));
+    EXPECT_GE(host->psm_bone_find_global(static_cast<pba_inst_t*>(weapon->data)->psm(), "scope"), 0);
+    host->ci_dec_refs(weapon);
 }
 
 }  // namespace

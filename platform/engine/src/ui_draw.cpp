@@ -47,6 +47,15 @@ bool ui_draw_list_t::append_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u
     return true;
 }
 
+void ui_draw_list_t::add_pass(ui_view_t* view)
+{
+    if (pass_count == ui_max_view_passes) {
+        ++dropped;
+        return;
+    }
+    passes[pass_count++] = {view, count};
+}
+
 void ui_draw_list_t::add_list(const ui_draw_list_t& other)
 {
     for (u32 i = 0; i < other.count; ++i) {

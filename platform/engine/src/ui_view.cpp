@@ -142,6 +142,22 @@ void ui_view_t::offset(f32 dx, f32 dy, u32 flags)
 
 void ui_view_t::draw_view(ui_draw_list_t*) {}
 
+void ui_view_t::draw_scene(gfx_fbuffer_t*) {}
+
+void ui_view_t::uiref2view(i32 screen_width, i32 screen_height, i32* x, i32* y, i32* width, i32* height) const
+{
+    const f32 sx = static_cast<f32>(screen_width) / ui_ref_width;
+    const f32 sy = static_cast<f32>(screen_height) / ui_ref_height;
+    const f32 low = rect.top < rect.bottom ? rect.top : rect.bottom;
+    const f32 left = rect.left < rect.right ? rect.left : rect.right;
+    const i32 x0 = static_cast<i32>(left * sx + 0.5f);
+    const i32 y0 = static_cast<i32>(low * sy + 0.5f);
+    if (x) *x = x0;
+    if (y) *y = y0;
+    if (width) *width = static_cast<i32>((left + rect.width()) * sx + 0.5f) - x0;
+    if (height) *height = static_cast<i32>((low + rect.height()) * sy + 0.5f) - y0;
+}
+
 bool ui_view_t::deposits() const
 {
     return false;

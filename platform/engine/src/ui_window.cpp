@@ -296,6 +296,7 @@ void draw_tree(ui_view_t* view, ui_draw_list_t* list, i32 layer)
 {
     if (!view->shown) return;
     if (view->layer == layer && !view->batched()) view->draw_view(list);
+    if (view->layer == layer && (view->options & ui_opt_scene)) list->add_pass(view);
     if (!(view->kind & ui_kind_group)) return;
     ui_group_t* g = static_cast<ui_group_t*>(view);
     for (u32 i = 0; i < g->child_count; ++i) draw_tree(g->children[i], list, layer);

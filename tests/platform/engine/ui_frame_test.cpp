@@ -1,10 +1,15 @@
 // The UI's frame and the pointer layer.
 #include "tolv/ui_frame.h"
 
+#include <string>
+#include <vector>
+
+#include "platform/host/gfx_devices.h"
 #include "platform/testkit/testkit.h"
 #include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/entity.h"
 #include "tolv/entity_reg.h"
+#include "tolv/gfx_view.h"
 #include "tolv/ui_draw.h"
 #include "tolv/ui_view.h"
 #include "tolv/ui_window.h"
@@ -105,6 +110,106 @@ TEST_F(ui_frame_t, a_handler_draws_into_the_render_context_of_the_frame)
     EXPECT_EQ(ui_context()->fbuffer, frame);
     ui_wremove_all();
     (void)entity_unregister(&overlay_class);
+}
+
+// A view that adds one quad and renders a scene into its rectangle of a 2048 x 1536 screen.
+class scene_view_t : public ui_view_t {
+public:
+    scene_view_t() { options |= ui_opt_scene; }
+    void draw_view(ui_draw_list_t* list) override
+    {
+        const f32 x[4] = {rect.left, rect.right, rect.right, rect.left};
+        const f32 y[4] = {rect.top, rect.top, rect.bottom, rect.bottom};
+        list->add_turned(x, y, nullptr, 0xffffffffu, id, 0);
+    }
+    void draw_scene(gfx_fbuffer_t* context) override
+    {
+        gfx_view_t v{2.0f, 1000.0f, 33.0f, 0, 0, 0, 0};
+        uiref2view(2048, 1536, &v.x, &v.y, &v.width, &v.height);
+        ASSERT_TRUE(gfx_view_push(&v));
+        tw_gfx_viewport(context, v.x, v.y, v.width, v.height);
+        (void)gfx_view_pop();
+    }
+};
+
+constexpr entity_reg_t scene_class = {"test.scene", 0, 0, nullptr, nullptr, sizeof(scene_view_t),
+                                      &test_create<scene_view_t>, &test_destroy};
+constexpr entity_reg_t scene_hdl_class = {"test.scene_hdl", 0, 0, nullptr, nullptr, sizeof(ui_handler_t),
+                                          &test_create<ui_handler_t>, &test_destroy};
+
+// Two scene views, each drawing one quad, on layers 1 and 0 (the second is drawn first):
+//   y 384 +-----+        +-----+
+//         |  3  |        |  1  |
+//   y 192 +-----+        +-----+
+//        256   512      768   1024
+TEST_F(ui_frame_t, scene_views_render_between_the_quads_in_layer_order)
+{
+    ASSERT_TRUE(entity_register(&scene_class));
+    ASSERT_TRUE(entity_register(&scene_hdl_class));
+    write_file("/ui/scene.esc",
+               "entity \"test.scene_hdl\" { }\n"
+               "entity \"test.scene\" { evalues { \"id\" : \"3\" \"layer\" : \"1\" "
+               "\"area\" : \"256 512 384 192\" } }\n"
+               "entity \"test.scene\" { evalues { \"id\" : \"1\" \"area\" : \"768 1024 384 192\" } }\n");
+    c_item_t* w = ui_winsert("game", "scene", 0, "/ui/scene.esc", true);
+    ASSERT_NE(w, nullptr);
+    host_gfx_clear_calls();
+    (void)ui_process(nullptr);
+    std::vector<std::string> calls;
+    for (i32 i = 0; i < host_gfx_call_count(); ++i) calls.emplace_back(host_gfx_call(i));
+    const std::vector<std::string> expected = {
+        "draw_ui(0, 1)",   "draw_ui_scene(0, 1)", "gfx_viewport(0, 1536, 384, 512, 384)",
+        "gfx_view(0, 2.0, 1000.0, 33.0)",         "draw_ui_scene_end(0, 1)",
+        "draw_ui(0, 1)",   "draw_ui_scene(0, 3)", "gfx_viewport(0, 512, 384, 512, 384)",
+        "gfx_view(0, 2.0, 1000.0, 33.0)",         "draw_ui_scene_end(0, 3)",
+    };
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(gfx_view_depth(), 0);
+    EXPECT_EQ(host_gfx_ui_count(), 2);   // the quads are kept whole for the tests
+    ui_wremove_all();
+    (void)entity_unregister(&scene_class);
+    (void)entity_unregister(&scene_hdl_class);
+}
+
+TEST_F(ui_frame_t, a_hidden_scene_view_renders_nothing)
+{
+    ASSERT_TRUE(entity_register(&scene_class));
+    ASSERT_TRUE(entity_register(&scene_hdl_class));
+    write_file("/ui/scene.esc", "entity \"test.scene_hdl\" { }\n"
+                                "entity \"test.scene\" { evalues { \"id\" : \"1\" } }\n");
+    c_item_t* w = ui_winsert("game", "scene", 0, "/ui/scene.esc", true);
+    ASSERT_NE(w, nullptr);
+    ui_window_of(w)->find_view(1)->show(false);
+    host_gfx_clear_calls();
+    (void)ui_process(nullptr);
+    EXPECT_EQ(host_gfx_find_call("draw_ui_scene", 0), -1);
+    EXPECT_EQ(host_gfx_find_call("draw_ui(0, 0)", 0), 0);
+    ui_wremove_all();
+    (void)entity_unregister(&scene_class);
+    (void)entity_unregister(&scene_hdl_class);
+}
+
+// The reference screen is 1024 x 768; rectangles have y growing upward from the bottom.
+TEST(ui_view_uiref2view_t, scales_the_rectangle_to_the_screen)
+{
+    struct case_t { const char* name; ui_rect_t rect; i32 w, h; i32 x, y, width, height; };
+    const case_t cases[] = {
+        {"reference_screen", {256, 512, 384, 192}, 1024, 768, 256, 192, 256, 192},
+        {"double_screen", {256, 512, 384, 192}, 2048, 1536, 512, 384, 512, 384},
+        {"whole_screen_wide", {0, 1024, 768, 0}, 1280, 720, 0, 0, 1280, 720},
+        {"upside_down_rect", {512, 256, 192, 384}, 1024, 768, 256, 192, 256, 192},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_view_t view;
+        view.rect = c.rect;
+        i32 x = -1, y = -1, width = -1, height = -1;
+        view.uiref2view(c.w, c.h, &x, &y, &width, &height);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,17 @@ struct ui_draw_item_t {
     f32 corner_y[4];       //   top-right, bottom-right, bottom-left
 };
 
+class ui_view_t;
+
+constexpr u32 ui_max_view_passes = 16;   // 3D passes of views one frame draws; more are dropped
+
+// A view's 3D pass in the frame: the view renders its scene after the quads before first_quad
+// and before the rest, so that its model lies in layer order with the quads.
+struct ui_view_pass_t {
+    ui_view_t* view;       // borrowed: valid while the frame's list is handed to the host
+    u32 first_quad;        // quads of the list drawn before the pass
+};
+
 class TOLV_API ui_draw_list_t {
 public:
     ui_draw_item_t* items = nullptr;   // owned (host memory)
@@ -26,6 +37,8 @@ public:
     u32 dropped = 0;                   // quads that did not fit this frame
     bool growable = false;             // grows to take what is added (layer bins, filled only
                                        //   when their layer changed); a frame's list does not
+    ui_view_pass_t passes[ui_max_view_passes];   // the views' 3D passes, in drawing order
+    u32 pass_count = 0;
 
     ui_draw_list_t() = default;
     ui_draw_list_t(const ui_draw_list_t&) = delete;
@@ -34,7 +47,15 @@ public:
 
     // Sizes the list once; false when out of memory.
     [[nodiscard]] bool reserve(u32 quads);
-    void clear() { count = 0; dropped = 0; }
+    void clear()
+    {
+        count = 0;
+        dropped = 0;
+        pass_count = 0;
+    }
+    // Puts a view's 3D pass after the quads added so far; a pass that does not fit is counted in
+    // dropped.
+    void add_pass(ui_view_t* view);
     // Adds the visible quads of a buffer moved by (dx, dy); what does not fit is counted in
     // dropped.
     void add_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u32 view_id, i32 window_layer);

@@ -11,12 +11,14 @@
 class ui_group_t;
 class ui_window_t;
 class ui_draw_list_t;
+struct gfx_fbuffer_t;
 
 constexpr u32 ui_tooltip_size = 256;   // tooltip text, terminator included
 
 // Bits of ui_view_t::options.
 constexpr u8 ui_opt_batched = 0x1;     // the view deposits its drawing in its window's layer buffer
 constexpr u8 ui_opt_immediate = 0x2;   // the view draws every frame on its own
+constexpr u8 ui_opt_scene = 0x4;       // the view renders a 3D scene into its rectangle (draw_scene)
 
 // Bits of changed(): what changed about a view.
 constexpr u32 ui_changed_rect = 0x1;
@@ -71,6 +73,9 @@ public:
     // The rectangle in screen positions: left and right as they are, top and bottom measured
     // downward from the top of the reference screen (top <= bottom).
     ui_rect_t screen_rect() const;
+    // The rectangle in pixels of a screen of the given size, as a viewport: the corner at the
+    // left and bottom edges, y growing upward from the bottom of the screen.
+    void uiref2view(i32 screen_width, i32 screen_height, i32* x, i32* y, i32* width, i32* height) const;
     // Asks the window to draw the view again.
     void redraw();
     // Moves the rectangle, and the area when it is set apart and flags bit 1 allows it, for a
@@ -91,6 +96,11 @@ public:
     virtual void offset(f32 dx, f32 dy, u32 flags);
     // Puts the view's drawing into the frame's draw list (views drawn on their own).
     virtual void draw_view(ui_draw_list_t* list);
+    // Renders the view's 3D scene into the frame's render context, in layer order with the
+    // quads (views with ui_opt_scene, once a frame while the host draws the UI). The view
+    // pushes its own view and viewport and leaves the view stack, the matrices and the viewport
+    // as it found them. The base renders nothing.
+    virtual void draw_scene(gfx_fbuffer_t* context);
     // Whether the view draws through its layer's bin (batched bit set and the class deposits).
     bool batched() const { return (options & ui_opt_batched) && deposits(); }
     // Whether the class deposits its rendering in its layer's bin; the base draws on its own.

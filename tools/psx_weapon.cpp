@@ -1,0 +1,82 @@
+#include "tools/psx_weapon.h"
+
+#include "tools/psx_builder.h"
+
+namespace {
+
+constexpr float frame_rate = 30.0f;
+
+struct box_t {
+    const char* part;
+    float lo[3], hi[3];
+    int bone;
+};
+
+// A model of the bones (each a child of the first, at its offset) and one box part per row.
+std::vector<uint8_t> boxes_model(const std::vector<const char*>& bones, const std::vector<std::vector<float>>& at,
+                                 const std::vector<box_t>& boxes)
+{
+    psx_builder_t b;
+    const float upright[4] = {0, 0, 0, 1};
+    for (size_t i = 0; i < bones.size(); ++i) {
+        const float position[3] = {at[i][0], at[i][1], at[i][2]};
+        (void)b.add_bone(bones[i], i == 0 ? -1 : 0, position, upright);
+    }
+    for (const box_t& x : boxes) {
+        std::vector<psx::vertex_t> v;
+        std::vector<uint16_t> idx;
+        psx_box_vertices(x.lo, x.hi, x.bone, &v, &idx);
+        b.add_part(x.part, psx::part_visible, -1, 0, x.bone, v, idx);
+    }
+    b.add_variant("default", 0, static_cast<uint32_t>(boxes.size()));
+    return b.bytes();
+}
+
+// The bolt slides back along +z by travel over one second (0: stays shut).
+std::vector<uint8_t> bolt_anim(float from, float to)
+{
+    psa_builder_t a;
+    a.frame_rate = frame_rate;
+    a.tracks = {"root", "bolt", "scope"};
+    for (int f = 0; f <= 15; ++f) {
+        psx::key_t root{}, bolt{}, scope{};
+        root.rotation[3] = bolt.rotation[3] = scope.rotation[3] = 1.0f;
+        bolt.position[1] = 3.0f;
+        bolt.position[2] = from + (to - from) * static_cast<float>(f) / 15.0f;
+        scope.position[1] = 5.0f;
+        a.keys.push_back(root);
+        a.keys.push_back(bolt);
+        a.keys.push_back(scope);
+    }
+    return a.bytes();
+}
+
+}  // namespace
+
+// Units are centimetres; the barrel points along -z.
+std::vector<psx_weapon_file_t> psx_weapon_files()
+{
+    const std::vector<box_t> rifle = {{"stock", {-2, -6, 0}, {2, 2, 40}, 0}, {"barrel", {-1, 0, -70}, {1, 2, 0}, 0}};
+    const std::string pba =
+        "\"30-06_bolt\" : \"weapon.psx\" {\n"
+        "features { \"bolt\" { \"shut\" \"back\" } }\n"
+        "animations { \"idle\" : \"idle.psa\" \"open\" : \"open.psa\" \"close\" : \"close.psa\" }\n"
+        "behaviors {\n"
+        "  \"idle\" { channels { \"c\" { 0 anim { anim : \"idle\" } } } }\n"
+        "  \"open\" { channels { \"c\" { 0 anim { anim : \"open\" } } } }\n"
+        "  \"close\" { channels { \"c\" { 0 anim { anim : \"close\" } } } }\n"
+        "}\n}\n";
+    std::vector<box_t> showroom = rifle;
+    showroom.push_back({"bolt", {-0.5f, 2, -2}, {0.5f, 4, 2}, 1});
+    return {
+        {"30-06_bolt/attach.psx", boxes_model({"root", "grip"}, {{0, 0, 0}, {0, 0, 10}}, rifle)},
+        {"30-06_bolt/showroom/weapon.psx",
+         boxes_model({"root", "bolt", "scope"}, {{0, 0, 0}, {0, 3, 0}, {0, 5, 0}}, showroom)},
+        {"30-06_bolt/showroom/idle.psa", bolt_anim(0.0f, 0.0f)},
+        {"30-06_bolt/showroom/open.psa", bolt_anim(0.0f, 8.0f)},
+        {"30-06_bolt/showroom/close.psa", bolt_anim(8.0f, 0.0f)},
+        {"30-06_bolt/showroom/_weapon.pba", std::vector<uint8_t>(pba.begin(), pba.end())},
+        {"scope_4x/scope.psx",
+         boxes_model({"root", "scope"}, {{0, 0, 0}, {0, -2, 0}}, {{"tube", {-2, -2, -15}, {2, 2, 15}, 0}})},
+    };
+}
