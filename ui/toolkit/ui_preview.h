@@ -9,7 +9,7 @@
 
 class ui_view_t;
 struct c_item_t;
-struct def_obj_t;
+class def_obj_t;
 struct psm_t;
 struct queue_table_t;
 

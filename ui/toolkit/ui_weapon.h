@@ -8,7 +8,7 @@
 #include "tolv/ui_view.h"
 #include "tolv/vmath.h"
 
-struct def_obj_t;
+class def_obj_t;
 
 // States of ui_weapon_t::state.
 constexpr i32 ui_weapon_moving = 1;
