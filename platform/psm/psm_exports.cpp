@@ -161,22 +161,25 @@ const r_packet_desc_t part_vpd = {"psm_vpd_vertex",
 const r_packet_desc_t part_ipd = {"psm_ipd", {{0x01000103u, &part_field<&psm_part_t::indices>}}, &part_field<&psm_part_t::index_count>, nullptr};
 
 // A packet of one part, or null (reported by the host).
-r_packet_t* part_packet(const r_packet_desc_t* desc, c_item_t* item, i32 part)
+// The instance's packet of a part's vertices or indices, made at the part's first draw; the
+// instance keeps its count until it goes.
+r_packet_t* part_packet(psm_impl_t* impl, const r_packet_desc_t* desc, c_item_t* item, i32 part)
 {
-    r_packet_t* packet = tw_gfx_alloc_packet(desc, nullptr);
+    r_packet_t*& packet = impl->packets[part][desc == &part_ipd ? 1 : 0];
+    if (packet) return packet;
+    packet = tw_gfx_alloc_packet(desc, nullptr);
     if (!packet) return nullptr;
     packet->set_item(item);
     packet->index = static_cast<u32>(part);
     return packet;
 }
 
-// Hands a packet to the prototype and drops the maker's own count.
+// Hands a packet to the prototype, which takes its own count.
 void bind_part_packet(r_proto_t* proto, r_packet_t* packet, bool vertices)
 {
     if (!packet) return;
     if (vertices) (void)proto->set_vpacket(0, packet);
     else proto->set_ipacket(packet);
-    (void)gfx_packet_release(packet);
 }
 
 }  // namespace
@@ -332,8 +335,8 @@ r_proto_t* _psm_draw_part(c_item_t* model, i32 part, i32 reserved0, i32 reserved
     r_proto_t* proto =
         gfx_proto_alloc(gfx_shader_inst_find("model"), static_cast<i32>(p.vertex_count), static_cast<i32>(p.index_count));
     if (!proto) return nullptr;
-    bind_part_packet(proto, part_packet(&part_vpd, model, part), true);
-    bind_part_packet(proto, part_packet(&part_ipd, model, part), false);
+    bind_part_packet(proto, part_packet(impl, &part_vpd, model, part), true);
+    bind_part_packet(proto, part_packet(impl, &part_ipd, model, part), false);
     return proto;
 }
 

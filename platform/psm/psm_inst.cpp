@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/host/host.h"
+#include "tolv/render_queue.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ bool psm_impl_t::init_parts()
 
 psm_impl_t::~psm_impl_t()
 {
+    for (auto& part : packets)
+        for (r_packet_t* packet : part) (void)gfx_packet_release(packet);
     tw_mem_sys_free(parts_block);
     for (u32 i = 0; i < anim_count; ++i) {
         anims[i].anim->~psa_anim_t();

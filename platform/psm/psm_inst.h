@@ -7,6 +7,7 @@
 #include "platform/psm/psx_model.h"
 #include "tolv/c_item.h"
 #include "tolv/psm_types.h"
+#include "tolv/r_packet.h"
 
 constexpr u32 psm_max_anims = 256;     // animation files per instance
 constexpr u32 psm_max_adescs = 64;     // descriptors alive at once per instance
@@ -41,6 +42,8 @@ public:
     void* parts_block = nullptr;       // owned: parts and their current arrays
     u8 visible[psx::max_parts] = {};   // per part of the variant
     u32 colours[psx::max_parts] = {};  // per part of the variant, 0xFFFFFFFF by default
+    r_packet_t* packets[psx::max_parts][2] = {};   // counted: each part's vertex and index packets,
+                                                   //   made at its first draw and kept for the next
     i32 static_mode = 0;               // _psm_set_static's value
     u32 anim_count = 0;
     psm_anim_slot_t anims[psm_max_anims] = {};

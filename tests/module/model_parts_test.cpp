@@ -2,6 +2,7 @@
 // part with its queue's own copy of the world matrix, drawn with the part's real counts.
 #include "module/model_parts.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -63,14 +64,26 @@ TEST_F(model_parts_t, an_instances_visible_parts_reach_their_queue_with_the_worl
         if (r.queued == 2) {
             EXPECT_NE(solid->head->world, solid->tail->world);   // the queue's own copies
         }
+        // Each part is drawn at its own copy of the instance's placement.
+        std::vector<std::string> expected;
+        for (const r_proto_t* p = solid->head; p; p = p->next) {
+            char line[96];
+            std::snprintf(line, sizeof line, "gfx_matrix_load(0, 1, %.1f %.1f %.1f)", p->world[12], p->world[13],
+                          p->world[14]);
+            expected.emplace_back(line);
+            expected.emplace_back("gfx_draw(0, 8, 36)");
+        }
         host_gfx_clear_calls();
         EXPECT_EQ(gfx_queue_render(nullptr, solid, 0), r.queued);
-        EXPECT_EQ(calls_starting(), std::vector<std::string>(static_cast<size_t>(r.queued), "gfx_draw(0, 8, 36)"));
+        EXPECT_EQ(calls_starting(), expected);
         gfx_queue_flush(solid);
         EXPECT_EQ(gfx_live_protos(), 0);
     }
-    // The matrix block stays with the queue for the next frame; the rest is gone.
-    EXPECT_EQ(host_memory_live_blocks(), blocks + 1);
+    // The matrix block stays with the queue for the next frame, the parts' packets with the
+    // instance (two parts, two packets each), the prototypes' blocks for the next frame's parts
+    // while the table lives; the rest is gone.
+    gfx_proto_trim();
+    EXPECT_EQ(host_memory_live_blocks(), blocks + 1 + 4);
 }
 
 TEST_F(model_parts_t, nothing_is_queued_without_a_resident_model_or_a_queue_that_takes_the_part)

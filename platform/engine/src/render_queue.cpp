@@ -18,10 +18,21 @@ struct registry_t {
     i32 shader_path;                         // path whose shaders are set up, 0 for none
     gfx_fbuffer_t* shader_fbuffer;           // borrowed: the frame buffer they were set up for
     i32 live_protos;
+    void* spare_protos;                      // released prototype blocks kept for reuse, linked
+    i32 spare_count;
     r_shader_t shaders[gfx_max_shaders];
     i32 shader_count;
 };
 registry_t registry{};
+
+// True while some queue table lives, that is while frames are drawn and prototypes come and go
+// every frame.
+bool any_table()
+{
+    for (const queue_table_t* t : registry.tables)
+        if (t) return true;
+    return false;
+}
 
 // Moves a counted packet slot to another packet: a count on the new one, the old one's dropped
 // and the packet freed through the host when that was its last.
@@ -118,6 +129,7 @@ void gfx_table_free(queue_table_t* table)
         if (t == table) t = nullptr;
     if (table->count > 0) engine_warning("[gfx] queue table %s freed with %d queues registered", table->name, table->count);
     engine_free(table);
+    if (!any_table()) gfx_proto_trim();
 }
 
 queue_table_t* gfx_table_find(const char* name)
@@ -245,6 +257,8 @@ i32 gfx_queue_render(gfx_fbuffer_t* context, r_queue_t* queue, i32)
             ++drawn;
             continue;
         }
+        // A plain draw stands where its prototype was queued.
+        if (p->world && host->gfx_matrix_load) host->gfx_matrix_load(context, gfx_matrix_world, p->world);
         if (host->gfx_draw) host->gfx_draw(context, p->vertices, p->indices);
         ++drawn;
     }
@@ -304,7 +318,13 @@ i32 gfx_plain_material_compare(const r_proto_t* a, const r_proto_t* b)
 
 r_proto_t* gfx_proto_alloc(const r_shader_inst_t* inst, i32 vertices, i32 indices)
 {
-    void* block = engine_alloc(sizeof(r_proto_t));
+    void* block = registry.spare_protos;
+    if (block) {
+        registry.spare_protos = *static_cast<void**>(block);
+        --registry.spare_count;
+    } else {
+        block = engine_alloc(sizeof(r_proto_t));
+    }
     if (!block) {
         engine_error("[gfx] cannot allocate a render prototype");
         return nullptr;
@@ -332,8 +352,24 @@ i32 gfx_proto_release(r_proto_t* proto)
     for (r_packet_t*& packet : proto->vpackets) rebind_packet(&packet, nullptr);
     rebind_packet(&proto->ipacket, nullptr);
     --registry.live_protos;
-    engine_free(proto);
+    proto->~r_proto_t();
+    if (any_table() && registry.spare_count < gfx_proto_spares) {
+        *reinterpret_cast<void**>(proto) = registry.spare_protos;
+        registry.spare_protos = proto;
+        ++registry.spare_count;
+    } else {
+        engine_free(proto);
+    }
     return 0;
+}
+
+void gfx_proto_trim()
+{
+    while (void* block = registry.spare_protos) {
+        registry.spare_protos = *static_cast<void**>(block);
+        engine_free(block);
+    }
+    registry.spare_count = 0;
 }
 
 i32 gfx_live_protos()

@@ -629,8 +629,9 @@ TEST_F(world_map_run_t, a_decal_dropped_before_the_queue_pass_is_not_drawn)
     }
 }
 
-// A placement's packets are made at its first draw and kept: a later frame takes from the host
-// only the prototypes it queues (one a drawn part), the world matrices coming from the frame data.
+// A placement's packets are made at its first draw and kept, and the prototypes of a frame reuse
+// the blocks of the frame before: a later frame takes nothing from the host, the world matrices
+// coming from the frame data.
 TEST_F(world_map_run_t, a_decal_makes_its_packets_once)
 {
     ASSERT_TRUE(map_with_mark());
@@ -646,7 +647,7 @@ TEST_F(world_map_run_t, a_decal_makes_its_packets_once)
         const i64 before = host_memory_allocations();
         const std::vector<std::string> draws = draw_from(camera, up, down);
         EXPECT_EQ(std::count(draws.begin(), draws.end(), draw_line_of(r)), 1);
-        EXPECT_EQ(host_memory_allocations() - before, static_cast<i64>(draws.size()));
+        EXPECT_EQ(host_memory_allocations() - before, 0);
         EXPECT_EQ(r->vpacket, packet);
     }
 }
@@ -683,7 +684,7 @@ TEST_F(world_map_run_t, a_decal_whose_packets_are_refused_is_skipped)
             }
             return shown;
         });
-    EXPECT_GE(count, 3);   // two packets and a prototype at least
+    EXPECT_GE(count, 2);   // two packets at least (the prototype takes the block of the frame before)
 }
 
 // "decals.plain" lays the same cast only on the triangles in the plane of the one hit: the box's

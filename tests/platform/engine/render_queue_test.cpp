@@ -135,6 +135,8 @@ TEST_F(render_queue_t, a_prototype_draws_the_counts_its_packets_answer_and_frees
     EXPECT_EQ(host_gfx_call_count(), 0);
     EXPECT_EQ(host_memory_live_blocks(), blocks + 3);   // two packets, the prototype
     gfx_queue_flush(solid);
+    EXPECT_EQ(host_memory_live_blocks(), blocks + 1);   // the prototype's block, kept for the next
+    gfx_proto_trim();
     EXPECT_EQ(host_memory_live_blocks(), blocks);
     EXPECT_TRUE(gfx_queue_unregister(table, solid));
     EXPECT_TRUE(gfx_queue_free(solid));

@@ -106,7 +106,7 @@ TEST_F(psm_plugin_t, a_visible_part_becomes_a_prototype_its_queue_draws)
 
 // A part's prototype reads the part through its packets: the current positions in stream 0,
 // the normals in slot 2, the indices, the bounding sphere; the packets go with the prototype.
-TEST_F(psm_plugin_t, a_parts_packets_read_the_part_and_go_with_its_prototype)
+TEST_F(psm_plugin_t, a_parts_packets_read_the_part_and_stay_with_the_instance_for_the_next_draw)
 {
     make();
     const i64 blocks = host_memory_live_blocks();
@@ -116,7 +116,7 @@ TEST_F(psm_plugin_t, a_parts_packets_read_the_part_and_go_with_its_prototype)
     const r_packet_t* ip = proto->ipacket;
     ASSERT_NE(vp, nullptr);
     ASSERT_NE(ip, nullptr);
-    EXPECT_EQ(vp->refs, 1);   // the prototype's only
+    EXPECT_EQ(vp->refs, 2);   // the instance's and the prototype's
     EXPECT_STREQ(vp->desc->name, "psm_vpd_vertex");
     EXPECT_EQ(vp->count(), 8u);
     EXPECT_EQ(ip->count(), 36u);
@@ -129,7 +129,24 @@ TEST_F(psm_plugin_t, a_parts_packets_read_the_part_and_go_with_its_prototype)
     EXPECT_EQ(radius, psm->parts[1].bsphere.w);
     EXPECT_EQ(centre.y, psm->parts[1].bsphere.y);
     EXPECT_EQ(gfx_proto_release(proto), 0);
-    EXPECT_EQ(host_memory_live_blocks(), blocks);
+    // The next draw of the part reads through the same packets; only the prototype is new.
+    const i64 allocations = host_memory_allocations();
+    r_proto_t* again = h->_psm_draw_part(inst, 1, 0, 0, -1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->vpackets[0], vp);
+    EXPECT_EQ(again->ipacket, ip);
+    EXPECT_EQ(host_memory_allocations() - allocations, 1);
+    EXPECT_EQ(gfx_proto_release(again), 0);
+    EXPECT_EQ(host_memory_live_blocks(), blocks + 2);
+    // They go with the instance: freeing it gives back two blocks more than freeing one never drawn.
+    const i64 drawn = host_memory_live_blocks();
+    h->psm_free(inst);
+    const i64 freed_drawn = drawn - host_memory_live_blocks();
+    make();
+    const i64 undrawn = host_memory_live_blocks();
+    h->psm_free(inst);
+    inst = nullptr;
+    EXPECT_EQ(freed_drawn, undrawn - host_memory_live_blocks() + 2);
 }
 
 TEST_F(psm_plugin_t, animation_indices_follow_the_order_of_addition)

@@ -1,6 +1,7 @@
 // The hunter preview in a window: the hunter, his hats, turning by the pointer, the shared
 // light, the scene it renders into its rectangle, and the definitions it cannot find.
 #include "ui/toolkit/ui_hunter.h"
+#include "ui/toolkit/ui_weapon.h"
 
 #include <cmath>
 
@@ -126,6 +127,36 @@ TEST_F(ui_hunter_test, missing_definitions_are_reported_and_nothing_is_drawn)
     EXPECT_EQ(view->instance, nullptr);
     render_frame();
     EXPECT_EQ(host_gfx_find_call("gfx_view(", 0), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Once a frame of each has been drawn, the next frames of a hunter and a weapon preview, their
+// animations running, take nothing from the host.
+TEST_F(ui_hunter_test, drawn_previews_take_no_host_memory_once_warm)
+{
+    ui_hunter_t* hunter = open_view<ui_hunter_t>("ui.comp.hunter", "ui.comp.weapon");
+    ASSERT_NE(hunter, nullptr);
+    hunter->set_hunter(0, 1, 0);
+    auto* weapon = static_cast<ui_weapon_t*>(hunter->window->find_view(2));
+    ASSERT_NE(weapon, nullptr);
+    weapon->set_weapon(equipment("w"));
+    weapon->set_scope(equipment("scope4x"));
+    for (int frame = 0; frame < 2; ++frame) {
+        hunter->handler();
+        weapon->handler();
+        render_frame();
+    }
+    const i64 before = host_memory_allocations();
+    for (int frame = 0; frame < 3; ++frame) {
+        hunter->handler();
+        weapon->handler();
+        render_frame();
+    }
+    EXPECT_EQ(host_memory_allocations() - before, 0);
+    EXPECT_GT(host_gfx_find_call("draw_ui_scene_end(0, 2)", 0), 0);   // both were drawn
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // scope at the weapon's "scope" bone, and the definitions it cannot use.
 #include "ui/toolkit/ui_weapon.h"
 
+#include <array>
+#include <cstdio>
+
 #include "tests/ui/toolkit/preview_fixture.h"
 
 namespace {
@@ -66,7 +69,9 @@ TEST_F(ui_weapon_test, the_frame_renders_the_weapon_and_its_scope_at_the_scope_b
     ASSERT_NE(view, nullptr);
     view->set_scope(equipment("scope4x"));
     ASSERT_NE(view->scope_model, nullptr);
+    host_gfx_log_matrix_axes(true);
     render_frame();
+    host_gfx_log_matrix_axes(false);
     const std::vector<std::string> log = calls();
     const i32 begin = host_gfx_find_call("draw_ui_scene(0, 1)", 0);
     ASSERT_GE(begin, 0);
@@ -77,6 +82,21 @@ TEST_F(ui_weapon_test, the_frame_renders_the_weapon_and_its_scope_at_the_scope_b
     for (i32 i = begin; i < end; ++i) draws += log[static_cast<size_t>(i)].rfind("gfx_draw(", 0) == 0;
     EXPECT_EQ(draws, 2);   // the frame and the tube
     EXPECT_EQ(gfx_live_protos(), 0);
+    // The world matrix each is drawn at: the weapon's "scope" bone (5 up) meets the scope's (1 below
+    // its origin), so the scope stands 6 along the weapon's own up axis from the weapon.
+    std::vector<std::array<f32, 12>> placed;
+    for (i32 i = begin; i < end; ++i) {
+        std::array<f32, 12> m{};
+        if (std::sscanf(log[static_cast<size_t>(i)].c_str(),
+                        "gfx_matrix_load(0, 1, %f %f %f) x %f %f %f y %f %f %f z %f %f %f", &m[0], &m[1], &m[2],
+                        &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11]) == 12)
+            placed.push_back(m);
+    }
+    ASSERT_EQ(placed.size(), 2u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(placed[1][k] - placed[0][k], 6.0f * placed[0][6 + k], 0.15f) << "component " << k;
+        EXPECT_NEAR(placed[1][6 + k], placed[0][6 + k], 0.05f) << "the scope turns with the weapon";
+    }
 }
 
 TEST_F(ui_weapon_test, missing_weapon_or_scope_models_are_reported_and_draw_nothing_or_nothing_attached)

@@ -60,6 +60,7 @@ TEST_F(cd_poly_packets_t, a_prototype_draws_what_the_buffer_holds_and_outlives_i
         "gfx_draw(0, " + std::to_string(buf.vertex_count) + ", " + std::to_string(3 * buf.vertex_count - 6) + ")";
     EXPECT_EQ(host_gfx_call(0), expected);
     gfx_queue_flush(decal);
+    gfx_proto_trim();   // the prototype's block waits for reuse while the table lives
     EXPECT_EQ(host_memory_live_blocks(), blocks);
     EXPECT_TRUE(gfx_queue_unregister(table, decal));
     EXPECT_TRUE(gfx_queue_free(decal));
