@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,24 @@ TEST_F(ambient_server_test_t, every_failed_allocation_of_a_load_is_reported_and_
     });
     EXPECT_GT(allocations, 0);
     EXPECT_EQ(host_sound_count(), 0);
+}
+
+// The demo valley's files as the build ships them: every ambient sound and both loops load.
+TEST_F(ambient_server_test_t, the_shipped_demo_files_load_every_sound)
+{
+    namespace fs = std::filesystem;
+    for (const char* folder : {"defs/ambients", "sounds/ambient"}) {
+        std::error_code ec;
+        fs::create_directories(fs::path(data_dir) / folder, ec);
+        fs::copy(fs::path(TW_BIN_DIR) / "data" / folder, fs::path(data_dir) / folder, fs::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << folder << ": " << ec.message();
+    }
+    ambient_server_t s;
+    ASSERT_TRUE(s.load("/defs/ambients/demo.def", "/defs/ambients/demo_loops.def"));
+    EXPECT_EQ(s.waiting.get_count(), 3u);
+    ASSERT_EQ(s.loop_count, 2);
+    EXPECT_TRUE(info_of(s.loops[0]).playing);
+    EXPECT_TRUE(info_of(s.loops[1]).playing);
 }
 
 // Loading again replaces the sounds instead of adding to them.
