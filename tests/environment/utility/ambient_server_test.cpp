@@ -258,6 +258,25 @@ TEST_F(ambient_server_test_t, every_failed_allocation_of_a_load_is_reported_and_
     EXPECT_EQ(host_sound_count(), 0);
 }
 
+// Sounds start, fade, repeat and go back to waiting for a minute without taking host memory.
+TEST_F(ambient_server_test_t, the_scheduler_allocates_nothing_per_frame)
+{
+    write_file("/defs/ambients/two.def",
+               "bird { sound = \"/sounds/amb/one_second.ogg\" probability = 1 interval = 2 min_dist = 100 max_dist = 300 }\n"
+               "wolf { sound = \"/sounds/amb/one_second.ogg\" probability = 1 repeatability = 1 interval = 3"
+               " length = 4 min_dist = 100 max_dist = 300 }\n");
+    ambient_server_t s;
+    ASSERT_TRUE(s.load("/defs/ambients/two.def", ""));
+    (void)run_until_playing(s, &avatar, 600);
+    const i64 before = host_memory_allocations();
+    for (int i = 0; i < 60 * 60; ++i) {
+        run_frames(1);
+        s.step(frame, &avatar);
+    }
+    EXPECT_EQ(host_memory_allocations(), before);
+    EXPECT_EQ(s.waiting.get_count() + s.playing.get_count(), 2u);
+}
+
 // The demo valley's files as the build ships them: every ambient sound and both loops load.
 TEST_F(ambient_server_test_t, the_shipped_demo_files_load_every_sound)
 {
