@@ -1,0 +1,138 @@
+// The game drawing on the GL device: the client opens its video on "mesa" as its settings ask, the
+// front end's world loads the shipped demo map, and a frame drawn from a fixed camera through
+// the map's material shaders shows the terrain's colour below the horizon and the clear colour
+// above it.
+#include <png.h>
+
+#include <filesystem>
+#include <string>
+
+#include "module/game_world_proc.h"
+#include "tests/module/entry/client_fixture.h"
+#include "tests/platform/host/gl_frame.h"
+#include "tolv/gfx_view.h"
+
+namespace {
+
+// The shipped files the front end's level is made of, the demo map the build wrote and the
+// path-3 programs.
+constexpr const char* level_files[] = {"/scripts/helpers/game_support.esc", "/scripts/helpers/ui_map.def",
+                                       "/defs/game.def", "/maps/demo/world.esc"};
+
+class gl_client_test : public game_client_test_t {
+protected:
+    // Boots the client on the GL device at 320 x 240 into the front end's world; skips without EGL.
+    void boot_on_gl()
+    {
+        ASSERT_NE(host_gfx_add_gl_device(), nullptr);
+        host_gl_set_output(gl_output_t::offscreen);
+        exec("set r_device mesa");   // waits for the client's variables, as a player's setting would
+        exec("set r_mode 640x480x32x0");
+        exec("set r_fullscreen 0");
+        for (const char* path : level_files)
+            write_file(path, gl_test_file(std::string(TW_SOURCE_DIR) + "/data" + path));
+        const std::string demo = std::string(TW_BIN_DIR) + "/data/maps/demo";
+        for (const auto& entry : std::filesystem::directory_iterator(demo))
+            if (entry.is_regular_file() && entry.path().filename() != "world.esc")
+                write_file("/maps/demo/" + entry.path().filename().string(), gl_test_file(entry.path().string()));
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(TW_SOURCE_DIR) + "/data/shaders/arb"))
+            write_file("/shaders/arb/" + entry.path().filename().string(), gl_test_file(entry.path().string()));
+        w = running();
+        if (!host_gl_open() && log_count_containing(msg_error, "[gl] EGL") > 0)
+            GTEST_SKIP() << "no EGL surfaceless platform here";
+        std::string log;
+        for (const log_line_t& line : log_lines()) log += line.text + "\n";
+        ASSERT_TRUE(host_gl_open()) << log;
+        ASSERT_NE(w, nullptr);
+    }
+
+    // One frame drawn from the camera at position looking along +z (y up), cleared to the colour.
+    void draw_from(const vec3& position, const float* clear)
+    {
+        gfx_fbuffer_t* fb = game_client_ptr->fbuffer;
+        gfx_camera_reset();
+        const gfx_view_t view{1.0f, 1000.0f, 90.0f, 0, 0, 640, 480};
+        ASSERT_TRUE(gfx_view_push(&view));
+        const f32 camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, position.x, position.y, position.z, 1};
+        gfx_camera_load(camera);
+        tw_gfx_begin_frame(game_client_ptr->device);
+        tw_gfx_begin_update(fb, 3);
+        tw_gfx_viewport(fb, 0, 0, 640, 480);
+        tw_gfx_depth_mask(fb, true);
+        tw_gfx_color_mask(fb, true, true, true, true);
+        tw_gfx_clear_color(fb, clear[0], clear[1], clear[2], 1.0f);
+        tw_gfx_clear(fb, 1, 1, 1, 0);
+        tw_gfx_matrix_load(fb, gfx_matrix_view, camera);
+        w->draw_entities();
+        w->queue_pass(fb);
+        tw_gfx_end_update(fb);
+        tw_gfx_end_frame(game_client_ptr->device);
+        (void)gfx_view_pop();
+    }
+
+    game_world_proc* w = nullptr;
+};
+
+// The map's terrain material with a grass-green PNG: from 14 units up at the near edge of the
+// map, looking level along +z, every ray below the lower third meets the ground within the map
+// (heights 1.5 to 8.5) and nothing of it reaches above the horizon.
+TEST_F(gl_client_test, the_demo_map_shows_its_terrain_below_the_horizon_and_the_clear_colour_above)
+{
+    std::vector<u8> texels(4 * 4 * 3);
+    for (size_t i = 0; i < texels.size(); i += 3) {
+        texels[i] = 60;
+        texels[i + 1] = 170;
+        texels[i + 2] = 40;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = 4;
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, texels.data(), 0, nullptr));
+    std::string png(size, '\0');
+    ASSERT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, texels.data(), 0, nullptr));
+    write_file("/textures/grass.png", png);
+    write_file("/materials/terrain.mat", "material { shader = \"plain\" texture0 = \"/textures/grass.png\" }");
+    ASSERT_NO_FATAL_FAILURE(boot_on_gl());
+    if (IsSkipped()) return;
+
+    const float sky[3] = {0.5f, 0.7f, 0.9f};
+    draw_from({64, 14, 10}, sky);   // the first frame loads the chunks and their materials
+    draw_from({64, 14, 10}, sky);
+    const u8* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(host_gl_read_frame(&pixels, &width, &height));
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    auto pixel = [&](int x, int y) {
+        const u8* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
+        return rgb_t{p[0], p[1], p[2]};
+    };
+    // Above the horizon (the top 40 % of the rows): the clear colour, within 2 per channel.
+    int sky_pixels = 0;
+    int other = 0;
+    for (int y = 0; y < height * 2 / 5; y += 4) {
+        for (int x = 0; x < width; x += 4) {
+            const rgb_t p = pixel(x, y);
+            const bool clear = std::abs(p.r - 128) <= 2 && std::abs(p.g - 179) <= 2 && std::abs(p.b - 230) <= 2;
+            clear ? ++sky_pixels : ++other;
+        }
+    }
+    EXPECT_EQ(other, 0) << "pixels above the horizon that are not the clear colour";
+    // Below (the bottom 30 %): the terrain, grass green under its light map; at most 5 % of the
+    // samples (a box of the map) otherwise.
+    int grass = 0;
+    int samples = 0;
+    for (int y = height * 7 / 10; y < height; y += 4) {
+        for (int x = 0; x < width; x += 4) {
+            const rgb_t p = pixel(x, y);
+            ++samples;
+            grass += p.g > p.r + 20 && p.g > p.b + 20;
+        }
+    }
+    EXPECT_GE(grass * 100, samples * 95) << grass << " of " << samples << " samples below the horizon are grass";
+}
+
+}  // namespace
