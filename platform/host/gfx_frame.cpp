@@ -426,6 +426,7 @@ gfx_drawable_t* tw_gfx_drawable_create(gfx_device_t* device, i32 kind, c_item_t*
     const u32 edge = static_cast<const u32*>(texture->data)[texobj_width_word];
     const i32 size = edge > 0 && edge <= 4096 ? static_cast<i32>(edge) : default_drawable_size;
     auto d = std::make_unique<gfx_drawable_t>(gfx_drawable_t{state.next_drawable++, kind, size, -1});
+    if (kind == 1 && gl_renderer().is_open()) gl_renderer().cube_create(d.get(), texture, size);
     state.drawables.push_back(std::move(d));
     return state.drawables.back().get();
 }
@@ -433,6 +434,7 @@ gfx_drawable_t* tw_gfx_drawable_create(gfx_device_t* device, i32 kind, c_item_t*
 void tw_gfx_drawable_destroy(gfx_drawable_t* drawable)
 {
     host_gfx_record("gfx_drawable_destroy(%s)", context_label(drawable).text);
+    gl_renderer().cube_destroy(drawable);
     for (auto it = state.drawables.begin(); it != state.drawables.end(); ++it) {
         if (it->get() == drawable) {
             state.drawables.erase(it);
@@ -453,12 +455,14 @@ void tw_gfx_drawable_begin_update(gfx_drawable_t* drawable, i32 target)
 {
     if (gfx_drawable_t* d = find_drawable(drawable)) d->updating = target;
     host_gfx_record("gfx_drawable_begin_update(%s, %d)", context_label(drawable).text, target);
+    if (gl_renderer_t* gl = gl_renderer_for(drawable)) gl->cube_begin(drawable, target - 2);   // faces are 2 to 7
 }
 
 void tw_gfx_drawable_end_update(gfx_drawable_t* drawable, i32 target)
 {
     if (gfx_drawable_t* d = find_drawable(drawable)) d->updating = -1;
     host_gfx_record("gfx_drawable_end_update(%s, %d)", context_label(drawable).text, target);
+    if (gl_renderer_t* gl = gl_renderer_for(drawable)) gl->cube_end(drawable);
 }
 
 // A drawable is its own render context.

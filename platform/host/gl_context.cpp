@@ -145,9 +145,10 @@ void gl_context_t::close()
     }
     egl_display = nullptr;
     egl_context = nullptr;
+    // SDL's video stays initialised for the life of the process too: quitting it closes the
+    // display connection and unloads the driver with the caches it keeps.
     if (sdl_context) SDL_GL_DeleteContext(sdl_context);
     if (window) SDL_DestroyWindow(window);
-    if (sdl_context || window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     sdl_context = nullptr;
     window = nullptr;
 }

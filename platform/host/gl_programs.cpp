@@ -20,14 +20,17 @@ constexpr const char* fog_options[gl_fog_modes] = {"", "OPTION ARB_fog_exp;\n", 
 
 }  // namespace
 
+void gl_programs_t::close_variants(variants_t* v) const
+{
+    for (u32& id : v->ids) {
+        if (id && arb && arb->delete_programs) arb->delete_programs(1, &id);
+        id = 0;
+    }
+}
+
 void gl_programs_t::close()
 {
-    for (auto& [path, v] : by_path) {
-        for (u32& id : v.ids) {
-            if (id && arb && arb->delete_programs) arb->delete_programs(1, &id);
-            id = 0;
-        }
-    }
+    for (auto& [key, v] : by_path) close_variants(&v);
     by_path.clear();
     arb = nullptr;
 }
@@ -36,15 +39,23 @@ u32 gl_programs_t::program(const char* path, i32 fog_mode)
 {
     if (!path || !arb || !arb->gen_programs || !arb->program_string || fog_mode < 0 || fog_mode >= gl_fog_modes)
         return 0;
-    auto it = by_path.find(path);
+    const size_t key = std::hash<std::string_view>{}(path);
+    auto it = by_path.find(key);
+    if (it != by_path.end() && it->second.path != path) {
+        // Two paths of one hash: the newer takes the slot.
+        close_variants(&it->second);
+        by_path.erase(it);
+        it = by_path.end();
+    }
     if (it == by_path.end()) {
         variants_t v;
+        v.path = path;
         file_bytes_t bytes;
         if (file_bytes_read(path, program_file_max, &bytes) == file_read_t::ok &&
             std::strncmp(reinterpret_cast<const char*>(bytes.data), header, std::strlen(header)) == 0)
             v.text.assign(reinterpret_cast<const char*>(bytes.data), bytes.size);
         file_bytes_free(&bytes);
-        it = by_path.emplace(path, std::move(v)).first;
+        it = by_path.emplace(key, std::move(v)).first;
     }
     variants_t& v = it->second;
     if (v.text.empty() || v.failed[fog_mode]) return 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "tolv/types.h"
@@ -18,11 +19,12 @@ constexpr i32 gl_fog_modes = 4;   // none, exponential, squared exponential, lin
 class gl_programs_t {
 public:
     struct variants_t {
+        std::string path;                 // the mapped file
         std::string text;                 // the file's text; empty when it is no ARB program
         u32 ids[gl_fog_modes] = {};       // compiled programs by fog mode; 0 not yet or failed
         bool failed[gl_fog_modes] = {};   // the compiler refused that variant (reported)
     };
-    std::unordered_map<std::string, variants_t> by_path;   // by the mapped file's path
+    std::unordered_map<size_t, variants_t> by_path;   // by the hash of the file's path (no string a bind)
     const gl_arb_entry_t* arb = nullptr;                   // borrowed from the context
 
     gl_programs_t() = default;
@@ -34,4 +36,7 @@ public:
     // The program of a file for a fog mode (0 none, 1 exp, 2 exp2, 3 linear); 0 when the file is
     // no ARB fragment program or does not compile.
     u32 program(const char* path, i32 fog_mode);
+
+private:
+    void close_variants(variants_t* v) const;
 };

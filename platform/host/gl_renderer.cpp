@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/host/host.h"
@@ -124,6 +125,82 @@ gl_renderer_t* gl_renderer_for(const void* target)
     return the_renderer.draws_into(target) ? &the_renderer : nullptr;
 }
 
+bool gl_renderer_t::draws_into(const void* target) const
+{
+    if (!target || !is_open()) return false;
+    if (target == fbuffer) return true;
+    for (const gl_cube_t& c : cubes)
+        if (c.drawable == target) return true;
+    return false;
+}
+
+gl_cube_t* gl_renderer_t::cube_of(const void* drawable)
+{
+    for (gl_cube_t& c : cubes)
+        if (drawable && c.drawable == drawable) return &c;
+    return nullptr;
+}
+
+void gl_renderer_t::cube_create(const void* drawable, const c_item_t* texture, i32 size)
+{
+    gl_cube_t* c = cube_of(nullptr);
+    for (gl_cube_t& free : cubes)
+        if (!c && !free.drawable) c = &free;
+    if (!c || !is_open() || size <= 0) {
+        tw_error("[gl] no room for a cube drawable of %d pixels", size);
+        return;
+    }
+    c->drawable = drawable;
+    std::snprintf(c->texture_name, sizeof c->texture_name, "%s", texture && texture->name ? texture->name : "");
+    c->size = size;
+    glGenTextures(1, &c->texture);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, c->texture);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, wrap, GL_CLAMP_TO_EDGE);
+    for (u32 face = 0; face < 6; ++face)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+    glGenRenderbuffers(1, &c->depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, c->depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size, size);
+    glGenFramebuffers(1, &c->framebuffer);
+    context.bind_target();
+}
+
+void gl_renderer_t::cube_destroy(const void* drawable)
+{
+    gl_cube_t* c = cube_of(drawable);
+    if (!c) return;
+    if (is_open()) {
+        glDeleteFramebuffers(1, &c->framebuffer);
+        glDeleteRenderbuffers(1, &c->depth);
+        glDeleteTextures(1, &c->texture);
+    }
+    *c = gl_cube_t{};
+}
+
+void gl_renderer_t::cube_begin(const void* drawable, i32 face)
+{
+    gl_cube_t* c = cube_of(drawable);
+    if (!c || face < 0 || face > 5) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, c->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<u32>(face),
+                           c->texture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, c->depth);
+    target_height = c->size;
+    glViewport(0, 0, c->size, c->size);
+}
+
+void gl_renderer_t::cube_end(const void* drawable)
+{
+    if (!cube_of(drawable)) return;
+    context.bind_target();
+    target_height = context.height;
+    glViewport(viewport[0], context.height - viewport[1] - viewport[3], viewport[2], viewport[3]);
+}
+
 bool gl_renderer_t::open(gl_output_t output, const char* title, i32 width, i32 height, bool fullscreen,
                          const gfx_fbuffer_t* target)
 {
@@ -144,6 +221,7 @@ bool gl_renderer_t::open(gl_output_t output, const char* title, i32 width, i32 h
     viewport[0] = viewport[1] = 0;
     viewport[2] = width;
     viewport[3] = height;
+    target_height = height;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_NORMALIZE);
@@ -160,6 +238,7 @@ bool gl_renderer_t::open(gl_output_t output, const char* title, i32 width, i32 h
 
 void gl_renderer_t::close()
 {
+    for (gl_cube_t& c : cubes) cube_destroy(c.drawable);
     if (is_open()) {
         programs.close();
         textures.close();
@@ -170,8 +249,7 @@ void gl_renderer_t::close()
     fbuffer = nullptr;
     vertex_bound = false;
     index_data = nullptr;
-    program = 0;
-    program_path = nullptr;
+    program_file[0] = '\0';
     fog_mode = 0;
     light_on = false;
     gamma = 1.0f;
@@ -238,7 +316,7 @@ void gl_renderer_t::set_viewport(i32 x, i32 y, i32 width, i32 height)
     viewport[1] = y;
     viewport[2] = width;
     viewport[3] = height;
-    glViewport(x, context.height - y - height, width, height);
+    glViewport(x, target_height - y - height, width, height);
 }
 
 void gl_renderer_t::matrix_load(i32 mode, const f32* values)
@@ -289,16 +367,21 @@ void gl_renderer_t::begin_statechange()
     colour_material = false;
 }
 
+// The program is kept by its file, and its variant for the fog in force is found at each draw.
 void gl_renderer_t::texture_shader(const c_item_t* program_item)
 {
-    program_path = program_item ? program_item->name : nullptr;
-    program = program_path ? programs.program(program_path, fog_mode) : 0;
+    std::snprintf(program_file, sizeof program_file, "%s",
+                  program_item && program_item->name ? program_item->name : "");
 }
 
 void gl_renderer_t::texture_object(i32 unit, const c_item_t* texture)
 {
     if (unit < 0 || unit >= gl_texture_units) return;
-    const gl_textures_t::entry_t e = textures.of_item(texture);
+    gl_textures_t::entry_t e{};
+    for (const gl_cube_t& c : cubes)
+        if (c.drawable && texture && texture->name && std::strcmp(c.texture_name, texture->name) == 0)
+            e = {c.texture, GL_TEXTURE_CUBE_MAP};
+    if (!e.name) e = textures.of_item(texture);
     glActiveTexture(GL_TEXTURE0 + static_cast<u32>(unit));
     glDisable(e.target == GL_TEXTURE_2D ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
     glBindTexture(e.target, e.name);
@@ -400,8 +483,6 @@ void gl_renderer_t::fog(const u32* record)
         const f32 colour[4] = {real_of(record, 5), real_of(record, 6), real_of(record, 7), 1.0f};
         glFogfv(GL_FOG_COLOR, colour);
     }
-    // A bound program follows the fog: its variant of the new mode.
-    if (program_path) program = programs.program(program_path, fog_mode);
 }
 
 void gl_renderer_t::material(const void* colour_block)
@@ -556,7 +637,8 @@ void gl_renderer_t::draw(i32 vertices, i32 indices)
         glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);
     }
-    if (program && !line) {
+    const u32 program = program_file[0] && !line ? programs.program(program_file, fog_mode) : 0;
+    if (program) {
         glEnable(GL_FRAGMENT_PROGRAM_ARB);
         context.arb.bind_program(GL_FRAGMENT_PROGRAM_ARB, program);
     }

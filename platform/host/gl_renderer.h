@@ -17,6 +17,18 @@ struct c_item_t;
 struct ui_draw_item_t;
 
 constexpr i32 gl_texture_units = 4;   // units the device offers (gfx_query 0)
+constexpr i32 gl_max_cubes = 4;       // cube drawables (the reflection cube) drawn at once
+
+// A cube drawable: a cube texture whose faces are drawn through a frame buffer object of its
+// own, and shown wherever its texture object is bound.
+struct gl_cube_t {
+    const void* drawable = nullptr;   // the host's drawable; null for a free slot; borrowed
+    char texture_name[128] = {};      // the path of the texture object it was made for
+    u32 texture = 0;                  // the GL cube texture
+    u32 framebuffer = 0;
+    u32 depth = 0;                    // depth render buffer of one face
+    i32 size = 0;                     // pixels of a face's edge
+};
 
 class gl_renderer_t {
 public:
@@ -33,8 +45,7 @@ public:
     bool vertex_bound = false;
     uintptr_t primitive = gfx_prim_triangles;   // of the bound index stream
     const u16* index_data = nullptr;            // its u16 indices, or null (vertices in order)
-    u32 program = 0;                            // bound fragment program; 0 fixed function
-    const char* program_path = nullptr;         // its file, for the fog variants; borrowed (the item's name)
+    char program_file[128] = {};                // the bound fragment program's file; "" fixed function
     i32 fog_mode = 0;                           // 0 none, 1 exp, 2 exp2, 3 linear
     bool lit = false;                           // the state block asked for lighting (gfx_material)
     bool colour_material = false;               // gfx_color_material(1) in the state block
@@ -42,6 +53,8 @@ public:
     bool unit_bound[gl_texture_units] = {};     // a texture was bound in the state block
     bool unit_texgen[gl_texture_units] = {};    // texture coordinates generated on the unit
     f32 gamma = 1.0f;                           // the window's gamma
+    gl_cube_t cubes[gl_max_cubes];              // cube drawables made on this device
+    i32 target_height = 0;                      // pixel rows of what is drawn into now
 
     gl_renderer_t() = default;
     gl_renderer_t(const gl_renderer_t&) = delete;
@@ -52,8 +65,14 @@ public:
                             const gfx_fbuffer_t* target);
     void close();
     bool is_open() const { return context.is_open(); }
-    // Whether a render context is the one this device draws into.
-    bool draws_into(const void* target) const { return target && target == fbuffer && is_open(); }
+    // Whether a render context is one this device draws into: its frame buffer or a cube.
+    bool draws_into(const void* target) const;
+
+    // Cube drawables: made and dropped with the host's drawable; an update of a face draws into it.
+    void cube_create(const void* drawable, const c_item_t* texture, i32 size);
+    void cube_destroy(const void* drawable);
+    void cube_begin(const void* drawable, i32 face);
+    void cube_end(const void* drawable);
 
     // Frame.
     void begin_frame();
@@ -100,6 +119,7 @@ public:
     void draw_ui_quads(const ui_draw_item_t* items, u32 from, u32 to);
 
 private:
+    gl_cube_t* cube_of(const void* drawable);
     void load_projection() const;
     void load_modelview() const;
     bool bind_fibre(i32 code, i32 unit);

@@ -158,8 +158,10 @@ void gl_textures_t::open()
 
 void gl_textures_t::close()
 {
-    for (auto& [path, e] : by_path) glDeleteTextures(1, &e.name);
-    for (auto& [item, e] : by_item) glDeleteTextures(1, &e.name);
+    for (auto& [hash, named] : by_path)
+        if (named.second.name != white) glDeleteTextures(1, &named.second.name);
+    for (auto& [item, e] : by_item)
+        if (e.name != white) glDeleteTextures(1, &e.name);
     if (white) glDeleteTextures(1, &white);
     if (atlas) glDeleteTextures(1, &atlas);
     by_path.clear();
@@ -168,14 +170,24 @@ void gl_textures_t::close()
     atlas_source = nullptr;
 }
 
+const gl_textures_t::entry_t* gl_textures_t::find_path(std::string_view path) const
+{
+    const auto it = by_path.find(std::hash<std::string_view>{}(path));
+    return it != by_path.end() && it->second.first == path ? &it->second.second : nullptr;
+}
+
+void gl_textures_t::keep_path(std::string_view path, entry_t e)
+{
+    by_path[std::hash<std::string_view>{}(path)] = {std::string(path), e};
+}
+
 gl_textures_t::entry_t gl_textures_t::of_item(const c_item_t* item)
 {
     const entry_t plain{white, GL_TEXTURE_2D};
     if (!item) return plain;
     const bool named = item->name && item->name[0];
     if (named) {
-        const auto it = by_path.find(item->name);
-        if (it != by_path.end()) return it->second;
+        if (const entry_t* kept = find_path(item->name)) return *kept;
     } else {
         const auto it = by_item.find(item);
         if (it != by_item.end()) return it->second;
@@ -196,7 +208,7 @@ gl_textures_t::entry_t gl_textures_t::of_item(const c_item_t* item)
     } else if (named) {
         e = load_path(item->name);
     }
-    if (named) by_path.emplace(item->name, e);
+    if (named) keep_path(item->name, e);
     else by_item.emplace(item, e);
     return e;
 }
@@ -222,10 +234,9 @@ gl_textures_t::entry_t gl_textures_t::load_path(const char* path)
 gl_textures_t::entry_t gl_textures_t::from_tobj(const char* path, const u32* descriptor, const char* image)
 {
     if (image && image[0]) {
-        const auto it = by_path.find(image);
-        if (it != by_path.end()) return it->second;
-        entry_t e = load_path(image);
-        if (e.name != white) by_path.emplace(image, e);
+        if (const entry_t* kept = find_path(image)) return *kept;
+        const entry_t e = load_path(image);
+        keep_path(image, e);
         return e;
     }
     (void)path;
@@ -237,14 +248,13 @@ gl_textures_t::entry_t gl_textures_t::from_tobj(const char* path, const u32* des
 gl_textures_t::entry_t gl_textures_t::of_material(const char* path)
 {
     if (!path || !path[0]) return {white, GL_TEXTURE_2D};
-    const auto it = by_path.find(path);
-    if (it != by_path.end()) return it->second;
+    if (const entry_t* kept = find_path(path)) return *kept;
     entry_t e{white, GL_TEXTURE_2D};
     def_pool_t* pool = def_pool_load(path);
     material_t m{};
     if (pool && material_read(pool, path, &m) && m.texture_names[0][0]) e = load_path(m.texture_names[0]);
     delete pool;
-    by_path.emplace(path, e);
+    keep_path(path, e);
     return e;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "tolv/types.h"
@@ -20,7 +21,8 @@ public:
         u32 name = 0;            // the GL texture
         u32 target = 0;          // GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
     };
-    std::unordered_map<std::string, entry_t> by_path;      // by the item's or the image's path
+    // By the hash of the item's or the image's path, so that a frame's look-ups make no string.
+    std::unordered_map<size_t, std::pair<std::string, entry_t>> by_path;
     std::unordered_map<const void*, entry_t> by_item;      // texture objects without a path
     u32 white = 0;               // 1 x 1 opaque white, for a unit without a texture
     u32 atlas = 0;               // the font atlas as alpha
@@ -43,6 +45,8 @@ public:
     u32 of_font(const pml_font_t* font);
 
 private:
+    const entry_t* find_path(std::string_view path) const;
+    void keep_path(std::string_view path, entry_t e);
     entry_t load_path(const char* path);
     entry_t from_tobj(const char* path, const u32* descriptor, const char* image);
 };

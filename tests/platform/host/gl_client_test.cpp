@@ -10,7 +10,7 @@
 #include "module/game_world_proc.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/platform/host/gl_frame.h"
-#include "tolv/gfx_view.h"
+#include "tests/support/world_frame.h"
 
 namespace {
 
@@ -46,30 +46,6 @@ protected:
         ASSERT_NE(w, nullptr);
     }
 
-    // One frame drawn from the camera at position looking along +z (y up), cleared to the colour.
-    void draw_from(const vec3& position, const float* clear)
-    {
-        gfx_fbuffer_t* fb = game_client_ptr->fbuffer;
-        gfx_camera_reset();
-        const gfx_view_t view{1.0f, 1000.0f, 90.0f, 0, 0, 640, 480};
-        ASSERT_TRUE(gfx_view_push(&view));
-        const f32 camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, position.x, position.y, position.z, 1};
-        gfx_camera_load(camera);
-        tw_gfx_begin_frame(game_client_ptr->device);
-        tw_gfx_begin_update(fb, 3);
-        tw_gfx_viewport(fb, 0, 0, 640, 480);
-        tw_gfx_depth_mask(fb, true);
-        tw_gfx_color_mask(fb, true, true, true, true);
-        tw_gfx_clear_color(fb, clear[0], clear[1], clear[2], 1.0f);
-        tw_gfx_clear(fb, 1, 1, 1, 0);
-        tw_gfx_matrix_load(fb, gfx_matrix_view, camera);
-        w->draw_entities();
-        w->queue_pass(fb);
-        tw_gfx_end_update(fb);
-        tw_gfx_end_frame(game_client_ptr->device);
-        (void)gfx_view_pop();
-    }
-
     game_world_proc* w = nullptr;
 };
 
@@ -98,8 +74,9 @@ TEST_F(gl_client_test, the_demo_map_shows_its_terrain_below_the_horizon_and_the_
     if (IsSkipped()) return;
 
     const float sky[3] = {0.5f, 0.7f, 0.9f};
-    draw_from({64, 14, 10}, sky);   // the first frame loads the chunks and their materials
-    draw_from({64, 14, 10}, sky);
+    const float camera[3] = {64, 14, 10};
+    for (int i = 0; i < 2; ++i)   // the first frame loads the chunks and their materials
+        draw_world_frame(w, game_client_ptr->device, game_client_ptr->fbuffer, camera, sky, 640, 480);
     const u8* pixels = nullptr;
     int width = 0;
     int height = 0;

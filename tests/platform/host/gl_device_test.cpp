@@ -13,6 +13,7 @@
 #include "tests/platform/host/gl_frame.h"
 #include "tests/support/module_host.h"
 #include "tolv/pml.h"
+#include "tolv/texobj.h"
 #include "tolv/ui_draw.h"
 #include "tolv/ui_frame.h"
 
@@ -240,6 +241,47 @@ TEST_F(gl_device_test, the_ui_text_puts_glyph_ink_inside_its_box_and_none_outsid
     EXPECT_GT(inside, box / 10) << "glyph ink in the text's box";
     EXPECT_LT(inside, box * 7 / 10) << "glyphs are ink, not filled boxes";
     EXPECT_EQ(outside, 0) << "ink outside the text's box";
+}
+
+// The reflection cube's faces are drawn through a frame buffer of their own: clearing and
+// drawing them leaves the frame as it was, and the frame draws on after the cube's update. Its
+// texture object, bound with reflection coordinates, shows the colour its faces were cleared to.
+TEST_F(gl_device_test, a_cube_drawable_draws_its_faces_apart_from_the_frame_and_shows_them_as_a_texture)
+{
+    open_frame(64, 48);
+    c_item_t* glass = program("/shaders/arb/glass.fgl");
+    const u32 descriptor[25] = {0, 1, 2, 2, 2, 0, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 2, 1, 1, 2};
+    c_item_t* texture = r_texobj_create("/procedural/reflection.tobj", descriptor);
+    ASSERT_NE(texture, nullptr);
+    items.push_back(texture);
+    gfx_drawable_t* cube = tw_gfx_drawable_create(device, 1, texture);
+    ASSERT_NE(cube, nullptr);
+    gfx_fbuffer_t* faces = tw_gfx_drawable_context(cube);
+    const float sky[3] = {0.0f, 0.0f, 1.0f};
+    frame(sky, [&] {
+        tw_gfx_begin_update(faces, 3);
+        for (int face = 0; face < 6; ++face) {
+            tw_gfx_drawable_begin_update(cube, face + 2);
+            tw_gfx_viewport(faces, 0, 0, 16, 16);
+            tw_gfx_clear_color(faces, 1.0f, 1.0f, 0.0f, 1.0f);
+            tw_gfx_clear(faces, 1, 1, 1, 0);
+            tw_gfx_drawable_end_update(cube, face + 2);
+        }
+        tw_gfx_end_update(faces);
+        tw_gfx_viewport(fb, 0, 0, w, h);
+        tw_gfx_begin_statechange(fb);
+        tw_gfx_texture_shader(fb, glass);
+        tw_gfx_texture_object(fb, 0, texture);
+        for (int coordinate = 0; coordinate < 3; ++coordinate) tw_gfx_texgen(fb, 0, coordinate, 4);
+        tw_gfx_end_statechange(fb);
+        draw_quads({facing(-20.0f, 0.0f, -20.0f, 20.0f, 10.0f)});
+    });
+    read_back();
+    // Glass shows 0.3 of the reflection (yellow) and no highlight without light.
+    expect_near(at(8, 24), {77, 77, 0}, channel_tolerance, "the cube's yellow through the glass");
+    expect_near(at(56, 24), {0, 0, 255}, channel_tolerance, "the frame's own clear colour");
+    tw_gfx_drawable_destroy(cube);
+    EXPECT_EQ(log_count_containing(msg_error, "[gl]"), 0);
 }
 
 // The game's screenshot of a drawn frame: the PNG it writes decodes to exactly the pixels the
