@@ -195,12 +195,11 @@ gl_textures_t::entry_t gl_textures_t::of_item(const c_item_t* item)
     entry_t e = plain;
     if (const r_texobj_t* descriptor = r_texobj_of(item)) {
         const c_item_t* image = r_texobj_image(item);
-        const auto* lmap = image && (image->flags & ci_resident) && image->size >= sizeof(lmap_image_t) &&
-                                   !(image->name && ends_with(image->name, ".png"))
-                               ? static_cast<const lmap_image_t*>(image->data)
-                               : nullptr;
+        // A light-map group is an anonymous child item whose size is its first map's texels.
+        const bool group = image && image->data && (image->flags & ci_resident) && (image->flags & ci_anonymous);
+        const auto* lmap = group ? static_cast<const lmap_image_t*>(image->data) : nullptr;
         if (lmap && lmap->texels && lmap->width > 0 && lmap->height > 0 && lmap->width <= tobj_side_max &&
-            lmap->height <= tobj_side_max)
+            lmap->height <= tobj_side_max && image->size == 4u * lmap->width * lmap->height)
             e = upload_rgba(lmap->width, lmap->height, lmap->texels, true);
         else
             e = from_tobj(named ? item->name : "(texture object)", descriptor->words,
