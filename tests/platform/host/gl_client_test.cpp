@@ -112,4 +112,44 @@ TEST_F(gl_client_test, the_demo_map_shows_its_terrain_below_the_horizon_and_the_
     EXPECT_GE(grass * 100, samples * 95) << grass << " of " << samples << " samples below the horizon are grass";
 }
 
+// The console as the shipped data lays it out: the log over the top of the screen, the input
+// line under it (reference units, y up: 0 to 1024 across, 400 to 768 up).
+const char* const console_layout =
+    "entity \"ui.handler.system.console\" { }\n"
+    "entity \"ui.comp.historyline\" { evalues { \"id\" : \"1\" \"area\" : \"0 1024 420 400\" } }\n"
+    "entity \"ui.comp.logview\" { evalues { \"id\" : \"2\" \"area\" : \"0 1024 768 420\" } }\n";
+
+// The console open over the front end (which draws nothing but the black clear): its log's
+// glyphs put ink in the console's rectangle, the rows above reference height 400 (row 230 of
+// 480, with a row for rounding), and not one pixel below it.
+TEST_F(gl_client_test, the_console_text_puts_glyph_pixels_inside_its_rectangle_and_none_outside)
+{
+    write_file("/ui/system/console.esc", console_layout);
+    write_file("/fonts/default.font", gl_test_file(std::string(TW_BIN_DIR) + "/data/fonts/default.font"));
+    exec("set g_minicon 0");
+    ASSERT_NO_FATAL_FAILURE(boot_on_gl());
+    if (IsSkipped()) return;
+    exec("set g_console 1");
+    run_frames(1);
+    exec("echo the console draws this line with the font's glyphs");
+    run_frames(2);
+    const u8* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(host_gl_read_frame(&pixels, &width, &height));
+    const int console_bottom = (768 - 400) * height / 768 + 1;
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const u8* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
+            if (p[0] + p[1] + p[2] == 0) continue;
+            y <= console_bottom ? ++inside : ++outside;
+        }
+    }
+    EXPECT_GT(inside, 200) << "glyph pixels in the console";
+    EXPECT_LT(inside, width * console_bottom / 4) << "ink, not filled boxes";
+    EXPECT_EQ(outside, 0) << "pixels below the console";
+}
+
 }  // namespace

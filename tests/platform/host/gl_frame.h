@@ -40,11 +40,11 @@ struct gl_quad_t {
 class gl_frame_test_t : public host_fixture_t {
 protected:
     // Opens the GL device's frame buffer of width x height; skips the test without EGL.
-    void open_frame(int width, int height, gl_output_t output = gl_output_t::offscreen)
+    void open_frame(int width, int height)
     {
         device = host_gfx_add_gl_device();
         ASSERT_NE(device, nullptr);
-        host_gl_set_output(output);
+        host_gl_set_output(gl_output_t::offscreen);
         const gfx_pixelformat_t format{32, 24, gfx_pf_game_flags, 1};
         oswindow_t* window = nullptr;
         const bool ready = tw_oswindow_init("Tarnwold 3", "game", 100) && tw_gfx_init_devices() &&

@@ -1,7 +1,8 @@
-// The GL device in an SDL2 window on a display: Xvfb, started by the test, is the display. The
-// window's frame is drawn and read back, and a key and a mouse click put into SDL's event queue
-// reach the host's input as the UI's events: the key with its scan code and character, the
-// left button as the UI's first button at the point of the reference screen it was pressed on.
+// The game in an SDL2 window on a display: Xvfb, started by the test, is the display. The client
+// opens its video on the GL device in a window, the window's frame is read back, keys put into
+// SDL's event queue type into the game client's console and run what they typed, and a mouse
+// click reaches the host's input as the UI's first button at the point of the reference screen
+// it was pressed on.
 #include <SDL2/SDL.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "platform/host/input.h"
+#include "tests/module/entry/client_fixture.h"
 #include "tests/platform/host/gl_frame.h"
 #include "tolv/ui_frame.h"
 
@@ -27,11 +29,16 @@ namespace {
 
 constexpr const char* xvfb_program = "/usr/bin/Xvfb";
 
-class gl_window_test : public gl_frame_test_t {
+const char* const console_layout =
+    "entity \"ui.handler.system.console\" { }\n"
+    "entity \"ui.comp.historyline\" { evalues { \"id\" : \"1\" \"area\" : \"0 1024 420 400\" } }\n"
+    "entity \"ui.comp.logview\" { evalues { \"id\" : \"2\" \"area\" : \"0 1024 768 420\" } }\n";
+
+class gl_window_test : public game_client_test_t {
 protected:
     void SetUp() override
     {
-        gl_frame_test_t::SetUp();
+        game_client_test_t::SetUp();
         if (access(xvfb_program, X_OK) != 0) GTEST_SKIP() << "no Xvfb here (" << xvfb_program << ")";
         // A display number no other server holds.
         for (int n = 90 + getpid() % 50; n < 200 && display.empty(); ++n) {
@@ -44,7 +51,7 @@ protected:
         if (xvfb == 0) {
             freopen("/dev/null", "w", stdout);
             freopen("/dev/null", "w", stderr);
-            execl(xvfb_program, "Xvfb", display.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+            execl(xvfb_program, "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
                   static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -57,7 +64,7 @@ protected:
 
     void TearDown() override
     {
-        gl_frame_test_t::TearDown();   // the window goes with the host's reset
+        game_client_test_t::TearDown();   // the window goes with the host's reset
         unsetenv("DISPLAY");
         if (xvfb > 0) {
             kill(xvfb, SIGTERM);
@@ -65,65 +72,75 @@ protected:
         }
     }
 
+    static void push_key(SDL_Scancode key)
+    {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = key;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+
     pid_t xvfb = -1;
     std::string display;
 };
 
-TEST_F(gl_window_test, a_window_draws_its_frame_and_passes_a_key_and_a_click_to_the_ui)
+TEST_F(gl_window_test, the_game_draws_in_a_window_and_takes_keys_and_clicks_from_it)
 {
-    open_frame(320, 240, gl_output_t::window);
-    ASSERT_FALSE(HasFatalFailure());
-    c_item_t* unlit = program("/shaders/arb/unlit.fgl");
-    const float clear[3] = {0.0f, 0.5f, 0.25f};
-    frame(clear, [&] {
-        tw_gfx_begin_statechange(fb);
-        tw_gfx_texture_shader(fb, unlit);
-        tw_gfx_end_statechange(fb);
-        draw_quads({{{{0, 0, 10}, {0, 20, 10}, {20, 20, 10}, {20, 0, 10}}, {0, 0, -1}}});
-    });
-    tw_gfx_swapbuffers(fb);
-    read_back();
-    EXPECT_NEAR(at(40, 200).g, 128, 3) << "the clear colour, bottom left";
-    EXPECT_EQ(at(280, 40).sum(), 3 * 255) << "the quad, top right";
+    write_file("/ui/system/console.esc", console_layout);
+    exec("set g_minicon 0");
+    exec("set r_device mesa");
+    exec("set r_mode 640x480x32x0");
+    exec("set r_fullscreen 0");
+    ASSERT_NE(host_gfx_add_gl_device(), nullptr);
+    host_gl_set_output(gl_output_t::window);
+    boot();
+    run_frames(2);
+    ASSERT_TRUE(host_gl_open());
+    // The front end draws its black clear; the window's frame reads back as such.
+    const u8* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(host_gl_read_frame(&pixels, &width, &height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(pixels[(240 * 640 + 320) * 3 + 1], 0);
 
-    ASSERT_TRUE(tw_inp_init_devices());
-    ui_event_t e;
-    while (host_input_next_ui_event(&e)) {
+    // Keys: "echo hi" and Enter typed into the console, one key a frame.
+    exec("set g_console 1");
+    run_frames(1);
+    for (SDL_Scancode key : {SDL_SCANCODE_E, SDL_SCANCODE_C, SDL_SCANCODE_H, SDL_SCANCODE_O, SDL_SCANCODE_SPACE,
+                             SDL_SCANCODE_H, SDL_SCANCODE_I, SDL_SCANCODE_RETURN}) {
+        push_key(key);
+        run_frames(1);   // the frame's swap takes the events, the next frame's UI the keys
     }
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.state = SDL_PRESSED;
-    key.key.keysym.scancode = SDL_SCANCODE_A;
-    ASSERT_EQ(SDL_PushEvent(&key), 1);
-    key.type = SDL_KEYUP;
-    key.key.state = SDL_RELEASED;
-    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    run_frames(1);
+    EXPECT_EQ(log_count(msg_message, "hi"), 1) << "the console ran what the window's keys typed";
+
+    // A click a quarter across and a quarter up from the bottom: the host's input has it as the
+    // UI's first button there once the frame's swap took it.
     SDL_Event click{};
     click.type = SDL_MOUSEBUTTONDOWN;
     click.button.button = SDL_BUTTON_LEFT;
     click.button.state = SDL_PRESSED;
-    click.button.x = 80;    // a quarter across
-    click.button.y = 180;   // a quarter up from the bottom
+    click.button.x = 160;
+    click.button.y = 360;
     ASSERT_EQ(SDL_PushEvent(&click), 1);
-    tw_gfx_swapbuffers(fb);   // the frame's swap takes the window's events
-
-    bool key_down = false;
-    bool key_up = false;
-    bool button_down = false;
+    tw_gfx_swapbuffers(game_client_ptr->fbuffer);
     f32 ref_w = 0;
     f32 ref_h = 0;
     ui_get_reference_mode(&ref_w, &ref_h);
+    bool button_down = false;
+    ui_event_t e;
     while (host_input_next_ui_event(&e)) {
-        if (e.type == ui_ev_key_down && e.key == 30) key_down = e.character == 'a';
-        if (e.type == ui_ev_key_up && e.key == 30) key_up = true;
-        if (e.type == ui_ev_mouse_down) {
-            button_down = e.buttons == ui_mouse_first;
-            EXPECT_NEAR(e.x, ref_w / 4, 4.0f);
-            EXPECT_NEAR(e.y, ref_h / 4, 4.0f);
-        }
+        if (e.type != ui_ev_mouse_down) continue;
+        button_down = e.buttons == ui_mouse_first;
+        EXPECT_NEAR(e.x, ref_w / 4, 4.0f);
+        EXPECT_NEAR(e.y, ref_h / 4, 4.0f);
     }
-    EXPECT_TRUE(key_down) << "A down, typing 'a'";
-    EXPECT_TRUE(key_up);
     EXPECT_TRUE(button_down) << "the left button as the UI's first button";
 }
 
