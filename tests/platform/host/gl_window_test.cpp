@@ -2,7 +2,7 @@
 // opens its video on the GL device in a window, the window's frame is read back, keys put into
 // SDL's event queue type into the game client's console and run what they typed, and a mouse
 // click reaches the host's input as the UI's first button at the point of the reference screen
-// it was pressed on.
+// it was pressed on; closing the window quits.
 #include <SDL2/SDL.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -142,6 +142,14 @@ TEST_F(gl_window_test, the_game_draws_in_a_window_and_takes_keys_and_clicks_from
         EXPECT_NEAR(e.y, ref_h / 4, 4.0f);
     }
     EXPECT_TRUE(button_down) << "the left button as the UI's first button";
+
+    // Closing the window quits the game: every process ends.
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    run_frames(3);
+    EXPECT_EQ(log_count(msg_message, "[gl] the window was closed"), 1);
+    EXPECT_EQ(host_process_count(), 0);
 }
 
 }  // namespace
