@@ -316,6 +316,11 @@ bool host_gl_open()
     return gl_renderer().is_open();
 }
 
+bool host_gl_in_window()
+{
+    return gl_renderer().is_open() && gl_renderer().context.in_window();
+}
+
 gfx_device_t* host_gfx_add_device(gfx_driver_t* driver, const char* name, const char* description)
 {
     gfx_driver_t* d = find_driver(driver);

@@ -38,7 +38,8 @@ TOLV_API gfx_device_t* host_gfx_find_device(const char* driver, const char* devi
 enum class gl_output_t : u8;
 TOLV_API gfx_device_t* host_gfx_add_gl_device();
 TOLV_API void host_gl_set_output(gl_output_t output);
-TOLV_API bool host_gl_open();   // the GL device has a frame buffer
+TOLV_API bool host_gl_open();        // the GL device has a frame buffer
+TOLV_API bool host_gl_in_window();   // ... and shows it in a window
 // Reads the GL device's frame back: 3 bytes a pixel, top row first, valid until the next read;
 // false when the device has no frame buffer.
 TOLV_API bool host_gl_read_frame(const u8** pixels, i32* width, i32* height);

@@ -6,7 +6,8 @@
 //
 // --frames N ends the run after N frames (every process is asked to terminate), for headless
 // runs; N is a whole number from 0 up. --frame-time S is the game time a frame advances, in
-// seconds (0 < S <= 1, 1/60 unless given). --module PATH loads the module from PATH instead of
+// seconds (0 < S <= 1, 1/60 unless given), unless the GL device shows the game in a window,
+// where frames follow the real time. --module PATH loads the module from PATH instead of
 // game.so beside the program. "+command args..." is console text run once stage 0 is done (up to
 // the next "+" word); lines on standard input, when it is a terminal or a pipe, are run as they
 // arrive, one before each frame. --exec F:TEXT runs the console text TEXT before frame F (1 is the
@@ -241,6 +242,11 @@ int main(int argc, char** argv)
         return end_run(5);
     }
     tw_message("[host] stage 0 done");
+    // A player's window follows the real time; offscreen every frame is one fixed step.
+    if (host_gl_in_window()) {
+        host_time_use_real();
+        tw_message("[host] the game runs in a window: frames follow the real time");
+    }
 
     // Nothing in the program reads the recording device's call log: it keeps one frame's calls,
     // so memory stays flat however many frames run.
