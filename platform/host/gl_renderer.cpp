@@ -257,6 +257,7 @@ void gl_renderer_t::close()
 
 void gl_renderer_t::begin_frame()
 {
+    ++frame;
     context.bind_target();
 }
 
@@ -381,7 +382,7 @@ void gl_renderer_t::texture_object(i32 unit, const c_item_t* texture)
     for (const gl_cube_t& c : cubes)
         if (c.drawable && texture && texture->name && std::strcmp(c.texture_name, texture->name) == 0)
             e = {c.texture, GL_TEXTURE_CUBE_MAP};
-    if (!e.name) e = textures.of_item(texture);
+    if (!e.name) e = textures.of_item(texture, frame);
     glActiveTexture(GL_TEXTURE0 + static_cast<u32>(unit));
     glDisable(e.target == GL_TEXTURE_2D ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
     glBindTexture(e.target, e.name);

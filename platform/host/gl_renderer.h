@@ -55,6 +55,7 @@ public:
     f32 gamma = 1.0f;                           // the window's gamma
     gl_cube_t cubes[gl_max_cubes];              // cube drawables made on this device
     i32 target_height = 0;                      // pixel rows of what is drawn into now
+    u32 frame = 1;                              // frames begun since the device opened, from 1
 
     gl_renderer_t() = default;
     gl_renderer_t(const gl_renderer_t&) = delete;

@@ -42,6 +42,30 @@ struct lmap_image_t {
     u32 zero[2];
 };
 
+// The pixel image a program writes into an item of its own: a 48-byte header (width and height
+// as u16 at 0 and 2, the format at 16, 2 for 4-byte RGBA texels, the first texel's address at
+// 32), then the texels of every level, largest first. Level 0's texels, or null for any other item.
+constexpr size_t pixel_header_size = 48;
+const u8* pixel_image_texels(const c_item_t* image, i32* width, i32* height)
+{
+    if (!image || !image->data || !(image->flags & ci_resident) || image->size < pixel_header_size) return nullptr;
+    const auto* data = static_cast<const u8*>(image->data);
+    u16 w = 0;
+    u16 h = 0;
+    u32 format = 0;
+    const u8* first = nullptr;
+    std::memcpy(&w, data, 2);
+    std::memcpy(&h, data + 2, 2);
+    std::memcpy(&format, data + 16, 4);
+    std::memcpy(&first, data + 32, sizeof first);
+    if (format != 2 || first != data + pixel_header_size || w == 0 || h == 0 || w > tobj_side_max ||
+        h > tobj_side_max || image->size < pixel_header_size + 4u * w * h)
+        return nullptr;
+    *width = w;
+    *height = h;
+    return first;
+}
+
 bool ends_with(const char* text, const char* tail)
 {
     const size_t n = text ? std::strlen(text) : 0;
@@ -61,7 +85,7 @@ void set_filters(u32 target, bool clamp)
 
 gl_textures_t::entry_t upload_rgba(i32 width, i32 height, const u8* texels, bool clamp)
 {
-    gl_textures_t::entry_t e{0, GL_TEXTURE_2D};
+    gl_textures_t::entry_t e{0, GL_TEXTURE_2D, 0};
     glGenTextures(1, &e.name);
     glBindTexture(GL_TEXTURE_2D, e.name);
     set_filters(GL_TEXTURE_2D, clamp);
@@ -117,7 +141,7 @@ gl_textures_t::entry_t attenuation(i32 side)
 // Normalisation cube: each texel holds the unit direction through it, packed as 0.5 + 0.5 n.
 gl_textures_t::entry_t normalisation_cube(i32 side)
 {
-    gl_textures_t::entry_t e{0, GL_TEXTURE_CUBE_MAP};
+    gl_textures_t::entry_t e{0, GL_TEXTURE_CUBE_MAP, 0};
     glGenTextures(1, &e.name);
     glBindTexture(GL_TEXTURE_CUBE_MAP, e.name);
     set_filters(GL_TEXTURE_CUBE_MAP, true);
@@ -170,7 +194,7 @@ void gl_textures_t::close()
     atlas_source = nullptr;
 }
 
-const gl_textures_t::entry_t* gl_textures_t::find_path(std::string_view path) const
+gl_textures_t::entry_t* gl_textures_t::find_path(std::string_view path)
 {
     const auto it = by_path.find(std::hash<std::string_view>{}(path));
     return it != by_path.end() && it->second.first == path ? &it->second.second : nullptr;
@@ -181,20 +205,36 @@ void gl_textures_t::keep_path(std::string_view path, entry_t e)
     by_path[std::hash<std::string_view>{}(path)] = {std::string(path), e};
 }
 
-gl_textures_t::entry_t gl_textures_t::of_item(const c_item_t* item)
+gl_textures_t::entry_t gl_textures_t::of_item(const c_item_t* item, u32 frame)
 {
-    const entry_t plain{white, GL_TEXTURE_2D};
+    const entry_t plain{white, GL_TEXTURE_2D, 0};
     if (!item) return plain;
     const bool named = item->name && item->name[0];
+    entry_t* kept = nullptr;
     if (named) {
-        if (const entry_t* kept = find_path(item->name)) return *kept;
+        kept = find_path(item->name);
     } else {
         const auto it = by_item.find(item);
-        if (it != by_item.end()) return it->second;
+        if (it != by_item.end()) kept = &it->second;
+    }
+    const c_item_t* image = r_texobj_image(item);
+    i32 pw = 0;
+    i32 ph = 0;
+    const u8* pixels = pixel_image_texels(image, &pw, &ph);
+    if (kept) {
+        if (pixels && kept->frame != frame) {
+            glBindTexture(GL_TEXTURE_2D, kept->name);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            kept->frame = frame;
+        }
+        return *kept;
     }
     entry_t e = plain;
-    if (const r_texobj_t* descriptor = r_texobj_of(item)) {
-        const c_item_t* image = r_texobj_image(item);
+    if (pixels) {
+        e = upload_rgba(pw, ph, pixels, false);
+        e.frame = frame;
+    } else if (const r_texobj_t* descriptor = r_texobj_of(item)) {
         // A light-map group is an anonymous child item whose size is its first map's texels.
         const bool group = image && image->data && (image->flags & ci_resident) && (image->flags & ci_anonymous);
         const auto* lmap = group ? static_cast<const lmap_image_t*>(image->data) : nullptr;

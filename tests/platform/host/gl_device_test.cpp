@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "module/base/cache_item.h"
 #include "module/entry/screenshot.h"
 #include "tests/platform/host/gl_frame.h"
 #include "tests/support/module_host.h"
@@ -193,6 +194,53 @@ TEST_F(gl_device_test, a_texture_shows_its_png_image_and_a_missing_one_white)
     expect_near(at(16, 24), {40, 160, 30}, channel_tolerance, "the grass texture");
     expect_near(at(48, 24), {255, 255, 255}, channel_tolerance, "the missing texture");
     EXPECT_EQ(log_count_containing(msg_error, "[gl] cannot read image /textures/missing.png"), 1);
+}
+
+// A texture whose pixels a program writes (as the water noise does: a 48-byte header, then the
+// texels) shows them, and shows them again as they change from one frame to the next.
+TEST_F(gl_device_test, a_program_written_texture_follows_its_pixels_from_frame_to_frame)
+{
+    open_frame(64, 48);
+    module_bind_host_for_tests();
+    c_item_t* unlit = program("/shaders/arb/unlit.fgl");
+    constexpr u16 side = 4;
+    c_item_t* image = tw_mm_sys_get_new_anitem(nullptr, nullptr);
+    ASSERT_NE(image, nullptr);
+    items.push_back(image);
+    auto* data = static_cast<u8*>(tw_ci_alloc_mem_fix(image, 48 + 4 * side * side));
+    ASSERT_NE(data, nullptr);
+    image->flags |= 0x12;
+    const u32 format = 2;
+    u8* first = data + 48;
+    std::memcpy(data, &side, 2);
+    std::memcpy(data + 2, &side, 2);
+    std::memcpy(data + 16, &format, 4);
+    std::memcpy(data + 32, &first, sizeof first);
+    cache_item_unlock(image);
+    u32 descriptor[25] = {};
+    descriptor[6] = descriptor[7] = side;
+    c_item_t* texture = r_texobj_create("/procedural/noise.tobj", descriptor);
+    ASSERT_NE(texture, nullptr);
+    items.push_back(texture);
+    ASSERT_TRUE(r_texobj_set_image(texture, image));
+    const float black[3] = {0, 0, 0};
+    for (const rgb_t colour : {rgb_t{220, 40, 10}, rgb_t{10, 200, 90}}) {
+        for (int i = 0; i < side * side; ++i) {
+            first[4 * i] = static_cast<u8>(colour.r);
+            first[4 * i + 1] = static_cast<u8>(colour.g);
+            first[4 * i + 2] = static_cast<u8>(colour.b);
+            first[4 * i + 3] = 255;
+        }
+        frame(black, [&] {
+            tw_gfx_begin_statechange(fb);
+            tw_gfx_texture_shader(fb, unlit);
+            tw_gfx_texture_object(fb, 0, texture);
+            tw_gfx_end_statechange(fb);
+            draw_quads({facing(-20.0f, 20.0f, -20.0f, 20.0f, 10.0f)});
+        });
+        read_back();
+        expect_near(at(32, 24), colour, channel_tolerance, "the written pixels");
+    }
 }
 
 // Text laid out by the UI and drawn over a grey frame: the glyphs' atlas pixels differ from the
