@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/gl_renderer.h"
 #include "platform/host/host.h"
 
 namespace {
@@ -54,6 +55,7 @@ struct device_rec_t {
     i32 mode_refresh = 0;                               // Hz of the set mode
     bool mode_fullscreen = false;
     f32 gamma = 1.0f;                                   // last gfx_set_gamma
+    bool gl = false;                                    // the GL device: draws for real
 };
 
 }  // namespace
@@ -83,6 +85,7 @@ struct model_t {
     i32 next_fbuffer = 1;
     i32 fail[4] = {};            // host_gfx_fail_t -> calls still to fail
     i32 rendering_path = 0;      // path of the last gfx_begin_update; 0 before the first
+    gl_output_t gl_output = gl_output_t::automatic;   // where the GL device draws
 };
 
 model_t model;
@@ -217,16 +220,23 @@ bool setting_set_text(gfx_device_setting_t* setting, const char* text)
     return true;
 }
 
+// Modes of the devices the host offers; both render paths 1 and 3.
+const gfx_mode_t headless_modes[] = {{640, 480, 16, 60}, {800, 600, 32, 60}, {1024, 768, 32, 60}, {1280, 720, 32, 60}};
+const gfx_mode_t gl_modes[] = {{640, 480, 32, 60},   {800, 600, 32, 60},   {1024, 768, 32, 60},
+                               {1280, 720, 32, 60},  {1920, 1080, 32, 60}};
+const i32 device_paths[] = {1, 3};
+
+template <size_t n> void add_modes_and_paths(gfx_device_t* dev, const gfx_mode_t (&modes)[n])
+{
+    for (const gfx_mode_t& m : modes) host_gfx_add_mode(dev, m.width, m.height, m.bits, m.refresh);
+    host_gfx_set_paths(dev, device_paths, 2);
+}
+
 void add_default_model()
 {
     gfx_driver_t* gl = tw_gfx_driver_register("gl");
     gfx_device_t* dev = host_gfx_add_device(gl, "headless", "Headless rendering device");
-    host_gfx_add_mode(dev, 640, 480, 16, 60);
-    host_gfx_add_mode(dev, 800, 600, 32, 60);
-    host_gfx_add_mode(dev, 1024, 768, 32, 60);
-    host_gfx_add_mode(dev, 1280, 720, 32, 60);
-    const i32 paths[] = {1, 3};
-    host_gfx_set_paths(dev, paths, 2);
+    add_modes_and_paths(dev, headless_modes);
     host_gfx_add_setting(dev, "device_switch", "0", false, false, 0, -1);
     host_gfx_add_setting(dev, "tex_depth", "0", false, false, 0, 2);
     host_gfx_add_setting(dev, "tex_detail", "0", false, false, 0, 2);
@@ -244,6 +254,7 @@ void add_default_model()
 
 void host_gfx_reset()
 {
+    gl_renderer().close();
     host_gfx_frame_reset();
     model.fbuffers.clear();
     model.drivers.clear();
@@ -254,13 +265,60 @@ void host_gfx_reset()
     model.active = true;
     model.next_fbuffer = 1;
     model.rendering_path = 0;
+    model.gl_output = gl_output_t::automatic;
     for (i32& f : model.fail) f = 0;
     add_default_model();
 }
 
 void host_gfx_clear_model()
 {
+    gl_renderer().close();
     model.drivers.clear();
+}
+
+// The GL device: the headless device's modes, paths 1 and 3 (path 3 drawn with the ARB fragment
+// programs), the game's pixel formats, windows allowed, and its own capability settings.
+gfx_device_t* host_gfx_add_gl_device()
+{
+    gfx_driver_t* gl = nullptr;
+    for (auto& d : model.drivers)
+        if (strcasecmp(d->name.c_str(), "gl") == 0) gl = d.get();
+    if (!gl) gl = tw_gfx_driver_register("gl");
+    gfx_device_t* dev = host_gfx_add_device(gl, "mesa", "OpenGL on Mesa (offscreen, or in a window on a desktop)");
+    if (!dev) return nullptr;
+    find_device(dev)->gl = true;
+    add_modes_and_paths(dev, gl_modes);
+    host_gfx_add_setting(dev, "tex_filter_min", "1", false, false, 0, 1);
+    host_gfx_add_setting(dev, "tex_filter_mag", "1", false, false, 0, 1);
+    host_gfx_add_setting(dev, "driver_version", "mesa 1", true, true, 0, -1);
+    return dev;
+}
+
+void host_gl_set_output(gl_output_t output)
+{
+    model.gl_output = output;
+}
+
+bool host_gl_read_frame(const u8** pixels, i32* width, i32* height)
+{
+    gl_renderer_t& gl = gl_renderer();
+    *pixels = nullptr;
+    *width = *height = 0;
+    if (!gl.read_frame()) return false;
+    *pixels = gl.capture.data();
+    *width = gl.context.width;
+    *height = gl.context.height;
+    return true;
+}
+
+bool host_gl_open()
+{
+    return gl_renderer().is_open();
+}
+
+bool host_gl_in_window()
+{
+    return gl_renderer().is_open() && gl_renderer().context.in_window();
 }
 
 gfx_device_t* host_gfx_add_device(gfx_driver_t* driver, const char* name, const char* description)
@@ -509,6 +567,7 @@ bool tw_gfx_init_devices()
 void tw_gfx_shutdown_devices()
 {
     host_gfx_record("gfx_shutdown_devices()");
+    gl_renderer().close();
     for (auto& d : model.drivers) {
         for (auto& dev : d->devices) {
             dev->mode_set = false;
@@ -532,6 +591,7 @@ void tw_gfx_device_shutdown(gfx_device_t* device)
     device_rec_t* dev = find_device(device);
     host_gfx_record("gfx_device_shutdown(%s)", device_label(device));
     if (!dev) return;
+    if (dev->gl) gl_renderer().close();
     dev->mode_set = false;
     dev->initialised = false;
 }
@@ -617,6 +677,13 @@ gfx_fbuffer_t* tw_gfx_fbuffer_create(gfx_device_t* device, oswindow_t* window, c
         take_failure(host_gfx_fail_t::fbuffer))
         return nullptr;
     auto f = std::make_unique<gfx_fbuffer_t>(gfx_fbuffer_t{model.next_fbuffer++, dev, window, *format});
+    // The GL device draws one frame buffer, in a window of the window's size, titled as the
+    // windows are and full screen when the mode is.
+    if (dev->gl && !gl_renderer().open(model.gl_output, host_oswindow_title(), width, height, dev->mode_fullscreen,
+                                       f.get())) {
+        tw_error("[gfx] the GL device gives no frame buffer");
+        return nullptr;
+    }
     model.fbuffers.push_back(std::move(f));
     return model.fbuffers.back().get();
 }
@@ -628,6 +695,7 @@ void tw_gfx_fbuffer_destroy(gfx_fbuffer_t* fbuffer)
     host_gfx_record("gfx_fbuffer_destroy(%s)", label);
     for (auto it = model.fbuffers.begin(); it != model.fbuffers.end(); ++it) {
         if (it->get() == fbuffer) {
+            if (gl_renderer().draws_into(fbuffer)) gl_renderer().close();
             model.fbuffers.erase(it);
             return;
         }
@@ -715,6 +783,7 @@ bool tw_gfx_set_gamma(gfx_device_t* device, f32 gamma)
     host_gfx_record("gfx_set_gamma(%s, %.2f)", device_label(device), static_cast<double>(gamma));
     if (!dev || !(gamma > 0.0f)) return false;
     dev->gamma = gamma;
+    if (dev->gl && gl_renderer().is_open()) gl_renderer().set_gamma(gamma);
     return true;
 }
 

@@ -31,6 +31,19 @@ TOLV_API gfx_device_setting_t* host_gfx_add_setting(gfx_device_t* device, const 
 // The device of a driver by names (without regard to case), or null.
 TOLV_API gfx_device_t* host_gfx_find_device(const char* driver, const char* device);
 
+// The GL device (platform/host/gl_renderer.h): device "mesa" of driver "gl", added beside the
+// headless one (the program adds it; tests add it when they draw for real). Its frame buffer
+// opens an OpenGL context: offscreen on EGL's surfaceless platform, or in an SDL2 window when a
+// display exists (gl_output_t::automatic), as host_gl_set_output says (reset: automatic).
+enum class gl_output_t : u8;
+TOLV_API gfx_device_t* host_gfx_add_gl_device();
+TOLV_API void host_gl_set_output(gl_output_t output);
+TOLV_API bool host_gl_open();        // the GL device has a frame buffer
+TOLV_API bool host_gl_in_window();   // ... and shows it in a window
+// Reads the GL device's frame back: 3 bytes a pixel, top row first, valid until the next read;
+// false when the device has no frame buffer.
+TOLV_API bool host_gl_read_frame(const u8** pixels, i32* width, i32* height);
+
 // Failures of the next calls of one kind: the next count calls fail as a refusing device would.
 enum class host_gfx_fail_t { device_init, mode_init, pixelformat, fbuffer };
 TOLV_API void host_gfx_fail_next(host_gfx_fail_t kind, i32 count);
@@ -48,6 +61,7 @@ TOLV_API i32 host_oswindow_count(i32 kind);   // live windows of a kind; -1 coun
 TOLV_API bool host_oswindow_visible(const oswindow_t* window);
 TOLV_API i32 host_oswindow_hold_depth();      // oswindow_hold_reactions(true) not yet released
 TOLV_API void host_oswindow_fail_next(i32 count);   // the next count oswindow_create calls fail
+TOLV_API const char* host_oswindow_title();   // the title oswindow_init gave ("" before)
 // Client size of a live window; false (0 x 0) for any other pointer.
 TOLV_API bool host_oswindow_size(const oswindow_t* window, i32* width, i32* height);
 // A short stable name of a window for the call log: "#<n>" by creation order since the last

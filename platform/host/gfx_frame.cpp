@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/host/gfx_devices.h"
+#include "platform/host/gl_renderer.h"
+#include "platform/host/sdl_events.h"
 #include "platform/host/host.h"
 #include "tolv/gfx_view.h"
 #include "tolv/texobj.h"
@@ -97,10 +99,12 @@ void host_gfx_draw_ui(gfx_fbuffer_t* context, const ui_draw_list_t* list)
     // The views' 3D passes render between the quads before and after them; the log shows the
     // quads drawn before each pass, the pass and what its view rendered, then the rest.
     const label_t label = context_label(context);
+    gl_renderer_t* gl = gl_renderer_for(context);
     u32 drawn = 0;
     for (u32 p = 0; list && p < list->pass_count; ++p) {
         const ui_view_pass_t& pass = list->passes[p];
         if (pass.first_quad > drawn) host_gfx_record("draw_ui(%s, %u)", label.text, pass.first_quad - drawn);
+        if (gl) gl->draw_ui_quads(list->items, drawn, pass.first_quad);
         drawn = pass.first_quad;
         host_gfx_record("draw_ui_scene(%s, %u)", label.text, pass.view->id);
         state.in_scene = true;
@@ -109,6 +113,7 @@ void host_gfx_draw_ui(gfx_fbuffer_t* context, const ui_draw_list_t* list)
         host_gfx_record("draw_ui_scene_end(%s, %u)", label.text, pass.view->id);
     }
     if (drawn == 0 || count > drawn) host_gfx_record("draw_ui(%s, %u)", label.text, count - drawn);
+    if (gl && list) gl->draw_ui_quads(list->items, drawn, count);
 }
 
 i32 host_gfx_ui_count()
@@ -170,6 +175,7 @@ void tw_gfx_begin_frame(gfx_device_t* device)
     if (state.in_frame == 0 && host_gfx_logs_frames_only()) host_gfx_clear_calls();
     ++state.in_frame;
     host_gfx_record("gfx_begin_frame(%s)", device ? device->name : "0");
+    if (gl_renderer().is_open()) gl_renderer().begin_frame();
 }
 
 void tw_gfx_end_frame(gfx_device_t* device)
@@ -182,6 +188,10 @@ void tw_gfx_end_frame(gfx_device_t* device)
 void tw_gfx_swapbuffers(gfx_fbuffer_t* fbuffer)
 {
     host_gfx_record("gfx_swapbuffers(%s)", context_label(fbuffer).text);
+    if (gl_renderer_t* gl = gl_renderer_for(fbuffer)) {
+        gl->swap();
+        if (gl->context.in_window()) sdl_events_pump(gl->context.width, gl->context.height);
+    }
 }
 
 // The recorded frame as a picture: the window's size in the colour it was cleared to.
@@ -195,6 +205,11 @@ void tw_gfx_try_capture(gfx_fbuffer_t* fbuffer)
     i32 height = 0;
     if (!tw_gfx_get_window_size(fbuffer, &width, &height) || width <= 0 || height <= 0) {
         tw_error("[gfx] nothing to capture");
+        return;
+    }
+    if (gl_renderer_t* gl = gl_renderer_for(fbuffer); gl && gl->read_frame()) {
+        const gfx_capture_t frame = {gl->context.width, gl->context.height, gl->capture.data()};
+        callback(&frame);
         return;
     }
     std::vector<u8> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
@@ -231,11 +246,13 @@ void tw_gfx_end_update(gfx_fbuffer_t* context)
 void tw_gfx_color_mask(gfx_fbuffer_t* context, bool red, bool green, bool blue, bool alpha)
 {
     host_gfx_record("gfx_color_mask(%s, %d, %d, %d, %d)", context_label(context).text, red, green, blue, alpha);
+    if (gl_renderer_t* gl = gl_renderer_for(context)) gl->color_mask(red, green, blue, alpha);
 }
 
 void tw_gfx_depth_mask(gfx_fbuffer_t* context, bool write)
 {
     host_gfx_record("gfx_depth_mask(%s, %d)", context_label(context).text, write);
+    if (gl_renderer_t* gl = gl_renderer_for(context)) gl->depth_mask(write);
 }
 
 void tw_gfx_clear_color(gfx_fbuffer_t* context, f32 red, f32 green, f32 blue, f32 alpha)
@@ -245,6 +262,7 @@ void tw_gfx_clear_color(gfx_fbuffer_t* context, f32 red, f32 green, f32 blue, f3
         state.clear_colour[1] = green;
         state.clear_colour[2] = blue;
     }
+    if (gl_renderer_t* gl = gl_renderer_for(context)) gl->clear_color(red, green, blue, alpha);
     host_gfx_record("gfx_clear_color(%s, %.2f, %.2f, %.2f, %.2f)", context_label(context).text, red, green, blue,
                     alpha);
 }
@@ -252,10 +270,12 @@ void tw_gfx_clear_color(gfx_fbuffer_t* context, f32 red, f32 green, f32 blue, f3
 void tw_gfx_clear(gfx_fbuffer_t* context, i32 colour, i32 depth, i32 stencil, i32 reserved)
 {
     host_gfx_record("gfx_clear(%s, %d, %d, %d, %d)", context_label(context).text, colour, depth, stencil, reserved);
+    if (gl_renderer_t* gl = gl_renderer_for(context)) gl->clear(colour != 0, depth != 0, stencil != 0);
 }
 
 void tw_gfx_light(gfx_fbuffer_t* context, i32 index, const r_light_t* light)
 {
+    if (gl_renderer_t* gl = gl_renderer_for(context)) gl->light(index, light);
     if (!light) {
         host_gfx_record("gfx_light(%s, %d, 0)", context_label(context).text, index);
         return;
@@ -383,6 +403,7 @@ void tw_gfx_draw(gfx_fbuffer_t* context, i32 vertices, i32 indices)
     // The binds are used up by this draw.
     const uintptr_t primitive = state.primitive;
     state.primitive = gfx_prim_triangles;
+    if (gl_renderer_t* gl = gl_renderer_for(context)) gl->draw(vertices, indices);
     if (vertices < 0 || indices < 0 || primitive > gfx_prim_line_strip) {
         tw_error("[gfx] draw refused (%d vertices, %d indices)", vertices, indices);
     } else if (primitive != gfx_prim_triangles) {
@@ -405,6 +426,7 @@ gfx_drawable_t* tw_gfx_drawable_create(gfx_device_t* device, i32 kind, c_item_t*
     const u32 edge = static_cast<const u32*>(texture->data)[texobj_width_word];
     const i32 size = edge > 0 && edge <= 4096 ? static_cast<i32>(edge) : default_drawable_size;
     auto d = std::make_unique<gfx_drawable_t>(gfx_drawable_t{state.next_drawable++, kind, size, -1});
+    if (kind == 1 && gl_renderer().is_open()) gl_renderer().cube_create(d.get(), texture, size);
     state.drawables.push_back(std::move(d));
     return state.drawables.back().get();
 }
@@ -412,6 +434,7 @@ gfx_drawable_t* tw_gfx_drawable_create(gfx_device_t* device, i32 kind, c_item_t*
 void tw_gfx_drawable_destroy(gfx_drawable_t* drawable)
 {
     host_gfx_record("gfx_drawable_destroy(%s)", context_label(drawable).text);
+    gl_renderer().cube_destroy(drawable);
     for (auto it = state.drawables.begin(); it != state.drawables.end(); ++it) {
         if (it->get() == drawable) {
             state.drawables.erase(it);
@@ -432,12 +455,14 @@ void tw_gfx_drawable_begin_update(gfx_drawable_t* drawable, i32 target)
 {
     if (gfx_drawable_t* d = find_drawable(drawable)) d->updating = target;
     host_gfx_record("gfx_drawable_begin_update(%s, %d)", context_label(drawable).text, target);
+    if (gl_renderer_t* gl = gl_renderer_for(drawable)) gl->cube_begin(drawable, target - 2);   // faces are 2 to 7
 }
 
 void tw_gfx_drawable_end_update(gfx_drawable_t* drawable, i32 target)
 {
     if (gfx_drawable_t* d = find_drawable(drawable)) d->updating = -1;
     host_gfx_record("gfx_drawable_end_update(%s, %d)", context_label(drawable).text, target);
+    if (gl_renderer_t* gl = gl_renderer_for(drawable)) gl->cube_end(drawable);
 }
 
 // A drawable is its own render context.
@@ -449,6 +474,7 @@ gfx_fbuffer_t* tw_gfx_drawable_context(gfx_drawable_t* drawable)
 void tw_gfx_viewport(gfx_fbuffer_t* context, i32 x, i32 y, i32 width, i32 height)
 {
     host_gfx_record("gfx_viewport(%s, %d, %d, %d, %d)", context_label(context).text, x, y, width, height);
+    if (gl_renderer_t* gl = gl_renderer_for(context)) gl->set_viewport(x, y, width, height);
     // A UI view's viewport comes with the view it pushed, which the scene's draws are seen through.
     if (const gfx_view_t* view = gfx_view_get(); state.in_scene && view && gfx_view_depth() > 0)
         host_gfx_record("gfx_view(%s, %.1f, %.1f, %.1f)", context_label(context).text, view->near_clip,
@@ -458,6 +484,7 @@ void tw_gfx_viewport(gfx_fbuffer_t* context, i32 x, i32 y, i32 width, i32 height
 void tw_gfx_matrix_load(gfx_fbuffer_t* context, i32 matrix, const f32* values)
 {
     if (!values) return;
+    if (gl_renderer_t* gl = gl_renderer_for(context)) gl->matrix_load(matrix, values);
     if (!host_gfx_logs_matrix_axes()) {
         host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f)", context_label(context).text, matrix, values[12],
                         values[13], values[14]);
@@ -471,6 +498,7 @@ void tw_gfx_matrix_load(gfx_fbuffer_t* context, i32 matrix, const f32* values)
 void tw_gfx_matrix_identity(gfx_fbuffer_t* context, i32 matrix)
 {
     host_gfx_record("gfx_matrix_identity(%s, %d)", context_label(context).text, matrix);
+    if (gl_renderer_t* gl = gl_renderer_for(context)) gl->matrix_load(matrix, nullptr);
 }
 
 void tw_gfx_cache_push()

@@ -1,14 +1,20 @@
 // tarnwold: the host program. Loads the game module, binds it, starts it, runs stage 0 and
 // then the frame loop until every process has ended.
 //
-//   tarnwold [--frames N] [--frame-time S] [--module PATH] [+command args...] [game parameters...]
+//   tarnwold [--frames N] [--frame-time S] [--module PATH] [--exec F:TEXT]... [+command args...]
+//            [game parameters...]
 //
 // --frames N ends the run after N frames (every process is asked to terminate), for headless
 // runs; N is a whole number from 0 up. --frame-time S is the game time a frame advances, in
-// seconds (0 < S <= 1, 1/60 unless given). --module PATH loads the module from PATH instead of
+// seconds (0 < S <= 1, 1/60 unless given), unless the GL device shows the game in a window,
+// where frames follow the real time. --module PATH loads the module from PATH instead of
 // game.so beside the program. "+command args..." is console text run once stage 0 is done (up to
 // the next "+" word); lines on standard input, when it is a terminal or a pipe, are run as they
-// arrive, one before each frame. Every other parameter is the game's and reaches it through
+// arrive, one before each frame. --exec F:TEXT runs the console text TEXT before frame F (1 is the
+// first frame), for scripted runs that take pictures ("--exec 200:screenshot"); frame 0 is before
+// the module starts, where a "set" waits for the game's variable ("--exec '0:set r_device mesa'"
+// opens the video on the GL device). It may be given more than once; texts of the same frame run
+// in their order. Every other parameter is the game's and reaches it through
 // cdl_argc / cdl_argv; "-project <folder>" also mounts that folder as the game's data at "/".
 // Exit status: 0 on a clean quit; 1 when the command line is refused or the project folder
 // cannot be mounted; 2 when the module cannot be loaded, 3 not bound, 4 not started, 5 when
@@ -74,6 +80,7 @@ struct options_t {
     std::string module_path;             // empty: game.so beside the program
     std::vector<const char*> game_args;  // every other word, in order; borrowed from argv
     std::vector<std::string> commands;   // "+command arg..." texts, run after start-up
+    std::vector<std::pair<long, std::string>> timed;   // --exec: frame (from 1) and console text
 };
 
 // A whole number of frames: decimal digits only, no sign, no blanks, within a long.
@@ -99,6 +106,28 @@ bool read_frame_time(const char* word, f32* out)
     return true;
 }
 
+// "<frame>:<console text>": a whole number of frames, a colon and text that is not empty.
+bool read_timed_command(const char* word, std::vector<std::pair<long, std::string>>* out)
+{
+    const char* colon = std::strchr(word, ':');
+    if (!colon || !colon[1]) return false;
+    const std::string number(word, static_cast<size_t>(colon - word));
+    long frame = 0;
+    if (!read_frame_count(number.c_str(), &frame)) return false;
+    out->emplace_back(frame, colon + 1);
+    return true;
+}
+
+// Runs the --exec texts of a frame.
+void run_timed(const std::vector<std::pair<long, std::string>>& timed, long frame)
+{
+    for (const auto& [at, text] : timed) {
+        if (at != frame) continue;
+        tw_message("[host] frame %ld: %s", at, text.c_str());
+        tw_cmd_execute(text.c_str());
+    }
+}
+
 // Reads the command line; false, with the reason, when an option is refused.
 bool read_options(int argc, char** argv, options_t* out)
 {
@@ -109,13 +138,17 @@ bool read_options(int argc, char** argv, options_t* out)
         const bool frames = std::strcmp(argv[i], "--frames") == 0;
         const bool module = std::strcmp(argv[i], "--module") == 0;
         const bool frame_time = std::strcmp(argv[i], "--frame-time") == 0;
-        if (!frames && !module && !frame_time) {
+        const bool exec = std::strcmp(argv[i], "--exec") == 0;
+        if (!frames && !module && !frame_time && !exec) {
             rest.push_back(argv[i]);
             continue;
         }
         if (i + 1 >= argc) {
             tw_error("[host] option %s needs %s", argv[i],
-                     frames ? "a number of frames" : frame_time ? "a number of seconds" : "a path");
+                     frames       ? "a number of frames"
+                     : frame_time ? "a number of seconds"
+                     : exec       ? "a frame and console text (frame:text)"
+                                  : "a path");
             return false;
         }
         const char* value = argv[++i];
@@ -125,6 +158,10 @@ bool read_options(int argc, char** argv, options_t* out)
         }
         if (frame_time && !read_frame_time(value, &out->frame_time)) {
             tw_error("[host] option --frame-time takes seconds above 0 and at most 1, not \"%s\"", value);
+            return false;
+        }
+        if (exec && !read_timed_command(value, &out->timed)) {
+            tw_error("[host] option --exec takes a frame and console text, as 200:screenshot, not \"%s\"", value);
             return false;
         }
         if (module) {
@@ -162,10 +199,12 @@ bool mount_project(const std::vector<const char*>& game_args)
 int main(int argc, char** argv)
 {
     host_reset_all();   // the host's start state: the default device model, the UI's hooks
+    (void)host_gfx_add_gl_device();   // "r_device mesa" draws with OpenGL
     host_messages_echo(true);
     options_t options;
     if (!read_options(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: tarnwold [--frames N] [--frame-time S] [--module PATH] [+command args...] [game parameters...]\n");
+        std::fprintf(stderr, "usage: tarnwold [--frames N] [--frame-time S] [--module PATH] [--exec F:TEXT]... "
+                             "[+command args...] [game parameters...]\n");
         host_reset_all();
         return 1;
     }
@@ -192,6 +231,7 @@ int main(int argc, char** argv)
         return end_run(3);
     }
     tw_message("[host] module game bound");
+    run_timed(options.timed, 0);
     if (!ops->start()) {
         tw_error("[host] module game could not be started");
         return end_run(4);
@@ -202,6 +242,11 @@ int main(int argc, char** argv)
         return end_run(5);
     }
     tw_message("[host] stage 0 done");
+    // A player's window follows the real time; offscreen every frame is one fixed step.
+    if (host_gl_in_window()) {
+        host_time_use_real();
+        tw_message("[host] the game runs in a window: frames follow the real time");
+    }
 
     // Nothing in the program reads the recording device's call log: it keeps one frame's calls,
     // so memory stays flat however many frames run.
@@ -220,6 +265,7 @@ int main(int argc, char** argv)
             break;
         }
         (void)input.poll();
+        run_timed(options.timed, frames + 1);
         host_process_frame();
         ++frames;
         if (frames == 1 || frames % 60 == 0) tw_verbose("[host] frame %ld", frames);

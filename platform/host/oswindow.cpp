@@ -111,6 +111,11 @@ bool host_oswindow_size(const oswindow_t* window, i32* width, i32* height)
     return w != nullptr;
 }
 
+const char* host_oswindow_title()
+{
+    return windows.title.c_str();
+}
+
 const char* host_oswindow_label(const oswindow_t* window)
 {
     if (!window) return "0";

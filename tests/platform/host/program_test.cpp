@@ -154,6 +154,30 @@ TEST(tarnwold_program, a_world_runs_its_clock_and_physics_on_the_frame_time)
     EXPECT_LE(steps, frames / 2);
 }
 
+// --exec texts run before their frames, in order: frame 0's before the module starts (its "set"
+// waits for the game's variable, so the video opens on the GL device), the others before the
+// frame they name; a screenshot asked for before the last frame is written from that frame.
+TEST(tarnwold_program, exec_runs_console_text_before_its_frame)
+{
+    std::string documents;
+    const run_result_t r = run_on_data("--frames 3 --exec '3:echo third' --exec '0:set r_device mesa' "
+                                       "--exec '2:echo second' --exec 3:screenshot",
+                                       &documents);
+    EXPECT_EQ(r.status, 0) << r.output;
+    size_t at = 0;
+    for (const char* line : {"[message] [host] frame 0: set r_device mesa\n", "[message] [host] module game started\n",
+                             "[message] [vid] gl on mesa: 800x600 32 bpp windowed, rendering path 3\n",
+                             "[verbose] [host] frame 1\n", "[message] [host] frame 2: echo second\n",
+                             "[message] second\n", "[message] [host] frame 3: echo third\n", "[message] third\n",
+                             "[message] [host] frame 3: screenshot\n",
+                             "[message] screen shot: /screenshots/tarnwold_00000.png\n",
+                             "[message] [host] frame limit of 3 reached, terminating\n"}) {
+        const size_t found = r.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "after offset " << at << "\n" << r.output;
+        at = found + 1;
+    }
+}
+
 TEST(tarnwold_program, a_module_that_cannot_be_loaded_fails_the_run)
 {
     const run_result_t r = run(std::string(TW_BIN_DIR) + "/tarnwold --module /nonexistent/game.so --frames 1");
@@ -191,6 +215,13 @@ const command_line_case_t command_line_cases[] = {
     {"letters_for_frame_time", "--frame-time 0.1s --frames 1",
      "[error] [host] option --frame-time takes seconds above 0 and at most 1, not \"0.1s\""},
     {"empty_module", "--module \"\" --frames 1", "[error] [host] option --module needs a path"},
+    {"exec_last", "--frames 1 --exec", "[error] [host] option --exec needs a frame and console text (frame:text)"},
+    {"exec_without_frame", "--exec screenshot --frames 1",
+     "[error] [host] option --exec takes a frame and console text, as 200:screenshot, not \"screenshot\""},
+    {"exec_signed_frame", "--exec -3:quit --frames 1",
+     "[error] [host] option --exec takes a frame and console text, as 200:screenshot, not \"-3:quit\""},
+    {"exec_without_text", "--exec 5: --frames 1",
+     "[error] [host] option --exec takes a frame and console text, as 200:screenshot, not \"5:\""},
     {"missing_project", "-project /nonexistent/tarnwold_data --frames 1",
      "[error] [host] cannot mount the project folder /nonexistent/tarnwold_data (No such file or directory)"},
     {"project_is_a_file", "-project " TW_SOURCE_DIR "/README.md --frames 1",

@@ -1,0 +1,155 @@
+// The game drawing on the GL device: the client opens its video on "mesa" as its settings ask, the
+// front end's world loads the shipped demo map, and a frame drawn from a fixed camera through
+// the map's material shaders shows the terrain's colour below the horizon and the clear colour
+// above it.
+#include <png.h>
+
+#include <filesystem>
+#include <string>
+
+#include "module/game_world_proc.h"
+#include "tests/module/entry/client_fixture.h"
+#include "tests/platform/host/gl_frame.h"
+#include "tests/support/world_frame.h"
+
+namespace {
+
+// The shipped files the front end's level is made of, the demo map the build wrote and the
+// path-3 programs.
+constexpr const char* level_files[] = {"/scripts/helpers/game_support.esc", "/scripts/helpers/ui_map.def",
+                                       "/defs/game.def", "/maps/demo/world.esc"};
+
+class gl_client_test : public game_client_test_t {
+protected:
+    // Boots the client on the GL device at 320 x 240 into the front end's world; skips without EGL.
+    void boot_on_gl()
+    {
+        ASSERT_NE(host_gfx_add_gl_device(), nullptr);
+        host_gl_set_output(gl_output_t::offscreen);
+        exec("set r_device mesa");   // waits for the client's variables, as a player's setting would
+        exec("set r_mode 640x480x32x0");
+        exec("set r_fullscreen 0");
+        for (const char* path : level_files)
+            write_file(path, gl_test_file(std::string(TW_SOURCE_DIR) + "/data" + path));
+        const std::string demo = std::string(TW_BIN_DIR) + "/data/maps/demo";
+        for (const auto& entry : std::filesystem::directory_iterator(demo))
+            if (entry.is_regular_file() && entry.path().filename() != "world.esc")
+                write_file("/maps/demo/" + entry.path().filename().string(), gl_test_file(entry.path().string()));
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(TW_SOURCE_DIR) + "/data/shaders/arb"))
+            write_file("/shaders/arb/" + entry.path().filename().string(), gl_test_file(entry.path().string()));
+        w = running();
+        if (!host_gl_open() && log_count_containing(msg_error, "[gl] EGL") > 0)
+            GTEST_SKIP() << "no EGL surfaceless platform here";
+        std::string log;
+        for (const log_line_t& line : log_lines()) log += line.text + "\n";
+        ASSERT_TRUE(host_gl_open()) << log;
+        ASSERT_NE(w, nullptr);
+    }
+
+    game_world_proc* w = nullptr;
+};
+
+// The map's terrain material with a grass-green PNG: from 14 units up at the near edge of the
+// map, looking level along +z, every ray below the lower third meets the ground within the map
+// (heights 1.5 to 8.5) and nothing of it reaches above the horizon.
+TEST_F(gl_client_test, the_demo_map_shows_its_terrain_below_the_horizon_and_the_clear_colour_above)
+{
+    std::vector<u8> texels(4 * 4 * 3);
+    for (size_t i = 0; i < texels.size(); i += 3) {
+        texels[i] = 60;
+        texels[i + 1] = 170;
+        texels[i + 2] = 40;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = 4;
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, texels.data(), 0, nullptr));
+    std::string png(size, '\0');
+    ASSERT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, texels.data(), 0, nullptr));
+    write_file("/textures/grass.png", png);
+    write_file("/materials/terrain.mat", "material { shader = \"plain\" texture0 = \"/textures/grass.png\" }");
+    ASSERT_NO_FATAL_FAILURE(boot_on_gl());
+    if (IsSkipped()) return;
+
+    const float sky[3] = {0.5f, 0.7f, 0.9f};
+    const float camera[3] = {64, 14, 10};
+    for (int i = 0; i < 2; ++i)   // the first frame loads the chunks and their materials
+        draw_world_frame(w, game_client_ptr->device, game_client_ptr->fbuffer, camera, sky, 640, 480);
+    const u8* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(host_gl_read_frame(&pixels, &width, &height));
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    auto pixel = [&](int x, int y) {
+        const u8* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
+        return rgb_t{p[0], p[1], p[2]};
+    };
+    // Above the horizon (the top 40 % of the rows): the clear colour, within 2 per channel.
+    int sky_pixels = 0;
+    int other = 0;
+    for (int y = 0; y < height * 2 / 5; y += 4) {
+        for (int x = 0; x < width; x += 4) {
+            const rgb_t p = pixel(x, y);
+            const bool clear = std::abs(p.r - 128) <= 2 && std::abs(p.g - 179) <= 2 && std::abs(p.b - 230) <= 2;
+            clear ? ++sky_pixels : ++other;
+        }
+    }
+    EXPECT_EQ(other, 0) << "pixels above the horizon that are not the clear colour";
+    // Below (the bottom 30 %): the terrain, grass green under its light map; at most 5 % of the
+    // samples (a box of the map) otherwise.
+    int grass = 0;
+    int samples = 0;
+    for (int y = height * 7 / 10; y < height; y += 4) {
+        for (int x = 0; x < width; x += 4) {
+            const rgb_t p = pixel(x, y);
+            ++samples;
+            grass += p.g > p.r + 20 && p.g > p.b + 20;
+        }
+    }
+    EXPECT_GE(grass * 100, samples * 95) << grass << " of " << samples << " samples below the horizon are grass";
+}
+
+// The console as the shipped data lays it out: the log over the top of the screen, the input
+// line under it (reference units, y up: 0 to 1024 across, 400 to 768 up).
+const char* const console_layout =
+    "entity \"ui.handler.system.console\" { }\n"
+    "entity \"ui.comp.historyline\" { evalues { \"id\" : \"1\" \"area\" : \"0 1024 420 400\" } }\n"
+    "entity \"ui.comp.logview\" { evalues { \"id\" : \"2\" \"area\" : \"0 1024 768 420\" } }\n";
+
+// The console open over the front end (which draws nothing but the black clear): its log's
+// glyphs put ink in the console's rectangle, the rows above reference height 400 (row 230 of
+// 480, with a row for rounding), and not one pixel below it.
+TEST_F(gl_client_test, the_console_text_puts_glyph_pixels_inside_its_rectangle_and_none_outside)
+{
+    write_file("/ui/system/console.esc", console_layout);
+    write_file("/fonts/default.font", gl_test_file(std::string(TW_BIN_DIR) + "/data/fonts/default.font"));
+    exec("set g_minicon 0");
+    ASSERT_NO_FATAL_FAILURE(boot_on_gl());
+    if (IsSkipped()) return;
+    exec("set g_console 1");
+    run_frames(1);
+    exec("echo the console draws this line with the font's glyphs");
+    run_frames(2);
+    const u8* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(host_gl_read_frame(&pixels, &width, &height));
+    const int console_bottom = (768 - 400) * height / 768 + 1;
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const u8* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
+            if (p[0] + p[1] + p[2] == 0) continue;
+            y <= console_bottom ? ++inside : ++outside;
+        }
+    }
+    EXPECT_GT(inside, 200) << "glyph pixels in the console";
+    EXPECT_LT(inside, width * console_bottom / 4) << "ink, not filled boxes";
+    EXPECT_EQ(outside, 0) << "pixels below the console";
+}
+
+}  // namespace

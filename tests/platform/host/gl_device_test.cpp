@@ -1,0 +1,374 @@
+// The GL device drawing for real, offscreen on llvmpipe: the frame read back holds the clear
+// colour and what was drawn where the camera sees it, a lit model is brighter where the sun
+// falls on it, fog darkens with distance as the fog record says, textures show their PNG images,
+// and the UI's text puts glyph pixels inside its box and nowhere else. Frames are small; every
+// comparison states its tolerance.
+#include <png.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "module/base/cache_item.h"
+#include "module/entry/screenshot.h"
+#include "tests/platform/host/gl_frame.h"
+#include "tests/support/module_host.h"
+#include "tolv/pml.h"
+#include "tolv/texobj.h"
+#include "tolv/ui_draw.h"
+#include "tolv/ui_frame.h"
+
+namespace {
+
+constexpr int channel_tolerance = 3;   // a channel read back against one that was drawn exactly
+
+void expect_near(rgb_t got, rgb_t want, int tolerance, const char* what)
+{
+    EXPECT_NEAR(got.r, want.r, tolerance) << what;
+    EXPECT_NEAR(got.g, want.g, tolerance) << what;
+    EXPECT_NEAR(got.b, want.b, tolerance) << what;
+}
+
+// A quad facing the camera at depth z, spanning [x0, x1] x [y0, y1].
+gl_quad_t facing(float x0, float x1, float y0, float y1, float z, float nz = -1.0f)
+{
+    return {{{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x1, y0, z}}, {0.0f, 0.0f, nz}};
+}
+
+// A PNG of one colour, as bytes.
+std::string png_of(u8 r, u8 g, u8 b, int side)
+{
+    std::vector<u8> texels(static_cast<size_t>(side) * side * 3);
+    for (size_t i = 0; i < texels.size(); i += 3) {
+        texels[i] = r;
+        texels[i + 1] = g;
+        texels[i + 2] = b;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(side);
+    image.height = static_cast<png_uint_32>(side);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, texels.data(), 0, nullptr));
+    std::string bytes(size, '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, texels.data(), 0, nullptr));
+    return bytes;
+}
+
+class gl_device_test : public gl_frame_test_t {};
+
+// The camera looks along +z with y up: a quad left of and above the view axis fills the top-left
+// quarter of the frame, the rest keeps the clear colour; the unlit program shows the quad white.
+TEST_F(gl_device_test, the_frame_holds_the_clear_colour_and_what_the_camera_sees_where_it_sees_it)
+{
+    open_frame(64, 48);
+    c_item_t* unlit = program("/shaders/arb/unlit.fgl");
+    const float sky[3] = {0.2f, 0.4f, 0.6f};
+    frame(sky, [&] {
+        tw_gfx_begin_statechange(fb);
+        tw_gfx_texture_shader(fb, unlit);
+        tw_gfx_end_statechange(fb);
+        draw_quads({facing(-20.0f, 0.0f, 0.0f, 20.0f, 10.0f)});
+    });
+    read_back();
+    const rgb_t clear{51, 102, 153};
+    expect_near(at(8, 6), {255, 255, 255}, channel_tolerance, "top left: the quad");
+    expect_near(at(56, 6), clear, channel_tolerance, "top right: the clear colour");
+    expect_near(at(8, 40), clear, channel_tolerance, "bottom left: the clear colour");
+    expect_near(at(56, 40), clear, channel_tolerance, "bottom right: the clear colour");
+    EXPECT_EQ(log_count_containing(msg_error, "[gl]"), 0);
+}
+
+// Light 0 shines towards -z (its vector points back at the camera): the quad that faces it takes
+// ambient and diffuse light, the one turned away only the ambient, through the lit program.
+TEST_F(gl_device_test, a_lit_surface_is_brighter_where_the_sun_falls_on_it)
+{
+    open_frame(64, 48);
+    c_item_t* lit = program("/shaders/arb/lit.fgl");
+    r_light_t sun{};
+    for (int i = 0; i < 3; ++i) {
+        sun.diffuse[i] = 1.0f;
+        sun.ambient[i] = 0.2f;
+    }
+    const float towards_camera[3] = {0.0f, 0.0f, -1.0f};
+    std::memcpy(&sun.tail[5], towards_camera, sizeof towards_camera);   // words 14-16
+    float colours[17] = {};
+    for (int i = 0; i < 4; ++i) colours[i] = colours[4 + i] = 0.8f;   // ambient, diffuse
+    colours[11] = colours[15] = 1.0f;
+    const float black[3] = {0, 0, 0};
+    frame(black, [&] {
+        tw_gfx_light(fb, 0, &sun);
+        tw_gfx_begin_statechange(fb);
+        tw_gfx_texture_shader(fb, lit);
+        tw_gfx_color_material(fb, 1);
+        tw_gfx_material(fb, colours);
+        tw_gfx_end_statechange(fb);
+        draw_quads({facing(-20.0f, -2.0f, -10.0f, 10.0f, 10.0f, -1.0f), facing(2.0f, 20.0f, -10.0f, 10.0f, 10.0f, 1.0f)});
+    });
+    read_back();
+    // Sunlit: 0.2 x 0.8 + 1.0 x 0.8 = 0.96; shaded: 0.2 x 0.8 = 0.16 of full white.
+    const rgb_t sunlit = at(12, 24);
+    const rgb_t shaded = at(52, 24);
+    expect_near(sunlit, {245, 245, 245}, 6, "the side facing the sun");
+    expect_near(shaded, {41, 41, 41}, 6, "the side turned away");
+    EXPECT_GT(sunlit.sum(), shaded.sum() + 3 * 150);
+}
+
+// Fog of the record's mode over white quads at 10 and 40 units: black fog leaves the fraction
+// the GL fog formula gives of each (exp: e^-dz, exp2: e^-(dz)^2, linear: (end - z)/(end - start)).
+struct fog_case_t {
+    const char* name;
+    u32 mode;
+    float start, end, density;
+};
+const fog_case_t fog_cases[] = {
+    {"exponential", 1, 0.0f, 0.0f, 0.02f},
+    {"squared_exponential", 2, 0.0f, 0.0f, 0.02f},
+    {"linear", 3, 0.0f, 50.0f, 0.0f},
+};
+
+float fog_left(const fog_case_t& c, float z)
+{
+    if (c.mode == 1) return std::exp(-c.density * z);
+    if (c.mode == 2) return std::exp(-(c.density * z) * (c.density * z));
+    return (c.end - z) / (c.end - c.start);
+}
+
+TEST_F(gl_device_test, fog_darkens_with_distance_as_the_fog_record_says)
+{
+    open_frame(64, 48);
+    c_item_t* unlit = program("/shaders/arb/unlit.fgl");
+    for (const fog_case_t& c : fog_cases) {
+        SCOPED_TRACE(c.name);
+        u32 record[9] = {1, c.mode};
+        std::memcpy(&record[2], &c.start, 4);
+        std::memcpy(&record[3], &c.end, 4);
+        std::memcpy(&record[4], &c.density, 4);
+        const float black[3] = {0, 0, 0};
+        frame(black, [&] {
+            tw_gfx_fog(fb, record);
+            tw_gfx_begin_statechange(fb);
+            tw_gfx_texture_shader(fb, unlit);
+            tw_gfx_end_statechange(fb);
+            // Both quads fill their half of the frame: the near one left, the far one right.
+            draw_quads({facing(-40.0f, 0.0f, -40.0f, 40.0f, 10.0f), facing(0.0f, 160.0f, -160.0f, 160.0f, 40.0f)});
+            tw_gfx_fog(fb, nullptr);
+        });
+        read_back();
+        const int near_value = at(8, 24).g;
+        const int far_value = at(56, 24).g;
+        EXPECT_NEAR(near_value, 255.0f * fog_left(c, 10.0f), 6.0f);
+        EXPECT_NEAR(far_value, 255.0f * fog_left(c, 40.0f), 6.0f);
+        EXPECT_LT(far_value, near_value);
+    }
+}
+
+// A material's PNG texture (through its .tobj) colours the unlit surface; a texture that cannot
+// be read shows white and is reported.
+TEST_F(gl_device_test, a_texture_shows_its_png_image_and_a_missing_one_white)
+{
+    open_frame(64, 48);
+    c_item_t* unlit = program("/shaders/arb/unlit.fgl");
+    write_file("/textures/grass.png", png_of(40, 160, 30, 4));
+    write_file("/textures/grass.tobj",
+               "texture { image = \"/textures/grass.png\" "
+               "descriptor = \"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
+    c_item_t* grass = tw_mm_precache("/textures/grass.tobj");
+    c_item_t* missing = tw_mm_precache("/textures/missing.png");
+    ASSERT_NE(grass, nullptr);
+    ASSERT_NE(missing, nullptr);
+    items.push_back(grass);
+    items.push_back(missing);
+    const float black[3] = {0, 0, 0};
+    frame(black, [&] {
+        for (auto [texture, x0] : {std::pair<c_item_t*, float>{grass, -20.0f}, {missing, 0.0f}}) {
+            tw_gfx_begin_statechange(fb);
+            tw_gfx_texture_shader(fb, unlit);
+            tw_gfx_texture_object(fb, 0, texture);
+            tw_gfx_end_statechange(fb);
+            draw_quads({facing(x0, x0 + 20.0f, -20.0f, 20.0f, 10.0f)});
+        }
+    });
+    read_back();
+    expect_near(at(16, 24), {40, 160, 30}, channel_tolerance, "the grass texture");
+    expect_near(at(48, 24), {255, 255, 255}, channel_tolerance, "the missing texture");
+    EXPECT_EQ(log_count_containing(msg_error, "[gl] cannot read image /textures/missing.png"), 1);
+}
+
+// A texture whose pixels a program writes (as the water noise does: a 48-byte header, then the
+// texels) shows them, and shows them again as they change from one frame to the next.
+TEST_F(gl_device_test, a_program_written_texture_follows_its_pixels_from_frame_to_frame)
+{
+    open_frame(64, 48);
+    module_bind_host_for_tests();
+    c_item_t* unlit = program("/shaders/arb/unlit.fgl");
+    constexpr u16 side = 4;
+    c_item_t* image = tw_mm_sys_get_new_anitem(nullptr, nullptr);
+    ASSERT_NE(image, nullptr);
+    items.push_back(image);
+    auto* data = static_cast<u8*>(tw_ci_alloc_mem_fix(image, 48 + 4 * side * side));
+    ASSERT_NE(data, nullptr);
+    image->flags |= 0x12;
+    const u32 format = 2;
+    u8* first = data + 48;
+    std::memcpy(data, &side, 2);
+    std::memcpy(data + 2, &side, 2);
+    std::memcpy(data + 16, &format, 4);
+    std::memcpy(data + 32, &first, sizeof first);
+    cache_item_unlock(image);
+    u32 descriptor[25] = {};
+    descriptor[6] = descriptor[7] = side;
+    c_item_t* texture = r_texobj_create("/procedural/noise.tobj", descriptor);
+    ASSERT_NE(texture, nullptr);
+    items.push_back(texture);
+    ASSERT_TRUE(r_texobj_set_image(texture, image));
+    const float black[3] = {0, 0, 0};
+    for (const rgb_t colour : {rgb_t{220, 40, 10}, rgb_t{10, 200, 90}}) {
+        for (int i = 0; i < side * side; ++i) {
+            first[4 * i] = static_cast<u8>(colour.r);
+            first[4 * i + 1] = static_cast<u8>(colour.g);
+            first[4 * i + 2] = static_cast<u8>(colour.b);
+            first[4 * i + 3] = 255;
+        }
+        frame(black, [&] {
+            tw_gfx_begin_statechange(fb);
+            tw_gfx_texture_shader(fb, unlit);
+            tw_gfx_texture_object(fb, 0, texture);
+            tw_gfx_end_statechange(fb);
+            draw_quads({facing(-20.0f, 20.0f, -20.0f, 20.0f, 10.0f)});
+        });
+        read_back();
+        expect_near(at(32, 24), colour, channel_tolerance, "the written pixels");
+    }
+}
+
+// Text laid out by the UI and drawn over a grey frame: the glyphs' atlas pixels differ from the
+// grey only inside the text's box, and cover part of it (ink, not filled boxes).
+TEST_F(gl_device_test, the_ui_text_puts_glyph_ink_inside_its_box_and_none_outside)
+{
+    open_frame(512, 384);
+    const std::string font = gl_test_file(std::string(TW_BIN_DIR) + "/data/fonts/default.font");
+    ASSERT_FALSE(font.empty());
+    write_file("/fonts/default.font", font);
+    ASSERT_TRUE(pml_load_font("/fonts/default.font"));
+    f32 ref_w = 0;
+    f32 ref_h = 0;
+    ui_get_reference_mode(&ref_w, &ref_h);
+    const ui_rect_t area{200, 800, 500, 300};
+    pml_set_bounds(ref_w, ref_h, &area, 0);
+    ASSERT_TRUE(pml_render("Tarnwold: the console's text"));
+    pml_buffer_t text;
+    ASSERT_TRUE(pml_buffer_get(&text, false));
+    ui_draw_list_t list;
+    ASSERT_TRUE(list.reserve(64));
+    list.add_buffer(text, 0, 0, 1, 0);
+    ASSERT_GT(list.count, 10u);
+    const float grey[3] = {0.25f, 0.25f, 0.25f};
+    frame(grey, [&] { host_gfx_draw_ui(fb, &list); });
+    read_back();
+    pml_reset_font();
+    // The text's bounds in pixels (reference units to the frame, y up to rows from the top).
+    const ui_rect_t& b = text.bounds;
+    const int left = static_cast<int>(std::floor(b.left * w / ref_w)) - 1;
+    const int right = static_cast<int>(std::ceil(b.right * w / ref_w)) + 1;
+    const int top = static_cast<int>(std::floor((ref_h - b.top) * h / ref_h)) - 1;
+    const int bottom = static_cast<int>(std::ceil((ref_h - b.bottom) * h / ref_h)) + 1;
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const rgb_t p = at(x, y);
+            const bool ink = std::abs(p.r - 64) > channel_tolerance || std::abs(p.g - 64) > channel_tolerance;
+            if (!ink) continue;
+            if (x >= left && x <= right && y >= top && y <= bottom) ++inside;
+            else ++outside;
+        }
+    }
+    const int box = (right - left + 1) * (bottom - top + 1);
+    EXPECT_GT(inside, box / 10) << "glyph ink in the text's box";
+    EXPECT_LT(inside, box * 7 / 10) << "glyphs are ink, not filled boxes";
+    EXPECT_EQ(outside, 0) << "ink outside the text's box";
+}
+
+// The reflection cube's faces are drawn through a frame buffer of their own: clearing and
+// drawing them leaves the frame as it was, and the frame draws on after the cube's update. Its
+// texture object, bound with reflection coordinates, shows the colour its faces were cleared to.
+TEST_F(gl_device_test, a_cube_drawable_draws_its_faces_apart_from_the_frame_and_shows_them_as_a_texture)
+{
+    open_frame(64, 48);
+    c_item_t* glass = program("/shaders/arb/glass.fgl");
+    const u32 descriptor[25] = {0, 1, 2, 2, 2, 0, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 2, 1, 1, 2};
+    c_item_t* texture = r_texobj_create("/procedural/reflection.tobj", descriptor);
+    ASSERT_NE(texture, nullptr);
+    items.push_back(texture);
+    gfx_drawable_t* cube = tw_gfx_drawable_create(device, 1, texture);
+    ASSERT_NE(cube, nullptr);
+    gfx_fbuffer_t* faces = tw_gfx_drawable_context(cube);
+    const float sky[3] = {0.0f, 0.0f, 1.0f};
+    frame(sky, [&] {
+        tw_gfx_begin_update(faces, 3);
+        for (int face = 0; face < 6; ++face) {
+            tw_gfx_drawable_begin_update(cube, face + 2);
+            tw_gfx_viewport(faces, 0, 0, 16, 16);
+            tw_gfx_clear_color(faces, 1.0f, 1.0f, 0.0f, 1.0f);
+            tw_gfx_clear(faces, 1, 1, 1, 0);
+            tw_gfx_drawable_end_update(cube, face + 2);
+        }
+        tw_gfx_end_update(faces);
+        tw_gfx_viewport(fb, 0, 0, w, h);
+        tw_gfx_begin_statechange(fb);
+        tw_gfx_texture_shader(fb, glass);
+        tw_gfx_texture_object(fb, 0, texture);
+        for (int coordinate = 0; coordinate < 3; ++coordinate) tw_gfx_texgen(fb, 0, coordinate, 4);
+        tw_gfx_end_statechange(fb);
+        draw_quads({facing(-20.0f, 0.0f, -20.0f, 20.0f, 10.0f)});
+    });
+    read_back();
+    // Glass shows 0.3 of the reflection (yellow) and no highlight without light.
+    expect_near(at(8, 24), {77, 77, 0}, channel_tolerance, "the cube's yellow through the glass");
+    expect_near(at(56, 24), {0, 0, 255}, channel_tolerance, "the frame's own clear colour");
+    tw_gfx_drawable_destroy(cube);
+    EXPECT_EQ(log_count_containing(msg_error, "[gl]"), 0);
+}
+
+// The game's screenshot of a drawn frame: the PNG it writes decodes to exactly the pixels the
+// device reads back (rows top first, no gamma), and the recording device's flat picture is not
+// what it holds.
+TEST_F(gl_device_test, a_screenshot_png_holds_the_frame_read_back)
+{
+    open_frame(64, 48);
+    module_bind_host_for_tests();
+    write_file("/screenshots/keep", "");
+    c_item_t* unlit = program("/shaders/arb/unlit.fgl");
+    write_file("/textures/red.png", png_of(200, 30, 20, 2));
+    c_item_t* red = tw_mm_precache("/textures/red.png");
+    ASSERT_NE(red, nullptr);
+    items.push_back(red);
+    const float sky[3] = {0.1f, 0.3f, 0.7f};
+    frame(sky, [&] {
+        tw_gfx_begin_statechange(fb);
+        tw_gfx_texture_shader(fb, unlit);
+        tw_gfx_texture_object(fb, 0, red);
+        tw_gfx_end_statechange(fb);
+        draw_quads({facing(-30.0f, 5.0f, -5.0f, 30.0f, 10.0f)});
+    });
+    tw_gfx_screen_capture([](const gfx_capture_t* capture) { (void)take_screenshot(capture); });
+    tw_gfx_try_capture(fb);
+    read_back();
+    const std::string bytes = read_file("/screenshots/tarnwold_00000.png");
+    ASSERT_FALSE(bytes.empty());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()));
+    ASSERT_EQ(image.width, static_cast<png_uint_32>(w));
+    ASSERT_EQ(image.height, static_cast<png_uint_32>(h));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<u8> png_pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, png_pixels.data(), 0, nullptr));
+    EXPECT_TRUE(png_pixels == frame_pixels) << "the PNG differs from the frame read back";
+    expect_near(at(8, 24), {200, 30, 20}, channel_tolerance, "the red quad");
+    expect_near(at(60, 24), {26, 77, 179}, channel_tolerance, "the clear colour");
+}
+
+}  // namespace
