@@ -4,6 +4,7 @@
 
 #include "module/base/host_table.h"
 #include "world/collision/cd_overlap.h"
+#include "world/collision/cd_rot3.h"
 #include "world/physics/map_collide.h"
 #include "world/physics/phys_body.h"
 #include "world/physics/phys_scratch.h"
@@ -181,9 +182,10 @@ struct sweep_path_t {
     bool turns;                  // the turn is not zero
     vec3 dir;                    // unit direction of travel; zero without displacement
 
-    // The placement at fraction t of the path.
+    // The placement at fraction t of the path; the path's end itself from t = 1 on.
     phys_motion_t at(float t) const
     {
+        if (t >= 1.0f) return *to;
         phys_motion_t m;
         m.position = vec3::lerp(from->position, to->position, t);
         m.orientation = turns ? quat_t::slerp(from->orientation, to->orientation, t) : from->orientation;
@@ -199,13 +201,12 @@ void sweep_box(const cd_geo_t* g, const sweep_path_t& path, vec3* lo, vec3* hi)
     *lo = vec3(bb->min[0], bb->min[1], bb->min[2]);
     *hi = vec3(bb->max[0], bb->max[1], bb->max[2]);
     if (!path.turns) return;
-    const vec3 l0 = *lo, h0 = *hi;
-    for (int k = 0; k < 8; ++k) {
-        const vec3 c((k & 1) ? h0.x : l0.x, (k & 2) ? h0.y : l0.y, (k & 4) ? h0.z : l0.z);
-        const vec3 r = path.turn.rotate(c);
-        *lo = vec3::min(*lo, r);
-        *hi = vec3::max(*hi, r);
-    }
+    // The turned box's bounds: its centre turned, and the half extents summed over the turned
+    // axes, as the eight turned corners would give them.
+    const cd_rot3_t r(path.turn);
+    const vec3 c = r.turn((*lo + *hi) * 0.5f), e = r.turned_extent((*hi - *lo) * 0.5f);
+    *lo = vec3::min(*lo, c - e);
+    *hi = vec3::max(*hi, c + e);
 }
 
 // The fractions of the path a sweep advances per test (step: at most max_advance units and
@@ -452,7 +453,7 @@ bool physproc::move_geom(phys_query_t* q, const phys_motion_t* from, const phys_
     // that out (a box refits its tree at every turn).
     if (!s->cand_head) {
         if (turned) g->set_transform(&own);
-        if (out && (flags & phys_move_reached)) *out = path.at(1.0f);
+        if (out && (flags & phys_move_reached)) *out = *to;
         book(q, phys_sum_step_narrow, phys_sum_api_narrow, t0);
         return false;
     }
