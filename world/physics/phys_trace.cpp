@@ -56,12 +56,13 @@ struct trace_visit_t {
 
 // Tests one candidate of a trace. A touch hit goes to the hit buffer; a solid hit nearer than
 // the best becomes the best, and the walk need not go past it (by a ten-thousandth of the
-// segment, against rounding): no hit beyond it counts any more. A solid hit gets its normal
-// only when the walk is over, as most of them are overtaken by nearer ones.
+// segment, against rounding): no hit beyond it counts any more. A solid hit that its geom's
+// test gave no normal gets one only when the walk is over, as most are overtaken by nearer ones.
 void trace_candidate(trace_visit_t* v, cd_geo_t* g, u32 verdict)
 {
     constexpr float reach_margin = 1e-4f;
     cd_hit_t rec;
+    rec.normal = vec3();   // stays zero unless the geom's test gives the normal with the hit
     vec3 point;
     if (!geom_collide_segment(g, &v->from, &v->to, &rec, &point, v->matters, v->count, v->q->trace_flag)) return;
     const float s = (v->from - point).length_sq();
@@ -75,7 +76,7 @@ void trace_candidate(trace_visit_t* v, cd_geo_t* g, u32 verdict)
         v->have_solid = true;
         v->reach = std::sqrt(s) / v->length + reach_margin;
     } else {
-        rec.normal = feature_normal(g, rec.feature, &point);
+        if (rec.normal == vec3()) rec.normal = feature_normal(g, rec.feature, &point);
         (void)v->q->scratch->hits.insert(rec, false, 0.0f);
     }
 }
@@ -343,7 +344,8 @@ bool physproc::trace_segment(phys_query_t* q, const vec3* from, const vec3* to, 
         hash.query_segment(&from->x, &to->x, &visit_trace, &v, &v.reach);
     }
     if (v.have_solid) {
-        v.best.normal = feature_normal(v.best.geom, v.best.feature, &v.best.point);
+        // A hit from a mesh's walk comes with its normal; the others are asked of their geom.
+        if (v.best.normal == vec3()) v.best.normal = feature_normal(v.best.geom, v.best.feature, &v.best.point);
         (void)q->scratch->hits.insert(v.best, true, solid_tolerance);
     }
     sums[phys_sum_segment] += cycles() - t0;
