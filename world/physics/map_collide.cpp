@@ -245,8 +245,13 @@ u32 map_collide_body(const cd_geo_t* a, const cd_geo_t* b, const vec3* at, u32 c
     q.a = a;
     q.b = b;
     q.offset = *at - b->xf.position;
+    // A pure translation, written out: the matrix products of axial_t::translate would give
+    // the same rows.
     q.a_to_b.identity();
-    q.a_to_b.translate(q.offset);
+    for (int k = 0; k < 3; ++k) {
+        q.a_to_b.m.m[3][k] = q.offset[k];
+        q.a_to_b.inv.m[3][k] = -q.offset[k];
+    }
     q.capacity = contacts ? capacity : 0;
     q.contacts = contacts;
 

@@ -308,8 +308,10 @@ void physproc::sweep_candidates(const phys_query_t* q, const vec3* from, const v
 {
     const u64 t0 = cycles();
     const vec3 lo = vec3::min(*from, *to) + *local_min, hi = vec3::max(*from, *to) + *local_max;
+    // The moving geom stays within |e| of its path; a candidate's sphere grown by that (and a
+    // unit to spare) is what the path must reach.
     const vec3 e = vec3::max(-*local_min, *local_max);
-    sweep_visit_t v{q, *from, *to, e.length_sq() + 1.0f};
+    sweep_visit_t v{q, *from, *to, e.length() + 1.0f};
     hash.query(&lo.x, &hi.x, &visit_sweep, &v);
     for (const vptrlist_node_t* n = unbounded.first(); n; n = n->next) {
         cd_geo_t* g = static_cast<cd_geo_t*>(n->data);
