@@ -346,8 +346,8 @@ void step_peer(benchmark::State& state)
 // Free boxes of 10 units spinning in place at 2 rad/s about axes of their own, one per cell of
 // a square grid of 40-unit cells: they never touch, so both sides only integrate, sweep and
 // commit. The rates are set again before each step (Bullet damps none, we damp the rate), and
-// both sides take their settle steps untimed first. Run at 128, 512 and 2,048 bodies.
-constexpr float turn_cell = 40.0f;
+// both sides take their settle steps untimed first. Run at 128, 512 and 2,048 bodies, and at
+// 512 on a grid of 20-unit cells, where more bodies share each cell of the hash.
 constexpr float turn_rate = 2.0f;      // rad/s
 
 // The spin axis of body i: unit, the same on both sides.
@@ -360,10 +360,10 @@ vec3 turn_axis(int i)
     return a;
 }
 
-vec3 turn_place(int i, int count)
+vec3 turn_place(int i, int count, float cell)
 {
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
-    return vec3(turn_cell * static_cast<float>(i % side), 100.0f, turn_cell * static_cast<float>(i / side));
+    return vec3(cell * static_cast<float>(i % side), 100.0f, cell * static_cast<float>(i / side));
 }
 
 void turn_ours(benchmark::State& state)
@@ -371,7 +371,8 @@ void turn_ours(benchmark::State& state)
     bench_bind_host();
     const int count = static_cast<int>(state.range(0));
     our_boxes_t w;
-    for (int i = 0; i < count; ++i) (void)w.add(turn_place(i, count));
+    const float cell = static_cast<float>(state.range(1));
+    for (int i = 0; i < count; ++i) (void)w.add(turn_place(i, count, cell));
     auto step = [&] {
         for (int i = 0; i < count; ++i) w.geoms[static_cast<size_t>(i)]->xf.angular = turn_axis(i) * turn_rate;
         w.proc.step(phys_step_time);
@@ -387,7 +388,8 @@ void turn_peer(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     peer_boxes_t w;
-    for (int i = 0; i < count; ++i) (void)w.add(turn_place(i, count));
+    const float cell = static_cast<float>(state.range(1));
+    for (int i = 0; i < count; ++i) (void)w.add(turn_place(i, count, cell));
     auto step = [&] {
         for (int i = 0; i < count; ++i) {
             const vec3 rate = turn_axis(i) * turn_rate;
@@ -432,8 +434,8 @@ BENCHMARK(trace_ours)->Repetitions(runs);
 BENCHMARK(trace_peer)->Repetitions(runs);
 BENCHMARK(step_ours)->Repetitions(runs);
 BENCHMARK(step_peer)->Repetitions(runs);
-BENCHMARK(turn_ours)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond)->Repetitions(runs);
-BENCHMARK(turn_peer)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond)->Repetitions(runs);
+BENCHMARK(turn_ours)->Args({128, 40})->Args({512, 40})->Args({2048, 40})->Args({512, 20})->Unit(benchmark::kMicrosecond)->Repetitions(runs);
+BENCHMARK(turn_peer)->Args({128, 40})->Args({512, 40})->Args({2048, 40})->Args({512, 20})->Unit(benchmark::kMicrosecond)->Repetitions(runs);
 
 int main(int argc, char** argv)
 {
@@ -445,10 +447,10 @@ int main(int argc, char** argv)
                 rep.ns["trace_peer"] / rep.ns["trace_ours"]);
     std::printf("step:  ours %.1f ns, peer %.1f ns, peer / ours = %.2fx\n", rep.ns["step_ours"], rep.ns["step_peer"],
                 rep.ns["step_peer"] / rep.ns["step_ours"]);
-    for (const char* n : {"128", "512", "2048"}) {
+    for (const char* n : {"128/40", "512/40", "2048/40", "512/20"}) {
         // The reporter keeps the time in the case's unit (microseconds).
         const double ours = rep.ns[std::string("turn_ours/") + n], peer = rep.ns[std::string("turn_peer/") + n];
-        std::printf("turn %4s bodies: ours %.1f us, peer %.1f us a step, peer / ours = %.2fx\n", n, ours, peer,
+        std::printf("turn %7s bodies/cell: ours %.1f us, peer %.1f us a step, peer / ours = %.2fx\n", n, ours, peer,
                     ours > 0 ? peer / ours : 0.0);
     }
     benchmark::Shutdown();

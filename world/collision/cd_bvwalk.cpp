@@ -233,6 +233,18 @@ inline bool hit_triangle(const cd_bvwalk_tri4_t& pk, int k, const vec3& start, c
 }
 #endif
 
+
+// The unit normal of slot k's triangle (a, b, c) as its plane equation has it: (c - a) x (b - a)
+// scaled to unit length, zero for a flat triangle. The packet holds both edges, so the hit's
+// normal needs none of the shape's own arrays.
+vec3 packet_normal(const cd_bvwalk_tri4_t& pk, int k)
+{
+    const vec3 e1(pk.e1[0][k], pk.e1[1][k], pk.e1[2][k]), e2(pk.e2[0][k], pk.e2[1][k], pk.e2[2][k]);
+    vec3 n = e2.cross(e1);
+    const float len = n.length();
+    if (!(len > 0.0f)) return vec3();
+    return n * (1.0f / len);
+}
 }  // namespace
 
 cd_bvwalk_t::~cd_bvwalk_t()
@@ -314,9 +326,11 @@ bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_co
     return true;
 }
 
-bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* feature) const
+bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* feature, vec3* normal) const
 {
     if (!block) return false;
+    const cd_bvwalk_tri4_t* best_pk = nullptr;   // the packet and slot of the nearest hit
+    int best_slot = 0;
     const vec3 o = *start, d = *delta;
     float inv[3];
     int near_row[3], far_row[3];
@@ -447,6 +461,8 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
                     if (tl[k] <= best) {
                         best = tl[k];
                         *feature = pk.feature[k];
+                        best_pk = &pk;
+                        best_slot = k;
                         hit = true;
                     }
                 }
@@ -456,6 +472,8 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
                     if (hit_triangle(pk, k, o, d, &ti) && ti <= best) {
                         best = ti;
                         *feature = pk.feature[k];
+                        best_pk = &pk;
+                        best_slot = k;
                         hit = true;
                     }
                 }
@@ -466,6 +484,7 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
         for (;;) {
             if (top == 0) {
                 if (hit) *t = best;
+                if (hit && normal) *normal = packet_normal(*best_pk, best_slot);
                 return hit;
             }
             const pending_t& p = pending[--top];

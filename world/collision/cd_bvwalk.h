@@ -57,8 +57,10 @@ public:
     // True when a walk can run (a build succeeded since the last clear).
     bool ready() const { return block != nullptr; }
     // Nearest triangle hit by start + t * delta, t in [0, 1], with the two-sided segment test
-    // of the shapes (a tie goes to the triangle met later). Fills *t and *feature on a hit.
-    [[nodiscard]] bool nearest(const vec3* start, const vec3* delta, float* t, u32* feature) const;
+    // of the shapes (a tie goes to the triangle met later). Fills *t and *feature on a hit, and
+    // *normal when given: the struck triangle's plane normal, as the shape's primitive gives it.
+    [[nodiscard]] bool nearest(const vec3* start, const vec3* delta, float* t, u32* feature,
+                               vec3* normal = nullptr) const;
 
     // Copies the tree below root; false (and no walk) without memory, for a tree too deep for
     // the pending list, or for a leaf naming no triangle. A spare block (module allocator, spare

@@ -4,6 +4,7 @@
 
 #include "module/base/host_table.h"
 #include "world/collision/cd_overlap.h"
+#include "world/collision/cd_rot3.h"
 
 namespace {
 
@@ -150,6 +151,12 @@ bool cd_geo_box_t::build_box(const vec3* sz, const axial_t* b, i32 mat, i32 usr)
 void cd_geo_box_t::set_transform(const quat_t* q)
 {
     const vec3 h = size * 0.5f;
+    quat_t r = *q;
+    r.normalize();
+    if (!has_base && !r.is_zero()) {
+        turn_about_centre(r);
+        return;
+    }
     const vec3 c[8] = {{-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {-h.x, -h.y, h.z},
                        {-h.x, h.y, -h.z},  {h.x, h.y, -h.z},  {h.x, h.y, h.z},  {-h.x, h.y, h.z}};
     for (int i = 0; i < 8; ++i) corners[i] = c[i];
@@ -161,8 +168,6 @@ void cd_geo_box_t::set_transform(const quat_t* q)
     planes[4] = construct_equation(lo, {0, 0, -1});
     planes[5] = construct_equation(hi, {0, 0, 1});
 
-    quat_t r = *q;
-    r.normalize();
     if (has_base) {
         local = base;
         has_rotation = 1;
@@ -171,10 +176,6 @@ void cd_geo_box_t::set_transform(const quat_t* q)
             r.get_matrix_pair(&turn.m, &turn.inv);
             local.mult_i(turn);
         }
-    } else if (!r.is_zero()) {
-        local.identity();
-        r.get_matrix_pair(&local.m, &local.inv);
-        has_rotation = 1;
     } else {
         has_rotation = 0;
     }
@@ -191,6 +192,45 @@ void cd_geo_box_t::set_transform(const quat_t* q)
         tree->node.set_empty();
         for (const vec3& p : corners) tree->node.extend(p);
     }
+    fit_bounds();
+}
+
+void cd_geo_box_t::turn_about_centre(const quat_t& r)
+{
+    // The turned axes scaled by the half size give every corner as a sum; a face keeps its
+    // distance from the centre and takes the turned axis as its normal.
+    const cd_rot3_t m(r);
+    const vec3 h = size * 0.5f;
+    const vec3 ax = m.row[0] * h.x, ay = m.row[1] * h.y, az = m.row[2] * h.z;
+    corners[0] = -ax - ay - az;
+    corners[1] = ax - ay - az;
+    corners[2] = ax - ay + az;
+    corners[3] = -ax - ay + az;
+    corners[4] = -ax + ay - az;
+    corners[5] = ax + ay - az;
+    corners[6] = ax + ay + az;
+    corners[7] = -ax + ay + az;
+    const vec3* axis[3] = {&m.row[0], &m.row[1], &m.row[2]};
+    for (int k = 0; k < 3; ++k) {
+        const vec3& n = *axis[k];
+        const vec4 out(n.x, n.y, n.z, -h[k]), in(-n.x, -n.y, -n.z, -h[k]);
+        planes[2 * k] = k == 2 ? in : out;       // +x, +y, then -z
+        planes[2 * k + 1] = k == 2 ? out : in;   // -x, -y, then +z
+    }
+    m.get_matrix_pair(&local.m, &local.inv);
+    has_rotation = 1;
+    if (!tree) return;
+    if (parent) {
+        refit_node(&tree->node);   // the parent answers for the leaf's features
+    } else {
+        tree->node.set_empty();
+        for (const vec3& p : corners) tree->node.extend(p);   // the diagonal axes need every corner
+    }
+    fit_bounds();
+}
+
+void cd_geo_box_t::fit_bounds()
+{
     tree->node.widen(cd_leaf_margin);
     bbox = tree->node;
     bbox.left = bbox.right = nullptr;

@@ -42,4 +42,10 @@ public:
                      u32* hit_feature) const override;
     // (Re)builds the box; false when its leaf cannot be allocated (the box stays empty).
     [[nodiscard]] virtual bool build_box(const vec3* size, const axial_t* base, i32 matter, i32 user);
+
+private:
+    // set_transform without a base: the turn r (unit, not zero) about the box's centre.
+    void turn_about_centre(const quat_t& r);
+    // The local bounds and bounding sphere from the leaf's bounds, widened by the leaf margin.
+    void fit_bounds();
 };

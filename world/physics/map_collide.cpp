@@ -214,11 +214,15 @@ bool geom_collide_segment(const cd_geo_t* g, const vec3* from, const vec3* to, c
     u32 feature = cd_no_feature;
     bool found = false;
     // A mesh with its flat walk answers a nearest-hit search from it directly: the cursor
-    // would only hand the same whole tree to the same walk.
+    // would only hand the same whole tree to the same walk. The walk also gives the struck
+    // plane's normal from the triangle it has at hand.
     if (count == 0 && hit && g->kind == 2 && static_cast<const cd_geo_mesh_t*>(g)->walk.ready()) {
         const vec3 local = *from - g->xf.position;
-        found = static_cast<const cd_geo_mesh_t*>(g)->walk.nearest(&local, &delta, &t, &feature);
-        return found && t <= 1.0f && segment_hit(from, &delta, t, feature, hit, point);
+        vec3 normal;
+        found = static_cast<const cd_geo_mesh_t*>(g)->walk.nearest(&local, &delta, &t, &feature, &normal);
+        if (!(found && t <= 1.0f && segment_hit(from, &delta, t, feature, hit, point))) return false;
+        hit->normal = normal;
+        return true;
     }
     // The cursor takes the part of the geom's tree the segment's box needs, so geoms without a
     // whole tree (grids, whose cells are built per region) are reached as well.
@@ -241,8 +245,13 @@ u32 map_collide_body(const cd_geo_t* a, const cd_geo_t* b, const vec3* at, u32 c
     q.a = a;
     q.b = b;
     q.offset = *at - b->xf.position;
+    // A pure translation, written out: the matrix products of axial_t::translate would give
+    // the same rows.
     q.a_to_b.identity();
-    q.a_to_b.translate(q.offset);
+    for (int k = 0; k < 3; ++k) {
+        q.a_to_b.m.m[3][k] = q.offset[k];
+        q.a_to_b.inv.m[3][k] = -q.offset[k];
+    }
     q.capacity = contacts ? capacity : 0;
     q.contacts = contacts;
 

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "world/collision/cd_rot3.h"
 #include "world/collision/geom_owner.h"
 
 namespace {
@@ -291,16 +292,15 @@ void phys_body_t::derivative(const phys_state_t& y, phys_state_t* out)
         out->angular = vec3();
         out->orientation = quat_t(0.0f, 0.0f, 0.0f, 0.0f);
     } else {
-        mat4 rot, inv_rot;
-        y.orientation.get_matrix_pair(&rot, &inv_rot);
-        const vec3 wb = mult_normal(inv_rot, y.angular);
-        const vec3 dwb = mult_normal(inv_inertia, tau - wb.cross(mult_normal(inertia, wb)));
-        out->angular = mult_normal(rot, dwb);
+        const cd_rot3_t rot(y.orientation);
+        const vec3 wb = rot.turn_back(y.angular);
+        const vec3 dwb = cd_turn_by(inv_inertia, tau - wb.cross(cd_turn_by(inertia, wb)));
+        out->angular = rot.turn(dwb);
 
         // dq/dt = 1/2 (0, w) q with w in the world frame.
-        const quat_t wq(y.angular.x, y.angular.y, y.angular.z, 0.0f);
-        const quat_t dq = wq * y.orientation;
-        out->orientation = quat_t(dq.x * 0.5f, dq.y * 0.5f, dq.z * 0.5f, dq.w * 0.5f);
+        const vec3& w = y.angular;
+        out->orientation = quat_t(0.5f * (w.x * q.w + w.y * q.z - w.z * q.y), 0.5f * (w.y * q.w - w.x * q.z + w.z * q.x),
+                                  0.5f * (w.x * q.y - w.y * q.x + w.z * q.w), -0.5f * (w.x * q.x + w.y * q.y + w.z * q.z));
     }
 
     force2 = vec3();
@@ -336,17 +336,22 @@ void phys_body_t::integrate(float dt)
     state_add_scaled(y, dt * 0.16666667f, sum, &tmp);
     if (!(tmp.angular == vec3())) tmp.angular *= std::pow(phys_angular_damping, dt);   // 0 stays 0
 
-    copy_block(&working, *current);
-    set_state(&working, tmp);
-    // A body that did not turn keeps the matrices copied with the block: they were made from
-    // this very orientation (every writer of an orientation rebuilds them), so the rebuild
-    // would only repeat them.
-    quat_t turned = working.orientation;
+    // A body that did not turn keeps the geom's matrices: they were made from this very
+    // orientation (every writer of an orientation rebuilds them), so the rebuild would only
+    // repeat them. A body that turned has them rebuilt, so they are not copied first.
+    quat_t turned = tmp.orientation;
     turned.normalize();
-    if (std::memcmp(&turned, &current->orientation, sizeof turned) == 0)
+    if (std::memcmp(&turned, &current->orientation, sizeof turned) == 0) {
+        copy_block(&working, *current);
+        set_state(&working, tmp);
         working.orientation = turned;
-    else
+    } else {
+        set_state(&working, tmp);
+        working.inv_mass = current->inv_mass;
+        working.inertia = current->inertia;
+        working.inv_inertia = current->inv_inertia;
         update_matrices(&working);
+    }
     flags = static_cast<u8>((flags | phys_working) & ~phys_rested);
 }
 

@@ -46,6 +46,12 @@ bool too_steep(const vec3& n, float slope_limit)
     return n.y > 0.0f && n.y < slope_limit;
 }
 
+// No turn asked for on top of integration.
+bool unturned_request(const quat_t& td)
+{
+    return td.x == 0.0f && td.y == 0.0f && td.z == 0.0f && td.w == 1.0f;
+}
+
 bool near_equal(const vec3& a, const vec3& b)
 {
     return std::fabs(a.x - b.x) <= 1e-6f && std::fabs(a.y - b.y) <= 1e-6f && std::fabs(a.z - b.z) <= 1e-6f;
@@ -294,12 +300,13 @@ bool phys_mover_run_t::commit(bool integrated_now, const quat_t& built)
 {
     displacement = reached.position - cur.position;
     rotation = quat_t::get_delta(cur.orientation, reached.orientation);
-    // Installs a position and orientation in the working block and rebuilds its matrices. The
-    // rebuild normalises the orientation first; when that gives the very orientation integration
-    // built the matrices from, and nobody replaced it meanwhile, the rebuild would reproduce
-    // them bit for bit and is left out.
+    // Installs a position and orientation in the working block and rebuilds its matrices. When
+    // the orientation is the very one integration built the matrices from (or normalises to
+    // it), and nobody replaced it meanwhile, the matrices already fit and the rebuild is left
+    // out.
     auto install = [&](const vec3& p, const quat_t& o) {
         w.position = p;
+        if (integrated_now && same_bits(w.orientation, built) && same_bits(o, built)) return;
         quat_t n = o;
         n.normalize();
         if (integrated_now && same_bits(w.orientation, built) && same_bits(n, built)) return;
@@ -327,7 +334,7 @@ void phys_mover_run_t::tell_contacts() const
     }
 }
 
-bool physproc::move_character(phys_body_t* body, u32)
+bool physproc::move_character(phys_body_t* body, const char* verbose_text)
 {
     cd_geo_t* g = body->geom;
     if (!g) return false;
@@ -340,10 +347,11 @@ bool physproc::move_character(phys_body_t* body, u32)
     // (the vector part of q * conj(q) cancels term by term), so a body at rest leaves here
     // without any quaternion work.
     const quat_t& td = body->turn_delta;
-    const bool unturned = td.x == 0.0f && td.y == 0.0f && td.z == 0.0f && td.w == 1.0f && same_rotation(w.orientation, cur.orientation);
+    const bool unturned = unturned_request(td) && same_rotation(w.orientation, cur.orientation);
     quat_t turn;
     if (!unturned || move.length_sq() > tiny_sq) {
-        turn = td * quat_t::get_delta(cur.orientation, w.orientation);
+        turn = quat_t::get_delta(cur.orientation, w.orientation);
+        if (!unturned_request(td)) turn = td * turn;
         turn.normalize();
         if (turn.w < 0.0f) turn = quat_t(-turn.x, -turn.y, -turn.z, -turn.w);
     }
@@ -363,9 +371,9 @@ bool physproc::move_character(phys_body_t* body, u32)
 
     geom_owner_lock_t lock(g);
     geom_owner_t* owner = lock.owner;
-    const char verbose = phys_verbose();
+    const char verbose = verbose_text[0];
     const bool log = verbose == 'd' || verbose == 'w';
-    const bool log_stairs = verbose == 'w' && (!phys_debug_pick || phys_debug_pick(g->owner_entity, phys_verbose_text()));
+    const bool log_stairs = verbose == 'w' && (!phys_debug_pick || phys_debug_pick(g->owner_entity, verbose_text));
     const u32 depth = mover_depth < 32 ? mover_depth : 32;
     const char* indent = blanks + 64 - 2 * depth;
     ++mover_depth;
@@ -390,8 +398,14 @@ bool physproc::move_character(phys_body_t* body, u32)
     from.orientation = cur.orientation;
     phys_motion_t to;
     to.position = from.position + move;
-    to.orientation = turn * from.orientation;
-    to.orientation.normalize();
+    if (unturned_request(td)) {
+        // The turn is integration's alone: the orientation it reached is the target as it
+        // stands, so a free move hands back the very orientation the working matrices hold.
+        to.orientation = w.orientation;
+    } else {
+        to.orientation = turn * from.orientation;
+        to.orientation.normalize();
+    }
     phys_mover_run_t run{this, q, body, g, w, cur, owner, s, result, integrated, indent, log, log_stairs,
                          from, to, from, cd_hit_t{}, nullptr, 0};
 

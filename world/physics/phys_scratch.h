@@ -67,6 +67,5 @@ extern phys_name_fn phys_debug_name;          // debug callback 0
 extern phys_pick_fn phys_debug_pick;          // debug callback 1
 // The printable name of a geom's owner ("??" without callback or geom).
 const char* phys_owner_name(const cd_geo_t* g);
-// First character of p_verbose ('0' when unset).
-char phys_verbose();
+// The value of p_verbose ("0" when unset).
 const char* phys_verbose_text();

@@ -4,6 +4,7 @@
 
 #include "module/base/host_table.h"
 #include "world/collision/cd_overlap.h"
+#include "world/collision/cd_rot3.h"
 #include "world/physics/map_collide.h"
 #include "world/physics/phys_body.h"
 #include "world/physics/phys_scratch.h"
@@ -55,12 +56,13 @@ struct trace_visit_t {
 
 // Tests one candidate of a trace. A touch hit goes to the hit buffer; a solid hit nearer than
 // the best becomes the best, and the walk need not go past it (by a ten-thousandth of the
-// segment, against rounding): no hit beyond it counts any more. A solid hit gets its normal
-// only when the walk is over, as most of them are overtaken by nearer ones.
+// segment, against rounding): no hit beyond it counts any more. A solid hit that its geom's
+// test gave no normal gets one only when the walk is over, as most are overtaken by nearer ones.
 void trace_candidate(trace_visit_t* v, cd_geo_t* g, u32 verdict)
 {
     constexpr float reach_margin = 1e-4f;
     cd_hit_t rec;
+    rec.normal = vec3();   // stays zero unless the geom's test gives the normal with the hit
     vec3 point;
     if (!geom_collide_segment(g, &v->from, &v->to, &rec, &point, v->matters, v->count, v->q->trace_flag)) return;
     const float s = (v->from - point).length_sq();
@@ -74,7 +76,7 @@ void trace_candidate(trace_visit_t* v, cd_geo_t* g, u32 verdict)
         v->have_solid = true;
         v->reach = std::sqrt(s) / v->length + reach_margin;
     } else {
-        rec.normal = feature_normal(g, rec.feature, &point);
+        if (rec.normal == vec3()) rec.normal = feature_normal(g, rec.feature, &point);
         (void)v->q->scratch->hits.insert(rec, false, 0.0f);
     }
 }
@@ -181,9 +183,10 @@ struct sweep_path_t {
     bool turns;                  // the turn is not zero
     vec3 dir;                    // unit direction of travel; zero without displacement
 
-    // The placement at fraction t of the path.
+    // The placement at fraction t of the path; the path's end itself from t = 1 on.
     phys_motion_t at(float t) const
     {
+        if (t >= 1.0f) return *to;
         phys_motion_t m;
         m.position = vec3::lerp(from->position, to->position, t);
         m.orientation = turns ? quat_t::slerp(from->orientation, to->orientation, t) : from->orientation;
@@ -199,13 +202,12 @@ void sweep_box(const cd_geo_t* g, const sweep_path_t& path, vec3* lo, vec3* hi)
     *lo = vec3(bb->min[0], bb->min[1], bb->min[2]);
     *hi = vec3(bb->max[0], bb->max[1], bb->max[2]);
     if (!path.turns) return;
-    const vec3 l0 = *lo, h0 = *hi;
-    for (int k = 0; k < 8; ++k) {
-        const vec3 c((k & 1) ? h0.x : l0.x, (k & 2) ? h0.y : l0.y, (k & 4) ? h0.z : l0.z);
-        const vec3 r = path.turn.rotate(c);
-        *lo = vec3::min(*lo, r);
-        *hi = vec3::max(*hi, r);
-    }
+    // The turned box's bounds: its centre turned, and the half extents summed over the turned
+    // axes, as the eight turned corners would give them.
+    const cd_rot3_t r(path.turn);
+    const vec3 c = r.turn((*lo + *hi) * 0.5f), e = r.turned_extent((*hi - *lo) * 0.5f);
+    *lo = vec3::min(*lo, c - e);
+    *hi = vec3::max(*hi, c + e);
 }
 
 // The fractions of the path a sweep advances per test (step: at most max_advance units and
@@ -306,8 +308,10 @@ void physproc::sweep_candidates(const phys_query_t* q, const vec3* from, const v
 {
     const u64 t0 = cycles();
     const vec3 lo = vec3::min(*from, *to) + *local_min, hi = vec3::max(*from, *to) + *local_max;
+    // The moving geom stays within |e| of its path; a candidate's sphere grown by that (and a
+    // unit to spare) is what the path must reach.
     const vec3 e = vec3::max(-*local_min, *local_max);
-    sweep_visit_t v{q, *from, *to, e.length_sq() + 1.0f};
+    sweep_visit_t v{q, *from, *to, e.length() + 1.0f};
     hash.query(&lo.x, &hi.x, &visit_sweep, &v);
     for (const vptrlist_node_t* n = unbounded.first(); n; n = n->next) {
         cd_geo_t* g = static_cast<cd_geo_t*>(n->data);
@@ -342,7 +346,8 @@ bool physproc::trace_segment(phys_query_t* q, const vec3* from, const vec3* to, 
         hash.query_segment(&from->x, &to->x, &visit_trace, &v, &v.reach);
     }
     if (v.have_solid) {
-        v.best.normal = feature_normal(v.best.geom, v.best.feature, &v.best.point);
+        // A hit from a mesh's walk comes with its normal; the others are asked of their geom.
+        if (v.best.normal == vec3()) v.best.normal = feature_normal(v.best.geom, v.best.feature, &v.best.point);
         (void)q->scratch->hits.insert(v.best, true, solid_tolerance);
     }
     sums[phys_sum_segment] += cycles() - t0;
@@ -452,7 +457,7 @@ bool physproc::move_geom(phys_query_t* q, const phys_motion_t* from, const phys_
     // that out (a box refits its tree at every turn).
     if (!s->cand_head) {
         if (turned) g->set_transform(&own);
-        if (out && (flags & phys_move_reached)) *out = path.at(1.0f);
+        if (out && (flags & phys_move_reached)) *out = *to;
         book(q, phys_sum_step_narrow, phys_sum_api_narrow, t0);
         return false;
     }

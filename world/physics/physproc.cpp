@@ -31,6 +31,7 @@ hit_list_home_t* hit_home = nullptr;
 constexpr u32 frames_per_block = 4;
 constexpr u32 nodes_per_block = 16;
 constexpr u32 spare_node_size = 36;
+constexpr float body_slack = 0.25f;   // growth of a body's box in the hash, of its sphere's radius
 
 // Bounds of a geom in the world: its local bounds moved by its position.
 void world_bounds(const cd_geo_t* g, vec3* lo, vec3* hi)
@@ -42,11 +43,6 @@ void world_bounds(const cd_geo_t* g, vec3* lo, vec3* hi)
 }
 
 }  // namespace
-
-char phys_verbose()
-{
-    return phys_verbose_text()[0];
-}
 
 const char* phys_verbose_text()
 {
@@ -202,7 +198,12 @@ void physproc::update_geom(cd_geo_t* g)
     const vec3 c = g->xf.position + s->centre;
     const vec3 r(s->radius, s->radius, s->radius);
     const vec3 lo = c - r, hi = c + r;
-    if (hash.update(g, &lo.x, &hi.x) && !g->body) static_tree.set_box(g, lo, hi);
+    // A body moves or turns a little every step: its box in the hash is grown by a share of
+    // its size and kept while the sphere stays inside it. Every query tests the geom's own
+    // sphere or box after the hash, so the growth only adds candidates that are then turned
+    // away. A static geom keeps its exact box, the one its tree holds.
+    if (g->body) (void)hash.refile(g, &lo.x, &hi.x, body_slack * s->radius);
+    else if (hash.update(g, &lo.x, &hi.x)) static_tree.set_box(g, lo, hi);
 }
 
 u64 physproc::cycles() const
@@ -288,7 +289,7 @@ void physproc::step(float dt)
         body->clear_forces();
         sums[phys_sum_integrate] += cycles() - t0;
 
-        const bool moved = move_character(body, 0);
+        const bool moved = move_character(body, verbose);
         body->commit();
         if (moved) update_geom(g);
         ++stepped;

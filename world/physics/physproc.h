@@ -140,8 +140,9 @@ public:
     u32 unbounded_count() const { return unbounded.get_count(); }
 
 private:
-    // The character mover for one body; true when its geom moved.
-    bool move_character(phys_body_t* body, u32 unused);
+    // The character mover for one body, with p_verbose as the step read it; true when its
+    // geom moved.
+    bool move_character(phys_body_t* body, const char* verbose_text);
     // Broad phase of sweeps and placements: fills the query's candidate list.
     void sweep_candidates(const phys_query_t* q, const vec3* from, const vec3* to, const vec3* local_min,
                           const vec3* local_max) const;

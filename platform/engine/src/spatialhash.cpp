@@ -86,12 +86,14 @@ bool box_ok(const f32* min, const f32* max)
     return true;
 }
 
+// Six comparisons joined without branches: a query rejects most boxes it reads, on any axis,
+// and a branch per axis would be mispredicted as often as not.
 bool overlaps(const f32* amin, const f32* amax, const f32* bmin, const f32* bmax)
 {
-    for (int a = 0; a < 3; ++a) {
-        if (amin[a] > bmax[a] || amax[a] < bmin[a]) return false;
-    }
-    return true;
+    const bool x = (amin[0] <= bmax[0]) & (amax[0] >= bmin[0]);
+    const bool y = (amin[1] <= bmax[1]) & (amax[1] >= bmin[1]);
+    const bool z = (amin[2] <= bmax[2]) & (amax[2] >= bmin[2]);
+    return x & y & z;
 }
 
 i32 cell_of(f32 v, f32 inv)
@@ -519,6 +521,22 @@ bool spatialhash_t::update(void* data, const f32* min, const f32* max)
     return false;
 }
 
+bool spatialhash_t::refile(void* data, const f32* min, const f32* max, f32 slack)
+{
+    const auto* e = static_cast<const entry_t*>(by_data.find(&data, sizeof data));
+    if (!e) return false;
+    if (!box_ok(min, max)) {
+        engine_error("[spatialhash_t] bad box for %p", data);
+        return false;
+    }
+    if (e->min[0] <= min[0] && e->min[1] <= min[1] && e->min[2] <= min[2] && e->max[0] >= max[0] &&
+        e->max[1] >= max[1] && e->max[2] >= max[2])
+        return true;
+    const f32 pad = slack > 0.0f ? slack : 0.0f;
+    const f32 lo[3] = {min[0] - pad, min[1] - pad, min[2] - pad}, hi[3] = {max[0] + pad, max[1] + pad, max[2] + pad};
+    return update(data, lo, hi);
+}
+
 bool spatialhash_t::remove(void* data)
 {
     auto* e = static_cast<entry_t*>(by_data.find(&data, sizeof data));
@@ -552,19 +570,32 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
                     const i32 cell[3] = {x, y, z};
                     const cell_t* c = find_cell(cell, level);
                     if (!c) continue;
-                    cell_reader_t boxes(c);
-                    while (const item_t* it = boxes.next()) {
-                        if (!overlaps(it->min, it->max, min, max)) continue;
-                        // Report the box only in the first cell it shares with the query.
-                        const entry_t* e = it->entry;
-                        bool first_shared = true;
-                        for (int a = 0; a < 3; ++a) {
-                            const i32 start = e->lo[a] > lo[a] ? e->lo[a] : lo[a];
-                            if (cell[a] != start) first_shared = false;
+                    // The boxes of the record, then those of each overflow block, in runs
+                    // without a branch per box on where it is kept.
+                    const item_t* run = c->item;
+                    u32 in_run = c->count < cell_t::inline_items ? c->count : cell_t::inline_items;
+                    u32 left = c->count - in_run;
+                    const more_t* block = c->more;
+                    for (;;) {
+                        for (u32 i = 0; i < in_run; ++i) {
+                            const item_t* it = &run[i];
+                            if (!overlaps(it->min, it->max, min, max)) continue;
+                            // Report the box only in the first cell it shares with the query.
+                            const entry_t* e = it->entry;
+                            bool first_shared = true;
+                            for (int a = 0; a < 3; ++a) {
+                                const i32 start = e->lo[a] > lo[a] ? e->lo[a] : lo[a];
+                                if (cell[a] != start) first_shared = false;
+                            }
+                            if (!first_shared) continue;
+                            ++found;
+                            if (!visit(e->data, user)) return found;
                         }
-                        if (!first_shared) continue;
-                        ++found;
-                        if (!visit(e->data, user)) return found;
+                        if (left == 0 || !block) break;
+                        run = block->item;
+                        in_run = left < more_t::items ? left : more_t::items;
+                        left -= in_run;
+                        block = block->next;
                     }
                 }
             }

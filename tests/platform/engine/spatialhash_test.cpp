@@ -153,6 +153,67 @@ TEST(spatialhash_t, answers_like_a_brute_force_scan)
     EXPECT_TRUE(hash.contains(ptr(2)));
 }
 
+// Bodies that drift and breathe a little every step, crowded so that cells overflow their
+// records: refile keeps a grown box while the body stays inside it. Every query then finds each
+// body whose true box it meets, once, and nothing that its filed box does not meet.
+TEST(spatialhash_t, refiled_boxes_are_found_by_what_they_hold)
+{
+    engine_guard_t guard;
+    spatialhash_t hash(50.0f, 8.0f, 4, 3.0f);
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<f32> place(-120.0f, 120.0f), step(-1.5f, 1.5f), size(1.0f, 12.0f);
+    constexpr f32 slack = 2.0f;
+    world_t truth, filed;   // the bodies' boxes, and the boxes the hash may hold them by
+    truth.boxes.resize(1);
+    truth.alive.push_back(false);
+    for (size_t id = 1; id <= 150; ++id) {
+        box_t b;
+        for (int k = 0; k < 3; ++k) {
+            const f32 c = place(rng), h = size(rng) * 0.5f;
+            b.min[k] = c - h;
+            b.max[k] = c + h;
+        }
+        truth.boxes.push_back(b);
+        truth.alive.push_back(true);
+        ASSERT_TRUE(hash.insert(ptr(id), b.min, b.max));
+    }
+    filed = truth;
+    ASSERT_FALSE(hash.refile(ptr(999), truth.boxes[1].min, truth.boxes[1].max, slack)) << "not registered";
+    for (int round = 0; round < 12; ++round) {
+        for (size_t id = 1; id < truth.boxes.size(); ++id) {
+            box_t& b = truth.boxes[id];
+            const f32 grow = step(rng) * 0.2f;
+            for (int k = 0; k < 3; ++k) {
+                const f32 d = step(rng);
+                b.min[k] += d - grow;
+                b.max[k] += d + grow;
+                if (b.max[k] < b.min[k]) b.max[k] = b.min[k];
+            }
+            ASSERT_TRUE(hash.refile(ptr(id), b.min, b.max, slack));
+            box_t& f = filed.boxes[id];
+            bool inside = true;
+            for (int k = 0; k < 3; ++k) inside = inside && f.min[k] <= b.min[k] && f.max[k] >= b.max[k];
+            if (!inside)
+                for (int k = 0; k < 3; ++k) {
+                    f.min[k] = b.min[k] - slack;
+                    f.max[k] = b.max[k] + slack;
+                }
+        }
+        for (int i = 0; i < 40; ++i) {
+            box_t q;
+            for (int k = 0; k < 3; ++k) {
+                const f32 c = place(rng), h = size(rng) * 2.0f;
+                q.min[k] = c - h;
+                q.max[k] = c + h;
+            }
+            const std::vector<size_t> got = hashed(hash, q);
+            ASSERT_EQ(got, brute_force(filed, q)) << "round " << round << " query " << i;
+            for (const size_t id : brute_force(truth, q))
+                ASSERT_TRUE(std::binary_search(got.begin(), got.end(), id)) << "body " << id << " lost";
+        }
+    }
+}
+
 // Level-0 cells of 10 units. Box A spans [-1, 1] on every axis, across eight cells around the
 // origin; box B is the cell [10, 20) on x only.
 //

@@ -2,6 +2,7 @@
 // the overlap tests against triangles and spheres.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "tests/world/collision/cd_test_helpers.h"
@@ -139,6 +140,56 @@ TEST_F(cd_geo_box_t_test, a_quarter_turn_about_y_swaps_the_x_and_z_extents)
     EXPECT_EQ(box->has_rotation, 0) << "a zero rotation without base leaves the corners axis-aligned";
     EXPECT_EQ(box->corners[6], vec3(1, 1, 3));
     box->release(1);
+}
+
+// A box turned about its centre is set up from its turned axes; a box with a base goes the
+// long way, through the base and turn matrices. With an identity base both must agree on
+// every corner, plane, bound and the sphere, and trace alike, for turns drawn at random.
+TEST_F(cd_geo_box_t_test, a_turn_about_the_centre_agrees_with_the_turn_through_a_base)
+{
+    const vec3 size(3, 0.5f, 7);
+    const axial_t identity;
+    cd_geo_box_t* fast = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    cd_geo_box_t* slow = cd_geo_box_t::build(&size, &identity, -1, -1);
+    ASSERT_NE(fast, nullptr);
+    ASSERT_NE(slow, nullptr);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int i = 0; i < 200; ++i) {
+        quat_t q(u(rng), u(rng), u(rng), u(rng));
+        q.normalize();
+        fast->set_transform(&q);
+        slow->set_transform(&q);
+        SCOPED_TRACE(i);
+        ASSERT_EQ(fast->has_rotation, 1);
+        for (int k = 0; k < 8; ++k)
+            for (int a = 0; a < 3; ++a) ASSERT_NEAR(fast->corners[k][a], slow->corners[k][a], 1e-5f) << "corner " << k;
+        for (int k = 0; k < 6; ++k) {
+            const vec4& p = fast->planes[k];
+            const vec4& r = slow->planes[k];
+            ASSERT_NEAR(p.x, r.x, 1e-5f) << "plane " << k;
+            ASSERT_NEAR(p.y, r.y, 1e-5f) << "plane " << k;
+            ASSERT_NEAR(p.z, r.z, 1e-5f) << "plane " << k;
+            ASSERT_NEAR(p.w, r.w, 1e-5f) << "plane " << k;
+        }
+        for (int a = 0; a < 5; ++a) {
+            ASSERT_NEAR(fast->get_bbox()->min[a], slow->get_bbox()->min[a], 1e-5f) << "axis " << a;
+            ASSERT_NEAR(fast->get_bbox()->max[a], slow->get_bbox()->max[a], 1e-5f) << "axis " << a;
+        }
+        ASSERT_NEAR(fast->get_bsphere()->radius, slow->get_bsphere()->radius, 1e-5f);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) ASSERT_NEAR(fast->local.inv.m[r][c], slow->local.inv.m[r][c], 1e-5f);
+        const vec3 start(u(rng) * 10, u(rng) * 10, u(rng) * 10), delta = vec3(u(rng), u(rng), u(rng)) * 20.0f - start;
+        float tf = 0, ts = 0;
+        u32 ff = 0, fs = 0;
+        const bool hf = fast->trace_nearest(&start, &delta, 0, &tf, &ff), hs = slow->trace_nearest(&start, &delta, 0, &ts, &fs);
+        ASSERT_EQ(hf, hs);
+        if (hf) {
+            ASSERT_NEAR(tf, ts, 1e-4f);
+        }
+    }
+    fast->release(1);
+    slow->release(1);
 }
 
 TEST_F(cd_geo_box_t_test, sphere_overlap_includes_touching_a_face)

@@ -189,6 +189,19 @@ TEST_F(cd_trace_property_t, mesh_traces_match_the_exact_nearest_triangle)
             const double on = exact_triangle(dv(corners[indices[k]]), dv(corners[indices[k + 1]]),
                                              dv(corners[indices[k + 2]]), dv(seg.start), dv(seg.delta));
             EXPECT_NEAR(on, t_exact, 1e-4) << "segment " << i;
+            // The flat walk names the same triangle, and the normal it hands out with it is
+            // the plane normal of that triangle's primitive, to the bit.
+            if (!mesh->walk.ready()) continue;
+            float tw = -1.0f;
+            u32 fw = cd_no_feature;
+            vec3 normal;
+            ASSERT_TRUE(mesh->walk.nearest(&seg.start, &seg.delta, &tw, &fw, &normal)) << "segment " << i;
+            ASSERT_EQ(fw, feature) << "segment " << i;
+            cd_prim_t prim;
+            prim.feature = fw;
+            prim.parts = cd_part_plane;
+            ASSERT_NE(mesh->get_primitive(&prim, false), nullptr);
+            EXPECT_EQ(normal, vec3(prim.plane.x, prim.plane.y, prim.plane.z)) << "segment " << i;
         }
         mesh->release(1);
     }

@@ -90,6 +90,11 @@ public:
     // False for a pointer that is not registered (not reported: the caller decides), and for
     // a bad box or missing memory (reported; the pointer keeps its old box).
     bool update(void* data, const f32* min, const f32* max);
+    // For a box that moves a little at a time: keeps the registered box while it still holds
+    // [min, max], and otherwise files [min, max] grown by slack (>= 0) on every side, so that
+    // the next small moves cost one look-up. Queries then meet the pointer by the grown box.
+    // False as update is.
+    bool refile(void* data, const f32* min, const f32* max, f32 slack);
     // Forgets a registered pointer; false when it is not registered (not reported).
     bool remove(void* data);
 
