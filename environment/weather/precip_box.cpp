@@ -72,10 +72,11 @@ void precip_box_t::wrap(vec3* p, const vec3& range)
 {
     for (int axis = 0; axis < 3; ++axis) {
         const f32 r = range[axis];
-        if (!(r > 0.0f)) continue;
-        // The nearest whole number of box widths brings the point back in, however far it went.
-        const f32 k = std::round((*p)[axis] / (2.0f * r));
-        if (k != 0.0f) (*p)[axis] -= 2.0f * k * r;
+        f32& v = (*p)[axis];
+        // A point on a face stays (a drop put back on the top must not land on the bottom); one
+        // outside goes back by the nearest whole number of box widths, however far it went.
+        if (!(r > 0.0f) || (v <= r && v >= -r)) continue;
+        v -= 2.0f * r * std::round(v / (2.0f * r));
     }
 }
 
