@@ -172,8 +172,9 @@ bool precip_box_t::read_environment(precip_frame_t* frame) const
     c_item_t* item = bridge ? bridge->get(slot_environment) : nullptr;
     const auto* env = item ? dynamic_cast<const env_processor_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
     if (!env) return false;
-    frame->wind = vec3();
-    frame->area = nullptr;
+    frame->wind = env->wind_dir * env->wind_speed;
+    c_item_t* area = env->get_no_weather_area();
+    frame->area = area ? dynamic_cast<const no_weather_area_t*>(static_cast<entity_base_t*>(area->data)) : nullptr;
     return true;
 }
 
