@@ -65,8 +65,9 @@ i32 no_weather_area_t::init(i32 stage)
         build_geometry();
     } else if (stage == 1) {
         game_bridge_t* bridge = game_world_bridge(proc);
-        c_item_t* env = bridge ? bridge->get(slot_environment) : nullptr;
-        (void)env;
+        c_item_t* env_item = bridge ? bridge->get(slot_environment) : nullptr;
+        auto* env = env_item ? dynamic_cast<env_processor_t*>(static_cast<entity_base_t*>(env_item->data)) : nullptr;
+        if (env) (void)env->add_no_weather_area(item);   // a refusal is reported by the environment
     }
     return 0;
 }

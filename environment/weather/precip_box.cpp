@@ -72,10 +72,11 @@ void precip_box_t::wrap(vec3* p, const vec3& range)
 {
     for (int axis = 0; axis < 3; ++axis) {
         const f32 r = range[axis];
-        if (!(r > 0.0f)) continue;
-        // The nearest whole number of box widths brings the point back in, however far it went.
-        const f32 k = std::round((*p)[axis] / (2.0f * r));
-        if (k != 0.0f) (*p)[axis] -= 2.0f * k * r;
+        f32& v = (*p)[axis];
+        // A point on a face stays (a drop put back on the top must not land on the bottom); one
+        // outside goes back by the nearest whole number of box widths, however far it went.
+        if (!(r > 0.0f) || (v <= r && v >= -r)) continue;
+        v -= 2.0f * r * std::round(v / (2.0f * r));
     }
 }
 
@@ -171,8 +172,9 @@ bool precip_box_t::read_environment(precip_frame_t* frame) const
     c_item_t* item = bridge ? bridge->get(slot_environment) : nullptr;
     const auto* env = item ? dynamic_cast<const env_processor_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
     if (!env) return false;
-    frame->wind = vec3();
-    frame->area = nullptr;
+    frame->wind = env->wind_dir * env->wind_speed;
+    c_item_t* area = env->get_no_weather_area();
+    frame->area = area ? dynamic_cast<const no_weather_area_t*>(static_cast<entity_base_t*>(area->data)) : nullptr;
     return true;
 }
 

@@ -67,7 +67,7 @@ public:
     void set_color(const u8* rgba);
 
     // Wraps each axis of a box-relative point back into [-range, range]: a point that left the
-    // box re-enters on the opposite side, however far it went.
+    // box re-enters on the opposite side, however far it went; a point on a face stays.
     static void wrap(vec3* p, const vec3& range);
     // A random point of the box, uniform on each axis.
     static vec3 inside_box(const vec3& range);
