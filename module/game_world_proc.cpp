@@ -8,6 +8,7 @@
 #include "module/base/host_table.h"
 #include "module/base/object_e.h"
 #include "module/base/shared_helpers.h"
+#include "module/base/sky_drawer.h"
 #include "module/eblock_cache.h"
 #include "module/model_parts.h"
 #include "render/render.h"
@@ -62,16 +63,22 @@ constexpr face_turn_t face_turns[cube_faces] = {
     {{1, 0, 0}, 180.0f, {0, 0, 1}, 0.0f},   {{0, 0, 1}, 180.0f, {0, 0, 1}, 0.0f},
 };
 
-// The cube's camera for a face: at the origin, turned as the face says.
-void load_face_camera(gfx_fbuffer_t* target, i32 face)
+// The turn of the cube's camera for a face.
+quat_t face_rotation(i32 face)
 {
     const face_turn_t& turn = face_turns[face];
     quat_t first;
     first.set(turn.first_axis, turn.first);
     quat_t then;
     then.set(turn.then_axis, turn.then);
+    return then * first;   // the right factor turns first
+}
+
+// The cube's camera for a face: at the origin, turned as the face says.
+void load_face_camera(gfx_fbuffer_t* target, i32 face)
+{
     mat4 m;
-    (then * first).get_matrix(&m);   // the right factor turns first
+    face_rotation(face).get_matrix(&m);
     gfx_camera_load(&m.m[0][0]);
     host->gfx_matrix_load(target, gfx_matrix_view, gfx_camera_matrix());
 }
@@ -357,8 +364,7 @@ void game_world_proc::render_scene(gfx_fbuffer_t* target)
         (void)gfx_view_push(&view);
         host->gfx_viewport(target, view.x, view.y, view.width, view.height);
         shader_fog(target, fog && fog[0] ? fog : nullptr);
-        // Sky: the environment draws its sky here, from the camera's rotation alone, before the
-        // depth is cleared for the scene, once it can draw one.
+        render_sky(target, &at);
 
         mat4 m;
         at.rotation.get_matrix(&m);
@@ -380,6 +386,24 @@ void game_world_proc::render_scene(gfx_fbuffer_t* target)
     timer.revert_time_speed();
     gfx_frame_end();
     context = nullptr;
+}
+
+// The sky is drawn from the camera's rotation alone, so that it stays around the viewer, and the
+// depth is cleared after it for the scene.
+void game_world_proc::render_sky(gfx_fbuffer_t* target, const placement_t* camera)
+{
+    sky_drawer_t* sky = sky_drawer_of(bridge->get(slot_environment));
+    if (!sky) return;
+    mat4 m;
+    camera->rotation.get_matrix(&m);
+    gfx_camera_load(&m.m[0][0]);
+    host->gfx_matrix_load(target, gfx_matrix_view, gfx_camera_matrix());
+    host->gfx_matrix_identity(target, gfx_matrix_world);
+    sky->draw_sky(camera);
+    render_queue(target, "skybox");
+    render_queue(target, "skybox.2nd_pass");
+    host->gfx_depth_mask(target, true);
+    host->gfx_clear(target, 0, 1, 0, 0);
 }
 
 void game_world_proc::render_queue(gfx_fbuffer_t* target, const char* name)
@@ -458,7 +482,11 @@ void game_world_proc::render_reflection(gfx_drawable_t* cube, i32 path)
         load_face_camera(target, face);
         host->gfx_matrix_identity(target, gfx_matrix_world);
         host->gfx_cache_push();
-        // Sky: the environment draws its sky for this face here once it can draw one.
+        if (sky_drawer_t* sky = sky_drawer_of(bridge->get(slot_environment))) {
+            placement_t at{};
+            at.rotation = face_rotation(face);
+            sky->draw_sky(&at);
+        }
         render_queue(target, "skybox");
         render_queue(target, "skybox.2nd_pass");
         host->gfx_cache_pop();

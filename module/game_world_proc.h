@@ -97,6 +97,7 @@ public:
 
 private:
     void release_deferred();
+    void render_sky(gfx_fbuffer_t* target, const placement_t* camera);
     void render_queue(gfx_fbuffer_t* target, const char* name);
 };
 

@@ -4,6 +4,8 @@
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "module/base/sky_drawer.h"
+#include "module/game_world_proc.h"
 #include "render/render.h"
 #include "tolv/render_queue.h"
 
@@ -16,11 +18,15 @@ namespace {
 queue_table_t* table = nullptr;                    // owned
 r_queue_t* queues[render_queue_count] = {};        // owned; registered in table
 
-// The clouds keep their texture where the material puts it.
+// The clouds scroll by the offsets the sky of the world that queued them wrote at its last
+// draw; without a sky they keep their texture where the material puts it.
 bool draw_clouds(gfx_fbuffer_t* context, r_proto_t* proto)
 {
-    const f32 still[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    return slider_draw_proto(context, proto, still, 0);
+    f32 scroll[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const auto* world = proto ? static_cast<const game_world_proc*>(proto->owner) : nullptr;
+    if (const sky_drawer_t* sky = world && world->bridge ? sky_drawer_of(world->bridge->get(slot_environment)) : nullptr)
+        sky->cloud_offsets(scroll);
+    return slider_draw_proto(context, proto, scroll, 0);
 }
 
 // Flowing water scrolls its texture along the second coordinate by one repeat per second.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "environment/environment.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
@@ -107,20 +108,45 @@ void game_flow_command()
     if (game_client_ptr) (void)game_client_ptr->queue_command();
 }
 
-// The environment's clock runs 5 hours ahead of its setting, so it is to be set to h - 5 for the
-// game clock to show h. The environment's class has no clock yet: a valid hour is checked and
-// changes nothing.
-void g_set_time_command()
+// The environment of the running level, locked for the caller, or null.
+env_processor_t* lock_environment(c_item_t** item)
 {
-    if (host->cmd_argc() != 2) return;
-    const f32 hour = v_atof(host->cmd_argv(1));
     const game_bridge_t* bridge = game_get_bridge();
-    if (!(hour >= 0.0f && hour < 24.0f) || !bridge || !bridge->get(slot_environment)) return;
+    *item = bridge ? bridge->get(slot_environment) : nullptr;
+    auto* entity = static_cast<entity_base_t*>(cache_item_lock(*item));
+    auto* env = entity ? dynamic_cast<env_processor_t*>(entity) : nullptr;
+    if (entity && !env) cache_item_unlock(*item);
+    return env;
 }
 
+// The environment's clock runs 5 hours ahead of its setting, so it is set to h - 5 for the game
+// clock to show h.
+void g_set_time_command()
+{
+    if (host->cmd_argc() != 2) {
+        host->message("usage: g_set_time <hour 0..24>");
+        return;
+    }
+    const f32 hour = v_atof(host->cmd_argv(1));
+    if (!(hour >= 0.0f && hour < 24.0f)) {
+        host->message("g_set_time: %s is not an hour of the day", host->cmd_argv(1));
+        return;
+    }
+    c_item_t* item = nullptr;
+    if (env_processor_t* env = lock_environment(&item)) {
+        env->set_time_of_day(hour - 5.0f);
+        cache_item_unlock(item);
+    }
+}
+
+// Opens the sun colour editor of the running level's environment.
 void g_sun_command()
 {
-    // The sun colour dialog belongs to the environment's class, which has none yet.
+    c_item_t* item = nullptr;
+    if (env_processor_t* env = lock_environment(&item)) {
+        env->edit_sun_colors();
+        cache_item_unlock(item);
+    }
 }
 
 void console_command()

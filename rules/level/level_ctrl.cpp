@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "environment/environment.h"
 #include "module/base/cache_item.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr u32 list_block_records = 8;          // each list grows by this many records at a time
 constexpr u32 def_flags = 0xa00;               // resource flags of a definition file
 constexpr u32 level_path_size = 256;
-constexpr f32 default_hour = 7.0f;             // when neither the mission nor its weather names one
+constexpr f32 default_hour = 7.0f;             // 12:00 (start-hour value 7), when neither the mission nor its weather names one
 constexpr f32 random_wind_below = 0.1f;        // squared length under which the wind is rolled
 constexpr u32 flash_opaque_black = 0xff000000u;
 constexpr const char* containers_path = "/defs/containers.def";
@@ -55,6 +56,12 @@ bool area_name_ok(const char* name)
 entity_base_t* entity_of(c_item_t* item)
 {
     return item ? static_cast<entity_base_t*>(item->data) : nullptr;
+}
+
+// The level's environment, or null when the level has none.
+env_processor_t* environment_of(const game_bridge_t* bridge)
+{
+    return bridge ? dynamic_cast<env_processor_t*>(entity_of(bridge->get(slot_environment))) : nullptr;
 }
 
 activatable_t* controller_activatable(entity_base_t* entity)
@@ -249,8 +256,7 @@ void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs
     // Grass: an area of "map_areas" with "grass" has the grass server load that set here once
     // the grass server exists.
     spawn_map(area, bridge);
-    // Environment clip: the environment puts its clip distances into the bridge here once it
-    // exists.
+    if (env_processor_t* env = environment_of(bridge)) env->apply_clip_distances();
     set_map_purge_period(bridge);
     setup_weather(s.general, area);
     spawn_avatar(area, s.start_positions);
@@ -406,17 +412,17 @@ void level_ctrl_t::load_weather(const def_obj_t* general, const def_obj_t* area)
     if (wind.x * wind.x + wind.y * wind.y + wind.z * wind.z < random_wind_below)
         wind = ypr_2_cartes(vec3(0.0f, 360.0f * host->sys_rand(), 0.0f));
     weather.wind = wind;
-    // Environment parameters: the environment loads its parameters from the area, the weather
-    // and the wind here.
+    env_processor_t* env = environment_of(game_world_bridge(proc));
+    if (env) env->load_params(area, chosen, wind);
 
-    // An hour whose whole part is -1 means "the weather's own", and failing that 7 o'clock.
+    // An hour whose whole part is -1 means "the weather's own", and failing that value 7, noon.
     f32 hour = general ? general->get_real("time", -1.0f) : -1.0f;
     if (std::trunc(hour) == -1.0f) {
         hour = chosen ? v_atof(chosen->get_dvalue("default_time", "-1")) : -1.0f;
         if (std::trunc(hour) == -1.0f) hour = default_hour;
     }
     weather.hour = hour;
-    // Environment time: the environment is set to that hour here.
+    if (env) env->set_time_of_day(hour);
 }
 
 // At the first start position of the mission, else the area's first player start, else the
@@ -462,7 +468,7 @@ void level_ctrl_t::finish_by_game_type()
         (void)add_map_object(item, &controller_activatable, level_test_range_hint, 0);
         return;
     }
-    // Environment clock: the environment's clock is stopped here once the environment exists.
+    if (env_processor_t* env = environment_of(game_world_bridge(proc))) env->time_frozen = true;
 }
 
 // ---- Goals ---------------------------------------------------------------------------------------

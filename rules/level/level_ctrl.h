@@ -130,7 +130,7 @@ struct level_weather_t {
     bool on = false;             // the area has weather
     char weather[64] = {};       // name of the area's weather definition used; empty for none
     vec3 wind;                   // wind direction
-    f32 hour = 0.0f;             // hour of the day the level starts at
+    f32 hour = 0.0f;             // start time as the environment takes it: v is v + 5 o'clock (7 is 12:00)
 };
 
 class level_ctrl_t : public object_e, public activatable_t {

@@ -378,6 +378,11 @@ vec3 ypr_2_cartes(const vec3& angles)
     return normal_rotate(vec3(0.0f, 0.0f, -1.0f), angles);
 }
 
+bool point_right(const vec3& point, const vec4& plane)
+{
+    return plane_distance(plane, point) > 0.0f;
+}
+
 bool points_compute_equation(const vec3& a, const vec3& b, const vec3& c, vec4* plane, float tolerance)
 {
     vec3 n = (b - a).cross(c - a);

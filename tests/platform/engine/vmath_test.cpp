@@ -381,6 +381,25 @@ TEST_P(points_compute_equation_t, gives_the_plane_through_its_corners)
 INSTANTIATE_TEST_SUITE_P(cases, points_compute_equation_t, testing::ValuesIn(plane_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The plane x = 3 facing +x, and the same plane turned round (facing -x), both given as
+// (n, w) with n . p + w = 0 on the plane.
+TEST(point_right, is_true_only_strictly_on_the_side_the_normal_points_to)
+{
+    struct row_t { const char* name; vec4 plane; vec3 point; bool right; };
+    const row_t rows[] = {
+        {"beyond_the_plane", {1, 0, 0, -3}, {5, 7, -2}, true},
+        {"short_of_the_plane", {1, 0, 0, -3}, {1, 7, -2}, false},
+        {"on_the_plane", {1, 0, 0, -3}, {3, 100, 100}, false},
+        {"turned_round_short_is_right", {-1, 0, 0, 3}, {1, 0, 0}, true},
+        {"slanted_just_above_the_origin_plane", {0.6f, 0.8f, 0, 0}, {-0.79f, 0.6f, 0}, true},
+        {"slanted_just_below", {0.6f, 0.8f, 0, 0}, {-0.81f, 0.6f, 0}, false},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(point_right(r.point, r.plane), r.right);
+    }
+}
+
 TEST(vec_t, normalize_scales_to_unit_length_and_leaves_zero_alone)
 {
     vec3 v(3, 0, 4);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "environment/environment.h"
 #include "module/module.h"
 #include "tests/actors/hunter/hunter_data.h"
 #include "tests/module/entry/client_fixture.h"
@@ -591,6 +592,36 @@ TEST_F(level_load_t, a_mini_game_takes_its_budget_from_the_context_and_no_goal_b
     EXPECT_EQ(level()->minigame_shot_time, 2.0f);
     EXPECT_EQ(level()->goal_block, nullptr);
     EXPECT_EQ(level()->map_objects.get_count(), 0u);
+}
+
+// The map's environment takes the clip range at step 7, the weather and the start hour at step
+// 8 (value 7 is noon); in the hunts its clock runs on, in the other games it stands.
+TEST_F(level_load_t, the_environment_takes_clip_weather_and_hour_and_stands_outside_the_hunts)
+{
+    write_file("/maps/hunt/world.esc", "entity \"env.processor\" { }\n");
+    write_file("/missions/e.def", "general { area = \"hunt\" weather = \"clear\" time = 7 }\n");
+    struct case_t {
+        const char* game_type;
+        bool frozen;
+    };
+    for (const case_t& c : {case_t{"1", false}, case_t{"9", true}}) {
+        SCOPED_TRACE(c.game_type);
+        ASSERT_TRUE(game_get_context()->set_value("game_type", c.game_type));
+        ASSERT_NE(start("/missions/e.def"), nullptr);
+        c_item_t* item = bridge()->get(slot_environment);
+        ASSERT_NE(item, nullptr);
+        const auto* env = dynamic_cast<const env_processor_t*>(static_cast<entity_base_t*>(item->data));
+        ASSERT_NE(env, nullptr);
+        EXPECT_EQ(env->time_frozen, c.frozen);
+        EXPECT_EQ(bridge()->far_clip, 6000.0f + 4000.0f * 1.25f);   // "g_zclip" 0.5 in a hunt
+        EXPECT_EQ(env->state.enabled, 1);
+        run_frames(30);
+        if (c.frozen) {
+            EXPECT_EQ(env->time_of_day, 12.0f * 3600.0f);
+        } else {
+            EXPECT_GT(env->time_of_day, 12.0f * 3600.0f);
+        }
+    }
 }
 
 // "restart" puts the last mission back into "__dpool", clears the hunt's trophies, saves the

@@ -260,6 +260,10 @@ TOLV_API vec3 cartes_2_ypr(const vec3& direction);
 // The unit direction that an angle triple turns the forward axis (0, 0, -1) onto.
 TOLV_API vec3 ypr_2_cartes(const vec3& angles);
 
+// Whether a point lies in front of a plane (strictly on the side its normal points to); a point
+// on the plane is not.
+TOLV_API bool point_right(const vec3& point, const vec4& plane);
+
 // Plane through three points, facing the side from which a, b, c run counter-clockwise:
 // n = normalise((b - a) x (c - a)), w = -n . a. When |(b - a) x (c - a)| is not above
 // tolerance (a degenerate triangle) the plane is (0, 0, 0, 0) and the answer false.

@@ -1,0 +1,258 @@
+// The sky around the camera: an octagonal drum of two rings with its caps, an overlay pass, the
+// sun and its halo as camera-facing sprites and two cloud layers that thicken with the weather
+// and drift with the wind. The sky's materials come from "/defs/skies.def"
+// (docs/formats/skies.md).
+#include <algorithm>
+#include <cstring>
+
+#include "environment/weather/env_processor.h"
+#include "module/base/cache_item.h"
+#include "module/base/game_world.h"
+#include "module/base/host_table.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+#include "tolv/render_queue.h"
+#include "tolv/vtimer.h"
+
+namespace {
+
+constexpr const char* skies_path = "/defs/skies.def";
+constexpr u32 def_flags = 0xa00;                 // resource flags of a definition file
+constexpr u32 sky_mode = 0x189;                  // flag word of the drum's and the overlay's batches
+constexpr u32 sprite_mode = 0x89;                // flag word of the sun and the halo
+constexpr u32 cloud_mode = 0xd;                  // flag word of the cloud fans
+constexpr f32 cloud_scroll_rate = -2.34375e-05f; // texture repeats per world unit of wind and second
+constexpr f32 halo_half_size = 12.0f;            // world units, times the sun's size factor
+constexpr f32 sun_half_size = 6.0f;
+constexpr f32 high_clouds_from = 0.1f;           // weather above which the high layer shows
+constexpr f32 low_clouds_from = 0.5f;            // weather above which the low layer shows
+constexpr i32 max_fan = 10;                      // vertices of the largest fan (the clouds)
+
+constexpr f32 ring_top = 500.0f;                 // above the offset: the upper ring's top and the top cap
+constexpr f32 ring_bottom = -120.0f;             // the lower ring's bottom and the bottom cap
+constexpr f32 ring_border = 100.0f;              // where the rings meet at rest
+constexpr f32 cloud_height = 70.0f;              // the low layer; the high one is 100 higher
+constexpr f32 high_cloud_height = 170.0f;
+
+// The octagon in the horizontal plane, (x, z).
+constexpr f32 octagon[8][2] = {{-352, 0}, {-256, 256}, {0, 352}, {256, 256},
+                               {352, 0},  {256, -256}, {0, -352}, {-256, -256}};
+// The bottom cap runs the other way round, so that it faces down.
+constexpr f32 octagon_down[8][2] = {{-256, -256}, {0, -352}, {256, -256}, {352, 0},
+                                    {256, 256},   {0, 352},  {-256, 256}, {-352, 0}};
+// Each panel covers two octagon sides: its centre corner and the two diagonal corners beside it.
+constexpr f32 panel_centre[4][2] = {{-352, 0}, {0, -352}, {352, 0}, {0, 352}};
+constexpr f32 panel_first[4][2] = {{-256, -256}, {256, -256}, {256, 256}, {-256, 256}};
+constexpr f32 panel_second[4][2] = {{-256, 256}, {-256, -256}, {256, -256}, {256, 256}};
+constexpr f32 panel_uvs[8][2] = {{0.5f, 0}, {1, 0}, {1, 1}, {0.5f, 1}, {0, 1}, {0, 0}, {0, 0}, {0, 0}};
+constexpr f32 cloud_uvs[10][2] = {{0.5f, 0.5f}, {0, 0.5f},      {0.125f, 0.875f}, {0.5f, 1}, {0.875f, 0.875f},
+                                  {1, 0.5f},    {0.875f, 0.125f}, {0.5f, 0},      {0.125f, 0.125f}, {0, 0.5f}};
+constexpr f32 sprite_uvs[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+
+// The fan's triangles (0, i, i + 1) as a triangle list, for fans of up to max_fan vertices.
+struct fan_indices_t {
+    u16 index[(max_fan - 2) * 3];
+    constexpr fan_indices_t() : index{}
+    {
+        for (i32 i = 0; i < max_fan - 2; ++i) {
+            index[3 * i] = 0;
+            index[3 * i + 1] = static_cast<u16>(i + 1);
+            index[3 * i + 2] = static_cast<u16>(i + 2);
+        }
+    }
+};
+constexpr fan_indices_t fan_indices;
+
+// The keys of "/defs/skies.def" in the order of the material handles.
+constexpr const char* sky_keys[env_processor_t::sky_material_count] = {
+    "up", "down", "a_up", "clouds_low", "clouds_high", "side", "side", "side", "side",
+    "a_side", "a_side", "a_side", "a_side"};
+constexpr i32 sky_key_index[env_processor_t::sky_material_count] = {-1, -1, -1, -1, -1, 0, 1, 2, 3, 0, 1, 2, 3};
+
+u32 colour_word(const u8 bytes[4])
+{
+    u32 word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+void set_alpha(u32* colour, u8 alpha)
+{
+    u8 bytes[4];
+    std::memcpy(bytes, colour, sizeof bytes);
+    bytes[3] = alpha;
+    std::memcpy(colour, bytes, sizeof bytes);
+}
+
+}  // namespace
+
+void env_processor_t::build_sky_geometry()
+{
+    const f32 h = skybox_offset;
+    place_sky_rings(1.0f);
+    for (i32 i = 0; i < 8; ++i) {
+        sky.caps[i] = vec3(octagon[i][0], h + ring_top, octagon[i][1]);
+        sky.caps[8 + i] = vec3(octagon_down[i][0], h + ring_bottom, octagon_down[i][1]);
+        sky.panel_uvs[i][0] = panel_uvs[i][0];
+        sky.panel_uvs[i][1] = panel_uvs[i][1];
+    }
+    sky.cloud_fan[0] = vec3(0.0f, h + cloud_height, 0.0f);
+    for (i32 i = 0; i < 9; ++i) sky.cloud_fan[1 + i] = vec3(octagon[i % 8][0], h + cloud_height, octagon[i % 8][1]);
+    std::memcpy(sky.cloud_uvs, cloud_uvs, sizeof cloud_uvs);
+    std::memcpy(sky.sprite_uvs, sprite_uvs, sizeof sprite_uvs);
+    const u8 white[4] = {255, 255, 255, 0};
+    for (i32 i = 0; i < 10; ++i) sky.clouds_low[i] = sky.clouds_high[i] = colour_word(white);
+}
+
+// At rest (lift 1) the rings meet 100 units above the offset; a smaller lift lowers the lower
+// ring and the border by (1 - lift) x (offset + 70).
+void env_processor_t::place_sky_rings(f32 lift)
+{
+    const f32 h = skybox_offset;
+    const f32 k = (1.0f - lift) * (h + 70.0f);
+    const f32 border = h + ring_border - k;
+    const f32 spans[2][2] = {{h + ring_bottom - k, border}, {border, h + ring_top}};
+    for (i32 ring = 0; ring < 2; ++ring) {
+        const f32 bottom = spans[ring][0], top = spans[ring][1];
+        for (i32 p = 0; p < 4; ++p) {
+            vec3* v = sky.panels[ring * 4 + p];
+            v[0] = vec3(panel_centre[p][0], top, panel_centre[p][1]);
+            v[1] = vec3(panel_first[p][0], top, panel_first[p][1]);
+            v[2] = vec3(panel_first[p][0], bottom, panel_first[p][1]);
+            v[3] = vec3(panel_centre[p][0], bottom, panel_centre[p][1]);
+            v[4] = vec3(panel_second[p][0], bottom, panel_second[p][1]);
+            v[5] = vec3(panel_second[p][0], top, panel_second[p][1]);
+        }
+    }
+}
+
+void env_processor_t::set_cloud_alphas(f32 high, f32 low)
+{
+    set_alpha(&sky.clouds_high[0], static_cast<u8>(high * 255.0f));
+    set_alpha(&sky.clouds_low[0], static_cast<u8>(low * 255.0f));
+}
+
+// The fans take the sky colour: opaque as the weather says at the centre, clear at the rim.
+void env_processor_t::set_cloud_colours()
+{
+    for (u32* fan : {sky.clouds_low, sky.clouds_high}) {
+        u8 centre[4];
+        std::memcpy(centre, &fan[0], sizeof centre);
+        const u8 rim[4] = {light_colour[0], light_colour[1], light_colour[2], 0};
+        const u8 middle[4] = {light_colour[0], light_colour[1], light_colour[2], centre[3]};
+        fan[0] = colour_word(middle);
+        for (i32 i = 1; i < 10; ++i) fan[i] = colour_word(rim);
+    }
+}
+
+void env_processor_t::release_sky_materials()
+{
+    for (c_item_t*& m : sky_materials) item_ref_reset(&m);
+    sky_loaded = false;
+}
+
+// An indexed key without a value at its index falls back to index 0.
+bool env_processor_t::load_sky(const char* name)
+{
+    release_sky_materials();
+    res_lock_t skies(skies_path, def_flags);
+    const auto* pool = skies.get<def_pool_t>();
+    const def_obj_t* object = pool && name ? pool->find(name) : nullptr;
+    if (!object) {
+        error("cannot load %s or find sky '%s'", skies_path, name ? name : "");
+        return false;
+    }
+    for (i32 m = 0; m < sky_material_count; ++m) {
+        const char* path = object->get_value(sky_keys[m], sky_key_index[m]);
+        if ((!path || !path[0]) && sky_key_index[m] > 0) path = object->get_value(sky_keys[m], 0);
+        if (path && path[0]) sky_materials[m] = host->mm_precache(path);
+    }
+    sky_loaded = true;
+    return true;
+}
+
+void env_processor_t::cloud_offsets(f32 out[4]) const
+{
+    for (i32 i = 0; i < 4; ++i) out[i] = cloud_scroll[i];
+}
+
+// One batch through the host's draw cache into the world's queues. A batch whose material the
+// sky lacks is left out.
+void env_processor_t::queue_batch(u32 mode, c_item_t* material, const char* instance, i32 count, const vec3* vertices,
+                                  const f32* uvs, const u32* colours, const u32* one_colour)
+{
+    game_world_t* world = game_world_of(proc);
+    if (!material || !world || count > max_fan) return;
+    u32 same[max_fan];
+    if (one_colour) std::fill(same, same + count, *one_colour);
+    gfx_draw_desc_t desc{};
+    desc.mode = mode;
+    desc.material = material;
+    desc.inst = gfx_shader_inst_find(instance);
+    desc.vertex_count = count;
+    desc.positions = &vertices[0].x;
+    desc.uvs = uvs;
+    desc.colours = one_colour ? same : colours;
+    desc.indices = fan_indices.index;
+    desc.index_count = (count - 2) * 3;
+    r_proto_t* proto = host->gfx_cache_data(&desc);
+    if (!proto) return;
+    (void)world->queue_proto(proto);
+    (void)host->gfx_free_proto(proto);
+}
+
+// A square of half size half around the sprite, turned towards the viewer by the camera's
+// rotation.
+void env_processor_t::queue_sprite(const env_sprite_t* sprite, f32 half, c_item_t* material, u32 mode,
+                                   const placement_t* camera)
+{
+    const quat_t turn = camera ? camera->rotation : quat_t{};
+    const vec3 right = turn.rotate(vec3(half * sprite->scale[0], 0.0f, 0.0f));
+    const vec3 up = turn.rotate(vec3(0.0f, half * sprite->scale[1], 0.0f));
+    sky.sprite[0] = sprite->position - right - up;
+    sky.sprite[1] = sprite->position - right + up;
+    sky.sprite[2] = sprite->position + right + up;
+    sky.sprite[3] = sprite->position + right - up;
+    queue_batch(mode, material, "particle.skybox", 4, sky.sprite, &sky.sprite_uvs[0][0], nullptr, &sprite->colour);
+}
+
+void env_processor_t::draw_sky(const placement_t* camera)
+{
+    if (!sky_loaded) return;
+    const u32 colour = colour_word(light_colour);
+    const f32* panel_uv = &sky.panel_uvs[0][0];
+    for (i32 p = 0; p < 4; ++p)
+        queue_batch(sky_mode, sky_materials[sky_side0 + p], "skybox.solid", 6, sky.panels[p], panel_uv, nullptr, &colour);
+    for (i32 p = 0; p < 4; ++p)
+        queue_batch(sky_mode, sky_materials[sky_up], "skybox.solid", 6, sky.panels[4 + p], panel_uv, nullptr, &colour);
+    queue_batch(sky_mode, sky_materials[sky_up], "skybox.solid", 8, &sky.caps[0], panel_uv, nullptr, &colour);
+    queue_batch(sky_mode, sky_materials[sky_down], "skybox.solid", 8, &sky.caps[8], panel_uv, nullptr, &colour);
+
+    halo_sprite.scale[0] = halo_sprite.scale[1] = sun_size;
+    queue_sprite(&halo_sprite, halo_half_size, halo_material, sprite_mode, camera);
+    queue_sprite(&sun_sprite, sun_half_size, sun_material, sprite_mode, camera);
+
+    for (i32 p = 0; p < 4; ++p)
+        queue_batch(sky_mode, sky_materials[sky_a_side0 + p], "skybox.alpha", 6, sky.panels[p], panel_uv, nullptr, &colour);
+    for (i32 p = 0; p < 4; ++p)
+        queue_batch(sky_mode, sky_materials[sky_a_up], "skybox.alpha", 6, sky.panels[4 + p], panel_uv, nullptr, &colour);
+    queue_batch(sky_mode, sky_materials[sky_a_up], "skybox.alpha", 8, &sky.caps[0], panel_uv, nullptr, &colour);
+
+    game_world_t* world = game_world_of(proc);
+    const f32 now = world && world->world_timer() ? world->world_timer()->get_time() : 0.0f;
+    cloud_scroll[0] = now * base_wind_dir.x * wind_speed * cloud_scroll_rate;
+    cloud_scroll[1] = now * base_wind_dir.z * wind_speed * cloud_scroll_rate;
+    cloud_scroll[2] = 0.0f;
+    cloud_scroll[3] = 0.0f;
+    const f32* cloud_uv = &sky.cloud_uvs[0][0];
+    if (weather > high_clouds_from) {
+        for (vec3& v : sky.cloud_fan) v.y = skybox_offset + high_cloud_height;
+        queue_batch(cloud_mode, sky_materials[sky_clouds_high], "skybox.clouds", 10, sky.cloud_fan, cloud_uv,
+                    sky.clouds_high, nullptr);
+    }
+    if (weather > low_clouds_from) {
+        for (vec3& v : sky.cloud_fan) v.y = skybox_offset + cloud_height;
+        queue_batch(cloud_mode, sky_materials[sky_clouds_low], "skybox.clouds", 10, sky.cloud_fan, cloud_uv,
+                    sky.clouds_low, nullptr);
+    }
+}

@@ -1,0 +1,114 @@
+// Rain in a running world: the environment's child draws its drops around the scene's camera
+// through the world's queues into the recording back end without allocating, nothing while off, puts a drop that
+// falls into the environment's area back on the top, and a level's area lists itself with the
+// environment.
+#include <string>
+
+#include "environment/weather/env_processor.h"
+#include "environment/weather/env_rain.h"
+#include "environment/weather/no_weather_area.h"
+#include "module/game_world_proc.h"
+#include "platform/host/gfx_devices.h"
+#include "module/base/cache_item.h"
+#include "tests/module/entry/client_fixture.h"
+#include "tolv/c_item.h"
+
+namespace {
+
+// An environment with rain of 300 drops, an area of half size 100 at the box's centre, and a
+// player start at (0, 100, 0) that serves as the camera (looking along -z): the box centre is
+// one unit ahead plus the range along the view, (0, 100, -401).
+const char* const rain_script = "entity \"env.processor\" {\n"
+                                "  entity \"env.rain\" { evalues { \"item_count\" : \"300\"\n"
+                                "    \"material_name\" : \"/materials/rain.mat\" \"rain_sound\" : \"/sounds/rain.ogg\" } }\n"
+                                "}\n"
+                                "entity \"env.no_weather_area\" { evalues { \"position\" : \"0 100 -401\"\n"
+                                "  \"width\" : \"4\" \"height\" : \"4\" \"depth\" : \"4\" } }\n"
+                                "entity \"player_start\" { evalues { \"position\" : \"0 100 0\" } }\n";
+
+class precip_world_t : public game_client_test_t {
+protected:
+    void SetUp() override
+    {
+        game_client_test_t::SetUp();
+        write_file("/scripts/rain.esc", rain_script);
+        write_file("/materials/rain.mat", "material { shader = \"unlit_blob\" diffuse = [1, 1, 1, 0.5] }\n");
+        write_file("/sounds/rain.ogg", ogg_of_silence(44100));
+        w = running();
+        ASSERT_NE(w, nullptr);
+        c_item_t* item = spawn_initialised("/scripts/rain.esc");
+        ASSERT_NE(item, nullptr);
+        env = dynamic_cast<env_processor_t*>(static_cast<entity_base_t*>(item->data));
+        ASSERT_NE(env, nullptr);
+        ASSERT_NE(env->rain_item, nullptr);
+        rain = dynamic_cast<env_rain_t*>(static_cast<entity_base_t*>(env->rain_item->data));
+        ASSERT_NE(rain, nullptr);
+        // The block in script order: the environment, its rain, the area, the start.
+        const entity_base_t* start = nullptr;
+        for (const entity_base_t* e = static_cast<entity_base_t*>(item->data); e; e = e->block_next) {
+            if (dynamic_cast<const no_weather_area_t*>(e)) area_item = e->item;
+            if (std::string(e->reg->name) == "player_start") start = e;
+        }
+        ASSERT_NE(area_item, nullptr);
+        ASSERT_NE(start, nullptr);
+        host->ci_inc_refs(start->item);
+        item_ref_reset(&w->bridge->camera_override);
+        w->bridge->camera_override = start->item;   // the bridge's counted reference
+    }
+
+    // Renders one scene; the meshes of the rain's drops (as many vertices as it drew).
+    int rain_meshes()
+    {
+        host_gfx_clear_meshes();
+        w->render_scene(game_client_ptr->fbuffer);
+        int found = 0;
+        for (i32 i = 0; i < host_gfx_mesh_count(); ++i) {
+            const host_gfx_mesh_t* m = host_gfx_mesh(i);
+            if (rain->vertex_count > 0 && m->positions.size() == 3u * rain->vertex_count) ++found;
+        }
+        return found;
+    }
+
+    game_world_proc* w = nullptr;
+    env_processor_t* env = nullptr;
+    env_rain_t* rain = nullptr;
+    c_item_t* area_item = nullptr;
+};
+
+TEST_F(precip_world_t, rain_is_drawn_around_the_camera_only_while_on)
+{
+    EXPECT_EQ(env->area_count, 1u) << "the area lists itself with the environment";
+    rain->set_intensity(1.0f);
+    EXPECT_EQ(rain_meshes(), 1);
+    EXPECT_EQ(rain->vertex_count, 900u);
+    EXPECT_TRUE(rain->last_centre == vec3(0.0f, 100.0f, -401.0f));
+    // After the first frames the drops are moved and drawn without a single allocation.
+    (void)rain_meshes();
+    host_memory_fail_nth(1);
+    for (int i = 0; i < 3; ++i) w->render_scene(game_client_ptr->fbuffer);
+    void* probe = tw_mem_sys_alloc(16);
+    EXPECT_EQ(probe, nullptr) << "a frame allocated";
+    tw_mem_sys_free(probe);
+    host_memory_fail_nth(0);
+
+    rain->set_intensity(0.005f);
+    EXPECT_EQ(rain_meshes(), 0);
+    EXPECT_EQ(rain->vertex_count, 0u);
+}
+
+// The environment's current area holds the box centre: a drop there goes back to the top.
+TEST_F(precip_world_t, a_drop_in_the_environments_area_goes_back_to_the_top)
+{
+    host->ci_inc_refs(area_item);
+    item_ref_reset(&env->current_area);
+    env->current_area = area_item;
+    rain->set_intensity(1.0f);
+    rain->drops[0].p = vec3(0.0f, 0.0f, 0.0f);
+    rain->drops[1].p = vec3(300.0f, 0.0f, 0.0f);
+    EXPECT_EQ(rain_meshes(), 1);
+    EXPECT_EQ(rain->drops[0].p.y, 200.0f);
+    EXPECT_LE(rain->drops[1].p.y, 0.0f) << "beside the area a drop only falls";
+    EXPECT_EQ(rain->drops[1].p.x, 300.0f);
+}
+
+}  // namespace
