@@ -4,38 +4,12 @@
 // and trail is then spawned past its ring's end, and each ring stays within its slots.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "environment/scenery/bits_server.h"
-#include "fuzz/fuzz_host.h"
-#include "module/base/host_table.h"
+#include "fuzz/fuzz_psm.h"
 #include "tolv/def_pool.h"
-#include "tools/psx_builder.h"
-#include "tools/psx_demo.h"
 
 namespace {
-
-void setup()
-{
-    static bool done = false;
-    if (done) return;
-    done = true;
-    fuzz_bind_host();
-    char pattern[] = "/tmp/tarnwold-bits-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    const std::string dir = pattern;
-    std::system(("mkdir -p " + dir + "/models").c_str());
-    (void)psx_write_file((dir + "/models/demo.psx").c_str(), psx_demo_model());
-    tw_vfs_set_fallback_device(tw__vfs_mount_device("/", dir.c_str(), 0, 0));
-    host_set_binary_dir(TW_BIN_DIR);
-    static host_api_t table;
-    host_api_bind(&table, host_module(), 1, 13, nullptr, nullptr);
-    host_api_bind(&table, tw_dll_handle(tw_dll_register("lib/psm")), 14, 14, nullptr, nullptr);
-    std::atexit(host_dll_reset);   // the plug-in goes while the host's list of libraries stands
-    module_set_host(&table);
-}
 
 // A ring never holds more than its slots and always writes inside them.
 void check_rings(const bits_server_t& server)
@@ -50,7 +24,7 @@ void check_rings(const bits_server_t& server)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    setup();
+    fuzz_bind_psm_with_demo_models();
     def_pool_t pool;
     if (pool.read_from(reinterpret_cast<const char*>(data), static_cast<i32>(size), "bits_server.def")) {
         fuzz_accept();

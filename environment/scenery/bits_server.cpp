@@ -85,14 +85,32 @@ f32 entry_real(const def_obj_t* object, const char* key, u32 i)
     return object->get_real(key, 0.0f);
 }
 
+// Makes room for one more record in a table that grows by bits_table_step; false, and the table
+// as it was, when the host has no memory.
+template <typename T> bool make_room(T** table, u32 count, u32* capacity)
+{
+    if (count < *capacity) return true;
+    void* grown = host->mem_sys_realloc(*table, (*capacity + bits_table_step) * sizeof(T));
+    if (!grown) return false;
+    *table = static_cast<T*>(grown);
+    *capacity += bits_table_step;
+    return true;
+}
+
+// Puts position into a row matrix's translation row.
+void move_to(mat4* m, const vec3& position)
+{
+    m->m[3][0] = position.x;
+    m->m[3][1] = position.y;
+    m->m[3][2] = position.z;
+}
+
 // The row matrix of a rotation quaternion, moved to position.
 mat4 placed_matrix(const quat_t& rotation, const vec3& position)
 {
     mat4 m;
     rotation.get_matrix(&m);
-    m.m[3][0] = position.x;
-    m.m[3][1] = position.y;
-    m.m[3][2] = position.z;
+    move_to(&m, position);
     return m;
 }
 
@@ -167,15 +185,9 @@ void bits_server_t::load_defs(const def_pool_t* pool)
 
 bit_record_t* bits_server_t::append_bit(const char* name)
 {
-    if (bit_count == bit_capacity) {
-        const u32 capacity = bit_capacity + bits_table_step;
-        void* grown = host->mem_sys_realloc(bits, capacity * sizeof(bit_record_t));
-        if (!grown) {
-            error("cannot grow the bit table to %u bits", capacity);
-            return nullptr;
-        }
-        bits = static_cast<bit_record_t*>(grown);
-        bit_capacity = capacity;
+    if (!make_room(&bits, bit_count, &bit_capacity)) {
+        error("cannot grow the bit table to %u bits", bit_capacity + bits_table_step);
+        return nullptr;
     }
     bit_record_t* bit = &bits[bit_count++];
     *bit = bit_record_t{};
@@ -183,18 +195,11 @@ bit_record_t* bits_server_t::append_bit(const char* name)
     return bit;
 }
 
-
 bit_trail_t* bits_server_t::append_trail(const char* name)
 {
-    if (trail_count == trail_capacity) {
-        const u32 capacity = trail_capacity + bits_table_step;
-        void* grown = host->mem_sys_realloc(trails, capacity * sizeof(bit_trail_t));
-        if (!grown) {
-            error("cannot grow the trail table to %u trails", capacity);
-            return nullptr;
-        }
-        trails = static_cast<bit_trail_t*>(grown);
-        trail_capacity = capacity;
+    if (!make_room(&trails, trail_count, &trail_capacity)) {
+        error("cannot grow the trail table to %u trails", trail_capacity + bits_table_step);
+        return nullptr;
     }
     bit_trail_t* trail = &trails[trail_count++];
     *trail = bit_trail_t{};
@@ -445,9 +450,7 @@ bool bits_server_t::spawn_at(i32 bit, const vec3* position, const vec3* normal, 
         return true;
     }
     mat4 m = frame.m;
-    m.m[3][0] = position->x;
-    m.m[3][1] = position->y;
-    m.m[3][2] = position->z;
+    move_to(&m, *position);
     lay_decal(&bits[bit], m);
     return true;
 }
@@ -473,9 +476,7 @@ bool bits_server_t::spawn_trail(i32 trail, u32 counter, bool flag, const vec3* p
     if (factor != 1.0f)
         for (i32 r = 0; r < 3; ++r)
             for (i32 c = 0; c < 3; ++c) m.m[r][c] *= factor;
-    m.m[3][0] = position->x;
-    m.m[3][1] = position->y;
-    m.m[3][2] = position->z;
+    move_to(&m, *position);
     lay_decal(&bits[bit], m);
     return true;
 }

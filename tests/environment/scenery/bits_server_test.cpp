@@ -8,8 +8,11 @@
 #include <string>
 
 #include "platform/testkit/testkit.h"
+#include "tests/module/entry/client_fixture.h"
 #include "tests/support/psm_host.h"
 #include "tolv/def_loader.h"
+#include "tolv/entity_item.h"
+#include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
 
 namespace {
@@ -355,6 +358,126 @@ TEST_F(bits_server_test_t, every_failed_allocation_of_the_loading_is_reported_an
                                                      return whole;
                                                  });
     EXPECT_GT(allocations, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Servers in a running world: the bridge's slot, the batches their draw queues and the
+// animation their handler advances.
+class bits_server_world_t : public game_client_test_t {
+protected:
+    // The running world with the definition written, or null.
+    game_world_proc* start(const std::string& definition)
+    {
+        game_world_proc* w = running();
+        if (!w) return nullptr;
+        write_file("/models/demo.psx", psm_bytes(psx_demo_model()));
+        write_file("/models/wave.psa", psm_bytes(psx_demo_wave()));
+        write_file(bits_server_def_path, definition);
+        write_file("/scripts/bits.esc", "entity \"psm.bits\" {\n    name \"bits_server\"\n}\n");
+        return w;
+    }
+    bits_server_t* spawn_server()
+    {
+        c_item_t* item = spawn_initialised("/scripts/bits.esc");
+        return item ? dynamic_cast<bits_server_t*>(entity_of(item)) : nullptr;
+    }
+    static r_queue_t* queue(const char* name) { return gfx_queue_find(gfx_table_find("default"), name); }
+};
+
+TEST_F(bits_server_world_t, the_first_server_registers_and_a_second_still_loads_its_bits)
+{
+    game_world_proc* w = start("hole { type = \"decal\" size = 1.0 }\n");
+    ASSERT_NE(w, nullptr);
+    bits_server_t* first = spawn_server();
+    bits_server_t* second = spawn_server();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(bits_server_of(w->bridge), first);
+    EXPECT_EQ(log_count(msg_error, "[game_bridge_t] bits_server already registered"), 1);
+    EXPECT_EQ(second->find_bit("hole"), 0);
+    EXPECT_EQ(bits_server_of(nullptr), nullptr);
+}
+
+// All holes of a decal bit go out as one batch of their world corners; a square placed on
+// request goes out alone, carried by the graphics matrix.
+TEST_F(bits_server_world_t, a_decal_bit_draws_as_one_batch_and_a_placed_square_as_its_own)
+{
+    ASSERT_NE(start("hole { type = \"decal\" size = 1.0 limit = 4 }\nempty { type = \"decal\" }\n"), nullptr);
+    bits_server_t* server = spawn_server();
+    ASSERT_NE(server, nullptr);
+    const vec3 up(0, 1, 0), a(5, 0, 0), b(-5, 0, 0);
+    ASSERT_TRUE(server->spawn_at(0, &a, &up, nullptr, false));
+    ASSERT_TRUE(server->spawn_at(0, &b, &up, nullptr, false));
+    r_queue_t* decals = queue("decal");
+    ASSERT_NE(decals, nullptr);
+    gfx_queue_flush(decals);
+    server->draw();
+    ASSERT_EQ(decals->count, 1);
+    EXPECT_EQ(decals->head->sort_key, bit_decal_draw_mode);
+    EXPECT_EQ(decals->head->vertices, 12);
+    gfx_queue_flush(decals);
+
+    const f32 placed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+    gfx_world_load(placed);
+    const vec3 facing(0, 0, -1);
+    server->place_static(0, &facing, 30.0f);
+    server->place_static(2, &facing, 0.0f);   // past the table: nothing
+    ASSERT_EQ(decals->count, 1);
+    EXPECT_EQ(decals->head->sort_key, bit_static_draw_mode);
+    EXPECT_EQ(decals->head->vertices, 6);
+    ASSERT_NE(decals->head->world, nullptr);
+    EXPECT_EQ(decals->head->world[12], 7.0f);
+    EXPECT_EQ(decals->head->world[13], 8.0f);
+    EXPECT_EQ(decals->head->world[14], 9.0f);
+    gfx_queue_flush(decals);
+    gfx_camera_reset();
+    EXPECT_EQ(gfx_live_protos(), 0);
+}
+
+// The camera at the origin looks along +z: a case ahead is queued (both parts of the demo
+// model), one behind is not.
+TEST_F(bits_server_world_t, model_slots_out_of_view_are_not_queued)
+{
+    ASSERT_NE(start("case { type = \"model\" model = \"/models/demo.psx\" limit = 2 }\n"), nullptr);
+    bits_server_t* server = spawn_server();
+    ASSERT_NE(server, nullptr);
+    const vec3 ahead(0, 0, 200), behind(0, 0, -200), along(0, 0, 1);
+    ASSERT_TRUE(server->spawn(0, &ahead, &along));
+    ASSERT_TRUE(server->spawn(0, &behind, &along));
+    gfx_camera_reset();
+    const gfx_view_t view = {10.0f, 10000.0f, 90.0f, 0, 0, 800, 600};
+    ASSERT_TRUE(gfx_view_push(&view));
+    r_queue_t* solid = queue("solid");
+    gfx_queue_flush(solid);
+    server->draw();
+    EXPECT_EQ(solid->count, 2);
+    EXPECT_EQ(gfx_matrix_depth(), 0);
+    gfx_queue_flush(solid);
+    (void)gfx_view_pop();
+}
+
+// A flash without slots advances its animation only in the frames it was drawn on request.
+TEST_F(bits_server_world_t, an_animated_model_moves_on_only_when_drawn)
+{
+    ASSERT_NE(start("flash { type = \"model\" model = \"/models/demo.psx\" anim = \"/models/wave.psa\" }\n"), nullptr);
+    bits_server_t* server = spawn_server();
+    ASSERT_NE(server, nullptr);
+    ASSERT_EQ(server->bits[0].animated, 1);
+    const psm_t* psm = host->psm_get_info(server->bits[0].item);
+    const f32 start_time = host->psm_adesc_get_rtime(psm, 0);
+    run_frames(1);
+    EXPECT_EQ(host->psm_adesc_get_rtime(psm, 0), start_time);
+    server->draw_bit_model(0);
+    gfx_queue_flush(queue("solid"));
+    run_frames(1);   // the world's handler runs the server's with the frame's time
+    const f32 drawn_time = host->psm_adesc_get_rtime(psm, 0);
+    EXPECT_NEAR(drawn_time, start_time + 1.0f / 60.0f, 1e-4f);
+    run_frames(1);
+    EXPECT_EQ(host->psm_adesc_get_rtime(psm, 0), drawn_time);
+    EXPECT_EQ(server->bits[0].drawn, 0);
 }
 
 }  // namespace
