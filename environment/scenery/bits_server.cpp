@@ -19,6 +19,7 @@
 #include "tolv/gfx_view.h"
 #include "tolv/psm_types.h"
 #include "tolv/render_queue.h"
+#include "tolv/vfs.h"
 #include "tolv/vtext.h"
 
 namespace {
@@ -159,11 +160,14 @@ i32 bits_server_t::init(i32 stage)
     return 0;
 }
 
+// A missing or empty file leaves the server without bits, silently: every look-up answers -1
+// and every spawn false. The file is asked for first so that the cache does not report it.
 void bits_server_t::load(const char* path)
 {
+    vfs_stat_t info{};
+    if (host->vfs_stat(path, &info) != 0 || !(info.mode & vfs_mode_file) || info.size == 0) return;
     res_lock_t file(path, def_flags);
     if (const auto* pool = file.get<def_pool_t>()) load_defs(pool);
-    // Without the file: no bits, every look-up answers -1 and every spawn false.
 }
 
 void bits_server_t::load_defs(const def_pool_t* pool)

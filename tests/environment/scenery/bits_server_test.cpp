@@ -280,7 +280,10 @@ TEST_F(bits_server_test_t, without_its_definition_it_has_no_bits_and_says_nothin
     EXPECT_EQ(server.find_trail_type("blood_trail"), -1);
     const vec3 at;
     EXPECT_FALSE(server.spawn_at(0, &at, &up, nullptr, false));
-    EXPECT_EQ(log_count(msg_error, "bits_server: cannot use current bit - cannot load model"), 0);
+    write_file(bits_server_def_path, "");   // an empty file is the same
+    ASSERT_EQ(server.init(0), 0);
+    EXPECT_EQ(server.bit_count, 0u);
+    for (const log_line_t& line : log_lines()) EXPECT_LT(line.level, msg_warning) << line.text;
 }
 
 // A model bit's radius reaches the farthest side of the box round its parts' spheres. The demo
