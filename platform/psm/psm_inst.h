@@ -44,6 +44,7 @@ public:
     u32 colours[psx::max_parts] = {};  // per part of the variant, 0xFFFFFFFF by default
     r_packet_t* packets[psx::max_parts][2] = {};   // counted: each part's vertex and index packets,
                                                    //   made at its first draw and kept for the next
+    c_item_t* materials[psx::max_parts] = {};   // per part: its own material (counted), or null
     i32 static_mode = 0;               // _psm_set_static's value
     u32 anim_count = 0;
     psm_anim_slot_t anims[psm_max_anims] = {};

@@ -104,8 +104,45 @@ TEST_F(psm_plugin_t, a_visible_part_becomes_a_prototype_its_queue_draws)
     gfx_shader_inst_clear();
 }
 
+// A part given its own material is drawn with it, another part is not; a null or empty path
+// takes it away again, a bad part is refused, and the instance drops the material with itself.
+TEST_F(psm_plugin_t, a_part_given_a_material_draws_with_it_until_it_is_taken_away)
+{
+    make();
+    EXPECT_EQ(h->psm_set_material(psm, 1, "/materials/brass.mat"), 1);
+    EXPECT_EQ(h->psm_set_material(psm, 2, "/materials/brass.mat"), 0);
+    EXPECT_EQ(h->psm_set_material(nullptr, 0, "/materials/brass.mat"), 0);
+    struct row_t { const char* name; u32 part; const char* material; };
+    const row_t rows[] = {{"own_material", 1, "/materials/brass.mat"}, {"none_given", 0, nullptr}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        r_proto_t* proto = h->_psm_draw_part(inst, static_cast<i32>(r.part), 0, 0, -1);
+        ASSERT_NE(proto, nullptr);
+        if (r.material) {
+            ASSERT_NE(proto->material, nullptr);
+            EXPECT_STREQ(h->ci_get_name(proto->material), r.material);
+        } else {
+            EXPECT_EQ(proto->material, nullptr);
+        }
+        EXPECT_EQ(gfx_proto_release(proto), 0);
+    }
+    for (const char* cleared : {static_cast<const char*>(nullptr), ""}) {
+        EXPECT_EQ(h->psm_set_material(psm, 1, "/materials/brass.mat"), 1);
+        EXPECT_EQ(h->psm_set_material(psm, 1, cleared), 1);
+        r_proto_t* proto = h->_psm_draw_part(inst, 1, 0, 0, -1);
+        ASSERT_NE(proto, nullptr);
+        EXPECT_EQ(proto->material, nullptr);
+        EXPECT_EQ(gfx_proto_release(proto), 0);
+    }
+    EXPECT_EQ(h->psm_set_material(psm, 0, "/materials/fur2.mat"), 1);
+    h->psm_free(inst);
+    inst = nullptr;
+    EXPECT_EQ(host_cache_items(nullptr, 0), 0);   // the material went with the instance
+}
+
 // A part's prototype reads the part through its packets: the current positions in stream 0,
-// the normals in slot 2, the indices, the bounding sphere; the packets go with the prototype.
+// the normals in slot 2, the indices, the bounding sphere; the instance keeps the packets for
+// the part's next draw and lets them go with itself.
 TEST_F(psm_plugin_t, a_parts_packets_read_the_part_and_stay_with_the_instance_for_the_next_draw)
 {
     make();
