@@ -40,7 +40,6 @@ public:
     shootables_manager_t(const shootables_manager_t&) = delete;
     shootables_manager_t& operator=(const shootables_manager_t&) = delete;
 
-    const char* get_default_name() const override { return "shootables_manager"; }
     // Stage -11: the bridge keeps this manager as the level's; a second one is reported there
     // ("[game_bridge_t] shootables_manager already registered") and stays out.
     i32 init(i32 stage) override;
