@@ -1,6 +1,7 @@
 // Face of the animal AI: the animal, AI environment and ambient animal classes other subsystems
-// may create and talk to, the stimulus sources they publish, the interface of usable things and
-// the face an animal shows the AI environment. Everything else in ai/ is its own.
+// may create and talk to, the stimulus sources they publish, the interface of usable things, the
+// interface of projectile targets with the part contact it reports, and the face an animal
+// shows the AI environment. Everything else in ai/ is its own.
 #pragma once
 
 #include "ai/ambient/ambient_animals_server.h"
@@ -14,3 +15,5 @@
 #include "ai/navigation/ai_polygon.h"
 #include "ai/simple/activatable.h"
 #include "ai/simple/ai_listed_animal.h"
+#include "ai/simple/part_hit.h"
+#include "ai/simple/projectile_target.h"

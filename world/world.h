@@ -74,6 +74,9 @@ class entity_base_t;
 // unloads the chunks idle for longer. False, and nothing changed, for any other entity or a
 // period that is not positive.
 bool world_map_set_purge_period(entity_base_t* entity, float period);
+// The box of a world map entity's collision (world units): the level's bounds. False, and the
+// outputs untouched, for any other entity or a map without collision.
+[[nodiscard]] bool world_map_get_bounds(const entity_base_t* entity, vec3* min, vec3* max);
 
 // The rigid body that drives a geom (mass, forces, the character mover's parameters), for the
 // actors and vehicles that move their geoms through the processor.

@@ -18,12 +18,6 @@ constexpr u8 box_tri_corners[box_triangles][3] = {
 };
 constexpr u8 box_tri_plane[box_triangles] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5};
 
-// Plane through p with unit normal n.
-vec4 construct_equation(const vec3& p, const vec3& n)
-{
-    return {n.x, n.y, n.z, -n.dot(p)};
-}
-
 // A plane carried by a rigid transform: its normal turned, its w re-derived from a moved point.
 vec4 transform_plane(const mat4& m, const vec4& pl)
 {
@@ -161,12 +155,12 @@ void cd_geo_box_t::set_transform(const quat_t* q)
                        {-h.x, h.y, -h.z},  {h.x, h.y, -h.z},  {h.x, h.y, h.z},  {-h.x, h.y, h.z}};
     for (int i = 0; i < 8; ++i) corners[i] = c[i];
     const vec3 hi = h, lo = -h;
-    planes[0] = construct_equation(hi, {1, 0, 0});
-    planes[1] = construct_equation(lo, {-1, 0, 0});
-    planes[2] = construct_equation(hi, {0, 1, 0});
-    planes[3] = construct_equation(lo, {0, -1, 0});
-    planes[4] = construct_equation(lo, {0, 0, -1});
-    planes[5] = construct_equation(hi, {0, 0, 1});
+    construct_equation(hi, vec3{1, 0, 0}, &planes[0]);
+    construct_equation(lo, vec3{-1, 0, 0}, &planes[1]);
+    construct_equation(hi, vec3{0, 1, 0}, &planes[2]);
+    construct_equation(lo, vec3{0, -1, 0}, &planes[3]);
+    construct_equation(lo, vec3{0, 0, -1}, &planes[4]);
+    construct_equation(hi, vec3{0, 0, 1}, &planes[5]);
 
     if (has_base) {
         local = base;

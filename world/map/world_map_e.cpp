@@ -54,6 +54,17 @@ bool world_map_set_purge_period(entity_base_t* entity, float period)
     return map && map->chunks.set_purge_period(period);
 }
 
+bool world_map_get_bounds(const entity_base_t* entity, vec3* min, vec3* max)
+{
+    const auto* map = dynamic_cast<const world_map_e*>(entity);
+    // A folder without a collision index leaves the box at the origin: no bounds to give.
+    if (!map || !map->collision || map->collision->no_index) return false;
+    const cd_bvnode_t& box = map->collision->bounds;
+    *min = vec3(box.min[0], box.min[1], box.min[2]);
+    *max = vec3(box.max[0], box.max[1], box.max[2]);
+    return true;
+}
+
 const entity_stages_t world_map_e::init_stages = {2, {-10, 10}};
 const entity_stages_t world_map_e::destroy_stages = {1, {0}};
 

@@ -396,6 +396,11 @@ bool points_compute_equation(const vec3& a, const vec3& b, const vec3& c, vec4* 
     return true;
 }
 
+void construct_equation(const vec3& point, const vec3& normal, vec4* plane)
+{
+    *plane = vec4(normal.x, normal.y, normal.z, -normal.dot(point));
+}
+
 vec3 project_vector2vector(const vec3& a, const vec3& onto)
 {
     const float sq = onto.length_sq();

@@ -400,6 +400,37 @@ TEST(point_right, is_true_only_strictly_on_the_side_the_normal_points_to)
     }
 }
 
+// A plane through a point with a given normal, and which side of it a point has left for.
+//   the floor y = 2 through (1, 2, 3), facing up; the wall x = 4 facing -x (into x < 4);
+//   the roof slope through (0, 10, 0) facing (0.6, -0.8, 0) (down and towards +x).
+struct side_case_t { const char* name; vec3 through, normal, point; vec4 plane; float distance; bool left; };
+
+const side_case_t side_cases[] = {
+    {"above_the_floor_stays", {1, 2, 3}, {0, 1, 0}, {7, 5, -2}, {0, 1, 0, -2}, 3.0f, false},
+    {"on_the_floor_has_not_left", {1, 2, 3}, {0, 1, 0}, {-4, 2, 9}, {0, 1, 0, -2}, 0.0f, false},
+    {"below_the_floor_has_left", {1, 2, 3}, {0, 1, 0}, {1, 1.5f, 3}, {0, 1, 0, -2}, -0.5f, true},
+    {"inside_the_wall_stays", {4, 0, 0}, {-1, 0, 0}, {3, 8, 8}, {-1, 0, 0, 4}, 1.0f, false},
+    {"past_the_wall_has_left", {4, 0, 0}, {-1, 0, 0}, {6, 0, 0}, {-1, 0, 0, 4}, -2.0f, true},
+    {"under_the_slope_stays", {0, 10, 0}, {0.6f, -0.8f, 0}, {0, 5, 0}, {0.6f, -0.8f, 0, 8}, 4.0f, false},
+    {"over_the_slope_has_left", {0, 10, 0}, {0.6f, -0.8f, 0}, {-3, 12, 1}, {0.6f, -0.8f, 0, 8}, -3.4f, true},
+};
+class construct_equation_t : public testing::TestWithParam<side_case_t> {};
+
+TEST_P(construct_equation_t, builds_the_plane_and_point_left_tells_the_side_behind_it)
+{
+    const side_case_t& c = GetParam();
+    vec4 plane(9, 9, 9, 9);
+    construct_equation(c.through, c.normal, &plane);
+    EXPECT_NEAR(plane.x, c.plane.x, eps);
+    EXPECT_NEAR(plane.y, c.plane.y, eps);
+    EXPECT_NEAR(plane.z, c.plane.z, eps);
+    EXPECT_NEAR(plane.w, c.plane.w, eps);
+    EXPECT_NEAR(plane_distance(plane, c.point), c.distance, eps);
+    EXPECT_EQ(point_left(c.point, plane), c.left);
+}
+INSTANTIATE_TEST_SUITE_P(cases, construct_equation_t, testing::ValuesIn(side_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(vec_t, normalize_scales_to_unit_length_and_leaves_zero_alone)
 {
     vec3 v(3, 0, 4);

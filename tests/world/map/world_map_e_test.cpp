@@ -307,3 +307,42 @@ TEST_F(world_map_e_t, a_purge_period_set_by_the_level_keeps_idle_chunks_that_lon
 }
 
 }  // namespace
+
+namespace {
+
+// The level's bounds are the box of the map's collision: x and z over the 64 x 64 m ground, y
+// from the lowest ground (the rolling height stays above 1.5) to the top of the taller box (9).
+// No bounds before init, without a collision index, or for an entity that is no map.
+TEST_F(world_map_e_t, bounds_are_the_box_of_the_maps_collision)
+{
+    world_map_e map;
+    ASSERT_TRUE(map.set_value("path", "/maps/small"));
+    vec3 lo(7, 7, 7), hi(7, 7, 7);
+    EXPECT_FALSE(world_map_get_bounds(&map, &lo, &hi));
+    ASSERT_EQ(map.init(-10), 0);
+    ASSERT_TRUE(world_map_get_bounds(&map, &lo, &hi));
+    EXPECT_FLOAT_EQ(lo.x, 0.0f);
+    EXPECT_FLOAT_EQ(lo.z, 0.0f);
+    EXPECT_FLOAT_EQ(hi.x, 64.0f);
+    EXPECT_FLOAT_EQ(hi.z, 64.0f);
+    EXPECT_FLOAT_EQ(hi.y, 9.0f);
+    EXPECT_GE(lo.y, 1.5f);
+    EXPECT_LT(lo.y, 5.0f);
+    map.destroy(0);
+
+    for (const map_file_t& f : small_map())
+        if (f.name != "aabb.dat") write_file("/maps/unbounded/" + f.name, f.bytes);
+    world_map_e open;
+    ASSERT_TRUE(open.set_value("path", "/maps/unbounded"));
+    ASSERT_EQ(open.init(-10), 0);
+    lo = hi = vec3(7, 7, 7);
+    EXPECT_FALSE(world_map_get_bounds(&open, &lo, &hi));
+    open.destroy(0);
+    object_e plain;
+    EXPECT_FALSE(world_map_get_bounds(&plain, &lo, &hi));
+    EXPECT_FALSE(world_map_get_bounds(nullptr, &lo, &hi));
+    EXPECT_EQ(lo, vec3(7, 7, 7));
+    EXPECT_EQ(hi, vec3(7, 7, 7));
+}
+
+}  // namespace

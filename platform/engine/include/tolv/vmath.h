@@ -274,6 +274,15 @@ inline float plane_distance(const vec4& plane, const vec3& p)
 {
     return plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w;
 }
+// Plane through a point with the given normal: (n, -n . point). The normal is taken as it is
+// given; a unit normal makes plane_distance a distance in units.
+TOLV_API void construct_equation(const vec3& point, const vec3& normal, vec4* plane);
+// True when the point lies behind the plane (plane_distance < 0): it has left the half-space
+// the normal faces. A point on the plane has not.
+inline bool point_left(const vec3& p, const vec4& plane)
+{
+    return plane_distance(plane, p) < 0.0f;
+}
 
 // The projection of a onto the direction of b: b (a . b) / (b . b); zero when b is zero.
 TOLV_API vec3 project_vector2vector(const vec3& a, const vec3& onto);
