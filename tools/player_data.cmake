@@ -47,6 +47,14 @@ add_custom_command(OUTPUT ${weapons_dir}/30-06_bolt/attach.psx ${weapons_dir}/30
 list(APPEND TW_PLAYER_DATA ${weapons_dir}/30-06_bolt/attach.psx ${weapons_dir}/30-06_bolt/showroom/_weapon.pba
                            ${weapons_dir}/scope_4x/scope.psx)
 
+# The impact bits' models "/defs/bits_server.def" names (psm_build --bits).
+set(bits_dir ${TW_BIN}/data/models/bits)
+set(bits_models ${bits_dir}/flash.psx ${bits_dir}/flash.psa ${bits_dir}/case.psx ${bits_dir}/arrow.psx)
+add_custom_command(OUTPUT ${bits_models}
+                   COMMAND psm_build --bits ${bits_dir}
+                   DEPENDS psm_build data VERBATIM)
+list(APPEND TW_PLAYER_DATA ${bits_models})
+
 add_custom_command(OUTPUT ${TW_BIN}/data/maps/demo_hunt/mesh.dat
                    COMMAND map_build --named hunt ${TW_BIN}/data/maps/demo_hunt
                    DEPENDS map_build data VERBATIM)

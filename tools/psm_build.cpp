@@ -1,12 +1,14 @@
 // The model builder: writes our model and animation files. With one argument, a folder, it
 // writes the demo set there (demo.psx, wave.psa, walk.psa); with --hunter and a folder, the
 // hunter's body (hunter.psx, hunter.pba and one .psa per behaviour); with --weapons and a
-// folder, the weapons' preview models (30-06_bolt/..., scope_4x/...).
+// folder, the weapons' preview models (30-06_bolt/..., scope_4x/...); with --bits and a folder,
+// the impact bits' models (flash.psx, flash.psa, case.psx, arrow.psx).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tools/psx_bits.h"
 #include "tools/psx_builder.h"
 #include "tools/psx_demo.h"
 #include "tools/psx_hunter.h"
@@ -40,20 +42,29 @@ std::vector<out_file_t> weapon_files()
     return files;
 }
 
+std::vector<out_file_t> bits_files()
+{
+    std::vector<out_file_t> files;
+    for (psx_bits_file_t& f : psx_bits_files()) files.push_back({f.path, std::move(f.bytes)});
+    return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
     const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
-    if (argc != 2 && !hunter && !weapons) {
+    const bool bits = argc == 3 && std::string(argv[1]) == "--bits";
+    if (argc != 2 && !hunter && !weapons && !bits) {
         std::fprintf(stderr, "usage: psm_build <folder>            writes demo.psx, wave.psa and walk.psa there\n"
                              "       psm_build --hunter <folder>   writes the hunter's hunter.psx, hunter.pba and .psa files\n"
-                             "       psm_build --weapons <folder>  writes the weapons' preview models\n");
+                             "       psm_build --weapons <folder>  writes the weapons' preview models\n"
+                             "       psm_build --bits <folder>     writes the impact bits' models\n");
         return 2;
     }
     const std::string dir = argv[argc - 1];
-    for (const out_file_t& f : hunter ? hunter_files() : weapons ? weapon_files() : demo_files()) {
+    for (const out_file_t& f : hunter ? hunter_files() : weapons ? weapon_files() : bits ? bits_files() : demo_files()) {
         const std::string path = dir + "/" + f.name;
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);

@@ -334,6 +334,7 @@ r_proto_t* _psm_draw_part(c_item_t* model, i32 part, i32 reserved0, i32 reserved
     if (!proto) return nullptr;
     bind_part_packet(proto, part_packet(&part_vpd, model, part), true);
     bind_part_packet(proto, part_packet(&part_ipd, model, part), false);
+    if (impl->materials[part]) gfx_proto_set_material(proto, impl->materials[part]);
     return proto;
 }
 
@@ -513,6 +514,16 @@ u32 psm_get_part_color(const psm_t* psm, u32 part)
 {
     psm_impl_t* impl = impl_of(psm);
     return impl && part < psm->part_count ? impl->colours[part] : 0;
+}
+
+i32 psm_set_material(psm_t* psm, u32 part, const char* path)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (!impl || part >= psm->part_count) return 0;
+    c_item_t* material = path && path[0] ? tw_mm_precache(path) : nullptr;
+    if (impl->materials[part]) tw_ci_dec_refs(impl->materials[part]);
+    impl->materials[part] = material;
+    return 1;
 }
 
 void psm_set_part_color(psm_t* psm, u32 part, u32 colour)

@@ -41,6 +41,7 @@ public:
     void* parts_block = nullptr;       // owned: parts and their current arrays
     u8 visible[psx::max_parts] = {};   // per part of the variant
     u32 colours[psx::max_parts] = {};  // per part of the variant, 0xFFFFFFFF by default
+    c_item_t* materials[psx::max_parts] = {};   // per part: its own material (counted), or null
     i32 static_mode = 0;               // _psm_set_static's value
     u32 anim_count = 0;
     psm_anim_slot_t anims[psm_max_anims] = {};
