@@ -89,6 +89,37 @@ projectile_target_t* ball_of(void*)
     return &ball;
 }
 
+// A target that reports a touch exactly where the flight's own world trace meets the ground.
+class ground_target_t : public projectile_target_t {
+public:
+    physproc* physics = nullptr;
+    i32 hits = 0;
+
+    bool ray_test(const vec3* from, const vec3* to, part_hit_t*, vec3* point) override
+    {
+        const cd_filter_t filter{&cd_filter_by_mode, 5};
+        const u16 passed[] = {10, 14};
+        const cd_hit_t* hit = phys_trace(physics, from, to, &filter, passed, 2, 0);
+        if (!hit) return false;
+        *point = hit->point;
+        return true;
+    }
+    void projectile_hit(const part_hit_t*, projectile_t*, const vec3*, const vec3*, const vec3*) override { ++hits; }
+};
+
+ground_target_t ground;
+projectile_target_t* ground_of(void*)
+{
+    return &ground;
+}
+
+// Slots in use of an impact bit, 0 when the level's server has no such bit.
+u32 bit_slots(const bits_server_t* server, const char* name)
+{
+    const i32 bit = server ? server->find_bit(name) : -1;
+    return bit >= 0 ? server->bits[bit].count : 0u;
+}
+
 // Records what the level controller makes the hunter say.
 class voice_recorder_t : public hunter_voice_t {
 public:
@@ -268,6 +299,26 @@ TEST_F(projectile_hunt_t, frames_of_a_flight_allocate_nothing_more)
     EXPECT_FALSE(p->pellets[0].finished);
 }
 
+// A target and the world struck at the same distance: the target takes the hit and the world
+// gets no hole.
+TEST_F(projectile_hunt_t, a_target_as_near_as_the_world_takes_the_hit)
+{
+    ASSERT_TRUE(start(4));
+    exec("set g_bullet_time 0");
+    ground = ground_target_t();
+    ground.physics = &world()->phys;
+    shootable_node_t* node = shootables()->add(bridge()->get(slot_level_ctrl), &ground_of);
+    ASSERT_NE(node, nullptr);
+    projectile_t* p = ammo("\"muzzle_velocity\" : \"3000\"");
+    ASSERT_NE(p, nullptr);
+    p->launch(vec3(3000.0f, 100.0f, 3000.0f), vec3(-30.0f, 0.0f, 0.0f), vec3(), 1.5f, 0.0f);
+    fly(p);
+    shootables()->remove(node);
+    EXPECT_EQ(ground.hits, 1);
+    EXPECT_TRUE(p->pellets[0].hit);
+    EXPECT_EQ(bit_slots(bits(), "bullet_hole"), 0u);
+}
+
 // Bad counts and a drift without company: 0 pellets make one, and a single pellet flies along
 // the aim whatever its drift.
 TEST_F(projectile_hunt_t, pellet_count_0_flies_one_pellet_and_a_lone_pellet_ignores_its_drift)
@@ -302,12 +353,6 @@ TEST_F(projectile_hunt_t, a_shot_fired_upward_closes_its_evaluation_once)
 }
 
 
-// Slots in use of an impact bit, 0 when the level's server has no such bit.
-u32 bit_slots(const bits_server_t* server, const char* name)
-{
-    const i32 bit = server ? server->find_bit(name) : -1;
-    return bit >= 0 ? server->bits[bit].count : 0u;
-}
 
 bool has(const std::vector<std::string>& list, const std::string& item)
 {
