@@ -1,5 +1,6 @@
 // Face of the world map, collision and physics: the motion, hit and filter records, the geom
-// kinds other subsystems build (the geom base, the box, the bounding-volume tree builder), the
+// kinds other subsystems build (the geom base, the box, the bounding-volume tree builder, the
+// grid geom whose cached normals a projectile's impact reads), the
 // owner interface of a geom and the rigid body that drives one, the primitive cursor decals
 // clip against, the physics processor's entry points, the world's start-up registration and
 // the class record of world classes, and the processor's class for the world process that
@@ -18,6 +19,7 @@
 #include "world/collision/cd_hit_list.h"
 #include "world/collision/cd_prim_cursor.h"
 #include "world/collision/geom_owner.h"
+#include "world/collision/grid_geo.h"
 #include "world/world_class.h"
 #include "world/world_register.h"
 

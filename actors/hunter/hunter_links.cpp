@@ -1,6 +1,7 @@
 #include "actors/hunter/hunter_links.h"
 
 #include "actors/hunter/hunter.h"
+#include "actors/hunter/slot_lock.h"
 #include "ai/ai.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
@@ -9,32 +10,6 @@
 #include "ui/ingame/ingame.h"
 
 namespace {
-
-// A singleton of the hunter's level, locked for the caller's scope; null when the level has
-// none or the slot holds another kind.
-template <class T>
-class slot_lock_t {
-public:
-    T* entity = nullptr;
-
-    slot_lock_t(const hunter_t* h, game_slot_t slot)
-    {
-        game_bridge_t* b = game_world_bridge(h->proc);
-        c_item_t* held = b ? b->get(slot) : nullptr;
-        auto* e = static_cast<entity_base_t*>(cache_item_lock(held));
-        entity = e ? dynamic_cast<T*>(e) : nullptr;
-        if (e) item = held;
-    }
-    ~slot_lock_t()
-    {
-        if (item) cache_item_unlock(item);
-    }
-    slot_lock_t(const slot_lock_t&) = delete;
-    slot_lock_t& operator=(const slot_lock_t&) = delete;
-
-private:
-    c_item_t* item = nullptr;   // locked while the scope lasts
-};
 
 ghudhdl_t* hud_of(const hunter_t* h)
 {
