@@ -20,4 +20,7 @@
 #include "environment/weather/env_rain.h"
 #include "environment/weather/env_snow.h"
 #include "environment/weather/no_weather_area.h"
+#include "environment/weather/sun_color_table.h"
+#include "environment/weather/sun_colors_hdl.h"
+#include "environment/weather/sun_grid_view.h"
 #include "environment/weather/water_ripple.h"

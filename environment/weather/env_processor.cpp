@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "environment/utility/ambient_server.h"
+#include "environment/weather/no_weather_area.h"
+#include "environment/weather/precip_box.h"
 #include "module/base/cache_item.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
@@ -180,6 +183,11 @@ void env_processor_t::release_sun()
 void env_processor_t::load_params(const def_obj_t* area, const def_obj_t* weather_def, const vec3& wind)
 {
     const i32 month = weather_def ? std::clamp(weather_def->get_int("month", 0), 1, 12) : 7;
+
+    if (weather_def && ambient_item) {
+        if (auto* ambient = dynamic_cast<ambient_server_t*>(static_cast<entity_base_t*>(ambient_item->data)))
+            (void)ambient->load(weather_def->get_value("ambients"), weather_def->get_value("loops"));
+    }
 
     release_sun();
     sun_material = host->mm_precache(text_of(weather_def, "sun_material", default_sun_material));
@@ -406,31 +414,55 @@ void env_processor_t::update_weather(f32 elevation, f32 step)
 
 // ---- Children -----------------------------------------------------------------------------------
 
+namespace {
+
+precip_box_t* precip_of(c_item_t* item)
+{
+    return item ? dynamic_cast<precip_box_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+}
+
+}  // namespace
+
 void env_processor_t::set_rain_intensity(f32 intensity)
 {
-    rain = intensity;
+    if (precip_box_t* box = precip_of(rain_item)) box->set_intensity(intensity);
 }
 
 void env_processor_t::set_snow_intensity(f32 intensity)
 {
-    snow = intensity;
+    if (precip_box_t* box = precip_of(snow_item)) box->set_intensity(intensity);
 }
 
-void env_processor_t::apply_light_colour_to_children() {}
+// Falling rain and snow take the sky colour while they fall.
+void env_processor_t::apply_light_colour_to_children()
+{
+    precip_box_t* rain_box = rain > 0.0f ? precip_of(rain_item) : nullptr;
+    precip_box_t* snow_box = snow > 0.0f ? precip_of(snow_item) : nullptr;
+    if (rain_box) rain_box->set_color(light_colour);
+    if (snow_box) snow_box->set_color(light_colour);
+}
 
 f32 env_processor_t::area_measure(c_item_t* area, const vec3& point)
 {
-    const auto* placed = area ? dynamic_cast<const object_e*>(static_cast<entity_base_t*>(area->data)) : nullptr;
-    return placed ? vec3_dist_sq(placed->position, point) : 3.37e38f;
+    const auto* box = area ? dynamic_cast<const no_weather_area_t*>(static_cast<entity_base_t*>(area->data)) : nullptr;
+    return box ? box->distance_measure(point) : 3.37e38f;
 }
 
 // ---- Sun colours --------------------------------------------------------------------------------
 
-const vec3* env_processor_t::sun_colours(i32) const
+const vec3* env_processor_t::sun_colours(i32 which) const
 {
-    return nullptr;
+    return which == 0 ? sun_table.ambient() : which == 1 ? sun_table.diffuse() : sun_table.specular();
 }
 
-void env_processor_t::load_sun_colours(const char*) {}
+void env_processor_t::load_sun_colours(const char* path)
+{
+    (void)sun_table.load(path);   // a file that cannot be read is reported and keeps the colours
+}
 
-void env_processor_t::edit_sun_colors() {}
+// The editor opens at the hour the scene is lit for; an empty path (the last load failed)
+// refuses it.
+void env_processor_t::edit_sun_colors()
+{
+    (void)sun_table.edit(sun_hour, this);
+}

@@ -4,6 +4,7 @@
 // slot; it drives its bound rain, snow and ambient sound children.
 #pragma once
 
+#include "environment/weather/sun_color_table.h"
 #include "module/base/env_state.h"
 #include "module/base/object_e.h"
 #include "module/base/sky_drawer.h"
@@ -58,7 +59,7 @@ struct env_sky_geometry_t {
     f32 sprite_uvs[4][2];
 };
 
-class env_processor_t : public object_e, public sky_drawer_t {
+class env_processor_t : public object_e, public sky_drawer_t, public sun_table_listener_t {
 public:
     // Sky materials by their keys in "/defs/skies.def".
     enum sky_material_t : i32 {
@@ -102,6 +103,7 @@ public:
     bool update_sun_by_fog = false;      // fog darkens the light and hides the sun
     f32 brightness = 0.0f;               // (1 - 8 f) x mean of the packed light colour's bytes / 255
     f32 sun_hour = 0.0f;                 // hour + minutes / 60 of the last lighting update
+    sun_color_table_t sun_table;         // the hourly colours of the weather's sun data file
     r_light_t sun_light{};               // lent to the world process from init stage 0
     c_item_t* sun_material = nullptr;    // counted
     c_item_t* halo_material = nullptr;   // counted
@@ -190,6 +192,8 @@ public:
 
     void draw_sky(const placement_t* camera) override;
     void cloud_offsets(f32 out[4]) const override;
+    // The edited table is read again: the next frame relights the scene with it.
+    void sun_table_written() override { update_countdown = env_update_period; }
 
 private:
     void handle_wind(f32 dt);

@@ -127,6 +127,8 @@ struct input_t {
     bool active = true;                      // the application is active
     bool frozen = false;                     // inp_freeze_input without inp_thaw_input
     bool handle_impulses = true;             // inp_handle_impulses
+    bool mouse_delta = true;                 // the mouse reports relative movement (looking
+                                             //   around); off while a window takes the pointer
     u32 next_sequence = 1;
     f32 trigger_value[inp_trigger_codes];    // by code
     f32 last_motion[4];                      // last raw movement of each mouse direction (m_filter)
@@ -619,6 +621,16 @@ void tw_inp_set_active(bool active)
 void tw_inp_handle_impulses(bool on)
 {
     input.handle_impulses = on;
+}
+
+bool tw_inp_mouse_reports_delta(void)
+{
+    return input.mouse_delta;
+}
+
+void tw_inp_set_mouse_reports_delta(bool on)
+{
+    input.mouse_delta = on;
 }
 
 const inp_trigger_t* tw__inp_get_trigger_name(const char* name)

@@ -307,6 +307,13 @@ bool tw_snd_playing(intptr_t sound)
     return s && still_playing(s);
 }
 
+// The ambient sounds ask this of their one-shots; the virtual mixer has no start delay, so it is
+// the same answer as snd_playing.
+bool tw_snd_dplaying(intptr_t sound)
+{
+    return tw_snd_playing(sound);
+}
+
 void tw_snd_rate(intptr_t sound, f32 rate)
 {
     sound_t* s = find(sound);

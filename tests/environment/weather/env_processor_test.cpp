@@ -4,7 +4,9 @@
 // its children, a frozen clock, the sky's batches and cloud layers, and the console's clock.
 #include "environment/weather/env_processor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -328,6 +330,38 @@ TEST_F(env_processor_unit_t, the_sky_rings_stand_on_the_offset_and_the_lift_lowe
     EXPECT_EQ(env.sky.panels[4][2].y, 100.0f);
 }
 
+// The light steps once a game minute between the table's hours: at 12:30 halfway from 12 to 13;
+// the weather darkens it, the specular stays dark and the sky colour is ambient plus the sun's
+// height times diffuse.
+TEST_F(env_processor_unit_t, the_light_blends_the_hours_of_the_sun_table_by_the_minute)
+{
+    std::string table = "sun_data {\n";
+    for (int h = 0; h <= 24; ++h) {
+        char row[160];
+        std::snprintf(row, sizeof row, "amb%02d = (%d, 20, 0) diff%02d = (%d, 100, 0) spec%02d = (255, 255, 255)\n", h,
+                      h * 10, h, h * 10, h);
+        table += row;
+    }
+    write_file("/defs/sun/test.def", table + "}\n");
+    env_processor_t env;
+    env.load_params(nullptr, def("w { sun = \"test\" weather_cond = 0.5 weather_cond_change_speed = 0 }"),
+                    vec3(0.0f, 0.0f, -1.0f));
+    env.set_time_of_day(7.5f);   // 12:30
+    EXPECT_EQ(env.sun_hour, 12.5f);
+    f32 words[31];
+    std::memcpy(words, &env.sun_light, sizeof words);
+    const f32 w = env.weather;
+    EXPECT_NEAR(words[6], 125.0f / 255.0f - 0.15f * w, 1e-5f);    // ambient red
+    EXPECT_NEAR(words[7], 20.0f / 255.0f - 0.15f * w, 1e-5f);     // ambient green
+    EXPECT_EQ(words[8], 0.0f);                                     // never below 0
+    EXPECT_NEAR(words[2], 125.0f / 255.0f - 0.45f * w, 1e-5f);    // diffuse red
+    EXPECT_NEAR(words[3], 100.0f / 255.0f - 0.45f * w, 1e-5f);
+    for (int i = 10; i < 14; ++i) EXPECT_EQ(words[i], 0.0f) << i;  // specular
+    const f32 up = std::fabs(words[15]);
+    EXPECT_EQ(env.light_colour[0], static_cast<u8>(std::min(1.0f, words[6] + up * words[2]) * 255.0f));
+    EXPECT_EQ(env.light_colour[3], 255);
+}
+
 // ---- In a running world -------------------------------------------------------------------------
 
 struct batch_t {
@@ -451,6 +485,18 @@ TEST_F(env_processor_world_t, a_frozen_frame_still_moves_the_wind_and_the_countd
     EXPECT_NEAR(env->time_of_day, clock + 1.0f, 1e-2f);   // 10 game seconds a real second
 }
 
+// A written sun table is lit with at the next frame.
+TEST_F(env_processor_world_t, a_written_sun_table_relights_the_next_frame)
+{
+    env->load_params(nullptr, nullptr, vec3(0.0f, 0.0f, -1.0f));
+    env->set_time_of_day(7.0f);
+    w->reflection_dirty = false;
+    env->sun_table_written();
+    run_frames(1);
+    EXPECT_EQ(env->update_countdown, 0.0f);
+    EXPECT_TRUE(w->reflection_dirty);
+}
+
 // The console sets the clock by the hour it shows; an hour outside the day is refused.
 TEST_F(env_processor_world_t, g_set_time_sets_the_clock_to_the_hour_given)
 {
@@ -571,6 +617,9 @@ TEST_F(env_processor_shipped_t, the_demo_valley_is_drawn_under_its_sky_fog_and_s
     f32 up = 0.0f;
     std::memcpy(&up, &light[15], 4);
     EXPECT_GT(up, 0.3f);   // a morning sun, above the horizon
+    f32 diffuse_red = 0.0f;
+    std::memcpy(&diffuse_red, &light[2], 4);
+    EXPECT_GT(diffuse_red, 0.2f);   // lit by the clear day's table
     vec3 sun;
     env->get_sun_vector(&sun);
     EXPECT_EQ(up, sun.y);

@@ -610,3 +610,22 @@ TEST_F(input_t, a_full_ui_queue_drops_its_oldest_events_and_freezing_lets_held_k
     EXPECT_FALSE(host_input_press(30, 1.0f));
     EXPECT_TRUE(take_ui_events().empty());
 }
+
+namespace {
+
+// Relative mouse reporting is on for a fresh host, follows its setter and is on again after a
+// reset.
+TEST(input_mouse_delta_t, relative_reporting_follows_its_setter_and_a_reset)
+{
+    host_input_reset();
+    EXPECT_TRUE(tw_inp_mouse_reports_delta());
+    tw_inp_set_mouse_reports_delta(false);
+    EXPECT_FALSE(tw_inp_mouse_reports_delta());
+    tw_inp_set_mouse_reports_delta(true);
+    EXPECT_TRUE(tw_inp_mouse_reports_delta());
+    tw_inp_set_mouse_reports_delta(false);
+    host_input_reset();
+    EXPECT_TRUE(tw_inp_mouse_reports_delta());
+}
+
+}  // namespace

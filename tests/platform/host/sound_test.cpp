@@ -247,3 +247,32 @@ TEST_F(virtual_mixer_t, a_file_that_is_no_ogg_vorbis_is_refused)
 }
 
 }  // namespace
+
+namespace {
+
+// snd_dplaying: a one-shot from snd_play to the end of its file (a pause does not end it), a
+// looped sound until it is stopped, nothing for a sound never played or no sound at all.
+TEST_F(virtual_mixer_t, dplaying_tells_whether_a_played_sound_is_still_within_its_play)
+{
+    const intptr_t once = tw__snd_new("/sounds/two_seconds.ogg", 0, -1);
+    const intptr_t loop = tw__snd_new("/sounds/two_seconds.ogg", snd_looped, -1);
+    EXPECT_FALSE(tw_snd_dplaying(once));
+    EXPECT_FALSE(tw_snd_dplaying(0));
+    ASSERT_TRUE(tw_snd_play(once));
+    ASSERT_TRUE(tw_snd_play(loop));
+    run_frames(60);
+    tw_snd_pause(once);
+    run_frames(120);
+    EXPECT_TRUE(tw_snd_dplaying(once));
+    tw_snd_resume(once);
+    run_frames(61);   // past its two seconds
+    EXPECT_FALSE(tw_snd_dplaying(once));
+    EXPECT_TRUE(tw_snd_dplaying(loop));
+    tw_snd_stop(loop);
+    EXPECT_FALSE(tw_snd_dplaying(loop));
+    tw_snd_delete(once);
+    tw_snd_delete(loop);
+    EXPECT_FALSE(tw_snd_dplaying(once));
+}
+
+}  // namespace
