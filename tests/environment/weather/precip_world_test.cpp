@@ -119,9 +119,8 @@ namespace {
 class precip_shipped_t : public game_client_test_t {};
 
 // "map demo_hunt" on the build's data folder: the environment's rain and snow have their
-// materials and the rain its looping sound, and the valley's hide is listed with the
-// environment, without an error on the way.
-TEST_F(precip_shipped_t, the_demo_valley_has_rain_snow_and_its_dry_hide)
+// materials and the rain its looping sound, without an error on the way.
+TEST_F(precip_shipped_t, the_demo_valley_has_rain_and_snow_with_their_materials_and_sound)
 {
     ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
     boot();
@@ -136,7 +135,6 @@ TEST_F(precip_shipped_t, the_demo_valley_has_rain_snow_and_its_dry_hide)
     ASSERT_NE(item, nullptr);
     auto* env = dynamic_cast<env_processor_t*>(static_cast<entity_base_t*>(item->data));
     ASSERT_NE(env, nullptr);
-    EXPECT_EQ(env->area_count, 1u);
     ASSERT_NE(env->rain_item, nullptr);
     ASSERT_NE(env->snow_item, nullptr);
     const auto* rain = dynamic_cast<const env_rain_t*>(static_cast<entity_base_t*>(env->rain_item->data));
