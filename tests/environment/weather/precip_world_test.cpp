@@ -6,6 +6,7 @@
 
 #include "environment/weather/env_processor.h"
 #include "environment/weather/env_rain.h"
+#include "environment/weather/env_snow.h"
 #include "environment/weather/no_weather_area.h"
 #include "module/game_world_proc.h"
 #include "platform/host/gfx_devices.h"
@@ -109,6 +110,41 @@ TEST_F(precip_world_t, a_drop_in_the_environments_area_goes_back_to_the_top)
     EXPECT_EQ(rain->drops[0].p.y, 200.0f);
     EXPECT_LE(rain->drops[1].p.y, 0.0f) << "beside the area a drop only falls";
     EXPECT_EQ(rain->drops[1].p.x, 300.0f);
+}
+
+}  // namespace
+
+namespace {
+
+class precip_shipped_t : public game_client_test_t {};
+
+// "map demo_hunt" on the build's data folder: the environment's rain and snow have their
+// materials and the rain its looping sound, without an error on the way.
+TEST_F(precip_shipped_t, the_demo_valley_has_rain_and_snow_with_their_materials_and_sound)
+{
+    ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
+    boot();
+    run_frames(2);
+    host_messages_reset();
+    exec("map demo_hunt");
+    run_frames(3);
+    game_world_proc* w = world();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->bridge, nullptr);
+    c_item_t* item = w->bridge->get(slot_environment);
+    ASSERT_NE(item, nullptr);
+    auto* env = dynamic_cast<env_processor_t*>(static_cast<entity_base_t*>(item->data));
+    ASSERT_NE(env, nullptr);
+    ASSERT_NE(env->rain_item, nullptr);
+    ASSERT_NE(env->snow_item, nullptr);
+    const auto* rain = dynamic_cast<const env_rain_t*>(static_cast<entity_base_t*>(env->rain_item->data));
+    const auto* snow = dynamic_cast<const env_snow_t*>(static_cast<entity_base_t*>(env->snow_item->data));
+    ASSERT_NE(rain, nullptr);
+    ASSERT_NE(snow, nullptr);
+    EXPECT_NE(rain->material, nullptr);
+    EXPECT_NE(snow->material, nullptr);
+    EXPECT_NE(rain->sound, 0);
+    for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
 }
 
 }  // namespace
