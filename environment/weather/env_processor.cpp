@@ -106,11 +106,13 @@ i32 env_processor_t::init(i32 stage)
     const i32 base = object_e::init(stage);
     if (base != 0) return base;
     if (stage == -11) {
-        if (game_bridge_t* bridge = game_world_bridge(proc)) (void)bridge->register_slot(slot_environment, item);
+        if (game_bridge_t* bridge = game_world_bridge(proc)) registered = bridge->register_slot(slot_environment, item);
     } else if (stage == 0) {
         apply_clip_distances();
         state = env_state_t{};
-        game_world_t* world = game_world_of(proc);
+        // Only the level's registered environment lends its fog and light to the world: a refused
+        // second one would take the first one's place, and withdraw it again at its destroy.
+        game_world_t* world = registered ? game_world_of(proc) : nullptr;
         if (world) world->set_env_state(&state);
         build_sky_geometry();
         user_type = world_user_type;
@@ -126,10 +128,11 @@ i32 env_processor_t::init(i32 stage)
 void env_processor_t::destroy(i32 stage)
 {
     if (stage == 0) {
-        if (game_world_t* world = game_world_of(proc)) {
+        if (game_world_t* world = registered ? game_world_of(proc) : nullptr) {
             world->clear_env_state();
             world->clear_sun_light();
         }
+        registered = false;
         release_all();
     }
     object_e::destroy(stage);

@@ -114,6 +114,8 @@ public:
     f32 halo_intensity = 0.0f;           // [0, 1]
     f32 sun_size = 1.0f;                 // factor of the halo's size near the horizon
     bool sky_loaded = false;             // the materials of a sky are held
+    bool registered = false;             // holds the bridge's environment slot (and lends the world
+                                         //   its fog record and sun light)
     u8 light_colour[4] = {255, 255, 255, 255};   // packed sky colour r, g, b, 255; read as one word
     vec3 fog_tint{1.0f, 1.0f, 1.0f};     // the weather's fog colour, multiplied into the sky colour
     env_sky_geometry_t sky{};            // built at init stage 0

@@ -439,11 +439,17 @@ TEST_F(env_processor_world_t, init_registers_lends_the_fog_and_light_and_binds_t
     EXPECT_NE(env->snow_item, nullptr);
     EXPECT_EQ(env->ambient_item, nullptr);
 
-    // A second environment is refused and reported; the first stays.
+    // A second environment is refused and reported; the first stays, and the world keeps the
+    // first one's fog and light while the second lives and after it is gone.
     c_item_t* second = spawn_initialised("/scripts/env.esc");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(w->bridge->get(slot_environment), item);
     EXPECT_EQ(log_count_containing(msg_error, "[game_bridge_t] environment already registered"), 1);
+    EXPECT_EQ(w->sun_light, &env->sun_light);
+    EXPECT_EQ(w->fog, reinterpret_cast<const u8*>(&env->state));
+    EXPECT_TRUE(w->destroy_eblock(second));
+    EXPECT_EQ(w->sun_light, &env->sun_light);
+    EXPECT_EQ(w->fog, reinterpret_cast<const u8*>(&env->state));
 }
 
 // In an interactive hunt the clip range follows the view-distance setting.
