@@ -164,9 +164,12 @@ c_item_t* new_item(const ci_ops_t* ops)
     return item;
 }
 
+host_cache_free_fn free_listener = nullptr;
+
 // Frees the item record and its name; the item must be out of every list but the item list.
 void free_record(c_item_t* item)
 {
+    if (free_listener) free_listener(item);
     if (indexed(item)) by_path.erase(item->name);
     (item->all_prev ? item->all_prev->all_next : all_head) = item->all_next;
     (item->all_next ? item->all_next->all_prev : all_tail) = item->all_prev;
@@ -592,6 +595,11 @@ i32 host_cache_mru(c_item_t** out, i32 capacity)
 }
 
 // Frees every item without calling the types' hooks: their code may be unloaded already.
+void host_cache_on_free(host_cache_free_fn fn)
+{
+    free_listener = fn;
+}
+
 void host_cache_reset()
 {
     while (all_head) {
@@ -600,6 +608,7 @@ void host_cache_reset()
             tw_warning("[cache] %s still holds %d references at reset", tw_ci_get_name(item), item->refs);
         free_cache_data(item);
         all_head = item->all_next;
+        if (free_listener) free_listener(item);
         tw_mem_sys_free(item->name);
         tw_mem_sys_free(item);
     }

@@ -44,6 +44,12 @@ constexpr f32 reference_aspect_fallback = 4.0f / 3.0f;
 
 gl_renderer_t the_renderer;
 
+// An item record the cache frees takes what the device made of it along.
+void forget_freed_item(const c_item_t* item)
+{
+    if (the_renderer.is_open()) the_renderer.textures.forget(item);
+}
+
 f32 real_of(const u32* words, i32 i)
 {
     f32 f;
@@ -212,6 +218,7 @@ bool gl_renderer_t::open(gl_output_t output, const char* title, i32 width, i32 h
         return false;
     }
     textures.open();
+    host_cache_on_free(&forget_freed_item);
     programs.open(&context.arb);
     capture.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
     fbuffer = target;
@@ -240,6 +247,7 @@ void gl_renderer_t::close()
 {
     for (gl_cube_t& c : cubes) cube_destroy(c.drawable);
     if (is_open()) {
+        host_cache_on_free(nullptr);
         programs.close();
         textures.close();
     }

@@ -127,5 +127,5 @@ private:
 };
 
 // The GL device's back end (one for the host); draws() is null unless the context is its own.
-gl_renderer_t& gl_renderer();
+TOLV_API gl_renderer_t& gl_renderer();
 gl_renderer_t* gl_renderer_for(const void* target);

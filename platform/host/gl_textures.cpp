@@ -194,6 +194,17 @@ void gl_textures_t::close()
     atlas_source = nullptr;
 }
 
+void gl_textures_t::forget(const c_item_t* item)
+{
+    const auto it = by_item.find(item);
+    if (it == by_item.end()) return;
+    // Its name may be the white one or that of an image file another item also shows.
+    bool shared = it->second.name == white;
+    for (const auto& [hash, kept] : by_path) shared = shared || kept.second.name == it->second.name;
+    if (!shared) glDeleteTextures(1, &it->second.name);
+    by_item.erase(it);
+}
+
 gl_textures_t::entry_t* gl_textures_t::find_path(std::string_view path)
 {
     const auto it = by_path.find(std::hash<std::string_view>{}(path));

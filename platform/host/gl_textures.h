@@ -36,6 +36,8 @@ public:
 
     // Makes the white texture; needs the context current.
     void open();
+    // Deletes the texture made of an item without a name, which is going (the context current).
+    void forget(const c_item_t* item);
     // Deletes every texture made (the context still current).
     void close();
 

@@ -158,5 +158,9 @@ struct host_cache_view_t {
 TOLV_API i32 host_cache_items(host_cache_view_t* out, i32 capacity);
 // The most-recently-used list, front first; same counting as host_cache_items.
 TOLV_API i32 host_cache_mru(c_item_t** out, i32 capacity);
+// Called with every item record the cache frees, before it goes (the GL device forgets what it
+// made of an item without a name, whose address a later item may take); null for none.
+using host_cache_free_fn = void (*)(const c_item_t* item);
+TOLV_API void host_cache_on_free(host_cache_free_fn fn);
 // The cache manager every item points to (its frame stamp advances in host_cache_next_frame).
 TOLV_API ci_manager_t* host_cache_manager();

@@ -11,6 +11,7 @@
 
 #include "module/base/cache_item.h"
 #include "module/entry/screenshot.h"
+#include "platform/host/gl_renderer.h"
 #include "tests/platform/host/gl_frame.h"
 #include "tests/support/module_host.h"
 #include "tolv/pml.h"
@@ -241,6 +242,32 @@ TEST_F(gl_device_test, a_program_written_texture_follows_its_pixels_from_frame_t
         read_back();
         expect_near(at(32, 24), colour, channel_tolerance, "the written pixels");
     }
+}
+
+// A texture object without a name is known by its item: when the item goes, the device lets its
+// texture go too, so a later item at the same address never shows the old picture.
+TEST_F(gl_device_test, a_texture_object_without_a_name_is_forgotten_when_its_item_goes)
+{
+    open_frame(16, 16);
+    module_bind_host_for_tests();
+    c_item_t* unlit = program("/shaders/arb/unlit.fgl");
+    u32 descriptor[25] = {};
+    descriptor[6] = descriptor[7] = 4;
+    const size_t before = gl_renderer().textures.by_item.size();
+    c_item_t* texture = r_texobj_create(nullptr, descriptor);
+    ASSERT_NE(texture, nullptr);
+    const float black[3] = {0, 0, 0};
+    frame(black, [&] {
+        tw_gfx_begin_statechange(fb);
+        tw_gfx_texture_shader(fb, unlit);
+        tw_gfx_texture_object(fb, 0, texture);
+        tw_gfx_end_statechange(fb);
+        draw_quads({facing(-20.0f, 20.0f, -20.0f, 20.0f, 10.0f)});
+    });
+    ASSERT_EQ(gl_renderer().textures.by_item.size(), before + 1);
+    EXPECT_EQ(gl_renderer().textures.by_item.count(texture), 1u);
+    (void)tw_ci_dec_refs(texture);
+    EXPECT_EQ(gl_renderer().textures.by_item.size(), before);
 }
 
 // Text laid out by the UI and drawn over a grey frame: the glyphs' atlas pixels differ from the
