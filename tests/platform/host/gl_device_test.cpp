@@ -57,7 +57,20 @@ std::string png_of(u8 r, u8 g, u8 b, int side)
     return bytes;
 }
 
-class gl_device_test : public gl_frame_test_t {};
+class gl_device_test : public gl_frame_test_t {
+protected:
+    // One frame over the clear colour: the quad drawn with the program and the texture on unit 0.
+    void textured_frame(const float clear[3], c_item_t* shader, c_item_t* texture, const gl_quad_t& quad)
+    {
+        frame(clear, [&] {
+            tw_gfx_begin_statechange(fb);
+            tw_gfx_texture_shader(fb, shader);
+            tw_gfx_texture_object(fb, 0, texture);
+            tw_gfx_end_statechange(fb);
+            draw_quads({quad});
+        });
+    }
+};
 
 // The camera looks along +z with y up: a quad left of and above the view axis fills the top-left
 // quarter of the frame, the rest keeps the clear colour; the unlit program shows the quad white.
@@ -232,13 +245,7 @@ TEST_F(gl_device_test, a_program_written_texture_follows_its_pixels_from_frame_t
             first[4 * i + 2] = static_cast<u8>(colour.b);
             first[4 * i + 3] = 255;
         }
-        frame(black, [&] {
-            tw_gfx_begin_statechange(fb);
-            tw_gfx_texture_shader(fb, unlit);
-            tw_gfx_texture_object(fb, 0, texture);
-            tw_gfx_end_statechange(fb);
-            draw_quads({facing(-20.0f, 20.0f, -20.0f, 20.0f, 10.0f)});
-        });
+        textured_frame(black, unlit, texture, facing(-20.0f, 20.0f, -20.0f, 20.0f, 10.0f));
         read_back();
         expect_near(at(32, 24), colour, channel_tolerance, "the written pixels");
     }
@@ -257,13 +264,7 @@ TEST_F(gl_device_test, a_texture_object_without_a_name_is_forgotten_when_its_ite
     c_item_t* texture = r_texobj_create(nullptr, descriptor);
     ASSERT_NE(texture, nullptr);
     const float black[3] = {0, 0, 0};
-    frame(black, [&] {
-        tw_gfx_begin_statechange(fb);
-        tw_gfx_texture_shader(fb, unlit);
-        tw_gfx_texture_object(fb, 0, texture);
-        tw_gfx_end_statechange(fb);
-        draw_quads({facing(-20.0f, 20.0f, -20.0f, 20.0f, 10.0f)});
-    });
+    textured_frame(black, unlit, texture, facing(-20.0f, 20.0f, -20.0f, 20.0f, 10.0f));
     ASSERT_EQ(gl_renderer().textures.by_item.size(), before + 1);
     EXPECT_EQ(gl_renderer().textures.by_item.count(texture), 1u);
     (void)tw_ci_dec_refs(texture);
@@ -373,13 +374,7 @@ TEST_F(gl_device_test, a_screenshot_png_holds_the_frame_read_back)
     ASSERT_NE(red, nullptr);
     items.push_back(red);
     const float sky[3] = {0.1f, 0.3f, 0.7f};
-    frame(sky, [&] {
-        tw_gfx_begin_statechange(fb);
-        tw_gfx_texture_shader(fb, unlit);
-        tw_gfx_texture_object(fb, 0, red);
-        tw_gfx_end_statechange(fb);
-        draw_quads({facing(-30.0f, 5.0f, -5.0f, 30.0f, 10.0f)});
-    });
+    textured_frame(sky, unlit, red, facing(-30.0f, 5.0f, -5.0f, 30.0f, 10.0f));
     tw_gfx_screen_capture([](const gfx_capture_t* capture) { (void)take_screenshot(capture); });
     tw_gfx_try_capture(fb);
     read_back();
