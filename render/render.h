@@ -6,6 +6,10 @@
 // and the back end record) is the subsystem's own (render/render_internal.h).
 #pragma once
 
+// What a model part, decal or particle box draws with when its data names no material: plain
+// magenta, easy to spot.
+constexpr const char* missing_material_path = "/materials/fallback/notfound.mat";
+
 #include "render/anim_event_sink.h"
 #include "render/decals_wrap.h"
 #include "render/dyn_texture.h"

@@ -11,6 +11,7 @@
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
+#include "render/render.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_item.h"
@@ -179,7 +180,7 @@ void bits_server_t::load_defs(const def_pool_t* pool)
             add_model(object);
         } else if (strcasecmp(type, "decal") == 0) {
             const i32 limit = object->get_int("limit", 0);
-            (void)add_decal(object->get_name(), slot_limit(limit), object->get_dvalue("material", bits_missing_material),
+            (void)add_decal(object->get_name(), slot_limit(limit), object->get_dvalue("material", missing_material_path),
                             object->get_real("size", 0.0f));
         } else if (strcasecmp(type, "trail") == 0 || strcasecmp(type, "blood") == 0) {
             add_trail(object);
@@ -340,7 +341,7 @@ void bits_server_t::add_trail(const def_obj_t* object)
         (void)v_snprintf0(sub, sizeof sub, "%s%.2u", trails[index].name, i);
         const f64 limit = list_number(limits, i);
         const f64 divisor = list_number(pattern, i);
-        const i32 bit = add_decal(sub, limit < 1.0 ? 1 : slot_limit(limit), entry_text(object, "material", i, bits_missing_material),
+        const i32 bit = add_decal(sub, limit < 1.0 ? 1 : slot_limit(limit), entry_text(object, "material", i, missing_material_path),
                                   entry_real(object, "size", i));
         if (bit < 0) return;   // the trail stays invalid: never found, never laid
         trails[index].entries[i] = {static_cast<u32>(bit), divisor >= 1.0 && divisor < 4294967296.0 ? static_cast<u32>(divisor) : 0};

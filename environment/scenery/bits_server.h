@@ -19,7 +19,6 @@ class def_pool_t;
 class game_bridge_t;
 
 constexpr const char* bits_server_def_path = "/defs/bits_server.def";
-constexpr const char* bits_missing_material = "/materials/specials/notfound.mat";
 
 // Kinds of a bit (bit_record_t::type).
 constexpr u8 bit_decal = 0;      // a textured square laid on a surface

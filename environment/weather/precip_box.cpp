@@ -9,6 +9,7 @@
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
+#include "render/render.h"
 #include "tolv/c_item.h"
 #include "tolv/entity_proc.h"
 #include "tolv/gfx_view.h"
@@ -109,7 +110,7 @@ bool precip_box_t::setup(u32 vertices, u32 extra_bytes, void** extra)
 {
     *extra = nullptr;
     release();
-    material = host->mm_precache ? host->mm_precache(*material_name ? material_name : precip_notfound_material)
+    material = host->mm_precache ? host->mm_precache(*material_name ? material_name : missing_material_path)
                                  : nullptr;
     direction = ypr_2_cartes(direction);
     const size_t bytes = static_cast<size_t>(vertices) * vertex_bytes + extra_bytes;

@@ -16,7 +16,6 @@ class no_weather_area_t;
 
 constexpr u32 precip_name_size = 64;                 // bytes of "material_name", terminator included
 constexpr f32 precip_off_intensity = 0.01f;          // an intensity not above this switches the box off
-constexpr const char* precip_notfound_material = "/materials/specials/notfound.mat";
 constexpr const char* precip_instance = "particle";  // shader instance of the prototype
 
 // What a frame of the box reads of the environment and the camera.
