@@ -38,13 +38,8 @@ TEST_F(projectile_shipped_data_t, the_shipped_ammunition_leaves_a_bullet_hole_on
     run_frames(2);
     exec("set g_bullet_time 0");
     host_messages_reset();
-    exec("map demo_hunt");
-    run_frames(1);
-    game_world_proc* w = world();
+    game_world_proc* w = enter_level("map demo_hunt");
     ASSERT_NE(w, nullptr);
-    ASSERT_NE(w->bridge, nullptr);
-    for (int i = 0; i < 60 && !w->bridge->scene_ready; ++i) run_frames(1);
-    ASSERT_TRUE(w->bridge->scene_ready);
     c_item_t* hunter_item = w->bridge->get(slot_avatar);
     hunter_t* h = hunter_item ? hunter_of(static_cast<entity_base_t*>(hunter_item->data)) : nullptr;
     ASSERT_NE(h, nullptr);

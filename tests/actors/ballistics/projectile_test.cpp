@@ -200,10 +200,7 @@ protected:
         for (const map_file_t& f : flat_map(matter)) write_file("/maps/flat/" + f.name, f.bytes);
         def_obj_t* context = game_get_context();
         if (!context || !context->set_int("game_type", game_type)) return false;
-        exec("start /missions/h.def");
-        run_frames(1);
-        for (int i = 0; i < 60 && bridge() && !bridge()->scene_ready; ++i) run_frames(1);
-        if (!bridge() || !bridge()->scene_ready || !level() || !shootables()) return false;
+        if (!enter_level("start /missions/h.def") || !level() || !shootables()) return false;
         level()->set_hunter_voice(&voice);
         host_messages_reset();
         return true;

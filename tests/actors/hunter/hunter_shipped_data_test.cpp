@@ -32,13 +32,8 @@ TEST_F(hunter_shipped_data_t, the_hunter_stands_on_the_demo_valley_and_walks_for
     table.inp_impulse_is_activated = &shipped_activated;
     forward_held = 0.0f;
     host_messages_reset();
-    exec("map demo_hunt");
-    run_frames(1);
-    game_world_proc* w = world();
+    game_world_proc* w = enter_level("map demo_hunt");
     ASSERT_NE(w, nullptr);
-    ASSERT_NE(w->bridge, nullptr);
-    for (int i = 0; i < 60 && !w->bridge->scene_ready; ++i) run_frames(1);
-    ASSERT_TRUE(w->bridge->scene_ready);
     c_item_t* item = w->bridge->get(slot_avatar);
     hunter_t* h = item ? hunter_of(static_cast<entity_base_t*>(item->data)) : nullptr;
     ASSERT_NE(h, nullptr);

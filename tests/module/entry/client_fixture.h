@@ -112,6 +112,17 @@ protected:
 
     game_world_proc* world() const { return game_client_ptr ? game_client_ptr->world : nullptr; }
 
+    // Runs the console text that starts a level ("map ...", "start ...") and then frames until
+    // play begins, at most 60: the world once it has, else null.
+    game_world_proc* enter_level(const char* command)
+    {
+        exec(command);
+        run_frames(1);
+        for (int i = 0; i < 60 && world() && world()->bridge && !world()->bridge->scene_ready; ++i) run_frames(1);
+        game_world_proc* w = world();
+        return w && w->bridge && w->bridge->scene_ready ? w : nullptr;
+    }
+
     // Boots and runs the two frames that bring up the front-end world ("menu", then its
     // "start"); the world, or null.
     game_world_proc* running()
