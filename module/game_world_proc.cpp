@@ -63,7 +63,10 @@ constexpr face_turn_t face_turns[cube_faces] = {
     {{1, 0, 0}, 180.0f, {0, 0, 1}, 0.0f},   {{0, 0, 1}, 180.0f, {0, 0, 1}, 0.0f},
 };
 
-// The turn of the cube's camera for a face.
+// The placement of the cube's camera for a face. The face's turns are those of the view: they
+// carry the world into the face's camera frame, so the camera's placement is their inverse. Looking
+// along its -z, the camera then sees +x, -x, +y, -y, +z and -z through faces 0 to 5, up being -y
+// on the four side faces, +z on face 2 and -z on face 3: the device's cube map order.
 quat_t face_rotation(i32 face)
 {
     const face_turn_t& turn = face_turns[face];
@@ -71,10 +74,10 @@ quat_t face_rotation(i32 face)
     first.set(turn.first_axis, turn.first);
     quat_t then;
     then.set(turn.then_axis, turn.then);
-    return then * first;   // the right factor turns first
+    return (then * first).conjugate();   // the right factor turns first
 }
 
-// The cube's camera for a face: at the origin, turned as the face says.
+// The cube's camera for a face: at the origin, placed as the face says.
 void load_face_camera(gfx_fbuffer_t* target, i32 face)
 {
     mat4 m;

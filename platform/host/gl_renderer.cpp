@@ -234,9 +234,9 @@ bool gl_renderer_t::open(gl_output_t output, const char* title, i32 width, i32 h
     glEnable(GL_NORMALIZE);
     const f32 no_ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, no_ambient);
-    // Front faces wind counter-clockwise on the screen, as the map's and the models' triangles
-    // do seen from outside.
-    glFrontFace(GL_CCW);
+    // Front faces wind clockwise on the screen, as the map's and the models' triangles do seen
+    // from outside (their face planes take the corners in the order 0, 2, 1).
+    glFrontFace(GL_CW);
     begin_statechange();
     tw_message("[gl] %s: %d x %d %s", context.renderer, width, height,
                context.in_window() ? "in a window" : "offscreen");
@@ -559,11 +559,13 @@ void gl_renderer_t::load_projection() const
     const f32 aspect = viewport[2] > 0 && viewport[3] > 0 ? static_cast<f32>(viewport[2]) / static_cast<f32>(viewport[3])
                                                           : reference_aspect_fallback;
     const f32 sx = 1.0f / std::tan(fov * 3.14159265f / 360.0f);
+    // The camera looks along -z of its frame (tolv/gfx_view.h): a point's depth is -z, so w takes
+    // -z and the near and far planes at z = -n and z = -f land on -1 and +1.
     f32 p[16] = {};
     p[0] = sx;
     p[5] = sx * aspect;
-    p[10] = (f + n) / (f - n);
-    p[11] = 1.0f;
+    p[10] = -(f + n) / (f - n);
+    p[11] = -1.0f;
     p[14] = -2.0f * f * n / (f - n);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(p);

@@ -15,6 +15,7 @@
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/gfx_target.h"
 #include "tests/support/psm_host.h"
+#include "tests/support/view_marker.h"
 #include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/gfx_line.h"
 #include "tolv/gfx_view.h"
@@ -249,8 +250,10 @@ TEST_F(game_world_proc_test_t, the_reflection_cube_is_never_drawn_on_path_3)
 }
 
 // Each face of the cube is drawn from the origin, turned to look out through that face. The axes
-// (the rows of the view matrix: where the camera's x, y and z point) worked out by hand from the
-// right-hand turns, the first turn of a face applied before the second:
+// (the rows of the camera matrix: where the camera's x, y and z point) worked out by hand from the
+// right-hand turns, the first turn of a face applied before the second; the turns carry the world
+// into the view, so the camera is placed by their inverse (which differs only for faces 2 and 3).
+// Looking along its -z, the camera sees +x, -x, +y, -y, +z, -z through faces 0 to 5:
 //   face 0: 90 about y, then 180 about z     face 1: -90 about y, then 180 about z
 //   face 2: -90 about x    face 3: 90 about x    face 4: 180 about x    face 5: 180 about z
 TEST_F(game_world_proc_test_t, each_reflection_face_is_drawn_from_the_origin_turned_to_that_face)
@@ -258,7 +261,7 @@ TEST_F(game_world_proc_test_t, each_reflection_face_is_drawn_from_the_origin_tur
     struct axes_t { float x[3], y[3], z[3]; };
     const axes_t want[6] = {
         {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
-        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
         {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
     };
     game_world_proc* w = running_with_cube();
@@ -478,6 +481,47 @@ TEST_F(game_world_proc_test_t, the_scene_is_seen_and_heard_from_the_camera)
     EXPECT_EQ(listener[2], -20.0f);
     EXPECT_EQ(calls_starting("gfx_matrix_load(fb1, 0, 100.0 50.0 -20.0)").size(), 1u);
     EXPECT_EQ(calls_starting("gfx_viewport(fb1, 0, 0, 1024, 768)").size(), 3u);   // scene, first person, back
+}
+
+// The scene is seen along the viewer's -z: a camera at (100, 500, 0) turned by yaw 90 looks along
+// -x, with its right towards -z. Of two markers 30 to its right, the one 100 ahead is culled in
+// and its square reaches the draw log where it stands; the one 100 behind is culled out.
+//
+//      z = -30:   [behind] (200)  <-- 100 --  camera (100), looking to -x  -- 100 -->  [ahead] (0)
+TEST_F(game_world_proc_test_t, the_scene_draws_what_is_ahead_of_a_turned_camera_and_culls_what_is_behind)
+{
+    write_file("/m/marker.mat", "material { shader = \"unlit_blob\" }\n");
+    c_item_t* camera =
+        spawn_test_entity(&camera_class, "entity \"test.camera\" { evalues { \"position\" : \"100 500 0\" } }\n");
+    ASSERT_NE(camera, nullptr);
+    static_cast<object_e*>(static_cast<entity_base_t*>(camera->data))->angles = vec3(0.0f, 90.0f, 0.0f);
+    c_item_t* ahead_item =
+        spawn_test_entity(&view_marker_class, "entity \"test.view_marker\" { evalues { \"position\" : \"0 500 -30\" } }\n");
+    c_item_t* behind_item = spawn_test_entity(
+        &view_marker_class, "entity \"test.view_marker\" { evalues { \"position\" : \"200 500 -30\" } }\n");
+    ASSERT_NE(ahead_item, nullptr);
+    ASSERT_NE(behind_item, nullptr);
+    auto* ahead = static_cast<view_marker_t*>(static_cast<entity_base_t*>(ahead_item->data));
+    auto* behind = static_cast<view_marker_t*>(static_cast<entity_base_t*>(behind_item->data));
+    c_item_t* material = host->mm_map("/m/marker.mat", 0);
+    ASSERT_NE(material, nullptr);
+    view_marker_t::material = material;
+    game_world_proc* w = world();
+    host->ci_inc_refs(camera);
+    w->bridge->camera_override = camera;
+    host_gfx_clear_calls();
+    host_gfx_clear_meshes();
+    w->render_scene(game_client_ptr->fbuffer);
+    view_marker_t::material = nullptr;
+    host->ci_dec_refs(material);
+
+    EXPECT_EQ(ahead->drawn, 1);
+    EXPECT_EQ(behind->drawn, 0);
+    const std::vector<f32> square = {0, 480, -10, 0, 520, -10, 0, 520, -50, 0, 480, -50};
+    i32 found = 0;
+    for (i32 i = 0; i < host_gfx_mesh_count(); ++i)
+        if (host_gfx_mesh(i)->positions == square) ++found;
+    EXPECT_EQ(found, 1) << "the square ahead in the draw log";
 }
 
 // An entity on the draw list that draws one immediate line into the frame open while it draws.

@@ -1,6 +1,7 @@
 // One whole frame of a running world drawn from a fixed camera: the frame and the update begun,
-// the viewport and the clear colour set, the camera at the position looking along +z with y up
-// (90 degrees across), then the world's draw pass and queue pass, as the world's own scene draw
+// the viewport and the clear colour set, the camera at the position looking along the world's +z
+// with y up (90 degrees across: its own -z turned half round about y, so its right is the world's
+// -x), then the world's draw pass and queue pass, as the world's own scene draw
 // runs them. The tests and the benchmark of the GL device draw the demo map with it.
 #pragma once
 
@@ -14,7 +15,7 @@ inline void draw_world_frame(game_world_proc* world, gfx_device_t* device, gfx_f
     gfx_camera_reset();
     const gfx_view_t view{1.0f, 1000.0f, 90.0f, 0, 0, width, height};
     (void)gfx_view_push(&view);
-    const f32 camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, position[0], position[1], position[2], 1};
+    const f32 camera[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, position[0], position[1], position[2], 1};
     gfx_camera_load(camera);
     tw_gfx_begin_frame(device);
     tw_gfx_begin_update(fb, 3);

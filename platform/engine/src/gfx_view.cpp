@@ -137,14 +137,16 @@ bool gfx_sphere_visible(const f32* centre, f32 radius)
     f32 local[3];
     for (int axis = 0; axis < 3; ++axis)
         local[axis] = d[0] * m[axis * 4 + 0] + d[1] * m[axis * 4 + 1] + d[2] * m[axis * 4 + 2];
+    // The camera looks along -z: the depth of the centre is the distance along that axis.
+    const f32 depth = -local[2];
     const gfx_view_t* v = gfx_view_get();
-    if (local[2] + radius < v->near_clip || local[2] - radius > v->far_clip) return false;
+    if (depth + radius < v->near_clip || depth - radius > v->far_clip) return false;
     const f32 half_x = 0.5f * v->fov * 3.14159265f / 180.0f;
     const f32 aspect = v->width > 0 && v->height > 0 ? static_cast<f32>(v->height) / static_cast<f32>(v->width) : 0.75f;
     const f32 half_y = std::atan(std::tan(half_x) * aspect);
     // The distance of the centre outside the side planes (left and right, then top and bottom).
     const auto outside = [&](f32 lateral, f32 half) {
-        return std::fabs(lateral) * std::cos(half) - local[2] * std::sin(half) > radius;
+        return std::fabs(lateral) * std::cos(half) - depth * std::sin(half) > radius;
     };
     return !outside(local[0], half_x) && !outside(local[1], half_y);
 }

@@ -13,6 +13,8 @@
 #include "module/base/cache_item.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/c_item.h"
+#include "tolv/gfx_view.h"
+#include "module/base/object_e.h"
 
 namespace {
 
@@ -45,13 +47,15 @@ protected:
         rain = dynamic_cast<env_rain_t*>(static_cast<entity_base_t*>(env->rain_item->data));
         ASSERT_NE(rain, nullptr);
         // The block in script order: the environment, its rain, the area, the start.
-        const entity_base_t* start = nullptr;
-        for (const entity_base_t* e = static_cast<entity_base_t*>(item->data); e; e = e->block_next) {
+        entity_base_t* start = nullptr;
+        for (entity_base_t* e = static_cast<entity_base_t*>(item->data); e; e = e->block_next) {
             if (dynamic_cast<const no_weather_area_t*>(e)) area_item = e->item;
             if (std::string(e->reg->name) == "player_start") start = e;
         }
         ASSERT_NE(area_item, nullptr);
         ASSERT_NE(start, nullptr);
+        viewer = dynamic_cast<object_e*>(start);
+        ASSERT_NE(viewer, nullptr);
         host->ci_inc_refs(start->item);
         item_ref_reset(&w->bridge->camera_override);
         w->bridge->camera_override = start->item;   // the bridge's counted reference
@@ -74,6 +78,7 @@ protected:
     env_processor_t* env = nullptr;
     env_rain_t* rain = nullptr;
     c_item_t* area_item = nullptr;
+    object_e* viewer = nullptr;   // the player start the scene is seen from
 };
 
 TEST_F(precip_world_t, rain_is_drawn_around_the_camera_only_while_on)
@@ -95,6 +100,42 @@ TEST_F(precip_world_t, rain_is_drawn_around_the_camera_only_while_on)
     rain->set_intensity(0.005f);
     EXPECT_EQ(rain_meshes(), 0);
     EXPECT_EQ(rain->vertex_count, 0u);
+}
+
+// The box stands in front of the viewer however he turns: the camera looks along its -z, so a
+// start turned by yaw 90 looks along -x and the box centre is one unit ahead plus the range along
+// the view, (-401, 100, 0); from the scene's camera a sphere there is in view, one mirrored behind
+// the viewer is not.
+TEST_F(precip_world_t, the_box_stands_in_front_of_a_turned_viewer)
+{
+    struct turn_case_t {
+        const char* name;
+        vec3 angles;
+        vec3 centre;
+    };
+    const turn_case_t turns[] = {
+        {"ahead", {0, 0, 0}, {0, 100, -401}},
+        {"turned_left", {0, 90, 0}, {-401, 100, 0}},
+        {"turned_right", {0, -90, 0}, {401, 100, 0}},
+        {"turned_round", {0, 180, 0}, {0, 100, 401}},
+    };
+    rain->set_intensity(1.0f);
+    for (const turn_case_t& c : turns) {
+        SCOPED_TRACE(c.name);
+        viewer->angles = c.angles;
+        rain->first_frame = true;
+        EXPECT_EQ(rain_meshes(), 1);
+        EXPECT_NEAR(rain->last_centre.x, c.centre.x, 1e-3f);
+        EXPECT_NEAR(rain->last_centre.y, c.centre.y, 1e-3f);
+        EXPECT_NEAR(rain->last_centre.z, c.centre.z, 1e-3f);
+        const gfx_view_t view{10.0f, 10000.0f, 90.0f, 0, 0, 1024, 768};
+        ASSERT_TRUE(gfx_view_push(&view));
+        const f32 in_front[3] = {c.centre.x, c.centre.y, c.centre.z};
+        const f32 behind[3] = {-c.centre.x, c.centre.y, -c.centre.z};   // mirrored through the eye
+        EXPECT_TRUE(gfx_sphere_visible(in_front, 10.0f));
+        EXPECT_FALSE(gfx_sphere_visible(behind, 10.0f));
+        (void)gfx_view_pop();
+    }
 }
 
 // The environment's current area holds the box centre: a drop there goes back to the top.

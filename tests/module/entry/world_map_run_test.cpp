@@ -47,17 +47,18 @@ protected:
         return dynamic_cast<world_map_e*>(static_cast<entity_base_t*>(item->data));
     }
 
-    // Runs the world's draw pass and queue pass from a camera at position whose view axis
-    // (row 2 of the camera matrix) is forward and whose up axis is up; the recorded draws.
+    // Runs the world's draw pass and queue pass from a camera at position looking along forward
+    // (the camera's -z axis, so row 2 of its matrix is -forward) whose up axis is up; the
+    // recorded draws.
     std::vector<std::string> draw_from(const vec3& position, const vec3& up, const vec3& forward)
     {
         gfx_camera_reset();
         const gfx_view_t view{1.0f, 1000.0f, 90.0f, 0, 0, 640, 480};
         EXPECT_TRUE(gfx_view_push(&view));
-        const vec3 right(up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
-                         up.x * forward.y - up.y * forward.x);
-        const f32 camera[16] = {right.x,   right.y,   right.z,   0, up.x,       up.y,       up.z,       0,
-                                forward.x, forward.y, forward.z, 0, position.x, position.y, position.z, 1};
+        const vec3 right(forward.y * up.z - forward.z * up.y, forward.z * up.x - forward.x * up.z,
+                         forward.x * up.y - forward.y * up.x);
+        const f32 camera[16] = {right.x,    right.y,    right.z,    0, up.x,       up.y,       up.z,       0,
+                                -forward.x, -forward.y, -forward.z, 0, position.x, position.y, position.z, 1};
         gfx_camera_load(camera);
         host_gfx_clear_calls();
         w->draw_entities();

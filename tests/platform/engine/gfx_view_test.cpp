@@ -6,10 +6,11 @@
 #include <string>
 
 #include "tests/platform/engine/engine_guard.h"
+#include "tolv/vmath.h"
 
 namespace {
 
-// Camera at the origin looking along +z; 90 degrees across, a square viewport, near 10, far 1000.
+// Camera at the origin looking along -z; 90 degrees across, a square viewport, near 10, far 1000.
 //
 //   x: -100 ....... 0 ....... 100        the side planes run along x = +-z
 struct sphere_case_t {
@@ -19,14 +20,14 @@ struct sphere_case_t {
     bool visible;
 };
 const sphere_case_t sphere_cases[] = {
-    {"straight_ahead", {0, 0, 100}, 1, true},
-    {"behind_the_camera", {0, 0, -100}, 1, false},
-    {"before_the_near_plane", {0, 0, 5}, 1, false},
-    {"crossing_the_near_plane", {0, 0, 5}, 6, true},
-    {"beyond_the_far_plane", {0, 0, 1100}, 50, false},
-    {"outside_the_right_side", {150, 0, 100}, 10, false},
-    {"touching_the_right_side", {110, 0, 100}, 10, true},
-    {"above_the_top", {0, 150, 100}, 10, false},
+    {"straight_ahead", {0, 0, -100}, 1, true},
+    {"behind_the_camera", {0, 0, 100}, 1, false},
+    {"before_the_near_plane", {0, 0, -5}, 1, false},
+    {"crossing_the_near_plane", {0, 0, -5}, 6, true},
+    {"beyond_the_far_plane", {0, 0, -1100}, 50, false},
+    {"outside_the_right_side", {150, 0, -100}, 10, false},
+    {"touching_the_right_side", {110, 0, -100}, 10, true},
+    {"above_the_top", {0, 150, -100}, 10, false},
 };
 class gfx_sphere_visible_t : public testing::TestWithParam<sphere_case_t> {};
 
@@ -46,13 +47,55 @@ INSTANTIATE_TEST_SUITE_P(cases, gfx_sphere_visible_t, testing::ValuesIn(sphere_c
 TEST(gfx_view_t, a_moved_camera_sees_from_its_position)
 {
     gfx_view_reset();
-    const f32 moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 500, 1};   // at z = 500
+    const f32 moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -500, 1};   // at z = -500
     gfx_camera_load(moved);
-    const f32 behind_now[3] = {0, 0, 100};
-    const f32 ahead[3] = {0, 0, 700};
+    const f32 behind_now[3] = {0, 0, -100};
+    const f32 ahead[3] = {0, 0, -700};
     EXPECT_FALSE(gfx_sphere_visible(behind_now, 1));
     EXPECT_TRUE(gfx_sphere_visible(ahead, 1));
     gfx_camera_reset();
+}
+
+// A turned camera looks along its turned -z axis: +90 about y carries -z to -x, -90 to +x, and a
+// pitch of +90 about x to +y. A sphere 100 along that direction is seen, one 100 the other way is
+// not.
+TEST(gfx_view_t, a_turned_camera_sees_along_its_turned_minus_z)
+{
+    struct turn_case_t {
+        const char* name;
+        vec3 axis;
+        f32 angle;
+        vec3 sees;
+    };
+    const turn_case_t turns[] = {
+        {"yaw_left", {0, 1, 0}, 90.0f, {-1, 0, 0}},
+        {"yaw_right", {0, 1, 0}, -90.0f, {1, 0, 0}},
+        {"pitch_up", {1, 0, 0}, 90.0f, {0, 1, 0}},
+        {"turned_round", {0, 1, 0}, 180.0f, {0, 0, 1}},
+    };
+    gfx_view_reset();
+    const gfx_view_t view{10.0f, 1000.0f, 90.0f, 0, 0, 512, 512};
+    ASSERT_TRUE(gfx_view_push(&view));
+    for (const turn_case_t& c : turns) {
+        SCOPED_TRACE(c.name);
+        gfx_camera_reset();
+        quat_t q;
+        q.set(c.axis, c.angle);
+        mat4 m;
+        q.get_matrix(&m);
+        m.m[3][0] = 5.0f;   // the eye off the origin, so the translation takes part
+        m.m[3][2] = -5.0f;
+        gfx_camera_load(&m.m[0][0]);
+        const vec3 eye(5.0f, 0.0f, -5.0f);
+        const vec3 ahead = eye + c.sees * 100.0f;
+        const vec3 behind = eye - c.sees * 100.0f;
+        const f32 a[3] = {ahead.x, ahead.y, ahead.z};
+        const f32 b[3] = {behind.x, behind.y, behind.z};
+        EXPECT_TRUE(gfx_sphere_visible(a, 1));
+        EXPECT_FALSE(gfx_sphere_visible(b, 1));
+    }
+    gfx_camera_reset();
+    EXPECT_TRUE(gfx_view_pop());
 }
 
 TEST(gfx_view_t, the_stack_nests_and_refuses_past_its_depth)
@@ -113,7 +156,7 @@ TEST(gfx_view_t, the_matrix_stack_refuses_a_pop_without_push_and_a_push_past_its
 }
 
 // The sphere test takes the sphere in the pushed frame: a sphere behind the camera at local
-// z = -100 is in view once its frame is moved 300 ahead, and a scale of 20 grows a sphere that
+// z = 100 is in view once its frame is moved 300 ahead, and a scale of 20 grows a sphere that
 // stood just outside the right side plane (as in the table above) into it.
 TEST(gfx_view_t, spheres_are_tested_in_the_frame_of_the_current_matrix)
 {
@@ -121,14 +164,14 @@ TEST(gfx_view_t, spheres_are_tested_in_the_frame_of_the_current_matrix)
     gfx_camera_reset();
     const gfx_view_t view{10.0f, 1000.0f, 90.0f, 0, 0, 512, 512};
     ASSERT_TRUE(gfx_view_push(&view));
-    const f32 behind[3] = {0, 0, -100};
+    const f32 behind[3] = {0, 0, 100};
     EXPECT_FALSE(gfx_sphere_visible(behind, 1));
-    const f32 ahead[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 300, 1};
+    const f32 ahead[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -300, 1};
     ASSERT_TRUE(gfx_push_mult(ahead, nullptr));
     EXPECT_TRUE(gfx_sphere_visible(behind, 1));
     ASSERT_TRUE(gfx_pop());
 
-    const f32 outside[3] = {7.5f, 0, 5};   // times 20: (150, 0, 100), radius 0.5 -> 10
+    const f32 outside[3] = {7.5f, 0, -5};   // times 20: (150, 0, -100), radius 0.5 -> 10
     const f32 scale[16] = {20, 0, 0, 0, 0, 20, 0, 0, 0, 0, 20, 0, 0, 0, 0, 1};
     ASSERT_TRUE(gfx_push_mult(scale, nullptr));
     EXPECT_FALSE(gfx_sphere_visible(outside, 0.5f));

@@ -10,6 +10,7 @@
 #include "module/game_world_proc.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/platform/host/gl_frame.h"
+#include "tests/support/view_marker.h"
 #include "tests/support/world_frame.h"
 
 namespace {
@@ -19,8 +20,19 @@ namespace {
 constexpr const char* level_files[] = {"/scripts/helpers/game_support.esc", "/scripts/helpers/ui_map.def",
                                        "/defs/game.def", "/maps/demo/world.esc"};
 
+class gl_viewer_t : public object_e {};
+constexpr entity_reg_t gl_viewer_class = {"test.gl_viewer", 0, 0, nullptr, nullptr, sizeof(gl_viewer_t),
+                                          &test_create<gl_viewer_t>, &test_destroy};
+
 class gl_client_test : public game_client_test_t {
 protected:
+    void TearDown() override
+    {
+        game_client_test_t::TearDown();   // the world and its entities end first
+        (void)entity_unregister(&gl_viewer_class);
+        (void)entity_unregister(&view_marker_class);
+    }
+
     // Boots the client on the GL device at 320 x 240 into the front end's world; skips without EGL.
     void boot_on_gl()
     {
@@ -54,21 +66,7 @@ protected:
 // (heights 1.5 to 8.5) and nothing of it reaches above the horizon.
 TEST_F(gl_client_test, the_demo_map_shows_its_terrain_below_the_horizon_and_the_clear_colour_above)
 {
-    std::vector<u8> texels(4 * 4 * 3);
-    for (size_t i = 0; i < texels.size(); i += 3) {
-        texels[i] = 60;
-        texels[i + 1] = 170;
-        texels[i + 2] = 40;
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = image.height = 4;
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, texels.data(), 0, nullptr));
-    std::string png(size, '\0');
-    ASSERT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, texels.data(), 0, nullptr));
-    write_file("/textures/grass.png", png);
+    write_file("/textures/grass.png", png_of(60, 170, 40, 4));
     write_file("/materials/terrain.mat", "material { shader = \"plain\" texture0 = \"/textures/grass.png\" }");
     ASSERT_NO_FATAL_FAILURE(boot_on_gl());
     if (IsSkipped()) return;
@@ -110,6 +108,55 @@ TEST_F(gl_client_test, the_demo_map_shows_its_terrain_below_the_horizon_and_the_
         }
     }
     EXPECT_GE(grass * 100, samples * 95) << grass << " of " << samples << " samples below the horizon are grass";
+}
+
+// The whole frame of the client seen from a viewer 500 up at (100, 500, 0), turned by yaw 90: it
+// looks along -x, its right towards -z. A red square 100 ahead and 30 to its right fills part of
+// the right half of the picture (columns 352 to 480 of 640) and none of the left; its twin 100
+// behind the viewer is culled and draws nothing. The demo map's ground is far below the view.
+TEST_F(gl_client_test, a_turned_viewer_sees_the_marker_ahead_in_the_right_half_and_not_the_one_behind)
+{
+    write_file("/textures/red.png", png_of(230, 20, 20, 4));
+    write_file("/m/marker.mat", "material { shader = \"plain\" texture0 = \"/textures/red.png\" }");
+    ASSERT_NO_FATAL_FAILURE(boot_on_gl());
+    if (IsSkipped()) return;
+    ASSERT_TRUE(entity_register(&gl_viewer_class));
+    ASSERT_TRUE(entity_register(&view_marker_class));
+    write_file("/scripts/markers.esc",
+               "entity \"test.gl_viewer\" { evalues { \"position\" : \"100 500 0\" } }\n"
+               "entity \"test.view_marker\" { evalues { \"position\" : \"0 500 -30\" } }\n"
+               "entity \"test.view_marker\" { evalues { \"position\" : \"200 500 -30\" } }\n");
+    c_item_t* first = spawn_initialised("/scripts/markers.esc");
+    ASSERT_NE(first, nullptr);
+    auto* viewer = static_cast<gl_viewer_t*>(static_cast<entity_base_t*>(first->data));
+    viewer->angles = vec3(0.0f, 90.0f, 0.0f);
+    auto* ahead = static_cast<view_marker_t*>(viewer->block_next);
+    auto* behind = static_cast<view_marker_t*>(ahead->block_next);
+    c_item_t* material = host->mm_map("/m/marker.mat", 0);
+    ASSERT_NE(material, nullptr);
+    view_marker_t::material = material;
+    host->ci_inc_refs(first);
+    w->bridge->camera_override = first;   // the bridge's counted reference
+    run_frames(2);                        // the first frame loads the material
+    view_marker_t::material = nullptr;
+    host->ci_dec_refs(material);
+    EXPECT_GT(ahead->drawn, 0);
+    EXPECT_EQ(behind->drawn, 0);
+
+    const u8* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(host_gl_read_frame(&pixels, &width, &height));
+    int left = 0;
+    int right = 0;
+    for (int y = 0; y < height; y += 2) {
+        for (int x = 0; x < width; x += 2) {
+            const u8* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
+            if (p[0] > p[1] + 80 && p[0] > p[2] + 80) x < width / 2 ? ++left : ++right;
+        }
+    }
+    EXPECT_GT(right, 1000) << "red in the right half";
+    EXPECT_EQ(left, 0) << "red in the left half";
 }
 
 // The console as the shipped data lays it out: the log over the top of the screen, the input

@@ -30,31 +30,11 @@ void expect_near(rgb_t got, rgb_t want, int tolerance, const char* what)
     EXPECT_NEAR(got.b, want.b, tolerance) << what;
 }
 
-// A quad facing the camera at depth z, spanning [x0, x1] x [y0, y1].
+// A quad at depth z in front of the camera (which looks along -z), spanning [x0, x1] x [y0, y1];
+// its normal points back at the camera, or away with nz = 1.
 gl_quad_t facing(float x0, float x1, float y0, float y1, float z, float nz = -1.0f)
 {
-    return {{{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x1, y0, z}}, {0.0f, 0.0f, nz}};
-}
-
-// A PNG of one colour, as bytes.
-std::string png_of(u8 r, u8 g, u8 b, int side)
-{
-    std::vector<u8> texels(static_cast<size_t>(side) * side * 3);
-    for (size_t i = 0; i < texels.size(); i += 3) {
-        texels[i] = r;
-        texels[i + 1] = g;
-        texels[i + 2] = b;
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(side);
-    image.height = static_cast<png_uint_32>(side);
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, texels.data(), 0, nullptr));
-    std::string bytes(size, '\0');
-    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, texels.data(), 0, nullptr));
-    return bytes;
+    return {{{x0, y0, -z}, {x0, y1, -z}, {x1, y1, -z}, {x1, y0, -z}}, {0.0f, 0.0f, -nz}};
 }
 
 class gl_device_test : public gl_frame_test_t {
@@ -72,7 +52,7 @@ protected:
     }
 };
 
-// The camera looks along +z with y up: a quad left of and above the view axis fills the top-left
+// The camera looks along -z with y up: a quad left of and above the view axis fills the top-left
 // quarter of the frame, the rest keeps the clear colour; the unlit program shows the quad white.
 TEST_F(gl_device_test, the_frame_holds_the_clear_colour_and_what_the_camera_sees_where_it_sees_it)
 {
@@ -94,8 +74,9 @@ TEST_F(gl_device_test, the_frame_holds_the_clear_colour_and_what_the_camera_sees
     EXPECT_EQ(log_count_containing(msg_error, "[gl]"), 0);
 }
 
-// Light 0 shines towards -z (its vector points back at the camera): the quad that faces it takes
-// ambient and diffuse light, the one turned away only the ambient, through the lit program.
+// Light 0 shines along the view (its vector, +z, points back at the camera): the quad that faces
+// it takes ambient and diffuse light, the one turned away only the ambient, through the lit
+// program.
 TEST_F(gl_device_test, a_lit_surface_is_brighter_where_the_sun_falls_on_it)
 {
     open_frame(64, 48);
@@ -105,7 +86,7 @@ TEST_F(gl_device_test, a_lit_surface_is_brighter_where_the_sun_falls_on_it)
         sun.diffuse[i] = 1.0f;
         sun.ambient[i] = 0.2f;
     }
-    const float towards_camera[3] = {0.0f, 0.0f, -1.0f};
+    const float towards_camera[3] = {0.0f, 0.0f, 1.0f};
     std::memcpy(&sun.tail[5], towards_camera, sizeof towards_camera);   // words 14-16
     float colours[17] = {};
     for (int i = 0; i < 4; ++i) colours[i] = colours[4 + i] = 0.8f;   // ambient, diffuse

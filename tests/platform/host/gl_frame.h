@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,27 @@ inline std::string gl_test_file(const std::string& path)
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// A PNG of one colour, as bytes.
+inline std::string png_of(u8 r, u8 g, u8 b, int side)
+{
+    std::vector<u8> texels(static_cast<size_t>(side) * side * 3);
+    for (size_t i = 0; i < texels.size(); i += 3) {
+        texels[i] = r;
+        texels[i + 1] = g;
+        texels[i + 2] = b;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(side);
+    image.height = static_cast<png_uint_32>(side);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, texels.data(), 0, nullptr));
+    std::string bytes(size, '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, texels.data(), 0, nullptr));
+    return bytes;
 }
 
 struct rgb_t {
@@ -76,7 +98,7 @@ protected:
         host_fixture_t::TearDown();
     }
 
-    // A frame from a camera at the origin looking along +z (y up), 90 degrees across, cleared to
+    // A frame from a camera at the origin looking along -z (y up), 90 degrees across, cleared to
     // the colour; body draws inside it.
     template <typename body_t> void frame(const float* clear, body_t body)
     {

@@ -28,15 +28,18 @@ TOLV_API i32 gfx_view_depth();
 // Empties the view stack without changing the default view.
 TOLV_API void gfx_clear_stack();
 
-// The camera: a 4 x 4 matrix, row-major, translation in elements 12 to 14; identity after reset,
-// which also empties the matrix stack and makes the current matrix the identity.
+// The camera: its placement in the world as a 4 x 4 matrix (camera frame to world, row vectors,
+// the eye in elements 12 to 14). It looks along its -z axis with +x right and +y up, as every
+// camera and model of tolv/vmath.h does; the projection turns the distance along -z into depth.
+// Identity after reset, which also empties the matrix stack and makes the current matrix the
+// identity.
 TOLV_API void gfx_camera_reset();
 TOLV_API void gfx_camera_load(const f32* matrix);
 TOLV_API const f32* gfx_camera_matrix();
 
 // Whether a sphere can be seen through the current view from the camera: in front of the near
 // plane, before the far plane and within the field of view (horizontal from the view's fov,
-// vertical from its aspect). The camera looks along its +z axis, y up. The sphere is given in the
+// vertical from its aspect). The camera looks along its -z axis, y up. The sphere is given in the
 // frame of the current matrix (world units while nothing is pushed); a scaling matrix scales the
 // radius by its largest axis.
 TOLV_API bool gfx_sphere_visible(const f32* centre, f32 radius);
