@@ -298,7 +298,7 @@ TEST_F(player_data_t, the_hunters_scripts_read_and_name_their_classes)
     const script_case_t cases[] = {
         {"/scripts/profiles/player.esc", {"actors.hunter"}},
         {"/scripts/decals/shadow.esc", {"decals.wrap"}},
-        {"/maps/demo_hunt/world.esc", {"world.map", "player_start"}},
+        {"/maps/demo_hunt/world.esc", {"world.map", "player_start", "env.no_weather_area"}},
     };
     for (const script_case_t& c : cases) {
         SCOPED_TRACE(c.path);
@@ -405,6 +405,40 @@ protected:
     map_chunks_t chunks;
     map_e* geo = nullptr;
 };
+
+// The valley's no-weather area is a hide on the ground ahead of the start: the ground below its
+// centre lies inside its box (25 units a metre of height either way), and it stands in front of
+// the start as the start faces (yaw 45 turns the view from -z towards -x).
+TEST_F(player_ground_t, the_valleys_no_weather_area_stands_on_the_ground_ahead_of_the_start)
+{
+    const std::string text = read_file("/maps/demo_hunt/world.esc");
+    esc_block_t* block = esc_block_t::parse(text.data(), text.size(), "world.esc");
+    ASSERT_NE(block, nullptr);
+    vec3 start(NAN, NAN, NAN), area(NAN, NAN, NAN);
+    float height = NAN;
+    for (const esc_node_t& n : block->entities) {
+        const std::string cls = n.class_name.c_str();
+        for (const esc_value_t& v : n.values) {
+            const std::string key = v.key.c_str();
+            vec3* at = cls == "player_start" ? &start : cls == "env.no_weather_area" ? &area : nullptr;
+            if (at && key == "position") EXPECT_EQ(std::sscanf(v.value.c_str(), "%f %f %f", &at->x, &at->y, &at->z), 3);
+            if (cls == "env.no_weather_area" && key == "height") height = std::strtof(v.value.c_str(), nullptr);
+        }
+    }
+    delete block;
+    ASSERT_FALSE(std::isnan(area.y)) << "no area";
+    ASSERT_FALSE(std::isnan(start.y)) << "no start";
+    ASSERT_FALSE(std::isnan(height)) << "no height";
+    open_map("/maps/demo_hunt");
+    vec3 ground;
+    float normal_y = 0.0f;
+    u32 matter = 0;
+    ASSERT_TRUE(trace(area.x, area.z, 1000.0f, -1000.0f, &ground, &normal_y, &matter));
+    EXPECT_LT(std::fabs(ground.y - area.y), 25.0f * height);
+    const vec3 ahead(-std::sqrt(0.5f), 0.0f, -std::sqrt(0.5f));   // yaw 45 of the start
+    const vec3 to_area(area.x - start.x, 0.0f, area.z - start.z);
+    EXPECT_GT(to_area.dot(ahead), 0.95f * to_area.length());
+}
 
 TEST_F(player_ground_t, the_hunt_area_starts_the_hunter_on_the_ground_of_its_map)
 {
