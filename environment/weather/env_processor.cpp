@@ -115,6 +115,7 @@ i32 env_processor_t::init(i32 stage)
         game_world_t* world = registered ? game_world_of(proc) : nullptr;
         if (world) world->set_env_state(&state);
         build_sky_geometry();
+        (void)build_sky_batches();   // reported; the level goes on without a sky
         user_type = world_user_type;
         sun_light = r_light_t{};
         if (world) world->set_sun_light(&sun_light);
@@ -138,13 +139,14 @@ void env_processor_t::destroy(i32 stage)
     object_e::destroy(stage);
 }
 
-// Every reference the environment holds: the sun's materials, the children, the sky and the
-// no-weather areas (the list's block stays for the destructor).
+// Every reference the environment holds: the sun's materials, the children, the sky (its
+// materials and prototypes) and the no-weather areas (the list's block stays for the destructor).
 void env_processor_t::release_all()
 {
     release_sun();
     release_children();
     release_sky_materials();
+    release_sky_batches();
     item_ref_reset(&current_area);
     for (u32 i = 0; i < area_count; ++i) item_ref_reset(&areas[i]);
     area_count = 0;

@@ -13,6 +13,8 @@
 
 class def_obj_t;
 struct c_item_t;
+struct r_packet_t;
+struct r_proto_t;
 
 constexpr f32 env_mph = 80467.21f / 3600.0f;        // world units per second in one mph (22.352)
 constexpr f32 env_clock_rate = 10.0f;               // game seconds per real second
@@ -46,18 +48,40 @@ struct env_sprite_t {
     f32 scale[2] = {1.0f, 1.0f};  // width and height factors
 };
 
-// The sky's arrays, built once at init in one host block.
+// The sky's arrays, built once at init; the sky's prototypes read them in place, so a frame
+// rewrites what moves (the rings' lift, the sprites' quads, the colours) and nothing else.
 struct env_sky_geometry_t {
     vec3 panels[8][6];            // lower ring panels 0..3, then upper ring panels 0..3
     vec3 caps[16];                // the top octagon, then the bottom octagon (reversed)
     f32 panel_uvs[8][2];          // six corners of a panel, then two spare pairs
     f32 cloud_uvs[10][2];         // centre and nine rim points
-    vec3 cloud_fan[10];           // centre and the octagon closed again; y rewritten per draw
+    vec3 cloud_fan[10];           // the low layer: centre and the octagon closed again
+    vec3 cloud_fan_high[10];      // the high layer, 100 above the low one
     u32 clouds_low[10];           // colours of the low layer; alpha of the centre by weather
     u32 clouds_high[10];          // colours of the high layer
-    vec3 sprite[4];               // the quad of the sprite drawn last
+    vec3 sun_quad[4];             // the sun's sprite, turned to the viewer each draw
+    vec3 halo_quad[4];            // the halo's sprite likewise
     f32 sprite_uvs[4][2];
+    u32 sky_colours[8];           // the sky colour for every vertex of the drum, each draw
+    u32 sun_colours[4];           // the sun's colour for its four corners, each draw
+    u32 halo_colours[4];          // the halo's likewise
 };
+
+// One batch of the sky: a render prototype built once with its two packets, which read the
+// arrays named here (in env_sky_geometry_t) whenever a queue draws it.
+struct env_sky_batch_t {
+    r_proto_t* proto = nullptr;        // counted: ours; each queue takes its own while it holds it
+    r_packet_t* vertices = nullptr;    // counted: positions, colours and texture coordinates
+    r_packet_t* indices = nullptr;     // counted: the fan's triangles
+    const char* instance = nullptr;    // static: the shader instance, found again while unknown
+    const vec3* positions = nullptr;   // borrowed from the geometry, count of them
+    const f32* uvs = nullptr;          // borrowed: two a vertex
+    const u32* colours = nullptr;      // borrowed: one word a vertex
+    u32 count = 0;                     // vertices [3, 10]
+    i32 material = 0;                  // a sky_material_t, or env_processor_t::sky_sun or sky_halo
+};
+constexpr i32 env_sky_batch_count = 23;   // 10 of the drum, the halo and the sun, 9 of the
+                                          //   overlay, the high and the low clouds
 
 class env_processor_t : public object_e, public sky_drawer_t, public sun_table_listener_t {
 public:
@@ -68,6 +92,8 @@ public:
         sky_a_side0, sky_a_side1, sky_a_side2, sky_a_side3,
         sky_material_count
     };
+    static constexpr i32 sky_sun = sky_material_count;        // a batch drawn with sun_material
+    static constexpr i32 sky_halo = sky_material_count + 1;   // a batch drawn with halo_material
 
     f32 near_clip_dist = 17.0f;          // world units; exposed as "near_clip_dist"
     f32 far_clip_dist_min = 6000.0f;     // world units at the lowest view distance
@@ -119,6 +145,7 @@ public:
     u8 light_colour[4] = {255, 255, 255, 255};   // packed sky colour r, g, b, 255; read as one word
     vec3 fog_tint{1.0f, 1.0f, 1.0f};     // the weather's fog colour, multiplied into the sky colour
     env_sky_geometry_t sky{};            // built at init stage 0
+    env_sky_batch_t sky_batches[env_sky_batch_count];   // built at init stage 0; empty when that failed
     c_item_t* sky_materials[sky_material_count] = {};   // counted; null where the sky has none
     c_item_t* rain_item = nullptr;       // counted: the bound "env.rain" child
     c_item_t* snow_item = nullptr;       // counted: the bound "env.snow" child
@@ -215,7 +242,13 @@ private:
     void set_cloud_colours();
     // How near a no-weather area is to a point: the smaller, the nearer.
     static f32 area_measure(c_item_t* area, const vec3& point);
-    void queue_batch(u32 mode, c_item_t* material, const char* instance, i32 count, const vec3* vertices,
-                     const f32* uvs, const u32* colours, const u32* one_colour);
-    void queue_sprite(const env_sprite_t* sprite, f32 half, c_item_t* material, u32 mode, const placement_t* camera);
+    // The sky's prototypes over its arrays; false, reported, and none kept when one cannot be made.
+    bool build_sky_batches();
+    void release_sky_batches();
+    // The material a batch is drawn with now, or null.
+    c_item_t* batch_material(const env_sky_batch_t& batch) const;
+    // Queues the batch in the world's queues; a batch without a material is left out.
+    void queue_batch(env_sky_batch_t& batch);
+    // Turns the sprite's square of half size half towards the viewer into its quad.
+    static void place_sprite(const env_sprite_t* sprite, f32 half, const placement_t* camera, vec3* quad);
 };

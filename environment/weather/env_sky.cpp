@@ -4,6 +4,7 @@
 // (docs/formats/skies.md).
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "environment/weather/env_processor.h"
 #include "module/base/cache_item.h"
@@ -11,6 +12,7 @@
 #include "module/base/host_table.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
+#include "tolv/r_packet.h"
 #include "tolv/render_queue.h"
 #include "tolv/vtimer.h"
 
@@ -84,6 +86,61 @@ void set_alpha(u32* colour, u8 alpha)
     std::memcpy(colour, bytes, sizeof bytes);
 }
 
+// A batch's packets read the batch they belong to; a packet its batch let go of has no owner and
+// answers nothing.
+const env_sky_batch_t* batch_of(const r_packet_t* p)
+{
+    return static_cast<const env_sky_batch_t*>(p->owner);
+}
+const void* batch_positions(const r_packet_t* p) { return batch_of(p) ? batch_of(p)->positions : nullptr; }
+const void* batch_colours(const r_packet_t* p) { return batch_of(p) ? batch_of(p)->colours : nullptr; }
+const void* batch_uvs(const r_packet_t* p) { return batch_of(p) ? batch_of(p)->uvs : nullptr; }
+const void* batch_indices(const r_packet_t* p) { return batch_of(p) ? fan_indices.index : nullptr; }
+u32 batch_vertex_count(const r_packet_t* p) { return batch_of(p) ? batch_of(p)->count : 0u; }
+u32 batch_index_count(const r_packet_t* p) { return batch_of(p) ? (batch_of(p)->count - 2u) * 3u : 0u; }
+void batch_bounds(const r_packet_t* p, vec3* centre, f32* radius)
+{
+    *centre = vec3();
+    *radius = 0.0f;
+    const env_sky_batch_t* b = batch_of(p);
+    if (!b || b->count == 0) return;
+    vec3 low = b->positions[0], high = low;
+    for (u32 i = 1; i < b->count; ++i) {
+        low = vec3::min(low, b->positions[i]);
+        high = vec3::max(high, b->positions[i]);
+    }
+    *centre = (low + high) * 0.5f;
+    *radius = (high - *centre).length();
+}
+
+// Attribute codes, bytes in memory order: three floats a vertex (slot 0), one colour word a vertex
+// (slot 3), two floats a vertex (slot 8); one u16 an index.
+const r_packet_desc_t sky_vertex_desc = {"sky_vpd",
+                                         {{0x01000306u, &batch_positions},
+                                          {0, nullptr},
+                                          {0, nullptr},
+                                          {0x01000401u, &batch_colours},
+                                          {0, nullptr},
+                                          {0, nullptr},
+                                          {0, nullptr},
+                                          {0, nullptr},
+                                          {0x01000206u, &batch_uvs}},
+                                         &batch_vertex_count,
+                                         &batch_bounds};
+const r_packet_desc_t sky_index_desc = {"sky_ipd", {{0x01000103u, &batch_indices}}, &batch_index_count, nullptr};
+
+// The batches in drawing order: the drum's panels and caps, the halo and the sun, the overlay's
+// panels and cap, then the high and the low clouds (each layer only while the weather shows it).
+enum sky_batch_index_t : i32 {
+    batch_side0 = 0,       // 4 lower panels, then 4 upper panels, the top and the bottom cap
+    batch_halo = 10,
+    batch_sun = 11,
+    batch_overlay0 = 12,   // 4 lower panels, 4 upper panels, the top cap
+    batch_clouds_high = 21,
+    batch_clouds_low = 22,
+};
+static_assert(batch_clouds_low + 1 == env_sky_batch_count, "every batch has its place");
+
 }  // namespace
 
 void env_processor_t::build_sky_geometry()
@@ -97,7 +154,11 @@ void env_processor_t::build_sky_geometry()
         sky.panel_uvs[i][1] = panel_uvs[i][1];
     }
     sky.cloud_fan[0] = vec3(0.0f, h + cloud_height, 0.0f);
-    for (i32 i = 0; i < 9; ++i) sky.cloud_fan[1 + i] = vec3(octagon[i % 8][0], h + cloud_height, octagon[i % 8][1]);
+    sky.cloud_fan_high[0] = vec3(0.0f, h + high_cloud_height, 0.0f);
+    for (i32 i = 0; i < 9; ++i) {
+        sky.cloud_fan[1 + i] = vec3(octagon[i % 8][0], h + cloud_height, octagon[i % 8][1]);
+        sky.cloud_fan_high[1 + i] = vec3(octagon[i % 8][0], h + high_cloud_height, octagon[i % 8][1]);
+    }
     std::memcpy(sky.cloud_uvs, cloud_uvs, sizeof cloud_uvs);
     std::memcpy(sky.sprite_uvs, sprite_uvs, sizeof sprite_uvs);
     const u8 white[4] = {255, 255, 255, 0};
@@ -176,67 +237,120 @@ void env_processor_t::cloud_offsets(f32 out[4]) const
     for (i32 i = 0; i < 4; ++i) out[i] = cloud_scroll[i];
 }
 
-// One batch through the host's draw cache into the world's queues. A batch whose material the
-// sky lacks is left out.
-void env_processor_t::queue_batch(u32 mode, c_item_t* material, const char* instance, i32 count, const vec3* vertices,
-                                  const f32* uvs, const u32* colours, const u32* one_colour)
+// Every batch gets its prototype and packets here, once; the frames only queue them. The
+// instance of a batch registered later is found at its first draw.
+bool env_processor_t::build_sky_batches()
 {
+    release_sky_batches();
+    struct batch_plan_t {
+        const char* instance;
+        i32 material;
+        const vec3* positions;
+        u32 count;
+        const f32* uvs;
+        const u32* colours;
+    };
+    const f32* panel_uv = &sky.panel_uvs[0][0];
+    const f32* cloud_uv = &sky.cloud_uvs[0][0];
+    const f32* sprite_uv = &sky.sprite_uvs[0][0];
+    batch_plan_t plan[env_sky_batch_count];
+    for (i32 p = 0; p < 4; ++p) {
+        plan[batch_side0 + p] = {"skybox.solid", sky_side0 + p, sky.panels[p], 6, panel_uv, sky.sky_colours};
+        plan[batch_side0 + 4 + p] = {"skybox.solid", sky_up, sky.panels[4 + p], 6, panel_uv, sky.sky_colours};
+        plan[batch_overlay0 + p] = {"skybox.alpha", sky_a_side0 + p, sky.panels[p], 6, panel_uv, sky.sky_colours};
+        plan[batch_overlay0 + 4 + p] = {"skybox.alpha", sky_a_up, sky.panels[4 + p], 6, panel_uv, sky.sky_colours};
+    }
+    plan[batch_side0 + 8] = {"skybox.solid", sky_up, &sky.caps[0], 8, panel_uv, sky.sky_colours};
+    plan[batch_side0 + 9] = {"skybox.solid", sky_down, &sky.caps[8], 8, panel_uv, sky.sky_colours};
+    plan[batch_halo] = {"particle.skybox", sky_halo, sky.halo_quad, 4, sprite_uv, sky.halo_colours};
+    plan[batch_sun] = {"particle.skybox", sky_sun, sky.sun_quad, 4, sprite_uv, sky.sun_colours};
+    plan[batch_overlay0 + 8] = {"skybox.alpha", sky_a_up, &sky.caps[0], 8, panel_uv, sky.sky_colours};
+    plan[batch_clouds_high] = {"skybox.clouds", sky_clouds_high, sky.cloud_fan_high, 10, cloud_uv, sky.clouds_high};
+    plan[batch_clouds_low] = {"skybox.clouds", sky_clouds_low, sky.cloud_fan, 10, cloud_uv, sky.clouds_low};
+
+    for (i32 i = 0; i < env_sky_batch_count; ++i) {
+        const batch_plan_t& p = plan[i];
+        env_sky_batch_t& b = sky_batches[i];
+        b.instance = p.instance;
+        b.material = p.material;
+        b.positions = p.positions;
+        b.count = p.count;
+        b.uvs = p.uvs;
+        b.colours = p.colours;
+        const i32 indices = (static_cast<i32>(p.count) - 2) * 3;
+        b.proto = gfx_proto_alloc(gfx_shader_inst_find(p.instance), static_cast<i32>(p.count), indices);
+        b.vertices = host->gfx_alloc_packet ? host->gfx_alloc_packet(&sky_vertex_desc, &b) : nullptr;
+        b.indices = host->gfx_alloc_packet ? host->gfx_alloc_packet(&sky_index_desc, &b) : nullptr;
+        if (!b.proto || !b.vertices || !b.indices) {
+            error("cannot set up the sky's prototypes");
+            release_sky_batches();
+            return false;
+        }
+        b.proto->sort_key = i >= batch_clouds_high ? cloud_mode : i == batch_halo || i == batch_sun ? sprite_mode
+                                                                                                    : sky_mode;
+        (void)b.proto->set_vpacket(0, b.vertices);
+        b.proto->set_ipacket(b.indices);
+    }
+    return true;
+}
+
+void env_processor_t::release_sky_batches()
+{
+    for (env_sky_batch_t& b : sky_batches) {
+        for (r_packet_t** packet : {&b.vertices, &b.indices}) {
+            if (!*packet) continue;
+            (*packet)->owner = nullptr;   // a prototype still queued finds nothing behind it
+            (void)gfx_packet_release(*packet);
+            *packet = nullptr;
+        }
+        if (b.proto) {
+            gfx_proto_set_material(b.proto, nullptr);
+            (void)gfx_proto_release(b.proto);
+            b.proto = nullptr;
+        }
+    }
+}
+
+c_item_t* env_processor_t::batch_material(const env_sky_batch_t& batch) const
+{
+    if (batch.material == sky_sun) return sun_material;
+    if (batch.material == sky_halo) return halo_material;
+    return batch.material >= 0 && batch.material < sky_material_count ? sky_materials[batch.material] : nullptr;
+}
+
+void env_processor_t::queue_batch(env_sky_batch_t& batch)
+{
+    c_item_t* material = batch_material(batch);
     game_world_t* world = game_world_of(proc);
-    if (!material || !world || count > max_fan) return;
-    u32 same[max_fan];
-    if (one_colour) std::fill(same, same + count, *one_colour);
-    gfx_draw_desc_t desc{};
-    desc.mode = mode;
-    desc.material = material;
-    desc.inst = gfx_shader_inst_find(instance);
-    desc.vertex_count = count;
-    desc.positions = &vertices[0].x;
-    desc.uvs = uvs;
-    desc.colours = one_colour ? same : colours;
-    desc.indices = fan_indices.index;
-    desc.index_count = (count - 2) * 3;
-    r_proto_t* proto = host->gfx_cache_data(&desc);
-    if (!proto) return;
-    (void)world->queue_proto(proto);
-    (void)host->gfx_free_proto(proto);
+    if (!material || !world || !batch.proto) return;
+    if (batch.proto->material != material) gfx_proto_set_material(batch.proto, material);
+    if (!batch.proto->inst) batch.proto->inst = gfx_shader_inst_find(batch.instance);
+    (void)world->queue_proto(batch.proto);
 }
 
 // A square of half size half around the sprite, turned towards the viewer by the camera's
 // rotation.
-void env_processor_t::queue_sprite(const env_sprite_t* sprite, f32 half, c_item_t* material, u32 mode,
-                                   const placement_t* camera)
+void env_processor_t::place_sprite(const env_sprite_t* sprite, f32 half, const placement_t* camera, vec3* quad)
 {
     const quat_t turn = camera ? camera->rotation : quat_t{};
     const vec3 right = turn.rotate(vec3(half * sprite->scale[0], 0.0f, 0.0f));
     const vec3 up = turn.rotate(vec3(0.0f, half * sprite->scale[1], 0.0f));
-    sky.sprite[0] = sprite->position - right - up;
-    sky.sprite[1] = sprite->position - right + up;
-    sky.sprite[2] = sprite->position + right + up;
-    sky.sprite[3] = sprite->position + right - up;
-    queue_batch(mode, material, "particle.skybox", 4, sky.sprite, &sky.sprite_uvs[0][0], nullptr, &sprite->colour);
+    quad[0] = sprite->position - right - up;
+    quad[1] = sprite->position - right + up;
+    quad[2] = sprite->position + right + up;
+    quad[3] = sprite->position + right - up;
 }
 
 void env_processor_t::draw_sky(const placement_t* camera)
 {
     if (!sky_loaded) return;
-    const u32 colour = colour_word(light_colour);
-    const f32* panel_uv = &sky.panel_uvs[0][0];
-    for (i32 p = 0; p < 4; ++p)
-        queue_batch(sky_mode, sky_materials[sky_side0 + p], "skybox.solid", 6, sky.panels[p], panel_uv, nullptr, &colour);
-    for (i32 p = 0; p < 4; ++p)
-        queue_batch(sky_mode, sky_materials[sky_up], "skybox.solid", 6, sky.panels[4 + p], panel_uv, nullptr, &colour);
-    queue_batch(sky_mode, sky_materials[sky_up], "skybox.solid", 8, &sky.caps[0], panel_uv, nullptr, &colour);
-    queue_batch(sky_mode, sky_materials[sky_down], "skybox.solid", 8, &sky.caps[8], panel_uv, nullptr, &colour);
-
+    std::fill(std::begin(sky.sky_colours), std::end(sky.sky_colours), colour_word(light_colour));
     halo_sprite.scale[0] = halo_sprite.scale[1] = sun_size;
-    queue_sprite(&halo_sprite, halo_half_size, halo_material, sprite_mode, camera);
-    queue_sprite(&sun_sprite, sun_half_size, sun_material, sprite_mode, camera);
-
-    for (i32 p = 0; p < 4; ++p)
-        queue_batch(sky_mode, sky_materials[sky_a_side0 + p], "skybox.alpha", 6, sky.panels[p], panel_uv, nullptr, &colour);
-    for (i32 p = 0; p < 4; ++p)
-        queue_batch(sky_mode, sky_materials[sky_a_up], "skybox.alpha", 6, sky.panels[4 + p], panel_uv, nullptr, &colour);
-    queue_batch(sky_mode, sky_materials[sky_a_up], "skybox.alpha", 8, &sky.caps[0], panel_uv, nullptr, &colour);
+    place_sprite(&halo_sprite, halo_half_size, camera, sky.halo_quad);
+    place_sprite(&sun_sprite, sun_half_size, camera, sky.sun_quad);
+    std::fill(std::begin(sky.halo_colours), std::end(sky.halo_colours), halo_sprite.colour);
+    std::fill(std::begin(sky.sun_colours), std::end(sky.sun_colours), sun_sprite.colour);
+    for (i32 i = 0; i < batch_clouds_high; ++i) queue_batch(sky_batches[i]);
 
     game_world_t* world = game_world_of(proc);
     const f32 now = world && world->world_timer() ? world->world_timer()->get_time() : 0.0f;
@@ -244,15 +358,6 @@ void env_processor_t::draw_sky(const placement_t* camera)
     cloud_scroll[1] = now * base_wind_dir.z * wind_speed * cloud_scroll_rate;
     cloud_scroll[2] = 0.0f;
     cloud_scroll[3] = 0.0f;
-    const f32* cloud_uv = &sky.cloud_uvs[0][0];
-    if (weather > high_clouds_from) {
-        for (vec3& v : sky.cloud_fan) v.y = skybox_offset + high_cloud_height;
-        queue_batch(cloud_mode, sky_materials[sky_clouds_high], "skybox.clouds", 10, sky.cloud_fan, cloud_uv,
-                    sky.clouds_high, nullptr);
-    }
-    if (weather > low_clouds_from) {
-        for (vec3& v : sky.cloud_fan) v.y = skybox_offset + cloud_height;
-        queue_batch(cloud_mode, sky_materials[sky_clouds_low], "skybox.clouds", 10, sky.cloud_fan, cloud_uv,
-                    sky.clouds_low, nullptr);
-    }
+    if (weather > high_clouds_from) queue_batch(sky_batches[batch_clouds_high]);
+    if (weather > low_clouds_from) queue_batch(sky_batches[batch_clouds_low]);
 }

@@ -22,6 +22,7 @@
 #include "tolv/console.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
+#include "tolv/r_packet.h"
 #include "tolv/render_queue.h"
 #include "tolv/vtext.h"
 
@@ -373,11 +374,27 @@ struct batch_t {
 };
 std::vector<batch_t> batches;
 
-r_proto_t* record_batch(const gfx_draw_desc_t* desc)
+// The sky's batches as the world's queues hold them after a draw, in drawing order ("skybox",
+// then "skybox.2nd_pass"), read through their packets as the renderer reads them; the queues are
+// emptied.
+std::vector<batch_t> queued_sky_batches()
 {
-    batches.push_back({desc->mode, desc->vertex_count, desc->material, desc->colours ? desc->colours[0] : 0u,
-                       desc->positions[1]});
-    return tw_gfx_cache_data(desc);
+    std::vector<batch_t> out;
+    const queue_table_t* table = gfx_table_find("default");
+    for (const char* name : {"skybox", "skybox.2nd_pass"}) {
+        r_queue_t* q = gfx_queue_find(table, name);
+        if (!q) continue;
+        for (const r_proto_t* p = q->head; p; p = p->next) {
+            const r_packet_t* v = p->vpackets[0];
+            const gfx_packet_slot_t* slots = v ? v->desc->slots : nullptr;
+            const auto* positions = slots ? static_cast<const f32*>(slots[0].data(v)) : nullptr;
+            const auto* colours = slots && slots[3].data ? static_cast<const u32*>(slots[3].data(v)) : nullptr;
+            out.push_back({p->sort_key, v ? static_cast<i32>(v->count()) : p->vertices, p->material,
+                           colours ? colours[0] : 0u, positions ? positions[1] : 0.0f});
+        }
+        gfx_queue_flush(q);
+    }
+    return out;
 }
 
 const char* const env_script = "entity \"env.processor\" {\n"
@@ -523,7 +540,6 @@ TEST_F(env_processor_world_t, the_sky_is_queued_by_flag_word_and_the_clouds_by_t
 {
     env->load_params(nullptr, def_weather(), vec3(1.0f, 0.0f, 0.0f));
     env->set_time_of_day(7.0f);
-    table.gfx_cache_data = &record_batch;
     struct case_t {
         const char* name;
         f32 weather;
@@ -538,9 +554,9 @@ TEST_F(env_processor_world_t, the_sky_is_queued_by_flag_word_and_the_clouds_by_t
         SCOPED_TRACE(c.name);
         env->weather = env->weather_target = env->base_weather = c.weather;
         env->update_weather(30.0f, 0.0f);
-        batches.clear();
         placement_t camera{};
         env->draw_sky(&camera);
+        batches = queued_sky_batches();
         // 4 lower + 4 upper panels and two caps; halo and sun; 4 + 4 overlay panels and the cap.
         ASSERT_EQ(batches.size(), 10u + 2u + 9u + c.cloud_heights.size());
         for (size_t i = 0; i < 10; ++i) EXPECT_EQ(batches[i].mode, 0x189u) << i;
@@ -571,6 +587,35 @@ TEST_F(env_processor_world_t, the_sky_is_queued_by_flag_word_and_the_clouds_by_t
     EXPECT_EQ(offsets[2], 0.0f);
     EXPECT_EQ(offsets[3], 0.0f);
     EXPECT_EQ(sky_drawer_of(item), static_cast<sky_drawer_t*>(env));
+}
+
+// A level seen under its sky: once warm, frames that draw the drum, the sun, its halo and both
+// cloud layers take nothing from the host's allocator.
+TEST_F(env_processor_world_t, frames_under_the_sky_allocate_nothing_after_warm_up)
+{
+    for (const char* m : {"/m/up.mat", "/m/down.mat", "/m/a.mat", "/m/side.mat", "/m/low.mat", "/m/high.mat"})
+        write_file(m, "material { shader = \"unlit\" }\n");
+    env->load_params(nullptr, def_weather(), vec3(1.0f, 0.0f, 0.0f));
+    env->set_time_of_day(12.0f);
+    env->weather = env->weather_target = env->base_weather = 0.6f;
+    ASSERT_TRUE(env->sky_loaded);
+    host->ci_inc_refs(item);
+    w->bridge->camera_override = item;   // the environment stands in for the viewer
+    run_frames(3);
+    host_gfx_clear_meshes();
+    const i64 before = host_memory_allocations();
+    run_frames(10);
+    std::printf("sky frames: %lld host allocations in 10 frames\n",
+                static_cast<long long>(host_memory_allocations() - before));
+    i32 caps = 0, clouds = 0;
+    for (i32 i = 0; i < host_gfx_mesh_count(); ++i) {
+        const host_gfx_mesh_t* m = host_gfx_mesh(i);
+        if (m->positions.size() == 8 * 3 && m->positions[1] == 570.0f) ++caps;
+        if (m->positions.size() == 10 * 3) ++clouds;
+    }
+    EXPECT_EQ(caps, 2 * 10) << "the top cap and its overlay each frame";
+    EXPECT_EQ(clouds, 2 * 10) << "both cloud layers each frame";
+    EXPECT_TRUE(frames_allocate_nothing(10));
 }
 
 }  // namespace
