@@ -62,7 +62,8 @@ bool near(const vec3& a, const vec3& b)
     return (a - b).length() < 1e-3f;
 }
 
-// A camera at the origin looking along +z (90 degrees, far 10000) and the frame of fb1 open.
+// A camera at the origin looking along +z (its own -z turned half round about y; 90 degrees,
+// far 10000) and the frame of fb1 open.
 class cd_geo_debug_draw_t : public cd_fixture_t {
 protected:
     void SetUp() override
@@ -71,6 +72,8 @@ protected:
         ASSERT_TRUE(tolv_engine_bind(host_module()));
         gfx_view_reset();
         gfx_camera_reset();
+        const f32 looking_along_plus_z[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+        gfx_camera_load(looking_along_plus_z);
         const gfx_view_t view{10.0f, 10000.0f, 90.0f, 0, 0, 800, 600};
         ASSERT_TRUE(gfx_view_push(&view));
         fb = open_test_fbuffer();
