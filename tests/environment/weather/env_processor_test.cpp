@@ -626,7 +626,8 @@ class env_processor_shipped_t : public game_client_test_t {};
 
 // "map demo_hunt" on the build's data folder: the game-support script's environment takes the
 // valley's clear July weather from the level controller; the frame then draws the sky drum
-// around the camera, and the shader library holds the fog record and the sun light it was given.
+// around the camera, and the shader library holds the fog record and the sun light it was given;
+// once warm, the valley's frames allocate nothing.
 TEST_F(env_processor_shipped_t, the_demo_valley_is_drawn_under_its_sky_fog_and_sun)
 {
     ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
@@ -675,4 +676,8 @@ TEST_F(env_processor_shipped_t, the_demo_valley_is_drawn_under_its_sky_fog_and_s
     env->get_sun_vector(&sun);
     EXPECT_EQ(up, sun.y);
     for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
+    // Once the valley is warm (its chunks seen, its sounds started), its frames under the sky
+    // take nothing from the host's allocator.
+    run_frames(60);
+    EXPECT_TRUE(frames_allocate_nothing(10));
 }
