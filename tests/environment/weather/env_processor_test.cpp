@@ -589,6 +589,35 @@ TEST_F(env_processor_world_t, the_sky_is_queued_by_flag_word_and_the_clouds_by_t
     EXPECT_EQ(sky_drawer_of(item), static_cast<sky_drawer_t*>(env));
 }
 
+// A back end without packets to give: the environment reports once that it has no sky, keeps
+// no prototype and queues nothing, and the level goes on.
+r_packet_t* no_packet(const r_packet_desc_t*, void*)
+{
+    return nullptr;
+}
+
+TEST_F(env_processor_world_t, a_sky_without_packets_is_reported_and_queues_nothing)
+{
+    const i32 live = gfx_live_protos();
+    table.gfx_alloc_packet = &no_packet;
+    write_file("/scripts/bare_env.esc", "entity \"env.processor\" { }\n");
+    c_item_t* bare = spawn_initialised("/scripts/bare_env.esc");
+    ASSERT_NE(bare, nullptr);
+    auto* without = dynamic_cast<env_processor_t*>(static_cast<entity_base_t*>(bare->data));
+    ASSERT_NE(without, nullptr);
+    EXPECT_EQ(log_count_containing(msg_error, "cannot set up the sky's prototypes"), 1);
+    for (const env_sky_batch_t& b : without->sky_batches) {
+        EXPECT_EQ(b.proto, nullptr);
+        EXPECT_EQ(b.vertices, nullptr);
+        EXPECT_EQ(b.indices, nullptr);
+    }
+    EXPECT_EQ(gfx_live_protos(), live) << "the prototypes made before the refusal went back";
+    ASSERT_TRUE(without->load_sky("default"));
+    placement_t camera{};
+    without->draw_sky(&camera);
+    EXPECT_TRUE(queued_sky_batches().empty());
+}
+
 // A level seen under its sky: once warm, frames that draw the drum, the sun, its halo and both
 // cloud layers take nothing from the host's allocator.
 TEST_F(env_processor_world_t, frames_under_the_sky_allocate_nothing_after_warm_up)
