@@ -288,32 +288,43 @@ void static_tree_t::walk(const vec3& from, const vec3& to, visit_fn visit, void*
     };
     pending_t pending[wide_pending];
     int top = 0;
-    pending[top++] = {0, 0.0f};
-    while (top > 0) {
-        const pending_t p = pending[--top];
-        const f32 limit = std::min(*reach, 1.0f);
-        if (p.t_in > limit) continue;   // the reach came nearer after it was pushed
-        if (p.ref & item_bit) {
-            if (!visit(items[p.ref & ~item_bit].geom, user)) return;
-            continue;
-        }
-        const wide_t& n = wide[p.ref];
-        alignas(16) f32 enter[4];
-        const int mask = slabs.enter(n.box, limit, 1.0f, enter);
-        // The children met go on the stack farthest first, so the nearest is searched first and
-        // lowers the reach before the others are opened.
-        pending_t met[4];
-        int met_count = 0;
-        for (unsigned bits = static_cast<unsigned>(mask); bits; bits &= bits - 1) {
-            const int k = __builtin_ctz(bits);
-            const pending_t e{n.child[k], enter[k]};
-            int j = met_count++;
-            while (j > 0 && met[j - 1].t_in < e.t_in) {
-                met[j] = met[j - 1];
-                --j;
+    u32 ref = 0;   // the root
+    for (;;) {
+        if (ref & item_bit) {
+            if (!visit(items[ref & ~item_bit].geom, user)) return;
+        } else {
+            const wide_t& n = wide[ref];
+            alignas(16) f32 enter[4];
+            const int mask = slabs.enter(n.box, std::min(*reach, 1.0f), 1.0f, enter);
+            if (mask) {
+                // The children met, farthest first: the nearest is searched at once and lowers
+                // the reach before the others, which wait, are opened.
+                pending_t met[4];
+                int met_count = 0;
+                for (unsigned bits = static_cast<unsigned>(mask); bits; bits &= bits - 1) {
+                    const int k = __builtin_ctz(bits);
+                    const pending_t e{n.child[k], enter[k]};
+                    int j = met_count++;
+                    while (j > 0 && met[j - 1].t_in < e.t_in) {
+                        met[j] = met[j - 1];
+                        --j;
+                    }
+                    met[j] = e;
+                }
+                for (int k = 0; k < met_count - 1 && top < wide_pending; ++k) pending[top++] = met[k];
+                ref = met[met_count - 1].ref;
+                continue;
             }
-            met[j] = e;
         }
-        for (int k = 0; k < met_count && top < wide_pending; ++k) pending[top++] = met[k];
+        // The next waiting child that still lies within the reach, which may have come nearer
+        // since it was pushed.
+        for (;;) {
+            if (top == 0) return;
+            const pending_t& p = pending[--top];
+            if (p.t_in <= std::min(*reach, 1.0f)) {
+                ref = p.ref;
+                break;
+            }
+        }
     }
 }
