@@ -280,18 +280,21 @@ bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_co
     }
     const size_t node_bytes = sizeof(cd_bvwalk_node_t) * node_room;
     const size_t tri_bytes = sizeof(cd_bvwalk_tri4_t) * (count.packets ? count.packets : 1u);
-    const size_t need = node_line - 1 + node_bytes + tri_bytes;
+    const size_t need = node_line - 1 + tri_bytes + node_line - 1 + node_bytes;
     u8* mem = static_cast<u8*>(spare);
     if (!mem || spare_bytes < need) {
         mem_free(spare);
         mem = static_cast<u8*>(mem_alloc(need));
     }
     if (!mem) return false;
-    // Nodes start on a cache line, whatever alignment the host's allocator gives.
-    u8* first_node = mem + ((node_line - reinterpret_cast<uintptr_t>(mem) % node_line) % node_line);
+    // The packets come first, as many as counted; the nodes follow on a cache line, whatever
+    // alignment the host's allocator gives. The room for nodes is what the binary tree could
+    // need, and most of it stays untouched: behind the packets, it maps no page it does not use.
+    auto line_up = [](u8* p) { return p + ((node_line - reinterpret_cast<uintptr_t>(p) % node_line) % node_line); };
+    u8* first_packet = line_up(mem);
     copier_t c;
-    c.nodes = reinterpret_cast<cd_bvwalk_node_t*>(first_node);
-    c.tris = reinterpret_cast<cd_bvwalk_tri4_t*>(first_node + node_bytes);
+    c.tris = reinterpret_cast<cd_bvwalk_tri4_t*>(first_packet);
+    c.nodes = reinterpret_cast<cd_bvwalk_node_t*>(line_up(first_packet + tri_bytes));
     c.owner = owner;
     c.corners = corners;
     box6_t all;
