@@ -18,7 +18,7 @@ struct ratio_reporter_t : benchmark::ConsoleReporter {
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            std::string name = r.benchmark_name();
+            std::string name = r.run_name.str();   // without an aggregate's suffix
             const size_t cut = name.find("/repeats:");   // one name for all runs of a case
             if (cut != std::string::npos) name.resize(cut);
             if (r.run_type == Run::RT_Aggregate) {
