@@ -18,10 +18,15 @@ struct ratio_reporter_t : benchmark::ConsoleReporter {
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Aggregate) continue;
-            std::string name = r.benchmark_name();
+            std::string name = r.run_name.str();   // without an aggregate's suffix
             const size_t cut = name.find("/repeats:");   // one name for all runs of a case
             if (cut != std::string::npos) name.resize(cut);
+            if (r.run_type == Run::RT_Aggregate) {
+                // With --benchmark_report_aggregates_only the single runs never arrive: the
+                // median the library computed stands for them.
+                if (r.aggregate_name == "median" && all[name].empty()) ns[name] = r.GetAdjustedCPUTime();
+                continue;
+            }
             std::vector<double>& times = all[name];
             times.push_back(r.GetAdjustedCPUTime());
             std::vector<double> sorted = times;

@@ -8,6 +8,7 @@
 #endif
 
 #include "module/base/host_table.h"
+#include "world/collision/cd_slab4.h"
 
 namespace {
 
@@ -279,18 +280,21 @@ bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_co
     }
     const size_t node_bytes = sizeof(cd_bvwalk_node_t) * node_room;
     const size_t tri_bytes = sizeof(cd_bvwalk_tri4_t) * (count.packets ? count.packets : 1u);
-    const size_t need = node_line - 1 + node_bytes + tri_bytes;
+    const size_t need = node_line - 1 + tri_bytes + node_line - 1 + node_bytes;
     u8* mem = static_cast<u8*>(spare);
     if (!mem || spare_bytes < need) {
         mem_free(spare);
         mem = static_cast<u8*>(mem_alloc(need));
     }
     if (!mem) return false;
-    // Nodes start on a cache line, whatever alignment the host's allocator gives.
-    u8* first_node = mem + ((node_line - reinterpret_cast<uintptr_t>(mem) % node_line) % node_line);
+    // The packets come first, as many as counted; the nodes follow on a cache line, whatever
+    // alignment the host's allocator gives. The room for nodes is what the binary tree could
+    // need, and most of it stays untouched: behind the packets, it maps no page it does not use.
+    auto line_up = [](u8* p) { return p + ((node_line - reinterpret_cast<uintptr_t>(p) % node_line) % node_line); };
+    u8* first_packet = line_up(mem);
     copier_t c;
-    c.nodes = reinterpret_cast<cd_bvwalk_node_t*>(first_node);
-    c.tris = reinterpret_cast<cd_bvwalk_tri4_t*>(first_node + node_bytes);
+    c.tris = reinterpret_cast<cd_bvwalk_tri4_t*>(first_packet);
+    c.nodes = reinterpret_cast<cd_bvwalk_node_t*>(line_up(first_packet + tri_bytes));
     c.owner = owner;
     c.corners = corners;
     box6_t all;
@@ -332,15 +336,8 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
     const cd_bvwalk_tri4_t* best_pk = nullptr;   // the packet and slot of the nearest hit
     int best_slot = 0;
     const vec3 o = *start, d = *delta;
-    float inv[3];
-    int near_row[3], far_row[3];
-    for (int k = 0; k < 3; ++k) {
-        // A zero component becomes a huge one of the same sign: the products stay finite, and a
-        // start outside that slab pair lands far beyond the segment's end.
-        inv[k] = d[k] != 0.0f ? 1.0f / d[k] : std::copysign(1e30f, d[k]);
-        near_row[k] = inv[k] >= 0.0f ? 2 * k : 2 * k + 1;
-        far_row[k] = inv[k] >= 0.0f ? 2 * k + 1 : 2 * k;
-    }
+    // A start outside a slab pair the segment runs parallel to lands far beyond its end.
+    const cd_slab4_t slabs(o, d);
 
     struct pending_t {
         u32 ref;        // node index, or leaf bit and first triangle
@@ -355,9 +352,8 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
     u32 ref_count = 0;
 
 #if defined(__SSE2__)
-    const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
-    const __m128 ix = _mm_set1_ps(inv[0]), iy = _mm_set1_ps(inv[1]), iz = _mm_set1_ps(inv[2]);
-    const __m128 zero = _mm_setzero_ps(), slack = _mm_set1_ps(exit_slack);
+    const __m128 ox = slabs.ox, oy = slabs.oy, oz = slabs.oz;
+    const __m128 zero = _mm_setzero_ps();
     const __m128 dx = _mm_set1_ps(d.x), dy = _mm_set1_ps(d.y), dz = _mm_set1_ps(d.z);
     const __m128 eps = _mm_set1_ps(det_epsilon), neg_eps = _mm_set1_ps(-det_epsilon), one = _mm_set1_ps(1.0f);
 #endif
@@ -365,30 +361,7 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
         if (!(ref & cd_bvwalk_leaf_bit)) {
             const cd_bvwalk_node_t& n = nodes[ref];
             alignas(16) float enter[4];
-            int mask;
-#if defined(__SSE2__)
-            const __m128 nx = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[near_row[0]]), ox), ix);
-            const __m128 fx = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[far_row[0]]), ox), ix);
-            const __m128 ny = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[near_row[1]]), oy), iy);
-            const __m128 fy = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[far_row[1]]), oy), iy);
-            const __m128 nz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[near_row[2]]), oz), iz);
-            const __m128 fz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[far_row[2]]), oz), iz);
-            const __m128 tn = _mm_max_ps(_mm_max_ps(nx, ny), _mm_max_ps(nz, zero));
-            const __m128 tf = _mm_mul_ps(_mm_min_ps(_mm_min_ps(fx, fy), _mm_min_ps(fz, _mm_set1_ps(best))), slack);
-            mask = _mm_movemask_ps(_mm_cmple_ps(tn, tf));
-            _mm_store_ps(enter, tn);
-#else
-            mask = 0;
-            for (int k = 0; k < 4; ++k) {
-                float tn = 0.0f, tf = best;
-                for (int a = 0; a < 3; ++a) {
-                    tn = std::fmax(tn, (n.box[near_row[a]][k] - o[a]) * inv[a]);
-                    tf = std::fmin(tf, (n.box[far_row[a]][k] - o[a]) * inv[a]);
-                }
-                enter[k] = tn;
-                if (tn <= tf * exit_slack) mask |= 1 << k;
-            }
-#endif
+            const int mask = slabs.enter(n.box, best, exit_slack, enter);
             if (mask && !(mask & (mask - 1))) {
                 // One child met: walked at once.
                 const int k = __builtin_ctz(static_cast<unsigned>(mask));

@@ -274,6 +274,27 @@ i32 cd_geo_box_t::collide_segment(const vec3* start, const vec3* delta, u32 feat
                                                                                                  : cd_seg_miss;
 }
 
+bool cd_geo_box_t::trace_nearest_below(const cd_bvnode_t* below, const vec3* start, const vec3* delta, u32 spare,
+                                       float* t, u32* feature) const
+{
+    if (!below || !tree || below != &tree->node || !below->is_leaf())
+        return cd_geo_t::trace_nearest_below(below, start, delta, spare, t, feature);
+    if (delta->length_sq() <= 0.0f) return false;
+    const cd_bvleaf_t* leaf = cd_as_leaf(below);
+    float best = 1.0f;
+    bool hit = false;
+    for (u32 i = 0; i < leaf->count; ++i) {
+        float ti = 2.0f;
+        if (cd_geo_box_t::collide_segment(start, delta, leaf->ids[i], &ti, spare) > 0 && ti >= 0.0f && ti <= best) {
+            best = ti;
+            *feature = leaf->ids[i];
+            hit = true;
+        }
+    }
+    if (hit) *t = best;
+    return hit;
+}
+
 bool cd_geo_box_t::pri_collide(const axial_t* xf, const cd_prim_t* other, const cd_geo_t** hit_geom,
                                u32* hit_feature) const
 {

@@ -37,6 +37,10 @@ public:
     const cd_bvnode_t* get_bbox() const override { return &bbox; }
     const cd_bsphere_t* get_bsphere() const override { return &bsphere; }
     i32 collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32 spare) const override;
+    // Below the box's own leaf, its triangles in leaf order without the walk's box tests (the
+    // leaf's box holds every triangle, so it turns no hit away); other nodes as the base walks.
+    [[nodiscard]] bool trace_nearest_below(const cd_bvnode_t* below, const vec3* start, const vec3* delta, u32 spare,
+                                           float* t, u32* feature) const override;
     // xf places this box in the frame of other (its inverse carries other into the box's frame).
     bool pri_collide(const axial_t* xf, const cd_prim_t* other, const cd_geo_t** hit_geom,
                      u32* hit_feature) const override;

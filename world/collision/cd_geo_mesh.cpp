@@ -8,8 +8,9 @@
 
 namespace {
 
-// Room for the walk's copy in the item list: two items (80 bytes) per triangle hold a copy of
-// about 74 bytes per triangle, and these few more the copy of a tree of one leaf.
+// Room for the walk's copy in the item list: two items (80 bytes) per triangle hold the room
+// a copy asks for, about 74 bytes per triangle of which it writes some 47, and these few more
+// the copy of a tree of one leaf.
 constexpr u32 walk_spare_items = 16;
 
 void* mem_alloc(size_t bytes)

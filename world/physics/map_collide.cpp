@@ -224,6 +224,13 @@ bool geom_collide_segment(const cd_geo_t* g, const vec3* from, const vec3* to, c
         hit->normal = normal;
         return true;
     }
+    // A box or a sphere has one small tree: its own walk answers a nearest-hit search without
+    // the cursor's set-up.
+    if (count == 0 && hit && (g->kind == 3 || g->kind == 4)) {
+        const vec3 local = *from - g->xf.position, local_delta = (*to - g->xf.position) - local;
+        found = g->trace_nearest(&local, &local_delta, option, &t, &feature);
+        return found && t <= 1.0f && segment_hit(from, &delta, t, feature, hit, point);
+    }
     // The cursor takes the part of the geom's tree the segment's box needs, so geoms without a
     // whole tree (grids, whose cells are built per region) are reached as well.
     cd_prim_cursor_t cursor;

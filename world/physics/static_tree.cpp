@@ -4,30 +4,12 @@
 #include <cstring>
 
 #include "module/base/host_table.h"
+#include "world/collision/cd_slab4.h"
 
 namespace {
 
 constexpr u32 first_capacity = 64;   // boxes the first block has room for
 constexpr f32 walk_pad = 1e-2f;      // world units a box is grown by against the walk's rounding
-
-// The segment o + t d prepared for slab tests.
-struct slabs_t {
-    f32 o[3];
-    f32 inv[3];   // 1 / d; a huge number where d is 0 (the products then decide by sign)
-
-    // Entry fraction into the box grown by walk_pad, within [0, tmax]; false when it misses.
-    bool enter(const f32* lo, const f32* hi, f32 tmax, f32* t_in) const
-    {
-        f32 a = 0.0f, b = tmax;
-        for (int k = 0; k < 3; ++k) {
-            const f32 u = (lo[k] - walk_pad - o[k]) * inv[k], v = (hi[k] + walk_pad - o[k]) * inv[k];
-            a = std::max(a, std::min(u, v));
-            b = std::min(b, std::max(u, v));
-        }
-        *t_in = a;
-        return a <= b;
-    }
-};
 
 }  // namespace
 
@@ -39,18 +21,23 @@ static_tree_t::~static_tree_t()
 bool static_tree_t::grow()
 {
     const u32 wanted = capacity ? capacity * 2 : first_capacity;
-    const size_t bytes = (sizeof(item_t) + sizeof(u32) + 2 * sizeof(node_t)) * size_t{wanted};
+    const size_t head = (sizeof(item_t) + sizeof(u32) + 2 * sizeof(node_t)) * size_t{wanted};
+    const size_t bytes = head + alignof(wide_t) - 1 + sizeof(wide_t) * size_t{wanted};
     void* fresh = host->mem_sys_alloc ? host->mem_sys_alloc(bytes) : nullptr;
     if (!fresh) return false;
     auto* fresh_items = static_cast<item_t*>(fresh);
     auto* fresh_nodes = reinterpret_cast<node_t*>(fresh_items + wanted);
     auto* fresh_order = reinterpret_cast<u32*>(fresh_nodes + 2 * size_t{wanted});
+    // The four-wide nodes start on a cache line, whatever alignment the host's allocator gives.
+    const uintptr_t tail = reinterpret_cast<uintptr_t>(static_cast<u8*>(fresh) + head);
+    auto* fresh_wide = reinterpret_cast<wide_t*>((tail + alignof(wide_t) - 1) & ~uintptr_t{alignof(wide_t) - 1});
     if (count) std::memcpy(fresh_items, items, sizeof(item_t) * count);
     if (block && host->mem_sys_free) host->mem_sys_free(block);
     block = fresh;
     items = fresh_items;
     nodes = fresh_nodes;
     order = fresh_order;
+    wide = fresh_wide;
     capacity = wanted;
     return true;
 }
@@ -116,6 +103,7 @@ void static_tree_t::build() const
     constexpr int bins = 8;
     stale = false;
     node_count = 0;
+    wide_count = 0;
     if (count == 0) return;
     for (u32 i = 0; i < count; ++i) order[i] = i;
     struct range_t {
@@ -224,54 +212,119 @@ void static_tree_t::build() const
         pending[top++] = {right_node, r.start + half, r.count - half, r.depth + 1};
         pending[top++] = {left_node, r.start, half, r.depth + 1};
     }
+    (void)widen(0);
+}
+
+// The four-wide node for the binary subtree below node: a leaf's boxes, or the node's two
+// children with the largest of them opened into its own children (a leaf into its boxes) while
+// the four slots have room. Every node but a root of one box gets two slots or more, so the copy
+// needs no more nodes than there are boxes.
+u32 static_tree_t::widen(u32 node) const
+{
+    const u32 index = wide_count++;
+    u32 kids[4];   // binary node index, or item_bit | item index
+    u32 kid_count = 0;
+    auto open = [&](u32 n, u32* out, u32* out_count) {
+        const node_t& b = nodes[n];
+        if (b.count) {
+            for (u32 i = b.start; i < b.start + b.count; ++i) out[(*out_count)++] = item_bit | order[i];
+        } else {
+            out[(*out_count)++] = n + 1;
+            out[(*out_count)++] = b.start;
+        }
+    };
+    open(node, kids, &kid_count);
+    for (;;) {
+        int best = -1;
+        f32 best_area = -1.0f;
+        for (u32 k = 0; k < kid_count; ++k) {
+            if (kids[k] & item_bit) continue;
+            const node_t& b = nodes[kids[k]];
+            const u32 grows_by = b.count ? b.count - 1 : 1;
+            if (kid_count + grows_by > 4) continue;
+            const f32 x = b.hi[0] - b.lo[0], y = b.hi[1] - b.lo[1], z = b.hi[2] - b.lo[2];
+            const f32 area = x * y + y * z + z * x;
+            if (area > best_area) {
+                best_area = area;
+                best = static_cast<int>(k);
+            }
+        }
+        if (best < 0) break;
+        u32 opened[4] = {};
+        u32 opened_count = 0;
+        open(kids[best], opened, &opened_count);
+        kids[best] = opened[0];
+        for (u32 i = 1; i < opened_count; ++i) kids[kid_count++] = opened[i];
+    }
+    for (u32 k = 0; k < 4; ++k) {
+        f32 lo[3] = {3.37e38f, 3.37e38f, 3.37e38f}, hi[3] = {-3.37e38f, -3.37e38f, -3.37e38f};
+        u32 child = 0;
+        if (k < kid_count) {
+            const bool item = kids[k] & item_bit;
+            const f32* blo = item ? items[kids[k] & ~item_bit].lo : nodes[kids[k]].lo;
+            const f32* bhi = item ? items[kids[k] & ~item_bit].hi : nodes[kids[k]].hi;
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = blo[a] - walk_pad;
+                hi[a] = bhi[a] + walk_pad;
+            }
+            child = item ? kids[k] : widen(kids[k]);
+        }
+        for (int a = 0; a < 3; ++a) {
+            wide[index].box[2 * a][k] = lo[a];
+            wide[index].box[2 * a + 1][k] = hi[a];
+        }
+        wide[index].child[k] = child;
+    }
+    return index;
 }
 
 void static_tree_t::walk(const vec3& from, const vec3& to, visit_fn visit, void* user, const f32* reach) const
 {
-    if (node_count == 0) return;
-    slabs_t seg;
-    for (int k = 0; k < 3; ++k) {
-        seg.o[k] = from[k];
-        const f32 d = to[k] - from[k];
-        seg.inv[k] = d != 0.0f ? 1.0f / d : 1e30f;
-    }
+    if (wide_count == 0) return;
+    const cd_slab4_t slabs(from, to - from);
     struct pending_t {
-        u32 node;   // index into nodes
+        u32 ref;    // wide node index, or item_bit | item index
         f32 t_in;   // where the segment enters it
     };
-    pending_t pending[walk_limit];
+    pending_t pending[wide_pending];
     int top = 0;
-    f32 t = 0.0f;
-    if (seg.enter(nodes[0].lo, nodes[0].hi, std::min(*reach, 1.0f), &t)) pending[top++] = {0, t};
-    while (top > 0) {
-        const pending_t p = pending[--top];
-        const f32 limit = std::min(*reach, 1.0f);
-        if (p.t_in > limit) continue;   // the reach came nearer after it was pushed
-        const node_t& n = nodes[p.node];
-        if (n.count) {
-            for (u32 i = n.start; i < n.start + n.count; ++i) {
-                const item_t& it = items[order[i]];
-                if (seg.enter(it.lo, it.hi, std::min(*reach, 1.0f), &t) && !visit(it.geom, user)) return;
+    u32 ref = 0;   // the root
+    for (;;) {
+        if (ref & item_bit) {
+            if (!visit(items[ref & ~item_bit].geom, user)) return;
+        } else {
+            const wide_t& n = wide[ref];
+            alignas(16) f32 enter[4];
+            const int mask = slabs.enter(n.box, std::min(*reach, 1.0f), 1.0f, enter);
+            if (mask) {
+                // The children met, farthest first: the nearest is searched at once and lowers
+                // the reach before the others, which wait, are opened.
+                pending_t met[4];
+                int met_count = 0;
+                for (unsigned bits = static_cast<unsigned>(mask); bits; bits &= bits - 1) {
+                    const int k = __builtin_ctz(bits);
+                    const pending_t e{n.child[k], enter[k]};
+                    int j = met_count++;
+                    while (j > 0 && met[j - 1].t_in < e.t_in) {
+                        met[j] = met[j - 1];
+                        --j;
+                    }
+                    met[j] = e;
+                }
+                for (int k = 0; k < met_count - 1 && top < wide_pending; ++k) pending[top++] = met[k];
+                ref = met[met_count - 1].ref;
+                continue;
             }
-            continue;
         }
-        const u32 a = p.node + 1, b = n.start;
-        f32 ta = 0.0f, tb = 0.0f;
-        const bool in_a = seg.enter(nodes[a].lo, nodes[a].hi, limit, &ta);
-        const bool in_b = seg.enter(nodes[b].lo, nodes[b].hi, limit, &tb);
-        // The nearer child goes on top, so that it is searched first and lowers the reach.
-        if (in_a && in_b && top + 2 <= walk_limit) {
-            if (ta <= tb) {
-                pending[top++] = {b, tb};
-                pending[top++] = {a, ta};
-            } else {
-                pending[top++] = {a, ta};
-                pending[top++] = {b, tb};
+        // The next waiting child that still lies within the reach, which may have come nearer
+        // since it was pushed.
+        for (;;) {
+            if (top == 0) return;
+            const pending_t& p = pending[--top];
+            if (p.t_in <= std::min(*reach, 1.0f)) {
+                ref = p.ref;
+                break;
             }
-        } else if (in_a && top < walk_limit) {
-            pending[top++] = {a, ta};
-        } else if (in_b && top < walk_limit) {
-            pending[top++] = {b, tb};
         }
     }
 }

@@ -2,7 +2,9 @@
 // boxes the geoms are filed under in the spatial hash. The hash stays the register every other
 // query reads; the tree only lets a trace pass empty space without stepping through it cell by
 // cell. Registration keeps the boxes and the room for the tree; the first walk after a change
-// rebuilds the tree in that room, so walks allocate nothing.
+// rebuilds the tree in that room, so walks allocate nothing. The binary tree the build splits is
+// walked as a four-wide copy: each node holds its four children's boxes side by side, so one
+// vector slab test meets all four, and a geom's box sits in its parent's node.
 #pragma once
 
 #include "tolv/types.h"
@@ -14,9 +16,11 @@ class static_tree_t {
 public:
     // Visitor of a walk: the geom; return false to stop the walk.
     using visit_fn = bool (*)(void* geom, void* user);
-    static constexpr u32 leaf_items = 4;   // geoms in a leaf at most
-    static constexpr int walk_limit = 64;  // pending nodes of a walk; the build splits at the median
-                                           //   below depth 24, so no tree is deeper than 56
+    static constexpr u32 leaf_items = 4;   // geoms in a leaf at most: a leaf fits one four-wide node
+    static constexpr int walk_limit = 64;  // pending ranges of a build; the build splits at the
+                                           //   median below depth 24, so no tree is deeper than 56
+    static constexpr int wide_pending = 3 * walk_limit + 4;   // pending children of a walk: three
+                                           //   wait per level of the four-wide copy at most
 
 private:
     struct item_t {
@@ -28,13 +32,22 @@ private:
         u32 start;               // leaf: first entry of order; inner: index of the second child
         u32 count;               // leaf: entries of order [1, leaf_items]; inner: 0 (first child follows)
     };
+    // A node of the four-wide copy: its children's boxes grown by the walk's pad (slot k of every
+    // row is child k) and the children. An unused slot has an empty box no segment enters.
+    struct alignas(64) wide_t {
+        f32 box[6][4];           // min x, max x, min y, max y, min z, max z of the four children
+        u32 child[4];            // wide node index, or item_bit | item index
+    };
+    static constexpr u32 item_bit = 0x80000000u;   // marks a child that is a registered box
     item_t* items = nullptr;     // registered boxes [capacity]; inside block
     u32* order = nullptr;        // item indices in leaf order [capacity]; inside block
     node_t* nodes = nullptr;     // the tree, depth first [2 * capacity]; inside block
+    wide_t* wide = nullptr;      // its four-wide copy, node 0 the root [capacity]; inside block
     void* block = nullptr;       // items, order and nodes in one allocation; owned
     u32 count = 0;               // registered boxes
     u32 capacity = 0;            // boxes the block has room for
     mutable u32 node_count = 0;  // nodes of the built tree
+    mutable u32 wide_count = 0;  // nodes of its four-wide copy
     mutable bool stale = true;   // the boxes changed since the tree was built
     bool broken = false;         // a box could not be registered: walks are refused until the
                                  //   tree is empty again
@@ -64,5 +77,6 @@ public:
 private:
     [[nodiscard]] bool grow();
     void build() const;
+    u32 widen(u32 node) const;
     i32 find(const cd_geo_t* g) const;
 };

@@ -117,6 +117,43 @@ TEST_P(cd_geo_box_segment_t, nearest_triangle_hit)
 INSTANTIATE_TEST_SUITE_P(cases, cd_geo_box_segment_t, testing::ValuesIn(box_segment_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The box walks its own leaf without the box tests of the general walk: for turned boxes and
+// segments drawn at random (through the box, from inside it, near its edges and past it), the answer,
+// fraction and triangle must be the general walk's to the last bit.
+TEST_F(cd_geo_box_t_test, its_own_leaf_walk_answers_as_the_general_walk)
+{
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), side(0.5f, 40.0f), angle(0.0f, 360.0f);
+    int hits = 0;
+    for (int b = 0; b < 40; ++b) {
+        const vec3 size(side(rng), side(rng), side(rng));
+        cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+        ASSERT_NE(box, nullptr);
+        quat_t q;
+        q.set(vec3(unit(rng), unit(rng), unit(rng)), angle(rng));
+        if (b % 4) box->set_transform(&q);
+        const cd_bvnode_t* root = box->get_tree(nullptr);
+        for (int i = 0; i < 200; ++i) {
+            const float reach = i % 3 == 0 ? 0.4f : 2.0f;   // a third start inside the box
+            const vec3 start = vec3(unit(rng) * size.x, unit(rng) * size.y, unit(rng) * size.z) * reach;
+            const float spread = i % 5 == 0 ? 1.1f : 0.6f;   // a fifth aimed about its faces' edges
+            const vec3 aim = vec3(unit(rng) * size.x, unit(rng) * size.y, unit(rng) * size.z) * spread;
+            const vec3 delta = (aim - start) * (1.0f + 2.0f * (unit(rng) + 1.0f));
+            float t_own = -1.0f, t_general = -1.0f;
+            u32 f_own = cd_no_feature, f_general = cd_no_feature;
+            const bool own = box->trace_nearest_below(root, &start, &delta, 0, &t_own, &f_own);
+            const bool general = box->cd_geo_t::trace_nearest_below(root, &start, &delta, 0, &t_general, &f_general);
+            ASSERT_EQ(own, general) << "box " << b << ", segment " << i;
+            EXPECT_EQ(t_own, t_general) << "box " << b << ", segment " << i;
+            EXPECT_EQ(f_own, f_general) << "box " << b << ", segment " << i;
+            hits += own ? 1 : 0;
+        }
+        box->release(1);
+    }
+    EXPECT_GT(hits, 6000) << "most segments are aimed at the box";
+    EXPECT_LT(hits, 8000) << "some pass it";
+}
+
 TEST_F(cd_geo_box_t_test, a_quarter_turn_about_y_swaps_the_x_and_z_extents)
 {
     const vec3 size(2, 2, 6);

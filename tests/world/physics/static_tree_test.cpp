@@ -74,6 +74,23 @@ bool visit_nearest(void* g, void* user)
     return true;
 }
 
+// Walks the whole segment: every box it meets (in double precision) is visited, none twice.
+void expect_every_box_met_once(const static_tree_t& tree, const std::vector<box_t>& boxes, const vec3& from,
+                               const vec3& to)
+{
+    collect_t got;
+    const f32 whole = 1.0f;
+    tree.walk(from, to, &collect, &got, &whole);
+    std::sort(got.ids.begin(), got.ids.end());
+    EXPECT_EQ(std::adjacent_find(got.ids.begin(), got.ids.end()), got.ids.end()) << "a box visited twice";
+    for (size_t id = 1; id < boxes.size(); ++id) {
+        double t;
+        if (enters(from, to, boxes[id], &t)) {
+            EXPECT_TRUE(std::binary_search(got.ids.begin(), got.ids.end(), id)) << "box " << id << " missed";
+        }
+    }
+}
+
 class static_tree_t_test : public cd_fixture_t {
 protected:
     // 700 boxes of 2 to 60 units over a field of 4,000 units (past the first block of room).
@@ -111,19 +128,7 @@ TEST_F(static_tree_t_test, visits_every_box_the_segment_meets_once)
     std::vector<box_t> boxes;
     fill(&tree, &boxes);
     ASSERT_TRUE(tree.ready());
-    for (const auto& [from, to] : segments()) {
-        collect_t got;
-        const f32 whole = 1.0f;
-        tree.walk(from, to, &collect, &got, &whole);
-        std::sort(got.ids.begin(), got.ids.end());
-        EXPECT_EQ(std::adjacent_find(got.ids.begin(), got.ids.end()), got.ids.end()) << "a box visited twice";
-        for (size_t id = 1; id < boxes.size(); ++id) {
-            double t;
-            if (enters(from, to, boxes[id], &t)) {
-                EXPECT_TRUE(std::binary_search(got.ids.begin(), got.ids.end(), id)) << "box " << id << " missed";
-            }
-        }
-    }
+    for (const auto& [from, to] : segments()) expect_every_box_met_once(tree, boxes, from, to);
 }
 
 TEST_F(static_tree_t_test, walk_to_a_reach_finds_the_nearest_box)
@@ -141,6 +146,39 @@ TEST_F(static_tree_t_test, walk_to_a_reach_finds_the_nearest_box)
         nearest_t n{&boxes, from, to};
         tree.walk(from, to, &visit_nearest, &n, &n.reach);
         EXPECT_EQ(n.nearest, exact);
+    }
+}
+
+// Trees of a few boxes take the shapes a large one never shows: a root that is one box, leaves
+// opened into a node's slots, nodes with slots left empty. Segments along each axis (two
+// components zero) and slanted ones must meet exactly what the brute force meets.
+TEST_F(static_tree_t_test, small_trees_visit_every_box_the_segment_meets)
+{
+    for (const size_t boxes_in_tree : {1, 2, 3, 4, 5, 6, 9, 17}) {
+        static_tree_t tree;
+        std::vector<box_t> boxes(1);
+        std::mt19937 rng(static_cast<u32>(boxes_in_tree));
+        std::uniform_real_distribution<float> pos(-100.0f, 100.0f), side(1.0f, 30.0f);
+        for (size_t id = 1; id <= boxes_in_tree; ++id) {
+            const vec3 lo(pos(rng), pos(rng), pos(rng));
+            boxes.push_back(box_t{lo, lo + vec3(side(rng), side(rng), side(rng))});
+            tree.add(geom_of(id), boxes.back().lo, boxes.back().hi);
+        }
+        ASSERT_TRUE(tree.ready());
+        for (int i = 0; i < 300; ++i) {
+            const box_t& aim = boxes[1 + static_cast<size_t>(i) % boxes_in_tree];
+            const vec3 mid = (aim.lo + aim.hi) * 0.5f;
+            vec3 from(pos(rng), pos(rng), pos(rng)), to = mid + (mid - from);
+            if (i % 3 == 0) {   // along one axis through the box's middle
+                const int axis = (i / 3) % 3;
+                from = mid;
+                to = mid;
+                from[axis] = -150.0f;
+                to[axis] = 150.0f;
+            }
+            SCOPED_TRACE(testing::Message() << boxes_in_tree << " boxes, segment " << i);
+            expect_every_box_met_once(tree, boxes, from, to);
+        }
     }
 }
 
