@@ -279,6 +279,36 @@ TEST_F(animal_level_t, drop_off_the_map_reports_and_fails)
     EXPECT_EQ(log_count_containing(msg_error, "cannot drop animal !"), 1);
 }
 
+// ---- Carcass box ----------------------------------------------------------------------------------
+
+// The box goes into the physics only where it overlaps nothing: around the position it cuts the
+// ground and stays out; lifted clear by its offset it goes in, a trace down meets it, and taking
+// the carcass away leaves the trace to the ground again.
+TEST_F(animal_level_t, the_carcass_box_goes_in_only_clear_of_the_ground_and_comes_out)
+{
+    test_animal_t* a = animal_at(ground_strip_centre(0));
+    ASSERT_NE(a, nullptr);
+    const vec3 from = a->position + vec3(0.0f, 500.0f, 0.0f), to = a->position - vec3(0.0f, 100.0f, 0.0f);
+    a->set_carcass(true);
+    ASSERT_NE(a->geom, nullptr);
+    EXPECT_EQ(a->body_flags & (animal_body_geom_owned | animal_body_geom_inserted), animal_body_geom_owned);
+    a->box_offset = vec3(0.0f, 60.0f, 0.0f);
+    a->set_carcass(true);
+    EXPECT_NE(a->body_flags & animal_body_geom_inserted, 0);
+    const cd_hit_t* hit = phys_trace(&world()->phys, &from, &to, nullptr, nullptr, 0, 0);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->geom, a->geom);
+    EXPECT_NEAR(hit->point.y, 110.0f, 0.5f);
+    a->set_carcass(false);
+    EXPECT_EQ(a->body_flags & animal_body_geom_inserted, 0);
+    hit = phys_trace(&world()->phys, &from, &to, nullptr, nullptr, 0, 0);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_NEAR(hit->point.y, 0.0f, 0.5f);
+    // The animal's destroy takes the box out but keeps its reference: the test gives it back.
+    a->geom->release(1);
+    a->geom = nullptr;
+}
+
 // ---- Spoor ------------------------------------------------------------------------------------------
 
 u32 trail_prints(const bits_server_t* bits, i32 trail)
