@@ -166,6 +166,31 @@ TEST_F(animal_level_t, entering_view_at_1000_units_gives_near_view_and_one_drop)
     EXPECT_EQ(a->body_flags & animal_body_drawn, 0);
 }
 
+// The body's work of a frame in near view allocates nothing once warm: the ground probes of a
+// drop, a step, a spoor mark and a blood mark. (The model's parts are queued by the world, whose
+// render prototypes are the renderer's own.)
+TEST_F(animal_level_t, drops_steps_and_marks_allocate_nothing_after_warm_up)
+{
+    test_animal_t* a = animal_at(ground_strip_centre(0));
+    ASSERT_NE(a, nullptr);
+    draw_from(a, 800.0f);
+    ASSERT_EQ(a->view_state, animal_view_near);
+    a->trail_type = bits()->find_trail_type("deer_spoor");
+    a->blood_trail_type = bits()->find_trail_type("blood_trail");
+    a->hole_bit = bits()->find_bit("blood_hole");
+    a->spoor_distance = 100.0f;
+    const auto frame = [&] {
+        ASSERT_TRUE(a->drop());
+        a->play_step();
+        a->lay_spoor();
+        a->lay_blood(1);
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    const i64 before = host_memory_allocations();
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(host_memory_allocations(), before);
+}
+
 // ---- The hunter's comment -----------------------------------------------------------------------
 
 struct comment_case_t {
