@@ -82,7 +82,9 @@ void animal_t::destroy(i32 stage)
     dust_enabled = 0;
     item_ref_reset(&model);
     if (geom) {
-        set_carcass(false);
+        game_world_t* world = game_world_of(proc);
+        if ((body_flags & animal_body_geom_inserted) && world) (void)phys_geom_remove(world->physics(), geom);
+        (void)geom->release(1);   // the animal's reference; the physics processor holds none
         geom = nullptr;
     }
     body_flags &= static_cast<u8>(~(animal_body_geom_owned | animal_body_geom_inserted));
@@ -104,6 +106,8 @@ void animal_t::destroy(i32 stage)
 void animal_t::handler()
 {
     object_e::handler();
+    game_world_t* world = game_world_of(proc);
+    if (view_state == animal_view_near && world) update_particles(world->frame_time());
 }
 
 bool animal_t::notify(i32 code, intptr_t data)
@@ -115,7 +119,7 @@ bool animal_t::notify(i32 code, intptr_t data)
 
 vec3 animal_t::use_point() const
 {
-    return position;
+    return (body_flags & animal_body_geom_owned) ? carcass_centre : position;
 }
 
 f64 animal_t::use_priority(i32 user)

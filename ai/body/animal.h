@@ -150,6 +150,8 @@ public:
     u32 spoor_index = 0;                       // running count of spoor marks
     u8 spoor_side = 0;                         // 0 left, 1 right; flips after each mark
     u8 definition_loaded = 0;                  // load_definition filled the body
+    vec3 carcass_centre{0.0f, 0.0f, 0.0f};     // centre of the carcass box where set_carcass
+                                               //   placed it; the use point while the box is built
     // The species definition the animal keeps for what its derived classes read later.
     const def_obj_t* species = nullptr;        // species object; borrowed from the game pool
     const def_obj_t* species_gender = nullptr; // species and gender object; borrowed from the pool

@@ -178,6 +178,22 @@ TEST_F(animal_world_t, the_testdeer_loads_its_model_parts_sounds_spoor_and_holes
     EXPECT_EQ(log_count_containing(msg_error, "gamedef pool has no animal model !"), 0);
 }
 
+// Every host allocation of a load fails in turn: the animal reports it, loads on or refuses, and
+// gives every block back when destroyed. The first load warms the cache.
+TEST_F(animal_world_t, a_load_short_of_memory_reports_and_leaks_nothing)
+{
+    const def_obj_t* buck = instance(standing_buck);
+    const auto load_and_destroy = [&]() {
+        test_animal_t fresh;
+        fresh.proc = world();
+        (void)fresh.load_definition(0, buck, gender("male"), &game_pool);
+        fresh.destroy(0);
+        return true;
+    };
+    (void)load_and_destroy();
+    EXPECT_GT(fail_each_allocation(nullptr, load_and_destroy), 0);
+}
+
 TEST_F(animal_world_t, refusals_leave_the_animal_unused)
 {
     struct row_t {
