@@ -58,14 +58,17 @@ i32 animal_t::init(i32 stage)
     if (base != 0) return base;
     if (stage != 0) return 0;
     phase = host->sys_rand();
+    return make_particle_systems() ? 0 : -1;
+}
+
+bool animal_t::make_particle_systems()
+{
     if (!breath) breath = host_new<particle_system_t>();
     if (!sand_dust) sand_dust = host_new<particle_system_t>();
     if (!dirt_dust) dirt_dust = host_new<particle_system_t>();
-    if (!breath || !sand_dust || !dirt_dust) {
-        error("[animal_t] no memory for the particle systems");
-        return -1;
-    }
-    return 0;
+    if (breath && sand_dust && dirt_dust) return true;
+    error("[animal_t] no memory for the particle systems");
+    return false;
 }
 
 // Flag 0 is the engine's destroy stage; the destructor passes 1 to free what is left without
@@ -79,7 +82,9 @@ void animal_t::destroy(i32 stage)
     dust_enabled = 0;
     item_ref_reset(&model);
     if (geom) {
-        set_carcass(false);
+        game_world_t* world = game_world_of(proc);
+        if ((body_flags & animal_body_geom_inserted) && world) (void)phys_geom_remove(world->physics(), geom);
+        (void)geom->release(1);   // the animal's reference; the physics processor holds none
         geom = nullptr;
     }
     body_flags &= static_cast<u8>(~(animal_body_geom_owned | animal_body_geom_inserted));
@@ -101,6 +106,8 @@ void animal_t::destroy(i32 stage)
 void animal_t::handler()
 {
     object_e::handler();
+    game_world_t* world = game_world_of(proc);
+    if (view_state == animal_view_near && world) update_particles(world->frame_time());
 }
 
 bool animal_t::notify(i32 code, intptr_t data)
@@ -112,7 +119,7 @@ bool animal_t::notify(i32 code, intptr_t data)
 
 vec3 animal_t::use_point() const
 {
-    return position;
+    return (body_flags & animal_body_geom_owned) ? carcass_centre : position;
 }
 
 f64 animal_t::use_priority(i32 user)
@@ -127,11 +134,16 @@ f64 animal_t::use_priority(i32 user)
     return animal_use_reach_sq - static_cast<f64>(d.length_sq());
 }
 
-i32 animal_t::find_trail_type(const char* name) const
+bits_server_t* animal_t::bits_server() const
 {
     game_bridge_t* b = bridge();
     c_item_t* item = b ? b->get(slot_bits_server) : nullptr;
     auto* entity = item ? static_cast<entity_base_t*>(item->data) : nullptr;
-    auto* bits = entity ? dynamic_cast<bits_server_t*>(entity) : nullptr;
+    return entity ? dynamic_cast<bits_server_t*>(entity) : nullptr;
+}
+
+i32 animal_t::find_trail_type(const char* name) const
+{
+    bits_server_t* bits = bits_server();
     return bits && name ? bits->find_trail_type(name) : -1;
 }

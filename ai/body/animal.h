@@ -66,6 +66,8 @@ struct animal_part_coef_t {
     f32 e_perpixel = 0.0f;   // energy absorbed per world unit inside the part
     f32 d_hit = 0.0f;        // damage on entering or leaving
     f32 d_permeter = 0.0f;   // damage per world unit inside
+    u8 vital = 0;            // a hit here may kill by bleeding
+    u8 instant = 0;          // a hit here kills at once
 };
 
 // Where a projectile went into (and out of) the body, as draw_hole marks it.
@@ -148,6 +150,8 @@ public:
     u32 spoor_index = 0;                       // running count of spoor marks
     u8 spoor_side = 0;                         // 0 left, 1 right; flips after each mark
     u8 definition_loaded = 0;                  // load_definition filled the body
+    vec3 carcass_centre{0.0f, 0.0f, 0.0f};     // centre of the carcass box where set_carcass
+                                               //   placed it; the use point while the box is built
     // The species definition the animal keeps for what its derived classes read later.
     const def_obj_t* species = nullptr;        // species object; borrowed from the game pool
     const def_obj_t* species_gender = nullptr; // species and gender object; borrowed from the pool
@@ -238,6 +242,8 @@ public:
     pba_inst_t* instance() const;
     // The level's bridge, or null outside a world.
     game_bridge_t* bridge() const;
+    // The level's impact bits server, or null.
+    bits_server_t* bits_server() const;
 
     // Score and weight of an instance from its size; one draw each from random, or from the
     // host's sys_rand without one. Nothing is written on the refusals (host errors).
@@ -277,4 +283,15 @@ public:
 protected:
     // Plays a sound slot at the animal's position; an empty slot is skipped.
     void play_sound(i32 slot);
+
+private:
+    // Makes the breath and dust systems that are missing; false (reported) when memory is short.
+    [[nodiscard]] bool make_particle_systems();
+    // Steps of load_definition.
+    void load_interaction(const def_obj_t* species_object);
+    void load_sounds(const def_obj_t* instance, const def_obj_t* species_gender, const def_obj_t* species_object);
+    void load_effects(const def_obj_t* species_gender, const def_obj_t* species_object);
+    void load_part_coefs(const def_obj_t* species_object);
+    void find_root_bone(const def_obj_t* species_object);
+    void measure_model_parts();
 };
