@@ -206,6 +206,7 @@ void animal_t::set_carcass(bool on)
         turn.normalize();
     }
     const vec3 centre = position + turn.rotate(box_offset);
+    carcass_centre = centre;
     geom->set_position(&centre);
     geom->set_orientation(&turn);
     if (!physics) return;
@@ -223,7 +224,7 @@ void animal_t::lay_spoor()
 {
     game_bridge_t* b = bridge();
     if (!b || b->menu_scene) return;
-    bits_server_t* bits = bits_server_of(b);
+    bits_server_t* bits = bits_server();
     if (!bits || trail_type < 0) return;
     cd_hit_t hit;
     if (!scattered_mark_ground(this, spoor_distance * spoor_spread, &hit)) {
@@ -238,7 +239,7 @@ void animal_t::lay_spoor()
 void animal_t::lay_blood(i32 index)
 {
     if (hole_bit < 0) return;
-    bits_server_t* bits = bits_server_of(bridge());
+    bits_server_t* bits = bits_server();
     cd_hit_t hit;
     if (!scattered_mark_ground(this, blood_spread, &hit)) {
         error("cannot place animal blood !");

@@ -329,9 +329,6 @@ TEST_F(animal_level_t, the_carcass_box_goes_in_only_clear_of_the_ground_and_come
     hit = phys_trace(&world()->phys, &from, &to, nullptr, nullptr, 0, 0);
     ASSERT_NE(hit, nullptr);
     EXPECT_NEAR(hit->point.y, 0.0f, 0.5f);
-    // The animal's destroy takes the box out but keeps its reference: the test gives it back.
-    a->geom->release(1);
-    a->geom = nullptr;
 }
 
 // ---- Spoor ------------------------------------------------------------------------------------------
