@@ -1,19 +1,22 @@
-// The frame cost of drawn animals: the game client boots on the built data folder into the front
-// end's world (the demo map) on the recording device, and each iteration draws one frame of the
-// map from a fixed camera through the world's draw and queue passes at 800 x 600, with 0, 10, 20
-// and 40 test animals (the hunter's model as their body) standing in a grid before the camera, all
-// in near view. The counter "drawn" is the animals in near view after the frame, so a frame that
-// draws none shows. Afterwards the cost of the animals over the empty frame is printed, per frame
-// and per animal.
+// The frame cost of drawn animals. The game client boots on the built data folder on the recording
+// device and enters the demo valley ("map demo_hunt"); test animals of the first shipped species
+// (loaded from "/defs/game.def") stand in a grid before a fixed camera. Each iteration is one
+// frame of the animals alone at 800 x 600: every animal's pre-draw (the blob shadow) and draw
+// (view state, model queued, effects), then the queue pass that renders what they queued. Cases:
+// 10, 20 and 40 animals 150 to 450 units away (near view), and 40 animals 2000 to 2300 units away
+// (far view). The counter "shown" is the animals in the view state the case expects after the
+// frame, so a frame that draws none shows. Processor time per frame, the median of three runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "module/base/cache_item.h"
 #include "module/entry/game_client.h"
 #include "module/entry/game_dl_ops.h"
 #include "module/entry/game_module.h"
@@ -21,7 +24,9 @@
 #include "platform/host/gfx_devices.h"
 #include "platform/host/host.h"
 #include "tests/ai/body/test_animal.h"
-#include "tests/support/world_frame.h"
+#include "tolv/gfx_view.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
 #include "tolv/engine.h"
 #include "tolv/entity_item.h"
 
@@ -29,8 +34,7 @@ namespace {
 
 constexpr i32 frame_width = 800;
 constexpr i32 frame_height = 600;
-constexpr const char* body_model = "/models/hunter/hunter.pba";
-const f32 camera[3] = {64.0f, 40.0f, 10.0f};
+vec3 camera(2560.0f, 0.0f, 1000.0f);   // 40 units over the valley floor, looking along +z
 
 bool boot()
 {
@@ -47,7 +51,19 @@ bool boot()
     dl_ops_t* ops = game_get_dl_ops();
     if (!ops->bind(host_module()) || !ops->start() || !ops->stage(0, 0, 0, 0) || !game_client_ptr) return false;
     for (int i = 0; i < 2; ++i) (void)host_process_frame();
-    return game_client_ptr->world != nullptr && game_client_ptr->world->bridge != nullptr;
+    tw_cmd_execute("map demo_hunt");
+    for (int i = 0; i < 120; ++i) {
+        (void)host_process_frame();
+        const game_world_proc* w = game_client_ptr->world;
+        if (w && w->bridge && w->bridge->scene_ready) break;
+    }
+    game_world_proc* w = game_client_ptr->world;
+    if (!w || !w->bridge || !w->bridge->scene_ready) return false;
+    const vec3 above(camera.x, 5000.0f, camera.z), below(camera.x, -5000.0f, camera.z);
+    const cd_hit_t* floor = phys_trace(&w->phys, &above, &below, nullptr, nullptr, 0, 0);
+    if (!floor) return false;
+    camera.y = floor->point.y + 40.0f;
+    return true;
 }
 
 void end_run()
@@ -58,50 +74,69 @@ void end_run()
     host_reset_all();
 }
 
-// Animals in rows of ten across the view, 25 units apart, from 150 to 450 units ahead.
-bool place_animals(game_world_proc* w, i32 count)
+// Animals in rows of ten across the view, 25 units apart, rows 100 units apart from distance
+// on, each of the first gender of the first species.
+bool place_animals(game_world_proc* w, i32 count, f32 distance, std::vector<test_animal_t*>* out)
 {
+    res_lock_t game_def("/defs/game.def", 0xa00);
+    const auto* pool = game_def.get<const def_pool_t>();
+    const def_obj_t* species = pool ? pool->find("species") : nullptr;
+    const def_obj_t* kind = species && species->count() > 0 ? species->get(0) : nullptr;
+    const def_obj_t* gender = kind && kind->count() > 0 ? kind->get(0) : nullptr;
+    if (!gender) return false;
     for (i32 i = 0; i < count; ++i) {
+        const f32 x = camera.x - 112.5f + 25.0f * static_cast<f32>(i % 10);
+        const f32 z = camera.z + distance + 100.0f * static_cast<f32>(i / 10);
+        char text[256];
+        std::snprintf(text, sizeof text, "animal { position = (%f, 0, %f) species = \"%s\" type = \"%s\" score = 1 weight = 1 }",
+                      x, z, kind->get_name(), gender->get_name());
+        def_pool_t instance;
+        if (!instance.read_from(text, static_cast<i32>(std::strlen(text)), "instance")) return false;
         c_item_t* item = entity_item_create_reg(&test_animal_reg);
         if (!item) return false;
         const bool in = w->entity_insert(item) && w->init_eblock(item);
         host->ci_dec_refs(item);   // the world holds its own
         auto* a = in ? dynamic_cast<test_animal_t*>(entity_of(item)) : nullptr;
-        if (!a || !a->take_model(body_model)) return false;
-        a->stand_at(vec3(camera[0] - 112.5f + 25.0f * static_cast<f32>(i % 10), 0.0f,
-                         camera[2] + 150.0f + 100.0f * static_cast<f32>(i / 10)));
+        if (!a || !a->load_definition(0, instance.find("animal"), gender, pool)) return false;
+        out->push_back(a);
     }
     return true;
 }
 
-i32 animals_in_near_view(game_world_proc* w)
+// One frame of the animals alone, seen from the camera along +z (65 degrees across).
+void draw_animals(game_world_proc* w, const std::vector<test_animal_t*>& animals)
 {
-    i32 n = 0;
-    for (entity_base_t* e = w->head; e; e = e->proc_next) {
-        const auto* a = dynamic_cast<const test_animal_t*>(e);
-        if (a && a->view_state == animal_view_near) ++n;
-    }
-    return n;
+    gfx_camera_reset();
+    const gfx_view_t view{1.0f, 20000.0f, 65.0f, 0, 0, frame_width, frame_height};
+    (void)gfx_view_push(&view);
+    const f32 matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, camera.x, camera.y, camera.z, 1};
+    gfx_camera_load(matrix);
+    gfx_fbuffer_t* fb = game_client_ptr->fbuffer;
+    tw_gfx_begin_frame(game_client_ptr->device);
+    tw_gfx_begin_update(fb, 3);
+    tw_gfx_viewport(fb, 0, 0, frame_width, frame_height);
+    tw_gfx_clear(fb, 1, 1, 1, 0);
+    tw_gfx_matrix_load(fb, gfx_matrix_view, matrix);
+    for (test_animal_t* a : animals) a->pre_draw();
+    for (test_animal_t* a : animals) a->draw();
+    w->queue_pass(fb);
+    tw_gfx_end_update(fb);
+    tw_gfx_end_frame(game_client_ptr->device);
+    tw_gfx_swapbuffers(fb);
+    (void)gfx_view_pop();
 }
 
-void draw_frame(game_world_proc* w)
-{
-    const f32 sky[3] = {0.5f, 0.7f, 0.9f};
-    draw_world_frame(w, game_client_ptr->device, game_client_ptr->fbuffer, camera, sky, frame_width, frame_height);
-    tw_gfx_swapbuffers(game_client_ptr->fbuffer);
-}
-
-void BM_animals_frame(benchmark::State& state)
+void animals_frame(benchmark::State& state, i32 count, f32 distance, i32 view_state)
 {
     const std::string documents = std::filesystem::temp_directory_path().string() + "/tarnwold-animal-bench";
     std::filesystem::create_directories(documents);
     setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
     host_messages_echo(false);
     host_gfx_log_frames_only(true);
-    const i32 count = static_cast<i32>(state.range(0));
+    std::vector<test_animal_t*> animals;
     bool ready = boot() && entity_register(&test_animal_reg);
     game_world_proc* w = ready ? game_client_ptr->world : nullptr;
-    ready = ready && place_animals(w, count);
+    ready = ready && place_animals(w, count, distance, &animals);
     if (!ready) {
         state.SkipWithError("the client does not boot or the animals cannot be placed");
         entity_unregister(&test_animal_reg);
@@ -109,15 +144,25 @@ void BM_animals_frame(benchmark::State& state)
         return;
     }
     w->bridge->fov = 65.0f;
-    draw_frame(w);   // loads the chunks, the materials and the models; the animals come into view
-    for (auto _ : state) draw_frame(w);
-    state.counters["drawn"] = animals_in_near_view(w);
+    draw_animals(w, animals);   // loads the models; the animals come into view and are dropped
+    for (auto _ : state) draw_animals(w, animals);
+    i32 shown = 0;
+    for (const test_animal_t* a : animals) shown += a->view_state == view_state ? 1 : 0;
+    state.counters["shown"] = shown;
     end_run();
     entity_unregister(&test_animal_reg);
     std::error_code ec;
     std::filesystem::remove_all(documents, ec);
 }
-BENCHMARK(BM_animals_frame)->Arg(0)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(3);
+
+void BM_near_10(benchmark::State& state) { animals_frame(state, 10, 150.0f, animal_view_near); }
+void BM_near_20(benchmark::State& state) { animals_frame(state, 20, 150.0f, animal_view_near); }
+void BM_near_40(benchmark::State& state) { animals_frame(state, 40, 150.0f, animal_view_near); }
+void BM_far_40(benchmark::State& state) { animals_frame(state, 40, 2000.0f, animal_view_far); }
+BENCHMARK(BM_near_10)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_near_20)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_near_40)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_far_40)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 }  // namespace
 
@@ -126,12 +171,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     ratio_reporter_t reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double empty = reporter.ns["BM_animals_frame/0"];
-    for (const char* n : {"10", "20", "40"}) {
-        const double t = reporter.ns[std::string("BM_animals_frame/") + n];
-        if (empty > 0 && t > 0)
-            std::printf("%s animals: %.1f us a frame over the empty frame's %.1f us, %.2f us an animal\n", n,
-                        t - empty, empty, (t - empty) / std::atof(n));
+    const struct {
+        const char* name;
+        i32 count;
+    } cases[] = {{"BM_near_10", 10}, {"BM_near_20", 20}, {"BM_near_40", 40}, {"BM_far_40", 40}};
+    for (const auto& c : cases) {
+        const double t = reporter.ns[c.name];
+        if (t > 0) std::printf("%s: %.1f us a frame, %.2f us an animal\n", c.name, t, t / c.count);
     }
     benchmark::Shutdown();
     return 0;
