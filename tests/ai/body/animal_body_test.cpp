@@ -396,6 +396,34 @@ TEST_F(animal_level_t, spoor_finds_ground_within_4000_units_and_reports_beyond)
     bridge()->menu_scene = false;
 }
 
+// Blood needs the hole bit: without one nothing is laid; with it each call lays one print of the
+// blood trail, and off the map the miss is reported. Each call draws four times: the offset
+// (0.5, 0.5: none) and the mark's direction (0.9, 0.2: (-0.3, 0.01, 0.4)).
+TEST_F(animal_level_t, blood_is_laid_by_an_animal_with_a_hole_bit_and_reported_off_the_map)
+{
+    bits_server_t* b = bits();
+    ASSERT_NE(b, nullptr);
+    const i32 trail = b->find_trail_type("blood_trail");
+    ASSERT_GE(trail, 0);
+    test_animal_t* a = animal_at(ground_strip_centre(1));
+    ASSERT_NE(a, nullptr);
+    a->blood_trail_type = trail;
+    const u32 before = trail_prints(b, trail);
+    a->lay_blood(3);
+    EXPECT_EQ(trail_prints(b, trail), before);
+    a->hole_bit = b->find_bit("blood_hole");
+    ASSERT_GE(a->hole_bit, 0);
+    for (i32 index : {3, 2, 1}) {
+        rand_script = {0.5f, 0.5f, 0.9f, 0.2f};
+        a->lay_blood(index);
+    }
+    EXPECT_EQ(trail_prints(b, trail) - before, 3u);
+    a->position = vec3(-20000.0f, 0.0f, 400.0f);
+    a->lay_blood(1);
+    EXPECT_EQ(trail_prints(b, trail) - before, 3u);
+    EXPECT_EQ(log_count_containing(msg_error, "cannot place animal blood !"), 1);
+}
+
 // ---- Step sounds ----------------------------------------------------------------------------------
 
 std::vector<intptr_t> played;   // sounds started, in order
