@@ -27,9 +27,9 @@ constexpr f32 shadow_above = 100.0f;                   // the shadow's span over
 constexpr f32 shadow_below = 350.0f;
 constexpr i32 comment_attacked = 10;
 constexpr i32 comment_trophy = 14;
-constexpr i32 surface_dirt = 1;
-constexpr i32 surface_sand = 6;
-constexpr i32 surface_gravel = 12;
+constexpr i32 dirt_dust_surface = 1;      // ground surface codes that raise the dirt dust
+constexpr i32 dirt_dust_surface_too = 12;
+constexpr i32 sand_dust_surface = 6;      // the one that raises the sand dust
 constexpr f32 degrees = 3.14159265f / 180.0f;
 const char* const shadow_script = "/scripts/decals/shadow.esc";
 
@@ -205,12 +205,12 @@ void animal_t::move_breath_and_dust()
     apply_dust_rule();
 }
 
-// Dirt and gravel raise the dirt dust, sand the sand dust; both emitters follow the animal.
+// Two surfaces raise the dirt dust, one the sand dust; the emitter that shows follows the animal.
 void animal_t::apply_dust_rule()
 {
     const bool shown = dust_enabled && show_dust();
-    const bool dirt = shown && (ground_surface == surface_dirt || ground_surface == surface_gravel);
-    const bool sand = shown && ground_surface == surface_sand;
+    const bool dirt = shown && (ground_surface == dirt_dust_surface || ground_surface == dirt_dust_surface_too);
+    const bool sand = shown && ground_surface == sand_dust_surface;
     if (dirt && dirt_dust) dirt_dust->position = position;
     if (sand && sand_dust) sand_dust->position = position;
     set_emitting(dirt_dust, dirt);
