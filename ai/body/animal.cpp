@@ -1,7 +1,5 @@
 #include "ai/body/animal.h"
 
-#include <cstring>
-
 #include "environment/environment.h"
 #include "module/base/cache_item.h"
 #include "module/base/game_world.h"
