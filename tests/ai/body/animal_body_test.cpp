@@ -456,7 +456,14 @@ const step_case_t step_cases[] = {
     {"sand_steps_on_dirt", 6, 0.9f, animal_s_dirt1},
 };
 
-class animal_step_t : public host_fixture_t, public testing::WithParamInterface<step_case_t> {
+bool call_playing = false;   // what snd_playing answers
+bool fake_playing(intptr_t)
+{
+    return call_playing;
+}
+
+// A body outside any world whose sounds are the handles 1 to 13, the played ones recorded.
+class animal_sounds_t : public host_fixture_t {
 protected:
     void SetUp() override
     {
@@ -465,6 +472,8 @@ protected:
         t.sys_rand = &scripted_rand;
         t.snd_play = &record_play;
         t.snd_position = &no_position;
+        t.snd_playing = &fake_playing;
+        call_playing = false;
         rand_script.clear();
         played.clear();
         body.emplace();
@@ -480,6 +489,32 @@ protected:
     host_api_t table{};
     std::optional<test_animal_t> body;   // outside any world
 };
+
+class animal_step_t : public animal_sounds_t, public testing::WithParamInterface<step_case_t> {};
+
+// A fall plays "s_drop1" above an even draw and "s_drop2" otherwise and reports the one the
+// species lacks; the call plays at any distance unless it is playing already.
+TEST_F(animal_sounds_t, a_fall_takes_its_sound_by_the_draw_and_the_call_never_plays_twice)
+{
+    body->near = 1;
+    rand_script = {0.6f, 0.5f};
+    body->play_fall();
+    body->play_fall();
+    EXPECT_EQ(played, (std::vector<intptr_t>{animal_s_drop1 + 1, animal_s_drop2 + 1}));
+    body->sounds[animal_s_drop1] = 0;
+    rand_script = {0.9f};
+    body->play_fall();
+    EXPECT_EQ(played.size(), 2u);
+    EXPECT_EQ(log_count_containing(msg_error, "animal has no define drop1 sound !"), 1);
+    body->near = 0;
+    played.clear();
+    call_playing = true;
+    body->play_call();
+    EXPECT_TRUE(played.empty());
+    call_playing = false;
+    body->play_call();
+    EXPECT_EQ(played, (std::vector<intptr_t>{animal_s_specific + 1}));
+}
 
 TEST_P(animal_step_t, picks_the_sound_by_surface_and_draw)
 {
