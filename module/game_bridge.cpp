@@ -78,6 +78,7 @@ game_bridge_t::game_bridge_t(entity_proc_t* owner) : world(owner)
     (void)player_starts.set_pool(&list_pool);
     (void)edit_containers.set_pool(&list_pool);
     (void)windows.set_pool(&list_pool);
+    (void)obstacles.set_pool(&list_pool);
     if (world) world->lock();
     const def_obj_t* context = game_get_context();
     const char* area = context ? context->get_value("area") : nullptr;
@@ -106,6 +107,7 @@ game_bridge_t::~game_bridge_t()
     drop_list(&ai_areas);
     drop_list(&player_starts);
     drop_list(&edit_containers);
+    obstacles.remove_all();   // entries are their entities'; only the nodes go
     for (intptr_t& sound : music) {
         if (sound) host->snd_delete(sound);
         sound = 0;

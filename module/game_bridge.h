@@ -5,6 +5,7 @@
 
 #include "module/base/game_world.h"
 #include "tolv/types.h"
+#include "tolv/vmath.h"
 #include "tolv/vptrlist.h"
 
 struct c_item_t;
@@ -36,6 +37,13 @@ constexpr i32 bridge_mode_editor = 3;   // mission editor
 
 constexpr u32 bridge_flag_show_animals = 0x1;   // flags bit 0: the map screen shows the animals
 constexpr i32 bridge_flash_text_size = 128;     // mark-up of the flash component
+
+// A place the animals steer clear of; the entity that lists it owns it and takes it out before
+// it goes.
+struct bridge_obstacle_t {
+    vec3 position;      // world units
+    u8 obstacle = 0;    // obstacle flag byte; an entry with 0 is passed over
+};
 
 class game_bridge_t {
 public:
@@ -71,6 +79,14 @@ public:
     char flash_text[bridge_flash_text_size] = {};  // mark-up the flash component shows
     game_bridge_t* older = nullptr;   // the bridge made before this one that still lives; borrowed
     game_bridge_t* newer = nullptr;   // the bridge made after this one that still lives; borrowed
+    // Switches of the animals and the ambient animals. Nothing in the game turns them off yet,
+    // so they start on.
+    u8 comment_switch = 1;            // the hunter speaks his pending comment on an animal that
+                                      //   comes into near view
+    u8 ambient_switch = 1;            // the ambient animals server spawns and updates
+    u8 scenic_music = 1;              // the danger and chase cues of music may play
+    vptrlist_t obstacles;             // bridge_obstacle_t entries; borrowed from the entities that
+                                      //   list them
 
     // A new bridge for the world (null in tests without a world), in host memory; it locks the
     // world and becomes the running bridge. Null, with a message, when memory is short.

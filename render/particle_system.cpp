@@ -237,7 +237,7 @@ void particle_system_t::update(f32 dt)
             continue;
         }
         q->velocity = q->velocity + q->acceleration * dt;
-        q->position = q->position + q->velocity * dt;
+        q->position = q->position + (q->velocity + drift) * dt;
         q->alpha *= fade;
         q->scale_x += dt * scale_acc;
         q->scale_y += dt * scale_acc;

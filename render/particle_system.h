@@ -62,6 +62,9 @@ public:
     randomizer_t random;                     // sizes, acceleration spread and spin
     vec3 position{0.0f, 0.0f, 0.0f};         // emitter, world space (owners set it)
     quat_t orientation;                      // emitter orientation (owners set it)
+    vec3 drift{0.0f, 0.0f, 0.0f};            // emitter drift, world units per second: added to
+                                             //   every live particle's motion (owners set it,
+                                             //   the wind for an animal's dust)
     mat4 orientation_matrix = mat4::identity(); // rotation used for emission (owners set it)
     c_item_t* material = nullptr;            // the definition's material; counted
     r_proto_t* proto = nullptr;              // the prototype the vertices are drawn with; counted.

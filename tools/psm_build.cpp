@@ -2,12 +2,14 @@
 // writes the demo set there (demo.psx, wave.psa, walk.psa); with --hunter and a folder, the
 // hunter's body (hunter.psx, hunter.pba and one .psa per behaviour); with --weapons and a
 // folder, the weapons' preview models (30-06_bolt/..., scope_4x/...); with --bits and a folder,
-// the impact bits' models (flash.psx, flash.psa, case.psx, arrow.psx).
+// the impact bits' models (flash.psx, flash.psa, case.psx, arrow.psx); with --animal and a folder,
+// the hunted animal's body (deer.psx, deer.pba and one .psa per behaviour).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tools/psx_animal.h"
 #include "tools/psx_bits.h"
 #include "tools/psx_builder.h"
 #include "tools/psx_demo.h"
@@ -49,6 +51,13 @@ std::vector<out_file_t> bits_files()
     return files;
 }
 
+std::vector<out_file_t> animal_files()
+{
+    std::vector<out_file_t> files;
+    for (psx_animal_file_t& f : psx_animal_files("deer")) files.push_back({f.name, std::move(f.bytes)});
+    return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -56,15 +65,17 @@ int main(int argc, char** argv)
     const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
     const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
     const bool bits = argc == 3 && std::string(argv[1]) == "--bits";
-    if (argc != 2 && !hunter && !weapons && !bits) {
+    const bool animal = argc == 3 && std::string(argv[1]) == "--animal";
+    if (argc != 2 && !hunter && !weapons && !bits && !animal) {
         std::fprintf(stderr, "usage: psm_build <folder>            writes demo.psx, wave.psa and walk.psa there\n"
                              "       psm_build --hunter <folder>   writes the hunter's hunter.psx, hunter.pba and .psa files\n"
                              "       psm_build --weapons <folder>  writes the weapons' preview models\n"
-                             "       psm_build --bits <folder>     writes the impact bits' models\n");
+                             "       psm_build --bits <folder>     writes the impact bits' models\n"
+                             "       psm_build --animal <folder>   writes the animal's deer.psx, deer.pba and .psa files\n");
         return 2;
     }
     const std::string dir = argv[argc - 1];
-    for (const out_file_t& f : hunter ? hunter_files() : weapons ? weapon_files() : bits ? bits_files() : demo_files()) {
+    for (const out_file_t& f : hunter ? hunter_files() : weapons ? weapon_files() : bits ? bits_files() : animal ? animal_files() : demo_files()) {
         const std::string path = dir + "/" + f.name;
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);

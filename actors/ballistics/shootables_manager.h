@@ -11,10 +11,6 @@
 
 struct c_item_t;
 
-// Turns a registered entity's data into its target interface; null data (an item that does not
-// load) may give null, which the manager skips.
-using shootable_accessor_fn = projectile_target_t* (*)(void* entity_data);
-
 // One registered target, as the list keeps it after its own links.
 struct shootable_node_t {
     c_item_t* item;                  // the registered entity's item; counted
@@ -24,7 +20,7 @@ struct shootable_node_t {
 constexpr u32 shootables_block = 8;              // nodes per block of the pool
 constexpr f32 shootables_no_hit = 3.37e38f;      // squared distance that no hit reaches
 
-class shootables_manager_t : public object_e {
+class shootables_manager_t : public object_e, public shootable_registry_t {
 public:
     vdatalist_t nodes;               // shootable_node_t, in registration order
     bmem_manager_t node_pool;        // the nodes' memory, blocks of shootables_block; lives in
@@ -62,9 +58,9 @@ public:
     // Appends a target: the entity's item (a reference is taken) and the way to its interface.
     // The node, which the entity keeps to remove itself; null without an item or memory
     // (reported).
-    [[nodiscard]] shootable_node_t* add(c_item_t* item, shootable_accessor_fn accessor);
+    [[nodiscard]] shootable_node_t* add(c_item_t* item, shootable_accessor_fn accessor) override;
     // Drops the node's reference and takes it out of the list; null is ignored.
-    void remove(shootable_node_t* node);
+    void remove(shootable_node_t* node) override;
 
 private:
     void release_all();

@@ -8,6 +8,7 @@
 
 #include "actors/hunter/actor.h"
 #include "actors/hunter/hunter_tables.h"
+#include "ai/ai.h"
 #include "render/render.h"
 #include "rules/rules.h"
 
@@ -23,7 +24,8 @@ struct hunter_voice_rec_t {
     i32 count = 0;                     // its "sound" keys
 };
 
-class hunter_t : public actor_t, public anim_event_sink_t, public avatar_placement_t, public hunter_voice_t {
+class hunter_t : public actor_t, public anim_event_sink_t, public avatar_placement_t, public hunter_voice_t,
+                 public animal_hunter_t {
 public:
     // view
     i32 view_mode = hunter_view_first;        // hunter_view_*
@@ -111,6 +113,9 @@ public:
     vec3 pending_move;                        // model frame: root movement and pushes of this frame
     u8 geom_inserted = 0;                     // the geom is in the physics processor
     cd_geo_box_t* room_boxes[3] = {};         // per posture, the box of the room test; owned (counted)
+    // as the animals see him (hunter_animal.cpp)
+    u32 animal_flag_word = animal_hunter_comments;   // animal_hunter_comments: comments on size
+    u8 aware = 0;                             // the awareness bit
 
     static const entity_stages_t init_stages;     // stage 0
     static const entity_stages_t destroy_stages;  // stage 0
@@ -170,6 +175,15 @@ public:
     // Effect 1 ricochet, 2 bullet_hit, 3 bullet_wood, at a place or the listener's.
     void play_effect_sound(i32 index, const vec3* at);
     void play_hit_feedback();
+
+    // ---- as the animals see him (hunter_animal.cpp) ----
+    u32 hunter_flag_word() const override { return animal_flag_word; }
+    // The posture: a dead hunter (hunter_dead, the silent state) speaks no comment.
+    i32 hunter_state() const override;
+    bool hunter_aware() const override { return aware != 0; }
+    bool hunter_riding() const override;
+    bool hunter_raised() const override;
+    vec3 hunter_position() const override { return position; }
 
     // ---- death and level start ----
     void die();

@@ -237,3 +237,33 @@ TEST_F(particle_system_test_t, load_reads_a_file_through_the_cache_and_a_missing
 }
 
 }  // namespace
+
+namespace {
+
+// Still particles (no speed, no acceleration, no spread) are carried only by the emitter's
+// drift: one second later each stands the drift away from where it was born.
+TEST_F(particle_system_test_t, the_emitter_drift_carries_every_particle)
+{
+    struct row_t { const char* name; vec3 drift; };
+    const row_t rows[] = {{"no_drift_by_default", {0, 0, 0}}, {"wind_along_x_and_minus_z", {10, 0, -5}}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        particle_system_t ps;
+        ASSERT_TRUE(read(&ps, "particle { max_count = 4 live_time = 10.0 flow_speed = (0, 0, 0) "
+                              "flow_acc = (0, 0, 0) displacement = (0, 0, 0) }"));
+        EXPECT_EQ(ps.drift, vec3(0, 0, 0));
+        ps.position = vec3(100, 50, 100);
+        ps.drift = r.drift;
+        ps.update(0.001f);
+        ASSERT_EQ(ps.particles.get_count(), 1u);
+        ps.emitting = false;
+        ps.update(1.0f);
+        const auto* p = static_cast<const particle_t*>(ps.particles.first());
+        ASSERT_NE(p, nullptr);
+        EXPECT_NEAR(p->position.x, 100.0f + r.drift.x, 1e-4f);
+        EXPECT_NEAR(p->position.y, 50.0f + r.drift.y, 1e-4f);
+        EXPECT_NEAR(p->position.z, 100.0f + r.drift.z, 1e-4f);
+    }
+}
+
+}  // namespace

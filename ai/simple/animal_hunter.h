@@ -1,0 +1,43 @@
+// The hunter as the animals see him: the flag word and state they read when they load and come
+// into near view, whether he is aware, rides or stands on a raised utility, where he stands and
+// his voice. The hunter implements it; the animals find it on the entity of the bridge's avatar
+// slot through animal_hunter_of, the one place it is looked up.
+#pragma once
+
+#include "tolv/types.h"
+#include "tolv/vmath.h"
+
+struct c_item_t;
+
+// Bit of the flag word: the hunter comments on a very large or very small animal.
+constexpr u32 animal_hunter_comments = 0x1;
+// State value in which the hunter keeps his comments unspoken.
+constexpr i32 animal_hunter_silent_state = 3;
+
+class animal_hunter_t {
+public:
+    animal_hunter_t(const animal_hunter_t&) = delete;
+    animal_hunter_t& operator=(const animal_hunter_t&) = delete;
+
+    // The flag word; animal_hunter_comments is the bit the animals read.
+    virtual u32 hunter_flag_word() const = 0;
+    // The state value; animal_hunter_silent_state keeps comments unspoken.
+    virtual i32 hunter_state() const = 0;
+    // The awareness bit.
+    virtual bool hunter_aware() const = 0;
+    // Rides a vehicle.
+    virtual bool hunter_riding() const = 0;
+    // Stands on a raised utility (a ladder, a stand).
+    virtual bool hunter_raised() const = 0;
+    // Where the hunter stands, world units.
+    virtual vec3 hunter_position() const = 0;
+    // Speaks a voice event (10 "attacked", 11 "monster", 12 "small", 14 "trophy", ...).
+    virtual void say(i32 event) = 0;
+
+protected:
+    animal_hunter_t() = default;
+    ~animal_hunter_t() = default;   // the hunter is destroyed as the entity it is
+};
+
+// The hunter of an avatar slot's item, or null (no item, no data, an avatar of another kind).
+animal_hunter_t* animal_hunter_of(c_item_t* avatar);

@@ -1,0 +1,100 @@
+#include "platform/testkit/testdeer.h"
+
+#include "tools/ogg_writer.h"
+#include "tools/psx_animal.h"
+
+namespace {
+
+const char* const sound_keys[] = {"s_dirt1",  "s_dirt2",  "s_grass1", "s_grass2", "s_lvs1",  "s_lvs2",    "s_snow1",
+                                  "s_snow2",  "s_water1", "s_water2", "s_drop1",  "s_drop2", "s_specific"};
+
+std::string sound_path(const std::string& key)
+{
+    return "/sounds/animals/testdeer/" + key + ".ogg";
+}
+
+std::string particle_def(const char* colour)
+{
+    return std::string("particle {\n    max_count = 8\n    live_time = 1.0\n    flow_speed = (0, 4, 0)\n"
+                       "    flow_acc = (0, 0, 0)\n    displacement = (0, 0, 0)\n    pal_key_color0 = \"") +
+           colour + "\"\n}\n";
+}
+
+}  // namespace
+
+std::string testdeer_game_def()
+{
+    std::string sounds;
+    for (const char* key : sound_keys) sounds += std::string("        ") + key + " = \"" + sound_path(key) + "\"\n";
+    return std::string("map_areas {\n}\n"
+                       "species {\n"
+                       "    testdeer {\n"
+                       "        name = \"Test deer\"\n"
+                       "        index = 1\n"
+                       "        african = true\n"
+                       "        score_max = 150.0\n"
+                       "        species_interaction = \"0,10,2,3,4,5,6,7,8,9,10,11,12\"\n"
+                       "        spoor_dist = 2.0\n"
+                       "        trail_type = \"") + testdeer_trail + "\"\n"
+           "        root_bone = \"root\"\n"
+           "        steam_bone = \"steam\"\n"
+           "        c_heart_e_hit_mult = 1.5\n"
+           "        c_lungs_vital = false\n" +
+           sounds +
+           "        male {\n"
+           "            name = \"Test buck\"\n"
+           "            gender = 1\n"
+           "            model = \"" + testdeer_model + "\"\n"
+           "            look = 0\n"
+           "            dangerous = 1\n"
+           "            scale = (1, 1, 1)\n"
+           "            scoring_type = \"size\"\n"
+           "            score_range = \"100:200\"\n"
+           "            weight_range = \"60:120\"\n"
+           "            s_specific = \"" + sound_path("male_call") + "\"\n"
+           "        }\n"
+           "        female {\n"
+           "            name = \"Test doe\"\n"
+           "            gender = 2\n"
+           "            model = \"" + testdeer_model + "\"\n"
+           "            dangerous = 0\n"
+           "            scale = (0.9, 0.9, 0.9)\n"
+           "            scoring_type = \"size\"\n"
+           "            score_range = \"40:80\"\n"
+           "            weight_range = \"40:80\"\n"
+           "        }\n"
+           "        young {\n"
+           "            name = \"Test fawn\"\n"
+           "            gender = 3\n"
+           "            model = \"" + testdeer_model + "\"\n"
+           "            look = 1\n"
+           "            dangerous = 0\n"
+           "            scale = (0.5, 0.5, 0.5)\n"
+           "            scoring_type = \"none\"\n"
+           "            weight_range = \"10:30\"\n"
+           "        }\n"
+           "    }\n"
+           "}\n";
+}
+
+std::vector<testkit_file_t> testdeer_files(const std::string& game_def)
+{
+    std::vector<testkit_file_t> files = {
+        {"/defs/game.def", game_def},
+        {"/defs/bits_server.def",
+         "bullet_hole { type = \"decal\" size = 1.2 limit = 8 }\n"
+         "blood_hole { type = \"decal\" size = 1.5 limit = 8 }\n"
+         "blood_trail { type = \"blood\" limits = \"8:4\" pattern = \"1:4\" size = 2.0 }\n"
+         "nogore_blood_trail { type = \"blood\" limits = \"8:4\" pattern = \"1:4\" size = 2.0 }\n" +
+             std::string(testdeer_trail) + " { type = \"trail\" limits = \"16\" pattern = \"1\" size = 2.5 }\n"},
+        {"/defs/particles/breath.def", particle_def("15790320")},
+        {"/defs/particles/animal_smoke_sand.def", particle_def("13675925")},
+        {"/defs/particles/animal_smoke_dirt.def", particle_def("7893569")},
+    };
+    for (psx_animal_file_t& f : psx_animal_files("testdeer"))
+        files.push_back({"/models/animals/testdeer/" + f.name, std::string(f.bytes.begin(), f.bytes.end())});
+    const std::string silence = ogg_of_tone(ogg_rate / 4, 0.0f, 0.0f);
+    for (const char* key : sound_keys) files.push_back({sound_path(key), silence});
+    files.push_back({sound_path("male_call"), silence});
+    return files;
+}

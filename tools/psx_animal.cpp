@@ -1,0 +1,187 @@
+#include "tools/psx_animal.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "tools/psx_builder.h"
+
+namespace {
+
+constexpr float frame_rate = 30.0f;   // frames per second of every animation
+
+enum bone_e { root, pelvis, spine, neck, head, steam, l_antler, r_antler, lf_leg, rf_leg, lr_leg, rr_leg, bone_count };
+
+struct bone_rest_t {
+    const char* name;
+    int parent;
+    float position[3];   // relative to the parent at rest
+};
+
+// Standing at rest the hooves are at y 0, the back at about 68 and the muzzle (bone "steam") at
+// (0, 72, -56); the body faces -z. Units are world units (2 cm).
+const bone_rest_t rest[bone_count] = {
+    {"root", -1, {0, 0, 0}},          {"pelvis", root, {0, 45, 0}},     {"spine", pelvis, {0, 10, -20}},
+    {"neck", spine, {0, 8, -10}},     {"head", neck, {0, 12, -10}},     {"steam", head, {0, -3, -16}},
+    {"l_antler", head, {-3, 7, 2}},   {"r_antler", head, {3, 7, 2}},    {"lf_leg", pelvis, {-6, -3, -27}},
+    {"rf_leg", pelvis, {6, -3, -27}}, {"lr_leg", pelvis, {-6, -3, 25}}, {"rr_leg", pelvis, {6, -3, 25}},
+};
+
+struct part_def_t {
+    const char* name;
+    int bone;
+    float lo[3], hi[3];   // model frame at rest
+};
+
+// The fourteen hit parts in the order the animal looks them up: the outer "body" and "head",
+// the whole-body "lod", then the inner collision parts.
+const part_def_t parts[] = {
+    {"body", pelvis, {-10, 40, -32}, {10, 68, 32}},    {"head", head, {-5, 62, -56}, {5, 82, -34}},
+    {"lod", pelvis, {-10, 40, -56}, {10, 82, 32}},     {"c_lungs", pelvis, {-8, 46, -28}, {8, 64, -12}},
+    {"c_bowls", pelvis, {-8, 44, -10}, {8, 62, 20}},   {"c_lf_leg", lf_leg, {-9, 0, -30}, {-3, 42, -24}},
+    {"c_rf_leg", rf_leg, {3, 0, -30}, {9, 42, -24}},   {"c_lr_leg", lr_leg, {-9, 0, 22}, {-3, 42, 28}},
+    {"c_rr_leg", rr_leg, {3, 0, 22}, {9, 42, 28}},     {"c_butt", pelvis, {-9, 46, 22}, {9, 66, 32}},
+    {"c_head", head, {-4, 64, -54}, {4, 80, -36}},     {"c_heart", pelvis, {-3, 48, -26}, {3, 54, -20}},
+    {"c_spine", pelvis, {-2, 62, -30}, {2, 67, 30}},   {"c_brain", head, {-2, 72, -44}, {2, 78, -38}},
+};
+constexpr int part_count = static_cast<int>(sizeof parts / sizeof parts[0]);
+
+psx::key_t key_of(const float position[3], float angle_x)
+{
+    psx::key_t k{};
+    for (int i = 0; i < 3; ++i) k.position[i] = position[i];
+    k.rotation[0] = std::sin(angle_x * 0.5f);
+    k.rotation[3] = std::cos(angle_x * 0.5f);
+    return k;
+}
+
+// The keys of every bone at time t: the root travels, the legs swing while moving, the neck
+// lowers the head for "down" and the pelvis sinks when lying or dead.
+void pose_keys(const psx_animal_behavior_t& b, float t, std::vector<psx::key_t>* keys)
+{
+    const float cycle = 6.2831853f * t / b.seconds;
+    const bool moving = b.velocity_z != 0.0f;
+    const std::string body = b.body;
+    const float swing = moving ? 0.5f * std::sin(cycle) : 0.0f;
+    float at[bone_count][3];
+    float angle[bone_count] = {};
+    for (int i = 0; i < bone_count; ++i)
+        for (int k = 0; k < 3; ++k) at[i][k] = rest[i].position[k];
+    at[root][2] = b.velocity_z * t;
+    if (body == "lay") at[pelvis][1] = 20.0f;
+    if (body == "dead") at[pelvis][1] = 12.0f;
+    if (std::string(b.head) == "down") angle[neck] = -1.0f;
+    angle[lf_leg] = swing;
+    angle[rr_leg] = swing;
+    angle[rf_leg] = -swing;
+    angle[lr_leg] = -swing;
+    for (int i = 0; i < bone_count; ++i) keys->push_back(key_of(at[i], angle[i]));
+}
+
+std::vector<uint8_t> model_bytes()
+{
+    psx_builder_t b;
+    const float upright[4] = {0, 0, 0, 1};
+    for (const bone_rest_t& r : rest) b.add_bone(r.name, r.parent, r.position, upright);
+    for (const part_def_t& p : parts) {
+        std::vector<psx::vertex_t> v;
+        std::vector<uint16_t> idx;
+        psx_box_vertices(p.lo, p.hi, p.bone, &v, &idx);
+        b.add_part(p.name, psx::part_visible, -1, 0, p.bone, v, idx);
+    }
+    b.add_variant("default", 0, part_count);
+    b.add_variant("winter", 0, part_count);
+    return b.bytes();
+}
+
+std::vector<uint8_t> anim_bytes(const psx_animal_behavior_t& beh)
+{
+    psa_builder_t a;
+    a.flags = psx::anim_root_motion;
+    a.frame_rate = frame_rate;
+    for (const bone_rest_t& r : rest) a.tracks.push_back(r.name);
+    const int frames = static_cast<int>(std::lround(beh.seconds * frame_rate)) + 1;
+    for (int f = 0; f < frames; ++f) pose_keys(beh, static_cast<float>(f) / frame_rate, &a.keys);
+    return a.bytes();
+}
+
+std::string pba_text(const std::string& model)
+{
+    std::string text = "\"" + model + "\" : \"" + model + ".psx\" {\n"
+                       "features { \"body\" { \"stand\" \"lay\" \"dead\" } \"head\" { \"up\" \"down\" } }\n"
+                       "animations {\n";
+    for (int i = 0; i < psx_animal_behavior_count; ++i)
+        text += "  \"" + std::string(psx_animal_behaviors[i].name) + "\" : \"" + psx_animal_behaviors[i].name + ".psa\"\n";
+    text += "}\nbehaviors {\n";
+    char number[32];
+    for (int i = 0; i < psx_animal_behavior_count; ++i) {
+        const psx_animal_behavior_t& b = psx_animal_behaviors[i];
+        text += "  \"" + std::string(b.name) + "\" { features { \"body\" : \"" + b.body + "\" . \"head\" : \"" + b.head +
+                "\" . }";
+        std::snprintf(number, sizeof number, "%.3f", b.seconds);
+        text += std::string(" channels { \"body\" { 0 anim { anim : \"") + b.name + "\" length : \"" + number + "\" }";
+        for (int f = 0; f < b.footfalls; ++f) {
+            std::snprintf(number, sizeof number, "%.3f", b.seconds * static_cast<float>(f) / static_cast<float>(b.footfalls));
+            text += std::string(" ") + number + " info { info : \"f\" }";
+        }
+        if (b.event) {
+            std::snprintf(number, sizeof number, "%.3f", b.seconds * 0.5f);
+            text += std::string(" ") + number + " info { info : \"" + b.event + "\" }";
+        }
+        text += " } } }\n";
+    }
+    return text + "}\n}\n";
+}
+
+}  // namespace
+
+// Walking covers 60 units (1.2 m) a second, trotting 200 and galloping 450; the manners on the
+// spot keep the root still. Falls carry the event "d", the call "p".
+const psx_animal_behavior_t psx_animal_behaviors[] = {
+    {"stand", "stand", "up", 0, 2.0f, 0, nullptr},
+    {"walk", "stand", "up", -60, 1.2f, 4, nullptr},
+    {"trott", "stand", "up", -200, 0.8f, 4, nullptr},
+    {"gallop", "stand", "up", -450, 0.6f, 4, nullptr},
+    {"gallop_leap", "stand", "up", -500, 0.8f, 2, nullptr},
+    {"walk_graze", "stand", "down", -30, 2.0f, 4, nullptr},
+    {"walk_look", "stand", "up", -50, 1.5f, 4, nullptr},
+    {"stand_graze", "stand", "down", 0, 3.0f, 0, nullptr},
+    {"stand_look", "stand", "up", 0, 2.0f, 0, nullptr},
+    {"stand_sniff", "stand", "up", 0, 2.0f, 0, nullptr},
+    {"stand_scrape", "stand", "down", 0, 2.0f, 2, nullptr},
+    {"look", "stand", "up", 0, 1.5f, 0, nullptr},
+    {"look_ne", "stand", "up", 0, 1.5f, 0, nullptr},
+    {"look_nw", "stand", "up", 0, 1.5f, 0, nullptr},
+    {"look_se", "stand", "up", 0, 1.5f, 0, nullptr},
+    {"look_sw", "stand", "up", 0, 1.5f, 0, nullptr},
+    {"alert", "stand", "up", 0, 1.0f, 0, nullptr},
+    {"eat", "stand", "down", 0, 3.0f, 0, nullptr},
+    {"drink", "stand", "down", 0, 3.0f, 0, nullptr},
+    {"call", "stand", "up", 0, 2.0f, 0, "p"},
+    {"ramp", "stand", "up", 0, 1.5f, 0, nullptr},
+    {"lay", "lay", "up", 0, 2.0f, 0, nullptr},
+    {"lay_look", "lay", "up", 0, 2.0f, 0, nullptr},
+    {"sstand", "stand", "up", 0, 1.5f, 0, nullptr},
+    {"wound", "stand", "up", 0, 1.0f, 0, nullptr},
+    {"wound2dead", "dead", "down", 0, 2.0f, 0, "d"},
+    {"headshot", "dead", "down", 0, 1.5f, 0, "d"},
+    {"heartshot", "dead", "down", 0, 1.5f, 0, "d"},
+    {"lungshot", "dead", "down", 0, 1.5f, 0, "d"},
+    {"spineshot", "dead", "down", 0, 1.5f, 0, "d"},
+    {"attack_hunter", "stand", "down", -300, 1.0f, 2, nullptr},
+    {"kill_hunter", "stand", "down", 0, 2.0f, 0, nullptr},
+    {"food_appetite", "stand", "down", 0, 2.0f, 0, nullptr},
+    {"trophy0", "dead", "down", 0, 1.0f, 0, nullptr},
+    {"trophy1", "dead", "down", 0, 1.0f, 0, nullptr},
+    {"trophy2", "lay", "up", 0, 1.0f, 0, nullptr},
+    {"trophy3", "stand", "up", 0, 1.0f, 0, nullptr},
+};
+const int psx_animal_behavior_count = static_cast<int>(sizeof psx_animal_behaviors / sizeof psx_animal_behaviors[0]);
+
+std::vector<psx_animal_file_t> psx_animal_files(const std::string& model)
+{
+    const std::string pba = pba_text(model);
+    std::vector<psx_animal_file_t> files = {{model + ".psx", model_bytes()}, {model + ".pba", {pba.begin(), pba.end()}}};
+    for (int i = 0; i < psx_animal_behavior_count; ++i)
+        files.push_back({std::string(psx_animal_behaviors[i].name) + ".psa", anim_bytes(psx_animal_behaviors[i])});
+    return files;
+}
