@@ -38,3 +38,17 @@ bool pba_resolve_behaviors(c_item_t* instance, const char* const* names, i32 cou
     }
     return left == 0;
 }
+
+bool pba_resolve_behaviors(c_item_t* instance, const behavior_slot_t* table, i32* out)
+{
+    const char* names[max_wanted];
+    i32 found[max_wanted];
+    i32 count = 0;
+    while (count < max_wanted && table[count].name && table[count].name[0]) {
+        names[count] = table[count].name;
+        ++count;
+    }
+    const bool all = pba_resolve_behaviors(instance, names, count, found);
+    for (i32 i = 0; i < count; ++i) out[table[i].slot] = found[i];
+    return all;
+}
