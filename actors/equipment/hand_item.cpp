@@ -155,14 +155,17 @@ bool hand_item_t::toggle()
     return true;
 }
 
+// A lower asked for during a change is taken in a frame that starts with the change done, so
+// a raise that completes in this frame's update stays raised until the next frame.
 void hand_item_t::handler()
 {
     equipment_t::handler();
+    const bool settled = hand_state != hand_changing;
     if (arms && hand_state != hand_stowed) {
         const game_world_t* world = game_world_of(proc);
         pba_inst_update(arms, world ? world->frame_time() : 0.0);
     }
-    if (lower_requested) lower();
+    if (lower_requested && settled) lower();
     if (hand_state == hand_stowed) lower_requested = false;
 }
 

@@ -231,9 +231,18 @@ private:
     [[nodiscard]] bool load_body_model(const def_obj_t* hunters);
     void handle_input(f32 dt);
     void handle_hand_input();
-    // The hands' part of the handler: pending choices and the view waiting for stowed hands.
+    // The weapon's and the current item's own input.
+    void run_item_inputs();
+    // The hands' part of the handler: a pending item, hands mode and weapon change.
     void run_hands();
+    bool hands_stowed() const;
+    // Lowers what is raised before the external view; true when the view must wait for it.
+    bool lower_hands_for_view();
     void cycle_weapon();
+    // The posture "cam_prone" asks for: a raised bow is lowered first, and while the bow
+    // changes hands the hunter only crouches.
+    i32 prone_with_bow();
+    void free_attachments();
     void on_arms_event(u32 kind);
     void handle_look(f32 dt);
     void handle_move(f32 dt);
