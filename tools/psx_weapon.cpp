@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tools/psx_builder.h"
+#include "tools/psx_hunter.h"
 
 namespace {
 
@@ -73,9 +74,10 @@ std::vector<uint8_t> rest_anim(const std::vector<const char*>& bones, const std:
 
 // A first-person behaviour file: every named behaviour plays "rest" once; a behaviour listed
 // with a text says it half way through ("arrow": the bow looses its arrow there).
-std::vector<uint8_t> first_person_pba(const char* model, const std::vector<std::pair<const char*, const char*>>& behaviours)
+std::vector<uint8_t> first_person_pba(const char* model, const std::vector<std::pair<const char*, const char*>>& behaviours,
+                                      const char* file = "weapon.psx")
 {
-    std::string text = std::string("\"") + model + "\" : \"weapon.psx\" {\n"
+    std::string text = std::string("\"") + model + "\" : \"" + file + "\" {\n"
                        "features { \"hands\" { \"any\" } }\n"
                        "animations { \"rest\" : \"rest.psa\" }\n"
                        "behaviors {\n";
@@ -137,6 +139,11 @@ std::vector<psx_weapon_file_t> psx_weapon_files()
                                       {"s_raise", nullptr}, {"s_lower", nullptr}, {"i_raise", nullptr},
                                       {"i_lower", nullptr}, {"i_fire", "arrow"}, {"up2hold", nullptr},
                                       {"hold2up", nullptr}})},
+        // The grunt call held in the hunter's hands: his forearms with the call, raised and
+        // lowered.
+        {"grunt_call/arms.psx", psx_hunter_arms()},
+        {"grunt_call/rest.psa", rest_anim({"root", "l_hand", "r_hand"}, {{0, 0, 0}, {-12, -14, -30}, {12, -14, -30}})},
+        {"grunt_call/arms.pba", first_person_pba("grunt_call", {{"raise", nullptr}, {"lower", nullptr}}, "arms.psx")},
         {"scope_4x/scope.psx",
          boxes_model({"root", "scope"}, {{0, 0, 0}, {0, -2, 0}}, {{"tube", {-2, -2, -15}, {2, 2, 15}, 0}})},
     };

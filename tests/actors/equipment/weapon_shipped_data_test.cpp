@@ -1,11 +1,12 @@
-// The weapons of the data the build ships (the build's data folder mounted at "/"): in the demo
-// valley of "map demo_hunt" every weapon of the gear the map command lists loads without a
-// message, and the rifle, raised and fired at the ground before the hunter, leaves a bullet hole.
+// The equipment of the data the build ships (the build's data folder mounted at "/"): in the demo
+// valley of "map demo_hunt" every item of the gear the map command lists loads without a message,
+// and the rifle, raised and fired at the ground before the hunter, leaves a bullet hole.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "actors/actors.h"
+#include "actors/equipment/hand_item.h"
 #include "actors/equipment/weapon_base.h"
 #include "actors/equipment/weapon_rifle.h"
 #include "environment/environment.h"
@@ -40,7 +41,19 @@ TEST_F(weapon_shipped_data_t, the_shipped_weapons_load_cleanly_and_the_rifle_lea
     for (i32 i = 0; i < profile->gear.count(); ++i) {
         const def_obj_t* entry = profile->gear.get(i);
         EXPECT_FALSE(std::string(entry->get_name()).find("_base") != std::string::npos) << entry->get_name();
-        if (entry->based_on("weapon_base")) weapons.push_back(entry->get_name());
+        if (entry->based_on("weapon_base")) {
+            weapons.push_back(entry->get_name());
+            continue;
+        }
+        SCOPED_TRACE(entry->get_name());   // a hand item: its arms and their two behaviours
+        c_item_t* item = w->clone_block(entry->get_dvalue("script", ""));
+        auto* held = item ? dynamic_cast<hand_item_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+        ASSERT_NE(held, nullptr);
+        held->load(entry);
+        EXPECT_NE(held->arms, nullptr);
+        EXPECT_GE(held->behaviors[hand_behavior_raise], 0);
+        EXPECT_GE(held->behaviors[hand_behavior_lower], 0);
+        ASSERT_TRUE(w->entity_destroy(item));
     }
     ASSERT_EQ(weapons.size(), 2u);   // the rifle and the bow
     // A hunter that takes his weapon from the gear holds the rifle already; otherwise each
