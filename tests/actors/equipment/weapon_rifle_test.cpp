@@ -142,3 +142,23 @@ TEST_F(weapon_rifle_hunt_t, the_first_raise_stores_the_elevation_under_name_and_
 }
 
 }  // namespace
+
+namespace {
+
+// A raised rifle through its scope and one over its irons sway, lag and draw every frame
+// without a host allocation once warmed up.
+TEST_F(weapon_rifle_hunt_t, raised_rifles_allocate_nothing_per_frame)
+{
+    for (const char* entry : {"rifle_scoped", "rifle_irons"}) {
+        SCOPED_TRACE(entry);
+        weapon_rifle_t* w = rifle(entry);
+        ASSERT_NE(w, nullptr);
+        w->raise();
+        run_frames(90);   // the raise ends and the elevation is zeroed
+        ASSERT_EQ(w->hand_state, hand_raised);
+        EXPECT_TRUE(frames_allocate_nothing(30));
+        discard(w);
+    }
+}
+
+}  // namespace
