@@ -58,7 +58,7 @@ i32 weapon_base_t::find_bit(const char* name) const
 
 void weapon_base_t::take_in_hand()
 {
-    if (hunter_t* h = hunter()) h->use_item(1);
+    if (hunter_t* h = hunter()) h->use_item(hunter_use_weapon);
 }
 
 void weapon_base_t::report_noise()

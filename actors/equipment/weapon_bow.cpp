@@ -224,9 +224,17 @@ void weapon_bow_t::behavior_ended()
         hand_state = hand_raised;
         if (adjustable_sights) show_crosshair(true);
         break;
-    default:
+    case bow_firing:
+    case bow_after_shot:
+    case bow_kick_rising:
+    case bow_kick_falling:
+    case bow_waiting:
+    case bow_follow_up:
+    case bow_special:
         renock();   // the end of "fire", "i_fire" or "special"
         break;
+    default:
+        break;      // idle: an end that belongs to no step of the bow's
     }
 }
 

@@ -61,6 +61,9 @@ TEST_F(weapon_bow_hunt_t, after_every_shot_the_arrow_count_returns_to_one_and_th
         EXPECT_EQ(w->target_state, hand_raised);
         behaviour_ends(w);   // the end of "raise"
         EXPECT_EQ(w->hand_state, hand_raised);
+        behaviour_ends(w);   // an end in idle belongs to no shot: the bow stays up
+        EXPECT_EQ(w->hand_state, hand_raised);
+        EXPECT_EQ(w->rounds, 1);
     }
     EXPECT_EQ(w->shots_fired, 2);
 }
