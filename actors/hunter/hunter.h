@@ -236,6 +236,8 @@ private:
     // The hands' part of the handler: a pending item, hands mode and weapon change.
     void run_hands();
     bool hands_stowed() const;
+    // The weapon's crosshair may show (its sights are ready).
+    bool weapon_sights_ready() const;
     // Lowers what is raised before the external view; true when the view must wait for it.
     bool lower_hands_for_view();
     void cycle_weapon();

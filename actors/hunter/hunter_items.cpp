@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "actors/equipment/equipment.h"
-#include "actors/equipment/weapon_bow.h"
+#include "actors/equipment/weapon_base.h"
 #include "actors/hunter/hunter.h"
 #include "actors/hunter/hunter_links.h"
 #include "module/base/cache_item.h"
@@ -21,6 +21,7 @@ namespace {
 constexpr const char* equipment_def_path = "/defs/equipment.def";
 constexpr u32 def_flags = 0xa00;                 // mapping flags of a definition file
 constexpr const char* player_def_models = "hunters.models.model";
+constexpr const char* bow_class = "bow_base";    // the class of the bows' equipment entries
 
 // Input impulses of the hands (the game client's table).
 enum hand_impulse_t : i32 {
@@ -50,15 +51,22 @@ bool stowed(const equipment_t* e)
     return !e || e->get_hand_state() == hand_stowed;
 }
 
-i32 weapon_kind(const equipment_t* w)
+const weapon_base_t* weapon_of(const equipment_t* e)
 {
-    return dynamic_cast<const weapon_bow_t*>(w) ? hunter_weapon_kind_bow : 1;
+    return dynamic_cast<const weapon_base_t*>(e);
 }
 
-// Rounds the weapon holds, or -1 for a weapon that keeps none.
-i32 weapon_rounds(const equipment_t*)
+i32 weapon_kind(const equipment_t* w)
 {
-    return -1;
+    const weapon_base_t* base = weapon_of(w);
+    return base ? base->weapon_kind : 0;
+}
+
+// Rounds the weapon holds, or -1 for equipment that keeps none.
+i32 weapon_rounds(const equipment_t* w)
+{
+    const weapon_base_t* base = weapon_of(w);
+    return base ? base->rounds : -1;
 }
 
 // Shows (1) or hides (0) the comma-separated part numbers of a list on a model.
@@ -195,7 +203,7 @@ void hunter_t::use_item(i32 mode)
             return;
         }
         pending_hands = -1;
-        if (posture == hunter_prone && weapon_kind(w) == hunter_weapon_kind_bow) {
+        if (posture == hunter_prone && weapon_kind(w) == weapon_kind_bow) {
             // The bow is drawn kneeling: the hunter crouches and raises it once he is up.
             if (set_posture(hunter_crouch)) pending_hands = mode;
             else hunter_hud_message(this, "@@g_ht_bowna@@", -1.0f);
@@ -326,7 +334,10 @@ void hunter_t::attach_weapon_models(const def_obj_t* weapon_def)
     const i32 slot = weapon_def->based_on("weapon_pistol") ? hunter_attach_pistol : hunter_attach_long;
     hunter_attachment_t& a = attachments[slot];
     if (a.model) host->psm_free(a.model);
-    a.model = host->_psx_alloc(weapon_def->get_dvalue("attach_model", ""), weapon_def->get_int("attach_look", 0), 0);
+    a.model = nullptr;
+    // An entry without a carried model leaves the slot empty rather than asking for no file.
+    const char* path = weapon_def->get_dvalue("attach_model", "");
+    if (path[0]) a.model = host->_psx_alloc(path, weapon_def->get_int("attach_look", 0), 0);
     pba_inst_t* inst = instance();
     psm_t* psm = inst ? inst->psm() : nullptr;
     a.bone = psm ? host->psm_bone_find_global(psm, weapon_def->get_dvalue("attach_bone", "")) : -1;
@@ -335,7 +346,7 @@ void hunter_t::attach_weapon_models(const def_obj_t* weapon_def)
     const def_obj_t* hunter_data = profile ? profile->get_hunter() : nullptr;
     const def_obj_t* model = defs->find(player_def_models, hunter_data ? hunter_data->get_int("model", 0) : 0);
     if (!model) return;
-    const i32 bow = weapon_def->based_on("weapon_bow") ? 1 : 0;
+    const i32 bow = weapon_def->based_on(bow_class) ? 1 : 0;
     show_parts(psm, model->get_dvalue("frms_parts", ""), 1 - bow);
     show_parts(psm, model->get_dvalue("bows_parts", ""), bow);
 }
@@ -431,10 +442,16 @@ void hunter_t::run_hands()
 i32 hunter_t::prone_with_bow()
 {
     equipment_t* w = get_weapon();
-    if (!w || weapon_kind(w) != hunter_weapon_kind_bow) return hunter_prone;
+    if (!w || weapon_kind(w) != weapon_kind_bow) return hunter_prone;
     if (w->get_hand_state() == hand_changing) return hunter_crouch;
     if (w->get_hand_state() == hand_raised) w->lower();
     return hunter_prone;
+}
+
+bool hunter_t::weapon_sights_ready() const
+{
+    const weapon_base_t* w = weapon_of(get_weapon());
+    return w && w->is_sights_ready();
 }
 
 bool hunter_t::hands_stowed() const

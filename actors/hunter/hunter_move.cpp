@@ -274,6 +274,7 @@ void hunter_t::toggle_external_view(bool flag)
         if (flag) return_view_mode = hunter_view_first;
         view_transition = 1;
         transition_progress = 1.0f;
+        if (weapon_sights_ready()) hunter_hud_crosshair(this, true);
         return;
     }
     if (lower_hands_for_view()) return;
@@ -281,6 +282,7 @@ void hunter_t::toggle_external_view(bool flag)
     view_mode = hunter_view_external;
     view_transition = -1;
     transition_progress = 0.0f;
+    if (weapon_sights_ready()) hunter_hud_crosshair(this, false);
 }
 
 // Entering the external view grows the progress by dt up to 1; leaving shrinks it by 1.5 dt,

@@ -155,4 +155,3 @@ constexpr i32 hunter_attach_long = 0;         // attachment slots
 constexpr i32 hunter_attach_pistol = 1;
 constexpr i32 hunter_attach_count = 2;
 constexpr f32 hunter_arms_stop_blend = 3.0f;  // blend of the arms channel's stop after an unheld behaviour
-constexpr i32 hunter_weapon_kind_bow = 2;
