@@ -17,7 +17,7 @@ namespace {
 
 using hunt_input::pressed;
 
-constexpr i32 imp_weap_fire = 130, imp_weap_use = 132;
+constexpr i32 imp_weap_fire = 130, imp_weap_use = 132, imp_weap_cycle = 133;
 
 // Two rifles over iron sights (three rounds), a bow and a call.
 constexpr const char* weapon_gear = R"(
@@ -157,6 +157,26 @@ TEST_F(hunter_weapon_t, changing_the_weapon_while_raised_completes_later)
     const def_obj_t* kept = game_get_profile()->get_object("temp_ammo");
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->get_int("rifle", -1), 2);
+}
+
+// "weap_cycle" takes the next public weapon of the gear after the held one, wrapping to the
+// first; a weapon that is not public is passed over.
+TEST_F(hunter_weapon_t, weap_cycle_takes_the_next_public_weapon)
+{
+    constexpr const char* cycle_gear = R"(
+first : weapon_base { script = "/scripts/weapons/rifle.esc" pba_main = "/models/weapons/30-06_bolt" ammo = "/scripts/ammo/test.esc" irons = "/ui/irons.esc" noise = 1.0 public = true }
+hidden : weapon_base { script = "/scripts/weapons/rifle.esc" pba_main = "/models/weapons/30-06_bolt" ammo = "/scripts/ammo/test.esc" irons = "/ui/irons.esc" noise = 1.0 }
+second : weapon_base { script = "/scripts/weapons/rifle.esc" pba_main = "/models/weapons/30-06_bolt" ammo = "/scripts/ammo/test.esc" irons = "/ui/irons.esc" noise = 1.0 public = true }
+)";
+    hunter_t* h = start_with(cycle_gear);
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(weapon(h), nullptr);
+    for (const char* expected : {"second", "first", "second"}) {
+        press(imp_weap_cycle);
+        (void)until_weapon_settled(h);
+        ASSERT_NE(weapon(h), nullptr);
+        EXPECT_STREQ(weapon(h)->def_name, expected);
+    }
 }
 
 // Prone, the bow is drawn only after crouching; where the hunter cannot crouch the HUD says so.
