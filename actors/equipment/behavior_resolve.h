@@ -17,8 +17,9 @@ struct behavior_slot_t {
 // description (names compared without regard to case), -1 for a name it lacks. Every out slot
 // is -1 first; the walk over the behaviours stops once every name is found. True when every
 // name was found; false for a null instance or one whose description cannot be made resident.
+// One call resolves 64 names; those past them stay -1 and the call answers false.
 [[nodiscard]] bool pba_resolve_behaviors(c_item_t* instance, const char* const* names, i32 count, i32* out);
 
-// The same over a table: out[entry.slot] takes the number of the entry's behaviour. The table
-// holds at most 64 entries before its end.
+// The same over a table: out[entry.slot] takes the number of the entry's behaviour, -1 when
+// missing (or past the first 64 entries).
 [[nodiscard]] bool pba_resolve_behaviors(c_item_t* instance, const behavior_slot_t* table, i32* out);

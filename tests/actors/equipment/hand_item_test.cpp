@@ -34,6 +34,19 @@ r_proto_t* record_draw_part(c_item_t* model, i32 part, i32 a, i32 b, i32 lod)
     return real_draw_part(model, part, a, b, lod);
 }
 
+// Sounds made: their file and flags.
+struct made_sound_t {
+    std::string path;
+    i32 flags;
+};
+std::vector<made_sound_t> made_sounds;
+decltype(host_api_t::_snd_new) real_snd_new = nullptr;
+intptr_t record_snd_new(const char* path, i32 flags, intptr_t owner)
+{
+    made_sounds.push_back({path ? path : "", flags});
+    return real_snd_new(path, flags, owner);
+}
+
 constexpr const char* camo_material = "/materials/camo/hands.mat";
 
 class hand_item_hunt_t : public hunt_fixture_t {
@@ -53,6 +66,9 @@ protected:
         write_arms_data(writer);
         real_set_material = table.psm_set_material;
         table.psm_set_material = &record_set_material;
+        made_sounds.clear();
+        real_snd_new = table._snd_new;
+        table._snd_new = &record_snd_new;
         real_draw_part = table._psm_draw_part;
         table._psm_draw_part = &record_draw_part;
     }
@@ -194,6 +210,18 @@ TEST_P(hand_item_arms_text_t, starts_the_hunters_behaviour)
 }
 INSTANTIATE_TEST_SUITE_P(cases, hand_item_arms_text_t, testing::ValuesIn(arms_text_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A sound event of the arms makes the sound in the item's world, released once it has played.
+TEST_F(hand_item_hunt_t, a_sound_event_plays_a_released_sound)
+{
+    hand_item_t* call = start_with_call();
+    ASSERT_NE(call, nullptr);
+    made_sounds.clear();
+    call->on_pba_event(pba_note_sound, reinterpret_cast<intptr_t>("/sounds/player/v.ogg"), 0);
+    ASSERT_EQ(made_sounds.size(), 1u);
+    EXPECT_EQ(made_sounds[0].path, "/sounds/player/v.ogg");
+    EXPECT_EQ(made_sounds[0].flags, 32);
+}
 
 // "hand_part" lists the arms' skin parts up to the first negative number; they take the
 // camouflage's "equip_material".
