@@ -28,14 +28,19 @@ TEST_F(weapon_rifle_hunt_t, a_misfire_uses_the_round_and_fires_nothing)
 {
     struct row_t { const char* name; const char* probability; i32 shots; i32 hand; };
     const row_t rows[] = {{"always_misfires", "1.0", 0, hand_raised}, {"never_misfires", "0.0", 1, hand_changing}};
+    // Either way the HUD's row loses a glyph.
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.name);
+        ASSERT_NE(ammo_view(), nullptr);
+        ASSERT_TRUE(ammo_view()->set_value("value", "rifle||"));
         weapon_rifle_t* w = rifle("rifle_irons", {{"missfire_prob", r.probability}});
         ASSERT_NE(w, nullptr);
         raise_now(w);
         ASSERT_EQ(w->rounds, 3);
+        EXPECT_EQ(ammo_row(), "rifle||rrr");
         w->trigger();
         EXPECT_EQ(w->rounds, 2);
+        EXPECT_EQ(ammo_row(), "rifle||rr");
         EXPECT_EQ(w->shots_fired, r.shots);
         EXPECT_EQ(w->hand_state, r.hand);
         discard(w);
