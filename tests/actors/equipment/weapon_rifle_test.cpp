@@ -161,6 +161,7 @@ TEST_F(weapon_rifle_hunt_t, raised_rifles_allocate_nothing_per_frame)
         w->raise();
         run_frames(90);   // the raise ends and the elevation is zeroed
         ASSERT_EQ(w->hand_state, hand_raised);
+        EXPECT_EQ(bridge()->fov_1st, 50.0f);   // the draw placed the model with the entry's "fov"
         EXPECT_TRUE(frames_allocate_nothing(30));
         discard(w);
     }
