@@ -39,7 +39,7 @@ rifle_irons {
 rifle_scoped {
     short = "rifle" pba_main = "/models/weapons/30-06_bolt" look = 0 fov = 50
     ammo = "/scripts/ammo/test.esc" ammo_char = "r" ammo_count = 3 noise = 1.0
-    adjustable_sights = true zero_range = 100 scope = "scope_4x"
+    adjustable_sights = true zero_range = 100 scope = "scope_4x" root_bone = "root" flash_bone = "flash"
 }
 rifle_fixed {
     short = "rifle" pba_main = "/models/weapons/30-06_bolt" ammo = "/scripts/ammo/test.esc"
