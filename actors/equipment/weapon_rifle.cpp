@@ -385,6 +385,8 @@ void weapon_rifle_t::draw_flash_and_smoke(const mat4& weapon_matrix)
         turn.set_ypr(aim);
         const vec3 drift = turn.rotate(vec3(puff_drift * host->sys_rand(), puff_drift * host->sys_rand(), 0.0f));
         smoke->flow_speed = (forward * puff_speed + drift) * puff_scale;
+        smoke->emitting = false;
+        smoke->update(smoke->live_time + 1.0f);   // every particle outlives its life: the last puff is gone
         smoke->emitting = true;
         smoke->update(puff_start);
         puff_due = false;

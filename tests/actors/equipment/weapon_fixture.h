@@ -18,6 +18,8 @@
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
+#include "tolv/ui_view.h"
+#include "tolv/ui_window.h"
 #include "tools/map_writer.h"
 #include "tools/psx_weapon.h"
 #include "ui/ingame/ingame.h"
@@ -37,7 +39,7 @@ rifle_irons {
 rifle_scoped {
     short = "rifle" pba_main = "/models/weapons/30-06_bolt" look = 0 fov = 50
     ammo = "/scripts/ammo/test.esc" ammo_char = "r" ammo_count = 3 noise = 1.0
-    adjustable_sights = true zero_range = 100 scope = "scope_4x"
+    adjustable_sights = true zero_range = 100 scope = "scope_4x" root_bone = "root" flash_bone = "flash"
 }
 rifle_fixed {
     short = "rifle" pba_main = "/models/weapons/30-06_bolt" ammo = "/scripts/ammo/test.esc"
@@ -75,7 +77,8 @@ protected:
                                            "entity \"player_start\" { evalues { \"position\" : \"1000 300 1000\" "
                                            "\"rotation\" : \"0 90 0\" } }\n");
         for (const map_file_t& f : flat_map()) write_file("/maps/flat/" + f.name, f.bytes);
-        write_file("/ui/ghud.esc", "entity \"ui.handler.ingame.hud\" { }\n");
+        write_file("/ui/ghud.esc", "entity \"ui.handler.ingame.hud\" { }\n"
+                                   "entity \"ui.comp.common.text\" { evalues { \"id\" : \"201\" \"area\" : \"0 600 100 0\" } }\n");
         write_file("/ui/gflash.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
         write_file("/ui/sload.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
         write_file("/ui/scope.esc", "entity \"ui.handler.ingame.scope\" { }\n");
@@ -125,6 +128,19 @@ protected:
         return item ? hunter_of(static_cast<entity_base_t*>(item->data)) : nullptr;
     }
     ghudhdl_t* hud() const { return ghudhdl_of(bridge()); }
+    // The HUD's ammunition row (view 201): the hunter writes the weapon's part up to the last
+    // '|', the weapon its glyphs after it.
+    ui_view_t* ammo_view() const
+    {
+        ui_window_t* window = bridge() ? ui_window_of(bridge()->find_window("game", "hud")) : nullptr;
+        return window ? window->find_view(ghud_ammo_view) : nullptr;
+    }
+    std::string ammo_row() const
+    {
+        char text[ghud_line_size] = {};
+        if (ui_view_t* row = ammo_view()) (void)row->get_value("value", text, sizeof text);
+        return text;
+    }
 
     // A weapon of the script's class in the hunt, loaded from the entry with some of its keys
     // replaced ("<none>" removes one); null when it cannot be made.

@@ -28,14 +28,19 @@ TEST_F(weapon_rifle_hunt_t, a_misfire_uses_the_round_and_fires_nothing)
 {
     struct row_t { const char* name; const char* probability; i32 shots; i32 hand; };
     const row_t rows[] = {{"always_misfires", "1.0", 0, hand_raised}, {"never_misfires", "0.0", 1, hand_changing}};
+    // Either way the HUD's row loses a glyph.
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.name);
+        ASSERT_NE(ammo_view(), nullptr);
+        ASSERT_TRUE(ammo_view()->set_value("value", "rifle||"));
         weapon_rifle_t* w = rifle("rifle_irons", {{"missfire_prob", r.probability}});
         ASSERT_NE(w, nullptr);
         raise_now(w);
         ASSERT_EQ(w->rounds, 3);
+        EXPECT_EQ(ammo_row(), "rifle||rrr");
         w->trigger();
         EXPECT_EQ(w->rounds, 2);
+        EXPECT_EQ(ammo_row(), "rifle||rr");
         EXPECT_EQ(w->shots_fired, r.shots);
         EXPECT_EQ(w->hand_state, r.hand);
         discard(w);
@@ -156,7 +161,45 @@ TEST_F(weapon_rifle_hunt_t, raised_rifles_allocate_nothing_per_frame)
         w->raise();
         run_frames(90);   // the raise ends and the elevation is zeroed
         ASSERT_EQ(w->hand_state, hand_raised);
+        EXPECT_EQ(bridge()->fov_1st, 50.0f);   // the draw placed the model with the entry's "fov"
         EXPECT_TRUE(frames_allocate_nothing(30));
+        discard(w);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A shot over the irons flashes for 0.06 s and puffs smoke at the muzzle for a second; through
+// the scope neither shows.
+TEST_F(weapon_rifle_hunt_t, a_shot_flashes_and_puffs_smoke_at_the_muzzle_unless_through_the_scope)
+{
+    struct row_t { const char* name; const char* entry; bool aim; bool smoke; };
+    const row_t rows[] = {{"irons", "rifle_irons", false, true}, {"scope", "rifle_scoped", true, false}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        weapon_rifle_t* w = rifle(r.entry);
+        ASSERT_NE(w, nullptr);
+        ASSERT_GE(w->flash_bone, 0);
+        w->raise();
+        run_frames(90);
+        ASSERT_EQ(w->hand_state, hand_raised);
+        if (r.aim) {
+            w->toggle_sights();
+            for (int i = 0; i < 90 && !w->aiming; ++i) run_frames(1);
+            ASSERT_TRUE(w->aiming);
+        }
+        w->trigger();
+        EXPECT_EQ(w->puff_due, r.smoke);
+        EXPECT_EQ(w->flash_time > 0.0f, r.smoke);
+        run_frames(1);
+        EXPECT_FALSE(w->puff_due);
+        EXPECT_EQ(w->smoke->emitting, r.smoke);
+        run_frames(3);   // 0.05 s: the flash is over
+        EXPECT_LE(w->flash_time, 0.0f);
+        run_frames(60);  // a second: the smoke is over
+        EXPECT_FALSE(w->smoke->emitting);
         discard(w);
     }
 }

@@ -1,6 +1,7 @@
 // The equipment of the data the build ships (the build's data folder mounted at "/"): in the demo
 // valley of "map demo_hunt" every item of the gear the map command lists loads without a message,
-// and the rifle, raised and fired at the ground before the hunter, leaves a bullet hole.
+// and the rifle, raised and fired at the ground before the hunter, leaves a bullet hole and drops
+// its spent case.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -89,6 +90,12 @@ TEST_F(weapon_shipped_data_t, the_shipped_weapons_load_cleanly_and_the_rifle_lea
     EXPECT_EQ(rifle->rounds, rifle->capacity - 1);
     for (int i = 0; i < 120 && bits->bits[hole].count == holes_before; ++i) run_frames(1);
     EXPECT_EQ(bits->bits[hole].count, holes_before + 1);
+    // The action is worked ("reload" plays) and the spent case lands on the valley floor.
+    const i32 spent = bits->find_bit("case");
+    ASSERT_GE(spent, 0);
+    for (int i = 0; i < 240 && rifle->action != rifle_idle; ++i) run_frames(1);
+    EXPECT_EQ(rifle->hand_state, hand_raised);
+    EXPECT_EQ(bits->bits[spent].count, 1u);
     for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
 }
 
