@@ -281,4 +281,16 @@ TEST_F(hand_item_hunt_t, a_stowed_item_draws_nothing)
     EXPECT_EQ(drawn_parts, 0);
 }
 
+// A raised item advances and draws its arms, and the hunter runs its hands, without allocating.
+TEST_F(hand_item_hunt_t, a_raised_item_allocates_nothing_per_frame)
+{
+    hand_item_t* call = start_with_call();
+    ASSERT_NE(call, nullptr);
+    ASSERT_TRUE(call->toggle());
+    (void)run_until_settled(call);
+    ASSERT_EQ(call->hand_state, hand_raised);
+    run_frames(5);
+    EXPECT_TRUE(frames_allocate_nothing(30));
+}
+
 }  // namespace
