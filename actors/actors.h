@@ -12,6 +12,7 @@
 #include "actors/equipment/equip_scent.h"
 #include "actors/equipment/equip_scope.h"
 #include "actors/equipment/equip_treestand.h"
+#include "actors/equipment/perlin_table.h"
 #include "actors/equipment/weapon_bow.h"
 #include "actors/equipment/weapon_rifle.h"
 #include "actors/hunter/hunter.h"

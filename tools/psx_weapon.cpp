@@ -1,6 +1,10 @@
 #include "tools/psx_weapon.h"
 
+#include <string>
+#include <utility>
+
 #include "tools/psx_builder.h"
+#include "tools/psx_hunter.h"
 
 namespace {
 
@@ -51,6 +55,41 @@ std::vector<uint8_t> bolt_anim(float from, float to)
     return a.bytes();
 }
 
+// One second of every bone of a first-person model at rest, at the bones' own offsets.
+std::vector<uint8_t> rest_anim(const std::vector<const char*>& bones, const std::vector<std::vector<float>>& at)
+{
+    psa_builder_t a;
+    a.frame_rate = frame_rate;
+    for (const char* b : bones) a.tracks.push_back(b);
+    for (int f = 0; f <= 30; ++f) {
+        for (size_t i = 0; i < bones.size(); ++i) {
+            psx::key_t k{};
+            k.rotation[3] = 1.0f;
+            for (int c = 0; c < 3; ++c) k.position[c] = i == 0 ? 0.0f : at[i][c];
+            a.keys.push_back(k);
+        }
+    }
+    return a.bytes();
+}
+
+// A first-person behaviour file: every named behaviour plays "rest" once; a behaviour listed
+// with a text says it half way through ("arrow": the bow looses its arrow there).
+std::vector<uint8_t> first_person_pba(const char* model, const std::vector<std::pair<const char*, const char*>>& behaviours,
+                                      const char* file = "weapon.psx")
+{
+    std::string text = std::string("\"") + model + "\" : \"" + file + "\" {\n"
+                       "features { \"hands\" { \"any\" } }\n"
+                       "animations { \"rest\" : \"rest.psa\" }\n"
+                       "behaviors {\n";
+    for (const auto& [name, info] : behaviours) {
+        text += std::string("  \"") + name + "\" { channels { \"c\" { 0 anim { anim : \"rest\" }";
+        if (info) text += std::string(" 0.5 info { info : \"") + info + "\" }";
+        text += " } } }\n";
+    }
+    text += "}\n}\n";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 }  // namespace
 
 // Units are centimetres; the barrel points along -z.
@@ -76,6 +115,35 @@ std::vector<psx_weapon_file_t> psx_weapon_files()
         {"30-06_bolt/showroom/open.psa", bolt_anim(0.0f, 8.0f)},
         {"30-06_bolt/showroom/close.psa", bolt_anim(8.0f, 0.0f)},
         {"30-06_bolt/showroom/_weapon.pba", std::vector<uint8_t>(pba.begin(), pba.end())},
+        // The rifle in the hunter's hands: "root", "bolt", "scope" on the receiver and "flash" at
+        // the muzzle. Its behaviours leave out "s_open", "s_close", "special", "i_special" and
+        // "i_reload": the rifle plays the plain ones or completes at once instead.
+        {"30-06_bolt/weapon.psx", boxes_model({"root", "bolt", "scope", "flash"},
+                                              {{0, 0, 0}, {0, 3, 0}, {0, 5, 0}, {0, 1, -70}}, showroom)},
+        {"30-06_bolt/rest.psa", rest_anim({"root", "bolt", "scope", "flash"}, {{0, 0, 0}, {0, 3, 0}, {0, 5, 0}, {0, 1, -70}})},
+        {"30-06_bolt/weapon.pba",
+         first_person_pba("30-06_bolt", {{"raise", nullptr}, {"lower", nullptr}, {"fire", nullptr}, {"reload", nullptr},
+                                         {"open", nullptr}, {"close", nullptr}, {"load", nullptr}, {"s_raise", nullptr},
+                                         {"s_lower", nullptr}, {"s_reload", nullptr}, {"i_raise", nullptr},
+                                         {"i_lower", nullptr}, {"i_open", nullptr}, {"i_close", nullptr},
+                                         {"i_fire", nullptr}, {"up2hold", nullptr}, {"hold2up", nullptr}})},
+        // The recurve bow: part 2 is the nocked arrow; "fire" and "i_fire" loose it half way.
+        // No magazine behaviours, no "s_" ones but the raise and lower.
+        {"recurve/weapon.psx", boxes_model({"root", "scope"}, {{0, 0, 0}, {0, 4, 0}},
+                                           {{"riser", {-1, -30, -2}, {1, 30, 2}, 0},
+                                            {"string", {-0.2f, -28, 4}, {0.2f, 28, 5}, 0},
+                                            {"arrow", {-0.3f, 0, -60}, {0.3f, 0.6f, 8}, 0}})},
+        {"recurve/rest.psa", rest_anim({"root", "scope"}, {{0, 0, 0}, {0, 4, 0}})},
+        {"recurve/weapon.pba",
+         first_person_pba("recurve", {{"raise", nullptr}, {"lower", nullptr}, {"fire", "arrow"}, {"special", nullptr},
+                                      {"s_raise", nullptr}, {"s_lower", nullptr}, {"i_raise", nullptr},
+                                      {"i_lower", nullptr}, {"i_fire", "arrow"}, {"up2hold", nullptr},
+                                      {"hold2up", nullptr}})},
+        // The grunt call held in the hunter's hands: his forearms with the call, raised and
+        // lowered.
+        {"grunt_call/arms.psx", psx_hunter_arms()},
+        {"grunt_call/rest.psa", rest_anim({"root", "l_hand", "r_hand"}, {{0, 0, 0}, {-12, -14, -30}, {12, -14, -30}})},
+        {"grunt_call/arms.pba", first_person_pba("grunt_call", {{"raise", nullptr}, {"lower", nullptr}}, "arms.psx")},
         {"scope_4x/scope.psx",
          boxes_model({"root", "scope"}, {{0, 0, 0}, {0, -2, 0}}, {{"tube", {-2, -2, -15}, {2, 2, 15}, 0}})},
     };

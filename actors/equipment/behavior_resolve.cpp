@@ -15,8 +15,9 @@ constexpr i32 max_wanted = 64;   // names one call resolves
 // its place, so the walk compares each behaviour only with the names still missing.
 bool pba_resolve_behaviors(c_item_t* instance, const char* const* names, i32 count, i32* out)
 {
-    if (count > max_wanted) count = max_wanted;
     for (i32 i = 0; i < count; ++i) out[i] = -1;
+    const bool within = count <= max_wanted;   // names past the limit stay -1
+    if (!within) count = max_wanted;
     if (!instance) return false;
     res_lock_t inst_lock(instance);
     auto* inst = inst_lock.get<pba_inst_t>();
@@ -36,5 +37,24 @@ bool pba_resolve_behaviors(c_item_t* instance, const char* const* names, i32 cou
             break;
         }
     }
-    return left == 0;
+    return left == 0 && within;
+}
+
+bool pba_resolve_behaviors(c_item_t* instance, const behavior_slot_t* table, i32* out)
+{
+    const char* names[max_wanted];
+    i32 found[max_wanted];
+    bool all = true;
+    i32 count = 0;
+    for (const behavior_slot_t* row = table; row->name && row->name[0]; ++row) {
+        if (count < max_wanted) {
+            names[count++] = row->name;
+        } else {
+            out[row->slot] = -1;   // past the limit: reported as missing
+            all = false;
+        }
+    }
+    all = pba_resolve_behaviors(instance, names, count, found) && all;
+    for (i32 i = 0; i < count; ++i) out[table[i].slot] = found[i];
+    return all;
 }

@@ -1,9 +1,9 @@
 // Equipment: a bait that draws animals; registered as "equip.bait".
 #pragma once
 
-#include "module/base/object_e.h"
+#include "actors/equipment/equipment.h"
 
-class equip_bait_t : public object_e {
+class equip_bait_t : public equipment_t {
 public:
     equip_bait_t();
 };

@@ -1,9 +1,9 @@
 // Equipment: a blind to hide in; registered as "equip.blind".
 #pragma once
 
-#include "module/base/object_e.h"
+#include "actors/equipment/equipment.h"
 
-class equip_blind_t : public object_e {
+class equip_blind_t : public equipment_t {
 public:
     equip_blind_t();
 };

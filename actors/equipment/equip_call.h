@@ -1,9 +1,12 @@
 // Equipment: an animal call; registered as "equip.call".
 #pragma once
 
-#include "module/base/object_e.h"
+#include "actors/equipment/hand_item.h"
 
-class equip_call_t : public object_e {
+class equip_call_t : public hand_item_t {
 public:
     equip_call_t();
+
+    // The item keeps no state of its own around a raise or a lower.
+    void on_hand_state(i32, bool) override {}
 };

@@ -1,9 +1,12 @@
 // Equipment: the hunter's map; registered as "equip.imap".
 #pragma once
 
-#include "module/base/object_e.h"
+#include "actors/equipment/hand_item.h"
 
-class equip_imap_t : public object_e {
+class equip_imap_t : public hand_item_t {
 public:
     equip_imap_t();
+
+    // The item keeps no state of its own around a raise or a lower.
+    void on_hand_state(i32, bool) override {}
 };

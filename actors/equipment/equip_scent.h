@@ -1,9 +1,9 @@
 // Equipment: a scent; registered as "equip.scent".
 #pragma once
 
-#include "module/base/object_e.h"
+#include "actors/equipment/equip_call.h"
 
-class equip_scent_t : public object_e {
+class equip_scent_t : public equip_call_t {
 public:
     equip_scent_t();
 };

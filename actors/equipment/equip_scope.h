@@ -1,9 +1,12 @@
-// Equipment: a rifle scope; registered as "equip.scope".
+// Equipment: a hand-held scope; registered as "equip.scope".
 #pragma once
 
-#include "module/base/object_e.h"
+#include "actors/equipment/hand_item.h"
 
-class equip_scope_t : public object_e {
+class equip_scope_t : public hand_item_t {
 public:
     equip_scope_t();
+
+    // The item keeps no state of its own around a raise or a lower.
+    void on_hand_state(i32, bool) override {}
 };

@@ -1,9 +1,9 @@
 // Equipment: a tree stand; registered as "equip.treestand".
 #pragma once
 
-#include "module/base/object_e.h"
+#include "actors/equipment/equipment.h"
 
-class equip_treestand_t : public object_e {
+class equip_treestand_t : public equipment_t {
 public:
     equip_treestand_t();
 };

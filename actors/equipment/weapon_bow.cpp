@@ -1,3 +1,247 @@
 #include "actors/equipment/weapon_bow.h"
 
-weapon_bow_t::weapon_bow_t() = default;
+#include <strings.h>
+
+#include <cstdlib>
+
+#include "actors/ballistics/projectile.h"
+#include "actors/hunter/hunter.h"
+#include "module/base/host_table.h"
+#include "module/module.h"
+#include "render/render.h"
+#include "tolv/def_obj.h"
+#include "ui/ingame/ingame.h"
+
+namespace {
+
+constexpr f32 look_scale_aimed = 0.2f;   // mouse-look scale while the bow is up
+
+}  // namespace
+
+f32 bow_chamber_delay(f32 muzzle_velocity)
+{
+    return bow_chamber_units / (muzzle_velocity * projectile_units_per_foot) + bow_chamber_extra;
+}
+
+weapon_bow_t::weapon_bow_t() { weapon_kind = weapon_kind_bow; }
+
+void weapon_bow_t::destroy(i32 stage)
+{
+    if (stage == 0) hand_state = hand_stowed;
+    weapon_base_t::destroy(stage);
+}
+
+// "arrow_part" is a list of part numbers separated by commas; the bow shows two at most, and a
+// longer list is reported once and cut.
+void weapon_bow_t::load(const def_obj_t* def)
+{
+    weapon_base_t::load(def);
+    arrow_part_count = 0;
+    i32 listed = 0;
+    const char* p = def->get_dvalue("arrow_part", "");
+    while (*p) {
+        char* end = nullptr;
+        const long part = std::strtol(p, &end, 10);
+        if (end == p) break;
+        if (arrow_part_count < bow_arrow_parts_max) arrow_parts[arrow_part_count++] = static_cast<i32>(part);
+        ++listed;
+        p = end;
+        while (*p == ' ' || *p == ',') ++p;
+    }
+    if (listed > bow_arrow_parts_max)
+        error("\"arrow_part\" lists %d parts; the first %d are kept", listed, bow_arrow_parts_max);
+    entity_base_t* clone = clone_projectile();
+    if (const projectile_t* arrow = projectile_of(clone)) chamber_delay = bow_chamber_delay(arrow->muzzle_velocity);
+    discard_projectile(clone);
+}
+
+void weapon_bow_t::raise()
+{
+    if (hand_state != hand_stowed) return;
+    reset_sway(false);
+    target_state = hand_raised;
+    hand_state = hand_changing;
+    play(wb_raise);
+}
+
+void weapon_bow_t::lower() { lower_weapon(false); }
+
+void weapon_bow_t::toggle_sights() { switch_sights(&action, bow_entering_sights, bow_leaving_sights); }
+
+void weapon_bow_t::input()
+{
+    if (suspended) return;
+    weapon_base_t::input();
+    scope_zoom_input();
+}
+
+// ---- the shot --------------------------------------------------------------------------------
+
+void weapon_bow_t::trigger()
+{
+    if (hand_state != hand_raised) return;
+    hand_state = hand_changing;
+    arrow_pending = true;
+    if (aiming && scope_mounted) {
+        action = bow_after_shot;
+        loose();
+    } else {
+        action = bow_firing;
+        play(aiming ? wb_i_fire : wb_fire);
+        if (adjustable_sights) show_crosshair(false);
+    }
+    if (snd_fire) (void)host->snd_play(snd_fire);
+    report_noise();
+    if (arrow_part_count == 0 && arrow_pending) loose();
+    --rounds;
+    show_ammo();
+}
+
+void weapon_bow_t::loose()
+{
+    arrow_pending = false;
+    fire();
+}
+
+void weapon_bow_t::show_arrow_parts()
+{
+    psm_t* psm = weapon_psm();
+    for (i32 i = 0; psm && i < arrow_part_count; ++i) {
+        if (arrow_parts[i] >= 0) host->psm_part_set_visible(psm, static_cast<u32>(arrow_parts[i]), 1);
+    }
+}
+
+void weapon_bow_t::renock()
+{
+    if (aiming && !scope_mounted) show_scope_overlay(false, false);
+    aiming = false;
+    irons_fov = 0.0f;
+    action = bow_idle;
+    hand_state = hand_stowed;
+    if (rounds == 0) {
+        rounds = 1;
+        show_ammo();
+    }
+    show_arrow_parts();
+    raise();
+}
+
+// ---- every frame -----------------------------------------------------------------------------
+
+void weapon_bow_t::advance(f32 dt)
+{
+    weapon_base_t::advance(dt);
+    timer -= dt;
+    switch (action) {
+    case bow_after_shot:
+        kick = 0.0f;
+        action = aiming && scope_mounted ? bow_kick_rising : bow_follow_up;
+        break;
+    case bow_kick_rising:
+        if (kick_rises(&kick, dt)) action = bow_kick_falling;
+        break;
+    case bow_kick_falling:
+        if (kick_falls(&kick, dt)) {
+            action = bow_waiting;
+            timer = chamber_delay;
+        }
+        break;
+    case bow_waiting:
+        if (timer <= 0.0f) action = bow_follow_up;
+        break;
+    case bow_follow_up:
+        if (!suspended) show_scope_overlay(false, false);
+        action = bow_special;
+        // Without a "special" behaviour no end would come: the bow nocks again at once.
+        if (behaviors[wb_special] < 0) renock();
+        else play(wb_special);
+        break;
+    default:
+        break;
+    }
+
+    run_hold_pose(dt, &action, bow_to_hold, bow_from_hold, holding, &hold_timer);
+    advance_instance(dt, action == bow_entering_sights, &irons_fov);
+}
+
+// ---- behaviour events ------------------------------------------------------------------------
+
+void weapon_bow_t::on_pba_event(u32 kind, intptr_t data, u32)
+{
+    if (kind == pba_note_info) {
+        const char* text = reinterpret_cast<const char*>(data);
+        if (text && strcasecmp(text, "arrow") == 0) {
+            show_arrow_parts();
+            if (arrow_pending) loose();
+            return;
+        }
+    }
+    if (common_event(kind, data) || kind != pba_note_ended) return;
+    if (target_state != 0) {
+        hand_state = target_state;
+        target_state = 0;
+        if (hand_state == hand_raised) {
+            note_first_raise();
+            if (game_bridge_t* bridge = game_world_bridge(proc)) bridge->look_scale = look_scale_aimed;
+            if (adjustable_sights) show_crosshair(true);
+            hold_timer = 0.0f;
+        } else if (aiming) {
+            aiming = false;
+            hand_state = hand_raised;
+            lower();
+        } else {
+            // The lower is done: a request left standing would put the bow away again after
+            // its next raise.
+            lower_requested = false;
+            if (rounds == 0) {
+                rounds = 1;
+                show_ammo();
+            }
+        }
+        return;
+    }
+    behavior_ended();
+}
+
+void weapon_bow_t::behavior_ended()
+{
+    switch (action) {
+    case bow_entering_sights:
+        sights_entered(&action, &irons_fov);
+        break;
+    case bow_leaving_sights:
+        sights_left(&action, &irons_fov);
+        break;
+    case bow_to_hold:
+        hold_timer = 0.0f;
+        action = bow_idle;
+        holding = true;
+        break;
+    case bow_from_hold:
+        hold_timer = 0.0f;
+        action = bow_idle;
+        holding = false;
+        hand_state = hand_raised;
+        if (adjustable_sights) show_crosshair(true);
+        break;
+    case bow_firing:
+    case bow_after_shot:
+    case bow_kick_rising:
+    case bow_kick_falling:
+    case bow_waiting:
+    case bow_follow_up:
+    case bow_special:
+        renock();   // the end of "fire", "i_fire" or "special"
+        break;
+    default:
+        break;      // idle: an end that belongs to no step of the bow's
+    }
+}
+
+void weapon_bow_t::draw()
+{
+    const hunter_t* h = hunter();
+    if (suspended || !h || h->view_mode == hunter_view_external) return;
+    mat4 placed;
+    (void)draw_weapon_model(irons_fov, &placed);
+}

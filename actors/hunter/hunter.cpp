@@ -123,8 +123,8 @@ i32 hunter_t::init(i32 stage)
     const i32 game_type = context_game_type();
     if (hunter_data && game_type >= 2 && game_type <= 5)
         (void)hunter_data->set_int("total_hunts", hunter_data->get_int("total_hunts", 0) + 1);
-    // The hands are filled from the profile's equipment list once the equipment exists.
     hunter_register_voice(this, true);
+    set_item();
     return 0;
 }
 
@@ -260,6 +260,7 @@ void hunter_t::destroy(i32 stage)
 {
     if (stage == 0) {
         hunter_register_voice(this, false);
+        release_items();
         for (intptr_t* s : {&ladder_sound, &crawl_sounds[0], &crawl_sounds[1]}) {
             if (*s) host->snd_delete(*s);
             *s = 0;
@@ -272,6 +273,7 @@ void hunter_t::destroy(i32 stage)
         }
         if (body_model) host->ci_dec_refs(body_model);
         body_model = nullptr;
+        free_attachments();
         if (vehicle) {
             host->ci_dec_refs(vehicle);
             vehicle = nullptr;
@@ -321,12 +323,13 @@ void hunter_t::handler()
         update_head_bob(dt);
         update_scent(dt);
     }
+    run_hands();
     if (view_mode != hunter_view_utility && geom) position = geom->xf.position;
     if (free_flight && body) body->working.velocity = vec3();
     if (view_mode != hunter_view_utility && view_mode != return_view_mode && view_transition == 0 &&
-        posture_change == hunter_change_none)
+        posture_change == hunter_change_none && hands_stowed())
         toggle_external_view(false);
-    if (waiting_for_hands) {
+    if (waiting_for_hands && hands_stowed()) {
         waiting_for_hands = 0;
         toggle_external_view(true);
     }

@@ -24,6 +24,14 @@ struct hunter_voice_rec_t {
     i32 count = 0;                     // its "sound" keys
 };
 
+class equipment_t;
+
+// A weapon model the third-person body carries at one of its bones.
+struct hunter_attachment_t {
+    c_item_t* model = nullptr;   // the loaded model; owned (psm_free)
+    i32 bone = -1;               // global bone of the body model; -1 none
+};
+
 class hunter_t : public actor_t, public anim_event_sink_t, public avatar_placement_t, public hunter_voice_t,
                  public animal_hunter_t {
 public:
@@ -44,10 +52,20 @@ public:
     f32 transition_progress = 0.0f;           // 0..1
     // utility (ladders and stands enter through a later service; the slot stays empty)
     i32 utility_request = 0;                  // > 0 enter, < 0 leave, 0 none
-    // hands (items and the weapon come with the equipment; the slots stay empty)
-    i32 current_item = -1;
+    // hands
+    c_item_t* items[hunter_max_items] = {};   // hand items of the hunt, in the equipment list's order; counted
+    i32 current_item = -1;                    // index into items; -1 none
     i32 item_count = 0;
+    i32 pending_item = -1;                    // selected once the current item is stowed; -1 none
+    c_item_t* weapon = nullptr;               // the one weapon; counted, null without one
+    char pending_weapon[hunter_def_name_size] = {};  // definition a weapon change waits to take
+    i32 pending_weapon_flag = 0;              // the waiting change's flag
+    u8 weapon_change_pending = 0;             // pending_weapon holds a change (an empty name unarms)
+    i32 pending_hands = -1;                   // use_item mode waiting for the other hand; -1 none
     u8 waiting_for_hands = 0;                 // items are lowered before the external view
+    u8 arms_hold = 0;                         // the arm behaviour playing holds at its end
+    hunter_attachment_t attachments[hunter_attach_count];   // weapon models the body carries
+    i32 weapon_pose = -1;                     // body behaviour of the weapon's photo pose
     u8 moved_this_frame = 0;                  // the body was pushed this frame
     // head bob
     f32 bob_direction = 1.0f;                 // +1 or -1
@@ -163,6 +181,35 @@ public:
     // Draws the third-person body tilted to the ground under it.
     void draw_body();
 
+    // ---- items and weapon ----
+    // Takes the hunt's equipment from the profile's equipment list: the weapon and up to
+    // hunter_max_items hand items; vehicles are left to create_vehicles.
+    void set_item();
+    // Makes the item at index current, lowering a raised one first.
+    void select_item(i32 index);
+    // The item menu's choice: the current one toggles, another is selected.
+    void select_item_slot(i32 index);
+    // Mode hunter_use_weapon toggles the weapon, hunter_use_item the current item, each once
+    // the other hand is stowed and the first-person view is up.
+    void use_item(i32 mode);
+    // Puts the weapon of a definition (null or empty: none) in the hands' reach once both hands
+    // are stowed; the old weapon's rounds are kept under "temp_ammo".
+    void change_weapon(const char* def_name, i32 flag);
+    // Plays a body behaviour on the arms channel, held at its end when hold is set.
+    void find_behavior(const char* name, bool hold);
+    // Neither hand is changing.
+    bool hands_ready() const;
+    // Drops the weapon and every item.
+    void release_items();
+    // Loads the weapon's carried model onto the pistol or long-gun bone of the body.
+    void attach_weapon_models(const def_obj_t* weapon_def);
+    // The body model and the weapon models it carries.
+    void draw_body_model();
+    // The current item, or null.
+    equipment_t* get_item() const;
+    // The weapon, or null.
+    equipment_t* get_weapon() const;
+
     // ---- perception, voice and effect sounds ----
     f32 get_visibility() const;
     f32 get_scent() const { return scent_level; }
@@ -197,6 +244,22 @@ private:
     void load_voices(const def_obj_t* hunters);
     [[nodiscard]] bool load_body_model(const def_obj_t* hunters);
     void handle_input(f32 dt);
+    void handle_hand_input();
+    // The weapon's and the current item's own input.
+    void run_item_inputs();
+    // The hands' part of the handler: a pending item, hands mode and weapon change.
+    void run_hands();
+    bool hands_stowed() const;
+    // The weapon's crosshair may show (its sights are ready).
+    bool weapon_sights_ready() const;
+    // Lowers what is raised before the external view; true when the view must wait for it.
+    bool lower_hands_for_view();
+    void cycle_weapon();
+    // The posture "cam_prone" asks for: a raised bow is lowered first, and while the bow
+    // changes hands the hunter only crouches.
+    i32 prone_with_bow();
+    void free_attachments();
+    void on_arms_event(u32 kind);
     void handle_look(f32 dt);
     void handle_move(f32 dt);
     void dead_step(f32 dt);

@@ -159,6 +159,6 @@ void hunter_t::draw_body()
     xf.translate(eye_base);
     xf.qrotate(tilt * yaw);
     if (!gfx_push_mult(&xf.m.m[0][0], &xf.inv.m[0][0])) return;
-    (void)world->queue_instance_model(body_model);
+    draw_body_model();
     (void)gfx_pop();
 }

@@ -58,6 +58,37 @@ void hunter_hud_crosshair(hunter_t* h, bool on)
     if (ghudhdl_t* hud = hud_of(h)) hud->show_crosshair(on);
 }
 
+void hunter_hud_item(hunter_t* h, const def_obj_t* item)
+{
+    if (ghudhdl_t* hud = hud_of(h)) hud->set_item(item);
+}
+
+void hunter_hud_weapon(hunter_t* h, const def_obj_t* weapon)
+{
+    if (ghudhdl_t* hud = hud_of(h)) hud->set_weapon(weapon);
+}
+
+bool hunter_hud_browsing(hunter_t* h)
+{
+    const ghudhdl_t* hud = hud_of(h);
+    return hud && hud->browse;
+}
+
+void hunter_hud_browse(hunter_t* h, i32 step)
+{
+    ghudhdl_t* hud = hud_of(h);
+    if (!hud) return;
+    if (step > 0) hud->next_item();
+    else if (step < 0) hud->prev_item();
+    else hud->scroll_items();
+}
+
+void hunter_activate(hunter_t* h)
+{
+    slot_lock_t<level_ctrl_t> level(h, slot_level_ctrl);
+    if (level.entity) level.entity->poll_first_map_object();
+}
+
 c_item_t* hunter_pick_animal(hunter_t* h, const vec3& near)
 {
     slot_lock_t<ai_environment_t> environment(h, slot_ai_environment);

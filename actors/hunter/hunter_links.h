@@ -21,6 +21,15 @@ void hunter_hud_fade_panel(hunter_t* h, i32 state);
 // The posture number (or a utility's) on the HUD.
 void hunter_hud_counter(hunter_t* h, i32 number);
 void hunter_hud_crosshair(hunter_t* h, bool on);
+// The HUD's held-item and weapon displays; null clears them.
+void hunter_hud_item(hunter_t* h, const def_obj_t* item);
+void hunter_hud_weapon(hunter_t* h, const def_obj_t* weapon);
+// The HUD's item panel is out for browsing.
+bool hunter_hud_browsing(hunter_t* h);
+// Slides the item panel (step 0) or selects the next (1) or previous (-1) row of its list.
+void hunter_hud_browse(hunter_t* h, i32 step);
+// The level controller's activation of what the hunter stands at.
+void hunter_activate(hunter_t* h);
 // The animal the AI environment picks near a point, with one reference for the caller; null
 // without an environment or animals.
 c_item_t* hunter_pick_animal(hunter_t* h, const vec3& near);

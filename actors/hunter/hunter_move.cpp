@@ -54,8 +54,12 @@ void hunter_t::handle_input(f32 dt)
 {
     if (activated(imp_run_toggle)) run_toggle = !run_toggle;
     if (view_transition == 0) handle_look(dt);
-    // The photo pose and the hands come with the equipment; "photopose" waits for them.
-    if (game_type() != hunter_game_minigame) handle_move(dt);
+    // The photo pose comes with the utilities; "photopose" waits for it.
+    if (game_type() != hunter_game_minigame) {
+        handle_move(dt);
+        handle_hand_input();
+    }
+    run_item_inputs();
 }
 
 void hunter_t::handle_look(f32 dt)
@@ -133,7 +137,7 @@ void hunter_t::handle_move(f32 dt)
     if (posture_change == hunter_change_none) {
         if (activated(imp_cam_stand)) (void)set_posture(hunter_stand);
         if (activated(imp_cam_crouch)) (void)set_posture(hunter_crouch);
-        if (activated(imp_cam_prone)) (void)set_posture(hunter_prone);
+        if (activated(imp_cam_prone)) (void)set_posture(prone_with_bow());
         if (activated(imp_fly)) {
             free_flight = !free_flight;
             if (free_flight && body) body->working.velocity = vec3();
@@ -270,13 +274,15 @@ void hunter_t::toggle_external_view(bool flag)
         if (flag) return_view_mode = hunter_view_first;
         view_transition = 1;
         transition_progress = 1.0f;
+        if (weapon_sights_ready()) hunter_hud_crosshair(this, true);
         return;
     }
-    // The items in the hands are lowered first once the equipment exists; dead, they stay.
+    if (lower_hands_for_view()) return;
     if (flag) return_view_mode = hunter_view_external;
     view_mode = hunter_view_external;
     view_transition = -1;
     transition_progress = 0.0f;
+    if (weapon_sights_ready()) hunter_hud_crosshair(this, false);
 }
 
 // Entering the external view grows the progress by dt up to 1; leaving shrinks it by 1.5 dt,
@@ -401,7 +407,9 @@ void hunter_t::on_contact(const cd_hit_t* hit, u32 side)
 
 void hunter_t::on_pba_event(u32 kind, intptr_t data, u32 channel)
 {
-    if (is_dead() || channel != hunter_channel_body) return;
+    if (is_dead()) return;
+    if (channel == hunter_channel_arms) on_arms_event(kind);
+    if (channel != hunter_channel_body) return;
     if (kind == pba_note_info) {
         const char* text = reinterpret_cast<const char*>(data);
         if (text && text[0] == 'f') footstep_pending = 1;

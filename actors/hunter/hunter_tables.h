@@ -145,3 +145,13 @@ constexpr u32 hunter_flash_water = 0xb0828227u;
 constexpr i32 hunter_game_free_hunt = 1;
 constexpr i32 hunter_game_test_range = 7;
 constexpr i32 hunter_game_minigame = 8;
+
+// Hands.
+constexpr i32 hunter_max_items = 32;          // hand items one hunt holds
+constexpr u32 hunter_def_name_size = 64;      // bytes of a definition name, terminator included
+constexpr i32 hunter_use_weapon = 1;          // use_item modes
+constexpr i32 hunter_use_item = 2;
+constexpr i32 hunter_attach_long = 0;         // attachment slots
+constexpr i32 hunter_attach_pistol = 1;
+constexpr i32 hunter_attach_count = 2;
+constexpr f32 hunter_arms_stop_blend = 3.0f;  // blend of the arms channel's stop after an unheld behaviour

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "actors/actors.h"
 #include "environment/environment.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
@@ -302,7 +303,7 @@ void game_client::start()
     basehdl_set_sound_ops(&ui_sound_ops);
     (void)eblock_cache_init(-1);
     eblock_cache_set_limit(decal_bucket, decal_bucket_limit);
-    // Aim sway: the weapons' noise table is taken here (perlin_table_acquire) once weapons sway.
+    (void)perlin_table_acquire();   // the weapons' aim sway; without it the noise is computed directly
 
     for (cvar_t& v : render_vars) (void)host->_cvar_register_variable(&v, 0);
     video_settings wanted{};
@@ -354,7 +355,7 @@ void game_client::client_shutdown()
     command_queue.remove_all();
     end_world();
     if (host->process_store_cfg("/config.cfg")) host->message("[game_client] configuration stored in /config.cfg");
-    // Aim sway: the weapons' noise table is given back here (perlin_table_release) once weapons sway.
+    perlin_table_release();
     (void)eblock_cache_release();
     video_close();
     host->gfx_shutdown_devices();

@@ -51,4 +51,16 @@ TEST_F(pba_resolve_behaviors_t, a_missing_name_is_minus_one_and_the_call_fails)
     }
 }
 
+// A table sends each name's number to its slot, whatever the order of its rows; a missing name
+// leaves -1 in its slot and fails the call.
+TEST_F(pba_resolve_behaviors_t, a_table_fills_the_slots_its_rows_name)
+{
+    const behavior_slot_t table[] = {{"close", 2}, {"OPEN", 0}, {"missing", 1}, {"", 0}};
+    i32 out[3] = {7, 7, 7};
+    EXPECT_FALSE(pba_resolve_behaviors(inst, table, out));
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], -1);
+    EXPECT_EQ(out[2], 2);
+}
+
 }  // namespace

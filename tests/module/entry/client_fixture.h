@@ -123,6 +123,18 @@ protected:
         return w && w->bridge && w->bridge->scene_ready ? w : nullptr;
     }
 
+    // Boots on the data the build ships (its data folder mounted at "/") without bullet time,
+    // clears the messages and enters the demo valley ("map demo_hunt"); the world, or null.
+    game_world_proc* enter_shipped_demo()
+    {
+        if (tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0) < 0) return nullptr;
+        boot();
+        run_frames(2);
+        exec("set g_bullet_time 0");
+        host_messages_reset();
+        return enter_level("map demo_hunt");
+    }
+
     // Boots and runs the two frames that bring up the front-end world ("menu", then its
     // "start"); the world, or null.
     game_world_proc* running()
