@@ -263,21 +263,27 @@ r_proto_t* particle_system_t::draw()
 {
     vertex_count = 0;
     if (particles.empty() || !storage || !proto) return nullptr;
-    mat4 m = mat4::identity();
+    // The quads are laid out in the camera's frame and carried into the world by the camera's
+    // placement: the prototype has no world matrix, and the device's view brings them back.
+    mat4 m = mat4::identity(), view = mat4::identity(), placement = mat4::identity();
     if (shader_gfx->world_camera_matrix) shader_gfx->world_camera_matrix(&m);
+    if (shader_gfx->camera_matrix) shader_gfx->camera_matrix(&view);
+    if (!mat4_invert(&view, &placement)) placement = mat4::identity();
     static constexpr f32 uv[particle_vertices][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
     static constexpr f32 corner_a[particle_vertices] = {-1, 1, 1, -1, 1, -1};
     static constexpr f32 corner_b[particle_vertices] = {1, 1, -1, 1, -1, -1};
     u32 k = 0;
     for (const void* r = particles.first(); r && k < static_cast<u32>(max_count); r = particles.next(r), ++k) {
         const auto* q = static_cast<const particle_t*>(r);
-        const vec3 c = mult_point(m, q->position);
+        const vec3 c = mult_point(placement, mult_point(m, q->position));
         vec3 a{size_x * q->scale_x, 0.0f, 0.0f}, b{0.0f, size_y * q->scale_y, 0.0f};
         if (q->angle != 0.0f) {
             const f32 s = std::sin(q->angle * degrees_to_radians), co = std::cos(q->angle * degrees_to_radians);
             a = vec3{co, s, 0.0f} * (size_x * q->scale_x);
             b = vec3{-s, co, 0.0f} * (size_y * q->scale_y);
         }
+        a = mult_normal(placement, a);
+        b = mult_normal(placement, b);
         const u32 colour = rgb_scale(q->colour, tint);
         for (i32 v = 0; v < particle_vertices; ++v) {
             const u32 at = k * particle_vertices + static_cast<u32>(v);

@@ -88,9 +88,12 @@ public:
 
     // Ages, moves and fades every particle and emits new ones by the timer (dt in seconds).
     virtual void update(f32 dt);
-    // Builds the vertices of every live particle in camera space (world x camera from the
-    // render back end; identity without one) and returns the prototype that draws them, with a
-    // reference for the caller to queue it and drop; null when none is alive.
+    // Builds the vertices of every live particle in the world, each quad facing the camera: its
+    // centre goes through world x view from the render back end into the camera's frame, its half
+    // axes lie along the camera's right and up there, and the corners return to the world by the
+    // camera's placement (the view's inverse), so the prototype draws with no world matrix. Either
+    // matrix is the identity without the back end's hook. Returns the prototype that draws them,
+    // with a reference for the caller to queue it and drop; null when none is alive.
     virtual r_proto_t* draw();
 
     // Rebuilds the palette from the keys.

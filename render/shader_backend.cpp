@@ -36,12 +36,21 @@ c_item_t* texobj_create(const char* name, const u32* descriptor, c_item_t* image
     return texture;
 }
 
+// The view: world to eye, the inverse of the camera's placement the engine holds. A placement
+// that cannot be inverted (a degenerate matrix) gives the identity.
+void view_of_placement(mat4* out)
+{
+    mat4 placement;
+    load_matrix(gfx_camera_matrix(), &placement);
+    if (!mat4_invert(&placement, out)) *out = mat4::identity();
+}
+
 void world_camera_matrix(mat4* out)
 {
-    mat4 world, camera;
+    mat4 world, view;
     load_matrix(gfx_world_matrix(), &world);
-    load_matrix(gfx_camera_matrix(), &camera);
-    mult_matrix_matrix_no(&world, &camera, out);
+    view_of_placement(&view);
+    mult_matrix_matrix_no(&world, &view, out);
 }
 
 bool shader_register(const shader_record_t* record)
@@ -304,12 +313,7 @@ void texgen_plane(void* context, i32 unit, i32 coordinate, i32 kind, const f32* 
     host->gfx_texgen_plane(fb(context), unit, coordinate, kind, plane);
 }
 
-void camera_matrix(mat4* out)
-{
-    load_matrix(gfx_camera_matrix(), out);
-}
-
-// The eye in world space: the camera matrix's translation.
+// The eye in world space: the placement's translation.
 void camera_position(vec3* out)
 {
     const f32* m = gfx_camera_matrix();
@@ -368,7 +372,7 @@ const shader_gfx_hooks_t backend = {
     .material = &material,
     .texgen = &texgen,
     .texgen_plane = &texgen_plane,
-    .camera_matrix = &camera_matrix,
+    .camera_matrix = &view_of_placement,
     .camera_position = &camera_position,
     .view_matrix = &view_matrix,
     .alloc_packet = &alloc_packet,

@@ -13,7 +13,8 @@ struct shader_gfx_hooks_t {
     // Creates the texture object named name from the engine's 25-word descriptor and makes image
     // its pixel image (the texture takes its own reference to image). One reference for the caller.
     c_item_t* (*texobj_create)(const char* name, const u32* descriptor, c_item_t* image);
-    // The engine's world matrix times its camera matrix (gfx_world_matrix, gfx_camera_matrix).
+    // Object to eye: the engine's world matrix (gfx_world_matrix) times the view (camera_matrix
+    // below). A point p of the object lands at p * M in the camera's frame.
     void (*world_camera_matrix)(mat4* out);
     // gfx_shader_register of one library record (render/shader_library.h); its result.
     bool (*shader_register)(const struct shader_record_t* record);
@@ -65,10 +66,16 @@ struct shader_gfx_hooks_t {
     void (*material)(void* context, const void* colour_block);
     void (*texgen)(void* context, i32 unit, i32 coordinate, i32 mode);
     void (*texgen_plane)(void* context, i32 unit, i32 coordinate, i32 kind, const f32* plane);
-    // gfx_camera_matrix and gfx_view_matrix.
+    // The view: world to eye, the inverse of the placement the engine's camera matrix holds
+    // (gfx_camera_matrix is camera frame to world). In the eye's frame the camera looks along -z,
+    // +x to its right and +y up; light vectors go through it into that frame, and its inverse (the
+    // placement) turns eye-frame reflection vectors back into the world. The identity when the
+    // placement cannot be inverted.
     void (*camera_matrix)(mat4* out);
-    // gfx_get_camera: the eye position in world space.
+    // gfx_get_camera: the eye position in world space (the placement's translation).
     void (*camera_position)(vec3* out);
+    // gfx_view_matrix: what the programs multiply in after the view; the identity, since the
+    // projection is the back end's.
     void (*view_matrix)(mat4* out);
     // gfx_alloc_packet: a packet of the descriptor's slots for owner, counted once for the caller;
     // null when the back end has none to give.

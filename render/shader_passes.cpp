@@ -64,6 +64,29 @@ void eye_light(f32 out[4])
     out[3] = 0.0f;
 }
 
+// The camera's inverse: its placement, camera frame to world (identity when the camera cannot be
+// inverted).
+mat4 inverse_camera()
+{
+    mat4 camera = mat4::identity(), inverse = mat4::identity();
+    if (shader_gfx->camera_matrix) shader_gfx->camera_matrix(&camera);
+    if (!mat4_invert(&camera, &inverse)) inverse = mat4::identity();
+    return inverse;
+}
+
+// The texture matrix of reflection vectors: they come in the eye's frame and the cube map lies in
+// the world's, so the camera's rotation alone turns them. Generated coordinates carry q = 1,
+// which would add any translation to every direction: the translation row is cleared with the
+// projective column.
+mat4 eye_to_world_turn()
+{
+    mat4 turn = inverse_camera();
+    turn.m[0][3] = turn.m[1][3] = turn.m[2][3] = 0.0f;
+    turn.m[3][0] = turn.m[3][1] = turn.m[3][2] = 0.0f;
+    turn.m[3][3] = 1.0f;
+    return turn;
+}
+
 void vconst(const shader_pass_args_t& a, i32 reg, const f32* four)
 {
     if (shader_gfx->vertex_const_block) shader_gfx->vertex_const_block(a.context, reg, 1, four);
@@ -322,12 +345,8 @@ bool bump_pass(const shader_pass_args_t& a, bool offset, i32 count, i32 cube_uni
     const u32* light = shd_light(0);
     const f32 vector[4] = {word_real(light, 14), word_real(light, 15), word_real(light, 16), 0.0f};
     if (offset) {
-        vec3 eye{0.0f, 0.0f, 0.0f};
-        mat4 camera = mat4::identity();
-        mat4 inverse;
-        if (shader_gfx->camera_matrix) shader_gfx->camera_matrix(&camera);
-        if (mat4_invert(&camera, &inverse)) eye = vec3{inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]};
-        const f32 eye4[4] = {eye.x, eye.y, eye.z, 1.0f};
+        const mat4 placement = inverse_camera();
+        const f32 eye4[4] = {placement.m[3][0], placement.m[3][1], placement.m[3][2], 1.0f};
         vconst(a, 8, eye4);
         vconst(a, 9, vector);
     } else {
@@ -578,13 +597,8 @@ bool glass_pass(const shader_pass_args_t& a)
         if (g.material) g.material(a.context, &m->colors);
         for (i32 coordinate = 0; coordinate < 3; ++coordinate)
             if (g.texgen) g.texgen(a.context, 0, coordinate, 4);
-        // Reflection vectors come in eye space: the inverse camera turns them back to the world.
-        mat4 camera = mat4::identity(), inverse = mat4::identity();
-        if (g.camera_matrix) g.camera_matrix(&camera);
-        (void)mat4_invert(&camera, &inverse);
-        inverse.m[0][3] = inverse.m[1][3] = inverse.m[2][3] = 0.0f;
-        inverse.m[3][3] = 1.0f;
-        if (g.matrix_load) g.matrix_load(a.context, 4, &inverse);
+        const mat4 turn = eye_to_world_turn();
+        if (g.matrix_load) g.matrix_load(a.context, 4, &turn);
     } else {
         const mat4* world = g.proto_world ? g.proto_world(a.proto) : nullptr;
         mat4 inverse = mat4::identity();
@@ -615,22 +629,13 @@ void reflection_rows(const shader_pass_args_t& a, f32 rows[3][4])
         for (int c = 0; c < 4; ++c) rows[r][c] = -engine.m[r][c];
 }
 
-// The camera's inverse (identity when the camera cannot be inverted).
-mat4 inverse_camera()
-{
-    mat4 camera = mat4::identity(), inverse = mat4::identity();
-    if (shader_gfx->camera_matrix) shader_gfx->camera_matrix(&camera);
-    if (!mat4_invert(&camera, &inverse)) inverse = mat4::identity();
-    return inverse;
-}
-
-// Reflection vectors on unit's s, t and r, turned back into the world by the inverse camera.
+// Reflection vectors on unit's s, t and r, turned back into the world by the camera's rotation.
 void reflection_texgen(const shader_pass_args_t& a, i32 unit, i32 matrix_mode)
 {
     for (i32 coordinate = 0; coordinate < 3; ++coordinate)
         if (shader_gfx->texgen) shader_gfx->texgen(a.context, unit, coordinate, 4);
-    const mat4 inverse = inverse_camera();
-    if (shader_gfx->matrix_load) shader_gfx->matrix_load(a.context, matrix_mode, &inverse);
+    const mat4 turn = eye_to_world_turn();
+    if (shader_gfx->matrix_load) shader_gfx->matrix_load(a.context, matrix_mode, &turn);
 }
 
 void eye_constant(const shader_pass_args_t& a, i32 reg)

@@ -62,7 +62,7 @@ bool gl_context_t::open(gl_output_t output, const char* title, i32 w, i32 h, boo
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        const u32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0u);
+        const u32 flags = u32{SDL_WINDOW_OPENGL} | u32{SDL_WINDOW_SHOWN} | (fullscreen ? u32{SDL_WINDOW_FULLSCREEN} : 0u);
         window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         sdl_context = window ? SDL_GL_CreateContext(window) : nullptr;
         if (!sdl_context) {

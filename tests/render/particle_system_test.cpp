@@ -1,9 +1,11 @@
 // The particle emitter: emission rate and cap, the definition's faults (no "particle", counts
 // and palette keys out of range), palette, fading and the quads it builds.
+#include <cmath>
 #include <string>
 
 #include "platform/testkit/testkit.h"
 #include "render/render_internal.h"
+#include "render/shader_backend.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_pool.h"
@@ -172,6 +174,42 @@ TEST_F(particle_system_test_t, a_particle_at_angle_0_is_an_axis_aligned_quad_in_
     EXPECT_EQ(ps.texcoords[2 * 5], 0.0f);
     EXPECT_EQ(ps.texcoords[2 * 5 + 1], 1.0f);
     EXPECT_EQ(ps.colours[0], 0x00FF0000u);           // birth colour has alpha 0; red kept, rest scaled to 0
+}
+
+// Seen from a camera moved, turned and pitched, through the back end's camera hooks, each
+// particle is a quad facing the camera: its corners lie in the plane through the particle
+// perpendicular to the view direction, centred on it, its edges along the camera's right and up
+// axes turned by the particle's angle.
+TEST_F(particle_system_test_t, a_particle_faces_a_moved_and_turned_camera)
+{
+    shader_gfx_set(shader_backend());
+    const mat4 placement = camera_placement(130.0f, -25.0f, vec3{-40.0f, 7.0f, 30.0f});
+    gfx_camera_load(&placement.m[0][0]);
+    const vec3 right = matrix_axis(placement, 0), up = matrix_axis(placement, 1), back = matrix_axis(placement, 2);
+    particle_system_t ps;
+    ASSERT_TRUE(read(&ps, "particle { max_count = 31 displacement = (0, 0, 0) flow_speed = (0, 0, 0) "
+                          "flow_acc = (0, 0, 0) size_x = 2.0 size_y = 3.0 }"));
+    const vec3 at{1.0f, 2.0f, 3.0f};
+    ps.position = at;
+    ps.update(0.001f);
+    auto* particle = static_cast<particle_t*>(ps.particles.first());
+    ASSERT_NE(particle, nullptr);
+    for (const f32 angle : {0.0f, 30.0f, -135.0f}) {
+        SCOPED_TRACE(angle);
+        particle->angle = angle;
+        ASSERT_EQ(draw_count(&ps), 6);
+        const vec3* v = ps.positions;
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR((v[i] - at).dot(back), 0.0f, 1e-4f) << "corner " << i;
+        const vec3 centre = (v[1] + v[5]) * 0.5f, other = (v[0] + v[2]) * 0.5f;
+        expect_near3(centre, at);
+        expect_near3(other, at);
+        const f32 s = std::sin(angle * 0.017453292f), c = std::cos(angle * 0.017453292f);
+        const vec3 half_a = (v[1] - v[0]) * 0.5f, half_b = (v[0] - v[5]) * 0.5f;
+        EXPECT_NEAR(half_a.dot(right), 2.0f * c, 1e-4f);
+        EXPECT_NEAR(half_a.dot(up), 2.0f * s, 1e-4f);
+        EXPECT_NEAR(half_b.dot(right), -3.0f * s, 1e-4f);
+        EXPECT_NEAR(half_b.dot(up), 3.0f * c, 1e-4f);
+    }
 }
 
 // One prototype lives as long as the system: each draw hands it out with a reference for the

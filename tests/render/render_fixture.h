@@ -2,9 +2,12 @@
 // back end hooks left behind.
 #pragma once
 
+#include <cmath>
+
 #include "platform/testkit/testkit.h"
 #include "render/render_internal.h"
 #include "tests/support/module_host.h"
+#include "tolv/gfx_view.h"
 
 class render_fixture_t : public host_fixture_t {
 protected:
@@ -16,6 +19,49 @@ protected:
     void TearDown() override
     {
         shader_gfx_set(nullptr);
+        gfx_camera_reset();
         host_fixture_t::TearDown();
     }
 };
+
+// A camera's placement (camera frame to world): pitched about its own x by pitch, then turned
+// about the world's y by yaw (degrees), standing at eye. Rows: right, up, back (it looks along
+// -back), eye.
+inline mat4 camera_placement(f32 yaw, f32 pitch, const vec3& eye)
+{
+    const f32 a = yaw * 0.017453292f, b = pitch * 0.017453292f;
+    mat4 turn = mat4::identity(), tilt = mat4::identity();
+    turn.m[0][0] = std::cos(a), turn.m[0][2] = -std::sin(a);
+    turn.m[2][0] = std::sin(a), turn.m[2][2] = std::cos(a);
+    tilt.m[1][1] = std::cos(b), tilt.m[1][2] = std::sin(b);
+    tilt.m[2][1] = -std::sin(b), tilt.m[2][2] = std::cos(b);
+    mat4 placement = tilt * turn;
+    placement.m[3][0] = eye.x, placement.m[3][1] = eye.y, placement.m[3][2] = eye.z;
+    return placement;
+}
+
+// Row r of a matrix's upper 3x3 block: a placement's right (0), up (1) or back (2) axis.
+inline vec3 matrix_axis(const mat4& m, int r)
+{
+    return vec3{m.m[r][0], m.m[r][1], m.m[r][2]};
+}
+
+// Cameras to see a scene from, one fault each: moved, turned, and all at once with a pitch.
+struct camera_case_t {
+    const char* name;
+    f32 yaw, pitch;   // degrees, as camera_placement takes them
+    vec3 eye;
+};
+inline constexpr camera_case_t camera_cases[] = {
+    {"at the origin", 0.0f, 0.0f, {0, 0, 0}},
+    {"moved", 0.0f, 0.0f, {10, 2, -5}},
+    {"turned", 90.0f, 0.0f, {0, 0, 0}},
+    {"moved, turned and pitched", 130.0f, -25.0f, {-40, 7, 300}},
+};
+
+inline void expect_near3(const vec3& got, const vec3& want)
+{
+    EXPECT_NEAR(got.x, want.x, 1e-4f);
+    EXPECT_NEAR(got.y, want.y, 1e-4f);
+    EXPECT_NEAR(got.z, want.z, 1e-4f);
+}

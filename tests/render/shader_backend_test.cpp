@@ -10,6 +10,7 @@
 #include "render/render_internal.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/platform/engine/entity_test_classes.h"
+#include "tests/render/render_fixture.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
 
@@ -305,4 +306,37 @@ TEST(shader_backend_streams_t, fibres_and_indices_point_at_the_packets_data)
     proto.ipacket = nullptr;   // counts alone: no index data
     ASSERT_TRUE(g.build_index_stream(indices, &proto));
     EXPECT_EQ(indices[gfx_index_data_word], 0u);
+}
+
+namespace {
+
+class camera_hooks_test_t : public render_fixture_t {};
+
+}  // namespace
+
+// The engine holds the viewer's placement; the hooks hand the shaders the view made from it: a
+// point straight ahead of the eye lands on -z, one to its right on +x, one above it on +y, and
+// an object's points go through its world matrix first.
+TEST_F(camera_hooks_test_t, the_camera_hooks_carry_the_world_into_the_eye_of_the_placed_camera)
+{
+    const mat4 world = camera_placement(-60.0f, 10.0f, vec3{1, 2, 3});   // an object placed and turned
+    const shader_gfx_hooks_t& g = *shader_backend();
+    for (const camera_case_t& c : camera_cases) {
+        SCOPED_TRACE(c.name);
+        const mat4 placement = camera_placement(c.yaw, c.pitch, c.eye);
+        gfx_camera_load(&placement.m[0][0]);
+        gfx_world_load(&world.m[0][0]);
+        mat4 view, object_view;
+        g.camera_matrix(&view);
+        g.world_camera_matrix(&object_view);
+        vec3 eye;
+        g.camera_position(&eye);
+        expect_near3(eye, c.eye);
+        const vec3 right = matrix_axis(placement, 0), up = matrix_axis(placement, 1), back = matrix_axis(placement, 2);
+        expect_near3(mult_point(view, c.eye), vec3{0, 0, 0});
+        expect_near3(mult_point(view, c.eye - back * 5.0f), vec3{0, 0, -5});
+        expect_near3(mult_point(view, c.eye + right * 2.0f + up * 3.0f), vec3{2, 3, 0});
+        const vec3 local{4, -1, 6};
+        expect_near3(mult_point(object_view, local), mult_point(view, mult_point(world, local)));
+    }
 }

@@ -8,6 +8,8 @@
 #include "module/base/cache_item.h"
 #include "platform/testkit/testkit.h"
 #include "render/render_internal.h"
+#include "render/shader_backend.h"
+#include "tests/render/render_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/material.h"
 #include "tolv/texobj.h"
@@ -132,6 +134,7 @@ protected:
     {
         for (c_item_t* m : materials) (void)host->ci_dec_refs(m);
         shader_gfx_set(nullptr);
+        gfx_camera_reset();
         texture_units = 0;
         record_bound_streams = false;
         host_fixture_t::TearDown();
@@ -605,3 +608,82 @@ TEST_F(shader_passes_test_t, a_fibre_the_engine_does_not_build_stops_the_mapping
 }
 
 }  // namespace
+
+namespace {
+
+f32 constants_taken[32][4];   // the last vertex constants given to each register
+mat4 matrices_taken[8];       // the last matrix loaded in each mode
+
+// The recorder, with the camera of the engine as the back end's hooks hand it over and the
+// values of vertex constants and loaded matrices kept.
+void record_through_backend_camera(const mat4& placement)
+{
+    static shader_gfx_hooks_t g{};
+    g = *shader_gfx;
+    g.camera_matrix = shader_backend()->camera_matrix;
+    g.camera_position = shader_backend()->camera_position;
+    g.vertex_const_block = [](void*, i32 reg, i32 count, const f32* values) {
+        for (i32 i = 0; i < count && reg + i < 32; ++i) std::memcpy(constants_taken[reg + i], values + 4 * i, 4 * sizeof(f32));
+    };
+    g.matrix_load = [](void*, i32 mode, const mat4* m) {
+        if (mode >= 0 && mode < 8) matrices_taken[mode] = *m;
+    };
+    shader_gfx_set(&g);
+    gfx_camera_load(&placement.m[0][0]);
+}
+
+}  // namespace
+
+// The light vector the programs get is the world's light seen from the camera: turned by the
+// inverse of the camera's rotation, so its components lie along the camera's right, up and back
+// axes.
+TEST_F(shader_passes_test_t, the_eye_space_light_is_the_world_light_turned_back_by_the_camera)
+{
+    u32 light[light_record_words] = {};
+    const f32 towards[3] = {0.3f, 0.8f, -0.5f};
+    std::memcpy(light + 14, towards, sizeof towards);
+    shdlib_proxy_light(nullptr, 0, light);
+    c_item_t* m = material("lit", 0);
+    const vec3 l = vec3{towards[0], towards[1], towards[2]} * (1.0f / vec3{towards[0], towards[1], towards[2]}.length());
+    for (const camera_case_t& c : camera_cases) {
+        SCOPED_TRACE(c.name);
+        const mat4 placement = camera_placement(c.yaw, c.pitch, c.eye);
+        record_through_backend_camera(placement);
+        std::memset(constants_taken, 0, sizeof constants_taken);
+        (void)dispatch("lit", 5, m);
+        const f32* got = constants_taken[8];
+        EXPECT_NEAR(got[0], l.dot(matrix_axis(placement, 0)), 1e-4f);
+        EXPECT_NEAR(got[1], l.dot(matrix_axis(placement, 1)), 1e-4f);
+        EXPECT_NEAR(got[2], l.dot(matrix_axis(placement, 2)), 1e-4f);
+        EXPECT_EQ(got[3], 0.0f);
+    }
+}
+
+// Reflection vectors come in the eye's frame and the texture matrix takes them (with q = 1) to
+// the world's, where the cube map lies: ahead of the camera is its -back axis, whatever its place.
+TEST_F(shader_passes_test_t, the_reflection_texture_matrix_turns_eye_directions_into_the_world)
+{
+    struct reflection_case_t {
+        const char* shader;
+        i32 path, mode;   // the texture matrix of unit 0 (mode 4) or unit 1 (mode 5)
+    };
+    const reflection_case_t cases[] = {{"glass", 6, 4}, {"lit_shiny_gloss_alpha", 3, 5}};
+    const vec3 directions[] = {{0, 0, -1}, {1, 0, 0}, {0.6f, -0.48f, 0.64f}};
+    for (const reflection_case_t& r : cases) {
+        c_item_t* m = material(r.shader, 0);
+        for (const camera_case_t& c : camera_cases) {
+            SCOPED_TRACE(std::string(r.shader) + ", " + c.name);
+            const mat4 placement = camera_placement(c.yaw, c.pitch, c.eye);
+            record_through_backend_camera(placement);
+            matrices_taken[r.mode] = mat4{};
+            (void)dispatch(r.shader, r.path, m);
+            for (const vec3& d : directions) {
+                const vec3 got = mult_point(matrices_taken[r.mode], d);
+                const vec3 want = matrix_axis(placement, 0) * d.x + matrix_axis(placement, 1) * d.y +
+                                  matrix_axis(placement, 2) * d.z;
+                expect_near3(got, want);
+            }
+            EXPECT_EQ(matrices_taken[r.mode].m[3][3], 1.0f);
+        }
+    }
+}
