@@ -58,7 +58,7 @@ TEST_F(animal_shipped_data_t, a_shipped_species_drops_onto_the_demo_valley_and_d
     ASSERT_NE(h, nullptr);
 
     // The first gender of the first species, 400 units before the camera of the last frame (it
-    // looks along its +z axis) and above the ground.
+    // looks along its -z axis) and above the ground.
     res_lock_t game_def("/defs/game.def", 0xa00);
     const auto* pool = game_def.get<const def_pool_t>();
     ASSERT_NE(pool, nullptr);
@@ -67,7 +67,7 @@ TEST_F(animal_shipped_data_t, a_shipped_species_drops_onto_the_demo_valley_and_d
     const def_obj_t* kind = species->get(0);
     const def_obj_t* gender = kind->get(0);
     const f32* camera = gfx_camera_matrix();
-    const vec3 ahead = vec3(camera[8], 0.0f, camera[10]) * (1.0f / std::sqrt(camera[8] * camera[8] + camera[10] * camera[10]));
+    const vec3 ahead = vec3(-camera[8], 0.0f, -camera[10]) * (1.0f / std::sqrt(camera[8] * camera[8] + camera[10] * camera[10]));
     const vec3 at = h->position + ahead * 400.0f + vec3(0.0f, 100.0f, 0.0f);
     char keys[512];
     std::snprintf(keys, sizeof keys,

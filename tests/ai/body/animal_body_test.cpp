@@ -87,8 +87,8 @@ protected:
         return a;
     }
 
-    // Draws the animal once from a camera distance units before it along -z, level with it,
-    // looking at it (or away from it); fov is the bridge's field of view.
+    // Draws the animal once from a camera distance units from it along +z, level with it, looking
+    // at it along the camera's -z (or away from it); fov is the bridge's field of view.
     void draw_from(test_animal_t* a, f32 distance, f32 fov = 65.0f, bool facing = true)
     {
         bridge()->fov = fov;
@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(gfx_view_push(&view));
         const vec3& p = a->draw_position;
         const f32 turn = facing ? 1.0f : -1.0f;
-        const f32 camera[16] = {turn, 0, 0, 0, 0, 1, 0, 0, 0, 0, turn, 0, p.x, p.y, p.z - distance, 1};
+        const f32 camera[16] = {turn, 0, 0, 0, 0, 1, 0, 0, 0, 0, turn, 0, p.x, p.y, p.z + distance, 1};
         gfx_camera_load(camera);
         a->draw();
         (void)gfx_view_pop();
