@@ -10,6 +10,7 @@
 #include "module/module.h"
 #include "tests/data/shipped_data.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tolv/edit_draw_list.h"
 #include "tolv/psm_types.h"
 
 namespace {
@@ -126,6 +127,35 @@ TEST_F(psm_container_world_t, drop_to_ground_drops_at_every_change_and_not_over_
     c->position = vec3(2000, 0, 100);
     EXPECT_TRUE(c->edit_val_changed("drop_to_ground", -1, "", "true", &ground_at_30, &record_move));
     EXPECT_EQ(moved.size(), 2u);
+}
+
+// The boulder's level "high" is one box: 12 triangles, 36 edges, 72 points.
+TEST_F(psm_container_world_t, the_wireframe_is_built_once_kept_and_rebuilt_after_a_move)
+{
+    psm_container_t* c = container("/defs/scenery/boulder.def");
+    ASSERT_NE(c, nullptr);
+    edit_draw_list_t list;
+    c->edit_draw(2, &list);
+    EXPECT_EQ(list.cmd_count, 0u);   // state 2 without editor_wireframe
+    c->edit_draw(1, &list);
+    ASSERT_EQ(list.cmd_count, 1u);
+    EXPECT_EQ(list.cmds[0].count, 72u);
+    const vec3* kept = c->wireframe;
+    EXPECT_EQ(list.points[0].y, 0.0f);   // the box stands on y 0 at the position
+    c->editor_wireframe = true;
+    c->edit_draw(2, &list);
+    EXPECT_EQ(c->wireframe, kept);
+    c->position.y = 30.0f;
+    EXPECT_FALSE(c->edit_val_changed("position", -1, "", "100 30 100", nullptr, nullptr));
+    EXPECT_EQ(c->wireframe, nullptr);
+    list.clear();
+    c->edit_draw(2, &list);
+    ASSERT_EQ(list.cmd_count, 1u);
+    EXPECT_EQ(list.points[0].y, 30.0f);
+    vec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+    ASSERT_TRUE(c->edit_get_range(&lo, &hi));
+    EXPECT_LT(lo.y, 30.0f);
+    EXPECT_GT(hi.y, 90.0f);
 }
 
 TEST_F(psm_container_world_t, a_definition_without_a_model_is_reported_and_the_container_stays_empty)
