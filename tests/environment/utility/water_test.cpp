@@ -1,9 +1,12 @@
 // The water area in a running level: the depth of its column over the ground, the points that
 // are not in the water, and its ripples' rings as they start, grow, fade and go.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "tests/environment/utility/water_fixture.h"
 #include "tolv/c_item.h"
+#include "tolv/gfx_types.h"
 
 namespace {
 
@@ -89,6 +92,49 @@ TEST_F(water_ripples_t, seven_rings_asked_start_five_and_kind_3_draws_foam)
     EXPECT_NEAR(r->params.duration, 0.1f, 1e-6f);   // kept as the fade rate
     ASSERT_NE(water->materials[r->params.kind], nullptr);
     EXPECT_STREQ(host->ci_get_name(water->materials[r->params.kind]), "/materials/effects/ripple_foam.mat");
+}
+
+// What the water hands the renderer: one record a ripple with live rings.
+struct drawn_t {
+    u32 mode;
+    std::string material;
+    i32 vertices;
+    f32 first_x;   // x of the first vertex drawn
+};
+std::vector<drawn_t> drawn;
+r_proto_t* (*real_cache_data)(const gfx_draw_desc_t*) = nullptr;
+r_proto_t* recording_cache_data(const gfx_draw_desc_t* desc)
+{
+    drawn.push_back({desc->mode, desc->material ? host->ci_get_name(desc->material) : "", desc->vertex_count,
+                     desc->positions[0]});
+    return real_cache_data(desc);
+}
+
+TEST_F(water_ripples_t, live_rings_are_drawn_from_the_first_live_one_with_the_material_of_their_kind)
+{
+    water->ripples.remove_all();
+    water_ripple_params_t p;
+    p.interval = 0.5f;
+    p.ring_count = 3;
+    p.duration = 1.0f;
+    p.kind = 3;   // foam
+    ASSERT_NE(water->add_ripple(vec3(100, 50, 100), &p), nullptr);
+    ASSERT_NE(water->add_ripple(vec3(300, 50, 100), nullptr), nullptr);
+    water->update_ripples(0.1f);   // both start a ring
+    water->update_ripples(0.6f);   // the foam starts its second
+    water->update_ripples(0.55f);  // 1.25 s: the foam's first ring has faded, its third starts
+    real_cache_data = host->gfx_cache_data;
+    table.gfx_cache_data = &recording_cache_data;
+    drawn.clear();
+    water->draw();
+    table.gfx_cache_data = real_cache_data;
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].mode, 0x10du);
+    EXPECT_EQ(drawn[0].material, "/materials/effects/ripple_foam.mat");
+    EXPECT_EQ(drawn[0].vertices, 12);            // rings 2 and 3
+    EXPECT_NEAR(drawn[0].first_x, 100.0f - 10.0f - 0.55f * 50.0f, 1e-3f);   // ring 2, 0.55 s old
+    EXPECT_EQ(drawn[1].material, "/materials/effects/ripple.mat");
+    EXPECT_EQ(drawn[1].vertices, 6);
 }
 
 TEST_F(water_ripples_t, a_second_water_is_refused_its_slot_and_the_first_stays)
