@@ -534,6 +534,17 @@ map_source_t flat_test_ground()
 
 bool map_named_source(const std::string& name, map_source_t* s)
 {
+    if (name == "demo_water") {
+        // The demo map's pond: one flat quad at y 6 over the demo map's 128 units square, of
+        // matter 13 (water); the hollows of the rolling ground below it hold the water.
+        *s = map_source_t{};
+        s->width = 2;
+        s->depth = 2;
+        s->spacing = 128.0f;
+        s->heights.assign(4, 6.0f);
+        s->terrain_matter = 13;
+        return true;
+    }
     if (name == "hunt") {
         // The rolling field of the demo map, 40 units between samples and ten times as high:
         // hills of some 70 units over 1700, slopes below 0.1.

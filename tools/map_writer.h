@@ -46,5 +46,6 @@ bool map_read_source(const std::string& text, map_source_t* source, std::string*
 map_source_t map_rolling_source(uint32_t width, uint32_t depth, float spacing);
 // The builder's named sources, in world units: "hunt" (the demo valley of the hunt area, 5120
 // units square) and the walking-test grounds "two_matters", "steep" and "room" (800 units
-// square, flat at y 0 where not said otherwise). False for an unknown name.
+// square, flat at y 0 where not said otherwise), and "demo_water", the demo map's pond (a flat
+// surface at y 6 over the demo map). False for an unknown name.
 bool map_named_source(const std::string& name, map_source_t* source);

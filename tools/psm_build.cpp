@@ -3,7 +3,8 @@
 // hunter's body (hunter.psx, hunter.pba and one .psa per behaviour); with --weapons and a
 // folder, the weapons' preview models (30-06_bolt/..., scope_4x/...); with --bits and a folder,
 // the impact bits' models (flash.psx, flash.psa, case.psx, arrow.psx); with --animal and a folder,
-// the hunted animal's body (deer.psx, deer.pba and one .psa per behaviour).
+// the hunted animal's body (deer.psx, deer.pba and one .psa per behaviour); with --scenery and a
+// folder, the scenery's static models (lamp_post.psx, windmill.psx and its turn, boulder.psx).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "tools/psx_builder.h"
 #include "tools/psx_demo.h"
 #include "tools/psx_hunter.h"
+#include "tools/psx_scenery.h"
 #include "tools/psx_weapon.h"
 
 namespace {
@@ -62,6 +64,7 @@ std::vector<out_file_t> animal_files()
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--scenery") return psx_scenery_write(argv[2]);   // the scenery's models
     const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
     const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
     const bool bits = argc == 3 && std::string(argv[1]) == "--bits";
@@ -71,7 +74,8 @@ int main(int argc, char** argv)
                              "       psm_build --hunter <folder>   writes the hunter's hunter.psx, hunter.pba and .psa files\n"
                              "       psm_build --weapons <folder>  writes the weapons' preview models\n"
                              "       psm_build --bits <folder>     writes the impact bits' models\n"
-                             "       psm_build --animal <folder>   writes the animal's deer.psx, deer.pba and .psa files\n");
+                             "       psm_build --animal <folder>   writes the animal's deer.psx, deer.pba and .psa files\n"
+                             "       psm_build --scenery <folder>  writes the scenery's static models\n");
         return 2;
     }
     const std::string dir = argv[argc - 1];

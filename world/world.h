@@ -80,6 +80,18 @@ bool world_map_set_purge_period(entity_base_t* entity, float period);
 // outputs untouched, for any other entity or a map without collision.
 [[nodiscard]] bool world_map_get_bounds(const entity_base_t* entity, vec3* min, vec3* max);
 
+// The world map entity ("world.map"): the class a second map of the level (the water) derives
+// from, keeping its loading, collision and drawing, and its collision geom, which such a map
+// probes itself.
+#include "world/map/map_e.h"
+#include "world/map/world_map_e.h"
+
+// The collision of a model instance's visible parts, for the entities that collide as their model.
+#include "world/collision/model_geo.h"
+
+// The segment test of one geom, for the entities that probe a geom of their own directly.
+#include "world/physics/map_collide.h"
+
 // The rigid body that drives a geom (mass, forces, the character mover's parameters), for the
 // actors and vehicles that move their geoms through the processor.
 #include "world/physics/phys_body.h"

@@ -418,7 +418,9 @@ void projectile_t::hit_world(pellet_t* p, const cd_hit_t& hit)
         }
         const auto* owner = static_cast<const entity_base_t*>(hit.geom->owner_entity);
         if (const vec3* grid_normal = projectile_grid_normal(hit)) normal = *grid_normal;
-        if (owner) allowed = owner->match_type_user(owner_user_placed, match_only);
+        // A water surface is an owner too: its strike makes the water's effects.
+        if (owner) allowed = owner->match_type_user(owner_user_placed, match_only) ||
+                             owner->match_type_user(owner_user_water, match_any);
     }
     stop_pellet(p);
     p->position = hit.point;

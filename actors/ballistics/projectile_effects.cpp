@@ -1,9 +1,12 @@
 // The impact effects of a pellet's world hit: an arrow sticking, the puff and smoke particles,
-// the hunter's effect sound, the noise the animals hear and the bullet hole.
+// the hunter's effect sound, the noise the animals hear, the bullet hole and the ripple of a
+// strike on water.
 #include <cmath>
 
 #include "actors/ballistics/projectile.h"
 #include "actors/ballistics/projectile_links.h"
+#include "actors/hunter/slot_lock.h"
+#include "environment/environment.h"
 #include "module/base/host_table.h"
 
 namespace {
@@ -100,5 +103,9 @@ void projectile_t::hit_effects(pellet_t* p, const vec3& normal, i32 matter, cons
     if (!arrow && effect.decal) {
         const i32 hole = projectile_find_bit(this, "bullet_hole");
         if (hole >= 0) projectile_lay_bit(this, hole, at, normal);
+    }
+    if (matter == projectile_water_matter) {
+        slot_lock_t<water_t> water(this, slot_water);
+        if (water.entity) (void)water.entity->add_ripple(at, nullptr);
     }
 }

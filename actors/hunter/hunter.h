@@ -174,6 +174,13 @@ public:
     bool set_posture(i32 p);
     // Sizes the box for a posture and puts it (and the entity) at position.
     void apply_posture_geom(const vec3& at, i32 p);
+    // Starts the change to posture p with the box raised to fit it: the geom, the change state
+    // and the idle of a hunter standing still. set_posture runs it once the body fits; rising
+    // out of deep water runs it at once.
+    void begin_posture_change(i32 p);
+    // Keeps the water's depth and surface at the hunter's position (the dry marker out of
+    // water), rises a posture or drowns in deep water; true when the step is to be refused.
+    bool wade();
     void update_head_bob(f32 dt);
     // With a rotation, it joins the recoil for the next camera; with null the recoil is reset.
     void add_recoil(const quat_t* q);

@@ -3,6 +3,8 @@
 
 #include "actors/hunter/hunter.h"
 #include "actors/hunter/hunter_links.h"
+#include "actors/hunter/slot_lock.h"
+#include "environment/environment.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
@@ -206,6 +208,15 @@ bool hunter_t::set_posture(i32 p)
     place.position = at;
     const cd_filter_t filter{&cd_filter_by_mode, 2};
     if (!phys_test_overlap(world->physics(), &place, room_boxes[p], &filter)) return false;   // no room
+    begin_posture_change(p);
+    return true;
+}
+
+void hunter_t::begin_posture_change(i32 p)
+{
+    if (!geom) return;
+    vec3 at = geom->xf.position;
+    at.y += (hunter_postures[p].height - body_height()) * 0.5f + 1.0f;
     apply_posture_geom(at, p);
     posture_change = 1;
     previous_posture = posture;
@@ -216,7 +227,6 @@ bool hunter_t::set_posture(i32 p)
             (void)inst->force_behavior(behaviors[idle], hunter_channel_body, 0.0f);
         posture_change = hunter_change_settling;
     }
-    return true;
 }
 
 void hunter_t::apply_posture_geom(const vec3& at, i32 p)
@@ -362,9 +372,33 @@ bool hunter_t::accept_contact(u32 kind, vec3* velocity, vec3* angular, const cd_
 }
 
 // Standing on the ground without a push, or dead, the hunter does not creep: the move is vetoed.
+bool hunter_t::wade()
+{
+    slot_lock_t<water_t> water(this, slot_water);
+    f32 depth = 0.0f, surface = 0.0f;
+    if (!water.entity || !water.entity->query_depth(position, &depth, &surface)) {
+        water_depth = water_surface = hunter_dry;
+        return false;
+    }
+    const hunter_posture_row_t& row = hunter_postures[posture < 0 ? hunter_stand : posture];
+    const bool crossed = depth > water_depth && depth > row.too_deep;
+    water_depth = depth;
+    water_surface = surface;
+    // A moving hunter low in deep water gets up one posture; the water leaves room for him.
+    if (crossed && move_state != hunter_still && posture_change == hunter_change_none && posture != hunter_stand) {
+        hunter_hud_message(this, "@@g_ht_toodeep@@", -1.0f);
+        begin_posture_change(posture == hunter_prone ? hunter_crouch : hunter_stand);
+        return true;
+    }
+    if (crossed) hunter_hud_message(this, "@@g_ht_toodeep@@", -1.0f);
+    if (depth >= row.drowns) death_requested = 1;
+    return false;
+}
+
 bool hunter_t::test(vec3* move, quat_t*)
 {
     if (is_dead() || (on_ground && !moved_this_frame)) return true;
+    if (wade()) return true;
     moved_this_frame = 0;
     if (move) position += *move;
     return false;
@@ -403,6 +437,11 @@ void hunter_t::on_contact(const cd_hit_t* hit, u32 side)
         if (m >= 0 && footsteps[m]) play_random(footsteps[m], volume, nullptr);
     }
     footstep_pending = 0;
+    if (water_depth != hunter_dry) {
+        slot_lock_t<water_t> water(this, slot_water);
+        const vec3 at(geom->xf.position.x, water_surface, geom->xf.position.z);
+        if (water.entity) (void)water.entity->add_ripple(at, nullptr);
+    }
 }
 
 void hunter_t::on_pba_event(u32 kind, intptr_t data, u32 channel)

@@ -16,6 +16,7 @@
 #include "module/module.h"
 #include "rules/rules.h"
 #include "tests/actors/hunter/hunter_data.h"
+#include "tests/environment/utility/water_fixture.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tools/map_writer.h"
@@ -379,6 +380,32 @@ TEST_F(projectile_hunt_t, a_bullet_into_matter_4_leaves_a_hole_a_rock_puff_the_r
     EXPECT_TRUE(has(sounds, "/sounds/player/ricochet.ogg"));
     EXPECT_EQ(animal.noises, std::vector<f32>{0.2f});
     EXPECT_EQ(voice.said, std::vector<i32>{voice_miss});
+}
+
+// Ground of rock under a pond whose surface lies at y 20: the shot ends where it meets the water,
+// the strike is a water strike (no hole) and the water ripples there.
+TEST_F(projectile_hunt_t, a_shot_into_water_ripples_it_where_it_meets_the_surface)
+{
+    write_file("/maps/flat/world.esc", "entity \"world.map\" { evalues { \"path\" : \"/maps/flat\" } }\n"
+                                       "entity \"utility.water\" { evalues { \"path\" : \"/maps/pond\" } }\n"
+                                       "entity \"player_start\" { evalues { \"position\" : \"3000 300 3000\" } }\n");
+    for (const map_file_t& f : flat_sheet(61, 61, 20.0f, 13)) write_file("/maps/pond/" + f.name, f.bytes);
+    ASSERT_TRUE(start(4));
+    exec("set g_bullet_time 0");
+    water_t* water = slot<water_t>(slot_water);
+    ASSERT_NE(water, nullptr);
+    water->ripples.remove_all();
+    projectile_t* p = ammo("\"muzzle_velocity\" : \"3000\"");
+    ASSERT_NE(p, nullptr);
+    p->launch(vec3(3000.0f, 100.0f, 3000.0f), vec3(-30.0f, 0.0f, 0.0f), vec3(), 1.5f, 0.0f);
+    fly(p);
+    ASSERT_EQ(water->ripples.get_count(), 1u);
+    const auto* r = static_cast<const water_ripple_rec_t*>(water->ripples.first());
+    EXPECT_NEAR(r->position.y, 21.0f, 0.01f);   // the surface, raised by 1
+    EXPECT_NEAR(r->position.x, 3000.0f, 1.0f);
+    EXPECT_NEAR(r->position.z, p->pellets[0].position.z, 0.01f);
+    EXPECT_NEAR(p->pellets[0].position.y, 20.0f, 0.01f);
+    EXPECT_EQ(bit_slots(bits(), "bullet_hole"), 0u);
 }
 
 // With particles off a world hit makes nothing at all, except that an arrow still sticks.

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "environment/environment.h"
 #include "module/base/object_e.h"
+#include "module/module.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/world/map/map_folder_test.h"
 #include "tests/world/physics/walker.h"
@@ -26,22 +28,38 @@ std::string source_data(const std::string& path)
     return text.str();
 }
 
-// The shipped map script and a builder-written map in a host folder of their own, written once
-// for the program (the allocation sweep mounts it at "/maps/demo" for each of its many boots).
+// The demo map's pond as the builder writes it.
+std::vector<map_file_t> demo_water_files()
+{
+    map_source_t s;
+    std::vector<map_file_t> files;
+    std::string why;
+    if (!map_named_source("demo_water", &s) || !map_build(s, &files, &why)) files.clear();
+    return files;
+}
+
+// The shipped map script and a builder-written map in a host folder of their own, and the
+// pond's folder beside it, written once for the program (the allocation sweep mounts them at
+// "/maps/demo" and "/maps/demo_water" for each of its many boots).
 struct demo_folder_t {
     std::string path;
+    std::string water;
     demo_folder_t()
     {
         char pattern[] = "/tmp/tarnwold-demo-map-XXXXXX";
         if (!mkdtemp(pattern)) return;
-        path = pattern;
+        path = std::string(pattern) + "/demo";
+        water = std::string(pattern) + "/demo_water";
+        std::filesystem::create_directories(path);
+        std::filesystem::create_directories(water);
         std::ofstream(path + "/world.esc", std::ios::binary) << source_data("/maps/demo/world.esc");
         for (const map_file_t& f : small_map()) std::ofstream(path + "/" + f.name, std::ios::binary) << f.bytes;
+        for (const map_file_t& f : demo_water_files()) std::ofstream(water + "/" + f.name, std::ios::binary) << f.bytes;
     }
     ~demo_folder_t()
     {
         std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
+        if (!path.empty()) std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ec);
     }
 };
 const demo_folder_t& demo_folder()
@@ -64,6 +82,7 @@ TEST_F(level_load_run_t, the_front_end_world_loads_the_demo_map_of_the_shipped_d
         write_file(path, text);
     }
     for (const map_file_t& f : small_map()) write_file("/maps/demo/" + f.name, f.bytes);
+    for (const map_file_t& f : demo_water_files()) write_file("/maps/demo_water/" + f.name, f.bytes);
     game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(log_count(msg_message, "level_ctrl: spawning map script /maps/demo/world.esc"), 1);
@@ -96,6 +115,18 @@ TEST_F(level_load_run_t, the_front_end_world_loads_the_demo_map_of_the_shipped_d
     EXPECT_EQ(hit->geom, static_cast<const cd_geo_t*>(map->collision));
     EXPECT_NEAR(hit->point.y, map_rolling_height(20.25f, 3.25f), 0.5f);
 
+    // The pond: its surface lies at y 6, and in a hollow of the ground the water is as deep as
+    // the surface lies above the ground there.
+    c_item_t* water_item = w->bridge->get(slot_water);
+    ASSERT_NE(water_item, nullptr);
+    auto* water = dynamic_cast<water_t*>(static_cast<entity_base_t*>(water_item->data));
+    ASSERT_NE(water, nullptr);
+    f32 depth = 0.0f, surface = 0.0f;
+    ASSERT_TRUE(water->query_depth(vec3(31, 2, 29), &depth, &surface));
+    EXPECT_NEAR(surface, 6.0f, 1e-3f);
+    EXPECT_NEAR(depth, 6.0f - map_rolling_height(31, 29), 0.01f);
+    EXPECT_FALSE(water->query_depth(vec3(20.25f, 2, 3.25f), &depth, &surface));   // ground above the surface
+
     // Chunks idle for 20 s stay during a level: the map purges once a minute what lay idle
     // for a minute, so the chunks the trace loaded go at the second pass, two minutes in.
     const u32 unloads = map->chunks.unloads;
@@ -127,6 +158,7 @@ protected:
         write_file("/scripts/crate.esc", "entity \"utility.edit_container\" { }\n");
         write_file("/scripts/profiles/player.esc", "entity \"actors.hunter\" { }\n");
         ASSERT_GE(tw__vfs_mount_device("/maps/demo", demo_folder().path.c_str(), 0, 0), 0);
+        ASSERT_GE(tw__vfs_mount_device("/maps/demo_water", demo_folder().water.c_str(), 0, 0), 0);
         write_file("/ui/ghud.esc", "entity \"ui.handler.ingame.hud\" { }\n");
         write_file("/ui/gflash.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
     }

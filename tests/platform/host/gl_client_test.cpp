@@ -43,10 +43,13 @@ protected:
         exec("set r_fullscreen 0");
         for (const char* path : level_files)
             write_file(path, gl_test_file(std::string(TW_SOURCE_DIR) + "/data" + path));
-        const std::string demo = std::string(TW_BIN_DIR) + "/data/maps/demo";
-        for (const auto& entry : std::filesystem::directory_iterator(demo))
-            if (entry.is_regular_file() && entry.path().filename() != "world.esc")
-                write_file("/maps/demo/" + entry.path().filename().string(), gl_test_file(entry.path().string()));
+        for (const char* folder : {"demo", "demo_water"}) {   // the map and its pond
+            const std::string built = std::string(TW_BIN_DIR) + "/data/maps/" + folder;
+            for (const auto& entry : std::filesystem::directory_iterator(built))
+                if (entry.is_regular_file() && entry.path().filename() != "world.esc")
+                    write_file(std::string("/maps/") + folder + "/" + entry.path().filename().string(),
+                               gl_test_file(entry.path().string()));
+        }
         for (const auto& entry : std::filesystem::directory_iterator(std::string(TW_SOURCE_DIR) + "/data/shaders/arb"))
             write_file("/shaders/arb/" + entry.path().filename().string(), gl_test_file(entry.path().string()));
         w = running();
