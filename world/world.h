@@ -80,6 +80,10 @@ bool world_map_set_purge_period(entity_base_t* entity, float period);
 // outputs untouched, for any other entity or a map without collision.
 [[nodiscard]] bool world_map_get_bounds(const entity_base_t* entity, vec3* min, vec3* max);
 
+// The segment test against one geom (geom_collide_segment), for the entities that ask one geom of
+// their own, such as the water area and the static model grid's users.
+#include "world/physics/map_collide.h"
+
 // The rigid body that drives a geom (mass, forces, the character mover's parameters), for the
 // actors and vehicles that move their geoms through the processor.
 #include "world/physics/phys_body.h"

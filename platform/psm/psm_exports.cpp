@@ -234,6 +234,16 @@ c_item_t* _psx_alloc(const char* path, i32 variant, u32 flags)
     return inst;
 }
 
+i32 psx_variant2idx(c_item_t* model, const char* name)
+{
+    if (!model || !name) return -1;
+    psx_model_t* m = model_acquire(model);
+    if (!m) return -1;
+    const i32 index = m->find_variant(name);
+    model_release(model);
+    return index;
+}
+
 c_item_t* _psm_alloc(const char* path, i32 variant, i32 reserved, u32 flags)
 {
     (void)reserved;

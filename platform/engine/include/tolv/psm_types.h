@@ -8,6 +8,7 @@
 #include "tolv/vmath.h"
 
 constexpr u32 psm_part_visible = 0x1;    // psm_part_t::flags: visible at load
+constexpr u32 psm_part_collides = 0x2;   // psm_part_t::flags: a collision part of a static model
 constexpr u32 psm_part_deformed = 0x40;  // psm_part_t::flags: vertices follow bones (psm_update_gdata)
 
 constexpr i32 psm_no_anim = -1;          // psm_adesc_* answers for a bad descriptor
