@@ -2,7 +2,8 @@
 // writes the demo set there (demo.psx, wave.psa, walk.psa); with --hunter and a folder, the
 // hunter's body (hunter.psx, hunter.pba and one .psa per behaviour); with --weapons and a
 // folder, the weapons' preview models (30-06_bolt/..., scope_4x/...); with --bits and a folder,
-// the impact bits' models (flash.psx, flash.psa, case.psx, arrow.psx).
+// the impact bits' models (flash.psx, flash.psa, case.psx, arrow.psx); with --scenery and a
+// folder, the scenery's static models (lamp_post.psx, windmill.psx and its turn, boulder.psx).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "tools/psx_builder.h"
 #include "tools/psx_demo.h"
 #include "tools/psx_hunter.h"
+#include "tools/psx_scenery.h"
 #include "tools/psx_weapon.h"
 
 namespace {
@@ -53,6 +55,7 @@ std::vector<out_file_t> bits_files()
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--scenery") return psx_scenery_write(argv[2]);   // the scenery's models
     const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
     const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
     const bool bits = argc == 3 && std::string(argv[1]) == "--bits";

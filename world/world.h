@@ -80,6 +80,13 @@ bool world_map_set_purge_period(entity_base_t* entity, float period);
 // outputs untouched, for any other entity or a map without collision.
 [[nodiscard]] bool world_map_get_bounds(const entity_base_t* entity, vec3* min, vec3* max);
 
+// The world map entity ("world.map"): the class a second map of the level (the water) derives
+// from, keeping its loading, collision and drawing.
+#include "world/map/world_map_e.h"
+
+// The collision of a model instance's visible parts, for the entities that collide as their model.
+#include "world/collision/model_geo.h"
+
 // The segment test against one geom (geom_collide_segment), for the entities that ask one geom of
 // their own, such as the water area and the static model grid's users.
 #include "world/physics/map_collide.h"

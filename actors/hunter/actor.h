@@ -2,7 +2,7 @@
 // placing on the ground. The hunter, the vehicles and the camera starters derive from it.
 #pragma once
 
-#include "actors/hunter/placed_entity.h"
+#include "world/entities/entities.h"
 
 constexpr f32 actor_slope_limit = 0.7f;        // least ground normal y an actor stands on
 constexpr f32 actor_ground_depth = 1000.0f;    // world units below the point searched for ground

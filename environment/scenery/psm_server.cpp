@@ -127,7 +127,7 @@ f32 psm_server_t::frame_time() const
 
 i32 psm_server_t::init(i32 stage)
 {
-    const i32 base = object_e::init(stage);
+    const i32 base = placed_entity_t::init(stage);
     if (base != 0 || stage != 0) return base;
     // The slot is taken only by a server that loaded: a refused one is discarded by the
     // processor and must not stay in the bridge.
@@ -140,7 +140,7 @@ i32 psm_server_t::init(i32 stage)
 void psm_server_t::destroy(i32 stage)
 {
     if (stage == 0) unload();
-    object_e::destroy(stage);
+    placed_entity_t::destroy(stage);
 }
 
 // ---- Loading --------------------------------------------------------------------------------
@@ -197,8 +197,10 @@ bool psm_server_t::load()
         unload();
         return false;
     }
-    // The grid is level geometry that the server owns: it carries the server's item.
+    // The grid is level geometry that the server owns: it carries the server's item, and no
+    // owner entity, so that every trace filter takes it as solid.
     cgrid->owner_item = item;
+    geom = cgrid;
     if (game_world_t* world = game_world_of(proc); world && world->physics()) {
         if (!phys_geom_insert(world->physics(), cgrid)) {
             unload();
@@ -255,7 +257,7 @@ bool psm_server_t::load_def(u32 i)
             const vec3 r(part.bsphere.w, part.bsphere.w, part.bsphere.w);
             lo = vec3::min(lo, c - r);
             hi = vec3::max(hi, c + r);
-            if (!(part.flags & psm_part_collides) || d.col_count >= psm_max_col_parts) continue;
+            if (!(part.flags & psm_part_collide) || d.col_count >= psm_max_col_parts) continue;
             if (part.material < 0) {
                 error("%s : collision part %d has unassigned material", d.name, static_cast<i32>(p));
                 continue;
@@ -392,6 +394,7 @@ void psm_server_t::unload()
         if (game_world_t* world = game_world_of(proc); world && world->physics()) (void)phys_geom_remove(world->physics(), cgrid);
         (void)cgrid->release(1);
         cgrid = nullptr;
+        geom = nullptr;
     }
     release_defs();
     if (block) host->mem_sys_free(block);
@@ -535,7 +538,7 @@ void psm_server_t::refresh_sun()
 
 void psm_server_t::handler()
 {
-    object_e::handler();
+    placed_entity_t::handler();
     if (!loaded) return;
     if (cgrid) cgrid->purge_cells(false);
     const f32 dt = frame_time();

@@ -9,7 +9,7 @@
 // one "psm.server" entity text (psm_server_t::write_entity_text).
 #pragma once
 
-#include "module/base/object_e.h"
+#include "world/entities/entities.h"
 #include "tolv/bsphere.h"
 #include "tolv/evalue.h"
 #include "tolv/types.h"
@@ -85,7 +85,7 @@ struct psm_lod_factors_t {
     bool force_level1; // g_tree_lodswitch below psm_forced_lod_below
 };
 
-class psm_server_t : public object_e {
+class psm_server_t : public placed_entity_t {
 public:
     // Exposed arrays: one element per instance in the first four, the same length.
     ev_array_t inst_scale;                  // vec3: scale on x, y, z
@@ -112,7 +112,8 @@ public:
     u32* visited[2] = {};                   // cells visited in a frame of each parity [cell_count];
                                             //   one owned block, [1] inside it
     u32 visited_count[2] = {};
-    psm_cgrid_t* cgrid = nullptr;           // the collision grid (also geom); counted
+    psm_cgrid_t* cgrid = nullptr;           // the collision grid; the same geom as placed_entity_t::geom,
+                                            //   whose one reference it is
     bool loaded = false;                    // init's loading succeeded; an unloaded server answers nothing
     bool registered = false;                // holds the bridge's static model server slot
     vec3 sun;                               // unit, towards the sun

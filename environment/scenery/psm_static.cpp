@@ -19,15 +19,6 @@ void drop_merge()
 
 }  // namespace
 
-const evalue_def_t psm_static_t::evalues[] = {
-    {"model_scale", "1 1 1", ev_vec3, 0, sizeof(vec3), ev_field<&psm_static_t::model_scale>, nullptr, nullptr,
-     &evalues[1]},
-    {"model_rotation", "0 0 0", ev_vec3, 0, sizeof(vec3), ev_field<&psm_static_t::model_rotation>, nullptr, nullptr,
-     &evalues[2]},
-    {"def_name", "", ev_string, 0, psm_static_name_size, ev_field<&psm_static_t::def_name>, nullptr, nullptr,
-     object_e::defs},
-};
-
 psm_static_t::psm_static_t()
 {
     ++live_statics;

@@ -4,25 +4,15 @@
 // "psm.server" entity.
 #pragma once
 
-#include "module/base/object_e.h"
-#include "tolv/evalue.h"
-#include "tolv/vmath.h"
+#include "environment/scenery/psm_model.h"
 
-constexpr u32 psm_static_name_size = 64;   // def_name, terminator included
-
-class psm_static_t : public object_e {
+class psm_static_t : public psm_model_t {
 public:
-    vec3 model_scale{1.0f, 1.0f, 1.0f};     // scale on x, y, z; exposed
-    vec3 model_rotation;                    // three angles; exposed
-    char def_name[psm_static_name_size] = {};   // model definition path; exposed
     u32 merged_in = 0;                      // the merge this static joined last; 0 none
-
-    static const evalue_def_t evalues[];
 
     psm_static_t();
     ~psm_static_t() override;
 
-    const evalue_def_t* get_evalue_root() const override { return evalues; }
     const char* get_default_name() const override { return "psm_static"; }
     // Joins this save's merge. A static that already joined the current merge shows that an
     // earlier save never reached its post-save: that merge is dropped and a new one begins.

@@ -19,7 +19,7 @@ constexpr uint32_t max_materials = 256;
 constexpr uint32_t max_weights = 4;         // bone influences per vertex
 
 constexpr uint32_t part_visible = 0x1;      // drawn and collided by default
-constexpr uint32_t part_collides = 0x2;     // gives its triangles to the static model collision grid
+constexpr uint32_t part_collide = 0x2;      // a collision part of a static model
 constexpr uint32_t anim_root_motion = 0x1;  // the root bone's translation is the model's motion
 
 #pragma pack(push, 1)

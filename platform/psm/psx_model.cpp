@@ -171,7 +171,7 @@ bool psx_model_t::read(const void* bytes, size_t size, const char* name)
         const psx::part_t& p = file_parts[i];
         psx_part_data_t& d = parts[i];
         copy_name(d.info.name, p.name, sizeof d.info.name);
-        d.info.flags = p.flags & (psm_part_visible | psm_part_collides);
+        d.info.flags = p.flags & (psm_part_visible | psm_part_collide);
         d.info.material = p.material == 0xFFFFFFFFu ? -1 : static_cast<i32>(p.material);
         d.info.matter = d.info.material >= 0 ? mats[p.material].matter : p.matter;
         d.info.bsphere = {p.bsphere[0], p.bsphere[1], p.bsphere[2], p.bsphere[3]};

@@ -19,6 +19,7 @@
 #include "platform/testkit/testkit.h"
 #include "render/pba_inst.h"
 #include "render/pba_item.h"
+#include "tests/data/shipped_data.h"
 #include "tests/support/psm_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -55,14 +56,8 @@ protected:
     void SetUp() override
     {
         host_fixture_t::SetUp();
-        namespace fs = std::filesystem;
-        for (const char* folder : shipped_folders) {
-            const fs::path from = fs::path(TW_BIN_DIR) / "data" / folder, to = fs::path(data_dir) / folder;
-            std::error_code ec;
-            fs::create_directories(to, ec);
-            fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-            ASSERT_FALSE(ec) << from << ": " << ec.message();
-        }
+        copy_shipped_folders(data_dir, shipped_folders);
+        if (HasFatalFailure()) return;
     }
 
     // A definition file of the data folder, read whole; asserts that it reads.

@@ -4,6 +4,8 @@
 // world, so nothing is registered, inserted or drawn here.
 #include "environment/scenery/psm_server.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,14 +14,16 @@
 #include "environment/scenery/psm_static.h"
 #include "platform/testkit/editor_driver.h"
 #include "platform/testkit/testkit.h"
+#include "tests/data/shipped_data.h"
 #include "tests/support/psm_host.h"
 #include "tolv/def_loader.h"
 #include "tolv/entity_item.h"
+#include "tolv/esc_block.h"
 #include "tools/psx_builder.h"
 
 namespace {
 
-constexpr u32 collides = psx::part_visible | psx::part_collides;
+constexpr u32 collides = psx::part_visible | psx::part_collide;
 constexpr u32 wood = 7;   // matter of the lamp's body
 
 void add_box(psx_builder_t* b, const char* name, u32 flags, int material, const float lo[3], const float hi[3])
@@ -381,6 +385,38 @@ TEST(psm_server_shadows_t, g_shadows_0_and_2_and_fog_draw_none)
     EXPECT_TRUE(psm_server_t::shadows_drawn(1, false));
     EXPECT_TRUE(psm_server_t::shadows_drawn(3, false));
     EXPECT_FALSE(psm_server_t::shadows_drawn(3, true));
+}
+
+// The demo map's script as shipped, on the scenery the build writes: its server loads, with cells
+// of the shipped "/defs/psm_server.def", and a trace down onto the first lamp post (at
+// (30, 5, 30), 200 high) meets the post's top.
+TEST_F(psm_server_test_t, the_shipped_demo_level_loads_its_static_models_and_collides_with_them)
+{
+    const char* const folders[] = {"defs", "models/scenery", "materials/scenery", "materials/decals"};
+    copy_shipped_folders(data_dir, folders);
+    ASSERT_FALSE(HasFatalFailure());
+    std::ifstream in(std::string(TW_SOURCE_DIR) + "/data/maps/demo/world.esc", std::ios::binary);
+    std::stringstream script;
+    script << in.rdbuf();
+    const std::string text = script.str();
+    esc_block_t* block = esc_block_t::parse(text.data(), text.size(), "world.esc");
+    ASSERT_NE(block, nullptr);
+    const esc_node_t* node = nullptr;
+    for (const esc_node_t& e : block->entities)
+        if (e.class_name == "psm.server") node = &e;
+    ASSERT_NE(node, nullptr);
+    for (const esc_value_t& v : node->values) EXPECT_TRUE(server->set_value(v.key.c_str(), v.value.c_str())) << v.key.c_str();
+    delete block;
+    ASSERT_TRUE(server->load());
+    EXPECT_EQ(server->grid_size, 1000);
+    EXPECT_EQ(server->instance_count, 4u);
+    EXPECT_EQ(log_count(msg_error, ""), 0);
+    for (const log_line_t& l : log_lines()) EXPECT_LT(l.level, msg_warning) << l.text;
+    const vec3 from(34, 400, 30), to(34, -100, 30);
+    cd_hit_t hit{};
+    vec3 point;
+    ASSERT_TRUE(geom_collide_segment(server->cgrid, &from, &to, &hit, &point, nullptr, 0, 0));
+    EXPECT_NEAR(point.y, 205.0f, 1e-2f);
 }
 
 // ---- The editor's merge ---------------------------------------------------------------------

@@ -8,7 +8,7 @@
 #include "tolv/vmath.h"
 
 constexpr u32 psm_part_visible = 0x1;    // psm_part_t::flags: visible at load
-constexpr u32 psm_part_collides = 0x2;   // psm_part_t::flags: a collision part of a static model
+constexpr u32 psm_part_collide = 0x2;    // psm_part_t::flags: a collision part of a static model
 constexpr u32 psm_part_deformed = 0x40;  // psm_part_t::flags: vertices follow bones (psm_update_gdata)
 
 constexpr i32 psm_no_anim = -1;          // psm_adesc_* answers for a bad descriptor
@@ -16,7 +16,7 @@ constexpr i32 psm_no_anim = -1;          // psm_adesc_* answers for a bad descri
 // One part of a model: a triangle list with one material.
 struct psm_part_t {
     char name[32];              // NUL-terminated
-    u32 flags;                  // psm_part_visible, psm_part_deformed
+    u32 flags;                  // psm_part_visible, psm_part_collide, psm_part_deformed
     u32 matter;                 // matter id of the part's material (0: none)
     i32 material;               // index into psm_t::materials, -1 none
     vec4 bsphere;               // centre (x, y, z) and radius, model frame at rest

@@ -1,4 +1,4 @@
-#include "actors/hunter/placed_entity.h"
+#include "world/entities/placed_entity.h"
 
 const entity_stages_t placed_entity_t::destroy_stages = {1, {0}};
 

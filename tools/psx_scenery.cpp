@@ -1,0 +1,154 @@
+#include "tools/psx_scenery.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "tools/psx_builder.h"
+
+namespace {
+
+// Matter ids of data/materials/matters.txt.
+constexpr uint32_t matter_rock = 6;
+constexpr uint32_t matter_wood = 9;
+constexpr uint32_t matter_metal = 10;
+constexpr uint32_t matter_glass = 11;
+
+constexpr uint32_t solid = psx::part_visible | psx::part_collide;
+constexpr uint32_t shown = psx::part_visible;
+
+struct box_t {
+    const char* part;
+    uint32_t flags;     // psx::part_visible, psx::part_collide
+    int material;       // index in the model's material table
+    float lo[3], hi[3];
+};
+
+const float origin[3] = {0, 0, 0};
+const float upright[4] = {0, 0, 0, 1};
+
+// Adds one rigid box part per row (no bone: the part stays where it is built).
+void add_boxes(psx_builder_t* b, const std::vector<box_t>& boxes)
+{
+    for (const box_t& x : boxes) {
+        std::vector<psx::vertex_t> v;
+        std::vector<uint16_t> idx;
+        psx_box_vertices(x.lo, x.hi, -1, &v, &idx);
+        b->add_part(x.part, x.flags, x.material, 0, -1, v, idx);
+    }
+}
+
+// Variant "high" over the first high_parts parts, "low" over the rest.
+void add_levels(psx_builder_t* b, uint32_t high_parts)
+{
+    b->add_variant("high", 0, high_parts);
+    b->add_variant("low", high_parts, static_cast<uint32_t>(b->parts.size()) - high_parts);
+}
+
+std::vector<uint8_t> lamp_post()
+{
+    psx_builder_t b;
+    (void)b.add_bone("root", -1, origin, upright);
+    const int wood = b.add_material("/materials/scenery/wood.mat", matter_wood);
+    const int metal = b.add_material("/materials/scenery/metal.mat", matter_metal);
+    const int dark = b.add_material("/materials/scenery/lamp_day.mat", matter_glass);
+    const int lit = b.add_material("/materials/scenery/lamp_night.mat", matter_glass);
+    const std::vector<box_t> high = {
+        {"post", solid, wood, {-6, 0, -6}, {6, 200, 6}},
+        {"arm", solid, metal, {-2, 190, -2}, {2, 194, 40}},
+        {"day_lamp", shown, dark, {-6, 176, 32}, {6, 190, 44}},
+        {"night_lamp", shown, lit, {-6, 176, 32}, {6, 190, 44}},
+    };
+    const std::vector<box_t> low = {
+        {"post", solid, wood, {-6, 0, -6}, {6, 200, 6}},
+        {"day_lamp", shown, dark, {-6, 176, 32}, {6, 194, 44}},
+        {"night_lamp", shown, lit, {-6, 176, 32}, {6, 194, 44}},
+    };
+    add_boxes(&b, high);
+    add_boxes(&b, low);
+    add_levels(&b, static_cast<uint32_t>(high.size()));
+    return b.bytes();
+}
+
+// Four sails on the bone "hub" at the front of the tower's top: a cross in the x-y plane.
+void add_sails(psx_builder_t* b, int hub, int material)
+{
+    std::vector<psx::vertex_t> v;
+    std::vector<uint16_t> idx;
+    const float blades[4][2][3] = {{{-4, 0, -2}, {4, 120, 2}}, {{-4, -120, -2}, {4, 0, 2}},
+                                   {{0, -4, -2}, {120, 4, 2}}, {{-120, -4, -2}, {0, 4, 2}}};
+    for (const auto& blade : blades) psx_box_vertices(blade[0], blade[1], hub, &v, &idx);
+    b->add_part("sails", shown, material, 0, hub, v, idx);
+}
+
+std::vector<uint8_t> windmill()
+{
+    psx_builder_t b;
+    const int root = b.add_bone("root", -1, origin, upright);
+    const float hub_at[3] = {0, 400, -64};
+    const int hub = b.add_bone("hub", root, hub_at, upright);
+    const int wood = b.add_material("/materials/scenery/wood.mat", matter_wood);
+    add_boxes(&b, {{"tower", solid, wood, {-60, 0, -60}, {60, 420, 60}}});
+    add_sails(&b, hub, wood);
+    add_boxes(&b, {{"tower", solid, wood, {-60, 0, -60}, {60, 420, 60}}});
+    add_sails(&b, hub, wood);
+    add_levels(&b, 2);
+    return b.bytes();
+}
+
+std::vector<uint8_t> windmill_turn()
+{
+    psa_builder_t a;
+    a.frame_rate = 8.0f;
+    a.tracks = {"root", "hub"};
+    constexpr int frames = 32;   // four seconds a turn
+    for (int f = 0; f <= frames; ++f) {
+        psx::key_t root{};
+        root.rotation[3] = 1.0f;
+        psx::key_t turn{};
+        const float half = static_cast<float>(M_PI) * static_cast<float>(f) / frames;
+        turn.position[1] = 400.0f;
+        turn.position[2] = -64.0f;
+        turn.rotation[2] = std::sin(half);
+        turn.rotation[3] = std::cos(half);
+        a.keys.push_back(root);
+        a.keys.push_back(turn);
+    }
+    return a.bytes();
+}
+
+std::vector<uint8_t> boulder()
+{
+    psx_builder_t b;
+    (void)b.add_bone("root", -1, origin, upright);
+    const int stone = b.add_material("/materials/scenery/stone.mat", matter_rock);
+    add_boxes(&b, {{"rock", solid, stone, {-50, 0, -40}, {50, 60, 40}}, {"rock", solid, stone, {-50, 0, -40}, {50, 60, 40}}});
+    add_levels(&b, 1);
+    return b.bytes();
+}
+
+}  // namespace
+
+std::vector<psx_scenery_file_t> psx_scenery_files()
+{
+    return {
+        {"lamp_post.psx", lamp_post()},
+        {"windmill.psx", windmill()},
+        {"windmill_turn.psa", windmill_turn()},
+        {"boulder.psx", boulder()},
+    };
+}
+
+int psx_scenery_write(const std::string& folder)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    for (const psx_scenery_file_t& f : psx_scenery_files()) {
+        const std::string path = folder + "/" + f.path;
+        if (!psx_write_file(path.c_str(), f.bytes)) {
+            std::fprintf(stderr, "psm_build: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
