@@ -292,6 +292,30 @@ TEST_P(psm_cgrid_generation_t, refuses_a_cell_past_its_limits)
 INSTANTIATE_TEST_SUITE_P(cases, psm_cgrid_generation_t, testing::ValuesIn(generation_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Spheres for the grass: instances whose first collision part is of matter 4 or 9 (the slab's
+// stone is 4, the lamp's wood 7), in the cells of the box widened by a cell.
+//   x:   0 slab   100 slab   200 lamp   ...   5000 slab
+TEST_F(psm_server_test_t, collect_spheres_lists_stone_near_the_box_and_says_when_the_list_is_full)
+{
+    write_file("/models/slab.psx", slab_model(3, 1));
+    write_file("/defs/slab.def", "slab { psx = \"/models/slab.psx\" lod00 = \"default\" }\n");
+    add_def("/defs/slab.def");
+    add_def("/defs/lamp.def");
+    add_instance(0, "0 0 0");
+    add_instance(0, "100 0 0", "0 0 0", "2 2 2");
+    add_instance(1, "200 0 0");
+    add_instance(0, "5000 0 0");
+    ASSERT_TRUE(server->load());
+    const vec3 lo(0, 0, 0), hi(10, 10, 10);
+    vec4 out[4];
+    ASSERT_EQ(server->collect_spheres(&lo, &hi, out, 4), 2);
+    EXPECT_EQ(out[0].x, 0.0f);
+    EXPECT_EQ(out[1].x, 100.0f);
+    EXPECT_GT(out[0].w, 0.0f);
+    EXPECT_NEAR(out[1].w, 2.0f * out[0].w, 1e-4f);   // scaled by 2 on every axis
+    EXPECT_EQ(server->collect_spheres(&lo, &hi, out, 1), -1);
+}
+
 // The 256th colliding instance of a cell has no answer-cache entry: it collides by its coarse
 // triangle, uncached, and the cell is reported once.
 TEST_F(psm_server_test_t, instances_past_the_answer_cache_collide_coarsely)
