@@ -89,7 +89,8 @@ bool world_map_set_purge_period(entity_base_t* entity, float period);
 // The collision of a model instance's visible parts, for the entities that collide as their model.
 #include "world/collision/model_geo.h"
 
-// The segment test of one geom, for the entities that probe a geom of their own directly.
+// The segment test against one geom (geom_collide_segment), for the entities that ask one geom of
+// their own, such as the water area and the static model grid's users.
 #include "world/physics/map_collide.h"
 
 // The rigid body that drives a geom (mass, forces, the character mover's parameters), for the

@@ -121,7 +121,12 @@ const f32* gfx_camera_matrix()
 
 bool gfx_sphere_visible(const f32* centre, f32 radius)
 {
-    if (!centre || !(radius >= 0.0f)) return false;
+    return gfx_sphere_state(centre, radius) != gfx_sphere_outside;
+}
+
+i32 gfx_sphere_state(const f32* centre, f32 radius)
+{
+    if (!centre || !(radius >= 0.0f)) return gfx_sphere_outside;
     // Into the world by the current matrix; its longest axis scales the radius.
     const vec3 at = mult_point(views.world, vec3(centre[0], centre[1], centre[2]));
     f32 scale_sq = 0.0f;
@@ -140,13 +145,15 @@ bool gfx_sphere_visible(const f32* centre, f32 radius)
     // The camera looks along -z: the depth of the centre is the distance along that axis.
     const f32 depth = -local[2];
     const gfx_view_t* v = gfx_view_get();
-    if (depth + radius < v->near_clip || depth - radius > v->far_clip) return false;
+    if (depth + radius < v->near_clip || depth - radius > v->far_clip) return gfx_sphere_outside;
     const f32 half_x = 0.5f * v->fov * 3.14159265f / 180.0f;
     const f32 aspect = v->width > 0 && v->height > 0 ? static_cast<f32>(v->height) / static_cast<f32>(v->width) : 0.75f;
     const f32 half_y = std::atan(std::tan(half_x) * aspect);
-    // The distance of the centre outside the side planes (left and right, then top and bottom).
-    const auto outside = [&](f32 lateral, f32 half) {
-        return std::fabs(lateral) * std::cos(half) - depth * std::sin(half) > radius;
-    };
-    return !outside(local[0], half_x) && !outside(local[1], half_y);
+    // The signed distance of the centre outside a side plane (left and right, then top and bottom).
+    const auto beyond = [&](f32 lateral, f32 half) { return std::fabs(lateral) * std::cos(half) - depth * std::sin(half); };
+    const f32 side_x = beyond(local[0], half_x);
+    const f32 side_y = beyond(local[1], half_y);
+    if (side_x > radius || side_y > radius) return gfx_sphere_outside;
+    const bool within_depth = depth - radius >= v->near_clip && depth + radius <= v->far_clip;
+    return within_depth && side_x <= -radius && side_y <= -radius ? gfx_sphere_inside : gfx_sphere_intersecting;
 }

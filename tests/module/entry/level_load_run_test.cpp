@@ -12,9 +12,12 @@
 #include "environment/environment.h"
 #include "module/base/object_e.h"
 #include "module/module.h"
+#include "module/game_bridge.h"
+#include "tests/data/shipped_data.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/world/map/map_folder_test.h"
 #include "tests/world/physics/walker.h"
+#include "world/entities/entities.h"
 #include "world/map/map_e.h"
 #include "world/map/world_map_e.h"
 
@@ -83,6 +86,10 @@ TEST_F(level_load_run_t, the_front_end_world_loads_the_demo_map_of_the_shipped_d
     }
     for (const map_file_t& f : small_map()) write_file("/maps/demo/" + f.name, f.bytes);
     for (const map_file_t& f : demo_water_files()) write_file("/maps/demo_water/" + f.name, f.bytes);
+    // The map script's static models, as the build writes them.
+    const char* const scenery[] = {"defs/scenery", "models/scenery", "materials/scenery"};
+    copy_shipped_folders(data_dir, scenery);
+    ASSERT_FALSE(HasFatalFailure());
     game_world_proc* w = running();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(log_count(msg_message, "level_ctrl: spawning map script /maps/demo/world.esc"), 1);
@@ -114,6 +121,17 @@ TEST_F(level_load_run_t, the_front_end_world_loads_the_demo_map_of_the_shipped_d
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->geom, static_cast<const cd_geo_t*>(map->collision));
     EXPECT_NEAR(hit->point.y, map_rolling_height(20.25f, 3.25f), 0.5f);
+    // So are the static models: straight down beside the lamp of the post at (30, 5, 30), the
+    // trace strikes the post's top, 200 above its foot, on the static model server's grid.
+    c_item_t* psm_item = w->bridge->get(slot_psm_server);
+    ASSERT_NE(psm_item, nullptr);
+    const auto* statics = dynamic_cast<const placed_entity_t*>(static_cast<entity_base_t*>(psm_item->data));
+    ASSERT_NE(statics, nullptr);
+    const vec3 above_post(34, 400, 30), below_post(34, -50, 30);
+    const cd_hit_t* on_post = phys_trace(&w->phys, &above_post, &below_post, nullptr, nullptr, 0, 0);
+    ASSERT_NE(on_post, nullptr);
+    EXPECT_EQ(on_post->geom, statics->geom);
+    EXPECT_NEAR(on_post->point.y, 205.0f, 0.01f);
 
     // The pond: its surface lies at y 6, and in a hollow of the ground the water is as deep as
     // the surface lies above the ground there.

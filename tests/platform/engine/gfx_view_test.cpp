@@ -44,6 +44,38 @@ TEST_P(gfx_sphere_visible_t, against_the_view_from_the_camera)
 INSTANTIATE_TEST_SUITE_P(cases, gfx_sphere_visible_t, testing::ValuesIn(sphere_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same view: a sphere wholly within every plane is inside, one crossing a plane intersects.
+struct sphere_state_case_t {
+    const char* name;
+    f32 centre[3];
+    f32 radius;
+    i32 state;
+};
+const sphere_state_case_t sphere_state_cases[] = {
+    {"small_and_straight_ahead", {0, 0, 100}, 1, gfx_sphere_inside},
+    {"crossing_the_near_plane", {0, 0, 12}, 5, gfx_sphere_intersecting},
+    {"crossing_the_far_plane", {0, 0, 990}, 20, gfx_sphere_intersecting},
+    {"crossing_the_right_side", {100, 0, 100}, 10, gfx_sphere_intersecting},
+    {"just_inside_the_right_side", {80, 0, 100}, 10, gfx_sphere_inside},
+    {"beyond_the_far_plane", {0, 0, 1100}, 50, gfx_sphere_outside},
+    {"outside_the_left_side", {-150, 0, 100}, 10, gfx_sphere_outside},
+};
+class gfx_sphere_state_t : public testing::TestWithParam<sphere_state_case_t> {};
+
+TEST_P(gfx_sphere_state_t, tells_inside_from_crossing)
+{
+    const sphere_state_case_t& c = GetParam();
+    gfx_view_reset();
+    gfx_camera_reset();
+    const gfx_view_t view{10.0f, 1000.0f, 90.0f, 0, 0, 512, 512};
+    ASSERT_TRUE(gfx_view_push(&view));
+    EXPECT_EQ(gfx_sphere_state(c.centre, c.radius), c.state);
+    EXPECT_EQ(gfx_sphere_visible(c.centre, c.radius), c.state != gfx_sphere_outside);
+    EXPECT_TRUE(gfx_view_pop());
+}
+INSTANTIATE_TEST_SUITE_P(cases, gfx_sphere_state_t, testing::ValuesIn(sphere_state_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(gfx_view_t, a_moved_camera_sees_from_its_position)
 {
     gfx_view_reset();

@@ -43,6 +43,13 @@ TOLV_API const f32* gfx_camera_matrix();
 // frame of the current matrix (world units while nothing is pushed); a scaling matrix scales the
 // radius by its largest axis.
 TOLV_API bool gfx_sphere_visible(const f32* centre, f32 radius);
+// The same test with three answers, so that a group whose bounding sphere lies wholly inside
+// needs no test of its members: gfx_sphere_outside, gfx_sphere_intersecting (partly inside, or
+// touching a plane) or gfx_sphere_inside (within every plane).
+constexpr i32 gfx_sphere_outside = 0;
+constexpr i32 gfx_sphere_intersecting = 1;
+constexpr i32 gfx_sphere_inside = 2;
+TOLV_API i32 gfx_sphere_state(const f32* centre, f32 radius);
 
 // The current matrix, the one parts and lines are drawn with: 16 floats, row vectors (a point is
 // p * M), identity after gfx_camera_reset. gfx_world_load replaces it.
