@@ -158,6 +158,30 @@ TEST_F(psm_container_world_t, the_wireframe_is_built_once_kept_and_rebuilt_after
     EXPECT_GT(hi.y, 90.0f);
 }
 
+// The editor's static model: edit_post_init loads the definition's level "high", a new
+// def_name loads the new model, an empty one shows nothing, and edit_destroy frees it.
+TEST_F(psm_container_world_t, the_editor_model_follows_def_name)
+{
+    psm_model_t m;
+    ASSERT_TRUE(m.set_value("def_name", "/defs/scenery/lamp_post.def"));
+    m.edit_post_init(nullptr, nullptr);
+    ASSERT_NE(m.info(), nullptr);
+    EXPECT_EQ(m.info()->part_count, 4u);
+    ASSERT_TRUE(m.set_value("def_name", "/defs/scenery/windmill.def"));
+    EXPECT_TRUE(m.edit_val_changed("def_name", -1, "", "", nullptr, nullptr));
+    ASSERT_NE(m.info(), nullptr);
+    EXPECT_EQ(m.info()->part_count, 2u);
+    EXPECT_STREQ(m.info()->model_name, "/models/scenery/windmill.psx");
+    ASSERT_TRUE(m.set_value("def_name", ""));
+    EXPECT_TRUE(m.edit_val_changed("def_name", -1, "", "", nullptr, nullptr));
+    EXPECT_EQ(m.model, nullptr);
+    ASSERT_TRUE(m.set_value("def_name", "/defs/scenery/boulder.def"));
+    m.edit_post_init(nullptr, nullptr);
+    EXPECT_NE(m.model, nullptr);
+    m.edit_destroy();
+    EXPECT_EQ(m.model, nullptr);
+}
+
 TEST_F(psm_container_world_t, a_definition_without_a_model_is_reported_and_the_container_stays_empty)
 {
     host_messages_reset();

@@ -77,14 +77,21 @@ TEST_F(water_ripples_t, a_default_ring_starts_at_the_next_update_grows_50_a_seco
     EXPECT_EQ(water->ripples.get_count(), 0u);  // 2.1 s: gone
 }
 
+// Ripple parameters of material kind 3 (drawn as foam) with the defaults' sizes.
+water_ripple_params_t foam(f32 interval, u32 rings, f32 duration)
+{
+    water_ripple_params_t p;
+    p.interval = interval;
+    p.ring_count = rings;
+    p.duration = duration;
+    p.kind = 3;
+    return p;
+}
+
 TEST_F(water_ripples_t, seven_rings_asked_start_five_and_kind_3_draws_foam)
 {
     water->ripples.remove_all();
-    water_ripple_params_t p;
-    p.interval = 0.1f;
-    p.ring_count = 7;
-    p.duration = 10.0f;
-    p.kind = 3;
+    const water_ripple_params_t p = foam(0.1f, 7, 10.0f);
     water_ripple_rec_t* r = water->add_ripple(vec3(100, 50, 100), &p);
     ASSERT_NE(r, nullptr);
     for (int i = 0; i < 20; ++i) water->update_ripples(0.11f);
@@ -113,11 +120,7 @@ r_proto_t* recording_cache_data(const gfx_draw_desc_t* desc)
 TEST_F(water_ripples_t, live_rings_are_drawn_from_the_first_live_one_with_the_material_of_their_kind)
 {
     water->ripples.remove_all();
-    water_ripple_params_t p;
-    p.interval = 0.5f;
-    p.ring_count = 3;
-    p.duration = 1.0f;
-    p.kind = 3;   // foam
+    const water_ripple_params_t p = foam(0.5f, 3, 1.0f);
     ASSERT_NE(water->add_ripple(vec3(100, 50, 100), &p), nullptr);
     ASSERT_NE(water->add_ripple(vec3(300, 50, 100), nullptr), nullptr);
     water->update_ripples(0.1f);   // both start a ring

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/environment/utility/water_fixture.h"
+#include "tolv/edit_draw_list.h"
 #include "tolv/gfx_view.h"
 
 namespace {
@@ -85,6 +86,26 @@ TEST_F(water_ripple_emitter_t, out_of_view_it_neither_emits_nor_counts_down)
     for (int i = 0; i < 60; ++i) draw_looking(e, true);   // one second in view
     EXPECT_GE(water->ripples.get_count(), 2u);
     EXPECT_LT(e->countdown, start);
+}
+
+// The editor draws the box +/- |box_range| as twelve edges: grey in state 1, colour 0 in state 2,
+// nothing in other states.
+TEST_F(water_ripple_emitter_t, the_editor_outline_is_the_box_range_around_the_position)
+{
+    water_ripple_t* e = emitter("100 -20 50");
+    ASSERT_NE(e, nullptr);
+    edit_draw_list_t list;
+    e->edit_draw(0, &list);
+    EXPECT_EQ(list.cmd_count, 0u);
+    for (const i32 state : {1, 2}) {
+        SCOPED_TRACE(state);
+        list.clear();
+        e->edit_draw(state, &list);
+        ASSERT_EQ(list.cmd_count, 1u);
+        EXPECT_EQ(list.cmds[0].count, 24u);
+        EXPECT_EQ(list.cmds[0].colour, state == 1 ? 0xFF808080u : 0u);
+        EXPECT_EQ(list.points[0], vec3(100, 30, 150));   // (200, 50, 200) - |(100, -20, 50)|
+    }
 }
 
 }  // namespace
