@@ -22,14 +22,14 @@ protected:
         if (!item || !w->init_eblock(item)) return nullptr;
         return dynamic_cast<water_ripple_t*>(static_cast<entity_base_t*>(item->data));
     }
-    // Runs the emitter's draw from a camera at (200, 100, -300) looking along +z (towards the
-    // emitter) or along -z (away from it).
+    // Runs the emitter's draw from a camera at (200, 100, 700) looking along -z (towards the
+    // emitter) or along +z (away from it); a camera looks along its -z axis.
     void draw_looking(water_ripple_t* e, bool towards)
     {
         const gfx_view_t view{1.0f, 5000.0f, 90.0f, 0, 0, 640, 480};
         ASSERT_TRUE(gfx_view_push(&view));
         const f32 s = towards ? 1.0f : -1.0f;
-        const f32 camera[16] = {s, 0, 0, 0, 0, 1, 0, 0, 0, 0, s, 0, 200, 100, -300, 1};
+        const f32 camera[16] = {s, 0, 0, 0, 0, 1, 0, 0, 0, 0, s, 0, 200, 100, 700, 1};
         gfx_camera_load(camera);
         e->draw();
         (void)gfx_view_pop();

@@ -52,13 +52,13 @@ struct sphere_state_case_t {
     i32 state;
 };
 const sphere_state_case_t sphere_state_cases[] = {
-    {"small_and_straight_ahead", {0, 0, 100}, 1, gfx_sphere_inside},
-    {"crossing_the_near_plane", {0, 0, 12}, 5, gfx_sphere_intersecting},
-    {"crossing_the_far_plane", {0, 0, 990}, 20, gfx_sphere_intersecting},
-    {"crossing_the_right_side", {100, 0, 100}, 10, gfx_sphere_intersecting},
-    {"just_inside_the_right_side", {80, 0, 100}, 10, gfx_sphere_inside},
-    {"beyond_the_far_plane", {0, 0, 1100}, 50, gfx_sphere_outside},
-    {"outside_the_left_side", {-150, 0, 100}, 10, gfx_sphere_outside},
+    {"small_and_straight_ahead", {0, 0, -100}, 1, gfx_sphere_inside},
+    {"crossing_the_near_plane", {0, 0, -12}, 5, gfx_sphere_intersecting},
+    {"crossing_the_far_plane", {0, 0, -990}, 20, gfx_sphere_intersecting},
+    {"crossing_the_right_side", {100, 0, -100}, 10, gfx_sphere_intersecting},
+    {"just_inside_the_right_side", {80, 0, -100}, 10, gfx_sphere_inside},
+    {"beyond_the_far_plane", {0, 0, -1100}, 50, gfx_sphere_outside},
+    {"outside_the_left_side", {-150, 0, -100}, 10, gfx_sphere_outside},
 };
 class gfx_sphere_state_t : public testing::TestWithParam<sphere_state_case_t> {};
 
