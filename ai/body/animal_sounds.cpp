@@ -29,13 +29,12 @@ i32 step_slot(i32 surface, f32 r)
     }
 }
 
-// The ring a step leaves on the level's water at a point of its surface. water_t offers no
-// ripple operation, so the level's water is found and the ring is not laid.
+// The ring a step leaves on the level's water at a point of its surface, with the water's
+// default ripple. A full ripple pool is reported by the pool; the step goes on without a ring.
 void add_step_ripple(game_bridge_t* bridge, const vec3& at)
 {
-    auto* water = dynamic_cast<water_t*>(entity_of(bridge ? bridge->get(slot_water) : nullptr));
-    (void)water;
-    (void)at;
+    if (auto* water = dynamic_cast<water_t*>(entity_of(bridge ? bridge->get(slot_water) : nullptr)))
+        (void)water->add_ripple(at, nullptr);
 }
 
 }  // namespace

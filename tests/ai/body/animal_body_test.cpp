@@ -1,7 +1,8 @@
 // The animal body in a running hunt on the strip map of animal_ground.h (seven strips of ground,
 // one matter each, a pond placed where a test wants it): the view states as the camera comes and
 // goes, the hunter's comment on coming into near view, the drop onto the ground and into water,
-// and the spoor marks. The step sounds run on a body outside any world.
+// and the spoor marks. The step sounds run on a body outside any world, the step ripples on the
+// builder map's pond of water_fixture.h.
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +15,12 @@
 #include "tests/actors/hunter/hunter_data.h"
 #include "tests/ai/body/animal_ground.h"
 #include "tests/ai/body/test_animal.h"
+#include "tests/environment/utility/water_fixture.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/entity_item.h"
 #include "tolv/gfx_view.h"
+#include "tolv/render_queue.h"
 
 namespace {
 
@@ -103,6 +106,21 @@ protected:
         (void)gfx_view_pop();
     }
 
+    // The parts waiting in the world's queues.
+    static i32 queued_parts()
+    {
+        i32 n = 0;
+        for (const char* name : render_queue_names)
+            if (const r_queue_t* q = gfx_queue_find(render_queue_table(), name)) n += q->count;
+        return n;
+    }
+    // Lets go of what a frame queued, as the world's queue pass does once it has drawn.
+    void flush_queues()
+    {
+        for (const char* name : render_queue_names) gfx_queue_flush(gfx_queue_find(render_queue_table(), name));
+        world()->frame_data.free_all();
+    }
+
     test_water_t water;
 };
 
@@ -166,20 +184,25 @@ TEST_F(animal_level_t, entering_view_at_1000_units_gives_near_view_and_one_drop)
     EXPECT_EQ(a->body_flags & animal_body_drawn, 0);
 }
 
-// The body's work of a frame in near view allocates nothing once warm: the ground probes of a
-// drop, a step, a spoor mark and a blood mark. (The model's parts are queued by the world, whose
-// render prototypes are the renderer's own.)
-TEST_F(animal_level_t, drops_steps_and_marks_allocate_nothing_after_warm_up)
+// The body's work of a frame in near view allocates nothing once warm: the model's parts queued
+// and let go again as the world's queue pass does, the ground probes of a drop, a step, a spoor
+// mark and a blood mark.
+TEST_F(animal_level_t, drawing_drops_steps_and_marks_allocate_nothing_after_warm_up)
 {
     test_animal_t* a = animal_at(ground_strip_centre(0));
     ASSERT_NE(a, nullptr);
     draw_from(a, 800.0f);
     ASSERT_EQ(a->view_state, animal_view_near);
+    flush_queues();
     a->trail_type = bits()->find_trail_type("deer_spoor");
     a->blood_trail_type = bits()->find_trail_type("blood_trail");
     a->hole_bit = bits()->find_bit("blood_hole");
     a->spoor_distance = 100.0f;
+    i32 queued = 0;
     const auto frame = [&] {
+        draw_from(a, 800.0f);
+        queued = queued_parts();
+        flush_queues();
         ASSERT_TRUE(a->drop());
         a->play_step();
         a->lay_spoor();
@@ -189,6 +212,8 @@ TEST_F(animal_level_t, drops_steps_and_marks_allocate_nothing_after_warm_up)
     const i64 before = host_memory_allocations();
     for (int i = 0; i < 5; ++i) frame();
     EXPECT_EQ(host_memory_allocations(), before);
+    EXPECT_GT(queued, 0);   // the model was drawn in every frame
+    EXPECT_EQ(a->view_state, animal_view_near);
 }
 
 // ---- The hunter's comment -----------------------------------------------------------------------
@@ -542,5 +567,69 @@ TEST_P(animal_step_t, is_silent_far_off_and_without_its_sound)
     body->play_step();
     EXPECT_TRUE(played.empty());
 }
+
+// ---- Step ripples ---------------------------------------------------------------------------------
+
+// A test animal dropped into the level's pond, its ripples cleared.
+class animal_pond_t : public water_world_t {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(entity_register(&test_animal_reg));
+        water_world_t::SetUp();
+        write_file("/scripts/test_animal.esc", "entity \"test.animal\" { }\n");
+        c_item_t* item = spawn_initialised("/scripts/test_animal.esc");
+        animal = item ? dynamic_cast<test_animal_t*>(entity_of(item)) : nullptr;
+        ASSERT_NE(animal, nullptr);
+        animal->stand_at(vec3(100.0f, 150.0f, 200.0f));
+        ASSERT_TRUE(animal->drop());
+        ASSERT_EQ(animal->in_water, 1);
+        water->ripples.remove_all();
+    }
+    void TearDown() override
+    {
+        water_world_t::TearDown();
+        entity_unregister(&test_animal_reg);
+    }
+
+    test_animal_t* animal = nullptr;   // the world's
+};
+
+struct ripple_case_t {
+    const char* name;
+    u8 near;            // camera closer than 3000 units
+    i32 steps;
+    u32 ripples;        // on the water afterwards
+};
+
+const ripple_case_t ripple_cases[] = {
+    {"one_step_leaves_none", 1, 1, 0},
+    {"the_second_step_ripples", 1, 2, 1},
+    {"five_steps_leave_two", 1, 5, 2},
+    {"far_off_steps_leave_none", 0, 4, 0},
+};
+
+class animal_pond_ripple_t : public animal_pond_t, public testing::WithParamInterface<ripple_case_t> {};
+
+// Every second step near the camera lays the water's default ripple at the drawn position, at the
+// water height the drop noted (raised by the water's ripple lift).
+TEST_P(animal_pond_ripple_t, every_second_step_in_water_ripples_the_surface)
+{
+    const ripple_case_t& c = GetParam();
+    animal->near = c.near;
+    animal->draw_position = vec3(120.0f, 10.0f, 180.0f);
+    for (i32 i = 0; i < c.steps; ++i) animal->play_step();
+    ASSERT_EQ(water->ripples.get_count(), c.ripples);
+    for (void* at = water->ripples.first(); at; at = water->ripples.next(at)) {
+        const auto* r = static_cast<const water_ripple_rec_t*>(at);
+        EXPECT_FLOAT_EQ(r->position.x, 120.0f);
+        EXPECT_FLOAT_EQ(r->position.y, animal->water_height + water_ripple_lift);
+        EXPECT_FLOAT_EQ(r->position.z, 180.0f);
+        EXPECT_EQ(r->params.ring_count, water_ripple_params_t{}.ring_count);
+        EXPECT_EQ(r->params.kind, 0u);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(cases, animal_pond_ripple_t, testing::ValuesIn(ripple_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "environment/environment.h"
 #include "module/module.h"
 #include "platform/testkit/testdeer.h"
+#include "tests/ai/body/test_animal.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
@@ -20,34 +21,6 @@
 #include "tolv/psm_types.h"
 
 namespace {
-
-// The least concrete animal: every operation the body leaves to the simple animal does nothing.
-class test_animal_t : public animal_t {
-public:
-    void move_step() override {}
-    i32 cmd_move(ai_command_t*) override { return 0; }
-    i32 cmd_wander(ai_command_t*) override { return 0; }
-    i32 cmd_feed(ai_command_t*) override { return 0; }
-    i32 cmd_drink(ai_command_t*) override { return 0; }
-    i32 cmd_appetite(ai_command_t*) override { return 0; }
-    i32 cmd_scrape(ai_command_t*) override { return 0; }
-    i32 cmd_rest(ai_command_t*) override { return 0; }
-    i32 cmd_search_mate(ai_command_t*) override { return 0; }
-    i32 cmd_flee_from_hunter(ai_command_t*) override { return 0; }
-    i32 cmd_flee(ai_command_t*) override { return 0; }
-    i32 cmd_attack_hunter(ai_command_t*) override { return 0; }
-    i32 cmd_fight_animal(ai_command_t*) override { return 0; }
-    i32 cmd_fight_tree(ai_command_t*) override { return 0; }
-    i32 cmd_pursue_animal(ai_command_t*) override { return 0; }
-    i32 cmd_hide(ai_command_t*) override { return 0; }
-    i32 cmd_sex(ai_command_t*) override { return 0; }
-    i32 cmd_serious_injury(ai_command_t*) override { return 0; }
-    i32 cmd_play_behavior(ai_command_t*) override { return 0; }
-    i32 cmd_restart_script(ai_command_t*) override { return 0; }
-    bool show_dust() override { return true; }
-    void on_pba_event(u32, intptr_t, u32) override {}
-    void activated(i32) override {}
-};
 
 // A hunter standing where the test puts him, with the flag word it gives.
 class test_hunter_t : public object_e, public animal_hunter_t {
