@@ -109,8 +109,9 @@ bool note_water(animal_t* a)
             a->water = owner->item;
             if (a->water) host->ci_inc_refs(a->water);
         }
-        const auto* placed = dynamic_cast<const object_e*>(owner);
-        a->water_height = placed ? placed->position.y : n->hit.point.y;
+        // The level's water is a surface of its own (a second map), not an entity standing at
+        // its surface: its height under the animal is where the probe met it.
+        a->water_height = n->hit.point.y;
         return true;
     }
     return false;
