@@ -42,8 +42,8 @@ bool pba_resolve_behaviors(c_item_t* instance, const char* const* names, i32 cou
 
 bool pba_resolve_behaviors(c_item_t* instance, const behavior_slot_t* table, i32* out)
 {
-    const char* names[max_wanted];
-    i32 found[max_wanted];
+    const char* names[max_wanted] = {};
+    i32 found[max_wanted] = {};
     bool all = true;
     i32 count = 0;
     for (const behavior_slot_t* row = table; row->name && row->name[0]; ++row) {
