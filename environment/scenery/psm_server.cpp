@@ -548,6 +548,11 @@ u32 psm_server_t::lod_level(const psm_model_def_t& def, f32 d2, const psm_lod_fa
     return def.switch_sq[1] * f.level_sq <= d2 * f.zoom_sq ? 1 : 0;
 }
 
+bool psm_server_t::colbox_drawn(const char* g_colbox)
+{
+    return g_colbox && g_colbox[0] == '1';
+}
+
 bool psm_server_t::shadows_drawn(i32 g_shadows, bool fog_dims_sun)
 {
     return g_shadows != 0 && g_shadows != 2 && !fog_dims_sun;
@@ -713,6 +718,14 @@ void psm_server_t::draw()
         (void)gfx_pop();
     }
     if (map_base) cache_item_unlock(map_item);
+    // The collision grid's debug lines around the camera.
+    const cvar_t* colbox = host->cvar_get ? host->cvar_get("g_colbox") : nullptr;
+    if (cgrid && colbox && colbox_drawn(cvar_t::get_value(colbox))) {
+        cd_draw_rec_t rec;
+        rec.view_point = &eye;
+        rec.range = psm_colbox_range;
+        cd_geo_t::debug_draw(static_cast<gfx_fbuffer_t*>(game_get_render_context()), cgrid, &rec);
+    }
 }
 
 // ---- Editor merge ---------------------------------------------------------------------------

@@ -37,6 +37,7 @@ constexpr f32 psm_shadow_near_sq = 9000000.0f; // squared distance within which 
 constexpr f32 psm_shadow_min_sun_y = 0.174f;   // lower suns cast no shadow decal
 constexpr u32 psm_shadow_vertex_limit = 254;   // a shadow node takes triangles while below this
 constexpr u32 psm_shadow_node_vertices = 256;  // vertices a shadow node holds
+constexpr f32 psm_colbox_range = 2500.0f;      // world units around the camera the debug view covers
 
 // One model definition file of model_defs.
 struct psm_model_def_t {
@@ -178,6 +179,8 @@ public:
     static psm_lod_factors_t lod_factors(f32 fov, f32 lod_switch);
     // Whether shadows are drawn: g_shadows neither 0 nor 2, and the sun not dimmed by fog.
     static bool shadows_drawn(i32 g_shadows, bool sun_by_fog);
+    // Whether the collision grid draws its debug view: g_colbox's text starts with '1'.
+    static bool colbox_drawn(const char* g_colbox);
 
     // ---- Shadows ------------------------------------------------------------------------------
     // Gives an instance its shadow decal on the ground (the level map's collision) when it has

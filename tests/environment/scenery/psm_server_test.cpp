@@ -413,6 +413,15 @@ TEST(psm_server_shadows_t, g_shadows_0_and_2_and_fog_draw_none)
     EXPECT_FALSE(psm_server_t::shadows_drawn(3, true));
 }
 
+TEST(psm_server_colbox_t, the_debug_view_follows_a_leading_1)
+{
+    const struct {
+        const char* value;
+        bool drawn;
+    } cases[] = {{"1", true}, {"10", true}, {"0", false}, {"2", false}, {"01", false}, {"", false}, {nullptr, false}};
+    for (const auto& c : cases) EXPECT_EQ(psm_server_t::colbox_drawn(c.value), c.drawn) << (c.value ? c.value : "(none)");
+}
+
 // A lamp post at (300, 0, 200) on flat ground (top face y = 0) lit from +z: its definition with a
 // decal casts a shadow onto the ground behind it (-z) under a high sun, and none under a sun
 // below 0.174 or without a decal material; a released cell frees its shadows.
