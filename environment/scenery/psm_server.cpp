@@ -10,6 +10,7 @@
 
 #include "environment/scenery/psm_cgrid.h"
 #include "environment/scenery/psm_static.h"
+#include "environment/scenery/shadow_decal.h"
 #include "environment/weather/env_processor.h"
 #include "module/base/cache_item.h"
 #include "module/base/game_world.h"
@@ -37,7 +38,9 @@ constexpr f32 reference_half_fov = 0.5672320127487183f;   // 32.5 degrees, rad
 constexpr f32 lod_scale = 3.030303f;          // 1 / (1 - 0.33)
 constexpr f32 day_begins = 7.0f;              // hours: day is 7 < h < 19
 constexpr f32 day_ends = 19.0f;
-constexpr u32 merge_value_size = 256;         // text of one exposed vector element
+constexpr u32 merge_value_size = 256;
+constexpr i32 psm_default_shadows = 3;        // g_shadows when the console has none
+static_assert(psm_shadow_node_vertices - shadow_vertex_reserve == psm_shadow_vertex_limit);         // text of one exposed vector element
 
 // The lod switch is read once a second for every server of the module.
 f32 lod_countdown = 0.0f;
@@ -287,6 +290,11 @@ bool psm_server_t::load_def(u32 i)
                 any = true;
             }
         }
+        // Definitions naming one decal material share one set: the first such definition's.
+        (void)strncpy_term(d.decal, object->get_dvalue("decal", ""), psm_def_name_size);
+        if (d.decal[0])
+            for (u32 j = 0; j <= i && d.decal_set < 0; ++j)
+                if (std::strcmp(defs[j].decal, d.decal) == 0) d.decal_set = static_cast<i32>(j);
         d.decal_centered = object->get_bool("decal_centered", false);
         if (any) {
             d.foot_width = static_cast<i32>(std::lround(vhi.x - vlo.x));
@@ -399,6 +407,7 @@ void psm_server_t::unload()
         cgrid = nullptr;
         geom = nullptr;
     }
+    for (u32 c = 0; c < cell_count; ++c) release_shadows(&cells[c]);
     release_defs();
     if (block) host->mem_sys_free(block);
     if (transforms) host->mem_sys_free(transforms);
@@ -414,6 +423,56 @@ void psm_server_t::unload()
     instance_count = 0;
     cell_count = cells_x = cells_z = 0;
     loaded = false;
+}
+
+// ---- Shadows --------------------------------------------------------------------------------
+
+bool psm_server_t::cast_shadow(psm_instance_t* r, const cd_geo_t* ground)
+{
+    if (r->decal) return true;
+    const psm_model_def_t& d = defs[*inst_look.at<i32>(r->index)];
+    shadow_cast_t cast;
+    cast.position = vec3_at(inst_pos, r->index);
+    cast.scale = vec3_at(inst_scale, r->index).x;
+    cast.foot_width = d.foot_width;
+    cast.foot_depth = d.foot_depth;
+    cast.centered = d.decal_centered;
+    cast.sun = sun;
+    cast.away_from_sun = away_from_sun;
+    axial_t frame;
+    vec3 half;
+    if (d.decal_set < 0 || !ground || !shadow_decal_t::cast_box(cast, &frame, &half)) return false;
+    shadow_decal_t* node = host_new<shadow_decal_t>();
+    if (!node) {
+        error("cannot allocate a shadow decal");
+        return false;
+    }
+    node->alpha = shadow_alpha;
+    if (!node->reserve(psm_shadow_node_vertices) || !node->build(ground, cast)) {
+        host_delete(node);
+        return false;
+    }
+    r->decal = node;
+    return true;
+}
+
+void psm_server_t::release_shadows(psm_cell_t* c)
+{
+    for (u32 k = 0; k < c->count; ++k) {
+        host_delete(c->first[k].decal);
+        c->first[k].decal = nullptr;
+    }
+    c->decals_released = 1;
+}
+
+void psm_server_t::draw_shadow(psm_instance_t* r, f32 d2, const cd_geo_t* ground, bool scene)
+{
+    if (d2 > psm_shadow_far_sq) return;
+    if (!r->decal && (shadow_budget > 0 || scene) && cast_shadow(r, ground)) {
+        if (shadow_budget > 0) --shadow_budget;
+        cells[r->cell].decals_released = 0;
+    }
+    if (r->decal) r->decal->set_alpha(shadow_decal_t::fade_alpha(d2, psm_shadow_near_sq, psm_shadow_far_sq));
 }
 
 // ---- Queries --------------------------------------------------------------------------------
@@ -488,6 +547,11 @@ u32 psm_server_t::lod_level(const psm_model_def_t& def, f32 d2, const psm_lod_fa
     if (!def.model[1]) return 0;
     if (f.force_level1) return 1;
     return def.switch_sq[1] * f.level_sq <= d2 * f.zoom_sq ? 1 : 0;
+}
+
+bool psm_server_t::colbox_drawn(const char* g_colbox)
+{
+    return g_colbox && g_colbox[0] == '1';
 }
 
 bool psm_server_t::shadows_drawn(i32 g_shadows, bool fog_dims_sun)
@@ -603,7 +667,8 @@ void psm_server_t::draw()
                 if (c.count == 0) continue;
                 const i32 state = gfx_sphere_state(&c.sphere.centre.x, c.sphere.radius);
                 if (state == gfx_sphere_outside) {
-                    if (std::round((c.sphere.centre - eye).length_sq()) > psm_shadow_far_sq) c.decals_released = 1;
+                    if (!c.decals_released && std::round((c.sphere.centre - eye).length_sq()) > psm_shadow_far_sq)
+                        release_shadows(&c);
                     continue;
                 }
                 c.parity = parity;
@@ -628,6 +693,15 @@ void psm_server_t::draw()
     frame_parity = other;
     std::sort(draw_list, draw_list + listed,
               [](const psm_draw_entry_t& a, const psm_draw_entry_t& b) { return a.d2 > b.d2; });
+    // Shadows fall on the level map's collision; none without one.
+    const cvar_t* shadows_var = host->cvar_get ? host->cvar_get("g_shadows") : nullptr;
+    const i32 shadows_value = shadows_var ? v_atoi(cvar_t::get_value(shadows_var)) : psm_default_shadows;
+    c_item_t* map_item = bridge ? bridge->get(slot_map_script) : nullptr;
+    auto* map_base = static_cast<entity_base_t*>(cache_item_lock(map_item));
+    const auto* map = map_base ? dynamic_cast<const world_map_e*>(map_base) : nullptr;
+    const cd_geo_t* ground = shadows_drawn(shadows_value, sun_by_fog) && map ? map->collision : nullptr;
+    const bool scene = bridge && bridge->mode == bridge_mode_scene;
+    shadow_budget = psm_new_decals_per_frame;
     for (u32 e = 0; e < listed; ++e) {
         auto* r = const_cast<psm_instance_t*>(draw_list[e].record);
         const psm_model_def_t& d = defs[*inst_look.at<i32>(r->index)];
@@ -637,11 +711,21 @@ void psm_server_t::draw()
             transforms[r->index] = xf.m;
             r->transform = &transforms[r->index];
         }
+        if (ground && d.decal_set >= 0) draw_shadow(r, draw_list[e].d2, ground, scene);
         if (!gfx_push_mult(&r->transform->m[0][0], nullptr)) continue;
         const u32 level = lod_level(d, draw_list[e].d2, f);
         c_item_t* model = d.model[level] ? d.model[level] : d.model[0];
         if (model) (void)world->queue_model_parts(model);
         (void)gfx_pop();
+    }
+    if (map_base) cache_item_unlock(map_item);
+    // The collision grid's debug lines around the camera.
+    const cvar_t* colbox = host->cvar_get ? host->cvar_get("g_colbox") : nullptr;
+    if (cgrid && colbox && colbox_drawn(cvar_t::get_value(colbox))) {
+        cd_draw_rec_t rec;
+        rec.view_point = &eye;
+        rec.range = psm_colbox_range;
+        cd_geo_t::debug_draw(static_cast<gfx_fbuffer_t*>(game_get_render_context()), cgrid, &rec);
     }
 }
 

@@ -20,6 +20,7 @@ struct psm_t;
 class def_obj_t;
 class psm_cgrid_t;
 class psm_static_t;
+class shadow_decal_t;
 
 constexpr const char* psm_server_def_path = "/defs/psm_server.def";
 constexpr i32 psm_default_grid_size = 1000;    // cell edge without a usable "grid_size", world units
@@ -35,6 +36,8 @@ constexpr f32 psm_shadow_far_sq = 16000000.0f; // squared distance beyond which 
 constexpr f32 psm_shadow_near_sq = 9000000.0f; // squared distance within which shadows are opaque
 constexpr f32 psm_shadow_min_sun_y = 0.174f;   // lower suns cast no shadow decal
 constexpr u32 psm_shadow_vertex_limit = 254;   // a shadow node takes triangles while below this
+constexpr u32 psm_shadow_node_vertices = 256;  // vertices a shadow node holds
+constexpr f32 psm_colbox_range = 2500.0f;      // world units around the camera the debug view covers
 
 // One model definition file of model_defs.
 struct psm_model_def_t {
@@ -52,12 +55,13 @@ struct psm_model_def_t {
     u32 instance_count;                  // instances using this definition
     vec3 half_extents;                   // of the level-0 model's part spheres, about its origin
     char name[psm_def_name_size];        // the definition's path [<= 63 characters]
+    char decal[psm_def_name_size];       // material of the shadow decal; empty for none
 };
 
 // One instance as the grid sorts it.
 struct psm_instance_t {
     u32 index;              // into the instance arrays
-    void* decal;            // shadow decal node; null while none is built
+    shadow_decal_t* decal;  // shadow decal node; owned (host memory), null while none is built
     u32 cell;               // cell index: row (z) x cells_x + column (x)
     const mat4* transform;  // cached draw transform (into the server's transform pool), null when dropped
 };
@@ -125,6 +129,7 @@ public:
     u8 shadow_alpha = 255;
     bool sun_by_fog = false;                // copy of the environment's update_sun_by_fog
     u8 frame_parity = 0;
+    u32 shadow_budget = 0;                  // new shadow decals the current frame may still build
 
     // Init stage 0 loads and registers; destroy stage 0 frees everything.
     static const entity_stages_t init_stages;
@@ -174,6 +179,19 @@ public:
     static psm_lod_factors_t lod_factors(f32 fov, f32 lod_switch);
     // Whether shadows are drawn: g_shadows neither 0 nor 2, and the sun not dimmed by fog.
     static bool shadows_drawn(i32 g_shadows, bool sun_by_fog);
+    // Whether the collision grid draws its debug view: g_colbox's text starts with '1'.
+    static bool colbox_drawn(const char* g_colbox);
+
+    // ---- Shadows ------------------------------------------------------------------------------
+    // Gives an instance its shadow decal on the ground (the level map's collision) when it has
+    // none and its definition casts one; true when the instance holds a node afterwards. A
+    // build that finds no ground triangle leaves no node.
+    bool cast_shadow(psm_instance_t* record, const cd_geo_t* ground);
+    // Frees the shadow decal nodes of a cell's instances and marks its decals released.
+    void release_shadows(psm_cell_t* cell);
+    // The shadow work of one drawn instance: fades its node by distance and builds a missing
+    // one within the frame's budget (always in a non-interactive scene).
+    void draw_shadow(psm_instance_t* record, f32 d2, const cd_geo_t* ground, bool scene);
 
     // ---- Time of day --------------------------------------------------------------------------
     // Shows "day" parts and hides "night" parts by day (7 < hour < 19), the other way at night;

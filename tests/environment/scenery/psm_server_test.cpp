@@ -4,6 +4,7 @@
 // world, so nothing is registered, inserted or drawn here.
 #include "environment/scenery/psm_server.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "environment/scenery/psm_cell_mesh.h"
 #include "environment/scenery/psm_cgrid.h"
 #include "environment/scenery/psm_static.h"
+#include "environment/scenery/shadow_decal.h"
 #include "platform/testkit/editor_driver.h"
 #include "platform/testkit/testkit.h"
 #include "tests/data/shipped_data.h"
@@ -410,6 +412,78 @@ TEST(psm_server_shadows_t, g_shadows_0_and_2_and_fog_draw_none)
     EXPECT_TRUE(psm_server_t::shadows_drawn(3, false));
     EXPECT_FALSE(psm_server_t::shadows_drawn(3, true));
 }
+
+TEST(psm_server_colbox_t, the_debug_view_follows_a_leading_1)
+{
+    const struct {
+        const char* value;
+        bool drawn;
+    } cases[] = {{"1", true}, {"10", true}, {"0", false}, {"2", false}, {"01", false}, {"", false}, {nullptr, false}};
+    for (const auto& c : cases) EXPECT_EQ(psm_server_t::colbox_drawn(c.value), c.drawn) << (c.value ? c.value : "(none)");
+}
+
+// A lamp post at (300, 0, 200) on flat ground (top face y = 0) lit from +z: its definition with a
+// decal casts a shadow onto the ground behind it (-z) under a high sun, and none under a sun
+// below 0.174 or without a decal material; a released cell frees its shadows.
+struct cast_case_t {
+    const char* name;
+    f32 sun_y;
+    bool with_decal;
+    bool casts;
+};
+const cast_case_t cast_cases[] = {
+    {"high_sun_casts", 0.9f, true, true},
+    {"sun_at_0_174_casts", 0.175f, true, true},
+    {"sun_below_0_174_casts_none", 0.17f, true, false},
+    {"no_decal_material_casts_none", 0.9f, false, false},
+};
+
+class psm_server_cast_t : public psm_server_test_t, public testing::WithParamInterface<cast_case_t> {};
+
+TEST_P(psm_server_cast_t, a_lamp_post_casts_onto_the_ground_cells_away_from_the_sun)
+{
+    const cast_case_t& c = GetParam();
+    write_file("/defs/lamp_shadow.def", c.with_decal ? "lamp { psx = \"/models/lamp.psx\" lod00 = \"default\" "
+                                                       "decal = \"/materials/shadow\" }\n"
+                                                     : "lamp { psx = \"/models/lamp.psx\" lod00 = \"default\" }\n");
+    add_def("/defs/lamp_shadow.def");
+    add_instance(0, "300 0 200");
+    ASSERT_TRUE(server->load());
+    auto* ground = new cd_geo_box_t();
+    const vec3 size(8000.0f, 4000.0f, 8000.0f);
+    ASSERT_TRUE(ground->build_box(&size, nullptr, 3, -1));
+    ground->xf.position = vec3(0.0f, -2000.0f, 0.0f);
+    vec3 sun(0.0f, c.sun_y, std::sqrt(1.0f - c.sun_y * c.sun_y));
+    server->sun = sun;
+    server->away_from_sun = vec3(0.0f, 0.0f, -1.0f);
+    psm_instance_t* r = &server->records[0];
+    EXPECT_EQ(server->cast_shadow(r, ground), c.casts);
+    ASSERT_EQ(r->decal != nullptr, c.casts);
+    if (c.casts) {
+        const shadow_decal_t& node = *r->decal;
+        ASSERT_GT(node.index_count, 0u);
+        EXPECT_LE(node.vertex_count, psm_shadow_node_vertices);
+        for (u32 i = 0; i < node.vertex_count; ++i) {
+            EXPECT_NEAR(node.positions[i].y, 0.0f, 1e-2f);
+            EXPECT_LE(node.positions[i].z, 200.0f + 1e-2f) << "the shadow falls away from the sun";
+        }
+        EXPECT_LT(node.sphere.centre.z, 200.0f);
+        // A second cast keeps the node; releasing the cell frees it. The low sun's node is left
+        // to the server's unloading, which the leak check at the end watches.
+        const shadow_decal_t* held = r->decal;
+        EXPECT_TRUE(server->cast_shadow(r, ground));
+        EXPECT_EQ(r->decal, held);
+        if (c.sun_y > 0.5f) {
+            server->release_shadows(&server->cells[r->cell]);
+            EXPECT_EQ(r->decal, nullptr);
+            EXPECT_EQ(server->cells[r->cell].decals_released, 1);
+        }
+    }
+    ground->release(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, psm_server_cast_t, testing::ValuesIn(cast_cases),
+                         [](const testing::TestParamInfo<cast_case_t>& i) { return std::string(i.param.name); });
 
 // The demo map's script as shipped, on the scenery the build writes: its server loads, with cells
 // of the shipped "/defs/psm_server.def", and a trace down onto the first lamp post (at
