@@ -175,7 +175,7 @@ bool psm_server_t::load()
             def_count = 0;
             return false;
         }
-        std::memset(defs, 0, sizeof(psm_model_def_t) * def_count);
+        std::memset(static_cast<void*>(defs), 0, sizeof(psm_model_def_t) * def_count);
         for (u32 i = 0; i < def_count; ++i) defs[i].decal_set = -1;
         for (u32 i = 0; i < def_count; ++i)
             if (!load_def(i)) {
