@@ -34,6 +34,7 @@ bool boot(const char* device)
     host_time_use_fixed(1.0f / 60.0f);
     if (!tolv_engine_bind(host_module())) return false;
     tw_vfs_set_fallback_device(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0));
+    host_set_binary_dir(TW_BIN_DIR);   // where the model plug-in is found
     (void)host_gfx_add_gl_device();
     host_gl_set_output(gl_output_t::offscreen);
     const std::string set = std::string("set r_device ") + device;

@@ -36,6 +36,33 @@ u32 rgb_scale(u32 a, u32 b)
     return r;
 }
 
+// The packet reads the system it belongs to; a packet its system let go of has no owner and
+// answers nothing.
+const particle_system_t* system_of(const r_packet_t* p)
+{
+    return static_cast<const particle_system_t*>(p->owner);
+}
+const void* system_positions(const r_packet_t* p) { return system_of(p) ? system_of(p)->positions : nullptr; }
+const void* system_colours(const r_packet_t* p) { return system_of(p) ? system_of(p)->colours : nullptr; }
+const void* system_texcoords(const r_packet_t* p) { return system_of(p) ? system_of(p)->texcoords : nullptr; }
+u32 system_vertex_count(const r_packet_t* p) { return system_of(p) ? system_of(p)->vertex_count : 0u; }
+
+// Attribute codes, bytes in memory order: three floats (slot 0, positions), four bytes of colour
+// (slot 3), two floats (slot 8, first texture coordinates). The arrays are the system's storage,
+// rebuilt in place by each draw.
+const r_packet_desc_t particle_vpd_vertex = {"particle_vpd_vertex",
+                                             {{0x01000306u, &system_positions},
+                                              {0, nullptr},
+                                              {0, nullptr},
+                                              {0x00000401u, &system_colours},
+                                              {0, nullptr},
+                                              {0, nullptr},
+                                              {0, nullptr},
+                                              {0, nullptr},
+                                              {0x01000206u, &system_texcoords}},
+                                             &system_vertex_count,
+                                             nullptr};
+
 }  // namespace
 
 particle_system_t::particle_system_t()
@@ -43,12 +70,25 @@ particle_system_t::particle_system_t()
     (void)particles.init_mm(sizeof(particle_t), records_per_block, &pool);
     build_palette();
     proto = gfx_proto_alloc(gfx_shader_inst_find(particle_instance), 0, 0);
+    bind_packet();
 }
 
 particle_system_t::~particle_system_t()
 {
     clear();
+    // A queue may still hold the prototype: its packet must not read this system any more.
+    r_packet_t* packet = proto ? proto->vpackets[0] : nullptr;
+    if (packet && packet->owner == this) packet->owner = nullptr;
     (void)gfx_proto_release(proto);
+}
+
+void particle_system_t::bind_packet()
+{
+    if (!proto || proto->vpackets[0] || !shader_gfx->alloc_packet) return;
+    r_packet_t* packet = shader_gfx->alloc_packet(&particle_vpd_vertex, this);
+    if (!packet) return;   // the back end reports it; the quads are still built, not drawn
+    (void)proto->set_vpacket(0, packet);
+    (void)gfx_packet_release(packet);   // the prototype holds the packet from here on
 }
 
 void particle_system_t::clear()
@@ -148,6 +188,7 @@ bool particle_system_t::read_def(const def_pool_t* defs, const char* path)
             positions = reinterpret_cast<vec3*>(bytes);
             texcoords = reinterpret_cast<f32*>(bytes + n * 72);
             colours = reinterpret_cast<u32*>(bytes + n * 120);
+            bind_packet();   // a back end installed after construction gives the packet now
         }
     }
     set_emission_timing();

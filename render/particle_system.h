@@ -1,6 +1,7 @@
 // A particle emitter: reads one particle definition, emits camera-facing quads from a point at
 // a steady rate, moves, grows, spins, fades and colours them over their life, and builds two
-// triangles per live particle into the render prototype its owner queues.
+// triangles per live particle into the arrays the vertex packet of the render prototype its
+// owner queues reads.
 #pragma once
 
 #include "tolv/bmem_manager.h"
@@ -100,6 +101,9 @@ public:
     void build_palette();
 
 private:
+    // Gives the prototype its vertex packet over the storage arrays, once: with a back end that
+    // hands out packets, at construction or else at the first load that allocates storage.
+    void bind_packet();
     void clear();
     void set_emission_timing();
     void emit();

@@ -46,6 +46,15 @@ bool divides(u32 divisor, u32 counter)
     return divisor != 0 && counter % divisor == 0;
 }
 
+// Whether the host has every call of the model plug-in a model bit uses: a host that did not
+// find the plug-in in its program folder has none of them bound.
+bool model_plugin_bound()
+{
+    return host->_psm_alloc && host->psm_get_info && host->psm_free && host->_psm_set_static &&
+           host->psm_get_num_parts_item && host->psm_set_material && host->psm_get_part_bsphere &&
+           host->_psm_anim_add_file && host->_psm_adesc_create_simple && host->psm_add_time;
+}
+
 // A colon-separated list: its entry count, 0 when the text is missing or empty.
 u32 list_length(const char* text)
 {
@@ -249,6 +258,11 @@ void bits_server_t::add_model(const def_obj_t* object)
 {
     bit_record_t* bit = append_bit(object->get_name());
     if (!bit) return;
+    if (!model_plugin_bound()) {
+        error("cannot load model %s of (%s): the model plug-in is not bound", object->get_dvalue("model", ""), bit->name);
+        bit->type = bit_unusable;
+        return;
+    }
     bit->item = host->_psm_alloc(object->get_dvalue("model", ""), 0, 0, model_alloc_flags);
     psm_t* psm = bit->item ? host->psm_get_info(bit->item) : nullptr;
     if (!psm) {

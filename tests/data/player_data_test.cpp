@@ -416,7 +416,9 @@ TEST_F(player_ground_t, the_valleys_no_weather_area_stands_on_the_ground_ahead_o
         for (const esc_value_t& v : n.values) {
             const std::string key = v.key.c_str();
             vec3* at = cls == "player_start" ? &start : cls == "env.no_weather_area" ? &area : nullptr;
-            if (at && key == "position") EXPECT_EQ(std::sscanf(v.value.c_str(), "%f %f %f", &at->x, &at->y, &at->z), 3);
+            if (at && key == "position") {
+                EXPECT_EQ(std::sscanf(v.value.c_str(), "%f %f %f", &at->x, &at->y, &at->z), 3);
+            }
             if (cls == "env.no_weather_area" && key == "height") height = std::strtof(v.value.c_str(), nullptr);
         }
     }

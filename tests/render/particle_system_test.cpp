@@ -1,14 +1,22 @@
 // The particle emitter: emission rate and cap, the definition's faults (no "particle", counts
-// and palette keys out of range), palette, fading and the quads it builds.
+// and palette keys out of range), palette, fading, the quads it builds and their way through the
+// world's queues to the device.
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "module/base/object_e.h"
+#include "module/game_world_proc.h"
+#include "platform/host/gfx_devices.h"
 #include "platform/testkit/testkit.h"
 #include "render/render_internal.h"
 #include "render/shader_backend.h"
+#include "tests/module/entry/client_fixture.h"
+#include "tests/platform/engine/entity_test_classes.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_pool.h"
+#include "tolv/render_queue.h"
 
 namespace {
 
@@ -302,6 +310,166 @@ TEST_F(particle_system_test_t, the_emitter_drift_carries_every_particle)
         EXPECT_NEAR(p->position.y, 50.0f + r.drift.y, 1e-4f);
         EXPECT_NEAR(p->position.z, 100.0f + r.drift.z, 1e-4f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The system a scene draws each frame: drawn by the camera entity below, its prototype queued
+// into the running world and the draw's reference dropped, as the particle wrappers do.
+particle_system_t* scene_particles = nullptr;
+f32 scene_step = 0.0f;   // seconds the system is updated by before each draw; 0: not updated
+
+class particle_camera_t : public object_e {
+public:
+    particle_camera_t() { flags = entity_on_draw_list; }
+    void draw() override
+    {
+        if (!scene_particles) return;
+        if (scene_step > 0.0f) scene_particles->update(scene_step);
+        r_proto_t* proto = scene_particles->draw();
+        if (proto) (void)game_client_ptr->world->queue_proto(proto);
+        (void)gfx_proto_release(proto);
+    }
+};
+constexpr entity_reg_t particle_camera_class = {"test.particle_camera", 0, 0, nullptr, nullptr,
+                                                sizeof(particle_camera_t), &test_create<particle_camera_t>,
+                                                &test_destroy};
+
+// Still particles of 2 x 3 half size, drawn through the world's queues with an "unlit_blob"
+// material into the recording back end, seen from the camera entity.
+class particle_draw_test_t : public game_client_test_t {
+protected:
+    void SetUp() override
+    {
+        game_client_test_t::SetUp();
+        for (const std::string& name : recording_path_programs()) write_file(name, "program\n");
+        write_file("/t/a.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
+        write_file("/m/smoke.mat", "material { shader = \"unlit_blob\" texture0 = \"/t/a.tobj\" }");
+        game_world_proc* w = running();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(entity_register(&particle_camera_class));
+        write_file("/scripts/particle_camera.esc", "entity \"test.particle_camera\" { }\n");
+        c_item_t* camera = spawn_initialised("/scripts/particle_camera.esc");
+        ASSERT_NE(camera, nullptr);
+        host->ci_inc_refs(camera);
+        item_ref_reset(&w->bridge->camera_override);
+        w->bridge->camera_override = camera;   // the bridge's counted reference
+    }
+    void TearDown() override
+    {
+        scene_particles = nullptr;
+        scene_step = 0.0f;
+        game_client_test_t::TearDown();
+        (void)entity_unregister(&particle_camera_class);
+    }
+
+    // Reads a still definition of up to max_count particles into ps, each living 100 s and
+    // emitted every millisecond, so that update(0.01) fills the list; the system draws in the scene.
+    bool still_particles(particle_system_t* ps, i32 max_count)
+    {
+        def_pool_t pool;
+        const std::string text = "particle { max_count = " + std::to_string(max_count) +
+                                 " live_time = 100.0 displacement = (0, 0, 0) flow_speed = (0, 0, 0) "
+                                 "flow_acc = (0, 0, 0) size_x = 2.0 size_y = 3.0 material = \"/m/smoke.mat\" }";
+        if (!pool.read_from(text.c_str(), static_cast<i32>(text.size()), "p.def") || !ps->read_def(&pool, "p.def"))
+            return false;
+        ps->emit_interval = 0.001f;
+        scene_particles = ps;
+        return true;
+    }
+
+    // Renders one scene: the logged meshes whose positions are as many as the system built.
+    std::vector<const host_gfx_mesh_t*> particle_meshes(const particle_system_t& ps)
+    {
+        host_gfx_clear_calls();
+        host_gfx_clear_meshes();
+        world()->render_scene(game_client_ptr->fbuffer);
+        std::vector<const host_gfx_mesh_t*> found;
+        for (i32 i = 0; i < host_gfx_mesh_count(); ++i) {
+            const host_gfx_mesh_t* m = host_gfx_mesh(i);
+            if (ps.vertex_count > 0 && m->positions.size() == 3u * ps.vertex_count) found.push_back(m);
+        }
+        return found;
+    }
+};
+
+// Three particles placed apart reach the device as one mesh of three quads: the corners the
+// system built, each quad centred on its particle, with the system's coordinates and colours.
+TEST_F(particle_draw_test_t, a_visible_system_puts_its_quads_in_the_draw_log)
+{
+    particle_system_t ps;
+    ASSERT_TRUE(still_particles(&ps, 3));
+    ASSERT_NE(ps.proto->vpackets[0], nullptr);
+    ps.update(0.01f);
+    ASSERT_EQ(ps.particles.get_count(), 3u);
+    const vec3 at[3] = {{0, 0, -50}, {10, 5, -60}, {-20, -3, -40}};
+    int k = 0;
+    for (void* r = ps.particles.first(); r; r = ps.particles.next(r)) static_cast<particle_t*>(r)->position = at[k++];
+
+    const std::vector<const host_gfx_mesh_t*> meshes = particle_meshes(ps);
+    ASSERT_EQ(ps.vertex_count, 18u);
+    ASSERT_EQ(meshes.size(), 1u);
+    const host_gfx_mesh_t& m = *meshes[0];
+    for (u32 v = 0; v < 18; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(m.positions[3 * v], ps.positions[v].x);
+        EXPECT_EQ(m.positions[3 * v + 1], ps.positions[v].y);
+        EXPECT_EQ(m.positions[3 * v + 2], ps.positions[v].z);
+    }
+    for (int q = 0; q < 3; ++q) {
+        SCOPED_TRACE(q);
+        const f32* c = &m.positions[18 * q];
+        const vec3 first{c[3], c[4], c[5]}, last{c[15], c[16], c[17]};   // corners 1 and 5: a diagonal
+        expect_near3((first + last) * 0.5f, at[q]);
+        EXPECT_NEAR((first - last).length(), 2.0f * std::sqrt(2.0f * 2.0f + 3.0f * 3.0f), 1e-3f);
+    }
+    ASSERT_EQ(m.texcoords.size(), 36u);
+    EXPECT_EQ(std::vector<f32>(m.texcoords.begin(), m.texcoords.begin() + 12),
+              (std::vector<f32>{0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1}));
+    ASSERT_EQ(m.colours.size(), 18u);
+    for (u32 v = 0; v < 18; ++v) EXPECT_EQ(m.colours[v], ps.colours[v]);
+}
+
+// A system with nothing alive queues nothing: the scene logs what it logs without it.
+TEST_F(particle_draw_test_t, an_empty_system_draws_nothing)
+{
+    struct empty_case_t { const char* name; f32 lived; };   // seconds run with emission on
+    const empty_case_t cases[] = {{"never_emitted", 0.0f}, {"all_died", 0.01f}};
+    host_gfx_clear_meshes();
+    world()->render_scene(game_client_ptr->fbuffer);
+    const i32 alone = host_gfx_mesh_count();
+    for (const empty_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        particle_system_t ps;
+        ASSERT_TRUE(still_particles(&ps, 3));
+        if (c.lived > 0.0f) {
+            ps.update(c.lived);
+            ASSERT_EQ(ps.particles.get_count(), 3u);
+            ASSERT_EQ(particle_meshes(ps).size(), 1u);
+            ps.emitting = false;
+            ps.update(200.0f);
+        }
+        ASSERT_EQ(ps.particles.get_count(), 0u);
+        (void)particle_meshes(ps);
+        EXPECT_EQ(host_gfx_mesh_count(), alone);
+        EXPECT_EQ(ps.vertex_count, 0u);
+        scene_particles = nullptr;
+    }
+}
+
+// Once the list is full, frames update, build and draw the quads without a host allocation.
+TEST_F(particle_draw_test_t, frames_of_a_drawn_system_allocate_nothing_after_warm_up)
+{
+    particle_system_t ps;
+    ASSERT_TRUE(still_particles(&ps, 8));
+    ps.update(0.01f);
+    scene_step = 1.0f / 60.0f;
+    ASSERT_EQ(particle_meshes(ps).size(), 1u);
+    run_frames(3);
+    EXPECT_TRUE(frames_allocate_nothing(10));
+    EXPECT_EQ(ps.vertex_count, 48u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/testkit/testkit.h"
 #include "render/render_internal.h"
@@ -64,4 +66,19 @@ inline void expect_near3(const vec3& got, const vec3& want)
     EXPECT_NEAR(got.x, want.x, 1e-4f);
     EXPECT_NEAR(got.y, want.y, 1e-4f);
     EXPECT_NEAR(got.z, want.z, 1e-4f);
+}
+
+// The program files the shader library maps on the recording device's path (3), as the data
+// folder holds them: a test writes a stand-in for each so that the shaders set up.
+inline std::vector<std::string> recording_path_programs()
+{
+    std::vector<std::string> out;
+    const char* names[shader_files_max];
+    char storage[shader_files_max][64];
+    const shader_caps_t caps{4, true, true};   // what the recording device answers
+    for (i32 i = 0; i < shader_count; ++i) {
+        const i32 n = shader_files(i, 3, &caps, names, storage);
+        for (i32 k = 0; k < n; ++k) out.emplace_back(names[k]);
+    }
+    return out;
 }

@@ -58,13 +58,7 @@ protected:
     {
         game_client_test_t::SetUp();
         // The program files path 3 maps, as the data folder holds them.
-        const char* names[shader_files_max];
-        char storage[shader_files_max][64];
-        const shader_caps_t caps{4, true, true};   // what the recording device answers
-        for (i32 i = 0; i < shader_count; ++i) {
-            const i32 n = shader_files(i, 3, &caps, names, storage);
-            for (i32 k = 0; k < n; ++k) write_file(names[k], "program\n");
-        }
+        for (const std::string& name : recording_path_programs()) write_file(name, "program\n");
         write_file("/t/a.tobj", "texture { descriptor = \"0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
         const char* shaders[part_count][2] = {{"/m/zfill.mat", "zfill"}, {"/m/unlit.mat", "unlit"}, {"/m/lit.mat", "lit"}};
         write_file("/m/slider.mat", "material { shader = \"unlit_translucent_slider\" texture0 = \"/t/a.tobj\" }");

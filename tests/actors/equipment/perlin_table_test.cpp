@@ -55,7 +55,9 @@ TEST_F(perlin_table_t, entries_and_blends_match_the_oracle_with_and_without_the_
             SCOPED_TRACE(r.name);
             EXPECT_NEAR(perlin_noise_1d(r.x, r.frequency, r.amplitude), r.expected, 1e-5);
         }
-        if (!with_table) EXPECT_TRUE(perlin_table_acquire());
+        if (!with_table) {
+            EXPECT_TRUE(perlin_table_acquire());
+        }
     }
 }
 

@@ -225,7 +225,9 @@ TEST_F(animal_world_t, an_interaction_list_of_thirteen_is_kept_and_of_fourteen_r
         ASSERT_TRUE(fresh.load_definition(0, instance(standing_buck), gender("male"), &game_pool));
         EXPECT_FLOAT_EQ(fresh.interaction[12], r.last);
         EXPECT_FLOAT_EQ(fresh.interaction[0], r.list && r.last > 0.0f ? 0.1f : 0.0f);
-        if (r.message) EXPECT_EQ(log_count(msg_error, r.message), 1);
+        if (r.message) {
+            EXPECT_EQ(log_count(msg_error, r.message), 1);
+        }
         fresh.destroy(0);
     }
 }

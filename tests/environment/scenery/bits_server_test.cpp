@@ -215,6 +215,38 @@ TEST_F(bits_server_test_t, a_model_that_does_not_load_is_reported_once_and_never
     EXPECT_FALSE(server.spawn(0, &at, &ahead));
 }
 
+// A host that did not bind the model plug-in (or lacks one of its calls) gets a refusal naming
+// the model, and the bit stays unusable; the decal after it still loads.
+TEST_F(bits_server_test_t, a_model_bit_without_the_model_plug_in_is_refused_with_a_message)
+{
+    struct missing_t { const char* name; void (*clear)(host_api_t*); };
+    const missing_t cases[] = {
+        {"no_model_loading", [](host_api_t* t) { t->_psm_alloc = nullptr; }},
+        {"no_model_info", [](host_api_t* t) { t->psm_get_info = nullptr; }},
+        {"no_animation_time", [](host_api_t* t) { t->psm_add_time = nullptr; }},
+    };
+    int refused = 0;
+    for (const missing_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_api_t unbound = table;
+        c.clear(&unbound);
+        module_set_host(&unbound);
+        load("shell { type = \"model\" model = \"/models/demo.psx\" limit = 2 }\n"
+             "hole { type = \"decal\" size = 1.0 limit = 2 }\n");
+        EXPECT_EQ(log_count(msg_error,
+                            "bits_server: cannot load model /models/demo.psx of (shell): the model plug-in is not bound"),
+                  ++refused);
+        ASSERT_EQ(server.bit_count, 2u);
+        EXPECT_EQ(server.bits[0].type, bit_unusable);
+        EXPECT_EQ(server.find_bit("shell"), -1);
+        EXPECT_EQ(server.find_bit("hole"), 1);
+        const vec3 at;
+        EXPECT_FALSE(server.spawn(0, &at, &ahead));
+        server.destroy(0);
+        module_set_host(&table);
+    }
+}
+
 TEST_F(bits_server_test_t, a_name_is_copied_only_with_room_for_its_terminator)
 {
     load("blood_hole { type = \"decal\" size = 1.0 }\n");

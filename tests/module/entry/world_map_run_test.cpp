@@ -625,7 +625,9 @@ TEST_F(world_map_run_t, a_decal_dropped_before_the_queue_pass_is_not_drawn)
         for (i32 i = 0; i < host_gfx_call_count(); ++i) EXPECT_STRNE(host_gfx_call(i), drawn.c_str());
         EXPECT_EQ(gfx_live_protos(), 0);
         // The two packets went with the prototype (an ended entity took its own blocks too).
-        if (std::string(c.name) == "ended_with_its_block") EXPECT_LT(host_memory_live_blocks(), blocks - 2);
+        if (std::string(c.name) == "ended_with_its_block") {
+            EXPECT_LT(host_memory_live_blocks(), blocks - 2);
+        }
         else EXPECT_EQ(host_memory_live_blocks(), blocks - 2);
     }
 }

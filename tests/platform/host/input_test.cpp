@@ -543,7 +543,9 @@ TEST_F(input_t, presses_and_pointer_moves_become_ui_events_in_order)
         {263, 1.0f},    // MOUSE2 down
     };
     for (const step_t& s : steps) {
-        if (s.code == 0) ASSERT_TRUE(host_input_move_pointer(s.value, 700.0f - s.value));
+        if (s.code == 0) {
+            ASSERT_TRUE(host_input_move_pointer(s.value, 700.0f - s.value));
+        }
         else ASSERT_TRUE(host_input_press(s.code, s.value));
     }
     const want_t want[] = {
