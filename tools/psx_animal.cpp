@@ -1,7 +1,6 @@
 #include "tools/psx_animal.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "tools/psx_builder.h"
 
@@ -11,15 +10,9 @@ constexpr float frame_rate = 30.0f;   // frames per second of every animation
 
 enum bone_e { root, pelvis, spine, neck, head, steam, l_antler, r_antler, lf_leg, rf_leg, lr_leg, rr_leg, bone_count };
 
-struct bone_rest_t {
-    const char* name;
-    int parent;
-    float position[3];   // relative to the parent at rest
-};
-
 // Standing at rest the hooves are at y 0, the back at about 68 and the muzzle (bone "steam") at
 // (0, 72, -56); the body faces -z. Units are world units (2 cm).
-const bone_rest_t rest[bone_count] = {
+const psx_bone_rest_t rest[bone_count] = {
     {"root", -1, {0, 0, 0}},          {"pelvis", root, {0, 45, 0}},     {"spine", pelvis, {0, 10, -20}},
     {"neck", spine, {0, 8, -10}},     {"head", neck, {0, 12, -10}},     {"steam", head, {0, -3, -16}},
     {"l_antler", head, {-3, 7, 2}},   {"r_antler", head, {3, 7, 2}},    {"lf_leg", pelvis, {-6, -3, -27}},
@@ -45,15 +38,6 @@ const part_def_t parts[] = {
 };
 constexpr int part_count = static_cast<int>(sizeof parts / sizeof parts[0]);
 
-psx::key_t key_of(const float position[3], float angle_x)
-{
-    psx::key_t k{};
-    for (int i = 0; i < 3; ++i) k.position[i] = position[i];
-    k.rotation[0] = std::sin(angle_x * 0.5f);
-    k.rotation[3] = std::cos(angle_x * 0.5f);
-    return k;
-}
-
 // The keys of every bone at time t: the root travels, the legs swing while moving, the neck
 // lowers the head for "down" and the pelvis sinks when lying or dead.
 void pose_keys(const psx_animal_behavior_t& b, float t, std::vector<psx::key_t>* keys)
@@ -74,14 +58,13 @@ void pose_keys(const psx_animal_behavior_t& b, float t, std::vector<psx::key_t>*
     angle[rr_leg] = swing;
     angle[rf_leg] = -swing;
     angle[lr_leg] = -swing;
-    for (int i = 0; i < bone_count; ++i) keys->push_back(key_of(at[i], angle[i]));
+    for (int i = 0; i < bone_count; ++i) keys->push_back(psx_key_x(at[i], angle[i]));
 }
 
 std::vector<uint8_t> model_bytes()
 {
     psx_builder_t b;
-    const float upright[4] = {0, 0, 0, 1};
-    for (const bone_rest_t& r : rest) b.add_bone(r.name, r.parent, r.position, upright);
+    psx_add_rest_bones(rest, bone_count, &b);
     for (const part_def_t& p : parts) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
@@ -95,13 +78,8 @@ std::vector<uint8_t> model_bytes()
 
 std::vector<uint8_t> anim_bytes(const psx_animal_behavior_t& beh)
 {
-    psa_builder_t a;
-    a.flags = psx::anim_root_motion;
-    a.frame_rate = frame_rate;
-    for (const bone_rest_t& r : rest) a.tracks.push_back(r.name);
-    const int frames = static_cast<int>(std::lround(beh.seconds * frame_rate)) + 1;
-    for (int f = 0; f < frames; ++f) pose_keys(beh, static_cast<float>(f) / frame_rate, &a.keys);
-    return a.bytes();
+    return psx_root_motion_anim(rest, bone_count, beh.seconds, frame_rate,
+                                [&beh](float t, std::vector<psx::key_t>* keys) { pose_keys(beh, t, keys); });
 }
 
 std::string pba_text(const std::string& model)
@@ -109,24 +87,14 @@ std::string pba_text(const std::string& model)
     std::string text = "\"" + model + "\" : \"" + model + ".psx\" {\n"
                        "features { \"body\" { \"stand\" \"lay\" \"dead\" } \"head\" { \"up\" \"down\" } }\n"
                        "animations {\n";
-    for (int i = 0; i < psx_animal_behavior_count; ++i)
-        text += "  \"" + std::string(psx_animal_behaviors[i].name) + "\" : \"" + psx_animal_behaviors[i].name + ".psa\"\n";
+    for (int i = 0; i < psx_animal_behavior_count; ++i) text += psx_pba_animation(psx_animal_behaviors[i].name);
     text += "}\nbehaviors {\n";
-    char number[32];
     for (int i = 0; i < psx_animal_behavior_count; ++i) {
         const psx_animal_behavior_t& b = psx_animal_behaviors[i];
         text += "  \"" + std::string(b.name) + "\" { features { \"body\" : \"" + b.body + "\" . \"head\" : \"" + b.head +
                 "\" . }";
-        std::snprintf(number, sizeof number, "%.3f", b.seconds);
-        text += std::string(" channels { \"body\" { 0 anim { anim : \"") + b.name + "\" length : \"" + number + "\" }";
-        for (int f = 0; f < b.footfalls; ++f) {
-            std::snprintf(number, sizeof number, "%.3f", b.seconds * static_cast<float>(f) / static_cast<float>(b.footfalls));
-            text += std::string(" ") + number + " info { info : \"f\" }";
-        }
-        if (b.event) {
-            std::snprintf(number, sizeof number, "%.3f", b.seconds * 0.5f);
-            text += std::string(" ") + number + " info { info : \"" + b.event + "\" }";
-        }
+        text += psx_pba_body_channel(b.name, b.seconds, b.footfalls);
+        if (b.event) text += " " + psx_pba_time(b.seconds * 0.5f) + " info { info : \"" + b.event + "\" }";
         text += " } } }\n";
     }
     return text + "}\n}\n";

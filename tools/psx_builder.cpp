@@ -173,3 +173,51 @@ void psx_box_vertices(const float lo[3], const float hi[3], int bone, std::vecto
     for (uint16_t i : {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5})
         idx->push_back(static_cast<uint16_t>(base + i));
 }
+
+void psx_add_rest_bones(const psx_bone_rest_t* rest, int count, psx_builder_t* b)
+{
+    const float upright[4] = {0, 0, 0, 1};
+    for (int i = 0; i < count; ++i) b->add_bone(rest[i].name, rest[i].parent, rest[i].position, upright);
+}
+
+psx::key_t psx_key_x(const float position[3], float angle_x)
+{
+    psx::key_t k{};
+    for (int i = 0; i < 3; ++i) k.position[i] = position[i];
+    k.rotation[0] = std::sin(angle_x * 0.5f);
+    k.rotation[3] = std::cos(angle_x * 0.5f);
+    return k;
+}
+
+std::vector<uint8_t> psx_root_motion_anim(const psx_bone_rest_t* rest, int count, float seconds, float frame_rate,
+                                          const std::function<void(float t, std::vector<psx::key_t>* keys)>& pose)
+{
+    psa_builder_t a;
+    a.flags = psx::anim_root_motion;
+    a.frame_rate = frame_rate;
+    for (int i = 0; i < count; ++i) a.tracks.push_back(rest[i].name);
+    const int frames = static_cast<int>(std::lround(seconds * frame_rate)) + 1;
+    for (int f = 0; f < frames; ++f) pose(static_cast<float>(f) / frame_rate, &a.keys);
+    return a.bytes();
+}
+
+std::string psx_pba_time(float seconds)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%.3f", seconds);
+    return number;
+}
+
+std::string psx_pba_animation(const char* name)
+{
+    return "  \"" + std::string(name) + "\" : \"" + name + ".psa\"\n";
+}
+
+std::string psx_pba_body_channel(const char* name, float seconds, int footfalls)
+{
+    std::string text = std::string(" channels { \"body\" { 0 anim { anim : \"") + name + "\" length : \"" +
+                       psx_pba_time(seconds) + "\" }";
+    for (int f = 0; f < footfalls; ++f)
+        text += " " + psx_pba_time(seconds * static_cast<float>(f) / static_cast<float>(footfalls)) + " info { info : \"f\" }";
+    return text;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,3 +48,29 @@ void psx_box_vertices(const float lo[3], const float hi[3], int bone, std::vecto
                       std::vector<uint16_t>* idx);
 // Writes bytes to a file; false when it cannot.
 bool psx_write_file(const char* path, const std::vector<uint8_t>& bytes);
+
+// ---- skeletons with root-motion animations and their behaviour files ----
+
+// A bone of a skeleton at rest, upright.
+struct psx_bone_rest_t {
+    const char* name;
+    int parent;          // -1 for the root
+    float position[3];   // relative to the parent at rest
+};
+
+// Adds the bones of a rest skeleton, in order, each upright.
+void psx_add_rest_bones(const psx_bone_rest_t* rest, int count, psx_builder_t* b);
+// The key of a bone at a position, turned by angle_x radians about x.
+psx::key_t psx_key_x(const float position[3], float angle_x);
+// A root-motion animation with a track per bone of the rest skeleton, seconds long at
+// frame_rate: pose appends the keys of every bone at each frame's time.
+std::vector<uint8_t> psx_root_motion_anim(const psx_bone_rest_t* rest, int count, float seconds, float frame_rate,
+                                          const std::function<void(float t, std::vector<psx::key_t>* keys)>& pose);
+// A time of a behaviour file: seconds with three decimals.
+std::string psx_pba_time(float seconds);
+// A behaviour file's animation entry: "name" played from name.psa, one line.
+std::string psx_pba_animation(const char* name);
+// The opening of a behaviour's "body" channel: its animation, seconds long, and a text event
+// "f" at each of footfalls evenly spaced times from 0. The caller adds its own events and
+// closes the channel.
+std::string psx_pba_body_channel(const char* name, float seconds, int footfalls);

@@ -1,7 +1,6 @@
 #include "tools/psx_hunter.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "tools/psx_builder.h"
 
@@ -12,15 +11,9 @@ constexpr float frame_rate = 30.0f;   // frames per second of every animation
 
 enum bone_e { root, pelvis, spine, head, camera, l_leg, r_leg, l_arm, r_arm, r_hand, l_hand, back, hip, bone_count };
 
-struct bone_rest_t {
-    const char* name;
-    int parent;
-    float position[3];   // relative to the parent at rest
-};
-
 // Standing at rest the feet are at y 0, the hips at 50 and the eye (bone "camera") at 90, a
 // little in front of the head's centre; the body faces -z.
-const bone_rest_t rest[bone_count] = {
+const psx_bone_rest_t rest[bone_count] = {
     {"root", -1, {0, 0, 0}},        {"pelvis", root, {0, 50, 0}},    {"spine", pelvis, {0, 20, 0}},
     {"head", spine, {0, 20, 0}},    {"camera", head, {0, 0, -6}},    {"l_leg", pelvis, {-8, 0, 0}},
     {"r_leg", pelvis, {8, 0, 0}},   {"l_arm", spine, {-14, 18, 0}},  {"r_arm", spine, {14, 18, 0}},
@@ -53,15 +46,6 @@ float mix(float a, float b, float s)
     return a + (b - a) * s;
 }
 
-psx::key_t key_of(const float position[3], float angle_x)
-{
-    psx::key_t k{};
-    for (int i = 0; i < 3; ++i) k.position[i] = position[i];
-    k.rotation[0] = std::sin(angle_x * 0.5f);
-    k.rotation[3] = std::cos(angle_x * 0.5f);
-    return k;
-}
-
 // The keys of every bone at time t of a behaviour.
 void pose_keys(const psx_hunter_behavior_t& b, float t, std::vector<psx::key_t>* keys)
 {
@@ -89,7 +73,7 @@ void pose_keys(const psx_hunter_behavior_t& b, float t, std::vector<psx::key_t>*
     angle[r_leg] = leg - swing;
     angle[l_arm] = arm - swing;
     angle[r_arm] = arm + swing;
-    for (int i = 0; i < bone_count; ++i) keys->push_back(key_of(at[i], angle[i]));
+    for (int i = 0; i < bone_count; ++i) keys->push_back(psx_key_x(at[i], angle[i]));
 }
 
 // Twelve triangles of an axis-aligned box (model frame at rest), every vertex on one bone.
@@ -160,8 +144,7 @@ const int psx_hunter_behavior_count = static_cast<int>(sizeof psx_hunter_behavio
 std::vector<uint8_t> psx_hunter_model()
 {
     psx_builder_t b;
-    const float upright[4] = {0, 0, 0, 1};
-    for (const bone_rest_t& r : rest) b.add_bone(r.name, r.parent, r.position, upright);
+    psx_add_rest_bones(rest, bone_count, &b);
     for (const part_def_t& p : parts) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
@@ -175,13 +158,8 @@ std::vector<uint8_t> psx_hunter_model()
 
 std::vector<uint8_t> psx_hunter_anim(const psx_hunter_behavior_t& beh)
 {
-    psa_builder_t a;
-    a.flags = psx::anim_root_motion;
-    a.frame_rate = frame_rate;
-    for (const bone_rest_t& r : rest) a.tracks.push_back(r.name);
-    const int frames = static_cast<int>(std::lround(beh.seconds * frame_rate)) + 1;
-    for (int f = 0; f < frames; ++f) pose_keys(beh, static_cast<float>(f) / frame_rate, &a.keys);
-    return a.bytes();
+    return psx_root_motion_anim(rest, bone_count, beh.seconds, frame_rate,
+                                [&beh](float t, std::vector<psx::key_t>* keys) { pose_keys(beh, t, keys); });
 }
 
 std::string psx_hunter_pba()
@@ -191,10 +169,8 @@ std::string psx_hunter_pba()
     // crouched and prone too), death, the photo pose and the vehicle behaviours run in any.
     static const char* const posture_names[] = {"stand", "crouch", "prone"};
     std::string text = "\"hunter\" : \"hunter.psx\" {\nfeatures { \"posture\" { \"stand\" \"crouch\" \"prone\" } }\nanimations {\n";
-    for (int i = 0; i < psx_hunter_behavior_count; ++i)
-        text += "  \"" + std::string(psx_hunter_behaviors[i].name) + "\" : \"" + psx_hunter_behaviors[i].name + ".psa\"\n";
+    for (int i = 0; i < psx_hunter_behavior_count; ++i) text += psx_pba_animation(psx_hunter_behaviors[i].name);
     text += "}\nbehaviors {\n";
-    char number[32];
     for (int i = 0; i < psx_hunter_behavior_count; ++i) {
         const psx_hunter_behavior_t& b = psx_hunter_behaviors[i];
         const std::string name = b.name;
@@ -203,12 +179,7 @@ std::string psx_hunter_pba()
         text += "  \"" + std::string(b.name) + "\" {";
         if (needs_posture)
             text += std::string(" features { \"posture\" : \"") + posture_names[b.posture] + "\" . }";
-        std::snprintf(number, sizeof number, "%.3f", b.seconds);
-        text += std::string(" channels { \"body\" { 0 anim { anim : \"") + b.name + "\" length : \"" + number + "\" }";
-        for (int f = 0; f < b.footfalls; ++f) {
-            std::snprintf(number, sizeof number, "%.3f", b.seconds * static_cast<float>(f) / static_cast<float>(b.footfalls));
-            text += std::string(" ") + number + " info { info : \"f\" }";
-        }
+        text += psx_pba_body_channel(b.name, b.seconds, b.footfalls);
         text += " } } }\n";
     }
     text += "}\ntransitions { simple {\n";

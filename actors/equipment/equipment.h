@@ -51,4 +51,11 @@ public:
     virtual void set_suspended(bool suspended);
 
     i32 get_hand_state() const { return hand_state; }
+
+protected:
+    // A sound its behaviour instance names, played once in the world; nothing without a path.
+    void play_event_sound(const char* path);
+    // A behaviour text: "arms:<c>:<behaviour>" makes the hunter play its own arm behaviour,
+    // held unless c is '0'; a malformed one is reported, any other text passed over.
+    void arms_text(const char* text);
 };

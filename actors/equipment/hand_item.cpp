@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 #include "actors/hunter/hunter.h"
 #include "module/base/cache_item.h"
@@ -22,8 +21,6 @@ constexpr const char* player_def_path = "/defs/player.def";
 constexpr u32 def_flags = 0xa00;                  // mapping flags of a definition file
 constexpr const char* camo_format = "hunters.camo_types.camo%02d";
 constexpr const char* camo_fallback = "/materials/specials/notfound.mat";
-constexpr const char* arms_prefix = "arms:";
-constexpr u32 arms_prefix_length = 5;
 constexpr u32 arms_channels = 1;
 
 anim_event_sink_t* sink_of(void* owner_data)
@@ -180,27 +177,10 @@ void hand_item_t::on_pba_event(u32 kind, intptr_t data, u32)
         on_hand_state(hand_state, true);
         if (hand_state == hand_raised && auto_lower) lower();
     } else if (kind == pba_note_sound) {
-        const char* path = reinterpret_cast<const char*>(data);
-        if (!path) return;
-        const intptr_t sound = host->_snd_new(path, snd_released, reinterpret_cast<intptr_t>(proc));
-        if (sound) (void)host->snd_play(sound);
+        play_event_sound(reinterpret_cast<const char*>(data));
     } else if (kind == pba_note_info) {
-        const char* text = reinterpret_cast<const char*>(data);
-        if (text && strncasecmp(text, arms_prefix, arms_prefix_length) == 0) arms_text(text + arms_prefix_length);
+        arms_text(reinterpret_cast<const char*>(data));
     }
-}
-
-// "<c>:<behaviour>" after "arms:": the hunter plays its own arm behaviour, held unless c is '0'.
-void hand_item_t::arms_text(const char* rest)
-{
-    if (!rest[0] || rest[1] != ':') {
-        error("syntax error in arms behavior string: '%s'", rest);
-        return;
-    }
-    const game_bridge_t* bridge = game_world_bridge(proc);
-    c_item_t* avatar = bridge ? bridge->get(slot_avatar) : nullptr;
-    hunter_t* hunter = avatar ? hunter_of(static_cast<entity_base_t*>(avatar->data)) : nullptr;
-    if (hunter) hunter->find_behavior(rest + 2, rest[0] != '0');
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------

@@ -69,5 +69,4 @@ protected:
 
 private:
     void apply_camouflage(const def_obj_t* def);
-    void arms_text(const char* rest);
 };

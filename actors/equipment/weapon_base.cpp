@@ -45,6 +45,7 @@ constexpr i32 hand_parts_max = 64;            // "hand_part" entries read at mos
 constexpr f32 sights_height = 1.5f;           // inches of sight above the bore without "zero_sights"
 constexpr f32 prone_factor = 0.4f;            // sway factor prone or on a ladder or stand
 constexpr f32 crouch_factor = 0.7f;
+constexpr f32 look_scale_aimed = 0.2f;        // mouse-look scale while the weapon is up
 constexpr f32 scope_kick_peak = 1.5f;         // degrees
 constexpr f32 scope_kick_rate = 30.0f;        // degrees per second
 constexpr f32 scope_kick_third = 20.0f;
@@ -284,12 +285,17 @@ void weapon_base_t::drop_sights_window()
 
 void weapon_base_t::raise()
 {
-    if (hand_state != hand_stowed) return;
+    if (start_raise() && adjustable_sights) show_crosshair(true);
+}
+
+bool weapon_base_t::start_raise()
+{
+    if (hand_state != hand_stowed) return false;
     reset_sway(false);
     target_state = hand_raised;
     hand_state = hand_changing;
     play(wb_raise);
-    if (adjustable_sights) show_crosshair(true);
+    return true;
 }
 
 void weapon_base_t::lower()
@@ -386,6 +392,7 @@ psm_t* weapon_base_t::weapon_psm() const
 
 void weapon_base_t::advance(f32 dt)
 {
+    timer -= dt;
     if (hand_state == hand_stowed) return;
     hunter_t* h = hunter();
     previous_sway = sway;
@@ -488,21 +495,30 @@ bool weapon_hold_step(bool running, bool holding, f32 dt, f32* timer)
     return *timer > (holding ? weapon_hold_leave : weapon_hold_enter);
 }
 
-bool weapon_base_t::kick_rises(f32* kick, f32 dt)
+bool weapon_base_t::run_kick(f32 dt, i32 rising, i32 falling)
 {
-    *kick += dt * kick_rate;
-    const bool top = *kick >= kick_peak;
-    if (top) *kick = kick_peak;
-    recoil(*kick);
+    if (action == rising) {
+        if (kick_rises(dt)) action = falling;
+        return false;
+    }
+    return action == falling && kick_falls(dt);
+}
+
+bool weapon_base_t::kick_rises(f32 dt)
+{
+    kick += dt * kick_rate;
+    const bool top = kick >= kick_peak;
+    if (top) kick = kick_peak;
+    recoil(kick);
     return top;
 }
 
-bool weapon_base_t::kick_falls(f32* kick, f32 dt)
+bool weapon_base_t::kick_falls(f32 dt)
 {
-    *kick -= dt * kick_rate;
-    const bool down = *kick <= 0.0f;
-    if (down) *kick = 0.0f;
-    recoil(*kick);
+    kick -= dt * kick_rate;
+    const bool down = kick <= 0.0f;
+    if (down) kick = 0.0f;
+    recoil(kick);
     return down;
 }
 
@@ -525,24 +541,34 @@ void weapon_base_t::note_first_raise()
     (void)profile->save();   // a failed save is reported by the profile
 }
 
-void weapon_base_t::run_hold_pose(f32 dt, i32* action, i32 to_hold, i32 from_hold, bool holding, f32* hold_timer)
+void weapon_base_t::run_hold_pose(f32 dt, i32 to_hold, i32 from_hold)
 {
     const hunter_t* h = hunter();
-    if (*action != 0 || !(hand_state == hand_raised || holding) || aiming || !h ||
-        !weapon_hold_step(h->is_running(), holding, dt, hold_timer))
+    if (action != 0 || !(hand_state == hand_raised || holding) || aiming || !h ||
+        !weapon_hold_step(h->is_running(), holding, dt, &hold_timer))
         return;
     hand_state = hand_changing;
     if (!holding) {
-        *action = to_hold;
+        action = to_hold;
         play(wb_up2hold);
         if (adjustable_sights) show_crosshair(false);
     } else {
-        *action = from_hold;
+        action = from_hold;
         play(wb_hold2up);
     }
 }
 
-void weapon_base_t::advance_instance(f32 dt, bool entering_sights, f32* irons_fov)
+void weapon_base_t::hold_pose_ended(bool entered, bool crosshair_always)
+{
+    hold_timer = 0.0f;
+    action = 0;
+    holding = entered;
+    if (entered) return;
+    hand_state = hand_raised;
+    if (crosshair_always || adjustable_sights) show_crosshair(true);
+}
+
+void weapon_base_t::advance_instance(f32 dt, bool entering_sights)
 {
     if (hand_state == hand_stowed) return;
     if (instance) pba_inst_update(instance, dt);
@@ -551,30 +577,30 @@ void weapon_base_t::advance_instance(f32 dt, bool entering_sights, f32* irons_fo
     vec3 delta;
     host->psm_get_move_delta(psm, &delta);
     host->psm_reset_move_delta(psm);
-    *irons_fov -= delta.z * fov_modifier * irons_fov_rate;
+    irons_fov -= delta.z * fov_modifier * irons_fov_rate;
     if (gironshdl_t* irons = sights_window ? gironshdl_of(sights_window) : nullptr)
-        irons->set_aim(fov_modifier != 0.0f ? *irons_fov / fov_modifier : 0.0f);
+        irons->set_aim(fov_modifier != 0.0f ? irons_fov / fov_modifier : 0.0f);
 }
 
-void weapon_base_t::sights_entered(i32* action, f32* irons_fov)
+void weapon_base_t::sights_entered()
 {
     hand_state = hand_raised;
-    *action = 0;
+    action = 0;
     aiming = true;
     if (scope_mounted) {
         show_scope_overlay(true, false);
         return;
     }
-    *irons_fov = fov_modifier;
+    irons_fov = fov_modifier;
     if (gironshdl_t* irons = sights_window ? gironshdl_of(sights_window) : nullptr) irons->set_aim(1.0f);
 }
 
-void weapon_base_t::sights_left(i32* action, f32* irons_fov)
+void weapon_base_t::sights_left()
 {
     hand_state = hand_raised;
-    *action = 0;
+    action = 0;
     aiming = false;
-    *irons_fov = 0.0f;
+    irons_fov = 0.0f;
     if (adjustable_sights) show_crosshair(true);
     show_scope_overlay(false, false);
 }
@@ -583,20 +609,47 @@ bool weapon_base_t::common_event(u32 kind, intptr_t data)
 {
     if (kind == pba_note_sound) {
         const char* file = reinterpret_cast<const char*>(data);
-        const intptr_t s = file && file[0] ? host->_snd_new(file, snd_released, reinterpret_cast<intptr_t>(proc)) : 0;
-        if (s) (void)host->snd_play(s);
+        if (file && file[0]) play_event_sound(file);   // an empty name is no sound to open
         return true;
     }
     if (kind != pba_note_info) return false;
-    const char* text = reinterpret_cast<const char*>(data);
-    if (!text || strncasecmp(text, "arms:", 5) != 0) return true;
-    const char* rest = text + 5;
-    if (!rest[0] || rest[1] != ':') {
-        error("syntax error in arms behavior string: '%s'", rest);
-        return true;
-    }
-    if (hunter_t* h = hunter()) h->find_behavior(rest + 2, rest[0] != '0');
+    arms_text(reinterpret_cast<const char*>(data));
     return true;
+}
+
+void weapon_base_t::on_pba_event(u32 kind, intptr_t data, u32)
+{
+    if (common_event(kind, data) || kind != pba_note_ended) return;
+    if (target_state == 0) {
+        behavior_ended();
+        return;
+    }
+    hand_state = target_state;
+    target_state = 0;
+    if (hand_state == hand_raised) {
+        note_first_raise();
+        raise_ended();
+        hold_timer = 0.0f;
+    } else if (aiming) {
+        aiming = false;
+        hand_state = hand_raised;
+        lower();
+    } else {
+        lower_requested = false;
+        lower_ended();
+    }
+}
+
+void weapon_base_t::aim_look(bool crosshair)
+{
+    if (game_bridge_t* bridge = game_world_bridge(proc)) bridge->look_scale = look_scale_aimed;
+    if (crosshair) show_crosshair(true);
+}
+
+bool weapon_base_t::in_first_person() const
+{
+    const hunter_t* h = hunter();
+    return !suspended && h && h->view_mode != hunter_view_external;
 }
 
 bool weapon_base_t::draw_weapon_model(f32 irons_fov, mat4* out)
@@ -663,13 +716,13 @@ void weapon_base_t::lower_weapon(bool hide_crosshair_always)
     if (game_bridge_t* bridge = game_world_bridge(proc)) bridge->look_scale = 1.0f;
 }
 
-void weapon_base_t::switch_sights(i32* action, i32 entering, i32 leaving)
+void weapon_base_t::switch_sights(i32 entering, i32 leaving)
 {
     if (behaviors[wb_i_raise] < 0 || hand_state != hand_raised) return;
     hand_state = hand_changing;
     if (aiming) {
         play_sights_lower();
-        *action = leaving;
+        action = leaving;
         return;
     }
     if (scope_mounted) {
@@ -679,7 +732,7 @@ void weapon_base_t::switch_sights(i32* action, i32 entering, i32 leaving)
         show_scope_overlay(true, false);
     }
     show_crosshair(false);
-    *action = entering;
+    action = entering;
 }
 
 void weapon_base_t::scope_zoom_input()

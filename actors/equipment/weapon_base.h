@@ -122,6 +122,12 @@ public:
     vec3 phases{0.0f, 20.0f, 40.0f};         // where each axis samples the noise
     f32 posture_factor = weapon_factor_unknown;   // cached
     vec3 last_view;                          // the hunter's angles at the previous frame
+    i32 action = 0;                          // the derived weapon's action state; 0 idle
+    f32 kick = 0.0f;                         // degrees of recoil through a scope
+    f32 timer = -1.0f;                       // s; counts down every frame
+    f32 irons_fov = 0.0f;                    // degrees added to the first-person view over the irons
+    f32 hold_timer = 0.0f;                   // s of running, or of not running while holding
+    bool holding = false;                    // in the hold pose
 
     // The 22 behaviours by name and slot, ended by an empty name: "s_" ones play while aiming
     // through a scope, "i_" ones while aiming over iron sights.
@@ -163,10 +169,13 @@ public:
     // Drops one spent case on the ground near the hunter.
     virtual void eject_case();
 
-    // One frame of the weapon by dt seconds: the sway, the lag and the pending lower and reload
-    // while not stowed. The handler passes the world's frame time; derived weapons add their
-    // action sequence.
+    // One frame of the weapon by dt seconds: the action timer, and the sway, the lag and the
+    // pending lower and reload while not stowed. The handler passes the world's frame time;
+    // derived weapons add their action sequence.
     virtual void advance(f32 dt);
+    // Sound and "arms:" events, then the end of a raise or a lower; any other end goes to
+    // behavior_ended().
+    void on_pba_event(u32 kind, intptr_t data, u32 channel) override;
 
     // ---- queries ----
     // Raised or raising, adjustable sights and not aiming: the hunter's crosshair may show.
@@ -200,17 +209,19 @@ public:
     void discard_projectile(entity_base_t* projectile);
 
     // ---- shared by the rifle and the bow ----
-    // Kick states: rises by dt x kick rate to the peak (true when reached), or falls to 0 (true
-    // when there); the hunter's view takes the kick as recoil about angle 0 each frame.
-    bool kick_rises(f32* kick, f32 dt);
-    bool kick_falls(f32* kick, f32 dt);
+    // From stowed only: steady sway and "raise" towards the raised state; false otherwise.
+    bool start_raise();
+    // The recoil kick through a scope: in the rising state it climbs by dt x kick rate and turns
+    // to falling at the peak; in the falling state it drops, and the call is true once it is
+    // back at 0. The hunter's view takes the kick as recoil about angle 0 each frame.
+    bool run_kick(f32 dt, i32 rising, i32 falling);
     // The lower of the rifle and the bow: out of the sights with "s_lower" or "i_lower", else
     // "lower" with the crosshair hidden (always, or only with adjustable sights) and the mouse
     // look back to full scale.
     void lower_weapon(bool hide_crosshair_always);
     // Enters or leaves the sights ("i_raise" needed, raised only); the action becomes entering
     // or leaving.
-    void switch_sights(i32* action, i32 entering, i32 leaving);
+    void switch_sights(i32 entering, i32 leaving);
     // "scope_zoomin" and "scope_zoomout" while aiming through a scope.
     void scope_zoom_input();
     // The first raise of this weapon in the profile ("used_items") re-zeroes its sights once.
@@ -218,17 +229,25 @@ public:
     // The hold pose's frame: in the idle action, raised or holding and not aiming, the pose
     // starts ("up2hold", action to_hold) or ends ("hold2up", action from_hold) by
     // weapon_hold_step.
-    void run_hold_pose(f32 dt, i32* action, i32 to_hold, i32 from_hold, bool holding, f32* hold_timer);
+    void run_hold_pose(f32 dt, i32 to_hold, i32 from_hold);
+    // The end of "up2hold" (entered: holding) or "hold2up" (raised again, the crosshair shown
+    // always or only with adjustable sights); the action is idle again.
+    void hold_pose_ended(bool entered, bool crosshair_always);
     // Advances the weapon instance while not stowed; without a scope, while changing into the
     // sights or aiming, the irons offset follows the weapon model's move of this frame.
-    void advance_instance(f32 dt, bool entering_sights, f32* irons_fov);
-    // The end of entering or leaving the sights: raised, idle (action 0), aiming or not, the
-    // sights window, the irons offset and the crosshair to match.
-    void sights_entered(i32* action, f32* irons_fov);
-    void sights_left(i32* action, f32* irons_fov);
+    void advance_instance(f32 dt, bool entering_sights);
+    // The end of entering or leaving the sights: raised, idle, aiming or not, the sights
+    // window, the irons offset and the crosshair to match.
+    void sights_entered();
+    void sights_left();
     // Sound (kind 5) and "arms:" text (kind 6) events, as the hand items have them; true when
     // the event was one of these.
     bool common_event(u32 kind, intptr_t data);
+    // The chamber delay of the "ammo" projectile's muzzle velocity (ft/s) by delay_of; left as
+    // it is when no projectile can be had.
+    void measure_chamber_delay(f32 (*delay_of)(f32 muzzle_velocity));
+    // The weapon is seen from the hunter's eyes: not suspended and not in the external view.
+    bool in_first_person() const;
     // The weapon model in the view: with the sights window up only the view sway and the range
     // read-out; else the model placed by offset, bob, lag and aim with its scope, the
     // first-person field of view irons_fov + "fov". False when nothing was drawn; the model's
@@ -249,8 +268,19 @@ public:
     psm_t* weapon_psm() const;
 
 protected:
+    // The end of a raise: the derived weapon slows the look and shows its crosshair.
+    virtual void raise_ended() {}
+    // The end of a lower that leaves the weapon stowed.
+    virtual void lower_ended() {}
+    // The end of any other behaviour: a step of the derived weapon's action sequence.
+    virtual void behavior_ended() {}
+    // The mouse look at the aimed scale, and the crosshair when crosshair is true.
+    void aim_look(bool crosshair);
     // The lag of one frame (handler step 6).
     void update_lag(hunter_t* h, f32 dt);
+    // Kick states: rises to the peak (true when reached) or falls to 0 (true when there).
+    bool kick_rises(f32 dt);
+    bool kick_falls(f32 dt);
     // Hands the kick to the hunter's view as recoil about angle 0.
     void recoil(f32 kick) const;
     // Leaving the sights: "s_lower" with the scope's window hidden, or "i_lower".

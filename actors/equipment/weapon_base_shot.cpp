@@ -84,6 +84,13 @@ void weapon_base_t::discard_projectile(entity_base_t* projectile)
     if (projectile && proc) (void)proc->entity_destroy(projectile->item);
 }
 
+void weapon_base_t::measure_chamber_delay(f32 (*delay_of)(f32 muzzle_velocity))
+{
+    entity_base_t* clone = clone_projectile();
+    if (const projectile_t* p = projectile_of(clone)) chamber_delay = delay_of(p->muzzle_velocity);
+    discard_projectile(clone);
+}
+
 // ---- the shot --------------------------------------------------------------------------------
 
 void weapon_base_t::fire()

@@ -12,12 +12,6 @@
 #include "tolv/def_obj.h"
 #include "ui/ingame/ingame.h"
 
-namespace {
-
-constexpr f32 look_scale_aimed = 0.2f;   // mouse-look scale while the bow is up
-
-}  // namespace
-
 f32 bow_chamber_delay(f32 muzzle_velocity)
 {
     return bow_chamber_units / (muzzle_velocity * projectile_units_per_foot) + bow_chamber_extra;
@@ -50,23 +44,14 @@ void weapon_bow_t::load(const def_obj_t* def)
     }
     if (listed > bow_arrow_parts_max)
         error("\"arrow_part\" lists %d parts; the first %d are kept", listed, bow_arrow_parts_max);
-    entity_base_t* clone = clone_projectile();
-    if (const projectile_t* arrow = projectile_of(clone)) chamber_delay = bow_chamber_delay(arrow->muzzle_velocity);
-    discard_projectile(clone);
+    measure_chamber_delay(&bow_chamber_delay);
 }
 
-void weapon_bow_t::raise()
-{
-    if (hand_state != hand_stowed) return;
-    reset_sway(false);
-    target_state = hand_raised;
-    hand_state = hand_changing;
-    play(wb_raise);
-}
+void weapon_bow_t::raise() { (void)start_raise(); }
 
 void weapon_bow_t::lower() { lower_weapon(false); }
 
-void weapon_bow_t::toggle_sights() { switch_sights(&action, bow_entering_sights, bow_leaving_sights); }
+void weapon_bow_t::toggle_sights() { switch_sights(bow_entering_sights, bow_leaving_sights); }
 
 void weapon_bow_t::input()
 {
@@ -118,12 +103,16 @@ void weapon_bow_t::renock()
     irons_fov = 0.0f;
     action = bow_idle;
     hand_state = hand_stowed;
-    if (rounds == 0) {
-        rounds = 1;
-        show_ammo();
-    }
+    restock();
     show_arrow_parts();
     raise();
+}
+
+void weapon_bow_t::restock()
+{
+    if (rounds != 0) return;
+    rounds = 1;
+    show_ammo();
 }
 
 // ---- every frame -----------------------------------------------------------------------------
@@ -131,17 +120,14 @@ void weapon_bow_t::renock()
 void weapon_bow_t::advance(f32 dt)
 {
     weapon_base_t::advance(dt);
-    timer -= dt;
     switch (action) {
     case bow_after_shot:
         kick = 0.0f;
         action = aiming && scope_mounted ? bow_kick_rising : bow_follow_up;
         break;
     case bow_kick_rising:
-        if (kick_rises(&kick, dt)) action = bow_kick_falling;
-        break;
     case bow_kick_falling:
-        if (kick_falls(&kick, dt)) {
+        if (run_kick(dt, bow_kick_rising, bow_kick_falling)) {
             action = bow_waiting;
             timer = chamber_delay;
         }
@@ -160,13 +146,13 @@ void weapon_bow_t::advance(f32 dt)
         break;
     }
 
-    run_hold_pose(dt, &action, bow_to_hold, bow_from_hold, holding, &hold_timer);
-    advance_instance(dt, action == bow_entering_sights, &irons_fov);
+    run_hold_pose(dt, bow_to_hold, bow_from_hold);
+    advance_instance(dt, action == bow_entering_sights);
 }
 
 // ---- behaviour events ------------------------------------------------------------------------
 
-void weapon_bow_t::on_pba_event(u32 kind, intptr_t data, u32)
+void weapon_bow_t::on_pba_event(u32 kind, intptr_t data, u32 channel)
 {
     if (kind == pba_note_info) {
         const char* text = reinterpret_cast<const char*>(data);
@@ -176,53 +162,27 @@ void weapon_bow_t::on_pba_event(u32 kind, intptr_t data, u32)
             return;
         }
     }
-    if (common_event(kind, data) || kind != pba_note_ended) return;
-    if (target_state != 0) {
-        hand_state = target_state;
-        target_state = 0;
-        if (hand_state == hand_raised) {
-            note_first_raise();
-            if (game_bridge_t* bridge = game_world_bridge(proc)) bridge->look_scale = look_scale_aimed;
-            if (adjustable_sights) show_crosshair(true);
-            hold_timer = 0.0f;
-        } else if (aiming) {
-            aiming = false;
-            hand_state = hand_raised;
-            lower();
-        } else {
-            // The lower is done: a request left standing would put the bow away again after
-            // its next raise.
-            lower_requested = false;
-            if (rounds == 0) {
-                rounds = 1;
-                show_ammo();
-            }
-        }
-        return;
-    }
-    behavior_ended();
+    weapon_base_t::on_pba_event(kind, data, channel);
 }
+
+void weapon_bow_t::raise_ended() { aim_look(adjustable_sights); }
+
+void weapon_bow_t::lower_ended() { restock(); }
 
 void weapon_bow_t::behavior_ended()
 {
     switch (action) {
     case bow_entering_sights:
-        sights_entered(&action, &irons_fov);
+        sights_entered();
         break;
     case bow_leaving_sights:
-        sights_left(&action, &irons_fov);
+        sights_left();
         break;
     case bow_to_hold:
-        hold_timer = 0.0f;
-        action = bow_idle;
-        holding = true;
+        hold_pose_ended(true, false);
         break;
     case bow_from_hold:
-        hold_timer = 0.0f;
-        action = bow_idle;
-        holding = false;
-        hand_state = hand_raised;
-        if (adjustable_sights) show_crosshair(true);
+        hold_pose_ended(false, false);
         break;
     case bow_firing:
     case bow_after_shot:
@@ -240,8 +200,7 @@ void weapon_bow_t::behavior_ended()
 
 void weapon_bow_t::draw()
 {
-    const hunter_t* h = hunter();
-    if (suspended || !h || h->view_mode == hunter_view_external) return;
+    if (!in_first_person()) return;
     mat4 placed;
     (void)draw_weapon_model(irons_fov, &placed);
 }

@@ -31,14 +31,8 @@ f32 bow_chamber_delay(f32 muzzle_velocity);
 
 class weapon_bow_t : public weapon_base_t {
 public:
-    i32 action = bow_idle;                        // bow_action_t
-    f32 kick = 0.0f;                              // degrees of recoil through a scope
-    f32 timer = -1.0f;                            // s; counts down every frame
     i32 arrow_part_count = 0;                     // entries of "arrow_part" kept [0, 2]
     i32 arrow_parts[bow_arrow_parts_max] = {-1, -1};   // model parts of the arrow
-    f32 irons_fov = 0.0f;                         // degrees added to the first-person view over the irons
-    f32 hold_timer = 0.0f;                        // s of running, or of not running while holding
-    bool holding = false;                         // in the hold pose
     bool arrow_pending = false;                   // drawn and not yet loosed: the "arrow" text looses it
 
     weapon_bow_t();
@@ -54,13 +48,23 @@ public:
     void toggle_sights() override;
     void trigger() override;
     void advance(f32 dt) override;
+    // The "arrow" text shows the arrow parts and looses a drawn arrow; other events as the
+    // base has them.
     void on_pba_event(u32 kind, intptr_t data, u32 channel) override;
+
+protected:
+    void raise_ended() override;
+    // The lower is done: a request left standing would put the bow away again after its next
+    // raise; an empty bow holds one arrow again.
+    void lower_ended() override;
+    void behavior_ended() override;
 
 private:
     // The arrow parts' visibility, the same value at release and at re-nocking.
     void show_arrow_parts();
     void loose();
-    void behavior_ended();
+    // One arrow ready when none is.
+    void restock();
     // After the draw: out of the sights, stowed, one arrow again, and raised, which nocks it.
     void renock();
 };

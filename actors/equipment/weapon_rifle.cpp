@@ -19,7 +19,6 @@
 namespace {
 
 constexpr const char* no_ammo_message = "@@g_wr_noammo@@";
-constexpr f32 look_scale_aimed = 0.2f;      // mouse-look scale while the weapon is up
 constexpr f32 puff_speed = 25.0f;           // along the muzzle
 constexpr f32 puff_drift = 5.0f;            // random drift, each of x and y
 constexpr f32 puff_scale = 4.0f;
@@ -59,9 +58,7 @@ void weapon_rifle_t::load(const def_obj_t* def)
 {
     weapon_base_t::load(def);
     stop_reload = false;
-    entity_base_t* clone = clone_projectile();
-    if (const projectile_t* p = projectile_of(clone)) chamber_delay = rifle_chamber_delay(p->muzzle_velocity);
-    discard_projectile(clone);
+    measure_chamber_delay(&rifle_chamber_delay);
     if (smoke) {
         (void)smoke->load(def->get_dvalue("muzzle_smoke", rifle_smoke_default));   // a bad file is reported by the emitter
         smoke->emitting = false;
@@ -83,7 +80,7 @@ void weapon_rifle_t::raise()
 
 void weapon_rifle_t::lower() { lower_weapon(true); }
 
-void weapon_rifle_t::toggle_sights() { switch_sights(&action, rifle_entering_sights, rifle_leaving_sights); }
+void weapon_rifle_t::toggle_sights() { switch_sights(rifle_entering_sights, rifle_leaving_sights); }
 
 void weapon_rifle_t::input()
 {
@@ -189,7 +186,6 @@ void weapon_rifle_t::complete_action()
 void weapon_rifle_t::advance(f32 dt)
 {
     weapon_base_t::advance(dt);
-    timer -= dt;
     const bool through_scope = aiming && scope_mounted;
     switch (action) {
     case rifle_after_shot:
@@ -197,10 +193,8 @@ void weapon_rifle_t::advance(f32 dt)
         action = through_scope ? rifle_kick_rising : rifle_work_action;
         break;
     case rifle_kick_rising:
-        if (kick_rises(&kick, dt)) action = rifle_kick_falling;
-        break;
     case rifle_kick_falling:
-        if (kick_falls(&kick, dt)) {
+        if (run_kick(dt, rifle_kick_rising, rifle_kick_falling)) {
             if (through_scope && behaviors[wb_s_reload] < 0) {
                 action = rifle_work_action;
             } else {
@@ -229,8 +223,8 @@ void weapon_rifle_t::advance(f32 dt)
         break;
     }
 
-    run_hold_pose(dt, &action, rifle_to_hold, rifle_from_hold, holding, &hold_timer);
-    advance_instance(dt, action == rifle_entering_sights, &irons_fov);
+    run_hold_pose(dt, rifle_to_hold, rifle_from_hold);
+    advance_instance(dt, action == rifle_entering_sights);
     run_smoke(dt);
 }
 
@@ -255,29 +249,9 @@ void weapon_rifle_t::run_smoke(f32 dt)
 
 // ---- behaviour events ------------------------------------------------------------------------
 
-void weapon_rifle_t::on_pba_event(u32 kind, intptr_t data, u32)
+void weapon_rifle_t::raise_ended()
 {
-    if (common_event(kind, data) || kind != pba_note_ended) return;
-    if (target_state != 0) {
-        hand_state = target_state;
-        target_state = 0;
-        if (hand_state == hand_raised) {
-            note_first_raise();
-            if (!reload_at_raise) {
-                if (game_bridge_t* bridge = game_world_bridge(proc)) bridge->look_scale = look_scale_aimed;
-                show_crosshair(true);
-            }
-            hold_timer = 0.0f;
-        } else if (aiming) {
-            aiming = false;
-            hand_state = hand_raised;
-            lower();
-        } else {
-            lower_requested = false;
-        }
-        return;
-    }
-    behavior_ended();
+    if (!reload_at_raise) aim_look(true);
 }
 
 void weapon_rifle_t::behavior_ended()
@@ -322,22 +296,16 @@ void weapon_rifle_t::behavior_ended()
         }
         break;
     case rifle_entering_sights:
-        sights_entered(&action, &irons_fov);
+        sights_entered();
         break;
     case rifle_leaving_sights:
-        sights_left(&action, &irons_fov);
+        sights_left();
         break;
     case rifle_to_hold:
-        hold_timer = 0.0f;
-        action = rifle_idle;
-        holding = true;
+        hold_pose_ended(true, true);
         break;
     case rifle_from_hold:
-        hold_timer = 0.0f;
-        action = rifle_idle;
-        holding = false;
-        hand_state = hand_raised;
-        show_crosshair(true);
+        hold_pose_ended(false, true);
         break;
     default:
         break;
@@ -348,8 +316,7 @@ void weapon_rifle_t::behavior_ended()
 
 void weapon_rifle_t::draw()
 {
-    const hunter_t* h = hunter();
-    if (suspended || !h || h->view_mode == hunter_view_external) return;
+    if (!in_first_person()) return;
     mat4 weapon;
     const bool placed = draw_weapon_model(irons_fov, &weapon);
     if (flash_time > 0.0f || smoke_time > 0.0f) {

@@ -41,14 +41,8 @@ f32 rifle_chamber_delay(f32 muzzle_velocity);
 
 class weapon_rifle_t : public weapon_base_t {
 public:
-    i32 action = rifle_idle;                 // rifle_action_t
-    f32 kick = 0.0f;                         // degrees of recoil
-    f32 timer = -1.0f;                       // s; counts down every frame
     bool stop_reload = false;                // finish the reload after the current round
-    f32 irons_fov = 0.0f;                    // degrees added to the first-person view over the irons
     bool reload_at_raise = false;            // the reload request when the raise began
-    f32 hold_timer = 0.0f;                   // s of running, or of not running while holding
-    bool holding = false;                    // in the hold pose
     f32 flash_time = -1.0f;                  // s
     f32 smoke_time = -1.0f;                  // s
     particle_system_t* smoke = nullptr;      // muzzle smoke; owned (host memory), made at init
@@ -72,11 +66,14 @@ public:
     void trigger() override;
     void start_reload() override;
     void advance(f32 dt) override;
-    void on_pba_event(u32 kind, intptr_t data, u32 channel) override;
+
+protected:
+    // A raise that began with a reload request keeps the look and the crosshair as they are.
+    void raise_ended() override;
+    void behavior_ended() override;
 
 private:
     void complete_action();
-    void behavior_ended();
     void reload_step();
     void run_smoke(f32 dt);
     void draw_flash_and_smoke(const mat4& weapon_matrix);

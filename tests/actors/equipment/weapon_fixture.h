@@ -1,7 +1,6 @@
-// A running hunt on a flat builder map with the hunter, the HUD, the level controller and the AI
-// environment, the weapons' first-person models from the model builder, an equipment file of
-// test weapons and a scope, and input from a table the test fills in place of the host's
-// impulse functions. make_weapon spawns a weapon entity in the hunt and loads an entry.
+// The running hunt of the hunt fixture, started and ready, with the weapons' first-person models
+// from the model builder, an equipment file of test weapons and a scope, and the HUD's
+// ammunition row. make_weapon spawns a weapon entity in the hunt and loads an entry.
 #pragma once
 
 #include <map>
@@ -14,19 +13,16 @@
 #include "actors/equipment/weapon_bow.h"
 #include "actors/equipment/weapon_rifle.h"
 #include "module/module.h"
-#include "tests/actors/hunter/hunter_data.h"
-#include "tests/module/entry/client_fixture.h"
+#include "tests/actors/hunter/hunt_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/ui_view.h"
 #include "tolv/ui_window.h"
-#include "tools/map_writer.h"
 #include "tools/psx_weapon.h"
 #include "ui/ingame/ingame.h"
 
-inline std::set<i32> weapon_pressed;   // impulses activated in the next frame only
-inline bool weapon_activated(i32 impulse) { return weapon_pressed.count(impulse) > 0; }
-inline f32 weapon_value(i32) { return 0.0f; }
+// Impulses activated in the next frame only: the hunt's table.
+inline std::set<i32>& weapon_pressed = hunt_input::pressed;
 
 // Entries every weapon test may load. The scope's and the irons' windows are plain handlers.
 inline const char* const weapon_test_equipment = R"(
@@ -63,27 +59,24 @@ scope_4x {
 }
 )";
 
-class weapon_hunt_t : public game_client_test_t {
+class weapon_hunt_t : public hunt_fixture_t {
 protected:
+    // The hunt started and ready, the hunter on its start.
     void SetUp() override
     {
-        game_client_test_t::SetUp();
-        weapon_pressed.clear();
-        write_file("/scripts/helpers/game_support.esc", "entity \"ai.environment\" { name \"ai\" }\n"
-                                                        "entity \"logic.level_ctrl\" { name \"level_ctrl\" }\n");
-        write_file("/defs/game.def", "map_areas { hunt { name = \"Hunt\" path = \"/maps/flat\" interactive = true\n"
-                                     "  avatar = \"/scripts/profiles/player.esc\" weather_off = true } }\n");
-        write_file("/maps/flat/world.esc", "entity \"world.map\" { evalues { \"path\" : \"/maps/flat\" } }\n"
-                                           "entity \"player_start\" { evalues { \"position\" : \"1000 300 1000\" "
-                                           "\"rotation\" : \"0 90 0\" } }\n");
-        for (const map_file_t& f : flat_map()) write_file("/maps/flat/" + f.name, f.bytes);
+        hunt_fixture_t::SetUp();
+        (void)start(3);
+        if (bridge()) (void)until_ready();
+        ASSERT_NE(hunter(), nullptr);
+        host_messages_reset();
+    }
+
+    void write_more_data() override
+    {
         write_file("/ui/ghud.esc", "entity \"ui.handler.ingame.hud\" { }\n"
                                    "entity \"ui.comp.common.text\" { evalues { \"id\" : \"201\" \"area\" : \"0 600 100 0\" } }\n");
-        write_file("/ui/gflash.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
-        write_file("/ui/sload.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
         write_file("/ui/scope.esc", "entity \"ui.handler.ingame.scope\" { }\n");
         write_file("/ui/irons.esc", "entity \"ui.handler.ingame.irons\" { }\n");
-        write_file("/missions/h.def", "general { area = \"hunt\" }\n");
         write_file("/defs/equipment.def", weapon_test_equipment);
         write_file("/scripts/ammo/test.esc", "entity \"actors.projectile\" { evalues { \"muzzle_velocity\" : \"1700\" } }\n");
         write_file("/scripts/ammo/arrow.esc",
@@ -93,41 +86,8 @@ protected:
         write_file("/scripts/weapons/bow.esc", "entity \"equip.weapon.bow\" { }\n");
         for (const psx_weapon_file_t& f : psx_weapon_files())
             write_file("/models/weapons/" + f.path, std::string(f.bytes.begin(), f.bytes.end()));
-        write_hunter_data([this](const std::string& p, const std::string& b) { write_file(p, b); });
-        boot();
-        run_frames(2);
-        table.inp_impulse_value = &weapon_value;
-        table.inp_impulse_is_activated = &weapon_activated;
-        def_obj_t* context = game_get_context();
-        ASSERT_TRUE(context && context->set_int("game_type", 3));
-        exec("start /missions/h.def");
-        run_frames(1);
-        for (int i = 0; i < 60 && bridge() && !bridge()->scene_ready; ++i) run_frames(1);
-        ASSERT_NE(hunter(), nullptr);
-        host_messages_reset();
     }
 
-    static std::vector<map_file_t> flat_map()
-    {
-        map_source_t s;
-        s.width = 21;
-        s.depth = 21;
-        s.spacing = 100.0f;
-        s.heights.assign(21 * 21, 0.0f);
-        s.cell_size = 500;
-        std::vector<map_file_t> files;
-        std::string why;
-        if (!map_build(s, &files, &why)) files.clear();
-        return files;
-    }
-
-    game_bridge_t* bridge() const { return world() ? world()->bridge : nullptr; }
-    hunter_t* hunter() const
-    {
-        c_item_t* item = bridge() ? bridge()->get(slot_avatar) : nullptr;
-        return item ? hunter_of(static_cast<entity_base_t*>(item->data)) : nullptr;
-    }
-    ghudhdl_t* hud() const { return ghudhdl_of(bridge()); }
     // The HUD's ammunition row (view 201): the hunter writes the weapon's part up to the last
     // '|', the weapon its glyphs after it.
     ui_view_t* ammo_view() const
@@ -166,14 +126,6 @@ protected:
     // Removes a weapon from the hunt: its sights window goes with it, so the next weapon of the
     // test may insert its own.
     void discard(entity_base_t* weapon) { ASSERT_TRUE(world()->entity_destroy(weapon->item)); }
-
-    // One frame with an impulse activated.
-    void press(i32 impulse)
-    {
-        weapon_pressed.insert(impulse);
-        run_frames(1);
-        weapon_pressed.clear();
-    }
 
     // The weapon raised, as its behaviour's end leaves it.
     template <class W>

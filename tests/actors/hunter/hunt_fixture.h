@@ -72,12 +72,16 @@ protected:
                                     "entity \"ui.comp.common.text\" { evalues { \"id\" : \"100\" \"area\" : \"0 600 100 0\" } }\n");
         write_file("/missions/h.def", "general { area = \"hunt\" }\n");
         write_hunter_data([this](const std::string& p, const std::string& b) { write_file(p, b); });
+        write_more_data();
         boot();
         run_frames(2);
         table.inp_impulse_value = &hunt_input::fake_value;
         table.inp_impulse_is_activated = &hunt_input::fake_activated;
         host_messages_reset();
     }
+
+    // Files a derived fixture adds to the hunt's, or writes in their place, before the boot.
+    virtual void write_more_data() {}
 
     // Starts the hunt of a game type; the hunter, or null.
     hunter_t* start(i32 game_type = 3)
