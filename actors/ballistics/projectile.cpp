@@ -221,6 +221,7 @@ void projectile_t::request_bullet_cam(game_bridge_t* bridge)
     cam_state = bullet_cam_requested;
     host->inp_handle_impulses(false);
     if (bridge) bridge->time_speed = ts;
+    projectile_suspend_weapon(this, true);
     projectile_hud_fade(this, true);
     projectile_bullet_cam_tip(this);
     set_trails(true);

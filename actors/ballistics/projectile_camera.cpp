@@ -106,6 +106,7 @@ void projectile_t::stop_bullet_cam()
         }
         bridge->time_speed = 1.0f;
     }
+    projectile_suspend_weapon(this, false);
     projectile_hud_fade(this, false);
     cam_state = bullet_cam_off;
     host->inp_handle_impulses(true);

@@ -2,6 +2,7 @@
 
 #include "actors/ballistics/projectile.h"
 #include "actors/ballistics/shootables_manager.h"
+#include "actors/equipment/equipment.h"
 #include "actors/hunter/hunter.h"
 #include "actors/hunter/slot_lock.h"
 #include "ai/ai.h"
@@ -43,6 +44,13 @@ void projectile_effect_sound(projectile_t* p, i32 sound, const vec3& at)
 void projectile_hud_fade(projectile_t* p, bool out)
 {
     if (ghudhdl_t* hud = ghudhdl_of(game_world_bridge(p->proc))) hud->fade_panel(out);
+}
+
+void projectile_suspend_weapon(projectile_t* p, bool suspended)
+{
+    slot_lock_t<hunter_t> hunter(p, slot_avatar);
+    if (!hunter.entity || (!suspended && hunter.entity->is_dead())) return;
+    if (equipment_t* weapon = hunter.entity->get_weapon()) weapon->set_suspended(suspended);
 }
 
 void projectile_bullet_cam_tip(projectile_t* p)

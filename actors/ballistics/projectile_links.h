@@ -20,6 +20,9 @@ void projectile_end_shot(projectile_t* p);
 void projectile_effect_sound(projectile_t* p, i32 sound, const vec3& at);
 // Fades the HUD panel out (true) or back in.
 void projectile_hud_fade(projectile_t* p, bool out);
+// The hunter's weapon hides its sights while the bullet camera has the view (true) and shows
+// them again after (false; not for a dead hunter, whose view has gone to the external camera).
+void projectile_suspend_weapon(projectile_t* p, bool suspended);
 // The bullet-camera tip, once per profile: shown and remembered in the profile's hunter.
 void projectile_bullet_cam_tip(projectile_t* p);
 // A noise the animals hear.

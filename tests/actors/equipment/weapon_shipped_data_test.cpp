@@ -1,7 +1,7 @@
 // The equipment of the data the build ships (the build's data folder mounted at "/"): in the demo
 // valley of "map demo_hunt" every item of the gear the map command lists loads without a message,
 // and the rifle, raised and fired at the ground before the hunter, leaves a bullet hole and drops
-// its spent case.
+// its spent case; followed by the bullet camera, it hides its sights until the view comes back.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -97,6 +97,23 @@ TEST_F(weapon_shipped_data_t, the_shipped_weapons_load_cleanly_and_the_rifle_lea
     EXPECT_EQ(rifle->hand_state, hand_raised);
     EXPECT_EQ(bits->bits[spent].count, 1u);
     for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
+
+    // With the bullet camera always on, the rifle's sights are suspended while the camera has
+    // the view and come back when it gives the view back.
+    exec("set g_bullet_time 2");
+    rifle->trigger();
+    ASSERT_EQ(rifle->shots_fired, 2);
+    bool followed = false;
+    for (int i = 0; i < 600 && !(followed && !w->bridge->camera_override); ++i) {
+        run_frames(1);
+        if (w->bridge->camera_override) {
+            followed = true;
+            EXPECT_TRUE(rifle->suspended);
+        }
+    }
+    EXPECT_TRUE(followed);
+    EXPECT_EQ(w->bridge->camera_override, nullptr);
+    EXPECT_FALSE(rifle->suspended);
 }
 
 }  // namespace
