@@ -190,7 +190,7 @@ bool psm_server_t::load()
             }
     }
     instance_count = inst_pos.count;
-    if (!build_grid()) {
+    if (!build_grid() || !reserve_nodes()) {
         unload();
         return false;
     }
@@ -295,6 +295,11 @@ bool psm_server_t::load_def(u32 i)
         if (d.decal[0])
             for (u32 j = 0; j <= i && d.decal_set < 0; ++j)
                 if (std::strcmp(defs[j].decal, d.decal) == 0) d.decal_set = static_cast<i32>(j);
+        // The set's first definition holds its material for the whole level.
+        if (d.decal_set == static_cast<i32>(i)) {
+            d.decal_material = host->mm_precache ? host->mm_precache(d.decal) : nullptr;
+            if (!d.decal_material) warning("cannot load decal material %s of %s; its shadows are not drawn", d.decal, d.name);
+        }
         d.decal_centered = object->get_bool("decal_centered", false);
         if (any) {
             d.foot_width = static_cast<i32>(std::lround(vhi.x - vlo.x));
@@ -388,12 +393,15 @@ bool psm_server_t::build_grid()
 
 void psm_server_t::release_defs()
 {
-    for (u32 i = 0; defs && i < def_count; ++i)
+    for (u32 i = 0; defs && i < def_count; ++i) {
         for (c_item_t*& m : defs[i].model)
             if (m) {
                 host->psm_free(m);
                 m = nullptr;
             }
+        if (defs[i].decal_material) host->ci_dec_refs(defs[i].decal_material);
+        defs[i].decal_material = nullptr;
+    }
     if (defs) host->mem_sys_free(defs);
     defs = nullptr;
     def_count = 0;
@@ -408,6 +416,7 @@ void psm_server_t::unload()
         geom = nullptr;
     }
     for (u32 c = 0; c < cell_count; ++c) release_shadows(&cells[c]);
+    free_nodes();
     release_defs();
     if (block) host->mem_sys_free(block);
     if (transforms) host->mem_sys_free(transforms);
@@ -442,14 +451,11 @@ bool psm_server_t::cast_shadow(psm_instance_t* r, const cd_geo_t* ground)
     axial_t frame;
     vec3 half;
     if (d.decal_set < 0 || !ground || !shadow_decal_t::cast_box(cast, &frame, &half)) return false;
-    shadow_decal_t* node = host_new<shadow_decal_t>();
-    if (!node) {
-        error("cannot allocate a shadow decal");
-        return false;
-    }
+    shadow_decal_t* node = take_node();
+    if (!node) return false;
     node->alpha = shadow_alpha;
-    if (!node->reserve(psm_shadow_node_vertices) || !node->build(ground, cast)) {
-        host_delete(node);
+    if (!node->build(ground, cast)) {
+        give_back(node);
         return false;
     }
     r->decal = node;
@@ -459,10 +465,84 @@ bool psm_server_t::cast_shadow(psm_instance_t* r, const cd_geo_t* ground)
 void psm_server_t::release_shadows(psm_cell_t* c)
 {
     for (u32 k = 0; k < c->count; ++k) {
-        host_delete(c->first[k].decal);
+        if (c->first[k].decal) give_back(c->first[k].decal);
         c->first[k].decal = nullptr;
     }
     c->decals_released = 1;
+}
+
+bool psm_server_t::reserve_nodes()
+{
+    u32 casting = 0;
+    for (u32 i = 0; i < instance_count; ++i)
+        if (defs[*inst_look.at<i32>(i)].decal_set >= 0) ++casting;
+    if (casting == 0) return true;
+    spare_nodes = static_cast<shadow_decal_t**>(host->mem_sys_alloc(sizeof(shadow_decal_t*) * casting));
+    if (!spare_nodes) {
+        error("cannot allocate the shadow nodes of %u instances", casting);
+        return false;
+    }
+    spare_capacity = casting;
+    spare_count = 0;
+    // Nodes beyond these come one at a time as shadows are cast, and stay in the pool.
+    for (u32 n = 0; n < std::min(casting, psm_shadow_nodes_at_load); ++n) {
+        shadow_decal_t* node = host_new<shadow_decal_t>();
+        if (!node || !node->reserve(psm_shadow_node_vertices)) {
+            if (node) host_delete(node);
+            error("cannot allocate the shadow nodes of %u instances", casting);
+            return false;
+        }
+        spare_nodes[spare_count++] = node;
+    }
+    return true;
+}
+
+shadow_decal_t* psm_server_t::take_node()
+{
+    if (spare_count > 0) return spare_nodes[--spare_count];
+    shadow_decal_t* node = host_new<shadow_decal_t>();
+    if (!node) {
+        error("cannot allocate a shadow decal");
+        return nullptr;
+    }
+    if (!node->reserve(psm_shadow_node_vertices)) {
+        host_delete(node);
+        return nullptr;
+    }
+    return node;
+}
+
+void psm_server_t::give_back(shadow_decal_t* node)
+{
+    node->clear();
+    // The pool holds a node for every casting instance, so it never overflows; a node made
+    // outside the pool's count (none should be) is freed.
+    if (spare_count < spare_capacity) spare_nodes[spare_count++] = node;
+    else host_delete(node);
+}
+
+void psm_server_t::free_nodes()
+{
+    for (u32 n = 0; n < spare_count; ++n) host_delete(spare_nodes[n]);
+    if (spare_nodes) host->mem_sys_free(spare_nodes);
+    spare_nodes = nullptr;
+    spare_capacity = spare_count = 0;
+}
+
+u32 psm_server_t::queue_shadows(game_world_t* world, u8 parity) const
+{
+    u32 queued = 0;
+    for (u32 v = 0; v < visited_count[parity]; ++v) {
+        const psm_cell_t& c = cells[visited[parity][v]];
+        if (c.decals_released) continue;
+        for (u32 k = 0; k < c.count; ++k) {
+            const psm_instance_t& r = c.first[k];
+            if (!r.decal) continue;
+            const i32 set = defs[*inst_look.at<i32>(r.index)].decal_set;
+            if (set >= 0 && r.decal->queue(world, defs[set].decal_material)) ++queued;
+        }
+    }
+    return queued;
 }
 
 void psm_server_t::draw_shadow(psm_instance_t* r, f32 d2, const cd_geo_t* ground, bool scene)
@@ -718,6 +798,8 @@ void psm_server_t::draw()
         if (model) (void)world->queue_model_parts(model);
         (void)gfx_pop();
     }
+    // The shadow nodes of the cells seen this frame go to the world's queues with their materials.
+    if (ground) (void)queue_shadows(world, parity);
     if (map_base) cache_item_unlock(map_item);
     // The collision grid's debug lines around the camera.
     const cvar_t* colbox = host->cvar_get ? host->cvar_get("g_colbox") : nullptr;

@@ -18,6 +18,7 @@
 struct c_item_t;
 struct psm_t;
 class def_obj_t;
+class game_world_t;
 class psm_cgrid_t;
 class psm_static_t;
 class shadow_decal_t;
@@ -34,9 +35,10 @@ constexpr f32 psm_lod_period = 1.0f;           // s between reads of g_tree_lods
 constexpr f32 psm_forced_lod_below = 0.33f;    // g_tree_lodswitch below this forces level 1
 constexpr f32 psm_shadow_far_sq = 16000000.0f; // squared distance beyond which no shadow is kept
 constexpr f32 psm_shadow_near_sq = 9000000.0f; // squared distance within which shadows are opaque
-constexpr f32 psm_shadow_min_sun_y = 0.174f;   // lower suns cast no shadow decal
 constexpr u32 psm_shadow_vertex_limit = 254;   // a shadow node takes triangles while below this
 constexpr u32 psm_shadow_node_vertices = 256;  // vertices a shadow node holds
+constexpr u32 psm_shadow_nodes_at_load = 32;   // shadow nodes made ready at load at most (fewer
+                                               //   when fewer instances cast one)
 constexpr f32 psm_colbox_range = 2500.0f;      // world units around the camera the debug view covers
 
 // One model definition file of model_defs.
@@ -56,6 +58,9 @@ struct psm_model_def_t {
     vec3 half_extents;                   // of the level-0 model's part spheres, about its origin
     char name[psm_def_name_size];        // the definition's path [<= 63 characters]
     char decal[psm_def_name_size];       // material of the shadow decal; empty for none
+    c_item_t* decal_material;            // the set's material, held by the set's first definition
+                                         //   (decal_set == its own index); one reference, null
+                                         //   elsewhere and for a material the cache refused
 };
 
 // One instance as the grid sorts it.
@@ -130,6 +135,11 @@ public:
     bool sun_by_fog = false;                // copy of the environment's update_sun_by_fog
     u8 frame_parity = 0;
     u32 shadow_budget = 0;                  // new shadow decals the current frame may still build
+    shadow_decal_t** spare_nodes = nullptr; // [spare_capacity] released nodes kept for the next
+                                            //   casts, so that drawing allocates nothing once warm;
+                                            //   owned with the nodes
+    u32 spare_capacity = 0;                 // instances whose definition casts a shadow
+    u32 spare_count = 0;
 
     // Init stage 0 loads and registers; destroy stage 0 frees everything.
     static const entity_stages_t init_stages;
@@ -192,6 +202,9 @@ public:
     // The shadow work of one drawn instance: fades its node by distance and builds a missing
     // one within the frame's budget (always in a non-interactive scene).
     void draw_shadow(psm_instance_t* record, f32 d2, const cd_geo_t* ground, bool scene);
+    // Queues the shadow nodes of the cells of the frame's visited list that the view sees, each
+    // with its set's material; the number queued.
+    u32 queue_shadows(game_world_t* world, u8 parity) const;
 
     // ---- Time of day --------------------------------------------------------------------------
     // Shows "day" parts and hides "night" parts by day (7 < hour < 19), the other way at night;
@@ -212,6 +225,11 @@ private:
     bool load_def(u32 i);
     void release_defs();
     bool build_grid();
+    // The node pool of the shadows: made ready at load, a released node waits for the next cast.
+    [[nodiscard]] bool reserve_nodes();
+    shadow_decal_t* take_node();
+    void give_back(shadow_decal_t* node);
+    void free_nodes();
     void refresh_sun();
     f32 frame_time() const;
 };

@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "module/base/cache_item.h"
+#include "module/base/game_world.h"
 #include "module/base/host_table.h"
+#include "tolv/c_item.h"
+#include "tolv/gfx_types.h"
+#include "tolv/gfx_view.h"
+#include "tolv/material.h"
+#include "tolv/render_queue.h"
 
 namespace {
 
@@ -12,6 +19,7 @@ constexpr f32 shadow_stretch = 0.3f;         // a cast shadow's depth factor at 
 constexpr u32 skipped_matter_a = 0;          // ground matters that take no shadow
 constexpr u32 skipped_matter_b = 14;
 constexpr u32 colour_white = 0x00FFFFFFu;
+constexpr const char* decal_queue_instance = "decal";   // queue of a material without a shader of its own
 
 // One polygon against one plane of the box: keeps the side where sign x p[axis] <= limit.
 u32 clip_plane(const vec3* in, u32 n, int axis, f32 sign, f32 limit, vec3* out)
@@ -29,6 +37,41 @@ u32 clip_plane(const vec3* in, u32 n, int axis, f32 sign, f32 limit, vec3* out)
     return m;
 }
 
+// A node's packets read the node they belong to; a packet whose node is gone has no owner and
+// answers nothing.
+const shadow_decal_t* node_of(const r_packet_t* p)
+{
+    return static_cast<const shadow_decal_t*>(p->owner);
+}
+const void* node_positions(const r_packet_t* p) { return node_of(p) ? node_of(p)->positions : nullptr; }
+const void* node_colours(const r_packet_t* p) { return node_of(p) ? node_of(p)->colours : nullptr; }
+const void* node_uvs(const r_packet_t* p) { return node_of(p) ? node_of(p)->uvs : nullptr; }
+const void* node_indices(const r_packet_t* p) { return node_of(p) ? node_of(p)->indices : nullptr; }
+u32 node_vertex_count(const r_packet_t* p) { return node_of(p) ? node_of(p)->vertex_count : 0u; }
+u32 node_index_count(const r_packet_t* p) { return node_of(p) ? node_of(p)->index_count : 0u; }
+void node_bounds(const r_packet_t* p, vec3* centre, f32* radius)
+{
+    const shadow_decal_t* n = node_of(p);
+    *centre = n ? n->sphere.centre : vec3();
+    *radius = n ? n->sphere.radius : 0.0f;
+}
+
+// Attribute codes, bytes in memory order: three floats a vertex (slot 0), one colour word a vertex
+// (slot 3), two floats a vertex (slot 8); one u16 an index.
+const r_packet_desc_t shadow_vpd = {"shadow_vpd_vertex",
+                                    {{0x01000306u, &node_positions},
+                                     {0, nullptr},
+                                     {0, nullptr},
+                                     {0x01000401u, &node_colours},
+                                     {0, nullptr},
+                                     {0, nullptr},
+                                     {0, nullptr},
+                                     {0, nullptr},
+                                     {0x01000206u, &node_uvs}},
+                                    &node_vertex_count,
+                                    &node_bounds};
+const r_packet_desc_t shadow_ipd = {"shadow_ipd", {{0x01000103u, &node_indices}}, &node_index_count, nullptr};
+
 vec3 geom_to_world(const cd_geo_t* g, const vec3& p)
 {
     return g->xf.orientation.rotate(p) + g->xf.position;
@@ -38,7 +81,39 @@ vec3 geom_to_world(const cd_geo_t* g, const vec3& p)
 
 shadow_decal_t::~shadow_decal_t()
 {
+    release_proto();
     if (positions) host->mem_sys_free(positions);
+}
+
+bool shadow_decal_t::make_proto()
+{
+    if (proto || !host->gfx_alloc_packet) return true;   // a host without a back end draws nothing
+    proto = gfx_proto_alloc(nullptr, 0, 0);
+    vpacket = host->gfx_alloc_packet(&shadow_vpd, this);
+    ipacket = host->gfx_alloc_packet(&shadow_ipd, this);
+    if (!proto || !vpacket || !ipacket || !proto->set_vpacket(0, vpacket)) {
+        release_proto();
+        host->error("[shadow_decal_t] cannot set up the prototype of a shadow");
+        return false;
+    }
+    proto->set_ipacket(ipacket);
+    proto->sort_key = shadow_draw_mode;
+    return true;
+}
+
+void shadow_decal_t::release_proto()
+{
+    for (r_packet_t** packet : {&vpacket, &ipacket}) {
+        if (!*packet) continue;
+        (*packet)->owner = nullptr;   // a prototype still queued finds nothing behind it
+        (void)gfx_packet_release(*packet);
+        *packet = nullptr;
+    }
+    if (proto) {
+        gfx_proto_set_material(proto, nullptr);
+        (void)gfx_proto_release(proto);
+        proto = nullptr;
+    }
 }
 
 bool shadow_decal_t::reserve(u32 max_vertices)
@@ -57,7 +132,7 @@ bool shadow_decal_t::reserve(u32 max_vertices)
     indices = reinterpret_cast<u16*>(memory + max_vertices * (sizeof(vec3) + sizeof(f32[2]) + sizeof(u32)));
     capacity = max_vertices;
     clear();
-    return true;
+    return make_proto();
 }
 
 void shadow_decal_t::clear()
@@ -173,4 +248,19 @@ void shadow_decal_t::set_alpha(u8 value)
     if (value == alpha) return;
     alpha = value;
     for (u32 i = 0; i < vertex_count; ++i) colours[i] = (static_cast<u32>(value) << 24) | colour_white;
+}
+
+bool shadow_decal_t::queue(game_world_t* world, c_item_t* material) const
+{
+    if (!world || !material || !proto || index_count < shadow_min_queued_indices) return false;
+    if (!gfx_sphere_visible(&sphere.centre.x, sphere.radius)) return false;
+    if (proto->material != material || !proto->inst) {
+        gfx_proto_set_material(proto, material);
+        const bool locked = cache_item_lock(material) != nullptr;
+        const auto* m = locked && (material->flags & ci_resident) ? static_cast<const material_t*>(material->data) : nullptr;
+        proto->inst = m ? gfx_shader_inst_find(m->shader) : nullptr;
+        if (locked) cache_item_unlock(material);
+        if (!proto->inst) proto->inst = gfx_shader_inst_find(decal_queue_instance);
+    }
+    return world->queue_proto(proto);
 }

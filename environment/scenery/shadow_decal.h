@@ -12,6 +12,13 @@
 constexpr f32 shadow_min_sun_y = 0.174f;      // lower suns cast no shadow decal
 constexpr u32 shadow_vertex_reserve = 2;      // a node takes triangles while below capacity - this
 constexpr u32 shadow_clip_points = 9;         // a triangle clipped by six planes keeps at most this
+constexpr u32 shadow_min_queued_indices = 6;  // a node with fewer indices is not worth a draw
+constexpr u32 shadow_draw_mode = 0x509;       // flag word of a queued node: sorted as a decal batch
+
+struct c_item_t;
+struct r_packet_t;
+struct r_proto_t;
+class game_world_t;
 
 // Where and how one model casts its shadow.
 struct shadow_cast_t {
@@ -35,14 +42,19 @@ public:
     u32 index_count = 0;
     bsphere_t sphere;            // bounds of the vertices once built
     u8 alpha = 255;              // alpha of every colour word
+    r_proto_t* proto = nullptr;      // the node's render prototype, made with the arrays and kept
+                                     //   for every frame; counted, null without a back end
+    r_packet_t* vpacket = nullptr;   // its vertex and index packets over the arrays; counted
+    r_packet_t* ipacket = nullptr;
 
     shadow_decal_t() = default;
     ~shadow_decal_t();
     shadow_decal_t(const shadow_decal_t&) = delete;
     shadow_decal_t& operator=(const shadow_decal_t&) = delete;
 
-    // Sizes the arrays for max_vertices (at least shadow_vertex_reserve + 3); false when the
-    // host has no memory (reported) or the capacity is too small. Done once, at load.
+    // Sizes the arrays for max_vertices (at least shadow_vertex_reserve + 3) and, with a back end
+    // that makes packets, the prototype that draws them; false when the host has no memory
+    // (reported) or the capacity is too small. Done once, at load.
     [[nodiscard]] bool reserve(u32 max_vertices);
     // Rebuilds the node from the ground's triangles under the cast, skipping matters 0 and 14;
     // false, and the node left empty, for a zero footprint, a sun below shadow_min_sun_y or no
@@ -52,6 +64,12 @@ public:
     void set_alpha(u8 value);
     // Empties the node; its arrays stay.
     void clear();
+    // Hands the node's prototype to the world's queues for this frame, drawn with the material
+    // (its shader's queue, else the decal queue); the queue reads the arrays when it draws, so
+    // the node stays as it is until the frame is drawn. False, and nothing queued, for a node of
+    // fewer than shadow_min_queued_indices indices, one whose sphere the view does not see, no
+    // material or no prototype.
+    bool queue(game_world_t* world, c_item_t* material) const;
 
     // The box a cast covers: its frame (x across, y away from the sun, z up; origin at the box
     // centre) and half sizes; false when the cast makes no shadow.
@@ -60,6 +78,8 @@ public:
     static u8 fade_alpha(f32 d2, f32 near_sq, f32 far_sq);
 
 private:
+    bool make_proto();
+    void release_proto();
     // Clips one world triangle to the box and appends it as a fan; false when nothing is left.
     bool add_clipped(const axial_t& frame, const vec3& half, const vec3 triangle[3]);
 };
