@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "module/module.h"
+#include "module/render_queues.h"
 #include "tests/data/shipped_data.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/edit_draw_list.h"
 #include "tolv/psm_types.h"
+#include "tolv/render_queue.h"
 
 namespace {
 
@@ -180,6 +182,36 @@ TEST_F(psm_container_world_t, the_editor_model_follows_def_name)
     EXPECT_NE(m.model, nullptr);
     m.edit_destroy();
     EXPECT_EQ(m.model, nullptr);
+}
+
+// The editor's 3D view queues the static model's parts in the world, at the model's place; a
+// static without a model queues nothing.
+TEST_F(psm_container_world_t, the_editor_view_queues_the_models_parts)
+{
+    const auto queued = [] {
+        i32 n = 0;
+        for (const char* name : render_queue_names)
+            if (const r_queue_t* q = gfx_queue_find(render_queue_table(), name)) n += q->count;
+        return n;
+    };
+    const auto flush = [this] {
+        for (const char* name : render_queue_names) gfx_queue_flush(gfx_queue_find(render_queue_table(), name));
+        w->frame_data.free_all();
+    };
+    flush();
+    psm_model_t m;
+    m.proc = w;
+    ASSERT_TRUE(m.set_value("def_name", "/defs/scenery/lamp_post.def"));
+    m.edit_post_init(nullptr, nullptr);
+    ASSERT_NE(m.info(), nullptr);
+    m.edit_draw_3d(0);
+    EXPECT_GT(queued(), 0);
+    flush();
+    ASSERT_TRUE(m.set_value("def_name", ""));
+    EXPECT_TRUE(m.edit_val_changed("def_name", -1, "", "", nullptr, nullptr));
+    m.edit_draw_3d(0);
+    EXPECT_EQ(queued(), 0);
+    m.edit_destroy();
 }
 
 TEST_F(psm_container_world_t, a_definition_without_a_model_is_reported_and_the_container_stays_empty)
