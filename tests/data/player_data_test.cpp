@@ -535,6 +535,13 @@ TEST_F(player_body_t, the_previews_find_two_hunters_the_rifle_at_its_bone_and_th
     read_def("/defs/equipment.def", &equipment);
     const def_obj_t* rifle = equipment.find("30-06_bolt");
     ASSERT_NE(rifle, nullptr);
+    // "weap_cycle" offers only public weapons: both shipped weapons are.
+    for (const char* name : {"30-06_bolt", "recurve"}) {
+        const def_obj_t* weapon = equipment.find(name);
+        ASSERT_NE(weapon, nullptr) << name;
+        EXPECT_TRUE(weapon->based_on("weapon_base")) << name;
+        EXPECT_TRUE(weapon->get_bool("public", false)) << name;
+    }
     EXPECT_LT(std::strlen(rifle->get_dvalue("attach_bone", "")), 64u);
     EXPECT_GE(host->psm_bone_find_global(inst->psm(), rifle->get_dvalue("attach_bone", "")), 0);
     struct model_t { const char* name; const char* path; };
