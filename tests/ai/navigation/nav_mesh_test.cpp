@@ -3,10 +3,12 @@
 // whose counts or indices do not fit.
 #include "ai/navigation/nav_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "tests/ai/navigation/nav_fixture.h"
+#include "tools/map_writer.h"
 
 namespace {
 
@@ -90,6 +92,28 @@ TEST_F(nav_mesh_t_query, the_65th_edge_plane_evicts_the_first)
     EXPECT_EQ(again.offset, first.offset);
     EXPECT_EQ(mesh.cell(0)->edges()[0].cache_slot, 1);
     EXPECT_FALSE(mesh.cell(0)->edges()[1].flags & nav_edge_cached);
+}
+
+TEST_F(nav_mesh_t_query, the_map_builders_navigation_covers_its_height_field)
+{
+    // The demo valley: 129 x 129 samples 40 units apart, two quads to a cell side.
+    map_source_t valley;
+    ASSERT_TRUE(map_named_source("hunt", &valley));
+    const map_file_t file = map_build_navigation(valley);
+    EXPECT_EQ(file.name, "sector.ai");
+    write_file(nav_test_path, file.bytes);
+    ASSERT_TRUE(mesh.load(0, nav_test_path));
+    ASSERT_EQ(mesh.cell_count, 64 * 64);
+    u32 cell = 0;
+    bool inside = false;
+    ASSERT_TRUE(mesh.locate({1000, 0, 3000}, nav_normal, &cell, &inside));
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(cell, 37u * 64 + 12);   // 3000 / 80 = row 37, 1000 / 80 = column 12
+    // The cell's corners are samples (24, 74) to (26, 76); its centre takes the highest.
+    float top = -1e30f;
+    for (u32 j = 74; j <= 76; j += 2)
+        for (u32 i = 24; i <= 26; i += 2) top = std::max(top, valley.heights[j * valley.width + i]);
+    EXPECT_EQ(mesh.cell(cell)->centre.y, top);
 }
 
 struct portal_case_t {
