@@ -1,5 +1,6 @@
 #include "ai/navigation/nav_mesh.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -206,6 +207,12 @@ bool nav_mesh_t::load_bytes(i32 sector_number, const u8* data, u32 size, const c
         }
         c->radius = std::sqrt(radius_sq);
     }
+    if (!build_buckets()) {
+        host->error("[nav_mesh_t] no memory for sector (%i) file (%s) of %d cells", sector_number, path,
+                    cells_in_file);
+        clear();
+        return false;
+    }
     for (i32 i = 0; i < cell_count; ++i) {
         const nav_edge_t* edges = cells[i]->edges();
         for (u32 k = 0; k < cells[i]->edge_count; ++k) {
@@ -221,8 +228,86 @@ bool nav_mesh_t::load_bytes(i32 sector_number, const u8* data, u32 size, const c
     return true;
 }
 
+namespace {
+
+// The bucket of a coordinate along one side of n buckets, clamped to the grid.
+u32 bucket_of(float v, float origin, float scale, u32 n)
+{
+    const float f = (v - origin) * scale;
+    if (!(f > 0.0f)) return 0;
+    if (f >= static_cast<float>(n)) return n - 1;
+    return static_cast<u32>(f);
+}
+
+}  // namespace
+
+bool nav_mesh_t::build_buckets()
+{
+    float lo_x = far_away, hi_x = -far_away, lo_z = far_away, hi_z = -far_away;
+    for (i32 i = 0; i < cell_count; ++i) {
+        const nav_cell_t* c = cells[i];
+        if (c->edge_count == 0) continue;
+        if (!std::isfinite(c->min_x) || !std::isfinite(c->max_x) || !std::isfinite(c->min_z) ||
+            !std::isfinite(c->max_z))
+            return true;   // no buckets: locate tries every cell
+        lo_x = std::fmin(lo_x, c->min_x);
+        hi_x = std::fmax(hi_x, c->max_x);
+        lo_z = std::fmin(lo_z, c->min_z);
+        hi_z = std::fmax(hi_z, c->max_z);
+    }
+    if (!(lo_x <= hi_x) || !(lo_z <= hi_z) || !std::isfinite(hi_x - lo_x) || !std::isfinite(hi_z - lo_z)) return true;
+    u32 side = 1;
+    while (side < nav_bucket_side_max && side * side < static_cast<u32>(cell_count)) ++side;
+    const u32 nx = side, nz = side;
+    const float sx = hi_x > lo_x ? static_cast<float>(nx) / (hi_x - lo_x) : 0.0f;
+    const float sz = hi_z > lo_z ? static_cast<float>(nz) / (hi_z - lo_z) : 0.0f;
+    // Count the entries first: a cell goes into every bucket its bounds overlap.
+    u64 entries = 0;
+    for (i32 i = 0; i < cell_count; ++i) {
+        const nav_cell_t* c = cells[i];
+        if (c->edge_count == 0) continue;
+        entries += static_cast<u64>(bucket_of(c->max_x, lo_x, sx, nx) - bucket_of(c->min_x, lo_x, sx, nx) + 1) *
+                   (bucket_of(c->max_z, lo_z, sz, nz) - bucket_of(c->min_z, lo_z, sz, nz) + 1);
+    }
+    const u64 buckets = static_cast<u64>(nx) * nz;
+    if (entries > 0xffffffffu - buckets - 1) return true;   // too many to index: every cell is tried
+    auto* start = static_cast<u32*>(host->mem_sys_alloc(static_cast<size_t>((buckets + 1 + entries) * sizeof(u32))));
+    if (!start) return false;
+    for (u64 b = 0; b <= buckets; ++b) start[b] = 0;
+    u32* list = start + buckets + 1;
+    const auto each_bucket = [&](const nav_cell_t* c, auto&& visit) {
+        const u32 x0 = bucket_of(c->min_x, lo_x, sx, nx), x1 = bucket_of(c->max_x, lo_x, sx, nx);
+        const u32 z0 = bucket_of(c->min_z, lo_z, sz, nz), z1 = bucket_of(c->max_z, lo_z, sz, nz);
+        for (u32 z = z0; z <= z1; ++z)
+            for (u32 x = x0; x <= x1; ++x) visit(z * nx + x);
+    };
+    for (i32 i = 0; i < cell_count; ++i)
+        if (cells[i]->edge_count > 0) each_bucket(cells[i], [&](u32 b) { ++start[b + 1]; });
+    for (u64 b = 0; b < buckets; ++b) start[b + 1] += start[b];
+    // Filled from the last cell backwards into the bucket ends, so each bucket ends ascending and
+    // its start is its own again.
+    for (u64 b = 0; b < buckets; ++b) start[b] = start[b + 1];
+    for (i32 i = cell_count - 1; i >= 0; --i)
+        if (cells[i]->edge_count > 0) each_bucket(cells[i], [&](u32 b) { list[--start[b]] = static_cast<u32>(i); });
+    bucket_start = start;
+    bucket_cells = list;
+    buckets_x = nx;
+    buckets_z = nz;
+    bucket_min_x = lo_x;
+    bucket_min_z = lo_z;
+    bucket_max_x = hi_x;
+    bucket_max_z = hi_z;
+    bucket_scale_x = sx;
+    bucket_scale_z = sz;
+    return true;
+}
+
 void nav_mesh_t::clear()
 {
+    if (bucket_start) host->mem_sys_free(bucket_start);
+    bucket_start = nullptr;
+    bucket_cells = nullptr;
+    buckets_x = buckets_z = 0;
     if (block) host->mem_sys_free(block);
     if (plane_slots) host->mem_sys_free(plane_slots);
     block = nullptr;
@@ -276,13 +361,11 @@ bool nav_mesh_t::locate(const vec3& point, u8 category, u32* out_cell, bool* out
     *out_cell = nav_no_cell;
     *out_inside = false;
     if (empty()) return false;
-    for (i32 i = 0; i < cell_count; ++i) {
-        if (nav_type_skipped(cells[i]->type(), category)) continue;
-        if (point_in_cell(point, static_cast<u32>(i))) {
-            *out_cell = static_cast<u32>(i);
-            *out_inside = true;
-            return true;
-        }
+    const u32 holding = first_holding(point, category);
+    if (holding != nav_no_cell) {
+        *out_cell = holding;
+        *out_inside = true;
+        return true;
     }
     float nearest = far_away;
     for (i32 i = 0; i < cell_count; ++i) {
@@ -294,6 +377,25 @@ bool nav_mesh_t::locate(const vec3& point, u8 category, u32* out_cell, bool* out
         }
     }
     return *out_cell != nav_no_cell;
+}
+
+u32 nav_mesh_t::first_holding(const vec3& point, u8 category)
+{
+    if (!bucket_start) {
+        for (i32 i = 0; i < cell_count; ++i)
+            if (!nav_type_skipped(cells[i]->type(), category) && point_in_cell(point, static_cast<u32>(i)))
+                return static_cast<u32>(i);
+        return nav_no_cell;
+    }
+    if (!(point.x >= bucket_min_x && point.x <= bucket_max_x && point.z >= bucket_min_z && point.z <= bucket_max_z))
+        return nav_no_cell;
+    const u32 b = bucket_of(point.z, bucket_min_z, bucket_scale_z, buckets_z) * buckets_x +
+                  bucket_of(point.x, bucket_min_x, bucket_scale_x, buckets_x);
+    for (u32 at = bucket_start[b]; at < bucket_start[b + 1]; ++at) {
+        const u32 i = bucket_cells[at];
+        if (!nav_type_skipped(cells[i]->type(), category) && point_in_cell(point, i)) return i;
+    }
+    return nav_no_cell;
 }
 
 // A reused slot takes the cached mark from the edge that owned it, so that edge computes its

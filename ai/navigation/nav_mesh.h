@@ -73,6 +73,7 @@ struct nav_plane_slot_t {
 
 constexpr u32 nav_plane_slots = 64;        // slots of the edge-plane cache, filled round-robin
 constexpr u32 nav_no_cell = 0xffffffffu;   // an empty slot's owner, "no cell" in answers
+constexpr u32 nav_bucket_side_max = 512;        // buckets along a side of the locate grid
 constexpr float nav_wall_clearance = 200.0f;   // units: nearer walls bend the heading
 constexpr float nav_wall_bend = 0.005f;        // per unit of clearance: t = clearance x this
 
@@ -101,6 +102,16 @@ public:
     nav_cell_t** cells = nullptr;           // cell_count addresses at the start of the block
     void* block = nullptr;                  // the one block; owned (host memory)
     i32 sector = 0;                         // sector number given to load
+    // Buckets over the cells' bounds in x and z, so that locate's first pass tries only the cells
+    // whose bounds overlap the point's bucket, still in index order. Absent (null) when the
+    // cells' bounds are not finite; locate then tries every cell.
+    u32* bucket_start = nullptr;            // buckets_x x buckets_z + 1 offsets into bucket_cells;
+                                            //   owned, one host block with bucket_cells
+    u32* bucket_cells = nullptr;            // cell indices, ascending within each bucket
+    u32 buckets_x = 0, buckets_z = 0;       // [1, nav_bucket_side_max] when present
+    float bucket_min_x = 0, bucket_min_z = 0;   // the grid's corner (units)
+    float bucket_max_x = 0, bucket_max_z = 0;   // its far corner
+    float bucket_scale_x = 0, bucket_scale_z = 0;   // buckets per unit
 
     nav_mesh_t() = default;
     ~nav_mesh_t();
@@ -146,4 +157,10 @@ public:
     bool wall_steer(nav_route_t* route, const vec3& position, vec3* heading, float* speed_factor, u8 category);
     // Whether the edge leads to a neighbour that is not visited and that the category may enter.
     bool passable_neighbour(const nav_cell_t& c, u32 edge, u8 category) const;
+
+private:
+    // Builds the locate buckets after the cells; false only when there is no memory for them.
+    [[nodiscard]] bool build_buckets();
+    // The first cell in index order among the candidates that holds the point, or nav_no_cell.
+    u32 first_holding(const vec3& point, u8 category);
 };

@@ -76,6 +76,53 @@ TEST_F(nav_mesh_t_query, the_derived_cell_takes_the_highest_corner_and_the_farth
     EXPECT_EQ(c->max_z, 100.0f);
 }
 
+// Whether the point lies in the convex ring (corners from +x towards +z), ends included: the
+// cross product of each edge with the point is not negative.
+bool ring_holds(const sector_source_t& s, const sector_cell_t& c, const vec3& p)
+{
+    for (size_t k = 0; k < c.edges.size(); ++k) {
+        const float* a = &s.points[c.edges[k].corner * 3];
+        const float* b = &s.points[c.edges[(k + 1) % c.edges.size()].corner * 3];
+        if ((b[0] - a[0]) * (p.z - a[2]) - (b[2] - a[2]) * (p.x - a[0]) < 0.0f) return false;
+    }
+    return true;
+}
+
+TEST_F(nav_mesh_t_query, locate_agrees_with_a_scan_of_every_cell_on_a_jittered_grid)
+{
+    // 12 x 12 cells of 100 units with every inner point moved up to 30 units in x and z, some
+    // cells of type 4; 3000 points over the grid and 50 units beyond it.
+    sector_source_t s = testkit_sector_grid(12, 12, 100.0f);
+    u32 seed = 7;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (u32 j = 1; j < 12; ++j)
+        for (u32 i = 1; i < 12; ++i) {
+            s.points[(j * 13 + i) * 3] += (next() - 0.5f) * 60.0f;
+            s.points[(j * 13 + i) * 3 + 2] += (next() - 0.5f) * 60.0f;
+        }
+    for (sector_cell_t& c : s.cells)
+        if (next() < 0.1f) c.type = nav_type_mountain_only;
+    ASSERT_TRUE(load(s));
+    for (int q = 0; q < 3000; ++q) {
+        const vec3 p(next() * 1300.0f - 50.0f, 0.0f, next() * 1300.0f - 50.0f);
+        u32 expected = nav_no_cell;
+        for (u32 i = 0; i < s.cells.size() && expected == nav_no_cell; ++i)
+            if (s.cells[i].type == 0 && ring_holds(s, s.cells[i], p)) expected = i;
+        u32 cell = 0;
+        bool inside = false;
+        ASSERT_TRUE(mesh.locate(p, nav_normal, &cell, &inside));
+        if (expected != nav_no_cell) {
+            EXPECT_TRUE(inside) << p.x << " " << p.z;
+            EXPECT_EQ(cell, expected) << p.x << " " << p.z;
+        } else {
+            EXPECT_FALSE(inside) << p.x << " " << p.z;
+        }
+    }
+}
+
 TEST_F(nav_mesh_t_query, the_65th_edge_plane_evicts_the_first)
 {
     ASSERT_TRUE(load(testkit_sector_grid(5, 5, 100.0f)));   // 25 cells, 100 edges
