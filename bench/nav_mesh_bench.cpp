@@ -98,6 +98,19 @@ vec3 centre_of(const grid_t& g, u32 cell)
     return {x, ground(x, z), z};
 }
 
+// Runs one answer per query and counts the true ones as the case's hits.
+template <typename F>
+void count_hits(benchmark::State& state, size_t queries, F&& answer)
+{
+    u64 hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (size_t q = 0; q < queries; ++q) hits += answer(q) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+}
+
 nav_mesh_t& our_mesh(u32 side)
 {
     static nav_mesh_t meshes[3];
@@ -117,17 +130,11 @@ void locate_ours(benchmark::State& state)
     const grid_t& g = grid(side);
     nav_mesh_t& mesh = our_mesh(side);
     const std::vector<vec3>& points = state.range(1) ? g.clustered_points : g.random_points;
-    u64 hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (const vec3& p : points) {
-            u32 cell = 0;
-            bool inside = false;
-            if (mesh.locate(p, nav_normal, &cell, &inside) && inside) ++hits;
-        }
-        benchmark::DoNotOptimize(hits);
-    }
-    state.counters["hits"] = static_cast<double>(hits);
+    count_hits(state, points.size(), [&](size_t q) {
+        u32 cell = 0;
+        bool inside = false;
+        return mesh.locate(points[q], nav_normal, &cell, &inside) && inside;
+    });
 }
 
 void path_ours(benchmark::State& state)
@@ -140,18 +147,12 @@ void path_ours(benchmark::State& state)
         if (!routes[q].init(nav_route_capacity, 0, g.pairs[q].first)) return;
         routes[q].set_limit(nav_route_limit);
     }
-    u64 hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (size_t q = 0; q < g.pairs.size(); ++q) {
-            nav_route_t& route = routes[q];
-            route.reset();
-            route.set_current_waypoint(centre_of(g, g.pairs[q].first));
-            if (path_search(&mesh, &route, {1, centre_of(g, g.pairs[q].second)}, nav_normal) == path_reached) ++hits;
-        }
-        benchmark::DoNotOptimize(hits);
-    }
-    state.counters["hits"] = static_cast<double>(hits);
+    count_hits(state, g.pairs.size(), [&](size_t q) {
+        nav_route_t& route = routes[q];
+        route.reset();
+        route.set_current_waypoint(centre_of(g, g.pairs[q].first));
+        return path_search(&mesh, &route, {1, centre_of(g, g.pairs[q].second)}, nav_normal) == path_reached;
+    });
 }
 
 #ifdef TW_HAVE_DETOUR
@@ -220,19 +221,13 @@ void locate_peer(benchmark::State& state)
     detour_t& d = detour(side);
     const std::vector<vec3>& points = state.range(1) ? g.clustered_points : g.random_points;
     const float extents[3] = {1.0f, 200.0f, 1.0f};
-    u64 hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (const vec3& p : points) {
-            dtPolyRef ref = 0;
-            float nearest[3];
-            bool over = false;
-            d.query->findNearestPoly(&p.x, extents, &d.filter, &ref, nearest, &over);
-            if (ref && over) ++hits;
-        }
-        benchmark::DoNotOptimize(hits);
-    }
-    state.counters["hits"] = static_cast<double>(hits);
+    count_hits(state, points.size(), [&](size_t q) {
+        dtPolyRef ref = 0;
+        float nearest[3];
+        bool over = false;
+        d.query->findNearestPoly(&points[q].x, extents, &d.filter, &ref, nearest, &over);
+        return ref && over;
+    });
 }
 
 void path_peer(benchmark::State& state)
@@ -243,18 +238,13 @@ void path_peer(benchmark::State& state)
     const dtMeshTile* tile = d.mesh->getTileAt(0, 0, 0);
     const dtPolyRef base = d.mesh->getPolyRefBase(tile);
     std::vector<dtPolyRef> path(max_path);
-    u64 hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (const auto& [from, to] : g.pairs) {
-            const vec3 a = centre_of(g, from), b = centre_of(g, to);
-            int count = 0;
-            d.query->findPath(base | from, base | to, &a.x, &b.x, &d.filter, path.data(), &count, max_path);
-            if (count > 0 && path[static_cast<size_t>(count - 1)] == (base | to)) ++hits;
-        }
-        benchmark::DoNotOptimize(hits);
-    }
-    state.counters["hits"] = static_cast<double>(hits);
+    count_hits(state, g.pairs.size(), [&](size_t q) {
+        const auto [from, to] = g.pairs[q];
+        const vec3 a = centre_of(g, from), b = centre_of(g, to);
+        int count = 0;
+        d.query->findPath(base | from, base | to, &a.x, &b.x, &d.filter, path.data(), &count, max_path);
+        return count > 0 && path[static_cast<size_t>(count - 1)] == (base | to);
+    });
 }
 #endif
 

@@ -1,5 +1,6 @@
 #include "ai/navigation/nav_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -246,7 +247,7 @@ bool nav_mesh_t::build_buckets()
     float lo_x = far_away, hi_x = -far_away, lo_z = far_away, hi_z = -far_away;
     for (i32 i = 0; i < cell_count; ++i) {
         const nav_cell_t* c = cells[i];
-        if (c->edge_count == 0) continue;
+        if (c->edge_count == 0) return true;   // its centre lies in no bucket: every cell is tried
         if (!std::isfinite(c->min_x) || !std::isfinite(c->max_x) || !std::isfinite(c->min_z) ||
             !std::isfinite(c->max_z))
             return true;   // no buckets: locate tries every cell
@@ -255,12 +256,13 @@ bool nav_mesh_t::build_buckets()
         lo_z = std::fmin(lo_z, c->min_z);
         hi_z = std::fmax(hi_z, c->max_z);
     }
-    if (!(lo_x <= hi_x) || !(lo_z <= hi_z) || !std::isfinite(hi_x - lo_x) || !std::isfinite(hi_z - lo_z)) return true;
+    if (!(lo_x < hi_x) || !(lo_z < hi_z) || !std::isfinite(hi_x - lo_x) || !std::isfinite(hi_z - lo_z)) return true;
     u32 side = 1;
     while (side < nav_bucket_side_max && side * side < static_cast<u32>(cell_count)) ++side;
     const u32 nx = side, nz = side;
-    const float sx = hi_x > lo_x ? static_cast<float>(nx) / (hi_x - lo_x) : 0.0f;
-    const float sz = hi_z > lo_z ? static_cast<float>(nz) / (hi_z - lo_z) : 0.0f;
+    const float sx = static_cast<float>(nx) / (hi_x - lo_x);
+    const float sz = static_cast<float>(nz) / (hi_z - lo_z);
+    if (!std::isfinite(sx) || !std::isfinite(sz) || !(sx > 0.0f) || !(sz > 0.0f)) return true;
     // Count the entries first: a cell goes into every bucket its bounds overlap.
     u64 entries = 0;
     for (i32 i = 0; i < cell_count; ++i) {
@@ -367,16 +369,49 @@ bool nav_mesh_t::locate(const vec3& point, u8 category, u32* out_cell, bool* out
         *out_inside = true;
         return true;
     }
-    float nearest = far_away;
-    for (i32 i = 0; i < cell_count; ++i) {
-        if (nav_type_skipped(cells[i]->type(), category)) continue;
-        const float d = (cells[i]->centre - point).length_sq();
-        if (d < nearest) {
-            nearest = d;
-            *out_cell = static_cast<u32>(i);
-        }
-    }
+    *out_cell = nearest_centre(point, category);
     return *out_cell != nav_no_cell;
+}
+
+u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
+{
+    float nearest = far_away;
+    u32 best = nav_no_cell;
+    const auto consider = [&](u32 i) {
+        if (nav_type_skipped(cells[i]->type(), category)) return;
+        const float d = (cells[i]->centre - point).length_sq();
+        if (d < nearest || (d == nearest && best != nav_no_cell && i < best)) {
+            nearest = d;
+            best = i;
+        }
+    };
+    if (!bucket_start) {
+        for (i32 i = 0; i < cell_count; ++i) consider(static_cast<u32>(i));
+        return best;
+    }
+    // Rings of buckets round the point's bucket, until every bucket beyond the rings searched
+    // lies farther than the nearest centre found (the horizontal gap bounds the 3D distance).
+    const i64 bx = bucket_of(point.x, bucket_min_x, bucket_scale_x, buckets_x);
+    const i64 bz = bucket_of(point.z, bucket_min_z, bucket_scale_z, buckets_z);
+    const float wx = 1.0f / bucket_scale_x, wz = 1.0f / bucket_scale_z;
+    for (i64 r = 0;; ++r) {
+        const i64 x0 = std::max<i64>(bx - r, 0), x1 = std::min<i64>(bx + r, buckets_x - 1);
+        const i64 z0 = std::max<i64>(bz - r, 0), z1 = std::min<i64>(bz + r, buckets_z - 1);
+        for (i64 z = z0; z <= z1; ++z)
+            for (i64 x = x0; x <= x1; ++x) {
+                if (std::max(std::abs(x - bx), std::abs(z - bz)) != r) continue;
+                const u64 b = static_cast<u64>(z) * buckets_x + static_cast<u64>(x);
+                for (u32 at = bucket_start[b]; at < bucket_start[b + 1]; ++at) consider(bucket_cells[at]);
+            }
+        float gap = far_away;   // to the nearest bucket outside the block searched
+        if (x0 > 0) gap = std::fmin(gap, point.x - (bucket_min_x + static_cast<float>(x0) * wx));
+        if (x1 < buckets_x - 1) gap = std::fmin(gap, bucket_min_x + static_cast<float>(x1 + 1) * wx - point.x);
+        if (z0 > 0) gap = std::fmin(gap, point.z - (bucket_min_z + static_cast<float>(z0) * wz));
+        if (z1 < buckets_z - 1) gap = std::fmin(gap, bucket_min_z + static_cast<float>(z1 + 1) * wz - point.z);
+        if (gap == far_away) return best;   // the whole grid is searched
+        gap -= 0.001f * std::fmin(wx, wz);   // rounding at the bucket edges
+        if (gap > 0.0f && nearest < gap * gap) return best;
+    }
 }
 
 u32 nav_mesh_t::first_holding(const vec3& point, u8 category)

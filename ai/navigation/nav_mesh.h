@@ -104,7 +104,7 @@ public:
     i32 sector = 0;                         // sector number given to load
     // Buckets over the cells' bounds in x and z, so that locate's first pass tries only the cells
     // whose bounds overlap the point's bucket, still in index order. Absent (null) when the
-    // cells' bounds are not finite; locate then tries every cell.
+    // cells' bounds are not finite or a cell has no edges; locate then tries every cell.
     u32* bucket_start = nullptr;            // buckets_x x buckets_z + 1 offsets into bucket_cells;
                                             //   owned, one host block with bucket_cells
     u32* bucket_cells = nullptr;            // cell indices, ascending within each bucket
@@ -163,4 +163,7 @@ private:
     [[nodiscard]] bool build_buckets();
     // The first cell in index order among the candidates that holds the point, or nav_no_cell.
     u32 first_holding(const vec3& point, u8 category);
+    // The cell whose centre is nearest by 3D squared distance (the lowest index of equals) among
+    // those the category does not skip, or nav_no_cell.
+    u32 nearest_centre(const vec3& point, u8 category) const;
 };

@@ -91,7 +91,8 @@ bool ring_holds(const sector_source_t& s, const sector_cell_t& c, const vec3& p)
 TEST_F(nav_mesh_t_query, locate_agrees_with_a_scan_of_every_cell_on_a_jittered_grid)
 {
     // 12 x 12 cells of 100 units with every inner point moved up to 30 units in x and z, some
-    // cells of type 4; 3000 points over the grid and 50 units beyond it.
+    // cells of type 4 (inside them only the nearest centre answers); 3000 points over the grid and
+    // 300 units beyond it, and hills up to 40 units high.
     sector_source_t s = testkit_sector_grid(12, 12, 100.0f);
     u32 seed = 7;
     const auto next = [&seed]() {
@@ -103,11 +104,12 @@ TEST_F(nav_mesh_t_query, locate_agrees_with_a_scan_of_every_cell_on_a_jittered_g
             s.points[(j * 13 + i) * 3] += (next() - 0.5f) * 60.0f;
             s.points[(j * 13 + i) * 3 + 2] += (next() - 0.5f) * 60.0f;
         }
+    for (size_t k = 1; k < s.points.size(); k += 3) s.points[k] = next() * 40.0f;
     for (sector_cell_t& c : s.cells)
         if (next() < 0.1f) c.type = nav_type_mountain_only;
     ASSERT_TRUE(load(s));
     for (int q = 0; q < 3000; ++q) {
-        const vec3 p(next() * 1300.0f - 50.0f, 0.0f, next() * 1300.0f - 50.0f);
+        const vec3 p(next() * 1800.0f - 300.0f, 0.0f, next() * 1800.0f - 300.0f);
         u32 expected = nav_no_cell;
         for (u32 i = 0; i < s.cells.size() && expected == nav_no_cell; ++i)
             if (s.cells[i].type == 0 && ring_holds(s, s.cells[i], p)) expected = i;
@@ -118,7 +120,25 @@ TEST_F(nav_mesh_t_query, locate_agrees_with_a_scan_of_every_cell_on_a_jittered_g
             EXPECT_TRUE(inside) << p.x << " " << p.z;
             EXPECT_EQ(cell, expected) << p.x << " " << p.z;
         } else {
+            // The nearest centre (x and z the corners' averages, y the highest corner), the
+            // first of equals.
+            float nearest = 3.37e38f;
+            for (u32 i = 0; i < s.cells.size(); ++i) {
+                if (s.cells[i].type != 0) continue;
+                vec3 centre(0, -1e30f, 0);
+                for (const sector_edge_t& e : s.cells[i].edges) {
+                    centre.x += s.points[e.corner * 3] / 4;
+                    centre.y = std::max(centre.y, s.points[e.corner * 3 + 1]);
+                    centre.z += s.points[e.corner * 3 + 2] / 4;
+                }
+                const float d = (centre - p).length_sq();
+                if (d < nearest) {
+                    nearest = d;
+                    expected = i;
+                }
+            }
             EXPECT_FALSE(inside) << p.x << " " << p.z;
+            EXPECT_EQ(cell, expected) << p.x << " " << p.z;
         }
     }
 }

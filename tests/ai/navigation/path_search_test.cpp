@@ -106,6 +106,26 @@ TEST_F(path_search_t_route, a_finished_route_answers_at_once_until_reset)
     EXPECT_EQ(route.step(route.count - 1).cell, 6u);
 }
 
+TEST_F(path_search_t_route, searches_locates_and_steering_allocate_nothing)
+{
+    ASSERT_TRUE(load(nav_test_grid()));
+    nav_route_t route;
+    ASSERT_TRUE(route.init(nav_route_capacity, 0, 4));
+    const i64 before = host_memory_allocations();
+    for (int frame = 0; frame < 20; ++frame) {
+        route.reset();
+        route.set_current_waypoint({150, 0, 150});
+        (void)path_search(&mesh, &route, {0, {250, 0, 250}}, nav_normal);
+        u32 cell = 0;
+        bool inside = false;
+        (void)mesh.locate({-50, 0, 250}, nav_normal, &cell, &inside);
+        vec3 heading(1, 0, 0);
+        float speed = 0.0f;
+        (void)mesh.wall_steer(&route, {190, 0, 150}, &heading, &speed, nav_normal);
+    }
+    EXPECT_EQ(host_memory_allocations(), before);
+}
+
 TEST_F(path_search_t_route, a_search_on_an_empty_mesh_finds_no_way)
 {
     nav_route_t route;
