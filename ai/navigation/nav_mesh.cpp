@@ -18,6 +18,7 @@ constexpr u32 edge_bytes = 13;                           // corner, flags, neigh
 constexpr u32 point_bytes = 12;                          // x, y, z
 constexpr float far_away = 3.37e38f;                     // start of the nearest-centre search
 constexpr size_t reason_max = 160;                       // bytes of a damage report's detail
+constexpr u64 bucket_entries_per_cell = 16;              // the locate index's most entries per cell and bucket
 
 u32 read_u32(const u8* at)
 {
@@ -244,12 +245,15 @@ u32 bucket_of(float v, float origin, float scale, u32 n)
 
 bool nav_mesh_t::build_buckets()
 {
+    // A corner off the plane (not finite in x or z) makes its cell's tests unlike any bounds.
+    for (u32 p = 0; p < point_count; ++p)
+        if (!std::isfinite(points[p].x) || !std::isfinite(points[p].z)) return true;
     float lo_x = far_away, hi_x = -far_away, lo_z = far_away, hi_z = -far_away;
     for (i32 i = 0; i < cell_count; ++i) {
         const nav_cell_t* c = cells[i];
         if (c->edge_count == 0) return true;   // its centre lies in no bucket: every cell is tried
         if (!std::isfinite(c->min_x) || !std::isfinite(c->max_x) || !std::isfinite(c->min_z) ||
-            !std::isfinite(c->max_z))
+            !std::isfinite(c->max_z) || !(c->min_x <= c->max_x) || !(c->min_z <= c->max_z))
             return true;   // no buckets: locate tries every cell
         lo_x = std::fmin(lo_x, c->min_x);
         hi_x = std::fmax(hi_x, c->max_x);
@@ -272,7 +276,8 @@ bool nav_mesh_t::build_buckets()
                    (bucket_of(c->max_z, lo_z, sz, nz) - bucket_of(c->min_z, lo_z, sz, nz) + 1);
     }
     const u64 buckets = static_cast<u64>(nx) * nz;
-    if (entries > 0xffffffffu - buckets - 1) return true;   // too many to index: every cell is tried
+    // Cells spanning many buckets would make the index outgrow the mesh: every cell is tried.
+    if (entries > bucket_entries_per_cell * (static_cast<u64>(cell_count) + buckets)) return true;
     auto* start = static_cast<u32*>(host->mem_sys_alloc(static_cast<size_t>((buckets + 1 + entries) * sizeof(u32))));
     if (!start) return false;
     for (u64 b = 0; b <= buckets; ++b) start[b] = 0;

@@ -104,7 +104,7 @@ public:
     i32 sector = 0;                         // sector number given to load
     // Buckets over the cells' bounds in x and z, so that locate's first pass tries only the cells
     // whose bounds overlap the point's bucket, still in index order. Absent (null) when the
-    // cells' bounds are not finite or a cell has no edges; locate then tries every cell.
+    // corners are not all finite in x and z or a cell has no edges; locate then tries every cell.
     u32* bucket_start = nullptr;            // buckets_x x buckets_z + 1 offsets into bucket_cells;
                                             //   owned, one host block with bucket_cells
     u32* bucket_cells = nullptr;            // cell indices, ascending within each bucket
