@@ -40,7 +40,9 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<map_file_t> files;
-    if (!map_build(source, &files, &why) || !map_write_folder(files, folder, &why)) {
+    const bool built = map_build(source, &files, &why);
+    if (built) files.push_back(map_build_navigation(source));
+    if (!built || !map_write_folder(files, folder, &why)) {
         std::fprintf(stderr, "map_build: %s\n", why.c_str());
         return 1;
     }
