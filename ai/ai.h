@@ -1,7 +1,7 @@
 // Face of the animal AI: the animal, AI environment and ambient animal classes other subsystems
 // may create and talk to, the stimulus sources they publish, the interface of usable things, the
-// interface of projectile targets with the part contact it reports, and the face an animal
-// shows the AI environment. Everything else in ai/ is its own.
+// interface of projectile targets with the part contact it reports, the navigation mesh with its
+// routes and path search, and the face an animal shows the AI environment. Everything else in ai/ is its own.
 #pragma once
 
 #include "ai/ambient/ambient_animals_server.h"
@@ -14,6 +14,9 @@
 #include "ai/environment/stimulus_source.h"
 #include "ai/navigation/ai_area_editor.h"
 #include "ai/navigation/ai_polygon.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/navigation/nav_route.h"
+#include "ai/navigation/path_search.h"
 #include "ai/simple/activatable.h"
 #include "ai/simple/ai_listed_animal.h"
 #include "ai/simple/animal_hunter.h"

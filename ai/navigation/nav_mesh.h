@@ -1,0 +1,149 @@
+// The navigation mesh of an area: convex cells on the ground plane, each a ring of corner points
+// with links to the neighbouring cells across its edges, read from the area's "sector.ai". All
+// tests are made in the horizontal plane (x and z); y is only carried.
+#pragma once
+
+#include "tolv/types.h"
+#include "tolv/vmath.h"
+
+class nav_route_t;
+
+// Navigation categories of a species: which cell types its animals may enter.
+constexpr u8 nav_anywhere = 0;   // "anywhere": every cell type
+constexpr u8 nav_normal = 1;     // "normal": neither type 3 nor type 4
+constexpr u8 nav_mountain = 2;   // "mountain": type 4 as well, not type 3
+
+// Cell types with a meaning to the animals.
+constexpr u8 nav_type_anywhere_only = 3;   // passable only for "anywhere"
+constexpr u8 nav_type_mountain_only = 4;   // passable in path search only for "mountain"
+
+// Whether a cell of the type lets an animal of the category in during path search and steering.
+bool nav_type_passable(u8 type, u8 category);
+// Whether locate passes a cell of the type over for the category (category 1 skips types 3 and 4,
+// category 2 skips type 3, the others skip nothing).
+bool nav_type_skipped(u8 type, u8 category);
+// The category of a name ("anywhere", "normal", "mountain", exact letters); false for any other
+// name, and *category is left as it was.
+[[nodiscard]] bool nav_category_from_name(const char* name, u8* category);
+
+// Flag bits of a cell.
+constexpr u8 nav_cell_type_mask = 0x0f;   // the cell type (0-15)
+constexpr u8 nav_cell_visited = 0x10;     // set only while a path search runs
+
+// Flag bits of an edge.
+constexpr u8 nav_edge_linked = 0x01;   // shared with a neighbour cell
+constexpr u8 nav_edge_cached = 0x02;   // its plane sits in the cache slot named by the edge
+
+// One edge of a cell; edge k runs from its own corner to the corner of edge (k + 1) mod n.
+struct nav_edge_t {
+    u32 corner;           // point index [< the mesh's point count]
+    u8 flags;             // nav_edge_*
+    u16 cache_slot;       // slot of its plane while nav_edge_cached is set
+    u32 neighbour_cell;   // [< the cell count] when linked
+    u32 neighbour_edge;   // the same edge in the neighbour [< its edge count] when linked
+};
+
+// One cell; its edge_count edges follow the record in the mesh block.
+struct nav_cell_t {
+    vec3 centre;          // averages of the corners' x and z, the largest corner y
+    float radius;         // largest 3D distance from the centre to a corner
+    float min_x, max_x;   // bounds of the corners
+    float min_z, max_z;
+    u8 flags;             // nav_cell_type_mask, nav_cell_visited
+    u32 edge_count;       // corners and edges
+
+    u8 type() const { return flags & nav_cell_type_mask; }
+    nav_edge_t* edges() { return reinterpret_cast<nav_edge_t*>(this + 1); }
+    const nav_edge_t* edges() const { return reinterpret_cast<const nav_edge_t*>(this + 1); }
+};
+static_assert(sizeof(nav_cell_t) % alignof(nav_edge_t) == 0, "edges follow their cell unpadded");
+
+// The plane of one edge: inner side where normal . Q <= offset.
+struct nav_plane_t {
+    vec3 normal;    // unit, horizontal; out of the cell when its corners turn from +x towards +z
+    float offset;   // normal . the edge's corner
+};
+
+// One slot of the edge-plane cache.
+struct nav_plane_slot_t {
+    u32 cell;         // owner of the plane; nav_no_cell when the slot is empty
+    u32 edge;
+    nav_plane_t plane;
+};
+
+constexpr u32 nav_plane_slots = 64;        // slots of the edge-plane cache, filled round-robin
+constexpr u32 nav_no_cell = 0xffffffffu;   // an empty slot's owner, "no cell" in answers
+constexpr float nav_wall_clearance = 200.0f;   // units: nearer walls bend the heading
+constexpr float nav_wall_bend = 0.005f;        // per unit of clearance: t = clearance x this
+
+// The edge of a cell narrowed at both ends by a clearance, seen from a viewer: where an animal
+// may cross it.
+struct nav_portal_t {
+    vec3 axis;           // the edge's direction, horizontal, unit
+    float left_proj;     // axis . the narrowed left end (e1)
+    float right_proj;    // axis . the narrowed right end (e2)
+    vec3 left_offset;    // added to the left corner
+    vec3 right_offset;   // added to the right corner
+    vec3 left;           // the narrowed ends; one point of the edge when the narrowing crosses them
+    vec3 right;
+    bool collapsed;      // the narrowed ends crossed or met
+};
+
+// The mesh as one block: the table of cell addresses, the cells with their edges, the points.
+// Loading settles every size; the queries allocate nothing.
+class nav_mesh_t {
+public:
+    i32 cell_count = 0;                     // cells [>= 0]
+    u32 point_count = 0;                    // points
+    nav_plane_slot_t* plane_slots = nullptr;   // nav_plane_slots slots, allocated with the block; owned
+    u32 next_slot = 0;                      // the slot the next plane takes (round-robin)
+    vec3* points = nullptr;                 // point_count points inside the block
+    nav_cell_t** cells = nullptr;           // cell_count addresses at the start of the block
+    void* block = nullptr;                  // the one block; owned (host memory)
+    i32 sector = 0;                         // sector number given to load
+
+    nav_mesh_t() = default;
+    ~nav_mesh_t();
+    nav_mesh_t(const nav_mesh_t&) = delete;
+    nav_mesh_t& operator=(const nav_mesh_t&) = delete;
+
+    // Reads the whole file at path (one read) into the mesh; a mesh loaded before is freed first.
+    // False, after "cannot load sector (%i) file (%s)", when the file cannot be opened or read;
+    // false after a message naming the fault when its counts or indices do not fit the file.
+    [[nodiscard]] bool load(i32 sector_number, const char* path);
+    // The same from bytes in memory; path only names the file in messages.
+    [[nodiscard]] bool load_bytes(i32 sector_number, const u8* data, u32 size, const char* path);
+    // Frees the mesh; an empty mesh answers every query with "nothing".
+    void clear();
+
+    bool empty() const { return cell_count <= 0; }
+    // The cell at the index, null when the index is not below the cell count.
+    const nav_cell_t* cell(u32 index) const;
+    nav_cell_t* cell(u32 index);
+    // The cell's centre; false when the index is not below the cell count.
+    bool cell_centre(u32 index, vec3* out) const;
+    // The point of a cell's corner; the origin for an index out of range.
+    vec3 corner(const nav_cell_t& c, u32 edge) const;
+
+    // Whether the point lies in the cell: within its bounds (ends included) and on the inner side
+    // of every edge plane. A cell of no edges contains every point of its bounds.
+    bool point_in_cell(const vec3& point, u32 index);
+    // The first cell in index order that holds the point (inside true), else the cell whose
+    // centre is nearest (inside false), both passes skipping the cell types the category skips.
+    // False only when there is no mesh or no cell is left after the skipping.
+    [[nodiscard]] bool locate(const vec3& point, u8 category, u32* out_cell, bool* out_inside);
+    // The plane of an edge, from the cache or computed into the next slot.
+    const nav_plane_t& edge_plane(u32 index, u32 edge);
+    // normal . point for the edge's plane.
+    float edge_dot(u32 index, u32 edge, const vec3& point);
+    // normal . point - offset: negative on the inner side.
+    float edge_distance(u32 index, u32 edge, const vec3& point);
+    // The edge narrowed by the clearance at both ends as a viewer at the position sees it.
+    void portal(u32 index, u32 edge, const vec3& viewer, float clearance, nav_portal_t* out) const;
+    // Wall steering while an animal walks: turns its route into the neighbour across the nearest
+    // wall ahead (within 200 units), or bends the heading along that wall and raises the speed
+    // factor. False, with nothing changed, when no wall ahead is that near.
+    bool wall_steer(nav_route_t* route, const vec3& position, vec3* heading, float* speed_factor, u8 category);
+    // Whether the edge leads to a neighbour that is not visited and that the category may enter.
+    bool passable_neighbour(const nav_cell_t& c, u32 edge, u8 category) const;
+};

@@ -1,0 +1,73 @@
+#include "tools/sector_writer.h"
+
+#include <cstring>
+
+namespace {
+
+void put_u32(std::string* out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xffu));
+}
+
+void put_f32(std::string* out, float f)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, &f, sizeof v);
+    put_u32(out, v);
+}
+
+}  // namespace
+
+std::string sector_ai_bytes(const sector_source_t& source)
+{
+    std::string out;
+    put_u32(&out, static_cast<uint32_t>(source.cells.size()));
+    put_u32(&out, static_cast<uint32_t>(source.points.size() / 3));
+    for (const sector_cell_t& cell : source.cells) {
+        put_u32(&out, static_cast<uint32_t>(cell.edges.size()));
+        out.push_back(static_cast<char>(cell.type));
+        for (const sector_edge_t& e : cell.edges) {
+            put_u32(&out, e.corner);
+            out.push_back(static_cast<char>(e.flags));
+            put_u32(&out, e.neighbour_cell);
+            put_u32(&out, e.neighbour_edge);
+        }
+    }
+    for (size_t i = 0; i + 2 < source.points.size(); i += 3)
+        for (size_t k = 0; k < 3; ++k) put_f32(&out, source.points[i + k]);
+    return out;
+}
+
+sector_source_t sector_grid(uint32_t columns, uint32_t rows, float edge, float x0, float z0, const float* heights)
+{
+    sector_source_t grid;
+    const uint32_t stride = columns + 1;
+    for (uint32_t j = 0; j <= rows; ++j)
+        for (uint32_t i = 0; i <= columns; ++i) {
+            grid.points.push_back(x0 + edge * static_cast<float>(i));
+            grid.points.push_back(heights ? heights[j * stride + i] : 0.0f);
+            grid.points.push_back(z0 + edge * static_cast<float>(j));
+        }
+    // Edges 0 to 3 of a cell: -z side (towards +x), +x side, +z side, -x side; the neighbour
+    // across edge k holds the same edge as its edge (k + 2) mod 4.
+    grid.cells.resize(static_cast<size_t>(columns) * rows);
+    for (uint32_t j = 0; j < rows; ++j)
+        for (uint32_t i = 0; i < columns; ++i) {
+            sector_cell_t& cell = grid.cells[j * columns + i];
+            const uint32_t corners[4] = {j * stride + i, j * stride + i + 1, (j + 1) * stride + i + 1,
+                                         (j + 1) * stride + i};
+            const bool has[4] = {j > 0, i + 1 < columns, j + 1 < rows, i > 0};
+            const uint32_t across[4] = {(j - 1) * columns + i, j * columns + i + 1, (j + 1) * columns + i,
+                                        j * columns + i - 1};
+            cell.edges.resize(4);
+            for (uint32_t k = 0; k < 4; ++k) {
+                cell.edges[k].corner = corners[k];
+                if (has[k]) {
+                    cell.edges[k].flags = 1;
+                    cell.edges[k].neighbour_cell = across[k];
+                    cell.edges[k].neighbour_edge = (k + 2) % 4;
+                }
+            }
+        }
+    return grid;
+}
