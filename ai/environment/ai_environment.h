@@ -13,6 +13,7 @@
 #include "ai/environment/ai_events.h"
 #include "ai/environment/ai_script_points.h"
 #include "ai/environment/stimulus_source.h"
+#include "ai/navigation/path_search.h"
 #include "ai/simple/ai_listed_animal.h"
 #include "module/base/object_e.h"
 #include "tolv/bmem_manager.h"
@@ -168,9 +169,12 @@ public:
     // The navigation's point of the route's current step; false when the route holds fewer
     // than two steps.
     bool path_start_point(const nav_route_t& route, vec3* point) const;
-    // Plans the animal's route toward its goal and, when the search goes on, runs its movement
-    // update; false without a mesh or a steering animal.
-    bool plan_path(u32 animal);
+    // Extends an animal's route toward the request's target on the level's mesh (the path
+    // search); path_blocked without a mesh or a route. The animal runs its route-following
+    // update on the result.
+    i32 plan_path(nav_route_t* route, const nav_move_request_t& request, u8 category);
+    // The level's navigation mesh, null before load_sectors or when it failed.
+    nav_mesh_t* get_navigation() const { return navigation; }
     // A point on the exit edge of the route's current step, narrowed by ai_portal_narrowing at
     // both ends, toward which an animal at position heading for goal steers; false when the
     // route holds fewer than two steps or the step has no exit edge.
