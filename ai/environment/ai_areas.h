@@ -11,6 +11,7 @@ constexpr u32 ai_area_reason_size = 96;         // characters of a refusal's rea
 constexpr f32 ai_area_near = 500.0f;            // world units: nearer edges rate as this far
 constexpr u8 ai_area_food = 0x1;                // bit of ai_area_t::flags and of ai_area_request_t::wanted
 constexpr u8 ai_area_water = 0x2;
+constexpr u32 ai_no_area = 0xffffffffu;         // request.chosen before a search finds one
 
 // One AI area.
 struct ai_area_t {

@@ -469,8 +469,11 @@ void ai_environment_t::turn_from(const vec3& offset, ai_steer_t* steer, ai_liste
     const f32 c1 = offset.cross(steer->direction).y;
     const f32 fall = 1.0f - d * 0.001f;
     const f32 angle = fall * fall * ai_steer_angle;
+    // The turn carries the neighbour's bearing away from the direction: with c1 > 0 the
+    // neighbour stands to the right of it, and a clockwise turn (negative about +y, tolv/vmath.h)
+    // moves the bearing further right. The new direction passes the neighbour by the angle.
     quat_t q;
-    q.set(vec3(0.0f, 1.0f, 0.0f), c1 > 0.0f ? angle : -angle);
+    q.set(vec3(0.0f, 1.0f, 0.0f), c1 > 0.0f ? -angle : angle);
     vec3 turned = q.rotate(offset);
     const f32 c2 = turned.cross(steer->direction).y;
     if ((c2 < 0.0f) == (c1 > 0.0f)) return;
