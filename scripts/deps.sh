@@ -4,7 +4,7 @@
 # runs SDL2 under Xvfb.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libfftw3-dev libbullet-dev libembree-dev nlohmann-json3-dev libvorbis-dev clang
+          libpng-dev libfftw3-dev libbullet-dev libembree-dev librecast-dev nlohmann-json3-dev libvorbis-dev clang
           libclang-rt-14-dev lld
           flex bison libfreetype-dev fonts-dejavu-core
           libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth)

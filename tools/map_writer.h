@@ -1,7 +1,7 @@
 // Map builder: turns a height field and a list of boxes into the files of a map folder (geometry
-// chunks, light maps, material list, visibility tree, collision index and sector trees), in the
-// layouts of docs/formats/map_folder.md. A tool of ours: it runs outside the game and writes
-// host files directly.
+// chunks, light maps, material list, visibility tree, collision index and sector trees) and its
+// navigation grid "sector.ai", in the layouts of docs/formats/map_folder.md and sector_ai.md.
+// A tool of ours: it runs outside the game and writes host files directly.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,9 @@ struct map_file_t {
 
 // Builds every file of the folder; false with a reason in *why when the source is unusable.
 bool map_build(const map_source_t& source, std::vector<map_file_t>* files, std::string* why);
+// The navigation file "sector.ai" of a usable source: a grid of cells over the height samples,
+// at most 64 along a side, each corner at its sample's height (engine frame).
+map_file_t map_build_navigation(const map_source_t& source);
 // Writes the files into a host folder (created when missing); false with a reason.
 bool map_write_folder(const std::vector<map_file_t>& files, const std::string& folder, std::string* why);
 // Reads a source description: "heights W D SPACING" and W x D heights, then "box" lines of six

@@ -38,15 +38,18 @@ std::string sector_ai_bytes(const sector_source_t& source)
     return out;
 }
 
-sector_source_t sector_grid(uint32_t columns, uint32_t rows, float edge, float x0, float z0, const float* heights)
+sector_source_t sector_grid(const std::vector<float>& xs, const std::vector<float>& zs, const float* heights)
 {
     sector_source_t grid;
+    if (xs.size() < 2 || zs.size() < 2) return grid;
+    const auto columns = static_cast<uint32_t>(xs.size() - 1);
+    const auto rows = static_cast<uint32_t>(zs.size() - 1);
     const uint32_t stride = columns + 1;
     for (uint32_t j = 0; j <= rows; ++j)
         for (uint32_t i = 0; i <= columns; ++i) {
-            grid.points.push_back(x0 + edge * static_cast<float>(i));
+            grid.points.push_back(xs[i]);
             grid.points.push_back(heights ? heights[j * stride + i] : 0.0f);
-            grid.points.push_back(z0 + edge * static_cast<float>(j));
+            grid.points.push_back(zs[j]);
         }
     // Edges 0 to 3 of a cell: -z side (towards +x), +x side, +z side, -x side; the neighbour
     // across edge k holds the same edge as its edge (k + 2) mod 4.
@@ -70,4 +73,12 @@ sector_source_t sector_grid(uint32_t columns, uint32_t rows, float edge, float x
             }
         }
     return grid;
+}
+
+sector_source_t sector_grid(uint32_t columns, uint32_t rows, float edge, float x0, float z0, const float* heights)
+{
+    std::vector<float> xs(columns + 1), zs(rows + 1);
+    for (uint32_t i = 0; i <= columns; ++i) xs[i] = x0 + edge * static_cast<float>(i);
+    for (uint32_t j = 0; j <= rows; ++j) zs[j] = z0 + edge * static_cast<float>(j);
+    return sector_grid(xs, zs, heights);
 }

@@ -27,8 +27,11 @@ struct sector_source_t {
 
 // The bytes of "sector.ai" for the source, exactly as the file holds them.
 std::string sector_ai_bytes(const sector_source_t& source);
-// A grid of columns x rows square cells of the given edge (world units) from (x0, z0), every
-// shared edge linked both ways; cell (i, j) is index j * columns + i, its corners run from +x
-// towards +z. heights (may be null) gives the y of grid point (i, j) at [j * (columns + 1) + i].
+// A grid of cells between the lines x = xs[i] and z = zs[j] (each increasing, at least two),
+// every shared edge linked both ways; cell (i, j) is index j * columns + i, its corners run from
+// +x towards +z. heights (may be null) gives the y of grid point (i, j) at [j * xs.size() + i].
+sector_source_t sector_grid(const std::vector<float>& xs, const std::vector<float>& zs,
+                            const float* heights = nullptr);
+// The same with columns x rows square cells of the given edge (world units) from (x0, z0).
 sector_source_t sector_grid(uint32_t columns, uint32_t rows, float edge, float x0, float z0,
                             const float* heights = nullptr);

@@ -1,0 +1,276 @@
+// The navigation mesh read from "sector.ai": locate in both passes with the category skips, the
+// edge-plane cache's round robin, the portal narrowing, wall steering, and the refusal of files
+// whose counts or indices do not fit.
+#include "ai/navigation/nav_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "tests/ai/navigation/nav_fixture.h"
+#include "tools/map_writer.h"
+
+namespace {
+
+class nav_mesh_t_query : public nav_fixture_t {};
+
+struct locate_case_t {
+    const char* name;
+    vec3 point;
+    u8 category;
+    u32 cell;
+    bool inside;
+};
+
+// Cells of the fixture's grid: 1 is type 4, 3 is type 3. Centres at 50, 150, 250.
+const locate_case_t locate_cases[] = {
+    {"inside_a_cell", {50, 0, 50}, nav_anywhere, 0, true},
+    {"on_a_shared_edge_the_first_cell", {100, 0, 50}, nav_anywhere, 0, true},
+    {"on_the_outer_edge", {300, 0, 150}, nav_anywhere, 5, true},
+    {"outside_the_nearest_centre", {-50, 0, 250}, nav_anywhere, 6, false},
+    {"type_4_for_mountain", {150, 0, 50}, nav_mountain, 1, true},
+    {"type_4_skipped_for_normal", {150, 0, 50}, nav_normal, 0, false},
+    {"type_3_for_anywhere", {50, 0, 150}, nav_anywhere, 3, true},
+    {"type_3_skipped_for_mountain", {50, 0, 150}, nav_mountain, 0, false},
+    {"type_3_skipped_for_normal", {50, 0, 150}, nav_normal, 0, false},
+    {"other_categories_skip_nothing", {50, 0, 150}, 7, 3, true},
+};
+
+class nav_mesh_t_locate : public nav_fixture_t, public testing::WithParamInterface<locate_case_t> {};
+
+TEST_P(nav_mesh_t_locate, finds_the_cell_and_says_whether_inside)
+{
+    const locate_case_t& c = GetParam();
+    ASSERT_TRUE(load(nav_test_grid()));
+    u32 cell = 99;
+    bool inside = !c.inside;
+    ASSERT_TRUE(mesh.locate(c.point, c.category, &cell, &inside));
+    EXPECT_EQ(cell, c.cell);
+    EXPECT_EQ(inside, c.inside);
+}
+INSTANTIATE_TEST_SUITE_P(cases, nav_mesh_t_locate, testing::ValuesIn(locate_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(nav_mesh_t_query, an_empty_mesh_locates_nothing)
+{
+    u32 cell = 0;
+    bool inside = true;
+    EXPECT_FALSE(mesh.locate({50, 0, 50}, nav_anywhere, &cell, &inside));
+    EXPECT_FALSE(inside);
+    vec3 centre;
+    EXPECT_FALSE(mesh.cell_centre(0, &centre));
+}
+
+TEST_F(nav_mesh_t_query, the_derived_cell_takes_the_highest_corner_and_the_farthest_corner)
+{
+    // One square cell, its corners at heights 0, 10, 40, 20.
+    sector_source_t one = testkit_sector_grid(1, 1, 100.0f);
+    const float heights[4] = {0, 10, 20, 40};   // points (0,0) (100,0) (0,100) (100,100)
+    for (int p = 0; p < 4; ++p) one.points[p * 3 + 1] = heights[p];
+    ASSERT_TRUE(load(one));
+    const nav_cell_t* c = mesh.cell(0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->centre, vec3(50, 40, 50));
+    EXPECT_FLOAT_EQ(c->radius, std::sqrt(50.0f * 50.0f + 40.0f * 40.0f + 50.0f * 50.0f));   // corner (0, 0, 0)
+    EXPECT_EQ(c->min_x, 0.0f);
+    EXPECT_EQ(c->max_z, 100.0f);
+}
+
+TEST_F(nav_mesh_t_query, the_65th_edge_plane_evicts_the_first)
+{
+    ASSERT_TRUE(load(testkit_sector_grid(5, 5, 100.0f)));   // 25 cells, 100 edges
+    const nav_plane_t first = mesh.edge_plane(0, 0);
+    for (u32 n = 1; n < nav_plane_slots; ++n) (void)mesh.edge_plane(n / 4, n % 4);
+    EXPECT_TRUE(mesh.cell(0)->edges()[0].flags & nav_edge_cached);
+    (void)mesh.edge_plane(16, 0);   // the 65th distinct plane
+    EXPECT_FALSE(mesh.cell(0)->edges()[0].flags & nav_edge_cached);
+    EXPECT_TRUE(mesh.cell(0)->edges()[1].flags & nav_edge_cached);
+    EXPECT_EQ(mesh.cell(16)->edges()[0].cache_slot, 0);
+    // Asked again, the first plane comes back the same, now in the second slot.
+    const nav_plane_t again = mesh.edge_plane(0, 0);
+    EXPECT_EQ(again.normal, vec3(0, 0, -1));   // the -z side of cell 0
+    EXPECT_EQ(again.offset, first.offset);
+    EXPECT_EQ(mesh.cell(0)->edges()[0].cache_slot, 1);
+    EXPECT_FALSE(mesh.cell(0)->edges()[1].flags & nav_edge_cached);
+}
+
+TEST_F(nav_mesh_t_query, the_map_builders_navigation_covers_its_height_field)
+{
+    // The demo valley: 129 x 129 samples 40 units apart, two quads to a cell side.
+    map_source_t valley;
+    ASSERT_TRUE(map_named_source("hunt", &valley));
+    const map_file_t file = map_build_navigation(valley);
+    EXPECT_EQ(file.name, "sector.ai");
+    write_file(nav_test_path, file.bytes);
+    ASSERT_TRUE(mesh.load(0, nav_test_path));
+    ASSERT_EQ(mesh.cell_count, 64 * 64);
+    u32 cell = 0;
+    bool inside = false;
+    ASSERT_TRUE(mesh.locate({1000, 0, 3000}, nav_normal, &cell, &inside));
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(cell, 37u * 64 + 12);   // 3000 / 80 = row 37, 1000 / 80 = column 12
+    // The cell's corners are samples (24, 74) to (26, 76); its centre takes the highest.
+    float top = -1e30f;
+    for (u32 j = 74; j <= 76; j += 2)
+        for (u32 i = 24; i <= 26; i += 2) top = std::max(top, valley.heights[j * valley.width + i]);
+    EXPECT_EQ(mesh.cell(cell)->centre.y, top);
+}
+
+struct portal_case_t {
+    const char* name;
+    float clearance;
+    vec3 left, right;
+    bool collapsed;
+};
+
+// Edge 1 of cell 0 runs from (100, 0, 0) to (100, 0, 100); the viewer stands at (50, 0, 50), so
+// each end moves in by the clearance x 100 / 50.
+const portal_case_t portal_cases[] = {
+    {"narrowed_at_both_ends", 10.0f, {100, 0, 20}, {100, 0, 80}, false},
+    {"ends_that_cross_meet_between_them", 40.0f, {100, 0, 50}, {100, 0, 50}, true},
+};
+
+TEST_F(nav_mesh_t_query, the_portal_narrows_the_edge_as_the_viewer_sees_it)
+{
+    ASSERT_TRUE(load(nav_test_grid()));
+    for (const portal_case_t& c : portal_cases) {
+        SCOPED_TRACE(c.name);
+        nav_portal_t portal;
+        mesh.portal(0, 1, {50, 0, 50}, c.clearance, &portal);
+        EXPECT_EQ(portal.left, c.left);
+        EXPECT_EQ(portal.right, c.right);
+        EXPECT_EQ(portal.collapsed, c.collapsed);
+        EXPECT_EQ(portal.axis, vec3(0, 0, 1));
+    }
+}
+
+struct steer_case_t {
+    const char* name;
+    u8 category;
+    bool entered_by_the_wall;   // the head step leaves by the wall ahead (route of two steps)
+    bool restarted;             // the route turns into cell 3; else the heading bends
+};
+
+// Cell 0, 10 units below its +z wall (edge 2, to cell 3 of type 3), heading +z; the side walls
+// are 50 units off.
+const steer_case_t steer_cases[] = {
+    {"a_passable_neighbour_takes_the_route", nav_anywhere, false, true},
+    {"an_impassable_neighbour_bends_the_heading", nav_mountain, false, false},
+    {"the_edge_the_step_leaves_by_bends_the_heading", nav_anywhere, true, false},
+};
+
+TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_or_bends_along_the_wall)
+{
+    ASSERT_TRUE(load(nav_test_grid()));
+    for (const steer_case_t& c : steer_cases) {
+        SCOPED_TRACE(c.name);
+        nav_route_t route;
+        ASSERT_TRUE(route.init(nav_route_capacity, 0, 0));
+        if (c.entered_by_the_wall) route.push_step(3, 2);
+        vec3 heading(0, 0, 1);
+        float speed = 0.3f;
+        ASSERT_TRUE(mesh.wall_steer(&route, {50, 0, 90}, &heading, &speed, c.category));
+        if (c.restarted) {
+            EXPECT_EQ(heading, vec3(0, 0, 1));
+            EXPECT_EQ(route.count, 2u);
+            EXPECT_EQ(route.step(1).cell, 3u);
+            EXPECT_EQ(route.step(0).entry_edge, 2u);
+            EXPECT_TRUE(route.first_step);
+        } else {
+            // t = 10 x 0.005; the tangent (1, 0, 0) does not point along +z, so -x is taken:
+            // (-1, 0, 0) + ((0, 0, 1) - (-1, 0, 0)) x 0.05 = (-0.95, 0, 0.05), normalised.
+            const float len = std::sqrt(0.95f * 0.95f + 0.05f * 0.05f);
+            EXPECT_NEAR(heading.x, -0.95f / len, 1e-6f);
+            EXPECT_NEAR(heading.z, 0.05f / len, 1e-6f);
+            EXPECT_FLOAT_EQ(speed, 0.95f);
+            EXPECT_EQ(route.count, c.entered_by_the_wall ? 2u : 1u);
+        }
+    }
+}
+
+TEST_F(nav_mesh_t_query, wall_steering_ignores_walls_200_units_away_or_more)
+{
+    ASSERT_TRUE(load(testkit_sector_grid(1, 1, 400.0f)));
+    nav_route_t route;
+    ASSERT_TRUE(route.init(nav_route_capacity, 0, 0));
+    vec3 heading(0, 0, 1);
+    float speed = 0.3f;
+    EXPECT_FALSE(mesh.wall_steer(&route, {200, 0, 200}, &heading, &speed, nav_normal));
+    EXPECT_EQ(heading, vec3(0, 0, 1));
+    EXPECT_EQ(speed, 0.3f);
+}
+
+// The fixture's file: 9 cells of 4 edges (57 bytes each) after the 8-byte counts, then 16 points.
+constexpr size_t cell_at(u32 cell) { return 8 + 57 * cell; }
+constexpr size_t edge_at(u32 cell, u32 edge) { return cell_at(cell) + 5 + 13 * edge; }
+
+void put(std::string* bytes, size_t at, u32 value)
+{
+    std::memcpy(bytes->data() + at, &value, sizeof value);
+}
+
+struct damage_case_t {
+    const char* name;
+    void (*damage)(std::string* bytes);
+    const char* message;
+};
+
+const damage_case_t damage_cases[] = {
+    {"too_short_for_the_counts", [](std::string* b) { b->resize(6); },
+     "[nav_mesh_t] damaged sector file (/maps/nav/sector.ai): 6 bytes hold no counts"},
+    {"negative_cell_count", [](std::string* b) { put(b, 0, 0xffffffffu); },
+     "[nav_mesh_t] damaged sector file (/maps/nav/sector.ai): cell count -1 is negative"},
+    {"more_cells_than_bytes", [](std::string* b) { put(b, 0, 1000000u); },
+     "[nav_mesh_t] damaged sector file (/maps/nav/sector.ai): 1000000 cells do not fit in 713 bytes"},
+    {"edge_count_past_the_end", [](std::string* b) { put(b, cell_at(8), 100u); },
+     "[nav_mesh_t] damaged sector file (/maps/nav/sector.ai): cell 8 of 100 edges runs past the end of the file"},
+    {"point_count_past_the_end", [](std::string* b) { put(b, 4, 17u); },
+     "[nav_mesh_t] damaged sector file (/maps/nav/sector.ai): 17 points need 204 bytes, 192 follow the cells"},
+    {"bytes_after_the_points", [](std::string* b) { b->append(4, '\0'); },
+     "[nav_mesh_t] damaged sector file (/maps/nav/sector.ai): 16 points need 192 bytes, 196 follow the cells"},
+    {"corner_beyond_the_points", [](std::string* b) { put(b, edge_at(2, 1), 16u); },
+     "[nav_mesh_t] damaged sector file (/maps/nav/sector.ai): cell 2 corner 1 names point 16 of 16"},
+    {"neighbour_beyond_the_cells", [](std::string* b) { put(b, edge_at(0, 1) + 5, 9u); },
+     "[nav_mesh_t] damaged sector file (/maps/nav/sector.ai): cell 0 edge 1 names neighbour cell 9 of 9"},
+    {"neighbour_edge_beyond_its_edges", [](std::string* b) { put(b, edge_at(0, 1) + 9, 4u); },
+     "[nav_mesh_t] damaged sector file (/maps/nav/sector.ai): cell 0 edge 1 names neighbour edge 4 of 4"},
+};
+
+TEST_F(nav_mesh_t_query, damaged_files_are_refused_with_their_message)
+{
+    const std::string sound = sector_ai_bytes(nav_test_grid());
+    ASSERT_EQ(sound.size(), 713u);
+    for (const damage_case_t& c : damage_cases) {
+        SCOPED_TRACE(c.name);
+        host_messages_reset();
+        std::string bytes = sound;
+        c.damage(&bytes);
+        write_file(nav_test_path, bytes);
+        ASSERT_TRUE(load(nav_test_grid()));   // a mesh loaded before is freed by the refusal
+        write_file(nav_test_path, bytes);
+        EXPECT_FALSE(mesh.load(0, nav_test_path));
+        EXPECT_EQ(log_count(msg_error, c.message), 1);
+        EXPECT_TRUE(mesh.empty());
+        EXPECT_EQ(mesh.block, nullptr);
+    }
+}
+
+TEST_F(nav_mesh_t_query, a_missing_file_is_refused_with_the_sector_message)
+{
+    EXPECT_FALSE(mesh.load(0, "/maps/none/sector.ai"));
+    EXPECT_EQ(log_count(msg_error, "cannot load sector (0) file (/maps/none/sector.ai)"), 1);
+}
+
+TEST_F(nav_mesh_t_query, every_failed_allocation_of_a_load_is_refused_and_reported)
+{
+    const testkit_file_t file = testkit_sector_ai(nav_test_path, nav_test_grid());
+    write_file(file.path, file.bytes);
+    EXPECT_GT(fail_each_allocation({}, [&]() {
+                  const bool loaded = mesh.load(0, nav_test_path);
+                  mesh.clear();
+                  return loaded;
+              }, sweep_own_error),
+              0);
+}
+
+}  // namespace
