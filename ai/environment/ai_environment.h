@@ -159,8 +159,9 @@ public:
     bool find_best_area(ai_area_request_t* request) const { return areas.find_best_area(request); }
 
     // ---- Navigation --------------------------------------------------------------------------
-    // Loads "<folder>/sector.ai" as sector 0, logging the cells and points loaded; false
-    // (reported by the mesh) when the file is missing or damaged, leaving no mesh.
+    // Loads "<folder>/sector.ai" as sector 0, logging the cells and points loaded. False,
+    // leaving no mesh, when the folder has no such file (a message: the level has no
+    // navigation) or the file cannot be read or is damaged (refused by the mesh).
     [[nodiscard]] bool load_sectors(const char* folder);
     // The cell that holds the position, with the position kept ai_navigation_push away from
     // the cell's corners (the cell's centre when it is outside or the push leaves the cell);

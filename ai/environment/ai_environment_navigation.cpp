@@ -9,6 +9,7 @@
 #include "ai/navigation/nav_mesh.h"
 #include "ai/navigation/nav_route.h"
 #include "module/base/host_table.h"
+#include "tolv/vfs.h"
 
 namespace {
 
@@ -33,7 +34,15 @@ bool ai_environment_t::load_sectors(const char* folder)
 {
     char path[512];
     std::snprintf(path, sizeof path, "%s/sector.ai", folder ? folder : "");
-    if (!navigation) navigation = host_new<nav_mesh_t>();
+    release_navigation();
+    // A map without the file has no navigation (a scene, a range): said, not refused. A file
+    // that is there but cannot be read or is damaged is refused by the mesh.
+    vfs_stat_t info{};
+    if (host->vfs_stat(path, &info) != 0) {
+        message("no navigation: %s is missing", path);
+        return false;
+    }
+    navigation = host_new<nav_mesh_t>();
     if (!navigation) {
         error("cannot allocate the navigation mesh for %s", path);
         return false;
