@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tools/areas_writer.h"
 #include "tools/map_writer.h"
 
 int main(int argc, char** argv)
@@ -41,7 +42,10 @@ int main(int argc, char** argv)
     }
     std::vector<map_file_t> files;
     const bool built = map_build(source, &files, &why);
-    if (built) files.push_back(map_build_navigation(source));
+    if (built) {
+        files.push_back(map_build_navigation(source));
+        files.push_back({"areas.ai", areas_ai_for_map(source)});
+    }
     if (!built || !map_write_folder(files, folder, &why)) {
         std::fprintf(stderr, "map_build: %s\n", why.c_str());
         return 1;

@@ -225,3 +225,39 @@ void stimulus_source_t::withdraw(ai_environment_t* environment) const
 {
     if (environment) environment->remove_sources(static_cast<u32>(id));
 }
+
+namespace {
+
+// Adds the entries that apply to an animal of the species and gender into the match, each
+// weight times sign; true when any applied.
+bool match_entries(const stimulus_entry_t* entries, u32 count, u32 species, u32 gender, f32 sign,
+                   stimulus_match_t* out)
+{
+    bool any = false;
+    for (u32 i = 0; i < count; ++i) {
+        const stimulus_entry_t& e = entries[i];
+        const bool applies = (e.flags & stimulus_all_species) ||
+                             (e.species == species && ((e.flags & stimulus_any_gender) || e.gender == gender));
+        if (!applies) continue;
+        any = true;
+        const f32 w = sign * e.weight;
+        u8* has = e.appetite == stimulus_food ? &out->has_food : &out->has_sexual;
+        f32* weight = e.appetite == stimulus_food ? &out->food : &out->sexual;
+        *weight = *has ? *weight + w : w;
+        *has = 1;
+    }
+    return any;
+}
+
+}  // namespace
+
+bool stimulus_source_t::match(u32 species, u32 gender, stimulus_match_t* out) const
+{
+    *out = stimulus_match_t{};
+    out->state = stimulus_match_evaluated;
+    // Repel entries count only for animals no attract entry concerns.
+    const bool applies = match_entries(entries, attract_count, species, gender, 1.0f, out) ||
+                         match_entries(repel, repel_count, species, gender, -1.0f, out);
+    if (applies) out->state |= stimulus_match_applies;
+    return applies;
+}

@@ -59,6 +59,27 @@ struct stimulus_published_t {
 constexpr u8 stimulus_published_attached = 0x1;
 constexpr u8 stimulus_published_fading = 0x2;
 
+// An animal's match of one source (kept per source id by the animal): which appetites the
+// source feeds for it and how strongly, negative for a repelling source.
+struct stimulus_match_t {
+    u8 state;        // stimulus_match_applies, stimulus_match_evaluated
+    u8 has_food;     // a food weight was matched
+    u8 has_sexual;   // a sexual weight was matched
+    f32 food;        // summed weight of the food entries that apply
+    f32 sexual;      // summed weight of the sexual entries that apply
+};
+
+constexpr u8 stimulus_match_applies = 0x1;     // the source concerns the animal
+constexpr u8 stimulus_match_evaluated = 0x2;   // the match is filled
+
+// What the published sources exert on one animal, per appetite (stimulus_food, stimulus_sexual).
+struct stimulus_pull_t {
+    f32 sum[2];          // summed strength x weight of every source that applied
+    f32 strongest[2];    // the largest single value
+    vec3 position[2];    // where the strongest source of the appetite stands; world units
+    bool found[2];       // some source fed the appetite
+};
+
 class stimulus_source_t {
 public:
     stimulus_entry_t* entries = nullptr;   // attract entries, then the repel entries; owned
@@ -94,6 +115,10 @@ public:
     bool publish(ai_environment_t* environment, c_item_t* owner, stimulus_accessor_fn accessor, const vec3& position) const;
     // Removes every published copy with this source's id, dropping the owner references.
     void withdraw(ai_environment_t* environment) const;
+    // Matches the entries against an animal of the species index and gender value: the attract
+    // entries first; only when none of them applies, the repel entries, with their weights
+    // negated. Fills out (evaluated bit set) and returns whether any entry applied.
+    bool match(u32 species, u32 gender, stimulus_match_t* out) const;
 
 private:
     [[nodiscard]] bool add_entry(const stimulus_entry_t& entry, bool is_repel);

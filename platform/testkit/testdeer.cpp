@@ -24,9 +24,16 @@ std::string particle_def(const char* colour)
 
 std::string testdeer_game_def()
 {
+    // What a dead testdeer of any gender leaves for the other animals.
+    const std::string carcass = "            carcass { fadeout_time = 600.0 attract_type = \"smell\" "
+                                "effect_range = 200.0 repell00 = \"all:1.0:food\" }\n";
     std::string sounds;
     for (const char* key : sound_keys) sounds += std::string("        ") + key + " = \"" + sound_path(key) + "\"\n";
     return std::string("map_areas {\n}\n"
+                       "places_categories {\n"
+                       "    woodland { index = 0 }\n"
+                       "    open_field { index = 1 }\n"
+                       "}\n"
                        "species {\n"
                        "    testdeer {\n"
                        "        name = \"Test deer\"\n"
@@ -37,6 +44,8 @@ std::string testdeer_game_def()
                        "        spoor_dist = 2.0\n"
                        "        trail_type = \"") + testdeer_trail + "\"\n"
            "        root_bone = \"root\"\n"
+           "        places_category = \"open_field\"\n"
+           "        navigation_category = \"normal\"\n"
            "        steam_bone = \"steam\"\n"
            "        c_heart_e_hit_mult = 1.5\n"
            "        c_lungs_vital = false\n" +
@@ -52,6 +61,7 @@ std::string testdeer_game_def()
            "            score_range = \"100:200\"\n"
            "            weight_range = \"60:120\"\n"
            "            s_specific = \"" + sound_path("male_call") + "\"\n"
+           + carcass +
            "        }\n"
            "        female {\n"
            "            name = \"Test doe\"\n"
@@ -62,6 +72,7 @@ std::string testdeer_game_def()
            "            scoring_type = \"size\"\n"
            "            score_range = \"40:80\"\n"
            "            weight_range = \"40:80\"\n"
+           + carcass +
            "        }\n"
            "        young {\n"
            "            name = \"Test fawn\"\n"
@@ -72,6 +83,7 @@ std::string testdeer_game_def()
            "            scale = (0.5, 0.5, 0.5)\n"
            "            scoring_type = \"none\"\n"
            "            weight_range = \"10:30\"\n"
+           + carcass +
            "        }\n"
            "    }\n"
            "}\n";

@@ -260,7 +260,7 @@ void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs
     set_map_purge_period(bridge);
     setup_weather(s.general, area);
     spawn_avatar(area, s.start_positions);
-    load_animals(s.animals);
+    load_animals(area, s);
     // The goals are sized by the animals, so they come after them.
     setup_goals(s.goals, defs->find("species"));
     load_ambient_animals();
@@ -359,13 +359,25 @@ void level_ctrl_t::spawn_avatar(const level_area_t& area, const def_obj_t* start
     if (area.avatar[0] && world && world->spawn_avatar(area.avatar)) place_avatar(start_positions);
 }
 
-void level_ctrl_t::load_animals(const def_obj_t* animals)
+// The AI environment reads the map's navigation, and with animals the map's areas, the
+// mission's script points and its dangerous-animals switch. A level without an AI environment
+// loads none of them. Each failure is reported where it happens; the level goes on without.
+void level_ctrl_t::load_animals(const level_area_t& area, const mission_sections_t& s)
 {
-    // AI sectors, areas and animals: the AI environment reads "<folder>/sector.ai" here, and with
-    // animals "<folder>/areas.ai", the script points, the dangerous-animals switch and the
-    // animals themselves.
+    ai_environment_t* ai = ai_environment_of(game_world_bridge(proc));
     game_splash_text("@@sp_loading2@@", true);
-    if (objects_in(animals) > 0) game_splash_text("@@sp_loading3@@", true);
+    if (ai) (void)ai->load_sectors(area.folder);
+    if (objects_in(s.animals) <= 0) return;
+    char path[level_path_size + 16];
+    std::snprintf(path, sizeof path, "%s/areas.ai", area.folder);
+    if (ai) (void)ai->load_areas(path);
+    game_splash_text("@@sp_loading3@@", true);
+    if (ai) {
+        if (s.script_points && ai->load_script_points(s.script_points))
+            message("%u script points loaded", ai->script_points.count);
+        ai->set_dangerous_animals(s.general && s.general->get_bool("dangerous_animals", false) ? 1 : 0);
+    }
+    // The animals of the "animals" section are created here once the population exists.
 }
 
 void level_ctrl_t::load_ambient_animals()

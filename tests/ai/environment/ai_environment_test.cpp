@@ -30,6 +30,21 @@ public:
     i32 listed_kind() const override { return 1; }
     i32 listed_key() const override { return 0; }
     f32 listed_grass_radius() const override { return grass; }
+    ai_steer_t steer{vec3(0, 0, -1), vec3(0, 0, -1), 0.0f};
+    bool steers = false;      // answers listed_steer
+    i32 movement_updates = 0;
+    u32 species = 0;
+    f32 smell = 0.0f;         // what listed_smell answers for every point
+    stimulus_source_t* carried = nullptr;   // the source this entity owns, for the accessor
+    bool listed_steer(ai_steer_t* out) const override
+    {
+        *out = steer;
+        return steers;
+    }
+    void set_listed_steer(const ai_steer_t& s) override { steer = s; }
+    void listed_movement_update() override { ++movement_updates; }
+    u32 listed_species() const override { return species; }
+    f32 listed_smell(const vec3&, f32) const override { return smell; }
     void notify(i32 code, const void* data) override
     {
         if (code == ai_event_noise) {
@@ -121,10 +136,12 @@ TEST_F(ai_environment_t_queries, list_in_box_counts_to_its_capacity_and_negates_
         ASSERT_EQ(environment.list_in_box(low, high, entries, c.capacity), c.count);
         EXPECT_EQ(entries[0].position, vec3(0, 0, 0));
         EXPECT_EQ(entries[0].grass_radius, 40.0f);
+        EXPECT_EQ(entries[0].animal, 0u);
         if (c.capacity >= 3) {
             EXPECT_EQ(entries[1].position, vec3(1100, 0, 0));
             EXPECT_EQ(entries[2].position, vec3(200, 0, 0));
             EXPECT_EQ(entries[2].grass_radius, 44.0f);
+            EXPECT_EQ(entries[2].animal, 4u);
         }
     }
     ai_box_entry_t none[1];
@@ -287,6 +304,121 @@ TEST_F(stimulus_source_t_published, a_fading_source_weakens_and_goes_and_withdra
     EXPECT_EQ(owner.refs, 1);
     EXPECT_TRUE(steady.publish(nullptr, &owner, nullptr, vec3()));   // no environment: nothing
     EXPECT_EQ(owner.refs, 1);
+}
+
+// The report table grows with the list: the 45th animal hears a report like the first.
+TEST_F(ai_environment_t_events, every_animal_of_a_large_herd_hears_a_report)
+{
+    constexpr i32 herd_size = 45;
+    std::vector<fake_animal_t> animals(herd_size);
+    std::vector<c_item_t> items(herd_size);
+    ai_environment_t environment;
+    for (i32 i = 0; i < herd_size; ++i) {
+        animals[i].position = vec3(static_cast<f32>(100 * i), 0, 0);
+        items[i].refs = 1;
+        items[i].flags = ci_resident;
+        items[i].data = static_cast<entity_base_t*>(&animals[i]);
+        ASSERT_TRUE(environment.add_animal(&items[i]));
+    }
+    environment.weapon_report(vec3(0, 0, 0), 1.0f);
+    EXPECT_EQ(environment.pending_reports, herd_size);
+    environment.deliver_reports(1.0f);
+    for (i32 i = 0; i < herd_size; ++i) EXPECT_EQ(animals[i].heard.size(), 1u) << "animal " << i;
+}
+
+class ai_environment_t_steering : public ai_environment_fixture_t {};
+
+// The animal stands at the origin heading and moving along -z; its neighbour within 1000 units
+// turns its direction by (1 - d / 1000)^2 x 99.6 degrees past the neighbour's side.
+//   ahead_right: (100, 0, -400), d = 412.3: bearing 14.0 degrees right, turned by 34.4 to 48.4
+//                right, avoidance 1 - (412.3 - 150) / 600 = 0.563
+//   behind:      (0, 0, 500), behind and not closer than 150: no turn
+//   out_of_reach:(0, 0, -1001): no neighbour
+struct steer_case_t {
+    const char* name;
+    vec3 neighbour;
+    vec3 direction;
+    f32 avoidance;
+};
+const steer_case_t steer_cases[] = {
+    {"ahead_right", vec3(100, 0, -400), vec3(0.74820f, 0, -0.66347f), 0.56282f},
+    {"behind", vec3(0, 0, 500), vec3(0, 0, -1), 0.0f},
+    {"out_of_reach", vec3(0, 0, -1001), vec3(0, 0, -1), 0.0f},
+};
+
+TEST_F(ai_environment_t_steering, steer_clear_turns_past_the_nearest_neighbour_then_updates_the_movement)
+{
+    for (const steer_case_t& c : steer_cases) {
+        SCOPED_TRACE(c.name);
+        herd_t herd;   // outlives the environment, which drops its items
+        ai_environment_t environment;
+        herd.add(&environment, 0, vec3(0, 0, 0), ai_state_listed);
+        herd.add(&environment, 1, c.neighbour, ai_state_listed);
+        herd.add(&environment, 2, vec3(0, 0, -3000), ai_state_listed);   // far: never the nearest
+        herd.animals[0].steers = true;
+        environment.steer_clear(0);
+        const ai_steer_t& s = herd.animals[0].steer;
+        EXPECT_NEAR(s.direction.x, c.direction.x, 1e-4f);
+        EXPECT_NEAR(s.direction.z, c.direction.z, 1e-4f);
+        EXPECT_NEAR(s.avoidance, c.avoidance, 1e-4f);
+        EXPECT_EQ(herd.animals[0].movement_updates, 1);
+    }
+}
+
+// Two sources smelled at half strength: a deer (species 2) feeds on both, the sum of both and
+// the place of the stronger; a boar (species 5) only on the one for every species. The match
+// comes from the source the owner's accessor finds.
+stimulus_source_t* carried_source(entity_base_t* owner)
+{
+    auto* holder = dynamic_cast<fake_animal_t*>(owner);
+    return holder ? holder->carried : nullptr;
+}
+
+class ai_environment_t_sources : public ai_environment_fixture_t {};
+
+TEST_F(ai_environment_t_sources, evaluate_sources_sums_the_pull_and_keeps_the_strongest_place)
+{
+    herd_t herd;   // outlives the environment, which drops its items
+    ai_environment_t environment;
+    herd.add(&environment, 0, vec3(0, 0, 0), ai_state_listed);   // the deer
+    herd.add(&environment, 1, vec3(0, 0, 0), ai_state_listed);   // the boar
+    herd.animals[0].species = 2;
+    herd.animals[1].species = 5;
+    herd.animals[0].smell = herd.animals[1].smell = 0.5f;
+
+    stimulus_entry_t every_species{2.0f, 0, 0, stimulus_all_species, stimulus_food};
+    stimulus_entry_t deer_only{4.0f, 2, 0, stimulus_any_gender, stimulus_food};
+    stimulus_source_t sources[2];
+    stimulus_entry_t* entries[2] = {&every_species, &deer_only};
+    for (i32 i = 0; i < 2; ++i) {
+        sources[i].init();
+        sources[i].entries = entries[i];
+        sources[i].attract_count = 1;
+        sources[i].repel = entries[i] + 1;
+        sources[i].id = i;
+        herd.animals[2 + i].carried = &sources[i];
+        herd.items[2 + i].refs = 1;
+        herd.items[2 + i].data = static_cast<entity_base_t*>(&herd.animals[2 + i]);
+        ASSERT_TRUE(sources[i].publish(&environment, &herd.items[2 + i], &carried_source, vec3(10.0f * (i + 1), 0, 0)));
+    }
+
+    stimulus_pull_t pull{};
+    ASSERT_TRUE(environment.evaluate_sources(0, &pull));
+    EXPECT_TRUE(pull.found[stimulus_food]);
+    EXPECT_FALSE(pull.found[stimulus_sexual]);
+    EXPECT_FLOAT_EQ(pull.sum[stimulus_food], 3.0f);        // 0.5 x 2 + 0.5 x 4
+    EXPECT_FLOAT_EQ(pull.strongest[stimulus_food], 2.0f);
+    EXPECT_EQ(pull.position[stimulus_food], vec3(20, 0, 0));
+    ASSERT_TRUE(environment.evaluate_sources(1, &pull));
+    EXPECT_FLOAT_EQ(pull.sum[stimulus_food], 1.0f);
+    EXPECT_EQ(pull.position[stimulus_food], vec3(10, 0, 0));
+    EXPECT_FALSE(environment.evaluate_sources(5, &pull));   // no such animal
+    EXPECT_EQ(pull.sum[stimulus_food], 0.0f);
+
+    for (stimulus_source_t& source : sources) {
+        source.withdraw(&environment);
+        source.entries = source.repel = nullptr;   // the entries live on the stack
+    }
 }
 
 }  // namespace

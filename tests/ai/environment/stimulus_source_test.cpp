@@ -148,4 +148,46 @@ TEST_F(stimulus_source_t_load, without_the_game_definitions_nothing_is_read)
     EXPECT_EQ(source.attract_count, 0u);
 }
 
+// Deer are species 2 (male gender 0, female 1), boars species 5 (gender 0 here).
+struct match_case_t {
+    const char* name;
+    const char* keys;
+    u32 species, gender;
+    bool applies;
+    u8 has_food;
+    f32 food;
+    u8 has_sexual;
+    f32 sexual;
+};
+const match_case_t match_cases[] = {
+    {"all_reaches_a_boar", "attract00 = \"all:1:food\"", 5, 0, true, 1, 1.0f, 0, 0.0f},
+    {"four_parts_take_the_doe", "attract00 = \"deer:female:2:sexual\"", 2, 1, true, 0, 0.0f, 1, 2.0f},
+    {"four_parts_pass_the_stag", "attract00 = \"deer:female:2:sexual\"", 2, 0, false, 0, 0.0f, 0, 0.0f},
+    {"four_parts_pass_a_boar", "attract00 = \"deer:female:2:sexual\"", 5, 1, false, 0, 0.0f, 0, 0.0f},
+    {"weights_of_an_appetite_add_up", "attract00 = \"deer:3:food\" attract01 = \"all:0.5:food\"", 2, 0, true, 1,
+     3.5f, 0, 0.0f},
+    // An attract entry that applies hides every repel entry.
+    {"attract_one_repel_all_keeps_the_deer", "attract00 = \"deer:3:food\" repell00 = \"all:4:food\"", 2, 1, true, 1,
+     3.0f, 0, 0.0f},
+    {"attract_one_repel_all_repels_a_boar", "attract00 = \"deer:3:food\" repell00 = \"all:4:food\"", 5, 0, true, 1,
+     -4.0f, 0, 0.0f},
+};
+
+TEST_F(stimulus_source_t_load, matches_attract_entries_first_and_repel_entries_only_for_the_rest)
+{
+    for (const match_case_t& c : match_cases) {
+        SCOPED_TRACE(c.name);
+        stimulus_source_t source;
+        source.init();
+        ASSERT_TRUE(source.load(definition(std::string("bait { ") + c.keys + " }\n"), nullptr));
+        stimulus_match_t match{};
+        EXPECT_EQ(source.match(c.species, c.gender, &match), c.applies);
+        EXPECT_EQ(match.state, stimulus_match_evaluated | (c.applies ? stimulus_match_applies : 0));
+        EXPECT_EQ(match.has_food, c.has_food);
+        EXPECT_FLOAT_EQ(match.food, c.food);
+        EXPECT_EQ(match.has_sexual, c.has_sexual);
+        EXPECT_FLOAT_EQ(match.sexual, c.sexual);
+    }
+}
+
 }  // namespace

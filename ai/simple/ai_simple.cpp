@@ -1,0 +1,493 @@
+#include "ai/simple/ai_simple.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+#include "ai/environment/ai_environment.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/simple/shootable_registry.h"
+#include "ai/simple/test_parts.h"
+#include "environment/environment.h"
+#include "module/base/host_table.h"
+#include "module/module.h"
+#include "render/render.h"
+#include "tolv/c_item.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+#include "tolv/entity_item.h"
+
+const entity_stages_t ai_simple_t::init_stages = {1, {0}};
+
+namespace {
+
+constexpr f32 degrees_per_radian = 57.295776f;
+constexpr f32 fall_off_per_degree = 0.033333335f;
+
+f32 clamp01(f32 v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// Puts a counted item into a field, dropping the one it held.
+void hold(c_item_t** field, c_item_t* held)
+{
+    if (held) host->ci_inc_refs(held);
+    item_ref_reset(field);
+    *field = held;
+}
+
+// Names of the navigation categories, by category value.
+constexpr const char* nav_category_names[] = {"anywhere", "normal", "mountain"};
+
+// The species whose field of view is narrower (falls off from 60 degrees on).
+bool narrow_sight(i32 species_index) { return species_index == 7 || species_index == 11 || species_index == 12; }
+
+}  // namespace
+
+ai_simple_t::ai_simple_t()
+{
+    command = ai_command_t{};
+}
+
+ai_simple_t::~ai_simple_t()
+{
+    destroy(1);
+}
+
+ai_environment_t* ai_simple_t::environment() const
+{
+    return ai_environment_of(bridge());
+}
+
+i32 ai_simple_t::init(i32 stage)
+{
+    const i32 base = animal_t::init(stage);
+    if (base != 0 || stage != 0) return base;
+    hit_count = 0.0f;
+    if (!contacts) contacts = static_cast<part_hit_t*>(host->mem_sys_alloc(sizeof(part_hit_t) * ai_simple_contacts));
+    if (!contacts) {
+        error("[ai_simple_t] no memory for the part contacts");
+        return -1;
+    }
+    return 0;
+}
+
+// Stage 1 comes from the destructor: the animal's own memory is given back without the entity's
+// own destroy, and the level (which may be gone by then) is not asked.
+void ai_simple_t::destroy(i32 stage)
+{
+    if (stage == 0) {
+        leave_shootables();
+        carcass.withdraw(environment());
+    }
+    if (hits) host->mem_sys_free(hits);
+    hits = nullptr;
+    hit_count_records = hit_capacity = 0;
+    if (contacts) host->mem_sys_free(contacts);
+    contacts = nullptr;
+    route.release();
+    carcass.clear();
+    item_ref_reset(&goal_entity);
+    item_ref_reset(&mate);
+    item_ref_reset(&command.target);
+    item_ref_reset(&override_slot.saved.target);
+    override_slot.active = 0;
+    animal_t::destroy(stage);
+}
+
+void ai_simple_t::pre_draw()
+{
+    if (state & (ai_simple_bagged | ai_simple_out)) return;
+    animal_t::pre_draw();
+}
+
+void ai_simple_t::draw()
+{
+    if (state & ai_simple_bagged) return;
+    animal_t::draw();
+}
+
+bool ai_simple_t::add_hit_record(const ai_hit_record_t& record)
+{
+    if (hit_count_records == hit_capacity) {
+        const u32 grown = hit_capacity + ai_simple_hit_block;
+        auto* bigger = static_cast<ai_hit_record_t*>(host->mem_sys_alloc(sizeof(ai_hit_record_t) * grown));
+        if (!bigger) {
+            error("[ai_simple_t] no memory for a hit record");
+            return false;
+        }
+        for (u32 i = 0; i < hit_count_records; ++i) bigger[i] = hits[i];
+        if (hits) host->mem_sys_free(hits);
+        hits = bigger;
+        hit_capacity = grown;
+    }
+    hits[hit_count_records++] = record;
+    return true;
+}
+
+// ---- loading ---------------------------------------------------------------------------------
+
+namespace {
+
+// A key of the animal's definition: the instance's own, else its species-and-gender object's,
+// else its species object's.
+const char* definition_value(const def_obj_t* instance, const def_obj_t* species_gender, const def_obj_t* species,
+                             const char* key)
+{
+    for (const def_obj_t* o : {instance, species_gender, species}) {
+        const char* value = o ? o->get_value(key) : nullptr;
+        if (value) return value;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ai_simple_t::load_definition(i32 environment_index, const def_obj_t* instance, const def_obj_t* species_gender,
+                                  const def_pool_t* game_pool)
+{
+    if (!animal_t::load_definition(environment_index, instance, species_gender, game_pool)) return false;
+    if (!load_navigation(instance, game_pool)) return false;
+    const char* healing = definition_value(instance, species_gender, species, "healing_factor");
+    healing_factor = healing ? static_cast<f32>(std::atof(healing)) : ai_simple_healing;
+    if (const char* mate_name = definition_value(instance, species_gender, species, "mate")) {
+        ai_environment_t* env = environment();
+        const u32 index = env ? env->find_animal(mate_name) : ai_no_index;
+        c_item_t* found = env && index != ai_no_index ? env->animal_item(index) : nullptr;
+        hold(&mate, found);
+    }
+    place_on_mesh();
+    load_carcass();
+    if (ai_environment_t* env = environment()) dangerous_animals = env->dangerous_animals;
+    return true;
+}
+
+bool ai_simple_t::load_navigation(const def_obj_t* instance, const def_pool_t* game_pool)
+{
+    const char* places = definition_value(instance, species_gender, species, "places_category");
+    if (!places) {
+        error("animal has no specified places category !");
+        return false;
+    }
+    const def_obj_t* categories = game_pool ? game_pool->find("places_categories") : nullptr;
+    const def_obj_t* category = categories ? categories->find(places) : nullptr;
+    if (!category) {
+        error("invalid animal places category (%s) !", places);
+        return false;
+    }
+    places_category = static_cast<u8>(category->get_int("index", 0));
+
+    nav_category = nav_normal;
+    const char* nav = definition_value(instance, species_gender, species, "navigation_category");
+    if (!nav) {
+        warning("%s not defined for animal %s", "navigation_category", name);
+        return true;
+    }
+    for (u8 c = 0; c < 3; ++c) {
+        if (strcasecmp(nav, nav_category_names[c]) == 0) {
+            nav_category = c;
+            return true;
+        }
+    }
+    warning("invalid navigation category type (%s) !", nav);
+    return true;
+}
+
+// Inside a cell the animal takes the cell centre's height; outside every cell it stands at the
+// centre of the nearest one. Without a mesh it keeps its place and has no route.
+void ai_simple_t::place_on_mesh()
+{
+    ai_environment_t* env = environment();
+    nav_mesh_t* mesh = env ? env->navigation : nullptr;
+    u32 cell = 0;
+    bool inside = false;
+    if (!mesh || !mesh->locate(position, nav_category, &cell, &inside)) return;
+    vec3 centre;
+    if (!mesh->cell_centre(cell, &centre)) return;
+    if (inside) {
+        position.y = centre.y;
+    } else {
+        warning("animal placed outside valid cell position !");
+        position = centre;
+    }
+    draw_position = position;
+    if (!route.init(nav_route_capacity, 0, cell)) return;
+    route.set_limit(static_cast<i32>(nav_route_limit));
+}
+
+void ai_simple_t::load_carcass()
+{
+    if (!species) {
+        error("Cannot find species object for %s", species_path ? species_path : name);
+        return;
+    }
+    // The species-and-gender object's source, else the species object's.
+    const def_obj_t* source = species_gender ? species_gender->find("carcass") : nullptr;
+    if (!source) source = species->find("carcass");
+    if (!source) {
+        warning("%s section not found for animal %s", "carcass", name);
+        return;
+    }
+    (void)carcass.load(source, environment());
+}
+
+// ---- start and the level's projectile targets -------------------------------------------------
+
+void ai_simple_t::start()
+{
+    if (state & ai_simple_out) return;
+    health = ai_simple_health;
+    hit_count = 0.0f;
+    dispatch_command();
+    movement_update();
+    if (heading.length_sq() < 0.01f) heading = desired;
+    join_shootables();
+}
+
+projectile_target_t* ai_simple_t::target_of(void* entity_data)
+{
+    auto* entity = static_cast<entity_base_t*>(entity_data);
+    auto* animal = entity ? dynamic_cast<ai_simple_t*>(entity) : nullptr;
+    return animal ? static_cast<projectile_target_t*>(animal) : nullptr;
+}
+
+void ai_simple_t::join_shootables()
+{
+    if (shootable) return;
+    game_bridge_t* b = bridge();
+    shootable_registry_t* registry = shootable_registry_of(b ? b->get(slot_shootables_manager) : nullptr);
+    if (registry && item) shootable = registry->add(item, &ai_simple_t::target_of);
+}
+
+void ai_simple_t::leave_shootables()
+{
+    if (!shootable) return;
+    game_bridge_t* b = bridge();
+    shootable_registry_t* registry = shootable_registry_of(b ? b->get(slot_shootables_manager) : nullptr);
+    if (registry) registry->remove(shootable);
+    shootable = nullptr;
+}
+
+// ---- projectile target ------------------------------------------------------------------------
+
+bool ai_simple_t::ray_test(const vec3* from, const vec3* to, part_hit_t* hit, vec3* point)
+{
+    pba_inst_t* inst = instance();
+    psm_t* psm = inst ? inst->psm() : nullptr;
+    if (!psm || !contacts) return false;
+    const vec3 a = *from - draw_position;
+    const vec3 b = *to - draw_position;
+    // The bounding sphere first, its centre turned and scaled with the body.
+    const vec3 centre = draw_orientation.rotate(vec3(sphere_centre.x * scale.x, sphere_centre.y * scale.y,
+                                                     sphere_centre.z * scale.z));
+    const vec3 ab = b - a;
+    const f32 len_sq = ab.length_sq();
+    const f32 t = len_sq > 0.0f ? std::clamp((centre - a).dot(ab) / len_sq, 0.0f, 1.0f) : 0.0f;
+    if ((a + ab * t - centre).length_sq() > sphere_radius * sphere_radius) return false;
+
+    const quat_t back = draw_orientation.conjugate();
+    const auto to_model = [&](const vec3& v) {
+        return back.rotate(vec3(v.x / scale.x, v.y / scale.y, v.z / scale.z));
+    };
+    const i32 outer[2] = {part_index[0], part_index[1]};
+    u32 count = 0;
+    if (!test_parts(psm, to_model(a), to_model(b), scale, outer, 2, ai_simple_contacts, &count, contacts)) return false;
+    *hit = contacts[0];
+    const vec3 turned = draw_orientation.rotate(contacts[0].point);
+    *point = vec3(turned.x * scale.x, turned.y * scale.y, turned.z * scale.z) + draw_position;
+    return true;
+}
+
+bool ai_simple_t::ray_test_quiet(const vec3* from, const vec3* to, projectile_t* projectile, vec3* point)
+{
+    (void)projectile;
+    if (state & (ai_simple_dead | ai_simple_out)) return false;
+    part_hit_t scratch;
+    return ray_test(from, to, &scratch, point);
+}
+
+void ai_simple_t::activated(i32 user)
+{
+    (void)user;
+}
+
+void ai_simple_t::on_pba_event(u32 kind, intptr_t data, u32 channel)
+{
+    (void)kind, (void)data, (void)channel;
+}
+
+// ---- listed animal and events ----------------------------------------------------------------
+
+u32 ai_simple_t::listed_state() const
+{
+    u32 s = state & ~static_cast<u32>(ai_simple_dead);
+    if (!(state & (ai_simple_dead | ai_simple_out | ai_simple_bagged))) s |= ai_state_listed;
+    if ((state & ai_simple_dead) && !(state & ai_simple_bagged)) s |= ai_state_downed;
+    return s;
+}
+
+// Only a moving animal that avoids its neighbours is steered.
+bool ai_simple_t::listed_steer(ai_steer_t* steer) const
+{
+    if (!avoid_neighbours || (state & (ai_simple_dead | ai_simple_out)) || !(speed > 0.0f)) return false;
+    steer->heading = heading;
+    steer->direction = desired;
+    steer->avoidance = avoidance;
+    return true;
+}
+
+void ai_simple_t::set_listed_steer(const ai_steer_t& steer)
+{
+    vec3 d(steer.direction.x, 0.0f, steer.direction.z);
+    if (d.normalize() > 0.0f) desired = d;
+    avoidance = steer.avoidance;
+}
+
+void ai_simple_t::notify(i32 code, const void* data)
+{
+    (void)take_event(code, data);
+}
+
+bool ai_simple_t::notify(i32 code, intptr_t data)
+{
+    return take_event(code, reinterpret_cast<const void*>(data));
+}
+
+void ai_simple_t::kill(bool by_hit)
+{
+    state |= ai_simple_dead;
+    if (by_hit) state |= ai_simple_killed_by_hit;
+}
+
+void ai_simple_t::clear_override()
+{
+    if (!override_slot.active) return;
+    item_ref_reset(&command.target);
+    command = override_slot.saved;   // the saved target's reference moves back with it
+    override_slot.saved = ai_command_t{};
+    command.phase = ai_phase_start;
+    override_slot.active = 0;
+}
+
+bool ai_simple_t::take_event(i32 code, const void* data)
+{
+    if (state & (ai_simple_out | ai_simple_bagged)) return false;
+    switch (code) {
+    case ai_event_noise: {
+        const auto* e = static_cast<const ai_noise_event_t*>(data);
+        if (!e || !e->position) return false;
+        const f32 d = (*e->position - position).length();
+        const f32 w = 1.0f - clamp01((d - ai_simple_noise_near) / (ai_simple_noise_far - ai_simple_noise_near));
+        on_noise(w * e->value, *e->position);
+        return true;
+    }
+    case ai_event_pursue:
+    case ai_event_mate: {
+        const auto* e = static_cast<const ai_command_event_t*>(data);
+        if (!e) return false;
+        if (code == ai_event_pursue && (e->flags & ai_command_kill)) {
+            if (!bonus_tag) kill(false);
+            return true;
+        }
+        if (!(e->flags & ai_command_override)) {
+            clear_override();
+            return true;
+        }
+        if (!override_slot.active) {
+            command.phase = ai_phase_ended;
+            dispatch_command();
+            override_slot.saved = command;   // the target's reference moves with it
+            command.target = nullptr;
+        }
+        item_ref_reset(&command.target);
+        command.code = code == ai_event_pursue ? ai_cmd_pursue_animal : ai_cmd_sex;
+        command.phase = ai_phase_start;
+        command.activity = ai_activity_told;
+        hold(&command.target, e->target);
+        override_slot.active = 1;
+        return true;
+    }
+    case ai_event_none:
+        return true;
+    case ai_event_herd_alert: {
+        const auto* e = static_cast<const ai_herd_event_t*>(data);
+        if (!e || !e->position) return false;
+        const f32 d = (*e->position - position).length();
+        const f32 w = 1.0f - clamp01((d - ai_simple_alert_near) / (ai_simple_alert_far - ai_simple_alert_near));
+        on_near_noise(w * e->first, w * e->second, *e->position);
+        return true;
+    }
+    case ai_event_end_command:
+        command.phase = ai_phase_finish;
+        return true;
+    default:
+        return animal_t::notify(code, reinterpret_cast<intptr_t>(data));
+    }
+}
+
+// ---- sense tests -----------------------------------------------------------------------------
+
+f32 ai_simple_t::sight_factor(const vec3& point, f32 visibility) const
+{
+    const vec3 to = point - position;
+    const f32 d = to.length();
+    if (d >= ai_simple_sight_range) return 0.0f;
+    if (!(d > 0.0f)) return visibility;
+    const f32 angle = std::acos(std::clamp(heading.dot(to) / d, -1.0f, 1.0f)) * degrees_per_radian;
+    const f32 edge = narrow_sight(species_index) ? 60.0f : 90.0f;
+    if (angle < edge) return visibility;
+    return clamp01((edge + 30.0f - angle) * fall_off_per_degree) * visibility;
+}
+
+f32 ai_simple_t::hearing_factor(const vec3& point, f32 range) const
+{
+    if (!(range > 0.0f)) return 0.0f;
+    return clamp01(1.0f - (point - position).length() / range);
+}
+
+// Close by the scent reaches the animal in any wind. Downwind it also travels along the wind,
+// turned by the wind's spread towards the animal's side of the wind line: it fades along the
+// line over the range and across it over the band's half width.
+f32 ai_simple_t::scent_factor(const vec3& point, f32 range) const
+{
+    if (!(range > 0.0f)) return 0.0f;
+    const vec3 v = position - point;
+    const f32 d = v.length();
+    const f32 close_full = range * ai_simple_scent_close;
+    const f32 close_none = range * ai_simple_scent_fade;
+    const f32 close = d <= close_full ? 1.0f : clamp01(1.0f - (d - close_full) / (close_none - close_full));
+
+    game_bridge_t* b = bridge();
+    auto* env = dynamic_cast<env_processor_t*>(entity_of(b ? b->get(slot_environment) : nullptr));
+    if (!env) return close;
+    const vec3 wind = env->wind_dir;
+    const vec3 flat(v.x, 0.0f, v.z);
+    if (!(flat.dot(wind) > 0.0f)) return close;
+
+    vec3 line = wind;
+    vec3 left = wind, right = wind;
+    if (env->wind_rotate(&left, true) && env->wind_rotate(&right, false)) line = flat.dot(left) > flat.dot(right) ? left : right;
+    line.y = 0.0f;
+    if (!(line.normalize() > 0.0f)) return close;
+    const f32 along = flat.dot(line);
+    const f32 across = (flat - line * along).length();
+    const f32 band = range * ai_simple_scent_side;
+    if (along <= 0.0f || across > band) return close;
+    const f32 carried = clamp01(1.0f - along / range) * clamp01(1.0f - across / band);
+    return std::max(close, carried);
+}
+
+f32 ai_simple_t::pain_step(f32 dt)
+{
+    f32 total = 0.0f;
+    for (u32 i = 0; i < hit_count_records; ++i) {
+        f32& b = hits[i].bleed;
+        if (!(b > 0.0f)) continue;
+        health -= dt * b;
+        b = std::max(0.0f, b - dt * healing_factor);
+        total += b;
+    }
+    if (health < 0.0f && !(state & ai_simple_dead)) kill(true);
+    bleed_total = total * 0.01f;
+    return bleed_total;
+}

@@ -1,0 +1,275 @@
+// The first concrete level of the hunted animal: it walks its body over the navigation mesh by
+// the root motion of its model, turns it towards where it wants to go, keeps it on the ground,
+// answers the AI environment's events and the brain's sense tests, bleeds, and carries the
+// projectile target, the usable thing and the animation-event sink of the animal.
+#pragma once
+
+#include "ai/body/animal.h"
+#include "ai/environment/stimulus_source.h"
+#include "ai/navigation/nav_route.h"
+#include "ai/simple/ai_command.h"
+#include "ai/simple/ai_listed_animal.h"
+#include "ai/simple/part_hit.h"
+#include "ai/simple/projectile_target.h"
+#include "tolv/types.h"
+#include "tolv/vmath.h"
+
+struct shootable_node_t;
+class ai_environment_t;
+
+// Bits of the state flags.
+constexpr u8 ai_simple_dead = 0x01;        // killed, until the death animation ends
+constexpr u8 ai_simple_limping = 0x02;
+constexpr u8 ai_simple_crippled = 0x04;    // seriously injured
+constexpr u8 ai_simple_out = 0x08;         // out of play: the carcass, or not loaded or not on the ground
+constexpr u8 ai_simple_bagged = 0x10;
+constexpr u8 ai_simple_hit = 0x20;         // hit at least once
+constexpr u8 ai_simple_killed_by_hit = 0x40;
+constexpr u8 ai_simple_kept = 0x80;        // the one bit construction keeps
+
+// Goal modes.
+constexpr u8 ai_goal_point = 0;            // stand within the far radius of a fixed point
+constexpr u8 ai_goal_reach = 1;            // reach a point and face the goal facing
+constexpr u8 ai_goal_follow = 2;           // follow an entity
+constexpr u8 ai_goal_flee = 3;             // any mode from 3 on heads away (path search)
+constexpr u8 ai_goal_flee_entity = 4;      // flee from a followed entity
+
+// Movement status values.
+constexpr u32 ai_move_far = 1;             // beyond the near radius
+constexpr u32 ai_move_near = 3;            // on the way, within the near radius (or a new goal)
+constexpr u32 ai_move_standing = 5;        // goal mode 0: the goal point lies within the arrival radius
+constexpr u32 ai_move_turning = 10;        // arrived, not yet facing or not yet within the far radius
+constexpr u32 ai_move_arrived = 20;        // arrived
+
+constexpr f32 ai_simple_health = 100.0f;
+constexpr f32 ai_simple_healing = 0.01f;             // health the bleeding of a hit loses per second, per second
+constexpr f32 ai_simple_max_root_motion_sq = 90000.0f;   // a frame's root motion above 300 units is dropped
+constexpr f32 ai_simple_spoor_speed = 5.0f;          // units per second above which spoor is left
+constexpr f32 ai_simple_blood_rest = 20.0f;          // s between blood drops of a light bleeding
+constexpr f32 ai_simple_blood_light = 0.1f;          // bleed totals up to this bleed lightly
+constexpr f32 ai_simple_ground_period = 0.2f;        // s between ground tests; also the orientation blend
+constexpr f32 ai_simple_direct_reach = 150.0f;       // units: the direct approach's last stretch
+constexpr f32 ai_simple_facing_tolerance = 0.34906587f;   // rad (20 degrees)
+constexpr f32 ai_simple_follow_restart_sq = 6.25e6f; // a followed entity within 2500 units restarts the path
+constexpr f32 ai_simple_sight_range = 4500.0f;       // units: beyond it nothing is seen
+constexpr f32 ai_simple_noise_near = 1500.0f;        // units: full weight of a weapon report
+constexpr f32 ai_simple_noise_far = 21250.0f;        // units: no weight
+constexpr f32 ai_simple_alert_near = 250.0f;         // units: full weight of a herd alert
+constexpr f32 ai_simple_alert_far = 4500.0f;
+constexpr f32 ai_simple_call_reach_sq = 451562528.0f;   // squared units: a call's weight falls to 0
+constexpr f32 ai_simple_scent_close = 0.025f;        // x range: full scent in any wind
+constexpr f32 ai_simple_scent_fade = 0.042f;         // x range: no scent upwind
+constexpr f32 ai_simple_scent_side = 0.0166f;        // x range: half width of the wind-borne scent
+constexpr u32 ai_simple_contacts = 40;               // part contacts of one segment test
+constexpr u32 ai_simple_hit_block = 16;              // hit records are made room for this many at a time
+
+// The places categories of "/defs/game.def" and the navigation categories of an animal.
+constexpr u8 ai_no_places_category = 0xff;
+
+// One hit the animal took, kept while it lives: the part, how fast it bleeds and where the
+// projectile went in and out.
+struct ai_hit_record_t {
+    i32 part = -1;                 // hit part (animal_part_names), -1 none
+    f32 bleed = 0.0f;              // health lost per second; falls by the healing factor per second
+    animal_hole_t hole;            // where the projectile went in and out
+};
+
+// The brain's command and the one a notify put over it.
+struct ai_command_override_t {
+    ai_command_t saved;            // the command that was running; its target counted
+    u8 active = 0;                 // an override is running
+};
+
+class ai_simple_t : public animal_t, public projectile_target_t, public ai_listed_animal_t {
+public:
+    shootable_node_t* shootable = nullptr;   // node in the level's projectile targets; null when
+                                             //   not registered
+    u8 state = 0;                            // ai_simple_* bits
+    f32 health = ai_simple_health;
+    f32 hit_count = 0.0f;
+    f32 healing_factor = ai_simple_healing;
+    f32 bleed_total = 0.0f;                  // the last pain step's bleeding, x 0.01
+    f32 blood_timer = 0.0f;                  // s until the next blood drop
+    u32 hit_part_mask = 0;                   // bit per hit part ever struck
+    f32 part_damage[animal_hit_part_count] = {};
+    ai_hit_record_t* hits = nullptr;         // [hit_capacity]; owned (host memory)
+    u32 hit_count_records = 0;               // records held
+    u32 hit_capacity = 0;
+    part_hit_t* contacts = nullptr;          // [ai_simple_contacts], made at init; owned (host memory)
+    // Navigation.
+    u8 places_category = ai_no_places_category;   // "index" of the places category
+    u8 nav_category = 1;                     // 0 "anywhere", 1 "normal", 2 "mountain"
+    nav_route_t route;                       // capacity 16, limit 10, from the cell the animal stands in
+    u8 route_blocked = 0;                    // the last path search found no way on
+    u8 route_complete = 0;                   // the route reaches the goal's cell
+    // Movement goal.
+    u8 goal_mode = ai_goal_point;
+    vec3 goal_point{0.0f, 0.0f, 0.0f};       // world units
+    c_item_t* goal_entity = nullptr;         // followed entity; counted, null for none
+    vec3 goal_facing{0.0f, 0.0f, -1.0f};     // unit
+    f32 arrival_radius = 0.0f;               // world units; the squares below are kept with them
+    f32 arrival_sq = 0.0f;
+    f32 near_radius = 0.0f;
+    f32 near_sq = 0.0f;
+    f32 far_radius = 0.0f;
+    f32 far_sq = 0.0f;
+    u8 direct_approach = 0;                  // bit 0: approach the goal directly, facing it
+    u32 status = ai_move_near;               // movement status
+    u32 status_read = 0;                     // the status last read
+    vec3 steer_point{0.0f, 0.0f, 0.0f};      // where the animal heads now, world units
+    vec4 steer_plane;                        // the portal being crossed; inner side behind it
+    u8 steering_mesh = 0;                    // heading for a portal of the route
+    vec3 desired{0.0f, 0.0f, -1.0f};         // unit, horizontal: where the animal wants to move
+    f32 approach_blend = 0.0f;               // 0..1: how hard the direct approach turns
+    u8 turn_side = 0;                        // 1: the steering point lies to the right
+    u8 turn_side_decided = 0;
+    u8 avoid_neighbours = 1;                 // the environment turns it from its nearest neighbour
+    u8 plan_path = 1;                        // the environment plans its route
+    vec3 heading{0.0f, 0.0f, -1.0f};         // unit, horizontal: where the body faces
+    f32 avoidance = 0.0f;                    // 0..1: how strongly it turns from a neighbour
+    f32 speed = 0.0f;                        // units per second moved in the last frame
+    // Ground and orientation.
+    f32 ground_timer = 0.0f;                 // s since the last ground test
+    f32 orient_timer = 0.0f;                 // s of the orientation blend left
+    quat_t orient_from;                      // orientation when the blend began
+    quat_t ground_tilt;                      // the ground's turn of the body, yaw taken out
+    // Brain.
+    ai_command_t command;                    // the running command
+    ai_command_override_t override_slot;     // set by notify codes 3 and 4
+    u8 dangerous_animals = 0;                // the level's switch: a dangerous attacker can kill
+    stimulus_source_t carcass;               // the species' "carcass" source
+    c_item_t* mate = nullptr;                // the animal named by "mate"; counted, null for none
+
+    // Init stage 0 (the animal body's and the contacts buffer).
+    static const entity_stages_t init_stages;
+
+    ai_simple_t();
+    ~ai_simple_t() override;
+    ai_simple_t(const ai_simple_t&) = delete;
+    ai_simple_t& operator=(const ai_simple_t&) = delete;
+
+    const char* get_default_name() const override { return "ai_simple"; }
+    // Moves the body by the model's root motion, turns and grounds it; see the cpp.
+    void handler() override;
+    // Stage 0: the animal body's init, then the contacts buffer and a hit count of 0; -1 when
+    // memory is short.
+    i32 init(i32 stage) override;
+    // Frees the hit records, the contacts buffer, the route and the sources, then the body.
+    void destroy(i32 stage) override;
+    // Nothing while bagged or out of play.
+    void pre_draw() override;
+    // Nothing while bagged.
+    void draw() override;
+    const entity_stages_t* get_init_list() const override { return &init_stages; }
+
+    // ---- the animal's operations ----
+    // The body's load, then the places and navigation categories, the healing factor, the mate,
+    // the place on the navigation mesh with the route, and the species' carcass source.
+    [[nodiscard]] bool load_definition(i32 environment_index, const def_obj_t* instance,
+                                       const def_obj_t* species_gender, const def_pool_t* game_pool) override;
+    // The hunt starts: health back to full, one movement update, and the animal joins the level's
+    // projectile targets. Nothing for an animal out of play.
+    void start() override;
+    // An event of the AI environment (ai_event_* with the record of ai/environment/ai_events.h as
+    // data); false while out of play or bagged, or for a code the animal does not take.
+    bool notify(i32 code, intptr_t data) override;
+    // The staggered movement decision: the followed entity's place, then the movement update.
+    void move_step() override;
+    // No gait is known at this level; the brain's manners tell a running one.
+    bool show_dust() override { return false; }
+
+    // ---- projectile target ----
+    // The segment against the bounding sphere, then against "body" and "head"; the nearest
+    // contact and its world point. Answers for a dead animal too.
+    bool ray_test(const vec3* from, const vec3* to, part_hit_t* hit, vec3* point) override;
+    // False while dead or out of play; otherwise ray_test into a scratch contact.
+    bool ray_test_quiet(const vec3* from, const vec3* to, projectile_t* projectile, vec3* point) override;
+    void get_target_position(vec3* out) override { *out = position; }
+    // The target interface of an animal's entity data, for the level's list of targets.
+    static projectile_target_t* target_of(void* entity_data);
+
+    // ---- usable thing and animation events ----
+    void activated(i32 user) override;
+    void on_pba_event(u32 kind, intptr_t data, u32 channel) override;
+
+    // ---- listed animal (the AI environment's view) ----
+    vec3 listed_position() const override { return position; }
+    u32 listed_state() const override;
+    i32 listed_kind() const override { return gender; }
+    i32 listed_key() const override { return env_index; }
+    f32 listed_grass_radius() const override { return sphere_radius; }
+    void notify(i32 code, const void* data) override;
+    void listed_start() override { start(); }
+    void listed_move_step() override { move_step(); }
+    // The environment has steered the animal: its movement status follows.
+    void listed_movement_update() override { update_status(); }
+    bool listed_steer(ai_steer_t* steer) const override;
+    void set_listed_steer(const ai_steer_t& steer) override;
+    u32 listed_species() const override { return static_cast<u32>(species_index); }
+    u32 listed_gender() const override { return static_cast<u32>(gender); }
+    void set_listed_dangerous(u8 on) override { dangerous_animals = on; }
+
+    // ---- sense tests of the brain ----
+    // How well the animal sees the point: 0 from 4500 units on; outside its field of view the
+    // visibility falls off over 30 degrees.
+    f32 sight_factor(const vec3& point, f32 visibility) const;
+    // clamp(1 - distance / range, 0, 1).
+    f32 hearing_factor(const vec3& point, f32 range) const;
+    // How well the animal smells the point in the level's wind: close by in any wind, farther
+    // only downwind within a narrow band along the wind.
+    f32 scent_factor(const vec3& point, f32 range) const;
+    // Health runs down by every bleeding hit for dt seconds while the bleedings heal; a kill when
+    // health falls below 0. Returns the bleed total (the brain's pain).
+    f32 pain_step(f32 dt);
+
+    // ---- movement ----
+    // A new goal: status 3, the radii squared.
+    void set_goal(u8 mode, const vec3& point, const vec3& facing, f32 arrival, f32 near_r, f32 far_r, bool direct);
+    // The status the command operations read: in goal mode 0 a status below 5 becomes 5 when
+    // the goal point is within the arrival radius; plus 1 when it rose since the last read.
+    u32 read_status();
+    // The status of the goal as the animal stands now.
+    u32 compute_status() const;
+    // The steering point and desired direction from the route or the goal.
+    void movement_update();
+    // Keeps a hit record; false (reported) when memory is short.
+    [[nodiscard]] bool add_hit_record(const ai_hit_record_t& record);
+
+    // ---- what the brain adds ----
+    // Perception inputs: a noise, a call and a herd alert, already weighed by distance. The
+    // simple animal has no brain: they go nowhere.
+    virtual void on_noise(f32 value, const vec3& position_at) { (void)value, (void)position_at; }
+    virtual void on_call(f32 value) { (void)value; }
+    virtual void on_near_noise(f32 first, f32 second, const vec3& position_at)
+    {
+        (void)first, (void)second, (void)position_at;
+    }
+    // The brain runs its command again (status 20 reached, a command ended by an override).
+    virtual void dispatch_command() {}
+    // The animal dies; by_hit sets state bit 6. Dead stays set until the death animation ends.
+    virtual void kill(bool by_hit);
+
+protected:
+    // The model's root motion of this frame, model frame, taken off the model.
+    virtual vec3 take_root_motion();
+    // The AI environment of the level, or null.
+    ai_environment_t* environment() const;
+
+private:
+    void turn_towards_desired(f32 distance, f32 dt);
+    void leave_spoor(f32 distance, f32 dt);
+    void run_blood_timer(f32 dt);
+    void test_ground(f32 dt);
+    void blend_orientation(f32 dt);
+    void update_status();
+    void continue_path();
+    void restart_path();
+    void decide_turn_side();
+    void clear_override();
+    bool load_navigation(const def_obj_t* instance, const def_pool_t* game_pool);
+    void place_on_mesh();
+    void load_carcass();
+    bool take_event(i32 code, const void* data);
+    void join_shootables();
+    void leave_shootables();
+};

@@ -1,0 +1,338 @@
+// The simple animal's frame and movement: root motion, turning, spoor and blood, the ground,
+// the movement status and the steering over the navigation mesh.
+#include <algorithm>
+#include <cmath>
+
+#include "ai/environment/ai_environment.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/navigation/path_search.h"
+#include "ai/simple/ai_simple.h"
+#include "module/base/game_world.h"
+#include "module/base/host_table.h"
+#include "render/render.h"
+#include "tolv/entity_item.h"
+
+namespace {
+
+constexpr f32 turn_circle = 6.2831855f;   // the turn's slowing by speed
+constexpr f32 turn_floor = 314.15927f;    // and at rest
+constexpr f32 turn_blend_gain = 5.0f;     // the approach blend's extra turn
+constexpr f32 min_turn_speed = 0.005f;    // units per second below which the body does not turn
+constexpr f32 direct_pull_back = 0.25f;   // the direct approach's point is pulled back by this x distance
+
+// The y of a x b: positive when b lies counter-clockwise of a seen from above.
+f32 cross_y(const vec3& a, const vec3& b) { return a.z * b.x - a.x * b.z; }
+
+vec3 flat_unit(const vec3& v, const vec3& fallback)
+{
+    vec3 f(v.x, 0.0f, v.z);
+    return f.normalize() > 0.0f ? f : fallback;
+}
+
+f32 flat_distance_sq(const vec3& a, const vec3& b)
+{
+    const f32 dx = a.x - b.x;
+    const f32 dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+
+bool facing_within(const vec3& heading, const vec3& facing)
+{
+    return std::acos(std::clamp(heading.dot(facing), -1.0f, 1.0f)) <= ai_simple_facing_tolerance;
+}
+
+}  // namespace
+
+vec3 ai_simple_t::take_root_motion()
+{
+    pba_inst_t* inst = instance();
+    psm_t* psm = inst ? inst->psm() : nullptr;
+    vec3 delta(0.0f, 0.0f, 0.0f);
+    if (!psm) return delta;
+    host->psm_get_move_delta(psm, &delta);
+    host->psm_reset_move_delta(psm);
+    return delta;
+}
+
+// The eight steps of a frame: the body's own handler; root motion (a jump above 300 units is
+// dropped); turning; spoor; blood; the move; the ground test every 0.2 s; the orientation blend
+// and the model.
+void ai_simple_t::handler()
+{
+    animal_t::handler();
+    if (state & ai_simple_out) {
+        if (!(body_flags & animal_body_geom_inserted) && !(state & ai_simple_bagged)) set_carcass(true);
+        return;
+    }
+    if (!model) return;
+    game_world_t* world = game_world_of(proc);
+    const f32 dt = world ? world->frame_time() : 0.0f;
+    if (!(dt > 0.0f)) return;
+
+    vec3 delta = take_root_motion();
+    if (delta.length_sq() > ai_simple_max_root_motion_sq) delta = vec3(0.0f, 0.0f, 0.0f);
+    delta *= scale.z;
+    const f32 d = delta.length();
+    speed = d / dt;
+
+    turn_towards_desired(d, dt);
+    update_status();
+    leave_spoor(d, dt);
+    run_blood_timer(dt);
+
+    quat_t yaw;
+    yaw.set_cartes(heading);
+    position += yaw.rotate(delta);
+    forward = heading;
+
+    test_ground(dt);
+    blend_orientation(dt);
+    update_model(world);
+    if (state & ai_simple_out) set_carcass(true);
+}
+
+void ai_simple_t::turn_towards_desired(f32 distance, f32 dt)
+{
+    if (steering_mesh && turn_side_decided) {
+        const u8 side = cross_y(heading, desired) < 0.0f ? 1 : 0;
+        if (side != turn_side) {
+            ai_environment_t* env = environment();
+            vec3 point;
+            if (env && env->path_steer(route, position, goal_point, &point)) steer_point = point;
+            turn_side_decided = 0;
+        }
+    }
+    const f32 v = distance / dt;
+    if (!(v > min_turn_speed)) return;
+    f32 degrees = distance / (turn_circle * v + turn_floor) * 180.0f * (1.0f + turn_blend_gain * approach_blend);
+    // The turn stops at the desired direction rather than swinging past it.
+    const f32 apart = std::acos(std::clamp(heading.dot(desired), -1.0f, 1.0f)) * 57.295776f;
+    degrees = std::min(degrees, apart);
+    if (cross_y(heading, desired) < 0.0f) degrees = -degrees;
+    quat_t turn;
+    turn.set(vec3(0.0f, 1.0f, 0.0f), degrees);
+    heading = flat_unit(turn.rotate(heading), heading);
+}
+
+void ai_simple_t::leave_spoor(f32 distance, f32 dt)
+{
+    if (!(distance / dt > ai_simple_spoor_speed) || !(spoor_distance > 0.0f)) return;
+    spoor_counter += distance;
+    if (spoor_counter <= spoor_distance) return;
+    spoor_counter -= spoor_distance;
+    lay_spoor();
+}
+
+// A light bleeding drops blood every 20 s; a heavier one the more often the more it bleeds.
+void ai_simple_t::run_blood_timer(f32 dt)
+{
+    if (!(state & ai_simple_hit)) return;
+    blood_timer -= dt;
+    if (blood_timer > 0.0f) return;
+    if (bleed_total <= ai_simple_blood_light) {
+        blood_timer = ai_simple_blood_rest;
+    } else {
+        const f32 r = host->sys_rand();
+        blood_timer = (10.0f / bleed_total) * 2.0f * (r + 1.0f);
+    }
+    lay_blood(1);
+}
+
+// A failed drop is tried again from the centre of the cell the route stands in; when that fails
+// too the animal leaves play.
+void ai_simple_t::test_ground(f32 dt)
+{
+    ground_timer += dt;
+    if (ground_timer < ai_simple_ground_period) return;
+    ground_timer = 0.0f;
+    const quat_t before = orientation;
+    bool dropped = drop();
+    if (!dropped) {
+        ai_environment_t* env = environment();
+        nav_mesh_t* mesh = env ? env->navigation : nullptr;
+        nav_step_t head;
+        vec3 centre;
+        if (mesh && route.head_step(&head) && mesh->cell_centre(head.cell, &centre)) {
+            position = centre;
+            dropped = drop();
+        }
+    }
+    if (!dropped) {
+        error("cannot drop animal (and tryied hard) !");
+        state |= ai_simple_out | ai_simple_bagged;
+        return;
+    }
+    // What the drop turned beyond the heading is the ground's tilt, kept until the next test.
+    quat_t yaw;
+    yaw.set_cartes(heading);
+    ground_tilt = view_state == animal_view_near ? orientation * yaw.conjugate() : quat_t{};
+    ground_tilt.normalize();
+    orient_from = before;
+    orient_timer = ai_simple_ground_period;
+}
+
+void ai_simple_t::blend_orientation(f32 dt)
+{
+    quat_t yaw;
+    yaw.set_cartes(heading);
+    quat_t target = ground_tilt * yaw;
+    target.normalize();
+    if (orient_timer > 0.0f) {
+        orient_timer = std::max(0.0f, orient_timer - dt);
+        orientation = quat_t::slerp(orient_from, target, 1.0f - orient_timer / ai_simple_ground_period);
+    } else {
+        orientation = target;
+    }
+    draw_position = position;
+    draw_orientation = orientation;
+    body_flags |= animal_body_pose_changed;
+}
+
+// ---- movement status -------------------------------------------------------------------------
+
+void ai_simple_t::set_goal(u8 mode, const vec3& point, const vec3& facing, f32 arrival, f32 near_r, f32 far_r,
+                           bool direct)
+{
+    goal_mode = mode;
+    goal_point = point;
+    goal_facing = flat_unit(facing, goal_facing);
+    arrival_radius = arrival;
+    near_radius = near_r;
+    far_radius = far_r;
+    arrival_sq = arrival * arrival;
+    near_sq = near_r * near_r;
+    far_sq = far_r * far_r;
+    direct_approach = direct ? 1 : 0;
+    status = ai_move_near;
+    route_complete = 0;
+}
+
+u32 ai_simple_t::compute_status() const
+{
+    const f32 dsq = flat_distance_sq(goal_point, position);
+    switch (goal_mode) {
+    case ai_goal_point:
+        return dsq <= far_sq ? ai_move_arrived : ai_move_near;
+    case ai_goal_reach:
+    case ai_goal_follow:
+        if (dsq <= arrival_sq) {
+            if (dsq > far_sq) return ai_move_turning;
+            return !direct_approach || facing_within(heading, goal_facing) ? ai_move_arrived : ai_move_turning;
+        }
+        return dsq <= near_sq ? ai_move_near : ai_move_far;
+    default:
+        return ai_move_far;
+    }
+}
+
+void ai_simple_t::update_status()
+{
+    const u32 now = compute_status();
+    const bool arrived = now == ai_move_arrived && status != ai_move_arrived;
+    status = now;
+    if (arrived) dispatch_command();
+}
+
+u32 ai_simple_t::read_status()
+{
+    u32 s = status;
+    if (goal_mode == ai_goal_point && s < ai_move_standing && flat_distance_sq(goal_point, position) <= arrival_sq)
+        s = ai_move_standing;
+    const u32 result = s > status_read ? s + 1 : s;
+    status_read = s;
+    return result;
+}
+
+// ---- steering --------------------------------------------------------------------------------
+
+void ai_simple_t::move_step()
+{
+    if (state & (ai_simple_dead | ai_simple_out)) return;
+    if ((goal_mode == ai_goal_follow || goal_mode == ai_goal_flee_entity) && goal_entity) {
+        if (entity_base_t* followed = entity_of(goal_entity)) {
+            if (auto* placed = dynamic_cast<object_e*>(followed)) {
+                goal_point = placed->position;
+                if ((goal_point - position).length_sq() < ai_simple_follow_restart_sq) restart_path();
+            }
+        }
+    }
+    movement_update();
+}
+
+// The route is planned before the steering point is read, so that a fresh goal is steered for
+// in the same update; the environment then turns the animal from its nearest neighbour.
+void ai_simple_t::movement_update()
+{
+    ai_environment_t* env = environment();
+    nav_mesh_t* mesh = env ? env->navigation : nullptr;
+    const bool walking_mesh = mesh && !route.empty();
+    if (steering_mesh && walking_mesh && plane_distance(steer_plane, position) > 0.0f) {
+        if (route.advance_head()) restart_path();
+        else continue_path();
+    } else if (plan_path && walking_mesh && !steering_mesh) {
+        continue_path();
+    }
+    if (direct_approach && !steering_mesh) {
+        const f32 d = std::sqrt(flat_distance_sq(goal_point, position));
+        if (d <= ai_simple_direct_reach && facing_within(heading, goal_facing)) {
+            steer_point = goal_point + goal_facing * ai_simple_direct_reach;
+            approach_blend = 0.0f;
+        } else {
+            steer_point = (position + goal_point) * 0.5f - goal_facing * (direct_pull_back * d);
+            approach_blend = 0.5f;
+        }
+    } else if (!walking_mesh) {
+        steer_point = goal_point;
+    }
+    desired = flat_unit(steer_point - position, desired);
+    if (env && avoid_neighbours && env_index >= 0) env->steer_clear(static_cast<u32>(env_index));
+}
+
+// The search runs unless the route already reaches the goal's cell; then the animal steers for
+// the route's next portal, or straight for the goal when there is none.
+void ai_simple_t::continue_path()
+{
+    ai_environment_t* env = environment();
+    nav_mesh_t* mesh = env ? env->navigation : nullptr;
+    if (!mesh || route.empty()) return;
+    if (!route_complete) {
+        nav_move_request_t request;
+        request.mode = goal_mode;
+        request.target = goal_point;
+        const i32 result = path_search(mesh, &route, request, nav_category);
+        if (result == path_blocked) {
+            route_blocked = 1;
+            route.reset();
+        } else if (result == path_reached) {
+            route_complete = 1;
+        }
+    }
+    vec3 point;
+    nav_step_t head;
+    if (route.count >= 2 && route.head_step(&head) && env->path_steer(route, position, goal_point, &point)) {
+        const nav_plane_t& edge = mesh->edge_plane(head.cell, head.entry_edge);
+        steer_plane = vec4(edge.normal.x, edge.normal.y, edge.normal.z, -edge.offset);
+        steer_point = point;
+        steering_mesh = 1;
+    } else {
+        steer_point = goal_point;
+        steering_mesh = 0;
+    }
+    decide_turn_side();
+}
+
+void ai_simple_t::restart_path()
+{
+    route_blocked = 0;
+    route_complete = 0;
+    if (route.empty()) return;
+    route.reset();
+    route.set_current_waypoint(position);
+    continue_path();
+}
+
+void ai_simple_t::decide_turn_side()
+{
+    turn_side = cross_y(heading, steer_point - position) < 0.0f ? 1 : 0;
+    turn_side_decided = 1;
+}

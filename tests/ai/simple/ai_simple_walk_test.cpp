@@ -1,0 +1,53 @@
+// The simple animal walking a hunt on the strip map with a navigation grid of two rows of three
+// cells of 400 units: it follows its route by root motion to a goal two cells on and arrives
+// (status 20); a misspelled navigation category walks as "normal", round a cell only "anywhere"
+// may cross.
+#include <string>
+
+#include "ai/navigation/nav_mesh.h"
+#include "tests/ai/simple/simple_world.h"
+
+namespace {
+
+// Sets the deer off facing heading to (1000, 0, 200) at 60 units a second and runs its frames (its
+// handler each frame, its movement decision every fourth) until it arrives within radius, at most
+// 60 s; whether it ever stood in the middle cell of the first row.
+bool walk(test_deer_t* deer, const vec3& heading, f32 radius)
+{
+    deer->set_goal(ai_goal_reach, vec3(1000, 0, 200), vec3(1, 0, 0), radius, 1000.0f, radius, false);
+    deer->heading = heading;
+    deer->root_motion = vec3(0, 0, -1);
+    deer->start();
+    bool middle = false;
+    for (i32 i = 0; i < 3600 && deer->status != ai_move_arrived; ++i) {
+        if (i % 4 == 0) deer->move_step();
+        deer->handler();
+        if (deer->position.x > 400.0f && deer->position.x < 800.0f && deer->position.z < 400.0f) middle = true;
+    }
+    return middle;
+}
+
+TEST_F(simple_hunt_t, the_deer_walks_by_root_motion_across_three_cells_to_its_goal)
+{
+    ASSERT_TRUE(env->load_sectors("/maps/walk"));
+    ASSERT_TRUE(load("position = (200, 0, 200)"));
+    ASSERT_FALSE(deer.route.empty());
+    EXPECT_EQ(deer.route.step(0).cell, 0u);
+    EXPECT_TRUE(walk(&deer, vec3(1, 0, 0), 60.0f)) << "the straight way leads through the middle cell";
+    EXPECT_EQ(deer.status, ai_move_arrived);
+    EXPECT_LT((deer.position - vec3(1000, deer.position.y, 200)).length(), 60.0f);
+    EXPECT_EQ(deer.state & ai_simple_out, 0) << "it stayed on the ground";
+    EXPECT_GT(deer.dispatches, 0) << "arriving lets the brain run its command again";
+}
+
+TEST_F(simple_hunt_t, a_misspelled_navigation_category_walks_round_a_cell_as_normal_does)
+{
+    ASSERT_TRUE(env->load_sectors("/maps/wall"));
+    ASSERT_TRUE(load("position = (200, 0, 200) navigation_category = \"anywher\""));
+    EXPECT_EQ(deer.nav_category, nav_normal);
+    // It turns wider than a cell, so it arrives within 300 units: by the cells above.
+    EXPECT_FALSE(walk(&deer, vec3(0, 0, 1), 300.0f));
+    EXPECT_EQ(deer.status, ai_move_arrived);
+}
+
+}  // namespace
