@@ -32,6 +32,7 @@ constexpr f32 mover_turn = 5.0f;              // degrees per sweep test
 constexpr f32 dismount_side = -75.0f;         // the rider gets off 75 units to the left
 constexpr u32 dismount_mode = 10;             // overlap filter of the rider's spot
 constexpr f32 colbox_range = 2500.0f;
+constexpr f32 shadow_radius = 120.0f;         // world units around the ground position the shadow covers
 constexpr i32 sound_flag_looped = 4;
 
 // Placing beside the hunter.
@@ -186,8 +187,9 @@ void horse_t::find_rider_behaviors(hunter_t* h)
     for (i32 s = 0; s < horse_slot_count; ++s) {
         const char* name = s < static_cast<i32>(sizeof rider_names / sizeof rider_names[0]) ? rider_names[s] : nullptr;
         if (!name) continue;
-        rider_behaviors[s] = info->find_behavior(name);
-        if (rider_behaviors[s] < 0) error("cannot find hunter behavior %s", name);
+        const i32 found = info->find_behavior(name);
+        rider_behaviors[s] = found >= 0 ? found : -1;
+        if (found < 0) error("cannot find hunter behavior %s", name);
     }
     cache_item_unlock(inst->pba_item);
 }
@@ -387,6 +389,9 @@ void horse_t::pre_draw()
 {
     game_world_t* world = game_world_of(proc);
     if (!active || !world) return;
+    // Out of view the shadow is not projected (the projection takes render packets).
+    const f32 seen[3] = {ground_position.x, ground_position.y, ground_position.z};
+    if (!gfx_sphere_visible(seen, shadow_radius)) return;
     const f32 yaw = angles.y + bone_turn.y;
     const vec3 ahead = normal_rotate(vec3(0.0f, 0.0f, -20.0f), vec3(0.0f, yaw, 0.0f));
     const vec3 centre = ground_position + ahead;

@@ -149,9 +149,8 @@ public:
     void set_gait(i32 slot, i32 mode);
     // Starts a reaction: kind < 0 backs off forward, > 0 backs off, 0 twitches (80 %) or bolts.
     void react(i32 kind);
-    // Adds a twitch over the current behaviour; its behaviour in added, -1 and false when none
-    // was added.
-    bool add_twitch(i32* added);
+    // Adds a twitch over the current behaviour: the behaviour added, -1 when none was.
+    i32 add_twitch();
 
     // ---- ground ----
     // Follows the ground at a rotation: bone_turn, ground_position, ground_orientation, water.

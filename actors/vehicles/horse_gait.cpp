@@ -151,9 +151,7 @@ void horse_t::react(i32 kind)
     i32 slot = kind < 0 ? horse_backoff_fwd : horse_backoff;
     if (kind == 0) {
         if (host->sys_rand() < twitch_chance) {
-            i32 twitch = -1;
-            (void)add_twitch(&twitch);
-            reaction = twitch;
+            reaction = add_twitch();
             reaction_forced = 0;
             return;
         }
@@ -165,14 +163,12 @@ void horse_t::react(i32 kind)
 }
 
 // "tail_flip" 95 percent, "shake" 5 percent.
-bool horse_t::add_twitch(i32* added)
+i32 horse_t::add_twitch()
 {
-    i32& twitch = *added;
     i32 slot = horse_shake + static_cast<i32>(std::floor(2.0f * host->sys_rand()));
     if (slot == horse_shake && host->sys_rand() > shake_chance) slot = horse_tail_flip;
     pba_inst_t* inst = instance();
-    twitch = inst && slots[slot] >= 0 && inst->add_behavior(slots[slot], 0) == pba_ok ? slots[slot] : -1;
-    return twitch >= 0;
+    return inst && slots[slot] >= 0 && inst->add_behavior(slots[slot], 0) == pba_ok ? slots[slot] : -1;
 }
 
 // ---- Behaviour events -----------------------------------------------------------------------------
@@ -321,14 +317,12 @@ void horse_t::run_timers(f32 dt)
 {
     gallop_timer -= dt;
     if (gallop_timer < 0.0f) {
-        i32 twitch = -1;
-        if (gait == horse_gallop) (void)add_twitch(&twitch);
+        if (gait == horse_gallop) (void)add_twitch();
         gallop_timer = (host->sys_rand() + 1.0f) * gallop_twitch_period;
     }
     twitch_timer -= dt;
     if (twitch_timer < 0.0f) {
-        i32 twitch = -1;
-        (void)add_twitch(&twitch);
+        (void)add_twitch();
         twitch_timer = (host->sys_rand() + 1.0f) * twitch_period;
     }
 }

@@ -123,7 +123,33 @@ TEST_F(horse_test_t, stands_parked_beside_the_hunter_with_its_icon)
     const vec3 d = horse->position - hunter_on->position;
     EXPECT_NEAR(std::sqrt(d.x * d.x + d.z * d.z), 250.0f, 1.0f);
     EXPECT_NEAR(horse->ground_position.y, 0.0f, 0.5f) << "the model stands on the ground";
-    EXPECT_EQ(log_count(msg_error, "cannot drop actors.horse"), 0);
+    EXPECT_EQ(log_count_containing(msg_error, "cannot drop actors.horse"), 0);
+    // The test hunter has none of the riding behaviours: each is told for every slot that names
+    // it, and the horse loads all the same.
+    struct told_t { const char* name; int slots; };
+    for (const told_t& t : {told_t{"horse_sit", 2}, told_t{"horse_walk", 2}, told_t{"horse_gallop", 1},
+                            told_t{"horse_leap", 1}, told_t{"horse_bolt", 1}, told_t{"horse_backoff", 2}})
+        EXPECT_EQ(log_count_containing(msg_error, std::string("cannot find hunter behavior ") + t.name), t.slots) << t.name;
+    EXPECT_EQ(horse->get_rider_behavior(), -1);
+}
+
+// Without its behaviour file the horse refuses its init and the level goes on without it.
+class horse_without_body_t : public hunt_fixture_t {
+protected:
+    void write_more_data() override { write_file("/scripts/vehicles/horse.esc", "entity \"actors.horse\" { }\n"); }
+};
+
+TEST_F(horse_without_body_t, refuses_its_init_with_a_message)
+{
+    set_gear("horse : vehicle_base { script = \"/scripts/vehicles/horse.esc\" }\n");
+    hunter_t* h = start();
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(until_ready());
+    run_frames(5);
+    EXPECT_EQ(log_count_containing(msg_error, "cannot load /mdl/vehicles/horse/horse.pba"), 1);
+    entity_base_t* e = h;
+    while (e->proc_prev) e = e->proc_prev;
+    for (; e; e = e->proc_next) EXPECT_EQ(horse_of(e), nullptr) << "discarded";
 }
 
 // The hunter at 100, 124 and 126 units from the centre of the collision geom, on foot and
@@ -250,6 +276,28 @@ TEST_F(horse_test_t, turns_while_walking_at_28_and_galloping_at_40_degrees_a_sec
         const f32 yaw = horse->angles.y;
         ride(30);
         EXPECT_NEAR(yaw_gap(horse->angles.y, yaw) * 2.0f, row.rate, 0.5f);
+    }
+}
+
+// A reaction of kind 0 twitches with the first draw below 0.8, else bolts; a twitch is "shake"
+// only for a second draw below one half and a third not above 0.1.
+TEST_F(horse_test_t, a_misfit_twitches_or_bolts)
+{
+    struct row_t { const char* name; std::deque<f32> draws; i32 slot; bool forced; };
+    const row_t rows[] = {{"shake", {0.5f, 0.3f, 0.1f}, horse_shake, false},
+                          {"tail_flip_instead_of_shake", {0.5f, 0.3f, 0.11f}, horse_tail_flip, false},
+                          {"tail_flip", {0.79f, 0.7f}, horse_tail_flip, false},
+                          {"bolt", {0.8f}, horse_bolt, true}};
+    mount();
+    table.sys_rand = &scripted_rand;
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        horse->reaction = -1;
+        horse->set_gait(horse_walk, horse_start_now);
+        rand_script = row.draws;
+        horse->react(0);
+        EXPECT_EQ(horse->reaction, horse->slots[row.slot]);
+        EXPECT_EQ(horse->gait, row.forced ? row.slot : horse_walk) << "a twitch plays over the gait";
     }
 }
 
