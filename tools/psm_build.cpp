@@ -5,13 +5,15 @@
 // the impact bits' models (flash.psx, flash.psa, case.psx, arrow.psx); with --animal and a folder,
 // the hunted animal's body (deer.psx, deer.pba and one .psa per behaviour); with --horse and a
 // folder, the horse's body (horse.psx, horse.pba and one .psa per behaviour); with --scenery and
-// a folder, the scenery's static models (lamp_post.psx, windmill.psx and its turn, boulder.psx).
+// a folder, the scenery's static models (lamp_post.psx, windmill.psx and its turn, boulder.psx); with
+// --atv and a folder, the quad bike's body, wheels and animations (atv.psx, ...).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tools/psx_animal.h"
+#include "tools/psx_atv.h"
 #include "tools/psx_bits.h"
 #include "tools/psx_builder.h"
 #include "tools/psx_demo.h"
@@ -74,6 +76,7 @@ std::vector<out_file_t> horse_files()
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--scenery") return psx_scenery_write(argv[2]);   // the scenery's models
+    if (argc == 3 && std::string(argv[1]) == "--atv") return psx_atv_write(argv[2]);           // the quad bike's models
     const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
     const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
     const bool bits = argc == 3 && std::string(argv[1]) == "--bits";
@@ -86,7 +89,8 @@ int main(int argc, char** argv)
                              "       psm_build --bits <folder>     writes the impact bits' models\n"
                              "       psm_build --animal <folder>   writes the animal's deer.psx, deer.pba and .psa files\n"
                              "       psm_build --horse <folder>    writes the horse's horse.psx, horse.pba and .psa files\n"
-                             "       psm_build --scenery <folder>  writes the scenery's static models\n");
+                             "       psm_build --scenery <folder>  writes the scenery's static models\n"
+                             "       psm_build --atv <folder>      writes the quad bike's models and animations\n");
         return 2;
     }
     const std::string dir = argv[argc - 1];

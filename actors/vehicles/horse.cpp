@@ -9,6 +9,7 @@
 #include "actors/hunter/hunter.h"
 #include "actors/hunter/hunter_links.h"
 #include "actors/hunter/slot_lock.h"
+#include "actors/vehicles/vehicle_place.h"
 #include "module/base/cache_item.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
@@ -35,14 +36,6 @@ constexpr f32 colbox_range = 2500.0f;
 constexpr f32 shadow_radius = 120.0f;         // world units around the ground position the shadow covers
 constexpr i32 sound_flag_looped = 4;
 
-// Placing beside the hunter.
-constexpr f32 place_distance = 250.0f;        // world units from the hunter
-constexpr f32 place_above = 100.0f;           // the sweep starts this far above the hunter
-constexpr f32 place_depth = 500.0f;           // and reaches this far down
-constexpr f32 place_radius = 25.0f;           // the sweep's advance argument
-constexpr f32 place_step = 20.0f;             // degrees between tries
-constexpr i32 place_tries = 18;
-constexpr u32 place_mode = 7;
 
 // The horse's behaviours by slot; slot 3 is filled from slot 2.
 constexpr const char* horse_names[horse_slot_count] = {
@@ -123,10 +116,7 @@ i32 horse_t::init(i32 stage)
     if (!load()) return -1;
     gallop_timer = (host->sys_rand() + 1.0f) * 15.0f;
     twitch_timer = (host->sys_rand() + 1.0f) * 5.0f;
-    if (!place()) {
-        error("cannot drop actors.horse");
-        return 0;
-    }
+    if (!place()) return 0;   // told by the placing
     phys_geom_update(physics(), geom);
     follow_ground(angles);
     set_gait(horse_stand, horse_start_blend);
@@ -233,31 +223,15 @@ bool horse_t::build_body()
     return true;
 }
 
-// Beside the hunter: a random yaw, 250 units out, the body swept down from above the hunter
-// onto flat ground; 18 tries 20 degrees apart.
+// Beside the hunter, as every vehicle is set down; the rotation takes the spot's yaw.
 bool horse_t::place()
 {
     hunter_t* h = rider();
-    physproc* p = physics();
-    if (!h || !p || !geom) return false;
-    f32 yaw = host->sys_rand() * 360.0f;
-    const cd_filter_t filter{&cd_filter_by_mode, place_mode};
-    for (i32 i = 0; i < place_tries; ++i, yaw += place_step) {
-        const vec3 out = normal_rotate(vec3(0.0f, 0.0f, place_distance), vec3(0.0f, yaw, 0.0f));
-        phys_motion_t from, to, reached;
-        from.position = vec3(h->position.x + out.x, h->position.y + place_above, h->position.z + out.z);
-        to.position = vec3(from.position.x, from.position.y - place_depth, from.position.z);
-        const cd_hit_t* hit = phys_move_geom(p, &from, &to, geom, place_radius, 0.0f, &filter, &reached);
-        if (!hit || hit->normal.y <= actor_slope_limit) continue;
-        position = vec3(reached.position.x, hit->point.y + box_size.y * 0.5f, reached.position.z);
-        angles = vec3(0.0f, yaw, 0.0f);
-        geom->set_position(&position);
-        quat_t q;
-        q.set_ypr(angles);
-        geom->set_orientation(&q);
-        return true;
-    }
-    return false;
+    vehicle_spot_t spot;
+    if (!vehicle_place(this, "actors.horse", physics(), geom, h ? &h->position : nullptr, &spot)) return false;
+    position = spot.position;
+    angles = vec3(0.0f, spot.yaw, 0.0f);
+    return true;
 }
 
 void horse_t::create_sounds()
