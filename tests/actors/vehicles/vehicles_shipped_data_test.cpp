@@ -13,26 +13,11 @@
 
 namespace {
 
-f32 no_value(i32)
-{
-    return 0.0f;
-}
-bool not_activated(i32)
-{
-    return false;
-}
-
 class vehicles_shipped_data_t : public game_client_test_t {};
 
 TEST_F(vehicles_shipped_data_t, the_horse_stands_parked_beside_the_hunter_on_the_demo_valley)
 {
-    ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
-    boot();
-    run_frames(2);
-    table.inp_impulse_value = &no_value;
-    table.inp_impulse_is_activated = &not_activated;
-    host_messages_reset();
-    game_world_proc* w = enter_level("map demo_hunt");
+    game_world_proc* w = enter_shipped_demo();
     ASSERT_NE(w, nullptr);
     c_item_t* item = w->bridge->get(slot_avatar);
     hunter_t* h = item ? hunter_of(static_cast<entity_base_t*>(item->data)) : nullptr;
