@@ -1,14 +1,28 @@
-# The hunted animals' data, written at build time into the data folder: the deer's body (model,
+# The animals' data, written at build time into the data folder: the deer's body (model,
 # behaviour file and one animation per behaviour, by psm_build --animal) and every animal sound
-# that "/defs/game.def" names (half a second of silence each, by sound_make).
+# that "/defs/game.def" names (half a second of silence each, by sound_make); the horse's body
+# (psm_build --horse), its four gait loops (silence) and the four hoof steps its behaviours' "s:4"
+# events name (short low tones).
 set(TW_ANIMAL_DATA)
 tw_silences_named(TW_ANIMAL_DATA /sounds/animals/ 0.5 ${CMAKE_SOURCE_DIR}/data/defs/game.def)
 
-set(deer_dir ${TW_BIN}/data/models/animals/deer)
-add_custom_command(OUTPUT ${deer_dir}/deer.psx ${deer_dir}/deer.pba
-                   COMMAND ${CMAKE_COMMAND} -E make_directory ${deer_dir}
-                   COMMAND psm_build --animal ${deer_dir}
-                   DEPENDS psm_build data VERBATIM)
-list(APPEND TW_ANIMAL_DATA ${deer_dir}/deer.psx ${deer_dir}/deer.pba)
+# A body the model builder writes with one of its options into a folder of the data folder:
+# <name>.psx and <name>.pba there are appended to TW_ANIMAL_DATA.
+function(tw_animal_body option folder name)
+  set(dir ${TW_BIN}/data${folder})
+  add_custom_command(OUTPUT ${dir}/${name}.psx ${dir}/${name}.pba
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+                     COMMAND psm_build ${option} ${dir}
+                     DEPENDS psm_build data VERBATIM)
+  set(TW_ANIMAL_DATA ${TW_ANIMAL_DATA} ${dir}/${name}.psx ${dir}/${name}.pba PARENT_SCOPE)
+endfunction()
+tw_animal_body(--animal /models/animals/deer deer)
+tw_animal_body(--horse /mdl/vehicles/horse horse)
+foreach(loop walk walk_water run run_water)
+  tw_sound(TW_ANIMAL_DATA /sounds/vehicles/horse/${loop}.ogg 1 0)
+endforeach()
+foreach(step 01 02 03 04)
+  tw_sound(TW_ANIMAL_DATA /sounds/vehicles/horse/hoof${step}.ogg 0.1 1${step}0)
+endforeach()
 
 add_custom_target(animal_data ALL DEPENDS ${TW_ANIMAL_DATA})

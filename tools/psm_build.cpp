@@ -3,17 +3,21 @@
 // hunter's body (hunter.psx, hunter.pba and one .psa per behaviour); with --weapons and a
 // folder, the weapons' preview models (30-06_bolt/..., scope_4x/...); with --bits and a folder,
 // the impact bits' models (flash.psx, flash.psa, case.psx, arrow.psx); with --animal and a folder,
-// the hunted animal's body (deer.psx, deer.pba and one .psa per behaviour); with --scenery and a
-// folder, the scenery's static models (lamp_post.psx, windmill.psx and its turn, boulder.psx).
+// the hunted animal's body (deer.psx, deer.pba and one .psa per behaviour); with --horse and a
+// folder, the horse's body (horse.psx, horse.pba and one .psa per behaviour); with --scenery and
+// a folder, the scenery's static models (lamp_post.psx, windmill.psx and its turn, boulder.psx); with
+// --atv and a folder, the quad bike's body, wheels and animations (atv.psx, ...).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tools/psx_animal.h"
+#include "tools/psx_atv.h"
 #include "tools/psx_bits.h"
 #include "tools/psx_builder.h"
 #include "tools/psx_demo.h"
+#include "tools/psx_horse.h"
 #include "tools/psx_hunter.h"
 #include "tools/psx_scenery.h"
 #include "tools/psx_weapon.h"
@@ -60,26 +64,38 @@ std::vector<out_file_t> animal_files()
     return files;
 }
 
+std::vector<out_file_t> horse_files()
+{
+    std::vector<out_file_t> files;
+    for (psx_horse_file_t& f : psx_horse_files()) files.push_back({f.name, std::move(f.bytes)});
+    return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--scenery") return psx_scenery_write(argv[2]);   // the scenery's models
+    if (argc == 3 && std::string(argv[1]) == "--atv") return psx_atv_write(argv[2]);           // the quad bike's models
     const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
     const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
     const bool bits = argc == 3 && std::string(argv[1]) == "--bits";
     const bool animal = argc == 3 && std::string(argv[1]) == "--animal";
-    if (argc != 2 && !hunter && !weapons && !bits && !animal) {
+    const bool horse = argc == 3 && std::string(argv[1]) == "--horse";
+    if (argc != 2 && !hunter && !weapons && !bits && !animal && !horse) {
         std::fprintf(stderr, "usage: psm_build <folder>            writes demo.psx, wave.psa and walk.psa there\n"
                              "       psm_build --hunter <folder>   writes the hunter's hunter.psx, hunter.pba and .psa files\n"
                              "       psm_build --weapons <folder>  writes the weapons' preview models\n"
                              "       psm_build --bits <folder>     writes the impact bits' models\n"
                              "       psm_build --animal <folder>   writes the animal's deer.psx, deer.pba and .psa files\n"
-                             "       psm_build --scenery <folder>  writes the scenery's static models\n");
+                             "       psm_build --horse <folder>    writes the horse's horse.psx, horse.pba and .psa files\n"
+                             "       psm_build --scenery <folder>  writes the scenery's static models\n"
+                             "       psm_build --atv <folder>      writes the quad bike's models and animations\n");
         return 2;
     }
     const std::string dir = argv[argc - 1];
-    for (const out_file_t& f : hunter ? hunter_files() : weapons ? weapon_files() : bits ? bits_files() : animal ? animal_files() : demo_files()) {
+    for (const out_file_t& f : hunter ? hunter_files() : weapons ? weapon_files() : bits ? bits_files() : animal ? animal_files()
+                                : horse ? horse_files() : demo_files()) {
         const std::string path = dir + "/" + f.name;
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);

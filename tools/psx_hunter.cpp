@@ -138,6 +138,12 @@ const psx_hunter_behavior_t psx_hunter_behaviors[] = {
     {"atv_off", 4, 0, {0, 0, 0}, 1.0f, 0},
     {"horse_on", 0, 4, {0, 0, 0}, 1.0f, 0},
     {"horse_off", 4, 0, {0, 0, 0}, 1.0f, 0},
+    {"horse_sit", 4, -1, {0, 0, 0}, 1.0f, 0},
+    {"horse_walk", 4, -1, {0, 0, 0}, 1.0f, 0},
+    {"horse_gallop", 4, -1, {0, 0, 0}, 0.6f, 0},
+    {"horse_leap", 4, -1, {0, 0, 0}, 0.9f, 0},
+    {"horse_bolt", 4, -1, {0, 0, 0}, 1.0f, 0},
+    {"horse_backoff", 4, -1, {0, 0, 0}, 1.0f, 0},
 };
 const int psx_hunter_behavior_count = static_cast<int>(sizeof psx_hunter_behaviors / sizeof psx_hunter_behaviors[0]);
 

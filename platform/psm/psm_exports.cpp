@@ -485,6 +485,16 @@ float psm_adesc_get_rtime(const psm_t* psm, i32 adesc)
     return ad ? ad->time : 0.0f;
 }
 
+void _psm_adesc_reset_anim(psm_t* psm, i32 adesc)
+{
+    psm_impl_t* impl = impl_of(psm);
+    if (psm_adesc_t* ad = impl ? impl->adesc(adesc) : nullptr) {
+        ad->time = 0.0f;
+        ad->stopped = 0;
+        impl->pose_dirty = true;
+    }
+}
+
 void psm_adesc_set_stop_frame(psm_t* psm, i32 adesc, i32 frame)
 {
     if (psm_adesc_t* ad = adesc_of(psm, adesc)) ad->stop_frame = frame < 0 ? psm_no_stop_frame : frame;

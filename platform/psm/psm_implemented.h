@@ -8,6 +8,7 @@
 #define PSM_IMPLEMENTED__psm_adesc_create_simple STAND_IN_IMPLEMENTED
 #define PSM_IMPLEMENTED__psm_alloc STAND_IN_IMPLEMENTED
 #define PSM_IMPLEMENTED__psm_anim_add_file STAND_IN_IMPLEMENTED
+#define PSM_IMPLEMENTED__psm_adesc_reset_anim STAND_IN_IMPLEMENTED
 #define PSM_IMPLEMENTED__psm_draw_part STAND_IN_IMPLEMENTED
 #define PSM_IMPLEMENTED__psm_part_collide STAND_IN_IMPLEMENTED
 #define PSM_IMPLEMENTED__psm_set_static STAND_IN_IMPLEMENTED

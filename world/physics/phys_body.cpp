@@ -264,6 +264,13 @@ void phys_body_t::local_to_world(const vec3* p, vec3* out) const
     *out = mult_point(b->rotation, *p) + b->position;
 }
 
+void phys_body_t::point_velocity(const vec3* point, const cd_geo_t* point_frame, vec3* out) const
+{
+    const xform_block_t* b = live();
+    const vec3 r = frame_point(point_frame, *point) - b->position;   // world lever arm
+    *out = b->velocity + b->angular.cross(r);
+}
+
 void phys_body_t::derivative(const phys_state_t& y, phys_state_t* out)
 {
     flags |= phys_in_derivative;

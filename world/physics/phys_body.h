@@ -88,6 +88,9 @@ public:
     void apply_at_point(const vec3* j, const cd_geo_t* frame, const vec3* point, const cd_geo_t* point_frame);
     // A point of the body frame in world terms.
     void local_to_world(const vec3* p, vec3* out) const;
+    // The world velocity of a point of the body (given in world terms or in a geom's frame):
+    // the linear velocity plus the angular rate crossed with the lever arm, from the live state.
+    void point_velocity(const vec3* point, const cd_geo_t* point_frame, vec3* out) const;
     // A point (world, or in frame's terms) relative to the body's position, in the body frame.
     void lever_arm(const cd_geo_t* frame, vec3* out, const vec3* point) const;
     // Normalises the quaternion and rebuilds the block's matrices and world inertia.

@@ -408,6 +408,13 @@ vec3 project_vector2vector(const vec3& a, const vec3& onto)
     return onto * (a.dot(onto) / sq);
 }
 
+vec3 project_vector(const vec3& a, const vec3& normal)
+{
+    const float sq = normal.length_sq();
+    if (!(sq > 0.0f)) return a;
+    return a - normal * (a.dot(normal) / sq);
+}
+
 // Moeller and Trumbore: the crossing in barycentric coordinates, with the determinant kept
 // signed so that both faces count.
 bool compute_triangle_intersection(const vec3& a, const vec3& b, const vec3& c, const vec3& start, const vec3& end,

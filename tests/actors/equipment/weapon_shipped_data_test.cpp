@@ -46,6 +46,7 @@ TEST_F(weapon_shipped_data_t, the_shipped_weapons_load_cleanly_and_the_rifle_lea
             weapons.push_back(entry->get_name());
             continue;
         }
+        if (entry->based_on("vehicle_base")) continue;   // spawned beside the hunter, never held
         SCOPED_TRACE(entry->get_name());   // a hand item: its arms and their two behaviours
         c_item_t* item = w->clone_block(entry->get_dvalue("script", ""));
         auto* held = item ? dynamic_cast<hand_item_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;

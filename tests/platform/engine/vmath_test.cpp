@@ -454,6 +454,17 @@ TEST(vec_t, project_vector2vector_keeps_the_part_along_the_direction)
     expect_vec_near(project_vector2vector(vec3(3, 4, 0), vec3(0, 0, 0)), vec3(0, 0, 0));
 }
 
+TEST(vec_t, project_vector_keeps_the_part_in_the_plane_of_the_normal)
+{
+    // Against a floor (normal +y) only the horizontal part stays; the normal's length does not
+    // matter; a vector along the normal vanishes; a zero normal leaves the vector as it is.
+    expect_vec_near(project_vector(vec3(3, -4, 5), vec3(0, 1, 0)), vec3(3, 0, 5));
+    expect_vec_near(project_vector(vec3(3, -4, 5), vec3(0, 7, 0)), vec3(3, 0, 5));
+    expect_vec_near(project_vector(vec3(3, 4, 0), vec3(1, 1, 0)), vec3(-0.5f, 0.5f, 0));
+    expect_vec_near(project_vector(vec3(2, 2, 0), vec3(1, 1, 0)), vec3(0, 0, 0));
+    expect_vec_near(project_vector(vec3(3, 4, 0), vec3(0, 0, 0)), vec3(3, 4, 0));
+}
+
 struct triangle_case_t {
     const char* name;
     vec3 start, end;

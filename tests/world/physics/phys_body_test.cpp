@@ -103,6 +103,39 @@ TEST_F(phys_scene_t, forces_at_one_point_share_a_record)
     EXPECT_TRUE(body.flags & phys_quiet);
 }
 
+// A box at (10, 0, 0) turned 90 degrees about y, moving (1, 0, 0) and spinning 2 rad/s about
+// +y. The point (0, 0, 3) of its frame lies at (13, 0, 0) in the world: lever (3, 0, 0), so
+// w x r = (0, 2, 0) x (3, 0, 0) = (0, 0, -6). The body's own position moves with v alone.
+TEST_F(phys_scene_t, point_velocity_adds_the_spin_about_the_lever_arm)
+{
+    cd_geo_box_t* g = make_box({10, 0, 0}, unit2_size());
+    phys_body_t body;
+    const vec3 size(2, 2, 2);
+    (void)body.set_box_mass(&size, 1.0f);
+    body.attach_geom(g);
+    xform_block_t* b = body.live();
+    b->orientation.set(vec3(0, 1, 0), 90.0f);
+    phys_body_t::update_matrices(b);
+    b->velocity = vec3(1, 0, 0);
+    b->angular = vec3(0, 2, 0);
+    struct point_case_t { const char* name; vec3 point; const cd_geo_t* frame; vec3 want; };
+    const point_case_t cases[] = {
+        {"body_frame_point", {0, 0, 3}, g, {1, 0, -6}},
+        {"same_point_in_world_terms", {13, 0, 0}, nullptr, {1, 0, -6}},
+        {"the_body_position_itself", {10, 0, 0}, nullptr, {1, 0, 0}},
+        {"on_the_spin_axis", {10, 5, 0}, nullptr, {1, 0, 0}},
+    };
+    for (const point_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        vec3 v;
+        body.point_velocity(&c.point, c.frame, &v);
+        EXPECT_NEAR(v.x, c.want.x, 1e-4f);
+        EXPECT_NEAR(v.y, c.want.y, 1e-4f);
+        EXPECT_NEAR(v.z, c.want.z, 1e-4f);
+    }
+    body.detach_geom();
+}
+
 TEST_F(phys_scene_t, a_body_at_rest_is_copied_not_integrated_and_commit_keeps_it_clean)
 {
     cd_geo_box_t* g = make_box({5, 0, 0}, unit2_size());

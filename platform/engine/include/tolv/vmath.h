@@ -286,6 +286,9 @@ inline bool point_left(const vec3& p, const vec4& plane)
 
 // The projection of a onto the direction of b: b (a . b) / (b . b); zero when b is zero.
 TOLV_API vec3 project_vector2vector(const vec3& a, const vec3& onto);
+// The part of a that lies in the plane whose normal is n: a - n (a . n) / (n . n); a itself when
+// n is zero. What slides along a surface of that normal.
+TOLV_API vec3 project_vector(const vec3& a, const vec3& normal);
 // Where the segment from start to end crosses the triangle a, b, c (from either side): true
 // with the point and the fraction along the segment [0, 1]. A segment in the triangle's plane,
 // or a degenerate triangle, crosses nothing. point and fraction may be null.

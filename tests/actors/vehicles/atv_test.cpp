@@ -1,0 +1,442 @@
+// The quad bike in a hunt on the flat builder map (ground at y 0): set down beside the hunter
+// from the gear's entry, answering activation, steering and posing its turn, and, engaged as a
+// rider would engage it, driven through its physics callbacks. The bike's model set is the one
+// the model builder writes into the data folder.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "actors/vehicles/atv.h"
+#include "actors/vehicles/vehicle_place.h"
+#include "rules/rules.h"
+#include "tests/actors/hunter/hunt_fixture.h"
+#include "tolv/psm_types.h"
+#include "tools/psx_atv.h"
+
+namespace {
+
+constexpr f32 frame = 1.0f / 60.0f;   // the host's headless frame, s
+
+class atv_fixture_t : public hunt_fixture_t {
+protected:
+    void write_more_data() override
+    {
+        for (const psx_atv_file_t& f : psx_atv_files()) write_file("/mdl/vehicles/atv/" + f.path, hunter_bytes(f.bytes));
+        const std::string sound = ogg_of_silence(4410);
+        for (const char* s : {"start", "stop", "idle", "run", "coll", "coll0", "coll1"})
+            write_file(std::string("/sounds/vehicles/atv/") + s + ".ogg", sound);
+        write_file("/scripts/vehicles/atv.esc", "entity \"actors.atv\" { }\n");
+        write_ground();
+    }
+
+    // The ground the hunt is played on; the flat map unless a case says otherwise.
+    virtual void write_ground() {}
+
+    // Writes an n x n map of samples 100 apart over the flat map's folder, heights by sample.
+    void write_map(u32 n, const std::function<f32(u32 i, u32 j)>& height)
+    {
+        map_source_t s;
+        s.width = n;
+        s.depth = n;
+        s.spacing = 100.0f;
+        s.cell_size = 500;
+        for (u32 j = 0; j < n; ++j)
+            for (u32 i = 0; i < n; ++i) s.heights.push_back(height(i, j));
+        std::vector<map_file_t> files;
+        std::string why;
+        ASSERT_TRUE(map_build(s, &files, &why)) << why;
+        for (const map_file_t& f : files) write_file("/maps/flat/" + f.name, f.bytes);
+    }
+
+    // Starts the hunt with the bike in the gear; the hunter, or null.
+    hunter_t* start_with_bike()
+    {
+        set_gear("atv : vehicle_base { script = \"/scripts/vehicles/atv.esc\" }\n");
+        hunter_t* h = start();
+        if (!h || !until_ready()) return nullptr;
+        run_frames(2);
+        return h;
+    }
+
+    // The map object of an icon code, or null.
+    const map_object_t* map_object(i32 icon) const
+    {
+        c_item_t* item = bridge() ? bridge()->get(slot_level_ctrl) : nullptr;
+        auto* level = item ? dynamic_cast<level_ctrl_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+        if (!level) return nullptr;
+        for (void* at = level->map_objects.first(); at; at = level->map_objects.next(at)) {
+            const auto* entry = static_cast<const map_object_t*>(at);
+            if (entry->item && entry->hint == icon) return entry;
+        }
+        return nullptr;
+    }
+
+    // The bike listed with its parked icon, or null.
+    atv_t* bike() const
+    {
+        const map_object_t* entry = map_object(atv_icon_parked);
+        if (!entry) entry = map_object(atv_icon_ridden);
+        return entry ? dynamic_cast<atv_t*>(static_cast<entity_base_t*>(entry->item->data)) : nullptr;
+    }
+
+    static f32 flat_distance(const vec3& a, const vec3& b)
+    {
+        const f32 dx = a.x - b.x, dz = a.z - b.z;
+        return std::sqrt(dx * dx + dz * dz);
+    }
+
+    static f32 speed(const atv_t* b) { return b->body->live()->velocity.length(); }
+    static f32 flat_speed(const atv_t* b)
+    {
+        const vec3& v = b->body->live()->velocity;
+        return std::sqrt(v.x * v.x + v.z * v.z);
+    }
+
+    // Turns the bike's body by an angle triple, leaving its place.
+    static void turn_body(atv_t* b, const vec3& angles)
+    {
+        quat_t q;
+        q.set_ypr(angles);
+        b->geom->set_orientation(&q);
+    }
+};
+
+TEST_F(atv_fixture_t, stands_250_units_from_the_hunter_on_the_ground_with_its_yaw_and_icon)
+{
+    hunter_t* h = start_with_bike();
+    ASSERT_NE(h, nullptr);
+    atv_t* b = bike();
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->active);
+    EXPECT_EQ(log_count_containing(msg_error, "cannot drop"), 0);
+    vec3 at, turn;
+    b->get_position(&at);
+    b->get_orientation(&turn);
+    // The spot lies along the yaw the bike stands turned to: (0, 0, 250) turned about y.
+    const f32 yaw = turn.y * 3.14159265f / 180.0f;
+    EXPECT_NEAR(at.x - h->position.x, 250.0f * std::sin(yaw), 1.0f);
+    EXPECT_NEAR(at.z - h->position.z, 250.0f * std::cos(yaw), 1.0f);
+    EXPECT_NEAR(flat_distance(at, h->position), 250.0f, 1.0f);
+    // Parked, it rests where the drop put it: its box's centre 7.5 above where the box met the
+    // ground (half its height, 10, above y 0).
+    EXPECT_NEAR(at.y, 17.5f, 1.0f);
+    EXPECT_EQ(map_object(atv_icon_ridden), nullptr);
+}
+
+// Ground that rises at 63 degrees from 150 units around the start: every spot of the ring lies
+// on the slope (normal y 0.45).
+class atv_steep_ring_t : public atv_fixture_t {
+protected:
+    void write_ground() override
+    {
+        write_map(21, [](u32 i, u32 j) {
+            const f32 di = static_cast<f32>(i) - 10.0f, dj = static_cast<f32>(j) - 10.0f;
+            const f32 r = std::sqrt(di * di + dj * dj) * 100.0f;
+            return r > 150.0f ? 2.0f * (r - 150.0f) : 0.0f;
+        });
+    }
+};
+
+TEST_F(atv_steep_ring_t, logs_cannot_drop_and_stays_inactive)
+{
+    ASSERT_NE(start_with_bike(), nullptr);
+    EXPECT_EQ(log_count_containing(msg_error, "cannot drop actors.atv"), 1);
+    EXPECT_EQ(bike(), nullptr);   // no map object either
+}
+
+TEST_F(atv_fixture_t, activation_answers_by_distance_hands_and_rider)
+{
+    hunter_t* h = start_with_bike();
+    ASSERT_NE(h, nullptr);
+    atv_t* b = bike();
+    ASSERT_NE(b, nullptr);
+    struct use_case_t { const char* name; f32 away; bool engaged; f64 want; };
+    const use_case_t cases[] = {
+        {"ridden_answers_zero_whatever_the_distance", 500.0f, true, 0.0},
+        {"within_100_units_the_squared_distance", 60.0f, false, 3600.0},
+        {"just_inside_100", 99.0f, false, 9801.0},
+        {"at_100_units_unusable", 100.0f, false, -1.0},
+        {"far_away_unusable", 250.0f, false, -1.0},
+    };
+    for (const use_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vec3 at = h->position + vec3(c.away, 0.0f, 0.0f);
+        b->geom->set_position(&at);
+        b->engaged = c.engaged ? 1 : 0;
+        EXPECT_NEAR(b->use_priority(0), c.want, 0.5);
+    }
+    b->engaged = 0;
+}
+
+struct steer_case_t {
+    const char* name;
+    f32 from;      // degrees
+    f32 left, right;
+    f32 seconds;
+    f32 want;
+};
+// 50 degrees a second away from straight, 100 back towards it (with input or without).
+const steer_case_t steer_cases[] = {
+    {"left_from_straight_at_50", 0.0f, 1.0f, 0.0f, 0.2f, 10.0f},
+    {"left_saturates_at_30", 0.0f, 1.0f, 0.0f, 1.0f, 30.0f},
+    {"right_saturates_at_minus_30", 0.0f, 0.0f, 1.0f, 1.0f, -30.0f},
+    {"left_from_right_at_100", -30.0f, 1.0f, 0.0f, 0.1f, -20.0f},
+    {"right_from_left_at_100", 30.0f, 0.0f, 1.0f, 0.1f, 20.0f},
+    {"released_returns_at_100", 30.0f, 0.0f, 0.0f, 0.1f, 20.0f},
+    {"released_stops_at_straight", -30.0f, 0.0f, 0.0f, 1.0f, 0.0f},
+    {"half_input_half_rate", 0.0f, 0.5f, 0.0f, 0.2f, 5.0f},
+};
+
+TEST_F(atv_fixture_t, steering_saturates_at_30_and_returns_at_100_degrees_a_second)
+{
+    ASSERT_NE(start_with_bike(), nullptr);
+    atv_t* b = bike();
+    ASSERT_NE(b, nullptr);
+    for (const steer_case_t& c : steer_cases) {
+        SCOPED_TRACE(c.name);
+        b->steer = c.from;
+        const int steps = static_cast<int>(std::lround(c.seconds / 0.01f));
+        for (int i = 0; i < steps; ++i) b->steer_by(c.left, c.right, 0.01f);
+        EXPECT_NEAR(b->steer, c.want, 1e-3f);
+    }
+}
+
+TEST_F(atv_fixture_t, the_turn_pose_is_0_048_and_096_of_the_animation)
+{
+    ASSERT_NE(start_with_bike(), nullptr);
+    atv_t* b = bike();
+    ASSERT_NE(b, nullptr);
+    ASSERT_GE(b->turn_anim, 0);
+    EXPECT_NEAR(b->turn_anim_length, psx_atv_turn_seconds, 1e-4f);
+    psm_t* psm = host->psm_get_info(b->body_model);
+    const struct { f32 from; f32 left, right; f32 want; } poses[] = {
+        {29.0f, 1.0f, 0.0f, 0.0f},      // full left
+        {1.0f, 0.0f, 0.0f, 0.48f},      // back to straight
+        {-29.0f, 0.0f, 1.0f, 0.96f},    // full right
+    };
+    for (const auto& p : poses) {
+        b->steer = p.from;
+        b->steer_by(p.left, p.right, 0.1f);
+        EXPECT_NEAR(host->psm_adesc_get_rtime(psm, b->turn_anim), p.want * psx_atv_turn_seconds, 1e-4f) << p.want;
+    }
+}
+
+// ---- Physics, the bike engaged as a rider engages it ----------------------------------------
+
+// 8000 units of flat ground with the hunter at its centre: room for six seconds at top speed.
+class atv_ride_t : public atv_fixture_t {
+protected:
+    void write_ground() override
+    {
+        write_map(81, [](u32, u32) { return 0.0f; });
+        write_file("/maps/flat/world.esc", "entity \"world.map\" { evalues { \"path\" : \"/maps/flat\" } }\n"
+                                           "entity \"player_start\" { evalues { \"position\" : \"4000 300 4000\" } }\n");
+    }
+
+    void SetUp() override
+    {
+        atv_fixture_t::SetUp();
+        h = start_with_bike();
+        ASSERT_NE(h, nullptr);
+        b = bike();
+        ASSERT_NE(b, nullptr);
+        b->rider_setup();
+        run_frames(60);   // drops the 7.5 units onto its springs and settles
+    }
+
+    // Frames with the throttle held (drive_state as the hunter's drive call would set it).
+    void ride(i32 state, int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            b->drive_state = state;
+            run_frames(1);
+        }
+    }
+
+    hunter_t* h = nullptr;
+    atv_t* b = nullptr;
+};
+
+TEST_F(atv_ride_t, settles_on_four_wheels)
+{
+    EXPECT_EQ(b->touching, 4u);
+    EXPECT_LT(speed(b), 1.0f);
+    vec3 at;
+    b->get_position(&at);
+    EXPECT_GT(at.y, 0.0f);
+    EXPECT_FALSE(b->wrecked);
+}
+
+// Throttle from rest: the speed rises and levels off near 405 units/s; released, the bike
+// coasts to a dead stop. The figures are printed for the record.
+TEST_F(atv_ride_t, throttle_levels_off_near_405_and_coasting_stops_dead)
+{
+    vec3 start;
+    b->get_position(&start);
+    f32 reached_at = -1.0f;
+    f32 top = 0.0f;
+    for (int i = 1; i <= 360; ++i) {
+        ride(1, 1);
+        const f32 v = speed(b);
+        top = v > top ? v : top;
+        if (reached_at < 0.0f && v >= 0.95f * 405.0f) reached_at = static_cast<f32>(i) * frame;
+    }
+    const f32 level = speed(b);
+    vec3 driven;
+    b->get_position(&driven);
+    EXPECT_NEAR(level, 405.0f, 15.0f);
+    EXPECT_LT(top, 405.0f + 20.0f);
+    EXPECT_GT(reached_at, 0.0f);
+    vec3 from;
+    b->get_position(&from);
+    int coast_frames = 0;
+    while (flat_speed(b) > 0.5f && coast_frames < 600) {
+        ride(0, 1);
+        ++coast_frames;
+    }
+    vec3 stop;
+    b->get_position(&stop);
+    EXPECT_LT(coast_frames, 120);                   // the coasting decay and the dead stop below 25
+    run_frames(30);
+    EXPECT_LT(speed(b), 0.5f);
+    EXPECT_GT(flat_distance(start, from), 1500.0f);   // it really travelled
+    std::printf("[ figures  ] top speed %.1f units/s, 95%% of 405 after %.2f s; coasting stop %.1f units in %.2f s\n",
+                level, reached_at, flat_distance(from, stop), static_cast<f32>(coast_frames) * frame);
+}
+
+TEST_F(atv_ride_t, idle_on_four_wheels_below_25_stops_dead)
+{
+    ASSERT_EQ(b->touching, 4u);
+    b->drive_state = 0;
+    b->body->live()->velocity = vec3(0.0f, 0.0f, -20.0f);
+    vec3 move(0.0f, 0.0f, -0.5f);
+    EXPECT_TRUE(b->test(&move, nullptr));
+    EXPECT_EQ(speed(b), 0.0f);
+    // Above 25 the move goes on.
+    b->body->live()->velocity = vec3(0.0f, 0.0f, -30.0f);
+    EXPECT_FALSE(b->test(&move, nullptr));
+}
+
+TEST_F(atv_ride_t, front_wheels_in_the_air_give_no_drive_and_full_sound_targets)
+{
+    struct air_case_t { const char* name; f32 front_distance; f32 front_friction; bool drives; };
+    const air_case_t cases[] = {
+        {"front_wheels_down", 10.0f, 1.0f, true},
+        {"front_wheels_in_the_air", 100.0f, 1.0f, false},
+        {"front_on_steep_ground", 10.0f, 0.7f, false},
+    };
+    for (const air_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        b->body->live()->velocity = vec3();
+        for (i32 w = 0; w < 2; ++w) {
+            b->wheels[w].distance = c.front_distance;
+            b->wheels[w].ground_normal = vec3(0.0f, c.front_friction, 0.0f);
+        }
+        b->engine_volume_target = b->engine_rate_target = 0.5f;
+        b->drive_state = 1;
+        b->on_step(phys_step_time);
+        b->body->clear_forces();
+        EXPECT_EQ(speed(b) > 0.0f, c.drives);
+        if (!c.drives) {
+            EXPECT_EQ(b->engine_volume_target, 1.0f);
+            EXPECT_EQ(b->engine_rate_target, 1.0f);
+        }
+    }
+    b->drive_state = 0;
+}
+
+TEST_F(atv_ride_t, past_60_degrees_of_tilt_the_springs_give_no_force)
+{
+    struct tilt_case_t { const char* name; f32 roll; bool sprung; };
+    const tilt_case_t cases[] = {{"upright", 0.0f, true}, {"at_59", 59.0f, true}, {"at_61", 61.0f, false}};
+    for (const tilt_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        turn_body(b, vec3(0.0f, 0.0f, c.roll));
+        b->body->clear_forces();
+        for (atv_wheel_t& w : b->wheels) w.distance = 5.0f;
+        b->apply_forces();
+        // The wheel test runs again inside; only a sprung bike adds forces.
+        EXPECT_EQ(b->body->force.length_sq() > 0.0f, c.sprung && b->touching > 0);
+        b->body->clear_forces();
+    }
+}
+
+TEST_F(atv_ride_t, on_its_roof_it_crashes_and_the_rider_dies)
+{
+    turn_body(b, vec3(0.0f, 0.0f, 180.0f));
+    run_frames(1);
+    EXPECT_TRUE(b->wrecked);
+    EXPECT_TRUE(h->is_dead() || h->death_requested);
+    EXPECT_EQ(b->drive_state, 0);
+}
+
+TEST_F(atv_fixture_t, a_parked_bike_on_its_roof_is_wrecked_but_kills_no_one)
+{
+    hunter_t* h = start_with_bike();
+    ASSERT_NE(h, nullptr);
+    atv_t* b = bike();
+    ASSERT_NE(b, nullptr);
+    quat_t q;
+    q.set_ypr(vec3(0.0f, 0.0f, 180.0f));
+    b->geom->set_orientation(&q);
+    run_frames(1);
+    EXPECT_TRUE(b->wrecked);
+    EXPECT_FALSE(h->is_dead() || h->death_requested);
+}
+
+TEST_F(atv_ride_t, a_fall_faster_than_750_crashes)
+{
+    b->body->live()->velocity = vec3(0.0f, -700.0f, 0.0f);
+    b->on_contact(nullptr, 1);
+    EXPECT_FALSE(b->wrecked);
+    b->collision_handled = 0;
+    b->body->live()->velocity = vec3(0.0f, -760.0f, 0.0f);
+    b->on_contact(nullptr, 1);
+    EXPECT_TRUE(b->wrecked);
+}
+
+TEST_F(atv_ride_t, an_impact_above_250_only_sounds_at_most_every_two_seconds)
+{
+    b->crash_sound_timer = -0.1f;
+    b->body->live()->velocity = vec3(300.0f, 0.0f, 0.0f);
+    b->on_contact(nullptr, 1);
+    EXPECT_FALSE(b->wrecked);
+    EXPECT_FLOAT_EQ(b->crash_sound_timer, 2.0f);
+    // A second impact within the pause leaves the timer running down.
+    b->crash_sound_timer = 1.0f;
+    b->collision_handled = 0;
+    b->body->live()->velocity = vec3(300.0f, 0.0f, 0.0f);
+    b->on_contact(nullptr, 1);
+    EXPECT_FLOAT_EQ(b->crash_sound_timer, 1.0f);
+    // Slower than 250 nothing sounds.
+    b->crash_sound_timer = -0.1f;
+    b->collision_handled = 0;
+    b->body->live()->velocity = vec3(200.0f, 0.0f, 0.0f);
+    b->on_contact(nullptr, 1);
+    EXPECT_FLOAT_EQ(b->crash_sound_timer, -0.1f);
+    EXPECT_FALSE(b->wrecked);
+}
+
+TEST_F(atv_ride_t, the_wheels_turn_a_full_circle_per_circumference_with_two_touching)
+{
+    const f32 circumference = 2.0f * 3.14159265f * b->wheels[0].bounds_max.y;
+    struct spin_case_t { const char* name; u32 touching; f32 share; f32 want; };
+    const spin_case_t cases[] = {
+        {"quarter_circumference", 2, 0.25f, 90.0f},
+        {"full_circumference_wraps", 4, 1.0f, 0.0f},
+        {"one_wheel_down_no_spin", 1, 0.25f, 0.0f},
+    };
+    for (const spin_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        b->wheel_spin = 0.0f;
+        b->touching = c.touching;
+        b->drive_state = 1;   // moving under throttle: no rest
+        vec3 move(0.0f, 0.0f, -c.share * circumference);
+        EXPECT_FALSE(b->test(&move, nullptr));
+        EXPECT_NEAR(std::fmod(b->wheel_spin + 1e-3f, 360.0f), c.want, 2e-2f);
+    }
+    b->drive_state = 0;
+}
+
+}  // namespace

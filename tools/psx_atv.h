@@ -1,0 +1,27 @@
+// The quad bike's models the model builder writes into "/mdl/vehicles/atv/": the body with its
+// seven bones, the front and rear wheel, the four suspension animations and the steering
+// animation. docs/formats/atv_model.md lists the bones, sizes and animations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct psx_atv_file_t {
+    std::string path;             // below the bike's folder, for example "atv.psx"
+    std::vector<uint8_t> bytes;
+};
+
+constexpr float psx_atv_wheel_x = 24.0f;        // wheel bones' x either side, units
+constexpr float psx_atv_wheel_z = 38.0f;        // wheel bones' z ahead (-) and behind (+)
+constexpr float psx_atv_wheel_y = 6.0f;         // wheel bones' height above the model's origin
+constexpr float psx_atv_wheel_radius = 15.0f;   // wheel models' half height (the axle's y 0)
+constexpr float psx_atv_wheel_half_width = 6.0f;
+constexpr float psx_atv_travel = 12.0f;         // wheel bone's drop at suspension weight 1
+constexpr float psx_atv_turn_seconds = 1.0f;    // length of atv_turn.psa
+
+// Every file of the bike: atv.psx, f_wheel.psx, r_wheel.psx, atv_fl.psa, atv_fr.psa, atv_rl.psa,
+// atv_rr.psa and atv_turn.psa.
+std::vector<psx_atv_file_t> psx_atv_files();
+// Writes them into folder (made when missing); 0, or 1 with a message when one cannot be written.
+int psx_atv_write(const std::string& folder);
