@@ -11,6 +11,7 @@
 #include "actors/vehicles/vehicle_place.h"
 #include "rules/rules.h"
 #include "tests/actors/hunter/hunt_fixture.h"
+#include "tests/environment/utility/water_fixture.h"
 #include "tolv/psm_types.h"
 #include "tools/psx_atv.h"
 
@@ -144,6 +145,33 @@ TEST_F(atv_steep_ring_t, logs_cannot_drop_and_stays_inactive)
     EXPECT_EQ(log_count_containing(msg_error, "cannot drop actors.atv"), 1);
     EXPECT_EQ(bike(), nullptr);   // no map object either
 }
+
+// A pond over the whole flat map, its surface at a height the case gives. The bike's box centre
+// stands 17.5 above the ground, so the point 50 above it is at 67.5.
+class atv_pond_t : public atv_fixture_t, public testing::WithParamInterface<f32> {
+protected:
+    void write_ground() override
+    {
+        for (const map_file_t& f : flat_sheet(21, 21, GetParam(), 13)) write_file("/maps/pond/" + f.name, f.bytes);
+        write_file("/maps/flat/world.esc", "entity \"world.map\" { evalues { \"path\" : \"/maps/flat\" } }\n"
+                                           "entity \"utility.water\" { evalues { \"path\" : \"/maps/pond\" } }\n"
+                                           "entity \"player_start\" { evalues { \"position\" : \"1000 0 1000\" } }\n");
+    }
+};
+
+TEST_P(atv_pond_t, crashes_when_the_point_50_above_its_centre_is_under_water)
+{
+    hunter_t* h = start_with_bike();
+    ASSERT_NE(h, nullptr);
+    atv_t* b = bike();
+    ASSERT_NE(b, nullptr);
+    run_frames(2);
+    const bool under = GetParam() > 67.5f;
+    EXPECT_EQ(b->wrecked != 0, under);
+    EXPECT_FALSE(h->is_dead());   // parked: no one rides it
+}
+// Surfaces at 40 (the probe stays dry) and 100 (it is under water).
+INSTANTIATE_TEST_SUITE_P(surfaces, atv_pond_t, testing::Values(40.0f, 100.0f));
 
 TEST_F(atv_fixture_t, activation_answers_by_distance_hands_and_rider)
 {
