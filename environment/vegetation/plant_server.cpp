@@ -98,7 +98,7 @@ i32 plant_server_t::init(i32 stage)
             } else if (host->vfs_read(file, data, static_cast<i32>(size)) != static_cast<i32>(size)) {
                 error("cannot read %s", path);
                 opened = false;
-            } else if (!load_data(data, static_cast<u32>(size), path) || !make_cgrid()) {
+            } else if (!load_data(data, static_cast<u32>(size), path)) {
                 opened = false;
             }
             if (data) host->mem_sys_free(data);
@@ -284,6 +284,16 @@ void plant_server_t::sway(f32 t, i32 wind_class)
     }
 }
 
+void plant_server_t::wind_step(f32 dt, i32 wind_class)
+{
+    wind_clock += dt;
+    wind_time += dt;
+    if (wind_clock >= plant_sway_step && lodswitch > plant_sway_min_lodswitch) {
+        wind_clock -= plant_sway_step;
+        sway(wind_time, wind_class);
+    }
+}
+
 void plant_server_t::set_shadow_strength(f32 halo, bool sun_by_fog)
 {
     const f32 f = 1.0f - (1.0f - halo) * 1.5f;
@@ -310,12 +320,7 @@ void plant_server_t::handler()
         refresh_sun();
     }
     const env_processor_t* env = environment_of(proc);
-    wind_clock += dt;
-    wind_time += dt;
-    if (wind_clock >= plant_sway_step && lodswitch > plant_sway_min_lodswitch) {
-        wind_clock -= plant_sway_step;
-        sway(wind_time, env ? static_cast<i32>(env->wind_class) : 0);
-    }
+    wind_step(dt, env ? static_cast<i32>(env->wind_class) : 0);
     shadow_countdown -= dt;
     if (shadow_countdown <= 0.0f) {
         lodswitch = console_lodswitch(lodswitch);

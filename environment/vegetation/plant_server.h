@@ -198,8 +198,8 @@ public:
     const entity_stages_t* get_destroy_list() const override { return &destroy_stages; }
 
     // ---- Loading (init's steps, callable on their own) ----------------------------------------
-    // Loads a data file image (the whole file) with the level folder's path for messages; false,
-    // reported and the server left empty, for a refused file.
+    // Loads a data file image (the whole file) with its path for messages, builds the grid and
+    // inserts the collision grid; false, reported and the server left empty, for a refused file.
     [[nodiscard]] bool load_data(const u8* data, u32 size, const char* path);
     // Frees what loading built.
     void unload();
@@ -226,6 +226,9 @@ public:
     // ---- Frame steps (the handler's, callable on their own) ------------------------------------
     // Reads the sun and light from the environment and recolours every model part.
     void refresh_sun();
+    // Advances the wind's clocks by dt (s); takes one step when 0.05 s have gathered and
+    // g_tree_lodswitch (cached) is above 0.33.
+    void wind_step(f32 dt, i32 wind_class);
     // One wind step at time t (s) for the wind class c: rotates each copy's wind bone.
     void sway(f32 t, i32 wind_class);
     // Shadow strength from the sun's halo intensity and the fog flag.

@@ -171,7 +171,7 @@ bool plant_server_t::load_data(const u8* data, u32 size, const char* path)
             bounds_max = vec3::max(bounds_max, inst.position);
         }
     }
-    if (!build_grid() || !prepare_draw()) {
+    if (!build_grid() || !prepare_draw() || !make_cgrid()) {
         unload();
         return false;
     }
