@@ -1,6 +1,7 @@
 #include "environment/scenery/cell_grid.h"
 
 #include "environment/scenery/cell_mesh.h"
+#include "module/base/game_world.h"
 
 namespace {
 
@@ -25,6 +26,19 @@ bool overlaps(float c, float r, float lo, float hi)
 }  // namespace
 
 cell_grid_t::cell_grid_t(void* owner) : grid_geo_t(owner) {}
+
+bool cell_grid_t::insert_into(entity_proc_t* proc, c_item_t* server_item)
+{
+    owner_item = server_item;
+    game_world_t* world = game_world_of(proc);
+    return !world || !world->physics() || phys_geom_insert(world->physics(), this);
+}
+
+void cell_grid_t::remove_from(entity_proc_t* proc)
+{
+    if (game_world_t* world = game_world_of(proc); world && world->physics()) (void)phys_geom_remove(world->physics(), this);
+    (void)release(1);
+}
 
 void cell_grid_t::fill_cell(const cd_bvnode_t* region, grid_cell_t* cell)
 {

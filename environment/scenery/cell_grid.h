@@ -7,6 +7,9 @@
 
 #include "world/world.h"
 
+class entity_proc_t;
+struct c_item_t;
+
 // Where a server's cells lie: trunc((v - min) / size) picks a cell along x and z.
 struct cell_grid_layout_t {
     vec3 min;        // level bounds of every instance position
@@ -22,6 +25,14 @@ public:
     vec3 last_delta;                                    // its segment vector
 
     explicit cell_grid_t(void* owner);
+
+    // Makes the grid level geometry of the server's item (no owner entity, so that every trace
+    // filter takes it as solid) and inserts it into the world's physics; without a world only
+    // the item is set. False when the physics refuses it.
+    [[nodiscard]] bool insert_into(entity_proc_t* proc, c_item_t* server_item);
+    // Takes the grid out of the world's physics and drops the server's reference, which
+    // deletes it; the caller forgets its pointers.
+    void remove_from(entity_proc_t* proc);
 
     // The precise test of a coarse triangle's instance, answered from the cache for the same
     // origin and direction. Instances from 255 on in their cell answer with the coarse
@@ -45,3 +56,17 @@ protected:
 private:
     void reset_answers() const;
 };
+
+// The layout of a server's grid (its bounds_min, bounds_max, grid_size, cells_x and cells_z);
+// false while it is not loaded or has no cells.
+template <class server_t>
+bool cell_grid_layout_of(const server_t& server, cell_grid_layout_t* out)
+{
+    if (!server.loaded || server.cell_count == 0) return false;
+    out->min = server.bounds_min;
+    out->max = server.bounds_max;
+    out->size = server.grid_size;
+    out->cells_x = server.cells_x;
+    out->cells_z = server.cells_z;
+    return true;
+}

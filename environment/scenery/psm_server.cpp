@@ -9,7 +9,7 @@
 #include <new>
 
 #include "environment/scenery/psm_cgrid.h"
-#include "environment/scenery/model_variant.h"
+#include "environment/scenery/model_parts.h"
 #include "environment/scenery/psm_static.h"
 #include "environment/scenery/shadow_decal.h"
 #include "environment/weather/env_processor.h"
@@ -193,15 +193,10 @@ bool psm_server_t::load()
         unload();
         return false;
     }
-    // The grid is level geometry that the server owns: it carries the server's item, and no
-    // owner entity, so that every trace filter takes it as solid.
-    cgrid->owner_item = item;
     geom = cgrid;
-    if (game_world_t* world = game_world_of(proc); world && world->physics()) {
-        if (!phys_geom_insert(world->physics(), cgrid)) {
-            unload();
-            return false;
-        }
+    if (!cgrid->insert_into(proc, item)) {
+        unload();
+        return false;
     }
     return true;
 }
@@ -245,14 +240,9 @@ bool psm_server_t::load_def(u32 i)
             continue;
         }
         d.switch_sq[0] = 0.0f;
-        vec3 lo(3.37e38f, 3.37e38f, 3.37e38f);
-        vec3 hi(-3.37e38f, -3.37e38f, -3.37e38f);
+        d.half_extents = model_half_extents(psm);
         for (u32 p = 0; p < psm->part_count; ++p) {
             const psm_part_t& part = psm->parts[p];
-            const vec3 c(part.bsphere.x, part.bsphere.y, part.bsphere.z);
-            const vec3 r(part.bsphere.w, part.bsphere.w, part.bsphere.w);
-            lo = vec3::min(lo, c - r);
-            hi = vec3::max(hi, c + r);
             if (!(part.flags & psm_part_collide) || d.col_count >= psm_max_col_parts) continue;
             if (part.material < 0) {
                 error("%s : collision part %d has unassigned material", d.name, static_cast<i32>(p));
@@ -264,32 +254,14 @@ bool psm_server_t::load_def(u32 i)
             d.col_vertices += part.vertex_count;
             d.col_indices += part.index_count - part.index_count % 3;
         }
-        if (psm->part_count > 0)
-            d.half_extents = vec3(std::max(std::fabs(lo.x), std::fabs(hi.x)), std::max(std::fabs(lo.y), std::fabs(hi.y)),
-                                  std::max(std::fabs(lo.z), std::fabs(hi.z)));
-        // The footprint: the box of the visible parts' vertices.
-        vec3 vlo(3.37e38f, 3.37e38f, 3.37e38f);
-        vec3 vhi(-3.37e38f, -3.37e38f, -3.37e38f);
-        bool any = false;
-        for (u32 p = 0; p < psm->part_count; ++p) {
-            if (!psm->part_visible || !psm->part_visible[p]) continue;
-            const psm_part_t& part = psm->parts[p];
-            for (u32 v = 0; v < part.vertex_count; ++v) {
-                vlo = vec3::min(vlo, part.corners[v]);
-                vhi = vec3::max(vhi, part.corners[v]);
-                any = true;
-            }
-        }
         // Definitions naming one decal material share one set: the first such definition's.
         (void)strncpy_term(d.decal, object->get_dvalue("decal", ""), psm_def_name_size);
         if (d.decal[0])
             for (u32 j = 0; j <= i && d.decal_set < 0; ++j)
                 if (std::strcmp(defs[j].decal, d.decal) == 0) d.decal_set = static_cast<i32>(j);
         d.decal_centered = object->get_bool("decal_centered", false);
-        if (any) {
-            d.foot_width = static_cast<i32>(std::lround(vhi.x - vlo.x));
-            d.foot_depth = static_cast<i32>(std::lround(d.decal_centered ? vhi.z - vlo.z : vhi.y - vlo.y));
-        }
+        // The footprint: the box of the visible parts' vertices.
+        (void)model_footprint(psm, d.decal_centered, &d.foot_width, &d.foot_depth);
     }
     if (psx) host->ci_dec_refs(psx);
     return true;
@@ -392,8 +364,7 @@ void psm_server_t::release_defs()
 void psm_server_t::unload()
 {
     if (cgrid) {
-        if (game_world_t* world = game_world_of(proc); world && world->physics()) (void)phys_geom_remove(world->physics(), cgrid);
-        (void)cgrid->release(1);
+        cgrid->remove_from(proc);
         cgrid = nullptr;
         geom = nullptr;
     }
@@ -581,9 +552,7 @@ void psm_server_t::refresh_sun()
     const env_processor_t* env = environment_of(proc);
     if (!env) return;
     env->get_sun_vector(&sun);
-    vec3 away(-sun.x, 0.0f, -sun.z);
-    if (away.normalize() > 0.0f) away_from_sun = away;
-    sun_yaw = cartes_2_ypr(vec3(sun.x, 0.0f, sun.z)).y + 180.0f;
+    shadow_sun_frame(sun, &away_from_sun, &sun_yaw);
     u32 colour = 0;
     std::memcpy(&colour, env->light_colour, sizeof colour);
     for (u32 i = 0; i < def_count; ++i)

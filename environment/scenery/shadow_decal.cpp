@@ -174,3 +174,10 @@ void shadow_decal_t::set_alpha(u8 value)
     alpha = value;
     for (u32 i = 0; i < vertex_count; ++i) colours[i] = (static_cast<u32>(value) << 24) | colour_white;
 }
+
+void shadow_sun_frame(const vec3& sun, vec3* away_from_sun, f32* yaw_away)
+{
+    vec3 away(-sun.x, 0.0f, -sun.z);
+    if (away.normalize() > 0.0f) *away_from_sun = away;
+    *yaw_away = cartes_2_ypr(vec3(sun.x, 0.0f, sun.z)).y + 180.0f;
+}

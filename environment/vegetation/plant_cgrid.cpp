@@ -19,13 +19,7 @@ cd_cell_list_t* plant_cgrid_t::make_grid()
 
 bool plant_cgrid_t::cell_layout(cell_grid_layout_t* out) const
 {
-    if (!server->loaded || server->cell_count == 0) return false;
-    out->min = server->bounds_min;
-    out->max = server->bounds_max;
-    out->size = server->grid_size;
-    out->cells_x = server->cells_x;
-    out->cells_z = server->cells_z;
-    return true;
+    return cell_grid_layout_of(*server, out);
 }
 
 bool plant_cgrid_t::cell_sphere(u32 index, vec3* centre, f32* radius) const

@@ -247,9 +247,7 @@ void plant_server_t::refresh_sun()
     const env_processor_t* env = environment_of(proc);
     if (!env) return;
     env->get_sun_vector(&sun);
-    vec3 away(-sun.x, 0.0f, -sun.z);
-    if (away.normalize() > 0.0f) away_from_sun = away;
-    sun_yaw = cartes_2_ypr(vec3(sun.x, 0.0f, sun.z)).y + 180.0f;
+    shadow_sun_frame(sun, &away_from_sun, &sun_yaw);
     std::memcpy(&light_colour, env->light_colour, sizeof light_colour);
     for (u32 i = 0; i < def_count; ++i)
         for (c_item_t* m : defs[i].model) {

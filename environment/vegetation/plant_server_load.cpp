@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "environment/scenery/model_variant.h"
+#include "environment/scenery/model_parts.h"
 #include "environment/scenery/shadow_decal.h"
 #include "environment/vegetation/plant_cgrid.h"
 #include "environment/vegetation/plant_server.h"
@@ -263,14 +263,9 @@ bool plant_server_t::load_def(u32 k, const char* path)
                 }
                 d.model[plant_slot_copy1 + c - 1] = copy;
             }
-            vec3 lo(3.37e38f, 3.37e38f, 3.37e38f);
-            vec3 hi(-3.37e38f, -3.37e38f, -3.37e38f);
+            d.half_extents = model_half_extents(psm);
             for (u32 p = 0; p < psm->part_count; ++p) {
                 const psm_part_t& part = psm->parts[p];
-                const vec3 c(part.bsphere.x, part.bsphere.y, part.bsphere.z);
-                const vec3 r(part.bsphere.w, part.bsphere.w, part.bsphere.w);
-                lo = vec3::min(lo, c - r);
-                hi = vec3::max(hi, c + r);
                 if (!(part.flags & psm_part_collide) || d.col_count >= plant_max_col_parts) continue;
                 if (part.material < 0 || static_cast<u32>(part.material) >= psm->material_count) {
                     error("%s : collision part %d has unassigned material", d.path, static_cast<i32>(p));
@@ -280,9 +275,6 @@ bool plant_server_t::load_def(u32 k, const char* path)
                 d.col_vertices += part.vertex_count;
                 d.col_indices += part.index_count - part.index_count % 3;
             }
-            if (psm->part_count > 0)
-                d.half_extents = vec3(std::max(std::fabs(lo.x), std::fabs(hi.x)), std::max(std::fabs(lo.y), std::fabs(hi.y)),
-                                      std::max(std::fabs(lo.z), std::fabs(hi.z)));
             if (wind[0]) {
                 d.wind_bone = host->psm_bone_find_global(psm, wind);
                 if (d.wind_bone < 0) {
@@ -322,24 +314,8 @@ bool plant_server_t::load_def(u32 k, const char* path)
     d.decal_set = decal[0] ? add_decal_set(decal) : -1;
     d.decal_centered = object->get_bool("decal_centered", false) ? 1 : 0;
     // The footprint: the box of the visible parts' vertices of LOD 0.
-    if (psm_t* psm = d.model[plant_slot_lod0] ? host->psm_get_info(d.model[plant_slot_lod0]) : nullptr) {
-        vec3 lo(3.37e38f, 3.37e38f, 3.37e38f);
-        vec3 hi(-3.37e38f, -3.37e38f, -3.37e38f);
-        bool any = false;
-        for (u32 p = 0; p < psm->part_count; ++p) {
-            if (!psm->part_visible || !psm->part_visible[p]) continue;
-            const psm_part_t& part = psm->parts[p];
-            for (u32 v = 0; v < part.vertex_count; ++v) {
-                lo = vec3::min(lo, part.corners[v]);
-                hi = vec3::max(hi, part.corners[v]);
-                any = true;
-            }
-        }
-        if (any) {
-            d.decal_width = static_cast<i32>(std::lround(hi.x - lo.x));
-            d.decal_depth = static_cast<i32>(std::lround(d.decal_centered ? hi.z - lo.z : hi.y - lo.y));
-        }
-    }
+    if (psm_t* psm = d.model[plant_slot_lod0] ? host->psm_get_info(d.model[plant_slot_lod0]) : nullptr)
+        (void)model_footprint(psm, d.decal_centered != 0, &d.decal_width, &d.decal_depth);
     return true;
 }
 
@@ -459,14 +435,8 @@ bool plant_server_t::make_cgrid()
         error("cannot allocate the collision grid");
         return false;
     }
-    // The grid is level geometry that the server owns: it carries the server's item, and no
-    // owner entity, so that every trace filter takes it as solid.
-    cgrid->owner_item = item;
     geom = cgrid;
-    if (game_world_t* world = game_world_of(proc); world && world->physics()) {
-        if (!phys_geom_insert(world->physics(), cgrid)) return false;
-    }
-    return true;
+    return cgrid->insert_into(proc, item);
 }
 
 // ---- Release --------------------------------------------------------------------------------
@@ -490,8 +460,7 @@ void plant_server_t::release_defs()
 void plant_server_t::unload()
 {
     if (cgrid) {
-        if (game_world_t* world = game_world_of(proc); world && world->physics()) (void)phys_geom_remove(world->physics(), cgrid);
-        (void)cgrid->release(1);
+        cgrid->remove_from(proc);
         cgrid = nullptr;
         geom = nullptr;
     }

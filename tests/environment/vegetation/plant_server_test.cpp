@@ -409,13 +409,54 @@ TEST_F(plant_server_test_t, find_stand_point_finds_the_tree_ahead_with_t_stand)
     EXPECT_FALSE(server->find_stand_point(&far_off, &ahead, &tree, &stand));
 }
 
+// The frame's work and the queries allocate nothing once the plants are loaded.
+TEST_F(plant_server_test_t, the_wind_the_shadow_strength_and_the_queries_allocate_nothing)
+{
+    ASSERT_TRUE(load_pos(line("/defs/pine.def", 0, 0, 0) + line("/defs/stump.def", 100, 0, 0) + line("/defs/fern.def", 0, 0, 150)));
+    const vec3 lo(0, 0, 0), hi(10, 10, 10), at(0, 100, 300), angles(0, 0, 0);
+    vec4 discs[4];
+    vec3 tree, stand;
+    host_memory_fail_nth(1);
+    for (int frame = 0; frame < 20; ++frame) {
+        server->wind_step(1.0f / 60.0f, 5);
+        server->set_shadow_strength(0.8f, false);
+        (void)server->collect_discs(&lo, &hi, discs, 4);
+        (void)server->find_stand_point(&at, &angles, &tree, &stand);
+    }
+    void* probe = tw_mem_sys_alloc(16);
+    host_memory_fail_nth(0);
+    EXPECT_EQ(probe, nullptr);   // the armed failure was still waiting
+    tw_mem_sys_free(probe);
+    EXPECT_EQ(server->shadow_alpha, 179);   // round((1 - 0.2 x 1.5) x 255)
+    EXPECT_TRUE(server->shadows_enabled);
+    server->set_shadow_strength(0.5f, false);   // 0.25 is too weak a sun
+    EXPECT_EQ(server->shadow_alpha, 0);
+    EXPECT_FALSE(server->shadows_enabled);
+}
+
+// Every host allocation of a load fails in turn: the load reports it, goes on or refuses, and
+// every block comes back when the server goes.
+TEST_F(plant_server_test_t, a_load_short_of_memory_reports_and_leaks_nothing)
+{
+    const std::vector<u8> bytes = converted(line("/defs/pine.def", 0, 0, 0) + line("/defs/fern.def", 1500, 0, 0) +
+                                            line("/defs/pine.def", 30, 0, 2000));
+    const auto load_and_destroy = [&]() {
+        plant_server_t fresh;
+        fresh.set_name(nullptr);
+        (void)fresh.load_data(bytes.data(), static_cast<u32>(bytes.size()), data_path);
+        return true;
+    };
+    (void)load_and_destroy();
+    EXPECT_GT(fail_each_allocation(nullptr, load_and_destroy), 0);
+}
+
 // ---- In a world -----------------------------------------------------------------------------
 
 // A level "/maps/ground" of flat ground with a plant server, with or without its data file, and
 // a second server when asked.
 class plant_world_t : public game_client_test_t {
 protected:
-    game_world_proc* spawn(bool with_data, bool second = false)
+    game_world_proc* spawn(bool with_data, bool second = false, const char* folder = "/maps/ground")
     {
         write_plant_files([this](const std::string& p, const std::string& b) { write_file(p, b); });
         for (const map_file_t& f : flat_sheet(5, 5, 0.0f, 1)) write_file("/maps/ground/" + f.name, f.bytes);
@@ -429,7 +470,7 @@ protected:
         game_world_proc* w = running();
         if (!w) return nullptr;
         host_messages_reset();
-        (void)w->spawn_script("/maps/ground", "/maps/ground/world.esc", bridge_mode_hunt);
+        (void)w->spawn_script(folder, "/maps/ground/world.esc", bridge_mode_hunt);
         return w;
     }
     static plant_server_t* server_of(game_world_proc* w)
@@ -446,6 +487,20 @@ TEST_F(plant_world_t, a_level_without_its_data_file_says_so_and_leaves_the_slot_
     EXPECT_EQ(log_count_containing(msg_error, "cannot open /maps/ground/plant_server.data"), 1);
     EXPECT_EQ(w->bridge->get(slot_plant_server), nullptr);
 }
+
+// The level folder names a place in the data folder: one that climbs out of it, or writes its
+// separators backwards, is refused before anything is opened.
+class plant_world_folder_t : public plant_world_t, public testing::WithParamInterface<const char*> {};
+
+TEST_P(plant_world_folder_t, out_of_the_data_folder_is_refused)
+{
+    game_world_proc* w = spawn(true, false, GetParam());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(log_count_containing(msg_error, std::string("unusable level folder \"") + GetParam() + "\" for plant_server.data"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "cannot open"), 0);
+    EXPECT_EQ(w->bridge->get(slot_plant_server), nullptr);
+}
+INSTANTIATE_TEST_SUITE_P(folders, plant_world_folder_t, testing::Values("/maps/ground/../ground", "\\maps\\ground"));
 
 TEST_F(plant_world_t, a_level_with_its_data_file_loads_collides_and_registers_once)
 {
