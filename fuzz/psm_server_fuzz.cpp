@@ -24,18 +24,9 @@ void mount_definitions()
     static bool done = false;
     if (done) return;
     done = true;
-    char pattern[] = "/tmp/tarnwold-psm-server-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    const std::string dir = pattern;
-    const auto write = [&](const char* name, const char* text) {
-        FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
-        if (!f) std::abort();
-        std::fputs(text, f);
-        std::fclose(f);
-    };
-    write("a.def", "model { psx = \"/models/demo.psx\" lod00 = \"default\" lod01 = \"body_only\" lod_dist01 = 100 }\n");
-    write("b.def", "model { psx = \"/models/demo.psx\" lod00 = \"1\" decal_centered = true }\n");
-    if (tw__vfs_mount_device("/psm", dir.c_str(), 0, 0) < 0) std::abort();
+    fuzz_mount_texts("/psm",
+                     {{"a.def", "model { psx = \"/models/demo.psx\" lod00 = \"default\" lod01 = \"body_only\" lod_dist01 = 100 }\n"},
+                      {"b.def", "model { psx = \"/models/demo.psx\" lod00 = \"1\" decal_centered = true }\n"}});
 }
 
 // Every instance sits in the run of its own cell, once.

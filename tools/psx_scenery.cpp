@@ -13,6 +13,8 @@ constexpr uint32_t matter_rock = 6;
 constexpr uint32_t matter_wood = 9;
 constexpr uint32_t matter_metal = 10;
 constexpr uint32_t matter_glass = 11;
+constexpr uint32_t matter_foliage = 14;
+constexpr uint32_t matter_leaves = 15;
 
 constexpr uint32_t solid = psx::part_visible | psx::part_collide;
 constexpr uint32_t shown = psx::part_visible;
@@ -27,14 +29,15 @@ struct box_t {
 const float origin[3] = {0, 0, 0};
 const float upright[4] = {0, 0, 0, 1};
 
-// Adds one rigid box part per row (no bone: the part stays where it is built).
-void add_boxes(psx_builder_t* b, const std::vector<box_t>& boxes)
+// Adds one box part per row on bone (-1, no bone: the part stays where it is built; a bone
+// bends it as a deformed part).
+void add_boxes(psx_builder_t* b, const std::vector<box_t>& boxes, int bone = -1)
 {
     for (const box_t& x : boxes) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
-        psx_box_vertices(x.lo, x.hi, -1, &v, &idx);
-        b->add_part(x.part, x.flags, x.material, 0, -1, v, idx);
+        psx_box_vertices(x.lo, x.hi, bone, &v, &idx);
+        b->add_part(x.part, x.flags, x.material, 0, bone, v, idx);
     }
 }
 
@@ -127,6 +130,48 @@ std::vector<uint8_t> boulder()
     return b.bytes();
 }
 
+// A pine: a colliding "trunk" and a "crown" on the bone "sway" that the wind turns; the bone
+// "t_stand" marks where a tree stand hangs on the trunk, 2.4 m up on its +z side.
+std::vector<uint8_t> pine()
+{
+    psx_builder_t b;
+    const int root = b.add_bone("root", -1, origin, upright);
+    const float sway_at[3] = {0, 200, 0};
+    const float stand_at[3] = {0, 120, 14};
+    const int sway = b.add_bone("sway", root, sway_at, upright);
+    (void)b.add_bone("t_stand", root, stand_at, upright);
+    const int bark = b.add_material("/materials/plants/bark.mat", matter_wood);
+    const int needles = b.add_material("/materials/plants/needles.mat", matter_foliage);
+    for (int level = 0; level < 2; ++level) {
+        add_boxes(&b, {{"trunk", solid, bark, {-12, 0, -12}, {12, 700, 12}}});
+        add_boxes(&b, {{"crown", shown, needles, {-130, 220, -130}, {130, 760, 130}}}, sway);
+    }
+    add_levels(&b, 2);
+    return b.bytes();
+}
+
+// A fern: one "fronds" part, nothing that collides.
+std::vector<uint8_t> fern()
+{
+    psx_builder_t b;
+    (void)b.add_bone("root", -1, origin, upright);
+    const int leaves = b.add_material("/materials/plants/fern.mat", matter_leaves);
+    add_boxes(&b, {{"fronds", shown, leaves, {-40, 0, -40}, {40, 50, 40}}, {"fronds", shown, leaves, {-40, 0, -40}, {40, 50, 40}}});
+    add_levels(&b, 1);
+    return b.bytes();
+}
+
+// A tree stump: one colliding "stump" of wood.
+std::vector<uint8_t> stump()
+{
+    psx_builder_t b;
+    (void)b.add_bone("root", -1, origin, upright);
+    const int bark = b.add_material("/materials/plants/bark.mat", matter_wood);
+    add_boxes(&b, {{"stump", solid, bark, {-30, 0, -30}, {30, 45, 30}}, {"stump", solid, bark, {-30, 0, -30}, {30, 45, 30}}});
+    add_levels(&b, 1);
+    return b.bytes();
+}
+
 }  // namespace
 
 std::vector<psx_scenery_file_t> psx_scenery_files()
@@ -136,6 +181,9 @@ std::vector<psx_scenery_file_t> psx_scenery_files()
         {"windmill.psx", windmill()},
         {"windmill_turn.psa", windmill_turn()},
         {"boulder.psx", boulder()},
+        {"pine.psx", pine()},
+        {"fern.psx", fern()},
+        {"stump.psx", stump()},
     };
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "environment/scenery/psm_cgrid.h"
+#include "environment/scenery/model_parts.h"
 #include "environment/scenery/psm_static.h"
 #include "environment/scenery/shadow_decal.h"
 #include "environment/weather/env_processor.h"
@@ -76,17 +77,6 @@ u32 clamped_index(f32 v, f32 origin, i32 size, u32 cells)
 const char* lod_variant_name(const def_obj_t* object, i32 k)
 {
     return object->get_value("lod", k);
-}
-
-// The variant index a "lod" value names: its number when it is one, else the variant of that
-// name in the model; -1 when there is none.
-i32 variant_index(c_item_t* psx, const char* text)
-{
-    if (!text || !text[0]) return -1;
-    char* end = nullptr;
-    const long n = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0') return n >= 0 && n < 64 ? static_cast<i32>(n) : -1;
-    return host->psx_variant2idx(psx, text);
 }
 
 const env_processor_t* environment_of(entity_proc_t* proc)
@@ -203,15 +193,10 @@ bool psm_server_t::load()
         unload();
         return false;
     }
-    // The grid is level geometry that the server owns: it carries the server's item, and no
-    // owner entity, so that every trace filter takes it as solid.
-    cgrid->owner_item = item;
     geom = cgrid;
-    if (game_world_t* world = game_world_of(proc); world && world->physics()) {
-        if (!phys_geom_insert(world->physics(), cgrid)) {
-            unload();
-            return false;
-        }
+    if (!cgrid->insert_into(proc, item)) {
+        unload();
+        return false;
     }
     return true;
 }
@@ -237,7 +222,7 @@ bool psm_server_t::load_def(u32 i)
     c_item_t* psx = psx_path[0] ? host->mm_map(psx_path, psx_flags) : nullptr;
     for (i32 k = 0; k < 2; ++k) {
         const char* variant = lod_variant_name(object, k);
-        const i32 index = psx ? variant_index(psx, variant) : -1;
+        const i32 index = psx ? model_variant_index(psx, variant) : -1;
         c_item_t* model = index >= 0 ? host->_psx_alloc_inst(psx, index, model_alloc_flags) : nullptr;
         psm_t* psm = model ? host->psm_get_info(model) : nullptr;
         if (!psm) {
@@ -255,14 +240,9 @@ bool psm_server_t::load_def(u32 i)
             continue;
         }
         d.switch_sq[0] = 0.0f;
-        vec3 lo(3.37e38f, 3.37e38f, 3.37e38f);
-        vec3 hi(-3.37e38f, -3.37e38f, -3.37e38f);
+        d.half_extents = model_half_extents(psm);
         for (u32 p = 0; p < psm->part_count; ++p) {
             const psm_part_t& part = psm->parts[p];
-            const vec3 c(part.bsphere.x, part.bsphere.y, part.bsphere.z);
-            const vec3 r(part.bsphere.w, part.bsphere.w, part.bsphere.w);
-            lo = vec3::min(lo, c - r);
-            hi = vec3::max(hi, c + r);
             if (!(part.flags & psm_part_collide) || d.col_count >= psm_max_col_parts) continue;
             if (part.material < 0) {
                 error("%s : collision part %d has unassigned material", d.name, static_cast<i32>(p));
@@ -273,22 +253,6 @@ bool psm_server_t::load_def(u32 i)
             ++d.col_count;
             d.col_vertices += part.vertex_count;
             d.col_indices += part.index_count - part.index_count % 3;
-        }
-        if (psm->part_count > 0)
-            d.half_extents = vec3(std::max(std::fabs(lo.x), std::fabs(hi.x)), std::max(std::fabs(lo.y), std::fabs(hi.y)),
-                                  std::max(std::fabs(lo.z), std::fabs(hi.z)));
-        // The footprint: the box of the visible parts' vertices.
-        vec3 vlo(3.37e38f, 3.37e38f, 3.37e38f);
-        vec3 vhi(-3.37e38f, -3.37e38f, -3.37e38f);
-        bool any = false;
-        for (u32 p = 0; p < psm->part_count; ++p) {
-            if (!psm->part_visible || !psm->part_visible[p]) continue;
-            const psm_part_t& part = psm->parts[p];
-            for (u32 v = 0; v < part.vertex_count; ++v) {
-                vlo = vec3::min(vlo, part.corners[v]);
-                vhi = vec3::max(vhi, part.corners[v]);
-                any = true;
-            }
         }
         // Definitions naming one decal material share one set: the first such definition's.
         (void)strncpy_term(d.decal, object->get_dvalue("decal", ""), psm_def_name_size);
@@ -301,10 +265,8 @@ bool psm_server_t::load_def(u32 i)
             if (!d.decal_material) warning("cannot load decal material %s of %s; its shadows are not drawn", d.decal, d.name);
         }
         d.decal_centered = object->get_bool("decal_centered", false);
-        if (any) {
-            d.foot_width = static_cast<i32>(std::lround(vhi.x - vlo.x));
-            d.foot_depth = static_cast<i32>(std::lround(d.decal_centered ? vhi.z - vlo.z : vhi.y - vlo.y));
-        }
+        // The footprint: the box of the visible parts' vertices.
+        (void)model_footprint(psm, d.decal_centered, &d.foot_width, &d.foot_depth);
     }
     if (psx) host->ci_dec_refs(psx);
     return true;
@@ -410,8 +372,7 @@ void psm_server_t::release_defs()
 void psm_server_t::unload()
 {
     if (cgrid) {
-        if (game_world_t* world = game_world_of(proc); world && world->physics()) (void)phys_geom_remove(world->physics(), cgrid);
-        (void)cgrid->release(1);
+        cgrid->remove_from(proc);
         cgrid = nullptr;
         geom = nullptr;
     }
@@ -671,9 +632,7 @@ void psm_server_t::refresh_sun()
     const env_processor_t* env = environment_of(proc);
     if (!env) return;
     env->get_sun_vector(&sun);
-    vec3 away(-sun.x, 0.0f, -sun.z);
-    if (away.normalize() > 0.0f) away_from_sun = away;
-    sun_yaw = cartes_2_ypr(vec3(sun.x, 0.0f, sun.z)).y + 180.0f;
+    shadow_sun_frame(sun, &away_from_sun, &sun_yaw);
     u32 colour = 0;
     std::memcpy(&colour, env->light_colour, sizeof colour);
     for (u32 i = 0; i < def_count; ++i)

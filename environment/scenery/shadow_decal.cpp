@@ -264,3 +264,10 @@ bool shadow_decal_t::queue(game_world_t* world, c_item_t* material) const
     }
     return world->queue_proto(proto);
 }
+
+void shadow_sun_frame(const vec3& sun, vec3* away_from_sun, f32* yaw_away)
+{
+    vec3 away(-sun.x, 0.0f, -sun.z);
+    if (away.normalize() > 0.0f) *away_from_sun = away;
+    *yaw_away = cartes_2_ypr(vec3(sun.x, 0.0f, sun.z)).y + 180.0f;
+}

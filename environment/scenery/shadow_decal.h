@@ -31,6 +31,10 @@ struct shadow_cast_t {
     vec3 away_from_sun;      // unit, horizontal
 };
 
+// What the shadows take of a sun vector: the horizontal way away from the sun, (-x, 0, -z)
+// made unit (left unchanged for a sun straight up), and the sun's yaw + 180 degrees.
+void shadow_sun_frame(const vec3& sun, vec3* away_from_sun, f32* yaw_away);
+
 class shadow_decal_t {
 public:
     vec3* positions = nullptr;   // [capacity] world; owned (host memory, with the arrays below)

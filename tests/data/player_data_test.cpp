@@ -293,7 +293,7 @@ TEST_F(player_data_t, the_hunters_scripts_read_and_name_their_classes)
     const script_case_t cases[] = {
         {"/scripts/profiles/player.esc", {"actors.hunter"}},
         {"/scripts/decals/shadow.esc", {"decals.wrap"}},
-        {"/maps/demo_hunt/world.esc", {"world.map", "player_start", "env.no_weather_area"}},
+        {"/maps/demo_hunt/world.esc", {"world.map", "player_start", "env.no_weather_area", "plants.server"}},
     };
     for (const script_case_t& c : cases) {
         SCOPED_TRACE(c.path);
