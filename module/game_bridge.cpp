@@ -139,6 +139,14 @@ bool game_bridge_t::register_slot(game_slot_t slot, c_item_t* item)
     return true;
 }
 
+bool game_bridge_t::release_slot(game_slot_t slot, c_item_t* item)
+{
+    if (slot < 0 || slot >= game_slot_count || !item || slots[slot] != item) return false;
+    slots[slot] = nullptr;
+    host->ci_dec_refs(item);   // the reference register_slot took
+    return true;
+}
+
 bool game_bridge_t::add_to(vptrlist_t* list, c_item_t* item)
 {
     if (!item) return false;

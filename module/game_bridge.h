@@ -111,6 +111,9 @@ public:
     // Puts an entity in its singleton slot with a reference. A slot already taken is refused
     // with "[game_bridge_t] <kind> already registered"; the first one stays.
     [[nodiscard]] bool register_slot(game_slot_t slot, c_item_t* item);
+    // Gives a slot back: empties it and drops its reference when it holds item; false, and
+    // nothing changes, when it holds another item or none.
+    bool release_slot(game_slot_t slot, c_item_t* item);
     // Entity lists: each takes a reference on the item and appends it.
     bool add_ai_polygon(c_item_t* item);
     bool add_ai_area(c_item_t* item);

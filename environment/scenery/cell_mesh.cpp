@@ -62,7 +62,8 @@ bool cell_mesh_t::begin(u32 vertices, u32 index_total_in, cd_bvtree_t* tree_buil
     if (needed > pool_capacity) {
         void* grown = host->mem_sys_alloc(needed);
         if (!grown) {
-            reporter->log_error("couldn,t reallocate pool for size %d", static_cast<i32>(needed));
+            if (apostrophe) reporter->log_error("couldn't reallocate pool for size %d", static_cast<i32>(needed));
+            else reporter->log_error("couldn,t reallocate pool for size %d", static_cast<i32>(needed));
             return false;
         }
         if (pool) host->mem_sys_free(pool);

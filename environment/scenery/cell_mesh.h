@@ -27,6 +27,8 @@ public:
     u32 vertex_limit;                 // vertices a cell may hold [<= cell_mesh_max_vertices]
     const cd_geo_t* reporter;         // the grid whose name heads the messages; borrowed
     cd_bvtree_t* builder = nullptr;   // tree builder between begin() and finish(); borrowed
+    bool apostrophe = false;          // the pool's failure says "couldn't" (plant grid), not the
+                                      //   static model grid's "couldn,t"
 
     cell_mesh_t(const cd_geo_t* grid, u32 max_vertices);
     ~cell_mesh_t() override;

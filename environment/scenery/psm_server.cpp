@@ -9,6 +9,7 @@
 #include <new>
 
 #include "environment/scenery/psm_cgrid.h"
+#include "environment/scenery/model_variant.h"
 #include "environment/scenery/psm_static.h"
 #include "environment/scenery/shadow_decal.h"
 #include "environment/weather/env_processor.h"
@@ -76,17 +77,6 @@ u32 clamped_index(f32 v, f32 origin, i32 size, u32 cells)
 const char* lod_variant_name(const def_obj_t* object, i32 k)
 {
     return object->get_value("lod", k);
-}
-
-// The variant index a "lod" value names: its number when it is one, else the variant of that
-// name in the model; -1 when there is none.
-i32 variant_index(c_item_t* psx, const char* text)
-{
-    if (!text || !text[0]) return -1;
-    char* end = nullptr;
-    const long n = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0') return n >= 0 && n < 64 ? static_cast<i32>(n) : -1;
-    return host->psx_variant2idx(psx, text);
 }
 
 const env_processor_t* environment_of(entity_proc_t* proc)
@@ -237,7 +227,7 @@ bool psm_server_t::load_def(u32 i)
     c_item_t* psx = psx_path[0] ? host->mm_map(psx_path, psx_flags) : nullptr;
     for (i32 k = 0; k < 2; ++k) {
         const char* variant = lod_variant_name(object, k);
-        const i32 index = psx ? variant_index(psx, variant) : -1;
+        const i32 index = psx ? model_variant_index(psx, variant) : -1;
         c_item_t* model = index >= 0 ? host->_psx_alloc_inst(psx, index, model_alloc_flags) : nullptr;
         psm_t* psm = model ? host->psm_get_info(model) : nullptr;
         if (!psm) {

@@ -1,0 +1,47 @@
+// A grid geom over a server's uniform grid of cells on the ground plane: the cells whose
+// bounding spheres overlap a query region on all five axes (x, y, z, (x + z) / 2, (x - z) / 2)
+// give their cell meshes, and a hit on a coarse triangle is refined by the server's precise
+// test, with one cached answer per instance of the cell for a repeated query along the same
+// segment. The static model grid and the plant grid share it; each names its server's cells.
+#pragma once
+
+#include "world/world.h"
+
+// Where a server's cells lie: trunc((v - min) / size) picks a cell along x and z.
+struct cell_grid_layout_t {
+    vec3 min;        // level bounds of every instance position
+    vec3 max;
+    i32 size = 0;    // cell edge, world units [> 0]
+    u32 cells_x = 0; // cells along x
+    u32 cells_z = 0; // cells along z; the index is row (z) x cells_x + column (x)
+};
+
+class cell_grid_t : public grid_geo_t {
+public:
+    vec3 last_origin{3.37e38f, 3.37e38f, 3.37e38f};   // origin of the last precise query
+    vec3 last_delta;                                    // its segment vector
+
+    explicit cell_grid_t(void* owner);
+
+    // The precise test of a coarse triangle's instance, answered from the cache for the same
+    // origin and direction. Instances from 255 on in their cell answer with the coarse
+    // triangle, uncached.
+    i32 collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32 spare) const override;
+    // Links the meshes of the server's cells whose spheres overlap the region on all five axes.
+    void fill_cell(const cd_bvnode_t* region, grid_cell_t* cell) override;
+
+    // The server's cells; false while it has none.
+    virtual bool cell_layout(cell_grid_layout_t* out) const = 0;
+    // A cell's bounding sphere; false for a cell without instances.
+    virtual bool cell_sphere(u32 index, vec3* centre, f32* radius) const = 0;
+    // The nearest hit of the segment on the visible model parts of the feature's instance: the
+    // fraction of the segment and the struck normal.
+    virtual bool precise(const vec3* start, const vec3* delta, u32 feature, float* t, vec3* normal) const = 0;
+
+protected:
+    // The plane normal of a feature's coarse triangle into normal; unchanged when it has none.
+    void coarse_normal(u32 feature, vec3* normal) const;
+
+private:
+    void reset_answers() const;
+};
