@@ -199,6 +199,60 @@ TEST_F(plant_server_draw_t, shadows_are_built_five_a_frame_only_under_a_sun_abov
     delete ground;
 }
 
+int allocations = 0;
+void* counting_alloc(size_t n)
+{
+    ++allocations;
+    return tw_mem_sys_alloc(n);
+}
+void* counting_calloc(size_t count, size_t n)
+{
+    ++allocations;
+    return tw_mem_sys_calloc(count, n);
+}
+
+// Frames of a camera walking through 400 trees, after one frame of warm-up: culling, shadows
+// built and released, billboards batched, all from what the load sized.
+TEST_F(plant_server_draw_t, drawing_frames_allocate_nothing)
+{
+    std::vector<plant_at_t> plants;
+    for (u32 i = 0; i < 400; ++i)
+        plants.push_back({0, vec3(-2000.0f + 200.0f * static_cast<f32>(i % 20), 0.0f, -200.0f * static_cast<f32>(i / 20))});
+    load(plants);
+    server->defs[0].decal_width = 40;
+    server->defs[0].decal_depth = 200;
+    ASSERT_TRUE(server->prepare_draw());
+    server->sun = vec3(0.0f, 0.8f, 0.6f);
+    server->away_from_sun = vec3(0.0f, 0.0f, -1.0f);
+    cd_geo_box_t* ground = make_ground();
+    const vec3 corners[4] = {vec3(0, 0, 0), vec3(0, 1, 0), vec3(1, 1, 0), vec3(1, 0, 0)};
+    auto frame = [&](f32 z) {
+        mat4 camera = mat4::identity();
+        camera.m[3][2] = z;
+        gfx_camera_load(&camera.m[0][0]);
+        (void)server->collect(vec3(0.0f, 0.0f, z), 1.0f, 1.0f);
+        server->new_shadow_budget = plant_new_shadows_per_frame;
+        server->bboards->begin_frame();
+        for (u32 i = 0; i < server->draw_count; ++i) {
+            server->draw_shadow(server->draw_list[i], ground, false);
+            if (server->draw_list[i].level == plant_level_billboard)
+                (void)server->bboards->add_quad(nullptr, server->defs[0].billboard, corners);
+        }
+        for (u32 c = 0; c < server->cell_count; ++c)
+            if (server->cells[c].parity != (server->frame_parity ^ 1)) server->release_shadows(server->cells[c]);
+    };
+    frame(6000.0f);
+    table.mem_sys_alloc = &counting_alloc;
+    table.mem_sys_calloc = &counting_calloc;
+    allocations = 0;
+    for (int f = 0; f < 20; ++f) frame(6000.0f - 300.0f * static_cast<f32>(f));
+    table.mem_sys_alloc = &tw_mem_sys_alloc;
+    table.mem_sys_calloc = &tw_mem_sys_calloc;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(server->shadow_nodes->in_use(), 0u);
+    delete ground;
+}
+
 TEST_F(plant_server_draw_t, shadows_fade_between_3000_and_4000_and_none_is_kept_past_it)
 {
     server->shadow_alpha = 200;
