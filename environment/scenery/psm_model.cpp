@@ -67,40 +67,56 @@ bool psm_model_t::build_geom(c_item_t*)
     return true;
 }
 
+c_item_t* psm_model_t::alloc_editor_model(const char* def_path)
+{
+    return alloc_model(def_path, true, nullptr);
+}
+
 bool psm_model_t::load_model(bool editor)
 {
-    if (!def_name[0]) return false;
+    model = alloc_model(def_name, editor, this);
+    return model != nullptr;
+}
+
+c_item_t* psm_model_t::alloc_model(const char* def_path, bool editor, psm_model_t* geom_owner)
+{
+    if (!def_path || !def_path[0]) return nullptr;
     char psx[psm_model_name_size] = {};
     char variant_name[psm_model_name_size] = {};
     {
-        res_lock_t file(def_name, def_flags);
+        res_lock_t file(def_path, def_flags);
         const auto* pool = file.get<def_pool_t>();
         const def_obj_t* object = pool && pool->count() > 0 ? pool->get(0) : nullptr;
-        if (!object) return false;
+        if (!object) return nullptr;
         std::strncpy(psx, object->get_dvalue("psx", ""), sizeof psx - 1);
         std::strncpy(variant_name, object->get_dvalue("lod", "", 0), sizeof variant_name - 1);
     }
-    if (!psx[0]) return false;
+    if (!psx[0]) return nullptr;
     c_item_t* psx_item = host->mm_precache(psx);
-    if (!psx_item) return false;
+    if (!psx_item) return nullptr;
     // A definition without a level-0 variant name shows the file's first variant.
     const i32 variant = variant_name[0] ? host->psx_variant2idx(psx_item, variant_name) : 0;
     if (variant < 0) {
         host->ci_dec_refs(psx_item);
-        return false;
+        return nullptr;
     }
+    c_item_t* made = nullptr;
     if (editor) {
-        model = host->_psx_alloc(psx, variant, psm_model_alloc_flags);
-        if (psm_t* psm = info()) host->_psm_set_static(psm, static_all_parts);
+        made = host->_psx_alloc(psx, variant, psm_model_alloc_flags);
+        if (psm_t* psm = made ? host->psm_get_info(made) : nullptr) host->_psm_set_static(psm, static_all_parts);
     } else {
-        model = host->_psx_alloc_inst(psx_item, variant, psm_model_alloc_flags);
-        if (model && !build_geom(psx_item)) {
-            host->psm_free(model);
-            model = nullptr;
+        made = host->_psx_alloc_inst(psx_item, variant, psm_model_alloc_flags);
+        if (made && geom_owner) {
+            geom_owner->model = made;   // build_geom reads the model it builds for
+            if (!geom_owner->build_geom(psx_item)) {
+                host->psm_free(made);
+                made = nullptr;
+            }
+            geom_owner->model = nullptr;
         }
     }
     host->ci_dec_refs(psx_item);   // the instance keeps its own reference on the model item
-    return model != nullptr;
+    return made;
 }
 
 void psm_model_t::free_model()

@@ -66,10 +66,14 @@ public:
     // the precached psx item (handed to build_geom). True when a model exists afterwards; an
     // empty def_name answers false without a message, as does a file that gives no model.
     [[nodiscard]] bool load_model(bool editor);
+    // The editor form of a definition's level-0 model, made static; null (without a message) for
+    // an empty path or a file that gives no model. The caller owns it (psm_free).
+    [[nodiscard]] static c_item_t* alloc_editor_model(const char* def_path);
     // Frees the model (when any) and the wireframe.
     void free_model();
 
 private:
+    static c_item_t* alloc_model(const char* def_path, bool editor, psm_model_t* geom_owner);
     void give_callbacks();
     bool build_wireframe();
     void drop_wireframe();

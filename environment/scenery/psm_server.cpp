@@ -11,7 +11,9 @@
 #include "environment/scenery/psm_cgrid.h"
 #include "environment/scenery/model_parts.h"
 #include "environment/scenery/psm_static.h"
+#include "environment/scenery/level_ground.h"
 #include "environment/scenery/shadow_decal.h"
+#include "environment/scenery/view_cells.h"
 #include "environment/weather/env_processor.h"
 #include "module/base/cache_item.h"
 #include "module/base/game_world.h"
@@ -63,15 +65,6 @@ const vec3& vec3_at(const ev_array_t& a, u32 i)
 f32 scaled_radius(const vec3& half, const vec3& scale)
 {
     return vec3(half.x * scale.x, half.y * scale.y, half.z * scale.z).length();
-}
-
-// The cell index along one axis of a coordinate, clamped into [0, cells).
-u32 clamped_index(f32 v, f32 origin, i32 size, u32 cells)
-{
-    const f32 at = (v - origin) / static_cast<f32>(size);
-    if (!(at > 0.0f)) return 0;
-    const u32 i = at >= static_cast<f32>(cells) ? cells - 1 : static_cast<u32>(at);
-    return i < cells ? i : cells - 1;
 }
 
 const char* lod_variant_name(const def_obj_t* object, i32 k)
@@ -535,8 +528,8 @@ void psm_server_t::instance_transform(u32 i, axial_t* out) const
 bool psm_server_t::cell_of(const vec3& p, u32* column, u32* row) const
 {
     if (!loaded || cell_count == 0) return false;
-    *column = clamped_index(p.x, bounds_min.x, grid_size, cells_x);
-    *row = clamped_index(p.z, bounds_min.z, grid_size, cells_z);
+    *column = grid_clamped_index(p.x, bounds_min.x, grid_size, cells_x);
+    *row = grid_clamped_index(p.z, bounds_min.z, grid_size, cells_z);
     return true;
 }
 
@@ -547,10 +540,10 @@ i32 psm_server_t::collect_spheres(const vec3* box_min, const vec3* box_max, vec4
     const vec3 lo = vec3::max(*box_min - vec3(g, g, g), bounds_min);
     const vec3 hi = vec3::min(*box_max + vec3(g, g, g), bounds_max);
     if (lo.x > hi.x || lo.z > hi.z) return 0;
-    const u32 x0 = clamped_index(lo.x, bounds_min.x, grid_size, cells_x);
-    const u32 x1 = clamped_index(hi.x, bounds_min.x, grid_size, cells_x);
-    const u32 z0 = clamped_index(lo.z, bounds_min.z, grid_size, cells_z);
-    const u32 z1 = clamped_index(hi.z, bounds_min.z, grid_size, cells_z);
+    const u32 x0 = grid_clamped_index(lo.x, bounds_min.x, grid_size, cells_x);
+    const u32 x1 = grid_clamped_index(hi.x, bounds_min.x, grid_size, cells_x);
+    const u32 z0 = grid_clamped_index(lo.z, bounds_min.z, grid_size, cells_z);
+    const u32 z1 = grid_clamped_index(hi.z, bounds_min.z, grid_size, cells_z);
     i32 written = 0;
     for (u32 z = z0; z <= z1; ++z)
         for (u32 x = x0; x <= x1; ++x) {
@@ -675,30 +668,12 @@ void psm_server_t::draw()
     game_bridge_t* bridge = game_world_bridge(proc);
     if (!world) return;
     const psm_lod_factors_t f = lod_factors(bridge ? bridge->fov : 90.0f, lod_switch_value);
-    // The view volume: the camera and the far corners of the view, widened by a cell.
-    const f32* cam = gfx_camera_matrix();
-    const vec3 eye(cam[12], cam[13], cam[14]);
-    const vec3 ax(cam[0], cam[1], cam[2]), ay(cam[4], cam[5], cam[6]), az(cam[8], cam[9], cam[10]);
-    const gfx_view_t* view = gfx_view_get();
-    const f32 half_w = std::tan(view->fov * 0.5f * 3.14159265f / 180.0f) * view->far_clip;
-    const f32 half_h = view->width > 0 ? half_w * static_cast<f32>(view->height) / static_cast<f32>(view->width) : half_w;
-    vec3 lo = eye, hi = eye;
-    for (int sx = -1; sx <= 1; sx += 2)
-        for (int sy = -1; sy <= 1; sy += 2) {
-            const vec3 corner = eye + az * view->far_clip + ax * (half_w * sx) + ay * (half_h * sy);
-            lo = vec3::min(lo, corner);
-            hi = vec3::max(hi, corner);
-        }
-    const f32 g = static_cast<f32>(grid_size);
-    lo = vec3::max(lo - vec3(g, 0.0f, g), bounds_min);
-    hi = vec3::min(hi + vec3(g, 0.0f, g), bounds_max);
+    const vec3 eye = gfx_get_camera();
     const u8 parity = frame_parity;
     u32 listed = 0;
-    if (lo.x <= hi.x && lo.z <= hi.z) {
-        const u32 x0 = clamped_index(lo.x, bounds_min.x, grid_size, cells_x);
-        const u32 x1 = clamped_index(hi.x, bounds_min.x, grid_size, cells_x);
-        const u32 z0 = clamped_index(lo.z, bounds_min.z, grid_size, cells_z);
-        const u32 z1 = clamped_index(hi.z, bounds_min.z, grid_size, cells_z);
+    view_cell_range_t range;
+    if (view_cell_range(bounds_min, bounds_max, grid_size, cells_x, cells_z, &range)) {
+        const u32 x0 = range.x0, x1 = range.x1, z0 = range.z0, z1 = range.z1;
         for (u32 z = z0; z <= z1; ++z)
             for (u32 x = x0; x <= x1; ++x) {
                 const u32 index = z * cells_x + x;
@@ -735,10 +710,8 @@ void psm_server_t::draw()
     // Shadows fall on the level map's collision; none without one.
     const cvar_t* shadows_var = host->cvar_get ? host->cvar_get("g_shadows") : nullptr;
     const i32 shadows_value = shadows_var ? v_atoi(cvar_t::get_value(shadows_var)) : psm_default_shadows;
-    c_item_t* map_item = bridge ? bridge->get(slot_map_script) : nullptr;
-    auto* map_base = static_cast<entity_base_t*>(cache_item_lock(map_item));
-    const auto* map = map_base ? dynamic_cast<const world_map_e*>(map_base) : nullptr;
-    const cd_geo_t* ground = shadows_drawn(shadows_value, sun_by_fog) && map ? map->collision : nullptr;
+    const level_ground_t map(bridge, shadows_drawn(shadows_value, sun_by_fog));
+    const cd_geo_t* ground = map.geo;
     const bool scene = bridge && bridge->mode == bridge_mode_scene;
     shadow_budget = psm_new_decals_per_frame;
     for (u32 e = 0; e < listed; ++e) {
@@ -759,15 +732,9 @@ void psm_server_t::draw()
     }
     // The shadow nodes of the cells seen this frame go to the world's queues with their materials.
     if (ground) (void)queue_shadows(world, parity);
-    if (map_base) cache_item_unlock(map_item);
     // The collision grid's debug lines around the camera.
     const cvar_t* colbox = host->cvar_get ? host->cvar_get("g_colbox") : nullptr;
-    if (cgrid && colbox && colbox_drawn(cvar_t::get_value(colbox))) {
-        cd_draw_rec_t rec;
-        rec.view_point = &eye;
-        rec.range = psm_colbox_range;
-        cd_geo_t::debug_draw(static_cast<gfx_fbuffer_t*>(game_get_render_context()), cgrid, &rec);
-    }
+    if (colbox) grid_debug_view(cgrid, cvar_t::get_value(colbox), eye, psm_colbox_range);
 }
 
 // ---- Editor merge ---------------------------------------------------------------------------

@@ -13,7 +13,9 @@
 struct c_item_t;
 class plant_cgrid_t;
 class shadow_decal_t;
-struct plant_bboard_batch_t;
+class plant_bboard_pool_t;
+class plant_shadow_pool_t;
+class game_world_t;
 
 constexpr const char* plant_server_def_path = "/defs/plant_server.def";
 constexpr const char* plant_data_name = "plant_server.data";  // in the level folder
@@ -31,6 +33,9 @@ constexpr u32 plant_decal_set_grow = 8;       // decal sets the array grows by
 constexpr u32 plant_decal_node_vertices = 512;  // vertices a shadow decal node holds
 constexpr u32 plant_decal_vertex_limit = 510;   // a node gathers triangles while below this
 constexpr u32 plant_bboard_quads = 32;        // quads of one billboard batch
+constexpr f32 plant_bboard_reaim = 0.3f;      // s between turns of a billboard towards the camera
+constexpr u32 plant_new_shadows_per_frame = 5;  // shadow decals built a frame at most in play
+constexpr i32 plant_level_billboard = -1;     // draw list level of a billboard
 constexpr i32 plant_shadow_far_sq = 16000000;   // squared distance beyond which no shadow is kept
 constexpr i32 plant_shadow_fade_sq = 9000000;   // squared distance from which shadows fade
 constexpr f32 plant_shadow_fade_factor = 1.0f / 7000000.0f;  // 1 / (far - fade)
@@ -159,9 +164,10 @@ public:
     f32 shadow_countdown = 0.0f;            // s to the next shadow strength refresh
     bool play = true;                       // game_type is not 11 (the editor)
     // Drawing state (the draw operation's own; plant_server_draw.cpp).
-    plant_bboard_batch_t* bboard_batches = nullptr;  // pool of billboard batches; owned by the draw
-    u32 bboard_batch_count = 0;
-    plant_bboard_batch_t* bboard_batch = nullptr;    // the batch being filled; into the pool
+    plant_bboard_pool_t* bboards = nullptr;          // billboard batches; owned (host_new), made with the grid
+    plant_shadow_pool_t* shadow_nodes = nullptr;     // the shadow decal nodes the instances and sets borrow;
+                                                     //   owned (host_new), made with the grid
+    u32 null_reported[plant_max_kinds / 32] = {};    // kinds whose missing model or billboard was reported
     u32* visited[2] = {};                   // cells visited in a frame of each parity [cell_count];
                                             //   one owned block, [1] inside it
     u32 visited_count[2] = {};
@@ -235,12 +241,45 @@ public:
     void set_shadow_strength(f32 halo, bool sun_by_fog);
 
     // ---- Drawing (plant_server_draw.cpp) ------------------------------------------------------
-    // Builds the drawing's own state once the grid exists; false when memory is short.
+    // Builds the drawing's own state once the grid exists: a billboard batch per billboard plant
+    // (at most one per draw list entry) and a shadow node per casting plant (at most
+    // plant_shadow_pool_limit); false when memory is short.
     [[nodiscard]] bool prepare_draw();
-    // Frees the drawing's own state (batches, decal nodes' packets).
+    // Frees the drawing's own state; the instances and decal sets let go of their nodes.
     void release_draw();
+    // (tan(fov / 2) / tan(32.5 degrees))^2 for the field of view in degrees.
+    static f32 zoom_factor(f32 fov);
+    // (max(g_tree_lodswitch, 0) x 1.5 + 0.5)^2.
+    static f32 lod_factor(f32 lod_switch);
+    // g_shadows neither 0 nor 2, and shadows enabled by the sun's strength.
+    static bool shadows_drawn(i32 g_shadows, bool enabled);
+    // The level a kind draws at from the squared camera distance d2 under the zoom and lod
+    // factors: plant_level_billboard past its billboard distance in play, else 1 past the LOD-1
+    // distance, else 0.
+    i32 level_of(const plant_def_t& d, i32 d2, f32 z2, f32 l2) const;
+    // Fills the draw list, farthest first, from the cells the current view and camera see (at
+    // most plant_draw_list_size plants; the rest wait), and lets the cells that left the view
+    // drop their cached transforms. Returns the entries listed.
+    u32 collect(const vec3& eye, f32 z2, f32 l2);
+    // The shadow alpha at squared distance d2: the server's alpha, fading out from shadow_fade2
+    // to shadow_far2.
+    u8 shadow_alpha_at(i32 d2) const;
+    // The shadow work of one listed plant: a new node within the frame's budget (always in a
+    // non-interactive scene), and its alpha by distance.
+    void draw_shadow(const plant_draw_entry_t& e, const cd_geo_t* ground, bool scene);
+    // Builds an instance's shadow node on the ground; true when it holds one afterwards. No
+    // footprint, a sun below 0.174, no free node or no ground triangle leave it without.
+    bool cast_shadow(plant_inst_t& inst, const cd_geo_t* ground);
+    // Gives an instance's node back to the pool and out of its set.
+    void release_shadow(plant_inst_t& inst);
+    // Releases every node of a cell's plants and marks the cell's decals released.
+    void release_shadows(plant_cell_t& cell);
 
 private:
+    void draw_billboard(plant_inst_t& inst, const vec3& camera_angles, f32 dt, game_world_t* world);
+    void draw_model(plant_inst_t& inst, i32 level, game_world_t* world);
+    void submit_shadows(game_world_t* world);
+    void report_null(u32 def, const char* format, i32 level);
     bool register_in_bridge();
     bool load_def(u32 k, const char* path);
     bool read_grid_size();

@@ -119,6 +119,11 @@ const f32* gfx_camera_matrix()
     return &views.camera.m[0][0];
 }
 
+vec3 gfx_get_camera()
+{
+    return vec3(views.camera.m[3][0], views.camera.m[3][1], views.camera.m[3][2]);
+}
+
 bool gfx_sphere_visible(const f32* centre, f32 radius)
 {
     return gfx_sphere_state(centre, radius) != gfx_sphere_outside;

@@ -247,6 +247,7 @@ i32 gfx_queue_render(gfx_fbuffer_t* context, r_queue_t* queue, i32)
     for (r_proto_t* p = queue->head; p; p = p->next) {
         p->pull_counts();
         if (p->vertices == 0) continue;   // nothing to draw (a released decal placement, an empty system)
+        if (p->state_drv && p->state_drv->apply) p->state_drv->apply(context, p);
         if (p->inst && p->inst->build) {
             if (p->inst->build(context, p)) ++drawn;
             continue;

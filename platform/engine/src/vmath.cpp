@@ -355,6 +355,43 @@ void matrix_set_rotate(const vec3& angles, mat4* out)
     q.get_matrix(out);
 }
 
+void matrix_rotate_left(mat4* m, const vec3& angles)
+{
+    if (!m) return;
+    mat4 r;
+    matrix_set_rotate(angles, &r);
+    *m = r * *m;
+}
+
+void matrix_scale_left(mat4* m, const vec3& factors)
+{
+    if (!m) return;
+    // S * m scales the rows of m's upper block: row i by factor i; the translation row stays.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) m->m[i][j] *= factors[i];
+}
+
+void smooth_curve(const vec3& p0, const vec3& t0, const vec3& p1, const vec3& t1, float t, vec3* point,
+                  vec3* tangent)
+{
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    if (point) {
+        const float h00 = 2.0f * t3 - 3.0f * t2 + 1.0f;
+        const float h10 = t3 - 2.0f * t2 + t;
+        const float h01 = -2.0f * t3 + 3.0f * t2;
+        const float h11 = t3 - t2;
+        *point = p0 * h00 + t0 * h10 + p1 * h01 + t1 * h11;
+    }
+    if (tangent) {
+        const float d00 = 6.0f * t2 - 6.0f * t;
+        const float d10 = 3.0f * t2 - 4.0f * t + 1.0f;
+        const float d01 = -6.0f * t2 + 6.0f * t;
+        const float d11 = 3.0f * t2 - 2.0f * t;
+        *tangent = p0 * d00 + t0 * d10 + p1 * d01 + t1 * d11;
+    }
+}
+
 vec3 normal_rotate(const vec3& v, const vec3& angles)
 {
     quat_t q;

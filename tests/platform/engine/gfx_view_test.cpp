@@ -88,6 +88,22 @@ TEST(gfx_view_t, a_moved_camera_sees_from_its_position)
     gfx_camera_reset();
 }
 
+// The camera's position is the eye row of the loaded matrix, whatever the turn; the origin after
+// a reset.
+TEST(gfx_view_t, the_camera_position_is_the_eye_of_the_loaded_placement)
+{
+    mat4 placed;
+    matrix_set_rotate(vec3(20.0f, 135.0f, 0.0f), &placed);
+    placed.m[3][0] = 120.0f;
+    placed.m[3][1] = 35.0f;
+    placed.m[3][2] = -640.0f;
+    gfx_camera_load(&placed.m[0][0]);
+    const vec3 eye = gfx_get_camera();
+    EXPECT_EQ(eye, vec3(120.0f, 35.0f, -640.0f));
+    gfx_camera_reset();
+    EXPECT_EQ(gfx_get_camera(), vec3());
+}
+
 // A turned camera looks along its turned -z axis: +90 about y carries -z to -x, -90 to +x, and a
 // pitch of +90 about x to +y. A sphere 100 along that direction is seen, one 100 the other way is
 // not.

@@ -143,6 +143,45 @@ TEST_F(render_queue_t, a_prototype_draws_the_counts_its_packets_answer_and_frees
     gfx_table_free(table);
 }
 
+// A state driver that switches texture-coordinate generation on for unit 1, s and t.
+void texgen_on_unit_1(gfx_fbuffer_t* context, const r_proto_t*)
+{
+    tolv_host()->gfx_texgen(context, 1, 0, 0);
+    tolv_host()->gfx_texgen(context, 1, 1, 0);
+}
+const r_state_drv_t texgen_drv = {"test_state_drv", &texgen_on_unit_1};
+const r_state_drv_t empty_drv = {"empty_state_drv", nullptr};
+
+// The driver runs before its own prototype's draw and not for the others; a prototype with
+// nothing to draw runs no driver; a driver without a function sets nothing.
+TEST_F(render_queue_t, a_state_driver_sets_its_state_right_before_its_prototype_is_drawn)
+{
+    ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
+    queue_table_t* table = gfx_table_alloc("default");
+    r_queue_t* solid = gfx_queue_alloc();
+    ASSERT_TRUE(gfx_queue_register(table, solid, "solid", 0));
+    const r_state_drv_t* drivers[] = {nullptr, &texgen_drv, &empty_drv, &texgen_drv};
+    const i32 vertices[] = {3, 6, 9, 0};
+    for (i32 i = 0; i < 4; ++i) {
+        r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find("model"), vertices[i], 3);
+        p->set_state_drv(drivers[i]);
+        ASSERT_TRUE(gfx_queue_insert(solid, p));
+        EXPECT_EQ(gfx_proto_release(p), 1);
+    }
+    host_gfx_clear_calls();
+    EXPECT_EQ(gfx_queue_render(nullptr, solid, 0), 3);
+    std::vector<std::string> calls;
+    for (i32 i = 0; i < host_gfx_call_count(); ++i) calls.push_back(host_gfx_call(i));
+    EXPECT_EQ(calls, (std::vector<std::string>{"gfx_draw(0, 3, 3)", "gfx_texgen(0, 1, 0, 0)",
+                                               "gfx_texgen(0, 1, 1, 0)", "gfx_draw(0, 6, 3)",
+                                               "gfx_draw(0, 9, 3)"}));
+    gfx_queue_flush(solid);
+    EXPECT_EQ(gfx_live_protos(), 0);
+    EXPECT_TRUE(gfx_queue_unregister(table, solid));
+    EXPECT_TRUE(gfx_queue_free(solid));
+    gfx_table_free(table);
+}
+
 TEST_F(render_queue_t, a_packet_without_a_descriptor_is_refused)
 {
     EXPECT_EQ(tolv_host()->gfx_alloc_packet(nullptr, this), nullptr);

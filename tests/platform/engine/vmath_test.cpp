@@ -516,4 +516,58 @@ TEST(rgb_linear, blends_each_byte_and_clamps_the_step)
     EXPECT_EQ(rgb_linear(0x10203040u, 0x50607080u, -5), 0x10203040u);
 }
 
+// --- matrix_rotate_left, matrix_scale_left: the left factor acts first ---------------------
+
+// Starting from a translation to (10, 0, 0): a turn and a scale put on the left act on the
+// point before the translation, so they turn and scale about the object's own origin.
+TEST(matrix_left, rotate_and_scale_act_before_what_the_matrix_already_holds)
+{
+    mat4 m = mat4::identity();
+    m.m[3][0] = 10.0f;
+    matrix_rotate_left(&m, vec3(0.0f, 90.0f, 0.0f));
+    // +90 yaw carries +x to -z, then the translation: (1, 0, 0) -> (0, 0, -1) -> (10, 0, -1).
+    expect_vec_near(mult_point(m, vec3(1, 0, 0)), vec3(10, 0, -1));
+    matrix_scale_left(&m, vec3(2, 3, 4));
+    // (1, 1, 1) -> scaled (2, 3, 4) -> turned (4, 3, -2) -> moved (14, 3, -2).
+    expect_vec_near(mult_point(m, vec3(1, 1, 1)), vec3(14, 3, -2));
+    // The same steps on an axial transform (its operations act in the local frame) agree.
+    axial_t a;
+    a.translate(vec3(10, 0, 0));
+    a.rotate(vec3(0, 90, 0));
+    ASSERT_TRUE(a.scale(vec3(2, 3, 4)));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(m.m[i][j], a.m.m[i][j], eps) << i << "," << j;
+}
+
+// --- smooth_curve: the Hermite cubic ----------------------------------------------------------
+
+struct curve_case_t { const char* name; vec3 p0, t0, p1, t1; float t; vec3 point, tangent; };
+
+// Worked by hand from the Hermite weights. The arch runs from the origin up and over to (4, 0, 0):
+// at t = 0.5 the weights are 0.5, 0.125, 0.5, -0.125 and their derivatives -1.5, -0.25, 1.5, -0.25.
+const curve_case_t curve_cases[] = {
+    {"starts_at_p0_along_t0", {0, 0, 0}, {0, 4, 0}, {4, 0, 0}, {0, -4, 0}, 0.0f, {0, 0, 0}, {0, 4, 0}},
+    {"ends_at_p1_along_t1", {0, 0, 0}, {0, 4, 0}, {4, 0, 0}, {0, -4, 0}, 1.0f, {4, 0, 0}, {0, -4, 0}},
+    {"arch_peaks_halfway", {0, 0, 0}, {0, 4, 0}, {4, 0, 0}, {0, -4, 0}, 0.5f, {2, 1, 0}, {6, 0, 0}},
+    {"matching_tangents_give_a_straight_even_line", {1, 2, 3}, {4, 0, 0}, {5, 2, 3}, {4, 0, 0}, 0.25f, {2, 2, 3},
+     {4, 0, 0}},
+};
+class smooth_curve_t : public testing::TestWithParam<curve_case_t> {};
+
+TEST_P(smooth_curve_t, gives_the_point_and_its_tangent)
+{
+    const curve_case_t& c = GetParam();
+    vec3 point, tangent;
+    smooth_curve(c.p0, c.t0, c.p1, c.t1, c.t, &point, &tangent);
+    expect_vec_near(point, c.point);
+    expect_vec_near(tangent, c.tangent);
+    // The tangent is the derivative: a small step follows it.
+    const float h = 1e-3f;
+    vec3 ahead;
+    smooth_curve(c.p0, c.t0, c.p1, c.t1, c.t + h, &ahead, nullptr);
+    expect_vec_near((ahead - point) * (1.0f / h), c.tangent, 2e-2f);
+}
+INSTANTIATE_TEST_SUITE_P(cases, smooth_curve_t, testing::ValuesIn(curve_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

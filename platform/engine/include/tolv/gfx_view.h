@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tolv/types.h"
+#include "tolv/vmath.h"
 
 constexpr i32 gfx_max_views = 8;      // nesting depth of gfx_view_push
 constexpr i32 gfx_max_matrices = 32;  // nesting depth of gfx_push_mult
@@ -36,6 +37,9 @@ TOLV_API void gfx_clear_stack();
 TOLV_API void gfx_camera_reset();
 TOLV_API void gfx_camera_load(const f32* matrix);
 TOLV_API const f32* gfx_camera_matrix();
+// The camera's position in the world (elements 12 to 14 of the camera matrix); the origin after
+// reset.
+TOLV_API vec3 gfx_get_camera();
 
 // Whether a sphere can be seen through the current view from the camera: in front of the near
 // plane, before the far plane and within the field of view (horizontal from the view's fov,

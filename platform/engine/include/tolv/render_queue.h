@@ -37,6 +37,15 @@ constexpr u32 gfx_inst_blend_oneone = 0x8;
 
 constexpr i32 gfx_proto_streams = 4;   // vertex packets of one prototype
 
+// A prototype's state driver: sets the render state that its packets need beyond their material
+// (texture-coordinate generation of a packet kind, for instance) right before the prototype is
+// drawn, whatever draws it (build callback, shader dispatch or plain draw). Static, named after
+// the packets it serves.
+struct r_state_drv_t {
+    const char* name;                                            // for example "grass_state_drv"
+    void (*apply)(gfx_fbuffer_t* context, const r_proto_t* proto);   // null: sets nothing
+};
+
 // A render prototype: one part of a model with its vertex and index counts, counted. With
 // packets, the counts are pulled through them whenever a queue draws the prototype; without,
 // they are the ones given at allocation.
@@ -56,6 +65,7 @@ struct TOLV_API r_proto_t {
     c_item_t* lmap;                    // counted: the light-map texture object the material's pass
                                        //   lays over the part on texture unit 1, read with the
                                        //   second texture coordinates; null: none
+    const r_state_drv_t* state_drv;    // static, borrowed: run before each draw; null: none
 
     // Binds a vertex packet to a stream (0 .. gfx_proto_streams - 1) or an index packet, taking
     // a count on the new one and dropping the old one's (gfx_free_packet at 0); null unbinds.
@@ -66,6 +76,7 @@ struct TOLV_API r_proto_t {
     // Gives the part its light-map texture object (one reference taken, the old one dropped);
     // null clears.
     void set_lmap(c_item_t* texture);
+    void set_state_drv(const r_state_drv_t* driver) { state_drv = driver; }
     // Takes the vertex count from stream 0's packet and the index count from the index packet,
     // each where one is bound.
     void pull_counts();
@@ -137,10 +148,10 @@ TOLV_API r_queue_t* gfx_queue_find(const queue_table_t* table, const char* name)
 TOLV_API r_queue_t* gfx_queue_peek(const queue_table_t* table, const r_proto_t* proto);
 // Appends a prototype and takes a reference on it.
 TOLV_API bool gfx_queue_insert(r_queue_t* queue, r_proto_t* proto);
-// Draws every queued prototype into the context: its instance's build callback; else, for a
-// prototype with a material, the dispatch of its instance's shader on the path set up; else one
-// draw of its streams. A prototype whose counts answer no vertex is passed over. Returns the
-// number drawn.
+// Draws every queued prototype into the context, each after its state driver: its instance's
+// build callback; else, for a prototype with a material, the dispatch of its instance's shader
+// on the path set up; else one draw of its streams. A prototype whose counts answer no vertex is
+// passed over. Returns the number drawn.
 TOLV_API i32 gfx_queue_render(gfx_fbuffer_t* context, r_queue_t* queue, i32 flags);
 // Empties the queue, dropping its references.
 TOLV_API void gfx_queue_flush(r_queue_t* queue);

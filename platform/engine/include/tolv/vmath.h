@@ -253,12 +253,26 @@ TOLV_API void placement_from_matrix(const mat4* m, placement_t* out);
 
 // Row matrix of an angle triple (pitch, yaw, roll in degrees), translation zero.
 TOLV_API void matrix_set_rotate(const vec3& angles, mat4* out);
+// Puts a rotation by an angle triple (pitch, yaw, roll in degrees) in front of m: m = R * m.
+// "Left" is the side of the product; under the row-vector rule the rotation acts on points
+// first, in m's local frame, as axial_t::rotate does.
+TOLV_API void matrix_rotate_left(mat4* m, const vec3& angles);
+// Puts a scale by three factors in front of m: m = S * m, the scale acting on points first.
+// Zero factors are taken as given (the matrix then has no inverse).
+TOLV_API void matrix_scale_left(mat4* m, const vec3& factors);
 // A direction turned by an angle triple.
 TOLV_API vec3 normal_rotate(const vec3& v, const vec3& angles);
 // The angle triple (pitch, yaw, roll 0) of a direction, as quat_t::set_cartes sees it.
 TOLV_API vec3 cartes_2_ypr(const vec3& direction);
 // The unit direction that an angle triple turns the forward axis (0, 0, -1) onto.
 TOLV_API vec3 ypr_2_cartes(const vec3& angles);
+
+// The cubic Hermite curve from p0 (tangent t0) to p1 (tangent t1) at the parameter t in [0, 1]:
+// the point h00 p0 + h10 t0 + h01 p1 + h11 t1 with h00 = 2t^3 - 3t^2 + 1, h10 = t^3 - 2t^2 + t,
+// h01 = -2t^3 + 3t^2, h11 = t^3 - t^2, and its derivative with respect to t as the tangent.
+// t = 0 gives p0 with tangent t0, t = 1 gives p1 with tangent t1. point or tangent may be null.
+TOLV_API void smooth_curve(const vec3& p0, const vec3& t0, const vec3& p1, const vec3& t1, float t, vec3* point,
+                           vec3* tangent);
 
 // Whether a point lies in front of a plane (strictly on the side its normal points to); a point
 // on the plane is not.
