@@ -19,7 +19,7 @@ constexpr f32 shadow_stretch = 0.3f;         // a cast shadow's depth factor at 
 constexpr u32 skipped_matter_a = 0;          // ground matters that take no shadow
 constexpr u32 skipped_matter_b = 14;
 constexpr u32 colour_white = 0x00FFFFFFu;
-constexpr const char* decal_queue_instance = "decal";   // queue of a material without a shader of its own
+constexpr const char* shadow_instance = "decal.shadow";   // for a material without a shader of its own
 
 // One polygon against one plane of the box: keeps the side where sign x p[axis] <= limit.
 u32 clip_plane(const vec3* in, u32 n, int axis, f32 sign, f32 limit, vec3* out)
@@ -252,7 +252,7 @@ void shadow_decal_t::set_alpha(u8 value)
 
 bool shadow_decal_t::queue(game_world_t* world, c_item_t* material) const
 {
-    if (!world || !material || !proto || index_count < shadow_min_queued_indices) return false;
+    if (!world || !material || !proto || vertex_count < shadow_queue_min_vertices) return false;
     if (!gfx_sphere_visible(&sphere.centre.x, sphere.radius)) return false;
     if (proto->material != material || !proto->inst) {
         gfx_proto_set_material(proto, material);
@@ -260,7 +260,7 @@ bool shadow_decal_t::queue(game_world_t* world, c_item_t* material) const
         const auto* m = locked && (material->flags & ci_resident) ? static_cast<const material_t*>(material->data) : nullptr;
         proto->inst = m ? gfx_shader_inst_find(m->shader) : nullptr;
         if (locked) cache_item_unlock(material);
-        if (!proto->inst) proto->inst = gfx_shader_inst_find(decal_queue_instance);
+        if (!proto->inst) proto->inst = gfx_shader_inst_find(shadow_instance);
     }
     return world->queue_proto(proto);
 }

@@ -12,7 +12,7 @@
 constexpr f32 shadow_min_sun_y = 0.174f;      // lower suns cast no shadow decal
 constexpr u32 shadow_vertex_reserve = 2;      // a node takes triangles while below capacity - this
 constexpr u32 shadow_clip_points = 9;         // a triangle clipped by six planes keeps at most this
-constexpr u32 shadow_min_queued_indices = 6;  // a node with fewer indices is not worth a draw
+constexpr u32 shadow_queue_min_vertices = 6;  // a node with fewer vertices is not drawn
 constexpr u32 shadow_draw_mode = 0x509;       // flag word of a queued node: sorted as a decal batch
 
 struct c_item_t;
@@ -69,10 +69,10 @@ public:
     // Empties the node; its arrays stay.
     void clear();
     // Hands the node's prototype to the world's queues for this frame, drawn with the material
-    // (its shader's queue, else the decal queue); the queue reads the arrays when it draws, so
-    // the node stays as it is until the frame is drawn. False, and nothing queued, for a node of
-    // fewer than shadow_min_queued_indices indices, one whose sphere the view does not see, no
-    // material or no prototype.
+    // (its shader's queue, else the shadow decals' instance); the queue reads the arrays when it
+    // draws, so the node stays as it is until the frame is drawn. False, and nothing queued, for
+    // a node of fewer than shadow_queue_min_vertices vertices, one whose sphere the view does not
+    // see, no material or no prototype.
     bool queue(game_world_t* world, c_item_t* material) const;
 
     // The box a cast covers: its frame (x across, y away from the sun, z up; origin at the box

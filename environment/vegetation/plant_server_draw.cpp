@@ -27,8 +27,6 @@ constexpr f32 reference_half_fov = 0.5672320127487183f;   // 32.5 degrees, rad: 
 constexpr f32 deg_to_rad = 0.017453292519943295f;
 constexpr i32 default_shadows = 3;         // g_shadows when the console has none
 constexpr f32 colbox_range = 2500.0f;      // world units around the camera the debug view covers
-constexpr u32 min_decal_elements = 5;      // a shadow node holding no more vertices is not drawn
-constexpr const char* shadow_fallback_instance = "decal.shadow";   // for a decal material not loaded
 
 }  // namespace
 
@@ -90,7 +88,7 @@ void plant_server_t::release_draw()
 {
     // The nodes belong to the pool: the instances and the sets only borrow them.
     for (u32 i = 0; insts && i < inst_total; ++i)
-        if (shadow_nodes && shadow_nodes->proto_of(insts[i].decal)) insts[i].decal = nullptr;
+        if (shadow_nodes && shadow_nodes->owns(insts[i].decal)) insts[i].decal = nullptr;
     for (u32 s = 0; s < decal_set_count; ++s) decal_sets[s].node_count = 0;
     host_delete(bboards);
     host_delete(shadow_nodes);
@@ -221,16 +219,7 @@ void plant_server_t::submit_shadows(game_world_t* world)
         const plant_decal_set_t& set = decal_sets[s];
         for (u32 n = 0; n < set.node_count; ++n) {
             const shadow_decal_t* node = set.nodes[n];
-            if (node->vertex_count <= min_decal_elements) continue;
-            if (!gfx_sphere_visible(&node->sphere.centre.x, node->sphere.radius)) continue;
-            r_proto_t* proto = shadow_nodes->proto_of(node);
-            if (!proto) continue;
-            gfx_proto_set_material(proto, set.material);
-            proto->inst = material_instance(set.material, shadow_fallback_instance);
-            proto->world = nullptr;   // the node's vertices are in the world
-            proto->vertices = static_cast<i32>(node->vertex_count);
-            proto->indices = static_cast<i32>(node->index_count);
-            (void)world->queue_proto(proto);
+            if (shadow_nodes->owns(node)) (void)node->queue(world, set.material);
         }
     }
 }

@@ -87,7 +87,7 @@ TEST_F(psm_shadow_queue_t, the_posts_shadow_is_queued_with_its_decal_material_wh
     draw_over_the_post();
     const shadow_decal_t* node = post_node();
     ASSERT_NE(node, nullptr);
-    EXPECT_GE(node->index_count, shadow_min_queued_indices);
+    EXPECT_GE(node->vertex_count, shadow_queue_min_vertices);
     EXPECT_GE(queued_with(material), 1);
     const r_proto_t* proto = node->proto;
     ASSERT_NE(proto, nullptr);
