@@ -4,7 +4,8 @@
 // folder, the weapons' preview models (30-06_bolt/..., scope_4x/...); with --bits and a folder,
 // the impact bits' models (flash.psx, flash.psa, case.psx, arrow.psx); with --animal and a folder,
 // the hunted animal's body (deer.psx, deer.pba and one .psa per behaviour); with --scenery and a
-// folder, the scenery's static models (lamp_post.psx, windmill.psx and its turn, boulder.psx).
+// folder, the scenery's static models (lamp_post.psx, windmill.psx and its turn, boulder.psx);
+// with --grass and a folder, the grass kinds' models (tuft.psx, flower.psx).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "tools/psx_bits.h"
 #include "tools/psx_builder.h"
 #include "tools/psx_demo.h"
+#include "tools/psx_grass.h"
 #include "tools/psx_hunter.h"
 #include "tools/psx_scenery.h"
 #include "tools/psx_weapon.h"
@@ -65,6 +67,7 @@ std::vector<out_file_t> animal_files()
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--scenery") return psx_scenery_write(argv[2]);   // the scenery's models
+    if (argc == 3 && std::string(argv[1]) == "--grass") return psx_grass_write(argv[2]);       // the grass kinds' models
     const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
     const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
     const bool bits = argc == 3 && std::string(argv[1]) == "--bits";
@@ -75,7 +78,8 @@ int main(int argc, char** argv)
                              "       psm_build --weapons <folder>  writes the weapons' preview models\n"
                              "       psm_build --bits <folder>     writes the impact bits' models\n"
                              "       psm_build --animal <folder>   writes the animal's deer.psx, deer.pba and .psa files\n"
-                             "       psm_build --scenery <folder>  writes the scenery's static models\n");
+                             "       psm_build --scenery <folder>  writes the scenery's static models\n"
+                             "       psm_build --grass <folder>    writes the grass kinds' models\n");
         return 2;
     }
     const std::string dir = argv[argc - 1];

@@ -11,6 +11,7 @@
 
 #include "ai/environment/stimulus_source.h"
 #include "ai/simple/ai_listed_animal.h"
+#include "environment/environment.h"
 #include "module/base/object_e.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/vdatalist.h"
@@ -24,6 +25,7 @@ constexpr f32 ai_sound_seconds_per_unit = 0.02f * 0.0028985508f;   // 0.02 m a u
 constexpr f32 ai_glimpse_far = 35000.0f;        // world units: beyond it pick_animal_near takes the nearest
 constexpr f32 ai_box_margin = 100.0f;           // world units list_in_box widens its box by
 constexpr f32 ai_no_distance = 3.37e38f;
+constexpr i32 ai_grass_disc_limit = 128;        // grass-free discs one grass_discs call lists
 
 // One animal of list_in_box.
 struct ai_box_entry_t {
@@ -37,7 +39,7 @@ struct ai_report_t {
     f32 delivered;   // the report time of the last report delivered (or never to be heard)
 };
 
-class ai_environment_t : public object_e {
+class ai_environment_t : public object_e, public grass_clearing_t {
 public:
     u32 animal_capacity = 0;              // items the array holds
     u32 animal_count = 0;
@@ -94,6 +96,9 @@ public:
     // lies in the box widened by ai_box_margin (bounds inclusive). Returns the count; when one
     // more animal qualifies after capacity entries, it stops and returns -capacity.
     i32 list_in_box(const vec3& min, const vec3& max, ai_box_entry_t* entries, i32 capacity) const;
+    // The grass's view of list_in_box: each listed animal's grass-free disc, at most
+    // ai_grass_disc_limit of them.
+    i32 grass_discs(const vec3& min, const vec3& max, vec4* out, i32 capacity) const override;
 
     // ---- Events ------------------------------------------------------------------------------
     // A weapon fired at the position: each animal of index below ai_report_animals within
