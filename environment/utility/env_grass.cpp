@@ -282,7 +282,8 @@ void env_grass_t::free_block(grass_block_t* block)
                 p = grass_packet_t{};
             }
             head->packet_count = 0;
-            cache_item_unlock(item);
+            cache_item_unlock(item);   // this call's lock
+            cache_item_unlock(item);   // the lock that kept the block resident while it was cached
         }
         host->ci_dec_refs(item);
     }
@@ -314,8 +315,7 @@ grass_block_t* env_grass_t::build_block(i32 x, i32 z)
     auto* memory = static_cast<u8*>(host->ci_alloc_mem_fix(item, bytes));
     if (!memory) return block;   // kept without geometry, so that it is not built every frame
     build_packets(block, memory);
-    cache_item_unlock(item);   // the lock ci_alloc_mem_fix left
-    return block;
+    return block;   // the lock ci_alloc_mem_fix left keeps the item resident while it is cached
 }
 
 void env_grass_t::build_packets(grass_block_t* block, u8* memory)
