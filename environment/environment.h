@@ -10,6 +10,7 @@
 #include "environment/utility/ambient_server.h"
 #include "environment/utility/edit_container.h"
 #include "environment/utility/env_grass.h"
+#include "environment/utility/grass_clearing.h"
 #include "environment/utility/grass_point.h"
 #include "environment/utility/ladder.h"
 #include "environment/utility/map_icon.h"

@@ -99,7 +99,16 @@ void bound_sphere(mesh_t* m)
 
 // Corners of a triangle (c0, c1, c2) face the side of (c2 - c0) x (c1 - c0), as the collision's
 // plane of (c0, c2, c1) does: the terrain's quads are split so that their faces look up.
-mesh_t terrain_mesh(const map_source_t& s, uint32_t i0, uint32_t j0, uint32_t i1, uint32_t j1, uint32_t matter)
+// The matter of quad (i, j): its own, else its chunk's, else the terrain's.
+uint32_t quad_matter(const map_source_t& s, uint32_t i, uint32_t j, uint32_t chunk_matter)
+{
+    return s.quad_matters.empty() ? chunk_matter : s.quad_matters[size_t{j} * (s.width - 1) + i];
+}
+
+// The terrain of one chunk over samples [i0, i1] x [j0, j1] whose quads are of the matter; the
+// chunk's whole grid of vertices is kept so that its light-map coordinates stay as they were.
+mesh_t terrain_mesh(const map_source_t& s, uint32_t i0, uint32_t j0, uint32_t i1, uint32_t j1, uint32_t matter,
+                    uint32_t chunk_matter)
 {
     mesh_t m;
     m.material = material_terrain;
@@ -117,6 +126,7 @@ mesh_t terrain_mesh(const map_source_t& s, uint32_t i0, uint32_t j0, uint32_t i1
         }
     for (uint32_t j = 0; j < j1 - j0; ++j)
         for (uint32_t i = 0; i < i1 - i0; ++i) {
+            if (quad_matter(s, i0 + i, j0 + j, chunk_matter) != matter) continue;
             const auto v00 = static_cast<uint16_t>(j * row + i), v10 = static_cast<uint16_t>(v00 + 1);
             const auto v01 = static_cast<uint16_t>(v00 + row), v11 = static_cast<uint16_t>(v01 + 1);
             for (uint16_t v : {v00, v10, v01, v10, v11, v01}) m.idx.push_back(v);
@@ -373,14 +383,26 @@ bool map_build(const map_source_t& s, std::vector<map_file_t>* files, std::strin
         *why = "chunk matters do not match the chunks";
         return false;
     }
+    if (!s.quad_matters.empty() && s.quad_matters.size() != size_t{qx} * qz) {
+        *why = "quad matters do not match the quads";
+        return false;
+    }
     std::vector<chunk_t> chunks(tiles_x * tiles_z);
     for (uint32_t tz = 0; tz < tiles_z; ++tz)
         for (uint32_t tx = 0; tx < tiles_x; ++tx) {
             const uint32_t c = tz * tiles_x + tx;
-            chunks[c].meshes.push_back(terrain_mesh(s, tx * s.tile_quads, tz * s.tile_quads,
-                                                    std::min(qx, (tx + 1) * s.tile_quads),
-                                                    std::min(qz, (tz + 1) * s.tile_quads),
-                                                    s.chunk_matters.empty() ? s.terrain_matter : s.chunk_matters[c]));
+            const uint32_t i0 = tx * s.tile_quads, j0 = tz * s.tile_quads;
+            const uint32_t i1 = std::min(qx, (tx + 1) * s.tile_quads), j1 = std::min(qz, (tz + 1) * s.tile_quads);
+            const uint32_t chunk_matter = s.chunk_matters.empty() ? s.terrain_matter : s.chunk_matters[c];
+            // One terrain mesh per matter of the chunk's quads, in the order the matters first
+            // appear.
+            std::vector<uint32_t> matters;
+            for (uint32_t j = j0; j < j1; ++j)
+                for (uint32_t i = i0; i < i1; ++i) {
+                    const uint32_t m = quad_matter(s, i, j, chunk_matter);
+                    if (std::find(matters.begin(), matters.end(), m) == matters.end()) matters.push_back(m);
+                }
+            for (uint32_t m : matters) chunks[c].meshes.push_back(terrain_mesh(s, i0, j0, i1, j1, m, chunk_matter));
         }
     const float tile_metres = static_cast<float>(s.tile_quads) * s.spacing;
     for (const map_box_t& b : s.boxes) {
@@ -573,6 +595,11 @@ bool map_named_source(const std::string& name, map_source_t* s)
         *s = map_rolling_source(129, 129, 40.0f);
         for (float& h : s->heights) h *= 10.0f;
         s->cell_size = 1024;
+        // Grass (1) on the low ground, dirt (2) where a quad's first corner stands above 70 (the
+        // hilltops; the player start at height 58 stands on grass).
+        s->quad_matters.resize(size_t{128} * 128);
+        for (uint32_t j = 0; j < 128; ++j)
+            for (uint32_t i = 0; i < 128; ++i) s->quad_matters[size_t{j} * 128 + i] = s->heights[size_t{j} * 129 + i] > 70.0f ? 2 : 1;
         return true;
     }
     *s = flat_test_ground();

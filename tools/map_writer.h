@@ -26,6 +26,8 @@ struct map_source_t {
     uint32_t terrain_matter = 1;     // collision matter of the terrain
     std::vector<uint32_t> chunk_matters;  // terrain matter per chunk, row by row (z), x fastest;
                                           //   empty: terrain_matter everywhere
+    std::vector<uint32_t> quad_matters;   // terrain matter per quad, row by row (z), x fastest;
+                                          //   before chunk_matters; empty: by chunk
     uint32_t lmap_size = 8;          // texels along each side of a light map [1, 256]
 };
 
@@ -48,7 +50,8 @@ bool map_read_source(const std::string& text, map_source_t* source, std::string*
 // A gentle height field of width x depth samples (sums of sines), for tests and demo maps.
 map_source_t map_rolling_source(uint32_t width, uint32_t depth, float spacing);
 // The builder's named sources, in world units: "hunt" (the demo valley of the hunt area, 5120
-// units square) and the walking-test grounds "two_matters", "steep" and "room" (800 units
+// units square, grass (matter 1) on the low ground and dirt (matter 2) on the hilltops above
+// 70) and the walking-test grounds "two_matters", "steep" and "room" (800 units
 // square, flat at y 0 where not said otherwise), and "demo_water", the demo map's pond (a flat
 // surface at y 6 over the demo map). False for an unknown name.
 bool map_named_source(const std::string& name, map_source_t* source);

@@ -9,6 +9,7 @@
 #include "actors/hunter/actor.h"
 #include "actors/hunter/hunter_tables.h"
 #include "ai/ai.h"
+#include "environment/environment.h"
 #include "render/render.h"
 #include "rules/rules.h"
 
@@ -33,7 +34,7 @@ struct hunter_attachment_t {
 };
 
 class hunter_t : public actor_t, public anim_event_sink_t, public avatar_placement_t, public hunter_voice_t,
-                 public animal_hunter_t {
+                 public animal_hunter_t, public grass_clearing_t {
 public:
     // view
     i32 view_mode = hunter_view_first;        // hunter_view_*
@@ -238,6 +239,10 @@ public:
     bool hunter_riding() const override;
     bool hunter_raised() const override;
     vec3 hunter_position() const override { return position; }
+
+    // ---- as the grass sees him (hunter_links.cpp) ----
+    // A dead hunter lies in a grass-free disc of grass_avatar_radius around his position.
+    i32 grass_discs(const vec3& min, const vec3& max, vec4* out, i32 capacity) const override;
 
     // ---- death and level start ----
     void die();

@@ -3,6 +3,7 @@
 #include "actors/hunter/hunter.h"
 #include "actors/hunter/slot_lock.h"
 #include "ai/ai.h"
+#include "environment/environment.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
@@ -23,6 +24,22 @@ stimulus_source_t* carcass_of(entity_base_t* owner)
 }
 
 }  // namespace
+
+void hunter_drop_grass(hunter_t* h)
+{
+    slot_lock_t<env_grass_t> grass(h, slot_grass);
+    if (grass.entity) grass.entity->free_all_blocks();
+}
+
+i32 hunter_t::grass_discs(const vec3& min, const vec3& max, vec4* out, i32 capacity) const
+{
+    (void)min;
+    (void)max;
+    if (!is_dead()) return 0;
+    if (capacity < 1) return 0;
+    out[0] = vec4(position.x, position.y, position.z, grass_avatar_radius);
+    return 1;
+}
 
 void hunter_add_marker(hunter_t* h, const vec3& at, const char* icon, u8 group)
 {

@@ -11,6 +11,8 @@ struct c_item_t;
 class def_obj_t;
 class hunter_t;
 
+// Drops every block of the level's grass, so that they grow again around the dead hunter.
+void hunter_drop_grass(hunter_t* h);
 void hunter_add_marker(hunter_t* h, const vec3& at, const char* icon, u8 group);
 // Registers (on) or withdraws the hunter as the level controller's voice.
 void hunter_register_voice(hunter_t* h, bool on);

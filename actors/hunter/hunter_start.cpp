@@ -81,7 +81,7 @@ void hunter_t::die()
 {
     if (is_dead()) return;
     death_requested = 0;
-    // The grass around the dead hunter is rebuilt once the grass exists.
+    hunter_drop_grass(this);
     (void)hunter_publish_carcass(this);
     carcass_published = 1;
     posture = hunter_dead;

@@ -1,5 +1,6 @@
 #include "ai/environment/ai_environment.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "module/base/cache_item.h"
@@ -226,6 +227,16 @@ i32 ai_environment_t::list_in_box(const vec3& min, const vec3& max, ai_box_entry
         entries[count++] = ai_box_entry_t{p, i, a->listed_grass_radius()};
     }
     return count;
+}
+
+i32 ai_environment_t::grass_discs(const vec3& min, const vec3& max, vec4* out, i32 capacity) const
+{
+    ai_box_entry_t entries[ai_grass_disc_limit];
+    const i32 found = list_in_box(min, max, entries, std::min(capacity, ai_grass_disc_limit));
+    const i32 count = found < 0 ? -found : found;
+    for (i32 i = 0; i < count; ++i)
+        out[i] = vec4(entries[i].position.x, entries[i].position.y, entries[i].position.z, entries[i].grass_radius);
+    return found;
 }
 
 // ---- Events --------------------------------------------------------------------------------------

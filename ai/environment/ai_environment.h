@@ -15,6 +15,7 @@
 #include "ai/environment/stimulus_source.h"
 #include "ai/navigation/path_search.h"
 #include "ai/simple/ai_listed_animal.h"
+#include "environment/environment.h"
 #include "module/base/object_e.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/vdatalist.h"
@@ -35,6 +36,7 @@ constexpr f32 ai_neighbour_close = 150.0f;          // world units: nearer neigh
 constexpr f32 ai_steer_angle = 99.6f;               // the turn at distance 0; falls with (1 - d / 1000)^2
 constexpr f32 ai_navigation_push = 100.0f;          // world units place_on_navigation keeps from corners
 constexpr f32 ai_portal_narrowing = 100.0f;         // world units path_steer takes off both ends of an edge
+constexpr i32 ai_grass_disc_limit = 128;        // grass-free discs one grass_discs call lists
 
 // One animal of list_in_box.
 struct ai_box_entry_t {
@@ -49,7 +51,7 @@ struct ai_report_t {
     f32 delivered;   // the report time of the last report delivered (or never to be heard)
 };
 
-class ai_environment_t : public object_e {
+class ai_environment_t : public object_e, public grass_clearing_t {
 public:
     u32 animal_capacity = 0;              // items the array holds
     u32 animal_count = 0;
@@ -114,6 +116,9 @@ public:
     // lies in the box widened by ai_box_margin (bounds inclusive). Returns the count; when one
     // more animal qualifies after capacity entries, it stops and returns -capacity.
     i32 list_in_box(const vec3& min, const vec3& max, ai_box_entry_t* entries, i32 capacity) const;
+    // The grass's view of list_in_box: each listed animal's grass-free disc, at most
+    // ai_grass_disc_limit of them.
+    i32 grass_discs(const vec3& min, const vec3& max, vec4* out, i32 capacity) const override;
 
     // ---- Events ------------------------------------------------------------------------------
     // A weapon fired at the position: each animal within ai_report_range hears it when its

@@ -64,6 +64,15 @@ env_processor_t* environment_of(const game_bridge_t* bridge)
     return bridge ? dynamic_cast<env_processor_t*>(entity_of(bridge->get(slot_environment))) : nullptr;
 }
 
+// The area's grass: an area of "map_areas" whose "grass" names a definition has the level's grass
+// load it. A level without grass, or an area without it, keeps its ground bare.
+void load_area_grass(const def_obj_t* area, const game_bridge_t* bridge)
+{
+    const char* path = area ? text_of(area, "grass", "") : "";
+    auto* grass = bridge && path[0] ? dynamic_cast<env_grass_t*>(entity_of(bridge->get(slot_grass))) : nullptr;
+    if (grass) (void)grass->load_def(path);
+}
+
 activatable_t* controller_activatable(entity_base_t* entity)
 {
     return dynamic_cast<level_ctrl_t*>(entity);
@@ -253,8 +262,7 @@ void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs
     game_bridge_t* bridge = game_world_bridge(proc);
     level_area_t area{};
     if (!choose_area(s.general, defs, &area)) return;
-    // Grass: an area of "map_areas" with "grass" has the grass server load that set here once
-    // the grass server exists.
+    load_area_grass(area.def, bridge);
     spawn_map(area, bridge);
     if (env_processor_t* env = environment_of(bridge)) env->apply_clip_distances();
     set_map_purge_period(bridge);

@@ -1,0 +1,72 @@
+#include "tools/psx_grass.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr uint32_t matter_foliage = 14;   // data/materials/matters.txt
+constexpr float pi = 3.14159265f;
+
+// A blade: a quad of width w and height h through the y axis, turned by angle (radians) about y.
+void add_blade(float w, float h, float angle, std::vector<psx::vertex_t>* v, std::vector<uint16_t>* idx)
+{
+    const float c = std::cos(angle) * w * 0.5f, s = std::sin(angle) * w * 0.5f;
+    const auto base = static_cast<uint16_t>(v->size());
+    v->push_back(psx_vertex(-c, 0, -s, -1));
+    v->push_back(psx_vertex(c, 0, s, -1));
+    v->push_back(psx_vertex(c, h, s, -1));
+    v->push_back(psx_vertex(-c, h, -s, -1));
+    const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (int k = 0; k < 4; ++k) {
+        (*v)[base + k].uv[0] = uv[k][0];
+        (*v)[base + k].uv[1] = uv[k][1];
+    }
+    for (int k : {0, 1, 2, 0, 2, 3}) idx->push_back(static_cast<uint16_t>(base + k));
+}
+
+}  // namespace
+
+std::vector<uint8_t> psx_grass_tuft()
+{
+    psx_builder_t b;
+    const int m = b.add_material("/materials/grass/blades.mat", matter_foliage);
+    std::vector<psx::vertex_t> v;
+    std::vector<uint16_t> idx;
+    for (int k = 0; k < 3; ++k) add_blade(16.0f, 24.0f, static_cast<float>(k) * pi / 3.0f, &v, &idx);
+    b.add_part("blades", psx::part_visible, m, matter_foliage, -1, v, idx);
+    b.add_variant("default", 0, 1);
+    return b.bytes();
+}
+
+std::vector<uint8_t> psx_grass_flower()
+{
+    psx_builder_t b;
+    const int m = b.add_material("/materials/grass/flower.mat", matter_foliage);
+    std::vector<psx::vertex_t> v;
+    std::vector<uint16_t> idx;
+    add_blade(3.0f, 30.0f, 0.0f, &v, &idx);
+    add_blade(3.0f, 30.0f, pi / 2.0f, &v, &idx);
+    const float lo[3] = {-3, 30, -3}, hi[3] = {3, 36, 3};
+    psx_box_vertices(lo, hi, -1, &v, &idx);
+    b.add_part("flower", psx::part_visible, m, matter_foliage, -1, v, idx);
+    b.add_variant("default", 0, 1);
+    return b.bytes();
+}
+
+int psx_grass_write(const std::string& folder)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {{"tuft.psx", psx_grass_tuft()},
+                                                                  {"flower.psx", psx_grass_flower()}};
+    for (const auto& [name, bytes] : files) {
+        const std::string path = folder + "/" + name;
+        if (!psx_write_file(path.c_str(), bytes)) {
+            std::fprintf(stderr, "psm_build: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
