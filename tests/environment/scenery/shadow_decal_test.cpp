@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "tests/world/collision/cd_test_helpers.h"
+#include "tolv/engine.h"
 #include "world/collision/cd_geo_box.h"
 
 namespace {
@@ -41,7 +42,15 @@ shadow_cast_t lamp(f32 sun_y, bool centred = false)
     return c;
 }
 
-class shadow_decal_test_t : public cd_fixture_t {};
+// A node keeps the prototype that draws it, which the engine makes: the engine is bound.
+class shadow_decal_test_t : public cd_fixture_t {
+protected:
+    void SetUp() override
+    {
+        cd_fixture_t::SetUp();
+        ASSERT_TRUE(tolv_engine_bind(host_module()));
+    }
+};
 
 TEST_F(shadow_decal_test_t, a_high_sun_casts_the_footprint_onto_the_ground_away_from_the_sun)
 {
@@ -97,7 +106,7 @@ const no_shadow_case_t no_shadow_cases[] = {
     {"ground_of_matter_14", 0.9f, 10, 14},
 };
 
-class shadow_decal_none_t : public cd_fixture_t, public testing::WithParamInterface<no_shadow_case_t> {};
+class shadow_decal_none_t : public shadow_decal_test_t, public testing::WithParamInterface<no_shadow_case_t> {};
 
 TEST_P(shadow_decal_none_t, builds_nothing_and_leaves_the_node_empty)
 {

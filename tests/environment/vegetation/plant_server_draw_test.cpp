@@ -13,6 +13,7 @@
 #include "environment/vegetation/plant_shadow_pool.h"
 #include "platform/testkit/testkit.h"
 #include "tests/support/psm_host.h"
+#include "tolv/engine.h"
 #include "tolv/def_loader.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
@@ -267,6 +268,7 @@ TEST(plant_bboard_pool_t, batches_hold_32_quads_of_one_material_and_the_pool_bou
 {
     host_reset_all();
     module_bind_host_for_tests();
+    ASSERT_TRUE(tolv_engine_bind(host_module()));   // the engine makes the batches' prototypes
     {
         plant_bboard_pool_t pool;
         // The shared tables: quad 1 reads vertices 4 to 7 as two triangles, bottom left first.
