@@ -359,6 +359,7 @@ void env_grass_t::build_packets(grass_block_t* block, u8* memory)
         if (!p.proto) continue;   // reported by the host; the packet draws nothing
         (void)p.proto->set_vpacket(0, p.vpacket);
         p.proto->set_ipacket(p.ipacket);
+        p.proto->set_state_drv(&grass_state_driver);
         gfx_proto_set_material(p.proto, g.material);
     }
 }
@@ -389,12 +390,12 @@ void env_grass_t::draw_block(i32 x, i32 z)
 void env_grass_t::draw()
 {
     if (!loaded || !(density_factor() > 0.0f)) return;
-    const f32* camera = gfx_camera_matrix();
+    const vec3 camera = gfx_get_camera();
     const auto block_of = [](f32 v) {
         const f32 b = std::trunc(v * grass_block_scale);
         return static_cast<i32>(std::clamp(b, -static_cast<f32>(block_index_limit), static_cast<f32>(block_index_limit)));
     };
-    const i32 cx = block_of(camera[12]), cz = block_of(camera[14]);
+    const i32 cx = block_of(camera.x), cz = block_of(camera.z);
     for (i32 x = cx - grass_window_reach; x <= cx + grass_window_reach; ++x)
         for (i32 z = cz - grass_window_reach; z <= cz + grass_window_reach; ++z) draw_block(x, z);
 }

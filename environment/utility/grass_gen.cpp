@@ -93,18 +93,6 @@ mat4 instance_matrix(const vec3& p, const vec3& n, bool aligned, f32 s, f32 yaw)
     return m;
 }
 
-// The discs of the plant server's trees and solid plants in the box (plant_server_t::collect_discs
-// once the server lists them): none.
-i32 plant_discs(const plant_server_t* plants, const vec3& lo, const vec3& hi, vec4* out, i32 capacity)
-{
-    (void)plants;
-    (void)lo;
-    (void)hi;
-    (void)out;
-    (void)capacity;
-    return 0;
-}
-
 }  // namespace
 
 grass_gen_t::~grass_gen_t()
@@ -198,7 +186,7 @@ void grass_gen_t::collect_exclusions(const vec3& lo, const vec3& hi, const grass
     for (u32 k = 0; k < s.clearing_count; ++k)
         if (const grass_clearing_t* c = s.clearings[k])
             take([&](vec4* out, i32 room) { return c->grass_discs(lo, hi, out, room); });
-    if (s.plants) take([&](vec4* out, i32 room) { return plant_discs(s.plants, lo, hi, out, room); });
+    if (s.plants) take([&](vec4* out, i32 room) { return s.plants->collect_discs(&lo, &hi, out, room); });
     if (s.statics) take([&](vec4* out, i32 room) { return s.statics->collect_spheres(&lo, &hi, out, room); });
 }
 

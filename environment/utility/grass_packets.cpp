@@ -99,3 +99,5 @@ void grass_state_drv(gfx_fbuffer_t* context, const r_proto_t* proto)
     host->gfx_texgen(context, texgen_unit, 1, texgen_object_linear);
     host->gfx_texgen_plane(context, texgen_unit, 1, texgen_kind_plane, t);
 }
+
+const r_state_drv_t grass_state_driver = {"grass_state_drv", &grass_state_drv};

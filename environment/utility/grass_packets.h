@@ -10,6 +10,7 @@
 #include "tolv/vmath.h"
 
 struct r_proto_t;
+struct r_state_drv_t;
 
 // One packet record of a block item: one grass kind of the block. Offsets count bytes from the
 // start of the item's memory.
@@ -66,3 +67,5 @@ protected:
 // Before a grass prototype draws: object-linear texture coordinates s and t on texture unit 1
 // from the owner's planes 0 and 1. Nothing for a prototype without a grass packet or owner.
 void grass_state_drv(gfx_fbuffer_t* context, const r_proto_t* proto);
+// The state driver every grass prototype carries: "grass_state_drv".
+extern const r_state_drv_t grass_state_driver;

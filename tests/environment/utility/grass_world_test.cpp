@@ -3,6 +3,7 @@
 // matters and are drawn, a steady view allocates nothing, and a block evicted from the cache
 // grows again the same.
 #include "environment/utility/env_grass.h"
+#include "environment/vegetation/plant_server.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,7 @@ TEST_F(grass_world_test_t, the_demo_valley_grows_and_draws_grass_around_the_hunt
     EXPECT_EQ(grass->table[1].sets[0].count, 2u);   // grass: tufts and flowers
     EXPECT_EQ(grass->table[2].sets[0].count, 1u);   // dirt: sparse tufts
     host_gfx_clear_meshes();
+    host_gfx_clear_calls();
     run_frames(2);
     EXPECT_EQ(grass->blocks.get_count(), 49u);
     // The window's blocks hold grass of both matters, and the frame drew grass packets.
@@ -70,6 +72,7 @@ TEST_F(grass_world_test_t, the_demo_valley_grows_and_draws_grass_around_the_hunt
         for (u32 k = 0; k < count; ++k) {
             if (p[k].vertex_count == 0 || !p[k].proto) continue;
             materials.insert(p[k].proto->material);
+            EXPECT_EQ(p[k].proto->state_drv, &grass_state_driver);
             const auto* first = reinterpret_cast<const f32*>(static_cast<const u8*>(static_cast<grass_block_t*>(at)->item->data) +
                                                              p[k].position_offset);
             drawn_first.push_back(std::vector<f32>(first, first + 3 * p[k].vertex_count));
@@ -82,6 +85,10 @@ TEST_F(grass_world_test_t, the_demo_valley_grows_and_draws_grass_around_the_hunt
         for (const std::vector<f32>& positions : drawn_first)
             if (host_gfx_mesh(m)->positions == positions) ++grass_draws;
     EXPECT_GT(grass_draws, 0);
+    // Their state driver laid the texture planes before they drew.
+    int planes = 0;
+    for (i32 i = 0; i < host_gfx_call_count(); ++i) planes += std::string(host_gfx_call(i)).rfind("gfx_texgen_plane(", 0) == 0;
+    EXPECT_GT(planes, 0);
     for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
     // Nothing new grows while the view stands still.
     EXPECT_TRUE(frames_allocate_nothing(3));
@@ -132,6 +139,37 @@ TEST_F(grass_world_test_t, a_dead_hunter_clears_the_grass_around_him)
     EXPECT_EQ(hunter->grass_discs(vec3(), vec3(), disc, 0), 0);
     run_frames(1);
     EXPECT_EQ(grass->blocks.get_count(), 49u);
+}
+
+// The valley's pines keep the grass off their discs: no blade stands within half a pine's disc of
+// its trunk, while grass grows near the pines all the same.
+TEST_F(grass_world_test_t, no_grass_grows_at_the_foot_of_the_valleys_pines)
+{
+    game_world_proc* w = enter_shipped_demo();
+    ASSERT_NE(w, nullptr);
+    env_grass_t* grass = grass_of(w);
+    ASSERT_NE(grass, nullptr);
+    run_frames(2);
+    c_item_t* item = w->bridge->get(slot_plant_server);
+    const auto* plants = item ? dynamic_cast<const plant_server_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+    ASSERT_NE(plants, nullptr);
+    vec4 discs[256];
+    const vec3 lo(-1e6f, -1e6f, -1e6f), hi(1e6f, 1e6f, 1e6f);
+    const i32 n = plants->collect_discs(&lo, &hi, discs, 256);
+    ASSERT_GT(n, 0);
+    int near = 0, inside = 0;
+    for (void* at = grass->blocks.first(); at; at = grass->blocks.next(at)) {
+        const std::vector<f32> p = positions_of(static_cast<grass_block_t*>(at));
+        for (size_t v = 0; v + 2 < p.size(); v += 3)
+            for (i32 d = 0; d < n; ++d) {
+                const f32 dx = p[v] - discs[d].x, dz = p[v + 2] - discs[d].z;
+                const f32 r = discs[d].w;
+                if (dx * dx + dz * dz < 4.0f * r * r * 25.0f) ++near;
+                if (dx * dx + dz * dz < 0.25f * r * r) ++inside;
+            }
+    }
+    EXPECT_GT(near, 0) << "grass grows around the pines";
+    EXPECT_EQ(inside, 0);
 }
 
 }  // namespace
