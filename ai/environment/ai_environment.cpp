@@ -376,6 +376,16 @@ void ai_environment_t::fade_sources(f32 dt)
     }
 }
 
+stimulus_source_t* ai_environment_t::published_source(const c_item_t* owner) const
+{
+    if (!owner) return nullptr;
+    for (void* at = sources.first(); at; at = sources.next(at)) {
+        const auto* s = static_cast<const stimulus_published_t*>(at);
+        if (s->owner == owner && s->accessor) return s->accessor(entity_of(s->owner));
+    }
+    return nullptr;
+}
+
 bool ai_environment_t::evaluate_sources(u32 index, stimulus_pull_t* out)
 {
     *out = stimulus_pull_t{};

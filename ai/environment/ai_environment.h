@@ -147,6 +147,9 @@ public:
     [[nodiscard]] bool add_source(const stimulus_published_t& source);
     // Removes every published source of the id, dropping each owner reference.
     void remove_sources(u32 id);
+    // The source record of the first published copy the owner's item holds, found through its
+    // accessor; null when the owner has none published.
+    stimulus_source_t* published_source(const c_item_t* owner) const;
     // Fades the fading sources by dt; a source whose time runs out is removed.
     void fade_sources(f32 dt);
     // The pull of the published sources on one animal, per appetite; false when none applies

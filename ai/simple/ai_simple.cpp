@@ -381,6 +381,8 @@ bool ai_simple_t::take_event(i32 code, const void* data)
         on_noise(w * e->value, *e->position);
         return true;
     }
+    case ai_event_attractor:
+        return take_attractor(static_cast<const ai_attractor_event_t*>(data));
     case ai_event_pursue:
     case ai_event_mate: {
         const auto* e = static_cast<const ai_command_event_t*>(data);
@@ -423,6 +425,44 @@ bool ai_simple_t::take_event(i32 code, const void* data)
     default:
         return animal_t::notify(code, reinterpret_cast<intptr_t>(data));
     }
+}
+
+stimulus_match_t* ai_simple_t::listed_match(u32 source_id)
+{
+    const i32 id = static_cast<i32>(source_id);
+    ai_source_match_t* free_slot = nullptr;
+    for (ai_source_match_t& slot : source_matches) {
+        if (slot.source_id == id) return &slot.match;
+        if (!free_slot && slot.source_id < 0) free_slot = &slot;
+    }
+    if (!free_slot) {
+        free_slot = &source_matches[next_source_match];
+        next_source_match = (next_source_match + 1) % ai_simple_source_matches;
+    }
+    free_slot->source_id = id;
+    free_slot->match = stimulus_match_t{};
+    return &free_slot->match;
+}
+
+const stimulus_source_t* ai_simple_t::attractor_source(c_item_t* attractor) const
+{
+    const ai_environment_t* env = environment();
+    return env ? env->published_source(attractor) : nullptr;
+}
+
+bool ai_simple_t::take_attractor(const ai_attractor_event_t* event)
+{
+    if (!event || !event->position) return false;
+    const stimulus_source_t* source = attractor_source(event->item);
+    if (!source || source->id < 0) return false;
+    stimulus_match_t* m = listed_match(static_cast<u32>(source->id));
+    if (!(m->state & stimulus_match_evaluated)) (void)source->match(listed_species(), listed_gender(), m);
+    if (!(m->state & stimulus_match_applies)) return true;
+    call_point = *event->position;
+    call_heard = 1;
+    const f32 w = 1.0f - clamp01((call_point - position).length_sq() / ai_simple_call_reach_sq);
+    on_call(w * (m->has_food ? m->food : m->sexual));
+    return true;
 }
 
 // ---- sense tests -----------------------------------------------------------------------------

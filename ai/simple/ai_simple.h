@@ -62,9 +62,17 @@ constexpr f32 ai_simple_scent_fade = 0.042f;         // x range: no scent upwind
 constexpr f32 ai_simple_scent_side = 0.0166f;        // x range: half width of the wind-borne scent
 constexpr u32 ai_simple_contacts = 40;               // part contacts of one segment test
 constexpr u32 ai_simple_hit_block = 16;              // hit records are made room for this many at a time
+constexpr u32 ai_simple_source_matches = 8;         // source matches kept; the oldest goes first
 
 // The places categories of "/defs/game.def" and the navigation categories of an animal.
 constexpr u8 ai_no_places_category = 0xff;
+
+// The animal's match of one stimulus source, kept by the source's id so that a source is
+// matched against the species once.
+struct ai_source_match_t {
+    i32 source_id = -1;         // -1: the slot is free
+    stimulus_match_t match{};   // state 0 until evaluated
+};
 
 // One hit the animal took, kept while it lives: the part, how fast it bleeds and where the
 // projectile went in and out.
@@ -139,6 +147,10 @@ public:
     u8 dangerous_animals = 0;                // the level's switch: a dangerous attacker can kill
     stimulus_source_t carcass;               // the species' "carcass" source
     c_item_t* mate = nullptr;                // the animal named by "mate"; counted, null for none
+    ai_source_match_t source_matches[ai_simple_source_matches];   // by source id
+    u32 next_source_match = 0;               // the slot a new source id takes when all are used
+    vec3 call_point{0.0f, 0.0f, 0.0f};       // where the last enabled attractor was used, world units
+    u8 call_heard = 0;                       // call_point holds a point
 
     // Init stage 0 (the animal body's and the contacts buffer).
     static const entity_stages_t init_stages;
@@ -208,6 +220,8 @@ public:
     u32 listed_species() const override { return static_cast<u32>(species_index); }
     u32 listed_gender() const override { return static_cast<u32>(gender); }
     void set_listed_dangerous(u8 on) override { dangerous_animals = on; }
+    // The match kept for the source id; a new id takes a free slot, else the oldest, unevaluated.
+    stimulus_match_t* listed_match(u32 source_id) override;
 
     // ---- sense tests of the brain ----
     // How well the animal sees the point: 0 from 4500 units on; outside its field of view the
@@ -254,9 +268,14 @@ protected:
     virtual vec3 take_root_motion();
     // The AI environment of the level, or null.
     ai_environment_t* environment() const;
+    // The stimulus source of an attractor entity's item: the one its published copy finds.
+    virtual const stimulus_source_t* attractor_source(c_item_t* attractor) const;
 
 private:
     void turn_towards_desired(f32 distance, f32 dt);
+    // Notify code 2: the attractor's source, matched once per source id; when it concerns the
+    // animal, the point is kept and on_call runs weighed by the squared distance.
+    bool take_attractor(const ai_attractor_event_t* event);
     void leave_spoor(f32 distance, f32 dt);
     void run_blood_timer(f32 dt);
     void test_ground(f32 dt);

@@ -415,6 +415,11 @@ TEST_F(ai_environment_t_sources, evaluate_sources_sums_the_pull_and_keeps_the_st
     EXPECT_FALSE(environment.evaluate_sources(5, &pull));   // no such animal
     EXPECT_EQ(pull.sum[stimulus_food], 0.0f);
 
+    // An attractor's item finds its source through the published copy; an item without one none.
+    EXPECT_EQ(environment.published_source(&herd.items[3]), &sources[1]);
+    EXPECT_EQ(environment.published_source(&herd.items[0]), nullptr);
+    EXPECT_EQ(environment.published_source(nullptr), nullptr);
+
     for (stimulus_source_t& source : sources) {
         source.withdraw(&environment);
         source.entries = source.repel = nullptr;   // the entries live on the stack

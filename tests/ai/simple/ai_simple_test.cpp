@@ -329,3 +329,72 @@ TEST_F(simple_world_t, bleeding_hits_run_health_down_and_kill_below_zero)
 }
 
 }  // namespace
+
+// An attractor's source is matched once per source id: the call is weighed by the squared
+// distance to where it was used and by the matched appetite; a source of another species
+// leaves the animal cold, and a changed source keeps its first match until its id changes.
+TEST_F(simple_world_t, an_attractor_calls_by_its_cached_match_and_squared_distance)
+{
+    ASSERT_TRUE(load("position = (0, 0, 0)"));
+    const u32 species = deer.listed_species();
+    stimulus_entry_t entry{};
+    stimulus_source_t source;
+    source.init();
+    source.entries = &entry;
+    source.attract_count = 1;
+    source.repel = &entry + 1;
+    source.id = 0;
+    deer.attractor = &source;
+    struct row_t {
+        const char* name;
+        u32 species;
+        u8 appetite;
+        f32 distance_sq;
+        f32 call;   // -1: on_call does not run
+    };
+    const row_t rows[] = {
+        {"food_at_0", species, stimulus_food, 0.0f, 3.0f},
+        {"sexual_halfway", species, stimulus_sexual, 451562528.0f * 0.5f, 1.5f},
+        {"at_the_far_limit", species, stimulus_food, 451562528.0f, 0.0f},
+        {"beyond_the_limit", species, stimulus_food, 451562528.0f * 4.0f, 0.0f},
+        {"other_species", species + 1, stimulus_food, 0.0f, -1.0f},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        entry = stimulus_entry_t{3.0f, r.species, 0, stimulus_any_gender, r.appetite};
+        ++source.id;   // a fresh source each row
+        deer.call = -1.0f;
+        deer.call_heard = 0;
+        const vec3 at(std::sqrt(r.distance_sq), 0, 0);
+        const ai_attractor_event_t event{&at, nullptr};
+        EXPECT_TRUE(deer.notify(ai_event_attractor, reinterpret_cast<intptr_t>(&event)));
+        EXPECT_NEAR(deer.call, r.call, 1e-3f);
+        EXPECT_EQ(deer.call_heard, r.call >= 0.0f ? 1 : 0);
+        if (r.call >= 0.0f) {
+            EXPECT_EQ(deer.call_point, at);
+        }
+    }
+
+    // The last source (another species) is cached: matching the deer now changes nothing until
+    // the source id is new.
+    entry = stimulus_entry_t{3.0f, species, 0, stimulus_any_gender, stimulus_food};
+    const vec3 at(0, 0, 0);
+    const ai_attractor_event_t event{&at, nullptr};
+    deer.call = -1.0f;
+    EXPECT_TRUE(deer.notify(ai_event_attractor, reinterpret_cast<intptr_t>(&event)));
+    EXPECT_EQ(deer.call, -1.0f) << "matched once per source id";
+    ++source.id;
+    EXPECT_TRUE(deer.notify(ai_event_attractor, reinterpret_cast<intptr_t>(&event)));
+    EXPECT_NEAR(deer.call, 3.0f, 1e-4f);
+
+    // Out of play or bagged, the animal ignores it.
+    for (const u32 bit : {ai_simple_out, ai_simple_bagged}) {
+        const auto saved = deer.state;
+        deer.state |= bit;
+        deer.call = -1.0f;
+        EXPECT_FALSE(deer.notify(ai_event_attractor, reinterpret_cast<intptr_t>(&event)));
+        EXPECT_EQ(deer.call, -1.0f);
+        deer.state = saved;
+    }
+    source.entries = nullptr;   // the entries are the test's own
+}

@@ -29,13 +29,17 @@ public:
     f32 noise = -1.0f;                    // the last on_noise value, -1 none
     f32 near_first = -1.0f;               // the last on_near_noise amounts, -1 none
     i32 dispatches = 0;                   // dispatch_command calls
+    f32 call = -1.0f;                     // the last on_call value, -1 none
+    const stimulus_source_t* attractor = nullptr;   // the source every attractor item carries
 
     void on_noise(f32 value, const vec3&) override { noise = value; }
     void on_near_noise(f32 first, f32, const vec3&) override { near_first = first; }
     void dispatch_command() override { ++dispatches; }
+    void on_call(f32 value) override { call = value; }
 
 protected:
     vec3 take_root_motion() override { return root_motion; }
+    const stimulus_source_t* attractor_source(c_item_t*) const override { return attractor; }
 };
 
 class simple_world_t : public game_client_test_t {
