@@ -9,6 +9,7 @@
 
 #include "actors/vehicles/atv.h"
 #include "actors/vehicles/vehicle_place.h"
+#include "module/base/game_world.h"
 #include "rules/rules.h"
 #include "tests/actors/hunter/hunt_fixture.h"
 #include "tests/environment/utility/water_fixture.h"
@@ -123,6 +124,36 @@ TEST_F(atv_fixture_t, stands_250_units_from_the_hunter_on_the_ground_with_its_ya
     // ground (half its height, 10, above y 0).
     EXPECT_NEAR(at.y, 17.5f, 1.0f);
     EXPECT_EQ(map_object(atv_icon_ridden), nullptr);
+}
+
+f32 scripted_draw = 0.5f;   // what sys_rand answers in the placing cases
+f32 scripted_rand() { return scripted_draw; }
+
+// The placing is a function of the draw: the same draw sets the bike down on the same spot with
+// the same heading, another draw starts the ring elsewhere.
+TEST_F(atv_fixture_t, the_same_draw_gives_the_same_spot)
+{
+    hunter_t* h = start_with_bike();
+    ASSERT_NE(h, nullptr);
+    atv_t* b = bike();
+    ASSERT_NE(b, nullptr);
+    game_world_t* w = game_world_of(b->proc);
+    ASSERT_NE(w, nullptr);
+    table.sys_rand = &scripted_rand;
+    const auto place = [&](f32 draw) {
+        scripted_draw = draw;
+        vehicle_spot_t spot;
+        EXPECT_TRUE(vehicle_place(b, b->get_class_name(), w->physics(), b->geom, &h->position, &spot));
+        return spot;
+    };
+    const vehicle_spot_t first = place(0.25f), again = place(0.25f), other = place(0.75f);
+    EXPECT_EQ(first.yaw, again.yaw);
+    EXPECT_EQ(first.position.x, again.position.x);
+    EXPECT_EQ(first.position.y, again.position.y);
+    EXPECT_EQ(first.position.z, again.position.z);
+    EXPECT_NE(first.yaw, other.yaw);
+    EXPECT_GT(flat_distance(first.position, other.position), 100.0f);
+    EXPECT_EQ(log_count_containing(msg_error, "cannot drop"), 0);
 }
 
 // Ground that rises at 63 degrees from 150 units around the start: every spot of the ring lies
