@@ -374,7 +374,7 @@ void atv_t::apply_steering()
     host->psm_bone_set_ext_rot(psm, wheels[0].bone, &q);
     host->psm_bone_set_ext_rot(psm, wheels[1].bone, &q);
     pose_turn(psm, turn_anim, turn_anim_length);
-    if (rider_model) pose_turn(psm_of(rider_model), rider_turn_anim, rider_turn_length);
+    if (rider_model) pose_turn(rider_psm(), rider_turn_anim, rider_turn_length);
 }
 
 void atv_t::mount_complete()
@@ -396,6 +396,38 @@ void atv_t::rider_setup()
         }
         cache_item_unlock(held);
     }
+    if (rider_model && !make_rider_turn()) {
+        host->ci_dec_refs(rider_model);
+        rider_model = nullptr;
+    }
+}
+
+// Looks up the rider's "atv_sit" behaviour and builds its turn animation on the rider's model,
+// posed with the bike's steering: false when the model has no "atv_turn" or it cannot be made.
+bool atv_t::make_rider_turn()
+{
+    auto* inst = static_cast<pba_inst_t*>(rider_model->data);
+    auto* info = inst ? static_cast<pba_info_t*>(cache_item_lock(inst->pba_item)) : nullptr;
+    if (!info) return false;
+    const i32 sit = info->find_behavior("atv_sit");
+    sit_behavior = sit >= 0 ? sit : -1;
+    const i32 found = info->find_animation("atv_turn");
+    const i32 anim = found >= 0 ? info->animation(static_cast<u32>(found))->psm_anim : -1;
+    cache_item_unlock(inst->pba_item);
+    psm_t* psm = rider_psm();
+    if (anim < 0 || !psm) return false;
+    rider_turn_length = host->psm_anim_get_length(psm, anim);
+    rider_turn_anim = host->_psm_adesc_create(psm, anim, 0, 0, 0);
+    if (rider_turn_anim < 0) return false;
+    host->psm_adesc_set_stop_frame(psm, rider_turn_anim, endless_frame);
+    return true;
+}
+
+// The rider's model is a behaviour instance; its posed model is the one it drives.
+psm_t* atv_t::rider_psm() const
+{
+    auto* inst = rider_model ? static_cast<pba_inst_t*>(rider_model->data) : nullptr;
+    return inst ? inst->psm() : nullptr;
 }
 
 void atv_t::dismount_done()

@@ -163,6 +163,8 @@ private:
     void drive_backward();
     void friction_and_limits(float dt);
     void set_map_icon(i32 icon);
+    bool make_rider_turn();
+    psm_t* rider_psm() const;
     hunter_t* lock_hunter(c_item_t** item) const;
     void free_sounds();
 };

@@ -29,7 +29,18 @@ protected:
         for (const char* s : {"start", "stop", "idle", "run", "coll", "coll0", "coll1"})
             write_file(std::string("/sounds/vehicles/atv/") + s + ".ogg", sound);
         write_file("/scripts/vehicles/atv.esc", "entity \"actors.atv\" { }\n");
+        write_file("/models/hunter/hunter.pba", rider_pba());
         write_ground();
+    }
+
+    // The hunter's behaviours with the rider's seated behaviour and turn animation added.
+    static std::string rider_pba()
+    {
+        std::string text = hunter_pba_text();
+        const std::string anims = "\"idle\" : \"idle.psa\"";
+        text.insert(text.find(anims) + anims.size(), " \"atv_turn\" : \"walk.psa\"");
+        text.insert(text.rfind("}\n}\n"), "  \"atv_sit\" { channels { \"c\" { 0 anim { anim : \"idle\" } } } }\n");
+        return text;
     }
 
     // The ground the hunt is played on; the flat map unless a case says otherwise.
@@ -316,6 +327,18 @@ protected:
     hunter_t* h = nullptr;
     atv_t* b = nullptr;
 };
+
+// The rider set-up finds the rider's seated behaviour and builds its turn animation on the
+// rider's model, which the steering then poses.
+TEST_F(atv_ride_t, the_rider_sits_with_its_turn_animation)
+{
+    EXPECT_TRUE(b->engaged);
+    EXPECT_GE(b->get_rider_behavior(), 0);
+    ASSERT_EQ(b->rider_model, h->body_model);
+    EXPECT_GE(b->rider_turn_anim, 0);
+    EXPECT_GT(b->rider_turn_length, 0.0f);
+    EXPECT_NE(map_object(atv_icon_ridden), nullptr);
+}
 
 TEST_F(atv_ride_t, settles_on_four_wheels)
 {
