@@ -30,6 +30,7 @@ protected:
             write_file(std::string("/sounds/vehicles/atv/") + s + ".ogg", sound);
         write_file("/scripts/vehicles/atv.esc", "entity \"actors.atv\" { }\n");
         write_file("/models/hunter/hunter.pba", rider_pba());
+        write_file("/defs/particles/atv_smoke.def", "particle { max_count = 12 live_time = 1.5 flow_speed = (0, 4, 0) }\n");
         write_ground();
     }
 
@@ -338,6 +339,36 @@ TEST_F(atv_ride_t, the_rider_sits_with_its_turn_animation)
     EXPECT_GE(b->rider_turn_anim, 0);
     EXPECT_GT(b->rider_turn_length, 0.0f);
     EXPECT_NE(map_object(atv_icon_ridden), nullptr);
+}
+
+// Both exhausts smoke while the engine runs, and a parked bike's stay clear.
+TEST_F(atv_ride_t, the_exhausts_smoke_while_the_engine_runs)
+{
+    const auto smoking = [](atv_t* bike) {
+        i32 n = 0;
+        for (const atv_t::exhaust_t& x : bike->exhaust) {
+            if (x.bone < 0 || !x.emitter) continue;
+            r_proto_t* proto = x.emitter->draw();
+            if (proto) (void)gfx_proto_release(proto);
+            n += proto && x.emitter->vertex_count > 0 ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(smoking(b), 2);
+    EXPECT_EQ(log_count_containing(msg_error, "cannot find bone"), 0);
+}
+
+TEST_F(atv_fixture_t, a_parked_bike_does_not_smoke)
+{
+    ASSERT_NE(start_with_bike(), nullptr);
+    atv_t* parked = bike();
+    ASSERT_NE(parked, nullptr);
+    run_frames(60);
+    for (const atv_t::exhaust_t& x : parked->exhaust) {
+        ASSERT_NE(x.emitter, nullptr);
+        EXPECT_FALSE(x.emitter->emitting);
+        EXPECT_EQ(x.emitter->draw(), nullptr);
+    }
 }
 
 TEST_F(atv_ride_t, settles_on_four_wheels)
