@@ -136,6 +136,8 @@ const psx_hunter_behavior_t psx_hunter_behaviors[] = {
     {"crawl_back", 2, -1, {0, 0, 15}, 1.5f, 2},
     {"atv_on", 0, 4, {0, 0, 0}, 1.0f, 0},
     {"atv_off", 4, 0, {0, 0, 0}, 1.0f, 0},
+    {"atv_sit", 4, -1, {0, 0, 0}, 1.0f, 0},
+    {"atv_turn", 4, -1, {0, 0, 0}, 1.0f, 0},
     {"horse_on", 0, 4, {0, 0, 0}, 1.0f, 0},
     {"horse_off", 4, 0, {0, 0, 0}, 1.0f, 0},
     {"horse_sit", 4, -1, {0, 0, 0}, 1.0f, 0},

@@ -45,6 +45,7 @@ const char* const wheel_bones[atv_wheel_count] = {"fl", "fr", "rl", "rr"};
 const char* const wheel_anims[atv_wheel_count] = {"/mdl/vehicles/atv/atv_fl.psa", "/mdl/vehicles/atv/atv_fr.psa",
                                                   "/mdl/vehicles/atv/atv_rl.psa", "/mdl/vehicles/atv/atv_rr.psa"};
 const char* const exhaust_bones[2] = {"Bone05", "Bone06"};
+const char* const smoke_path = "/defs/particles/atv_smoke.def";
 
 // The rider's impulses the bike reads.
 constexpr i32 inp_forward = 0x64;
@@ -108,7 +109,10 @@ atv_t::atv_t()
     owner_flags = geom_owner_wants_step | geom_owner_wants_forces;
 }
 
-atv_t::~atv_t() = default;
+atv_t::~atv_t()
+{
+    for (exhaust_t& x : exhaust) host_delete(x.emitter);
+}
 
 // ---- Set-up and placing ------------------------------------------------------------------------
 
@@ -166,8 +170,22 @@ bool atv_t::set_up()
         // The box's minimum x is negative: the left wheels move out by adding it.
         w.rest.x += is_left(i) ? w.bounds_min.x : -w.bounds_min.x;
     }
-    for (const char* name : exhaust_bones)
-        if (host->psm_bone_find(psm, name) < 0) error("[atv] cannot find bone '%s'", name);
+    for (i32 i = 0; i < 2; ++i) {
+        exhaust_t& x = exhaust[i];
+        x.bone = host->psm_bone_find(psm, exhaust_bones[i]);
+        if (x.bone < 0) {
+            error("[atv] cannot find bone '%s'", exhaust_bones[i]);
+            continue;
+        }
+        if (!x.emitter) x.emitter = host_new<particle_system_t>();
+        if (!x.emitter) {
+            error("cannot allocate its smoke emitter (%u bytes)", static_cast<u32>(sizeof(particle_system_t)));
+            x.bone = -1;
+            continue;
+        }
+        (void)x.emitter->load(smoke_path);   // a bad file is reported by the emitter
+        x.emitter->emitting = false;
+    }
     const i32 turn = host->_psm_anim_add_file(psm, turn_path);
     if (turn < 0) {
         error("[atv] cannot add turn animation");
@@ -374,7 +392,7 @@ void atv_t::apply_steering()
     host->psm_bone_set_ext_rot(psm, wheels[0].bone, &q);
     host->psm_bone_set_ext_rot(psm, wheels[1].bone, &q);
     pose_turn(psm, turn_anim, turn_anim_length);
-    if (rider_model) pose_turn(psm_of(rider_model), rider_turn_anim, rider_turn_length);
+    if (rider_model) pose_turn(rider_psm(), rider_turn_anim, rider_turn_length);
 }
 
 void atv_t::mount_complete()
@@ -388,6 +406,7 @@ void atv_t::rider_setup()
     set_map_icon(atv_icon_ridden);
     for (intptr_t s : {start_sound, idle_sound})
         if (s) (void)host->snd_play(s);
+    set_exhaust(true);
     c_item_t* held = nullptr;
     if (hunter_t* h = lock_hunter(&held)) {
         if (h->body_model) {
@@ -395,6 +414,67 @@ void atv_t::rider_setup()
             host->ci_inc_refs(rider_model);
         }
         cache_item_unlock(held);
+    }
+    if (rider_model && !make_rider_turn()) {
+        host->ci_dec_refs(rider_model);
+        rider_model = nullptr;
+    }
+}
+
+// Looks up the rider's "atv_sit" behaviour and builds its turn animation on the rider's model,
+// posed with the bike's steering: false when the model has no "atv_turn" or it cannot be made.
+bool atv_t::make_rider_turn()
+{
+    auto* inst = static_cast<pba_inst_t*>(rider_model->data);
+    auto* info = inst ? static_cast<pba_info_t*>(cache_item_lock(inst->pba_item)) : nullptr;
+    if (!info) return false;
+    const i32 sit = info->find_behavior("atv_sit");
+    sit_behavior = sit >= 0 ? sit : -1;
+    const i32 found = info->find_animation("atv_turn");
+    const i32 anim = found >= 0 ? info->animation(static_cast<u32>(found))->psm_anim : -1;
+    cache_item_unlock(inst->pba_item);
+    psm_t* psm = rider_psm();
+    if (anim < 0 || !psm) return false;
+    rider_turn_length = host->psm_anim_get_length(psm, anim);
+    rider_turn_anim = host->_psm_adesc_create(psm, anim, 0, 0, 0);
+    if (rider_turn_anim < 0) return false;
+    host->psm_adesc_set_stop_frame(psm, rider_turn_anim, endless_frame);
+    return true;
+}
+
+// The rider's model is a behaviour instance; its posed model is the one it drives.
+psm_t* atv_t::rider_psm() const
+{
+    auto* inst = rider_model ? static_cast<pba_inst_t*>(rider_model->data) : nullptr;
+    return inst ? inst->psm() : nullptr;
+}
+
+void atv_t::set_exhaust(bool on)
+{
+    for (exhaust_t& x : exhaust)
+        if (x.emitter) x.emitter->emitting = on;
+}
+
+// The smoke leaves the exhaust bones, half the box height lower, in the environment's light.
+void atv_t::run_exhaust(f32 dt)
+{
+    psm_t* psm = psm_of(body_model);
+    if (!psm) return;
+    u32 colour = 0xFFFFFFFFu;
+    {
+        slot_lock_t<env_processor_t> environment(this, slot_environment);
+        if (environment.entity) std::memcpy(&colour, environment.entity->light_colour, sizeof colour);
+    }
+    placement_t here;
+    get_placement(&here);
+    axial_t xf;
+    placement_get_axial(&here, &xf);
+    for (exhaust_t& x : exhaust) {
+        mat4 m;
+        if (x.bone < 0 || !x.emitter || !host->psm_bone_get_matrix(psm, x.bone, &m)) continue;
+        x.emitter->position = xf.transform_point(vec3(m.m[3][0], m.m[3][1] - atv_box_height * 0.5f, m.m[3][2]));
+        x.emitter->tint = colour;
+        x.emitter->update(dt);
     }
 }
 
@@ -460,6 +540,7 @@ void atv_t::handler()
         }
     }
     entity_t::handler();
+    run_exhaust(dt);
     if (!wrecked && body) {
         const xform_block_t* b = body->live();
         if (b->rotation.m[1][1] < 0.0f) {
@@ -565,6 +646,12 @@ void atv_t::draw()
         (void)gfx_pop();
     }
     (void)gfx_pop();
+    for (exhaust_t& x : exhaust) {
+        r_proto_t* proto = x.bone >= 0 && x.emitter ? x.emitter->draw() : nullptr;
+        if (!proto) continue;
+        (void)world->queue_proto(proto);
+        (void)gfx_proto_release(proto);
+    }
     if (rider_seated) {
         c_item_t* held = nullptr;
         if (hunter_t* h = lock_hunter(&held)) {

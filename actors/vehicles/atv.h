@@ -10,6 +10,7 @@
 #include "world/world.h"
 
 struct map_object_t;
+class particle_system_t;
 class hunter_t;
 struct psm_t;
 
@@ -79,6 +80,11 @@ public:
     c_item_t* rider_model = nullptr;        // the hunter's body model; counted while ridden
     f32 rider_turn_length = 0.0f;           // s
     i32 sit_behavior = -1;                  // the rider's "atv_sit" behaviour
+    struct exhaust_t {
+        i32 bone = -1;                          // "Bone05", "Bone06"; -1 leaves the emitter idle
+        particle_system_t* emitter = nullptr;   // owned (host memory); emits while ridden
+    };
+    exhaust_t exhaust[2];
     vec3 wheel_force[atv_wheel_count];      // body frame, the springs' last forces
     vec3 wheel_damping[atv_wheel_count];    // body frame, the dampers' last forces
     vec3 step_scratch;                      // cleared at each physics step
@@ -163,6 +169,10 @@ private:
     void drive_backward();
     void friction_and_limits(float dt);
     void set_map_icon(i32 icon);
+    bool make_rider_turn();
+    psm_t* rider_psm() const;
+    void run_exhaust(f32 dt);
+    void set_exhaust(bool on);
     hunter_t* lock_hunter(c_item_t** item) const;
     void free_sounds();
 };

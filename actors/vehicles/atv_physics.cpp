@@ -293,6 +293,7 @@ bool atv_t::accept_contact(u32, vec3* velocity, vec3* angular, const cd_hit_t*)
 void atv_t::crash()
 {
     const bool ridden = engaged || rider_seated;
+    set_exhaust(false);
     if (rider_model) host->ci_dec_refs(rider_model);
     rider_model = nullptr;
     rider_turn_anim = -1;

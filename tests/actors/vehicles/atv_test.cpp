@@ -9,6 +9,7 @@
 
 #include "actors/vehicles/atv.h"
 #include "actors/vehicles/vehicle_place.h"
+#include "module/base/game_world.h"
 #include "rules/rules.h"
 #include "tests/actors/hunter/hunt_fixture.h"
 #include "tests/environment/utility/water_fixture.h"
@@ -28,7 +29,19 @@ protected:
         for (const char* s : {"start", "stop", "idle", "run", "coll", "coll0", "coll1"})
             write_file(std::string("/sounds/vehicles/atv/") + s + ".ogg", sound);
         write_file("/scripts/vehicles/atv.esc", "entity \"actors.atv\" { }\n");
+        write_file("/models/hunter/hunter.pba", rider_pba());
+        write_file("/defs/particles/atv_smoke.def", "particle { max_count = 12 live_time = 1.5 flow_speed = (0, 4, 0) }\n");
         write_ground();
+    }
+
+    // The hunter's behaviours with the rider's seated behaviour and turn animation added.
+    static std::string rider_pba()
+    {
+        std::string text = hunter_pba_text();
+        const std::string anims = "\"idle\" : \"idle.psa\"";
+        text.insert(text.find(anims) + anims.size(), " \"atv_turn\" : \"walk.psa\"");
+        text.insert(text.rfind("}\n}\n"), "  \"atv_sit\" { channels { \"c\" { 0 anim { anim : \"idle\" } } } }\n");
+        return text;
     }
 
     // The ground the hunt is played on; the flat map unless a case says otherwise.
@@ -123,6 +136,36 @@ TEST_F(atv_fixture_t, stands_250_units_from_the_hunter_on_the_ground_with_its_ya
     // ground (half its height, 10, above y 0).
     EXPECT_NEAR(at.y, 17.5f, 1.0f);
     EXPECT_EQ(map_object(atv_icon_ridden), nullptr);
+}
+
+f32 scripted_draw = 0.5f;   // what sys_rand answers in the placing cases
+f32 scripted_rand() { return scripted_draw; }
+
+// The placing is a function of the draw: the same draw sets the bike down on the same spot with
+// the same heading, another draw starts the ring elsewhere.
+TEST_F(atv_fixture_t, the_same_draw_gives_the_same_spot)
+{
+    hunter_t* h = start_with_bike();
+    ASSERT_NE(h, nullptr);
+    atv_t* b = bike();
+    ASSERT_NE(b, nullptr);
+    game_world_t* w = game_world_of(b->proc);
+    ASSERT_NE(w, nullptr);
+    table.sys_rand = &scripted_rand;
+    const auto place = [&](f32 draw) {
+        scripted_draw = draw;
+        vehicle_spot_t spot;
+        EXPECT_TRUE(vehicle_place(b, b->get_class_name(), w->physics(), b->geom, &h->position, &spot));
+        return spot;
+    };
+    const vehicle_spot_t first = place(0.25f), again = place(0.25f), other = place(0.75f);
+    EXPECT_EQ(first.yaw, again.yaw);
+    EXPECT_EQ(first.position.x, again.position.x);
+    EXPECT_EQ(first.position.y, again.position.y);
+    EXPECT_EQ(first.position.z, again.position.z);
+    EXPECT_NE(first.yaw, other.yaw);
+    EXPECT_GT(flat_distance(first.position, other.position), 100.0f);
+    EXPECT_EQ(log_count_containing(msg_error, "cannot drop"), 0);
 }
 
 // Ground that rises at 63 degrees from 150 units around the start: every spot of the ring lies
@@ -285,6 +328,48 @@ protected:
     hunter_t* h = nullptr;
     atv_t* b = nullptr;
 };
+
+// The rider set-up finds the rider's seated behaviour and builds its turn animation on the
+// rider's model, which the steering then poses.
+TEST_F(atv_ride_t, the_rider_sits_with_its_turn_animation)
+{
+    EXPECT_TRUE(b->engaged);
+    EXPECT_GE(b->get_rider_behavior(), 0);
+    ASSERT_EQ(b->rider_model, h->body_model);
+    EXPECT_GE(b->rider_turn_anim, 0);
+    EXPECT_GT(b->rider_turn_length, 0.0f);
+    EXPECT_NE(map_object(atv_icon_ridden), nullptr);
+}
+
+// Both exhausts smoke while the engine runs, and a parked bike's stay clear.
+TEST_F(atv_ride_t, the_exhausts_smoke_while_the_engine_runs)
+{
+    const auto smoking = [](atv_t* bike) {
+        i32 n = 0;
+        for (const atv_t::exhaust_t& x : bike->exhaust) {
+            if (x.bone < 0 || !x.emitter) continue;
+            r_proto_t* proto = x.emitter->draw();
+            if (proto) (void)gfx_proto_release(proto);
+            n += proto && x.emitter->vertex_count > 0 ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(smoking(b), 2);
+    EXPECT_EQ(log_count_containing(msg_error, "cannot find bone"), 0);
+}
+
+TEST_F(atv_fixture_t, a_parked_bike_does_not_smoke)
+{
+    ASSERT_NE(start_with_bike(), nullptr);
+    atv_t* parked = bike();
+    ASSERT_NE(parked, nullptr);
+    run_frames(60);
+    for (const atv_t::exhaust_t& x : parked->exhaust) {
+        ASSERT_NE(x.emitter, nullptr);
+        EXPECT_FALSE(x.emitter->emitting);
+        EXPECT_EQ(x.emitter->draw(), nullptr);
+    }
+}
 
 TEST_F(atv_ride_t, settles_on_four_wheels)
 {
