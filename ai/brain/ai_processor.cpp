@@ -105,13 +105,13 @@ private:
         return -1;
     }
 
-    // "chains" or "states": count pairs of a name and a manner, the pairs joined by ','. False
-    // when the load ends here.
-    bool read_pairs(const char* key, u32 first, u32 count, bool required)
+    // "chains" (required) or "states": count pairs of a name and a manner, the pairs joined by
+    // ','. False when the load ends here.
+    bool read_pairs(const char* key, u32 first, u32 count, bool chains)
     {
         const char* text = def->get_value(key);
         if (!text) {
-            if (!required) return true;
+            if (!chains) return true;
             host->error("invalid ai definition file !");
             invalidate();
             return false;
@@ -137,7 +137,7 @@ private:
             ai_node_t& n = proc->nodes[node];
             n.manner = manner;
             n.addons = 0;
-            if (first == 0) {
+            if (chains) {
                 n.flags = ai_node_chain;
                 n.chain = node;
             } else {

@@ -125,7 +125,7 @@ struct ai_edge_t {
 // One node: a chain's entry node or a state.
 struct ai_node_t {
     u8 flags = 0;               // ai_node_chain
-    u32 chain = 0;              // owning chain's index; ai_node_max while a state has none yet
+    u32 chain = ai_node_max;    // owning chain's index; ai_node_max while a node has none
     u32 manner = 0;             // manner identifier
     u32 addons = 0;             // bit k: addon group k may play over this node (0 for chains, and
                                 //   for states until "allowed_addons")

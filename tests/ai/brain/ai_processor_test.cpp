@@ -284,6 +284,20 @@ TEST_P(ai_processor_load_t, logs_the_fault_and_keeps_the_processor)
 INSTANTIATE_TEST_SUITE_P(cases, ai_processor_load_t, testing::ValuesIn(load_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Without chains the states stay states, owned by none.
+TEST_F(ai_processor_load_t, states_without_chains_stay_states)
+{
+    ai_processor_t* p = load("chains_count = 0 states_count = 2 chains = \"\" states = \"s:walk,t:lay\"");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->node_count, 2u);
+    for (u32 i = 0; i < 2; ++i) {
+        EXPECT_EQ(p->nodes[i].flags & ai_node_chain, 0);
+        EXPECT_EQ(p->nodes[i].chain, ai_node_max);
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "some izolated states !!!");
+}
+
 // Memberships through states, the addon mask and the addon rates of a clean processor.
 TEST_F(ai_processor_load_t, clean_processor_owns_its_states_and_addons)
 {
