@@ -10,6 +10,7 @@
 #include "tolv/vmath.h"
 
 class ai_animal_t;
+class ai_environment_t;
 class animal_hunter_t;
 class def_obj_t;
 struct ai_command_t;
@@ -231,4 +232,6 @@ public:
     void alert_toward(const vec3& position);
     // The answer test of a positive call: the animal calls back or looks toward the hunter.
     void answer_call();
+    // sense_animals over the animals of an environment (none without one).
+    void sense_animals_of(const ai_environment_t* environment);
 };

@@ -139,13 +139,17 @@ pba_inst_t* ai_processor_set_t::model_instance() const
     return brain && brain->animal ? brain->animal->instance() : nullptr;
 }
 
-i32 ai_processor_set_t::behaviour_posture(i32 behaviour) const
+// A behaviour that changes the posture (a standing-up one: "lay" -> "stand") leaves the body in
+// its second value; the posture of what plays now is that one, of what is asked for the first.
+i32 ai_processor_set_t::behaviour_posture(i32 behaviour, bool left) const
 {
     pba_inst_t* inst = model_instance();
     if (!inst || behaviour < 0 || body_feature < 0 || !inst->pba_item) return -1;
     const auto* info = static_cast<const pba_info_t*>(inst->pba_item->data);
     if (!info || static_cast<u32>(behaviour) >= info->behavior_count) return -1;
-    const u8 state = info->behavior(static_cast<u32>(behaviour))->pairs()[2 * body_feature];
+    const u8* pairs = info->behavior(static_cast<u32>(behaviour))->pairs();
+    u8 state = pairs[2 * body_feature];
+    if (left && pairs[2 * body_feature + 1] != pba_any_state) state = pairs[2 * body_feature + 1];
     if (state == pba_any_state) return -1;
     for (u32 p = 0; p < ai_posture_count; ++p)
         if (postures[p] == static_cast<i32>(state)) return static_cast<i32>(p);
@@ -204,8 +208,8 @@ i32 ai_processor_set_t::play_behaviour(i32 behaviour, u32 channel, u32 flag)
         return 0;
     }
     i32 play = behaviour;
-    const i32 from = behaviour_posture(current_behaviour);
-    const i32 to = behaviour_posture(behaviour);
+    const i32 from = behaviour_posture(current_behaviour, true);
+    const i32 to = behaviour_posture(behaviour, false);
     const bool transition = from >= 0 && to >= 0 && from != to && from != static_cast<i32>(ai_posture_stand) &&
                             to != static_cast<i32>(ai_posture_stand) &&
                             (lying_or_ramp(from) || lying_or_ramp(to) || to == static_cast<i32>(ai_posture_wound));
@@ -288,7 +292,7 @@ void ai_processor_set_t::on_addon_finished(i32 behaviour)
 
 i32 ai_processor_set_t::play_death(i32 part)
 {
-    const bool wounded = behaviour_posture(current_behaviour) == static_cast<i32>(ai_posture_wound);
+    const bool wounded = behaviour_posture(current_behaviour, true) == static_cast<i32>(ai_posture_wound);
     bool undefined = false;
     const u32 manner = ai_death_manner(part, wounded, &undefined);
     if (undefined) host->warning("Undefined death animation for part (%i)!", part);

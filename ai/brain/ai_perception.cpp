@@ -238,12 +238,17 @@ void ai_brain_t::sense_hunter()
 
 void ai_brain_t::sense_animals()
 {
+    sense_animals_of(animal ? ai_environment_of(animal->bridge()) : nullptr);
+}
+
+void ai_brain_t::sense_animals_of(const ai_environment_t* env)
+{
     partner = rival = enemy = prey = nullptr;
     if (!animal) return;
     // Winners of the four classes: partner, rival, enemy, prey.
     c_item_t* best[4] = {};
     f32 value[4] = {};
-    if (ai_environment_t* env = ai_environment_of(animal->bridge())) {
+    if (env) {
         for (u32 i = 0; i < env->animal_count; ++i) {
             c_item_t* item = env->animal_item(i);
             if (!item || item == animal->item) continue;

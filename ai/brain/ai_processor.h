@@ -274,8 +274,9 @@ public:
     // ---- manner playing's own steps ----
     // The animal's behaviour instance, null without a model.
     pba_inst_t* model_instance() const;
-    // Body posture (ai_posture_*) a model behaviour requires, -1 when it requires none or is unknown.
-    i32 behaviour_posture(i32 behaviour) const;
+    // Body posture (ai_posture_*) a model behaviour requires, or with left the one it leaves the
+    // body in; -1 when it names none or is unknown.
+    i32 behaviour_posture(i32 behaviour, bool left) const;
     // A random variant of a manner (the only one of a one-member group); -1 when the model lacks it.
     i32 draw_variant(u32 manner) const;
     // The first rule's choice: the current variant again or a fresh draw; -1 when none exists.

@@ -3,10 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "ai/body/ai_deer.h"
 #include "ai/brain/ai_animal.h"
+#include "ai/environment/ai_environment.h"
 #include "platform/testkit/testkit.h"
+#include "tests/ai/simple/simple_world.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
+#include "tolv/entity_item.h"
 
 namespace {
 
@@ -199,6 +203,155 @@ TEST_F(ai_brain_perception_t, levels_move_toward_their_inputs)
     brain().update_levels();
     EXPECT_FLOAT_EQ(brain().levels[ai_level_enemy], 0.1f);
     EXPECT_FLOAT_EQ(brain().levels[ai_level_prey], 0.925f);
+}
+
+}  // namespace
+
+namespace {
+
+// An animal at the origin facing -z and other deer set out around it in a standalone AI
+// environment, on items the test holds once.
+class ai_brain_senses_animals_t : public host_fixture_t {
+protected:
+    static constexpr i32 other_count = 2;
+    std::unique_ptr<ai_deer_t> self;
+    std::unique_ptr<ai_deer_t> others[other_count];
+    c_item_t items[other_count] = {};
+    std::unique_ptr<ai_environment_t> environment;
+
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        self = std::make_unique<ai_deer_t>();
+        self->species_index = 1;
+        self->gender = 1;
+        for (f32& p : self->brain.perception) p = 1.0f;
+        self->brain.vigilance = 1.0f;
+        environment = std::make_unique<ai_environment_t>();
+        for (i32 n = 0; n < other_count; ++n) {
+            others[n] = std::make_unique<ai_deer_t>();
+            others[n]->score = 100.0f;
+            others[n]->score_max = 150.0f;
+            others[n]->weight = 50.0f;
+            items[n].refs = 1;
+            items[n].flags = ci_resident;
+            items[n].ops = entity_item_ops();
+            items[n].data = static_cast<entity_base_t*>(others[n].get());
+        }
+    }
+    void TearDown() override
+    {
+        environment.reset();
+        for (auto& o : others) o.reset();
+        self.reset();
+        host_fixture_t::TearDown();
+    }
+    // Lists another deer at a point with its species and gender.
+    void place(i32 n, const vec3& at, i32 species, i32 gender)
+    {
+        others[n]->position = at;
+        others[n]->species_index = species;
+        others[n]->gender = gender;
+        ASSERT_TRUE(environment->add_animal(&items[n]));
+    }
+};
+
+struct sensing_row_t {
+    const char* name;
+    f32 interaction;      // this deer's value for species 2, or for its own species 1
+    i32 species;          // of the other deer
+    i32 other_gender;
+    i32 self_gender;
+    f32 distance;         // ahead of this deer, world units
+    i32 winner;           // 0 partner, 1 rival, 2 enemy, 3 prey, -1 none
+};
+
+//  self (0, 0, 0) facing -z ....... other at (0, 0, -distance)
+const sensing_row_t sensing_rows[] = {
+    {"prey_from_0_3", 0.3f, 2, 2, 1, 1000.0f, 3},
+    {"enemy_from_minus_0_3", -0.3f, 2, 2, 1, 1000.0f, 2},
+    {"partner_below_0_3_for_gender_1", 0.29f, 1, 2, 1, 1000.0f, 0},
+    {"rival_of_the_same_gender_bit", 0.29f, 1, 1, 1, 1000.0f, 1},
+    {"nothing_below_0_3_for_gender_2", 0.29f, 1, 1, 2, 1000.0f, -1},
+    {"nothing_at_10001_units", 0.3f, 2, 2, 1, 10001.0f, -1},
+    {"nothing_at_the_same_point", 0.3f, 2, 2, 1, 0.0f, -1},
+    {"nothing_of_a_species_past_the_table", 0.3f, 13, 2, 2, 1000.0f, -1},
+};
+
+TEST_F(ai_brain_senses_animals_t, others_are_sorted_by_interaction_and_reach)
+{
+    for (const sensing_row_t& row : sensing_rows) {
+        SCOPED_TRACE(row.name);
+        environment = std::make_unique<ai_environment_t>();
+        for (f32& k : self->interaction) k = 0.0f;
+        self->interaction[row.species == 1 ? 1 : 2] = row.interaction;
+        self->gender = row.self_gender;
+        for (f32& i : self->brain.inputs) i = 0.0f;
+        place(0, vec3(0.0f, 0.0f, -row.distance), row.species, row.other_gender);
+        self->brain.sense_animals_of(environment.get());
+        c_item_t* const found[4] = {self->brain.partner, self->brain.rival, self->brain.enemy, self->brain.prey};
+        const u32 inputs[4] = {ai_level_partner, ai_level_rival, ai_level_enemy, ai_level_prey};
+        for (i32 k = 0; k < 4; ++k) {
+            EXPECT_EQ(found[k], k == row.winner ? &items[0] : nullptr) << k;
+            if (k == row.winner) EXPECT_GT(self->brain.inputs[inputs[k]], 0.0f);
+            else EXPECT_EQ(self->brain.inputs[inputs[k]], 0.0f);
+        }
+    }
+}
+
+// Of two prey the one worth more wins: the same distance, the lighter one (value |k| x s / w).
+TEST_F(ai_brain_senses_animals_t, the_lighter_prey_wins)
+{
+    self->interaction[2] = 0.5f;
+    place(0, vec3(0.0f, 0.0f, -1000.0f), 2, 2);
+    place(1, vec3(0.0f, 0.0f, -1000.0f), 2, 2);
+    others[1]->weight = 10.0f;
+    self->brain.sense_animals_of(environment.get());
+    EXPECT_EQ(self->brain.prey, &items[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// The deer of the strip hunt 100 units from the hunter, facing him, aware of him and with the
+// "run_away" slot active, as an attacking animal has it.
+class ai_brain_senses_hunter_t : public simple_hunt_t {
+protected:
+    hunter_t* hunter = nullptr;
+
+    void SetUp() override
+    {
+        simple_hunt_t::SetUp();
+        hunter = dynamic_cast<hunter_t*>(entity_of(bridge()->get(slot_avatar)));
+        ASSERT_NE(hunter, nullptr);
+        hunter->scent_level = 1.0f;             // smelt in full within 375 units in any wind
+        deer.position = hunter->position + vec3(0.0f, 0.0f, -100.0f);
+        deer.heading = vec3(0.0f, 0.0f, 1.0f);
+        ai_brain_t& b = deer.brain;
+        for (f32& p : b.perception) p = 1.0f;
+        b.vigilance = 1.0f;
+        b.hunter_aware = ai_aware_hunter;
+        b.processors.current = ai_proc_run_away;
+        b.time_step = 0.1f;
+    }
+};
+
+TEST_F(ai_brain_senses_hunter_t, a_dead_hunter_gives_no_input_and_no_contact)
+{
+    ai_brain_t& b = deer.brain;
+    b.sense_hunter();
+    EXPECT_GT(b.inputs[ai_level_hunter], 0.0f);
+    b.check_attack_contact();                  // 100 units: 10000 below 16875 squared units
+    EXPECT_FLOAT_EQ(b.attack_contact_timer, 2.0f);
+
+    hunter->posture = hunter_dead;
+    b.inputs[ai_level_hunter] = 0.0f;
+    b.attack_contact_timer = 0.0f;
+    b.sense_hunter();
+    EXPECT_EQ(b.inputs[ai_level_hunter], 0.0f);
+    b.check_attack_contact();
+    EXPECT_FLOAT_EQ(b.attack_contact_timer, -0.1f);
 }
 
 }  // namespace
