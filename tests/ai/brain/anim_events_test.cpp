@@ -26,6 +26,27 @@ TEST_F(ai_animal_events_t, a_limp_loops_while_limping)
     EXPECT_EQ(set().channels[3].behaviour, -1);
 }
 
+// Without a queued behaviour the end of the body channel ticks the brain (outside a world its
+// clock reads 0), unless the animal is dead or out of play.
+TEST_F(ai_animal_events_t, the_body_channel_end_ticks_the_brain_only_in_play)
+{
+    struct row_t {
+        const char* name;
+        u8 state;
+        f64 last_tick_after;
+    };
+    const row_t rows[] = {{"alive", 0, 0.0}, {"dead", ai_simple_dead, -5.0}, {"out_of_play", ai_simple_out, -5.0}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        animal->state = row.state;
+        animal->brain.last_tick = -5.0;
+        set().channels[0] = {bm_stand, -1};
+        animal->on_pba_event(0, bm_stand, 0);
+        EXPECT_EQ(set().channels[0].behaviour, -1);
+        EXPECT_EQ(animal->brain.last_tick, row.last_tick_after);
+    }
+}
+
 // The end of the body channel plays what waits behind it, unless the animal is dead or out of
 // play: then the channel is only cleared.
 TEST_F(ai_animal_events_t, the_body_channel_end_plays_the_queued_behaviour_only_in_play)
