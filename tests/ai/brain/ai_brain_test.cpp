@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "ai/brain/ai_animal.h"
+#include "platform/testkit/ai_def.h"
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
+#include "tolv/def_pool.h"
 
 namespace {
 
@@ -18,6 +20,15 @@ f32 draw = 0.5f;   // what sys_rand gives
 f32 fixed_rand()
 {
     return draw;
+}
+
+void* (*real_alloc)(size_t) = nullptr;
+int host_allocations = 0;
+
+void* counted_alloc(size_t size)
+{
+    ++host_allocations;
+    return real_alloc(size);
 }
 
 // An animal whose command operations record the operation and the phase it was called with.
@@ -278,6 +289,31 @@ TEST_F(ai_brain_command_t, start_forces_a_first_choice)
     ASSERT_EQ(animal.calls.size(), 1u);
     EXPECT_EQ(animal.calls[0], "rest:0");
     EXPECT_EQ(animal.brain.time_step, 0.0f);
+}
+
+// Ticks after the first allocate nothing: the processors are sized at load, the brain's records
+// are fixed.
+TEST_F(ai_brain_command_t, ticks_allocate_nothing)
+{
+    def_pool_t defs;
+    const std::string text = testkit_ai_def({{"testdeer", true}});
+    ASSERT_TRUE(defs.read_from(text.c_str(), static_cast<i32>(text.size()), "ai.def"));
+    ai_animal_t plain;
+    ASSERT_TRUE(ai_load_processors_from(&plain.brain, &defs, "testdeer"));
+    ai_brain_t& b = plain.brain;
+    b.processors.reset_processor();
+    b.start();
+    real_alloc = table.mem_sys_alloc;
+    table.mem_sys_alloc = &counted_alloc;
+    host_allocations = 0;
+    for (int i = 1; i <= 30; ++i) {
+        b.needs[ai_need_stress] = (i / 10) % 2 ? 0.9f : 0.0f;   // calm, alarmed, calm again
+        b.tick_at(i * 1.5);
+        b.processors.active()->random_step(b.alertness);
+    }
+    table.mem_sys_alloc = real_alloc;
+    EXPECT_EQ(host_allocations, 0);
+    plain.brain.processors.free_processors();
 }
 
 }  // namespace
