@@ -85,7 +85,8 @@ std::vector<uint8_t> anim_bytes(const psx_animal_behavior_t& beh)
 std::string pba_text(const std::string& model)
 {
     std::string text = "\"" + model + "\" : \"" + model + ".psx\" {\n"
-                       "features { \"body\" { \"stand\" \"lay\" \"dead\" } \"head\" { \"up\" \"down\" } }\n"
+                       "features { \"body\" { \"stand\" \"lay\" \"dead\" \"walk\" \"trott\" \"gallop\" \"ramp\" \"wound\" }\n"
+                       "           \"head\" { \"up\" \"down\" \"left\" \"right\" \"lay\" } }\n"
                        "animations {\n";
     for (int i = 0; i < psx_animal_behavior_count; ++i) text += psx_pba_animation(psx_animal_behaviors[i].name);
     text += "}\nbehaviors {\n";

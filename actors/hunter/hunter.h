@@ -239,6 +239,9 @@ public:
     bool hunter_riding() const override;
     bool hunter_raised() const override;
     vec3 hunter_position() const override { return position; }
+    f32 hunter_visibility() const override { return get_visibility(); }
+    f32 hunter_scent() const override { return get_scent(); }
+    f32 hunter_noise() const override { return get_noise(); }
 
     // ---- as the grass sees him (hunter_links.cpp) ----
     // A dead hunter lies in a grass-free disc of grass_avatar_radius around his position.

@@ -10,6 +10,7 @@
 #include "tolv/vmath.h"
 
 class ai_animal_t;
+class ai_environment_t;
 class animal_hunter_t;
 class def_obj_t;
 struct ai_command_t;
@@ -220,4 +221,17 @@ public:
     void on_call(f32 strength);
     // A projectile hit of the given severity.
     void on_hit(f32 severity);
+
+    // ---- perception's own steps ----
+    // The environment's light factor (its brightness); 1.0 in a level without an environment.
+    f32 light_factor() const;
+    // Plays a reaction manner on the direct channel, its directional variant by where the point lies.
+    void play_turned(u32 plain_manner, const vec3& toward);
+    // The alert reaction to a noise at a point: "alert" turned toward it and the script's alert bit,
+    // unless a draw above 1 - flee drive or a flight or mating keeps the animal at what it does.
+    void alert_toward(const vec3& position);
+    // The answer test of a positive call: the animal calls back or looks toward the hunter.
+    void answer_call();
+    // sense_animals over the animals of an environment (none without one).
+    void sense_animals_of(const ai_environment_t* environment);
 };

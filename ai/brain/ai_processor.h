@@ -270,4 +270,19 @@ public:
     vec3 get_head_direction() const;
     // The body channel plays a gallop or trot variant.
     bool is_running_gait() const;
+
+    // ---- manner playing's own steps ----
+    // The animal's behaviour instance, null without a model.
+    pba_inst_t* model_instance() const;
+    // Body posture (ai_posture_*) a model behaviour requires, or with left the one it leaves the
+    // body in; -1 when it names none or is unknown.
+    i32 behaviour_posture(i32 behaviour, bool left) const;
+    // A random variant of a manner (the only one of a one-member group); -1 when the model lacks it.
+    i32 draw_variant(u32 manner) const;
+    // The first rule's choice: the current variant again or a fresh draw; -1 when none exists.
+    i32 choose_variant(u32 manner);
+    // Plays a random variant of addon group k over the body; true when it started.
+    bool start_addon(u32 group);
+    // Plays per second of an addon group at an alertness.
+    static f32 addon_rate(const ai_addon_rate_t& rate, f32 alertness);
 };

@@ -33,6 +33,11 @@ public:
     virtual vec3 hunter_position() const = 0;
     // Speaks a voice event (10 "attacked", 11 "monster", 12 "small", 14 "trophy", ...).
     virtual void say(i32 event) = 0;
+    // How well he is seen, smelt and heard now: the factors the animals' senses multiply. A
+    // hunter that does not tell is fully there.
+    virtual f32 hunter_visibility() const { return 1.0f; }
+    virtual f32 hunter_scent() const { return 1.0f; }
+    virtual f32 hunter_noise() const { return 1.0f; }
 
 protected:
     animal_hunter_t() = default;
