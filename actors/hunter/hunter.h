@@ -239,6 +239,7 @@ public:
     bool hunter_riding() const override;
     bool hunter_raised() const override;
     vec3 hunter_position() const override { return position; }
+    void hunter_die() override { die(); }
 
     // ---- as the grass sees him (hunter_links.cpp) ----
     // A dead hunter lies in a grass-free disc of grass_avatar_radius around his position.
