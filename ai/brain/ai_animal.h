@@ -56,6 +56,20 @@ public:
     // The model's animation events: the body channel's end ticks the brain, addons end, the
     // direct channel's end re-dispatches.
     void on_pba_event(u32 kind, intptr_t data, u32 channel) override;
+
+    // ---- the command operations' own state ----
+    u32 replan_counter = 0;                 // calls of a pursuit since it last planned its chase
+
+private:
+    // "feed" (food) and "drink": the best area for the animal's hunger and thirst, eating or
+    // drinking there.
+    i32 seek_area(ai_command_t* command, bool food);
+    // "rest", "scrape" and "serious injury": at the spot with the processor given.
+    i32 stay_with(ai_command_t* command, u32 processor);
+    // A new flight goal away from the threat's position.
+    void set_flight_goal(const vec3& threat);
+    // The common start of "pursue animal" and "sex"; false when the command is over.
+    bool approach_target(ai_command_t* command);
 };
 
 // Reads the species' processors from "/defs/ai.def" into the brain's processor set; false
