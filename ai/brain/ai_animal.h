@@ -77,3 +77,7 @@ private:
 [[nodiscard]] bool ai_load_processors(ai_brain_t* brain, const char* species);
 // The same from a pool holding the "ai" object (a read "/defs/ai.def").
 [[nodiscard]] bool ai_load_processors_from(ai_brain_t* brain, const def_pool_t* pool, const char* species);
+// Where a stalking animal heads, 3750 units from its prey: downwind of the prey when the wind
+// does not carry the stalker's scent to it (it blows toward the stalker or across), otherwise
+// beside the prey on the side the wind blows toward.
+vec3 ai_stalking_point(const vec3& stalker, const vec3& prey, const vec3& wind);

@@ -121,8 +121,10 @@ void keep_at_spot(ai_animal_t& a)
 void play_music(ai_animal_t& a, u32 cue)
 {
     game_bridge_t* b = a.bridge();
-    const char* scenic = cvar_t::get_value(host->cvar_get("g_scenic_music"));
-    if (!b || !b->scenic_music || (scenic && std::strcmp(scenic, "0") == 0)) return;
+    if (!b || !b->scenic_music) return;
+    const cvar_t* variable = host->cvar_get ? host->cvar_get("g_scenic_music") : nullptr;
+    const char* scenic = variable ? cvar_t::get_value(variable) : nullptr;
+    if (scenic && std::strcmp(scenic, "0") == 0) return;
     const intptr_t sound = b->music[cue];
     if (sound && !host->snd_playing(sound)) (void)host->snd_play(sound);
 }
@@ -515,8 +517,6 @@ vec3 wind_of(game_bridge_t* b)
 
 }  // namespace
 
-// Where a stalking animal waits for its prey: downwind of it when the wind blows from the
-// prey toward the stalker (so it is not smelled), otherwise beside the prey across the wind.
 vec3 ai_stalking_point(const vec3& stalker, const vec3& prey, const vec3& wind)
 {
     vec3 u(prey.x - stalker.x, prey.y - stalker.y, prey.z - stalker.z);
