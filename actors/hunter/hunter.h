@@ -227,6 +227,8 @@ public:
     // A voice event 0..14: 0 to 8 wait their timeout (0 and 1 only sometimes), 9 to 14 sound at
     // once and then rest.
     void say(i32 event) override;
+    // An animal's attack kills him as any other death does.
+    void hunter_die() override { die(); }
     // Effect 1 ricochet, 2 bullet_hit, 3 bullet_wood, at a place or the listener's.
     void play_effect_sound(i32 index, const vec3* at);
     void play_hit_feedback();

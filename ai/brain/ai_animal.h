@@ -56,6 +56,20 @@ public:
     // The model's animation events: the body channel's end ticks the brain, addons end, the
     // direct channel's end re-dispatches.
     void on_pba_event(u32 kind, intptr_t data, u32 channel) override;
+
+    // ---- the command operations' own state ----
+    u32 replan_counter = 0;                 // calls of a pursuit since it last planned its chase
+
+private:
+    // "feed" (food) and "drink": the best area for the animal's hunger and thirst, eating or
+    // drinking there.
+    i32 seek_area(ai_command_t* command, bool food);
+    // "rest", "scrape" and "serious injury": at the spot with the processor given.
+    i32 stay_with(ai_command_t* command, u32 processor);
+    // A new flight goal away from the threat's position.
+    void set_flight_goal(const vec3& threat);
+    // The common start of "pursue animal" and "sex"; false when the command is over.
+    bool approach_target(ai_command_t* command);
 };
 
 // Reads the species' processors from "/defs/ai.def" into the brain's processor set; false
@@ -63,3 +77,7 @@ public:
 [[nodiscard]] bool ai_load_processors(ai_brain_t* brain, const char* species);
 // The same from a pool holding the "ai" object (a read "/defs/ai.def").
 [[nodiscard]] bool ai_load_processors_from(ai_brain_t* brain, const def_pool_t* pool, const char* species);
+// Where a stalking animal heads, 3750 units from its prey: downwind of the prey when the wind
+// does not carry the stalker's scent to it (it blows toward the stalker or across), otherwise
+// beside the prey on the side the wind blows toward.
+vec3 ai_stalking_point(const vec3& stalker, const vec3& prey, const vec3& wind);

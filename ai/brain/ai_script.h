@@ -86,9 +86,28 @@ public:
     bool running() const { return (flags & ai_script_running) != 0; }
     // Reads the script definition of the animal ("cmd" entries, "exit_conditions",
     // "exit_factors"); faults are logged and loading goes on. mate_script is the mate's, or null.
-    void load(const def_obj_t* script, ai_animal_t* animal, const ai_script_t* mate_script);
+    // True when the script runs: it holds a command that is not an empty slot. Without an animal
+    // (or its AI environment) script points and animals stay unresolved.
+    bool load(const def_obj_t* script, ai_animal_t* animal, const ai_script_t* mate_script);
+    // The world timer's time through the brain, s; 0 without one.
+    f64 now() const;
+    // The index of the first command from index from on that is not an empty slot; count when
+    // none is.
+    u32 first_command(u32 from) const;
+    // A condition record is met at the given time: any one of its set conditions is.
+    bool conditions_met(const ai_script_conditions_t& conditions, f64 time) const;
     // The brain's command choice: true when the script has set or kept the command.
-    bool step(ai_command_t* command);
+    bool step(ai_command_t* command) { return step_at(command, now()); }
+    // The same at the given world time, s.
+    bool step_at(ai_command_t* command, f64 time);
+    // Puts a factor record's set values into the brain's perception parameters and stress.
+    void apply(const ai_script_factors_t& factors) const;
     // The "restart script" command: back to the first command, times from now.
     void restart();
+
+private:
+    // Reads one "cmd" entry into a record; an entry that cannot be read leaves an empty slot.
+    void read_command(const def_obj_t* entry, ai_animal_t* animal, ai_script_command_t* out) const;
+    // The index of a behaviour of the animal's model by name; 0x7fffffff when there is none.
+    static u32 behaviour_index(ai_animal_t* animal, const char* name);
 };

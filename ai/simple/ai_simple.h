@@ -239,6 +239,9 @@ public:
     // ---- movement ----
     // A new goal: status 3, the radii squared.
     void set_goal(u8 mode, const vec3& point, const vec3& facing, f32 arrival, f32 near_r, f32 far_r, bool direct);
+    // The movement starts afresh toward the goal: the route is searched again from where the
+    // animal stands and the steering follows at once.
+    void restart_movement();
     // The status the command operations read: in goal mode 0 a status below 5 becomes 5 when
     // the goal point is within the arrival radius; plus 1 when it rose since the last read.
     u32 read_status();

@@ -207,6 +207,12 @@ void ai_simple_t::set_goal(u8 mode, const vec3& point, const vec3& facing, f32 a
     route_complete = 0;
 }
 
+void ai_simple_t::restart_movement()
+{
+    restart_path();
+    movement_update();
+}
+
 u32 ai_simple_t::compute_status() const
 {
     const f32 dsq = flat_distance_sq(goal_point, position);

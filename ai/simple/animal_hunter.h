@@ -29,6 +29,9 @@ public:
     virtual bool hunter_riding() const = 0;
     // Stands on a raised utility (a ladder, a stand).
     virtual bool hunter_raised() const = 0;
+    // Kills the hunter: an attacking animal of a dangerous species has reached him. Nothing when
+    // he is dead already, or for a stand-in that cannot die.
+    virtual void hunter_die() {}
     // Where the hunter stands, world units.
     virtual vec3 hunter_position() const = 0;
     // Speaks a voice event (10 "attacked", 11 "monster", 12 "small", 14 "trophy", ...).

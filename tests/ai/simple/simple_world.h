@@ -36,6 +36,9 @@ public:
     void on_near_noise(f32 first, f32, const vec3&) override { near_first = first; }
     void dispatch_command() override { ++dispatches; }
     void on_call(f32 value) override { call = value; }
+    // The brain's first choice at start is rest, which would keep the deer at its spot: the goal
+    // stays the test's.
+    i32 cmd_rest(ai_command_t*) override { return 0; }
 
 protected:
     vec3 take_root_motion() override { return root_motion; }

@@ -1,0 +1,269 @@
+// The command operations of the animal: the goals and phases of the flight (done beyond 25000
+// units from the threat), the pursuit (chase, stalking, out of reach beyond 15000 units), the
+// stalking point by the wind, staying at the spot and the operations that do nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ai/brain/ai_animal.h"
+#include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
+#include "module/base/cache_item.h"
+#include "tolv/c_item.h"
+#include "tolv/entity_item.h"
+
+namespace {
+
+f32 draw = 0.5f;   // what sys_rand gives
+
+f32 fixed_rand()
+{
+    return draw;
+}
+
+// An animal at the origin facing -z, with another animal and a plain entity it can be told
+// about through their items.
+class ai_commands_fixture_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_table(&table);
+        table.sys_rand = &fixed_rand;
+        draw = 0.5f;
+        // The other animal's item as the entity list holds it; the fixture keeps one reference.
+        other_cell.refs = 1;
+        other_cell.flags = ci_resident | ci_held;
+        other_cell.ops = entity_item_ops();
+        other_cell.data = static_cast<entity_base_t*>(&other);
+        other_item = &other_cell;
+        command.code = ai_cmd_none;
+    }
+    void TearDown() override
+    {
+        item_ref_reset(&command.target);
+        animal.destroy(1);
+        other.destroy(1);
+        module_set_host(nullptr);
+        host_fixture_t::TearDown();
+    }
+    // A command about the other animal, in phase 0.
+    void give(i32 code)
+    {
+        command.code = code;
+        command.phase = ai_phase_start;
+        host->ci_inc_refs(other_item);
+        item_ref_reset(&command.target);
+        command.target = other_item;
+    }
+
+    host_api_t table{};
+    ai_animal_t animal;
+    ai_animal_t other;
+    c_item_t other_cell{};
+    c_item_t* other_item = nullptr;
+    ai_command_t command;
+};
+
+// The flight goal for each draw: turned by (r - 0.5) x 90 degrees off the way away from the
+// threat, (r + 1) x 2500 units out.
+struct flight_case_t {
+    const char* name;
+    f32 draw;
+    f32 turn;       // degrees off straight away, either side
+    f32 distance;   // units from the animal
+};
+
+const flight_case_t flight_cases[] = {
+    {"straight_away_at_the_middle_draw", 0.5f, 0.0f, 3750.0f},
+    {"turned_45_degrees_at_draw_0", 0.0f, 45.0f, 2500.0f},
+    {"turned_45_degrees_at_draw_1", 1.0f, 45.0f, 5000.0f},
+};
+
+class ai_animal_t_flight : public ai_commands_fixture_t, public testing::WithParamInterface<flight_case_t> {};
+
+TEST_P(ai_animal_t_flight, the_goal_leads_away_from_the_threat)
+{
+    const flight_case_t& c = GetParam();
+    draw = c.draw;
+    other.position = vec3(0.0f, 0.0f, 1000.0f);   // the threat stands behind, along +z
+    animal.brain.drives[ai_drive_flee] = 0.9f;
+    animal.brain.needs[ai_need_fatigue] = 0.4f;
+    give(ai_cmd_flee);
+    (void)animal.cmd_flee(&command);
+    EXPECT_EQ(command.phase, ai_phase_running);
+    EXPECT_EQ(animal.goal_mode, ai_goal_reach);
+    EXPECT_FLOAT_EQ(animal.near_radius, 100.0f);
+    EXPECT_FLOAT_EQ(animal.arrival_radius, 1000.0f);
+    EXPECT_FLOAT_EQ(animal.far_radius, 5500.0f);
+    EXPECT_FLOAT_EQ(animal.brain.alertness, 0.7f) << "flee 0.9 - 0.5 x fatigue 0.4";
+    const vec3 goal = animal.goal_point;
+    EXPECT_NEAR(goal.length(), c.distance, 0.5f);
+    const f32 off = std::acos(std::clamp(-goal.z / goal.length(), -1.0f, 1.0f)) * 57.29578f;
+    EXPECT_NEAR(off, c.turn, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, ai_animal_t_flight, testing::ValuesIn(flight_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using ai_animal_t_flee = ai_commands_fixture_t;
+
+TEST_F(ai_animal_t_flee, flight_ends_only_beyond_25000_units_from_the_threat)
+{
+    other.position = vec3(0.0f, 0.0f, 1000.0f);
+    animal.brain.drives[ai_drive_flee] = 0.9f;
+    give(ai_cmd_flee);
+    (void)animal.cmd_flee(&command);
+    EXPECT_EQ(command.phase, ai_phase_running);
+    (void)animal.cmd_flee(&command);
+    EXPECT_EQ(command.phase, ai_phase_running2) << "the flee drive beats the fatigue by more than 0.2";
+
+    for (const f32 z : {1000.0f, 24000.0f, 25000.0f}) {
+        SCOPED_TRACE(z);
+        other.position = vec3(0.0f, 0.0f, z);
+        animal.status = ai_move_far;   // the goal was left behind: a new one is taken
+        (void)animal.cmd_flee(&command);
+        EXPECT_NE(command.phase, ai_phase_finish);
+    }
+    other.position = vec3(0.0f, 0.0f, 25001.0f);
+    animal.status = ai_move_far;
+    (void)animal.cmd_flee(&command);
+    EXPECT_EQ(command.phase, ai_phase_finish);
+}
+
+TEST_F(ai_animal_t_flee, without_a_threat_the_flight_is_over_at_once)
+{
+    command.code = ai_cmd_flee;
+    command.phase = ai_phase_start;
+    (void)animal.cmd_flee(&command);
+    EXPECT_EQ(command.phase, ai_phase_finish);
+}
+
+// The pursuit plans at once: by the distance to the prey it chases, stalks or gives up.
+struct pursuit_case_t {
+    const char* name;
+    f32 distance;
+    i32 phase;
+    u8 goal_mode;
+    f32 alertness;
+};
+
+const pursuit_case_t pursuit_cases[] = {
+    {"chases_within_3750_units", 3750.0f, ai_phase_running2, ai_goal_follow, 1.0f},
+    {"stalks_beyond_3750_units", 10000.0f, ai_phase_running, ai_goal_reach, 10000.0f * 6.666667e-05f},
+    {"stalks_up_to_15000_units", 15000.0f, ai_phase_running, ai_goal_reach, 1.0f},
+    {"gives_up_beyond_15000_units", 15001.0f, ai_phase_finish, ai_goal_reach, 0.0f},
+};
+
+class ai_animal_t_pursuit : public ai_commands_fixture_t, public testing::WithParamInterface<pursuit_case_t> {};
+
+TEST_P(ai_animal_t_pursuit, plans_by_the_distance_to_the_prey)
+{
+    const pursuit_case_t& c = GetParam();
+    other.position = vec3(c.distance, 0.0f, 0.0f);
+    give(ai_cmd_pursue_animal);
+    (void)animal.cmd_pursue_animal(&command);
+    EXPECT_EQ(command.phase, c.phase);
+    EXPECT_EQ(animal.goal_mode, c.goal_mode);
+    EXPECT_NEAR(animal.brain.alertness, c.alertness, 1e-5f);
+    EXPECT_EQ(animal.replan_counter, 0u);
+    if (c.phase == ai_phase_running2) {
+        EXPECT_FLOAT_EQ(animal.arrival_radius, 800.0f);
+        EXPECT_EQ(animal.goal_entity, other_item);
+        EXPECT_EQ(animal.pending_comment, 9);
+    }
+    if (c.phase == ai_phase_running) {
+        // No wind in a level without an environment: the stalker heads for the prey itself.
+        EXPECT_EQ(animal.goal_point, other.position);
+        other.position = vec3(2000.0f, 0.0f, 0.0f);
+        for (u32 call = 1; call < 20; ++call) (void)animal.cmd_pursue_animal(&command);
+        EXPECT_EQ(command.phase, ai_phase_running) << "19 calls do not plan again";
+        (void)animal.cmd_pursue_animal(&command);
+        EXPECT_EQ(command.phase, ai_phase_running2) << "the 20th call does";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, ai_animal_t_pursuit, testing::ValuesIn(pursuit_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using ai_animal_t_pursue = ai_commands_fixture_t;
+
+TEST_F(ai_animal_t_pursue, a_prey_out_of_play_ends_pursuit_and_mating_at_once)
+{
+    other.position = vec3(1000.0f, 0.0f, 0.0f);
+    other.state = ai_simple_out;
+    for (const i32 code : {ai_cmd_pursue_animal, ai_cmd_sex}) {
+        give(code);
+        (void)animal.brain.dispatch(&command);
+        EXPECT_EQ(command.phase, ai_phase_finish) << code;
+    }
+}
+
+// The stalking point, 3750 units from the prey at (0, 0, -10000) ahead of the stalker at the
+// origin: downwind of it when the wind blows from the prey toward the stalker or across,
+// otherwise beside it on the side the wind blows toward.
+TEST(ai_stalking_point_t, lies_downwind_or_beside_the_prey)
+{
+    const vec3 prey(0.0f, 0.0f, -10000.0f);
+    struct row_t {
+        const char* name;
+        vec3 wind;
+        vec3 point;
+    };
+    const row_t rows[] = {
+        {"wind_toward_the_stalker", vec3(0, 0, 1), vec3(0, 0, -6250)},
+        {"wind_across", vec3(1, 0, 0), vec3(3750, 0, -10000)},
+        {"wind_from_the_stalker_slightly_right", vec3(0.6f, 0, -0.8f), vec3(3750, 0, -10000)},
+        {"wind_from_the_stalker_slightly_left", vec3(-0.6f, 0, -0.8f), vec3(-3750, 0, -10000)},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        const vec3 p = ai_stalking_point(vec3(0, 0, 0), prey, r.wind);
+        EXPECT_NEAR(p.x, r.point.x, 0.5f);
+        EXPECT_NEAR(p.z, r.point.z, 0.5f);
+    }
+}
+
+using ai_animal_t_commands = ai_commands_fixture_t;
+
+TEST_F(ai_animal_t_commands, rest_stays_at_the_spot_and_idle_commands_change_nothing)
+{
+    animal.position = vec3(300.0f, 0.0f, 400.0f);
+    animal.brain.drives[ai_drive_flee] = 0.2f;
+    animal.brain.needs[ai_need_fatigue] = 1.0f;
+    command.code = ai_cmd_rest;
+    command.phase = ai_phase_start;
+    (void)animal.brain.dispatch(&command);
+    EXPECT_EQ(command.phase, ai_phase_running2);
+    EXPECT_EQ(animal.goal_mode, ai_goal_point);
+    EXPECT_EQ(animal.goal_point, animal.position);
+    EXPECT_FLOAT_EQ(animal.arrival_radius, 1500.0f);
+    EXPECT_FLOAT_EQ(animal.brain.alertness, 0.0f) << "clamped: 0.2 - 0.5 x 1.0";
+
+    for (const i32 code : {ai_cmd_wander, ai_cmd_hide, ai_cmd_fight_animal, ai_cmd_fight_tree}) {
+        SCOPED_TRACE(code);
+        command.code = code;
+        command.phase = ai_phase_start;
+        animal.brain.alertness = 0.4f;
+        (void)animal.brain.dispatch(&command);
+        EXPECT_EQ(command.phase, ai_phase_start);
+        EXPECT_EQ(animal.goal_point, vec3(300.0f, 0.0f, 400.0f));
+        EXPECT_FLOAT_EQ(animal.brain.alertness, 0.4f);
+    }
+}
+
+TEST_F(ai_animal_t_commands, unresolved_script_arguments_end_their_commands)
+{
+    for (const i32 code : {ai_cmd_move, ai_cmd_appetite, ai_cmd_play_behavior}) {
+        SCOPED_TRACE(code);
+        command.code = code;
+        command.phase = ai_phase_start;
+        command.argument = 0x7fffffff;
+        (void)animal.brain.dispatch(&command);
+        EXPECT_EQ(command.phase, ai_phase_finish);
+    }
+}
+
+}  // namespace
