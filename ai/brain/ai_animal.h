@@ -1,9 +1,65 @@
-// An animal with its behaviour, perception and body; registered as "ai.animal".
+// The animal with a brain; registered as "ai.animal". It is the simple animal whose perception
+// inputs, command re-dispatches and animation events reach its brain, and which carries out the
+// nineteen command operations the brain, its notify and its mission script choose.
 #pragma once
 
-#include "module/base/object_e.h"
+#include "ai/brain/ai_brain.h"
+#include "ai/simple/ai_simple.h"
 
-class ai_animal_t : public object_e {
+class ai_animal_t : public ai_simple_t {
 public:
+    ai_brain_t brain;                       // perception, needs, processors, script and the choice
+
     ai_animal_t();
+    ~ai_animal_t() override;
+
+    const char* get_default_name() const override { return "ai_animal"; }
+    // The simple animal's load, then the brain's parameters, its processors from "/defs/ai.def"
+    // and the model's manners; false (reported) when any of them fails.
+    [[nodiscard]] bool load_definition(i32 environment_index, const def_obj_t* instance,
+                                       const def_obj_t* species_gender, const def_pool_t* game_pool) override;
+    // The simple animal's start, the processors reset and the brain started. Nothing out of play.
+    void start() override;
+    // Gives the processors back, then the simple animal's destroy.
+    void destroy(i32 stage) override;
+    // True while the body channel plays a running gait.
+    bool show_dust() override;
+
+    // ---- the nineteen command operations, in table order; each returns the movement status or
+    // the processor change's result, which the brain ignores ----
+    i32 cmd_move(ai_command_t* command) override;
+    i32 cmd_wander(ai_command_t* command) override;
+    i32 cmd_feed(ai_command_t* command) override;
+    i32 cmd_drink(ai_command_t* command) override;
+    i32 cmd_appetite(ai_command_t* command) override;
+    i32 cmd_scrape(ai_command_t* command) override;
+    i32 cmd_rest(ai_command_t* command) override;
+    i32 cmd_search_mate(ai_command_t* command) override;
+    i32 cmd_flee_from_hunter(ai_command_t* command) override;
+    i32 cmd_flee(ai_command_t* command) override;
+    i32 cmd_attack_hunter(ai_command_t* command) override;
+    i32 cmd_fight_animal(ai_command_t* command) override;
+    i32 cmd_fight_tree(ai_command_t* command) override;
+    i32 cmd_pursue_animal(ai_command_t* command) override;
+    i32 cmd_hide(ai_command_t* command) override;
+    i32 cmd_sex(ai_command_t* command) override;
+    i32 cmd_serious_injury(ai_command_t* command) override;
+    i32 cmd_play_behavior(ai_command_t* command) override;
+    i32 cmd_restart_script(ai_command_t* command) override;
+
+    // ---- the simple animal's brain seams ----
+    void on_noise(f32 value, const vec3& position_at) override;
+    void on_call(f32 value) override;
+    void on_near_noise(f32 first, f32 second, const vec3& position_at) override;
+    // The brain dispatches its running command again.
+    void dispatch_command() override;
+    // The model's animation events: the body channel's end ticks the brain, addons end, the
+    // direct channel's end re-dispatches.
+    void on_pba_event(u32 kind, intptr_t data, u32 channel) override;
 };
+
+// Reads the species' processors from "/defs/ai.def" into the brain's processor set; false
+// (logged) when the file, its "ai" object or the species' object is missing.
+[[nodiscard]] bool ai_load_processors(ai_brain_t* brain, const char* species);
+// The same from a pool holding the "ai" object (a read "/defs/ai.def").
+[[nodiscard]] bool ai_load_processors_from(ai_brain_t* brain, const def_pool_t* pool, const char* species);

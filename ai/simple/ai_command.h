@@ -22,4 +22,6 @@ struct ai_command_t {
     i32 phase = ai_phase_start;  // ai_phase_*
     i32 activity = 0;            // the activity the command serves
     c_item_t* target = nullptr;  // the animal or the hunter it is about; counted, null for none
+    u32 argument = 0;            // a script point index, the appetite kind (0 food, 1 sexual) or a
+                                 //   model behaviour index, by command
 };

@@ -1,5 +1,7 @@
 #include "platform/testkit/testdeer.h"
 
+#include "platform/testkit/ai_def.h"
+
 #include "tools/ogg_writer.h"
 #include "tools/psx_animal.h"
 
@@ -18,6 +20,32 @@ std::string particle_def(const char* colour)
     return std::string("particle {\n    max_count = 8\n    live_time = 1.0\n    flow_speed = (0, 4, 0)\n"
                        "    flow_acc = (0, 0, 0)\n    displacement = (0, 0, 0)\n    pal_key_color0 = \"") +
            colour + "\"\n}\n";
+}
+
+// The brain's keys of every gender: how fast each perception level rises and fades, how much of
+// what is sensed counts, and the needs it starts with.
+std::string animal_ai_keys()
+{
+    std::string keys;
+    for (const char* channel : {"hunter", "enemy", "prey", "mate", "partner", "rival", "pain"})
+        keys += std::string("            fade_") + channel + " = 1.0\n            fact_" + channel + " = 5.0\n";
+    for (const char* channel : {"hunter", "enemy", "prey", "mate", "partner", "rival", "pain", "call"})
+        keys += std::string("            fact_") + channel + "_perception = 0.5\n";
+    keys += "            val_hunger = 0.4\n            val_thirst = 0.2\n            val_tiredness = 0.3\n"
+            "            val_aggression = 0.1\n            val_sex = 0.1\n            val_stress = 0.0\n";
+    return keys;
+}
+
+// The brain's keys of the species: the needs' rates (units of 720 s over the whole range), the
+// attack probability and the call counting.
+std::string species_ai_keys()
+{
+    std::string keys;
+    for (const char* need : {"hunger", "thirst", "tiredness", "aggression", "sex", "stress", "fatigue"})
+        keys += std::string("        fact_") + need + " = 2.0\n        fade_" + need + " = 1.0\n";
+    return keys + "        val_attack_probability = 0.3\n        calls_w_time = 30.0\n        calls_w_call = 20.0\n"
+                  "        call_back = 0.5\n        calls_w_length = 10.0\n        calls_ideal = 2\n"
+                  "        calls_maximal = 5\n";
 }
 
 }  // namespace
@@ -49,10 +77,10 @@ std::string testdeer_game_def()
            "        steam_bone = \"steam\"\n"
            "        c_heart_e_hit_mult = 1.5\n"
            "        c_lungs_vital = false\n" +
-           sounds +
+           sounds + species_ai_keys() +
            "        male {\n"
            "            name = \"Test buck\"\n"
-           "            gender = 1\n"
+           "            gender = 1\n" + animal_ai_keys() +
            "            model = \"" + testdeer_model + "\"\n"
            "            look = 0\n"
            "            dangerous = 1\n"
@@ -65,7 +93,7 @@ std::string testdeer_game_def()
            "        }\n"
            "        female {\n"
            "            name = \"Test doe\"\n"
-           "            gender = 2\n"
+           "            gender = 2\n" + animal_ai_keys() +
            "            model = \"" + testdeer_model + "\"\n"
            "            dangerous = 0\n"
            "            scale = (0.9, 0.9, 0.9)\n"
@@ -76,7 +104,7 @@ std::string testdeer_game_def()
            "        }\n"
            "        young {\n"
            "            name = \"Test fawn\"\n"
-           "            gender = 3\n"
+           "            gender = 3\n" + animal_ai_keys() +
            "            model = \"" + testdeer_model + "\"\n"
            "            look = 1\n"
            "            dangerous = 0\n"
@@ -99,6 +127,7 @@ std::vector<testkit_file_t> testdeer_files(const std::string& game_def)
          "blood_trail { type = \"blood\" limits = \"8:4\" pattern = \"1:4\" size = 2.0 }\n"
          "nogore_blood_trail { type = \"blood\" limits = \"8:4\" pattern = \"1:4\" size = 2.0 }\n" +
              std::string(testdeer_trail) + " { type = \"trail\" limits = \"16\" pattern = \"1\" size = 2.5 }\n"},
+        {"/defs/ai.def", testkit_ai_def({{"testdeer", true}})},
         {"/defs/particles/breath.def", particle_def("15790320")},
         {"/defs/particles/animal_smoke_sand.def", particle_def("13675925")},
         {"/defs/particles/animal_smoke_dirt.def", particle_def("7893569")},

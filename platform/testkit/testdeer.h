@@ -1,6 +1,7 @@
 // The species "testdeer" of the animal tests, with everything it names: "/defs/game.def" (the
 // species with its genders "male" (1), "female" (2) and "young" (3) and every key an animal reads
-// at load), "/defs/bits_server.def" (the holes and the blood, no-gore and spoor trails), the
+// at load, the brain's keys among them), "/defs/ai.def" (its behaviour processors),
+// "/defs/bits_server.def" (the holes and the blood, no-gore and spoor trails), the
 // model under "/models/animals/testdeer/", the three particle files and the silent sounds.
 #pragma once
 
