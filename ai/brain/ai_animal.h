@@ -56,6 +56,16 @@ public:
     // The model's animation events: the body channel's end ticks the brain, addons end, the
     // direct channel's end re-dispatches.
     void on_pba_event(u32 kind, intptr_t data, u32 channel) override;
+
+    // ---- the simple animal's hit seams (ai_animal_hits.cpp) ----
+    void on_hit(f32 severity) override;
+    i32 play_manner(i32 manner, i32 channel, i32 flag) override;
+    void play_death(i32 part) override;
+    i32 current_processor() const override;
+    void mark_script_hit() override;
+    void stop_script() override;
+    // The brain's partner reference.
+    void forget_brain_mate() override;
 };
 
 // Reads the species' processors from "/defs/ai.def" into the brain's processor set; false

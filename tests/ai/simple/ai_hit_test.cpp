@@ -135,8 +135,9 @@ protected:
         deer.draw_orientation = quat_t{};
         deer.start();
     }
-    // The death animation ends.
-    void end_death_animation() { deer.on_pba_event(ai_pba_ended, 0, ai_channel_death); }
+    // The death animation ends, as the simple animal takes it; the brain's sink hands the same
+    // event on to the same death step.
+    void end_death_animation() { deer.ai_simple_t::on_pba_event(ai_pba_ended, 0, ai_channel_death); }
 
     test_referee_t referee;
     c_item_t* referee_item = nullptr;
@@ -411,7 +412,7 @@ TEST_F(ai_hit_t, the_death_animations_end_makes_a_carcass_once)
     end_death_animation();                                    // alive: nothing
     EXPECT_EQ(deer.state & ai_simple_out, 0);
     shoot(bullet(1000.0f), 64.5f, 0.0f);
-    deer.on_pba_event(ai_pba_ended, 0, 0);                    // the body channel: nothing
+    deer.ai_simple_t::on_pba_event(ai_pba_ended, 0, 0);       // the body channel: nothing
     EXPECT_EQ(deer.state & ai_simple_out, 0);
     end_death_animation();
     end_death_animation();
@@ -446,6 +447,64 @@ TEST_F(ai_hit_t, bagging_reports_to_the_referee_and_a_refusal_leaves_the_carcass
     EXPECT_EQ(referee.unmarks, 1);
     EXPECT_EQ(deer.trophy->get_real("bagged_time"), 80.0f);
     EXPECT_EQ(deer.shootable, nullptr);
+}
+
+// The carcass's up axis goes onto the plane of its three ground samples; samples that miss the
+// ground keep the body's own height. On the strip map's flat ground a tilted carcass lies flat,
+// facing its heading, in the middle of the map (every sample meets the ground) and in its
+// corner facing out (the sample ahead misses it).
+TEST_F(simple_hunt_t, a_carcass_lies_flat_on_flat_ground_and_where_its_samples_miss)
+{
+    struct carcass_case_t {
+        const char* name;
+        const char* place;
+        vec3 heading;
+    };
+    const f32 r = std::sqrt(0.5f);
+    const carcass_case_t cases[] = {
+        {"middle", "position = (1000, 0, 400)", vec3(0.0f, 0.0f, -1.0f)},
+        {"corner_facing_out", "position = (5, 0, 5)", vec3(-r, 0.0f, -r)},
+    };
+    for (const carcass_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(reload(c.place));
+        deer.state = ai_simple_out;
+        deer.heading = c.heading;
+        quat_t yaw, roll;
+        yaw.set_cartes(c.heading);
+        roll.set(c.heading, 30.0f);
+        deer.orientation = roll * yaw;
+        deer.draw_orientation = deer.orientation;
+        ASSERT_TRUE(deer.drop());
+        const vec3 up = deer.orientation.rotate(vec3(0.0f, 1.0f, 0.0f));
+        const vec3 ahead = deer.orientation.rotate(vec3(0.0f, 0.0f, -1.0f));
+        EXPECT_NEAR(up.y, 1.0f, 1e-4f);
+        EXPECT_NEAR(ahead.x, c.heading.x, 1e-4f);
+        EXPECT_NEAR(ahead.z, c.heading.z, 1e-4f);
+    }
+}
+
+// What the shot's own projectile gives a struck animal.
+TEST_F(ai_hit_t, the_projectile_reads_as_an_arrow_or_a_bullet)
+{
+    projectile_t p;
+    p.origin = vec3(1.0f, 2.0f, 3.0f);
+    p.model_bit = 4;
+    p.pellet_count = 0;
+    const hit_projectile_t* reading = hit_projectile_of(&p);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->absorption_factor(), 1.0f);
+    EXPECT_EQ(reading->damage_factor(), 1.0f);
+    EXPECT_EQ(reading->stuck_model(), -1);
+    EXPECT_EQ(reading->shot_pellets(), 1u);
+    EXPECT_EQ(reading->launch_point(), p.origin);
+    p.arrow = true;
+    p.pellet_count = 8;
+    EXPECT_EQ(reading->absorption_factor(), 0.04f);
+    EXPECT_EQ(reading->damage_factor(), 3.0f);
+    EXPECT_EQ(reading->stuck_model(), 4);
+    EXPECT_EQ(reading->shot_pellets(), 8u);
+    EXPECT_EQ(hit_projectile_of(nullptr), nullptr);
 }
 
 // The trophy as the level controller copies it into the profile keeps its "hit" bytes.
