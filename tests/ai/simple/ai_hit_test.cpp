@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "ai/simple/trophy_record.h"
+#include "environment/environment.h"
 #include "tests/ai/simple/simple_world.h"
 
 namespace {
@@ -20,6 +21,7 @@ struct shot_t {
     f32 damage = 1.0f;
     u32 pellet_count = 1;
     vec3 launch{0.0f, 0.0f, 0.0f};
+    i32 model = -1;             // impact bit left stuck in the body
 };
 
 class test_projectile_t : public hit_projectile_t {
@@ -27,7 +29,7 @@ public:
     explicit test_projectile_t(const shot_t& shot) : shot_(shot) {}
     vec3 launch_point() const override { return shot_.launch; }
     u32 shot_pellets() const override { return shot_.pellet_count; }
-    i32 stuck_model() const override { return -1; }
+    i32 stuck_model() const override { return shot_.model; }
     f32 energy_at(const vec3&) const override { return shot_.energy * std::sqrt(3.0f); }
     f32 absorption_factor() const override { return shot_.absorption; }
     f32 damage_factor() const override { return shot_.damage; }
@@ -511,7 +513,11 @@ TEST_F(ai_hit_t, the_projectile_reads_as_an_arrow_or_a_bullet)
 TEST_F(ai_hit_t, a_trophy_with_its_hit_values_reads_back_the_same_after_a_profile_save_and_load)
 {
     shoot(bullet(0.001f), 41.0f, 0.0f);
-    shoot(bullet(1000.0f), 75.0f, -41.0f);                    // the brain
+    ASSERT_NE(deer.bits_server(), nullptr);
+    shot_t stuck = bullet(1000.0f);
+    stuck.model = deer.bits_server()->find_bit("bullet_hole");
+    ASSERT_GE(stuck.model, 0);
+    shoot(stuck, 75.0f, -41.0f);                              // the brain
     ASSERT_EQ(deer.hit_count_records, 2u);
     ASSERT_NE(deer.trophy, nullptr);
     pprofile_t p;
@@ -537,6 +543,8 @@ TEST_F(ai_hit_t, a_trophy_with_its_hit_values_reads_back_the_same_after_a_profil
     }
     u32 size = 0;
     EXPECT_EQ(back->get_binary("hit", &size, 2), nullptr);
+    EXPECT_EQ(back->get_value("hit_arrow", 0), nullptr);      // the first hit left nothing stuck
+    EXPECT_STREQ(back->get_value("hit_arrow", 1), "bullet_hole");
     for (const char* key : {"species", "type", "kill_zone", "kill_time_human", "shoot_by"}) {
         SCOPED_TRACE(key);
         EXPECT_STREQ(back->get_value(key), deer.trophy->get_value(key));
