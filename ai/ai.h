@@ -1,7 +1,9 @@
 // Face of the animal AI: the animal, AI environment and ambient animal classes other subsystems
 // may create and talk to, the stimulus sources they publish, the interface of usable things, the
-// interface of projectile targets with the part contact it reports, the navigation mesh with its
+// interface of projectile targets with the part contact it reports, the referee of the hunt
+// (the level controller as the animals report to it), the navigation mesh with its
 // routes and path search, and the face an animal shows the AI environment. Everything else in ai/ is its own.
+// A struck animal reads its projectile through hit_projectile_t.
 #pragma once
 
 #include "ai/ambient/ambient_animals_server.h"
@@ -20,6 +22,8 @@
 #include "ai/simple/activatable.h"
 #include "ai/simple/ai_listed_animal.h"
 #include "ai/simple/animal_hunter.h"
+#include "ai/simple/hit_projectile.h"
+#include "ai/simple/hunt_referee.h"
 #include "ai/simple/part_hit.h"
 #include "ai/simple/projectile_target.h"
 #include "ai/simple/shootable_registry.h"

@@ -501,3 +501,8 @@ void projectile_t::draw()
         }
     }
 }
+
+hit_projectile_t* hit_projectile_of(projectile_t* projectile)
+{
+    return projectile;
+}

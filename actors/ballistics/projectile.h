@@ -6,6 +6,7 @@
 #pragma once
 
 #include "actors/ballistics/ballistics.h"
+#include "ai/ai.h"
 #include "module/base/object_e.h"
 #include "render/render.h"
 
@@ -26,6 +27,8 @@ constexpr f32 projectile_bullet_noise = 0.2f;      // loudness of a bullet's imp
 constexpr f32 projectile_arrow_noise = 0.05f;
 constexpr f32 projectile_arrow_entry_absorb = 3.0f;    // factor on a body part's entrance absorption
 constexpr f32 projectile_arrow_travel_absorb = 0.04f;  // factor on a body part's travel absorption
+constexpr f32 projectile_arrow_absorption = 0.04f;     // an arrow's factor on a part's entrance and exit absorption
+constexpr f32 projectile_arrow_damage = 3.0f;          // an arrow's factor on a part's damage
 constexpr i32 projectile_water_matter = 13;        // matter of a hit on a water surface
 
 // Flight states.
@@ -69,7 +72,7 @@ bool projectile_arrow_sticks(i32 matter);
 // from the bounds' corners and middle height, in the order the flight tests them.
 void projectile_bound_planes(const vec3& min, const vec3& max, vec4 planes[4]);
 
-class projectile_t : public object_e {
+class projectile_t : public object_e, public hit_projectile_t {
 public:
     // exposed values
     f32 ballistic_coef = 0.5f;
@@ -131,6 +134,14 @@ public:
 
     // The current pellet's energy near a point, ft·lbf.
     f32 get_energy_at(const vec3& point) const;
+    // ---- what a struck animal reads ----
+    vec3 launch_point() const override { return origin; }
+    u32 shot_pellets() const override { return pellet_count > 1 ? static_cast<u32>(pellet_count) : 1u; }
+    // An arrow's model stays in the body; a bullet leaves none.
+    i32 stuck_model() const override { return arrow ? model_bit : -1; }
+    f32 energy_at(const vec3& point) const override { return get_energy_at(point); }
+    f32 absorption_factor() const override { return arrow ? projectile_arrow_absorption : 1.0f; }
+    f32 damage_factor() const override { return arrow ? projectile_arrow_damage : 1.0f; }
     f32 get_entry_absorb_scale() const { return arrow ? projectile_arrow_entry_absorb : 1.0f; }
     f32 get_travel_absorb_scale() const { return arrow ? projectile_arrow_travel_absorb : 1.0f; }
     // The character of the console variable that decides the bullet camera: '0' none, '1' with a

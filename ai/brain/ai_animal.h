@@ -57,6 +57,16 @@ public:
     // direct channel's end re-dispatches.
     void on_pba_event(u32 kind, intptr_t data, u32 channel) override;
 
+    // ---- the simple animal's hit seams (ai_animal_hits.cpp) ----
+    void on_hit(f32 severity) override;
+    i32 play_manner(i32 manner, i32 channel, i32 flag) override;
+    void play_death(i32 part) override;
+    i32 current_processor() const override;
+    void mark_script_hit() override;
+    void stop_script() override;
+    // The brain's partner reference.
+    void forget_brain_mate() override;
+
     // ---- the command operations' own state ----
     u32 replan_counter = 0;                 // calls of a pursuit since it last planned its chase
 

@@ -8,6 +8,7 @@
 
 #include "ai/environment/ai_environment.h"
 #include "ai/navigation/nav_mesh.h"
+#include "ai/simple/hunt_referee.h"
 #include "ai/simple/shootable_registry.h"
 #include "ai/simple/test_parts.h"
 #include "environment/environment.h"
@@ -82,6 +83,11 @@ void ai_simple_t::destroy(i32 stage)
     }
     if (hits) host->mem_sys_free(hits);
     hits = nullptr;
+    if (owns_trophy) {
+        delete trophy;
+        trophy = nullptr;
+        owns_trophy = 0;
+    }
     hit_count_records = hit_capacity = 0;
     if (contacts) host->mem_sys_free(contacts);
     contacts = nullptr;
@@ -148,6 +154,8 @@ bool ai_simple_t::load_definition(i32 environment_index, const def_obj_t* instan
 {
     if (!animal_t::load_definition(environment_index, instance, species_gender, game_pool)) return false;
     if (!load_navigation(instance, game_pool)) return false;
+    for (f32& d : part_damage) d = 0.0f;
+    hit_part_mask = 0;
     const char* healing = definition_value(instance, species_gender, species, "healing_factor");
     healing_factor = healing ? static_cast<f32>(std::atof(healing)) : ai_simple_healing;
     if (const char* mate_name = definition_value(instance, species_gender, species, "mate")) {
@@ -158,6 +166,10 @@ bool ai_simple_t::load_definition(i32 environment_index, const def_obj_t* instan
     }
     place_on_mesh();
     load_carcass();
+    // The map screen shows the animal with its species' full-slot icon while a referee runs.
+    hunt_referee_t* referee = hunt_referee_of(bridge());
+    if (referee && item && species && !marked)
+        marked = referee->mark_animal(item, position, species->get_dvalue("slot_full", "")) ? 1 : 0;
     if (ai_environment_t* env = environment()) dangerous_animals = env->dangerous_animals;
     return true;
 }
@@ -306,14 +318,14 @@ bool ai_simple_t::ray_test_quiet(const vec3* from, const vec3* to, projectile_t*
     return ray_test(from, to, &scratch, point);
 }
 
-void ai_simple_t::activated(i32 user)
-{
-    (void)user;
-}
-
+// Without a brain only the end of the death animation matters: a dying animal becomes a
+// carcass, once.
 void ai_simple_t::on_pba_event(u32 kind, intptr_t data, u32 channel)
 {
-    (void)kind, (void)data, (void)channel;
+    (void)data;
+    if (kind != ai_pba_ended || channel != ai_channel_death || !(state & ai_simple_dead)) return;
+    state = static_cast<u8>((state & ~ai_simple_dead) | ai_simple_out);
+    die();
 }
 
 // ---- listed animal and events ----------------------------------------------------------------
@@ -351,12 +363,6 @@ void ai_simple_t::notify(i32 code, const void* data)
 bool ai_simple_t::notify(i32 code, intptr_t data)
 {
     return take_event(code, reinterpret_cast<const void*>(data));
-}
-
-void ai_simple_t::kill(bool by_hit)
-{
-    state |= ai_simple_dead;
-    if (by_hit) state |= ai_simple_killed_by_hit;
 }
 
 void ai_simple_t::clear_override()

@@ -8,6 +8,7 @@
 #include "ai/environment/stimulus_source.h"
 #include "ai/navigation/nav_route.h"
 #include "ai/simple/ai_command.h"
+#include "ai/simple/ai_hit_record.h"
 #include "ai/simple/ai_listed_animal.h"
 #include "ai/simple/part_hit.h"
 #include "ai/simple/projectile_target.h"
@@ -16,6 +17,7 @@
 
 struct shootable_node_t;
 class ai_environment_t;
+class hit_projectile_t;
 
 // Bits of the state flags.
 constexpr u8 ai_simple_dead = 0x01;        // killed, until the death animation ends
@@ -26,6 +28,10 @@ constexpr u8 ai_simple_bagged = 0x10;
 constexpr u8 ai_simple_hit = 0x20;         // hit at least once
 constexpr u8 ai_simple_killed_by_hit = 0x40;
 constexpr u8 ai_simple_kept = 0x80;        // the one bit construction keeps
+
+// Animation events of the model the simple animal reads: a behaviour ended on the death channel.
+constexpr u32 ai_pba_ended = 0;            // event kind: the channel's behaviour ended
+constexpr u32 ai_channel_death = 4;        // the death animation's channel
 
 // Goal modes.
 constexpr u8 ai_goal_point = 0;            // stand within the far radius of a fixed point
@@ -72,14 +78,6 @@ constexpr u8 ai_no_places_category = 0xff;
 struct ai_source_match_t {
     i32 source_id = -1;         // -1: the slot is free
     stimulus_match_t match{};   // state 0 until evaluated
-};
-
-// One hit the animal took, kept while it lives: the part, how fast it bleeds and where the
-// projectile went in and out.
-struct ai_hit_record_t {
-    i32 part = -1;                 // hit part (animal_part_names), -1 none
-    f32 bleed = 0.0f;              // health lost per second; falls by the healing factor per second
-    animal_hole_t hole;            // where the projectile went in and out
 };
 
 // The brain's command and the one a notify put over it.
@@ -151,6 +149,13 @@ public:
     u32 next_source_match = 0;               // the slot a new source id takes when all are used
     vec3 call_point{0.0f, 0.0f, 0.0f};       // where the last enabled attractor was used, world units
     u8 call_heard = 0;                       // call_point holds a point
+    // Hits and the carcass.
+    f32 shot_damage[animal_hit_part_count] = {};   // per-part damage of the last hit
+    u32 shot_mask = 0;                       // hit parts of the last hit
+    f32 shot_total = 0.0f;                   // total damage of the last hit
+    u8 carcass_offered = 0;                  // the referee lists the carcass for bagging
+    u8 owns_trophy = 0;                      // trophy was made here and is freed with the animal
+    u8 marked = 0;                           // the referee shows the animal's level marker
 
     // Init stage 0 (the animal body's and the contacts buffer).
     static const entity_stages_t init_stages;
@@ -200,8 +205,19 @@ public:
     // The target interface of an animal's entity data, for the level's list of targets.
     static projectile_target_t* target_of(void* entity_data);
 
+    // The projectile struck: its path through the hit parts, the damage, the wound reactions,
+    // the trophy keys, an instant kill and the referee's hit evaluation. Nothing while dead or
+    // out of play.
+    void projectile_hit(const part_hit_t* hit, projectile_t* projectile, const vec3* from, const vec3* to,
+                        const vec3* point) override;
+    // The same with the projectile's reading: the hit path of every projectile target.
+    void take_hit(const hit_projectile_t* projectile, const vec3& from, const vec3& to, const vec3& point);
+
     // ---- usable thing and animation events ----
+    // Bagging: "bagged_time", then the referee decides; a bagged carcass leaves the level's
+    // lists and is no longer drawn.
     void activated(i32 user) override;
+    // The end of the death animation turns a dying animal into a carcass (the death step).
     void on_pba_event(u32 kind, intptr_t data, u32 channel) override;
 
     // ---- listed animal (the AI environment's view) ----
@@ -263,8 +279,49 @@ public:
     }
     // The brain runs its command again (status 20 reached, a command ended by an override).
     virtual void dispatch_command() {}
-    // The animal dies; by_hit sets state bit 6. Dead stays set until the death animation ends.
+    // The animal dies; by_hit sets state bit 6 first. Then the kill record runs. Dead stays set
+    // until the death animation ends.
     virtual void kill(bool by_hit);
+    // The brain's reaction to a hit of the severity (total damage x 0.01).
+    virtual void on_hit(f32 severity) { (void)severity; }
+    // Plays a manner of the processor set on a channel with a play flag; the behaviour played,
+    // negative when none. The simple animal plays none.
+    virtual i32 play_manner(i32 manner, i32 channel, i32 flag)
+    {
+        (void)manner, (void)channel, (void)flag;
+        return -1;
+    }
+    // Plays the death manner of the body part (hit-part index) on the death channel.
+    virtual void play_death(i32 part) { (void)part; }
+    // The processor set's current processor, -1 without a brain.
+    virtual i32 current_processor() const { return -1; }
+    // Sets the mission script's hit bit.
+    virtual void mark_script_hit() {}
+    // Stops the mission script (clears its running bit).
+    virtual void stop_script() {}
+    // Drops the mate reference the brain holds besides the animal's own.
+    virtual void forget_brain_mate() {}
+
+    // ---- hits, kill, death, carcass and bagging ----
+    // The kill record: the trophy record's kill keys for a death by a hit, the death manner,
+    // the end of an override's command, the herd's alert and the hunter's comment. Nothing
+    // when the animal is dead already.
+    void kill_record();
+    // The death step, run once when the death animation ends (the animation-event sink has
+    // cleared dead and set out of play): the carcass scent, the emitters off, the carcass
+    // offered for bagging after a death by a hit (else the marker and the projectile target
+    // go), and the referee told.
+    virtual void die();
+    // The animal's drop; a dead or out-of-play body is then laid onto the ground's slope under
+    // three samples around it. False when the animal's drop failed.
+    [[nodiscard]] bool drop() override;
+    // The kill zone: among the parts ever hit, the highest class (2 instant, 1 vital, 0 other),
+    // within it the part with the most accumulated damage, the lower index on a tie; 0 when
+    // no part was hit.
+    i32 kill_zone() const;
+    // The trophy record made on the first accepted hit (the animal's keys written); null when
+    // the species path cannot name a trophy or memory is short.
+    def_obj_t* make_trophy_record();
 
 protected:
     // The model's root motion of this frame, model frame, taken off the model.
@@ -275,6 +332,17 @@ protected:
     virtual const stimulus_source_t* attractor_source(c_item_t* attractor) const;
 
 private:
+    struct penetration_t;
+    // A point of the model frame in the world, and back, as the body is drawn.
+    vec3 model_to_world(const vec3& v) const;
+    vec3 world_to_model(const vec3& v) const;
+    // The hit part of a contact, -1 for a model part that is none.
+    i32 contact_part(const part_hit_t& contact) const;
+    // Fills contacts with the crossings of the prolonged flight step; their count.
+    u32 list_contacts(const vec3& from, const vec3& to);
+    void penetrate(u32 count, const hit_projectile_t& projectile, penetration_t* out);
+    // Offers the carcass to the hunter's use, or takes the offer back.
+    void offer_carcass(bool on);
     void turn_towards_desired(f32 distance, f32 dt);
     // Notify code 2: the attractor's source, matched once per source id; when it concerns the
     // animal, the point is kept and on_call runs weighed by the squared distance.

@@ -23,6 +23,8 @@ constexpr f32 level_no_distance = 3.37e38f;    // sniper distance before the fir
 constexpr f32 level_map_purge_period = 60.0f;  // s: the map's chunk purge during a level
 constexpr f32 level_checkpoint_min_radius = 50.0f;   // world units
 constexpr i32 level_test_range_hint = 33;      // hint code of the test range's "clear targets"
+constexpr i32 level_carcass_hint = 1;          // hint code of a carcass the hunter may bag
+constexpr u8 level_animal_markers = 3;         // marker group of the animals
 
 // Game types of the context's "game_type".
 constexpr i32 game_type_test_range = 7;
@@ -133,7 +135,7 @@ struct level_weather_t {
     f32 hour = 0.0f;             // start time as the environment takes it: v is v + 5 o'clock (7 is 12:00)
 };
 
-class level_ctrl_t : public object_e, public activatable_t {
+class level_ctrl_t : public object_e, public activatable_t, public hunt_referee_t {
 public:
     void* spoor_rings = nullptr;          // scratch of the trails while they are laid; owned
     u32 spoor_ring_count = 0;
@@ -238,6 +240,29 @@ public:
     // rounded up to whole hits and the hunter says voice_miss (nothing hit), voice_cheat (a
     // range target hit from too close) or the hit code.
     void end_shot();
+    // A hit on an animal: its result and the level's hits count the share, the bonuses of the
+    // mission are awarded once per animal, the hit code and the zone text follow the best
+    // struck part. Without a HUD: "::eval_hit hud == NULL", nothing counted.
+    void eval_hit(f32 share, f32 distance, i32 animal, u32 zones, bool vital,
+                  const f32 (&part_values)[hunt_part_count]) override;
+    // An animal died: killed by the hunter (counted in "total_kills", the distance warning
+    // ends) or otherwise. Without a HUD: "::animal_died hud == NULL", nothing changed.
+    void animal_died(i32 animal, bool by_hunter) override;
+    // Bagging: the first empty slot of the animal's species, else the first empty "any" slot,
+    // takes it and its trophy record goes to the profile's "temp_trophies". False, with
+    // "@@g_lc_cantbag@@", when no slot takes it; without a HUD "::animal_bagged hud == NULL".
+    [[nodiscard]] bool animal_bagged(i32 animal) override;
+    // The hunt clock: the time spent in the level, s.
+    f32 hunt_clock() const override { return time_left; }
+    // A dead animal's carcass: a map object with the bagging hint, its own activatable_t as
+    // the interface, user word 0.
+    bool offer_carcass(c_item_t* animal) override;
+    // Resets the item of the carcass's map object; the next draw drops the entry.
+    void withdraw_carcass(c_item_t* animal) override;
+    // A marker of the animals' group (3) named by the icon, holding the animal's item.
+    bool mark_animal(c_item_t* animal, const vec3& position, const char* icon) override;
+    // Removes every marker that holds the animal's item.
+    void unmark_animal(c_item_t* animal) override;
     // The hunter's voice, or null when the hunter goes.
     void set_hunter_voice(hunter_voice_t* voice) { hunter_voice = voice; }
 

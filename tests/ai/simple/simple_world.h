@@ -32,6 +32,26 @@ public:
     f32 call = -1.0f;                     // the last on_call value, -1 none
     const stimulus_source_t* attractor = nullptr;   // the source every attractor item carries
 
+    // What the hits asked of the brain.
+    std::vector<f32> severities;          // on_hit
+    std::vector<std::vector<i32>> manners;   // play_manner: manner, channel, flag
+    std::vector<i32> deaths;              // play_death parts
+    i32 processor = -1;                   // what current_processor answers
+    i32 script_hits = 0;
+    i32 script_stops = 0;
+    i32 brain_mates_forgotten = 0;
+
+    void on_hit(f32 severity) override { severities.push_back(severity); }
+    i32 play_manner(i32 manner, i32 channel, i32 flag) override
+    {
+        manners.push_back({manner, channel, flag});
+        return 0;
+    }
+    void play_death(i32 part) override { deaths.push_back(part); }
+    i32 current_processor() const override { return processor; }
+    void mark_script_hit() override { ++script_hits; }
+    void stop_script() override { ++script_stops; }
+    void forget_brain_mate() override { ++brain_mates_forgotten; }
     void on_noise(f32 value, const vec3&) override { noise = value; }
     void on_near_noise(f32 first, f32, const vec3&) override { near_first = first; }
     void dispatch_command() override { ++dispatches; }
