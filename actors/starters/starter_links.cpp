@@ -31,15 +31,15 @@ c_item_t* starter_open_window(game_bridge_t* bridge, const char* group, const ch
 
 void starter_take_camera(game_bridge_t* bridge, const entity_base_t* entity)
 {
-    if (!bridge || !entity || !entity->item || bridge->camera_override) return;
+    if (!bridge || !entity || !entity->item || bridge->scene_camera) return;
     host->ci_inc_refs(entity->item);
-    bridge->camera_override = entity->item;
+    bridge->scene_camera = entity->item;
 }
 
 void starter_release_camera(game_bridge_t* bridge, const entity_base_t* entity)
 {
-    if (!bridge || !entity || !entity->item || bridge->camera_override != entity->item) return;
-    bridge->camera_override = nullptr;
+    if (!bridge || !entity || !entity->item || bridge->scene_camera != entity->item) return;
+    bridge->scene_camera = nullptr;
     host->ci_dec_refs(entity->item);
 }
 

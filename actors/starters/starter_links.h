@@ -32,8 +32,9 @@ game_bridge_t* starter_bridge(const entity_base_t* entity);
 // or null (reported by the window system) when it cannot be inserted or there is no bridge.
 c_item_t* starter_open_window(game_bridge_t* bridge, const char* group, const char* name, i32 layer,
                               const char* path);
-// Makes the entity the scene's camera when no other camera is set; the bridge keeps a
-// reference until starter_release_camera or its own end.
+// Makes the entity the scene's camera (the bridge's scene camera, which the world draws from
+// when neither a camera override nor an avatar is set) unless another starter is; the bridge
+// keeps a reference until starter_release_camera or its own end.
 void starter_take_camera(game_bridge_t* bridge, const entity_base_t* entity);
 // Gives the camera back when the entity still holds it.
 void starter_release_camera(game_bridge_t* bridge, const entity_base_t* entity);

@@ -67,7 +67,7 @@ protected:
 TEST_F(edit_starter_world_t, set_zoom_7_acts_as_3_and_the_same_level_twice_does_nothing)
 {
     EXPECT_TRUE(w->bridge->scene_ready);
-    EXPECT_EQ(w->bridge->camera_override, s->item);
+    EXPECT_EQ(w->bridge->scene_camera, s->item);
     s->set_zoom(7);
     EXPECT_EQ(s->zoom, 3u);
     EXPECT_NEAR(s->position.y, 150.0f + 12500.0f, 0.01f);

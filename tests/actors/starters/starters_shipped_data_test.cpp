@@ -22,7 +22,7 @@ TEST_F(starters_shipped_data_t, the_front_end_draws_the_demo_map_from_its_player
     game_world_proc* w = world();
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->bridge, nullptr);
-    c_item_t* camera = w->bridge->camera_override;
+    c_item_t* camera = w->bridge->scene_camera;
     auto* s = camera ? dynamic_cast<ui_starter_t*>(static_cast<entity_base_t*>(camera->data)) : nullptr;
     ASSERT_NE(s, nullptr) << "the front end is seen through its camera starter";
     EXPECT_NE(w->bridge->find_window("menu", "main"), nullptr);
@@ -34,7 +34,7 @@ TEST_F(starters_shipped_data_t, the_front_end_draws_the_demo_map_from_its_player
     ASSERT_EQ(s->loading, ui_starter_idle);
     EXPECT_FALSE(game_world_frozen());
     EXPECT_EQ(s->position, vec3(64, 40, 150));
-    EXPECT_EQ(s->angles, vec3(-10, 0, 0));
+    EXPECT_EQ(s->angles, vec3(-10, -60, 0));
 
     host_gfx_clear_calls();
     host_gfx_clear_meshes();

@@ -37,7 +37,7 @@ TEST_F(ui_starter_world_t, the_menu_bar_reaches_four_fifths_before_the_fade_on_t
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->loading, 0);
     EXPECT_TRUE(w->bridge->menu_scene);
-    EXPECT_EQ(w->bridge->camera_override, s->item);
+    EXPECT_EQ(w->bridge->scene_camera, s->item);
     EXPECT_NE(w->bridge->find_window("menu", "main"), nullptr);
     c_item_t* splash = ui_get_splash();
     ASSERT_NE(splash, nullptr);
@@ -118,7 +118,7 @@ TEST_F(ui_starter_world_t, in_a_hunt_the_starter_stands_aside)
     auto* s = spawn<ui_starter_t>("/scripts/front.esc", front_script);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->loading, ui_starter_idle);
-    EXPECT_EQ(w->bridge->camera_override, nullptr);
+    EXPECT_EQ(w->bridge->scene_camera, nullptr);
     EXPECT_EQ(w->bridge->find_window("menu", "main"), nullptr);
 }
 
