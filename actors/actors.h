@@ -19,6 +19,7 @@
 #include "actors/hunter/player_start.h"
 #include "actors/starters/animaldb_starter.h"
 #include "actors/starters/demo_starter.h"
+#include "actors/starters/edit_screen.h"
 #include "actors/starters/edit_starter.h"
 #include "actors/starters/trophy_starter.h"
 #include "actors/starters/ui_starter.h"

@@ -103,6 +103,7 @@ game_bridge_t::~game_bridge_t()
     world = nullptr;
     for (c_item_t*& slot : slots) item_ref_reset(&slot);
     item_ref_reset(&camera_override);
+    item_ref_reset(&scene_camera);
     drop_list(&ai_polygons);
     drop_list(&ai_areas);
     drop_list(&player_starts);

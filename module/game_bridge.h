@@ -68,6 +68,10 @@ public:
     c_item_t* slots[game_slot_count] = {};  // counted; null when the level has none
     char area_name[64] = {};          // name given to the world's spawn_script
     c_item_t* camera_override = nullptr;    // counted; the scene is seen from this entity when set
+    c_item_t* scene_camera = nullptr;       // counted; the scene is seen from this entity when
+                                            //   neither a camera override nor an avatar is set
+                                            //   (the camera starter of a front-end scene or the
+                                            //   editor); whoever sets it takes the reference
     i32 mode = 0;                     // bridge_mode_* value
     entity_proc_t* world = nullptr;   // the owning world process; locked while the bridge lives
     vptrlist_t windows;               // windows inserted through the bridge; one reference each

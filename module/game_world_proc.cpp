@@ -353,7 +353,8 @@ void game_world_proc::render_scene(gfx_fbuffer_t* target)
     timer.change_time_speed(bridge->time_speed);
     release_deferred();
 
-    c_item_t* camera = bridge->camera_override ? bridge->camera_override : avatar_block;
+    c_item_t* camera = bridge->camera_override ? bridge->camera_override
+                                               : (avatar_block ? avatar_block : bridge->scene_camera);
     auto* viewer = camera ? static_cast<entity_base_t*>(cache_item_lock(camera)) : nullptr;
     if (viewer) {
         gfx_clear_stack();

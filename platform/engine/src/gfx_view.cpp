@@ -75,7 +75,11 @@ const f32* gfx_world_matrix()
     return &views.world.m[0][0];
 }
 
-bool gfx_push_mult(const f32* matrix, const f32*)
+namespace {
+
+// Keeps the current matrix on the stack for a push of matrix; false (reported) for a null matrix
+// or a full stack.
+bool keep_current(const f32* matrix)
 {
     if (!matrix) {
         engine_error("[gfx] no matrix to push");
@@ -85,12 +89,26 @@ bool gfx_push_mult(const f32* matrix, const f32*)
         engine_error("[gfx] matrix stack is full (%d)", gfx_max_matrices);
         return false;
     }
+    views.kept[views.matrix_depth++] = views.world;
+    return true;
+}
+
+}  // namespace
+
+bool gfx_push_mult(const f32* matrix, const f32*)
+{
+    if (!keep_current(matrix)) return false;
     mat4 pushed;
     std::memcpy(pushed.m, matrix, sizeof pushed.m);
-    mat4& kept = views.kept[views.matrix_depth++];
-    kept = views.world;
     // Row vectors: the pushed matrix acts first, then the one kept.
-    mult_matrix_matrix_no(&pushed, &kept, &views.world);
+    mult_matrix_matrix_no(&pushed, &views.kept[views.matrix_depth - 1], &views.world);
+    return true;
+}
+
+bool gfx_push_load(const f32* matrix, const f32*)
+{
+    if (!keep_current(matrix)) return false;
+    std::memcpy(views.world.m, matrix, sizeof views.world.m);
     return true;
 }
 

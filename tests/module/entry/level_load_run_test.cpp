@@ -146,7 +146,10 @@ TEST_F(level_load_run_t, the_front_end_world_loads_the_demo_map_of_the_shipped_d
     EXPECT_FALSE(water->query_depth(vec3(20.25f, 2, 3.25f), &depth, &surface));   // ground above the surface
 
     // Chunks idle for 20 s stay during a level: the map purges once a minute what lay idle
-    // for a minute, so the chunks the trace loaded go at the second pass, two minutes in.
+    // for a minute, so the chunks the trace loaded go at the second pass, two minutes in. The
+    // front end's scene draws the map, which keeps what it sees in use: the scene is not drawn
+    // here, so that the chunks lie idle.
+    w->bridge->draw_enabled = false;
     const u32 unloads = map->chunks.unloads;
     EXPECT_GT(map->chunks.loads, 0u);
     run_frames(20 * 60);

@@ -186,6 +186,30 @@ TEST(gfx_view_t, pushed_matrices_act_in_the_local_frame_and_pop_back)
     EXPECT_EQ(carried({1, 0, 0}), vec3(1, 0, 0));
 }
 
+// A loaded matrix replaces what was current instead of acting inside it, and the pop gives the
+// kept matrix back; both pushes share one stack and its limit.
+TEST(gfx_view_t, a_loaded_matrix_replaces_the_current_one_until_its_pop)
+{
+    engine_guard_t guard;
+    gfx_camera_reset();
+    const f32 move[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};    // by (10, 0, 0)
+    const f32 placed[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 5, 0, 1};  // x -> -z, up by 5
+    ASSERT_TRUE(gfx_push_mult(move, nullptr));
+    ASSERT_TRUE(gfx_push_load(placed, nullptr));
+    EXPECT_EQ(gfx_matrix_depth(), 2);
+    EXPECT_EQ(carried({1, 0, 0}), vec3(0, 5, -1)) << "the moved frame is not applied";
+    ASSERT_TRUE(gfx_pop());
+    EXPECT_EQ(carried({1, 0, 0}), vec3(11, 0, 0));
+    ASSERT_TRUE(gfx_pop());
+    for (i32 i = 0; i < gfx_max_matrices; ++i) ASSERT_TRUE(gfx_push_load(move, nullptr)) << i;
+    EXPECT_FALSE(gfx_push_load(placed, nullptr));
+    EXPECT_EQ(log_count(msg_error, "[gfx] matrix stack is full (32)"), 1);
+    EXPECT_EQ(carried({0, 0, 0}), vec3(10, 0, 0)) << "the refused push changed nothing";
+    EXPECT_FALSE(gfx_push_load(nullptr, nullptr));
+    EXPECT_EQ(log_count(msg_error, "[gfx] no matrix to push"), 1);
+    gfx_camera_reset();
+}
+
 TEST(gfx_view_t, the_matrix_stack_refuses_a_pop_without_push_and_a_push_past_its_depth)
 {
     engine_guard_t guard;

@@ -7,7 +7,7 @@
 #include "tolv/vmath.h"
 
 constexpr i32 gfx_max_views = 8;      // nesting depth of gfx_view_push
-constexpr i32 gfx_max_matrices = 32;  // nesting depth of gfx_push_mult
+constexpr i32 gfx_max_matrices = 32;  // nesting depth of gfx_push_mult and gfx_push_load
 
 struct gfx_view_t {
     f32 near_clip;    // world units [> 0]
@@ -64,6 +64,12 @@ TOLV_API const f32* gfx_world_matrix();
 // inverse is the caller's pair to matrix, taken for the interface's sake: this renderer has no use
 // for it, so it may be null. A full stack or a null matrix is refused (false, reported).
 TOLV_API bool gfx_push_mult(const f32* matrix, const f32* inverse);
-// Returns to the matrix kept by the last gfx_push_mult; false (reported) when nothing was pushed.
+// Keeps the current matrix and makes matrix the current one, whatever was current before: what
+// is drawn until the matching gfx_pop is carried by matrix alone (a model whose world matrix is
+// built already). The inverse is taken as gfx_push_mult takes it. A full stack or a null matrix
+// is refused (false, reported).
+TOLV_API bool gfx_push_load(const f32* matrix, const f32* inverse);
+// Returns to the matrix kept by the last gfx_push_mult or gfx_push_load; false (reported) when
+// nothing was pushed.
 TOLV_API bool gfx_pop();
 TOLV_API i32 gfx_matrix_depth();
