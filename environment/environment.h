@@ -14,6 +14,7 @@
 #include "environment/utility/grass_point.h"
 #include "environment/utility/ladder.h"
 #include "environment/utility/map_icon.h"
+#include "environment/utility/utility_user.h"
 #include "environment/utility/water.h"
 #include "environment/vegetation/plant_curve_gen.h"
 #include "environment/vegetation/plant_server.h"

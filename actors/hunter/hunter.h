@@ -34,7 +34,7 @@ struct hunter_attachment_t {
 };
 
 class hunter_t : public actor_t, public anim_event_sink_t, public avatar_placement_t, public hunter_voice_t,
-                 public animal_hunter_t, public grass_clearing_t {
+                 public animal_hunter_t, public grass_clearing_t, public utility_user_t {
 public:
     // view
     i32 view_mode = hunter_view_first;        // hunter_view_*
@@ -244,7 +244,30 @@ public:
     // A dead hunter lies in a grass-free disc of grass_avatar_radius around his position.
     i32 grass_discs(const vec3& min, const vec3& max, vec4* out, i32 capacity) const override;
 
+    // ---- utilities (hunter_utility.cpp) ----
+    // Climbs onto a utility of kind utility_* with its record; false when refused. In the
+    // external view or with a raised hand the request stays pending and is true.
+    [[nodiscard]] bool enter_utility(const utility_rec_t& record, i32 kind) override;
+    // Climbs off to the saved position; false when the body does not fit there.
+    [[nodiscard]] bool leave_utility() override;
+    bool utility_settled() const override;
+    bool on_utility() const override { return view_mode == hunter_view_utility; }
+    vec3 user_position() const override { return position; }
+    vec3 user_angles() const override { return angles; }
+
+    // ---- riding (hunter_riding.cpp) ----
+    // Gets on a vehicle (its item) with the body behaviour of that name; false (with an error)
+    // when the body has no such behaviour. The ride begins once both hands are stowed.
+    [[nodiscard]] bool mount(c_item_t* vehicle_item, const char* behavior);
+    // Gets off at the ground below spot; false when the behaviour is missing, the ground there is
+    // not walkable or the way to it is blocked.
+    [[nodiscard]] bool dismount(const char* behavior, const vec3& spot);
+    // The orbit look while riding; "item_activate" asks the level controller to activate.
+    void handle_riding_input(f32 dt);
+
     // ---- death and level start ----
+    // Poses for the trophy photo (on) or ends the pose; only a change acts.
+    void photo_pose(bool on);
     void die();
     // Creates the vehicles of the profile's equipment list.
     void create_vehicles();
