@@ -27,12 +27,18 @@ bool climb_marker_t::take(entity_base_t* owner)
     return true;
 }
 
-void climb_marker_t::set(const vec3&, const vec3&, const vec3&, const vec3&)
+void climb_marker_t::set(const vec3& camera_at, const vec3& camera_turn, const vec3& entry_at, const vec3& entry_turn)
 {
+    camera = camera_at;
+    camera_angles = camera_turn;
+    entry = entry_at;
+    entry_angles = entry_turn;
+    listed = marker != nullptr;
 }
 
 void climb_marker_t::withdraw()
 {
+    listed = false;
 }
 
 void climb_marker_t::release()

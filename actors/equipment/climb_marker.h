@@ -14,6 +14,11 @@ class ladder_t;
 class climb_marker_t {
 public:
     c_item_t* marker = nullptr;   // the ladder's item; counted, null without one
+    vec3 camera;                  // where the hunter's eye goes on the item; world units
+    vec3 camera_angles;           // his view angles there; degrees
+    vec3 entry;                   // where he climbs from; world units
+    vec3 entry_angles;            // the facing there; degrees
+    bool listed = false;          // placed with the item: the marker may be used
 
     climb_marker_t() = default;
     ~climb_marker_t();

@@ -30,9 +30,10 @@ const entity_stages_t placeable_t::destroy_stages = {1, {0}};
 
 placeable_t::placeable_t() = default;
 
+// Destroy stage 0 has taken the body out of the physics processor; what is left is only released.
 placeable_t::~placeable_t()
 {
-    release_body();
+    if (body) (void)body->release(1);
     if (model) host->psm_free(model);
     if (put_sound) host->snd_delete(put_sound);
     if (get_sound) host->snd_delete(get_sound);

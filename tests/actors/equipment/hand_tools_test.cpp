@@ -1,5 +1,6 @@
 // The call, the scent, the scope and the map in a running hunt (tools_fixture.h).
 #include <string>
+#include <vector>
 
 #include "actors/equipment/equip_call.h"
 #include "actors/equipment/equip_imap.h"
@@ -11,6 +12,31 @@
 #include "ui/ingame/ingame.h"
 
 namespace {
+
+// Materials given to model parts, in call order.
+std::vector<std::string> materials_set;
+decltype(host_api_t::psm_set_material) real_set_material = nullptr;
+i32 record_set_material(psm_t* psm, u32 part, const char* path)
+{
+    materials_set.push_back(path ? path : "");
+    return real_set_material(psm, part, path);
+}
+
+// Arms of one part named "map_part", the paper the map's material goes on.
+std::string map_arms_bytes()
+{
+    psx_builder_t b;
+    const float zero[3] = {0, 0, 0}, none[4] = {0, 0, 0, 1};
+    const int root = b.add_bone("root", -1, zero, none);
+    const int paper = b.add_material("/materials/paper", 1);
+    std::vector<psx::vertex_t> v;
+    std::vector<uint16_t> idx;
+    const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+    psx_box_vertices(lo, hi, root, &v, &idx);
+    b.add_part("map_part", psx::part_visible, paper, 0, root, v, idx);
+    b.add_variant("default", 0, 1);
+    return hunter_bytes(b.bytes());
+}
 
 constexpr const char* arms_keys = "pba = \"/models/arms/arms.pba\" ";
 constexpr i32 imp_zoom_in = 135;
@@ -24,6 +50,23 @@ protected:
         tools_hunt_t::write_more_data();
         write_file("/ui/tools/scope.esc", "entity \"ui.handler.ingame.scope\" { }\n");
         write_file("/ui/gmap.esc", "entity \"ui.handler.ingame.map\" { }\n");
+        write_file("/defs/game.def", "map_areas { hunt { name = \"Hunt\" path = \"/maps/flat\" interactive = true\n"
+                                     "  avatar = \"/scripts/profiles/player.esc\" weather_off = true\n"
+                                     "  map_shd_gm = \"/materials/maps/hunt.mat\" }\n"
+                                     "  az { map_shd_gm = \"/materials/maps/az.mat\" } }\n"
+                                     "species { deer { index = 2 } }\n");
+        write_file("/models/arms/map.psx", map_arms_bytes());
+        std::string pba = arms_pba_text();
+        pba.replace(pba.find("arms.psx"), 8, "map.psx");
+        write_file("/models/arms/map.pba", pba);
+    }
+
+    void SetUp() override
+    {
+        tools_hunt_t::SetUp();
+        materials_set.clear();
+        real_set_material = table.psm_set_material;
+        table.psm_set_material = &record_set_material;
     }
 
     // Frames until the item's hand state is settled, at most four seconds.
@@ -165,4 +208,18 @@ TEST_F(hand_tools_hunt_t, the_map_window_follows_the_hands_and_parks_while_suspe
     EXPECT_TRUE(map->draw_arms);
     ASSERT_TRUE(map->toggle());
     EXPECT_FALSE(w->visible);
+}
+
+// The paper in the hands takes the "map_shd_gm" of the context's area, and "az"'s without one.
+TEST_F(hand_tools_hunt_t, the_map_shows_the_areas_material_or_azs_without_an_area)
+{
+    equip_imap_t* map = start_with<equip_imap_t>("imap", "pba = \"/models/arms/map.pba\"");
+    ASSERT_NE(map, nullptr);
+    ASSERT_FALSE(materials_set.empty());
+    EXPECT_EQ(materials_set.back(), "/materials/maps/hunt.mat");
+    def_obj_t* context = game_get_context();
+    ASSERT_TRUE(context->remove("area"));
+    pprofile_t* profile = game_get_profile();
+    map->load(profile->gear.find("tool"));
+    EXPECT_EQ(materials_set.back(), "/materials/maps/az.mat");
 }

@@ -75,6 +75,26 @@ TEST_F(placeable_hunt_t, a_blind_on_steep_ground_is_refused_with_its_key)
     expect_near(blind->position, vec3(600.0f, 0.0f, 800.0f - placeable_reach), 0.1f);
 }
 
+// On level ground, the hunter looking along -z: the blind's frame is the identity, so its
+// climbing marker takes the model's "cam_point" 150 up and its "enter" 60 towards the hunter
+// (+z); picked up, the marker is withdrawn.
+TEST_F(placeable_hunt_t, a_placed_blind_lists_its_climbing_marker_at_its_bones)
+{
+    equip_blind_t* blind = start_with<equip_blind_t>("blind", placeable_keys());
+    ASSERT_NE(blind, nullptr);
+    ASSERT_NE(blind->climb.marker, nullptr);
+    EXPECT_FALSE(blind->climb.listed);
+    stand_at(600.0f, 800.0f, 0.0f);
+    ASSERT_TRUE(blind->toggle());
+    EXPECT_TRUE(blind->climb.listed);
+    expect_near(blind->climb.camera, blind->position + vec3(0.0f, 150.0f, 0.0f), 0.01f);
+    expect_near(blind->climb.entry, blind->position + vec3(0.0f, 0.0f, 60.0f), 0.01f);
+    hunter()->view_mode = hunter_view_external;
+    hunter()->position = blind->position + vec3(0.0f, 0.0f, 100.0f);
+    ASSERT_TRUE(blind->can_pick_up());
+    EXPECT_FALSE(blind->climb.listed);
+}
+
 // A wall right before the eye blocks the way to the spot; nothing below the spot (past the
 // map's edge) leaves no ground. Each refusal has its own key.
 TEST_F(placeable_hunt_t, each_refusal_names_its_cause)

@@ -46,9 +46,14 @@ TEST_F(tools_shipped_data_t, the_tools_load_and_the_tree_stand_hangs_on_a_pine)
         auto* tool = item ? dynamic_cast<equipment_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
         ASSERT_NE(tool, nullptr);
         tool->load(entry);
-        if (auto* placed = dynamic_cast<placeable_t*>(tool)) EXPECT_NE(placed->model, nullptr);
-        if (std::string(name) == "tree_stand") stand_item = item;
-        else ASSERT_TRUE(w->entity_destroy(item));
+        if (auto* placed = dynamic_cast<placeable_t*>(tool)) {
+            EXPECT_NE(placed->model, nullptr);
+        }
+        if (std::string(name) == "tree_stand") {
+            stand_item = item;
+        } else {
+            ASSERT_TRUE(w->entity_destroy(item));
+        }
     }
     auto* stand = stand_item ? dynamic_cast<equip_treestand_t*>(static_cast<entity_base_t*>(stand_item->data)) : nullptr;
     ASSERT_NE(stand, nullptr);
