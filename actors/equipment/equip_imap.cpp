@@ -34,7 +34,7 @@ equip_imap_t::~equip_imap_t()
 void equip_imap_t::destroy(i32 stage)
 {
     if (stage == 0) {
-        equip_drop_window(this, &window);
+        equip_drop_window(this, &window, window_shared);
         if (use_sound) host->snd_delete(use_sound);
         use_sound = 0;
     }
@@ -52,8 +52,8 @@ void equip_imap_t::load(const def_obj_t* def)
         use_sound = host->_snd_new(sound, 0, reinterpret_cast<intptr_t>(proc));
         if (!use_sound) error("cannot load sound '%s' (use_sound)", sound);
     }
-    equip_drop_window(this, &window);
-    window = equip_insert_window(this, "map", "game_map", equip_map_layer, equip_map_layout);
+    equip_drop_window(this, &window, window_shared);
+    window = equip_insert_window(this, "map", "game_map", equip_map_layer, equip_map_layout, &window_shared);
     if (!window) error("cannot create window '%s'", equip_map_layout);
     apply_area_material();
 }

@@ -13,6 +13,7 @@ constexpr const char* equip_map_default_area = "az";
 class equip_imap_t : public hand_item_t {
 public:
     c_item_t* window = nullptr;    // the map window; counted, listed with the bridge
+    bool window_shared = false;    // the window was inserted by another map
     intptr_t use_sound = 0;        // "use_sound"; owned (snd_delete)
 
     static const entity_stages_t destroy_stages;   // stage 0

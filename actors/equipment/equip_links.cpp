@@ -32,21 +32,31 @@ hunter_t* equip_hunter(const entity_base_t* item)
     return avatar ? hunter_of(static_cast<entity_base_t*>(avatar->data)) : nullptr;
 }
 
-c_item_t* equip_insert_window(const entity_base_t* item, const char* group, const char* name, i32 layer, const char* layout)
+c_item_t* equip_insert_window(const entity_base_t* item, const char* group, const char* name, i32 layer, const char* layout,
+                              bool* shared)
 {
+    *shared = false;
     game_bridge_t* bridge = game_world_bridge(item->proc);
-    c_item_t* window = bridge && layout[0] ? bridge->insert_window(group, name, layer, layout) : nullptr;
+    if (!bridge || !layout[0]) return nullptr;
+    if (c_item_t* present = bridge->find_window(group, name)) {
+        host->ci_inc_refs(present);
+        *shared = true;
+        return present;
+    }
+    c_item_t* window = bridge->insert_window(group, name, layer, layout);
     if (!window) return nullptr;
     host->ci_inc_refs(window);
     (void)ui_whide(window);
     return window;
 }
 
-void equip_drop_window(const entity_base_t* item, c_item_t** window)
+void equip_drop_window(const entity_base_t* item, c_item_t** window, bool shared)
 {
     if (!*window) return;
-    (void)ui_whide(*window);
-    if (game_bridge_t* bridge = game_world_bridge(item->proc)) (void)bridge->remove_window(*window);
+    if (!shared) {
+        (void)ui_whide(*window);
+        if (game_bridge_t* bridge = game_world_bridge(item->proc)) (void)bridge->remove_window(*window);
+    }
     item_ref_reset(window);
 }
 

@@ -15,10 +15,14 @@ class stimulus_source_t;
 struct level_marker_t;
 
 // A window of the item's bridge (group, name, layer, layout), hidden, with one reference for the
-// item; null (reported by the caller) when it cannot be had.
-c_item_t* equip_insert_window(const entity_base_t* item, const char* group, const char* name, i32 layer, const char* layout);
-// Hides the window, takes it off the bridge's list, drops the item's reference and clears it.
-void equip_drop_window(const entity_base_t* item, c_item_t** window);
+// item; null (reported by the caller) when it cannot be had. A window of that group and name
+// already on the bridge (a second item of the kind) is shared: *shared is set and it stays shown
+// or hidden as it is.
+c_item_t* equip_insert_window(const entity_base_t* item, const char* group, const char* name, i32 layer, const char* layout,
+                              bool* shared);
+// Drops the item's reference and clears the handle; the item that inserted the window also hides
+// it and takes it off the bridge's list.
+void equip_drop_window(const entity_base_t* item, c_item_t** window, bool shared);
 
 // Map-marker group of the placed tools.
 constexpr u8 equip_marker_group = 1;

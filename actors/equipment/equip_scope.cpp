@@ -20,7 +20,7 @@ equip_scope_t::~equip_scope_t()
 
 void equip_scope_t::destroy(i32 stage)
 {
-    if (stage == 0) equip_drop_window(this, &window);
+    if (stage == 0) equip_drop_window(this, &window, window_shared);
     hand_item_t::destroy(stage);
 }
 
@@ -33,9 +33,9 @@ void equip_scope_t::load(const def_obj_t* def)
 {
     hand_item_t::load(def);
     if (!def) return;
-    equip_drop_window(this, &window);
+    equip_drop_window(this, &window, window_shared);
     const char* layout = def->get_dvalue("scope", "");
-    window = equip_insert_window(this, "scope", "scope", equip_scope_layer, layout);
+    window = equip_insert_window(this, "scope", "scope", equip_scope_layer, layout, &window_shared);
     if (!window) {
         error("cannot create window '%s' for scope '%s'", layout, def_name);
         return;

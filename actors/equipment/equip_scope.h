@@ -15,6 +15,7 @@ class gscopehdl_t;
 class equip_scope_t : public hand_item_t {
 public:
     c_item_t* window = nullptr;   // the scope window; counted, listed with the bridge
+    bool window_shared = false;   // the window was inserted by another scope
     bool suspended = false;       // the overlay is parked by set_suspended
 
     static const entity_stages_t destroy_stages;   // stage 0
