@@ -7,9 +7,10 @@
 #include "tolv/types.h"
 #include "tolv/vmath.h"
 
+#include "environment/environment.h"
+
 struct c_item_t;
 class entity_base_t;
-class ladder_t;
 
 class climb_marker_t {
 public:
@@ -25,15 +26,15 @@ public:
     climb_marker_t(const climb_marker_t&) = delete;
     climb_marker_t& operator=(const climb_marker_t&) = delete;
 
-    // Takes the item's first child when it is a "utility.ladder": the owner is registered with
-    // it and its map objects are withdrawn. False without one.
-    bool take(entity_base_t* owner);
+    // Takes the item's first child when it is a "utility.ladder": the item is registered as its
+    // owner (told of climbs through getter) and its map objects are withdrawn. False without one.
+    bool take(entity_base_t* owner, utility_owner_getter_fn getter);
     // Where the hunter climbs to (camera point and view angles) and where he climbs from (entry
     // point and facing); then its map objects are listed again.
     void set(const vec3& camera, const vec3& camera_angles, const vec3& entry, const vec3& entry_angles);
     // Withdraws the map objects until the next set.
     void withdraw();
-    // Drops the ladder.
+    // Clears the ladder's owner and drops the ladder.
     void release();
     ladder_t* ladder() const;
 };

@@ -1,5 +1,14 @@
 #include "actors/equipment/climbable.h"
 
+namespace {
+
+utility_owner_t* owner_of(entity_base_t* entity)
+{
+    return entity ? dynamic_cast<climbable_t*>(entity) : nullptr;
+}
+
+}  // namespace
+
 climbable_t::climbable_t() = default;
 
 void climbable_t::destroy(i32 stage)
@@ -12,7 +21,7 @@ void climbable_t::load(const def_obj_t* def)
 {
     placeable_t::load(def);
     if (!def) return;
-    (void)climb.take(this);   // without a marker the item is only a screen
+    (void)climb.take(this, &owner_of);   // without a marker the item is only a screen
     camera_bone = find_bone("cam_point");
     enter_bone = find_bone("enter");
 }

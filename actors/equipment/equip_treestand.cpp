@@ -52,7 +52,7 @@ bool equip_treestand_t::place()
 bool equip_treestand_t::can_pick_up()
 {
     const hunter_t* h = equip_hunter(this);
-    if (!h) return false;
+    if (!h || occupied) return false;   // never from under the hunter standing on it
     const f32 dx = h->position.x - foot.x, dz = h->position.z - foot.z;
     if (!(dx * dx + dz * dz < treestand_pick_reach_sq)) return false;
     remove_map_marker();

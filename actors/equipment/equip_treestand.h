@@ -19,7 +19,7 @@ public:
     // The plant server's stand point before the hunter, turned to his heading + 180; the
     // climbing marker at the "cam_point" bone with its foot on the ground below; the map marker.
     [[nodiscard]] bool place() override;
-    // The hunter within 250 units of the foot, measured level, in any view; on success the map
-    // marker and the climbing marker's map objects go.
+    // The hunter within 250 units of the foot, measured level, in any view, and not on the
+    // stand; on success the map marker and the climbing marker's map objects go.
     [[nodiscard]] bool can_pick_up() override;
 };
