@@ -79,6 +79,34 @@ TEST_F(tools_shipped_data_t, the_tools_load_and_the_tree_stand_hangs_on_a_pine)
     for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
 }
 
+// The hunter at the placed stand's foot activates its climbing marker and climbs onto the stand;
+// the stand hears it and cannot be picked up from under him.
+TEST_F(tools_shipped_data_t, a_placed_tree_stand_is_climbed_through_its_marker)
+{
+    game_world_proc* w = enter_shipped_demo();
+    ASSERT_NE(w, nullptr);
+    hunter_t* h = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
+    ASSERT_NE(h, nullptr);
+    run_frames(30);
+    res_lock_t equipment("/defs/equipment.def", def_flags);
+    const def_obj_t* entry = equipment.get<def_pool_t>()->find("tree_stand");
+    ASSERT_NE(entry, nullptr);
+    c_item_t* item = w->clone_block(entry->get_dvalue("script", ""));
+    auto* stand = item ? dynamic_cast<equip_treestand_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+    ASSERT_NE(stand, nullptr);
+    stand->load(entry);
+    ASSERT_NE(stand->climb.ladder(), nullptr);
+    const float towards_z = ypr_2_cartes(vec3(0.0f, 180.0f, 0.0f)).z > 0.0f ? 180.0f : 0.0f;
+    h->position = vec3(pine_at.x, pine_at.y + 50.0f, pine_at.z - 300.0f);
+    h->angles = vec3(0.0f, towards_z, 0.0f);
+    ASSERT_TRUE(stand->toggle());
+    stand->climb.ladder()->activated(0);
+    for (int i = 0; i < 900 && !(h->view_mode == hunter_view_utility && h->utility_settled()); ++i) run_frames(1);
+    EXPECT_EQ(h->view_mode, hunter_view_utility);
+    EXPECT_TRUE(stand->occupied);
+    EXPECT_FALSE(stand->can_pick_up());
+}
+
 // Every refusal text of the placeable tools has its line in the shipped localisation file.
 TEST_F(tools_shipped_data_t, every_refusal_text_is_localised)
 {
