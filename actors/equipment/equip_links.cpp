@@ -53,9 +53,11 @@ c_item_t* equip_insert_window(const entity_base_t* item, const char* group, cons
 void equip_drop_window(const entity_base_t* item, c_item_t** window, bool shared)
 {
     if (!*window) return;
-    if (!shared) {
+    // At the level's end the bridge may have taken its windows down before the item goes.
+    game_bridge_t* bridge = game_world_bridge(item->proc);
+    if (!shared && bridge && bridge->windows.find(*window)) {
         (void)ui_whide(*window);
-        if (game_bridge_t* bridge = game_world_bridge(item->proc)) (void)bridge->remove_window(*window);
+        (void)bridge->remove_window(*window);
     }
     item_ref_reset(window);
 }
