@@ -19,7 +19,6 @@
 #include "ai/navigation/nav_mesh.h"
 #include "ai/navigation/nav_route.h"
 #include "ai/navigation/path_search.h"
-#include "ai/simple/activatable.h"
 #include "ai/simple/ai_listed_animal.h"
 #include "ai/simple/animal_hunter.h"
 #include "ai/simple/hit_projectile.h"

@@ -7,7 +7,8 @@
 // folder, the horse's body (horse.psx, horse.pba and one .psa per behaviour); with --scenery and
 // a folder, the scenery's static models (lamp_post.psx, windmill.psx and its turn, boulder.psx); with
 // --atv and a folder, the quad bike's body, wheels and animations (atv.psx, ...); with --grass and
-// a folder, the grass kinds' models (tuft.psx, flower.psx).
+// a folder, the grass kinds' models (tuft.psx, flower.psx); with --equipment and a folder, the
+// placeable tools' models (bait.psx, blind.psx, treestand.psx).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tools/psx_bits.h"
 #include "tools/psx_builder.h"
 #include "tools/psx_demo.h"
+#include "tools/psx_equipment.h"
 #include "tools/psx_horse.h"
 #include "tools/psx_grass.h"
 #include "tools/psx_hunter.h"
@@ -80,6 +82,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--scenery") return psx_scenery_write(argv[2]);   // the scenery's models
     if (argc == 3 && std::string(argv[1]) == "--atv") return psx_atv_write(argv[2]);           // the quad bike's models
     if (argc == 3 && std::string(argv[1]) == "--grass") return psx_grass_write(argv[2]);       // the grass kinds' models
+    if (argc == 3 && std::string(argv[1]) == "--equipment") return psx_equipment_write(argv[2]);   // the placeable tools
     const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
     const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
     const bool bits = argc == 3 && std::string(argv[1]) == "--bits";
@@ -94,7 +97,8 @@ int main(int argc, char** argv)
                              "       psm_build --horse <folder>    writes the horse's horse.psx, horse.pba and .psa files\n"
                              "       psm_build --scenery <folder>  writes the scenery's static models\n"
                              "       psm_build --atv <folder>      writes the quad bike's models and animations\n"
-                             "       psm_build --grass <folder>    writes the grass kinds' models\n");
+                             "       psm_build --grass <folder>    writes the grass kinds' models\n"
+                             "       psm_build --equipment <folder> writes the placeable tools' models\n");
         return 2;
     }
     const std::string dir = argv[argc - 1];

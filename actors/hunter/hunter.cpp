@@ -314,9 +314,16 @@ void hunter_t::handler()
         approach(&orbit_smooth_pitch, orbit_free_pitch);
         approach(&orbit_smooth_distance, orbit_free_distance);
     }
-    if (vehicle) return;   // riding comes with the vehicles
-    run_view_transition(dt);
-    if (is_dead()) {
+    if (vehicle) {
+        run_riding(dt);
+        update_scent(dt);
+        if (body_model) pba_inst_update(body_model, dt);
+        return;
+    }
+    if (view_mode == hunter_view_utility) run_utility_transition(dt);
+    else run_view_transition(dt);
+    run_utility_request();
+    if (is_dead() || posing) {
         dead_step(dt);
     } else {
         handle_input(dt);

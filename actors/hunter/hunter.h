@@ -26,6 +26,20 @@ struct hunter_voice_rec_t {
 };
 
 class equipment_t;
+class vehicle_t;
+
+// The orbit camera and view settings a ride or the photo pose replaces and restores.
+struct hunter_view_save_t {
+    f32 orbit_yaw = 0.0f;                    // degrees
+    f32 orbit_pitch = 0.0f;                  // degrees: target, free and smoothed
+    f32 orbit_free_pitch = 0.0f;
+    f32 orbit_smooth_pitch = 0.0f;
+    f32 orbit_distance = hunter_orbit_start; // world units: target, free and smoothed
+    f32 orbit_free_distance = hunter_orbit_start;
+    f32 orbit_smooth_distance = hunter_orbit_start;
+    i32 view_mode = hunter_view_first;
+    i32 return_view_mode = hunter_view_first;
+};
 
 // A weapon model the third-person body carries at one of its bones.
 struct hunter_attachment_t {
@@ -34,7 +48,7 @@ struct hunter_attachment_t {
 };
 
 class hunter_t : public actor_t, public anim_event_sink_t, public avatar_placement_t, public hunter_voice_t,
-                 public animal_hunter_t, public grass_clearing_t {
+                 public animal_hunter_t, public grass_clearing_t, public utility_user_t {
 public:
     // view
     i32 view_mode = hunter_view_first;        // hunter_view_*
@@ -51,8 +65,15 @@ public:
     u8 run_toggle = 0;                        // flipped by "run_toggle"
     i32 view_transition = 0;                  // direction of a running view transition, 0 none
     f32 transition_progress = 0.0f;           // 0..1
-    // utility (ladders and stands enter through a later service; the slot stays empty)
+    // utility (hunter_utility.cpp); view_transition and transition_progress run its transitions
     i32 utility_request = 0;                  // > 0 enter, < 0 leave, 0 none
+    utility_rec_t utility;                    // the record of the utility climbed on or asked for
+    i32 utility_kind = utility_teleport;      // utility_* kind of entry
+    vec3 utility_saved;                       // where the hunter stood when it climbed on
+    vec3 transition_from;                     // world units: start of the running utility transition
+    vec3 transition_to;                       // world units: its end
+    vec3 transition_from_angles;              // degrees
+    vec3 transition_to_angles;                // degrees
     // hands
     c_item_t* items[hunter_max_items] = {};   // hand items of the hunt, in the equipment list's order; counted
     i32 current_item = -1;                    // index into items; -1 none
@@ -123,9 +144,17 @@ public:
     vec3 glimpse_camera;                      // where the glimpse is seen from
     vec3 glimpse_target;                      // the animal's place raised by 75
     u8 glimpse_fade = 0;                      // the black flash of the glimpse's end started
-    // vehicle (riding comes with the vehicles; on foot the slot stays empty)
+    // vehicle (hunter_riding.cpp)
     c_item_t* vehicle = nullptr;              // counted; null on foot
-    i32 vehicle_state = 0;
+    i32 vehicle_state = 0;                    // hunter_ride_*; negative while getting off
+    f32 mount_timer = 0.0f;                   // runs from 1.0 to 0 at twice the frame time
+    i32 ride_behavior = -1;                   // body behaviour of the mount or the dismount
+    vec3 dismount_position;                   // world units: where the dismount puts the hunter
+    hunter_view_save_t ride_saved;            // orbit and view settings from before the ride
+    // photo pose (hunter_pose.cpp)
+    u8 posing = 0;                            // the trophy photo pose is on
+    vec3 pose_target;                         // world units: what the orbit camera looks at in the pose
+    hunter_view_save_t pose_saved;            // orbit and view settings from before the pose
     u8 death_requested = 0;                   // a fatal fall or drowning; the handler dies
     u8 carcass_published = 0;                 // the dead hunter's scent is out for the animals
     void* carcass = nullptr;                  // the "carcass" stimulus_source_t; owned (host memory, hunter_links.cpp)
@@ -249,7 +278,30 @@ public:
     // A dead hunter lies in a grass-free disc of grass_avatar_radius around his position.
     i32 grass_discs(const vec3& min, const vec3& max, vec4* out, i32 capacity) const override;
 
+    // ---- utilities (hunter_utility.cpp) ----
+    // Climbs onto a utility of kind utility_* with its record; false when refused. In the
+    // external view or with a raised hand the request stays pending and is true.
+    [[nodiscard]] bool enter_utility(const utility_rec_t& record, i32 kind) override;
+    // Climbs off to the saved position; false when the body does not fit there.
+    [[nodiscard]] bool leave_utility() override;
+    bool utility_settled() const override;
+    bool on_utility() const override { return view_mode == hunter_view_utility; }
+    vec3 user_position() const override { return position; }
+    vec3 user_angles() const override { return angles; }
+
+    // ---- riding (hunter_riding.cpp) ----
+    // Gets on a vehicle (its item) with the body behaviour of that name; false (with an error)
+    // when the body has no such behaviour. The ride begins once both hands are stowed.
+    [[nodiscard]] bool mount(c_item_t* vehicle_item, const char* behavior);
+    // Gets off at the ground below spot; false when the behaviour is missing, the ground there is
+    // not walkable or the way to it is blocked.
+    [[nodiscard]] bool dismount(const char* behavior, const vec3& spot);
+    // The orbit look while riding; "item_activate" asks the level controller to activate.
+    void handle_riding_input(f32 dt);
+
     // ---- death and level start ----
+    // Poses for the trophy photo (on) or ends the pose; only a change acts.
+    void photo_pose(bool on);
     void die();
     // Creates the vehicles of the profile's equipment list.
     void create_vehicles();
@@ -280,6 +332,34 @@ private:
     void handle_look(f32 dt);
     void handle_move(f32 dt);
     void dead_step(f32 dt);
+    // The orbit control of the external view: mouse and keys turn, pitch and zoom it.
+    void orbit_input(f32 dt);
+    // Lowers what is raised in either hand; true while a hand is not yet stowed.
+    bool lower_hands();
+    // Carries out a pending utility request once nothing else runs.
+    void run_utility_request();
+    // One frame of a running utility transition.
+    void run_utility_transition(f32 dt);
+    // Starts a transition segment from the current place to a place and view angles.
+    void start_segment(const vec3& to, const vec3& to_angles);
+    // The next 35-unit climb segment towards a point; false when nearer than one segment.
+    bool next_climb_segment(const vec3& towards);
+    // Off the utility at once: back at the saved position with the foot's view angles.
+    void drop_off_utility();
+    // The camera's place on the utility: the position plus the camera distance and offset.
+    vec3 utility_camera_place() const;
+    // The standing place on the utility: the position plus the offset along the view.
+    vec3 utility_stand_place() const;
+    // Moves the geom (out of the physics while on a utility) to a place and re-hashes it.
+    void move_geom(const vec3& at);
+    // The riding steps of the handler.
+    void run_riding(f32 dt);
+    // Ends a dismount whose behaviour has ended: the hunter stands at the dismount position.
+    void finish_dismount();
+    // The ridden vehicle's interface, or null.
+    vehicle_t* ridden() const;
+    void save_view(hunter_view_save_t* out) const;
+    void restore_view(const hunter_view_save_t& saved);
     void run_view_transition(f32 dt);
     void run_voices(f32 dt);
     void follow_root_motion();

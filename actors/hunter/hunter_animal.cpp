@@ -12,9 +12,7 @@ bool hunter_t::hunter_riding() const
     return vehicle != nullptr;
 }
 
-// Ladders and stands do not raise the hunter yet: he stands on the ground.
-
 bool hunter_t::hunter_raised() const
 {
-    return false;
+    return view_mode == hunter_view_utility;
 }

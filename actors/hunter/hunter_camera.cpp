@@ -41,7 +41,8 @@ void hunter_t::update_eye()
         if (!vehicle && posture_change == hunter_change_none && hit->normal.y <= limit && !is_dead())
             (void)set_posture(posture == hunter_prone ? hunter_crouch : hunter_stand);
     }
-    if (view_mode == hunter_view_external) search_orbit(vec3(eye_base.x, eye_base.y + eye_offset.y, eye_base.z));
+    if (view_mode == hunter_view_external)
+        search_orbit(posing ? pose_target : vec3(eye_base.x, eye_base.y + eye_offset.y, eye_base.z));
 }
 
 vec3 hunter_t::orbit_position(const vec3& target, f32 pitch, f32 distance) const
@@ -103,13 +104,23 @@ void hunter_t::get_camera(placement_t* out) const
     quat_t view;
     view.set_ypr(angles);
     if (view_mode == hunter_view_external) {
-        const vec3 target(eye_base.x, eye_base.y + eye_offset.y, eye_base.z);
+        const vec3 target = posing ? pose_target : vec3(eye_base.x, eye_base.y + eye_offset.y, eye_base.z);
         const vec3 orbit = orbit_position(target, orbit_smooth_pitch, orbit_smooth_distance);
         const f32 p = view_transition != 0 ? transition_progress : 1.0f;
         out->position = eye + (orbit - eye) * p;
         f32 yaw_gap = std::fmod(orbit_yaw, 360.0f);
         if (yaw_gap > 180.0f) yaw_gap -= 360.0f;   // the shorter way round
         out->rotation.set_ypr(vec3(angles.x + (orbit_smooth_pitch - angles.x) * p, angles.y + yaw_gap * p, 0.0f));
+    } else if (view_mode == hunter_view_utility) {
+        // A transition carries the camera itself; settled, it sits the utility's distance ahead.
+        vec3 ahead = ypr_2_cartes(angles);
+        if (ahead.length_sq() > 0.0f) ahead.normalize();
+        out->position = view_transition != 0 ? position : position + ahead * utility.cam_offset;
+        out->rotation = (recoil_pending ? recoil : quat_t{}) * view;
+        if (recoil_pending) {
+            recoil = quat_t{};
+            recoil_pending = 0;
+        }
     } else {
         out->position = eye;
         quat_t sway;

@@ -4,6 +4,7 @@
 #include "actors/hunter/hunter.h"
 #include "actors/hunter/hunter_links.h"
 #include "actors/hunter/slot_lock.h"
+#include "actors/vehicles/vehicle.h"
 #include "environment/environment.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
@@ -19,6 +20,7 @@ enum hunter_impulse_t : i32 {
     imp_view_rotleft = 0x96, imp_view_rotright, imp_view_zoomin = 0x9a, imp_view_zoomout, imp_photopose,
 };
 static_assert(imp_fly == hunter_fly_impulse, "free flight is the impulse without a name");
+static_assert(imp_photopose == hunter_photopose_impulse, "the pose's impulse is shared with its step");
 
 f32 value(i32 impulse)
 {
@@ -56,8 +58,14 @@ void hunter_t::handle_input(f32 dt)
 {
     if (activated(imp_run_toggle)) run_toggle = !run_toggle;
     if (view_transition == 0) handle_look(dt);
-    // The photo pose comes with the utilities; "photopose" waits for it.
-    if (game_type() != hunter_game_minigame) {
+    if (game_type() != hunter_game_minigame && view_transition == 0 && hands_ready() && activated(imp_photopose) &&
+        view_mode != hunter_view_utility) {
+        photo_pose(true);
+        return;
+    }
+    if (view_mode == hunter_view_utility) {
+        handle_hand_input();
+    } else if (game_type() != hunter_game_minigame) {
         handle_move(dt);
         handle_hand_input();
     }
@@ -85,7 +93,10 @@ void hunter_t::handle_look(f32 dt)
     }
     angles.y += turn;
     angles.x += (value(imp_mlookup) - value(imp_mlookdown)) * s + (value(imp_lookup) - value(imp_lookdown)) * dt * hunter_turn_rate;
-    angles.x = clampf(angles.x, -hunter_pitch_limit, hunter_pitch_limit);
+    if (view_mode == hunter_view_utility)
+        angles.x = clampf(angles.x, utility.cam_ypr.x - utility.cam_pitch, utility.cam_ypr.x + utility.cam_pitch);
+    else
+        angles.x = clampf(angles.x, -hunter_pitch_limit, hunter_pitch_limit);
 }
 
 void hunter_t::handle_move(f32 dt)
@@ -397,7 +408,7 @@ bool hunter_t::wade()
 
 bool hunter_t::test(vec3* move, quat_t*)
 {
-    if (is_dead() || (on_ground && !moved_this_frame)) return true;
+    if (is_dead() || view_mode == hunter_view_utility || (on_ground && !moved_this_frame)) return true;
     if (wade()) return true;
     moved_this_frame = 0;
     if (move) position += *move;
@@ -447,6 +458,17 @@ void hunter_t::on_contact(const cd_hit_t* hit, u32 side)
 void hunter_t::on_pba_event(u32 kind, intptr_t data, u32 channel)
 {
     if (is_dead()) return;
+    if (channel == hunter_channel_pose && kind == pba_note_ended && vehicle) {
+        // The dismount's end puts the hunter on its feet; any other end while riding hands the
+        // channel to what the vehicle wants its rider to play.
+        if (vehicle_state < 0) {
+            finish_dismount();
+        } else if (vehicle_t* v = ridden()) {
+            const i32 b = v->get_rider_behavior();
+            if (pba_inst_t* inst = instance(); inst && b >= 0) (void)inst->set_behavior(b, hunter_channel_pose, true);
+        }
+        return;
+    }
     if (channel == hunter_channel_arms) on_arms_event(kind);
     if (channel != hunter_channel_body) return;
     if (kind == pba_note_info) {

@@ -1,12 +1,15 @@
 // What the hunter tells the animals about itself (visibility, scent, noise), cover scent, the
 // voice lines and the effect sounds others ask it to play.
 #include "actors/hunter/hunter.h"
+#include "actors/vehicles/vehicle.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
 
 f32 hunter_t::get_visibility() const
 {
+    if (vehicle_t* v = ridden()) return v->get_visibility();
+    if (view_mode == hunter_view_utility && view_transition == 0) return utility.visibility;
     if (posture == hunter_crouch) return 0.75f;
     if (posture == hunter_prone) return 0.5f;
     return 1.0f;

@@ -84,6 +84,7 @@ void hunter_t::die()
     hunter_drop_grass(this);
     (void)hunter_publish_carcass(this);
     carcass_published = 1;
+    drop_off_utility();
     posture = hunter_dead;
     move_state = hunter_still;
     game_bridge_t* b = bridge();
@@ -99,8 +100,15 @@ void hunter_t::die()
     play_random(effects[hunter_effect_death], 1.0f, nullptr);
 }
 
-// Dead, the player still turns the orbit camera around the body.
+// Dead or posing for the photo, the player still turns the orbit camera around the body;
+// "photopose" ends the pose.
 void hunter_t::dead_step(f32 dt)
+{
+    orbit_input(dt);
+    if (posing && host->inp_impulse_is_activated(hunter_photopose_impulse)) photo_pose(false);
+}
+
+void hunter_t::orbit_input(f32 dt)
 {
     game_bridge_t* b = bridge();
     const f32 s = b ? b->look_scale : 1.0f;

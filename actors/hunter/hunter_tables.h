@@ -155,3 +155,29 @@ constexpr i32 hunter_attach_long = 0;         // attachment slots
 constexpr i32 hunter_attach_pistol = 1;
 constexpr i32 hunter_attach_count = 2;
 constexpr f32 hunter_arms_stop_blend = 3.0f;  // blend of the arms channel's stop after an unheld behaviour
+
+// Utilities.
+constexpr f32 hunter_climb_segment = 35.0f;   // world units of one ladder climb segment
+constexpr f32 hunter_ladder_top_back = 63.649f;  // world units the top point lies back from the position
+constexpr f32 hunter_slerp_rate = 2.0f;       // progress per s of a glide
+constexpr f32 hunter_step_rate = 4.0f;        // progress per s of the ladder's first and last phase
+constexpr f32 hunter_climb_rate = 3.0f;       // progress per s of a climb segment at full pace
+
+// Riding.
+constexpr i32 hunter_ride_on = 0;             // riding (with a vehicle)
+constexpr i32 hunter_ride_mounting = 1;       // the mount animation runs
+constexpr i32 hunter_ride_waiting = 2;        // the hands go down before the mount
+constexpr i32 hunter_ride_leaving = -1;       // the dismount animation runs
+constexpr f32 hunter_ride_pitch = -5.0f;      // degrees of the orbit camera on a vehicle
+constexpr f32 hunter_ride_yaw = -40.0f;       // degrees of the orbit at the mount's start
+constexpr f32 hunter_dismount_sweep = 100.0f; // world units above and below the spot
+constexpr u32 hunter_dismount_filter = 10;    // trace filter mode of the dismount sweep
+
+// Photo pose.
+constexpr i32 hunter_photopose_impulse = 0x9c;   // "photopose" of the game client's table
+constexpr f32 hunter_pose_pitch = -5.0f;      // degrees
+constexpr f32 hunter_pose_yaw = 180.0f;       // degrees: the camera faces the hunter
+constexpr f32 hunter_pose_distance = 250.0f;  // world units
+constexpr f32 hunter_pose_eye_drop = 30.0f;   // world units the target lies below the eye
+constexpr f32 hunter_pose_animal_range = 500.0f;  // world units: a downed animal nearer joins the photo
+constexpr f32 hunter_pose_animal_pull = 0.4f; // share of the way from the animal to the eye point

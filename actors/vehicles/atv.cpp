@@ -512,12 +512,41 @@ void atv_t::activated(i32)
     hunter_t* h = lock_hunter(&held);
     if (!h) return;
     if (!engaged) {
-        // The hunter's mount arrives with riding; until then the bike waits parked.
+        (void)h->mount(item, "atv_on");   // a missing behaviour is reported by the hunter
         cache_item_unlock(held);
         return;
     }
-    if (body && body->live()->velocity.length_sq() > atv_dismount_speed_sq) hunter_hud_message(h, "@@g_vh_slowdown@@", -1.0f);
+    if (body && body->live()->velocity.length_sq() > atv_dismount_speed_sq) {
+        hunter_hud_message(h, "@@g_vh_slowdown@@", -1.0f);
+        cache_item_unlock(held);
+        return;
+    }
+    // The rider gets off where the "enter" bone stands in the world.
+    vec3 spot = position;
+    psm_t* psm = psm_of(body_model);
+    mat4 m;
+    if (psm && enter_bone >= 0 && host->psm_bone_get_matrix(psm, enter_bone, &m) >= 0) {
+        placement_t here;
+        get_placement(&here);
+        axial_t xf;
+        placement_get_axial(&here, &xf);
+        spot = xf.transform_point(vec3(m.m[3][0], m.m[3][1], m.m[3][2]));
+    }
+    if (!h->dismount("atv_off", spot)) {
+        hunter_hud_message(h, "@@g_vh_nodismount@@", -1.0f);
+        cache_item_unlock(held);
+        return;
+    }
     cache_item_unlock(held);
+    engaged = 0;
+    for (intptr_t s : {run_sound, idle_sound})
+        if (s) host->snd_stop(s);
+    if (stop_sound) (void)host->snd_play(stop_sound);
+    set_exhaust(false);
+    if (psm_t* rider = rider_psm(); rider && rider_turn_anim >= 0) host->psm_adesc_remove(rider, rider_turn_anim);
+    rider_turn_anim = -1;
+    if (rider_model) host->ci_dec_refs(rider_model);
+    rider_model = nullptr;
 }
 
 // ---- Per frame ---------------------------------------------------------------------------------

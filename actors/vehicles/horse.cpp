@@ -31,7 +31,6 @@ constexpr i32 mover_clip = 10;                // slides along what it meets
 constexpr f32 mover_advance = 0.9f * 50.0f;   // world units per sweep test
 constexpr f32 mover_turn = 5.0f;              // degrees per sweep test
 constexpr f32 dismount_side = -75.0f;         // the rider gets off 75 units to the left
-constexpr u32 dismount_mode = 10;             // overlap filter of the rider's spot
 constexpr f32 colbox_range = 2500.0f;
 constexpr f32 shadow_radius = 120.0f;         // world units around the ground position the shadow covers
 constexpr i32 sound_flag_looped = 4;
@@ -326,33 +325,25 @@ f64 horse_t::use_priority(i32)
     return sq < horse_use_reach_sq ? sq : -1.0;
 }
 
-// Engaged and standing, the rider gets off 75 units to the horse's left when the hunter's body
-// fits there; moving, the rider is told to slow down first.
+// Parked, the hunter gets on. Engaged and standing, the rider gets off 75 units to the horse's
+// left when the hunter finds room there; moving, the rider is told to slow down first.
 void horse_t::activated(i32)
 {
     hunter_t* h = rider();
-    if (!engaged || !h) return;
+    if (!h) return;
+    if (!engaged) {
+        (void)h->mount(item, "horse_on");   // a missing behaviour is reported by the hunter
+        return;
+    }
     if (gait != horse_stand) {
         hunter_hud_message(h, "@@g_vh_slowdown@@", -1.0f);
         return;
     }
-    physproc* p = physics();
-    if (!p || !h->geom) return;
-    // The rider's box stands on the horse's ground, 1 unit clear of it.
-    const cd_bvnode_t* bounds = h->geom->get_bbox();
-    const f32 half = (bounds->max[1] - bounds->min[1]) * 0.5f;
-    vec3 spot = position + normal_rotate(vec3(dismount_side, 0.0f, 0.0f), angles);
-    spot.y = ground_position.y + half + 1.0f;
-    void* const ignored[2] = {this, h};
-    const cd_filter_ignore_t ignore{dismount_mode, 2, ignored};
-    const cd_filter_t filter{&cd_filter_by_mode_ignore, reinterpret_cast<uintptr_t>(&ignore)};
-    phys_motion_t at;
-    at.position = spot;
-    if (!phys_test_overlap(p, &at, h->geom, &filter)) {
+    const vec3 spot = position + normal_rotate(vec3(dismount_side, 0.0f, 0.0f), angles);
+    if (!h->dismount("horse_off", spot)) {
         hunter_hud_message(h, "@@g_vh_nodismount@@", -1.0f);
         return;
     }
-    h->place_on_ground(spot);
     engaged = 0;
     set_gait(horse_dismount, horse_start_now);
 }

@@ -4,7 +4,7 @@
 // derives from it and fills the movement, the hits and the commands; it is never made itself.
 #pragma once
 
-#include "ai/simple/activatable.h"
+#include "module/base/activatable.h"
 #include "module/base/object_e.h"
 #include "render/render.h"
 #include "tolv/types.h"

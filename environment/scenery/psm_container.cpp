@@ -2,9 +2,9 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cmath>
 
+#include "environment/scenery/model_radius.h"
 #include "environment/weather/env_processor.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
@@ -42,19 +42,7 @@ i32 psm_container_t::init(i32 stage)
         const i32 anim = host->_psm_anim_add_file(psm, model_anim);
         if (anim >= 0) (void)host->_psm_adesc_create_simple(psm, anim, 0, 0);
     }
-    // The box of every part's sphere, scaled per axis; the radius reaches its farthest corner.
-    vec3 lo(3.37e38f, 3.37e38f, 3.37e38f), hi(-3.37e38f, -3.37e38f, -3.37e38f);
-    for (u32 p = 0; psm && p < psm->part_count; ++p) {
-        const vec4& s = psm->parts[p].bsphere;
-        const vec3 centre(s.x, s.y, s.z), reach(s.w, s.w, s.w);
-        lo = vec3::min(lo, centre - reach);
-        hi = vec3::max(hi, centre + reach);
-    }
-    if (psm && psm->part_count > 0) {
-        vec3 far;
-        for (int k = 0; k < 3; ++k) far[k] = std::max(std::fabs(lo[k]), std::fabs(hi[k])) * model_scale[k];
-        radius = far.length();
-    }
+    radius = model_bounding_radius(psm, model_scale, radius);
     model_transform(&transform);
     return 0;
 }

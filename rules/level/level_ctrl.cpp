@@ -672,12 +672,14 @@ void level_ctrl_t::load_containers(const def_obj_t* section)
             continue;
         }
         const char* script = text_of(kind, "script", "");
-        if (!world || !world->clone_block(script)) {
+        c_item_t* made = world ? world->clone_block(script) : nullptr;
+        if (!made) {
             error("cannot clone/init %s", script);
             continue;
         }
-        // Edit container: the new container takes the mission's container object (its
-        // set_container) here once it can.
+        // The new container takes the mission's container object; a refusal is reported there.
+        if (edit_container_t* container = edit_container_of(static_cast<entity_base_t*>(made->data)))
+            (void)container->set_container(section->get(i), defs);
     }
 }
 
@@ -744,6 +746,17 @@ map_object_t* level_ctrl_t::add_map_object(c_item_t* usable, activatable_getter_
     entry->hint = hint;
     entry->user = user;
     return entry;
+}
+
+c_item_t** level_ctrl_t::add_usable(c_item_t* usable, activatable_getter_fn getter, i32 hint, i32 user)
+{
+    map_object_t* entry = add_map_object(usable, getter, hint, user);
+    return entry ? &entry->item : nullptr;
+}
+
+void level_ctrl_t::add_map_marker(const vec3& position, const char* icon, u8 group)
+{
+    (void)add_marker(position, icon, group, nullptr);
 }
 
 i32 map_object_compare(f32 first, f32 second)

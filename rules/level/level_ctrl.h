@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ai/ai.h"
+#include "environment/environment.h"
 #include "rules/level/hunter_voice.h"
 #include "module/base/object_e.h"
 #include "tolv/bmem_manager.h"
@@ -90,9 +91,6 @@ struct checkpoint_t {
     f32 radius_sq;          // squared radius, world units² [>= 50²]
 };
 
-// Gives the usable interface of an entity of the map-object list.
-using activatable_getter_fn = activatable_t* (*)(entity_base_t* entity);
-
 // A usable thing of the level, and an icon of the map screen. The record stays where it is
 // while it is listed (ordering relinks it), so its owner may keep the pointer add_map_object
 // answers; item_ref_reset on its item takes it away at the controller's next draw.
@@ -135,7 +133,7 @@ struct level_weather_t {
     f32 hour = 0.0f;             // start time as the environment takes it: v is v + 5 o'clock (7 is 12:00)
 };
 
-class level_ctrl_t : public object_e, public activatable_t, public hunt_referee_t {
+class level_ctrl_t : public object_e, public activatable_t, public hunt_referee_t, public level_map_t {
 public:
     void* spoor_rings = nullptr;          // scratch of the trails while they are laid; owned
     u32 spoor_ring_count = 0;
@@ -223,6 +221,9 @@ public:
     // (reported). Icon codes: 17 and 18 the two objects of a usable marker (flag words 0 and
     // 1), 19 and 20 an entrance, 47/48 quad bike parked/ridden, 49/50 horse parked/ridden.
     map_object_t* add_map_object(c_item_t* item, activatable_getter_fn getter, i32 hint, i32 user);
+    // The utilities' view of add_map_object and add_marker (no marked item).
+    c_item_t** add_usable(c_item_t* item, activatable_getter_fn getter, i32 hint, i32 user) override;
+    void add_map_marker(const vec3& position, const char* icon, u8 group) override;
     // Asks every map object its use priority (removing those whose item was reset) and orders
     // the list by map_object_compare. draw runs it every frame.
     void refresh_map_objects();

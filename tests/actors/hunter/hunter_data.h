@@ -79,6 +79,17 @@ inline std::string hunter_pba_text(const std::vector<std::string>& left_out = {}
     return text + "}\n}\n";
 }
 
+// The behaviour file with the riding behaviours added: getting on and off the bike and the
+// horse, each one second of "idle".
+inline std::string hunter_riding_pba_text()
+{
+    std::string text = hunter_pba_text();
+    text.resize(text.size() - 4);   // the closing "}\n}\n"
+    for (const char* n : {"atv_on", "atv_off", "atv_sit", "horse_on", "horse_off"})
+        text += std::string("  \"") + n + "\" { channels { \"c\" { 0 anim { anim : \"idle\" } } } }\n";
+    return text + "}\n}\n";
+}
+
 inline std::string hunter_player_def(const std::string& hat_parts = "1,2")
 {
     return "wobble { walk = 1.0 run = 1.5 crouch = 0.75 prone = 0.5 }\n"

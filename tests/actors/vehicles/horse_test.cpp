@@ -1,8 +1,8 @@
 // The horse in a running hunt on the flat map (ground at y 0, x and z in [0, 2000]): placed
 // beside the hunter at the level's start, its gaits chosen at the ends of its behaviours, the
 // turns, the ground it refuses, the hoof sounds and the activation. The body is the model
-// builder's (tools/psx_horse.cpp); the rider is the test hunter, whose model lacks the riding
-// behaviours (each only told). Riding is emulated as the hunter will do it: the hunter holds
+// builder's (tools/psx_horse.cpp); the rider is the test hunter with the getting-on and -off
+// behaviours but without the riding ones (each only told). Riding is emulated as the hunter will do it: the hunter holds
 // the horse, the test calls drive once a frame.
 #include <cmath>
 #include <deque>
@@ -45,6 +45,7 @@ protected:
         for (psx_horse_file_t& f : psx_horse_files())
             write_file("/mdl/vehicles/horse/" + f.name, std::string(f.bytes.begin(), f.bytes.end()));
         write_file("/scripts/vehicles/horse.esc", "entity \"actors.horse\" { }\n");
+        write_file("/models/hunter/hunter.pba", hunter_riding_pba_text());
         for (const char* s : {"walk", "walk_water", "run", "run_water"})
             write_file(std::string("/sounds/vehicles/horse/") + s + ".ogg", ogg_of_silence(4410));
     }
@@ -311,6 +312,7 @@ TEST_F(horse_test_t, a_dismount_while_walking_is_refused)
     horse->set_gait(horse_stand, horse_start_now);
     horse->activated(0);
     EXPECT_FALSE(horse->engaged) << "standing, the rider gets off";
+    for (int i = 0; i < 120 && hunter_on->vehicle; ++i) run_frames(1);   // the dismount behaviour runs
     const vec3 d = hunter_on->position - horse->position;
     EXPECT_NEAR(std::sqrt(d.x * d.x + d.z * d.z), 75.0f, 1.0f);
 }

@@ -1,9 +1,12 @@
 // Something the hunter can use with "item_activate" (a dead animal, a vehicle, a ladder, the
 // test range's controller): the level controller asks every registered thing how much it wants
-// the use and hands the use to the best one.
+// the use and hands the use to the best one. It lives in the ground because the environment's
+// ladders offer it as well as the actors, the animals and the level.
 #pragma once
 
 #include "tolv/types.h"
+
+class entity_base_t;
 
 class activatable_t {
 public:
@@ -16,3 +19,6 @@ public:
 protected:
     ~activatable_t() = default;   // never deleted through the interface
 };
+
+// Gives the usable interface of an entity of the level's map-object list.
+using activatable_getter_fn = activatable_t* (*)(entity_base_t* entity);

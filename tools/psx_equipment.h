@@ -1,0 +1,23 @@
+// The placeable tools' models the model builder writes into the data folder
+// ("/models/equipment/"), units in world units, each standing on y = 0 and facing -z.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct psx_equipment_file_t {
+    std::string path;             // below the equipment folder, for example "bait.psx"
+    std::vector<uint8_t> bytes;
+};
+
+// bait.psx: a low colliding "pile" 40 units across;
+// blind.psx: four colliding "wall" boxes round a 120-unit square, open at the back (+z), the bone
+//   "cam_point" at eye height inside and "enter" 60 units behind the opening;
+// treestand.psx: a colliding "seat" and "platform" hung 300 units up, a "ladder" down to the
+//   ground before it, the bone "cam_point" at eye height on the seat and "enter" at the
+//   ladder's foot.
+std::vector<psx_equipment_file_t> psx_equipment_files();
+// Writes every file of the set into folder (made when missing); the model builder's exit code:
+// 0, or 1 with a message when a file cannot be written.
+int psx_equipment_write(const std::string& folder);
