@@ -2,6 +2,8 @@
 // runs, and the restart.
 #include "ai/brain/ai_script.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -126,11 +128,15 @@ u32 ai_script_t::first_command(u32 from) const
 namespace {
 
 // A script fault, through the animal's error output when there is one.
-template <typename... A>
-void report(ai_animal_t* animal, const char* format, A... args)
+[[gnu::format(printf, 2, 3)]] void report(ai_animal_t* animal, const char* format, ...)
 {
-    if (animal) animal->error(format, args...);
-    else host->error(format, args...);
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (animal) animal->error("%s", text);
+    else host->error("%s", text);
 }
 
 // The positions of the "cmd" entries in order: a number below the count reached so far, above
