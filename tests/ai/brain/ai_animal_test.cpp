@@ -33,15 +33,15 @@ TEST_F(ai_animal_world_t, species_missing_from_ai_def_refuses_the_load)
     EXPECT_TRUE(said);
 }
 
-// A hungry deer (0.4) with nothing else pressing: the first choice feeds, on the rest processor
-// the start switched to.
+// A hungry deer (0.4) with nothing else pressing: the first choice feeds where it stands, so the
+// rest processor the start switched to gives way to the eating one.
 TEST_F(ai_animal_world_t, start_makes_the_first_choice)
 {
     ASSERT_TRUE(load("position = (0, 0, 0)"));
     for (f32& need : deer.brain.needs) need = 0.0f;
     deer.brain.needs[ai_need_hunger] = 0.4f;
     deer.start();
-    EXPECT_EQ(deer.brain.processors.current, ai_proc_rest);
+    EXPECT_EQ(deer.brain.processors.current, ai_proc_eat);
     EXPECT_EQ(deer.brain.activity, ai_activity_food);
     EXPECT_EQ(deer.command.code, ai_cmd_feed);
 }

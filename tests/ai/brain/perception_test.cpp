@@ -7,6 +7,7 @@
 #include "ai/brain/ai_animal.h"
 #include "ai/environment/ai_environment.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/module_host.h"
 #include "tests/ai/simple/simple_world.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -50,6 +51,7 @@ protected:
     void SetUp() override
     {
         host_fixture_t::SetUp();
+        module_bind_host_for_tests();
         host_time_seed(77);
         animal = std::make_unique<ai_animal_t>();
     }
@@ -222,6 +224,7 @@ protected:
     void SetUp() override
     {
         host_fixture_t::SetUp();
+        module_bind_host_for_tests();
         self = std::make_unique<ai_deer_t>();
         self->species_index = 1;
         self->gender = 1;

@@ -342,14 +342,24 @@ TEST_F(ai_hit_t, shoot_distance_keeps_the_shortest)
     EXPECT_NE(deer.trophy->get_value("shoot_by"), nullptr);
 }
 
-TEST(trophy_record_t, kill_time_human_is_month_day_year_two_blanks_and_the_12_hour_clock)
+// The record's writers on their own: a clean host (their values live in host memory).
+class trophy_record_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_for_tests();
+    }
+};
+
+TEST_F(trophy_record_t, kill_time_human_is_month_day_year_two_blanks_and_the_12_hour_clock)
 {
     char text[trophy_time_size];
     ASSERT_TRUE(trophy_time_human(1700000000, text));
     EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d\d/\d\d/\d{4}  \d\d:\d\d (AM|PM))"))) << text;
 }
 
-TEST(trophy_record_t, shoot_by_names_the_second_name_only_when_asked)
+TEST_F(trophy_record_t, shoot_by_names_the_second_name_only_when_asked)
 {
     def_obj_t hunter("hunter");
     char name[trophy_name_size];

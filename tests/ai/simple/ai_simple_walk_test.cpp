@@ -11,13 +11,14 @@ namespace {
 
 // Sets the deer off facing heading to (1000, 0, 200) at 60 units a second and runs its frames (its
 // handler each frame, its movement decision every fourth) until it arrives within radius, at most
-// 60 s; whether it ever stood in the middle cell of the first row.
+// 60 s; whether it ever stood in the middle cell of the first row. Only the simple animal starts:
+// the brain would choose a command of its own and replace the goal.
 bool walk(test_deer_t* deer, const vec3& heading, f32 radius)
 {
     deer->set_goal(ai_goal_reach, vec3(1000, 0, 200), vec3(1, 0, 0), radius, 1000.0f, radius, false);
     deer->heading = heading;
     deer->root_motion = vec3(0, 0, -1);
-    deer->start();
+    deer->ai_simple_t::start();
     bool middle = false;
     for (i32 i = 0; i < 3600 && deer->status != ai_move_arrived; ++i) {
         if (i % 4 == 0) deer->move_step();
