@@ -4,6 +4,7 @@
 
 #include "rules/antlers/antler_server.h"
 #include "rules/level/avatar_placement.h"
+#include "rules/level/hunter_aim.h"
 #include "rules/level/hunter_voice.h"
 #include "rules/level/level_ctrl.h"
 #include "rules/ranges/archery_range.h"

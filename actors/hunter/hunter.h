@@ -48,7 +48,7 @@ struct hunter_attachment_t {
 };
 
 class hunter_t : public actor_t, public anim_event_sink_t, public avatar_placement_t, public hunter_voice_t,
-                 public animal_hunter_t, public grass_clearing_t, public utility_user_t {
+                 public animal_hunter_t, public grass_clearing_t, public utility_user_t, public hunter_aim_t {
 public:
     // view
     i32 view_mode = hunter_view_first;        // hunter_view_*
@@ -246,6 +246,8 @@ public:
     equipment_t* get_item() const;
     // The weapon, or null.
     equipment_t* get_weapon() const;
+    // The held weapon's "zero_range" in yards; 0 without a zeroed weapon.
+    i32 held_zero_range() const override;
 
     // ---- perception, voice and effect sounds ----
     f32 get_visibility() const;

@@ -97,6 +97,12 @@ equipment_t* hunter_t::get_weapon() const
     return equipment_of(weapon);
 }
 
+i32 hunter_t::held_zero_range() const
+{
+    const auto* zeroed = dynamic_cast<const weapon_base_t*>(get_weapon());
+    return zeroed ? zeroed->zero_range : 0;
+}
+
 // ---- Filling the hands ---------------------------------------------------------------------------
 
 void hunter_t::set_item()

@@ -16,6 +16,7 @@
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/vtext.h"
+#include "ui/ingame/ingame.h"
 #include "world/world.h"
 
 namespace {
@@ -331,9 +332,8 @@ void level_ctrl_t::spawn_map(const level_area_t& area, game_bridge_t* bridge)
     if (area.interactive) {
         if (world) (void)world->spawn_script(area.folder, script, bridge_mode_hunt);
         if (bridge) {
-            // HUD show: the HUD is made here; its handler shows itself once it has its show
-            // operation.
             (void)bridge->get_hud(true);
+            if (ghudhdl_t* hud = ghudhdl_of(bridge)) hud->show(true);
             bridge->flash_color(flash_opaque_black, -1.0f, -1.0f);
         }
     } else if (world) {
@@ -534,11 +534,13 @@ void level_ctrl_t::start_minigame_clock()
     minigame_shot_time = context ? context->get_real("minigame_shot_time", 0.0f) : 0.0f;
 }
 
+// The animals the AI environment lists when the goals are set up; a level without one has none.
 void level_ctrl_t::count_animals()
 {
-    // AI animal count: the AI environment's animal count goes here once the AI environment
-    // exists.
-    animal_count = 0;
+    game_bridge_t* bridge = game_world_bridge(proc);
+    const auto* environment =
+        bridge ? dynamic_cast<const ai_environment_t*>(entity_of(bridge->get(slot_ai_environment))) : nullptr;
+    animal_count = environment ? static_cast<i32>(environment->animal_count) : 0;
 }
 
 // The rows the goals switch on with "bonus_<key>" (and their "bonus_<key>_param"); the tagged
@@ -831,39 +833,7 @@ void level_ctrl_t::draw()
     // The HUD's level views show the first usable thing's hint once the HUD takes it.
 }
 
-// ---- Shots ------------------------------------------------------------------------------------------
-
-void level_ctrl_t::eval_shot()
-{
-    game_bridge_t* bridge = game_world_bridge(proc);
-    if (!bridge || !bridge->get_hud(false)) {
-        error("::eval_shot hud == NULL");
-        return;
-    }
-    ++shots;
-    shot_open = 1;
-    hit_code = level_hit_none;
-    minigame_hit_counted = 0;
-    target_distance = 0.0f;
-    target_points = 0;
-    if (game_type != game_type_minigame && game_type != game_type_test_range) {
-        pprofile_t* profile = game_get_profile();
-        if (def_obj_t* hunter = profile ? profile->get_hunter() : nullptr)
-            (void)hunter->set_int("total_shots", hunter->get_int("total_shots", 0) + 1);
-    }
-    // The mini game's shot statistics go to the HUD, and the sniper distance is taken from the
-    // zero range of the weapon in the avatar's hands, where the HUD and the weapon offer them.
-}
-
-void level_ctrl_t::end_shot()
-{
-    for (i32 i = 0; animal_results && i < animal_count; ++i) animal_results[i].hits = std::ceil(animal_results[i].hits);
-    pprofile_t* profile = game_get_profile();
-    if (def_obj_t* hunter = profile ? profile->get_hunter() : nullptr)
-        (void)hunter->set_int("total_hits", static_cast<i32>(std::ceil(hunter->get_real("total_hits", 0.0f))));
-    const i32 event = hit_code == level_hit_none ? voice_miss : (close_shot ? voice_cheat : hit_code);
-    if (hunter_voice) hunter_voice->say(event);
-}
+// ---- Usable controller --------------------------------------------------------------------------
 
 f64 level_ctrl_t::use_priority(i32)
 {

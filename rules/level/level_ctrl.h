@@ -4,6 +4,8 @@
 // level's goals, usable things, map markers and score labels. Registered as "logic.level_ctrl".
 #pragma once
 
+#include <cmath>
+
 #include "ai/ai.h"
 #include "environment/environment.h"
 #include "rules/level/hunter_voice.h"
@@ -14,6 +16,8 @@
 class def_obj_t;
 class def_pool_t;
 class game_bridge_t;
+class ghudhdl_t;
+struct ghud_shot_stats_t;
 
 constexpr i32 level_goal_slot_count = 3;
 constexpr i32 level_goal_row_count = 11;       // rows of the bonus table
@@ -76,6 +80,16 @@ struct animal_result_t {
     f32 hits;             // sum of the hit shares that struck it
 };
 static_assert(sizeof(animal_result_t) == 16, "an animal result is four words");
+
+// Shares below this are never handed out (a pellet of a shot of at most 1000).
+constexpr f32 hit_share_slack = 1.0f / 1024.0f;
+
+// Whole hits of a sum of hit shares: rounded up, except that a sum a hair above a whole counts
+// as that whole. Thirds added in floats, or a real kept in the profile as text, land there.
+inline f32 whole_hits(f32 sum)
+{
+    return std::ceil(sum - hit_share_slack);
+}
 
 struct bonus_row_t {
     i32 kind = bonus_off;   // bonus_off, bonus_per_animal, bonus_per_level
@@ -233,9 +247,10 @@ public:
     // is activated with its flag word.
     void poll_first_map_object();
 
-    // A shot was fired: counts it ("total_shots" of the profile's hunter, shots) and opens its
-    // evaluation with the hit code level_hit_none. Without a HUD: "::eval_shot hud == NULL",
-    // nothing counted.
+    // A shot was fired: counts it ("total_shots" of the profile's hunter outside the range and
+    // the mini games, shots), opens its evaluation with the hit code level_hit_none and takes the
+    // zero range of the held weapon as the sniper distance. A mini game's shot statistics go to
+    // the HUD instead. Without a HUD: "::eval_shot hud == NULL", nothing counted.
     void eval_shot();
     // Every pellet of the shot is done: the animals' hits and the profile's "total_hits" are
     // rounded up to whole hits and the hunter says voice_miss (nothing hit), voice_cheat (a
@@ -264,6 +279,22 @@ public:
     bool mark_animal(c_item_t* animal, const vec3& position, const char* icon) override;
     // Removes every marker that holds the animal's item.
     void unmark_animal(c_item_t* animal) override;
+    // A range target was hit: share of a hit, its points, the distance in world units and the
+    // target's minimum distance in yards; nearer than that is a cheat. On the test range the HUD
+    // shows the points. Without a HUD: "::eval_target_hit hud == NULL".
+    void eval_target_hit(f32 share, u32 points, f32 distance, f32 minimum);
+    // A range target came up; the HUD's shot statistics follow. Without a HUD:
+    // "::target_appeared hud == NULL".
+    void target_appeared();
+    // A mini-game hit: points x multiplier join the score, time units x the shot time join the
+    // budget; counts_as_hit counts one hit per shot. Without a HUD:
+    // "::eval_minigame_hit hud == NULL".
+    void eval_minigame_hit(i32 points, i32 multiplier, i32 time_units, const vec3& position, bool counts_as_hit);
+    // The mini game reached a level; kept even without a HUD, which then gets
+    // "::mini_game_level_progression hud == NULL" instead of the message.
+    void mini_game_level_progression(i32 level);
+    // Stops or restarts the mini game's clock.
+    void pause_minigame_clock(bool paused);
     // The hunter's voice, or null when the hunter goes.
     void set_hunter_voice(hunter_voice_t* voice) { hunter_voice = voice; }
 
@@ -303,4 +334,18 @@ private:
     void place_avatar(const def_obj_t* start_positions);
     void finish_by_game_type();
     void release_level();
+    // The evaluation's steps (level_eval.cpp, level_bag.cpp).
+    ghudhdl_t* hud_for(const char* operation);
+    static def_obj_t* profile_hunter();
+    ghud_shot_stats_t shot_stats() const;
+    animal_result_t* result_of(i32 animal);
+    u8* award_byte(level_goal_row_t row, i32 animal) const;
+    bool award(level_goal_row_t row, i32 animal, u8 points, char* text, u32 size);
+    void take_zero_range();
+    bool bag(i32 animal, const animal_t& body, animal_result_t* result, ghudhdl_t* hud);
+    goal_slot_t* take_slot(i32 animal, i32 species);
+    void any_species_icon(i32 species, goal_slot_t* slot) const;
+    bool slot_left() const;
+    void copy_trophy(const animal_t& body, const animal_result_t& result);
+    void write_caption(char* out, u32 size) const;
 };

@@ -255,6 +255,38 @@ void ghudhdl_t::show_trophy(bool shown, const def_obj_t* trophy)
     if (panel) panel->show(true);
 }
 
+// ---- Level views -----------------------------------------------------------------------------------
+
+void ghudhdl_t::show(bool on)
+{
+    shown = on;
+    if (!window_item) return;
+    if (on) (void)ui_wshow(window_item, 0);
+    else (void)ui_whide(window_item);
+}
+
+void ghudhdl_t::set_shot_stats(const ghud_shot_stats_t& stats)
+{
+    shot_stats = stats;
+}
+
+void ghudhdl_t::set_timer(f32 seconds)
+{
+    timer_seconds = seconds;
+}
+
+void ghudhdl_t::open_score(bool full, i32 value)
+{
+    score_open = true;
+    score_full = full;
+    score_value = value;
+}
+
+void ghudhdl_t::update_level_views(i32 hint)
+{
+    level_hint = hint;
+}
+
 // ---- Lookup --------------------------------------------------------------------------------------
 
 ghudhdl_t* ghudhdl_of(c_item_t* hud_window)

@@ -35,6 +35,15 @@ constexpr f32 ghud_crosshair_rate = 2.0f;   // crosshair fade progress per secon
 constexpr u32 ghud_line_size = 256;         // text of the ammunition line, terminator included
 constexpr f32 ghud_yards_per_unit = 0.021872265f;
 
+// What the shot statistics view shows: the shots and their accuracy, the score and the range
+// targets that came up.
+struct ghud_shot_stats_t {
+    i32 shots = 0;
+    f32 accuracy = 0.0f;           // hits per shot [0, 1]
+    i32 score = 0;
+    i32 targets_appeared = 0;
+};
+
 // Seconds a message of the text shows: seconds when positive, else ghud_message_base plus one
 // for each full ghud_message_chars characters.
 f32 ghud_message_seconds(const char* text, f32 seconds);
@@ -51,6 +60,13 @@ public:
     u32 item_count = 0;               // real rows of the item list
     bool browse = false;              // the item panel is out for browsing
     f32 browse_time = 0.0f;           // s since the last browse step
+    bool shown = false;               // the level showed the HUD (show(true)) and has not hidden it
+    ghud_shot_stats_t shot_stats;     // the last statistics the level handed over
+    f32 timer_seconds = -1.0f;        // s the clock view shows; -1 the goals are accomplished
+    bool score_open = false;          // a score screen was asked for
+    bool score_full = false;          // the full score screen (else the mini one)
+    i32 score_value = 0;              // the value handed with the score screen
+    i32 level_hint = -1;              // hint code of the best usable thing, -1 none
 
     ghudhdl_t();
 
@@ -61,6 +77,16 @@ public:
 
     // Shows a timed message line, replacing the last one (duration: ghud_message_seconds).
     void message(const char* text, f32 seconds);
+    // Shows or hides the whole HUD window.
+    void show(bool on);
+    // The shot count and accuracy of the range and the mini games.
+    void set_shot_stats(const ghud_shot_stats_t& stats);
+    // The clock view, seconds; -1.0 when the goals are accomplished.
+    void set_timer(f32 seconds);
+    // Opens the full score screen (full) or the mini one, with the value it shows.
+    void open_score(bool full, i32 value);
+    // Refreshes the level views with the hint of the best usable thing (-1 none).
+    void update_level_views(i32 hint);
     // Fades the HUD panel out (on, the bullet view) or back in.
     void fade_panel(bool on);
     // Fades the crosshair in or out; nothing while the console variable "g_crosshair" reads "0".

@@ -1,0 +1,15 @@
+// What the level controller reads of the hunter's hands at each shot: the zero range of the
+// weapon he holds, which the sniper bonus measures against. The hunter (actors/) implements it
+// and the controller finds it on the avatar entity, so the rules never include the actors.
+#pragma once
+
+#include "tolv/types.h"
+
+class hunter_aim_t {
+public:
+    // Yards at which the held weapon's sights are zeroed; 0 when the hands hold no zeroed weapon.
+    virtual i32 held_zero_range() const = 0;
+
+protected:
+    ~hunter_aim_t() = default;   // never deleted through the interface
+};
