@@ -2,6 +2,7 @@
 #include "tolv/pml.h"
 
 #include "lcl_text.h"
+#include "pml_internal.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ bool pml_init()
 void pml_shutdown()
 {
     running = false;
+    pml_release_result();
     localized = false;
 }
 

@@ -48,6 +48,17 @@ void pml_buffer_t::clear()
     lines = 0;
 }
 
+void pml_buffer_t::release()
+{
+    clear();
+    engine_free(quads);
+    engine_free(images);
+    quads = nullptr;
+    images = nullptr;
+    capacity = 0;
+    image_capacity = 0;
+}
+
 bool pml_buffer_t::push(const pml_quad_t& quad)
 {
     if (!grow(&quads, &capacity, count + 1, "quads")) return false;

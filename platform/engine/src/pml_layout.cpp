@@ -8,6 +8,7 @@
 
 
 #include "engine_mem.h"
+#include "pml_internal.h"
 #include "tolv/pml.h"
 #include "tolv/vtext.h"
 
@@ -242,6 +243,11 @@ struct layout_t {
 char prepared[text_size];
 
 }  // namespace
+
+void pml_release_result()
+{
+    result.release();
+}
 
 void pml_set_bounds(f32, f32, const ui_rect_t* area, u32)
 {

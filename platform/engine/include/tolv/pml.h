@@ -78,6 +78,8 @@ public:
     ~pml_buffer_t();
 
     void clear();
+    // Empties the buffer and gives its storage back to the host.
+    void release();
     // Appends another buffer's quads and images; false when out of memory (reported).
     [[nodiscard]] bool append(const pml_buffer_t& other);
     void get_bounds(ui_rect_t* out) const { *out = bounds; }
