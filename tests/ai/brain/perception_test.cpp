@@ -326,7 +326,7 @@ protected:
     void SetUp() override
     {
         simple_hunt_t::SetUp();
-        hunter = dynamic_cast<hunter_t*>(entity_of(bridge()->get(slot_avatar)));
+        hunter = level_hunter();
         ASSERT_NE(hunter, nullptr);
         hunter->scent_level = 1.0f;             // smelt in full within 375 units in any wind
         deer.position = hunter->position + vec3(0.0f, 0.0f, -100.0f);

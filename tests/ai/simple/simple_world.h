@@ -172,6 +172,8 @@ protected:
         return load(keys);
     }
     game_bridge_t* bridge() const { return world()->bridge; }
+    // The level's hunter, in the avatar slot.
+    hunter_t* level_hunter() const { return dynamic_cast<hunter_t*>(entity_of(bridge()->get(slot_avatar))); }
 
     ai_environment_t* env = nullptr;
     test_deer_t deer;

@@ -1,0 +1,130 @@
+// The brain of the testdeer in the strip hunt with the level's hunter: as he walks up, the hunter
+// level rises and the deer flees from him ("flee from hunter"); the flight is done once he is
+// beyond 25000 units. "attack hunter" kills him only on foot, with the level's dangerous-animals
+// switch on and an animal of a dangerous kind.
+#include <string>
+
+#include "tests/ai/simple/simple_world.h"
+
+namespace {
+
+class brain_world_t : public simple_hunt_t {
+protected:
+    hunter_t* hunter = nullptr;
+
+    void SetUp() override
+    {
+        simple_hunt_t::SetUp();
+        ASSERT_TRUE(env->load_sectors("/maps/walk"));
+        hunter = level_hunter();
+        ASSERT_NE(hunter, nullptr);
+        hunter->aware = 1;   // the deer senses him from its start
+        hunter->scent_level = 1.0f;
+    }
+    // Loads the deer afresh at (200, 0, 200) as the testdeer's gender given ("male" is the
+    // dangerous buck, "female" the harmless doe).
+    bool load_as(const char* gender)
+    {
+        if (loaded) {
+            deer.destroy(1);
+            deer.state = 0;
+            if (deer.init(0) != 0) return false;
+        }
+        loaded = true;
+        const std::string text = std::string("animal { species = \"testdeer\" type = \"") + gender +
+                                 "\" position = (200, 0, 200) }\n";
+        instances.clear();
+        if (!instances.read_from(text.c_str(), static_cast<i32>(text.size()), "instance")) return false;
+        return deer.load_definition(0, instances.find("animal"),
+                                    game_pool.find((std::string("species.testdeer.") + gender).c_str()), &game_pool);
+    }
+
+    bool loaded = false;
+};
+
+// The hunter walks from 3000 units straight at the deer, 100 units a quarter second; the brain
+// ticks each step. The deer never chooses to attack, so the flight is the only answer.
+TEST_F(brain_world_t, the_deer_flees_the_approaching_hunter_until_he_is_beyond_25000_units)
+{
+    ASSERT_TRUE(load_as("male"));
+    deer.brain.val_attack_probability = 0.0f;
+    for (f32& need : deer.brain.needs) need = 0.0f;
+    deer.start();
+    ASSERT_EQ(deer.brain.hunter_aware, ai_aware_hunter);
+    const f32 first_level = deer.brain.levels[ai_level_hunter];
+
+    f64 t = deer.brain.last_tick;
+    for (f32 d = 3000.0f; d > 100.0f && deer.command.code != ai_cmd_flee_from_hunter; d -= 100.0f) {
+        hunter->position = deer.position + vec3(0.0f, 0.0f, d);
+        deer.brain.tick_at(t += 0.25);
+    }
+    EXPECT_GT(deer.brain.levels[ai_level_hunter], first_level);
+    ASSERT_EQ(deer.command.code, ai_cmd_flee_from_hunter);
+    EXPECT_EQ(deer.brain.activity, ai_activity_flee);
+    EXPECT_EQ(deer.brain.processors.current, ai_proc_run_away);
+
+    // The deer takes a new flight goal each time it leaves one behind; only beyond 25000 units
+    // from the hunter is the flight done.
+    for (const f32 d : {5000.0f, 25000.0f}) {
+        SCOPED_TRACE(d);
+        hunter->position = deer.position + vec3(0.0f, 0.0f, d);
+        deer.status = ai_move_far;
+        deer.brain.tick_at(t += 0.25);
+        EXPECT_EQ(deer.command.code, ai_cmd_flee_from_hunter);
+        EXPECT_NE(deer.command.phase, ai_phase_finish);
+    }
+    hunter->position = deer.position + vec3(0.0f, 0.0f, 25001.0f);
+    deer.status = ai_move_far;
+    deer.brain.tick_at(t += 0.25);
+    EXPECT_EQ(deer.command.code, ai_cmd_flee_from_hunter);
+    EXPECT_EQ(deer.command.phase, ai_phase_finish);
+}
+
+// The deer 500 units from the hunter starts "attack hunter", closes in on him (near) and reaches
+// him (arrived).
+struct attack_case_t {
+    const char* name;
+    u8 dangerous_animals;   // the level's switch
+    bool mounted;
+    const char* gender;     // "male" is of a dangerous kind, "female" is not
+    bool kills;
+};
+
+const attack_case_t attack_cases[] = {
+    {"switch_off", 0, false, "male", false},
+    {"mounted", 1, true, "male", false},
+    {"kind_not_dangerous", 1, false, "female", false},
+    {"on_foot_switch_on_dangerous_kind", 1, false, "male", true},
+};
+
+TEST_F(brain_world_t, attack_hunter_kills_only_an_unmounted_hunter_with_the_switch_on_and_a_dangerous_kind)
+{
+    for (const attack_case_t& row : attack_cases) {
+        SCOPED_TRACE(row.name);
+        env->set_dangerous_animals(row.dangerous_animals);
+        ASSERT_TRUE(load_as(row.gender));
+        ASSERT_EQ(deer.dangerous_animals, row.dangerous_animals);
+        hunter->position = deer.position + vec3(0.0f, 0.0f, 500.0f);
+        // Any item in the vehicle reference marks him mounted; it is cleared before anything
+        // else reads it.
+        if (row.mounted) hunter->vehicle = bridge()->get(slot_avatar);
+        ASSERT_EQ(hunter->hunter_riding(), row.mounted);
+
+        deer.command.code = ai_cmd_attack_hunter;
+        deer.command.phase = ai_phase_start;
+        (void)deer.brain.dispatch(&deer.command);
+        EXPECT_EQ(deer.command.phase, ai_phase_running);
+        deer.status = ai_move_near;
+        (void)deer.brain.dispatch(&deer.command);
+        EXPECT_EQ(deer.brain.processors.current, ai_proc_attack);
+        deer.status = ai_move_arrived;
+        (void)deer.brain.dispatch(&deer.command);
+        hunter->vehicle = nullptr;
+
+        EXPECT_EQ(deer.command.phase, ai_phase_finish);
+        EXPECT_EQ(hunter->is_dead(), row.kills);
+        if (row.kills) EXPECT_EQ(env->dangerous_animals, 0) << "one kill ends the level's danger";
+    }
+}
+
+}  // namespace
