@@ -45,11 +45,11 @@ constexpr f32 stalk_alertness = 6.666667e-05f; // alertness per unit of distance
 constexpr u32 pursue_replan = 20;              // calls between two plans of a pursuit
 constexpr f32 prey_interaction = 0.3f;         // the pursuer kills prey it values this much
 constexpr i32 gender_small = 3;
-constexpr u32 status_restart = 20;
+constexpr u32 status_restart = 20;           // movement statuses from this on place the goal again
 constexpr i32 comment_chase = 9;               // the hunter's comment on a chase or a mating
 constexpr i32 comment_attacked = 10;           // "attacked"
 constexpr u32 channel_body = 0;                // the processors' manners
-constexpr u32 channel_direct = 1;              // the manners reactions and commands play at once             // movement statuses from this on place the goal again
+constexpr u32 channel_direct = 1;              // the manners reactions and commands play at once
 
 // Music cues of the bridge (its three sounds): 1 "animal keys hunter" is the danger music an
 // attacking animal starts; 2 "animal keys animal" is the chase music of a pursuit.
@@ -413,8 +413,7 @@ i32 ai_animal_t::cmd_flee(ai_command_t* command)
             command->phase = ai_phase_running2;
         }
     } else if (fatigue > flee) {
-        (void)brain.processors.play_manner(ai_manner_look, channel_direct, 0);
-        (void)threat;
+        brain.play_turned(ai_manner_look, threat);
         brain.processors.change_processor(ai_proc_move);
         command->phase = ai_phase_running;
     }
