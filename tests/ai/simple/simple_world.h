@@ -65,7 +65,33 @@ protected:
     const stimulus_source_t* attractor_source(c_item_t*) const override { return attractor; }
 };
 
-class simple_world_t : public game_client_test_t {
+// The test deer with the pools its loads read: the "game.def" pool the fixture fills and the
+// instance pool of the last load.
+class test_deer_loader_t {
+protected:
+    // Loads the deer from an instance of the given keys (a buck of the testdeer).
+    bool load(const std::string& keys)
+    {
+        const std::string text = "animal { species = \"testdeer\" type = \"male\" " + keys + " }\n";
+        instances.clear();
+        if (!instances.read_from(text.c_str(), static_cast<i32>(text.size()), "instance")) return false;
+        return deer.load_definition(0, instances.find("animal"), game_pool.find("species.testdeer.male"), &game_pool);
+    }
+    // Gives the deer back what a load took and loads it afresh.
+    bool reload(const std::string& keys)
+    {
+        deer.destroy(1);
+        deer.state = 0;
+        if (deer.init(0) != 0) return false;
+        return load(keys);
+    }
+
+    test_deer_t deer;
+    def_pool_t game_pool;
+    def_pool_t instances;
+};
+
+class simple_world_t : public game_client_test_t, protected test_deer_loader_t {
 protected:
     void SetUp() override
     {
@@ -89,33 +115,13 @@ protected:
     }
     virtual std::string game_def() const { return testdeer_game_def(); }
 
-    // Loads the deer from an instance of the given keys (a buck of the testdeer).
-    bool load(const std::string& keys)
-    {
-        const std::string text = "animal { species = \"testdeer\" type = \"male\" " + keys + " }\n";
-        instances.clear();
-        if (!instances.read_from(text.c_str(), static_cast<i32>(text.size()), "instance")) return false;
-        return deer.load_definition(0, instances.find("animal"), game_pool.find("species.testdeer.male"), &game_pool);
-    }
-    // Gives the deer back what a load took and loads it afresh.
-    bool reload(const std::string& keys)
-    {
-        deer.destroy(1);
-        deer.state = 0;
-        if (deer.init(0) != 0) return false;
-        return load(keys);
-    }
     game_bridge_t* bridge() const { return world()->bridge; }
-
-    test_deer_t deer;
-    def_pool_t game_pool;
-    def_pool_t instances;
 };
 
 // A hunt on the strip map with the AI environment, the testdeer and two navigation grids of two
 // rows of three cells of 400 units from the origin: "/maps/walk" all open, "/maps/wall" with the
 // middle cell of the first row one only "anywhere" crosses.
-class simple_hunt_t : public game_client_test_t {
+class simple_hunt_t : public game_client_test_t, protected test_deer_loader_t {
 protected:
     void SetUp() override
     {
@@ -157,26 +163,9 @@ protected:
         game_client_test_t::TearDown();
     }
 
-    bool load(const std::string& keys)
-    {
-        const std::string text = "animal { species = \"testdeer\" type = \"male\" " + keys + " }\n";
-        instances.clear();
-        if (!instances.read_from(text.c_str(), static_cast<i32>(text.size()), "instance")) return false;
-        return deer.load_definition(0, instances.find("animal"), game_pool.find("species.testdeer.male"), &game_pool);
-    }
-    bool reload(const std::string& keys)
-    {
-        deer.destroy(1);
-        deer.state = 0;
-        if (deer.init(0) != 0) return false;
-        return load(keys);
-    }
     game_bridge_t* bridge() const { return world()->bridge; }
     // The level's hunter, in the avatar slot.
     hunter_t* level_hunter() const { return dynamic_cast<hunter_t*>(entity_of(bridge()->get(slot_avatar))); }
 
     ai_environment_t* env = nullptr;
-    test_deer_t deer;
-    def_pool_t game_pool;
-    def_pool_t instances;
 };
