@@ -3,13 +3,15 @@
 // interface of projectile targets with the part contact it reports, the referee of the hunt
 // (the level controller as the animals report to it), the navigation mesh with its
 // routes and path search, and the face an animal shows the AI environment. Everything else in ai/ is its own.
-// A struck animal reads its projectile through hit_projectile_t.
+// A struck animal reads its projectile through hit_projectile_t; animals with antlers build,
+// draw and score them through the antler server's antler_source_t.
 #pragma once
 
 #include "ai/ambient/ambient_animals_server.h"
 #include "ai/body/ai_deer.h"
 #include "ai/body/ai_editor_animal.h"
 #include "ai/body/ai_trophy_animal.h"
+#include "ai/body/antler_source.h"
 #include "ai/body/animal.h"
 #include "ai/brain/ai_animal.h"
 #include "ai/environment/ai_environment.h"
