@@ -2,7 +2,8 @@
 // sides grow (the species-and-gender object names the bones, the instance holds the
 // descriptions), what is measured under which matrices, where each antler is drawn while the
 // model moves, what the trophy record gets, and that destroy gives everything back. A level
-// without a server leaves the deer bare.
+// without a server leaves the deer bare. Then the level's own antler server with the testkit's
+// measured parts: the pair's record, its totals and the antlers rebuilt from it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ai/body/antler_source.h"
+#include "platform/testkit/antler_parts.h"
 #include "platform/testkit/testkit.h"
 #include "tests/ai/simple/simple_world.h"
 #include "tolv/gfx_view.h"
@@ -267,6 +269,121 @@ TEST_F(ai_deer_t_world, a_refused_antler_leaves_its_side_bare)
     def_obj_t* record = deer.make_trophy_record();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->find("left_antler"), nullptr);
+}
+
+// The testdeer's buck with the testkit's measured antler parts, and the level's antler server.
+class ai_deer_t_server : public simple_world_t {
+protected:
+    void SetUp() override
+    {
+        simple_world_t::SetUp();
+        for (const testkit_file_t& f : antler_part_files()) write_file(f.path, f.bytes);
+        write_file("/scripts/antlers.esc", "entity \"scoring.antler_server\" { name \"antlers\" }\n");
+        ASSERT_NE(spawn_initialised("/scripts/antlers.esc"), nullptr);
+        source = antler_source_of(bridge());
+        ASSERT_NE(source, nullptr);
+        host_messages_reset();
+    }
+    void TearDown() override
+    {
+        for (antler_t* a : rebuilt) source->destroy_antler(a);
+        source->destroy_score(rebuilt_score);
+        simple_world_t::TearDown();
+    }
+    std::string game_def() const override
+    {
+        std::string def = antlered_game_def();
+        const std::string buck = "            name = \"Test buck\"\n";
+        def.replace(def.find(buck), buck.size(), buck + antler_parts_object(antler_measured_spec()) + "\n");
+        return def;
+    }
+    bool load_stag(const std::string& keys) { return load("position = (0, 0, 0) score = 0 weight = 80 " + keys); }
+    mat4 bone_matrix(const char* name)
+    {
+        psm_t* psm = deer.instance()->psm();
+        mat4 m = mat4::identity();
+        EXPECT_GT(host->psm_bone_get_matrix(psm, host->psm_bone_find_global(psm, name), &m), 0);
+        return m;
+    }
+
+    antler_source_t* source = nullptr;
+    antler_t* rebuilt[deer_antler_sides] = {};
+    antler_score_t* rebuilt_score = nullptr;
+};
+
+// Beams of the long kind, every optional tine grown. The testdeer's antler bones stand 6 units
+// apart along x and level otherwise, and so do the beam tips and the "inner" points above them.
+constexpr const char* measured_pair =
+    "left_antler { seed = 7 main_beam_index = 0 typicality = 1 atypicality = 0.5 scale = (1, 1, 1) }"
+    " right_antler { seed = 9 main_beam_index = 0 typicality = 1 atypicality = 0.5 scale = (1, 1, 1) }";
+constexpr f32 inches = 0.787401557f;
+
+TEST_F(ai_deer_t_server, a_stag_with_both_antlers_records_them_with_their_spreads)
+{
+    ASSERT_TRUE(load_stag(measured_pair));
+    ASSERT_NE(deer.antlers[deer_antler_left], nullptr);
+    ASSERT_NE(deer.antlers[deer_antler_right], nullptr);
+    def_obj_t* record = deer.make_trophy_record();
+    ASSERT_NE(record, nullptr);
+    f32 sides = 0.0f;
+    for (const char* side : {"left_antler", "right_antler"}) {
+        SCOPED_TRACE(side);
+        const def_obj_t* child = record->find(side);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->get_int("main_beam_index", -1), 0);
+        EXPECT_EQ(std::string(child->get_dvalue("score_type", "")), "measured");
+        EXPECT_NEAR(child->get_real("beam_length"), 20.0f * inches, 1e-3f);   // beam_long
+        EXPECT_EQ(child->get_int("typical_tynes_count"), 5);   // two primary, three optional
+        sides += child->get_real("all_total");
+    }
+    EXPECT_EQ(record->get_int("seed", -1), -1);   // descriptions stay in the children
+    EXPECT_NEAR(record->get_real("tip_spread"), 6.0f * inches, 1e-3f);
+    EXPECT_NEAR(record->get_real("inner_spread"), 6.0f * inches, 1e-3f);
+    EXPECT_NEAR(record->get_real("antlers_score_total"), sides + 12.0f * inches, 1e-3f);
+    EXPECT_FLOAT_EQ(deer.antler_total(), record->get_real("antlers_score_total"));
+    for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
+}
+
+// The trophy room's way back: the record's descriptions, with the record's species and type,
+// build antlers that describe and measure as the deer's own.
+TEST_F(ai_deer_t_server, the_record_rebuilds_the_same_antlers)
+{
+    ASSERT_TRUE(load_stag(measured_pair));
+    def_obj_t* record = deer.make_trophy_record();
+    ASSERT_NE(record, nullptr);
+    for (u32 side = 0; side < deer_antler_sides; ++side) {
+        const char* name = side == deer_antler_left ? "left_antler" : "right_antler";
+        SCOPED_TRACE(name);
+        rebuilt[side] = source->create_from_description(record, record->find(name), side);
+        ASSERT_NE(rebuilt[side], nullptr);
+        def_obj_t original(name), again(name);
+        ASSERT_TRUE(source->write_antler_description(deer.antlers[side], &original));
+        ASSERT_TRUE(source->write_antler_description(rebuilt[side], &again));
+        ASSERT_EQ(original.keys.size(), again.keys.size());
+        for (size_t k = 0; k < original.keys.size(); ++k) {
+            EXPECT_STREQ(original.keys[k].name.c_str(), again.keys[k].name.c_str());
+            EXPECT_STREQ(original.keys[k].value.c_str(), again.keys[k].value.c_str());
+        }
+    }
+    rebuilt_score = source->measure_pair(rebuilt[deer_antler_left], rebuilt[deer_antler_right], bone_matrix("l_antler"),
+                                         bone_matrix("r_antler"), deer.scale);
+    ASSERT_NE(rebuilt_score, nullptr);
+    EXPECT_FLOAT_EQ(source->score_total(rebuilt_score), deer.antler_total());
+}
+
+TEST_F(ai_deer_t_server, a_stag_with_only_a_right_antler_scores_one_side)
+{
+    ASSERT_TRUE(load_stag("right_antler { seed = 9 main_beam_index = 1 typicality = 0 atypicality = 0 scale = (1, 1, 1) }"));
+    EXPECT_EQ(deer.antlers[deer_antler_left], nullptr);
+    def_obj_t* record = deer.make_trophy_record();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->find("left_antler"), nullptr);
+    const def_obj_t* right = record->find("right_antler");
+    ASSERT_NE(right, nullptr);
+    EXPECT_NEAR(right->get_real("beam_length"), 12.0f * inches, 1e-3f);   // beam_short
+    EXPECT_EQ(record->get_real("tip_spread", -1.0f), 0.0f);
+    EXPECT_EQ(record->get_real("inner_spread", -1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(record->get_real("antlers_score_total"), right->get_real("all_total"));
 }
 
 // The same stag in a level without an antler server.
