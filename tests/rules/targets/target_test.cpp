@@ -106,6 +106,19 @@ TEST_F(target_world_t, a_new_target_carries_its_flag_an_empty_shape_list_and_tim
     EXPECT_EQ(board->shootable, nullptr);
 }
 
+TEST_F(target_world_t, init_finds_the_levels_bullet_hole)
+{
+    write_file("/defs/bits_server.def", "bullet_hole { type = \"decal\" size = 1.2 limit = 8 }\n"
+                                        "bullet_hole2 { type = \"decal\" size = 1.2 limit = 8 }\n");
+    write_file("/scripts/range_bits.esc", "entity \"psm.bits\" { name \"bits\" }\n"
+                                          "entity \"helpers.shootables_manager\" { name \"shootables\" }\n");
+    ASSERT_NE(spawn_initialised("/scripts/range_bits.esc"), nullptr);
+    for (const i32 stage : {-10, 0, 10}) EXPECT_EQ(board->init(stage), 0) << stage;
+    EXPECT_EQ(board->bullet_hole_bit, 1);
+    EXPECT_EQ(board->shootable, nullptr);   // without an item of its own it cannot join
+    board->destroy(0);
+}
+
 TEST_F(target_world_t, collision_and_detail_parts_are_hidden_and_every_part_wears_a_skin)
 {
     target_name_t skins[2] = {};
