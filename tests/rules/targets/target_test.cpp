@@ -151,6 +151,23 @@ TEST_F(target_world_t, collision_and_detail_parts_are_hidden_and_every_part_wear
     EXPECT_EQ(board->model.box_max, vec3(40.0f, 90.0f, 4.0f));
 }
 
+TEST_F(target_world_t, an_animation_named_twice_in_a_list_is_loaded_once)
+{
+    target_name_t first[3] = {"/anims/targets/run.psa", "/anims/targets/turn.psa", "/anims/targets/run.psa"};
+    target_name_t second[1] = {"/anims/targets/fall.psa"};
+    ASSERT_TRUE(target_load_model_animated(board.get(), &board->model, range_board_model, nullptr, 0, first, 3,
+                                           second, 1));
+    const target_anim_table_t& paths = board->model.anims[0];
+    ASSERT_EQ(paths.count, 3u);
+    EXPECT_STREQ(paths.entries[2].file, "/anims/targets/run.psa");
+    EXPECT_EQ(board->model.anims[1].count, 1u);
+    for (u32 i = 0; i < paths.count; ++i) EXPECT_LT(paths.entries[i].index, 0) << i;
+    // The files are missing: each distinct name is tried and reported once.
+    EXPECT_EQ(log_count_containing(msg_error, "failed to load animation /anims/targets/run.psa"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "failed to load animation /anims/targets/turn.psa"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "failed to load animation /anims/targets/fall.psa"), 1);
+}
+
 TEST_F(target_world_t, a_model_that_does_not_load_is_reported_and_leaves_the_record_empty)
 {
     EXPECT_FALSE(target_load_model(board.get(), &board->model, "/models/targets/none.psx"));
