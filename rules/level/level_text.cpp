@@ -44,10 +44,10 @@ void level_text_fill(const char* key, const char* const* values, u32 count, char
             ++p;
         } else if (const i32 digits = real_precision(p + 1); digits >= 0) {
             // "%f" or "%.<n>f": a real given as text, written again with n decimals (6 without).
-            const char* value = next < count && values[next] ? values[next] : "";
+            char real[64] = {};
+            if (next < count && values[next])
+                std::snprintf(real, sizeof real, "%.*f", digits, std::strtod(values[next], nullptr));
             ++next;
-            char real[64];
-            std::snprintf(real, sizeof real, "%.*f", digits, std::strtod(value, nullptr));
             for (const char* r = real; *r; ++r) put(*r);
             while (*p != 'f') ++p;
         } else if (is_conversion(p[1])) {

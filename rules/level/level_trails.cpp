@@ -25,9 +25,11 @@ constexpr f32 spoor_scale_spread = 0.4f;
 constexpr u32 spoor_matters = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6) | (1u << 8) |
                               (1u << 12) | (1u << 16);
 
+// Gore is on unless the console variable says "0"; a host without it keeps it on.
 bool gore_on()
 {
-    const char* gore = cvar_t::get_value(host->cvar_get("g_gore"));
+    const cvar_t* record = host->cvar_get("g_gore");
+    const char* gore = record ? cvar_t::get_value(record) : nullptr;
     return !gore || std::strcmp(gore, "0") != 0;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "environment/environment.h"
+#include "platform/testkit/mission_writer.h"
 #include "rules/level/level_ctrl.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/module_host.h"
@@ -266,8 +267,9 @@ TEST_F(mission_trail_test_t, a_short_budget_spreads_the_marks_or_lays_none)
 
 // ---- Step 14 of the level load ------------------------------------------------------------------
 
-// The trails are laid during the load of a running world: its only anchor names an unknown
-// species, so the load reports both messages through the controller and lays nothing.
+// A running world whose map script places an impact-bits server that knows the spoor and only
+// the no-gore blood; the level has no ground, so every walked mark reports that it cannot be
+// placed.
 class level_trails_load_t : public game_client_test_t {
 protected:
     void SetUp() override
@@ -277,21 +279,55 @@ protected:
         write_file("/defs/game.def", std::string("map_areas { scene { name = \"Scene\" path = \"/maps/scene\" "
                                                  "interactive = false weather_off = true } }\n") +
                                          species_defs);
-        write_file("/maps/scene/world.esc", "entity \"helpers.box_helper\" { }\n");
+        write_file("/defs/bits_server.def",
+                   "nogore_blood_trail { type = \"blood\" limits = \"64\" pattern = \"1\" size = 2.0 }\n"
+                   "deer_spoor { type = \"trail\" limits = \"64\" pattern = \"1\" size = 2.5 }\n");
+        write_file("/maps/scene/world.esc", "entity \"psm.bits\" { name \"bits\" }\n");
         boot();
         run_frames(2);
         host_messages_reset();
     }
+
+    // A mission in the scene whose trails section the case fills.
+    void start(const mission_writer_t& mission)
+    {
+        write_file("/missions/t.def", mission.text());
+        exec("start /missions/t.def");
+        run_frames(1);
+    }
 };
 
-TEST_F(level_trails_load_t, the_load_lays_the_trails_and_reports_an_unknown_species)
+TEST_F(level_trails_load_t, the_load_reports_an_anchor_of_an_unknown_species)
 {
-    write_file("/missions/t.def", "general { area = \"scene\" }\n"
-                                  "trails { a { bond = \"-\" species = \"unicorn\" } b { bond = \"a\" } }\n");
-    exec("start /missions/t.def");
-    run_frames(1);
+    mission_writer_t m;
+    m.section("general").set_text("area", "scene");
+    m.section("trails").object("a").set_text("bond", "-").set_text("species", "unicorn");
+    m.section("trails").object("b").set_text("bond", "a");
+    start(m);
     EXPECT_EQ(log_count(msg_error, "level_ctrl: invalid species type (unicorn) for trail (a)"), 1);
     EXPECT_EQ(log_count(msg_error, "level_ctrl: no valid anchor trail nodes !"), 1);
+    EXPECT_EQ(log_count(msg_error, "level_ctrl: cannot place spoor !"), 0);
+}
+
+// A bleeding deer trail of 400 units: 4 spoor marks (every 100 units) and 2 of blood (every
+// 185.5), none of which finds ground. The blood trail follows g_gore: with gore on the server
+// lacks "blood_trail" and the trail lays its spoor only.
+TEST_F(level_trails_load_t, the_blood_follows_g_gore_and_every_walked_mark_looks_for_ground)
+{
+    mission_writer_t m;
+    m.section("general").set_text("area", "scene");
+    m.section("trails").object("a").set_text("bond", "-").set_text("species", "deer").set_bool("blood", true)
+        .set_number("blood_intensity", 1.0).set_point("position", 0, 0, 0);
+    m.section("trails").object("b").set_text("bond", "a").set_point("position", 400, 0, 0);
+    struct case_t { const char* gore; int missing_blood; int unplaced; };
+    for (const case_t& c : {case_t{"1", 1, 4}, case_t{"0", 0, 4 + 2}}) {
+        SCOPED_TRACE(c.gore);
+        exec(std::string("set g_gore ") + c.gore);
+        host_messages_reset();
+        start(m);
+        EXPECT_EQ(log_count(msg_error, "level_ctrl: cannot get blood trail (blood_trail)"), c.missing_blood);
+        EXPECT_EQ(log_count(msg_error, "level_ctrl: cannot place spoor !"), c.unplaced);
+    }
 }
 
 }  // namespace
