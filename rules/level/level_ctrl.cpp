@@ -273,7 +273,7 @@ void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs
     // The goals are sized by the animals, so they come after them.
     setup_goals(s.goals, defs->find("species"));
     load_ambient_animals();
-    load_trails(s.trails);
+    load_trails(s.trails, defs->find("species"));
     place_checkpoints(s.checkpoints);
     place_containers(s.containers);
     game_splash_text("@@sp_loading7@@", true);
@@ -393,14 +393,6 @@ void level_ctrl_t::load_ambient_animals()
     // AI ambience: the AI environment's ambient animals server loads its list, the area's
     // "ambient_animals" settings and the mission's ambient animals here.
     game_splash_text("@@sp_loading4@@", true);
-}
-
-void level_ctrl_t::load_trails(const def_obj_t* trails)
-{
-    if (objects_in(trails) > 0) {
-        game_splash_text("@@sp_loading4@@", true);
-        // Trails: the mission's trails are laid here once the trail builder exists.
-    }
 }
 
 void level_ctrl_t::place_checkpoints(const def_obj_t* section)

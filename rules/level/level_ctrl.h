@@ -9,12 +9,17 @@
 #include "ai/ai.h"
 #include "environment/environment.h"
 #include "rules/level/hunter_voice.h"
+#include "rules/level/level_score.h"
 #include "module/base/object_e.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/vdatalist.h"
 
+class bits_server_t;
 class def_obj_t;
 class def_pool_t;
+class mission_trail_t;
+class ui_window_t;
+struct spoor_ring_t;
 class game_bridge_t;
 class ghudhdl_t;
 struct ghud_shot_stats_t;
@@ -221,6 +226,28 @@ public:
     // "/defs/containers.def".
     void load_containers(const def_obj_t* section);
 
+    // Lays the trails of a mission's "trails" section (level_trails.cpp) with the species of the
+    // game definitions and the level's impact-bits server: nodes and anchors are read and
+    // linked, then each trail type in use is walked into its spoor rings and placed on the
+    // ground. Refusals are reported; a trail that cannot be laid leaves nothing.
+    void lay_trails(const def_obj_t* trails, const def_obj_t* species, bits_server_t* bits);
+
+    // The HUD's goal list: one row per goal slot in use, its three icons, filled slots last
+    // (level_score.cpp).
+    void fill_goal_list(ui_list_t* list) const;
+    // The score screen at the end of a hunt: bonus rows, goals, shots, accuracy, final score and
+    // penalty; the challenge result (game type 2) or the tournament score (type 4) is kept and
+    // the hunt's trophies learn the shots and hits before the profile is saved.
+    void fill_final_score(ui_window_t* window);
+    // The mini game's score screen: this run enters the score profile's best five when it
+    // scored, and the table, the accuracy and the result line are shown.
+    void fill_minigame_score(ui_window_t* window);
+    // Trophy points of the animals bagged into a slot (gained) and of those the hunter killed and
+    // left (penalty).
+    void count_trophy_points(f32* gained, f32* penalty) const;
+    // The level's final score: bonuses + whole gained points - whole penalty, never below 0.
+    i32 final_score(f32* penalty) const;
+
     // Puts the last loaded mission back into "__dpool" and starts it again; false (nothing
     // done) when no mission was loaded.
     bool restart_last_mission();
@@ -320,7 +347,9 @@ private:
     void spawn_avatar(const level_area_t& area, const def_obj_t* start_positions);
     void load_animals(const level_area_t& area, const mission_sections_t& sections);
     void load_ambient_animals();
-    void load_trails(const def_obj_t* trails);
+    void load_trails(const def_obj_t* trails, const def_obj_t* species);
+    void lay_trail_type(mission_trail_t* trail, i32 type, bool blood, bits_server_t* bits);
+    void place_spoor(i32 type, bool blood, const spoor_ring_t* rings, u32 ring_count, bits_server_t* bits);
     void place_checkpoints(const def_obj_t* section);
     void place_containers(const def_obj_t* section);
     // The goals' steps, in the order setup_goals takes them.
@@ -348,4 +377,13 @@ private:
     bool slot_left() const;
     void copy_trophy(const animal_t& body, const animal_result_t& result);
     void write_caption(char* out, u32 size) const;
+    // The score's steps (level_score.cpp).
+    i32 bonus_value(i32 row) const;
+    i32 fill_bonus_rows(ui_window_t* window) const;
+    void fill_goal_rows(ui_window_t* window) const;
+    void goal_text(const goal_slot_t& slot, char* out, u32 size) const;
+    f32 points_factor_of(i32 animal) const;
+    const def_obj_t* trophy_record_of(i32 animal) const;
+    void keep_result(i32 final) const;
+    void stamp_trophies() const;
 };

@@ -1,6 +1,7 @@
 // Localised texts of the level with their values filled in. A translation is data, so it is
 // never handed to printf: each "%s", "%d", "%i" or "%u" it holds takes the next value as text,
-// "%%" writes '%', any other '%' stays as written, and a conversion past the last value is left
+// "%f" and "%.<n>f" take it as a real written with 6 or n decimals, "%%" writes '%', any other
+// '%' stays as written, and a conversion past the last value is left
 // out, so no translation can read what it was not given.
 #pragma once
 

@@ -449,8 +449,9 @@ void ui_list_t::sort(compare_fn compare)
     }
     std::memcpy(copy, item_pml.data, text_bytes);
     std::memcpy(copy + text_bytes, item_text.data, text_bytes);
-    bool* active = reinterpret_cast<bool*>(copy + text_bytes * 2);
-    u32* data = reinterpret_cast<u32*>(copy + text_bytes * 2 + n * sizeof(bool));
+    // The words first: behind the texts (whole items of ui_item_size) they stay aligned.
+    u32* data = reinterpret_cast<u32*>(copy + text_bytes * 2);
+    bool* active = reinterpret_cast<bool*>(copy + text_bytes * 2 + n * sizeof(u32));
     std::memcpy(active, item_active.data, n * sizeof(bool));
     std::memcpy(data, item_data.data, n * sizeof(u32));
     i32 new_selection = -1;

@@ -1,5 +1,5 @@
 // Filling the level's localised formats: a translation is data, so only %s, %d, %i and %u take
-// values, and never more values than were given.
+// values (and %f, %.<n>f as reals), and never more values than were given.
 #include "rules/level/level_text.h"
 
 #include <string>
@@ -22,6 +22,7 @@ const fill_case_t fill_cases[] = {
     {"other_conversions_stay_as_written", "%n%x %p %i", "%n%x %p Ann"},
     {"a_double_percent_writes_one", "100%% %s", "100% Ann"},
     {"a_trailing_percent_stays", "%s %", "Ann %"},
+    {"reals_take_their_decimals", "%.1f|%.0f|%f", "0.0|12|"},
 };
 
 const char* format_of(const char* key)

@@ -1,0 +1,45 @@
+// What the level controller's score screens are made of: the component ids it fills, the trophy
+// points of an animal, and the record of a mini game's best five in the score profile.
+#pragma once
+
+#include <cmath>
+
+#include "tolv/types.h"
+
+class ui_list_t;
+
+// Score window components the level controller fills.
+constexpr u32 score_bonus_list_view = 10;        // bonus rows "icon|+value"
+constexpr u32 score_shots_view = 50;
+constexpr u32 score_accuracy_view = 60;
+constexpr u32 score_final_view = 70;
+constexpr u32 score_penalty_view = 80;
+constexpr u32 score_penalty_label_view = 81;
+constexpr u32 score_goal_group_view = 100;       // 100 x (k + 1): the group of goal k
+constexpr u32 score_goal_icons_view = 110;       // 100 x k + 110: the icons of goal k
+constexpr u32 score_goal_text_view = 120;        // 100 x k + 120: the text of goal k
+constexpr u32 miniscore_list_view = 10;          // the best five
+constexpr u32 miniscore_accuracy_view = 60;
+constexpr u32 miniscore_result_view = 70;
+
+// Trophy points of an animal of that points factor: ceil(factor x 75 + 25).
+inline f32 level_trophy_points(f32 points_factor)
+{
+    return std::ceil(points_factor * 75.0f + 25.0f);
+}
+
+// One row of a mini game's best five, as the score profile keeps it.
+constexpr u32 minigame_name_size = 64;
+struct minigame_score_t {
+    char name[minigame_name_size];     // the hunter's name
+    i32 score;
+    i32 accuracy;                      // per cent of shots that hit
+    i32 level;                         // the mini-game level reached
+    char weapon[minigame_name_size];   // the weapon's "short" name
+};
+static_assert(sizeof(minigame_score_t) == 140, "a mini-game score record is 140 bytes");
+
+// Best first: the higher score, on equal scores the higher accuracy. qsort's convention.
+int minigame_score_compare(const void* a, const void* b);
+// Open goal rows before filled ones: the marked flag of a minus that of b.
+i32 goal_row_compare(const ui_list_t* list, u32 a, u32 b);
