@@ -53,4 +53,10 @@ TEST_F(cvar_set_t, line_breaks_and_unregistered_records_are_refused)
     EXPECT_EQ(log_count(msg_error, "[cvar] t_stray is not registered"), 1);
 }
 
+// A variable the host does not know has no record; reading it gives no value, not a crash.
+TEST_F(cvar_set_t, an_unknown_variable_reads_as_no_value)
+{
+    EXPECT_EQ(cvar_t::get_value(tw_cvar_get("t_never_registered")), nullptr);
+}
+
 }  // namespace

@@ -28,9 +28,11 @@ struct cvar_t {
     cvar_t* next;                  // the host's list of registered records
     u8 host_reserved[64];          // room for the host, zero in the game's records
 
-    // Value text at the end of the link chain: the set value, else the default.
+    // Value text at the end of the link chain: the set value, else the default; null for no
+    // record (a variable the host does not know, as cvar_get answers it).
     static const char* get_value(const cvar_t* record)
     {
+        if (!record) return nullptr;
         while (record->link && record->link != record) record = record->link;
         return record->is_set && record->value ? record->value : record->default_value;
     }
