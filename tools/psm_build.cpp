@@ -9,7 +9,8 @@
 // --atv and a folder, the quad bike's body, wheels and animations (atv.psx, ...); with --grass and
 // a folder, the grass kinds' models (tuft.psx, flower.psx); with --equipment and a folder, the
 // placeable tools' models (bait.psx, blind.psx, treestand.psx); with --antlers and a folder, the
-// deer's antler parts (beam_eight.psx, ...).
+// deer's antler parts (beam_eight.psx, ...); with --containers and a folder, the containers'
+// models (high_seat.psx).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "tools/psx_atv.h"
 #include "tools/psx_bits.h"
 #include "tools/psx_builder.h"
+#include "tools/psx_container.h"
 #include "tools/psx_demo.h"
 #include "tools/psx_equipment.h"
 #include "tools/psx_horse.h"
@@ -77,6 +79,11 @@ std::vector<out_file_t> horse_files()
     return files;
 }
 
+std::vector<out_file_t> container_files()
+{
+    return {{"high_seat.psx", psx_high_seat_model()}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -91,7 +98,8 @@ int main(int argc, char** argv)
     const bool bits = argc == 3 && std::string(argv[1]) == "--bits";
     const bool animal = argc == 3 && std::string(argv[1]) == "--animal";
     const bool horse = argc == 3 && std::string(argv[1]) == "--horse";
-    if (argc != 2 && !hunter && !weapons && !bits && !animal && !horse) {
+    const bool containers = argc == 3 && std::string(argv[1]) == "--containers";
+    if (argc != 2 && !hunter && !weapons && !bits && !animal && !horse && !containers) {
         std::fprintf(stderr, "usage: psm_build <folder>            writes demo.psx, wave.psa and walk.psa there\n"
                              "       psm_build --hunter <folder>   writes the hunter's hunter.psx, hunter.pba and .psa files\n"
                              "       psm_build --weapons <folder>  writes the weapons' preview models\n"
@@ -102,12 +110,13 @@ int main(int argc, char** argv)
                              "       psm_build --atv <folder>      writes the quad bike's models and animations\n"
                              "       psm_build --grass <folder>    writes the grass kinds' models\n"
                              "       psm_build --equipment <folder> writes the placeable tools' models\n"
-                             "       psm_build --antlers <folder>  writes the deer's antler parts\n");
+                             "       psm_build --antlers <folder>  writes the deer's antler parts\n"
+                             "       psm_build --containers <folder> writes the containers' models\n");
         return 2;
     }
     const std::string dir = argv[argc - 1];
     for (const out_file_t& f : hunter ? hunter_files() : weapons ? weapon_files() : bits ? bits_files() : animal ? animal_files()
-                                : horse ? horse_files() : demo_files()) {
+                                : horse ? horse_files() : containers ? container_files() : demo_files()) {
         const std::string path = dir + "/" + f.name;
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);

@@ -221,3 +221,23 @@ std::string psx_pba_body_channel(const char* name, float seconds, int footfalls)
         text += " " + psx_pba_time(seconds * static_cast<float>(f) / static_cast<float>(footfalls)) + " info { info : \"f\" }";
     return text;
 }
+
+std::vector<uint8_t> psx_wood_boxes(const std::vector<psx_box_t>& boxes, const float* cam_point, const float* enter)
+{
+    constexpr uint32_t matter_wood = 9;   // data/materials/matters.txt
+    const float origin[3] = {0, 0, 0};
+    const float upright[4] = {0, 0, 0, 1};
+    psx_builder_t b;
+    const int root = b.add_bone("root", -1, origin, upright);
+    if (cam_point) (void)b.add_bone("cam_point", root, cam_point, upright);
+    if (enter) (void)b.add_bone("enter", root, enter, upright);
+    const int wood = b.add_material("/materials/scenery/wood.mat", matter_wood);
+    for (const psx_box_t& x : boxes) {
+        std::vector<psx::vertex_t> v;
+        std::vector<uint16_t> idx;
+        psx_box_vertices(x.lo, x.hi, root, &v, &idx);
+        b.add_part(x.part, psx::part_visible | psx::part_collide, wood, 0, root, v, idx);
+    }
+    b.add_variant("default", 0, static_cast<uint32_t>(boxes.size()));
+    return b.bytes();
+}

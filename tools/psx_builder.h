@@ -49,6 +49,15 @@ void psx_box_vertices(const float lo[3], const float hi[3], int bone, std::vecto
 // Writes bytes to a file; false when it cannot.
 bool psx_write_file(const char* path, const std::vector<uint8_t>& bytes);
 
+// A named box of a built structure, from lo to hi in the model's frame, world units.
+struct psx_box_t {
+    const char* part;
+    float lo[3], hi[3];
+};
+// A structure of colliding wooden boxes ("/materials/scenery/wood.mat", matter 9) on its root
+// bone, with the climbing bones "cam_point" and "enter" where given (null: the bone is left out).
+std::vector<uint8_t> psx_wood_boxes(const std::vector<psx_box_t>& boxes, const float* cam_point, const float* enter);
+
 // ---- skeletons with root-motion animations and their behaviour files ----
 
 // A bone of a skeleton at rest, upright.

@@ -284,6 +284,7 @@ void hunter_t::destroy(i32 stage)
         }
         if (glimpse_animal) host->ci_dec_refs(glimpse_animal);
         glimpse_animal = nullptr;
+        hold_utility(nullptr);
         hunter_release_carcass(this);
         for (cd_geo_box_t*& box : room_boxes) {
             if (box) (void)box->release(1);

@@ -67,6 +67,7 @@ public:
     f32 transition_progress = 0.0f;           // 0..1
     // utility (hunter_utility.cpp); view_transition and transition_progress run its transitions
     i32 utility_request = 0;                  // > 0 enter, < 0 leave, 0 none
+    c_item_t* utility_source = nullptr;       // the utility climbed on or asked for; counted
     utility_rec_t utility;                    // the record of the utility climbed on or asked for
     i32 utility_kind = utility_teleport;      // utility_* kind of entry
     vec3 utility_saved;                       // where the hunter stood when it climbed on
@@ -119,7 +120,7 @@ public:
     // perception
     f32 water_depth = hunter_dry;             // hunter_dry when out of water
     f32 water_surface = hunter_dry;
-    u8 underwater_tint = 0;
+    u8 underwater_tint = 0;                   // the rider's camera holds the water colour
     f32 scent_level = hunter_scent_rest;      // 0.8 at rest; cover scent lowers it
     f32 scent_rate = 1.0f;                    // per s while a scent works
     u8 scent_active = 0;
@@ -283,7 +284,7 @@ public:
     // ---- utilities (hunter_utility.cpp) ----
     // Climbs onto a utility of kind utility_* with its record; false when refused. In the
     // external view or with a raised hand the request stays pending and is true.
-    [[nodiscard]] bool enter_utility(const utility_rec_t& record, i32 kind) override;
+    [[nodiscard]] bool enter_utility(const utility_rec_t& record, i32 kind, c_item_t* source) override;
     // Climbs off to the saved position; false when the body does not fit there.
     [[nodiscard]] bool leave_utility() override;
     bool utility_settled() const override;
@@ -300,6 +301,10 @@ public:
     [[nodiscard]] bool dismount(const char* behavior, const vec3& spot);
     // The orbit look while riding; "item_activate" asks the level controller to activate.
     void handle_riding_input(f32 dt);
+    // The underwater tint of a rider's orbit camera: the water column under the rider gives the
+    // surface; a camera at or below the surface + 17 holds the water colour on the screen, once,
+    // and one above it again lets it fade out over 0.7 s.
+    void tint_riding_camera(const vec3& camera);
 
     // ---- death and level start ----
     // Poses for the trophy photo (on) or ends the pose; only a change acts.
@@ -348,6 +353,8 @@ private:
     bool next_climb_segment(const vec3& towards);
     // Off the utility at once: back at the saved position with the foot's view angles.
     void drop_off_utility();
+    // Keeps the utility item climbed on or asked for (one reference); null lets it go.
+    void hold_utility(c_item_t* source);
     // The camera's place on the utility: the position plus the camera distance and offset.
     vec3 utility_camera_place() const;
     // The standing place on the utility: the position plus the offset along the view.
@@ -373,6 +380,8 @@ private:
     void show_hat(psm_t* psm, const char* list, i32 hat);
     // The eye base, the eye offset and the orbit camera's free pitch and distance for this frame.
     void update_eye();
+    // Holds the water colour on the screen (under) or lets it fade out; only a change acts.
+    void show_underwater_tint(bool under);
     void search_orbit(const vec3& target);
     vec3 orbit_position(const vec3& target, f32 pitch, f32 distance) const;
     pba_inst_t* instance() const { return body_model ? static_cast<pba_inst_t*>(body_model->data) : nullptr; }

@@ -88,6 +88,7 @@ void hunter_t::search_orbit(const vec3& target)
     to.position = orbit_position(target, good, orbit_distance);
     if (phys_move_geom(world->physics(), &from, &to, probe, game_get_probe_size(), 0.0f, &filter, &reached))
         orbit_free_distance = (reached.position - target).length();
+    if (vehicle) tint_riding_camera(orbit_position(target, orbit_free_pitch, orbit_free_distance));
 }
 
 void hunter_t::get_camera(placement_t* out) const

@@ -5,7 +5,9 @@
 
 #include "actors/hunter/hunter.h"
 #include "actors/hunter/hunter_links.h"
+#include "actors/hunter/slot_lock.h"
 #include "actors/vehicles/vehicle.h"
+#include "environment/environment.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
@@ -168,6 +170,7 @@ void hunter_t::finish_dismount()
     vehicle_state = 0;
     mount_timer = 0.0f;
     restore_view(ride_saved);
+    show_underwater_tint(false);
     if (pba_inst_t* inst = instance()) inst->reset_channel(hunter_channel_pose);
     if (body) {
         body->working.velocity = vec3();
@@ -180,6 +183,28 @@ void hunter_t::finish_dismount()
         game_world_t* world = game_world_of(proc);
         if (world && !geom_inserted) geom_inserted = phys_geom_insert(world->physics(), geom);
     }
+}
+
+// The rider sits above the water while the vehicle wades, so the column is asked from below its
+// lowest point: the surface over the rider's spot is what the camera is measured against.
+void hunter_t::tint_riding_camera(const vec3& camera)
+{
+    slot_lock_t<water_t> water(this, slot_water);
+    f32 depth = 0.0f, surface = 0.0f;
+    const vec3 column(position.x, hunter_dry, position.z);
+    const bool under = water.entity && water.entity->query_depth(column, &depth, &surface) &&
+                       camera.y <= surface + hunter_tint_above;
+    show_underwater_tint(under);
+}
+
+void hunter_t::show_underwater_tint(bool under)
+{
+    if (under == (underwater_tint != 0)) return;
+    underwater_tint = under ? 1 : 0;
+    game_bridge_t* b = bridge();
+    if (!b) return;
+    if (under) b->flash_color(hunter_flash_water, 0.0f, -1.0f);
+    else b->flash_color(hunter_flash_water, 0.0f, hunter_tint_release);
 }
 
 void hunter_t::handle_riding_input(f32 dt)

@@ -140,6 +140,8 @@ constexpr u32 hunter_flash_black = 0xff000000u;
 constexpr u32 hunter_flash_death = 0xff0000ffu;
 constexpr u32 hunter_flash_hurt = 0x550000ffu;
 constexpr u32 hunter_flash_water = 0xb0828227u;
+constexpr f32 hunter_tint_above = 17.0f;       // world units above the surface a rider's camera is tinted
+constexpr f32 hunter_tint_release = 0.7f;      // s the water colour fades out
 
 // Game types of the context's "game_type" the hunter tells apart.
 constexpr i32 hunter_game_free_hunt = 1;

@@ -60,13 +60,22 @@ bool hunter_t::utility_settled() const
     return view_mode == hunter_view_utility && view_transition == 0 && utility_request == 0;
 }
 
+void hunter_t::hold_utility(c_item_t* source)
+{
+    if (source) host->ci_inc_refs(source);
+    if (utility_source) host->ci_dec_refs(utility_source);
+    utility_source = source;
+}
+
 // The order of the refusals matters: a hunter half-way into the external view is refused, one
 // settled in it is taken out first and comes back through the pending request.
-bool hunter_t::enter_utility(const utility_rec_t& record, i32 kind)
+
+bool hunter_t::enter_utility(const utility_rec_t& record, i32 kind, c_item_t* source)
 {
     if (posture_change != hunter_change_none || view_transition != 0 || view_mode == hunter_view_utility ||
         vehicle || is_dead() || posing)
         return false;
+    hold_utility(source);
     utility = record;
     utility_kind = kind;
     if (view_mode == hunter_view_external) {
@@ -116,6 +125,7 @@ bool hunter_t::leave_utility()
         return true;
     }
     utility_request = 0;
+    hold_utility(nullptr);   // the utility took itself back when it asked for the climb off
     move_geom(utility_saved);
     hunter_hud_counter(this, hunter_postures[posture >= 0 && posture <= hunter_dead ? posture : hunter_stand].hud_number);
     if (utility_kind == utility_teleport) {
@@ -139,6 +149,8 @@ void hunter_t::drop_off_utility()
     if (view_mode != hunter_view_utility) return;
     if (view_transition == 2 || view_transition == -2) host->snd_stop(ladder_sound);
     utility_request = 0;
+    utility_source_notice(utility_source, false);
+    hold_utility(nullptr);
     view_transition = 0;
     move_geom(utility_saved);
     position = utility_saved;
@@ -149,10 +161,17 @@ void hunter_t::drop_off_utility()
 void hunter_t::run_utility_request()
 {
     if (utility_request == 0 || view_transition != 0 || posture_change != hunter_change_none) return;
+    // A waiting request that is refused now gives its utility back: a climb on frees it, a climb
+    // off leaves the hunter on it, taken again.
     if (utility_request > 0) {
-        if (!enter_utility(utility, utility_kind)) utility_request = 0;
+        if (!enter_utility(utility, utility_kind, utility_source)) {
+            utility_request = 0;
+            utility_source_notice(utility_source, false);
+            hold_utility(nullptr);
+        }
     } else if (!leave_utility()) {
         utility_request = 0;
+        utility_source_notice(utility_source, true);
     }
 }
 

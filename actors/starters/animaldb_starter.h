@@ -25,8 +25,9 @@ constexpr i32 animaldb_fade_none = 0;
 constexpr i32 animaldb_fade_in = 1;
 constexpr i32 animaldb_fade_out = -1;
 
-// The mark-up of the fade window's text component; the three %02x take one grey value.
-constexpr const char* animaldb_fade_text = "<img src=/materials/ui/darken.mat color=ff%02x%02x%02x xscale=stretch ";
+// The mark-up of the fade window's text component, one closed image tag (an open tag ends the
+// text before anything is drawn); the three %02x take one grey value.
+constexpr const char* animaldb_fade_text = "<img src=/materials/ui/darken.mat color=ff%02x%02x%02x xscale=stretch>";
 constexpr u32 animaldb_fade_view = 1;            // id of the fade window's text component
 
 class cd_geo_box_t;

@@ -234,7 +234,7 @@ void edit_container_t::draw()
     game_world_t* world = game_world_of(proc);
     if (!model || !world) return;
     const f32 centre[3] = {position.x, position.y, position.z};
-    if (gfx_sphere_visible(centre, radius) && gfx_push_mult(&matrix.m.m[0][0], &matrix.inv.m[0][0])) {
+    if (gfx_sphere_visible(centre, radius) && gfx_push_load(&matrix.m.m[0][0], &matrix.inv.m[0][0])) {
         if (psm_t* psm = host->psm_get_info(model)) host->psm_add_time(psm, world->frame_time());
         (void)world->queue_model_parts(model);
         (void)gfx_pop();

@@ -21,7 +21,7 @@ public:
     u8 animated = 0;                  // the model's animation advances while it is drawn
     u8 drawn = 0;                     // the model was in view at the last draw
     u8 avoid_by_animals = 0;          // "avoid_by_animals" of the kind, for the animals
-    axial_t matrix;                   // the model's transform and its inverse (gfx_push_mult)
+    axial_t matrix;                   // the model's world transform and its inverse (gfx_push_load)
     c_item_t* ladder = nullptr;       // the "utility.ladder" first child's item; counted, null without
     i32 cam_point_bone = -1;          // the model's "cam_point" bone, -1 without
     i32 enter_bone = -1;              // the model's "enter" bone, -1 without
@@ -41,7 +41,8 @@ public:
     void destroy(i32 stage) override;
     // The model's time advances by the frame time after a frame in which it was drawn.
     void handler() override;
-    // The model while its bounding sphere is in view; the collision lines under "g_colbox".
+    // The model while its bounding sphere is in view, placed by its own world matrix whatever
+    // matrix is current; the collision lines under "g_colbox".
     void draw() override;
 
     // Builds the container of a mission entry ("type", "orientation", "position", "look") from

@@ -8,6 +8,7 @@
 #include "module/module.h"
 #include "tolv/c_item.h"
 #include "tolv/edit_draw_list.h"
+#include "tolv/gfx_line.h"
 
 namespace {
 
@@ -104,6 +105,20 @@ void ladder_t::notify_owner(i32 on)
     if (entity) cache_item_unlock(owner);
 }
 
+void ladder_t::set_in_use(bool taken)
+{
+    if (in_use == taken) return;
+    in_use = taken;
+    notify_owner(taken ? 1 : 0);
+}
+
+void utility_source_notice(c_item_t* source, bool in_use)
+{
+    auto* entity = static_cast<entity_base_t*>(cache_item_lock(source));
+    if (ladder_t* l = ladder_of(entity)) l->set_in_use(in_use);
+    if (entity) cache_item_unlock(source);
+}
+
 vec3 ladder_t::camera_point() const
 {
     return position + direction_of(angles) * cam_translation;
@@ -168,7 +183,7 @@ void ladder_t::activated(i32 user)
     utility_user_t* avatar = lock_avatar(&held);
     if (user == 0) {
         if (avatar && !avatar->on_utility() && !in_use) {
-            in_use = avatar->enter_utility(record(), enter_type);
+            in_use = avatar->enter_utility(record(), enter_type, item);
             if (in_use) notify_owner(1);
         }
     } else if (user == 1 && in_use && (!avatar || avatar->utility_settled())) {
@@ -193,14 +208,29 @@ void ladder_t::edit_draw(i32, edit_draw_list_t* list)
     (void)list->add(edit_draw_kind_t::lines, camera_lines, 2, colour_camera);
     (void)list->add(edit_draw_kind_t::lines, white_lines, 4, colour_arm);
     (void)list->add(edit_draw_kind_t::lines, entry_lines, 2, colour_entry_direction);
-    if (cam_offset == 0.0f) return;
+    vec3 ring[ladder_circle_segments + 1];
+    const i32 points = camera_ring(ring);
+    if (points > 1) (void)list->add(edit_draw_kind_t::strip, ring, static_cast<u32>(points), colour_camera);
+}
+
+i32 ladder_t::camera_ring(vec3* ring) const
+{
+    if (cam_offset == 0.0f) return 0;
     i32 segments = static_cast<i32>(std::lround(std::fabs(cam_offset) * two_pi * circle_density));
     if (segments < 1) segments = 1;
     if (segments > ladder_circle_segments) segments = ladder_circle_segments;
-    vec3 ring[ladder_circle_segments + 1];
+    const vec3 cam = camera_point();
     for (i32 i = 0; i <= segments; ++i) {
         const f32 a = two_pi * static_cast<f32>(i) / static_cast<f32>(segments);
         ring[i] = cam + vec3(std::cos(a) * cam_offset, 0.0f, std::sin(a) * cam_offset);
     }
-    (void)list->add(edit_draw_kind_t::strip, ring, static_cast<u32>(segments + 1), colour_camera);
+    return segments + 1;
+}
+
+void ladder_t::edit_draw_3d(i32)
+{
+    gfx_fbuffer_t* context = gfx_frame_context();
+    vec3 ring[ladder_circle_segments + 1];
+    const i32 points = context ? camera_ring(ring) : 0;
+    if (points > 1) (void)gfx_line_strip(context, ring, points, colour_camera);
 }

@@ -63,6 +63,9 @@ public:
     void destroy(i32 stage) override;
     // The camera direction and arm, the entry and its direction, the camera circle.
     void edit_draw(i32 edit_state, edit_draw_list_t* list) override;
+    // The camera circle of radius "cam_offset" round the camera point, level, in the open frame;
+    // nothing while "cam_offset" is 0.
+    void edit_draw_3d(i32 edit_state) override;
     // A new ladder's "enter_pos" lies 100 above its position in z.
     void edit_set_initial() override;
 
@@ -75,8 +78,14 @@ public:
     utility_rec_t record() const;
     // The camera point: the position plus "cam_translation" along "cam_ypr".
     vec3 camera_point() const;
+    // The closed ring of the camera circle, its first point repeated at the end: cam_offset x 2 pi
+    // x 0.06666667 segments, rounded, in [1, 128]; the points written (0 while "cam_offset" is 0).
+    // ring holds ladder_circle_segments + 1 points.
+    i32 camera_ring(vec3* ring) const;
     // Sets the owner told of climbs on and off (one reference on its item); null clears it.
     void set_owner(c_item_t* owner_item, utility_owner_getter_fn getter);
+    // Marks the ladder taken or free; the owner hears of a change.
+    void set_in_use(bool taken);
 
 private:
     utility_user_t* lock_avatar(c_item_t** held) const;

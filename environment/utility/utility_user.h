@@ -36,8 +36,10 @@ public:
     utility_user_t& operator=(const utility_user_t&) = delete;
 
     // Climbs onto a utility of kind utility_*; false when refused (a transition runs, already
-    // on one). True also while the request waits for the hands or the view.
-    [[nodiscard]] virtual bool enter_utility(const utility_rec_t& record, i32 kind) = 0;
+    // on one). True also while the request waits for the hands or the view; the avatar then keeps
+    // the source (the utility's item, may be null) and tells it through utility_source_notice
+    // when the waiting request is refused or dropped.
+    [[nodiscard]] virtual bool enter_utility(const utility_rec_t& record, i32 kind, c_item_t* source) = 0;
     // Climbs off; false when there is no room at the saved position.
     [[nodiscard]] virtual bool leave_utility() = 0;
     // On a utility with no transition and no request running: climbing off may be asked.
@@ -55,3 +57,7 @@ protected:
 
 // The utility user of an avatar slot's item, or null (no item, no data, another kind).
 utility_user_t* utility_user_of(c_item_t* avatar);
+// Tells the utility of an item whether the avatar holds it after all: false when a waiting climb
+// on is refused or dropped (the utility is free again), true when a waiting climb off is refused
+// (the avatar stays on it). A null item or another kind of entity is left alone.
+void utility_source_notice(c_item_t* source, bool in_use);

@@ -1,5 +1,7 @@
 // The equipment of the data the build ships (the build's data folder mounted at "/"): in the demo
-// valley of "map demo_hunt" every item of the gear the map command lists loads without a message,
+// valley of "map demo_hunt" every item of the gear the map command lists (the weapons, the hand
+// items, the armless call and the placeable tools) loads without a message, each by its kind's
+// rule,
 // and the rifle, raised and fired at the ground before the hunter, leaves a bullet hole and drops
 // its spent case; followed by the bullet camera, it hides its sights until the view comes back.
 #include <algorithm>
@@ -7,7 +9,9 @@
 #include <vector>
 
 #include "actors/actors.h"
+#include "actors/equipment/equip_call.h"
 #include "actors/equipment/hand_item.h"
+#include "actors/equipment/placeable.h"
 #include "actors/equipment/weapon_base.h"
 #include "actors/equipment/weapon_rifle.h"
 #include "environment/environment.h"
@@ -39,6 +43,7 @@ TEST_F(weapon_shipped_data_t, the_shipped_weapons_load_cleanly_and_the_rifle_lea
 
     pprofile_t* profile = game_get_profile();
     std::vector<std::string> weapons;
+    std::vector<std::string> items;
     for (i32 i = 0; i < profile->gear.count(); ++i) {
         const def_obj_t* entry = profile->gear.get(i);
         EXPECT_FALSE(std::string(entry->get_name()).find("_base") != std::string::npos) << entry->get_name();
@@ -47,17 +52,35 @@ TEST_F(weapon_shipped_data_t, the_shipped_weapons_load_cleanly_and_the_rifle_lea
             continue;
         }
         if (entry->based_on("vehicle_base")) continue;   // spawned beside the hunter, never held
-        SCOPED_TRACE(entry->get_name());   // a hand item: its arms and their two behaviours
+        SCOPED_TRACE(entry->get_name());
+        items.push_back(entry->get_name());
         c_item_t* item = w->clone_block(entry->get_dvalue("script", ""));
-        auto* held = item ? dynamic_cast<hand_item_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
-        ASSERT_NE(held, nullptr);
-        held->load(entry);
-        EXPECT_NE(held->arms, nullptr);
-        EXPECT_GE(held->behaviors[hand_behavior_raise], 0);
-        EXPECT_GE(held->behaviors[hand_behavior_lower], 0);
+        auto* tool = item ? dynamic_cast<equipment_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+        ASSERT_NE(tool, nullptr);
+        tool->load(entry);
+        if (auto* placed = dynamic_cast<placeable_t*>(tool)) {
+            // A placeable tool: its model set down in the world and the sounds of putting and taking.
+            EXPECT_NE(placed->model, nullptr);
+            EXPECT_NE(placed->body, nullptr);
+            EXPECT_NE(placed->put_sound, 0);
+            EXPECT_NE(placed->get_sound, 0);
+        } else if (auto* call = dynamic_cast<equip_call_t*>(tool); call && !entry->get_dvalue("pba", "")[0]) {
+            // A call without arms is only heard: its sound is what a use waits for.
+            EXPECT_EQ(call->arms, nullptr);
+            EXPECT_NE(call->use_sound, 0);
+        } else {
+            // A hand item: its arms and their two behaviours.
+            auto* held = dynamic_cast<hand_item_t*>(tool);
+            ASSERT_NE(held, nullptr);
+            EXPECT_NE(held->arms, nullptr);
+            EXPECT_GE(held->behaviors[hand_behavior_raise], 0);
+            EXPECT_GE(held->behaviors[hand_behavior_lower], 0);
+        }
         ASSERT_TRUE(w->entity_destroy(item));
     }
     ASSERT_EQ(weapons.size(), 2u);   // the rifle and the bow
+    for (const char* handed : {"rattle_call", "bait_corn", "blind", "tree_stand"})
+        EXPECT_NE(std::find(items.begin(), items.end(), handed), items.end()) << handed << " is handed out";
     // A hunter that takes his weapon from the gear holds the rifle already; otherwise each
     // weapon is made here.
     weapon_rifle_t* rifle = h->weapon ? dynamic_cast<weapon_rifle_t*>(static_cast<entity_base_t*>(h->weapon->data)) : nullptr;

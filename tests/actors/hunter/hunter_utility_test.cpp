@@ -190,6 +190,25 @@ TEST_F(hunter_utility_test_t, dying_on_a_ladder_drops_the_hunter_at_the_saved_po
     EXPECT_NEAR((h->position - saved).length(), 0.0f, 0.01f);
 }
 
+// A climb asked for from the external view waits for the view to come back; a hunter who dies
+// meanwhile has it refused, and the ladder is free again instead of staying taken for good.
+TEST_F(hunter_utility_test_t, a_waiting_climb_that_is_refused_frees_the_ladder)
+{
+    h->toggle_external_view(true);
+    for (int i = 0; i < 240 && h->view_transition != 0; ++i) run_frames(1);
+    ASSERT_EQ(h->view_mode, hunter_view_external);
+    ladder->activated(0);
+    ASSERT_TRUE(ladder->in_use) << "the climb is taken while it waits";
+    ASSERT_EQ(h->utility_request, 1);
+    EXPECT_NE(h->view_mode, hunter_view_utility);
+    h->die();
+    for (int i = 0; i < 240 && h->utility_request != 0; ++i) run_frames(1);
+    EXPECT_EQ(h->utility_request, 0);
+    EXPECT_NE(h->view_mode, hunter_view_utility);
+    EXPECT_FALSE(ladder->in_use) << "the refused climb gives the ladder back";
+    EXPECT_EQ(ladder->use_priority(1), -1.0) << "nobody is on it to climb off";
+}
+
 TEST_F(hunter_utility_test_t, teleport_takes_the_place_at_once_and_sees_from_the_camera_point)
 {
     place_ladder(59.0f, utility_teleport);

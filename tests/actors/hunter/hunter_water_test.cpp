@@ -131,4 +131,24 @@ TEST_F(hunter_water_t, his_steps_ripple_the_water_at_its_surface)
     EXPECT_EQ(water->ripples.get_count(), 1u);
 }
 
+// A rider's orbit camera over the pond: at or below 17 above the surface it holds the water's
+// colour once, and rising past that lets it fade out over 0.7 s.
+TEST_F(hunter_water_t, a_riders_low_camera_holds_the_water_colour_until_it_rises)
+{
+    game_bridge_t* b = bridge();
+    const vec3 at = h->position;
+    h->tint_riding_camera(vec3(at.x, surface_y + 17.0f, at.z));
+    EXPECT_EQ(b->flash_colour, 0xb0828227u);
+    EXPECT_LT(b->flash_out_rate, 0.0f) << "held until released";
+    b->flash_color(0xff000000u, 0.0f, -1.0f);   // another flash meanwhile
+    h->tint_riding_camera(vec3(at.x, surface_y + 5.0f, at.z));
+    EXPECT_EQ(b->flash_colour, 0xff000000u) << "the tint is given once, not every frame";
+    h->tint_riding_camera(vec3(at.x, surface_y + 17.5f, at.z));
+    EXPECT_EQ(b->flash_colour, 0xb0828227u);
+    EXPECT_NEAR(b->flash_out_rate, 1.0f / 0.7f, 1e-4f) << "released over 0.7 s";
+    b->flash_color(0xff000000u, 0.0f, -1.0f);
+    h->tint_riding_camera(vec3(at.x, surface_y + 40.0f, at.z));
+    EXPECT_EQ(b->flash_colour, 0xff000000u) << "released once";
+}
+
 }  // namespace

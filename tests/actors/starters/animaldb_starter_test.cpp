@@ -6,6 +6,7 @@
 
 #include "actors/starters/animaldb_starter.h"
 #include "tests/actors/starters/starter_fixture.h"
+#include "tolv/pml.h"
 #include "tolv/ui_view.h"
 #include "tolv/ui_window.h"
 
@@ -33,13 +34,21 @@ protected:
         ASSERT_NE(bear_item, nullptr);
     }
 
-    // The grey of the fade window's text, -1 without one.
-    int fade_grey() const
+    // The markup of the fade window's text, empty without one.
+    std::string fade_markup() const
     {
         const ui_window_t* window = ui_window_of(s->fade_window);
         const ui_view_t* text = window && window->root ? window->root->find_component(1, true) : nullptr;
         char markup[200] = {};
-        if (!text || text->get_value("text", markup, sizeof markup) < 0) return -1;
+        if (!text || text->get_value("text", markup, sizeof markup) < 0) return "";
+        return markup;
+    }
+    // The grey of the fade window's text, -1 without one.
+    int fade_grey() const
+    {
+        const std::string text = fade_markup();
+        const char* markup = text.c_str();
+        if (text.empty()) return -1;
         unsigned r = 0, g = 0, b = 0;
         if (std::sscanf(markup, "<img src=/materials/ui/darken.mat color=ff%02x%02x%02x xscale=stretch ", &r, &g, &b) != 3)
             return -1;
@@ -52,6 +61,27 @@ protected:
     c_item_t* bear_item = nullptr;
     animaldb_starter_t* s = nullptr;
 };
+
+// The fade's markup is a whole image tag: it lays out as one darkening image in the fade's grey,
+// where a tag left open would end the text before anything is drawn.
+TEST_F(animaldb_starter_world_t, the_fade_markup_lays_out_as_one_grey_image)
+{
+    s->show_animal(1);
+    run_frames(2);
+    const std::string markup = fade_markup();
+    const int grey = fade_grey();
+    ASSERT_GE(grey, 0) << markup;
+    const ui_rect_t area{0, 200, 100, 0};
+    pml_set_bounds(ui_ref_width, ui_ref_height, &area, 0);
+    ASSERT_TRUE(pml_render(markup.c_str()));
+    pml_buffer_t buffer;
+    ASSERT_TRUE(pml_buffer_get(&buffer, false));
+    ASSERT_EQ(buffer.count, 1u) << markup;
+    ASSERT_EQ(buffer.image_count, 1u);
+    EXPECT_STREQ(buffer.images[0].src, "/materials/ui/darken.mat");
+    const u32 g = static_cast<u32>(grey);
+    EXPECT_EQ(buffer.quads[0].color, 0xff000000u | g << 16 | g << 8 | g);
+}
 
 // A kind no animal has leaves everything as it was: before any animal is shown, and while one is.
 TEST_F(animaldb_starter_world_t, show_animal_of_an_absent_kind_changes_nothing)

@@ -10,6 +10,9 @@
 #include "rules/rules.h"
 #include "tests/actors/hunter/hunt_fixture.h"
 #include "platform/testkit/testkit.h"
+#include "module/render_queues.h"
+#include "tolv/gfx_view.h"
+#include "tolv/render_queue.h"
 #include "tools/psx_builder.h"
 
 namespace {
@@ -78,6 +81,58 @@ TEST_F(edit_container_hunt_t, a_mission_container_is_built_with_its_ladder)
     }
     EXPECT_EQ(kinds, (std::vector<i32>{17, 18}));
     EXPECT_NE(bridge()->edit_containers.find(c->item), nullptr) << "a hunt lists its containers";
+}
+
+// The editor lists no containers and offers no ladder: its containers are for placing, not for use.
+TEST_F(edit_container_hunt_t, in_the_editor_a_container_is_not_listed_and_its_ladder_has_no_markers)
+{
+    ASSERT_NE(start(), nullptr);
+    bridge()->mode = bridge_mode_editor;
+    c_item_t* made = world()->clone_block("/scripts/containers/stand.esc");
+    edit_container_t* c = made ? edit_container_of(static_cast<entity_base_t*>(made->data)) : nullptr;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(bridge()->edit_containers.find(c->item), nullptr);
+    def_pool_t kinds, mission;
+    ASSERT_TRUE(kinds.read_from(read_file("/defs/containers.def").c_str(), -1, "containers"));
+    ASSERT_TRUE(mission.read_from("c { type = \"stand\" position = (500, 0, 500) }\n", -1, "mission"));
+    ASSERT_TRUE(c->set_container(mission.find("c"), &kinds));
+    ladder_t* l = c->get_ladder();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->markers[0], nullptr);
+    EXPECT_EQ(l->markers[1], nullptr);
+    bridge()->mode = bridge_mode_hunt;
+    EXPECT_TRUE(world()->entity_destroy(made));
+}
+
+// The container's matrix is its world placement: it is loaded, not applied after whatever matrix
+// is current, so a caller's matrix left on the stack does not carry the model away.
+TEST_F(edit_container_hunt_t, the_model_is_drawn_at_its_own_placement_whatever_matrix_is_current)
+{
+    ASSERT_NE(start(), nullptr);
+    edit_container_t* c = container();
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->model, nullptr);
+    c->radius = 1.0e6f;   // the camera stands inside its bounds: in view wherever it looks
+    const auto flush = [this] {
+        for (const char* name : render_queue_names) gfx_queue_flush(gfx_queue_find(render_queue_table(), name));
+        world()->frame_data.free_all();
+    };
+    flush();
+    const f32 moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 500, 70, -300, 1};
+    ASSERT_TRUE(gfx_push_mult(moved, nullptr));
+    c->draw();
+    EXPECT_TRUE(gfx_pop());
+    EXPECT_TRUE(c->drawn);
+    const r_queue_t* solid = gfx_queue_find(render_queue_table(), "solid");
+    ASSERT_NE(solid, nullptr);
+    ASSERT_GT(solid->count, 0);
+    for (const r_proto_t* p = solid->head; p; p = p->next) {
+        ASSERT_NE(p->world, nullptr);
+        EXPECT_FLOAT_EQ(p->world[12], 1300.0f);
+        EXPECT_FLOAT_EQ(p->world[13], 0.0f);
+        EXPECT_FLOAT_EQ(p->world[14], 1000.0f);
+    }
+    flush();
 }
 
 TEST_F(edit_container_hunt_t, a_kind_the_pool_lacks_is_reported_and_leaves_it_empty)
