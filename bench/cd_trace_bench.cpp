@@ -13,11 +13,13 @@
 // cycled) and reports its hits; the peers also report how many hits agree with ours in
 // fraction (within 1e-4 of the segment). The builds run at 32,768, 131,072 and 524,288
 // triangles, warm (repeated in this process) and cold (each in a fresh process started from
-// this program, five of each). Every case runs five times; the summary takes the median run.
+// this program, five of each, with the fresh memory each touches: its new page faults per
+// triangle). Every case runs five times; the summary takes the median run.
 // Run by hand on a Release build, one thread, pinned: taskset -c 2 cd_trace_bench.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -712,8 +714,16 @@ namespace {
 
 constexpr const char* cold_variable = "CD_TRACE_BENCH_COLD";   // "ours:256": one cold build, then exit
 
+// Pages the process has faulted in so far.
+long fresh_pages()
+{
+    rusage use{};
+    (void)getrusage(RUSAGE_SELF, &use);
+    return use.ru_minflt + use.ru_majflt;
+}
+
 // In a child started for a cold build: builds once with the named library on a fresh heap and
-// prints the milliseconds it took.
+// prints the milliseconds it took and the fresh bytes it touched per triangle.
 int cold_child(const char* what)
 {
     char lib[16] = {};
@@ -722,6 +732,8 @@ int cold_child(const char* what)
     const terrain_t& t = build_terrain(quads);
     // The host and engine are bound before the clock, as a warm run has them bound already.
     if (std::strcmp(lib, "ours") == 0) bench_bind_host();
+    const double page_bytes = static_cast<double>(sysconf(_SC_PAGESIZE)), triangles = 2.0 * quads * quads;
+    long pages0 = fresh_pages();
     const auto t0 = std::chrono::steady_clock::now();
     if (std::strcmp(lib, "ours") == 0) {
         cd_geo_mesh_t* mesh = t.build_ours();
@@ -736,22 +748,33 @@ int cold_child(const char* what)
 #ifdef TW_HAVE_EMBREE
     else if (std::strcmp(lib, "embree") == 0) {
         (void)embree_device();   // the device is made before the clock in a warm run as well
+        pages0 = fresh_pages();
         const auto t1 = std::chrono::steady_clock::now();
         auto* e = new embree_scene_t(t);
         benchmark::DoNotOptimize(e->scene);
-        std::printf("%.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
+        std::printf("%.3f %.1f\n", ms, static_cast<double>(fresh_pages() - pages0) * page_bytes / triangles);
         return 0;
     }
 #endif
     else return 2;
-    std::printf("%.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%.3f %.1f\n", ms, static_cast<double>(fresh_pages() - pages0) * page_bytes / triangles);
     return 0;
 }
 
-// Median milliseconds of runs cold builds, each in a fresh process; 0 when none ran.
-double cold_build_ms(const char* self, const char* lib, int quads, int count)
+double median(std::vector<double> v)
 {
-    std::vector<double> ms;
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+// Median milliseconds of runs cold builds, each in a fresh process, and the median fresh bytes
+// per triangle into *bytes; 0 when none ran.
+double cold_build_ms(const char* self, const char* lib, int quads, int count, double* bytes)
+{
+    std::vector<double> ms, fresh;
     for (int r = 0; r < count; ++r) {
         char env[64];
         std::snprintf(env, sizeof env, "%s=%s:%d", cold_variable, lib, quads);
@@ -773,13 +796,17 @@ double cold_build_ms(const char* self, const char* lib, int quads, int count)
             for (ssize_t n; (n = read(out[0], text + got, sizeof text - 1 - static_cast<size_t>(got))) > 0;) got += n;
             int status = 0;
             (void)waitpid(pid, &status, 0);
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ms.push_back(std::atof(text));
+            double took = 0.0, per_triangle = 0.0;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                std::sscanf(text, "%lf %lf", &took, &per_triangle) == 2) {
+                ms.push_back(took);
+                fresh.push_back(per_triangle);
+            }
         }
         close(out[0]);
     }
-    if (ms.empty()) return 0.0;
-    std::sort(ms.begin(), ms.end());
-    return ms.size() % 2 ? ms[ms.size() / 2] : 0.5 * (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]);
+    *bytes = median(fresh);
+    return median(ms);
 }
 
 }  // namespace
@@ -822,8 +849,11 @@ int main(int argc, char** argv)
         if (!cold) break;
         char label[32];
         std::snprintf(label, sizeof label, "%d triangles", 2 * q * q);
-        print_row(label, cold_build_ms(argv[0], "ours", q, runs), cold_build_ms(argv[0], "bullet", q, runs),
-                  cold_build_ms(argv[0], "embree", q, runs));
+        double bytes[3] = {};
+        print_row(label, cold_build_ms(argv[0], "ours", q, runs, &bytes[0]),
+                  cold_build_ms(argv[0], "bullet", q, runs, &bytes[1]), cold_build_ms(argv[0], "embree", q, runs, &bytes[2]));
+        std::snprintf(label, sizeof label, "  fresh B/tri");
+        print_row(label, bytes[0], bytes[1], bytes[2]);
     }
     benchmark::Shutdown();
     return 0;

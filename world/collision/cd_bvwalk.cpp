@@ -330,7 +330,8 @@ bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_co
     return true;
 }
 
-bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* feature, vec3* normal) const
+bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* feature, vec3* normal,
+                          float limit) const
 {
     if (!block) return false;
     const cd_bvwalk_tri4_t* best_pk = nullptr;   // the packet and slot of the nearest hit
@@ -346,7 +347,7 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
     };
     pending_t pending[cd_bvwalk_stack];
     int top = 0;
-    float best = 1.0f;
+    float best = limit < 1.0f ? limit : 1.0f;
     bool hit = false;
     u32 ref = 0;   // the root
     u32 ref_count = 0;

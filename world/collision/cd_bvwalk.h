@@ -59,8 +59,10 @@ public:
     // Nearest triangle hit by start + t * delta, t in [0, 1], with the two-sided segment test
     // of the shapes (a tie goes to the triangle met later). Fills *t and *feature on a hit, and
     // *normal when given: the struck triangle's plane normal, as the shape's primitive gives it.
+    // A limit below 1 searches t in [0, limit] only, for a walk that goes on from a nearer hit
+    // found elsewhere.
     [[nodiscard]] bool nearest(const vec3* start, const vec3* delta, float* t, u32* feature,
-                               vec3* normal = nullptr) const;
+                               vec3* normal = nullptr, float limit = 1.0f) const;
 
     // Copies the tree below root; false (and no walk) without memory, for a tree too deep for
     // the pending list, or for a leaf naming no triangle. A spare block (module allocator, spare

@@ -277,6 +277,10 @@ public:
     // with a walk of its own answers from it when root is its whole tree.
     [[nodiscard]] virtual bool trace_nearest_below(const cd_bvnode_t* root, const vec3* start, const vec3* delta, u32 spare,
                                            float* t, u32* feature) const;
+    // The same search for a kind whose tree is taken per query box (the paged map), answered
+    // without a primitive cursor: 1 on a hit, 0 without. -1 for every other kind, whose search
+    // goes through the cursor or its whole tree.
+    [[nodiscard]] virtual int trace_nearest_in_box(const vec3*, const vec3*, u32, float*, u32*) const { return -1; }
 };
 
 // The segment start + t * delta prepared for slab tests against ten-sided bounds.

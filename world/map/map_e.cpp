@@ -63,6 +63,25 @@ i32 map_e::collide_segment(const vec3* start, const vec3* delta, u32 feature, fl
     return seg_triangle_test(c[0], c[1], c[2], start, delta, t) ? cd_seg_hit : cd_seg_miss;
 }
 
+bool map_e::triangle_corners(u32 feature, const vec3** c0, const vec3** c1, const vec3** c2) const
+{
+    // Only loaded chunks: a copy never loads geometry the traces themselves have not needed.
+    const u32 ref = feature >> 16;
+    if (!chunks || ref >= chunks->index.ref_count || !chunks->is_loaded(chunks->index.refs[ref].chunk)) return false;
+    const vec3* c[3];
+    u32 matter = 0;
+    if (!triangle(feature, c, &matter)) return false;
+    *c0 = c[0];
+    *c1 = c[1];
+    *c2 = c[2];
+    return true;
+}
+
+u32 map_e::triangle_epoch() const
+{
+    return chunks ? chunks->loads : 0u;
+}
+
 bool map_e::refit_sector_node(cd_bvnode_t* node)
 {
     if (!node->is_leaf()) {

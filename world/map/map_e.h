@@ -21,6 +21,8 @@ public:
     cd_prim_t* get_primitive(cd_prim_t* rec, bool via_parent) const override;
     i32 collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32 spare) const override;
     bool refit_sector_node(cd_bvnode_t* node) override;
+    bool triangle_corners(u32 feature, const vec3** c0, const vec3** c1, const vec3** c2) const override;
+    u32 triangle_epoch() const override;
 
 private:
     // The three corners of a feature's triangle and its mesh; false when the feature names

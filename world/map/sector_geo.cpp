@@ -1,16 +1,41 @@
 #include "world/map/sector_geo.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "module/base/cache_item.h"
+#include "module/base/host_table.h"
 #include "tolv/file_bytes.h"
 #include "world/collision/cd_bvtree.h"
+#include "world/collision/cd_slab4.h"
 #include "world/map/map_reader.h"
 
 namespace {
 
 double time_now() { return host->tmr_read ? host->tmr_read() : 0.0; }
+
+// The exit fraction of a sector's box is raised by this share before it is compared with the
+// entry, as the flat copies' own walks do, so rounding turns no grazing segment away.
+constexpr float exit_slack = 1.0f + 1e-5f;
+constexpr float no_box_min = 3.37e38f;   // an unused slot of a group: a box no segment enters
+constexpr float no_box_max = -3.37e38f;
+
+bool walk_corners(const void* owner, u32 feature, const vec3** c0, const vec3** c1, const vec3** c2)
+{
+    return static_cast<const sector_geo_t*>(owner)->triangle_corners(feature, c0, c1, c2);
+}
+
+// True when every triangle below n is at hand for a copy.
+bool triangles_at_hand(const sector_geo_t* geo, const cd_bvnode_t* n)
+{
+    if (!n->is_leaf()) return triangles_at_hand(geo, n->left) && triangles_at_hand(geo, n->right);
+    const cd_bvleaf_t* leaf = cd_as_leaf(n);
+    const vec3 *c0, *c1, *c2;
+    for (u32 i = 0; i < leaf->count; ++i)
+        if (!geo->triangle_corners(leaf->ids[i], &c0, &c1, &c2)) return false;
+    return true;
+}
 
 bool key_less(const sector_key_t& x, const sector_key_t& y)
 {
@@ -215,6 +240,11 @@ void sector_geo_t::drop_sector(u32 s)
     host->ci_dec_refs(rec.item);
     rec.item = nullptr;
     rec.refitted = 0;
+    bytes_in_use -= rec.walk_bytes;
+    host_delete(rec.walk);
+    rec.walk = nullptr;
+    rec.walk_bytes = 0;
+    rec.walk_tried = 0;
 }
 
 bool sector_geo_t::covers_whole_map(const i32 low[3], const i32 high[3]) const
@@ -299,9 +329,177 @@ void sector_geo_t::free_region(sector_region_t* region)
             *link = region->next;
             break;
         }
-    bytes_in_use -= region->tree_size;
+    bytes_in_use -= region->tree_size + region->walk_block_bytes;
     map_free(region->block);
+    map_free(region->unwalked);   // the head of the groups' block
     map_free(region);
+}
+
+void sector_geo_t::make_sector_walk(sector_rec_t* rec, u32 epoch)
+{
+    if (rec->walk || !rec->item || (rec->walk_tried && rec->walk_epoch == epoch)) return;
+    rec->walk_tried = 1;
+    rec->walk_epoch = epoch;
+    // A sector whose chunks have not all come waits for them: its traces walk the tree meanwhile.
+    const auto* root = static_cast<const cd_bvnode_t*>(rec->item->data);
+    if (!triangles_at_hand(this, root)) return;
+    auto* walk = host_new<cd_bvwalk_t>();
+    if (!walk || !walk->build(root, this, walk_corners)) {
+        host_delete(walk);
+        log_error("cannot make the flat copy of %s; its traces walk the tree", rec->name);
+        return;
+    }
+    rec->walk = walk;
+    rec->walk_bytes = static_cast<u32>(walk->node_count * sizeof(cd_bvwalk_node_t) +
+                                       walk->tri_count * sizeof(cd_bvwalk_tri4_t));
+    bytes_in_use += rec->walk_bytes;
+}
+
+bool sector_geo_t::prepare_walks(sector_region_t* region)
+{
+    const u32 epoch = triangle_epoch();
+    if (region->walks_known && region->walk_epoch == epoch) return region->groups != nullptr;
+    region->walks_known = 1;
+    region->walk_epoch = epoch;
+    bytes_in_use -= region->walk_block_bytes;
+    map_free(region->unwalked);
+    region->groups = nullptr;
+    region->unwalked = nullptr;
+    region->group_count = region->unwalked_count = region->walk_block_bytes = 0;
+    u32 walked = 0;
+    for (u32 i = 0; i < region->count; ++i) {
+        sector_rec_t& rec = sectors[region->sectors[i]];
+        make_sector_walk(&rec, epoch);
+        if (rec.walk) ++walked;
+    }
+    const u32 count = (walked + 3u) / 4u;
+    // One block: the list of sectors without a copy at its head, then the groups on a cache line
+    // of their own whatever alignment the allocator gives.
+    constexpr size_t line = alignof(cd_bvwalk_node_t);
+    const size_t list_bytes = sizeof(u32) * (region->count - walked + 1u);
+    const u32 bytes = static_cast<u32>(list_bytes + line - 1 + sizeof(cd_bvwalk_node_t) * count);
+    auto* block = static_cast<u8*>(map_alloc(bytes));
+    if (!block) {
+        log_error("cannot allocate the boxes of a region (%u sectors); its traces walk the tree", region->count);
+        return false;
+    }
+    const uintptr_t misfit = reinterpret_cast<uintptr_t>(block + list_bytes) % line;
+    auto* groups = reinterpret_cast<cd_bvwalk_node_t*>(block + list_bytes + (misfit ? line - misfit : 0));
+    region->unwalked = reinterpret_cast<u32*>(block);
+    region->groups = groups;
+    region->group_count = count;
+    region->walk_block_bytes = bytes;
+    bytes_in_use += bytes;
+    for (u32 g = 0; g < count; ++g)
+        for (int k = 0; k < 4; ++k) {
+            groups[g].child[k] = groups[g].count[k] = 0;
+            for (int a = 0; a < 3; ++a) {
+                groups[g].box[2 * a][k] = no_box_min;
+                groups[g].box[2 * a + 1][k] = no_box_max;
+            }
+        }
+    u32 slot = 0;
+    for (u32 i = 0; i < region->count; ++i) {
+        const u32 s = region->sectors[i];
+        if (!sectors[s].walk) {
+            region->unwalked[region->unwalked_count++] = s;
+            continue;
+        }
+        // The sector's box: its copy's root boxes together, each already grown by the copy's
+        // margin.
+        cd_bvwalk_node_t& out = groups[slot / 4u];
+        const int k = static_cast<int>(slot % 4u);
+        ++slot;
+        const cd_bvwalk_node_t& root = sectors[s].walk->nodes[0];
+        out.child[k] = s;
+        for (int a = 0; a < 3; ++a)
+            for (int c = 0; c < 4; ++c) {
+                out.box[2 * a][k] = std::fmin(out.box[2 * a][k], root.box[2 * a][c]);
+                out.box[2 * a + 1][k] = std::fmax(out.box[2 * a + 1][k], root.box[2 * a + 1][c]);
+            }
+    }
+    return true;
+}
+
+bool sector_geo_t::trace_nearest_below(const cd_bvnode_t* root, const vec3* start, const vec3* delta, u32 spare,
+                                       float* t, u32* feature) const
+{
+    sector_region_t* region = regions;
+    while (region && region->root != root) region = region->next;
+    if (!region) return cd_geo_t::trace_nearest_below(root, start, delta, spare, t, feature);
+    return region_nearest(region, start, delta, spare, t, feature);
+}
+
+int sector_geo_t::trace_nearest_in_box(const vec3* start, const vec3* delta, u32 spare, float* t, u32* feature) const
+{
+    if (delta->length_sq() <= 0.0f) return 0;
+    const vec3 end = *start + *delta;
+    const vec3 lo = vec3::min(*start, end), hi = vec3::max(*start, end);
+    void* ctx = nullptr;
+    const bool hit = get_tree_in_box(&ctx, &lo, &hi) &&
+                     region_nearest(static_cast<sector_region_t*>(ctx), start, delta, spare, t, feature);
+    release_tree(&ctx);
+    return hit ? 1 : 0;
+}
+
+bool sector_geo_t::region_nearest(sector_region_t* region, const vec3* start, const vec3* delta, u32 spare, float* t,
+                                  u32* feature) const
+{
+    // The copies are the geom's private memory of earlier queries, as the regions are.
+    if (!const_cast<sector_geo_t*>(this)->prepare_walks(region))
+        return cd_geo_t::trace_nearest_below(region->root, start, delta, spare, t, feature);
+    if (delta->length_sq() <= 0.0f) return false;
+    struct met_t {
+        float t_enter;   // where the segment enters the sector's box
+        u32 sector;
+    };
+    met_t met[sector_region_limit];
+    u32 met_count = 0;
+    // Kept in order of entry: a region has few sectors on a segment's way.
+    const auto meet = [&](float t_enter, u32 s) {
+        u32 j = met_count++;
+        while (j > 0 && met[j - 1].t_enter > t_enter) {
+            met[j] = met[j - 1];
+            --j;
+        }
+        met[j] = {t_enter, s};
+    };
+    const cd_slab4_t slabs(*start, *delta);
+    for (u32 g = 0; g < region->group_count; ++g) {
+        const cd_bvwalk_node_t& group = region->groups[g];
+        alignas(16) float enter[4];
+        for (unsigned bits = static_cast<unsigned>(slabs.enter(group.box, 1.0f, exit_slack, enter)); bits;
+             bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            meet(enter[k], group.child[k]);
+        }
+    }
+    if (region->unwalked_count) {
+        cd_seg_slabs_t seg;
+        seg.set(*start, *delta);
+        for (u32 i = 0; i < region->unwalked_count; ++i) {
+            float t0 = 0.0f;
+            const u32 s = region->unwalked[i];
+            if (seg.enter(*static_cast<const cd_bvnode_t*>(sectors[s].item->data), 1.0f, &t0)) meet(t0, s);
+        }
+    }
+    float best = 1.0f;
+    bool hit = false;
+    for (u32 i = 0; i < met_count && met[i].t_enter <= best; ++i) {
+        const sector_rec_t& rec = sectors[met[i].sector];
+        float ti = best;
+        u32 fi = cd_no_feature;
+        const bool got = rec.walk ? rec.walk->nearest(start, delta, &ti, &fi, nullptr, best)
+                                  : cd_geo_t::trace_nearest_below(static_cast<const cd_bvnode_t*>(rec.item->data),
+                                                                  start, delta, spare, &ti, &fi);
+        if (got && ti <= best) {
+            best = ti;
+            *feature = fi;
+            hit = true;
+        }
+    }
+    if (hit) *t = best;
+    return hit;
 }
 
 bool sector_geo_t::finish_region(sector_region_t* region)

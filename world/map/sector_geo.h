@@ -6,6 +6,7 @@
 #pragma once
 
 #include "world/collision/aabb_index.h"
+#include "world/collision/cd_bvwalk.h"
 #include "world/collision/cd_geo.h"
 
 constexpr u32 sector_region_limit = 256;          // sector roots of one region at most
@@ -18,6 +19,11 @@ struct sector_rec_t {
     c_item_t* item = nullptr;   // the .btr item while a region holds it; counted and locked
     u16 users = 0;              // regions that contain it
     u8 refitted = 0;            // bounds refitted to the triangles
+    u8 walk_tried = 0;          // a flat copy was refused at walk_epoch
+    u32 walk_epoch = 0;         // triangle_epoch() of that refusal
+    cd_bvwalk_t* walk = nullptr;   // flat copy of the sector's tree for segment walks, made once
+                                   //   every triangle of it is at hand; owned while loaded
+    u32 walk_bytes = 0;         // bytes of the copy
 };
 
 // A built region: its sectors, its tree over their roots and its use.
@@ -33,6 +39,15 @@ struct sector_region_t {
     u16 users = 0;                     // open queries
     u32 tree_size = 0;                 // bytes of block
     u8 finished = 0;                   // every sector refitted and the tree refitted over them
+    u8 walks_known = 0;                // the copies below were gathered at walk_epoch
+    u32 walk_epoch = 0;
+    cd_bvwalk_node_t* groups = nullptr;   // the boxes of its sectors' flat copies, four to a
+                                          //   record, child[k] the sector's index; owned, in one
+                                          //   block with the list of sectors without a copy
+    u32 group_count = 0;
+    u32* unwalked = nullptr;           // sector indices without a copy; inside the groups' block
+    u32 unwalked_count = 0;
+    u32 walk_block_bytes = 0;          // bytes of the groups' block
 };
 
 class sector_geo_t : public cd_geo_t {
@@ -64,6 +79,13 @@ public:
     cd_bvnode_t* get_tree(void** ctx) const override;
     void release_tree(void** ctx) const override;
     void set_transform(const quat_t* q) override;
+    // A segment below a region's root walks the region's sectors nearest first: the flat copy of
+    // each that has one, the tree of the others. Any other tree is walked as the tree.
+    [[nodiscard]] bool trace_nearest_below(const cd_bvnode_t* root, const vec3* start, const vec3* delta, u32 spare,
+                                           float* t, u32* feature) const override;
+    // A segment opens the region its box needs and walks it as above.
+    [[nodiscard]] int trace_nearest_in_box(const vec3* start, const vec3* delta, u32 spare, float* t,
+                                           u32* feature) const override;
     const cd_bvnode_t* get_bbox() const override { return &bounds; }
     const cd_bsphere_t* get_bsphere() const override { return &bsphere; }
 
@@ -73,6 +95,12 @@ public:
     // Refits a sector tree's node to the real triangles; false when that had to load data
     // (the pass stops there and goes on next time).
     virtual bool refit_sector_node(cd_bvnode_t* node) = 0;
+    // The corners of a feature's triangle for the flat copies, when they are at hand without
+    // loading anything; false otherwise.
+    virtual bool triangle_corners(u32 feature, const vec3** c0, const vec3** c1, const vec3** c2) const = 0;
+    // A count that changes whenever more triangles come to hand (a copy refused before may be
+    // made now).
+    virtual u32 triangle_epoch() const = 0;
 
     // The sector record of a cell, or 0.
     sector_rec_t* find_sector(i32 a, i32 b, i32 c) const;
@@ -85,4 +113,11 @@ private:
     void drop_sector(u32 s);
     void free_region(sector_region_t* region);
     bool finish_region(sector_region_t* region);
+    // The flat copies of a region's sectors that can be made, and the boxes over them; gathered
+    // again when more triangles have come to hand. False without memory for the boxes.
+    bool prepare_walks(sector_region_t* region);
+    void make_sector_walk(sector_rec_t* rec, u32 epoch);
+    // The nearest hit below a region's root, through its sectors' copies where it has them.
+    bool region_nearest(sector_region_t* region, const vec3* start, const vec3* delta, u32 spare, float* t,
+                        u32* feature) const;
 };

@@ -231,6 +231,12 @@ bool geom_collide_segment(const cd_geo_t* g, const vec3* from, const vec3* to, c
         found = g->trace_nearest(&local, &local_delta, option, &t, &feature);
         return found && t <= 1.0f && segment_hit(from, &delta, t, feature, hit, point);
     }
+    // A paged geom finds the part of its tree the segment needs and walks it on its own.
+    if (count == 0 && hit) {
+        const vec3 local = *from - g->xf.position;
+        const int answer = g->trace_nearest_in_box(&local, &delta, option, &t, &feature);
+        if (answer >= 0) return answer > 0 && t <= 1.0f && segment_hit(from, &delta, t, feature, hit, point);
+    }
     // The cursor takes the part of the geom's tree the segment's box needs, so geoms without a
     // whole tree (grids, whose cells are built per region) are reached as well.
     cd_prim_cursor_t cursor;

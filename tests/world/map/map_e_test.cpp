@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "module/base/host_table.h"
@@ -295,6 +296,93 @@ TEST_F(map_e_t, outside_the_map_and_without_an_index_there_is_nothing)
     EXPECT_EQ(geo->no_index, 1);
     EXPECT_FALSE(down(5.25f, 5.25f, &p, &feature));
     EXPECT_EQ(log_count_containing(msg_error, ""), 0);
+}
+
+// Segments of every kind (down, oblique, level, short, anywhere) over a rough field with boxes,
+// in sectors of 16 m: once every chunk is loaded each sector walks its flat copy, and the
+// answers are those of the trees' own walk over the same region.
+TEST_F(map_e_t, segments_through_the_sector_copies_answer_as_the_trees)
+{
+    map_source_t s = map_rolling_source(65, 65, 1.0f);
+    s.cell_size = 16;
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> jitter(-6.0f, 6.0f), pos(2.0f, 62.0f), side(0.5f, 5.0f);
+    for (float& h : s.heights) h += jitter(rng);
+    for (int i = 0; i < 40; ++i) {
+        const float x = pos(rng), z = pos(rng), hx = side(rng), hz = side(rng);
+        s.boxes.push_back({{x - hx, 0, z - hz}, {x + hx, 4 + side(rng) * 3, z + hz}, 7});
+    }
+    std::vector<map_file_t> files;
+    std::string why;
+    ASSERT_TRUE(map_build(s, &files, &why)) << why;
+    open_map(files);
+    for (u32 c = 0; c < chunks.index.chunk_count; ++c) {
+        ASSERT_NE(chunks.acquire(c), nullptr);
+        chunks.release(c);
+    }
+    std::uniform_real_distribution<float> any(-4.0f, 68.0f), high(-12.0f, 30.0f), unit(-1.0f, 1.0f), len(0.5f, 90.0f);
+    int hits = 0, compared = 0;
+    for (int i = 0; i < 3000; ++i) {
+        vec3 from(any(rng), high(rng), any(rng)), to;
+        switch (i % 4) {
+        case 0: to = vec3(from.x, -40.0f, from.z); break;                                   // down
+        case 1: to = vec3(any(rng), high(rng), any(rng)); break;                            // anywhere
+        case 2: {   // near level
+            const float yaw = unit(rng) * 3.1415927f, run = len(rng);
+            to = from + vec3(std::cos(yaw), unit(rng) * 0.05f, std::sin(yaw)) * run;
+            break;
+        }
+        default: to = from + vec3(unit(rng), unit(rng), unit(rng)) * 2.0f; break;          // short
+        }
+        cd_hit_t hit;
+        vec3 point;
+        const bool got = geom_collide_segment(geo, &from, &to, &hit, &point, nullptr, 0, 0);
+        // The reference: the trees' own walk below the region the same segment opens.
+        const vec3 lo = vec3::min(from, to), hi = vec3::max(from, to), delta = to - from;
+        void* ctx = nullptr;
+        const cd_bvnode_t* root = geo->get_tree_in_box(&ctx, &lo, &hi);
+        float t = 2.0f;
+        u32 feature = cd_no_feature;
+        const bool want = root && geo->cd_geo_t::trace_nearest_below(root, &from, &delta, 0, &t, &feature);
+        geo->release_tree(&ctx);
+        ASSERT_EQ(got, want) << "segment " << i;
+        ++compared;
+        if (!got) continue;
+        ++hits;
+        const vec3 expected = from + delta * t;
+        ASSERT_NEAR(point.x, expected.x, 1e-4f) << "segment " << i;
+        ASSERT_NEAR(point.y, expected.y, 1e-4f) << "segment " << i;
+        ASSERT_NEAR(point.z, expected.z, 1e-4f) << "segment " << i;
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_EQ(compared, 3000);
+    u32 copies = 0;
+    for (u32 i = 0; i < geo->sector_count; ++i) copies += geo->sectors[i].walk != nullptr;
+    EXPECT_GT(copies, 0u);
+    EXPECT_EQ(log_count_containing(msg_error, ""), 0);
+}
+
+// A copy takes only triangles whose chunks are loaded: the first trace loads what it walks and
+// nothing more, and the copy is made once every chunk of its sector has come.
+TEST_F(map_e_t, sector_copies_wait_for_their_chunks)
+{
+    open_map(small_map(64));   // one sector over all four chunks
+    vec3 p;
+    u32 feature = 0;
+    ASSERT_TRUE(down(5.25f, 5.25f, &p, &feature));
+    vec3 near;
+    ASSERT_TRUE(down(6.25f, 5.25f, &near, &feature));
+    EXPECT_TRUE(chunks.is_loaded(0));
+    EXPECT_FALSE(chunks.is_loaded(3));
+    EXPECT_EQ(geo->sectors[0].walk, nullptr);
+    vec3 far;
+    ASSERT_TRUE(down(60.25f, 60.25f, &far, &feature));
+    ASSERT_TRUE(down(40.25f, 5.25f, &far, &feature));
+    ASSERT_TRUE(down(7.25f, 33.25f, &far, &feature));
+    ASSERT_TRUE(down(5.25f, 5.25f, &far, &feature));
+    EXPECT_NE(geo->sectors[0].walk, nullptr);
+    ASSERT_TRUE(down(5.25f, 5.25f, &far, &feature));
+    EXPECT_FLOAT_EQ(far.y, p.y);
 }
 
 TEST_F(map_e_t, a_box_resting_on_the_map_touches_it)
