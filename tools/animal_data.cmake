@@ -2,7 +2,8 @@
 # behaviour file and one animation per behaviour, by psm_build --animal) and every animal sound
 # that "/defs/game.def" names (half a second of silence each, by sound_make); the horse's body
 # (psm_build --horse), its four gait loops (silence) and the four hoof steps its behaviours' "s:4"
-# events name (short low tones).
+# events name (short low tones); the deer's antler parts (psm_build --antlers), which the
+# "antler_parts" of "/defs/game.def" name.
 set(TW_ANIMAL_DATA)
 tw_silences_named(TW_ANIMAL_DATA /sounds/animals/ 0.5 ${CMAKE_SOURCE_DIR}/data/defs/game.def)
 
@@ -18,6 +19,15 @@ function(tw_animal_body option folder name)
 endfunction()
 tw_animal_body(--animal /models/animals/deer deer)
 tw_animal_body(--horse /mdl/vehicles/horse horse)
+set(antlers_dir ${TW_BIN}/data/models/animals/deer/antlers)
+set(antler_parts)
+foreach(part beam_eight beam_six tine_long tine_short kicker drop_tine)
+  list(APPEND antler_parts ${antlers_dir}/${part}.psx)
+endforeach()
+add_custom_command(OUTPUT ${antler_parts}
+                   COMMAND psm_build --antlers ${antlers_dir}
+                   DEPENDS psm_build data VERBATIM)
+list(APPEND TW_ANIMAL_DATA ${antler_parts})
 foreach(loop walk walk_water run run_water)
   tw_sound(TW_ANIMAL_DATA /sounds/vehicles/horse/${loop}.ogg 1 0)
 endforeach()

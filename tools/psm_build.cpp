@@ -8,13 +8,15 @@
 // a folder, the scenery's static models (lamp_post.psx, windmill.psx and its turn, boulder.psx); with
 // --atv and a folder, the quad bike's body, wheels and animations (atv.psx, ...); with --grass and
 // a folder, the grass kinds' models (tuft.psx, flower.psx); with --equipment and a folder, the
-// placeable tools' models (bait.psx, blind.psx, treestand.psx).
+// placeable tools' models (bait.psx, blind.psx, treestand.psx); with --antlers and a folder, the
+// deer's antler parts (beam_eight.psx, ...).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tools/psx_animal.h"
+#include "tools/psx_antlers.h"
 #include "tools/psx_atv.h"
 #include "tools/psx_bits.h"
 #include "tools/psx_builder.h"
@@ -83,6 +85,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--atv") return psx_atv_write(argv[2]);           // the quad bike's models
     if (argc == 3 && std::string(argv[1]) == "--grass") return psx_grass_write(argv[2]);       // the grass kinds' models
     if (argc == 3 && std::string(argv[1]) == "--equipment") return psx_equipment_write(argv[2]);   // the placeable tools
+    if (argc == 3 && std::string(argv[1]) == "--antlers") return psx_antlers_write(argv[2]);   // the deer's antler parts
     const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
     const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
     const bool bits = argc == 3 && std::string(argv[1]) == "--bits";
@@ -98,7 +101,8 @@ int main(int argc, char** argv)
                              "       psm_build --scenery <folder>  writes the scenery's static models\n"
                              "       psm_build --atv <folder>      writes the quad bike's models and animations\n"
                              "       psm_build --grass <folder>    writes the grass kinds' models\n"
-                             "       psm_build --equipment <folder> writes the placeable tools' models\n");
+                             "       psm_build --equipment <folder> writes the placeable tools' models\n"
+                             "       psm_build --antlers <folder>  writes the deer's antler parts\n");
         return 2;
     }
     const std::string dir = argv[argc - 1];

@@ -7,6 +7,7 @@
 
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
+#include "tests/support/null_world.h"
 #include "tolv/c_item.h"
 #include "tolv/entity_proc.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 // A processor that is a game world and logs what it is asked; clone_script answers the item it
 // is given, init_block the answer it is given.
-class world_double_t : public entity_proc_t, public game_world_t {
+class world_double_t : public entity_proc_t, public null_world_t {
 public:
     std::vector<std::string> calls;
     c_item_t* script_item = nullptr;   // what clone_script answers
@@ -22,13 +23,9 @@ public:
     game_bridge_t* own_bridge = nullptr;
 
     world_double_t() : entity_proc_t(0) {}
-    f32 frame_time() const override { return 0.0f; }
     vtimer_t* world_timer() override { return &timer; }
-    physproc* physics() override { return nullptr; }
     i32 serial_number() const override { return 7; }
     game_bridge_t* world_bridge() override { return own_bridge; }
-    c_item_t* held() const override { return nullptr; }
-    bool sky_dirty() const override { return false; }
     c_item_t* clone_script(const char* path) override
     {
         calls.push_back(std::string("clone ") + path);
@@ -39,23 +36,6 @@ public:
         calls.emplace_back("init");
         return init_ok;
     }
-    bool spawn_script(const char*, const char*, i32) override { return false; }
-    bool spawn_avatar(const char*) override { return false; }
-    c_item_t* project_decal(const vec3*, const vec3*, const cd_filter_t*, const char*, const void*) override
-    {
-        return nullptr;
-    }
-    const void* frame_copy(const void*, size_t) override { return nullptr; }
-    bool queue_proto(r_proto_t*) override { return false; }
-    i32 queue_model_parts(c_item_t*, const r_shader_inst_t* const*) override { return 0; }
-    i32 queue_instance_model(c_item_t*) override { return 0; }
-    void hold_item(c_item_t*) override {}
-    void drop_item(c_item_t*) override {}
-    void mark_sky_dirty() override {}
-    void set_sun_light(const r_light_t*) override {}
-    void clear_sun_light() override {}
-    void set_env_state(const env_state_t*) override {}
-    void clear_env_state() override {}
 };
 
 class game_world_t_test : public host_fixture_t {
