@@ -11,6 +11,7 @@
 #include "rules/antlers/antler_simple_beam.h"
 #include "rules/antlers/antler_transform_node.h"
 #include "tolv/def_obj.h"
+#include "tolv/gfx_view.h"
 #include "tolv/material.h"
 #include "tolv/randomizer.h"
 #include "tolv/render_queue.h"
@@ -142,8 +143,13 @@ bool antler_t::abnormal_pass(randomizer_t* rng, const antler_part_t* part)
 
 void antler_t::draw(game_world_t* world) const
 {
+    // The root transform carries the current matrix itself: the antler keeps the owner's
+    // matrix around its list, so that what the owner draws next is not scaled with it.
+    const mat4 none = mat4::identity();
+    if (!gfx_push_mult(&none.m[0][0], &none.m[0][0])) return;   // a full stack, reported
     const r_shader_inst_t* inst = material_instance(material);
     for (u32 i = 0; i < node_count; ++i) nodes[i]->draw(world, inst);
+    (void)gfx_pop();
 }
 
 bool antler_t::write_description(def_obj_t* out) const

@@ -50,7 +50,7 @@ TEST_F(antler_draw_test_t, parts_are_queued_in_list_order_at_their_anchors)
     EXPECT_EQ(host_memory_allocations(), allocations) << "drawing takes no host memory";
     EXPECT_EQ(gfx_matrix_depth(), depth + 1);
     const f32* m = gfx_world_matrix();
-    EXPECT_EQ(vec3(m[12], m[13], m[14]), vec3(100, 0, 0)) << "the antler leaves the transform as it found it";
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], (&attach.m[0][0])[i]) << "the antler leaves the transform as it found it";
     ASSERT_TRUE(gfx_pop());
     const recording_world_t::queued_t expected[] = {
         {antler_part_path("beam_long"), vec3(100, 0, 0)},

@@ -5,6 +5,7 @@
 #include "rules/antlers/antler_parts_cache.h"
 #include "rules/antlers/antler_simple_beam.h"
 #include "tests/rules/antlers/antler_fixture.h"
+#include "tolv/c_item.h"
 
 namespace {
 
@@ -193,6 +194,22 @@ TEST_F(antler_server_test_t, without_game_def_no_entry_is_read)
     EXPECT_EQ(server.init_parts_cache("stag", "male"), nullptr);
     EXPECT_EQ(log_count(msg_error, "antler_server: init_parts_cache() called but game.def not loaded"), 1);
     EXPECT_EQ(server.beam_choice_count("stag", "male"), 0u);
+}
+
+// The animals find the server by its item; an item of another kind or without data is no source.
+TEST_F(antler_server_test_t, an_item_of_the_server_is_its_antler_source)
+{
+    c_item_t* item = host->mm_sys_get_new_anitem(nullptr, static_cast<entity_base_t*>(&server));
+    ASSERT_NE(item, nullptr);
+    object_e other;
+    c_item_t* other_item = host->mm_sys_get_new_anitem(nullptr, static_cast<entity_base_t*>(&other));
+    ASSERT_NE(other_item, nullptr);
+    EXPECT_EQ(antler_source_of(item), static_cast<antler_source_t*>(&server));
+    EXPECT_EQ(antler_source_of(other_item), nullptr);
+    EXPECT_EQ(antler_source_of(static_cast<c_item_t*>(nullptr)), nullptr);
+    EXPECT_EQ(antler_source_of(static_cast<const game_bridge_t*>(nullptr)), nullptr);
+    host->ci_dec_refs(other_item);
+    host->ci_dec_refs(item);
 }
 
 TEST_F(antler_server_test_t, every_failed_allocation_of_an_antler_is_refused_and_reported)
