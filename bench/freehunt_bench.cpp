@@ -1,5 +1,5 @@
 // The cost of generating a free hunt: the shipped "/defs/game.def" with its deer, three entries
-// of the species whose counts (20 each) share out to 40 animals, placed in herds on 400
+// of the species whose counts (20, 20 and 10) share out to 16, 16 and 8 animals, placed in herds on 400
 // candidate positions of a ring round the hunter (half of them within 50000 units). Each
 // iteration empties the output pool and generates the population afresh from one seed, so the
 // time is that of the 40 animal objects with their preset, need, weight, antler and score keys.
@@ -46,9 +46,10 @@ void freehunt_of_40(benchmark::State& state)
         nodes.push_back({vec3(r * std::sin(a), 0.0f, r * std::cos(a)), 0});
     }
     freehunt_species_t entries[3] = {};
-    for (freehunt_species_t& e : entries) {
-        std::snprintf(e.name, sizeof e.name, "deer");
-        e.group = 2;
+    const i32 groups[3] = {2, 2, 1};   // "freehunt_counts" = "6,10,20"
+    for (u32 i = 0; i < 3; ++i) {
+        std::snprintf(entries[i].name, sizeof entries[i].name, "deer");
+        entries[i].group = groups[i];
     }
     ai_environment_t environment;
     def_pool_t output;
