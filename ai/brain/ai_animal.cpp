@@ -43,8 +43,8 @@ ai_animal_t::ai_animal_t() : brain(this) {}
 ai_animal_t::~ai_animal_t() = default;
 
 // The brain loads with the species: its parameters first, then the processors (which name
-// manners only by the fixed table), then the model's manners, then the mission script, whose
-// mate fill-in needs the mate's script read already when the mate came earlier in the list.
+// manners only by the fixed table), then the model's manners. The mission script follows with
+// load_script once every animal of the list exists.
 bool ai_animal_t::load_definition(i32 environment_index, const def_obj_t* instance, const def_obj_t* species_gender,
                                   const def_pool_t* game_pool)
 {
@@ -53,12 +53,15 @@ bool ai_animal_t::load_definition(i32 environment_index, const def_obj_t* instan
     char name[species_name_size];
     species_of(instance ? instance->get_value("species") : nullptr, name, species_name_size);
     if (!ai_load_processors(&brain, name)) return false;
-    if (!brain.processors.identify_manners(animal_t::instance())) return false;
-    if (const def_obj_t* script = instance ? instance->find("script") : nullptr) {
+    return brain.processors.identify_manners(animal_t::instance());
+}
+
+void ai_animal_t::load_script(const def_obj_t* definition)
+{
+    if (const def_obj_t* script = definition ? definition->find("script") : nullptr) {
         const ai_animal_t* other = brained_animal_of(mate);
         brain.script.load(script, this, other ? &other->brain.script : nullptr);
     }
-    return true;
 }
 
 void ai_animal_t::start()

@@ -15,9 +15,12 @@ public:
 
     const char* get_default_name() const override { return "ai_animal"; }
     // The simple animal's load, then the brain's parameters, its processors from "/defs/ai.def"
-    // and the model's manners; false (reported) when any of them fails.
+    // and the model's manners (the mission script comes with load_script); false (reported) when any of them fails.
     [[nodiscard]] bool load_definition(i32 environment_index, const def_obj_t* instance,
                                        const def_obj_t* species_gender, const def_pool_t* game_pool) override;
+    // The mission script of the definition's "script" object, its mate's script read already
+    // when the mate came earlier in the list.
+    void load_script(const def_obj_t* definition) override;
     // The simple animal's start, the processors reset and the brain started. Nothing out of play.
     void start() override;
     // Gives the processors back, then the simple animal's destroy.

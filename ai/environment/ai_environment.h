@@ -12,6 +12,7 @@
 #include "ai/environment/ai_areas.h"
 #include "ai/environment/ai_events.h"
 #include "ai/environment/ai_script_points.h"
+#include "ai/environment/freehunt.h"
 #include "ai/environment/stimulus_source.h"
 #include "ai/navigation/path_search.h"
 #include "ai/simple/ai_listed_animal.h"
@@ -21,6 +22,7 @@
 #include "tolv/vdatalist.h"
 
 class def_obj_t;
+class def_pool_t;
 class game_bridge_t;
 class nav_mesh_t;
 class nav_route_t;
@@ -98,6 +100,16 @@ public:
     // Appends an animal item, holding a reference; the array and the report table grow by
     // ai_animal_block. False (reported) without an item or memory. A load-time call.
     [[nodiscard]] bool add_animal(c_item_t* item);
+    // Spawns one animal of a kind ("simple" or "deer", without regard to case; any other kind is
+    // reported and taken as "simple") from its script, initialises it and appends it; its index
+    // goes to index. False (reported) when the script cannot be spawned or initialised.
+    [[nodiscard]] bool add_animal(const char* kind, u32* index);
+    // Creates the mission's animals, one per object of the section, each loading its species'
+    // gender object of the game definitions; an animal that fails leaves the list again. Once all
+    // exist, each reads its mission script in list order. Every failure is reported.
+    void create_animals(const def_obj_t* animals, const def_pool_t* game_def);
+    // Generates a free hunt's population into the request's output pool; see freehunt_t.
+    void spawn_freehunt(const freehunt_request_t& request);
     // The index of the first animal whose entity name equals name without regard to case;
     // ai_no_index when none does.
     u32 find_animal(const char* name) const;
@@ -197,6 +209,8 @@ public:
     c_item_t* get_ambient_server() const { return ambient_server; }
 
 private:
+    // Takes the newest animal off the list again, dropping its reference.
+    void drop_last_animal();
     void notify_all(i32 code, const void* data);
     void release_all();
     void start_animals();

@@ -184,6 +184,10 @@ public:
     // the place on the navigation mesh with the route, and the species' carcass source.
     [[nodiscard]] bool load_definition(i32 environment_index, const def_obj_t* instance,
                                        const def_obj_t* species_gender, const def_pool_t* game_pool) override;
+    // Hands the definition's "script" object to the mission script; the population calls it for
+    // each animal once the whole list exists, so that a mate's script is read before its
+    // followers'. Nothing at this level.
+    virtual void load_script(const def_obj_t* definition) { (void)definition; }
     // The hunt starts: health back to full, one movement update, and the animal joins the level's
     // projectile targets. Nothing for an animal out of play.
     void start() override;

@@ -269,7 +269,7 @@ void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs
     set_map_purge_period(bridge);
     setup_weather(s.general, area);
     spawn_avatar(area, s.start_positions);
-    load_animals(area, s);
+    load_animals(area, s, defs);
     // The goals are sized by the animals, so they come after them.
     setup_goals(s.goals, defs->find("species"));
     load_ambient_animals();
@@ -368,9 +368,10 @@ void level_ctrl_t::spawn_avatar(const level_area_t& area, const def_obj_t* start
 }
 
 // The AI environment reads the map's navigation, and with animals the map's areas, the
-// mission's script points and its dangerous-animals switch. A level without an AI environment
-// loads none of them. Each failure is reported where it happens; the level goes on without.
-void level_ctrl_t::load_animals(const level_area_t& area, const mission_sections_t& s)
+// mission's script points, its dangerous-animals switch and the animals themselves, which find
+// their species in the game definitions. A level without an AI environment loads none of them.
+// Each failure is reported where it happens; the level goes on without.
+void level_ctrl_t::load_animals(const level_area_t& area, const mission_sections_t& s, const def_pool_t* defs)
 {
     ai_environment_t* ai = ai_environment_of(game_world_bridge(proc));
     game_splash_text("@@sp_loading2@@", true);
@@ -384,8 +385,8 @@ void level_ctrl_t::load_animals(const level_area_t& area, const mission_sections
         if (s.script_points && ai->load_script_points(s.script_points))
             message("%u script points loaded", ai->script_points.count);
         ai->set_dangerous_animals(s.general && s.general->get_bool("dangerous_animals", false) ? 1 : 0);
+        ai->create_animals(s.animals, defs);
     }
-    // The animals of the "animals" section are created here once the population exists.
 }
 
 void level_ctrl_t::load_ambient_animals()

@@ -345,7 +345,7 @@ private:
     void set_map_purge_period(game_bridge_t* bridge);
     void setup_weather(const def_obj_t* general, const level_area_t& area);
     void spawn_avatar(const level_area_t& area, const def_obj_t* start_positions);
-    void load_animals(const level_area_t& area, const mission_sections_t& sections);
+    void load_animals(const level_area_t& area, const mission_sections_t& sections, const def_pool_t* defs);
     void load_ambient_animals();
     void load_trails(const def_obj_t* trails, const def_obj_t* species);
     void lay_trail_type(mission_trail_t* trail, i32 type, bool blood, bits_server_t* bits);

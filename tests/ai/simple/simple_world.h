@@ -118,15 +118,13 @@ protected:
     game_bridge_t* bridge() const { return world()->bridge; }
 };
 
-// A hunt on the strip map with the AI environment, the testdeer and two navigation grids of two
-// rows of three cells of 400 units from the origin: "/maps/walk" all open, "/maps/wall" with the
-// middle cell of the first row one only "anywhere" crosses.
-class simple_hunt_t : public game_client_test_t, protected test_deer_loader_t {
+// The files of a hunt on the strip map: the area "hunt" added to a game.def text of the
+// testdeer, the testdeer's files, the level's support script (AI environment, bits, level
+// controller), the map, the in-game windows and the hunter's data.
+class strip_hunt_files_t : public game_client_test_t {
 protected:
-    void SetUp() override
+    void write_strip_hunt(std::string game_def)
     {
-        game_client_test_t::SetUp();
-        std::string game_def = testdeer_game_def();
         const std::string empty_areas = "map_areas {\n}\n";
         game_def.replace(game_def.find(empty_areas), empty_areas.size(),
                          "map_areas { hunt { name = \"Hunt\" path = \"/maps/strips\" interactive = true\n"
@@ -138,15 +136,27 @@ protected:
         write_file("/maps/strips/world.esc", "entity \"world.map\" { evalues { \"path\" : \"/maps/strips\" } }\n"
                                              "entity \"player_start\" { evalues { \"position\" : \"2600 50 700\" } }\n");
         for (const map_file_t& f : ground_strip_map()) write_file("/maps/strips/" + f.name, f.bytes);
+        write_file("/ui/ghud.esc", "entity \"ui.handler.ingame.hud\" { }\n");
+        write_file("/ui/gflash.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
+        write_file("/ui/sload.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
+        write_hunter_data([this](const std::string& p, const std::string& b) { write_file(p, b); });
+    }
+};
+
+// A hunt on the strip map with the AI environment, the testdeer and two navigation grids of two
+// rows of three cells of 400 units from the origin: "/maps/walk" all open, "/maps/wall" with the
+// middle cell of the first row one only "anywhere" crosses.
+class simple_hunt_t : public strip_hunt_files_t, protected test_deer_loader_t {
+protected:
+    void SetUp() override
+    {
+        game_client_test_t::SetUp();
+        write_strip_hunt(testdeer_game_def());
         write_file("/maps/walk/sector.ai",
                    testkit_sector_ai("/maps/walk/sector.ai", testkit_sector_grid(3, 2, 400.0f)).bytes);
         write_file("/maps/wall/sector.ai",
                    testkit_sector_ai("/maps/wall/sector.ai", testkit_sector_grid(3, 2, 400.0f, {0, 3, 0})).bytes);
-        write_file("/ui/ghud.esc", "entity \"ui.handler.ingame.hud\" { }\n");
-        write_file("/ui/gflash.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
-        write_file("/ui/sload.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
         write_file("/missions/h.def", "general { area = \"hunt\" }\n");
-        write_hunter_data([this](const std::string& p, const std::string& b) { write_file(p, b); });
         boot();
         run_frames(2);
         ASSERT_NE(enter_level("start /missions/h.def"), nullptr);
