@@ -26,3 +26,4 @@
 #include "ai/simple/part_hit.h"
 #include "ai/simple/projectile_target.h"
 #include "ai/simple/shootable_registry.h"
+#include "ai/simple/test_parts.h"

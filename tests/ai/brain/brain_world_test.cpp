@@ -123,7 +123,9 @@ TEST_F(brain_world_t, attack_hunter_kills_only_an_unmounted_hunter_with_the_swit
 
         EXPECT_EQ(deer.command.phase, ai_phase_finish);
         EXPECT_EQ(hunter->is_dead(), row.kills);
-        if (row.kills) EXPECT_EQ(env->dangerous_animals, 0) << "one kill ends the level's danger";
+        if (row.kills) {
+            EXPECT_EQ(env->dangerous_animals, 0) << "one kill ends the level's danger";
+        }
     }
 }
 
