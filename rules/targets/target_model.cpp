@@ -315,17 +315,16 @@ bool target_part_ray_test(const target_model_t* record, const vec3* position, co
 
 void target_draw_hit_marks(const target_t* target, const target_hit_list_t* hits, const vec3* scale)
 {
-    const target_t* t = target;
-    bits_server_t* bits = bits_server_of(t->bridge());
+    bits_server_t* bits = bits_server_of(target->bridge());
     if (!bits || !hits) return;
     for (u32 i = 0; i < hits->count; ++i) {
         const target_hit_t& hit = hits->records[i];
         axial_t at;
         at.translate(hit.contact.point);
         if (hit.stuck_bit < 0) {
-            if (t->bullet_hole_bit < 0 || !at.scale(*scale)) continue;
+            if (target->bullet_hole_bit < 0 || !at.scale(*scale)) continue;
             if (!gfx_push_mult(&at.m.m[0][0], &at.inv.m[0][0])) continue;
-            bits->place_static(t->bullet_hole_bit, &hit.contact.normal, hit.spin);
+            bits->place_static(target->bullet_hole_bit, &hit.contact.normal, hit.spin);
             (void)gfx_pop();
             continue;
         }

@@ -106,6 +106,19 @@ TEST_F(target_world_t, a_new_target_carries_its_flag_an_empty_shape_list_and_tim
     EXPECT_EQ(board->shootable, nullptr);
 }
 
+TEST_F(target_world_t, init_finds_the_levels_bullet_hole)
+{
+    write_file("/defs/bits_server.def", "bullet_hole { type = \"decal\" size = 1.2 limit = 8 }\n"
+                                        "bullet_hole2 { type = \"decal\" size = 1.2 limit = 8 }\n");
+    write_file("/scripts/range_bits.esc", "entity \"psm.bits\" { name \"bits\" }\n"
+                                          "entity \"helpers.shootables_manager\" { name \"shootables\" }\n");
+    ASSERT_NE(spawn_initialised("/scripts/range_bits.esc"), nullptr);
+    for (const i32 stage : {-10, 0, 10}) EXPECT_EQ(board->init(stage), 0) << stage;
+    EXPECT_EQ(board->bullet_hole_bit, 1);
+    EXPECT_EQ(board->shootable, nullptr);   // without an item of its own it cannot join
+    board->destroy(0);
+}
+
 TEST_F(target_world_t, collision_and_detail_parts_are_hidden_and_every_part_wears_a_skin)
 {
     target_name_t skins[2] = {};
@@ -136,6 +149,23 @@ TEST_F(target_world_t, collision_and_detail_parts_are_hidden_and_every_part_wear
     EXPECT_FALSE(psm->part_visible[part("lod")]);
     EXPECT_EQ(board->model.box_min, vec3(-40.0f, 0.0f, -1.0f));
     EXPECT_EQ(board->model.box_max, vec3(40.0f, 90.0f, 4.0f));
+}
+
+TEST_F(target_world_t, an_animation_named_twice_in_a_list_is_loaded_once)
+{
+    target_name_t first[3] = {"/anims/targets/run.psa", "/anims/targets/turn.psa", "/anims/targets/run.psa"};
+    target_name_t second[1] = {"/anims/targets/fall.psa"};
+    ASSERT_TRUE(target_load_model_animated(board.get(), &board->model, range_board_model, nullptr, 0, first, 3,
+                                           second, 1));
+    const target_anim_table_t& paths = board->model.anims[0];
+    ASSERT_EQ(paths.count, 3u);
+    EXPECT_STREQ(paths.entries[2].file, "/anims/targets/run.psa");
+    EXPECT_EQ(board->model.anims[1].count, 1u);
+    for (u32 i = 0; i < paths.count; ++i) EXPECT_LT(paths.entries[i].index, 0) << i;
+    // The files are missing: each distinct name is tried and reported once.
+    EXPECT_EQ(log_count_containing(msg_error, "failed to load animation /anims/targets/run.psa"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "failed to load animation /anims/targets/turn.psa"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "failed to load animation /anims/targets/fall.psa"), 1);
 }
 
 TEST_F(target_world_t, a_model_that_does_not_load_is_reported_and_leaves_the_record_empty)
