@@ -11,6 +11,7 @@
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
 #include "rules/level/avatar_placement.h"
+#include "rules/ranges/test_range.h"
 #include "tolv/vfs.h"
 #include "tolv/c_item.h"
 #include "tolv/def_obj.h"
@@ -835,10 +836,8 @@ f64 level_ctrl_t::use_priority(i32)
 
 void level_ctrl_t::activated(i32)
 {
-    game_bridge_t* bridge = game_world_bridge(proc);
-    if (!bridge || !bridge->get_hud(false)) {
-        error("::activated hud == NULL");
-        return;
-    }
-    // The test range clears its targets' hits here, and the HUD says so, once both can.
+    ghudhdl_t* hud = hud_for("activated");
+    if (!hud) return;
+    if (test_range_t* range = test_range_of(game_world_bridge(proc))) range->clear_targets();
+    hud->message("@@g_lc_targetscleared@@", -1.0f);
 }
