@@ -46,15 +46,9 @@ const evalue_def_t static_target_t::defs[] = {
 
 const entity_stages_t static_target_t::init_stages = {4, {-10, 0, 10, 11}};
 
-// An entity class costs only its own block when it is made, whatever makes and drops it:
-// the base's shape block goes back at once, and the first box starts the
-// list again at its first size.
 static_target_t::static_target_t()
 {
     direction = vec3(1.0f, 0.0f, 0.0f);
-    if (shapes) host->mem_sys_free(shapes);
-    shapes = nullptr;
-    shape_capacity = 0;
 }
 
 static_target_t::~static_target_t()

@@ -12,14 +12,11 @@
 const entity_stages_t target_t::init_stages = {2, {-10, 10}};
 const entity_stages_t target_t::destroy_stages = {1, {0}};
 
+// The shape list is made by the first shape: an entity class costs only its own block when it
+// is made (the class registry makes and drops one of each).
 target_t::target_t()
 {
     eflags |= target_eflag;
-    shapes = static_cast<cd_geo_t**>(host->mem_sys_calloc(initial_shape_capacity, sizeof(cd_geo_t*)));
-    if (shapes)
-        shape_capacity = initial_shape_capacity;
-    else
-        host->error("[target_t] no memory for %u collision shapes", initial_shape_capacity);
 }
 
 target_t::~target_t()

@@ -21,7 +21,7 @@ public:
     shootable_node_t* shootable = nullptr;   // the shootables manager's node; null when never joined
     i32 bullet_hole_bit = -1;                // the level's "bullet_hole2" bit, -1 none
     cd_geo_t** shapes = nullptr;             // owned array; each shape counted (one reference)
-    u32 shape_capacity = 0;                  // 16 at construction, doubles when full
+    u32 shape_capacity = 0;                  // 16 at the first shape, doubles when full
     u32 shape_count = 0;
     f32 time_scale = 1.0f;                   // multiplies the frame time of moving targets
 

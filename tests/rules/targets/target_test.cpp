@@ -99,7 +99,7 @@ protected:
 TEST_F(target_world_t, a_new_target_carries_its_flag_an_empty_shape_list_and_time_scale_one)
 {
     EXPECT_TRUE(board->eflags & target_eflag);
-    EXPECT_EQ(board->shape_capacity, 16u);
+    EXPECT_EQ(board->shape_capacity, 0u);   // the first shape makes the list
     EXPECT_EQ(board->shape_count, 0u);
     EXPECT_EQ(board->time_scale, 1.0f);
     EXPECT_EQ(board->bullet_hole_bit, -1);
@@ -288,9 +288,10 @@ TEST_F(target_world_t, collision_boxes_join_the_world_and_leave_it)
     for (u32 i = 0; i < 17; ++i) {
         const vec3 at(100.0f * static_cast<f32>(i), 0.0f, 0.0f);
         ASSERT_TRUE(target_add_box_shape(board.get(), &board->model, &at, &upright));
+        if (i == 0) EXPECT_EQ(board->shape_capacity, 16u);
     }
     EXPECT_EQ(board->shape_count, 17u);
-    EXPECT_EQ(board->shape_capacity, 32u);
+    EXPECT_EQ(board->shape_capacity, 32u);   // 16 from the first box, doubled by the 17th
     // A segment down through the first board meets its box at the top of the model's box.
     const vec3 from(0.0f, 500.0f, 1.0f), to(0.0f, -500.0f, 1.0f);
     const cd_hit_t* hit = phys_trace(world()->physics(), &from, &to, nullptr, nullptr, 0, 0);
