@@ -123,8 +123,6 @@ const psx_animal_behavior_t psx_animal_behaviors[] = {
     {"look_se", "stand", "up", 0, 1.5f, 0, nullptr},
     {"look_sw", "stand", "up", 0, 1.5f, 0, nullptr},
     {"alert", "stand", "up", 0, 1.0f, 0, nullptr},
-    {"eat", "stand", "down", 0, 3.0f, 0, nullptr},
-    {"drink", "stand", "down", 0, 3.0f, 0, nullptr},
     {"call", "stand", "up", 0, 2.0f, 0, "p"},
     {"ramp", "stand", "up", 0, 1.5f, 0, nullptr},
     {"lay", "lay", "up", 0, 2.0f, 0, nullptr},
