@@ -42,7 +42,7 @@ antler_server_t* server_once()
     std::system(("mkdir -p " + dir + "/models/antlers/test " + dir + "/defs").c_str());
     for (const testkit_file_t& f : antler_part_files()) write_bytes(dir + f.path, f.bytes);
     write_bytes(dir + "/defs/game.def",
-                antler_game_def({{"stag", "male", antler_measured_spec()}, {"roe", "male", antler_simple_spec()}}));
+                antler_game_def({{"stag", "male", antler_measured_set()}, {"roe", "male", antler_simple_set()}}));
     tw_vfs_set_fallback_device(tw__vfs_mount_device("/", dir.c_str(), 0, 0));
     host_set_binary_dir(TW_BIN_DIR);
     module_set_host(psm_bind_host_for_tests());

@@ -96,39 +96,39 @@ std::vector<testkit_file_t> antler_part_files()
     return files;
 }
 
-antler_parts_spec_t antler_measured_spec()
+antler_parts_set_t antler_measured_set()
 {
-    antler_parts_spec_t spec;
-    spec.beams = {"beam_long", "beam_short"};
-    spec.normal_tynes = {"tine_a", "tine_b", "tine_b"};
-    spec.abnormal_tynes = {"abnormal_a", "abnormal_b", "abnormal_b"};
-    spec.left_materials = {"/materials/antler_l0.mat", "/materials/antler_l1.mat", "/materials/antler_l2.mat"};
-    spec.right_materials = {"/materials/antler_r0.mat", "/materials/antler_r1.mat", "/materials/antler_r2.mat"};
-    return spec;
+    antler_parts_set_t kit;
+    kit.beams = {"beam_long", "beam_short"};
+    kit.normal_tynes = {"tine_a", "tine_b", "tine_b"};
+    kit.abnormal_tynes = {"abnormal_a", "abnormal_b", "abnormal_b"};
+    kit.left_materials = {"/materials/antler_l0.mat", "/materials/antler_l1.mat", "/materials/antler_l2.mat"};
+    kit.right_materials = {"/materials/antler_r0.mat", "/materials/antler_r1.mat", "/materials/antler_r2.mat"};
+    return kit;
 }
 
-antler_parts_spec_t antler_simple_spec()
+antler_parts_set_t antler_simple_set()
 {
-    antler_parts_spec_t spec;
-    spec.score_type = "simple";
-    spec.simple_beams = {"simple_a"};
-    spec.score_ranges = {"10:160"};
-    spec.left_materials = {"/materials/antler_simple_l.mat"};
-    spec.right_materials = {"/materials/antler_simple_r.mat"};
-    return spec;
+    antler_parts_set_t kit;
+    kit.score_type = "simple";
+    kit.simple_beams = {"simple_a"};
+    kit.score_ranges = {"10:160"};
+    kit.left_materials = {"/materials/antler_simple_l.mat"};
+    kit.right_materials = {"/materials/antler_simple_r.mat"};
+    return kit;
 }
 
-std::string antler_parts_object(const antler_parts_spec_t& spec)
+std::string antler_parts_object(const antler_parts_set_t& kit)
 {
     std::string text = "    antler_parts {\n";
-    if (!spec.score_type.empty()) text += "        score_type = \"" + spec.score_type + "\"\n";
-    text += part_list("beams", spec.beams, nullptr);
-    text += part_list("simple_beams", spec.simple_beams, &spec.score_ranges);
-    text += part_list("normal_tynes", spec.normal_tynes, nullptr);
-    text += part_list("abnormal_tynes", spec.abnormal_tynes, nullptr);
-    if (!spec.left_materials.empty() || !spec.right_materials.empty()) {
-        text += "        materials {\n" + material_list("left", spec.left_materials) +
-                material_list("right", spec.right_materials) + "        }\n";
+    if (!kit.score_type.empty()) text += "        score_type = \"" + kit.score_type + "\"\n";
+    text += part_list("beams", kit.beams, nullptr);
+    text += part_list("simple_beams", kit.simple_beams, &kit.score_ranges);
+    text += part_list("normal_tynes", kit.normal_tynes, nullptr);
+    text += part_list("abnormal_tynes", kit.abnormal_tynes, nullptr);
+    if (!kit.left_materials.empty() || !kit.right_materials.empty()) {
+        text += "        materials {\n" + material_list("left", kit.left_materials) +
+                material_list("right", kit.right_materials) + "        }\n";
     }
     return text + "    }\n";
 }

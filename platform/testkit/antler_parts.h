@@ -26,7 +26,7 @@ std::string antler_part_path(const char* part);
 std::vector<testkit_file_t> antler_part_files();
 
 // What one "antler_parts" object lists. An empty score_type leaves the key out.
-struct antler_parts_spec_t {
+struct antler_parts_set_t {
     std::string score_type = "measured";
     std::vector<std::string> beams;            // part names of the set, in definition order
     std::vector<std::string> simple_beams;
@@ -41,17 +41,17 @@ struct antler_parts_spec_t {
 // abnormal tines abnormal_a, abnormal_b, abnormal_b, three materials on each side. A choice among
 // n takes index trunc(r x (n - 1)), so the last of a list is never taken: the lists of three
 // make both named parts reachable.
-antler_parts_spec_t antler_measured_spec();
+antler_parts_set_t antler_measured_set();
 // A simple species: simple beam simple_a with "score_range" "10:160", one material each side.
-antler_parts_spec_t antler_simple_spec();
+antler_parts_set_t antler_simple_set();
 
 // The text of an "antler_parts { ... }" object, to put inside a gender object of "species".
-std::string antler_parts_object(const antler_parts_spec_t& spec);
+std::string antler_parts_object(const antler_parts_set_t& kit);
 
 struct antler_species_t {
     std::string species;
     std::string gender;
-    antler_parts_spec_t parts;
+    antler_parts_set_t parts;
 };
 // A whole "/defs/game.def" text: "species { <species> { <gender> { antler_parts { ... } } } }",
 // the genders of one species gathered in its object, in the order given.

@@ -294,7 +294,7 @@ protected:
     {
         std::string def = antlered_game_def();
         const std::string buck = "            name = \"Test buck\"\n";
-        def.replace(def.find(buck), buck.size(), buck + antler_parts_object(antler_measured_spec()) + "\n");
+        def.replace(def.find(buck), buck.size(), buck + antler_parts_object(antler_measured_set()) + "\n");
         return def;
     }
     bool load_stag(const std::string& keys) { return load("position = (0, 0, 0) score = 0 weight = 80 " + keys); }

@@ -21,7 +21,7 @@
 // The measured species "stag"/"male" and the simple species "roe"/"male" of the testkit.
 inline std::vector<antler_species_t> antler_test_species()
 {
-    return {{"stag", "male", antler_measured_spec()}, {"roe", "male", antler_simple_spec()}};
+    return {{"stag", "male", antler_measured_set()}, {"roe", "male", antler_simple_set()}};
 }
 
 class antler_fixture_t : public host_fixture_t {

@@ -15,7 +15,7 @@ constexpr f32 inch = 0.787401557f;   // inches in a world unit
 std::vector<antler_species_t> score_species()
 {
     std::vector<antler_species_t> species = antler_test_species();
-    antler_parts_spec_t bare = antler_measured_spec();
+    antler_parts_set_t bare = antler_measured_set();
     bare.beams = {"beam_bare"};
     species.push_back({"bare", "male", bare});
     return species;

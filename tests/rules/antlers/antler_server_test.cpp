@@ -33,7 +33,7 @@ TEST_F(antler_server_test_t, a_species_and_gender_is_read_once)
 TEST_F(antler_server_test_t, long_names_share_the_entry_of_their_first_31_characters)
 {
     const std::string species(40, 's');
-    start({{species, "male", antler_measured_spec()}});
+    start({{species, "male", antler_measured_set()}});
     antler_parts_cache_t* entry = server.init_parts_cache(species.c_str(), "male");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(std::string(entry->species), std::string(31, 's'));
@@ -59,9 +59,9 @@ TEST_F(antler_server_test_t, the_score_type_sets_the_kind)
 {
     std::vector<antler_species_t> species;
     for (const score_type_case_t& c : score_type_cases) {
-        antler_parts_spec_t spec = antler_measured_spec();
-        spec.score_type = c.score_type;
-        species.push_back({"deer", c.name, spec});
+        antler_parts_set_t kit = antler_measured_set();
+        kit.score_type = c.score_type;
+        species.push_back({"deer", c.name, kit});
     }
     start(species);
     for (const score_type_case_t& c : score_type_cases) {
@@ -90,14 +90,14 @@ const range_case_t range_cases[] = {
 
 TEST_F(antler_server_test_t, a_score_range_reads_low_and_high_at_the_first_colon)
 {
-    antler_parts_spec_t spec = antler_simple_spec();
-    spec.simple_beams.clear();
-    spec.score_ranges.clear();
+    antler_parts_set_t kit = antler_simple_set();
+    kit.simple_beams.clear();
+    kit.score_ranges.clear();
     for (const range_case_t& c : range_cases) {
-        spec.simple_beams.push_back("simple_a");
-        spec.score_ranges.push_back(c.range);
+        kit.simple_beams.push_back("simple_a");
+        kit.score_ranges.push_back(c.range);
     }
-    start({{"roe", "male", spec}});
+    start({{"roe", "male", kit}});
     const antler_parts_cache_t* entry = server.init_parts_cache("roe", "male");
     ASSERT_NE(entry, nullptr);
     ASSERT_EQ(entry->part_counts[antler_kind_simple_beam], std::size(range_cases));
@@ -112,9 +112,9 @@ TEST_F(antler_server_test_t, a_score_range_reads_low_and_high_at_the_first_colon
 // Materials of one side only are not read: the antlers of either side draw without one.
 TEST_F(antler_server_test_t, materials_of_one_side_alone_give_none)
 {
-    antler_parts_spec_t spec = antler_measured_spec();
-    spec.right_materials.clear();
-    start({{"stag", "male", spec}});
+    antler_parts_set_t kit = antler_measured_set();
+    kit.right_materials.clear();
+    start({{"stag", "male", kit}});
     const antler_parts_cache_t* entry = server.init_parts_cache("stag", "male");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->material_counts[0], 0u);
@@ -137,7 +137,7 @@ TEST_F(antler_server_test_t, the_beam_choice_counts_beams_and_simple_beams)
 
 TEST_F(antler_server_test_t, an_object_without_parts_gives_no_entry_and_no_message)
 {
-    antler_parts_spec_t none;
+    antler_parts_set_t none;
     start({{"stag", "male", none}});
     const i32 before = static_cast<i32>(log_lines().size());
     EXPECT_EQ(server.init_parts_cache("stag", "male"), nullptr);

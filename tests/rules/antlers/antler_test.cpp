@@ -93,10 +93,10 @@ TEST_F(antler_test_t, the_probabilities_at_their_extremes)
 // three passes (one per "nr" anchor) over its two "ab" anchors, six groups at atypicality 1.
 TEST_F(antler_test_t, three_optional_anchors_give_three_abnormal_passes_over_the_beam)
 {
-    antler_parts_spec_t spec = antler_measured_spec();
-    spec.normal_tynes = {"tine_b"};       // no anchors of its own
-    spec.abnormal_tynes = {"abnormal_a"};
-    start({{"stag", "male", spec}});
+    antler_parts_set_t kit = antler_measured_set();
+    kit.normal_tynes = {"tine_b"};       // no anchors of its own
+    kit.abnormal_tynes = {"abnormal_a"};
+    start({{"stag", "male", kit}});
     const antler_t* a = make("stag", 0, 4, 0, 0.0f, 1.0f);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(antler_list_text(a), "T beam_long [ T tine_b ] [ T tine_b ]"
@@ -114,9 +114,9 @@ TEST_F(antler_test_t, three_optional_anchors_give_three_abnormal_passes_over_the
 // materials, so a skipped choice would show.
 TEST_F(antler_test_t, a_choice_among_one_still_spends_its_draw)
 {
-    antler_parts_spec_t spec = antler_measured_spec();
-    spec.normal_tynes = {"tine_a"};
-    start({{"stag", "male", spec}});
+    antler_parts_set_t kit = antler_measured_set();
+    kit.normal_tynes = {"tine_a"};
+    start({{"stag", "male", kit}});
     const u32 seed = 8;
     randomizer_t oracle(seed);
     const f32 draws[3] = {oracle.rand(), oracle.rand(), oracle.rand()};
@@ -131,10 +131,10 @@ TEST_F(antler_test_t, a_choice_among_one_still_spends_its_draw)
 // Without normal or abnormal tines listed, the anchors are skipped after the draws they make.
 TEST_F(antler_test_t, a_choice_among_none_skips_the_anchor)
 {
-    antler_parts_spec_t spec = antler_measured_spec();
-    spec.normal_tynes.clear();
-    spec.abnormal_tynes.clear();
-    start({{"stag", "male", spec}});
+    antler_parts_set_t kit = antler_measured_set();
+    kit.normal_tynes.clear();
+    kit.abnormal_tynes.clear();
+    start({{"stag", "male", kit}});
     const antler_t* a = make("stag", 0, 9, 0, 1.0f, 1.0f);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(antler_list_text(a), "T beam_long");
