@@ -418,12 +418,7 @@ bool hunter_t::test(vec3* move, quat_t*)
 void hunter_t::on_contact(const cd_hit_t* hit, u32 side)
 {
     if (side != 1 || !hit || !hit->geom) return;
-    i32 matter = -1;
-    cd_prim_t rec;
-    rec.feature = hit->feature;
-    rec.parts = cd_part_matter;
-    if (hit->feature != cd_no_feature && hit->geom->get_primitive(&rec, true) && (rec.parts & cd_part_matter))
-        matter = static_cast<i32>(rec.matter & 0xff);
+    const i32 matter = cd_hit_matter(*hit);
     const auto* other = static_cast<const entity_base_t*>(hit->geom->owner_entity);
     if (touch_timer < 0.0f && touch_pending && !(other && other->match_type_user(256, match_any))) {
         if (matter >= 0 && touches[matter]) play_random(touches[matter], 1.0f, nullptr);

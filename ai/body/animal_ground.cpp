@@ -34,17 +34,6 @@ bool takes_spoor(i32 matter)
     }
 }
 
-// The matter code of a hit's face, -1 when its geom tells none.
-i32 hit_matter(const cd_hit_t& hit)
-{
-    if (!hit.geom || hit.feature == cd_no_feature) return -1;
-    cd_prim_t rec;
-    rec.feature = hit.feature;
-    rec.parts = cd_part_matter;
-    if (!hit.geom->get_primitive(&rec, true) || !(rec.parts & cd_part_matter)) return -1;
-    return static_cast<i32>(rec.matter & 0xff);
-}
-
 physproc* physics_of(entity_proc_t* proc)
 {
     game_world_t* world = game_world_of(proc);
@@ -158,7 +147,7 @@ bool animal_t::drop()
             return false;
         }
         position = hit.point;
-        ground_surface = hit_matter(hit);
+        ground_surface = cd_hit_matter(hit);
     } else {
         cd_hit_t front, back;
         if (!probe(position + forward * front_length, drop_reach_near, &front) ||
@@ -166,7 +155,7 @@ bool animal_t::drop()
             error("cannot drop animal !");
             return false;
         }
-        ground_surface = hit_matter(back);
+        ground_surface = cd_hit_matter(back);
         position = vec3::lerp(front.point, back.point, blend);
         turn_along_ground(this, front, back);
     }
@@ -232,7 +221,7 @@ void animal_t::lay_spoor()
         error("cannot place animal spoor !");
         return;
     }
-    if (!takes_spoor(hit_matter(hit))) return;
+    if (!takes_spoor(cd_hit_matter(hit))) return;
     (void)bits->spawn_trail(trail_type, spoor_index++, spoor_side != 0, &hit.point, &hit.normal, &forward, scale.z);
     spoor_side ^= 1;
 }

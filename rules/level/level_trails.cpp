@@ -38,17 +38,6 @@ bool takes_print(i32 matter)
     return matter >= 0 && matter < 32 && (spoor_matters >> matter) & 1u;
 }
 
-// The matter code of a hit's face, -1 when its geom tells none.
-i32 ground_matter(const cd_hit_t& hit)
-{
-    if (!hit.geom || hit.feature == cd_no_feature) return -1;
-    cd_prim_t rec;
-    rec.feature = hit.feature;
-    rec.parts = cd_part_matter;
-    if (!hit.geom->get_primitive(&rec, true) || !(rec.parts & cd_part_matter)) return -1;
-    return static_cast<i32>(rec.matter & 0xff);
-}
-
 // The ground straight below (or above) a mark, the span doubling from 500 units each way.
 bool find_ground(physproc* physics, const vec3& at, cd_hit_t* out)
 {
@@ -142,7 +131,7 @@ void level_ctrl_t::place_spoor(i32 type, bool blood, const spoor_ring_t* rings, 
             }
             bool flag = true;
             if (!blood) {
-                if (!takes_print(ground_matter(ground))) continue;
+                if (!takes_print(cd_hit_matter(ground))) continue;
                 flag = host->sys_rand() < 0.5f;
             }
             const f32 scale = spoor_scale_base + spoor_scale_spread * host->sys_rand();

@@ -400,3 +400,13 @@ void cd_geo_t::debug_draw(gfx_fbuffer_t* ctx, cd_geo_t* geom, const cd_draw_rec_
     if (!rec->root) geom->release_tree(&tree_ctx);
     (void)gfx_pop();
 }
+
+i32 cd_hit_matter(const cd_hit_t& hit)
+{
+    if (!hit.geom || hit.feature == cd_no_feature) return -1;
+    cd_prim_t rec;
+    rec.feature = hit.feature;
+    rec.parts = cd_part_matter;
+    if (!hit.geom->get_primitive(&rec, true) || !(rec.parts & cd_part_matter)) return -1;
+    return static_cast<i32>(rec.matter & 0xff);
+}

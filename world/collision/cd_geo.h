@@ -283,6 +283,9 @@ public:
     [[nodiscard]] virtual int trace_nearest_in_box(const vec3*, const vec3*, u32, float*, u32*) const { return -1; }
 };
 
+// The matter code of the primitive a hit struck (its low byte), -1 when the geom tells none.
+i32 cd_hit_matter(const cd_hit_t& hit);
+
 // The segment start + t * delta prepared for slab tests against ten-sided bounds.
 struct cd_seg_slabs_t {
     float o[5];      // start on the five axes
