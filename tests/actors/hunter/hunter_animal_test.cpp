@@ -5,25 +5,13 @@
 
 #include "ai/ai.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/bound_host.h"
 #include "tests/support/module_host.h"
 #include "tolv/c_item.h"
 
 namespace {
 
-class hunter_animal_t : public host_fixture_t {
-protected:
-    void SetUp() override
-    {
-        host_fixture_t::SetUp();
-        module_bind_host_table(&table);
-    }
-    void TearDown() override
-    {
-        module_set_host(nullptr);
-        host_fixture_t::TearDown();
-    }
-    host_api_t table{};
-};
+class hunter_animal_t : public bound_host_t {};
 
 TEST_F(hunter_animal_t, the_animals_find_the_hunter_and_read_his_state)
 {

@@ -10,6 +10,7 @@
 
 #include "rules/level/level_ctrl.h"
 #include "tests/ai/simple/simple_world.h"
+#include "tests/support/bound_host.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -407,20 +408,7 @@ TEST_F(level_eval_t, a_hunt_loaded_in_a_running_world_shows_its_hud)
 
 // A controller outside any world has no HUD: each operation says so and keeps everything but
 // the mini game's level.
-class level_ctrl_t_without_hud : public host_fixture_t {
-protected:
-    void SetUp() override
-    {
-        host_fixture_t::SetUp();
-        module_bind_host_table(&table);
-    }
-    void TearDown() override
-    {
-        module_set_host(nullptr);
-        host_fixture_t::TearDown();
-    }
-    host_api_t table{};
-};
+class level_ctrl_t_without_hud : public bound_host_t {};
 
 TEST_F(level_ctrl_t_without_hud, each_operation_reports_and_changes_nothing)
 {

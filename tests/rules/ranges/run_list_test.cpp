@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "tests/rules/ranges/bound_host.h"
+#include "tests/support/bound_host.h"
 
 namespace {
 

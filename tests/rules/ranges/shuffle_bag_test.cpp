@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tests/rules/ranges/bound_host.h"
+#include "tests/support/bound_host.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "rules/ranges/target_hit_builder.h"
 
 #include "actors/actors.h"
-#include "tests/rules/ranges/bound_host.h"
+#include "tests/support/bound_host.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "actors/actors.h"
 #include "tests/rules/ranges/range_world.h"
-#include "tests/rules/ranges/bound_host.h"
+#include "tests/support/bound_host.h"
 
 namespace {
 

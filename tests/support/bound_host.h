@@ -1,4 +1,4 @@
-// The fixture of the range helpers' tests that need no world: the module's host table bound to
+// The fixture of tests that run module code without a world: the module's host table bound to
 // the running host, so that module code allocates and reports through it.
 #pragma once
 
