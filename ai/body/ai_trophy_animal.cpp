@@ -1,3 +1,235 @@
 #include "ai/body/ai_trophy_animal.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "environment/environment.h"
+#include "module/base/cache_item.h"
+#include "module/base/host_table.h"
+#include "module/module.h"
+#include "render/render.h"
+#include "tolv/console.h"
+#include "tolv/def_obj.h"
+#include "tolv/gfx_view.h"
+#include "tolv/psm_types.h"
+
+namespace {
+
+constexpr f32 full_turn = 360.0f;   // degrees
+
+bool gore_off()
+{
+    const char* gore = cvar_t::get_value(host->cvar_get("g_gore"));
+    return gore && std::strcmp(gore, "0") == 0;
+}
+
+bool finite(const vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
 ai_trophy_animal_t::ai_trophy_animal_t() = default;
+
+ai_trophy_animal_t::~ai_trophy_animal_t()
+{
+    free_holes();
+}
+
+void ai_trophy_animal_t::free_holes()
+{
+    if (holes) host->mem_sys_free(holes);
+    holes = nullptr;
+    hole_count = 0;
+    hole_capacity = 0;
+}
+
+i32 ai_trophy_animal_t::init(i32 stage)
+{
+    const i32 result = ai_editor_animal_t::init(stage);
+    if (result != 0) return result;
+    free_holes();
+    trophy_flags &= static_cast<u8>(~(trophy_pose_found | trophy_posing));
+    return 0;
+}
+
+void ai_trophy_animal_t::destroy(i32 stage)
+{
+    free_holes();
+    ai_editor_animal_t::destroy(stage);
+}
+
+void ai_trophy_animal_t::handler()
+{
+    if (trophy_flags & trophy_shown) ai_editor_animal_t::handler();
+}
+
+void ai_trophy_animal_t::draw()
+{
+    if (trophy_flags & trophy_shown) ai_editor_animal_t::draw();
+}
+
+bool ai_trophy_animal_t::add_hole(const u8* bytes, i32 bit)
+{
+    if (hole_count == hole_capacity) {
+        const u32 grown = hole_capacity + trophy_holes_step;
+        auto* bigger = static_cast<trophy_hole_t*>(host->mem_sys_realloc(holes, sizeof(trophy_hole_t) * grown));
+        if (!bigger) {
+            error("[ai_trophy_animal_t] no memory for %u holes", grown);
+            return false;
+        }
+        holes = bigger;
+        hole_capacity = grown;
+    }
+    trophy_hole_t* hole = ::new (&holes[hole_count]) trophy_hole_t();
+    std::memcpy(&hole->hit, bytes, ai_hit_record_kept);
+    hole->spin = host->sys_rand() * full_turn;
+    hole->bit = bit;
+    ++hole_count;
+    return true;
+}
+
+bool ai_trophy_animal_t::load(def_obj_t* record, const def_pool_t* game_pool)
+{
+    release();
+    free_holes();
+    trophy_flags &= static_cast<u8>(~(trophy_pose_found | trophy_posing));
+    pose_behavior = -1;
+    const def_obj_t* species_gender = find_species(record, game_pool);
+    if (!species_gender) return false;
+    set_up_model(record, species_gender);
+    f32 factors[3];
+    if (species_gender->get_point("scale", factors)) scale = vec3(scale.x * factors[0], scale.y * factors[1], scale.z * factors[2]);
+    measure_sphere();
+
+    bits_server_t* bits = bits_server_of(game_world_bridge(proc));
+    hole_bit = bits ? bits->find_bit(gore_off() ? "bullet_hole" : "blood_hole") : -1;
+    // A record comes from a profile file: every hit must be a whole hit record.
+    for (i32 i = 0;; ++i) {
+        const def_key_t* hit = record->find_key("hit", i);
+        if (!hit) break;
+        if (hit->value.size() != ai_hit_record_kept) {
+            error("invalid trophy animal !");
+            free_holes();
+            release();
+            return false;
+        }
+        const char* arrow = record->get_value("hit_arrow", i);
+        const i32 bit = arrow && bits ? bits->find_bit(arrow) : hole_bit;
+        if (!add_hole(reinterpret_cast<const u8*>(hit->value.data()), bit)) {
+            free_holes();
+            release();
+            return false;
+        }
+    }
+
+    char pose[trophy_pose_name_size];
+    std::snprintf(pose, sizeof pose, "trophy%d", record->get_int("pose", 0));
+    pba_inst_t* inst = instance();
+    auto* info = inst ? static_cast<pba_info_t*>(cache_item_lock(inst->pba_item)) : nullptr;
+    const i32 found = info ? info->find_behavior(pose) : -1;
+    if (info) cache_item_unlock(inst->pba_item);
+    if (found < 0) {
+        error("Trophy pose behavior not found (%s)", pose);
+    } else {
+        pose_behavior = found;
+        trophy_flags |= trophy_pose_found;
+    }
+    loaded = 1;
+    return true;
+}
+
+void ai_trophy_animal_t::start_pose(const vec3& at, const vec3& facing)
+{
+    if (trophy_flags & trophy_pose_found) {
+        trophy_flags &= static_cast<u8>(~trophy_posing);
+        pba_inst_t* inst = instance();
+        if (!inst || inst->set_behavior(pose_behavior, 0, false) < 0) error("cannot start pose behavior !");
+        else trophy_flags |= trophy_posing;
+    }
+    position = at;
+    orientation.set_cartes(facing);
+    trophy_flags |= trophy_shown;
+}
+
+void ai_trophy_animal_t::stop_pose()
+{
+    if ((trophy_flags & (trophy_pose_found | trophy_posing)) != (trophy_pose_found | trophy_posing)) return;
+    if (pba_inst_t* inst = instance()) inst->reset_channel(0);
+    trophy_flags &= static_cast<u8>(~trophy_posing);
+}
+
+// The contact is found again on its triangle by its weights, so that a hole follows the body
+// into whatever pose it takes.
+bool ai_trophy_animal_t::contact_on_body(const part_hit_t& contact, vec3* point, vec3* direction) const
+{
+    pba_inst_t* inst = instance();
+    psm_t* psm = inst ? inst->psm() : nullptr;
+    if (!psm || contact.part >= psm->part_count) return false;
+    if (psm->parts[contact.part].flags & psm_part_deformed) (void)host->psm_update_gdata(psm, contact.part);
+    const psm_part_t& part = psm->parts[contact.part];
+    const vec3* corners = part.current ? part.current : part.corners;
+    if (!corners) return false;
+    for (u32 v : contact.vertex)
+        if (v >= part.vertex_count) return false;
+    const vec3& a = corners[contact.vertex[0]];
+    const vec3& b = corners[contact.vertex[1]];
+    const vec3& c = corners[contact.vertex[2]];
+    const f32 wb = contact.uv2[0], wc = contact.uv2[1];
+    const vec3 at = a * (1.0f - wb - wc) + b * wb + c * wc;
+    vec3 normal = (b - a).cross(c - a);
+    if (!(normal.normalize() > 0.0f)) normal = contact.normal;
+    else if (normal.dot(contact.normal) < 0.0f) normal = -normal;
+    if (!finite(at) || !finite(normal)) return false;
+    *point = at;
+    // A projectile goes in against the skin's normal and leaves along it.
+    *direction = contact.entry ? -normal : normal;
+    return true;
+}
+
+void ai_trophy_animal_t::draw_hole(const trophy_hole_t& hole, const part_hit_t& contact, bits_server_t* bits) const
+{
+    vec3 at, direction;
+    if (!contact_on_body(contact, &at, &direction)) return;
+    mat4 move = mat4::identity();
+    move.m[3][0] = at.x;
+    move.m[3][1] = at.y;
+    move.m[3][2] = at.z;
+    if (!gfx_push_mult(&move.m[0][0], nullptr)) return;
+    if (static_cast<u32>(hole.bit) < bits->bit_count && bits->bits[hole.bit].type == bit_model) {
+        quat_t along;
+        along.set_cartes(direction);
+        mat4 turn;
+        along.get_matrix(&turn);
+        if (gfx_push_mult(&turn.m[0][0], nullptr)) {
+            bits->draw_bit_model(hole.bit);
+            (void)gfx_pop();
+        }
+    } else {
+        bits->place_static(hole.bit, &direction, hole.spin);
+    }
+    (void)gfx_pop();
+}
+
+void ai_trophy_animal_t::draw_model(game_world_t* world)
+{
+    if (world && model) (void)world->queue_instance_model(model);
+    bits_server_t* bits = bits_server_of(game_world_bridge(proc));
+    pba_inst_t* inst = instance();
+    psm_t* psm = inst ? inst->psm() : nullptr;
+    if (bits && psm && hole_count > 0) {
+        host->psm_update_coll_info(psm);
+        for (u32 i = 0; i < hole_count; ++i) {
+            const trophy_hole_t& hole = holes[i];
+            if (hole.bit < 0) continue;
+            draw_hole(hole, hole.hit.entry, bits);
+            // Only a hole goes through: a stuck arrow shows where it went in.
+            const bool arrow = static_cast<u32>(hole.bit) < bits->bit_count && bits->bits[hole.bit].type == bit_model;
+            if (hole.hit.passed && !arrow) draw_hole(hole, hole.hit.exit, bits);
+        }
+    }
+    draw_antlers(world);
+}

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/navigation/ai_area_editor.h"
 #include "module/base/host_table.h"
 #include "tolv/vfs.h"
 
@@ -14,14 +15,6 @@ u32 read_u32(const u8* at)
 {
     return static_cast<u32>(at[0]) | static_cast<u32>(at[1]) << 8 | static_cast<u32>(at[2]) << 16 |
            static_cast<u32>(at[3]) << 24;
-}
-
-f32 read_f32(const u8* at)
-{
-    const u32 bits = read_u32(at);
-    f32 value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 }  // namespace
@@ -81,18 +74,7 @@ bool ai_areas_t::read(const u8* data, u32 size, char* reason, u32 reason_size)
         return false;
     }
     count = n;
-    for (u32 i = 0; i < n; ++i) {
-        const u8* r = data + ai_area_header_size + ai_area_record_size * i;
-        ai_area_t& a = areas[i];
-        a.centre = vec3(read_f32(r), read_f32(r + 4), read_f32(r + 8));
-        a.radius = read_f32(r + 12);
-        a.extra[0] = read_f32(r + 20);
-        a.extra[1] = read_f32(r + 16);
-        a.type = read_u32(r + 24);
-        a.food = read_f32(r + 28);
-        a.water = read_f32(r + 32);
-        a.flags = static_cast<u8>((a.food > 0.0f ? ai_area_food : 0) | (a.water > 0.0f ? ai_area_water : 0));
-    }
+    for (u32 i = 0; i < n; ++i) ai_area_decode(data + ai_area_header_size + ai_area_record_size * i, &areas[i]);
     return true;
 }
 
