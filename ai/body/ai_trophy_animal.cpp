@@ -190,6 +190,8 @@ bool ai_trophy_animal_t::contact_on_body(const part_hit_t& contact, vec3* point,
     return true;
 }
 
+// A hit shows where it went in: the hole bit laid along the shot, or the stuck arrow's model
+// turned along it.
 void ai_trophy_animal_t::draw_hole(const trophy_hole_t& hole, const part_hit_t& contact, bits_server_t* bits) const
 {
     vec3 at, direction;
@@ -224,11 +226,7 @@ void ai_trophy_animal_t::draw_model(game_world_t* world)
         host->psm_update_coll_info(psm);
         for (u32 i = 0; i < hole_count; ++i) {
             const trophy_hole_t& hole = holes[i];
-            if (hole.bit < 0) continue;
-            draw_hole(hole, hole.hit.entry, bits);
-            // Only a hole goes through: a stuck arrow shows where it went in.
-            const bool arrow = static_cast<u32>(hole.bit) < bits->bit_count && bits->bits[hole.bit].type == bit_model;
-            if (hole.hit.passed && !arrow) draw_hole(hole, hole.hit.exit, bits);
+            if (hole.bit >= 0) draw_hole(hole, hole.hit.entry, bits);
         }
     }
     draw_antlers(world);
