@@ -102,7 +102,9 @@ TEST_F(ai_editor_animal_world_t, a_unit_buck_is_drawn_three_times_larger_and_sco
     // Facing +x: the model's forward axis (0, 0, -1) is carried onto +x.
     EXPECT_NEAR(-figure.drawn_at.m[2][0], 3.0f, 1e-4f);
     EXPECT_EQ(figure.drawn_at.m[3][2], -400.0f);
-    EXPECT_GT(queued("solid") + queued("transparent"), 0);
+    i32 parts = 0;
+    for (const char* name : render_queue_names) parts += queued(name);
+    EXPECT_GT(parts, 0);   // the model
     flush_queues();
 
     // Seen from behind the camera it is not drawn.
