@@ -49,10 +49,11 @@ public:
     target_hit_list_t hits;             // the marks of this showing; from stage 0
     target_hit_t last_hit;              // the most recent hit record
     bool hit_this_showing = false;      // a hit came during the current showing
-    bool first_frame = false;           // true until the first frame in play has run
+    bool first_frame = true;            // true until the first frame in play has run
     vec3 hunter_position;               // the hunter's position at the first frame, world units
     vec3 spot;                          // where the target stands now, world units
     axial_t spot_rotation;              // m model to world, inv world to model at the spot
+    quat_t spot_turn;                   // the same rotation as a quaternion
     f32 time_left = 0.0f;               // s of the showing, in time-scaled seconds
     f32 time_per_showing = archery_first_showing;   // s; the archery range shortens it per level
     f32 next_beep = archery_first_beep; // s left at which the next beep sounds
@@ -114,7 +115,9 @@ public:
     void rectangle_corners(vec3 out[4]) const;
 
 private:
-    void dress_parts(c_item_t* skin, i32 part);
+    void release();
+    // Part part (every part for -1) wears the material of path.
+    void dress_parts(const char* path, i32 part);
     void run_beeps();
     void run_fade(f32 t);
     void run_flash(f32 dt);

@@ -11,6 +11,7 @@
 #include "tolv/evalue.h"
 
 class cd_geo_sphere_t;
+class game_world_t;
 
 constexpr u32 bounce_piece_count = 40;
 constexpr u32 bounce_max_names = 4;                 // entries of each skin and sound list used
@@ -126,8 +127,13 @@ public:
 
     // One physics step of h seconds for a piece: state change, the state's step, its timer.
     void step_piece(bounce_piece_t* piece, f32 h);
+    // The piece a node of the run list stands for (node i is piece i), or null.
+    bounce_piece_t* piece_of(const run_node_t* node) const;
 
 private:
+    void make_pieces();
+    void release();
     void enter_piece_state(bounce_piece_t* piece);
     void fly(bounce_piece_t* piece, f32 h);
+    void draw_piece(game_world_t* world, bounce_piece_t* piece);
 };
