@@ -175,9 +175,9 @@ TEST_F(archery_target_world_t, a_showing_ends_by_fading_out_and_in_within_a_quar
         frames(t, 1, 0.125f);
         EXPECT_FLOAT_EQ(t->fade_alpha, s.alpha);
         EXPECT_EQ(t->showings, s.showings);
-        EXPECT_EQ(recorder.finished.size(), s.finished);
+        EXPECT_EQ(recorder_of().finished.size(), s.finished);
     }
-    EXPECT_EQ(recorder.finished[0], target_item);
+    EXPECT_EQ(recorder_of().finished[0], target_item);
     EXPECT_EQ(t->hits.count, 0u);
     EXPECT_FALSE(t->hit_this_showing);
     EXPECT_EQ(level()->targets_appeared, appeared + 1);
@@ -226,11 +226,11 @@ TEST_F(archery_target_world_t, a_numbered_ring_scores_and_flashes_an_unnumbered_
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(shoot_at(t, c.y));
         EXPECT_EQ(t->hits.count, ++marks);
-        EXPECT_EQ(recorder.hits.size(), c.reports);
+        EXPECT_EQ(recorder_of().hits.size(), c.reports);
         EXPECT_EQ(t->flashing, c.flashing);
         EXPECT_TRUE(t->hit_this_showing);
     }
-    const range_report_t& hit = recorder.hits[0];
+    const range_report_t& hit = recorder_of().hits[0];
     EXPECT_EQ(hit.target, target_item);
     EXPECT_EQ(hit.points, 100.0f);
     const vec3 eye(2600.0f, t->spot.y + 50.0f, 700.0f);

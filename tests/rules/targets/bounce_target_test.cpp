@@ -204,7 +204,7 @@ TEST_F(bounce_target_world_t, a_piece_flies_14_s_warns_5_s_explodes_and_returns_
     EXPECT_EQ(piece->state, piece_exploding);
     EXPECT_TRUE(piece->explosion_on);
     EXPECT_FALSE(piece->sparks_on);
-    EXPECT_TRUE(recorder.misses.empty());   // far from the hunter
+    EXPECT_TRUE(recorder_of().misses.empty());   // far from the hunter
     EXPECT_NEAR(steps_in(piece_exploding) * h, 0.8f, 3.5f * h);
     EXPECT_FALSE(t->is_active());
     EXPECT_FALSE(piece->explosion_on);
@@ -223,7 +223,7 @@ TEST_F(bounce_target_world_t, a_piece_exploding_near_the_hunter_is_a_miss)
     ASSERT_TRUE(t->first_frame);
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.distance);
-        recorder.misses.clear();
+        recorder_of().misses.clear();
         const vec3 start = t->hunter_position + vec3(0.0f, c.distance, 0.0f), still;
         ASSERT_TRUE(t->launch(&start, &still));
         bounce_piece_t* piece = last_piece(t);
@@ -231,8 +231,8 @@ TEST_F(bounce_target_world_t, a_piece_exploding_near_the_hunter_is_a_miss)
         piece->requested_state = piece_exploding;
         frames(t, 1, h);
         EXPECT_EQ(piece->state, piece_exploding);
-        ASSERT_EQ(recorder.misses.size(), c.misses);
-        if (c.misses) EXPECT_EQ(recorder.misses[0], target_item);
+        ASSERT_EQ(recorder_of().misses.size(), c.misses);
+        if (c.misses) EXPECT_EQ(recorder_of().misses[0], target_item);
         t->clear_hits();
     }
 }
@@ -252,11 +252,11 @@ TEST_F(bounce_target_world_t, a_shot_in_the_warning_phase_scores_20_and_explodes
     ASSERT_EQ(piece->state, piece_warning);
     // The piece is shot at 1.5 times its size: a line 6.5 beside its centre still touches.
     EXPECT_TRUE(shoot(vec3(500.0f, 300.0f, 406.5f), vec3(1500.0f, 300.0f, 406.5f)));
-    ASSERT_EQ(recorder.hits.size(), 1u);
-    EXPECT_EQ(recorder.hits[0].target, target_item);
-    EXPECT_EQ(recorder.hits[0].points, 20.0f);
-    EXPECT_EQ(recorder.hits[0].distance, 0.0f);
-    EXPECT_NEAR(recorder.hits[0].position.x, 1000.0f - 7.5f, 1e-2f);
+    ASSERT_EQ(recorder_of().hits.size(), 1u);
+    EXPECT_EQ(recorder_of().hits[0].target, target_item);
+    EXPECT_EQ(recorder_of().hits[0].points, 20.0f);
+    EXPECT_EQ(recorder_of().hits[0].distance, 0.0f);
+    EXPECT_NEAR(recorder_of().hits[0].position.x, 1000.0f - 7.5f, 1e-2f);
     frames(t, 1, h);
     EXPECT_EQ(piece->state, piece_exploding);
     // An exploding piece is no longer a target.

@@ -4,6 +4,7 @@
 // projectile's is, and a clock the test steps.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,12 +55,14 @@ protected:
             write_file(std::string("/sounds/targets/") + name + ".ogg", silence);
         write_file("/defs/particles/sparks.def", "particle { max_count = 8 live_time = 0.5 }\n");
         level()->game_type = game_type_minigame;
+        recorder_box.emplace();
         saved_range = bridge()->slots[slot_test_range];
-        bridge()->slots[slot_test_range] = &recorder.handle;
+        bridge()->slots[slot_test_range] = &recorder_box->handle;
     }
     void TearDown() override
     {
         if (saved_range) bridge()->slots[slot_test_range] = saved_range;
+        recorder_box.reset();   // while the host is still bound
         range_world_t::TearDown();
     }
 
@@ -98,7 +101,9 @@ protected:
         for (int i = 0; i < n; ++i) target->handler();
     }
 
-    recording_range_t recorder;
+    // The range in the bridge's slot during the test.
+    recording_range_t& recorder_of() { return *recorder_box; }
+    std::optional<recording_range_t> recorder_box;
     c_item_t* saved_range = nullptr;
     c_item_t* target_item = nullptr;
 };
