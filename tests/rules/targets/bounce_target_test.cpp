@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "module/base/host_table.h"
 #include "tests/rules/targets/mini_target_world.h"
 #include "tools/psx_builder.h"
 
@@ -264,7 +265,7 @@ TEST_F(bounce_target_world_t, a_shot_in_the_warning_phase_scores_20_and_explodes
 }
 
 // The pool holds forty: the forty-first launch finds no free piece and does nothing; cleared,
-// every piece is free again.
+// every piece is free again and silent.
 TEST_F(bounce_target_world_t, the_41st_launch_does_nothing_and_clearing_frees_the_pool)
 {
     bounce_target_t* t = spawn_bounce("0");
@@ -276,8 +277,12 @@ TEST_F(bounce_target_world_t, the_41st_launch_does_nothing_and_clearing_frees_th
     EXPECT_EQ(t->runs.active_count(), bounce_piece_count);
     frames(t, 1, h);
     EXPECT_TRUE(t->is_active());
+    const intptr_t hiss = last_piece(t)->spark_sound;
+    ASSERT_NE(hiss, 0);
+    EXPECT_TRUE(host->snd_playing(hiss));
     t->clear_hits();
     EXPECT_FALSE(t->is_active());
+    EXPECT_FALSE(host->snd_playing(hiss));   // no hiss of a cleared piece loops on
     EXPECT_TRUE(t->launch(&start, &still));
 }
 
