@@ -18,10 +18,11 @@ protected:
     simple_path_target_t* spawn(const std::vector<point_t>& points, bool loop, const std::string& extra = "")
     {
         return spawn_target<simple_path_target_t>(
-            "mini_games.simple_path_target", "runner",
+            "mini_games.simple_path_target", "runner" + std::to_string(spawned++),
             "  \"model_name\" : \"" + runner + "model.psx\"\n  \"target_score\" : \"20\"\n" +
                 path_values(points, loop, runner, extra));
     }
+    int spawned = 0;   // each target its own script
     // A line of count points 100 apart, 100 above the ground, far from the hunter.
     std::vector<point_t> far_line(u32 count, f32 height = 100.0f)
     {
@@ -111,6 +112,39 @@ TEST_F(path_target_world_t, the_runner_moves_by_its_root_motion_along_the_curve)
     const f32 before = t->parameter;
     frames(t, 1);
     EXPECT_NEAR(t->parameter - before, 20.0f / length, 1e-3f);
+}
+
+TEST_F(path_target_world_t, a_bank_turns_the_frame_about_the_way_and_a_dropped_target_walks_on_the_ground)
+{
+    std::vector<point_t> points = far_line(3);
+    for (point_t& p : points) p.bank = 90.0f;
+    simple_path_target_t* flyer = spawn(points, false);
+    ASSERT_NE(flyer, nullptr);
+    flyer->start();
+    frames(flyer, 2);
+    // Banked a quarter turn about the way (+x): the model's up lies across it.
+    const vec3 up = flyer->frame.transform_normal(vec3(0, 1, 0));
+    EXPECT_NEAR(std::fabs(up.z), 1.0f, 1e-3f);
+    EXPECT_NEAR(up.y, 0.0f, 1e-3f);
+
+    // The same path 100 above the ground, kept to the ground: on it and upright.
+    simple_path_target_t* walker = spawn(far_line(3), false, "  \"is_dropped\" : \"true\"\n");
+    ASSERT_NE(walker, nullptr);
+    walker->start();
+    frames(walker, 2);
+    ASSERT_EQ(walker->state, path_running);
+    EXPECT_NEAR(walker->current_position.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(walker->frame.transform_normal(vec3(0, 1, 0)).y, 1.0f, 1e-3f);
+    EXPECT_NEAR(walker->frame.transform_normal(vec3(0, 0, -1)).x, 1.0f, 1e-3f);
+    // Off the map there is no ground to walk on: it leaves its course.
+    std::vector<point_t> off = line(vec3(-5000.0f, 100.0f, -5000.0f), 3, 100.0f);
+    simple_path_target_t* lost = spawn(off, false, "  \"is_dropped\" : \"true\"\n");
+    ASSERT_NE(lost, nullptr);
+    range().removed.clear();
+    lost->start();
+    frames(lost, 1);
+    EXPECT_EQ(lost->state, path_idle);
+    EXPECT_EQ(range().removed.size(), 1u);
 }
 
 TEST_F(path_target_world_t, a_pause_holds_the_target_on_its_point_then_it_goes_on_from_the_next)
