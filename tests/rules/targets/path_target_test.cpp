@@ -7,7 +7,10 @@
 #include <cmath>
 
 #include "tests/rules/targets/path_world.h"
+#include "module/render_queues.h"
 #include "tolv/edit_draw_list.h"
+#include "tolv/gfx_view.h"
+#include "tolv/render_queue.h"
 
 namespace {
 
@@ -22,6 +25,29 @@ protected:
             "  \"model_name\" : \"" + runner + "model.psx\"\n  \"target_score\" : \"20\"\n" +
                 path_values(points, loop, runner, extra));
     }
+    // Draws the target once from a camera 500 units along +z from it, looking at it (or away);
+    // the parts it queued, which the queues then let go of.
+    i32 draw_from(path_target_t* t, bool facing = true)
+    {
+        gfx_camera_reset();
+        const gfx_view_t view{1.0f, 30000.0f, 90.0f, 0, 0, 800, 600};
+        if (!gfx_view_push(&view)) return -1;
+        const vec3& p = t->current_position;
+        const f32 turn = facing ? 1.0f : -1.0f;
+        const f32 camera[16] = {turn, 0, 0, 0, 0, 1, 0, 0, 0, 0, turn, 0, p.x, p.y, p.z + 500.0f, 1};
+        gfx_camera_load(camera);
+        t->draw();
+        (void)gfx_view_pop();
+        i32 n = 0;
+        for (const char* name : render_queue_names)
+            if (r_queue_t* q = gfx_queue_find(render_queue_table(), name)) {
+                n += q->count;
+                gfx_queue_flush(q);
+            }
+        world()->frame_data.free_all();
+        return n;
+    }
+
     int spawned = 0;   // each target its own script
     // A line of count points 100 apart, 100 above the ground, far from the hunter.
     std::vector<point_t> far_line(u32 count, f32 height = 100.0f)
@@ -145,6 +171,18 @@ TEST_F(path_target_world_t, a_bank_turns_the_frame_about_the_way_and_a_dropped_t
     frames(lost, 1);
     EXPECT_EQ(lost->state, path_idle);
     EXPECT_EQ(range().removed.size(), 1u);
+}
+
+TEST_F(path_target_world_t, only_a_target_out_of_idle_and_in_view_is_drawn)
+{
+    simple_path_target_t* t = spawn(far_line(3), false);
+    ASSERT_NE(t, nullptr);
+    t->current_position = *t->point_pos.at<vec3>(0);
+    EXPECT_EQ(draw_from(t), 0);   // idle: invisible
+    t->start();
+    frames(t, 2);
+    EXPECT_GT(draw_from(t), 0);
+    EXPECT_EQ(draw_from(t, false), 0);   // behind the camera
 }
 
 TEST_F(path_target_world_t, a_pause_holds_the_target_on_its_point_then_it_goes_on_from_the_next)
