@@ -120,6 +120,22 @@ TEST_F(deer_world_t, the_generator_seeded_alike_makes_the_same_deer)
     }
 }
 
+TEST_F(deer_world_t, a_buck_is_drawn_with_his_antlers_and_a_doe_without)
+{
+    deer_path_target_t* deer = spawn();
+    ASSERT_NE(deer, nullptr);
+    i32 parts[2] = {0, 0};   // doe, buck
+    for (bool doe : {true, false}) {
+        do deer->reset();
+        while (deer->is_buck == doe);
+        deer->start();
+        frames(deer, 2);
+        parts[doe ? 0 : 1] = draw_from(deer);
+    }
+    EXPECT_GT(parts[0], 0);
+    EXPECT_GT(parts[1], parts[0]);
+}
+
 TEST_F(deer_world_t, a_hit_reports_the_deer_score_and_a_doe_costs_50)
 {
     deer_path_target_t* deer = spawn();

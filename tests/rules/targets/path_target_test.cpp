@@ -7,10 +7,7 @@
 #include <cmath>
 
 #include "tests/rules/targets/path_world.h"
-#include "module/render_queues.h"
 #include "tolv/edit_draw_list.h"
-#include "tolv/gfx_view.h"
-#include "tolv/render_queue.h"
 
 namespace {
 
@@ -25,29 +22,6 @@ protected:
             "  \"model_name\" : \"" + runner + "model.psx\"\n  \"target_score\" : \"20\"\n" +
                 path_values(points, loop, runner, extra));
     }
-    // Draws the target once from a camera 500 units along +z from it, looking at it (or away);
-    // the parts it queued, which the queues then let go of.
-    i32 draw_from(path_target_t* t, bool facing = true)
-    {
-        gfx_camera_reset();
-        const gfx_view_t view{1.0f, 30000.0f, 90.0f, 0, 0, 800, 600};
-        if (!gfx_view_push(&view)) return -1;
-        const vec3& p = t->current_position;
-        const f32 turn = facing ? 1.0f : -1.0f;
-        const f32 camera[16] = {turn, 0, 0, 0, 0, 1, 0, 0, 0, 0, turn, 0, p.x, p.y, p.z + 500.0f, 1};
-        gfx_camera_load(camera);
-        t->draw();
-        (void)gfx_view_pop();
-        i32 n = 0;
-        for (const char* name : render_queue_names)
-            if (r_queue_t* q = gfx_queue_find(render_queue_table(), name)) {
-                n += q->count;
-                gfx_queue_flush(q);
-            }
-        world()->frame_data.free_all();
-        return n;
-    }
-
     int spawned = 0;   // each target its own script
     // A line of count points 100 apart, 100 above the ground, far from the hunter.
     std::vector<point_t> far_line(u32 count, f32 height = 100.0f)

@@ -9,10 +9,13 @@
 
 #include "actors/actors.h"
 #include "actors/ballistics/shootables_manager.h"
+#include "module/render_queues.h"
 #include "rules/ranges/test_range.h"
 #include "rules/targets/path_target.h"
 #include "tests/ai/simple/simple_world.h"
 #include "tolv/c_item.h"
+#include "tolv/gfx_view.h"
+#include "tolv/render_queue.h"
 #include "tools/psx_builder.h"
 
 // A range that keeps every report of its targets, on a stack item of its own.
@@ -216,6 +219,29 @@ protected:
         shot.origin = from;
         shootable_node_hit(node, &hit, &shot, &from, &to, &point);
         return true;
+    }
+
+    // Draws the target once from a camera 500 units along +z from it, looking at it (or away);
+    // the parts it queued, which the queues then let go of.
+    i32 draw_from(path_target_t* t, bool facing = true)
+    {
+        gfx_camera_reset();
+        const gfx_view_t view{1.0f, 30000.0f, 90.0f, 0, 0, 800, 600};
+        if (!gfx_view_push(&view)) return -1;
+        const vec3& p = t->current_position;
+        const f32 turn = facing ? 1.0f : -1.0f;
+        const f32 camera[16] = {turn, 0, 0, 0, 0, 1, 0, 0, 0, 0, turn, 0, p.x, p.y, p.z + 500.0f, 1};
+        gfx_camera_load(camera);
+        t->draw();
+        (void)gfx_view_pop();
+        i32 n = 0;
+        for (const char* name : render_queue_names)
+            if (r_queue_t* q = gfx_queue_find(render_queue_table(), name)) {
+                n += q->count;
+                gfx_queue_flush(q);
+            }
+        world()->frame_data.free_all();
+        return n;
     }
 
     // A place on the strip map at least 1000 units from the hunter, y 0.
