@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(deer_world_t, loading_finds_both_antler_bones_and_resets_to_a_new_deer)
+TEST_F(deer_world_t, loading_finds_both_antler_bones_and_a_seed_gives_the_same_deer_again)
 {
     deer_path_target_t* deer = spawn();
     ASSERT_NE(deer, nullptr);
@@ -52,9 +52,24 @@ TEST_F(deer_world_t, loading_finds_both_antler_bones_and_resets_to_a_new_deer)
     EXPECT_EQ(deer->base_scale, vec3(2, 2, 2));
     EXPECT_EQ(deer->state, path_idle);
     EXPECT_EQ(deer->model, deer->is_buck ? &deer->buck_model : &deer->doe_model);
+    {
+        deer_path_target_t* deer = spawn();
+        ASSERT_NE(deer, nullptr);
+        std::vector<std::pair<f32, i32>> first;
+        deer->random.seed(1234);
+        for (int i = 0; i < 10; ++i) {
+            deer->reset();
+            first.emplace_back(deer->scale.x, deer->score);
+        }
+        deer->random.seed(1234);
+        for (int i = 0; i < 10; ++i) {
+            deer->reset();
+            EXPECT_EQ(first[static_cast<size_t>(i)], std::make_pair(deer->scale.x, deer->score)) << i;
+        }
+    }
 }
 
-TEST_F(deer_world_t, about_one_reset_in_six_gives_a_doe_and_every_size_lies_in_range)
+TEST_F(deer_world_t, about_one_reset_in_six_gives_a_doe_sizes_lie_in_range_and_a_buck_is_worth_his_abnormal_tines)
 {
     deer_path_target_t* deer = spawn();
     ASSERT_NE(deer, nullptr);
@@ -84,59 +99,24 @@ TEST_F(deer_world_t, about_one_reset_in_six_gives_a_doe_and_every_size_lies_in_r
     EXPECT_GT(does, resets / 6 - 35);
     EXPECT_LT(does, resets / 6 + 35);
     EXPECT_GT(scored_bucks, 0);   // some bucks carry abnormal tines
-}
-
-TEST_F(deer_world_t, a_buck_is_worth_the_abnormal_tines_of_both_antlers)
-{
-    deer_path_target_t* deer = spawn();
-    ASSERT_NE(deer, nullptr);
-    antler_source_t* source = antler_source_of(bridge());
-    for (int i = 0; i < 40; ++i) {
-        deer->reset();
-        if (!deer->is_buck) continue;
-        // Measured again under identity matrices: the abnormal tines do not depend on the bones.
-        antler_score_t* score = source->measure_pair(deer->antlers[0], deer->antlers[1], mat4::identity(),
-                                                     mat4::identity(), vec3(1, 1, 1));
-        ASSERT_NE(score, nullptr);
-        EXPECT_EQ(deer->score, static_cast<i32>(score->left.atypical_count + score->right.atypical_count));
-        source->destroy_score(score);
+    {
+        deer_path_target_t* deer = spawn();
+        ASSERT_NE(deer, nullptr);
+        antler_source_t* source = antler_source_of(bridge());
+        for (int i = 0; i < 40; ++i) {
+            deer->reset();
+            if (!deer->is_buck) continue;
+            // Measured again under identity matrices: the abnormal tines do not depend on the bones.
+            antler_score_t* score = source->measure_pair(deer->antlers[0], deer->antlers[1], mat4::identity(),
+                                                         mat4::identity(), vec3(1, 1, 1));
+            ASSERT_NE(score, nullptr);
+            EXPECT_EQ(deer->score, static_cast<i32>(score->left.atypical_count + score->right.atypical_count));
+            source->destroy_score(score);
+        }
     }
 }
 
-TEST_F(deer_world_t, the_generator_seeded_alike_makes_the_same_deer)
-{
-    deer_path_target_t* deer = spawn();
-    ASSERT_NE(deer, nullptr);
-    std::vector<std::pair<f32, i32>> first;
-    deer->random.seed(1234);
-    for (int i = 0; i < 10; ++i) {
-        deer->reset();
-        first.emplace_back(deer->scale.x, deer->score);
-    }
-    deer->random.seed(1234);
-    for (int i = 0; i < 10; ++i) {
-        deer->reset();
-        EXPECT_EQ(first[static_cast<size_t>(i)], std::make_pair(deer->scale.x, deer->score)) << i;
-    }
-}
-
-TEST_F(deer_world_t, a_buck_is_drawn_with_his_antlers_and_a_doe_without)
-{
-    deer_path_target_t* deer = spawn();
-    ASSERT_NE(deer, nullptr);
-    i32 parts[2] = {0, 0};   // doe, buck
-    for (bool doe : {true, false}) {
-        do deer->reset();
-        while (deer->is_buck == doe);
-        deer->start();
-        frames(deer, 2);
-        parts[doe ? 0 : 1] = draw_from(deer);
-    }
-    EXPECT_GT(parts[0], 0);
-    EXPECT_GT(parts[1], parts[0]);
-}
-
-TEST_F(deer_world_t, a_hit_reports_the_deer_score_and_a_doe_costs_50)
+TEST_F(deer_world_t, a_buck_is_drawn_with_his_antlers_and_a_hit_reports_the_deer_score_a_doe_costing_50)
 {
     deer_path_target_t* deer = spawn();
     ASSERT_NE(deer, nullptr);
@@ -153,6 +133,20 @@ TEST_F(deer_world_t, a_hit_reports_the_deer_score_and_a_doe_costs_50)
         ASSERT_EQ(range().hits.size(), 1u);
         EXPECT_EQ(range().hits[0].points, doe ? -50.0f : static_cast<f32>(deer->score));
         EXPECT_EQ(deer->requested_state, path_dying);
+    }
+    {
+        deer_path_target_t* deer = spawn();
+        ASSERT_NE(deer, nullptr);
+        i32 parts[2] = {0, 0};   // doe, buck
+        for (bool doe : {true, false}) {
+            do deer->reset();
+            while (deer->is_buck == doe);
+            deer->start();
+            frames(deer, 2);
+            parts[doe ? 0 : 1] = draw_from(deer);
+        }
+        EXPECT_GT(parts[0], 0);
+        EXPECT_GT(parts[1], parts[0]);
     }
 }
 

@@ -40,21 +40,7 @@ TEST(path_curve, a_straight_cubic_measures_its_chord_and_segments_follow_the_poi
     EXPECT_GT(bent, 425.0f);
 }
 
-TEST_F(path_target_world_t, the_spawned_target_is_idle_and_measured)
-{
-    simple_path_target_t* t = spawn(far_line(3), false);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->state, path_idle);
-    EXPECT_EQ(t->segment_count, 2u);
-    EXPECT_NEAR(t->segment_lengths[0], 100.0f, 0.5f);
-    EXPECT_NEAR(t->segment_lengths[1], 100.0f, 0.5f);
-    ASSERT_EQ(range().targets_count, 1u);
-    EXPECT_EQ(range().targets[0], t->item);
-    // An idle target cannot be hit.
-    EXPECT_FALSE(shoot_down(*t->point_pos.at<vec3>(0)));
-}
-
-TEST_F(path_target_world_t, open_and_looped_paths_of_three_points)
+TEST_F(path_target_world_t, a_spawned_target_is_idle_and_open_and_looped_paths_of_three_points_run)
 {
     struct case_t {
         bool loop;
@@ -80,9 +66,21 @@ TEST_F(path_target_world_t, open_and_looped_paths_of_three_points)
         }
         t->reset();
     }
+    {
+        simple_path_target_t* t = spawn(far_line(3), false);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->state, path_idle);
+        EXPECT_EQ(t->segment_count, 2u);
+        EXPECT_NEAR(t->segment_lengths[0], 100.0f, 0.5f);
+        EXPECT_NEAR(t->segment_lengths[1], 100.0f, 0.5f);
+        ASSERT_GE(range().targets_count, 1u);   // registered at its init, after the others
+        EXPECT_EQ(range().targets[range().targets_count - 1], t->item);
+        // An idle target cannot be hit.
+        EXPECT_FALSE(shoot_down(*t->point_pos.at<vec3>(0)));
+    }
 }
 
-TEST_F(path_target_world_t, the_runner_moves_by_its_root_motion_along_the_curve)
+TEST_F(path_target_world_t, the_runner_moves_by_its_root_motion_along_the_curve_and_is_drawn_only_out_of_idle_and_in_view)
 {
     std::vector<point_t> points = far_line(3);
     simple_path_target_t* t = spawn(points, false);
@@ -112,6 +110,16 @@ TEST_F(path_target_world_t, the_runner_moves_by_its_root_motion_along_the_curve)
     const f32 before = t->parameter;
     frames(t, 1);
     EXPECT_NEAR(t->parameter - before, 20.0f / length, 1e-3f);
+    {
+        simple_path_target_t* t = spawn(far_line(3), false);
+        ASSERT_NE(t, nullptr);
+        t->current_position = *t->point_pos.at<vec3>(0);
+        EXPECT_EQ(draw_from(t), 0);   // idle: invisible
+        t->start();
+        frames(t, 2);
+        EXPECT_GT(draw_from(t), 0);
+        EXPECT_EQ(draw_from(t, false), 0);   // behind the camera
+    }
 }
 
 TEST_F(path_target_world_t, a_bank_turns_the_frame_about_the_way_and_a_dropped_target_walks_on_the_ground)
@@ -145,18 +153,6 @@ TEST_F(path_target_world_t, a_bank_turns_the_frame_about_the_way_and_a_dropped_t
     frames(lost, 1);
     EXPECT_EQ(lost->state, path_idle);
     EXPECT_EQ(range().removed.size(), 1u);
-}
-
-TEST_F(path_target_world_t, only_a_target_out_of_idle_and_in_view_is_drawn)
-{
-    simple_path_target_t* t = spawn(far_line(3), false);
-    ASSERT_NE(t, nullptr);
-    t->current_position = *t->point_pos.at<vec3>(0);
-    EXPECT_EQ(draw_from(t), 0);   // idle: invisible
-    t->start();
-    frames(t, 2);
-    EXPECT_GT(draw_from(t), 0);
-    EXPECT_EQ(draw_from(t, false), 0);   // behind the camera
 }
 
 TEST_F(path_target_world_t, a_pause_holds_the_target_on_its_point_then_it_goes_on_from_the_next)
@@ -210,7 +206,7 @@ TEST_F(path_target_world_t, only_a_change_of_animation_blends)
     EXPECT_EQ(t->anim_next, -1);
 }
 
-TEST_F(path_target_world_t, a_flyer_hit_300_above_the_ground_falls_onto_it_and_finishes)
+TEST_F(path_target_world_t, a_flyer_hit_300_above_the_ground_falls_onto_it_and_one_over_no_ground_stops)
 {
     simple_path_target_t* t = spawn(far_line(3, 300.0f), false);
     ASSERT_NE(t, nullptr);
@@ -244,19 +240,18 @@ TEST_F(path_target_world_t, a_flyer_hit_300_above_the_ground_falls_onto_it_and_f
     ASSERT_EQ(range().finished.size(), 1u);
     EXPECT_EQ(range().finished[0], t->item);
     EXPECT_TRUE(range().removed.empty());
-}
-
-TEST_F(path_target_world_t, a_dying_target_over_no_ground_stops_and_finishes)
-{
-    // Off the strip map: no ground under the path.
-    simple_path_target_t* t = spawn(line(vec3(-5000.0f, 100.0f, -5000.0f), 3, 100.0f), false);
-    ASSERT_NE(t, nullptr);
-    t->start();
-    frames(t, 2);
-    t->requested_state = path_dying;
-    frames(t, 1);
-    EXPECT_EQ(t->state, path_idle);
-    EXPECT_EQ(range().finished.size(), 1u);
+    {
+        range().finished.clear();
+        // Off the strip map: no ground under the path.
+        simple_path_target_t* t = spawn(line(vec3(-5000.0f, 100.0f, -5000.0f), 3, 100.0f), false);
+        ASSERT_NE(t, nullptr);
+        t->start();
+        frames(t, 2);
+        t->requested_state = path_dying;
+        frames(t, 1);
+        EXPECT_EQ(t->state, path_idle);
+        EXPECT_EQ(range().finished.size(), 1u);
+    }
 }
 
 TEST_F(path_target_world_t, passing_the_hunter_is_reported_once_per_run)
