@@ -76,6 +76,7 @@ const inst_row_t instances[] = {
     {"vegetation", "lit_translucent_attenuated", "translucent", nullptr, nullptr},
     {"detail.vegetation", "lit_translucent_attenuated", "detail.vegetation", nullptr, nullptr},
     {"weapon", "lit_shiny_gloss_alpha", "1st_person", nullptr, nullptr},
+    {"ui.3d", "unlit_translucent", "translucent", "two_sided", nullptr},
 };
 
 }  // namespace

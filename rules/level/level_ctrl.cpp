@@ -814,19 +814,6 @@ void level_ctrl_t::poll_first_map_object()
     cache_item_unlock(usable_item);
 }
 
-void level_ctrl_t::draw()
-{
-    object_e::draw();
-    if (map_objects.empty()) return;
-    game_bridge_t* bridge = game_world_bridge(proc);
-    if (!bridge || !bridge->get_hud(false)) {
-        error("::draw hud == NULL");
-        return;
-    }
-    refresh_map_objects();
-    // The HUD's level views show the first usable thing's hint once the HUD takes it.
-}
-
 // ---- Usable controller --------------------------------------------------------------------------
 
 f64 level_ctrl_t::use_priority(i32)
