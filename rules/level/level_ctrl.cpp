@@ -649,6 +649,7 @@ void level_ctrl_t::load_checkpoints(const def_obj_t* section)
         c.radius_sq = radius * radius;
     }
     checkpoint_count = static_cast<u32>(count);
+    message("%u checkpoints", checkpoint_count);
 }
 
 void level_ctrl_t::load_containers(const def_obj_t* section)

@@ -370,7 +370,7 @@ private:
     void load_ambient_animals();
     void load_trails(const def_obj_t* trails, const def_obj_t* species);
     void lay_trail_type(mission_trail_t* trail, i32 type, bool blood, bits_server_t* bits);
-    void place_spoor(i32 type, bool blood, const spoor_ring_t* rings, u32 ring_count, bits_server_t* bits);
+    u32 place_spoor(i32 type, bool blood, const spoor_ring_t* rings, u32 ring_count, bits_server_t* bits);
     void place_checkpoints(const def_obj_t* section);
     void place_containers(const def_obj_t* section);
     // The goals' steps, in the order setup_goals takes them.

@@ -5,10 +5,13 @@
 #include "rules/level/level_ctrl.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "environment/environment.h"
+#include "module/base/cache_item.h"
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
 #include "tests/actors/hunter/hunter_data.h"
@@ -300,10 +303,12 @@ TEST_F(level_frame_t, a_label_2500_units_away_is_drawn_at_scale_2_in_the_recorde
     f32 far_min = 1e30f, far_max = -1e30f, near_min = 1e30f, near_max = -1e30f;
     for (i32 m = 0; m < host_gfx_mesh_count(); ++m) {
         const host_gfx_mesh_t* mesh = host_gfx_mesh(m);
+        // The labels lie flat in the plane z = 0, as nothing else of the scene does.
+        bool flat = !mesh->positions.empty();
+        for (size_t v = 2; v < mesh->positions.size(); v += 3) flat = flat && std::abs(mesh->positions[v]) < 0.001f;
+        if (!flat) continue;
         for (size_t v = 0; v + 2 < mesh->positions.size(); v += 3) {
             const f32 x = mesh->positions[v];
-            const f32 y = mesh->positions[v + 1];
-            if (std::abs(mesh->positions[v + 2]) > 0.001f || y < -200.0f || y > 200.0f) continue;
             if (x > 2000.0f && x < 3000.0f) {
                 far_min = std::min(far_min, x);
                 far_max = std::max(far_max, x);
