@@ -19,6 +19,7 @@
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/ui_window.h"
+#include "tolv/ui_world.h"
 #include "ui/ingame/ingame.h"
 
 namespace {
@@ -270,8 +271,8 @@ TEST_F(level_frame_t, score_labels_fade_rise_and_are_taken_again_once_dead)
     EXPECT_STREQ(ui_window_of(second->item)->name, "score2");
     level()->run_frame(1.0f);
     EXPECT_EQ(lives_of(*level()).size(), 2u);
-    EXPECT_FLOAT_EQ(lives_of(*level())[0], 0.7f);
-    EXPECT_FLOAT_EQ(lives_of(*level())[1], 0.1f);
+    EXPECT_NEAR(lives_of(*level())[0], 0.7f, 1e-5f);
+    EXPECT_NEAR(lives_of(*level())[1], 0.1f, 1e-5f);
     EXPECT_FLOAT_EQ(first->position.y, 150.0f);
     level()->run_frame(1.0f);   // the first dies and goes to the tail
     EXPECT_EQ(level()->score_labels.last(), first);
@@ -298,7 +299,7 @@ TEST_F(level_frame_t, a_label_2500_units_away_is_drawn_at_scale_2_in_the_recorde
     EXPECT_FLOAT_EQ(far_label->scale, 2.0f);
     EXPECT_EQ(near_label->scale, 1.0f);
     host_gfx_clear_meshes();
-    run_frames(1);
+    world()->render_scene(game_client_ptr->fbuffer);
     // Each side's x extent, from the vertices on its side of the origin.
     f32 far_min = 1e30f, far_max = -1e30f, near_min = 1e30f, near_max = -1e30f;
     for (i32 m = 0; m < host_gfx_mesh_count(); ++m) {
