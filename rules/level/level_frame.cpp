@@ -171,12 +171,13 @@ void level_ctrl_t::once_a_second(f32 dt)
     game_bridge_t* bridge = game_world_bridge(proc);
     const auto* environment =
         bridge ? dynamic_cast<const ai_environment_t*>(entity_in(bridge->get(slot_ai_environment))) : nullptr;
+    // A level without animals (or without the hunter to measure from) has none within the warning.
     vec3 at;
-    if (!environment || !avatar_position(bridge, &at)) return;
+    const u32 animals = environment && avatar_position(bridge, &at) ? environment->animal_count : 0;
     const f32 warn_units = static_cast<f32>(warn_distance) * level_units_per_yard;
     bool within_warning = false;
     bool wanted = false;
-    for (u32 i = 0; i < environment->animal_count; ++i) {
+    for (u32 i = 0; i < animals; ++i) {
         c_item_t* item = environment->animal_item(i);
         const auto* animal = dynamic_cast<const animal_t*>(static_cast<entity_base_t*>(cache_item_lock(item)));
         if (!animal) {
@@ -205,7 +206,7 @@ void level_ctrl_t::once_a_second(f32 dt)
             warn_distance = 0;   // the warning is given once
         }
     }
-    if (!wanted_near && wanted && scenic && bridge->scenic_music) {
+    if (!wanted_near && wanted && scenic && bridge && bridge->scenic_music) {
         const intptr_t sound = bridge->music[0];   // the target is sighted
         if (sound && !host->snd_playing(sound)) (void)host->snd_play(sound);
     }

@@ -166,6 +166,31 @@ TEST_P(level_frame_timelimit_t, goals_done_within_parts_of_the_limit_earn_20_plu
 INSTANTIATE_TEST_SUITE_P(cases, level_frame_timelimit_t, testing::ValuesIn(timelimit_cases),
                          [](const testing::TestParamInfo<timelimit_case_t>& i) { return std::string(i.param.name); });
 
+// ---- The once-a-second scan ---------------------------------------------------------------------
+
+// Nothing within the warning distance: the HUD warns once, at the first check a second in; a
+// warning of 0 with scenic music off ("g_scenic_music" "0") leaves the scan asleep.
+TEST_F(level_frame_t, the_distance_warning_is_given_once_and_the_scan_sleeps_without_warning_or_music)
+{
+    start("goals { warn_distance = 20 }\n");
+    ASSERT_EQ(level()->warn_distance, 20);
+    std::snprintf(hud()->message_text, sizeof hud()->message_text, "%s", "-");
+    level()->run_frame(0.6f);
+    EXPECT_STREQ(hud()->message_text, "-");   // not yet a second
+    level()->run_frame(0.6f);
+    EXPECT_STRNE(hud()->message_text, "-");
+    EXPECT_EQ(level()->warn_distance, 0);
+    EXPECT_FLOAT_EQ(level()->second_timer, 1.0f);
+    std::snprintf(hud()->message_text, sizeof hud()->message_text, "%s", "-");
+    level()->run_frame(1.1f);
+    EXPECT_STREQ(hud()->message_text, "-");   // given once
+    EXPECT_FLOAT_EQ(level()->second_timer, 1.0f);   // the scan still runs for the music
+
+    exec("set g_scenic_music 0");
+    level()->run_frame(1.5f);
+    EXPECT_FLOAT_EQ(level()->second_timer, -0.5f);   // asleep: the timer is not wound up again
+}
+
 // ---- End of the day -----------------------------------------------------------------------------
 
 // Asked once, after 21 o'clock of game time: Yes starts the same mission again ("last_mission"
