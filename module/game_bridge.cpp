@@ -161,10 +161,12 @@ bool game_bridge_t::add_ai_area(c_item_t* item) { return add_to(&ai_areas, item)
 bool game_bridge_t::add_player_start(c_item_t* item) { return add_to(&player_starts, item); }
 bool game_bridge_t::add_edit_container(c_item_t* item) { return add_to(&edit_containers, item); }
 
-c_item_t* game_bridge_t::insert_window(const char* group, const char* name, i32 layer, const char* path)
+c_item_t* game_bridge_t::insert_window(const char* group, const char* name, i32 layer, const char* path,
+                                        u32 show_flags)
 {
-    c_item_t* window = ui_winsert(group, name, layer, path, true);
+    c_item_t* window = ui_winsert(group, name, layer, path, false);
     if (!window) return nullptr;
+    (void)ui_wshow(window, show_flags);
     if (!windows.insert(window)) {
         (void)ui_wremove(window);
         return nullptr;

@@ -124,8 +124,9 @@ public:
     bool add_player_start(c_item_t* item);
     bool add_edit_container(c_item_t* item);
 
-    // Inserts a visible window (ui_winsert) and lists it with a reference; the window or null.
-    c_item_t* insert_window(const char* group, const char* name, i32 layer, const char* path);
+    // Inserts a window shown with the flags (ui_winsert, ui_wshow) and lists it with a
+    // reference; the window or null.
+    c_item_t* insert_window(const char* group, const char* name, i32 layer, const char* path, u32 show_flags = 0);
     // Removes a listed window; a window the bridge did not insert is refused with a message.
     bool remove_window(c_item_t* window);
     // Removes every listed window: the world's end.

@@ -108,6 +108,8 @@ game_world_proc::game_world_proc() : net_client_proc(world_priority), frame_data
 {
     set_name("game_world");
     (void)release_list.set_pool(&list_pool);
+    // Without memory the world draws no 3D windows (reported by the queue).
+    (void)windows_3d.reserve(world_window_quads);
     bridge = game_bridge_t::create(this);
 }
 
@@ -383,10 +385,12 @@ void game_world_proc::render_scene(gfx_fbuffer_t* target)
         }
         host->gfx_matrix_load(target, gfx_matrix_view, gfx_camera_matrix());
         draw_entities();
+        (void)queue_windows_3d();
         queue_pass(target);
         (void)gfx_view_pop();
     }
 
+    windows_3d.clear();
     timer.revert_time_speed();
     gfx_frame_end();
     context = nullptr;

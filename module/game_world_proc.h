@@ -11,6 +11,7 @@
 #include "module/net_client_proc.h"
 #include "tolv/data_cache.h"
 #include "tolv/gfx_types.h"
+#include "tolv/ui_world.h"
 
 struct r_proto_t;
 struct r_shader_inst_t;
@@ -19,6 +20,7 @@ struct gfx_drawable_t;
 constexpr i32 world_priority = -500;
 constexpr double physics_step = 1.0 / 30.0;     // s; the physics runs at this fixed step
 constexpr size_t frame_data_size = 0x20000;     // bytes of the per-frame render data cache
+constexpr u32 world_window_quads = 2048;         // quads the 3D windows of one frame put into the world
 constexpr f32 sun_scale_bright_paths = 0.78f;   // sun colours on paths 5, 8, 10, 12 and 14
 constexpr f32 sun_scale_other_paths = 0.9f;
 
@@ -42,6 +44,7 @@ public:
     bool reflection_dirty = true;         // the reflection cube must be redrawn
     i32 physics_steps = 0;                // steps run by this world
     draw_profile_t draw_profile;          // the last profiled draw pass
+    ui_world_queue_t windows_3d;          // this frame's 3D windows; sized once, emptied by each render
 
     game_world_proc();
     ~game_world_proc() override;
@@ -78,6 +81,7 @@ public:
     i32 queue_model_parts(c_item_t* model, const r_shader_inst_t* const* materials = nullptr) override;
     i32 queue_instance_model(c_item_t* instance) override;
     bool queue_proto(r_proto_t* proto) override;
+    ui_world_queue_t* window_queue() override { return windows_3d.capacity ? &windows_3d : nullptr; }
     void hold_item(c_item_t* item) override;
     void drop_item(c_item_t* item) override;
     void mark_sky_dirty() override { reflection_dirty = true; }
@@ -94,6 +98,10 @@ public:
     void render_reflection(gfx_drawable_t* cube, i32 path);
     // Sorts and renders the queues in their fixed order.
     void queue_pass(gfx_fbuffer_t* target);
+
+    // Turns the 3D windows' quads into prototypes of the "ui.3d" instance in the translucent
+    // queue (game_world_windows.cpp); returns the prototypes queued.
+    i32 queue_windows_3d();
 
 private:
     void release_deferred();

@@ -36,6 +36,60 @@ bool draw_water_flow(gfx_fbuffer_t* context, r_proto_t* proto)
     return slider_draw_proto(context, proto, scroll, slider_two_sided);
 }
 
+// The slot of a prototype's vertex packet that holds a fibre code, with its packet; null when
+// none does.
+const gfx_packet_slot_t* fibre_slot(const r_proto_t* proto, i32 code, const r_packet_t** packet)
+{
+    for (const r_packet_t* p : proto->vpackets) {
+        if (!p || !p->desc || !p->desc->slots[code].data) continue;
+        *packet = p;
+        return &p->desc->slots[code];
+    }
+    return nullptr;
+}
+
+// The 3D windows' quads as the world process copied them (positions, colours and texture
+// coordinates, a triangle list): drawn where they stand, read against the scene's depth without
+// writing it, so that overlapping labels all show.
+bool draw_world_windows(gfx_fbuffer_t* context, r_proto_t* proto)
+{
+    if (!proto || proto->vertices <= 0 || proto->indices <= 0 || !proto->ipacket || !proto->ipacket->desc) return false;
+    uintptr_t stream[gfx_vertex_stream_words] = {};
+    stream[0] = static_cast<uintptr_t>(proto->vertices);
+    struct fibre_t {
+        i32 code;
+        uintptr_t format;
+        uintptr_t stride;
+    };
+    const fibre_t fibres[] = {{gfx_fibre_position, gfx_format_float3, 12},
+                              {gfx_fibre_colour, gfx_format_colour, 4},
+                              {gfx_fibre_texcoord0, gfx_format_float2, 8}};
+    for (const fibre_t& f : fibres) {
+        const r_packet_t* packet = nullptr;
+        const gfx_packet_slot_t* slot = fibre_slot(proto, f.code, &packet);
+        if (!slot) continue;
+        uintptr_t* words = stream + gfx_stream_header_words + f.code * gfx_fibre_words;
+        words[0] = static_cast<uintptr_t>(f.code);
+        words[gfx_fibre_data_word] = reinterpret_cast<uintptr_t>(slot->data(packet));
+        words[gfx_fibre_stride_word] = f.stride;
+        words[gfx_fibre_format_word] = f.format;
+        stream[1] |= 1u << f.code;
+    }
+    if (!(stream[1] & (1u << gfx_fibre_position))) return false;
+    uintptr_t indices[gfx_index_stream_words] = {};
+    indices[0] = static_cast<uintptr_t>(proto->indices);
+    const gfx_packet_slot_t& index_slot = proto->ipacket->desc->slots[0];
+    if (!index_slot.data) return false;
+    indices[gfx_index_data_word] = reinterpret_cast<uintptr_t>(index_slot.data(proto->ipacket));
+    host->gfx_matrix_identity(context, gfx_matrix_world);
+    host->gfx_depth_mask(context, false);
+    host->gfx_vertex_stream(context, stream);
+    host->gfx_index_stream(context, indices);
+    host->gfx_draw(context, proto->vertices, proto->indices);
+    host->gfx_depth_mask(context, true);
+    return true;
+}
+
 struct inst_row_t {
     const char* instance;
     const char* shader;
@@ -76,6 +130,7 @@ const inst_row_t instances[] = {
     {"vegetation", "lit_translucent_attenuated", "translucent", nullptr, nullptr},
     {"detail.vegetation", "lit_translucent_attenuated", "detail.vegetation", nullptr, nullptr},
     {"weapon", "lit_shiny_gloss_alpha", "1st_person", nullptr, nullptr},
+    {"ui.3d", "unlit_translucent", "translucent", "two_sided", &draw_world_windows},
 };
 
 }  // namespace

@@ -249,6 +249,8 @@ public:
     equipment_t* get_weapon() const;
     // The held weapon's "zero_range" in yards; 0 without a zeroed weapon.
     i32 held_zero_range() const override;
+    // The "short" name of the item in the hands; empty when they are empty.
+    const char* held_short_name() const override;
 
     // ---- perception, voice and effect sounds ----
     f32 get_visibility() const;

@@ -103,6 +103,12 @@ i32 hunter_t::held_zero_range() const
     return zeroed ? zeroed->zero_range : 0;
 }
 
+const char* hunter_t::held_short_name() const
+{
+    const equipment_t* held = get_item();
+    return held ? held->short_name : "";
+}
+
 // ---- Filling the hands ---------------------------------------------------------------------------
 
 void hunter_t::set_item()

@@ -16,6 +16,7 @@ struct r_shader_inst_t;
 class entity_proc_t;
 class game_bridge_t;
 class physproc;
+class ui_world_queue_t;
 class vtimer_t;
 
 // The environment's fog and sky state record the scene draws with (nine words; a first byte
@@ -70,6 +71,9 @@ public:
     // Queues a prototype in the "default" table's queue that takes it, for this frame's drawing;
     // the prototype records the world. False when no queue takes it.
     virtual bool queue_proto(r_proto_t* proto) = 0;
+    // The queue of this frame's 3D windows (ui_wdraw3d draws into it while the entities draw);
+    // the scene renders it with the translucent things and empties it.
+    virtual ui_world_queue_t* window_queue() = 0;
     // Queues every part of a model item with one copy of the current world matrix; materials,
     // when given, replace each part's (one per part). Returns the parts queued.
     virtual i32 queue_model_parts(c_item_t* model, const r_shader_inst_t* const* materials = nullptr) = 0;

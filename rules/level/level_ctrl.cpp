@@ -649,6 +649,7 @@ void level_ctrl_t::load_checkpoints(const def_obj_t* section)
         c.radius_sq = radius * radius;
     }
     checkpoint_count = static_cast<u32>(count);
+    message("%u checkpoints", checkpoint_count);
 }
 
 void level_ctrl_t::load_containers(const def_obj_t* section)
@@ -812,19 +813,6 @@ void level_ctrl_t::poll_first_map_object()
     if (!entity) return;
     if (activatable_t* usable = first->getter(entity)) usable->activated(user);
     cache_item_unlock(usable_item);
-}
-
-void level_ctrl_t::draw()
-{
-    object_e::draw();
-    if (map_objects.empty()) return;
-    game_bridge_t* bridge = game_world_bridge(proc);
-    if (!bridge || !bridge->get_hud(false)) {
-        error("::draw hud == NULL");
-        return;
-    }
-    refresh_map_objects();
-    // The HUD's level views show the first usable thing's hint once the HUD takes it.
 }
 
 // ---- Usable controller --------------------------------------------------------------------------

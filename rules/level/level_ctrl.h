@@ -35,6 +35,15 @@ constexpr f32 level_checkpoint_min_radius = 50.0f;   // world units
 constexpr i32 level_test_range_hint = 33;      // hint code of the test range's "clear targets"
 constexpr i32 level_carcass_hint = 1;          // hint code of a carcass the hunter may bag
 constexpr u8 level_animal_markers = 3;         // marker group of the animals
+constexpr f32 level_label_fade = 0.3f;         // life a score label loses per second
+constexpr f32 level_label_rise = 50.0f;        // world units a score label rises per second
+constexpr f32 level_label_width = 150.0f;      // world units across a score label at scale 1
+constexpr f32 level_label_height = 100.0f;     // world units up a score label at scale 1
+constexpr f32 level_label_near = 1250.0f;      // world units: farther labels grow with the distance
+constexpr f32 level_label_growth = 0.0008f;    // scale per world unit of distance beyond it
+constexpr f32 level_units_per_yard = 45.72f;   // the mission's warning distance is in yards
+constexpr f32 level_wanted_near_sq = 100000000.0f;   // squared world units (10000): a wanted animal is near
+constexpr f32 level_day_over_hour = 21.0f;     // game hours after which the hunt asks to end the day
 
 // Game types of the context's "game_type".
 constexpr i32 game_type_test_range = 7;
@@ -242,6 +251,11 @@ public:
     // The mini game's score screen: this run enters the score profile's best five when it
     // scored, and the table, the accuracy and the result line are shown.
     void fill_minigame_score(ui_window_t* window);
+    // A mini-game hit's floating label at the position: a dead label (or a new one) goes to the
+    // front with its 3D window "/ui/gscore3d.esc" (kept by the bridge until the level ends),
+    // life 1.0 and a scale that grows with the avatar's distance beyond 1250 units; its text
+    // shows the multiplier, the points and the time bonus.
+    void show_score_label(const vec3& position, i32 points, i32 multiplier, i32 time_bonus);
     // Trophy points of the animals bagged into a slot (gained) and of those the hunter killed and
     // left (penalty).
     void count_trophy_points(f32* gained, f32* penalty) const;
@@ -325,8 +339,15 @@ public:
     // The hunter's voice, or null when the hunter goes.
     void set_hunter_voice(hunter_voice_t* voice) { hunter_voice = voice; }
 
-    // Every frame: the map objects (refresh_map_objects); without a HUD "::draw hud == NULL"
-    // and nothing else.
+    // Every frame after the entity's own: the rules of the frame (run_frame) with the world's
+    // frame time (level_frame.cpp).
+    void handler() override;
+    // The rules of one frame of dt seconds: a mini game's budget and score labels, or a hunt's
+    // clock, checkpoint, time limit, once-a-second scan and end of day.
+    void run_frame(f32 dt);
+    // Every rendered frame: a mini game's live score labels as 3D windows, then the map objects
+    // (refresh_map_objects) and the HUD told when the best usable thing changes; without a HUD
+    // "::draw hud == NULL" and no map object is touched.
     void draw() override;
 
     // The controller is usable on the test range, always with the same priority.
@@ -349,7 +370,7 @@ private:
     void load_ambient_animals();
     void load_trails(const def_obj_t* trails, const def_obj_t* species);
     void lay_trail_type(mission_trail_t* trail, i32 type, bool blood, bits_server_t* bits);
-    void place_spoor(i32 type, bool blood, const spoor_ring_t* rings, u32 ring_count, bits_server_t* bits);
+    u32 place_spoor(i32 type, bool blood, const spoor_ring_t* rings, u32 ring_count, bits_server_t* bits);
     void place_checkpoints(const def_obj_t* section);
     void place_containers(const def_obj_t* section);
     // The goals' steps, in the order setup_goals takes them.
@@ -377,7 +398,18 @@ private:
     bool slot_left() const;
     void copy_trophy(const animal_t& body, const animal_result_t& result);
     void write_caption(char* out, u32 size) const;
+    // The frame's steps (level_frame.cpp); each answers false when the handler stops there.
+    bool minigame_frame(f32 dt);
+    void age_score_labels(f32 dt);
+    bool hunt_frame(f32 dt);
+    bool check_checkpoint();
+    bool time_limit_award();
+    void once_a_second(f32 dt);
+    bool end_of_day();
+    void draw_score_labels();
+    void tell_best_usable(c_item_t* before, i32 before_user);
     // The score's steps (level_score.cpp).
+    const char* held_short_name() const;
     i32 bonus_value(i32 row) const;
     i32 fill_bonus_rows(ui_window_t* window) const;
     void fill_goal_rows(ui_window_t* window) const;

@@ -262,7 +262,7 @@ void level_ctrl_t::eval_minigame_hit(i32 points, i32 multiplier, i32 time_units,
     hud->set_shot_stats(shot_stats());
     const f32 bonus = static_cast<f32>(time_units) * minigame_shot_time;
     time_left += bonus;
-    (void)position;   // the floating score labels are drawn by the score windows
+    show_score_label(position, points, multiplier, static_cast<i32>(std::trunc(bonus)));
 }
 
 void level_ctrl_t::mini_game_level_progression(i32 level)

@@ -1,6 +1,6 @@
 // The level controller's scores: the HUD's goal list, the final score screen of a hunt with its
-// challenge or tournament record, and the best five of a mini game. The floating score labels a
-// mini-game hit raises belong with the 3D windows and are not shown from here.
+// challenge or tournament record, the best five of a mini game and the floating score labels a
+// mini-game hit raises.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
+#include "rules/level/hunter_aim.h"
 #include "rules/level/level_ctrl.h"
 #include "rules/level/level_text.h"
 #include "tolv/c_item.h"
@@ -28,6 +29,12 @@ constexpr u32 number_size = 32;
 constexpr i32 sharpshooter_points = 20;        // every shot fired bagged an animal
 constexpr const char* joker_text = "@@g_lc_an_notbagged_any@@";
 constexpr const char* highlight = "<color value=@@rgb_sbtn@@>";
+constexpr const char* label_layout = "/ui/gscore3d.esc";
+constexpr const char* label_group = "3d";
+constexpr const char* label_name = "score";
+constexpr u32 label_text_view = 1;
+constexpr u32 label_text_size = 256;           // a label's text: 255 characters
+constexpr u32 ui_name_bytes = 32;              // a window name, terminator included
 
 const char* text_of(const def_obj_t* object, const char* key)
 {
@@ -294,6 +301,16 @@ void level_ctrl_t::fill_final_score(ui_window_t* window)
 
 // ---- The mini game's best five ------------------------------------------------------------------
 
+// The "short" name of what the avatar holds; empty without an avatar or an item in his hands.
+const char* level_ctrl_t::held_short_name() const
+{
+    game_bridge_t* bridge = game_world_bridge(proc);
+    c_item_t* avatar = bridge ? bridge->get(slot_avatar) : nullptr;
+    const auto* hands = avatar ? dynamic_cast<const hunter_aim_t*>(static_cast<entity_base_t*>(avatar->data)) : nullptr;
+    const char* name = hands ? hands->held_short_name() : nullptr;
+    return name ? name : "";
+}
+
 void level_ctrl_t::fill_minigame_score(ui_window_t* window)
 {
     minigame_score_t run{};
@@ -303,8 +320,7 @@ void level_ctrl_t::fill_minigame_score(ui_window_t* window)
     const f32 fired = static_cast<f32>(shots > 1 ? shots : 1);
     run.accuracy = static_cast<i32>(std::trunc(hits / fired * 100.0f));
     run.level = minigame_level;
-    // The held weapon's "short" name reaches the rules with the hunter's hands; until then the
-    // row shows none.
+    strncpy_term(run.weapon, held_short_name(), sizeof run.weapon);
 
     const def_obj_t* context = game_get_context();
     sprofile_t* scores = game_get_score_profile();
@@ -338,4 +354,54 @@ void level_ctrl_t::fill_minigame_score(ui_window_t* window)
     level_text_fill(rank >= 0 ? "@@g_lc_miniscoreyes@@" : "@@g_lc_miniscoreno@@", values, rank >= 0 ? 2 : 1, text,
                     sizeof text);
     set_text(window, miniscore_result_view, text);
+}
+
+// ---- Floating score labels ----------------------------------------------------------------------
+
+// The dead labels wait at the tail: the last one is taken again with its window, so a long mini
+// game keeps as many windows as labels were ever alive at once.
+void level_ctrl_t::show_score_label(const vec3& position, i32 points, i32 multiplier, i32 time_bonus)
+{
+    auto* label = static_cast<score_label_t*>(score_labels.last());
+    if (label && label->life < 0.0f) score_labels.move_first(label);
+    else label = static_cast<score_label_t*>(score_labels.prepend());
+    if (!label) {
+        error("no memory for a score label");
+        return;
+    }
+    game_bridge_t* bridge = game_world_bridge(proc);
+    if (!label->item && bridge) {
+        // Window names are unique in their group: the labels after the first are numbered.
+        char name[ui_name_bytes];
+        std::snprintf(name, sizeof name, "%s", label_name);
+        for (u32 n = 2; ui_wget(label_group, name); ++n) std::snprintf(name, sizeof name, "%s%u", label_name, n);
+        c_item_t* window = bridge->insert_window(label_group, name, ui_layer_3d, label_layout, ui_show_world);
+        if (window) {
+            host->ci_inc_refs(window);
+            label->item = window;
+        }
+    }
+    label->life = 1.0f;
+    label->position = position;
+    label->scale = 1.0f;
+    vec3 avatar;
+    const auto* hunter = bridge ? dynamic_cast<const object_e*>(static_cast<entity_base_t*>(
+                                      bridge->get(slot_avatar) ? bridge->get(slot_avatar)->data : nullptr))
+                                : nullptr;
+    if (hunter) {
+        avatar = hunter->position - position;
+        const f32 distance = std::sqrt(avatar.x * avatar.x + avatar.y * avatar.y + avatar.z * avatar.z);
+        if (distance > level_label_near) label->scale = distance * level_label_growth;
+    }
+    ui_window_t* window = ui_window_of(label->item);
+    if (!window) return;   // the layout could not be loaded (reported by the window system)
+    char multiplier_text[number_size], points_text[number_size], bonus_text[number_size];
+    std::snprintf(multiplier_text, sizeof multiplier_text, "%d", multiplier);
+    std::snprintf(points_text, sizeof points_text, "%d", points);
+    // The sign carries the minus, so the bonus is written without one.
+    std::snprintf(bonus_text, sizeof bonus_text, "%lld", std::llabs(static_cast<long long>(time_bonus)));
+    const char* values[] = {multiplier_text, points_text, time_bonus >= 0 ? "\\g+" : "\\r-", bonus_text};
+    char text[label_text_size];
+    level_text_fill("@@g_lc_miniscore@@", values, 4, text, sizeof text);
+    set_text(window, label_text_view, text);
 }

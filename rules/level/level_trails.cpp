@@ -108,16 +108,18 @@ void level_ctrl_t::lay_trail_type(mission_trail_t* trail, i32 type, bool blood, 
     spoor_rings = rings;
     spoor_ring_count = t.entry_count;
     (void)trail->walk(type, blood, rings, t.entry_count);
-    place_spoor(type, blood, rings, t.entry_count, bits);
+    const u32 placed = place_spoor(type, blood, rings, t.entry_count, bits);
+    message("trail %s: %u marks laid", t.name, placed);
     host->mem_sys_free(rings);
     spoor_rings = nullptr;
     spoor_ring_count = 0;
 }
 
 // Every stored mark of every ring on the ground below it. Blood lies on any ground; a print
-// only on the matters that take one, mirrored half of the time.
-void level_ctrl_t::place_spoor(i32 type, bool blood, const spoor_ring_t* rings, u32 ring_count, bits_server_t* bits)
+// only on the matters that take one, mirrored half of the time. Returns the marks laid.
+u32 level_ctrl_t::place_spoor(i32 type, bool blood, const spoor_ring_t* rings, u32 ring_count, bits_server_t* bits)
 {
+    u32 placed = 0;
     game_world_t* world = game_world_of(proc);
     physproc* physics = world ? world->physics() : nullptr;
     for (u32 r = 0; r < ring_count; ++r) {
@@ -136,8 +138,9 @@ void level_ctrl_t::place_spoor(i32 type, bool blood, const spoor_ring_t* rings, 
             }
             const f32 scale = spoor_scale_base + spoor_scale_spread * host->sys_rand();
             // The ring's own step limit as the counter picks the ring's own entry of the trail.
-            (void)bits->spawn_trail(type, ring.step_limit, flag, &ground.point, &ground.normal, &ring.directions[i],
-                                    scale);
+            if (bits->spawn_trail(type, ring.step_limit, flag, &ground.point, &ground.normal, &ring.directions[i], scale))
+                ++placed;
         }
     }
+    return placed;
 }

@@ -24,7 +24,7 @@ protected:
     {
         pba_fixture_t::SetUp();
         ASSERT_TRUE(render_queues_init());
-        ASSERT_EQ(shader_instances_init(), 32);
+        ASSERT_EQ(shader_instances_init(), 33);
         table = gfx_table_find("default");
         write_file("/models/deer.pba", pba_text("features { \"posture\" { \"stand\" } }",
                                                 "behaviors { \"stand\" { channels { \"c\" { 0 anim { anim : \"wave\" } } } } }"));

@@ -34,7 +34,7 @@ TEST_F(render_queues_t, nine_queues_in_order_and_every_instance_reaches_one)
     for (i32 i = 0; i < table->count; ++i) names.push_back(table->queues[i]->name);
     EXPECT_EQ(names, (std::vector<std::string>{"solid", "water", "decal", "transparent", "translucent",
                                                "detail.vegetation", "1st_person", "skybox", "skybox.2nd_pass"}));
-    EXPECT_EQ(shader_instances_init(), 32);
+    EXPECT_EQ(shader_instances_init(), 33);
     // Every instance but the UI's goes to a queue of the table.
     for (i32 i = 0; i < gfx_shader_inst_count(); ++i) {
         const r_shader_inst_t* inst = gfx_shader_inst_get(i);

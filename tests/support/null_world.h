@@ -23,6 +23,7 @@ public:
     }
     const void* frame_copy(const void*, size_t) override { return nullptr; }
     bool queue_proto(r_proto_t*) override { return false; }
+    ui_world_queue_t* window_queue() override { return nullptr; }
     i32 queue_model_parts(c_item_t*, const r_shader_inst_t* const*) override { return 0; }
     i32 queue_instance_model(c_item_t*) override { return 0; }
     void hold_item(c_item_t*) override {}

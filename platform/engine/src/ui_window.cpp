@@ -226,6 +226,12 @@ bool is_pointer(const ui_window_t* w)
     return strcasecmp(w->group, ui_pointer_group) == 0;
 }
 
+// A window its owner draws into the world (ui_show_world).
+bool in_world(const ui_window_t* w)
+{
+    return (w->show_flags & ui_show_world) != 0;
+}
+
 bool is_exclusive(const char* group)
 {
     for (const char* name : exclusive_groups)
@@ -780,7 +786,7 @@ bool ui_wshow(c_item_t* window, u32 flags)
     w->show_flags = flags;
     w->show_stamp = ++show_counter;
     w->mark_redraw(nullptr);
-    if (!is_pointer(w)) w->focus();
+    if (!is_pointer(w) && !(flags & ui_show_world)) w->focus();
     if (!was_visible)
         if (ui_handler_t* h = w->get_handler()) h->on_wshow();
     return true;
@@ -890,7 +896,7 @@ void ui_windows_process()
     const i32 n = sorted_windows(sorted);
     for (i32 i = 0; i < n; ++i) {
         ui_window_t* w = ui_window_of(sorted[i]);
-        if (w && w->visible && index_of(sorted[i]) >= 0 && !w->host_window) w->process();
+        if (w && w->visible && index_of(sorted[i]) >= 0 && !w->host_window && !in_world(w)) w->process();
     }
     release_sorted(sorted, n);
 }
@@ -900,10 +906,10 @@ bool ui_windows_input(ui_event_t* event)
     if (!event) return false;
     c_item_t* sorted[ui_max_windows];
     const i32 n = sorted_windows(sorted);
-    // Pointer windows take no input: they leave the list.
+    // Pointer windows and windows in the world take no input: they leave the list.
     i32 kept = 0;
     for (i32 i = 0; i < n; ++i) {
-        if (is_pointer(ui_window_of(sorted[i]))) drop(&sorted[i]);
+        if (is_pointer(ui_window_of(sorted[i])) || in_world(ui_window_of(sorted[i]))) drop(&sorted[i]);
         else sorted[kept++] = sorted[i];
     }
     i32 modal = -1;
@@ -950,7 +956,7 @@ void ui_windows_draw(ui_draw_list_t* list)
     const i32 n = sorted_windows(sorted);
     for (i32 i = 0; i < n; ++i) {
         ui_window_t* w = ui_window_of(sorted[i]);
-        if (sorted[i] != splash && !w->host_window) w->draw(list);
+        if (sorted[i] != splash && !w->host_window && !in_world(w)) w->draw(list);
     }
     if (ui_window_t* s = ui_window_of(splash); s && s->visible) s->draw(list);
     release_sorted(sorted, n);

@@ -98,7 +98,7 @@ protected:
         psm_bind_host_for_tests();
         loader = pba_register_loader();
         ASSERT_TRUE(render_queues_init());
-        ASSERT_EQ(shader_instances_init(), 32);
+        ASSERT_EQ(shader_instances_init(), 33);
         write_file("/models/still.psa", preview_still_anim());
         write_file("/models/hunter.psx", preview_model("hand", 50.0f, {"body", "hat_a", "hat_b", "hat_c", "strap"}));
         write_file("/models/hunter.pba", preview_pba("hunter.psx", {"stand", "wave"}));

@@ -20,6 +20,9 @@ constexpr i32 ui_name_size = 32;           // group and window names, terminator
 constexpr i32 ui_max_windows = 128;        // windows inserted at one time
 constexpr u32 ui_show_modal = 0x20000000;  // show flag (bit 29): the window takes the input alone
 constexpr i32 ui_layer_3d = -1;            // layer of 3D windows: drawn into the world, below the 2D UI
+constexpr u32 ui_show_world = 0x80;        // show flag (bit 7): the window is drawn into the world by its
+                                           //   owner (tolv/ui_world.h), never with the 2D windows, and
+                                           //   takes neither keys nor the pointer
 
 // A view of a window's id-ordered list, with its redraw mark.
 struct ui_view_entry_t {
@@ -126,7 +129,7 @@ public:
 TOLV_API bool ui_wremove(c_item_t* window);
 // Shows a window with the given flags and makes it the window that receives keys; in the groups
 // "menu" and "menu_tab" every other shown window of the group is hidden. ui_show_modal makes it
-// take the input alone while it is shown. Pointer windows (group ui_pointer_group) never take
+// take the input alone while it is shown; ui_show_world leaves the focus where it is. Pointer windows (group ui_pointer_group) never take
 // the keys or the pointer's clicks: they only draw.
 TOLV_API bool ui_wshow(c_item_t* window, u32 flags);
 TOLV_API bool ui_whide(c_item_t* window);
@@ -152,13 +155,15 @@ TOLV_API void ui_set_splash(c_item_t* window);
 TOLV_API c_item_t* ui_get_splash();
 
 // The frame of the window system, for the client's UI process. ui_windows_process runs the
-// handler and the views of every visible window (hidden windows get no call), in layer order.
+// handler and the views of every visible window (hidden windows and those shown in the world get
+// no call), in layer order.
 TOLV_API void ui_windows_process();
 // Routes one event: a modal window takes it alone; mouse events go to the capturing window or
 // to the topmost visible window under the pointer; keys go to the focused window, else the
 // topmost visible one. True when a view used the event.
 TOLV_API bool ui_windows_input(ui_event_t* event);
-// Draws every visible window in layer order (3D windows first), then the splash above all.
+// Draws every visible window in layer order (3D windows first; those shown in the world are
+// their owners' to draw), then the splash above all.
 TOLV_API void ui_windows_draw(ui_draw_list_t* list);
 // The window that receives keys, or null.
 TOLV_API ui_window_t* ui_focus_window();
