@@ -60,7 +60,7 @@ protected:
 TEST_F(checked_format_t, fills_conversions_that_fit)
 {
     char out[128];
-    EXPECT_EQ(checked_format(out, sizeof out, "@@g_tr_freehunt@@", {"Tarnwold", "dawn"}), 24u);
+    EXPECT_EQ(checked_format(out, sizeof out, "@@g_tr_freehunt@@", {"Tarnwold", "dawn"}), 27u);
     EXPECT_STREQ(out, "Free hunt in Tarnwold, dawn");
     (void)checked_format(out, sizeof out, "@@g_tr_dist@@", {312.46});
     EXPECT_STREQ(out, "Distance: 312.5 yds");
