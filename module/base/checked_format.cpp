@@ -189,7 +189,9 @@ void put_number(text_out_t& to, const conversion_t& c, const fmt_value_t& value)
     } else {
         n = std::snprintf(number, sizeof number, c.spec, static_cast<long long>(value.i));
     }
-    if (n > 0) to.put(number, n < static_cast<i32>(sizeof number) ? static_cast<size_t>(n) : sizeof number - 1);
+    // "%c" of a zero value writes a zero byte, which would end the text before its count: the
+    // text stops there.
+    if (n > 0) to.put(number, strnlen(number, sizeof number - 1));
 }
 
 }  // namespace

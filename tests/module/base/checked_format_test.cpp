@@ -122,6 +122,9 @@ TEST_F(checked_format_t, cuts_at_the_buffer_on_a_whole_character)
     EXPECT_EQ(checked_format(out, 1, "%d", {12}), 0u);
     EXPECT_STREQ(out, "");
     EXPECT_EQ(checked_format(nullptr, 0, "%d", {12}), 0u);
+    // A zero character ends nothing early: the count is the text's length.
+    EXPECT_EQ(checked_format(out, sizeof out, "a%cb", {0}), 2u);
+    EXPECT_STREQ(out, "ab");
 }
 
 }  // namespace
