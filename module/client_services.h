@@ -27,6 +27,9 @@ public:
     // Fills the message box handler of a freshly inserted box window (caption, text, button set,
     // freeze); false when the window holds no message box handler.
     virtual bool setup_messagebox(c_item_t* window, const char* caption, const char* text, i32 buttons, u8 freeze) = 0;
+    // Fills the input box handler of a freshly inserted box window (caption, initial text, freeze,
+    // filter mode); false when the window holds no input box handler.
+    virtual bool setup_inputbox(c_item_t* window, const char* caption, const char* text, u8 freeze, u32 filter) = 0;
     // Hides the crosshair of the HUD window; false when the window holds no HUD handler.
     virtual bool hide_crosshair(c_item_t* hud_window) = 0;
 

@@ -356,12 +356,14 @@ void game_messagebox_hidden(u32 answer)
     box_hidden(&message_box, answer, box_closed);
 }
 
-void game_inputbox(const char*, const char* text, i32 show, u8 freeze, u32)
+// The box's handler fills caption and input line and takes the filter before the box shows.
+void game_inputbox(const char* caption, const char* text, i32 show, u8 freeze, u32 filter)
 {
     if (show != 1) return;
     c_item_t* window = box_insert(&input_box, "inputbox", "/ui/inpbox.esc");
     if (!window) return;
-    (void)text;   // the input line shows it once the UI toolkit provides it
+    client_services_t* client = game_client_services();
+    if (client) (void)client->setup_inputbox(window, caption, text, freeze, filter);
     input_text[0] = '\0';
     box_shown(&input_box, window, freeze != 0, false);
     (void)ui_wshow(window, ui_show_modal);

@@ -462,6 +462,11 @@ bool game_client::setup_messagebox(c_item_t* window, const char* caption, const 
     return msgboxhdl_setup_window(window, caption, text, buttons, freeze);
 }
 
+bool game_client::setup_inputbox(c_item_t* window, const char* caption, const char* text, u8 freeze, u32 filter)
+{
+    return inpboxhdl_setup_window(window, caption, text, freeze, filter);
+}
+
 bool game_client::hide_crosshair(c_item_t* hud_window)
 {
     return ghudhdl_hide_crosshair_of(hud_window);

@@ -52,6 +52,7 @@ public:
     i32 current_render_path() const override { return render_path; }
     void draw_ui_frame() override;
     bool setup_messagebox(c_item_t* window, const char* caption, const char* text, i32 buttons, u8 freeze) override;
+    bool setup_inputbox(c_item_t* window, const char* caption, const char* text, u8 freeze, u32 filter) override;
     bool hide_crosshair(c_item_t* hud_window) override;
     game_bridge_t* world_bridge() const;
     void request_video_mode(const char* driver, const char* device, const char* mode, bool fullscreen);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "module/base/checked_format.h"
 #include "module/entry/game_module.h"
 #include "module/module.h"
 #include "module/base/host_table.h"
@@ -75,30 +76,12 @@ const char* font_suffix(i32 width, i32 height)
     return "_384";
 }
 
-// Puts the two names into a translated format. The format comes from a data file, so only its
-// "%s" (first, then second name) and "%%" are honoured; any other conversion is copied as text.
+// Puts the two names into a translated format. The format comes from a data file, so it is
+// checked before a name is read: a translation whose conversions are not two "%s" at most (with
+// "%%") is shown as it stands.
 void format_names(const char* format, const char* first, const char* second, char* out, size_t size)
 {
-    const char* names[2] = {first, second};
-    i32 used = 0;
-    size_t at = 0;
-    auto put = [&](const char* text, size_t length) {
-        for (size_t i = 0; i < length && at + 1 < size; ++i) out[at++] = text[i];
-    };
-    for (const char* p = format; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            const char* name = used < 2 ? names[used] : "";
-            ++used;
-            put(name, std::strlen(name));
-            ++p;
-        } else if (p[0] == '%' && p[1] == '%') {
-            put("%", 1);
-            ++p;
-        } else {
-            put(p, 1);
-        }
-    }
-    out[at] = '\0';
+    (void)checked_format(out, size, format, {first, second});
 }
 
 const char* key_binding_text(const def_obj_t* translate, const char* name)

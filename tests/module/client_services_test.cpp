@@ -24,6 +24,7 @@ public:
     void freeze_world(bool freeze) override { calls.push_back(freeze ? "freeze" : "thaw"); }
     void draw_ui_frame() override { calls.emplace_back("draw_ui"); }
     bool setup_messagebox(c_item_t*, const char*, const char*, i32, u8) override { return false; }
+    bool setup_inputbox(c_item_t*, const char*, const char*, u8, u32) override { return false; }
     bool hide_crosshair(c_item_t*) override { return false; }
 };
 

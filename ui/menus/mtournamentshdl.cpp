@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "module/base/cache_item.h"
+#include "module/base/checked_format.h"
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
 #include "tolv/cipher.h"
@@ -94,28 +95,6 @@ bool first_data_line(const char* text, char* out, u32 size)
     return false;
 }
 
-// "#" and the translated heading with the tournament's name and the score: a translation is
-// data, so "%s" takes the name and "%d" the score as text, "%%" writes '%' and any other '%'
-// stays as written.
-void heading_of(const char* format, const char* name, const char* score, char* out, u32 size)
-{
-    u32 n = 0;
-    const auto put = [&](const char* text, u32 count) {
-        for (u32 i = 0; i < count && text[i] && n + 1 < size; ++i) out[n++] = text[i];
-    };
-    put("#", 1);
-    for (const char* p = format; *p; ++p) {
-        const char* value = p[0] != '%' ? nullptr : p[1] == 's' ? name : p[1] == 'd' ? score : p[1] == '%' ? "%" : nullptr;
-        if (!value) {
-            put(p, 1);
-            continue;
-        }
-        put(value, tournament_line_size);
-        ++p;
-    }
-    out[n] = '\0';
-}
-
 }  // namespace
 
 mtournamentshdl_t::mtournamentshdl_t() = default;
@@ -193,15 +172,12 @@ bool mtournamentshdl_t::save_score(const char* tournament_path, i32 score, const
         host->error("[mtournamentshdl_t::get_score] failed to create %s (%s)", path, last_error_text());
         return false;
     }
-    char heading[tournament_line_size], format[tournament_line_size], begin[tournament_line_size],
-        end[tournament_line_size], number[16];
-    (void)lcl_translate("@@g_to_scoretournament@@", format, sizeof format);
-    std::snprintf(number, sizeof number, "%d", score);
-    heading_of(format, t.name, number, heading, sizeof heading);
-    (void)lcl_translate("@@g_to_scorebeginstring@@", format, sizeof format);
-    heading_of(format, "", "", begin, sizeof begin);
-    (void)lcl_translate("@@g_to_scoreendstring@@", format, sizeof format);
-    heading_of(format, "", "", end, sizeof end);
+    // Comment lines: "#" and a translation. The heading's translation is a format of the
+    // tournament's name and score, checked against them since it comes from the data.
+    char heading[tournament_line_size] = "#", begin[tournament_line_size] = "#", end[tournament_line_size] = "#";
+    (void)checked_format(heading + 1, sizeof heading - 1, "@@g_to_scoretournament@@", {t.name, score});
+    (void)lcl_translate("@@g_to_scorebeginstring@@", begin + 1, static_cast<i32>(sizeof begin - 1));
+    (void)lcl_translate("@@g_to_scoreendstring@@", end + 1, static_cast<i32>(sizeof end - 1));
     const bool written = write_text(file, heading) && write_text(file, "#") && write_text(file, begin) &&
                          write_text(file, line) && write_text(file, end);
     (void)host->vfs_close(file);

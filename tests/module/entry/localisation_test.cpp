@@ -225,8 +225,9 @@ TEST_F(localisation_t, unbound_names_fall_back_to_the_default_keys_then_to_no_ke
     EXPECT_STREQ(localisation_callback("__key_nothing"), "[g_oc_notrigger]");
 }
 
-// The joining text comes from a data file: conversions other than %s and %% are shown as text
-// and never read arguments, and the joined names are cut at 511 characters.
+// The joining text comes from a data file: a text with conversions other than %s and %% is shown
+// as it stands (reported once) and never reads arguments, and the joined names are cut at 511
+// characters.
 TEST_F(localisation_t, a_hostile_or_long_joining_text_is_safe)
 {
     ASSERT_TRUE(bind("w", "forward"));
@@ -234,7 +235,9 @@ TEST_F(localisation_t, a_hostile_or_long_joining_text_is_safe)
     def_pool_t hostile;
     ASSERT_TRUE(hostile.read_from("translate { g_oc_primaryplussecondary = \"%n%s%d%%%s%s%x\" }", -1, "hostile"));
     local_text_pool = &hostile;
-    EXPECT_STREQ(localisation_callback("__key_forward"), "[%nW%d%S%x]");
+    EXPECT_STREQ(localisation_callback("__key_forward"), "[%n%s%d%%%s%s%x]");
+    EXPECT_STREQ(localisation_callback("__key_forward"), "[%n%s%d%%%s%s%x]");
+    EXPECT_EQ(log_count_containing(msg_warning, "\"%n%s%d%%%s%s%x\" does not fit its values"), 1);
 
     def_pool_t long_text;
     const std::string filler(600, 'x');

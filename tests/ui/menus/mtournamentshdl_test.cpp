@@ -9,8 +9,11 @@
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
+#include "tolv/lcl.h"
 
 namespace {
+
+const char* score_heading = "";   // the heading's translation in the test below
 
 class mtournamentshdl_score_t : public host_fixture_t {
 protected:
@@ -81,6 +84,37 @@ TEST_F(mtournamentshdl_score_t, paths_outside_the_tournaments_and_broken_tournam
     EXPECT_FALSE(mtournamentshdl_t::save_score("/tournaments/broken.def", 10, nullptr));
     EXPECT_EQ(log_count(msg_error, "[mtournamentshdl_t::get_score] invalid tournament file /tournaments/broken.def"), 1);
     EXPECT_FALSE(file_exists("/tournaments/broken.pts"));
+}
+
+// The heading's translation is a format of the name and the score; one that asks for other
+// values is written as it stands and never reads past them. Begin and end lines are plain text.
+const char* score_texts(const char* key)
+{
+    if (std::string(key) == "g_to_scoretournament") return score_heading;
+    if (std::string(key) == "g_to_scorebeginstring") return "begin 100%";
+    return nullptr;
+}
+
+TEST_F(mtournamentshdl_score_t, the_translated_heading_is_filled_only_when_it_fits)
+{
+    lcl_api_request();
+    (void)lcl_callback(&score_texts);
+    struct heading_case_t { const char* translation; const char* line; };
+    const heading_case_t cases[] = {
+        {"Tournament %s: %d points", "#Tournament Spring: 61 points"},
+        {"%s scored %5.1f%%", "#%s scored %5.1f%%"},
+        {"%s %s %s", "#%s %s %s"},
+    };
+    i32 score = 60;
+    for (const heading_case_t& c : cases) {
+        SCOPED_TRACE(c.translation);
+        score_heading = c.translation;
+        EXPECT_TRUE(mtournamentshdl_t::save_score("/tournaments/spring.def", ++score, nullptr));
+        const std::string text = read_file("/tournaments/spring.pts");
+        EXPECT_EQ(text.substr(0, text.find("\r\n")), c.line);
+        EXPECT_NE(text.find("\r\n#begin 100%\r\n"), std::string::npos);
+    }
+    lcl_api_release();
 }
 
 }  // namespace
