@@ -14,7 +14,7 @@ class ai_environment_t;
 struct c_item_t;
 struct part_hit_t;
 struct psm_t;
-struct physproc;
+class physproc;
 
 // Animations by index; ambient_no_anim plays none.
 constexpr i32 ambient_anim_count = 10;
