@@ -741,6 +741,7 @@ void ambient_animal_t::ground_setup(bool spooked)
     fleeing = spooked;
     route_goal = spooked ? hunter : position;
     route_point = position;
+    point_reached = false;
     if (spooked) {
         speed = params.spooked_speed;
         set_timer(params.spooked_duration);
@@ -757,8 +758,11 @@ void ambient_animal_t::ground_move(f32 step)
         if ((route_point - position).length_sq() < ambient_route_reach_sq) route_restart();
         else route_active = false;
     }
-    const vec3 way = flat_unit(route_point - position, vec3(0.0f, 0.0f, 0.0f));
-    const vec3 dir = (route_point - position).length() > head_reach ? way : flat_unit(forward(), vec3(0.0f, 0.0f, -1.0f));
+    // Once the animal stands on its route point it keeps its heading until a route gives it a
+    // new point, rather than turning back to the one it passed.
+    const vec3 to_point(route_point.x - position.x, 0.0f, route_point.z - position.z);
+    if (to_point.length() <= head_reach) point_reached = true;
+    const vec3 dir = point_reached ? flat_unit(forward(), vec3(0.0f, 0.0f, -1.0f)) : to_point * (1.0f / to_point.length());
     orientation.set_cartes(dir);
     position += dir * step;
     update_orientation();
@@ -807,6 +811,7 @@ bool ambient_animal_t::route_advance()
     const i32 result = env->plan_path(&route, request, 0);
     if (result == path_blocked) return false;
     vec3 point;
+    point_reached = false;
     if (env->path_steer(route, position, route_goal, &point)) route_point = point;
     else route_point = fleeing ? position + flat_unit(position - route_goal, forward()) * flee_reach : route_goal;
     if (result == path_reached) route_active = false;

@@ -126,6 +126,7 @@ public:
     bool fleeing = false;                  // the route flees from route_goal
     vec3 route_goal;                       // world units
     vec3 route_point;                      // the point the animal heads for
+    bool point_reached = false;            // it stood on route_point: it keeps its heading
     ambient_world_t level;                 // services of the last update
 
     ambient_animal_t();
