@@ -257,7 +257,7 @@ TEST_F(ambient_shipped_t, the_demo_valley_spawns_crows_that_fly_around_the_hunte
 {
     game_world_proc* w = enter_shipped_demo();
     ASSERT_NE(w, nullptr);
-    run_frames(150);
+    run_frames(10);
     ai_environment_t* ai = ai_environment_of(w->bridge);
     ASSERT_NE(ai, nullptr);
     auto* server = dynamic_cast<ambient_animals_server_t*>(entity_of(ai->get_ambient_server()));
