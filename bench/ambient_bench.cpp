@@ -77,7 +77,8 @@ void ambient_update(benchmark::State& state, i32 count)
     server->expiration = 1.0e9f;
     auto* hunter = dynamic_cast<object_e*>(entity_of(w->bridge->get(slot_avatar)));
     const vec3 at = hunter ? hunter->position : vec3(0.0f, 0.0f, 0.0f);
-    for (i32 i = 0; i < count * 2 && server->spawned_count < static_cast<u32>(count); ++i) server->spawn_attempt(at, 0.0f);
+    for (i32 i = 0; i < count * 2 && server->spawned_count < static_cast<u32>(count); ++i)
+        server->spawn_attempt(at, 0.0f);
     const ambient_world_t services = server->services();
     for (auto _ : state) {
         for (u32 i = 0; i < server->spawned_count; ++i) {

@@ -277,8 +277,8 @@ void ambient_animal_t::read_parameters(const def_obj_t* p)
                                    : 1.0f;
 }
 
-// Over the visible parts after the first (the first is the model's root piece): the middle of
-// the box of their centres, and the radius that holds every part sphere around it.
+// Over the visible parts after the first (a body's first part, such as its tail, is left out):
+// the middle of the box of their centres, and the radius that holds every part sphere around it.
 void ambient_animal_t::compute_sphere()
 {
     const psm_t* psm = info();
@@ -762,7 +762,8 @@ void ambient_animal_t::ground_move(f32 step)
     // new point, rather than turning back to the one it passed.
     const vec3 to_point(route_point.x - position.x, 0.0f, route_point.z - position.z);
     if (to_point.length() <= head_reach) point_reached = true;
-    const vec3 dir = point_reached ? flat_unit(forward(), vec3(0.0f, 0.0f, -1.0f)) : to_point * (1.0f / to_point.length());
+    const vec3 dir =
+        point_reached ? flat_unit(forward(), vec3(0.0f, 0.0f, -1.0f)) : to_point * (1.0f / to_point.length());
     orientation.set_cartes(dir);
     position += dir * step;
     update_orientation();
