@@ -79,6 +79,8 @@ void ambient_update(benchmark::State& state, i32 count)
     const vec3 at = hunter ? hunter->position : vec3(0.0f, 0.0f, 0.0f);
     for (i32 i = 0; i < count * 2 && server->spawned_count < static_cast<u32>(count); ++i)
         server->spawn_attempt(at, 0.0f);
+    // The first animal came with the valley's first frame, with the valley's lifetime.
+    for (u32 i = 0; i < server->spawned_count; ++i) server->spawned[i]->expiration = server->expiration;
     const ambient_world_t services = server->services();
     for (auto _ : state) {
         for (u32 i = 0; i < server->spawned_count; ++i) {
