@@ -3,7 +3,7 @@
 # that "/defs/game.def" names (half a second of silence each, by sound_make); the horse's body
 # (psm_build --horse), its four gait loops (silence) and the four hoof steps its behaviours' "s:4"
 # events name (short low tones); the deer's antler parts (psm_build --antlers), which the
-# "antler_parts" of "/defs/game.def" name.
+# "antler_parts" of "/defs/game.def" name; the ambient animals' bodies (psm_build --ambient).
 set(TW_ANIMAL_DATA)
 tw_silences_named(TW_ANIMAL_DATA /sounds/animals/ 0.5 ${CMAKE_SOURCE_DIR}/data/defs/game.def)
 
@@ -28,6 +28,12 @@ add_custom_command(OUTPUT ${antler_parts}
                    COMMAND psm_build --antlers ${antlers_dir}
                    DEPENDS psm_build data VERBATIM)
 list(APPEND TW_ANIMAL_DATA ${antler_parts})
+# The ambient animals' bodies (psm_build --ambient): the bird and the hare of "ambient_animals".
+set(ambient_dir ${TW_BIN}/data/models/animals/ambient)
+add_custom_command(OUTPUT ${ambient_dir}/bird/bird.psx ${ambient_dir}/hare/hare.psx
+                   COMMAND psm_build --ambient ${ambient_dir}
+                   DEPENDS psm_build data VERBATIM)
+list(APPEND TW_ANIMAL_DATA ${ambient_dir}/bird/bird.psx ${ambient_dir}/hare/hare.psx)
 foreach(loop walk walk_water run run_water)
   tw_sound(TW_ANIMAL_DATA /sounds/vehicles/horse/${loop}.ogg 1 0)
 endforeach()

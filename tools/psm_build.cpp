@@ -10,12 +10,14 @@
 // a folder, the grass kinds' models (tuft.psx, flower.psx); with --equipment and a folder, the
 // placeable tools' models (bait.psx, blind.psx, treestand.psx); with --antlers and a folder, the
 // deer's antler parts (beam_eight.psx, ...); with --containers and a folder, the containers'
-// models (high_seat.psx).
+// models (high_seat.psx); with --ambient and a folder, the ambient animals' bodies (bird/bird.psx,
+// hare/hare.psx and their animations).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tools/psx_ambient.h"
 #include "tools/psx_animal.h"
 #include "tools/psx_antlers.h"
 #include "tools/psx_atv.h"
@@ -93,6 +95,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--grass") return psx_grass_write(argv[2]);       // the grass kinds' models
     if (argc == 3 && std::string(argv[1]) == "--equipment") return psx_equipment_write(argv[2]);   // the placeable tools
     if (argc == 3 && std::string(argv[1]) == "--antlers") return psx_antlers_write(argv[2]);   // the deer's antler parts
+    if (argc == 3 && std::string(argv[1]) == "--ambient") return psx_ambient_write(argv[2]);   // the ambient animals
     const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
     const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
     const bool bits = argc == 3 && std::string(argv[1]) == "--bits";
@@ -111,7 +114,8 @@ int main(int argc, char** argv)
                              "       psm_build --grass <folder>    writes the grass kinds' models\n"
                              "       psm_build --equipment <folder> writes the placeable tools' models\n"
                              "       psm_build --antlers <folder>  writes the deer's antler parts\n"
-                             "       psm_build --containers <folder> writes the containers' models\n");
+                             "       psm_build --containers <folder> writes the containers' models\n"
+                             "       psm_build --ambient <folder>  writes the ambient animals' bodies\n");
         return 2;
     }
     const std::string dir = argv[argc - 1];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ai/ambient/ambient_animals_server.h"
 #include "module/base/cache_item.h"
 #include "module/base/entity_debug.h"
 #include "module/base/game_world.h"
@@ -266,7 +267,9 @@ void ai_environment_t::weapon_report(const vec3& position, f32 noise_level)
             reports[i].delivered = report_time;
         }
     }
-    // The ambient animals hear the report at once through their server, once it takes events.
+    // The ambient animals hear the report at once through their server.
+    if (auto* server = dynamic_cast<ambient_animals_server_t*>(entity_of(ambient_server)))
+        server->weapon_report(position, noise_level);
 }
 
 void ai_environment_t::deliver_reports(f32 dt)

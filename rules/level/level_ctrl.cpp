@@ -273,7 +273,7 @@ void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs
     load_animals(area, s, defs);
     // The goals are sized by the animals, so they come after them.
     setup_goals(s.goals, defs->find("species"));
-    load_ambient_animals();
+    load_ambient_animals(area.def, s.ambient_animals);
     load_trails(s.trails, defs->find("species"));
     place_checkpoints(s.checkpoints);
     place_containers(s.containers);
@@ -388,13 +388,6 @@ void level_ctrl_t::load_animals(const level_area_t& area, const mission_sections
         ai->set_dangerous_animals(s.general && s.general->get_bool("dangerous_animals", false) ? 1 : 0);
         ai->create_animals(s.animals, defs);
     }
-}
-
-void level_ctrl_t::load_ambient_animals()
-{
-    // AI ambience: the AI environment's ambient animals server loads its list, the area's
-    // "ambient_animals" settings and the mission's ambient animals here.
-    game_splash_text("@@sp_loading4@@", true);
 }
 
 void level_ctrl_t::place_checkpoints(const def_obj_t* section)

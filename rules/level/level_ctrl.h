@@ -367,7 +367,9 @@ private:
     void setup_weather(const def_obj_t* general, const level_area_t& area);
     void spawn_avatar(const level_area_t& area, const def_obj_t* start_positions);
     void load_animals(const level_area_t& area, const mission_sections_t& sections, const def_pool_t* defs);
-    void load_ambient_animals();
+    // The AI environment's ambient animals server: its kinds, the area's "ambient_animals"
+    // settings and the mission's ambient animals (level_ambient.cpp).
+    void load_ambient_animals(const def_obj_t* area, const def_obj_t* section);
     void load_trails(const def_obj_t* trails, const def_obj_t* species);
     void lay_trail_type(mission_trail_t* trail, i32 type, bool blood, bits_server_t* bits);
     u32 place_spoor(i32 type, bool blood, const spoor_ring_t* rings, u32 ring_count, bits_server_t* bits);
