@@ -19,7 +19,7 @@
 #include "tools/psx_builder.h"
 
 // A range that keeps every report of its targets, on a stack item of its own.
-class recording_range_t : public test_range_t {
+class path_range_t : public test_range_t {
 public:
     struct hit_t {
         c_item_t* target;
@@ -33,7 +33,7 @@ public:
     std::vector<hit_t> hits;
     c_item_t handle = {};
 
-    recording_range_t()
+    path_range_t()
     {
         handle.refs = 1;
         handle.flags = ci_resident | ci_held;   // held: never handed to the cache's list
@@ -129,7 +129,7 @@ protected:
         simple_hunt_t::TearDown();
     }
 
-    recording_range_t& range() { return *range_place; }
+    path_range_t& range() { return *range_place; }
 
     // One path point of a script: position, handle, speed, pause, bank and animation.
     struct point_t {
@@ -248,6 +248,6 @@ protected:
     vec3 far_from_hunter() const { return vec3(hunter.x < 1400.0f ? 1800.0f : 400.0f, 0.0f, 400.0f); }
 
     static constexpr f32 frame = 0.1f;   // s
-    std::optional<recording_range_t> range_place;
+    std::optional<path_range_t> range_place;
     vec3 hunter;                         // where the level's hunter stands
 };
