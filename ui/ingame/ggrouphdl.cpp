@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/c_item.h"
@@ -18,33 +17,15 @@ constexpr u32 groups_per_block = 2;
 // A move below this many units on both axes is the arrival.
 constexpr f32 least_move = 0.5f;
 
-// The view of a group's item, locked for one scope; null when it cannot be made resident.
-class view_lock_t {
-public:
-    explicit view_lock_t(c_item_t* item)
-    {
-        void* data = cache_item_lock(item);
-        if (!data) return;
-        held = item;
-        view = static_cast<ui_view_t*>(static_cast<entity_base_t*>(data));
-    }
-    ~view_lock_t()
-    {
-        if (held) cache_item_unlock(held);
-    }
-    view_lock_t(const view_lock_t&) = delete;
-    view_lock_t& operator=(const view_lock_t&) = delete;
-
-    ui_view_t* view = nullptr;   // borrowed while the lock lasts
-
-private:
-    c_item_t* held = nullptr;    // locked while the scope lasts
-};
+// The view of a group's item; null when the item holds none now (the call skips it).
+ui_view_t* view_of(const c_item_t* item)
+{
+    return item && item->data ? ui_view_of(item) : nullptr;
+}
 
 void place(const ggroup_t* group, f32 x, f32 y)
 {
-    view_lock_t lock(group->view);
-    if (lock.view) lock.view->move_to(x, y);
+    if (ui_view_t* view = view_of(group->view)) view->move_to(x, y);
 }
 
 }  // namespace
@@ -99,16 +80,16 @@ ggroup_t* ggrouphdl_t::find_group(i32 id) const
 
 void ggrouphdl_t::register_group(c_item_t* view_item, i32 id, f32 speed)
 {
-    view_lock_t lock(view_item);
-    if (!lock.view) {
+    ui_view_t* view = view_of(view_item);
+    if (!view) {
         error("[ggrouphdl_t::register_group] group %d has no view", id);
         return;
     }
     f32 width = 0.0f, height = 0.0f;
     ui_get_reference_mode(&width, &height);
-    const ui_rect_t r = lock.view->screen_rect();   // left, right; top above bottom, downward
+    const ui_rect_t r = view->screen_rect();   // left, right; top above bottom, downward
     f32 x = 0.0f, y = 0.0f;
-    lock.view->position(&x, &y);
+    view->position(&x, &y);
     ggroup_t record{id, view_item, std::fabs(speed), 0.0f, 0.0f, x, y, x, y, 0};
     if (r.left < 0.0f) {
         record.dir_x = 1.0f;
@@ -180,20 +161,18 @@ void ggrouphdl_t::step_slide(f32 dt)
     const f32 target_x = going_in ? group->in_x : group->out_x;
     const f32 target_y = going_in ? group->in_y : group->out_y;
     const f32 sign = going_in ? 1.0f : -1.0f;
-    {
-        view_lock_t lock(group->view);
-        if (!lock.view) return;   // not resident: skipped this frame
-        f32 x = 0.0f, y = 0.0f;
-        lock.view->position(&x, &y);
-        const f32 move_x = std::fabs(x - target_x) >= step ? sign * group->dir_x * step : 0.0f;
-        const f32 move_y = std::fabs(y - target_y) >= step ? sign * group->dir_y * step : 0.0f;
-        if (std::fabs(move_x) >= least_move || std::fabs(move_y) >= least_move) {
-            // The view's y grows upward where move_to's grows downward.
-            lock.view->offset(move_x, -move_y, 3);
-            return;
-        }
-        lock.view->move_to(target_x, target_y);
+    ui_view_t* view = view_of(group->view);
+    if (!view) return;   // skipped this frame
+    f32 x = 0.0f, y = 0.0f;
+    view->position(&x, &y);
+    const f32 move_x = std::fabs(x - target_x) >= step ? sign * group->dir_x * step : 0.0f;
+    const f32 move_y = std::fabs(y - target_y) >= step ? sign * group->dir_y * step : 0.0f;
+    if (std::fabs(move_x) >= least_move || std::fabs(move_y) >= least_move) {
+        // The view's own y grows upward where move_to's grows downward.
+        view->offset(move_x, -move_y, 3);
+        return;
     }
+    view->move_to(target_x, target_y);
     group->state = going_in ? 1 : 0;
     shown = group->state == 1 ? group : nullptr;
     on_slide_done(group->id, group->state);

@@ -374,6 +374,9 @@ TEST_F(ghudhdl_t_window, the_trophy_formats_take_only_what_they_are_given)
     EXPECT_STREQ(view(ghud_trophy_title_view + 2)->value, "Rifle");
     EXPECT_STREQ(view(ghud_trophy_title_view + 3)->value, "%d yards");
     EXPECT_EQ(std::string(view(ghud_trophy_title_view)->value).find(" hunting in "), 0u);
+    hud->show_trophy(true, &trophy);   // the misfit is reported once a program, not once a call
+    EXPECT_EQ(log_count_containing(msg_warning, "\"@@g_tr_dist@@\" does not fit its values"), 1);
+    EXPECT_EQ(log_count_containing(msg_warning, "@@g_tr_freehunt@@"), 0);
     hud->show_trophy(false, &trophy);
     EXPECT_FALSE(view(ghud_trophy_view)->shown);
     (void)lcl_callback(before);
