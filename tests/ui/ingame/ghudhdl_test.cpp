@@ -404,7 +404,8 @@ TEST(ghud_wind_angle, is_the_signed_angle_from_the_view_to_the_wind)
     const wind_case_t cases[] = {
         {0.0f, east, 90},                                    // d x w has y < 0: positive
         {0.0f, west, 270},                                   // y > 0: -90
-        {0.0f, vec3(0.0f, 3.0f, 1.0f) * 2.0f, 180},          // behind, lifted and long: normalised
+        {0.0f, vec3(0.0f, 0.0f, 2.5f), 180},                 // behind, long: normalised
+        {0.0f, vec3(0.0f, 3.0f, 1.0f), 108},                 // lifted: the whole direction counts
         {90.0f, view90 * 5.0f, 0},                           // along the view
         {90.0f, vec3(view90.z, 0.0f, -view90.x), 270},       // to the left of the view
         {90.0f, vec3(-view90.z, 0.0f, view90.x), 90},        // to its right
