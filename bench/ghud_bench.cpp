@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "bench/bench_host.h"
-#include "environment/environment.h"
 #include "platform/testkit/ui_fixture.h"
 #include "tolv/esc_block.h"
 #include "tolv/ui_draw.h"
@@ -47,13 +46,13 @@ void hud_frame(benchmark::State& state, bool whole_window)
         state.SkipWithError("no HUD");
         return;
     }
-    env_processor_t env;
-    env.wind_dir = vec3(0.6f, 0.0f, -0.8f);
-    env.wind_class = 2;
-    env.time_of_day = 9.5f * 3600.0f;
+    ghud_readings_t readings;
+    readings.heading_known = readings.weather_known = true;
+    readings.wind_dir = vec3(0.6f, 0.0f, -0.8f);
+    readings.wind_class = 2;
+    readings.time_of_day = 9.5f * 3600.0f;
     ui_draw_list_t list;
     if (!list.reserve(8192)) state.SkipWithError("no draw list");
-    f32 yaw = 0.0f;
     u32 frame = 0;
     const f32 dt = 1.0f / 60.0f;
     for (auto _ : state) {
@@ -64,10 +63,10 @@ void hud_frame(benchmark::State& state, bool whole_window)
             hud->show_crosshair(true);
         }
         ++frame;
-        yaw += 0.25f;
-        env.time_of_day += dt * 10.0f;
+        readings.yaw += 0.25f;
+        readings.time_of_day += dt * 10.0f;
         hud->advance(dt);
-        hud->show_readouts(&yaw, &env);
+        hud->show_readouts(readings);
         if (whole_window) {
             ui_windows_process();
             list.clear();

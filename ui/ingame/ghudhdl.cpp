@@ -202,33 +202,40 @@ void ghudhdl_t::pre_wdraw()
 void ghudhdl_t::update_readouts()
 {
     const game_bridge_t* bridge = game_get_bridge();
-    f32 yaw = 0.0f;
-    bool have_yaw = false;
+    ghud_readings_t readings;
     {
         slot_entity_t<object_e> avatar(bridge, slot_avatar);
         if (avatar.entity) {
-            yaw = avatar.entity->angles.y;
-            have_yaw = true;
+            readings.heading_known = true;
+            readings.yaw = avatar.entity->angles.y;
         }
     }
-    slot_entity_t<env_processor_t> environment(bridge, slot_environment);
-    show_readouts(have_yaw ? &yaw : nullptr, environment.entity);
+    {
+        slot_entity_t<env_processor_t> environment(bridge, slot_environment);
+        if (const env_processor_t* env = environment.entity) {
+            readings.weather_known = true;
+            readings.wind_dir = env->wind_dir;
+            readings.wind_class = env->wind_class;
+            readings.time_of_day = env->time_of_day;
+        }
+    }
+    show_readouts(readings);
 }
 
-void ghudhdl_t::show_readouts(const f32* yaw, const env_processor_t* env)
+void ghudhdl_t::show_readouts(const ghud_readings_t& r)
 {
-    if (yaw) {
+    if (r.heading_known) {
         if (auto* compass = dynamic_cast<ui_arrow_t*>(view(ghud_compass_view)))
-            (void)compass->set_value(static_cast<f32>(ghud_heading(*yaw)));
+            (void)compass->set_value(static_cast<f32>(ghud_heading(r.yaw)));
     }
-    if (!env) return;
-    if (yaw) {
+    if (!r.weather_known) return;
+    if (r.heading_known) {
         if (auto* arrow = dynamic_cast<ui_arrow_t*>(view(ghud_wind_arrow_view)))
-            (void)arrow->set_value(static_cast<f32>(ghud_wind_angle(*yaw, env->wind_dir)));
+            (void)arrow->set_value(static_cast<f32>(ghud_wind_angle(r.yaw, r.wind_dir)));
     }
-    write(ghud_wind_text_view, wind_keys[env->wind_class < wind_key_count ? env->wind_class : wind_key_count - 1]);
+    write(ghud_wind_text_view, wind_keys[r.wind_class < wind_key_count ? r.wind_class : wind_key_count - 1]);
     char clock[64];
-    ghud_clock_text(env->time_of_day, clock, sizeof clock);
+    ghud_clock_text(r.time_of_day, clock, sizeof clock);
     write(ghud_clock_view, clock);
 }
 

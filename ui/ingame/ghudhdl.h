@@ -14,7 +14,6 @@
 #include "ui/toolkit/toolkit.h"
 
 class def_obj_t;
-class env_processor_t;
 class game_bridge_t;
 
 // View ids of "/ui/ghud.esc" that the handler writes.
@@ -76,6 +75,16 @@ struct ghud_shot_stats_t {
     i32 targets_appeared = 0;
 };
 
+// What the compass, the wind read-out and the clock show in a frame.
+struct ghud_readings_t {
+    bool heading_known = false;    // the level has an avatar: yaw is its heading
+    f32 yaw = 0.0f;                // degrees, the avatar's heading about +y
+    bool weather_known = false;    // the level has an environment: the rest is its
+    vec3 wind_dir{0.0f, 0.0f, -1.0f};   // the wind's direction, any length
+    u32 wind_class = 0;            // row of the wind classes, 0 to 4
+    f32 time_of_day = 0.0f;        // game seconds since midnight
+};
+
 // Seconds a message of the text shows: seconds when positive, else ghud_message_base plus one
 // for each full ghud_message_chars characters.
 f32 ghud_message_seconds(const char* text, f32 seconds);
@@ -130,9 +139,9 @@ public:
     void advance(f32 dt);
     // The compass, the wind arrow and text and the clock from the level's avatar and environment.
     void update_readouts();
-    // The same from a heading (null: the compass and the wind arrow stay) and an environment
-    // (null: only the compass).
-    void show_readouts(const f32* yaw, const env_processor_t* env);
+    // The same from what was read: the compass needs the heading, the wind text and the clock
+    // the weather, the wind arrow both.
+    void show_readouts(const ghud_readings_t& readings);
 
     // Shows a timed message line, replacing the last one (duration: ghud_message_seconds).
     void message(const char* text, f32 seconds);

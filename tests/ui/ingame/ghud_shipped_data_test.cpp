@@ -25,6 +25,14 @@ protected:
         if (list) (void)list->text_of(view_id, text, sizeof text);
         return text;
     }
+    // The text without its line breaks and blanks (the view may wrap a long class name).
+    static std::string words(const std::string& text)
+    {
+        std::string out;
+        for (char c : text)
+            if (c != '\n' && c != ' ') out += c;
+        return out;
+    }
 };
 
 TEST_F(ghud_shipped_data_t, once_play_begins_the_frame_shows_the_clock_the_wind_and_the_compass)
@@ -73,7 +81,7 @@ TEST_F(ghud_shipped_data_t, once_play_begins_the_frame_shows_the_clock_the_wind_
     char wind[64] = {};
     (void)hud->window->find_view(ghud_wind_text_view)->get_value("value", wind, sizeof wind);
     EXPECT_EQ(std::string(wind), "@@g_hd_wind" + std::to_string(env->wind_class) + "@@");
-    EXPECT_EQ(drawn(ghud_wind_text_view), wind_texts[env->wind_class]);
+    EXPECT_EQ(words(drawn(ghud_wind_text_view)), words(wind_texts[env->wind_class]));
 
     // The compass and the wind arrow point as the hunter's heading and the wind give them.
     auto* compass = dynamic_cast<ui_arrow_t*>(hud->window->find_view(ghud_compass_view));

@@ -58,7 +58,8 @@ const evalue_def_t value_view_t::values[] = {
 
 const entity_reg_t hud_regs[] = {tk_entity_reg<ghudhdl_t>("ui.handler.ingame.hud"),
                                  tk_entity_reg<value_view_t>("ui.test.value"),
-                                 tk_entity_reg<ui_common_list_t>("ui.comp.common.list")};
+                                 tk_entity_reg<ui_common_list_t>("ui.comp.common.list"),
+                                 tk_entity_reg<ui_arrow_t>("ui.comp.arrow")};
 
 // The views the fixture's window holds, as plain value views.
 const u32 plain_views[] = {ghud_panel_view,     ghud_trophy_view,       ghud_message_view,  ghud_prompt_frame_view,
@@ -66,7 +67,8 @@ const u32 plain_views[] = {ghud_panel_view,     ghud_trophy_view,       ghud_mes
                            ghud_item_icon_view,  ghud_item_name_view,   ghud_score_view,    ghud_hits_view,
                            ghud_counter_view,    ghud_prompt_view,      ghud_crosshair_view, ghud_timer_view,
                            ghud_trophy_title_view, ghud_trophy_title_view + 1, ghud_trophy_title_view + 2,
-                           ghud_trophy_title_view + 3, ghud_trophy_title_view + 4, ghud_tip_view, ghud_tip_view + 1};
+                           ghud_trophy_title_view + 3, ghud_trophy_title_view + 4, ghud_tip_view, ghud_tip_view + 1,
+                           ghud_wind_text_view, ghud_clock_view};
 
 // The crosshair switch as the game client declares it.
 cvar_t crosshair_var = [] {
@@ -98,6 +100,9 @@ protected:
         for (u32 id : plain_views)
             layout += "entity \"ui.test.value\" { evalues { \"id\" : \"" + std::to_string(id) + "\" } }\n";
         layout += "entity \"ui.comp.common.list\" { evalues { \"id\" : \"300\" \"area\" : \"0 200 400 100\" } }\n";
+        for (u32 id : {ghud_wind_arrow_view, ghud_compass_view})
+            layout += "entity \"ui.comp.arrow\" { evalues { \"id\" : \"" + std::to_string(id) +
+                      "\" \"min\" : \"0\" \"max\" : \"360\" \"range\" : \"360\" } }\n";
         ui_window_t* w = open_window(layout);
         ASSERT_NE(w, nullptr);
         hud = dynamic_cast<ghudhdl_t*>(w->get_handler());
@@ -381,6 +386,39 @@ TEST_F(ghudhdl_t_window, the_trophy_formats_take_only_what_they_are_given)
     EXPECT_FALSE(view(ghud_trophy_view)->shown);
     (void)lcl_callback(before);
     lcl_api_release();
+}
+
+// The read-outs of a frame: the compass from the heading alone; the wind arrow, the wind class and
+// the clock only with the weather.
+TEST_F(ghudhdl_t_window, the_readouts_write_the_compass_the_wind_and_the_clock)
+{
+    auto* compass = dynamic_cast<ui_arrow_t*>(window->find_view(ghud_compass_view));
+    auto* wind = dynamic_cast<ui_arrow_t*>(window->find_view(ghud_wind_arrow_view));
+    ASSERT_NE(compass, nullptr);
+    ASSERT_NE(wind, nullptr);
+    ghud_readings_t r;
+    r.heading_known = true;
+    r.yaw = 90.0f;
+    hud->show_readouts(r);   // no environment: the compass only
+    EXPECT_EQ(compass->value, 270.0f);
+    EXPECT_EQ(wind->value, 0.0f);
+    EXPECT_STREQ(view(ghud_clock_view)->value, "");
+    r.weather_known = true;
+    r.yaw = 0.0f;
+    r.wind_dir = vec3(-3.0f, 0.0f, 0.0f);
+    r.wind_class = 9;   // beyond the table: the strongest class
+    r.time_of_day = 14.0f * 3600.0f + 5.0f * 60.0f;
+    hud->show_readouts(r);
+    EXPECT_EQ(compass->value, 0.0f);
+    EXPECT_EQ(wind->value, 270.0f);
+    EXPECT_STREQ(view(ghud_wind_text_view)->value, "@@g_hd_wind4@@");
+    EXPECT_STREQ(view(ghud_clock_view)->value, "@@g_en_14@@:05<br offset=-4>@@g_en_pm@@");
+    r.wind_class = 1;
+    r.heading_known = false;   // no avatar: the arrows keep what they show
+    r.wind_dir = vec3(1.0f, 0.0f, 0.0f);
+    hud->show_readouts(r);
+    EXPECT_EQ(wind->value, 270.0f);
+    EXPECT_STREQ(view(ghud_wind_text_view)->value, "@@g_hd_wind1@@");
 }
 
 // The compass heading is -yaw truncated, in [0, 360).
