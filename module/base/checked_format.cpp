@@ -25,7 +25,7 @@ struct conversion_t {
     bool left = false;          // flag '-' (strings are padded here, not by snprintf)
     i32 width = -1;             // -1 when none
     i32 precision = -1;         // -1 when none
-    char spec[24] = {};         // "%" flags width precision ["ll"] conversion, for numbers
+    char printf_form[24] = {};  // "%" flags width precision ["ll"] conversion, for numbers
 };
 
 u64 text_hash(const char* text)
@@ -110,7 +110,7 @@ bool parse_conversion(const char* start, conversion_t* c)
     char width[8] = {};
     if (c->width >= 0) std::snprintf(width, sizeof width, "%d", c->width);
     const bool wide_int = c->kind == fmt_arg_t::int_arg && conv != 'c';
-    std::snprintf(c->spec, sizeof c->spec, "%%%s%s%s%s%c", flags, width, precision, wide_int ? "ll" : "", conv);
+    std::snprintf(c->printf_form, sizeof c->printf_form, "%%%s%s%s%s%c", flags, width, precision, wide_int ? "ll" : "", conv);
     return true;
 }
 
@@ -181,15 +181,17 @@ void put_number(text_out_t& to, const conversion_t& c, const fmt_value_t& value)
     char number[number_size];
     i32 n = 0;
     if (c.kind == fmt_arg_t::double_arg) {
-        n = std::snprintf(number, sizeof number, c.spec, value.d);
-    } else if (c.spec[std::strlen(c.spec) - 1] == 'c') {
-        n = std::snprintf(number, sizeof number, c.spec, static_cast<int>(value.i));
+        n = std::snprintf(number, sizeof number, c.printf_form, value.d);
+    } else if (c.printf_form[std::strlen(c.printf_form) - 1] == 'c') {
+        n = std::snprintf(number, sizeof number, c.printf_form, static_cast<int>(value.i));
     } else if (c.is_unsigned) {
-        n = std::snprintf(number, sizeof number, c.spec, static_cast<unsigned long long>(value.i));
+        n = std::snprintf(number, sizeof number, c.printf_form, static_cast<unsigned long long>(value.i));
     } else {
-        n = std::snprintf(number, sizeof number, c.spec, static_cast<long long>(value.i));
+        n = std::snprintf(number, sizeof number, c.printf_form, static_cast<long long>(value.i));
     }
-    if (n > 0) to.put(number, n < static_cast<i32>(sizeof number) ? static_cast<size_t>(n) : sizeof number - 1);
+    // "%c" of a zero value writes a zero byte, which would end the text before its count: the
+    // text stops there.
+    if (n > 0) to.put(number, strnlen(number, sizeof number - 1));
 }
 
 }  // namespace

@@ -43,6 +43,16 @@ bool screen_set_bridge_mode(i32 mode)
     return true;
 }
 
+screen_bridge_t::screen_bridge_t(i32 mode) : bridge(game_bridge_t::create(nullptr))
+{
+    if (bridge) bridge->mode = mode;
+}
+
+screen_bridge_t::~screen_bridge_t()
+{
+    game_bridge_t::destroy(bridge);
+}
+
 bool screen_act(ui_window_t* window, u32 view_id, i32 code, ui_act_param_t* param)
 {
     ui_view_t* view = view_of(window, view_id);

@@ -4,7 +4,8 @@
 //
 // What a screen's test uses, in the order a test usually needs it:
 // - Bridge: screen_set_bridge_mode puts the running world's bridge in mode 1 (scene), 2 (hunt)
-//   or 3 (editor); the back buttons and the HUD read it.
+//   or 3 (editor); the back buttons and the HUD read it. Without a world, screen_bridge_t makes
+//   a running bridge of its own.
 // - Actions: screen_act hands a handler the action the toolkit would deliver for (view, code,
 //   parameter); screen_activate presses a view (action 2), screen_propose_text asks an input
 //   line's question (action 3) and answers whether the handler let the text stand.
@@ -27,12 +28,25 @@
 #include "tolv/host_api.h"
 #include "tolv/ui_types.h"
 
+class game_bridge_t;
 class ui_window_t;
 
 // ---- Bridge -----------------------------------------------------------------------------------
 
 // Sets the running bridge's mode word (1 scene, 2 hunt, 3 editor); false when no world runs.
 bool screen_set_bridge_mode(i32 mode);
+
+// A bridge without a world, for screens tested on a ui_fixture_t window: the running bridge, in
+// the mode given, while it lives.
+class screen_bridge_t {
+public:
+    game_bridge_t* bridge;   // owned; null when memory ran out
+
+    explicit screen_bridge_t(i32 mode);
+    ~screen_bridge_t();
+    screen_bridge_t(const screen_bridge_t&) = delete;
+    screen_bridge_t& operator=(const screen_bridge_t&) = delete;
+};
 
 // ---- Actions ----------------------------------------------------------------------------------
 

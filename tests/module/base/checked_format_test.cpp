@@ -60,7 +60,7 @@ protected:
 TEST_F(checked_format_t, fills_conversions_that_fit)
 {
     char out[128];
-    EXPECT_EQ(checked_format(out, sizeof out, "@@g_tr_freehunt@@", {"Tarnwold", "dawn"}), 24u);
+    EXPECT_EQ(checked_format(out, sizeof out, "@@g_tr_freehunt@@", {"Tarnwold", "dawn"}), 27u);
     EXPECT_STREQ(out, "Free hunt in Tarnwold, dawn");
     (void)checked_format(out, sizeof out, "@@g_tr_dist@@", {312.46});
     EXPECT_STREQ(out, "Distance: 312.5 yds");
@@ -122,6 +122,9 @@ TEST_F(checked_format_t, cuts_at_the_buffer_on_a_whole_character)
     EXPECT_EQ(checked_format(out, 1, "%d", {12}), 0u);
     EXPECT_STREQ(out, "");
     EXPECT_EQ(checked_format(nullptr, 0, "%d", {12}), 0u);
+    // A zero character ends nothing early: the count is the text's length.
+    EXPECT_EQ(checked_format(out, sizeof out, "a%cb", {0}), 2u);
+    EXPECT_STREQ(out, "ab");
 }
 
 }  // namespace

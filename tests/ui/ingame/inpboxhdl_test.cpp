@@ -22,6 +22,11 @@ constexpr i32 key_1 = 2;   // '1' .. '9' are 2 .. 10, '0' is 11
 // Cancel over 612..742.
 constexpr f32 ok_x = 527, cancel_x = 677, buttons_y = 309;
 
+// The pointer as the shipped data writes it, so that the box can show pointer 0.
+const char* const pointer_layout =
+    "entity \"ui.window\" { name \"pointer_main\"\n"
+    "  entity \"ui.comp.text\" { evalues { \"id\" : \"300\" \"area\" : \"0 10 10 0\" \"text\" : \"c\" } } }\n";
+
 std::string shipped_layout()
 {
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/data/ui/inpbox.esc");
@@ -47,6 +52,7 @@ protected:
         game_client_test_t::SetUp();
         layout = shipped_layout();
         ASSERT_NE(layout.find("ui.handler.generic.inputbox"), std::string::npos);
+        write_file("/ui/pointers/main.esc", pointer_layout);
     }
 
     // Boots the client with the box's layout and opens the box.
@@ -178,19 +184,25 @@ TEST_F(inpboxhdl_t_host, a_letter_typed_in_the_digits_mode_never_enters_the_line
     EXPECT_STREQ(line(box)->get_text(), "12");
 }
 
-// The line of a layout without a length limit may hold more than the box's text keeps.
+// The box keeps at most 511 characters of its line. The shipped line holds no more than that,
+// and a drawn line no more than fits its width, so the test takes a line without a length
+// limit and answers before the first frame draws it.
 TEST_F(inpboxhdl_t_host, six_hundred_characters_come_back_as_511)
 {
     const size_t limit = layout.find("\"limit\" : \"511\"");
     ASSERT_NE(limit, std::string::npos);
     layout.replace(limit, 15, "\"limit\" : \"0\"");
-    const std::string text(300, 'a');
-    ui_window_t* box = open("Briefing", (text + std::string(300, 'b')).c_str());
+    write_file("/ui/inpbox.esc", layout);
+    boot();
+    run_frames(2);
+    const std::string text = std::string(300, 'a') + std::string(300, 'b');
+    game_inputbox("Briefing", text.c_str(), 1, 0, 1);
+    ui_window_t* box = ui_window_of(ui_wget("modal", "inputbox"));
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(std::string(line(box)->get_text()).size(), 600u);
-    click_at(ok_x, buttons_y);
+    EXPECT_EQ(std::string(line(box)->get_text()), text);
+    EXPECT_TRUE(screen_answer_box("inputbox", inpbox_ok_view));
     EXPECT_EQ(game_inputbox_result(), box_first);
-    EXPECT_EQ(std::string(game_inputbox_text()), text + std::string(211, 'b'));
+    EXPECT_EQ(std::string(game_inputbox_text()), text.substr(0, 511));
 }
 
 // With its freeze flag the box holds the world asleep from its showing to its hiding.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "module/module.h"
 #include "platform/testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
@@ -36,7 +37,21 @@ TEST_F(screen_kit_t, the_recorder_passes_calls_on_and_gives_the_table_back)
         EXPECT_EQ(log_count(msg_message, "queued"), 1);   // the host's own call ran too
     }
     EXPECT_EQ(table.cmd_execute, original_execute);
+}
+
+TEST_F(screen_kit_t, a_bridge_of_its_own_runs_while_it_lives)
+{
+    module_bind_host_table(&table);
     EXPECT_FALSE(screen_set_bridge_mode(2));
+    {
+        screen_bridge_t own(3);
+        ASSERT_NE(own.bridge, nullptr);
+        EXPECT_EQ(game_get_bridge(), own.bridge);
+        EXPECT_EQ(own.bridge->mode, 3);
+        EXPECT_TRUE(screen_set_bridge_mode(2));
+        EXPECT_EQ(own.bridge->mode, 2);
+    }
+    EXPECT_EQ(game_get_bridge(), nullptr);
 }
 
 TEST_F(screen_kit_t, the_writers_write_definitions_the_reader_takes)
