@@ -89,3 +89,5 @@ BENCHMARK(hud_own_work);
 BENCHMARK(hud_window_frame);
 
 }  // namespace
+
+BENCHMARK_MAIN();
