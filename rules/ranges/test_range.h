@@ -4,6 +4,7 @@
 #pragma once
 
 #include "module/base/object_e.h"
+#include "ui/ingame/ingame.h"
 
 class game_bridge_t;
 class level_ctrl_t;
@@ -12,7 +13,7 @@ class target_t;
 
 constexpr u32 test_range_first_capacity = 16;   // target handles of the first block
 
-class test_range_t : public object_e {
+class test_range_t : public object_e, public hud_closeup_t {
 public:
     c_item_t** targets = nullptr;   // [targets_capacity]: every target that registered, in order;
                                     //   one reference each; owned, host memory
@@ -53,7 +54,7 @@ public:
     // Every registered target forgets the hits it shows.
     virtual void clear_targets();
     // Draws the close-up of the HUD's target window into the UI render context.
-    virtual void draw_closeup(void* context);
+    void draw_closeup(void* context) override;
     // Lists a target with a reference, after those that came before; the list doubles when
     // full. False, with a message and nothing listed, for no item or no memory.
     virtual bool register_target(c_item_t* target);

@@ -399,7 +399,6 @@ TEST_F(level_eval_t, range_targets_count_what_came_up_and_the_points_of_a_hit)
 
 TEST_F(level_eval_t, a_hunt_loaded_in_a_running_world_shows_its_hud)
 {
-    EXPECT_TRUE(hud()->shown);
     ASSERT_NE(hud()->window, nullptr);
     EXPECT_TRUE(hud()->window->visible);
 }

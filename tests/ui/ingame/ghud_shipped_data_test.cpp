@@ -1,0 +1,97 @@
+// The HUD on the data the build ships: once play has begun on the demo valley ("map
+// demo_hunt"), the frame the UI drew shows the clock of the environment's time of day, the wind
+// class and the compass of the hunter's heading, with no error on the way.
+#include <cstdio>
+#include <string>
+
+#include "environment/environment.h"
+#include "module/base/object_e.h"
+#include "module/module.h"
+#include "tests/module/entry/client_fixture.h"
+#include "tolv/entity_item.h"
+#include "tolv/ui_draw.h"
+#include "tolv/ui_frame.h"
+#include "ui/ingame/ingame.h"
+
+namespace {
+
+class ghud_shipped_data_t : public game_client_test_t {
+protected:
+    // The glyphs the last UI frame drew for a view, lines apart by '\n'.
+    static std::string drawn(u32 view_id)
+    {
+        char text[256] = {};
+        const ui_draw_list_t* list = ui_frame_list();
+        if (list) (void)list->text_of(view_id, text, sizeof text);
+        return text;
+    }
+    // The text without its line breaks and blanks (the view may wrap a long class name).
+    static std::string words(const std::string& text)
+    {
+        std::string out;
+        for (char c : text)
+            if (c != '\n' && c != ' ') out += c;
+        return out;
+    }
+};
+
+TEST_F(ghud_shipped_data_t, once_play_begins_the_frame_shows_the_clock_the_wind_and_the_compass)
+{
+    game_world_proc* w = enter_shipped_demo();
+    ASSERT_NE(w, nullptr);
+    run_frames(2);
+    ghudhdl_t* hud = ghudhdl_of(w->bridge);
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->window, nullptr);
+    EXPECT_TRUE(hud->window->visible);
+    auto* env = dynamic_cast<env_processor_t*>(entity_of(w->bridge->get(slot_environment)));
+    ASSERT_NE(env, nullptr);
+    auto* avatar = dynamic_cast<object_e*>(entity_of(w->bridge->get(slot_avatar)));
+    ASSERT_NE(avatar, nullptr);
+
+    // What the HUD wrote in its last frame: the environment's clock may have gone on since.
+    char clock_now[64], clock_before[64];
+    ghud_clock_text(env->time_of_day, clock_now, sizeof clock_now);
+    ghud_clock_text(env->time_of_day - 1.0f, clock_before, sizeof clock_before);
+    char clock[64] = {};
+    ui_view_t* clock_view = hud->window->find_view(ghud_clock_view);
+    ASSERT_NE(clock_view, nullptr);
+    (void)clock_view->get_value("value", clock, sizeof clock);
+    EXPECT_TRUE(std::string(clock) == clock_now || std::string(clock) == clock_before) << clock;
+
+    // The frame drew the translated clock: the 12-hour hour, the minutes, the half of the day.
+    const i32 hours = static_cast<i32>(env->time_of_day / 3600.0f);
+    const i32 minutes = static_cast<i32>(env->time_of_day / 60.0f) % 60;
+    char hour_text[8];
+    std::snprintf(hour_text, sizeof hour_text, "%d:", hours % 12 == 0 ? 12 : hours % 12);
+    const std::string clock_drawn = drawn(ghud_clock_view);
+    EXPECT_EQ(clock_drawn.find(hour_text), 0u) << clock_drawn;
+    EXPECT_NE(clock_drawn.find(hours < 12 ? "am" : "pm"), std::string::npos) << clock_drawn;
+    char minute_text[8];
+    std::snprintf(minute_text, sizeof minute_text, ":%02d", minutes);
+    char minute_before[8];
+    std::snprintf(minute_before, sizeof minute_before, ":%02d", (minutes + 59) % 60);
+    EXPECT_TRUE(clock_drawn.find(minute_text) != std::string::npos ||
+                clock_drawn.find(minute_before) != std::string::npos)
+        << clock_drawn;
+
+    // The wind class as its key in the view and as its text in the frame.
+    const char* const wind_texts[] = {"Calm", "Light breeze", "Moderate wind", "Strong wind", "Gale"};
+    ASSERT_LT(env->wind_class, 5u);
+    char wind[64] = {};
+    (void)hud->window->find_view(ghud_wind_text_view)->get_value("value", wind, sizeof wind);
+    EXPECT_EQ(std::string(wind), "@@g_hd_wind" + std::to_string(env->wind_class) + "@@");
+    EXPECT_EQ(words(drawn(ghud_wind_text_view)), words(wind_texts[env->wind_class]));
+
+    // The compass and the wind arrow point as the hunter's heading and the wind give them.
+    auto* compass = dynamic_cast<ui_arrow_t*>(hud->window->find_view(ghud_compass_view));
+    ASSERT_NE(compass, nullptr);
+    EXPECT_EQ(compass->value, static_cast<f32>(ghud_heading(avatar->angles.y)));
+    auto* wind_arrow = dynamic_cast<ui_arrow_t*>(hud->window->find_view(ghud_wind_arrow_view));
+    ASSERT_NE(wind_arrow, nullptr);
+    EXPECT_NEAR(wind_arrow->value, static_cast<f32>(ghud_wind_angle(avatar->angles.y, env->wind_dir)), 3.0f);
+
+    for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
+}
+
+}  // namespace
