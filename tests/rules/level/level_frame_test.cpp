@@ -4,6 +4,7 @@
 // told which usable thing the hunter's use reaches.
 #include "rules/level/level_ctrl.h"
 
+#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -43,7 +44,11 @@ protected:
         write_file("/scripts/helpers/game_support.esc", "entity \"logic.level_ctrl\" { name \"level_ctrl\" }\n");
         write_file("/defs/game.def", game_defs);
         write_file("/maps/hunt/world.esc", "entity \"env.processor\" { }\n");
-        write_file("/ui/ghud.esc", "entity \"ui.handler.ingame.hud\" { }\n");
+        // The HUD with its level prompt: the hint code's text (501) in its frame (70).
+        write_file("/ui/ghud.esc",
+                   "entity \"ui.handler.ingame.hud\" { }\n"
+                   "entity \"ui.comp.common.text\" { evalues { \"id\" : \"501\" \"area\" : \"312 712 700 670\" } }\n"
+                   "entity \"ui.comp.common.frame\" { evalues { \"id\" : \"70\" \"area\" : \"312 712 700 640\" \"visible\" : \"false\" } }\n");
         write_file("/ui/sload.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
         write_file("/ui/gflash.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
         write_file("/ui/msgbox.esc", "entity \"ui.handler.generic.messagebox\" { }\n");
@@ -381,19 +386,31 @@ TEST_F(level_frame_t, the_hud_is_told_the_hint_of_the_best_usable_thing_and_minu
         items[i].data = static_cast<entity_base_t*>(&things[i]);
         ASSERT_NE(level()->add_map_object(&items[i], &priority_usable_of, 40 + i, i), nullptr);
     }
-    hud()->level_hint = 99;
+    // What the HUD's level prompt shows: the hint code in its look, -1 while its frame is hidden.
+    auto prompt = [&]() -> i32 {
+        const ui_view_t* frame = hud()->window->find_view(ghud_prompt_frame_view);
+        const ui_view_t* look = hud()->window->find_view(ghud_prompt_view);
+        const evalue_def_t* def = look ? evalue_find(look->get_evalue_root(), "look") : nullptr;
+        char text[32] = {};
+        if (!frame || !def || me_get(look, def, -1, text, sizeof text) < 0) return -2;
+        return frame->shown ? std::atoi(text) : -1;
+    };
+    auto forget = [&]() {
+        if (ui_view_t* look = hud()->window->find_view(ghud_prompt_view)) (void)look->set_value("look", "99");
+    };
+    forget();
     level()->draw();
     std::vector<i32> order;
     for (void* at = level()->map_objects.first(); at; at = level()->map_objects.next(at))
         order.push_back(static_cast<const map_object_t*>(at)->user);
     EXPECT_EQ(order, (std::vector<i32>{1, 0, 2}));
-    EXPECT_EQ(hud()->level_hint, 41);
-    hud()->level_hint = 99;
+    EXPECT_EQ(prompt(), 41);
+    forget();
     level()->draw();   // the same best: the HUD is not told again
-    EXPECT_EQ(hud()->level_hint, 99);
+    EXPECT_EQ(prompt(), 99);
     for (priority_usable_t& t : things) t.priority = -1.0;
     level()->draw();
-    EXPECT_EQ(hud()->level_hint, -1);
+    EXPECT_EQ(prompt(), -1);
     for (void* at = level()->map_objects.first(); at; at = level()->map_objects.next(at))
         item_ref_reset(&static_cast<map_object_t*>(at)->item);
     level()->draw();   // the gone entries leave the list
