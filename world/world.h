@@ -5,7 +5,7 @@
 // clip against, the physics processor's entry points, the world's start-up registration and
 // the class record of world classes, and the processor's class for the world process that
 // embeds and steps it. Everything else in
-// world/ (the map folder, the mesh and sphere geoms, the processor's scratch) is its
+// world/ (the map folder, the mesh geom, the processor's scratch) is its
 // own; queries reach the processor only through the phys_* calls below.
 #pragma once
 
@@ -92,6 +92,9 @@ bool world_map_set_purge_period(entity_base_t* entity, float period);
 // The segment test against one geom (geom_collide_segment), for the entities that ask one geom of
 // their own, such as the water area and the static model grid's users.
 #include "world/physics/map_collide.h"
+
+// The sphere geom, for the targets that sweep a ball of their own through the world.
+#include "world/collision/cd_geo_sphere.h"
 
 // The compound geom (several boxes, spheres or meshes as one shape), for the vehicles whose
 // collision is more than one box.
