@@ -9,7 +9,7 @@
 #include "rules/level/level_ctrl.h"
 #include "rules/targets/bounce_target.h"
 #include "rules/targets/simple_path_target.h"
-#include "tolv/entity_item.h"
+#include "tolv/c_item.h"
 
 namespace {
 
@@ -63,10 +63,13 @@ void eagle_flak_t::destroy(i32 stage)
 
 bool eagle_flak_t::register_target(c_item_t* target)
 {
-    const entity_base_t* entity = entity_of(target);
-    const char* name = entity ? entity->get_default_name() : nullptr;
-    const bool bounce = name && std::strcmp(name, "bounce_target") == 0;
-    const bool eagle = name && std::strcmp(name, "simple_path_target") == 0;
+    bool bounce = false;
+    bool eagle = false;
+    (void)with_target<entity_base_t>(target, [&](entity_base_t* entity) {
+        const char* name = entity->get_default_name();
+        bounce = name && std::strcmp(name, "bounce_target") == 0;
+        eagle = name && std::strcmp(name, "simple_path_target") == 0;
+    });
     if (!mini_game_t::register_target(target)) return false;
     if (bounce) {
         item_ref_reset(&bounce_target);
@@ -143,7 +146,9 @@ void eagle_flak_t::on_target_missed(c_item_t* target)
 vec3 eagle_flak_t::miss_label_position() const
 {
     const game_bridge_t* bridge = game_world_bridge(proc);
-    const auto* avatar = dynamic_cast<const object_e*>(entity_of(bridge ? bridge->get(slot_avatar) : nullptr));
+    const c_item_t* item = bridge ? bridge->get(slot_avatar) : nullptr;
+    const auto* entity = item ? static_cast<const entity_base_t*>(item->data) : nullptr;
+    const auto* avatar = entity ? dynamic_cast<const object_e*>(entity) : nullptr;
     const vec3 from = avatar ? avatar->position : position;
     const vec3 turn{0.0f, angles.y, angles.z};   // the range's yaw and roll, level
     return from + normal_rotate(vec3{0.0f, 0.0f, -eagle_label_distance}, turn);

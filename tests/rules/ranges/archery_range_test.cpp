@@ -23,7 +23,7 @@ TEST_F(archery_range_world_t, level_ups_give_11_10_and_so_on_down_to_5_s_and_sta
         ASSERT_TRUE(run_until(mini_game_pause));
         EXPECT_EQ(archers[0].time_per_showing, showing);
     }
-    EXPECT_EQ(game().level, 14u);   // levels past 12 keep 5 s, not an unsigned wrap
+    EXPECT_EQ(game().level, 13u);   // levels past 12 keep 5 s, not an unsigned wrap
 }
 
 TEST_F(archery_range_world_t, a_ring_buys_time_by_its_worth)

@@ -57,16 +57,10 @@ TEST_F(deer_drive_world_t, a_doe_leaving_its_course_counts_off_and_a_buck_does_n
         EXPECT_EQ(game().remaining, before - c.taken);
         EXPECT_EQ(game().runs.active_count(), running - 1);
     }
-}
-
-// A report about a deer that is not running may not wrap the count round.
-TEST_F(deer_drive_world_t, stray_reports_never_take_the_count_below_0)
-{
-    add(&deer, 1);
-    ASSERT_EQ(game().init(10), 0);
+    // Reports about deer that no longer run may not wrap the count round.
     game().remaining = 0;
-    game().on_target_finished(&deer[0].handle);
-    game().on_target_removed(&deer[0].handle);
+    game().on_target_finished(&deer[1].handle);
+    game().on_target_removed(&deer[1].handle);
     EXPECT_EQ(game().remaining, 0u);
 }
 

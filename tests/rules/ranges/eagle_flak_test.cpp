@@ -97,16 +97,17 @@ TEST_F(eagle_flak_world_t, a_wave_sends_the_level_but_leaves_one_eagle_home)
 TEST_F(eagle_flak_world_t, without_eagles_a_wave_is_done_at_once)
 {
     ASSERT_EQ(game().init(10), 0);
-    ASSERT_TRUE(run_until(mini_game_playing));
+    game().handler();   // the start: a wave of none
     EXPECT_EQ(game().remaining, 0u);
-    game().handler();
+    game().handler();   // sent, and done in the same frame
+    EXPECT_EQ(game().state, mini_game_playing);
     EXPECT_EQ(game().requested_state, mini_game_pause);
 }
 
-// An eagle whose drop timer runs out while it flies drops a piece and waits (2 r + 4) / its time
-// scale for the next; without a bounce target it only keeps that rhythm. An eagle that does not
-// fly keeps its timer run down.
-TEST_F(eagle_flak_world_t, the_drop_timer_rearms_while_the_eagle_flies)
+// An eagle whose drop timer runs out while it flies drops a piece from where it is, at its speed,
+// and waits (2 r + 4) / its time scale for the next; without a bounce target it only keeps that
+// rhythm. An eagle that does not fly keeps its timer run down.
+TEST_F(eagle_flak_world_t, a_flying_eagle_drops_a_piece_when_its_timer_runs_out)
 {
     add(&eagles, 2);
     ASSERT_EQ(game().init(10), 0);
@@ -115,14 +116,50 @@ TEST_F(eagle_flak_world_t, the_drop_timer_rearms_while_the_eagle_flies)
     auto* record = static_cast<eagle_record_t*>(game().runs.first()->data);
     auto* eagle = static_cast<fake_eagle_t*>(static_cast<entity_base_t*>(record->target->data));
     eagle->time_scale = 2.0f;
+    eagle->current_position = vec3{100.0f, 300.0f, -50.0f};
+    eagle->velocity = vec3{0.0f, 0.0f, -400.0f};
+
     record->drop_timer = 0.1f;
-    game().handler();
+    game().handler();   // no bounce target: nothing to launch
     EXPECT_GE(record->drop_timer, 2.0f);   // (2 r + 4) / 2
     EXPECT_LE(record->drop_timer, 3.0f);
+
+    add(&bounces, 1);
+    on_item_t<bounce_target_t>& bounce = bounces[0];
+    bounce.proc = world();
+    ASSERT_EQ(bounce.init(0), 0);   // forty pieces, without a model
+    record->drop_timer = 0.1f;
+    game().handler();
+    ASSERT_EQ(bounce.runs.active_count(), 1u);
+    const auto* piece = static_cast<const bounce_piece_t*>(bounce.runs.first()->data);
+    EXPECT_EQ(piece->position, eagle->current_position);
+    EXPECT_EQ(piece->velocity, eagle->velocity);
+
     eagle->state = path_dying;
     record->drop_timer = 0.1f;
     game().handler();
     EXPECT_FLOAT_EQ(record->drop_timer, 0.1f - frame);
+    EXPECT_EQ(bounce.runs.active_count(), 1u);
+}
+
+// A wave whose eagles are all done waits for the last piece to come down before its pause.
+TEST_F(eagle_flak_world_t, the_wave_ends_when_no_piece_is_in_flight)
+{
+    add(&eagles, 2);
+    add(&bounces, 1);
+    on_item_t<bounce_target_t>& bounce = bounces[0];
+    bounce.proc = world();
+    ASSERT_EQ(bounce.init(0), 0);
+    ASSERT_EQ(game().init(10), 0);
+    ASSERT_TRUE(run_until(mini_game_playing));
+    const vec3 from{0.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(bounce.launch(&from, &from));
+    game().remaining = 0;
+    game().handler();
+    EXPECT_EQ(game().requested_state, mini_game_playing);
+    bounce.clear_hits();   // every piece back in the pool
+    game().handler();
+    EXPECT_EQ(game().requested_state, mini_game_pause);
 }
 
 TEST_F(eagle_flak_world_t, an_eagle_ends_its_run_only_while_it_runs)
@@ -159,6 +196,7 @@ TEST_F(eagle_flak_world_t, an_eagle_ends_its_run_only_while_it_runs)
 
 TEST_F(eagle_flak_world_t, hits_and_misses_score_by_what_reported_them)
 {
+    ASSERT_NE(level()->hunter_voice, nullptr);
     add(&eagles, 1);
     add(&bounces, 1);
     struct case_t {
@@ -182,10 +220,12 @@ TEST_F(eagle_flak_world_t, hits_and_misses_score_by_what_reported_them)
         level()->hits = 0.0f;
         level()->minigame_hit_counted = 0;
         const vec3 at{0.0f, 0.0f, 0.0f};
+        bridge()->flash_colour = 0;
         if (c.miss)
             game().on_target_missed(c.target);
         else
             game().on_minigame_hit(c.target, 99.0f, 900.0f, &at);
+        EXPECT_EQ(bridge()->flash_colour != 0, c.miss);   // the hunter feels a miss
         EXPECT_EQ(level()->score, c.score);
         EXPECT_FLOAT_EQ(level()->time_left, 100.0f + c.time);
         EXPECT_EQ(level()->hits, c.hits);
@@ -217,15 +257,6 @@ TEST_F(eagle_flak_world_t, a_miss_shows_its_label_ahead_of_the_hunter)
         EXPECT_NEAR(label.y, at.y + c.offset.y, 1e-2f);
         EXPECT_NEAR(label.z, at.z + c.offset.z, 1e-2f);
     }
-}
-
-// The hunter feels a miss: his hit feedback flashes the screen.
-TEST_F(eagle_flak_world_t, a_miss_is_felt_by_the_hunter)
-{
-    ASSERT_NE(level()->hunter_voice, nullptr);
-    bridge()->flash_colour = 0;
-    game().on_target_missed(nullptr);
-    EXPECT_NE(bridge()->flash_colour, 0u);
 }
 
 }  // namespace
