@@ -20,11 +20,13 @@ constexpr i32 piece_time_units = 2;
 constexpr i32 miss_points = 20;            // taken off for a miss
 constexpr i32 piece_miss_time_units = -2;  // a piece exploding near the hunter
 constexpr i32 other_miss_time_units = -3;  // an eagle coming close
+// An eagle's time scale: 0.1 a level, plus 0.7, plus up to 0.6 drawn.
 constexpr f32 eagle_scale_per_level = 0.1f;
 constexpr f32 eagle_scale_spread = 0.6f;
 constexpr f32 eagle_scale_least = 0.7f;
-constexpr f32 first_drop_least = 4.0f;     // s at time scale 1, plus up to one more
-constexpr f32 next_drop_least = 4.0f;      // s at time scale 1, plus up to two more
+// Drops come every 4 s of the eagle's own time, plus up to 1 s drawn for the first and up to
+// 2 s for each later one.
+constexpr f32 drop_least = 4.0f;           // s
 constexpr f32 next_drop_spread = 2.0f;     // s
 
 }  // namespace
@@ -39,8 +41,8 @@ eagle_flak_t::~eagle_flak_t()
     if (eagles) host->mem_sys_free(eagles);
 }
 
-// The game's generator is never seeded: its first draw, and so the bag's seed, is the same in
-// every run.
+// The game's generator is never seeded (unlike the other games'): its first draw, and so the
+// bag's seed, is the same in every run.
 i32 eagle_flak_t::init(i32 stage)
 {
     if (const i32 base = mini_game_t::init(stage)) return base;
@@ -196,7 +198,7 @@ void eagle_flak_t::send_out(u32 k)
         eagle_record_t* eagle = &eagles[index];
         const f32 scale = eagle_scale_per_level * static_cast<f32>(level) + eagle_scale_spread * host->sys_rand() +
                           eagle_scale_least;
-        const f32 drop = (host->sys_rand() + first_drop_least) / scale;
+        const f32 drop = (host->sys_rand() + drop_least) / scale;
         const bool sent = send_path_target(eagle->target, [scale](path_target_t* target) { target->time_scale = scale; });
         if (!sent) continue;
         eagle->drop_timer = drop;
@@ -224,7 +226,7 @@ void eagle_flak_t::drop_pieces(f32 dt)
         // Without a bounce target the eagle only keeps its rhythm.
         (void)with_target<bounce_target_t>(bounce_target,
                                            [&](bounce_target_t* bounce) { (void)bounce->launch(&from, &velocity); });
-        eagle->drop_timer = (next_drop_spread * host->sys_rand() + next_drop_least) / scale;
+        eagle->drop_timer = (next_drop_spread * host->sys_rand() + drop_least) / scale;
     }
 }
 

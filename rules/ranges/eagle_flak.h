@@ -27,7 +27,8 @@ public:
     shuffle_bag_t bag;                  // the order of the eagle indices
     u32 remaining = 0;                  // eagles still to finish in this wave
     c_item_t* bounce_target = nullptr;  // the registered bounce target; counted
-    randomizer_t random;                // never seeded: every level deals the same first order
+    randomizer_t random;                // never seeded: the bag's seed, and so the order in which
+                                        //   the eagles fly, is the same in every run
 
     // Init stages -11 (the range's) and 10 (the game's lists).
     static const entity_stages_t init_stages;
@@ -54,7 +55,8 @@ public:
     // of him.
     void on_target_missed(c_item_t* target) override;
     // The bounce target and the simple path targets (eagles) are taken by their default names;
-    // every target then joins the range's list. False, nothing kept, when the range refuses it.
+    // every target joins the range's list first. False when the range refuses it (nothing kept),
+    // or when no memory is left for an eagle's record (reported; the range still lists it).
     bool register_target(c_item_t* target) override;
 
     void enter_state() override;

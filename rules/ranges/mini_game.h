@@ -62,7 +62,7 @@ protected:
     // Readies the bag for a wave: reshuffled from its first place, the cursor back at it. Answers
     // how many of k targets it can deal: no more than it holds.
     static u32 begin_deal(shuffle_bag_t* bag, u32 k);
-    // Sends a path target on its run: reset, start and clear_hits, in this order, then tune(T*)
+    // Sends a path target on its run: reset, start and clear_hits, in this order, then tune(path)
     // gives it what the game sets. False, nothing sent, when the item does not load or is no path
     // target.
     template <typename F>
