@@ -40,8 +40,8 @@ constexpr u32 piece_finished = 4;
 struct bounce_piece_t {
     target_model_t model;             // empty when it did not load
     i32 flash_bone = -1;              // the model's bone "flash", -1 none
-    vec3 scale{1.0f, 1.0f, 1.0f};
-    bool visible = true;
+    vec3 scale{1.0f, 1.0f, 1.0f};     // model scale per axis
+    bool visible = true;              // drawn while flying and warning
     vec3 position;                    // world units
     vec3 velocity;                    // world units per second
     vec3 acceleration;                // world units per second squared
@@ -52,11 +52,11 @@ struct bounce_piece_t {
     f32 state_timer = 0.0f;           // s left in the state
     bool blink = false;               // warning phase: wears the warning material this step
     particle_system_t explosion;      // explosion effect
-    bool explosion_on = false;
-    vec3 explosion_position;          // world units
+    bool explosion_on = false;        // the explosion emits
+    vec3 explosion_position;          // where it went off, world units
     particle_system_t sparks;         // sparks during the flight
-    bool sparks_on = false;
-    vec3 sparks_position;             // world units
+    bool sparks_on = false;           // the sparks emit
+    vec3 sparks_position;             // the "flash" bone, world units
     intptr_t explosion_sound = 0;     // owned; 0 none
     intptr_t drop_sound = 0;          // owned; 0 none
     intptr_t spark_sound = 0;         // owned, looped; 0 none

@@ -2,6 +2,7 @@
 
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
+#include "rules/antlers/antler.h"
 #include "rules/antlers/antler_score.h"
 #include "rules/antlers/antler_server.h"
 #include "tolv/c_item.h"
@@ -85,8 +86,9 @@ void deer_path_target_t::free_antlers()
 {
     antler_source_t* source = antler_source_of(bridge());
     for (antler_t*& antler : antlers) {
-        // Antlers come only from a server; without one there is nothing to give back to.
+        // A server that went first with the world leaves its antlers to be freed here.
         if (antler && source) source->destroy_antler(antler);
+        else delete antler;
         antler = nullptr;
     }
 }

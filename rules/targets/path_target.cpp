@@ -610,7 +610,8 @@ void path_target_t::draw()
     if (!gfx_push_mult(&place.m.m[0][0], &place.inv.m[0][0])) return;
     const vec3 local(model->sphere_centre.x * scale.x, model->sphere_centre.y * scale.y,
                      model->sphere_centre.z * scale.z);
-    const vec3 centre = current_position + frame.transform_normal(local);
+    // In the frame just pushed: relative to the target's position.
+    const vec3 centre = frame.transform_normal(local);
     const f32 c[3] = {centre.x, centre.y, centre.z};
     if (gfx_sphere_visible(c, model->sphere_radius * scale.z)) {
         axial_t turn = frame;

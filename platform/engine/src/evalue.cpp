@@ -257,8 +257,9 @@ bool me_set(entity_base_t* entity, const evalue_def_t* def, i32 index, const cha
     if (index >= 0 && static_cast<u32>(index) < array->count)
         return me_parse(def, text, static_cast<char*>(array->data) + static_cast<size_t>(index) * def->elem_size);
     if (index != -1 && static_cast<u32>(index) != array->count) return false;
-    // Parsed first into a scratch element, so a refused text leaves the array as it was.
-    alignas(16) char scratch[256];
+    // Parsed first into a scratch element, so a refused text leaves the array as it was. Lists
+    // of long names (1024 characters an element) are the largest elements classes expose.
+    alignas(16) char scratch[1024];
     if (def->elem_size > sizeof scratch) return false;
     std::memset(scratch, 0, def->elem_size);
     if (!me_parse(def, text, scratch)) return false;

@@ -148,3 +148,33 @@ TEST_F(evalue_def_t_test, a_short_buffer_gets_the_cut_text_and_the_full_length)
     EXPECT_EQ(e->get_value("place", nullptr, 0), 5);
     tw_ci_dec_refs(item);
 }
+
+namespace {
+
+// A list of long names: the largest elements an entity class exposes.
+class long_names_entity_t : public entity_t {
+public:
+    static constexpr u32 name_size = 1024;
+    ev_array_t names;   // char[1024]
+    static const evalue_def_t defs[];
+    const evalue_def_t* get_evalue_root() const override { return defs; }
+};
+
+const evalue_def_t long_names_entity_t::defs[] = {
+    {"names", nullptr, ev_string, ev_array, long_names_entity_t::name_size, ev_field<&long_names_entity_t::names>,
+     nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+TEST_F(evalue_def_t_test, a_list_of_1024_character_names_appends_up_to_its_element_size)
+{
+    long_names_entity_t e;
+    const std::string longest(long_names_entity_t::name_size - 1, 'n');
+    EXPECT_TRUE(me_set(&e, &long_names_entity_t::defs[0], -1, "antler_l"));
+    EXPECT_TRUE(me_set(&e, &long_names_entity_t::defs[0], -1, longest.c_str()));
+    EXPECT_FALSE(me_set(&e, &long_names_entity_t::defs[0], -1, (longest + "n").c_str()));   // no room for the end
+    ASSERT_EQ(e.names.count, 2u);
+    EXPECT_STREQ(*e.names.at<char[long_names_entity_t::name_size]>(0), "antler_l");
+    EXPECT_EQ(std::string(*e.names.at<char[long_names_entity_t::name_size]>(1)), longest);
+}
