@@ -265,7 +265,7 @@ public:
     void hunter_die() override { die(); }
     // Effect 1 ricochet, 2 bullet_hit, 3 bullet_wood, at a place or the listener's.
     void play_effect_sound(i32 index, const vec3* at);
-    void play_hit_feedback();
+    void play_hit_feedback() override;
 
     // ---- as the animals see him (hunter_animal.cpp) ----
     u32 hunter_flag_word() const override { return animal_flag_word; }

@@ -20,6 +20,9 @@ class hunter_voice_t {
 public:
     // Says something for the event (voice_* above, or the hunter's own events).
     virtual void say(i32 event) = 0;
+    // The hunter feels a miss that costs him: a sound and a short flash. Nothing for a voice
+    // that has no body.
+    virtual void play_hit_feedback() {}
 
 protected:
     ~hunter_voice_t() = default;   // never deleted through the interface

@@ -55,3 +55,10 @@ void mini_game_t::leave_state()
     each_target([](target_t* target, u32 new_level) { target->set_level(new_level); }, level);
     if (controller) controller->mini_game_level_progression(static_cast<i32>(level));
 }
+
+u32 mini_game_t::begin_deal(shuffle_bag_t* bag, u32 k)
+{
+    bag->shuffle(0);
+    bag->cursor = 0;
+    return k < bag->count ? k : bag->count;
+}

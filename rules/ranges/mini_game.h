@@ -3,7 +3,11 @@
 // level controller. Not registered by itself; each game derives from it.
 #pragma once
 
+#include "module/base/cache_item.h"
+#include "rules/ranges/shuffle_bag.h"
 #include "rules/ranges/test_range.h"
+#include "rules/targets/path_target.h"
+#include "tolv/entity_base.h"
 
 // States of a mini game. A wave runs 0 -> 2 -> 1 -> 3 -> 2 -> 1 -> 3 ...
 constexpr u32 mini_game_idle = 0;      // not started
@@ -15,6 +19,7 @@ constexpr f32 mini_game_pause_time = 2.0f;          // s of the level-up pause
 constexpr u32 mini_game_flash_colour = 0xff000000u; // opaque black
 constexpr f32 mini_game_flash_in = 1.0f;            // s
 constexpr f32 mini_game_flash_out = 1.0f;           // s
+constexpr u32 mini_game_seed_bound = 20000;         // seeds drawn for a game and its bag: below this
 
 class mini_game_t : public test_range_t {
 public:
@@ -43,4 +48,46 @@ public:
     // Leaving the pause restarts the clock and advances the level on every target and on the
     // level controller.
     virtual void leave_state();
+
+protected:
+    // Runs visit(T*) on the entity of a target's item, made resident and locked meanwhile. False,
+    // nothing run, for no item, a target that does not load or an entity that is no T.
+    template <typename T, typename F>
+    static bool with_target(c_item_t* target, F&& visit);
+    // The registered target at index, or null past the list.
+    c_item_t* target_at(u32 index) const { return index < targets_count ? targets[index] : nullptr; }
+    // Takes one off a wave's count; a count at 0 stays there, so that a stray report never
+    // turns it into an endless wave.
+    static void count_down(u32* remaining) { *remaining -= *remaining > 0 ? 1u : 0u; }
+    // Readies the bag for a wave: reshuffled from its first place, the cursor back at it. Answers
+    // how many of k targets it can deal: no more than it holds.
+    static u32 begin_deal(shuffle_bag_t* bag, u32 k);
+    // Sends a path target on its run: reset, start and clear_hits, in this order, then tune(path)
+    // gives it what the game sets. False, nothing sent, when the item does not load or is no path
+    // target.
+    template <typename F>
+    static bool send_path_target(c_item_t* target, F&& tune);
 };
+
+template <typename T, typename F>
+bool mini_game_t::with_target(c_item_t* target, F&& visit)
+{
+    if (!target) return false;
+    auto* entity = static_cast<entity_base_t*>(cache_item_lock(target));
+    if (!entity) return false;
+    T* typed = dynamic_cast<T*>(entity);
+    if (typed) visit(typed);
+    cache_item_unlock(target);
+    return typed != nullptr;
+}
+
+template <typename F>
+bool mini_game_t::send_path_target(c_item_t* target, F&& tune)
+{
+    return with_target<path_target_t>(target, [&](path_target_t* path) {
+        path->reset();
+        path->start();
+        path->clear_hits();
+        tune(path);
+    });
+}
