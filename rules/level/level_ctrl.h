@@ -11,6 +11,7 @@
 #include "rules/level/hunter_voice.h"
 #include "rules/level/level_score.h"
 #include "module/base/object_e.h"
+#include "ui/ingame/ingame.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/vdatalist.h"
 
@@ -161,7 +162,11 @@ struct level_weather_t {
     f32 hour = 0.0f;             // start time as the environment takes it: v is v + 5 o'clock (7 is 12:00)
 };
 
-class level_ctrl_t : public object_e, public activatable_t, public hunt_referee_t, public level_map_t {
+class level_ctrl_t : public object_e,
+                     public activatable_t,
+                     public hunt_referee_t,
+                     public level_map_t,
+                     public hud_goal_list_t {
 public:
     void* spoor_rings = nullptr;          // scratch of the trails while they are laid; owned
     u32 spoor_ring_count = 0;
@@ -243,7 +248,7 @@ public:
 
     // The HUD's goal list: one row per goal slot in use, its three icons, filled slots last
     // (level_score.cpp).
-    void fill_goal_list(ui_list_t* list) const;
+    void fill_goal_list(ui_list_t* list) const override;
     // The score screen at the end of a hunt: bonus rows, goals, shots, accuracy, final score and
     // penalty; the challenge result (game type 2) or the tournament score (type 4) is kept and
     // the hunt's trophies learn the shots and hits before the profile is saved.

@@ -19,6 +19,7 @@
 #include "tolv/ui_window.h"
 #include "tolv/vmath.h"
 #include "ui/ingame/hud_closeup.h"
+#include "ui/ingame/hud_goal_list.h"
 
 namespace {
 
@@ -526,6 +527,10 @@ void ghudhdl_t::update_level_views(i32 code)
     std::snprintf(look, sizeof look, "%u", static_cast<u32>(code));
     if (ui_view_t* prompt = view(ghud_prompt_view)) (void)prompt->set_value("look", look);
     if (frame) frame->show(true);
+    if (code != ghud_goal_code) return;
+    auto* list = dynamic_cast<ui_list_t*>(view(ghud_goal_list_view));
+    slot_entity_t<hud_goal_list_t> level(game_get_bridge(), slot_level_ctrl);
+    if (list && level.entity) level.entity->fill_goal_list(list);
 }
 
 // ---- Lookup --------------------------------------------------------------------------------------

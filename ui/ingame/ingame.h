@@ -14,6 +14,7 @@
 #include "ui/ingame/gscopehdl.h"
 #include "ui/ingame/gscorehdl.h"
 #include "ui/ingame/hud_closeup.h"
+#include "ui/ingame/hud_goal_list.h"
 #include "ui/ingame/inpboxhdl.h"
 #include "ui/ingame/mconfirmhdl.h"
 #include "ui/ingame/mcontrolshdl.h"

@@ -48,7 +48,8 @@ protected:
         write_file("/ui/ghud.esc",
                    "entity \"ui.handler.ingame.hud\" { }\n"
                    "entity \"ui.comp.common.text\" { evalues { \"id\" : \"501\" \"area\" : \"312 712 700 670\" } }\n"
-                   "entity \"ui.comp.common.frame\" { evalues { \"id\" : \"70\" \"area\" : \"312 712 700 640\" \"visible\" : \"false\" } }\n");
+                   "entity \"ui.comp.common.frame\" { evalues { \"id\" : \"70\" \"area\" : \"312 712 700 640\" \"visible\" : \"false\" } }\n"
+                   "entity \"ui.comp.common.list\" { evalues { \"id\" : \"502\" \"area\" : \"20 290 708 528\" } }\n");
         write_file("/ui/sload.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
         write_file("/ui/gflash.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
         write_file("/ui/msgbox.esc", "entity \"ui.handler.generic.messagebox\" { }\n");
@@ -418,3 +419,30 @@ TEST_F(level_frame_t, the_hud_is_told_the_hint_of_the_best_usable_thing_and_minu
 }
 
 }  // namespace
+
+// The prompt's goal code makes the HUD ask the level for its goal rows; another code leaves the
+// list alone.
+TEST_F(level_frame_t, the_goal_prompt_fills_the_huds_goal_list_from_the_level)
+{
+    start("");
+    for (i32 i = 0; i < 3; ++i) level()->goal_slots[i].species = -2;
+    level()->goal_slots[0].species = 2;
+    level()->goal_slots[1].species = 2;
+    std::snprintf(level()->goal_slots[0].empty_icon, level_icon_size, "%s", "/e0");
+    std::snprintf(level()->goal_slots[0].full_icon, level_icon_size, "%s", "/f0");
+    std::snprintf(level()->goal_slots[1].empty_icon, level_icon_size, "%s", "/e1");
+    std::snprintf(level()->goal_slots[1].full_icon, level_icon_size, "%s", "/f1");
+    level()->goal_slots[0].filled_by = 1;
+    auto rows = [&]() {
+        std::vector<std::string> out;
+        auto* list = dynamic_cast<ui_list_t*>(hud()->window->find_view(ghud_goal_list_view));
+        ui_list_item_t item;
+        item.mask = ui_item_pml;
+        for (u32 i = 0; list && list->get_item(i, &item); ++i) out.push_back(item.pml);
+        return out;
+    };
+    hud()->update_level_views(4);
+    EXPECT_TRUE(rows().empty());
+    hud()->update_level_views(ghud_goal_code);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"/e1|/f1|/f1", "/e0|/f0|/f0"}));
+}
