@@ -104,21 +104,8 @@ void ai_editor_animal_t::draw_model(game_world_t* world)
 
 void ai_editor_animal_t::draw_antlers(game_world_t* world)
 {
-    antler_source_t* source = held_source();
     pba_inst_t* inst = instance();
-    psm_t* psm = inst ? inst->psm() : nullptr;
-    if (!source || !psm) return;
-    for (u32 side = 0; side < editor_animal_sides; ++side) {
-        if (!antlers[side]) continue;
-        mat4 bone = mat4::identity();
-        mat4 inverse = mat4::identity();
-        if (antler_bones[side] >= 0 && (!host->psm_bone_get_matrix(psm, antler_bones[side], &bone) ||
-                                        !mat4_invert(&bone, &inverse)))
-            continue;
-        if (!gfx_push_mult(&bone.m[0][0], &inverse.m[0][0])) continue;
-        source->draw_antler(antlers[side], world);
-        (void)gfx_pop();
-    }
+    draw_antlers_at_bones(held_source(), inst ? inst->psm() : nullptr, antlers, antler_bones, editor_animal_sides, world);
 }
 
 const def_obj_t* ai_editor_animal_t::find_species(const def_obj_t* definition, const def_pool_t* game_pool)

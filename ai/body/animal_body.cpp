@@ -196,7 +196,7 @@ void animal_t::move_breath_and_dust()
     pba_inst_t* inst = instance();
     psm_t* psm = inst ? inst->psm() : nullptr;
     mat4 bone;
-    if (breath && steam_bone >= 0 && psm && host->psm_bone_get_matrix(psm, steam_bone, &bone) >= 0 &&
+    if (breath && steam_bone >= 0 && psm && host->psm_bone_get_matrix(psm, steam_bone, &bone) &&
         gfx_push_mult(&bone.m[0][0], nullptr)) {
         const f32* w = gfx_world_matrix();
         breath->position = vec3(w[12], w[13], w[14]);

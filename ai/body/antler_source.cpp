@@ -3,6 +3,8 @@
 #include "module/module.h"
 #include "tolv/c_item.h"
 #include "tolv/entity_base.h"
+#include "tolv/gfx_view.h"
+#include "module/base/host_table.h"
 
 antler_source_t* antler_source_of(c_item_t* antler_server)
 {
@@ -13,4 +15,20 @@ antler_source_t* antler_source_of(c_item_t* antler_server)
 antler_source_t* antler_source_of(const game_bridge_t* bridge)
 {
     return bridge ? antler_source_of(bridge->get(slot_antler_server)) : nullptr;
+}
+
+void draw_antlers_at_bones(antler_source_t* source, psm_t* psm, antler_t* const* antlers, const i32* bones,
+                           u32 sides, game_world_t* world)
+{
+    if (!source || !world) return;
+    for (u32 side = 0; side < sides; ++side) {
+        if (!antlers[side]) continue;
+        mat4 bone = mat4::identity();
+        mat4 inverse = mat4::identity();
+        if (bones[side] >= 0 && (!psm || !host->psm_bone_get_matrix(psm, bones[side], &bone) || !mat4_invert(&bone, &inverse)))
+            continue;
+        if (!gfx_push_mult(&bone.m[0][0], &inverse.m[0][0])) continue;
+        source->draw_antler(antlers[side], world);
+        (void)gfx_pop();
+    }
 }

@@ -15,6 +15,7 @@ class game_world_t;
 
 class antler_t;         // one generated antler; its record belongs to the server's folder
 class antler_score_t;   // the measured pair of antlers; same
+struct psm_t;
 
 class antler_source_t {
 public:
@@ -59,3 +60,9 @@ protected:
 antler_source_t* antler_source_of(c_item_t* antler_server);
 // The source of the bridge's antler-server slot, or null (no bridge, no server).
 antler_source_t* antler_source_of(const game_bridge_t* bridge);
+
+// Draws each side's antler at its bone of the posed model: the bone's matrix and its inverse
+// pushed on the world matrix. A side whose bone is -1 is drawn at the model's origin; one whose
+// bone cannot be read (or without a model) is left out.
+void draw_antlers_at_bones(antler_source_t* source, psm_t* psm, antler_t* const* antlers, const i32* bones,
+                           u32 sides, game_world_t* world);

@@ -45,7 +45,7 @@ vec3 flash_point(const bounce_piece_t& piece)
 {
     psm_t* psm = piece.model.model ? host->psm_get_info(piece.model.model) : nullptr;
     mat4 bone;
-    if (!psm || piece.flash_bone < 0 || host->psm_bone_get_matrix(psm, piece.flash_bone, &bone) < 0)
+    if (!psm || piece.flash_bone < 0 || !host->psm_bone_get_matrix(psm, piece.flash_bone, &bone))
         return piece.position;
     const vec3 local(bone.m[3][0] * piece.scale.x, bone.m[3][1] * piece.scale.y, bone.m[3][2] * piece.scale.z);
     return piece.position + piece.orientation.rotate(local);

@@ -144,20 +144,8 @@ void deer_path_target_t::reset()
 void deer_path_target_t::draw_attachments()
 {
     if (!is_buck) return;
-    antler_source_t* source = antler_source_of(bridge());
-    game_world_t* world = game_world_of(proc);
-    psm_t* buck = psm_of(buck_model);
-    if (!source || !world) return;
-    for (u32 side = 0; side < deer_antler_bone_count; ++side) {
-        if (!antlers[side]) continue;
-        mat4 bone = mat4::identity();
-        mat4 inverse = mat4::identity();
-        if (buck && antler_bones[side] >= 0 && host->psm_bone_get_matrix(buck, antler_bones[side], &bone))
-            (void)host->psm_bone_comp_inv_matrix(buck, antler_bones[side], &inverse);
-        if (!gfx_push_mult(&bone.m[0][0], &inverse.m[0][0])) continue;
-        source->draw_antler(antlers[side], world);
-        (void)gfx_pop();
-    }
+    draw_antlers_at_bones(antler_source_of(bridge()), psm_of(buck_model), antlers, antler_bones, deer_antler_bone_count,
+                          game_world_of(proc));
 }
 
 void deer_path_target_t::projectile_hit(const part_hit_t* hit, projectile_t* projectile, const vec3* from,
