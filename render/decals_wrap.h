@@ -93,6 +93,8 @@ public:
     // record's arrays and counts whenever a queue draws them. false when the host refuses one
     // (reported there); the record then has none and the next draw tries again.
     [[nodiscard]] bool record_packets(decal_record_t* r);
+    // Lets the spare packets go: the next placements ask the host for their own.
+    void release_spares();
 
 private:
     decal_record_t* new_record();
@@ -100,8 +102,6 @@ private:
     // spares while there is room; a prototype still holding them keeps them, detached: they
     // answer no data and no counts until it lets them go.
     void release_record(decal_record_t* r);
-    // Lets the spare packets go.
-    void release_spares();
     void emit_clipped_polygon(const axial_t& frame, const vec3& half, decal_record_t* r, const vec3* triangle,
                               const decal_desc_t* desc) const;
     bool finish(decal_record_t* r, const cd_hit_t* hit, bool persistent);
