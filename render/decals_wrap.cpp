@@ -154,6 +154,7 @@ decals_wrap_t::~decals_wrap_t()
 void decals_wrap_t::release()
 {
     reset();
+    release_spares();
     fade = -1.0f;
     item_ref_reset(&material);
 }
@@ -190,6 +191,15 @@ decal_record_t* decals_wrap_t::new_record()
 bool decals_wrap_t::record_packets(decal_record_t* r)
 {
     if (r->vpacket && r->ipacket) return true;
+    if (!r->vpacket && !r->ipacket && spare_count > 0) {
+        --spare_count;
+        r->vpacket = spare_vpackets[spare_count];
+        r->ipacket = spare_ipackets[spare_count];
+        spare_vpackets[spare_count] = spare_ipackets[spare_count] = nullptr;
+        r->vpacket->owner = r;
+        r->ipacket->owner = r;
+        return true;
+    }
     const auto alloc = shader_gfx->alloc_packet;
     if (!alloc) return false;
     if (!r->vpacket) r->vpacket = alloc(&decal_vpd, r);
@@ -203,9 +213,27 @@ void decals_wrap_t::release_record(decal_record_t* r)
 {
     if (r->geom) (void)r->geom->release(1);
     r->geom = nullptr;
+    // Only the record holds them: nothing reads them any more, the next placement may.
+    if (r->vpacket && r->ipacket && r->vpacket->refs == 1 && r->ipacket->refs == 1 && spare_count < decal_spare_packets) {
+        r->vpacket->owner = nullptr;
+        r->ipacket->owner = nullptr;
+        spare_vpackets[spare_count] = r->vpacket;
+        spare_ipackets[spare_count] = r->ipacket;
+        ++spare_count;
+        r->vpacket = r->ipacket = nullptr;
+    }
     detach_packet(&r->vpacket);
     detach_packet(&r->ipacket);
     placements.remove(r);
+}
+
+void decals_wrap_t::release_spares()
+{
+    while (spare_count > 0) {
+        --spare_count;
+        detach_packet(&spare_vpackets[spare_count]);
+        detach_packet(&spare_ipackets[spare_count]);
+    }
 }
 
 void decals_wrap_t::emit_clipped_polygon(const axial_t& frame, const vec3& half, decal_record_t* r,

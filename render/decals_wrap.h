@@ -47,6 +47,7 @@ struct decal_record_t {
 constexpr u32 decal_default_max_points = 72;
 constexpr f32 decal_fade_time = 3.0f;         // seconds from reset to the end of the entity
 constexpr i32 decal_clip_max = 16;            // points of a clipped triangle (9 at most)
+constexpr u32 decal_spare_packets = 16;       // packet pairs a system keeps for its next placements
 
 // The frame whose z axis is the direction, built as the decals need it (x and y chosen stably).
 axial_t axial_from_normal(const vec3& direction);
@@ -63,6 +64,11 @@ public:
     vdatalist_t placements;               // oldest first
     c_item_t* material = nullptr;         // counted; null until init
     f32 fade = -1.0f;                     // seconds left of the fade after a reset; -1 none
+    // Packets of dropped placements that no prototype held any more, kept for the next placements:
+    // a mark laid anew every frame (a vehicle's shadow) then draws without asking the host again.
+    r_packet_t* spare_vpackets[decal_spare_packets] = {};   // counted (one each), no owner
+    r_packet_t* spare_ipackets[decal_spare_packets] = {};   // counted, paired with spare_vpackets
+    u32 spare_count = 0;                  // pairs kept [0, decal_spare_packets]
 
     decals_wrap_t() = default;
     ~decals_wrap_t();
@@ -79,19 +85,22 @@ public:
     bool drop_oldest(i32 n);
     // Starts the fade and releases every placement.
     void reset();
-    // Releases every placement and the material without a fade: the owner's end.
+    // Releases every placement, the spare packets and the material without a fade: the owner's end.
     void release();
     // Counts the fade down; true when it ran out (the owner then ends the entity).
     bool tick(f32 dt);
-    // Gives a placement its render packets unless it has them: they read the record's arrays and
-    // counts whenever a queue draws them. false when the host refuses one (reported there); the
-    // record then has none and the next draw tries again.
-    [[nodiscard]] static bool record_packets(decal_record_t* r);
+    // Gives a placement its render packets unless it has them, spare ones first: they read the
+    // record's arrays and counts whenever a queue draws them. false when the host refuses one
+    // (reported there); the record then has none and the next draw tries again.
+    [[nodiscard]] bool record_packets(decal_record_t* r);
+    // Lets the spare packets go: the next placements ask the host for their own.
+    void release_spares();
 
 private:
     decal_record_t* new_record();
-    // Drops the geom and the packets and removes the record. A prototype still holding the
-    // packets keeps them, detached: they answer no data and no counts until it lets them go.
+    // Drops the geom and the packets and removes the record. Packets no prototype holds become
+    // spares while there is room; a prototype still holding them keeps them, detached: they
+    // answer no data and no counts until it lets them go.
     void release_record(decal_record_t* r);
     void emit_clipped_polygon(const axial_t& frame, const vec3& half, decal_record_t* r, const vec3* triangle,
                               const decal_desc_t* desc) const;

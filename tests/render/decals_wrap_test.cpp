@@ -208,7 +208,7 @@ TEST_F(decals_wrap_test_t, packets_come_from_the_back_end_record_in_use)
     ASSERT_NE(r, nullptr);
 
     shader_gfx_set(nullptr);
-    EXPECT_FALSE(decals_wrap_t::record_packets(r));
+    EXPECT_FALSE(d.record_packets(r));
     EXPECT_EQ(r->vpacket, nullptr);
     EXPECT_EQ(r->ipacket, nullptr);
 
@@ -219,12 +219,65 @@ TEST_F(decals_wrap_test_t, packets_come_from_the_back_end_record_in_use)
     };
     shader_gfx_set(&recording);
     packets_asked = 0;
-    EXPECT_TRUE(decals_wrap_t::record_packets(r));
-    EXPECT_TRUE(decals_wrap_t::record_packets(r));
+    EXPECT_TRUE(d.record_packets(r));
+    EXPECT_TRUE(d.record_packets(r));
     EXPECT_EQ(packets_asked, 2);   // one vertex and one index packet
     EXPECT_NE(r->vpacket, nullptr);
     EXPECT_NE(r->ipacket, nullptr);
     d.release();                    // gives the packets back
+    shader_gfx_set(nullptr);
+}
+
+// A mark laid anew every frame (a vehicle's shadow: placed, drawn, reset after the scene) draws
+// on the packets of the one before once no prototype holds them; packets a prototype still holds
+// are let go detached and never handed to a new placement.
+TEST_F(decals_wrap_test_t, a_mark_laid_anew_draws_on_the_packets_no_prototype_holds)
+{
+    grid_t g(4, 1.0f, -2.0f, 0.0f, -2.0f);
+    decals_wrap_t d;
+    d.max_points = 200;
+    ASSERT_TRUE(d.init());
+    static shader_gfx_hooks_t recording{};
+    recording.alloc_packet = [](const r_packet_desc_t* desc, void* owner) {
+        ++packets_asked;
+        return host->gfx_alloc_packet(desc, owner);
+    };
+    shader_gfx_set(&recording);
+    packets_asked = 0;
+    const cd_hit_t h = hit_at(g, 0.0f, 0.0f, 0.0f);
+    r_packet_t* first_v = nullptr;
+    for (int frame = 0; frame < 5; ++frame) {
+        ASSERT_TRUE(d.place(&h, nullptr, false));
+        auto* r = static_cast<decal_record_t*>(d.placements.first());
+        ASSERT_TRUE(d.record_packets(r));
+        if (frame == 0) first_v = r->vpacket;
+        EXPECT_EQ(r->vpacket, first_v);
+        EXPECT_EQ(r->vpacket->owner, r);   // the accessors read the new placement
+        EXPECT_EQ(r->ipacket->owner, r);
+        EXPECT_GT(r->vpacket->count(), 0u);
+        d.reset();
+    }
+    EXPECT_EQ(packets_asked, 2);
+
+    // A prototype still draws the placement when it is dropped: its packets stay its own.
+    ASSERT_TRUE(d.place(&h, nullptr, false));
+    auto* r = static_cast<decal_record_t*>(d.placements.first());
+    ASSERT_TRUE(d.record_packets(r));
+    r_packet_t* held_v = r->vpacket;
+    r_packet_t* held_i = r->ipacket;
+    ++held_v->refs;
+    ++held_i->refs;
+    d.reset();
+    EXPECT_EQ(held_v->owner, nullptr);
+    EXPECT_EQ(held_v->count(), 0u);
+    ASSERT_TRUE(d.place(&h, nullptr, false));
+    r = static_cast<decal_record_t*>(d.placements.first());
+    ASSERT_TRUE(d.record_packets(r));
+    EXPECT_NE(r->vpacket, held_v);
+    EXPECT_EQ(packets_asked, 4);
+    EXPECT_EQ(gfx_packet_release(held_v), 0);
+    EXPECT_EQ(gfx_packet_release(held_i), 0);
+    d.release();
     shader_gfx_set(nullptr);
 }
 

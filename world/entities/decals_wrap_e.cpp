@@ -101,7 +101,7 @@ void decals_wrap_e::draw()
         const vec3 centre = r->positions[0] + r->geom->xf.position;
         const f32 c[3] = {centre.x, centre.y, centre.z};
         if (!gfx_sphere_visible(c, r->radius)) continue;
-        if (!decals_wrap_t::record_packets(r)) continue;   // refused and reported by the host
+        if (!wrap.record_packets(r)) continue;   // refused and reported by the host
         r->translation = mat4::identity();
         r->translation.m[3][0] = r->geom->xf.position.x;   // the last row translates
         r->translation.m[3][1] = r->geom->xf.position.y;

@@ -669,7 +669,8 @@ TEST_F(world_map_run_t, a_decal_whose_packets_are_refused_is_skipped)
             decal = cast_down("/decals/mark.esc", 10, 10, &mark);
             ASSERT_NE(decal, nullptr);
             (void)draw_from(camera, up, down);   // the frame data and queue blocks in place
-            (void)decal->drop_oldest(1);         // the next placement has no packets yet
+            (void)decal->drop_oldest(1);         // the next placement has no packets yet,
+            decal->wrap.release_spares();        //   nor spare ones to draw on
             decal = cast_down("/decals/mark.esc", 10, 10);
             ASSERT_NE(decal, nullptr);
             const auto* r = static_cast<const decal_record_t*>(decal->wrap.placements.last());
@@ -677,7 +678,8 @@ TEST_F(world_map_run_t, a_decal_whose_packets_are_refused_is_skipped)
         },
         [&] {
             const std::vector<std::string> draws = draw_from(camera, up, down);
-            (void)decal->drop_oldest(1);   // gives the packets back
+            (void)decal->drop_oldest(1);   // gives the packets back: the placement's
+            decal->wrap.release_spares();  //   and the spare ones it leaves its system
             const bool shown = std::count(draws.begin(), draws.end(), drawn) == 1;
             if (!shown) {
                 EXPECT_EQ(log_count(msg_error, "[gfx] cannot allocate a render packet (decal_vpd)") +
