@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "ai/body/animal.h"
 #include "ai/body/antler_source.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
@@ -25,18 +26,6 @@ constexpr antler_side_keys_t side_keys[editor_animal_sides] = {{"la_bone", "left
                                                                 {"ra_bone", "right_antler"}};
 
 constexpr u32 species_key_size = 512;
-
-mat4 placed_matrix(const vec3& at, const quat_t& turn, const vec3& scale)
-{
-    mat4 m;
-    turn.get_matrix(&m);
-    for (int axis = 0; axis < 3; ++axis)
-        for (int c = 0; c < 3; ++c) m.m[axis][c] *= scale[axis];
-    m.m[3][0] = at.x;
-    m.m[3][1] = at.y;
-    m.m[3][2] = at.z;
-    return m;
-}
 
 }  // namespace
 
@@ -90,7 +79,7 @@ void ai_editor_animal_t::draw()
     if (!loaded || !model) return;
     const f32 centre[3] = {position.x, position.y, position.z};
     if (!gfx_sphere_visible(centre, sphere_radius)) return;
-    const mat4 m = placed_matrix(position, orientation, scale);
+    const mat4 m = animal_model_matrix(position, orientation, scale);
     if (!gfx_push_mult(&m.m[0][0], nullptr)) return;
     draw_model(game_world_of(proc));
     (void)gfx_pop();

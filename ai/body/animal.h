@@ -22,6 +22,9 @@ class pba_inst_t;
 class randomizer_t;
 struct ai_command_t;      // the brain's command record: code, phase, argument
 
+// An animal model's matrix: scaled, turned, then moved to the position (row vectors).
+mat4 animal_model_matrix(const vec3& at, const quat_t& turn, const vec3& scale);
+
 // Counts of the species tables.
 constexpr i32 animal_interaction_count = 13;   // "species_interaction" coefficients
 constexpr i32 animal_sound_count = 13;         // species sounds, by slot below

@@ -33,19 +33,6 @@ constexpr i32 sand_dust_surface = 6;      // the one that raises the sand dust
 constexpr f32 degrees = 3.14159265f / 180.0f;
 const char* const shadow_script = "/scripts/decals/shadow.esc";
 
-// The model's matrix: scaled, turned, then moved to the draw position (row vectors).
-mat4 model_matrix(const vec3& at, const quat_t& turn, const vec3& scale)
-{
-    mat4 m;
-    turn.get_matrix(&m);
-    for (int axis = 0; axis < 3; ++axis)
-        for (int c = 0; c < 3; ++c) m.m[axis][c] *= scale[axis];
-    m.m[3][0] = at.x;
-    m.m[3][1] = at.y;
-    m.m[3][2] = at.z;
-    return m;
-}
-
 void set_emitting(particle_system_t* system, bool on)
 {
     if (system) system->emitting = on;
@@ -84,6 +71,18 @@ void speak_pending_comment(animal_t* a)
 
 }  // namespace
 
+mat4 animal_model_matrix(const vec3& at, const quat_t& turn, const vec3& scale)
+{
+    mat4 m;
+    turn.get_matrix(&m);
+    for (int axis = 0; axis < 3; ++axis)
+        for (int c = 0; c < 3; ++c) m.m[axis][c] *= scale[axis];
+    m.m[3][0] = at.x;
+    m.m[3][1] = at.y;
+    m.m[3][2] = at.z;
+    return m;
+}
+
 // The shadow is cast from the pose last drawn, so it never runs ahead of the model.
 void animal_t::pre_draw()
 {
@@ -119,7 +118,7 @@ void animal_t::draw()
     if (!gfx_sphere_visible(centre, sphere_radius)) {
         if (body_flags & animal_body_drawn) set_view_state(animal_view_none);
     } else {
-        const mat4 m = model_matrix(draw_position, draw_orientation, scale);
+        const mat4 m = animal_model_matrix(draw_position, draw_orientation, scale);
         const bool pushed = gfx_push_mult(&m.m[0][0], nullptr);
         if (pushed) update_model(world);
         breath_timer -= world ? world->frame_time() : 0.0f;
