@@ -108,17 +108,5 @@ BENCHMARK(BM_ambient_128)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    ratio_reporter_t reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const struct {
-        const char* name;
-        i32 count;
-    } cases[] = {{"BM_ambient_8", 8}, {"BM_ambient_32", 32}, {"BM_ambient_128", 128}};
-    for (const auto& c : cases) {
-        const double t = reporter.ns[c.name];
-        if (t > 0) std::printf("%s: %.1f us a frame, %.2f us an animal\n", c.name, t, t / c.count);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return run_per_animal(argc, argv, {{"BM_ambient_8", 8}, {"BM_ambient_32", 32}, {"BM_ambient_128", 128}});
 }

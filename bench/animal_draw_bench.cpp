@@ -168,17 +168,5 @@ BENCHMARK(BM_far_40)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    ratio_reporter_t reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const struct {
-        const char* name;
-        i32 count;
-    } cases[] = {{"BM_near_10", 10}, {"BM_near_20", 20}, {"BM_near_40", 40}, {"BM_far_40", 40}};
-    for (const auto& c : cases) {
-        const double t = reporter.ns[c.name];
-        if (t > 0) std::printf("%s: %.1f us a frame, %.2f us an animal\n", c.name, t, t / c.count);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return run_per_animal(argc, argv, {{"BM_near_10", 10}, {"BM_near_20", 20}, {"BM_near_40", 40}, {"BM_far_40", 40}});
 }

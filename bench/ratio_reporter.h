@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,3 +38,24 @@ struct ratio_reporter_t : benchmark::ConsoleReporter {
         }
     }
 };
+
+// A case of a benchmark that times one frame of several animals: its name and how many.
+struct per_animal_case_t {
+    const char* name;
+    int count;
+};
+
+// The main of such a benchmark: runs every case, then prints each case's median frame time and
+// its share per animal (cases that did not run are left out).
+inline int run_per_animal(int argc, char** argv, std::initializer_list<per_animal_case_t> cases)
+{
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter_t reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const per_animal_case_t& c : cases) {
+        const double t = reporter.ns[c.name];
+        if (t > 0) std::printf("%s: %.1f us a frame, %.2f us an animal\n", c.name, t, t / c.count);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
