@@ -1,3 +1,3 @@
-#include "ui/menus/mminigameshdl.h"
+#include "ui/menus/modes/mminigameshdl.h"
 
 mminigameshdl_t::mminigameshdl_t() = default;

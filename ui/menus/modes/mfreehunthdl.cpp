@@ -1,3 +1,3 @@
-#include "ui/menus/mfreehunthdl.h"
+#include "ui/menus/modes/mfreehunthdl.h"
 
 mfreehunthdl_t::mfreehunthdl_t() = default;

@@ -1,3 +1,3 @@
-#include "ui/menus/mmissionshdl.h"
+#include "ui/menus/modes/mmissionshdl.h"
 
 mmissionshdl_t::mmissionshdl_t() = default;

@@ -1,3 +1,3 @@
-#include "ui/menus/mchallengeshdl.h"
+#include "ui/menus/modes/mchallengeshdl.h"
 
 mchallengeshdl_t::mchallengeshdl_t() = default;

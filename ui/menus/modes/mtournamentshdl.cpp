@@ -1,4 +1,4 @@
-#include "ui/menus/mtournamentshdl.h"
+#include "ui/menus/modes/mtournamentshdl.h"
 
 #include <cstdio>
 #include <cstdlib>

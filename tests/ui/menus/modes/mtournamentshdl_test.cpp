@@ -1,6 +1,6 @@
 // The tournaments' score files: written beside the tournament only when a score beats the stored
 // one, read back for the same tournament only, and never outside "/tournaments".
-#include "ui/menus/mtournamentshdl.h"
+#include "ui/menus/modes/mtournamentshdl.h"
 
 #include <string>
 #include <vector>

@@ -1,3 +1,0 @@
-#include "ui/menus/meqcamoshdl.h"
-
-meqcamoshdl_t::meqcamoshdl_t() = default;

@@ -1,3 +1,0 @@
-#include "ui/menus/meqitemshdl.h"
-
-meqitemshdl_t::meqitemshdl_t() = default;

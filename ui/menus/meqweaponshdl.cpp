@@ -1,3 +1,0 @@
-#include "ui/menus/meqweaponshdl.h"
-
-meqweaponshdl_t::meqweaponshdl_t() = default;
