@@ -10,6 +10,7 @@
 #include "environment/environment.h"
 #include "rules/level/hunter_voice.h"
 #include "rules/level/level_score.h"
+#include "module/base/level_goals.h"
 #include "module/base/object_e.h"
 #include "ui/ingame/ingame.h"
 #include "tolv/bmem_manager.h"
@@ -26,7 +27,6 @@ class ghudhdl_t;
 struct ghud_shot_stats_t;
 
 constexpr i32 level_goal_slot_count = 3;
-constexpr i32 level_goal_row_count = 11;       // rows of the bonus table
 constexpr i32 level_icon_size = 64;            // material path of a slot icon, terminator included
 constexpr i32 level_marker_name_size = 64;
 constexpr i32 level_hit_none = 15;             // hit code of a shot that struck nothing
@@ -50,34 +50,12 @@ constexpr f32 level_day_over_hour = 21.0f;     // game hours after which the hun
 constexpr i32 game_type_test_range = 7;
 constexpr i32 game_type_minigame = 8;
 
-// Rows of the bonus table, in table order.
-enum level_goal_row_t : i32 {
-    goal_row_sniper,
-    goal_row_stealth,
-    goal_row_sharpshooter,
-    goal_row_timelimit,
-    goal_row_vitalhit,
-    goal_row_vitalhead,
-    goal_row_vitalheart,
-    goal_row_vitallungs,
-    goal_row_vitalspine,
-    goal_row_tagged_animal,
-    goal_row_checkpoint,
-};
 
 // How a bonus row is scored.
 constexpr i32 bonus_off = 0;
 constexpr i32 bonus_per_animal = 1;   // one award byte per animal
 constexpr i32 bonus_per_level = 2;    // one award byte for the level
 
-// A row of the bonus table: the mission key ("bonus_<key>", "-" for the rows the mission does
-// not switch), its icon and its label.
-struct level_goal_def_t {
-    const char* key;
-    const char* icon;     // material path
-    const char* label;    // localisation key
-};
-extern const level_goal_def_t level_goal_table[level_goal_row_count];
 
 // A trophy slot of the mission's goals.
 struct goal_slot_t {

@@ -58,6 +58,11 @@ void basehdl_set_sound_ops(const ui_sound_ops_t* ops)
     sound_ops = ops;
 }
 
+void basehdl_t::play_click() const
+{
+    if (!mute) play(click_sound);
+}
+
 basehdl_t::basehdl_t()
 {
     hint_text[0] = '\0';

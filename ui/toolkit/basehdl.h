@@ -42,6 +42,9 @@ public:
     virtual void show_hint(const char* text);
     // The hint of a hovered list item (action 20); the base has none.
     virtual const char* get_hint_text(ui_view_t* view, ui_act_param_t* param);
+    // Plays the shared click sound, for presses the handler answers without an action 2 (a
+    // mouse-up on a button); nothing while muted or when the sound is not loaded.
+    void play_click() const;
 
     // The id lists; a 17th distinct id is refused with a message. False when refused.
     bool set_silent_id(u32 view_id);
