@@ -116,6 +116,7 @@ const entity_reg_t game_entity_regs[game_entity_class_count] = {
     game_class<mteaserhdl_t>("ui.handler.menu.teaser", 0),
     game_class<mfreehunthdl_t>("ui.handler.menu.free_hunt", 0),
     game_class<mmissionshdl_t>("ui.handler.menu.missions", 0),
+    game_class<muserwarnhdl_t>("ui.handler.menu.userwarn", 0),
     game_class<mtournamentshdl_t>("ui.handler.menu.tournaments", 0),
     game_class<mchallengeshdl_t>("ui.handler.menu.challenges", 0),
     game_class<mhunterhdl_t>("ui.handler.menu.hunter", 0),

@@ -6,7 +6,7 @@
 
 #include "tolv/entity_reg.h"
 
-constexpr i32 game_entity_class_count = 131;
+constexpr i32 game_entity_class_count = 132;
 
 // The module's records in registration order. The engine keeps pointers to them, so they leave
 // the engine's registry before the module is unloaded (entity_registry_unregister).

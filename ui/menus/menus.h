@@ -25,4 +25,5 @@
 #include "ui/menus/modes/mfreehunthdl.h"
 #include "ui/menus/modes/mminigameshdl.h"
 #include "ui/menus/modes/mmissionshdl.h"
+#include "ui/menus/modes/muserwarnhdl.h"
 #include "ui/menus/modes/mtournamentshdl.h"

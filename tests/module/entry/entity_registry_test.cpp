@@ -60,6 +60,7 @@ const class_row_t class_table[] = {
     {"ui.handler.menu.teaser", 0},
     {"ui.handler.menu.free_hunt", 0},
     {"ui.handler.menu.missions", 0},
+    {"ui.handler.menu.userwarn", 0},
     {"ui.handler.menu.tournaments", 0},
     {"ui.handler.menu.challenges", 0},
     {"ui.handler.menu.hunter", 0},
