@@ -375,7 +375,8 @@ void mmissionshdl_t::on_wcreate()
     (void)set_accept_id(missions_start_view);
     (void)set_close_id(missions_back_view);
     returning = false;
-    if (!game_defs) game_defs = host->mm_precache("/defs/game.def");
+    // Held for the screen's life, so that each selection finds the definitions resident.
+    if (!game_defs) game_defs = host->mm_map("/defs/game.def", 0xa00);
 }
 
 void mmissionshdl_t::on_wdestroy()
@@ -525,7 +526,9 @@ void mmissionshdl_t::poll_delete()
         (void)ui_whide(self);
         (void)ui_wshow(self, flags);
         if (before > 1) select_quietly(deleted > 0 ? deleted - 1 : 0);
-    } else if (result & box_second) {
+    } else if (result != box_open) {
+        // No, closed without a button, or no box left to answer: the question is over, and a
+        // later box of another screen is never taken for its answer.
         pending_delete = false;
     }
 }

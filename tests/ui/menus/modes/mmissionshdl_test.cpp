@@ -2,8 +2,10 @@
 // summary that four other screens share, starting, editing and deleting the selected mission,
 // the reselection from the context and the editor warning of a fresh profile.
 #include "ui/menus/modes/mmissionshdl.h"
+#include "ui/menus/modes/muserwarnhdl.h"
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,7 +237,7 @@ TEST_F(mmissionshdl_screen_t, bonus_parameters_show_zero_ranges_and_the_time_lim
         for (const char* name : c.gear) {
             def_obj_t* clone = def_pool_t::new_object(name);
             ASSERT_TRUE(clone->clone(records.find(name)));
-            ASSERT_TRUE(profile->gear.add(clone));
+            ASSERT_TRUE(profile->gear.add_object(clone));
         }
         mmissionshdl_t::show_summary(window_item, nullptr, &mission);
         EXPECT_EQ(pml_of_list(summary_bonus_view),
@@ -293,7 +295,7 @@ TEST_F(mmissionshdl_screen_t, the_gear_summary_pads_its_lists_and_shows_the_camo
     for (const char* name : {"rifle", "calls", "bow"}) {
         def_obj_t* clone = def_pool_t::new_object(name);
         ASSERT_TRUE(clone->clone(records.find(name)));
-        ASSERT_TRUE(profile->gear.add(clone));
+        ASSERT_TRUE(profile->gear.add_object(clone));
     }
     mmissionshdl_t::show_gear_summary(window_item);
     EXPECT_EQ(pml_rows(summary_weapons_view), (std::vector<std::string>{"r.mat|Rifle|4x", "b.mat|Bow| "}));
