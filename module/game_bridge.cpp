@@ -25,6 +25,7 @@ game_bridge_t* running_bridge = nullptr;   // the newest live bridge; the end of
 const char* const slot_names[game_slot_count] = {
     "avatar", "map_script", "hud", "plant server", "environment", "ai_environment", "test_range",
     "level_ctrl", "water", "psm_server", "bits_server", "grass", "antler_server", "shootables_manager",
+    "ui_starter",
 };
 
 const char* const zambia_music[3] = {
@@ -196,6 +197,7 @@ bool game_bridge_t::remove_window(c_item_t* window)
 
 void game_bridge_t::remove_all_windows()
 {
+    closing_windows = true;
     while (vptrlist_node_t* node = windows.first()) {
         c_item_t* window = static_cast<c_item_t*>(node->data);
         windows.remove(node);
@@ -203,6 +205,7 @@ void game_bridge_t::remove_all_windows()
         host->ci_dec_refs(window);
         (void)ui_wremove(window);
     }
+    closing_windows = false;
 }
 
 c_item_t* game_bridge_t::get_hud(bool create)
