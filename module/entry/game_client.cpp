@@ -239,30 +239,6 @@ constexpr u32 reflection_descriptor[texobj_words] = {0, 1, 2, 2, 2, 0, 128, 128,
 
 }  // namespace
 
-bool console_quote(const char* text, char* out, u32 size)
-{
-    if (!out || size < 3) return false;
-    out[0] = '\0';
-    u32 n = 0;
-    out[n++] = '"';
-    for (const char* c = text ? text : ""; *c; ++c) {
-        if (*c == '\n' || *c == '\r') {
-            out[0] = '\0';
-            return false;
-        }
-        const bool escape = *c == '"' || *c == '\\';
-        if (n + (escape ? 2 : 1) + 2 > size) {
-            out[0] = '\0';
-            return false;
-        }
-        if (escape) out[n++] = '\\';
-        out[n++] = *c;
-    }
-    out[n++] = '"';
-    out[n] = '\0';
-    return true;
-}
-
 // ---- Construction and start-up ------------------------------------------------------------------
 
 game_client::game_client() : common_proc(client_priority)
