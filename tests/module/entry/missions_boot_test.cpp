@@ -15,6 +15,7 @@ namespace {
 constexpr i32 mouse_left = 262;   // the host's trigger code of the left button
 
 // Centres of the shipped layouts' buttons (reference screen, y upward).
+constexpr f32 missions_x = 170, missions_y = 590;       // "/ui/mmain.esc" view 50
 constexpr f32 warning_ok_x = 527, warning_ok_y = 309;   // "/ui/muserwarn.esc" view 1
 constexpr f32 start_x = 125, start_y = 185;             // "/ui/mmissions.esc" view 2
 
@@ -41,11 +42,11 @@ TEST_F(missions_boot_t, the_demo_mission_is_listed_summarised_and_started_by_the
     ASSERT_NE(front->bridge, nullptr);
     host_messages_reset();
 
-    // The main menu's missions entry shows the screen as any menu screen is shown.
-    c_item_t* item = front->bridge->insert_window("menu", "user_missions", 0, "/ui/mmissions.esc");
-    ui_window_t* screen = ui_window_of(item);
+    ASSERT_NE(front->bridge->find_window("menu", "main"), nullptr);
+    click_at(missions_x, missions_y);
+    ui_window_t* screen = ui_window_of(front->bridge->find_window("menu", "user_missions"));
     ASSERT_NE(screen, nullptr);
-    run_frames(1);
+    EXPECT_TRUE(screen->visible);
     EXPECT_EQ(screen_rows(screen, missions_list_view), std::vector<std::string>{"/missions/demo_stag.def"});
     EXPECT_EQ(screen_selected_row(screen, missions_list_view), 0);
     EXPECT_EQ(screen_value(screen, missions_path_view), "/missions/demo_stag.def");
