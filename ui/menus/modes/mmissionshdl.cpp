@@ -240,19 +240,18 @@ void mmissionshdl_t::show_summary(c_item_t* window, const def_pool_t* game_defs,
         set_text(window, summary_author_view, author[0] ? author : "@@e_gr_na@@");
     }
 
+    // The goal lists are emptied even without goals: rows of the mission shown before would
+    // otherwise stand beside this one's checkpoints.
     const def_obj_t* goals = mission ? mission->find("goals") : nullptr;
+    ui_list_t* species = find_list(window, summary_species_view);
     ui_list_t* bonuses = find_list(window, summary_bonus_view);
+    if (species) species->clear();
+    if (bonuses) bonuses->clear();
     if (!goals) {
         host->error("missing 'goals' section in mission def");
     } else {
-        if (ui_list_t* species = find_list(window, summary_species_view)) {
-            species->clear();
-            show_species(species, game_defs, goals);
-        }
-        if (bonuses) {
-            bonuses->clear();
-            show_bonuses(bonuses, goals);
-        }
+        if (species) show_species(species, game_defs, goals);
+        if (bonuses) show_bonuses(bonuses, goals);
     }
     if (!bonuses || !mission) return;
     if (mission->find("checkpoints")) append_goal_row(bonuses, goal_row_checkpoint, " ");

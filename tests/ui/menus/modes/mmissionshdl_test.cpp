@@ -251,13 +251,17 @@ TEST_F(mmissionshdl_screen_t, bonus_parameters_show_zero_ranges_and_the_time_lim
 TEST_F(mmissionshdl_screen_t, missing_sections_are_reported_and_the_rest_is_shown)
 {
     ASSERT_NE(open({}), nullptr);
-    def_pool_t mission;
+    def_pool_t before, mission;
+    ASSERT_TRUE(before.read_from("general { } goals { slot1 = \"*\" bonus_stealth = true }", -1, "b.def"));
     ASSERT_TRUE(mission.read_from("checkpoints { }", -1, "m.def"));
+    mmissionshdl_t::show_summary(window_item, nullptr, &before);
+    ASSERT_EQ(screen_rows(window, summary_bonus_view).size(), 1u);
     host_messages_reset();
     mmissionshdl_t::show_summary(window_item, nullptr, &mission);
     EXPECT_EQ(log_count(msg_error, "missing 'general' section in mission def"), 1);
     EXPECT_EQ(log_count(msg_error, "missing 'goals' section in mission def"), 1);
     EXPECT_EQ(screen_rows(window, summary_bonus_view), std::vector<std::string>{"@@bn_checkpoint@@"});
+    EXPECT_TRUE(screen_rows(window, summary_species_view).empty());
     mmissionshdl_t::clear_summary(window_item);
     EXPECT_EQ(screen_value(window, summary_line_view), " ");
     EXPECT_TRUE(screen_rows(window, summary_bonus_view).empty());
