@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
-#include "fuzz/fuzz_psm.h"
 #include "fuzz/map_fuzz.h"
 #include "module/entry/entity_registry.h"
 #include "module/module.h"
@@ -57,6 +58,20 @@ struct summary_fuzz_t {
     def_pool_t defs;               // the game definitions above
 };
 
+// Writes the files (name, text) into a new temporary folder mounted at mount_point.
+void mount_texts(const char* mount_point, std::initializer_list<std::pair<const char*, const char*>> files)
+{
+    char pattern[] = "/tmp/tarnwold-fuzz-missions-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    for (const auto& [name, text] : files) {
+        FILE* f = std::fopen((std::string(pattern) + "/" + name).c_str(), "w");
+        if (!f) std::abort();
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+    if (tw__vfs_mount_device(mount_point, pattern, 0, 0) < 0) std::abort();
+}
+
 summary_fuzz_t& setup()
 {
     static summary_fuzz_t* fuzz = nullptr;
@@ -67,8 +82,8 @@ summary_fuzz_t& setup()
     for (const entity_reg_t& record : game_entity_regs)
         if (std::strncmp(record.name, "ui.", 3) == 0 && !entity_register(&record)) __builtin_trap();
     if (esc_register_loader() == 0) __builtin_trap();
-    fuzz_mount_texts("/defs", {{"game.def", game_def}, {"equipment.def", equipment_def}, {"player.def", player_def}});
-    fuzz_mount_texts("/ui", {{"mmissions.esc", layout}});
+    mount_texts("/defs", {{"game.def", game_def}, {"equipment.def", equipment_def}, {"player.def", player_def}});
+    mount_texts("/ui", {{"mmissions.esc", layout}});
     char pattern[] = "/tmp/tarnwold-fuzz-missions-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     fuzz->missions = pattern;
