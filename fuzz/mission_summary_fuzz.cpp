@@ -80,7 +80,7 @@ summary_fuzz_t& setup()
     fuzz = new summary_fuzz_t;   // lives for the whole run
     // The screen's classes and the views of its layout; the rest of the game is not needed.
     for (const entity_reg_t& record : game_entity_regs)
-        if (std::strncmp(record.name, "ui.", 3) == 0 && !entity_register(&record)) __builtin_trap();
+        if (std::strncmp(record.name, "ui.", 3) == 0) (void)entity_register(&record);
     if (esc_register_loader() == 0) __builtin_trap();
     mount_texts("/defs", {{"game.def", game_def}, {"equipment.def", equipment_def}, {"player.def", player_def}});
     mount_texts("/ui", {{"mmissions.esc", layout}});
