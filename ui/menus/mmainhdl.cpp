@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr i32 game_type_test_range = 7;
-constexpr i32 game_type_main_menu = 9;
-constexpr i32 game_type_animal_db = 10;
+constexpr i32 range_game_type = 7;
+constexpr i32 menu_game_type = 9;
+constexpr i32 animal_db_game_type = 10;
 constexpr u32 def_flags = 0xa00;                  // resource flags of a definition file
 constexpr i32 music_flags = snd_music | snd_looped;
 constexpr intptr_t music_owner = 0;               // none: the sound takes the UI's current tag
@@ -169,7 +169,7 @@ void mmainhdl_t::on_wshow()
     previous_game_type = context ? context->get_int("game_type_old", -1) : -1;
     if (context) {
         (void)context->set_int("game_type_old", -1);
-        (void)context->set_int("game_type", game_type_main_menu);
+        (void)context->set_int("game_type", menu_game_type);
     }
     if (music && !host->snd_dplaying(music)) (void)host->snd_play(music);
 }
@@ -225,7 +225,7 @@ bool mmainhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
         start_trophy_room();
         return true;
     case mmain_animaldb_button:
-        if (context) (void)context->set_int("game_type", game_type_animal_db);
+        if (context) (void)context->set_int("game_type", animal_db_game_type);
         host->cmd_execute("start /scripts/animal_db/whitetail.def");
         return true;
     default:
@@ -266,7 +266,7 @@ void mmainhdl_t::start_test_range()
                 (void)add_gear_clone(&profile->gear, record, nullptr);
         }
         if (def_obj_t* context = game_get_context()) {
-            (void)context->set_int("game_type", game_type_test_range);
+            (void)context->set_int("game_type", range_game_type);
             (void)context->set_bool("preset", true);
         }
         host->cmd_execute("map tr");
