@@ -113,6 +113,7 @@ void summaries(benchmark::State& state)
     i64 shown = 0;
     for (auto _ : state) {
         ui_list_item_t item;
+        item.mask = ui_item_text;
         for (u32 i = 0; list && list->get_item(i, &item); ++i) {
             res_lock_t mission(item.text, 0xa00);
             const def_pool_t* pool = mission.get<def_pool_t>();

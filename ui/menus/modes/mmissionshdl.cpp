@@ -418,6 +418,7 @@ void mmissionshdl_t::on_wshow()
         }
         if (wanted && list) {
             ui_list_item_t item;
+            item.mask = ui_item_text;
             for (u32 i = 0; i < list->item_count(); ++i)
                 if (list->get_item(i, &item) && strcasecmp(item.text, wanted) == 0) {
                     chosen = static_cast<i32>(i);

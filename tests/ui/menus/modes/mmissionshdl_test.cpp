@@ -102,6 +102,7 @@ protected:
         std::vector<std::string> rows;
         auto* list = dynamic_cast<ui_list_t*>(window->root->find_component(view_id, false));
         ui_list_item_t item;
+        item.mask = ui_item_pml;
         for (u32 i = 0; list && list->get_item(i, &item); ++i) rows.emplace_back(item.pml);
         return rows;
     }
