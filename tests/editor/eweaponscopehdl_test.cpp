@@ -80,6 +80,7 @@ TEST_F(eweaponscope_pop_t, lists_no_scope_then_the_scope_records_in_file_order)
     EXPECT_EQ(screen_selected_row(w, eweaponscopehdl_t::list_view), 0);
     EXPECT_STREQ(pop->chosen(), "");
     ui_list_item_t first;
+    first.mask = ui_item_pml;
     ASSERT_TRUE(dynamic_cast<ui_list_t*>(w->find_view(eweaponscopehdl_t::list_view))->get_item(0, &first));
     EXPECT_STREQ(first.pml, "@@g_wp_noscope@@");
 }

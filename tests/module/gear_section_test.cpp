@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/testkit/testkit.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 
@@ -21,9 +22,19 @@ loose { }
 a_very_long_record_name_that_makes_the_key_longer_than_the_limit { category = "rifles" }
 )";
 
-class gear_section_rules_t : public ::testing::Test {
+class gear_section_rules_t : public host_fixture_t {
 protected:
-    void SetUp() override { ASSERT_TRUE(records.read_from(gear_records, -1, "records.def")); }
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        ASSERT_TRUE(records.read_from(gear_records, -1, "records.def"));
+    }
+    void TearDown() override
+    {
+        records.clear();
+        sections.clear();
+        host_fixture_t::TearDown();
+    }
     // A section read from the keys given (the body of a "gear" object).
     const def_obj_t* section(const std::string& keys)
     {
@@ -105,7 +116,7 @@ TEST_F(gear_section_rules_t, scopes_and_second_slot_are_closed_unless_opened)
     }
 }
 
-TEST(gear_section_key, item_keys_are_cut_at_63_characters)
+TEST_F(gear_section_rules_t, item_keys_are_cut_at_63_characters)
 {
     char key[gear_key_size];
     EXPECT_TRUE(gear_section_t::item_key(key, sizeof key, "rifles", "303_british_bolt"));
@@ -113,7 +124,7 @@ TEST(gear_section_key, item_keys_are_cut_at_63_characters)
     const std::string record(60, 'r');
     EXPECT_FALSE(gear_section_t::item_key(key, sizeof key, "cat", record.c_str()));
     EXPECT_EQ(std::string(key), "cat(" + record.substr(0, 59));
-    EXPECT_TRUE(gear_section_t::item_key(key, sizeof key, "c", std::string(59, 'r').c_str()));   // 63 exactly
+    EXPECT_TRUE(gear_section_t::item_key(key, sizeof key, "c", std::string(60, 'r').c_str()));   // 63 exactly
     EXPECT_EQ(std::string(key).size(), 63u);
     EXPECT_FALSE(gear_section_t::item_key(key, 0, "a", "b"));
 }

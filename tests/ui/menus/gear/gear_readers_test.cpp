@@ -39,9 +39,9 @@ protected:
         write_file("/defs/equipment_bases.def", gear_readers_bases);
         const std::string long_body = "category = \"rifles\" short = \"long\"";
         write_file("/defs/equipment.def",
-                   screen_equipment_def({{"\"30-06_bolt\"", "rifle_base", "category = \"rifles\" scope = \"scope_4x\""},
+                   screen_equipment_def({{"30-06_bolt", "rifle_base", "category = \"rifles\" scope = \"scope_4x\""},
                                          {"binocs", "eqitem_base", "category = \"optics\" short = \"binoculars\""},
-                                         {"\"303_british_bolt\"", "rifle_base", "category = \"rifles\" short = \"303\""},
+                                         {"303_british_bolt", "rifle_base", "category = \"rifles\" short = \"303\""},
                                          {"recurve", "weapon_base", "category = \"bows\""},
                                          {"map", "eqitem_base", "category = \"misc\""},
                                          {"sp_scope", "weapon_scope", "category = \"rifles\" short = \"spotting\""},
