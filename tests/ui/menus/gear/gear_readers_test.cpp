@@ -12,6 +12,7 @@
 #include "module/module.h"
 #include "platform/testkit/screen_kit.h"
 #include "platform/testkit/testkit.h"
+#include "tests/data/shipped_data.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_loader.h"
 #include "tolv/def_obj.h"
@@ -162,6 +163,34 @@ TEST_F(gear_readers_t, a_file_gear_replaces_the_copied_section_and_the_gear_pool
     EXPECT_FALSE(copied.secondary_slot());
     EXPECT_EQ(copied.mark("misc"), 0);
     EXPECT_EQ(game_get_dpool()->count(), 1);
+}
+
+// The shipped equipment: every weapon and item has a gear category, and the test range's rifle
+// reaches the gear pool with the spotting scope and the keys the equipment screens read.
+TEST_F(gear_readers_t, the_shipped_test_range_rifle_is_preselected_with_its_scope)
+{
+    constexpr const char* folders[] = {"defs"};
+    copy_shipped_folders(data_dir, folders);
+    def_pool_t* shipped = def_pool_load("/defs/equipment.def");
+    ASSERT_NE(shipped, nullptr);
+    for (const def_obj_t* record : shipped->objects)
+        if (record->based_on("weapon_base") || record->based_on("eqitem_base"))
+            EXPECT_STRNE(record->get_dvalue("category", ""), "") << record->get_name();
+    const def_obj_t* scope = shipped->find("sp_scope");
+    ASSERT_NE(scope, nullptr);
+    EXPECT_TRUE(scope->based_on("weapon_scope"));
+    delete shipped;
+
+    def_pool_t file;
+    ASSERT_TRUE(file.read_from(mission("rifles = \"*\" \"rifles(303_british_bolt)\" = \"*sp_scope\"").c_str(), -1, "m.def"));
+    ASSERT_TRUE(take_file_gear(&file));
+    EXPECT_EQ(gear_pool(), names_t{"303_british_bolt/sp_scope"});
+    const def_obj_t* rifle = profile->gear.get(0);
+    EXPECT_TRUE(rifle->get_bool("public", false));
+    EXPECT_TRUE(rifle->get_bool("scoped", false));
+    EXPECT_GT(rifle->get_int("zero_range", 0), 0);
+    EXPECT_STRNE(rifle->get_dvalue("short", ""), "");
+    EXPECT_STRNE(rifle->get_dvalue("icon", ""), "");
 }
 
 }  // namespace
