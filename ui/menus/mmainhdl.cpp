@@ -148,6 +148,7 @@ void mmainhdl_t::on_wdestroy()
 
 void mmainhdl_t::on_wshow()
 {
+    showing = 1;
     basehdl_t::on_wshow();
     host->_snd_enable_tag(ui_sound_tag, true);
     (void)host->snd_set_current_tag(ui_sound_tag);
@@ -172,6 +173,7 @@ void mmainhdl_t::on_wshow()
         (void)context->set_int("game_type", menu_game_type);
     }
     if (music && !host->snd_dplaying(music)) (void)host->snd_play(music);
+    showing = 0;
 }
 
 // The world's end hides every window: the scene then ends with it and is not stopped first.
@@ -184,11 +186,13 @@ void mmainhdl_t::on_whide()
 
 // Back from a hunt the mode's screen comes up by a muted press of its button. Opening it hides
 // this menu (one "menu" window is shown at a time), so the press runs once; a screen that cannot
-// be opened ends the return instead of being tried again every frame.
+// be opened ends the return instead of being tried again every frame. A frame drawn while the
+// menu is being shown (the scene's loading splash) presses nothing: the type it would act on is
+// still the last show's, whose screen has come and gone.
 void mmainhdl_t::handler()
 {
     basehdl_t::handler();
-    const u32 button = return_button(previous_game_type);
+    const u32 button = showing ? 0 : return_button(previous_game_type);
     if (button == 0) return;
     auto* press = dynamic_cast<ui_button_t*>(find(button));
     if (!press) return;

@@ -45,6 +45,8 @@ public:
                                   //   next show only clears the flag
     intptr_t music = 0;           // the menu music's sound; owned, 0 when the host made none
     i32 previous_game_type = -1;  // the context's "game_type_old" taken at the last show; -1 none
+    u8 showing = 0;               // set while on_wshow runs: the loading splash that restarting the
+                                  //   scene draws runs the handler, which must not press then
 
     mmainhdl_t();
 

@@ -39,7 +39,7 @@ protected:
         const ui_window_t* window = ui_window_of(ui_wget(group, name));
         const ui_view_t* view = window ? window->find_view(view_id) : nullptr;
         ASSERT_NE(view, nullptr) << name << " " << view_id;
-        const ui_rect_t r = view->screen_rect();
+        const ui_rect_t r = view->rect;   // reference coordinates, y upward, as the pointer's
         ASSERT_TRUE(host_input_move_pointer((r.left + r.right) / 2, (r.top + r.bottom) / 2));
         run_frames(1);
         ASSERT_TRUE(host_input_press(boot_mouse1, 1.0f));
@@ -51,10 +51,12 @@ protected:
 
 TEST_F(main_menu_boot_t, the_shipped_front_end_opens_on_the_main_menu_and_its_options)
 {
+    // As scripts/run.sh starts the program: the built data folder is the project.
     ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
-    boot();
-    // "menu", its "start", then the starter's five loading frames and one drawn frame more.
-    run_frames(2 + 5 + 2);
+    boot({"-project", TW_BIN_DIR "/data"});
+    // "menu", its "start", the starter's five loading frames, then the scene's fade in from black
+    // (0.3 s), over which the flash takes the clicks.
+    run_frames(2 + 5 + 30);
     ASSERT_NE(world(), nullptr);
     ASSERT_TRUE(shown("menu", "main"));
     EXPECT_FALSE(game_world_frozen());
@@ -76,7 +78,7 @@ TEST_F(main_menu_boot_t, the_shipped_front_end_opens_on_the_main_menu_and_its_op
     click("menu", "options", moptions_back_view);
     EXPECT_FALSE(shown("menu", "options"));
     EXPECT_TRUE(shown("menu", "main"));
-    run_frames(5 + 1);
+    run_frames(5 + 30);
     EXPECT_FALSE(game_world_frozen());
     EXPECT_EQ(drawn(mmain_version_view), "Version 1.0");
 
