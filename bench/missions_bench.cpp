@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "bench/bench_host.h"
 #include "module/base/cache_item.h"
-#include "module/entry/entity_registry.h"
 #include "module/module.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_reg.h"
@@ -51,6 +51,33 @@ void copy_shipped(const fs::path& root, const char* path)
                   fs::copy_options::overwrite_existing, error);
 }
 
+// The screen's classes, made in host memory as the game's registry makes them (without the
+// game's lifetime process, which these runs do not start).
+template <class T>
+entity_base_t* make_entity(void* place)
+{
+    void* memory = place ? place : tw_mem_sys_alloc(sizeof(T));
+    return memory ? ::new (memory) T() : nullptr;
+}
+
+void drop_entity(entity_base_t* entity, i32 in_place)
+{
+    entity->~entity_base_t();
+    if (!in_place) tw_mem_sys_free(entity);
+}
+
+template <class T>
+constexpr entity_reg_t screen_class(const char* name)
+{
+    return {name, 0, 0, nullptr, nullptr, sizeof(T), &make_entity<T>, &drop_entity};
+}
+
+const entity_reg_t screen_classes[] = {
+    screen_class<mmissionshdl_t>("ui.handler.menu.missions"), screen_class<ui_common_list_t>("ui.comp.common.list"),
+    screen_class<ui_common_text_t>("ui.comp.common.text"),    screen_class<ui_common_button_t>("ui.comp.common.button"),
+    screen_class<ui_group_e>("ui.comp.group"),
+};
+
 // A data folder of count missions mounted at "/", with the missions screen's window open on it.
 struct missions_scene_t {
     c_item_t* window = nullptr;
@@ -63,8 +90,7 @@ struct missions_scene_t {
         bench_bind_host();
         static bool registered = false;
         if (!registered) {
-            for (const entity_reg_t& record : game_entity_regs)
-                if (std::strncmp(record.name, "ui.", 3) == 0) (void)entity_register(&record);
+            for (const entity_reg_t& record : screen_classes) (void)entity_register(&record);
             (void)esc_register_loader();
             (void)game_module_data_init();
             registered = true;

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
 #include "fuzz/map_fuzz.h"
-#include "module/entry/entity_registry.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -51,6 +51,33 @@ constexpr const char* layout =
     "entity \"ui.comp.common.text\" { evalues { \"id\" : \"260\" \"area\" : \"400 1000 400 300\" } }\n"
     "entity \"ui.comp.common.text\" { evalues { \"id\" : \"280\" \"area\" : \"400 1000 300 280\" } }\n";
 
+// The screen's classes, made in host memory as the game's registry makes them (without the
+// game's lifetime process, which these runs do not start).
+template <class T>
+entity_base_t* make_entity(void* place)
+{
+    void* memory = place ? place : tw_mem_sys_alloc(sizeof(T));
+    return memory ? ::new (memory) T() : nullptr;
+}
+
+void drop_entity(entity_base_t* entity, i32 in_place)
+{
+    entity->~entity_base_t();
+    if (!in_place) tw_mem_sys_free(entity);
+}
+
+template <class T>
+constexpr entity_reg_t screen_class(const char* name)
+{
+    return {name, 0, 0, nullptr, nullptr, sizeof(T), &make_entity<T>, &drop_entity};
+}
+
+const entity_reg_t screen_classes[] = {
+    screen_class<mmissionshdl_t>("ui.handler.menu.missions"), screen_class<ui_common_list_t>("ui.comp.common.list"),
+    screen_class<ui_common_text_t>("ui.comp.common.text"),    screen_class<ui_common_button_t>("ui.comp.common.button"),
+    screen_class<ui_group_e>("ui.comp.group"),
+};
+
 struct summary_fuzz_t {
     std::string missions;          // host folder mounted at "/missions"
     c_item_t* window = nullptr;    // the missions screen's window; lives for the run
@@ -78,9 +105,7 @@ summary_fuzz_t& setup()
     if (fuzz) return *fuzz;
     map_fuzz_bind();
     fuzz = new summary_fuzz_t;   // lives for the whole run
-    // The screen's classes and the views of its layout; the rest of the game is not needed.
-    for (const entity_reg_t& record : game_entity_regs)
-        if (std::strncmp(record.name, "ui.", 3) == 0) (void)entity_register(&record);
+    for (const entity_reg_t& record : screen_classes) (void)entity_register(&record);
     if (esc_register_loader() == 0) __builtin_trap();
     mount_texts("/defs", {{"game.def", game_def}, {"equipment.def", equipment_def}, {"player.def", player_def}});
     mount_texts("/ui", {{"mmissions.esc", layout}});
