@@ -106,7 +106,6 @@ protected:
         for (u32 i = 0; list && list->get_item(i, &item); ++i) rows.emplace_back(item.pml);
         return rows;
     }
-    std::vector<std::string> pml_of_list(u32 view_id) const { return pml_rows(view_id); }
 
     std::unique_ptr<screen_recorder_t> recorder;
     c_item_t* window_item = nullptr;
@@ -241,7 +240,7 @@ TEST_F(mmissionshdl_screen_t, bonus_parameters_show_zero_ranges_and_the_time_lim
             ASSERT_TRUE(profile->gear.add_object(clone));
         }
         mmissionshdl_t::show_summary(window_item, nullptr, &mission);
-        EXPECT_EQ(pml_of_list(summary_bonus_view),
+        EXPECT_EQ(pml_rows(summary_bonus_view),
                   (std::vector<std::string>{std::string("/materials/ui/icon/b_sniper.mat|") + c.sniper,
                                             "/materials/ui/icon/b_timelimit.mat|<align hstyle=center "
                                             "vstyle=center>02:05</align>"}));
