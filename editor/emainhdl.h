@@ -11,10 +11,12 @@ class def_pool_t;
 
 class emainhdl_t : public basehdl_t, public edit_screen_t {
 public:
-    u32 label_layouts = 0;            // label layouts asked for since the window was made
-    u32 marker_moves = 0;             // marker moves asked for since the window was made
-    c_item_t* mission_item = nullptr; // the edited mission's mapping while it is open; counted and locked
-    def_pool_t* mission = nullptr;    // its pool, changed in place by the editor; owned by mission_item
+    u32 label_layouts = 0;                // label layouts asked for since the window was made
+    u32 marker_moves = 0;                 // marker moves asked for since the window was made
+    i32 open_kind = -1;                   // kind of the property dialog last opened, -1 for none
+    c_item_t* open_dialog = nullptr;      // window of that dialog while shown; counted (one show reference)
+    c_item_t* mission_item = nullptr;     // the edited mission's mapping while it is open; counted and locked
+    def_pool_t* mission = nullptr;        // its pool, changed in place by the editor; owned by mission_item
 
     emainhdl_t();
     ~emainhdl_t() override;
@@ -49,4 +51,11 @@ public:
     // else the file as the cache reads it. False, with a message, on any failure; the file at the
     // path is then as it was and the edited mission stays in memory.
     [[nodiscard]] bool save();
+
+    // Opens the property dialog of a placed object's kind (0 animal, 1 script point, 2 start
+    // position, 4 container, 5 trail, 6 checkpoint, 7 ambient animal; emainhdl_props.cpp): hides
+    // the tool panel, finds or inserts the dialog's window in "edit_dlg", binds it to the object
+    // and to this window and shows it. The dialog's window, or null (reported) for an unknown
+    // kind or a window that cannot be made.
+    c_item_t* open_props(def_obj_t* object, i32 kind);
 };
