@@ -29,7 +29,7 @@ const char* const new_mission_text =
     "general {\n"
     "    area = \"demo_hunt\"\n"
     "    time = 7\n"
-    "    wind_dir = (0, 0, -1)\n"
+    "    wind_dir = (0.0, 0.0, -1.0)\n"
     "}\n"
     "goals {\n}\n"
     "gear {\n}\n"
@@ -46,21 +46,22 @@ protected:
     {
         host_fixture_t::SetUp();
         (void)module_bind_host_table(&table);
+        blocks = host_memory_live_blocks();
         ASSERT_EQ(game_module_data_init(), 1u);
         std::filesystem::create_directories(data_dir + "/missions");
         std::ifstream shipped(TW_SOURCE_DIR "/data/defs/basedefs.def", std::ios::binary);
         std::stringstream text;
         text << shipped.rdbuf();
         write_file("/defs/basedefs.def", text.str());
-        blocks = host_memory_live_blocks();
     }
 
     void TearDown() override
     {
-        EXPECT_EQ(host_cache_items(nullptr, 0), 0) << "items left in the cache";
-        EXPECT_EQ(host_memory_live_blocks(), blocks) << "host memory left allocated";
         host_memory_fail_nth(0);
+        EXPECT_EQ(host_cache_items(nullptr, 0), 0) << "items left in the cache";
         (void)game_module_data_release();
+        game_module_data_unload();
+        EXPECT_EQ(host_memory_live_blocks(), blocks) << "host memory left allocated";
         module_set_host(nullptr);
         host_fixture_t::TearDown();
     }
@@ -188,16 +189,16 @@ TEST_F(mission_file_test_t, a_new_file_that_cannot_be_made_is_reported_and_leave
     EXPECT_FALSE(mission_write_new("/missions/folder.def", "demo_hunt"));
     EXPECT_EQ(log_count(msg_error, "Error opening file '/missions/folder.def'. [Is a directory]"), 1);
 
-    std::filesystem::remove(data_dir + "/defs/basedefs.def");
-    EXPECT_FALSE(mission_write_new("/missions/m.def", "demo_hunt"));
-    EXPECT_EQ(log_count_containing(msg_error, "Error opening file '/missions/m.def'. ["), 1);
-    EXPECT_FALSE(file_exists("/missions/m.def"));
-
     // A disk that fills while the text is written: the cut file is removed.
     std::filesystem::create_symlink("/dev/full", data_dir + "/missions/full.def");
     EXPECT_FALSE(mission_write_new("/missions/full.def", "demo_hunt"));
     EXPECT_EQ(log_count(msg_error, "Cannot write file '/missions/full.def'. [No space left on device]"), 1);
     EXPECT_FALSE(std::filesystem::is_symlink(data_dir + "/missions/full.def"));
+
+    std::filesystem::remove(data_dir + "/defs/basedefs.def");
+    EXPECT_FALSE(mission_write_new("/missions/m.def", "demo_hunt"));
+    EXPECT_EQ(log_count_containing(msg_error, "Error opening file '/missions/m.def'. ["), 1);
+    EXPECT_FALSE(file_exists("/missions/m.def"));
 }
 
 // ---- Sections ---------------------------------------------------------------------------------
@@ -230,19 +231,19 @@ struct record_case_t {
 };
 const record_case_t record_cases[] = {
     {mission_kind_animal, "animals",
-     "animals {\n    animal00 : /ai_type {\n        position = (1, 2, 3)\n        orientation = (0, 0, -1)\n    }\n}\n"},
+     "animals {\n    animal00 : /ai_type {\n        position = (1.0, 2.0, 3.0)\n        orientation = (0.0, 0.0, -1.0)\n    }\n}\n"},
     {mission_kind_script_point, "script_points",
-     "script_points {\n    script_point00 {\n        radius = 1000\n        position = (1, 2, 3)\n"
-     "        orientation = (0, 0, -1)\n    }\n}\n"},
+     "script_points {\n    script_point00 {\n        radius = 1000.0\n        position = (1.0, 2.0, 3.0)\n"
+     "        orientation = (0.0, 0.0, -1.0)\n    }\n}\n"},
     {mission_kind_start_position, "start_positions",
-     "start_positions {\n    start_position00 {\n        position = (1, 2, 3)\n        orientation = (0, 0, -1)\n    }\n}\n"},
+     "start_positions {\n    start_position00 {\n        position = (1.0, 2.0, 3.0)\n        orientation = (0.0, 0.0, -1.0)\n    }\n}\n"},
     {mission_kind_container, "containers",
-     "containers {\n    container00 {\n        position = (1, 2, 3)\n        orientation = (0, 0, -1)\n    }\n}\n"},
-    {mission_kind_trail, "trails", "trails {\n    trail00 {\n        position = (1, 2, 3)\n    }\n}\n"},
+     "containers {\n    container00 {\n        position = (1.0, 2.0, 3.0)\n        orientation = (0.0, 0.0, -1.0)\n    }\n}\n"},
+    {mission_kind_trail, "trails", "trails {\n    trail00 {\n        position = (1.0, 2.0, 3.0)\n    }\n}\n"},
     {mission_kind_checkpoint, "checkpoints",
-     "checkpoints {\n    checkpoint00 {\n        diameter = 500\n        position = (1, 2, 3)\n    }\n}\n"},
+     "checkpoints {\n    checkpoint00 {\n        diameter = 500.0\n        position = (1.0, 2.0, 3.0)\n    }\n}\n"},
     {mission_kind_ambient_animal, "ambient_animals",
-     "ambient_animals {\n    ambient_animal00 {\n        position = (1, 2, 3)\n    }\n}\n"},
+     "ambient_animals {\n    ambient_animal00 {\n        position = (1.0, 2.0, 3.0)\n    }\n}\n"},
 };
 
 TEST_F(mission_file_test_t, each_kind_makes_its_record_with_its_keys_of_creation)
@@ -298,17 +299,15 @@ TEST_F(mission_file_test_t, a_mission_holds_at_most_one_start_position)
 
 TEST_F(mission_file_test_t, a_record_the_host_has_no_memory_for_leaves_the_section_as_it_was)
 {
-    def_pool_t pool;
-    ASSERT_TRUE(mission_add_sections(&pool));
-    const std::string before = text_of(pool);
     const f32 at[3] = {0.0f, 0.0f, 0.0f};
     const i64 made = fail_each_allocation({}, [&] {
-        def_obj_t* record = mission_new_record(&pool, mission_kind_script_point, at);
-        if (!record) {
+        def_pool_t pool;
+        if (!mission_add_sections(&pool)) return false;
+        const std::string before = text_of(pool);
+        if (!mission_new_record(&pool, mission_kind_script_point, at)) {
             EXPECT_EQ(text_of(pool), before);
             return false;
         }
-        (void)pool.find("script_points")->remove_object(record);
         return true;
     });
     EXPECT_GT(made, 0);
