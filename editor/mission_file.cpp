@@ -136,6 +136,23 @@ bool mission_path(const char* name, char* out, size_t size)
     return true;
 }
 
+void mission_replace_question(const char* question, const char* path, char* out, size_t size)
+{
+    if (!out || size == 0) return;
+    size_t n = 0;
+    bool placed = false;
+    for (const char* p = question ? question : ""; *p && n + 1 < size; ++p) {
+        if (!placed && p[0] == '%' && p[1] == 's') {
+            for (const char* q = path ? path : ""; *q && n + 1 < size; ++q) out[n++] = *q;
+            placed = true;
+            ++p;
+            continue;
+        }
+        out[n++] = *p;
+    }
+    out[n] = '\0';
+}
+
 bool mission_add_sections(def_pool_t* pool)
 {
     for (i32 i = 0; i < mission_added_sections; ++i) {

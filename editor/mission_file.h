@@ -44,6 +44,11 @@ i32 mission_section_of_kind(i32 kind);
 // refused with a message, and out is left empty.
 [[nodiscard]] bool mission_path(const char* name, char* out, size_t size);
 
+// The replace question of an existing mission: the question text (a translation, so data, never
+// used as a format) with its first "%s" replaced by the path and every other character as it
+// stands, cut to fit out (size bytes, terminated when size > 0).
+void mission_replace_question(const char* question, const char* path, char* out, size_t size);
+
 // Adds every missing section of the first nine, in the file's order, behind those present; a
 // section that is there is never replaced. False when the host had no memory (reported); the
 // sections added before stay.

@@ -154,6 +154,31 @@ TEST_P(mission_path_test_t, forms_the_path_or_refuses_it_with_a_message_and_noth
 INSTANTIATE_TEST_SUITE_P(cases, mission_path_test_t, testing::ValuesIn(mission_names),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The question is a translation: only its first "%s" takes the path, nothing in it is a format.
+TEST(mission_replace_question_t, puts_the_path_once_and_keeps_every_other_character)
+{
+    struct row_t {
+        const char* question;
+        size_t size;
+        const char* expected;
+    };
+    const row_t rows[] = {
+        {"Replace %s?", 64, "Replace /missions/m.def?"},
+        {"%s and %s, %d%n %%", 64, "/missions/m.def and %s, %d%n %%"},
+        {"no place for it", 64, "no place for it"},
+        {"Replace %s?", 12, "Replace /mi"},
+        {"", 64, ""},
+    };
+    for (const row_t& r : rows) {
+        char out[64] = "x";
+        mission_replace_question(r.question, "/missions/m.def", out, r.size);
+        EXPECT_STREQ(out, r.expected) << r.question;
+    }
+    char untouched[4] = "abc";
+    mission_replace_question("Replace %s?", "/p", untouched, 0);
+    EXPECT_STREQ(untouched, "abc");
+}
+
 // ---- New file ---------------------------------------------------------------------------------
 
 TEST_F(mission_file_test_t, a_new_file_is_plain_with_general_and_the_eight_empty_sections_in_order)
