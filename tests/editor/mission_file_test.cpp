@@ -440,6 +440,30 @@ TEST_F(mission_file_test_t, a_save_the_host_has_no_memory_for_keeps_the_previous
     EXPECT_GT(made, 0);
 }
 
+TEST_F(mission_file_test_t, opening_an_older_mission_adds_its_missing_sections_and_the_save_keeps_them)
+{
+    const std::string old_text = "trails { t { bond = \"-\" } }\ngeneral { area = \"hunt\" }\n";
+    write_file("/missions/old.def", old_text);
+    edit("/missions/old.def");
+    emainhdl_t editor;
+    ASSERT_TRUE(editor.open_mission());
+    ASSERT_TRUE(editor.open_mission());   // already open: the same pool
+    EXPECT_EQ(read_file("/missions/old.def"), old_text);
+    const f32 at[3] = {0.0f, 0.0f, 0.0f};
+    const def_obj_t* trail = editor.new_record(mission_kind_trail, at);
+    ASSERT_NE(trail, nullptr);
+    EXPECT_STREQ(trail->get_name(), "trail00");
+    ASSERT_TRUE(editor.save());
+    editor.close_mission();
+    def_pool_t back;
+    ASSERT_TRUE(back.read_from(mapped_text("/missions/old.def").c_str(), -1, "old.def"));
+    std::vector<std::string> names;
+    for (i32 i = 0; i < back.count(); ++i) names.push_back(back.get(i)->get_name());
+    EXPECT_EQ(names, (std::vector<std::string>{"trails", "general", "goals", "gear", "animals", "script_points",
+                                               "start_positions", "containers", "checkpoints"}));
+    EXPECT_EQ(back.find("trails")->count(), 2);
+}
+
 TEST_F(mission_file_test_t, without_an_edited_mission_nothing_is_opened_made_or_saved)
 {
     emainhdl_t editor;
