@@ -73,7 +73,7 @@ TEST_F(weapon_shipped_data_t, the_shipped_weapons_load_cleanly_and_the_rifle_lea
         }
         ASSERT_TRUE(w->entity_destroy(item));
     }
-    ASSERT_EQ(weapons.size(), 2u);   // the rifle and the bow
+    ASSERT_EQ(weapons.size(), 3u);   // the two rifles and the bow
     for (const char* handed : {"rattle_call", "bait_corn", "blind", "tree_stand"})
         EXPECT_NE(std::find(items.begin(), items.end(), handed), items.end()) << handed << " is handed out";
     // A hunter that takes his weapon from the gear holds the rifle already; otherwise each
