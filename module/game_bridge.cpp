@@ -25,6 +25,7 @@ game_bridge_t* running_bridge = nullptr;   // the newest live bridge; the end of
 const char* const slot_names[game_slot_count] = {
     "avatar", "map_script", "hud", "plant server", "environment", "ai_environment", "test_range",
     "level_ctrl", "water", "psm_server", "bits_server", "grass", "antler_server", "shootables_manager",
+    "ui_starter",
 };
 
 const char* const zambia_music[3] = {

@@ -27,6 +27,7 @@ enum game_slot_t : i32 {
     slot_grass,
     slot_antler_server,
     slot_shootables_manager,
+    slot_ui_starter,          // the menu scene's camera starter, which the main menu stops and restarts
     game_slot_count
 };
 

@@ -27,6 +27,9 @@ i32 ui_starter_t::init(i32 stage)
     if (bridge && bridge->mode == bridge_mode_hunt) return 0;
     (void)ui_pshow(0);
     (void)starter_open_window(bridge, "menu", "main", 0, "/ui/mmain.esc");
+    // Listed after the menu's first show, which finds no starter and so leaves the start of the
+    // scene to the loading below; every later show and hide of the menu reaches it.
+    if (bridge && item) (void)bridge->register_slot(slot_ui_starter, item);
     if (bridge) bridge->menu_scene = true;
     freeze(false);
     loading = 0;
@@ -39,7 +42,9 @@ i32 ui_starter_t::init(i32 stage)
 void ui_starter_t::destroy(i32 stage)
 {
     if (stage == 0) {
-        starter_release_camera(starter_bridge(this), this);
+        game_bridge_t* bridge = starter_bridge(this);
+        if (bridge && item) (void)bridge->release_slot(slot_ui_starter, item);
+        starter_release_camera(bridge, this);
         freeze(false);
     }
     actor_t::destroy(stage);

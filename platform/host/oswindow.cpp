@@ -2,13 +2,20 @@
 // fullscreen mark and a visibility; the application's activity is what tests set. Every call is
 // logged with the graphics calls (gfx_devices.h).
 //
-// A null window in oswindow_destroy, oswindow_show and oswindow_hide means the game's main
-// window (the newest live window of kind oswindow_kind_main). Windows need oswindow_init first;
-// oswindow_shutdown destroys every window left.
+// A null window in oswindow_destroy, oswindow_show, oswindow_hide, oswindow_deactivate and
+// oswindow_open_link means the game's main window (the newest live window of kind
+// oswindow_kind_main). Windows need oswindow_init first; oswindow_shutdown destroys every window
+// left. Only the GL device's window on a display (gl_context.h) is a real one: deactivation and
+// links reach the desktop through SDL there.
+#include <SDL2/SDL.h>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <strings.h>
 
 #include "platform/host/gfx_devices.h"
 #include "platform/host/host.h"
@@ -229,5 +236,47 @@ bool tw_oswindow_hide(oswindow_t* window)
     oswindow_t* w = target(window);
     if (!w) return false;
     w->visible = false;
+    return true;
+}
+
+namespace {
+
+// A web link the desktop may open: "http://" or "https://" (any case) and something after it,
+// with no blank or control character anywhere (the text ends at the first one for a browser).
+bool web_link(const char* target)
+{
+    if (!target) return false;
+    const size_t scheme = strncasecmp(target, "https://", 8) == 0 ? 8 : strncasecmp(target, "http://", 7) == 0 ? 7 : 0;
+    if (scheme == 0 || target[scheme] == '\0') return false;
+    for (const char* c = target; *c; ++c) {
+        if (static_cast<unsigned char>(*c) <= ' ' || *c == 0x7f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// With the GL device's window on a display, a fullscreen window gives the desktop back by
+// minimising itself; a windowed one stays as it is, since the browser comes up above it.
+void tw_oswindow_deactivate(oswindow_t* window)
+{
+    host_gfx_record("oswindow_deactivate(%s)", host_oswindow_label(window));
+    if (!host_gl_in_window()) return;
+    SDL_Window* shown = SDL_GL_GetCurrentWindow();
+    if (shown && (SDL_GetWindowFlags(shown) & SDL_WINDOW_FULLSCREEN) != 0) SDL_MinimizeWindow(shown);
+}
+
+bool tw_oswindow_open_link(oswindow_t* window, const char* target)
+{
+    host_gfx_record("oswindow_open_link(%s, %s)", host_oswindow_label(window), target ? target : "0");
+    if (!web_link(target)) {
+        tw_error("[oswindow] link refused, not a web link: %s", target ? target : "(null)");
+        return false;
+    }
+    if (!host_gl_in_window()) return true;
+    if (SDL_OpenURL(target) != 0) {
+        tw_error("[oswindow] cannot open %s (%s)", target, SDL_GetError());
+        return false;
+    }
     return true;
 }

@@ -28,6 +28,7 @@ const slot_case_t slot_cases[] = {
     {"grass", slot_grass, "[game_bridge_t] grass already registered"},
     {"ai_environment", slot_ai_environment, "[game_bridge_t] ai_environment already registered"},
     {"level_ctrl", slot_level_ctrl, "[game_bridge_t] level_ctrl already registered"},
+    {"ui_starter", slot_ui_starter, "[game_bridge_t] ui_starter already registered"},
     {"test_range", slot_test_range, "[game_bridge_t] test_range already registered"},
     {"water", slot_water, "[game_bridge_t] water already registered"},
     {"antler_server", slot_antler_server, "[game_bridge_t] antler_server already registered"},

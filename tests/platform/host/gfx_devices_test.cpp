@@ -235,6 +235,33 @@ TEST_F(gfx_devices_t, windows_need_init_and_die_with_their_parent)
     EXPECT_EQ(host_oswindow_count(-1), 0);
 }
 
+// Without a window on a display a web link and the deactivation are only logged; a link that is
+// no web link is refused with a message whatever the display, so that nothing else reaches the
+// desktop.
+TEST_F(gfx_devices_t, links_are_logged_headless_and_only_web_links_pass)
+{
+    ASSERT_TRUE(tw_oswindow_init("Tarnwold 3", "game", 100));
+    oswindow_t* main = tw_oswindow_create(oswindow_kind_main, nullptr, nullptr, 640, 480, false);
+    ASSERT_NE(main, nullptr);
+    host_gfx_clear_calls();
+    tw_oswindow_deactivate(main);
+    EXPECT_TRUE(tw_oswindow_open_link(main, "https://x"));
+    EXPECT_TRUE(tw_oswindow_open_link(nullptr, "HTTP://example.org/a?b=1"));
+    ASSERT_EQ(host_gfx_call_count(), 3);
+    EXPECT_STREQ(host_gfx_call(0), "oswindow_deactivate(#1)");
+    EXPECT_STREQ(host_gfx_call(1), "oswindow_open_link(#1, https://x)");
+    EXPECT_STREQ(host_gfx_call(2), "oswindow_open_link(0, HTTP://example.org/a?b=1)");
+    EXPECT_EQ(log_count_containing(msg_error, ""), 0);
+    for (const char* refused : {"/bin/sh", "file:///etc/passwd", "https://", "https://x; rm -rf ~", "ftp://x"}) {
+        SCOPED_TRACE(refused);
+        host_messages_reset();
+        EXPECT_FALSE(tw_oswindow_open_link(main, refused));
+        EXPECT_EQ(log_count(msg_error, std::string("[oswindow] link refused, not a web link: ") + refused), 1);
+    }
+    EXPECT_FALSE(tw_oswindow_open_link(main, nullptr));
+    tw_oswindow_shutdown();
+}
+
 TEST_F(gfx_devices_t, capability_settings_take_only_their_own_values)
 {
     gfx_device_setting_t* first = tw_gfx_device_get_hw_state(headless);
