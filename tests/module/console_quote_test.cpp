@@ -64,10 +64,11 @@ TEST(console_quote, refuses_what_does_not_fit_and_leaves_the_buffer_empty)
     std::memset(out, 'x', sizeof out);
     EXPECT_FALSE(console_quote("abcd", out, 6));
     EXPECT_STREQ(out, "");
-    // An escaped character needs both its bytes.
-    EXPECT_FALSE(console_quote("ab\"", out, 7));
+    // An escaped character needs both its bytes: "ab\"" is six bytes with its quotes.
+    EXPECT_FALSE(console_quote("ab\"", out, 6));
     EXPECT_STREQ(out, "");
-    EXPECT_TRUE(console_quote("ab\"", out, 8));
+    EXPECT_TRUE(console_quote("ab\"", out, 7));
+    EXPECT_STREQ(out, "\"ab\\\"\"");
     // Too small for the two quotes, and no buffer at all.
     EXPECT_FALSE(console_quote("", out, 2));
     EXPECT_STREQ(out, "");
