@@ -96,4 +96,37 @@ TEST(console_quote, the_console_reads_the_quoted_path_back_as_one_word)
     host_reset_all();
 }
 
+TEST(console_quote, a_command_line_takes_its_argument_as_one_word_or_nothing)
+{
+    char line[64];
+    ASSERT_TRUE(console_command("start", "/missions/my mission;quit.def", line, sizeof line));
+    EXPECT_STREQ(line, "start \"/missions/my mission;quit.def\"");
+    // "edit" and the quoted "a b" take 11 bytes with the zero: 11 fit, 10 do not.
+    EXPECT_TRUE(console_command("edit", "a b", line, 11));
+    EXPECT_STREQ(line, "edit \"a b\"");
+    std::memset(line, 'x', sizeof line);
+    EXPECT_FALSE(console_command("edit", "a b", line, 10));
+    EXPECT_STREQ(line, "");
+    EXPECT_FALSE(console_command("edit", "two\nlines", line, sizeof line));
+    EXPECT_STREQ(line, "");
+    EXPECT_FALSE(console_command("", "x", line, sizeof line));
+    EXPECT_FALSE(console_command(nullptr, "x", line, sizeof line));
+    EXPECT_STREQ(line, "");
+    EXPECT_FALSE(console_command("map", "x", nullptr, 16));
+}
+
+TEST(console_quote, the_console_runs_a_formed_command_with_the_whole_path_and_nothing_after_it)
+{
+    host_reset_all();
+    ASSERT_TRUE(tw_cmd_register_command(&quote_probe));
+    char line[128];
+    ASSERT_TRUE(console_command("quote_probe", "my mission;quote_probe second", line, sizeof line));
+    quote_words.clear();
+    tw_cmd_execute(line);
+    // One run of the command: the ';' inside the word starts no second command.
+    ASSERT_EQ(quote_words.size(), 2u);
+    EXPECT_EQ(quote_words[1], "my mission;quote_probe second");
+    host_reset_all();
+}
+
 }  // namespace
