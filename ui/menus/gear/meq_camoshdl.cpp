@@ -54,7 +54,8 @@ int meq_camoshdl_t::return_code = 0;
 void meq_camoshdl_t::on_wcreate()
 {
     basehdl_t::on_wcreate();
-    set_close_id(meq_camos_back_view);
+    // Back takes the choice along, as on the other equipment screens: the accept sound.
+    (void)set_accept_id(meq_camos_back_view);
     if (!player_def) player_def = host->mm_map(player_def_path, def_flags);
     count_hats();
 }
