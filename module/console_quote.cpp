@@ -28,7 +28,7 @@ bool console_quote(const char* text, char* out, u32 size)
     return true;
 }
 
-bool console_command(const char* command, const char* argument, char* out, u32 size)
+bool console_command_line(const char* command, const char* argument, char* out, u32 size)
 {
     if (!out || size == 0) return false;
     out[0] = '\0';

@@ -14,4 +14,4 @@
 // "<command> <quoted argument>", for the commands that take a player's path ("start", "edit",
 // "map", "menu"). False (out empty) when the argument is refused as above or the line does not
 // fit in size bytes.
-[[nodiscard]] bool console_command(const char* command, const char* argument, char* out, u32 size);
+[[nodiscard]] bool console_command_line(const char* command, const char* argument, char* out, u32 size);

@@ -303,12 +303,12 @@ void game_client::start()
 
     char text[command_line_size];
     if (host->_cdl_param("-map", 1) > 0 && host->cdl_argc() >= 2 &&
-        console_command("map", host->cdl_argv(1), text, sizeof text)) {
+        console_command_line("map", host->cdl_argv(1), text, sizeof text)) {
         host->cmd_execute(text);
         return;
     }
     if (host->_cdl_param("-edit", 1) > 0 && host->cdl_argc() >= 2 &&
-        console_command("edit", host->cdl_argv(1), text, sizeof text)) {
+        console_command_line("edit", host->cdl_argv(1), text, sizeof text)) {
         host->cmd_execute(text);
         return;
     }
@@ -666,7 +666,7 @@ void game_client::command_exit()
         (void)context->set_value("game_type", "0");
         // The mission's file name is one word, whatever blanks or ';' it holds.
         char text[command_text_size];
-        if (!console_command("edit", context->get_dvalue("edit_params", ""), text, sizeof text)) {
+        if (!console_command_line("edit", context->get_dvalue("edit_params", ""), text, sizeof text)) {
             error("[game_client] cannot return to the editor: mission name unusable");
             return;
         }

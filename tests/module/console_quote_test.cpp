@@ -99,20 +99,20 @@ TEST(console_quote, the_console_reads_the_quoted_path_back_as_one_word)
 TEST(console_quote, a_command_line_takes_its_argument_as_one_word_or_nothing)
 {
     char line[64];
-    ASSERT_TRUE(console_command("start", "/missions/my mission;quit.def", line, sizeof line));
+    ASSERT_TRUE(console_command_line("start", "/missions/my mission;quit.def", line, sizeof line));
     EXPECT_STREQ(line, "start \"/missions/my mission;quit.def\"");
     // "edit" and the quoted "a b" take 11 bytes with the zero: 11 fit, 10 do not.
-    EXPECT_TRUE(console_command("edit", "a b", line, 11));
+    EXPECT_TRUE(console_command_line("edit", "a b", line, 11));
     EXPECT_STREQ(line, "edit \"a b\"");
     std::memset(line, 'x', sizeof line);
-    EXPECT_FALSE(console_command("edit", "a b", line, 10));
+    EXPECT_FALSE(console_command_line("edit", "a b", line, 10));
     EXPECT_STREQ(line, "");
-    EXPECT_FALSE(console_command("edit", "two\nlines", line, sizeof line));
+    EXPECT_FALSE(console_command_line("edit", "two\nlines", line, sizeof line));
     EXPECT_STREQ(line, "");
-    EXPECT_FALSE(console_command("", "x", line, sizeof line));
-    EXPECT_FALSE(console_command(nullptr, "x", line, sizeof line));
+    EXPECT_FALSE(console_command_line("", "x", line, sizeof line));
+    EXPECT_FALSE(console_command_line(nullptr, "x", line, sizeof line));
     EXPECT_STREQ(line, "");
-    EXPECT_FALSE(console_command("map", "x", nullptr, 16));
+    EXPECT_FALSE(console_command_line("map", "x", nullptr, 16));
 }
 
 TEST(console_quote, the_console_runs_a_formed_command_with_the_whole_path_and_nothing_after_it)
@@ -120,7 +120,7 @@ TEST(console_quote, the_console_runs_a_formed_command_with_the_whole_path_and_no
     host_reset_all();
     ASSERT_TRUE(tw_cmd_register_command(&quote_probe));
     char line[128];
-    ASSERT_TRUE(console_command("quote_probe", "my mission;quote_probe second", line, sizeof line));
+    ASSERT_TRUE(console_command_line("quote_probe", "my mission;quote_probe second", line, sizeof line));
     quote_words.clear();
     tw_cmd_execute(line);
     // One run of the command: the ';' inside the word starts no second command.
