@@ -7,6 +7,7 @@
 
 #include "module/challenges.h"
 #include "module/client_services.h"
+#include "module/console_quote.h"
 #include "module/eblock_cache.h"
 #include "module/game_bridge.h"
 #include "module/game_module_data.h"

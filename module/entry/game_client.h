@@ -15,10 +15,6 @@ constexpr i32 client_cvar_count = 25;
 constexpr i32 client_command_count = 14;
 constexpr i32 client_impulse_count = 40;
 
-// Writes text as one console word: in double quotes, with '"' and '\' escaped, so that blanks
-// and ';' stay inside it. False (out empty) when it does not fit or holds a line break.
-bool console_quote(const char* text, char* out, u32 size);
-
 class game_client : public common_proc, public client_services_t {
 public:
     static constexpr i32 client_priority = -100;

@@ -180,26 +180,6 @@ TEST_F(game_client_test_t, exit_returns_to_the_editor_with_the_whole_mission_nam
     EXPECT_EQ(host_process_count(), 3);
 }
 
-TEST_F(game_client_test_t, console_quote_keeps_a_word_whole_and_refuses_line_breaks)
-{
-    struct row_t { const char* in; const char* out; bool ok; };
-    const row_t rows[] = {
-        {"plain", "\"plain\"", true},
-        {"a b;quit", "\"a b;quit\"", true},
-        {"say \"hi\"", "\"say \\\"hi\\\"\"", true},
-        {"back\\slash", "\"back\\\\slash\"", true},
-        {"two\nlines", "", false},
-    };
-    for (const row_t& r : rows) {
-        SCOPED_TRACE(r.in);
-        char out[64];
-        EXPECT_EQ(console_quote(r.in, out, sizeof out), r.ok);
-        EXPECT_STREQ(out, r.out);
-    }
-    char small[4];
-    EXPECT_FALSE(console_quote("long", small, sizeof small));
-}
-
 TEST_F(game_client_test_t, the_command_line_map_takes_the_map_path)
 {
     boot({"-map", "my area"});
