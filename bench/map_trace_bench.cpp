@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/ratio_reporter.h"
 #include "module/base/host_table.h"
 #include "platform/testkit/testkit.h"
@@ -324,10 +326,17 @@ int main(int argc, char** argv)
     host_messages_echo(true);
     tolv_engine_bind(host_module());
     module_bind_host_for_tests();
-    const std::string root = (std::filesystem::temp_directory_path() / "map_trace_bench").string();
-    (void)host->_vfs_mount_device("/", root.c_str(), 0, 0);
+    // A folder of this process's own (benches of other checkouts may run beside it), made
+    // before it is mounted: the host mounts only a folder that exists.
+    const std::string root =
+        (std::filesystem::temp_directory_path() / ("map_trace_bench." + std::to_string(::getpid()))).string();
+    std::error_code made;
+    std::filesystem::create_directories(root, made);
+    if (made || host->_vfs_mount_device("/", root.c_str(), 0, 0) < 0) {
+        std::fprintf(stderr, "map_trace_bench: cannot mount %s\n", root.c_str());
+        return 1;
+    }
     (void)map_items_register();
-    std::filesystem::create_directories(root);
     u32 seed = 2024;
     for (const ground_def_t& g : ground_defs) {
         auto s = std::make_unique<scene_t>();
@@ -354,5 +363,6 @@ int main(int argc, char** argv)
                         workload_defs[w].name, ours, peer, ours > 0 ? peer / ours : 0.0);
         }
     benchmark::Shutdown();
+    std::filesystem::remove_all(root, made);
     return 0;
 }

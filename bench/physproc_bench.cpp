@@ -3,8 +3,9 @@
 // rayTest over a dbvt broadphase), and the step of 200 resting and 50 moving bodies that never
 // touch (our step against btDiscreteDynamicsWorld::stepSimulation). Each case reports its
 // checksum: the hits of the traces, the bodies' final positions for the steps. A third case steps
-// free bodies that only turn (ours against Bullet's world, 128 to 2,048 bodies). Every case runs
-// five times and the summary takes the median run; run pinned: taskset -c 2 physproc_bench.
+// free bodies that only turn (ours against Bullet's world, 128 to 2,048 bodies), and the
+// integration of those bodies alone beside them. Every case runs five times and the summary
+// takes the median run; run pinned: taskset -c 2 physproc_bench.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
@@ -384,6 +385,30 @@ void turn_ours(benchmark::State& state)
     state.counters["hits"] = sum;
 }
 
+// The integrator's share of turn_ours: the same bodies, each step only the rates set and the
+// fourth-order step from the geom's block into the working block (nothing swept, nothing
+// committed, so every step integrates the same state).
+void turn_integrate(benchmark::State& state)
+{
+    bench_bind_host();
+    const int count = static_cast<int>(state.range(0));
+    our_boxes_t w;
+    const float cell = static_cast<float>(state.range(1));
+    for (int i = 0; i < count; ++i) (void)w.add(turn_place(i, count, cell));
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i) {
+            w.geoms[static_cast<size_t>(i)]->xf.angular = turn_axis(i) * turn_rate;
+            phys_body_t* b = w.bodies[static_cast<size_t>(i)];
+            b->integrate(phys_step_time);
+            b->clear_forces();
+        }
+        benchmark::ClobberMemory();
+    }
+    double sum = 0;
+    for (phys_body_t* b : w.bodies) sum += 1.0 - std::fabs(b->working.orientation.w);
+    state.counters["hits"] = sum;
+}
+
 void turn_peer(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -435,6 +460,7 @@ BENCHMARK(trace_peer)->Repetitions(runs);
 BENCHMARK(step_ours)->Repetitions(runs);
 BENCHMARK(step_peer)->Repetitions(runs);
 BENCHMARK(turn_ours)->Args({128, 40})->Args({512, 40})->Args({2048, 40})->Args({512, 20})->Unit(benchmark::kMicrosecond)->Repetitions(runs);
+BENCHMARK(turn_integrate)->Args({128, 40})->Args({512, 40})->Args({2048, 40})->Unit(benchmark::kMicrosecond)->Repetitions(runs);
 BENCHMARK(turn_peer)->Args({128, 40})->Args({512, 40})->Args({2048, 40})->Args({512, 20})->Unit(benchmark::kMicrosecond)->Repetitions(runs);
 
 int main(int argc, char** argv)
@@ -452,6 +478,11 @@ int main(int argc, char** argv)
         const double ours = rep.ns[std::string("turn_ours/") + n], peer = rep.ns[std::string("turn_peer/") + n];
         std::printf("turn %7s bodies/cell: ours %.1f us, peer %.1f us a step, peer / ours = %.2fx\n", n, ours, peer,
                     ours > 0 ? peer / ours : 0.0);
+    }
+    for (const char* n : {"128/40", "512/40", "2048/40"}) {
+        const double ours = rep.ns[std::string("turn_integrate/") + n], peer = rep.ns[std::string("turn_peer/") + n];
+        std::printf("turn %7s integration alone: %.1f us a step, %.0f%% of the peer's whole step\n", n, ours,
+                    peer > 0 ? 100.0 * ours / peer : 0.0);
     }
     benchmark::Shutdown();
 }

@@ -52,21 +52,23 @@ c_item_t* emainhdl_t::open_props(def_obj_t* object, i32 kind)
         host->error("[emainhdl_t::open_props] %s without %s", row->name, object ? "a running world" : "an object");
         return nullptr;
     }
+    const i32 previous_kind = open_kind;
     open_kind = kind;
-    if (ui_view_t* panel = window && window->root ? window->root->find_component(tool_panel_view, false) : nullptr)
-        panel->show(false);
+    ui_view_t* panel = window && window->root ? window->root->find_component(tool_panel_view, false) : nullptr;
+    if (panel) panel->show(false);
 
     // A window inserted now is shown by its insertion before it could be bound: hidden again, it
     // is shown below once bound, so that the dialog reads the object it edits.
     c_item_t* dialog = bridge->find_window(dialog_group, row->name);
-    if (!dialog) {
-        dialog = bridge->insert_window(dialog_group, row->name, dialog_layer, row->layout, row->show_flags);
-        if (!dialog) return nullptr;
-    }
+    if (!dialog) dialog = bridge->insert_window(dialog_group, row->name, dialog_layer, row->layout, row->show_flags);
     const ui_window_t* dialog_window = ui_window_of(dialog);
     auto* props = dialog_window ? dynamic_cast<eprophdl_t*>(dialog_window->get_handler()) : nullptr;
     if (!props) {
-        host->error("[emainhdl_t::open_props] %s has no property dialog handler", row->layout);
+        // Nothing opens: the editor stays as it was, its tool panel back unless a dialog is open.
+        host->error("[emainhdl_t::open_props] %s gives no property dialog", row->layout);
+        if (dialog) (void)ui_whide(dialog);
+        if (panel && !open_dialog) panel->show(true);
+        open_kind = previous_kind;
         return nullptr;
     }
     // A dialog open already is shown again, so that it reads its new object.

@@ -302,15 +302,13 @@ void game_client::start()
         (void)host->_inp_restore_bindings(game_get_default_controls(), nullptr, 0);
 
     char text[command_line_size];
-    char word[command_line_size - 8];
-    if (host->_cdl_param("-map", 1) > 0 && host->cdl_argc() >= 2 && console_quote(host->cdl_argv(1), word, sizeof word)) {
-        std::snprintf(text, sizeof text, "map %s", word);
+    if (host->_cdl_param("-map", 1) > 0 && host->cdl_argc() >= 2 &&
+        console_command_line("map", host->cdl_argv(1), text, sizeof text)) {
         host->cmd_execute(text);
         return;
     }
     if (host->_cdl_param("-edit", 1) > 0 && host->cdl_argc() >= 2 &&
-        console_quote(host->cdl_argv(1), word, sizeof word)) {
-        std::snprintf(text, sizeof text, "edit %s", word);
+        console_command_line("edit", host->cdl_argv(1), text, sizeof text)) {
         host->cmd_execute(text);
         return;
     }
@@ -667,13 +665,11 @@ void game_client::command_exit()
         (void)context->set_value("game_type_old", old_type);
         (void)context->set_value("game_type", "0");
         // The mission's file name is one word, whatever blanks or ';' it holds.
-        char word[command_text_size - 8];
         char text[command_text_size];
-        if (!console_quote(context->get_dvalue("edit_params", ""), word, sizeof word)) {
+        if (!console_command_line("edit", context->get_dvalue("edit_params", ""), text, sizeof text)) {
             error("[game_client] cannot return to the editor: mission name unusable");
             return;
         }
-        std::snprintf(text, sizeof text, "edit %s", word);
         host->cmd_execute(text);
         return;
     }

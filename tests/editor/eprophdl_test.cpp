@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -175,6 +176,26 @@ TEST_F(eprophdl_dialogs_t, unknown_kinds_and_missing_objects_open_nothing)
     EXPECT_EQ(bridge->bridge->find_window("edit_dlg", nullptr), nullptr);
     EXPECT_TRUE(screen_shown(main_window, 5));
     EXPECT_EQ(main->open_kind, -1);
+}
+
+// A layout that cannot be read, or whose handler is no property dialog, opens nothing and leaves
+// the editor usable.
+TEST_F(eprophdl_dialogs_t, a_layout_without_a_property_dialog_opens_nothing)
+{
+    std::filesystem::remove(data_dir + "/ui/echpoint.esc");
+    write_file("/ui/etrail.esc", "entity \"ui.handler.edit.main\" { }\n");
+    for (const i32 kind : {6, 5}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(main->open_props(objects.find("point00"), kind), nullptr);
+        EXPECT_TRUE(screen_shown(main_window, 5));
+        EXPECT_EQ(main->open_kind, -1);
+        EXPECT_EQ(main->open_dialog, nullptr);
+    }
+    EXPECT_EQ(log_count_containing(msg_error, "[emainhdl_t::open_props] /ui/etrail.esc gives no property dialog"), 1);
+    const ui_window_t* trail = ui_window_of(bridge->bridge->find_window("edit_dlg", "trail_props"));
+    ASSERT_NE(trail, nullptr);
+    EXPECT_FALSE(trail->visible);
+    EXPECT_EQ(bridge->bridge->find_window("edit_dlg", "checkpoint_props"), nullptr);
 }
 
 // The game definitions are taken with the window and given back with it.

@@ -64,10 +64,11 @@ TEST(console_quote, refuses_what_does_not_fit_and_leaves_the_buffer_empty)
     std::memset(out, 'x', sizeof out);
     EXPECT_FALSE(console_quote("abcd", out, 6));
     EXPECT_STREQ(out, "");
-    // An escaped character needs both its bytes.
-    EXPECT_FALSE(console_quote("ab\"", out, 7));
+    // An escaped character needs both its bytes: "ab\"" is six bytes with its quotes.
+    EXPECT_FALSE(console_quote("ab\"", out, 6));
     EXPECT_STREQ(out, "");
-    EXPECT_TRUE(console_quote("ab\"", out, 8));
+    EXPECT_TRUE(console_quote("ab\"", out, 7));
+    EXPECT_STREQ(out, "\"ab\\\"\"");
     // Too small for the two quotes, and no buffer at all.
     EXPECT_FALSE(console_quote("", out, 2));
     EXPECT_STREQ(out, "");
@@ -92,6 +93,39 @@ TEST(console_quote, the_console_reads_the_quoted_path_back_as_one_word)
         EXPECT_EQ(quote_words[1], r.in);
         EXPECT_EQ(quote_words[2], "tail");
     }
+    host_reset_all();
+}
+
+TEST(console_quote, a_command_line_takes_its_argument_as_one_word_or_nothing)
+{
+    char line[64];
+    ASSERT_TRUE(console_command_line("start", "/missions/my mission;quit.def", line, sizeof line));
+    EXPECT_STREQ(line, "start \"/missions/my mission;quit.def\"");
+    // "edit" and the quoted "a b" take 11 bytes with the zero: 11 fit, 10 do not.
+    EXPECT_TRUE(console_command_line("edit", "a b", line, 11));
+    EXPECT_STREQ(line, "edit \"a b\"");
+    std::memset(line, 'x', sizeof line);
+    EXPECT_FALSE(console_command_line("edit", "a b", line, 10));
+    EXPECT_STREQ(line, "");
+    EXPECT_FALSE(console_command_line("edit", "two\nlines", line, sizeof line));
+    EXPECT_STREQ(line, "");
+    EXPECT_FALSE(console_command_line("", "x", line, sizeof line));
+    EXPECT_FALSE(console_command_line(nullptr, "x", line, sizeof line));
+    EXPECT_STREQ(line, "");
+    EXPECT_FALSE(console_command_line("map", "x", nullptr, 16));
+}
+
+TEST(console_quote, the_console_runs_a_formed_command_with_the_whole_path_and_nothing_after_it)
+{
+    host_reset_all();
+    ASSERT_TRUE(tw_cmd_register_command(&quote_probe));
+    char line[128];
+    ASSERT_TRUE(console_command_line("quote_probe", "my mission;quote_probe second", line, sizeof line));
+    quote_words.clear();
+    tw_cmd_execute(line);
+    // One run of the command: the ';' inside the word starts no second command.
+    ASSERT_EQ(quote_words.size(), 2u);
+    EXPECT_EQ(quote_words[1], "my mission;quote_probe second");
     host_reset_all();
 }
 

@@ -96,6 +96,7 @@ TEST_F(gear_section_rules_t, no_section_offers_everything_and_preselects_nothing
     EXPECT_TRUE(gear.scopes_open());
     EXPECT_TRUE(gear.secondary_slot());
     EXPECT_EQ(gear.mark("rifles"), 0);
+    EXPECT_FALSE(gear.available(nullptr));
     EXPECT_FALSE(gear_section_t(section("")).available(nullptr));
 }
 

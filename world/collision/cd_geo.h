@@ -45,6 +45,10 @@ struct cd_bvnode_t {
     void set_empty();
     // Grows the bounds to hold p on all five axes.
     void extend(const vec3& p);
+    // Grows the bounds to hold each of count points, as extend does one by one, with the
+    // bounds kept in registers and without a branch per point (a turned box refits its eight
+    // corners at every committed turn).
+    void extend(const vec3* p, int count);
     // Grows the bounds to hold another record (per axis min of minima, max of maxima).
     void extend(const cd_bvnode_t& b);
     // Grows the box [lo, hi] given on x, y, z, with its diagonal extents.
@@ -72,6 +76,26 @@ inline void cd_bvnode_t::extend(const vec3& p)
     for (int i = 0; i < 5; ++i) {
         if (v[i] < min[i]) min[i] = v[i];
         if (v[i] > max[i]) max[i] = v[i];
+    }
+}
+
+inline void cd_bvnode_t::extend(const vec3* p, int count)
+{
+    float lo[5], hi[5];
+    for (int i = 0; i < 5; ++i) {
+        lo[i] = min[i];
+        hi[i] = max[i];
+    }
+    for (int k = 0; k < count; ++k) {
+        const float v[5] = {p[k].x, p[k].y, p[k].z, (p[k].x + p[k].z) * 0.5f, (p[k].x - p[k].z) * 0.5f};
+        for (int i = 0; i < 5; ++i) {
+            lo[i] = v[i] < lo[i] ? v[i] : lo[i];
+            hi[i] = v[i] > hi[i] ? v[i] : hi[i];
+        }
+    }
+    for (int i = 0; i < 5; ++i) {
+        min[i] = lo[i];
+        max[i] = hi[i];
     }
 }
 

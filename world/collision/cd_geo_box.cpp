@@ -147,7 +147,7 @@ void cd_geo_box_t::set_transform(const quat_t* q)
     const vec3 h = size * 0.5f;
     quat_t r = *q;
     r.normalize();
-    if (!has_base && !r.is_zero()) {
+    if (!has_base && !cd_quat_still(r)) {
         turn_about_centre(r);
         return;
     }
@@ -184,7 +184,7 @@ void cd_geo_box_t::set_transform(const quat_t* q)
         // Every corner belongs to a triangle of the leaf, so the corners' bounds are the
         // triangles' union: a turn costs eight extensions instead of thirty-six.
         tree->node.set_empty();
-        for (const vec3& p : corners) tree->node.extend(p);
+        tree->node.extend(corners, 8);
     }
     fit_bounds();
 }
@@ -218,7 +218,7 @@ void cd_geo_box_t::turn_about_centre(const quat_t& r)
         refit_node(&tree->node);   // the parent answers for the leaf's features
     } else {
         tree->node.set_empty();
-        for (const vec3& p : corners) tree->node.extend(p);   // the diagonal axes need every corner
+        tree->node.extend(corners, 8);   // the diagonal axes need every corner
     }
     fit_bounds();
 }

@@ -49,3 +49,25 @@ inline vec3 cd_turn_by(const mat4& m, const vec3& v)
     return vec3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
                 v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
 }
+
+// The engine's quaternion product, turn between two orientations and small-turn test, with the
+// very same arithmetic, inline: a body step asks for each several times per moving body, and a
+// call into the engine library per question costs more than the question.
+inline quat_t cd_quat_product(const quat_t& a, const quat_t& b)
+{
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+// The turn that carries orientation from onto to: to = delta * from.
+inline quat_t cd_quat_delta(const quat_t& from, const quat_t& to)
+{
+    return cd_quat_product(to, from.conjugate());
+}
+
+// True when q turns by less than about 0.01 degree (as quat_t::is_zero).
+inline bool cd_quat_still(const quat_t& q)
+{
+    const float v = q.x * q.x + q.y * q.y + q.z * q.z;
+    return v <= 7.6e-9f * (v + q.w * q.w);   // sin(0.005 degrees)^2
+}

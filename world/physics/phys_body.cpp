@@ -274,7 +274,7 @@ void phys_body_t::point_velocity(const vec3* point, const cd_geo_t* point_frame,
 void phys_body_t::derivative(const phys_state_t& y, phys_state_t* out)
 {
     flags |= phys_in_derivative;
-    if (geom && current) {
+    if (geom && current && geom->owner_item && geom->owner_fn) {   // only an owner adds forces
         geom_owner_lock_t lock(geom);
         if (lock.owner && (lock.owner->owner_flags & geom_owner_wants_forces)) {
             xform_block_t saved = *current;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "module/base/host_table.h"
+#include "world/collision/cd_rot3.h"
 #include "world/collision/geom_owner.h"
 #include "world/physics/phys_body.h"
 #include "world/physics/phys_scratch.h"
@@ -299,7 +300,7 @@ bool phys_mover_run_t::slide()
 bool phys_mover_run_t::commit(bool integrated_now, const quat_t& built)
 {
     displacement = reached.position - cur.position;
-    rotation = quat_t::get_delta(cur.orientation, reached.orientation);
+    rotation = cd_quat_delta(cur.orientation, reached.orientation);
     // Installs a position and orientation in the working block and rebuilds its matrices. When
     // the orientation is the very one integration built the matrices from (or normalises to
     // it), and nobody replaced it meanwhile, the matrices already fit and the rebuild is left
@@ -318,8 +319,8 @@ bool phys_mover_run_t::commit(bool integrated_now, const quat_t& built)
         install(cur.position, cur.orientation);
         return false;
     }
-    install(reached.position, rotation.is_zero() ? cur.orientation : reached.orientation);
-    return displacement.length_sq() > 0.0f || !rotation.is_zero();
+    install(reached.position, cd_quat_still(rotation) ? cur.orientation : reached.orientation);
+    return displacement.length_sq() > 0.0f || !cd_quat_still(rotation);
 }
 
 void phys_mover_run_t::tell_contacts() const
@@ -350,12 +351,12 @@ bool physproc::move_character(phys_body_t* body, const char* verbose_text)
     const bool unturned = unturned_request(td) && same_rotation(w.orientation, cur.orientation);
     quat_t turn;
     if (!unturned || move.length_sq() > tiny_sq) {
-        turn = quat_t::get_delta(cur.orientation, w.orientation);
-        if (!unturned_request(td)) turn = td * turn;
+        turn = cd_quat_delta(cur.orientation, w.orientation);
+        if (!unturned_request(td)) turn = cd_quat_product(td, turn);
         turn.normalize();
         if (turn.w < 0.0f) turn = quat_t(-turn.x, -turn.y, -turn.z, -turn.w);
     }
-    if (move.length_sq() <= tiny_sq && (unturned || turn.is_zero())) {
+    if (move.length_sq() <= tiny_sq && (unturned || cd_quat_still(turn))) {
         if (!(body->flags & phys_rested)) {
             w.position = cur.position;
             w.orientation = cur.orientation;

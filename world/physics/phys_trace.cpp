@@ -433,9 +433,9 @@ bool physproc::move_geom(phys_query_t* q, const phys_motion_t* from, const phys_
     path.from = from;
     path.to = to;
     const vec3 dp = to->position - from->position;
-    path.turn = quat_t::get_delta(from->orientation, to->orientation);
+    path.turn = cd_quat_delta(from->orientation, to->orientation);
     path.turn.normalize();
-    path.turns = !path.turn.is_zero();
+    path.turns = !cd_quat_still(path.turn);
     const float length = dp.length();
     path.dir = length > 1e-6f ? dp * (1.0f / length) : vec3();
     q->sweep_normal = -path.dir;

@@ -208,7 +208,7 @@ void physproc::update_geom(cd_geo_t* g)
 
 u64 physproc::cycles() const
 {
-    return host->tmr_get_cycles ? host->tmr_get_cycles() : 0;
+    return timing && host->tmr_get_cycles ? host->tmr_get_cycles() : 0;
 }
 
 void physproc::book(const phys_query_t* q, phys_sum_t step_sum, phys_sum_t api_sum, u64 since) const
@@ -257,11 +257,14 @@ void physproc::pop_query(phys_query_t* q)
 
 void physproc::step(float dt)
 {
-    const u64 start = cycles();
     step_time = dt;
     ++step_count;
     const char* verbose = phys_verbose_text();
     const bool profile = verbose[0] == 'd' || verbose[0] == 'w' || verbose[0] == 't';
+    // A step that prints no profile clears the sums unread: its phases (a clock read at each
+    // end, several per body) are not timed. The queries between steps still are.
+    timing = profile;
+    const u64 start = cycles();
     u32 api_stats[cd_stat_count] = {0, 0, 0, 0};
     if (profile) physproc_stats_get(api_stats);
 
@@ -294,6 +297,7 @@ void physproc::step(float dt)
         if (moved) update_geom(g);
         ++stepped;
     }
+    timing = true;
     if (stepped == 0) return;
 
     if (profile) {

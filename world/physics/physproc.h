@@ -85,6 +85,8 @@ private:
     // The profile: queries are const, yet the cycles they take are booked here.
     mutable u64 sums[phys_sum_count] = {};   // cycles per phase since the last profile
     mutable u32 api_queries = 0;             // queries of the API geom since the last profile
+    bool timing = true;                      // the phases are timed: off during a step that prints
+                                             //   no profile, whose sums it then clears unread
     u32 step_count = 0;                      // every step
     float step_time = 0.0f;                  // dt of the last step, s
 

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine_mem.h"
 
 // A registered box: its pointer, its box and the cells it covers on its level.
@@ -95,6 +99,37 @@ bool overlaps(const f32* amin, const f32* amax, const f32* bmin, const f32* bmax
     const bool z = (amin[2] <= bmax[2]) & (amax[2] >= bmin[2]);
     return x & y & z;
 }
+
+}  // namespace
+
+// The overlap test of a query's box against the boxes of a cell, the six comparisons in two
+// four-wide ones where the target has them: a query reads every box of a cell it visits, and
+// most of them lie elsewhere.
+struct spatialhash_t::box_test_t {
+#if defined(__SSE2__)
+    __m128 lo;   // the query's minimum, and -inf
+    __m128 hi;   // the query's maximum, and +inf
+    box_test_t(const f32* min, const f32* max)
+        : lo(_mm_setr_ps(min[0], min[1], min[2], -INFINITY)), hi(_mm_setr_ps(max[0], max[1], max[2], INFINITY))
+    {
+    }
+    // The item's minimum and its maximum's first word against hi, its maximum and the first
+    // half of its entry pointer against lo: the pointer's lane is left out of the mask.
+    bool overlaps(const item_t* it) const
+    {
+        const __m128 a = _mm_loadu_ps(it->min), b = _mm_loadu_ps(it->max);
+        const __m128 in = _mm_and_ps(_mm_cmple_ps(a, hi), _mm_cmple_ps(lo, b));
+        return (_mm_movemask_ps(in) & 7) == 7;
+    }
+#else
+    const f32* lo;
+    const f32* hi;
+    box_test_t(const f32* min, const f32* max) : lo(min), hi(max) {}
+    bool overlaps(const item_t* it) const { return ::overlaps(it->min, it->max, lo, hi); }
+#endif
+};
+
+namespace {
 
 i32 cell_of(f32 v, f32 inv)
 {
@@ -550,6 +585,7 @@ bool spatialhash_t::remove(void* data)
 i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* user) const
 {
     if (!box_ok(min, max)) return 0;
+    const box_test_t test(min, max);
     i32 found = 0;
     for (i32 level = 0; level <= levels; ++level) {
         if (level_count[level] == 0) continue;
@@ -579,7 +615,7 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
                     for (;;) {
                         for (u32 i = 0; i < in_run; ++i) {
                             const item_t* it = &run[i];
-                            if (!overlaps(it->min, it->max, min, max)) continue;
+                            if (!test.overlaps(it)) continue;
                             // Report the box only in the first cell it shares with the query.
                             const entry_t* e = it->entry;
                             bool first_shared = true;

@@ -25,12 +25,7 @@ class weapon_shipped_data_t : public game_client_test_t {};
 
 TEST_F(weapon_shipped_data_t, the_shipped_weapons_load_cleanly_and_the_rifle_leaves_a_bullet_hole)
 {
-    ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
-    boot();
-    run_frames(2);
-    exec("set g_bullet_time 0");
-    host_messages_reset();
-    game_world_proc* w = enter_level("map demo_hunt");
+    game_world_proc* w = enter_shipped_demo();
     ASSERT_NE(w, nullptr);
     hunter_t* h = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
     ASSERT_NE(h, nullptr);

@@ -57,16 +57,20 @@ protected:
         game_client_test_t::SetUp();
         write_file("/scripts/helpers/game_support.esc", "entity \"ai.environment\" { name \"ai\" }\n");
         write_file("/ui/sload.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n"
-                                    "entity \"ui.comp.common.text\" { evalues { \"id\" : \"100\" \"area\" : \"0 600 100 0\" } }\n");
+                                    "entity \"ui.comp.common.text\" { evalues { \"id\" : \"100\" "
+                                    "\"area\" : \"0 600 100 0\" } }\n");
         write_file("/ui/gflash.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
         write_file("/ui/msgbox.esc", mmain_source("/ui/msgbox.esc"));
         const std::string layout = mmain_source("/ui/mmain.esc");
         ASSERT_NE(layout.find("ui.handler.menu.main"), std::string::npos);
-        write_file("/ui/mmain.esc",
-                   layout +
-                       "entity \"ui.comp.common.text\" { evalues { \"id\" : \"500\" \"area\" : \"800 1000 40 20\" \"value\" : \"https://x\" } }\n"
-                       "entity \"ui.comp.common.text\" { evalues { \"id\" : \"501\" \"area\" : \"800 1000 20 0\" \"value\" : \"/bin/sh\" } }\n");
-        for (const mmain_screen_t& s : mmain_screens) write_file(s.layout, "entity \"ui.handler.ingame.demo_hud\" { }\n");
+        // Two link views: a web link and a program's path.
+        write_file("/ui/mmain.esc", layout +
+                                        "entity \"ui.comp.common.text\" { evalues { \"id\" : \"500\" "
+                                        "\"area\" : \"800 1000 40 20\" \"value\" : \"https://x\" } }\n"
+                                        "entity \"ui.comp.common.text\" { evalues { \"id\" : \"501\" "
+                                        "\"area\" : \"800 1000 20 0\" \"value\" : \"/bin/sh\" } }\n");
+        for (const mmain_screen_t& s : mmain_screens)
+            write_file(s.layout, "entity \"ui.handler.ingame.demo_hud\" { }\n");
         write_file("/music/track1.ogg", ogg_of_silence(ogg_rate / 2));
         write_file("/defs/equipment_bases.def", "rifle_base { category = \"rifle\" }\nscope_base { }\nitem_base { }\n");
         write_file("/defs/equipment.def", std::string("@extdefs \"/defs/equipment_bases.def\"\n") + mmain_equipment);
@@ -134,8 +138,9 @@ TEST(mmainhdl_t_rules, the_return_table_and_the_links_the_desktop_may_open)
         EXPECT_EQ(mmainhdl_t::return_button(c.game_type), c.button) << c.game_type;
     }
     struct link_case_t { const char* target; bool allowed; };
-    for (const link_case_t& c : {link_case_t{"https://x", true}, {"http://example.org/a?b=c", true}, {"HTTPS://X", true},
-                                 {"/bin/sh", false}, {"file:///etc/passwd", false}, {"https://", false},
+    for (const link_case_t& c : {link_case_t{"https://x", true}, {"http://example.org/a?b=c", true},
+                                 {"HTTPS://X", true}, {"/bin/sh", false}, {"file:///etc/passwd", false},
+                                 {"https://", false},
                                  {"javascript:alert(1)", false}, {"https://x y", false}, {"https://x\n", false},
                                  {" https://x", false}, {"", false}}) {
         EXPECT_EQ(mmainhdl_t::link_allowed(c.target), c.allowed) << c.target;

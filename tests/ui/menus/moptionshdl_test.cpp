@@ -375,11 +375,30 @@ TEST_F(moptionshdl_t_menu, the_levels_end_opens_nothing)
     ASSERT_NE(options, nullptr);
     exec("set g_ui_map 0");
     moptions_calls.clear();
-    bridge.reset();
+    bridge->bridge->remove_all_windows();   // the world's end, its bridge still running
     EXPECT_EQ(moptions_calls, calls_of_all("revert"));
     EXPECT_TRUE(recorder->commands.empty());
     EXPECT_EQ(ui_window_count(), 0);
     EXPECT_TRUE(moptions_stores.empty());
+}
+
+// A tab on its own (no options menu inserted) still takes Escape's key-up as handled and shows
+// its hints nowhere; other keys pass.
+TEST_F(moptionshdl_t_menu, a_tab_without_its_menu_takes_escape_and_drops_hints)
+{
+    ui_window_t* tab = open_window(moptions_tab_layout(), "menu_tab", "graphics");
+    ASSERT_NE(tab, nullptr);
+    ui_act_param_t escape{};
+    escape.key = {ui_key_escape, 0, 0};
+    ui_act_param_t enter{};
+    enter.key = {ui_key_enter, 0, 0};
+    EXPECT_TRUE(screen_act(tab, 5, ui_act_key_up, &escape));
+    EXPECT_FALSE(screen_act(tab, 5, ui_act_key_down, &escape));
+    EXPECT_FALSE(screen_act(tab, 5, ui_act_key_up, &enter));
+    EXPECT_FALSE(screen_act(tab, 5, ui_act_enter));
+    frames(1);
+    EXPECT_TRUE(moptions_calls.empty());
+    EXPECT_EQ(log_count_containing(msg_error, ""), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the overlap tests against triangles and spheres.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -177,6 +179,45 @@ TEST_F(cd_geo_box_t_test, a_quarter_turn_about_y_swaps_the_x_and_z_extents)
     EXPECT_EQ(box->has_rotation, 0) << "a zero rotation without base leaves the corners axis-aligned";
     EXPECT_EQ(box->corners[6], vec3(1, 1, 3));
     box->release(1);
+}
+
+// A turn refits the box's leaf from its eight corners in one pass: the bounds on all five axes
+// must be, bit for bit, those of the corners added one by one and widened by the leaf margin,
+// whatever the turn. A point with a NaN leaves the bounds as they were, as one extension does.
+TEST_F(cd_geo_box_t_test, a_turned_box_is_bounded_by_its_corners_on_all_five_axes)
+{
+    const vec3 size(3, 7, 11);
+    cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    ASSERT_NE(box, nullptr);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int turn = 0; turn < 64; ++turn) {
+        quat_t q(u(rng), u(rng), u(rng), u(rng));
+        if (turn == 0) q = quat_t(0.0f, 0.7071068f, 0.0f, 0.7071068f);   // a quarter turn: zeros on the axes
+        box->set_transform(&q);
+        cd_bvnode_t want;
+        want.set_empty();
+        for (const vec3& c : box->corners) want.extend(c);
+        want.widen(cd_leaf_margin);
+        const cd_bvnode_t* got = box->get_bbox();
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(std::memcmp(&got->min[i], &want.min[i], sizeof(float)), 0) << "turn " << turn << " axis " << i;
+            EXPECT_EQ(std::memcmp(&got->max[i], &want.max[i], sizeof(float)), 0) << "turn " << turn << " axis " << i;
+        }
+    }
+    box->release(1);
+
+    cd_bvnode_t one, all;
+    one.set_empty();
+    all.set_empty();
+    const vec3 points[3] = {vec3(1, 2, 3), vec3(std::nanf(""), -5, 0), vec3(-4, 0, 2)};
+    for (const vec3& p : points) one.extend(p);
+    all.extend(points, 3);
+    EXPECT_EQ(std::memcmp(one.min, all.min, sizeof one.min), 0);
+    EXPECT_EQ(std::memcmp(one.max, all.max, sizeof one.max), 0);
+    EXPECT_EQ(all.min[1], -5.0f) << "the NaN point's own y still counts";
+    all.extend(points, 0);
+    EXPECT_EQ(std::memcmp(one.min, all.min, sizeof one.min), 0) << "no points change nothing";
 }
 
 // A box turned about its centre is set up from its turned axes; a box with a base goes the

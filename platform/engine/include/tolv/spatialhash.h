@@ -33,6 +33,7 @@ private:
     struct more_t;
     struct cell_reader_t;
     struct item_t;
+    struct box_test_t;
     f32 cell_size;                          // edge of a level-0 cell (world units) [> 0]
     f32 level_ratio;                        // edge factor from one level to the next [>= 2]
     i32 levels;                             // levels in use [1, max_levels]
