@@ -16,4 +16,4 @@
 #include "editor/escriptpointprophdl.h"
 #include "editor/eselecthdl.h"
 #include "editor/etrailprophdl.h"
-#include "editor/eweaponscopepophdl.h"
+#include "editor/eweaponscopehdl.h"

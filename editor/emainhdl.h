@@ -10,6 +10,8 @@ class emainhdl_t : public basehdl_t, public edit_screen_t {
 public:
     u32 label_layouts = 0;    // label layouts asked for since the window was made
     u32 marker_moves = 0;     // marker moves asked for since the window was made
+    i32 open_kind = -1;                   // kind of the property dialog last opened, -1 for none
+    c_item_t* open_dialog = nullptr;      // window of that dialog while shown; counted (one show reference)
 
     emainhdl_t();
 
@@ -19,4 +21,11 @@ public:
     // The overview map's marker at the camera's place; the screen has no overview map yet, so
     // only the request is counted.
     void update_map_marker() override;
+
+    // Opens the property dialog of a placed object's kind (0 animal, 1 script point, 2 start
+    // position, 4 container, 5 trail, 6 checkpoint, 7 ambient animal; emainhdl_props.cpp): hides
+    // the tool panel, finds or inserts the dialog's window in "edit_dlg", binds it to the object
+    // and to this window and shows it. The dialog's window, or null (reported) for an unknown
+    // kind or a window that cannot be made.
+    c_item_t* open_props(def_obj_t* object, i32 kind);
 };

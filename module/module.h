@@ -10,6 +10,7 @@
 #include "module/eblock_cache.h"
 #include "module/game_bridge.h"
 #include "module/game_module_data.h"
+#include "module/gear_section.h"
 #include "module/game_world_proc.h"
 #include "module/model_parts.h"
 #include "module/pprofile.h"

@@ -146,7 +146,7 @@ const entity_reg_t game_entity_regs[game_entity_class_count] = {
     game_class<egeneralprophdl_t>("ui.handler.edit.general_prop", 0),
     game_class<egoalprophdl_t>("ui.handler.edit.goal_prop", 0),
     game_class<egearprophdl_t>("ui.handler.edit.gear_prop", 0),
-    game_class<eweaponscopepophdl_t>("ui.handler.edit.weaponscope_pop", 0),
+    game_class<eweaponscopehdl_t>("ui.handler.edit.weaponscope_pop", 0),
     game_class<ui_window_e>("ui.window", 0),
     game_class<ui_historyline_t>("ui.comp.historyline", 0),
     game_class<ui_logview_t>("ui.comp.logview", 0),

@@ -16,6 +16,7 @@
 #include "ui/menus/mtrophyroomhdl.h"
 #include "ui/menus/mweaponhdl.h"
 
+#include "ui/menus/gear/gear_readers.h"
 #include "ui/menus/gear/meq_camoshdl.h"
 #include "ui/menus/gear/meq_itemshdl.h"
 #include "ui/menus/gear/meq_weaponshdl.h"

@@ -1,3 +1,0 @@
-#include "editor/eweaponscopepophdl.h"
-
-eweaponscopepophdl_t::eweaponscopepophdl_t() = default;
