@@ -17,15 +17,8 @@
 namespace {
 
 constexpr u32 def_file_flags = 0xa00;   // mm_map flags of definition files
-constexpr u32 item_key_size = 64;       // a gear section's item key, terminator included
 
-// The first character of a section value; a missing key reads as the empty string.
-char section_mark(const def_obj_t* section, const char* key)
-{
-    const char* value = section && key && key[0] ? section->get_value(key) : nullptr;
-    return value ? value[0] : '\0';
-}
-
+// Object names are compared as the definition pools compare them, without regard to case.
 bool same_name(const char* a, const char* b)
 {
     return a && b && a[0] && strcasecmp(a, b) == 0;
@@ -41,19 +34,9 @@ meq_gearhdl_t::meq_gearhdl_t(const char* handler_tag, u32 slots, u32 icon_view, 
     held_text[0] = '\0';
 }
 
-bool meq_gearhdl_t::entry_active(const def_obj_t* section, const def_obj_t* record)
+bool meq_gearhdl_t::entry_active(const def_obj_t* gear, const def_obj_t* record)
 {
-    if (!section) return true;
-    if (!record) return false;
-    const char* category = record->get_dvalue("category", "");
-    const char mark = section_mark(section, category);
-    if (mark == '+') return true;
-    if (mark != '*') return false;
-    // The item key is cut to 63 characters before the look-up, as the gear readers cut it.
-    char key[item_key_size];
-    (void)std::snprintf(key, sizeof key, "%s(%s)", category, record->get_name());
-    const char item_mark = section_mark(section, key);
-    return item_mark == '+' || item_mark == '*';
+    return gear_section_t(gear).available(record);
 }
 
 i32 meq_gearhdl_t::slot_holding(const char* name) const
@@ -99,7 +82,7 @@ void meq_gearhdl_t::activate_view(u32 view_id, bool on)
 const def_obj_t* meq_gearhdl_t::take_section()
 {
     def_pool_t* dpool = game_get_dpool();
-    section = dpool ? dpool->find("gear") : nullptr;
+    section = gear_section_t::of_dpool(dpool).section;
     return section;
 }
 
@@ -137,6 +120,7 @@ void meq_gearhdl_t::fill_list()
 
 void meq_gearhdl_t::refresh_slots(bool renumber)
 {
+    (void)take_section();
     for (auto& name : slot_names) name[0] = '\0';
     char pml[meq_entry_size];
     if (def_pool_t* pool = gear_pool()) {
@@ -262,9 +246,10 @@ bool meq_gearhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
 {
     (void)basehdl_t::handle(view, code, param);
     if (!view || !window) return false;
-    const bool first_button = param && (param->mouse.buttons & ui_mouse_first);
+    // Mouse actions only carry the button bits.
+    const auto first_button = [param] { return param && (param->mouse.buttons & ui_mouse_first) != 0; };
 
-    if (code == ui_act_mouse_up && first_button && drag_state != meq_drag_idle) {
+    if (code == ui_act_mouse_up && drag_state != meq_drag_idle && first_button()) {
         drop = true;
         const bool dragging = drag_state == meq_drag_moving;
         drag_state = meq_drag_idle;
@@ -318,7 +303,7 @@ bool meq_gearhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
         (void)list->select_item(-1, false);
         return true;
     case ui_act_mouse_down: {
-        if (!first_button) return false;
+        if (!first_button()) return false;
         ui_list_item_t entry;
         entry.mask = ui_item_pml | ui_item_text | ui_item_active;
         if (param->mouse.index < 0 || !list->get_item(static_cast<u32>(param->mouse.index), &entry) || !entry.active)

@@ -55,10 +55,9 @@ public:
     virtual u32 view_of_slot(u32 slot) const = 0;
     // Where the back button goes for the screen's current return code.
     virtual meq_return_t return_window() const = 0;
-    // Whether a list entry of the record is active under the copied gear section: always without a
-    // section; else its category key begins with '+', or with '*' and its item key begins with '+'
-    // or '*'.
-    static bool entry_active(const def_obj_t* section, const def_obj_t* record);
+    // Whether a list entry of the record is active under the copied gear section (null: none):
+    // the record is available by the section's rules.
+    static bool entry_active(const def_obj_t* gear, const def_obj_t* record);
     // The slot that holds the gear-pool object of that name, or -1.
     i32 slot_holding(const char* name) const;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor/editor.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
@@ -14,11 +15,11 @@ namespace {
 
 constexpr i32 hud_return_code = 7;   // opened from the HUD during a hunt: one weapon only
 
-// The scope chosen in the pop-up window; "" for none.
-const char* scope_choice(c_item_t* pop)
+// The scope chosen in the pop-up window; "" for none or a window that holds no scope pop-up.
+const char* scope_choice(const c_item_t* pop)
 {
-    (void)pop;
-    return "";
+    const eweaponscopehdl_t* chooser = eweaponscopehdl_t::of(pop);
+    return chooser ? chooser->chosen() : "";
 }
 
 }  // namespace
@@ -105,13 +106,14 @@ void meq_weaponshdl_t::drag_icon_pml(const char* pml, char* out, u32 size) const
 void meq_weaponshdl_t::refresh_slots(bool renumber)
 {
     meq_gearhdl_t::refresh_slots(renumber);
-    const bool scopes_open = !section || section->get_dvalue("scopes", "")[0] == '+';
+    const gear_section_t rules(section);
+    const bool scopes_open = rules.scopes_open();
     for (u32 slot = 0; slot < meq_weapons_slots; ++slot) {
         const def_obj_t* weapon = slot_object(slot);
         activate_view(meq_weapons_first_scope_view + 100 * slot,
                       weapon && scopes_open && weapon->get_bool("scoped", false));
     }
-    second_slot = return_code != hud_return_code && (!section || section->get_bool("secondary_slot", false));
+    second_slot = return_code != hud_return_code && rules.secondary_slot();
     const u32 second_view = view_of_slot(1);
     activate_view(second_view, second_slot);
     if (!second_slot) {
