@@ -34,6 +34,11 @@ meq_gearhdl_t::meq_gearhdl_t(const char* handler_tag, u32 slots, u32 icon_view, 
     held_text[0] = '\0';
 }
 
+meq_gearhdl_t::~meq_gearhdl_t()
+{
+    item_ref_reset(&equipment);
+}
+
 bool meq_gearhdl_t::entry_active(const def_obj_t* gear, const def_obj_t* record)
 {
     return gear_section_t(gear).available(record);

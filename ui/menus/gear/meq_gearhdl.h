@@ -81,7 +81,8 @@ public:
 
 protected:
     meq_gearhdl_t(const char* handler_tag, u32 slots, u32 icon_view, const char* class_name);
-    ~meq_gearhdl_t() override = default;
+    // Drops the equipment file should the window go without its destroy event.
+    ~meq_gearhdl_t() override;
 
     // The screen's own answers: the entry mark-up of a record, a filled and an empty slot's value,
     // the icon the pointer shows while an entry is dragged, and a double-clicked entry (text: the
