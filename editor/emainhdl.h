@@ -28,4 +28,6 @@ public:
     // and to this window and shows it. The dialog's window, or null (reported) for an unknown
     // kind or a window that cannot be made.
     c_item_t* open_props(def_obj_t* object, i32 kind);
+    // Gives back the reference of the dialog still open.
+    void on_wdestroy() override;
 };

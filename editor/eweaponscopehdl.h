@@ -5,6 +5,7 @@
 #include "editor/eprophdl.h"
 
 struct c_item_t;
+class ui_list_t;
 
 constexpr u32 weapon_scope_name_size = 64;   // bytes of a scope record name, terminator included
 
@@ -31,4 +32,8 @@ public:
     const char* chosen() const { return chosen_scope; }
     // The pop-up's handler of a window item, or null when the item holds no such window.
     static eweaponscopehdl_t* of(const c_item_t* window);
+
+private:
+    ui_list_t* scope_list() const;   // view 10, or null when the layout has no list there
+    void press_close();              // presses view 1, muted
 };

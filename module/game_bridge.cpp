@@ -196,6 +196,7 @@ bool game_bridge_t::remove_window(c_item_t* window)
 
 void game_bridge_t::remove_all_windows()
 {
+    closing_windows = true;
     while (vptrlist_node_t* node = windows.first()) {
         c_item_t* window = static_cast<c_item_t*>(node->data);
         windows.remove(node);
@@ -203,6 +204,7 @@ void game_bridge_t::remove_all_windows()
         host->ci_dec_refs(window);
         (void)ui_wremove(window);
     }
+    closing_windows = false;
 }
 
 c_item_t* game_bridge_t::get_hud(bool create)

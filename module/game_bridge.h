@@ -75,6 +75,8 @@ public:
     i32 mode = 0;                     // bridge_mode_* value
     entity_proc_t* world = nullptr;   // the owning world process; locked while the bridge lives
     vptrlist_t windows;               // windows inserted through the bridge; one reference each
+    bool closing_windows = false;     // set while remove_all_windows runs: a window hidden then
+                                      //   opens no other
     f32 flash_in_rate = -1.0f;        // 1/s, -1 for none
     f32 flash_out_rate = -1.0f;       // 1/s, -1 for none
     u32 flash_colour = 0;             // ARGB, alpha in the top byte

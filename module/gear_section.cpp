@@ -38,8 +38,8 @@ const char* gear_section_t::item_value(const def_obj_t* record) const
 
 bool gear_section_t::available(const def_obj_t* record) const
 {
-    if (!section) return true;
     if (!record) return false;
+    if (!section) return true;
     const char category = mark(record->get_dvalue("category", ""));
     if (category == gear_mark_available) return true;
     if (category != gear_mark_preselected) return false;

@@ -90,6 +90,7 @@ std::vector<std::string> screen_rows(ui_window_t* window, u32 view_id)
     if (!list) return rows;
     for (u32 i = 0; i < list->item_count(); ++i) {
         ui_list_item_t item;
+        item.mask = ui_item_text;   // get_item fills only the fields the mask names
         if (list->get_item(i, &item)) rows.emplace_back(item.text ? item.text : "");
     }
     return rows;

@@ -12,6 +12,7 @@
 #include "module/base/cache_item.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
+#include "module/base/shared_helpers.h"
 #include "module/module.h"
 #include "rules/level/level_ctrl.h"
 #include "rules/level/level_text.h"
@@ -51,12 +52,6 @@ bool scenic_music_on()
     const cvar_t* variable = host->cvar_get ? host->cvar_get("g_scenic_music") : nullptr;
     const char* value = variable ? cvar_t::get_value(variable) : nullptr;
     return !value || std::strcmp(value, "0") != 0;
-}
-
-f32 distance_sq(const vec3& a, const vec3& b)
-{
-    const vec3 d = a - b;
-    return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
 }  // namespace
@@ -128,7 +123,7 @@ bool level_ctrl_t::check_checkpoint()
     if (next_checkpoint >= checkpoint_count) next_checkpoint = 0;
     checkpoint_t& c = checkpoints[next_checkpoint];
     vec3 at;
-    if (!c.reached && avatar_position(game_world_bridge(proc), &at) && distance_sq(at, c.position) < c.radius_sq) {
+    if (!c.reached && avatar_position(game_world_bridge(proc), &at) && vec3_dist_sq(at, c.position) < c.radius_sq) {
         char text[checkpoint_text_size];
         std::snprintf(text, sizeof text, "%s<br><img src=%s>", c.message, level_goal_table[goal_row_checkpoint].icon);
         hud->message(text, -1.0f);
@@ -184,7 +179,7 @@ void level_ctrl_t::once_a_second(f32 dt)
             if (item) cache_item_unlock(item);
             continue;
         }
-        const f32 d2 = distance_sq(at, animal->position);
+        const f32 d2 = vec3_dist_sq(at, animal->position);
         const i32 species = animal->species_index;
         cache_item_unlock(item);
         if (d2 < warn_units * warn_units) within_warning = true;

@@ -1,9 +1,15 @@
-// Handler of the graphics options dialog; registered as "ui.handler.options.gfx".
+// Handler of the graphics options tab; registered as "ui.handler.options.gfx". Until the tab has
+// settings of its own it loads, applies and reverts nothing and is always ready to apply.
 #pragma once
 
 #include "ui/toolkit/toolkit.h"
 
-class mgraphicshdl_t : public basehdl_t {
+class mgraphicshdl_t : public optionstabhdl_t {
 public:
     mgraphicshdl_t();
+
+    void revert_options() override;
+    void apply_options() override;
+    void load_options(i32 mode) override;
+    i32 confirm_options() override;
 };

@@ -7,6 +7,8 @@
 #include "tolv/ui_view.h"
 #include "tolv/ui_window.h"
 #include "ui/toolkit/basehdl.h"
+#include "ui/toolkit/options_frame.h"
+#include "ui/toolkit/optionstabhdl.h"
 #include "ui/toolkit/ui_button.h"
 #include "ui/toolkit/ui_dropdown.h"
 #include "ui/toolkit/ui_inputline.h"

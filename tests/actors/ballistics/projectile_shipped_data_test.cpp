@@ -33,12 +33,7 @@ class projectile_shipped_data_t : public game_client_test_t {};
 
 TEST_F(projectile_shipped_data_t, the_shipped_ammunition_leaves_a_bullet_hole_on_the_demo_valley)
 {
-    ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
-    boot();
-    run_frames(2);
-    exec("set g_bullet_time 0");
-    host_messages_reset();
-    game_world_proc* w = enter_level("map demo_hunt");
+    game_world_proc* w = enter_shipped_demo();
     ASSERT_NE(w, nullptr);
     c_item_t* hunter_item = w->bridge->get(slot_avatar);
     hunter_t* h = hunter_item ? hunter_of(static_cast<entity_base_t*>(hunter_item->data)) : nullptr;

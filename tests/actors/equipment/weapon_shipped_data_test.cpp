@@ -25,12 +25,7 @@ class weapon_shipped_data_t : public game_client_test_t {};
 
 TEST_F(weapon_shipped_data_t, the_shipped_weapons_load_cleanly_and_the_rifle_leaves_a_bullet_hole)
 {
-    ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
-    boot();
-    run_frames(2);
-    exec("set g_bullet_time 0");
-    host_messages_reset();
-    game_world_proc* w = enter_level("map demo_hunt");
+    game_world_proc* w = enter_shipped_demo();
     ASSERT_NE(w, nullptr);
     hunter_t* h = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
     ASSERT_NE(h, nullptr);
@@ -78,7 +73,7 @@ TEST_F(weapon_shipped_data_t, the_shipped_weapons_load_cleanly_and_the_rifle_lea
         }
         ASSERT_TRUE(w->entity_destroy(item));
     }
-    ASSERT_EQ(weapons.size(), 2u);   // the rifle and the bow
+    ASSERT_EQ(weapons.size(), 3u);   // the two rifles and the bow
     for (const char* handed : {"rattle_call", "bait_corn", "blind", "tree_stand"})
         EXPECT_NE(std::find(items.begin(), items.end(), handed), items.end()) << handed << " is handed out";
     // A hunter that takes his weapon from the gear holds the rifle already; otherwise each

@@ -26,12 +26,7 @@ class population_shipped_data_t : public game_client_test_t {};
 
 TEST_F(population_shipped_data_t, the_demo_mission_starts_its_stag_and_doe_and_sizes_the_goals_for_them)
 {
-    ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
-    boot();
-    run_frames(2);
-    exec("set g_bullet_time 0");
-    host_messages_reset();
-    game_world_proc* w = enter_level("start /missions/demo_stag.def");
+    game_world_proc* w = enter_shipped_demo("start /missions/demo_stag.def");
     ASSERT_NE(w, nullptr);
     run_frames(2);
     ai_environment_t* env = ai_environment_of(w->bridge);

@@ -124,15 +124,16 @@ protected:
     }
 
     // Boots on the data the build ships (its data folder mounted at "/") without bullet time,
-    // clears the messages and enters the demo valley ("map demo_hunt"); the world, or null.
-    game_world_proc* enter_shipped_demo()
+    // clears the messages and enters the level the command starts (by default the demo valley,
+    // "map demo_hunt"); the world, or null.
+    game_world_proc* enter_shipped_demo(const char* command = "map demo_hunt")
     {
         if (tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0) < 0) return nullptr;
         boot();
         run_frames(2);
         exec("set g_bullet_time 0");
         host_messages_reset();
-        return enter_level("map demo_hunt");
+        return enter_level(command);
     }
 
     // Boots and runs the two frames that bring up the front-end world ("menu", then its
