@@ -249,7 +249,7 @@ TEST_F(meq_weapons_scope_t, the_pop_ups_choice_becomes_the_scope)
     choose(0, "scope_4x");
     EXPECT_STREQ(gear()->find("rifle_a")->get_value("scope"), "scope_4x");
     EXPECT_EQ(slot(0), "ra.png|Rifle A|4x");
-    choose(1, "");   // closed untouched: the pop-up starts on "no scope"
+    choose(1, nullptr);   // closed untouched: the pop-up starts on "no scope"
     EXPECT_STREQ(gear()->find("rifle_b")->get_value("scope"), "");
     EXPECT_EQ(slot(1), "rb.png|Rifle B| ");
     // No scope button for an empty slot: nothing opens.
