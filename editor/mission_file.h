@@ -4,13 +4,12 @@
 
 #include <cstddef>
 
+#include "module/base/level_goals.h"
 #include "tolv/types.h"
 
 class def_obj_t;
 class def_pool_t;
 
-constexpr size_t mission_path_size = 64;                          // bytes of a mission path with its terminator
-constexpr const char* mission_folder = "/missions";               // where every mission file lives
 constexpr const char* mission_extdefs = "/defs/basedefs.def";     // external definitions of a new mission
 constexpr const char* mission_animal_base = "/ai_type";           // the object every animal record inherits from
 constexpr i32 mission_section_count = 10;                         // sections of a file the editor saved

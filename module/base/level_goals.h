@@ -1,11 +1,18 @@
-// The level's bonus table: the mission keys of the bonuses, their icons and labels. The level
-// controller scores by it and every screen that summarises a mission lists by it, so it stands
-// in the ground where both reach it.
+// The level's bonus table: the mission keys of the bonuses, their icons and labels, and where
+// mission files live. The level controller scores by the table, every screen that summarises a
+// mission lists by it and the editor writes the files the missions screen lists, so it stands in
+// the ground where all of them reach it.
 #pragma once
 
 #include "tolv/types.h"
 
 constexpr i32 level_goal_row_count = 11;       // rows of the bonus table
+
+// Where the mission files live, and the bytes of a mission file's path, terminator included
+// ("/missions/<name>.def"): the editor refuses a name whose path would not fit, the missions
+// screen skips such a file.
+constexpr const char* mission_folder = "/missions";
+constexpr u32 mission_path_size = 64;
 
 // Rows of the bonus table, in table order.
 enum level_goal_row_t : i32 {

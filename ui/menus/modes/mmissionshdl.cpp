@@ -22,8 +22,7 @@
 
 namespace {
 
-constexpr const char* missions_folder = "/missions";
-constexpr i32 missions_folder_mode = 0666;
+constexpr i32 mission_folder_mode = 0666;
 constexpr u32 mission_records_per_block = 16;
 constexpr u32 command_size = 512;                     // a queued console line, terminator included
 constexpr i32 dialog_layer = 2;                       // the mission chooser and the editor warning lie above the menus
@@ -318,7 +317,7 @@ i32 mmissionshdl_t::list_missions()
     bmem_manager_t pool;
     vdatalist_t records;
     if (!records.init_mm(sizeof(mission_list_rec_t), mission_records_per_block, &pool)) return 0;
-    const i32 folder = host->_vfs_open(missions_folder, vfs_rdonly, missions_folder_mode);
+    const i32 folder = host->_vfs_open(mission_folder, vfs_rdonly, mission_folder_mode);
     if (folder >= 0) {
         char block[mission_folder_block];
         for (;;) {
@@ -330,7 +329,7 @@ i32 mmissionshdl_t::list_missions()
                 if (!mission_file_name(name)) continue;
                 mission_list_rec_t record{};
                 // A path that does not fit would name another file: it is left out.
-                if (std::snprintf(record.path, sizeof record.path, "%s/%s", missions_folder, name) >=
+                if (std::snprintf(record.path, sizeof record.path, "%s/%s", mission_folder, name) >=
                     static_cast<i32>(sizeof record.path))
                     continue;
                 vfs_stat_t stat{};

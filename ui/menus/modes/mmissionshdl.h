@@ -5,11 +5,11 @@
 // hunt, challenges, tournaments, the in-game score) use them on their own windows.
 #pragma once
 
+#include "module/base/level_goals.h"
 #include "ui/toolkit/toolkit.h"
 
 class def_pool_t;
 
-constexpr u32 mission_path_size = 64;          // a mission's path, terminator included
 constexpr u32 mission_name_size = 64;          // a mission's general "name", terminator included
 constexpr i32 mission_folder_block = 16383;    // bytes of one read of the folder stream
 constexpr u32 mission_time_rows = 17;          // rows of the hour table: row i is hour i + 5
