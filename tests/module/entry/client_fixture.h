@@ -10,8 +10,11 @@
 #include "module/entry/game_dl_ops.h"
 #include "module/entry/game_module.h"
 #include "module/module.h"
+#include "platform/host/input.h"
 #include "platform/testkit/testkit.h"
 #include "tolv/engine.h"
+#include "tolv/ui_view.h"
+#include "tolv/ui_window.h"
 
 // What the client handed the host, in order.
 inline std::vector<std::string> vars_registered;
@@ -143,6 +146,41 @@ protected:
         boot();
         run_frames(2);
         return world();
+    }
+
+    // Boots as scripts/run.sh starts the program (the built data folder is the project) and runs
+    // the frames that bring up the front end's main menu: "menu", its "start", the starter's five
+    // loading frames, then the scene's fade in from black (0.3 s), over which the flash takes the
+    // clicks.
+    void boot_shipped_front_end()
+    {
+        ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
+        boot({"-project", TW_BIN_DIR "/data"});
+        run_frames(2 + 5 + 30);
+    }
+
+    // Whether the window of the group and name is shown.
+    static bool window_shown(const char* group, const char* name)
+    {
+        const ui_window_t* window = ui_window_of(ui_wget(group, name));
+        return window && window->visible;
+    }
+
+    // A press and release of the left mouse button on the middle of a window's view, each in a
+    // frame of its own, as the player clicks it.
+    void click_view(const char* group, const char* name, u32 view_id)
+    {
+        constexpr i32 mouse_left = 262;   // the host's trigger code of the left button
+        const ui_window_t* window = ui_window_of(ui_wget(group, name));
+        const ui_view_t* view = window ? window->find_view(view_id) : nullptr;
+        ASSERT_NE(view, nullptr) << name << " " << view_id;
+        const ui_rect_t r = view->rect;   // reference coordinates, y upward, as the pointer's
+        ASSERT_TRUE(host_input_move_pointer((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        run_frames(1);
+        ASSERT_TRUE(host_input_press(mouse_left, 1.0f));
+        run_frames(1);
+        ASSERT_TRUE(host_input_press(mouse_left, 0.0f));
+        run_frames(1);
     }
 
     // Spawns the entity script into the running world and initialises it; the entity item (the

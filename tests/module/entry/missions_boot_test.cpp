@@ -12,46 +12,18 @@
 
 namespace {
 
-constexpr i32 mouse_left = 262;   // the host's trigger code of the left button
-
-class missions_boot_t : public game_client_test_t {
-protected:
-    static bool shown(const char* group, const char* name)
-    {
-        const ui_window_t* window = ui_window_of(ui_wget(group, name));
-        return window && window->visible;
-    }
-    // A press and release of the left button on the middle of a window's view, each in a frame
-    // of its own, as the player clicks it.
-    void click(const char* group, const char* name, u32 view_id)
-    {
-        const ui_window_t* window = ui_window_of(ui_wget(group, name));
-        const ui_view_t* view = window ? window->find_view(view_id) : nullptr;
-        ASSERT_NE(view, nullptr) << name << " " << view_id;
-        const ui_rect_t r = view->rect;   // reference coordinates, y upward, as the pointer's
-        ASSERT_TRUE(host_input_move_pointer((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-        run_frames(1);
-        ASSERT_TRUE(host_input_press(mouse_left, 1.0f));
-        run_frames(1);
-        ASSERT_TRUE(host_input_press(mouse_left, 0.0f));
-        run_frames(1);
-    }
-};
+using missions_boot_t = game_client_test_t;
 
 TEST_F(missions_boot_t, the_demo_mission_is_listed_summarised_and_started_by_the_host_input)
 {
-    // As scripts/run.sh starts the program: the built data folder is the project.
-    ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
-    boot({"-project", TW_BIN_DIR "/data"});
-    // "menu", its "start", the starter's five loading frames, then the scene's fade in.
-    run_frames(2 + 5 + 30);
+    boot_shipped_front_end();
     ASSERT_NE(world(), nullptr);
-    ASSERT_TRUE(shown("menu", "main"));
+    ASSERT_TRUE(window_shown("menu", "main"));
     host_messages_reset();
 
-    click("menu", "main", mmain_missions_button);
-    ASSERT_TRUE(shown("menu", "user_missions"));
-    EXPECT_FALSE(shown("menu", "main"));
+    click_view("menu", "main", mmain_missions_button);
+    ASSERT_TRUE(window_shown("menu", "user_missions"));
+    EXPECT_FALSE(window_shown("menu", "main"));
     ui_window_t* screen = ui_window_of(ui_wget("menu", "user_missions"));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen_rows(screen, missions_list_view), std::vector<std::string>{"/missions/demo_stag.def"});
@@ -69,11 +41,11 @@ TEST_F(missions_boot_t, the_demo_mission_is_listed_summarised_and_started_by_the
     ASSERT_NE(game_get_profile()->gear.find("30-06_bolt"), nullptr);
 
     // A fresh profile is warned once about the editor; the warning takes the input until closed.
-    ASSERT_TRUE(shown("modal", "editor_warning"));
-    click("modal", "editor_warning", userwarn_close_view);
-    EXPECT_FALSE(shown("modal", "editor_warning"));
+    ASSERT_TRUE(window_shown("modal", "editor_warning"));
+    click_view("modal", "editor_warning", userwarn_close_view);
+    EXPECT_FALSE(window_shown("modal", "editor_warning"));
 
-    click("menu", "user_missions", missions_start_view);
+    click_view("menu", "user_missions", missions_start_view);
     EXPECT_EQ(game_get_context()->get_int("game_type", 0), 3);
     for (int i = 0; i < 60 && !(world() && world()->bridge && world()->bridge->scene_ready); ++i) run_frames(1);
     game_world_proc* hunt = world();
