@@ -16,6 +16,7 @@
 
 #include "fuzz/map_fuzz.h"
 #include "module/module.h"
+#include "platform/testkit/entity_class.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_reg.h"
@@ -51,31 +52,10 @@ constexpr const char* layout =
     "entity \"ui.comp.common.text\" { evalues { \"id\" : \"260\" \"area\" : \"400 1000 400 300\" } }\n"
     "entity \"ui.comp.common.text\" { evalues { \"id\" : \"280\" \"area\" : \"400 1000 300 280\" } }\n";
 
-// The screen's classes, made in host memory as the game's registry makes them (without the
-// game's lifetime process, which these runs do not start).
-template <class T>
-entity_base_t* make_entity(void* place)
-{
-    void* memory = place ? place : tw_mem_sys_alloc(sizeof(T));
-    return memory ? ::new (memory) T() : nullptr;
-}
-
-void drop_entity(entity_base_t* entity, i32 in_place)
-{
-    entity->~entity_base_t();
-    if (!in_place) tw_mem_sys_free(entity);
-}
-
-template <class T>
-constexpr entity_reg_t screen_class(const char* name)
-{
-    return {name, 0, 0, nullptr, nullptr, sizeof(T), &make_entity<T>, &drop_entity};
-}
-
 const entity_reg_t screen_classes[] = {
-    screen_class<mmissionshdl_t>("ui.handler.menu.missions"), screen_class<ui_common_list_t>("ui.comp.common.list"),
-    screen_class<ui_common_text_t>("ui.comp.common.text"),    screen_class<ui_common_button_t>("ui.comp.common.button"),
-    screen_class<ui_group_e>("ui.comp.group"),
+    tk_entity_reg<mmissionshdl_t>("ui.handler.menu.missions"), tk_entity_reg<ui_common_list_t>("ui.comp.common.list"),
+    tk_entity_reg<ui_common_text_t>("ui.comp.common.text"),    tk_entity_reg<ui_common_button_t>("ui.comp.common.button"),
+    tk_entity_reg<ui_group_e>("ui.comp.group"),
 };
 
 struct summary_fuzz_t {

@@ -4,29 +4,12 @@
 
 #include <string>
 
-#include <new>
-
+#include "platform/testkit/entity_class.h"
 #include "platform/testkit/testkit.h"
 #include "tolv/entity_reg.h"
 #include "tolv/ui_draw.h"
 #include "tolv/ui_view.h"
 #include "tolv/ui_window.h"
-
-// The class record of an entity class a test makes (views, handlers), instances in host memory.
-template <class T> entity_base_t* tk_entity_create(void* place)
-{
-    void* memory = place ? place : tw_mem_sys_alloc(sizeof(T));
-    return memory ? ::new (memory) T() : nullptr;
-}
-inline void tk_entity_destroy(entity_base_t* instance, i32 in_place)
-{
-    instance->~entity_base_t();
-    if (!in_place) tw_mem_sys_free(instance);
-}
-template <class T> constexpr entity_reg_t tk_entity_reg(const char* name)
-{
-    return {name, 0, 0, nullptr, nullptr, sizeof(T), &tk_entity_create<T>, &tk_entity_destroy};
-}
 
 class ui_fixture_t : public host_fixture_t {
 protected:
