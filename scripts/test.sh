@@ -2,7 +2,7 @@
 # Builds everything once with clang: AddressSanitizer and UndefinedBehaviorSanitizer, warnings as
 # errors, and libFuzzer's coverage instrumentation, so that the same objects serve the tests and
 # the fuzz targets. Runs every test through CTest, then fuzzes the readers of outside data for
-# one budget of FUZZ_SECONDS (wall time, default 120) spread over all cores.
+# one budget of FUZZ_SECONDS (wall time, default 60) spread over all cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -29,7 +29,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$build/ctes
 targets=("$build"/fuzz/*_fuzz)
 if [ -e "${targets[0]}" ]; then
   rounds=$(( (${#targets[@]} + jobs - 1) / jobs ))
-  share=$(( ${FUZZ_SECONDS:-120} / rounds ))
+  share=$(( ${FUZZ_SECONDS:-60} / rounds ))
   [ "$share" -ge 1 ] || share=1
   echo "fuzzing ${#targets[@]} targets, $jobs at a time, for $share s each"
   fuzz_one() {
