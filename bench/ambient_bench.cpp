@@ -14,49 +14,14 @@
 
 #include "ai/ai.h"
 #include "ai/ambient/ambient_animals_server.h"
+#include "bench/demo_valley.h"
 #include "bench/ratio_reporter.h"
-#include "module/entry/game_client.h"
-#include "module/entry/game_dl_ops.h"
-#include "module/entry/game_module.h"
-#include "module/game_world_proc.h"
 #include "platform/host/host.h"
-#include "tolv/engine.h"
 #include "tolv/entity_item.h"
 
 namespace {
 
 constexpr f32 frame = 1.0f / 60.0f;
-
-bool boot()
-{
-    host_reset_all();
-    host_time_use_fixed(frame);
-    if (!tolv_engine_bind(host_module())) return false;
-    tw_vfs_set_fallback_device(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0));
-    host_set_binary_dir(TW_BIN_DIR);   // where the model plug-in is found
-    tw_cmd_execute("set r_device headless");
-    const char* argv[] = {"tarnwold"};
-    host_set_command_line(1, argv);
-    dl_ops_t* ops = game_get_dl_ops();
-    if (!ops->bind(host_module()) || !ops->start() || !ops->stage(0, 0, 0, 0) || !game_client_ptr) return false;
-    for (int i = 0; i < 2; ++i) (void)host_process_frame();
-    tw_cmd_execute("map demo_hunt");
-    for (int i = 0; i < 120; ++i) {
-        (void)host_process_frame();
-        const game_world_proc* w = game_client_ptr->world;
-        if (w && w->bridge && w->bridge->scene_ready) break;
-    }
-    const game_world_proc* w = game_client_ptr->world;
-    return w && w->bridge && w->bridge->scene_ready;
-}
-
-void end_run()
-{
-    tw_process_terminate_all();
-    while (host_process_frame()) {
-    }
-    host_reset_all();
-}
 
 void ambient_update(benchmark::State& state, i32 count)
 {
@@ -64,12 +29,12 @@ void ambient_update(benchmark::State& state, i32 count)
     std::filesystem::create_directories(documents);
     setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
     host_messages_echo(false);
-    game_world_proc* w = boot() ? game_client_ptr->world : nullptr;
+    game_world_proc* w = bench_enter_demo_valley();
     ai_environment_t* ai = w ? ai_environment_of(w->bridge) : nullptr;
     auto* server = ai ? dynamic_cast<ambient_animals_server_t*>(entity_of(ai->get_ambient_server())) : nullptr;
     if (!server) {
         state.SkipWithError("the client does not boot or the valley has no ambient animals server");
-        end_run();
+        bench_end_run();
         return;
     }
     w->bridge->ambient_switch = 0;
@@ -92,7 +57,7 @@ void ambient_update(benchmark::State& state, i32 count)
     for (u32 i = 0; i < server->spawned_count; ++i) active += server->spawned[i]->active() ? 1 : 0;
     state.counters["animals"] = static_cast<double>(server->spawned_count);
     state.counters["active"] = active;
-    end_run();
+    bench_end_run();
     std::error_code ec;
     std::filesystem::remove_all(documents, ec);
 }

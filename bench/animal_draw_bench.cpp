@@ -15,11 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/demo_valley.h"
 #include "bench/ratio_reporter.h"
 #include "module/base/cache_item.h"
 #include "module/entry/game_client.h"
-#include "module/entry/game_dl_ops.h"
-#include "module/entry/game_module.h"
 #include "module/game_world_proc.h"
 #include "platform/host/gfx_devices.h"
 #include "platform/host/host.h"
@@ -27,7 +26,6 @@
 #include "tolv/gfx_view.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
-#include "tolv/engine.h"
 #include "tolv/entity_item.h"
 
 namespace {
@@ -38,40 +36,13 @@ vec3 camera(2560.0f, 0.0f, 1000.0f);   // 40 units over the valley floor, lookin
 
 bool boot()
 {
-    host_reset_all();
-    host_time_use_fixed(1.0f / 60.0f);
-    if (!tolv_engine_bind(host_module())) return false;
-    tw_vfs_set_fallback_device(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0));
-    host_set_binary_dir(TW_BIN_DIR);   // where the model plug-in is found
-    tw_cmd_execute("set r_device headless");
-    tw_cmd_execute("set r_mode 800x600x32x0");
-    tw_cmd_execute("set r_fullscreen 0");
-    const char* argv[] = {"tarnwold"};
-    host_set_command_line(1, argv);
-    dl_ops_t* ops = game_get_dl_ops();
-    if (!ops->bind(host_module()) || !ops->start() || !ops->stage(0, 0, 0, 0) || !game_client_ptr) return false;
-    for (int i = 0; i < 2; ++i) (void)host_process_frame();
-    tw_cmd_execute("map demo_hunt");
-    for (int i = 0; i < 120; ++i) {
-        (void)host_process_frame();
-        const game_world_proc* w = game_client_ptr->world;
-        if (w && w->bridge && w->bridge->scene_ready) break;
-    }
-    game_world_proc* w = game_client_ptr->world;
-    if (!w || !w->bridge || !w->bridge->scene_ready) return false;
+    game_world_proc* w = bench_enter_demo_valley({"set r_mode 800x600x32x0", "set r_fullscreen 0"});
+    if (!w) return false;
     const vec3 above(camera.x, 5000.0f, camera.z), below(camera.x, -5000.0f, camera.z);
     const cd_hit_t* floor = phys_trace(&w->phys, &above, &below, nullptr, nullptr, 0, 0);
     if (!floor) return false;
     camera.y = floor->point.y + 40.0f;
     return true;
-}
-
-void end_run()
-{
-    tw_process_terminate_all();
-    while (host_process_frame()) {
-    }
-    host_reset_all();
 }
 
 // Animals in rows of ten across the view, 25 units apart, rows 100 units apart from distance
@@ -140,7 +111,7 @@ void animals_frame(benchmark::State& state, i32 count, f32 distance, i32 view_st
     if (!ready) {
         state.SkipWithError("the client does not boot or the animals cannot be placed");
         entity_unregister(&test_animal_reg);
-        end_run();
+        bench_end_run();
         return;
     }
     w->bridge->fov = 65.0f;
@@ -149,7 +120,7 @@ void animals_frame(benchmark::State& state, i32 count, f32 distance, i32 view_st
     i32 shown = 0;
     for (const test_animal_t* a : animals) shown += a->view_state == view_state ? 1 : 0;
     state.counters["shown"] = shown;
-    end_run();
+    bench_end_run();
     entity_unregister(&test_animal_reg);
     std::error_code ec;
     std::filesystem::remove_all(documents, ec);
