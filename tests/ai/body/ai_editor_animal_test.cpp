@@ -28,18 +28,7 @@ public:
     }
 };
 
-class ai_editor_animal_world_t : public figure_world_t {
-protected:
-    // The description keys an antler of the figure writes.
-    std::string description(const antler_t* antler)
-    {
-        def_obj_t out("antler");
-        EXPECT_TRUE(source->write_antler_description(antler, &out));
-        std::string text;
-        for (const def_key_t& k : out.keys) text += std::string(k.name.c_str()) + "=" + k.value.c_str() + " ";
-        return text;
-    }
-};
+using ai_editor_animal_world_t = figure_world_t;
 
 TEST_F(ai_editor_animal_world_t, read_twice_it_rebuilds_model_and_antlers)
 {

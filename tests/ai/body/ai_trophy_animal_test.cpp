@@ -20,15 +20,6 @@ protected:
         trophy = spawn_figure<ai_trophy_animal_t>("ai.trophy_animal");
         ASSERT_NE(trophy, nullptr);
     }
-    // The description keys of an antler.
-    std::string description(const antler_t* antler)
-    {
-        def_obj_t out("antler");
-        EXPECT_TRUE(source->write_antler_description(antler, &out));
-        std::string text;
-        for (const def_key_t& k : out.keys) text += std::string(k.name.c_str()) + "=" + k.value.c_str() + " ";
-        return text;
-    }
     // The index of a behaviour of the trophy's model, -1 when absent.
     i32 behaviour(const char* name)
     {

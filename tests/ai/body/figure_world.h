@@ -156,6 +156,16 @@ protected:
         deer.take_hit(&bullet, from, to, point);
     }
 
+    // The description keys an antler writes, as "name=value " in order.
+    std::string description(const antler_t* antler)
+    {
+        def_obj_t out("antler");
+        EXPECT_TRUE(source->write_antler_description(antler, &out));
+        std::string text;
+        for (const def_key_t& k : out.keys) text += std::string(k.name.c_str()) + "=" + k.value.c_str() + " ";
+        return text;
+    }
+
     antler_source_t* source = nullptr;
     def_pool_t figures;
     figure_referee_t referee;
