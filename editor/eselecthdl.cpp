@@ -89,8 +89,10 @@ void eselecthdl_t::on_wshow()
 {
     ui_handler_t::on_wshow();
     if (ui_view_t* ok = view_of(eselect_ok_view)) ok->activate(false);
-    if (auto* line = dynamic_cast<ui_inputline_t*>(view_of(eselect_name_view))) line->clear();
-    if (window) window->focus();
+    auto* line = dynamic_cast<ui_inputline_t*>(view_of(eselect_name_view));
+    if (line) line->clear();
+    // The keys go to the window, and first to the name: the player types at once.
+    if (window) window->focus(line);
 }
 
 bool eselecthdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
