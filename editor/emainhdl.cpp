@@ -97,16 +97,6 @@ emainhdl_t::~emainhdl_t()
     close_mission();
 }
 
-void emainhdl_t::draw_labels()
-{
-    ++label_layouts;
-}
-
-void emainhdl_t::update_map_marker()
-{
-    ++marker_moves;
-}
-
 bool emainhdl_t::add_sections(def_pool_t* pool)
 {
     return mission_add_sections(pool);

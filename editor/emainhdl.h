@@ -6,6 +6,11 @@
 #pragma once
 
 #include "actors/actors.h"
+#include "editor/edit_node.h"
+#include "tolv/bmem_manager.h"
+#include "tolv/pml.h"
+#include "tolv/vdatalist.h"
+#include "tolv/vmath.h"
 #include "ui/toolkit/toolkit.h"
 
 class def_obj_t;
@@ -129,4 +134,59 @@ public:
     c_item_t* open_props(def_obj_t* object, i32 kind);
     // Gives back the reference of the dialog still open.
     void on_wdestroy() override;
+
+    // ---- The mission's objects: world building, placement, drags, deletion, labels, lines and
+    // ---- the object list (emainhdl_objects.cpp).
+    static constexpr u32 label_bytes = 0x20000;    // room of the label buffer
+    static constexpr u32 area_view = 500;          // the 3D area view: all mouse work on objects
+    static constexpr u32 object_list_view = 450;   // the object list
+
+    bmem_manager_t node_pool;                  // memory of the object nodes, 16 a block
+    vdatalist_t objects;                       // edit_node_t records, by kind (list order)
+    pml_buffer_t labels;                       // the frame's icons and names; at most label_bytes
+    u32 tool = edit_tool_select;               // tool state, edit_tool_*
+    edit_node_t* pending_delete = nullptr;     // the node whose deletion is asked; in objects
+    edit_node_t* drag = nullptr;               // the node moved or turned; in objects
+    f32 map_centre_x = 0.0f;                   // the overview map's centre, reference coordinates
+    f32 map_centre_y = 0.0f;
+    vec3 wind = vec3(0.0f, 0.0f, -1.0f);       // unit, y 0; mirrored from "general" "wind_dir"
+    ui_rect_t wind_marker;                     // the wind marker's 16-unit square on the map
+    bool has_map = false;                      // the area has a map rectangle ("map_lim")
+    f32 map_lim[4] = {};                       // its world rectangle: x left, x right, z bottom, z top
+    bool world_built = false;                  // build_world ran to its end
+    c_item_t* support = nullptr;               // the editor's support entity; counted
+
+    // Builds the editor's world from the open mission: the support entity, the map picture, the
+    // navigation, the area's map script, the weather and time, one node per record and per start
+    // entity of the area, the camera at the centre of the placed objects. False, with a message
+    // and nothing built, without a mission, "general" or the area's object.
+    [[nodiscard]] bool build_world();
+    // Places a new object of a kind where the screen point (reference coordinates) meets the
+    // ground: its node in kind order, its editor entity and its record. Null, with the
+    // invalid-position box for a refused point, when nothing was made.
+    def_obj_t* new_object(f32 x, f32 y, i32 kind);
+    // Removes a node's object: its editor entity, the references that name its record ("bond",
+    // "mate", "param"), the record and the node. Kind 3 and nodes not in the list are ignored.
+    void delete_object(edit_node_t* node);
+    // The world position for a kind under a screen point, and whether the kind may stand there.
+    [[nodiscard]] bool pick_position(f32 x, f32 y, i32 kind, vec3* out, const def_obj_t* record) const;
+    // The first node whose icon (handle false) or orientation handle (handle true) holds the
+    // screen point, edges included; null for none.
+    edit_node_t* pick_object(f32 x, f32 y, bool handle) const;
+    // The mouse work on the area view and the object list's choices; true when the action was
+    // the objects' (the window's handle passes every action here after the handler base).
+    bool handle_objects(ui_view_t* view, i32 code, ui_act_param_t* param);
+    // Sets the wind (made unit with y 0; (0, 0, -1) for none) and places its marker around the
+    // map centre; writes "general" "wind_dir" when write is set.
+    void set_wind(const vec3& direction, bool write);
+    // Refills the object list with one item per node, sorted by kind, then name without case.
+    void refresh_object_list(bool keep_selection);
+    // Hands each container's record to its editor entity.
+    void update_containers();
+    // Gives back every node's editor entity and empties the object list.
+    void release_objects();
+    // The overlay lines (orientation arrows, trail bonds, circles, mate links, the wind arrow)
+    // and the labels, below the window's views.
+    void pre_wdraw() override;
+    // ---- end of the objects' block.
 };
