@@ -13,6 +13,7 @@
 
 namespace {
 
+constexpr u32 node_block = 16;                    // object nodes a block of the pool
 constexpr u32 def_flags = 0xa00;                  // resource flags of a definition file
 constexpr const char* game_def_path = "/defs/game.def";
 constexpr const char* container_def_path = "/defs/containers.def";
@@ -90,10 +91,15 @@ void set_game_type(i32 type)
 
 }  // namespace
 
-emainhdl_t::emainhdl_t() = default;
+emainhdl_t::emainhdl_t()
+{
+    // A list without its pool refuses every append, which the object half reports.
+    (void)objects.init_mm(sizeof(edit_node_t), node_block, &node_pool);
+}
 
 emainhdl_t::~emainhdl_t()
 {
+    release_objects();
     close_mission();
 }
 

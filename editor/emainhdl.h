@@ -93,8 +93,8 @@ public:
     // Opens the general (410), goal (420) or gear (430) dialog bound to its mission section. The
     // dialog's window, or null (reported).
     c_item_t* open_section(u32 view_id);
-    // Sets "referenced" of every trail of the open mission: true when another trail's "bond" names
-    // it (without regard to case), else false.
+    // Sets "referenced" of every trail of the open mission: true when a trail's "bond" names it
+    // (without regard to case; "-" names none), else false.
     void mark_referenced_trails();
 
     void handler() override;
@@ -109,22 +109,6 @@ public:
 
     // The editor camera of the running world (the bridge's scene camera), or null.
     static edit_starter_t* camera();
-    // Presses a button of the window without its sound, as the player's press would.
-    void press(u32 view_id);
-    ui_view_t* view_of(u32 view_id) const;
-    // The keys of the window: tools, camera levels and the camera's scroll; true when used.
-    bool handle_key(bool down, u16 key);
-    // The window's buttons (action 2); true when the view was one of them.
-    bool handle_button(ui_view_t* view);
-    // Opens the password box; polls it; polls the delete question; sees a dialog closed.
-    static void ask_password();
-    void poll_password();
-    void poll_delete();
-    void dialog_closed();
-    // Finds or inserts a dialog window of "edit_dlg", binds it to the object and this window,
-    // shows it and keeps a reference; caller names the operation in messages.
-    c_item_t* show_dialog(const char* caller, const char* name, const char* layout, u32 show_flags, def_obj_t* object,
-                          i32 kind);
 
     // Opens the property dialog of a placed object's kind (0 animal, 1 script point, 2 start
     // position, 4 container, 5 trail, 6 checkpoint, 7 ambient animal; emainhdl_props.cpp): hides
@@ -132,7 +116,8 @@ public:
     // and to this window and shows it. The dialog's window, or null (reported) for an unknown
     // kind or a window that cannot be made.
     c_item_t* open_props(def_obj_t* object, i32 kind);
-    // Gives back the reference of the dialog still open.
+    // Gives back the objects, the dialog still open, the animal template, the definitions and the
+    // mission.
     void on_wdestroy() override;
 
     // ---- The mission's objects: world building, placement, drags, deletion, labels, lines and
@@ -189,4 +174,25 @@ public:
     // and the labels, below the window's views.
     void pre_wdraw() override;
     // ---- end of the objects' block.
+
+private:
+    // Presses a button of the window without its sound, as the player's press would.
+    void press(u32 view_id);
+    ui_view_t* view_of(u32 view_id) const;
+    // The keys of the window: tools, camera levels and the camera's scroll; true when used.
+    bool handle_key(bool down, u16 key);
+    // The window's buttons (action 2); true when the view was one of them.
+    bool handle_button(ui_view_t* view);
+    // The password box: opened; polled each frame while the tool state waits for it.
+    static void ask_password();
+    void poll_password();
+    // The delete question, polled while it is asked; Yes deletes the pending object.
+    void poll_delete();
+    // A property dialog was seen hidden: the list, containers, labels and trail marks are brought
+    // up to date, the select tool and the tool panel come back.
+    void dialog_closed();
+    // Finds or inserts a dialog window of "edit_dlg", binds it to the object and this window,
+    // shows it and keeps a reference; caller names the operation in messages.
+    c_item_t* show_dialog(const char* caller, const char* name, const char* layout, u32 show_flags, def_obj_t* object,
+                          i32 kind);
 };
