@@ -13,6 +13,7 @@
 
 #include "editor/edit_node.h"
 #include "module/base/cache_item.h"
+#include "module/base/host_table.h"
 #include "platform/testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/cipher.h"
@@ -38,6 +39,19 @@ std::string emain_text_of(const def_pool_t& pool)
     (void)pool.write_to_mem(s.data(), n + 1);
     s.resize(static_cast<size_t>(n));
     return s;
+}
+
+// A file as the game reads it through its folders (its home folder before the data folder).
+std::string emain_vfs_file(const char* path)
+{
+    const i32 file = host->_vfs_open(path, 0, 0);
+    if (file < 0) return "<missing>";
+    const i64 size = host->vfs_fstat(file);
+    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    const i32 got = size > 0 ? host->vfs_read(file, bytes.data(), static_cast<i32>(size)) : 0;
+    (void)host->vfs_close(file);
+    bytes.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return bytes;
 }
 
 constexpr const char* emain_password = "Stag";   // never to be seen in a message
@@ -90,7 +104,7 @@ protected:
     static def_obj_t* stored() { return game_get_profile()->get_object("editor"); }
 
     // Writes the text into the open input box and presses its OK.
-    static void answer_password(const char* text)
+    void answer_password(const char* text)
     {
         const ui_window_t* box = ui_window_of(ui_wget("modal", "inputbox"));
         ASSERT_NE(box, nullptr);
@@ -223,7 +237,7 @@ TEST_F(emainhdl_screen_t, save_writes_the_edited_mission_enciphered_and_the_cach
     ASSERT_NE(hdl->new_record(6, at), nullptr);
     const std::string edited = emain_text_of(*hdl->mission);
     EXPECT_TRUE(screen_activate(window, emain_save_view));
-    const std::string bytes = read_file("/missions/m.def");
+    const std::string bytes = emain_vfs_file("/missions/m.def");
     ASSERT_TRUE(cipher_is_enciphered(bytes.data(), static_cast<u32>(bytes.size())));
 
     // Let go by the editor, the mission is read anew from the file.
@@ -249,7 +263,7 @@ TEST_F(emainhdl_screen_t, a_test_run_stores_the_camera_and_returns_there_without
     ASSERT_TRUE(stored()->get_point("last_cpos", place));
     EXPECT_EQ(place[0], 1234.0f);
     EXPECT_EQ(place[2], 2345.0f);
-    const std::string bytes = read_file("/missions/m.def");
+    const std::string bytes = emain_vfs_file("/missions/m.def");
     EXPECT_TRUE(cipher_is_enciphered(bytes.data(), static_cast<u32>(bytes.size())));
     EXPECT_FALSE(window->visible);
     EXPECT_FALSE(game_get_bridge()->draw_enabled);
