@@ -201,8 +201,9 @@ private:
     edit_node_t* add_node(i32 kind, def_obj_t* record, bool in_kind_order);
     // Clones the kind's editor entity for a node; false, reported, when it cannot.
     bool make_entity(edit_node_t* node);
-    // Hands the records to the editor entities of the nodes marked for it, or of all.
-    void update_entities(bool all);
+    // Hands the records to the editor entities of the nodes marked for it, and to every
+    // container's with all_containers.
+    void update_entities(bool all_containers);
     // A node's world position: its record's "position", the start entity's for kind 3.
     bool node_position(const edit_node_t* node, vec3* out) const;
     bool holds(const edit_node_t* node) const;

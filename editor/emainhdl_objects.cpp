@@ -284,20 +284,23 @@ bool emainhdl_t::make_entity(edit_node_t* node)
     return true;
 }
 
-void emainhdl_t::update_entities(bool all)
+void emainhdl_t::update_entities(bool all_containers)
 {
     res_lock_t games(game_def_path, def_flags);
     res_lock_t containers(container_def_path, def_flags);
     for (auto* node = static_cast<edit_node_t*>(objects.first()); node;
          node = static_cast<edit_node_t*>(objects.next(node))) {
         if (!node->record || !node->entity || !(node->flags & edit_flag_entity)) continue;
-        if (!all && !node->entity_update) continue;
+        if (!node->entity_update && !(all_containers && node->kind == mission_kind_container)) continue;
+        // A record not yet given its type by its dialog has nothing to show.
         entity_base_t* entity = entity_in(node->entity);
         if (node->kind == mission_kind_container) {
-            if (edit_container_t* container = edit_container_of(entity))
+            edit_container_t* container = edit_container_of(entity);
+            if (container && *node->record->get_dvalue("type", ""))
                 (void)container->set_container(node->record, containers.get<def_pool_t>());
         } else if (auto* animal = dynamic_cast<ai_editor_animal_t*>(entity)) {
-            if (games.data) (void)animal->load(node->record, games.get<def_pool_t>());
+            if (games.data && *node->record->get_dvalue("species", ""))
+                (void)animal->load(node->record, games.get<def_pool_t>());
         }
         node->entity_update = 0;
     }
@@ -305,14 +308,7 @@ void emainhdl_t::update_entities(bool all)
 
 void emainhdl_t::update_containers()
 {
-    update_entities(false);
-    res_lock_t containers(container_def_path, def_flags);
-    for (auto* node = static_cast<edit_node_t*>(objects.first()); node;
-         node = static_cast<edit_node_t*>(objects.next(node))) {
-        if (node->kind != mission_kind_container || !node->record) continue;
-        if (edit_container_t* container = edit_container_of(entity_in(node->entity)))
-            (void)container->set_container(node->record, containers.get<def_pool_t>());
-    }
+    update_entities(true);
 }
 
 bool emainhdl_t::node_position(const edit_node_t* node, vec3* out) const
@@ -340,8 +336,9 @@ bool emainhdl_t::build_world()
         error("[emainhdl_t::build_world] no mission is open");
         return false;
     }
+    // Opening adds the sections a mission lacks, "general" among them; one made so has no area.
     def_obj_t* general = mission->find("general");
-    if (!general) {
+    if (!general || !general->get_value("area")) {
         error("cannot find general section");
         return false;
     }
