@@ -183,7 +183,7 @@ public:
     void refresh_object_list(bool keep_selection);
     // Hands each container's record to its editor entity.
     void update_containers();
-    // Gives back every node's editor entity and empties the object list.
+    // Gives back every node's editor entity and the support entity, and empties the object list.
     void release_objects();
     // The overlay lines (orientation arrows, trail bonds, circles, mate links, the wind arrow)
     // and the labels, below the window's views.

@@ -243,6 +243,7 @@ void emainhdl_t::release_objects()
     drag = nullptr;
     labels.clear();
     label_used = 0;
+    item_ref_reset(&support);   // the helpers stay in the world, which holds them
 }
 
 edit_node_t* emainhdl_t::add_node(i32 kind, def_obj_t* record, bool in_kind_order)
