@@ -168,11 +168,42 @@ public:
     void refresh_object_list(bool keep_selection);
     // Hands each container's record to its editor entity.
     void update_containers();
-    // Gives back every node's editor entity and empties the object list.
+    // Gives back every node's editor entity and the support entity, and empties the object list.
     void release_objects();
     // The overlay lines (orientation arrows, trail bonds, circles, mate links, the wind arrow)
     // and the labels, below the window's views.
     void pre_wdraw() override;
+
+    u32 label_used = 0;                        // mark-up bytes of the labels laid out this frame
+
+    // The points of a level circle round a centre, its radius at least 50 units, in 2 pi r 0.02
+    // segments (1 to 128), the first again at the end; out holds 129. Their number.
+    static i32 circle_points(const vec3& centre, f32 radius, vec3* out);
+
+private:
+    // A node of a kind for a record (null for kind 3): before the first node of a greater kind
+    // when in_kind_order, else at the end. Null when memory ran out (reported).
+    edit_node_t* add_node(i32 kind, def_obj_t* record, bool in_kind_order);
+    // Clones the kind's editor entity for a node; false, reported, when it cannot.
+    bool make_entity(edit_node_t* node);
+    // Hands the records to the editor entities of the nodes marked for it, and to every
+    // container's with all_containers.
+    void update_entities(bool all_containers);
+    // A node's world position: its record's "position", the start entity's for kind 3.
+    bool node_position(const edit_node_t* node, vec3* out) const;
+    bool holds(const edit_node_t* node) const;
+    // The camera at the centre of the placed objects, else at the area's start or map middle.
+    void start_camera(const game_bridge_t* bridge);
+    // Clears what names a deleted record: trails' bonds, animals' mates, script parameters.
+    void clear_references(i32 kind, const char* name);
+    void set_drag_views(bool active);
+    // Asks whether to delete the node's object; the answer is polled each frame.
+    void ask_delete(edit_node_t* node);
+    // The node of a kind whose record's object name is name (without case), or null.
+    const edit_node_t* find_node(i32 kind, const char* name) const;
+    void draw_lines() const;
+
+public:
     // ---- end of the objects' block.
 
 private:
