@@ -531,6 +531,10 @@ TEST_F(eobj_shipped_t, one_object_of_each_kind_is_placed_on_the_demo_valley_save
         ASSERT_NE(section, nullptr) << sections[i];
         EXPECT_EQ(section->count(), std::string(sections[i]) == "start_positions" ? 1 : before[i] + 1) << sections[i];
     }
+    for (const edit_kind_t& row : edit_kinds) {
+        res_lock_t icon(row.icon, 0xa00);
+        EXPECT_NE(icon.data, nullptr) << row.icon;
+    }
     for (const log_line_t& l : log_lines()) EXPECT_NE(l.level, msg_error) << l.text;
 }
 
