@@ -433,6 +433,22 @@ TEST_F(eobj_world_t, a_zero_orientation_draws_facing_north_and_small_circles_are
     EXPECT_EQ(emainhdl_t::circle_points(centre, 5000.0f, ring), 129);
 }
 
+TEST_F(eobj_world_t, labels_past_the_buffers_room_are_reported_once_a_layout_and_the_rest_stand)
+{
+    // 1500 checkpoints on view: about 100 bytes of mark-up each, more than the 0x20000 bytes.
+    std::string mission = "general { area = \"eslope\" }\ncheckpoints {\n";
+    for (int i = 0; i < 1500; ++i)
+        mission += "  checkpoint" + std::to_string(i) + " { position = (" + std::to_string(200 + (i % 40) * 15) + ", 0, " +
+                   std::to_string(200 + (i / 40) * 15) + ") }\n";
+    open(mission + "}\n");
+    host_messages_reset();
+    look_at_all();
+    EXPECT_EQ(log_count_containing(msg_error, "object_pml buffer to small"), 1) << "one layout, one report";
+    EXPECT_LE(hdl->label_used, emainhdl_t::label_bytes);
+    EXPECT_GT(hdl->label_used, emainhdl_t::label_bytes - 200u);
+    EXPECT_GT(hdl->labels.count, 1000u);
+}
+
 // ---- Deleting ---------------------------------------------------------------------------------
 
 TEST_F(eobj_world_t, deleting_with_yes_leaves_no_bond_mate_or_script_parameter_naming_the_object)
