@@ -71,7 +71,7 @@ protected:
     {
         game_client_test_t::SetUp();
         for (const char* path : {"/ui/emain.esc", "/ui/inpbox.esc", "/ui/msgbox.esc", "/ui/mmissions.esc",
-                                 "/defs/basedefs.def"})
+                                 "/defs/basedefs.def", "/scripts/helpers/edit_support.esc"})
             write_file(path, emain_shipped(path));
         write_file("/defs/game.def", "map_areas { valley { name = \"Valley\" public = true } }\n");
         write_file("/scripts/profiles/edit.esc",
@@ -290,6 +290,7 @@ TEST_F(emainhdl_screen_t, back_from_the_missions_menu_without_a_hunt_the_editor_
     open("/missions/m.def");
     ASSERT_TRUE(screen_set_bridge_mode(bridge_mode_editor));
     const u32 nodes = hdl->objects.get_count();
+    ASSERT_EQ(nodes, 2u) << "the two trails";
     EXPECT_TRUE(screen_activate(window, emain_try_view));
     ui_window_t* missions = ui_window_of(ui_wget("menu", "user_missions"));
     ASSERT_NE(missions, nullptr);
