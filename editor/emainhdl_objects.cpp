@@ -2,9 +2,10 @@
 // deletion, the labels and lines over the 3D view, the overview map's marker and the object list.
 //
 // Positions on the screen are reference coordinates with y growing upward, as the pointer, the
-// rectangles and the camera's projection give them. On the overview map and around each icon the
-// world's larger z lies up, so a direction (x, z) is drawn towards (x, z) on the screen. Only the
-// marker's move_to takes a top edge growing downward; it is converted there.
+// rectangles and the camera's projection give them. The camera looks down with north (-z) at the
+// top of the screen, so around an icon a direction (x, z) points to (x, -z) on the screen. The
+// overview map shows its area with the larger z up ("map_lim"), so the wind (x, z) points to
+// (x, z) there. Only the marker's move_to takes a top edge growing downward; it is converted there.
 #include "editor/emainhdl.h"
 
 #include <strings.h>
@@ -385,7 +386,7 @@ bool emainhdl_t::build_world()
     }
     game_splash_text("@@sp_loading0@@", true);
     (void)v_snprintf0(path, sizeof path, "%s/world.esc", folder);
-    (void)world->spawn_script(general->get_dvalue("area", ""), path, bridge_mode_editor);
+    (void)world->spawn_script(folder, path, bridge_mode_editor);
 
     if (!area->get_bool("weather_off", false)) {
         game_splash_text("@@sp_loading1@@", true);
@@ -658,9 +659,9 @@ bool emainhdl_t::handle_objects(ui_view_t* view, i32 code, ui_act_param_t* param
             (void)drag->record->set_point("position", &at.x);
         } else {
             const f32 cx = centre_x(drag->label), cy = centre_y(drag->label);
-            const vec3 turned = level_direction(vec3(x - cx, 0.0f, y - cy));
+            const vec3 turned = level_direction(vec3(x - cx, 0.0f, cy - y));
             (void)drag->record->set_point("orientation", &turned.x);
-            drag->handle = square(cx + edit_handle_reach * turned.x, cy + edit_handle_reach * turned.z, edit_icon_half);
+            drag->handle = square(cx + edit_handle_reach * turned.x, cy - edit_handle_reach * turned.z, edit_icon_half);
         }
         drag->entity_update = 1;
         draw_labels();
@@ -721,7 +722,7 @@ void emainhdl_t::draw_labels()
                 dir = vec3(facing[0], facing[1], facing[2]);
                 if (node->record) (void)node->record->set_point("orientation", facing);
             }
-            node->handle = square(sx + edit_handle_reach * dir.x, sy + edit_handle_reach * dir.z, edit_icon_half);
+            node->handle = square(sx + edit_handle_reach * dir.x, sy - edit_handle_reach * dir.z, edit_icon_half);
         }
         if (!overlaps_screen(node->label)) continue;
 

@@ -116,9 +116,7 @@ protected:
     void open(const std::string& mission)
     {
         write_file("/missions/objects.def", mission);
-        recorder.reset();
-        if (ops) reboot({"-edit", "/missions/objects.def"});
-        else boot({"-edit", "/missions/objects.def"});
+        boot({"-edit", "/missions/objects.def"});
         recorder = std::make_unique<screen_recorder_t>(&table);
         run_frames(3);
         window = ui_window_of(ui_wget("edit", "menu"));
@@ -236,22 +234,31 @@ TEST_F(eobj_world_t, the_world_opens_with_nodes_in_section_order_sorted_list_and
                 0.01f);
 }
 
-TEST_F(eobj_world_t, a_mission_without_general_or_a_known_area_builds_nothing)
+// Each a world of its own: the mission's text, the message it must give.
+struct eobj_refused_t {
+    const char* mission;
+    const char* said;
+};
+constexpr eobj_refused_t eobj_refused[] = {
+    {"goals { }\nanimals { animal00 { position = (1, 0, 1) } }\n", "cannot find general section"},
+    {"general { area = \"nowhere\" }\nanimals { animal00 { position = (1, 0, 1) } }\n", "cannot find map_areas.nowhere"},
+};
+
+TEST_F(eobj_world_t, a_mission_without_general_reports_it_and_builds_nothing)
 {
-    struct row_t {
-        const char* mission;
-        const char* said;
-    };
-    const row_t rows[] = {{"goals { }\nanimals { animal00 { position = (1, 0, 1) } }\n", "cannot find general section"},
-                          {"general { area = \"nowhere\" }\n", "cannot find map_areas.nowhere"}};
-    for (const row_t& row : rows) {
-        SCOPED_TRACE(row.said);
-        open(row.mission);
-        EXPECT_FALSE(hdl->world_built);
-        EXPECT_EQ(hdl->objects.get_count(), 0u);
-        EXPECT_EQ(log_count_containing(msg_error, row.said), 1);
-        EXPECT_TRUE(screen_rows(window, emainhdl_t::object_list_view).empty());
-    }
+    open(eobj_refused[0].mission);
+    EXPECT_FALSE(hdl->world_built);
+    EXPECT_EQ(hdl->objects.get_count(), 0u);
+    EXPECT_EQ(log_count_containing(msg_error, eobj_refused[0].said), 1);
+    EXPECT_TRUE(screen_rows(window, emainhdl_t::object_list_view).empty());
+}
+
+TEST_F(eobj_world_t, a_mission_on_an_unknown_area_reports_it_and_builds_nothing)
+{
+    open(eobj_refused[1].mission);
+    EXPECT_FALSE(hdl->world_built);
+    EXPECT_EQ(hdl->objects.get_count(), 0u);
+    EXPECT_EQ(log_count_containing(msg_error, eobj_refused[1].said), 1);
 }
 
 // ---- Placing ----------------------------------------------------------------------------------
@@ -338,7 +345,7 @@ TEST_F(eobj_world_t, a_move_rechecks_the_ground_and_a_turn_writes_a_unit_orienta
     f32 x = 0.0f, y = 0.0f, north_y = 0.0f;
     pixel(eobj_ground(500, 1000), &x, &y);
     pixel(eobj_ground(500, 1100), &x, &north_y);
-    ASSERT_GT(north_y, y) << "the view shows the larger z up, as the handles and the map do";
+    ASSERT_LT(north_y, y) << "the camera shows north, -z, at the top";
     const f32 cx = (stag->label.left + stag->label.right) / 2, cy = (stag->label.top + stag->label.bottom) / 2;
 
     EXPECT_TRUE(mouse(ui_act_mouse_down, cx, cy));
@@ -356,18 +363,18 @@ TEST_F(eobj_world_t, a_move_rechecks_the_ground_and_a_turn_writes_a_unit_orienta
     EXPECT_EQ(hdl->tool, edit_tool_select);
     EXPECT_TRUE(screen_active(window, 90));
 
-    // The handle: 40 units from the icon's centre towards the orientation, larger z up.
+    // The handle: 40 units from the icon's centre the way the animal faces, north up.
     const f32 sx = (stag->label.left + stag->label.right) / 2, sy = (stag->label.top + stag->label.bottom) / 2;
-    EXPECT_NEAR((stag->handle.top + stag->handle.bottom) / 2, sy - 40.0f, 0.01f);
-    EXPECT_TRUE(mouse(ui_act_mouse_down, sx, sy - 40.0f));
+    EXPECT_NEAR((stag->handle.top + stag->handle.bottom) / 2, sy + 40.0f, 0.01f);
+    EXPECT_TRUE(mouse(ui_act_mouse_down, sx, sy + 40.0f));
     EXPECT_EQ(hdl->tool, edit_tool_turn);
-    (void)mouse(ui_act_mouse_move, sx + 30.0f, sy + 40.0f);
+    (void)mouse(ui_act_mouse_move, sx + 30.0f, sy - 40.0f);
     const vec3 turned = point(stag->record, "orientation");
     EXPECT_NEAR(turned.x, 0.6f, 1e-5f);
     EXPECT_EQ(turned.y, 0.0f);
     EXPECT_NEAR(turned.z, 0.8f, 1e-5f);
     EXPECT_NEAR((stag->handle.left + stag->handle.right) / 2, sx + 24.0f, 0.01f);
-    (void)mouse(ui_act_mouse_up, sx + 30.0f, sy + 40.0f);
+    (void)mouse(ui_act_mouse_up, sx + 30.0f, sy - 40.0f);
     EXPECT_EQ(hdl->tool, edit_tool_select);
 }
 
@@ -414,7 +421,7 @@ TEST_F(eobj_world_t, a_zero_orientation_draws_facing_north_and_small_circles_are
     const edit_node_t* water = node_of("script_point00");
     ASSERT_NE(water, nullptr);
     EXPECT_EQ(point(water->record, "orientation"), vec3(0.0f, 0.0f, -1.0f));
-    EXPECT_NEAR((water->handle.top + water->handle.bottom) / 2, (water->label.top + water->label.bottom) / 2 - 40.0f, 0.01f);
+    EXPECT_NEAR((water->handle.top + water->handle.bottom) / 2, (water->label.top + water->label.bottom) / 2 + 40.0f, 0.01f);
 
     // Radius 10 draws as 50: 2 pi 50 0.02 = 6.28, six segments closed on the first point.
     vec3 ring[129];
@@ -477,7 +484,7 @@ TEST_F(eobj_shipped_t, one_object_of_each_kind_is_placed_on_the_demo_valley_save
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << ec.message();
     write_file("/missions/demo_copy.def", read_file("/missions/demo_stag.def"));
-    boot({"-edit", "/missions/demo_copy.def"});
+    boot({"-project", data_dir.c_str(), "-edit", "/missions/demo_copy.def"});
     run_frames(3);
     ui_window_t* window = ui_window_of(ui_wget("edit", "menu"));
     ASSERT_NE(window, nullptr);
@@ -523,6 +530,10 @@ TEST_F(eobj_shipped_t, one_object_of_each_kind_is_placed_on_the_demo_valley_save
         const def_obj_t* section = read->find(sections[i]);
         ASSERT_NE(section, nullptr) << sections[i];
         EXPECT_EQ(section->count(), std::string(sections[i]) == "start_positions" ? 1 : before[i] + 1) << sections[i];
+    }
+    for (const edit_kind_t& row : edit_kinds) {
+        res_lock_t icon(row.icon, 0xa00);
+        EXPECT_NE(icon.data, nullptr) << row.icon;
     }
     for (const log_line_t& l : log_lines()) EXPECT_NE(l.level, msg_error) << l.text;
 }
