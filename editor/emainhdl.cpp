@@ -456,6 +456,7 @@ void emainhdl_t::dialog_closed()
     update_containers();
     draw_labels();
     if (open_kind == mission_kind_trail) mark_referenced_trails();
+    open_kind = -1;
     if (tool != edit_tool_select) press(emain_select_view);
     if (ui_view_t* panel = view_of(emain_tool_panel_view)) panel->show(true);
 }

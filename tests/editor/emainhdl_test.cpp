@@ -4,6 +4,7 @@
 // returns to the editor at the stored camera without the password, and a closed trail dialog.
 #include "editor/emainhdl.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "editor/edit_node.h"
+#include "editor/eprophdl.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "platform/testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/module_host.h"
 #include "tolv/cipher.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -71,12 +74,15 @@ protected:
     {
         game_client_test_t::SetUp();
         for (const char* path : {"/ui/emain.esc", "/ui/inpbox.esc", "/ui/msgbox.esc", "/ui/mmissions.esc",
-                                 "/defs/basedefs.def"})
+                                 "/defs/basedefs.def", "/scripts/helpers/edit_support.esc"})
             write_file(path, emain_shipped(path));
         write_file("/defs/game.def", "map_areas { valley { name = \"Valley\" public = true } }\n");
         write_file("/scripts/profiles/edit.esc",
                    "entity \"actors.edit_starter\" { evalues { \"position\" : \"1000 0 1000\" } }\n");
         write_file("/ui/etrail.esc", "entity \"ui.handler.edit.trail_prop\" { }\n");
+        write_file("/ui/egeneral.esc", "entity \"ui.handler.edit.general_prop\" { }\n");
+        write_file("/ui/egoal.esc", "entity \"ui.handler.edit.goal_prop\" { }\n");
+        write_file("/ui/egear.esc", "entity \"ui.handler.edit.gear_prop\" { }\n");
     }
 
     void TearDown() override
@@ -290,6 +296,7 @@ TEST_F(emainhdl_screen_t, back_from_the_missions_menu_without_a_hunt_the_editor_
     open("/missions/m.def");
     ASSERT_TRUE(screen_set_bridge_mode(bridge_mode_editor));
     const u32 nodes = hdl->objects.get_count();
+    ASSERT_EQ(nodes, 2u) << "the two trails";
     EXPECT_TRUE(screen_activate(window, emain_try_view));
     ui_window_t* missions = ui_window_of(ui_wget("menu", "user_missions"));
     ASSERT_NE(missions, nullptr);
@@ -322,8 +329,79 @@ TEST_F(emainhdl_screen_t, closing_a_trail_dialog_marks_the_trail_its_bond_names_
     EXPECT_TRUE(first->get_bool("referenced", false));
     EXPECT_FALSE(second->get_bool("referenced", true));
     EXPECT_EQ(hdl->open_dialog, nullptr);
+    EXPECT_EQ(hdl->open_kind, -1);
     EXPECT_TRUE(screen_shown(window, emain_tool_panel_view));
     EXPECT_EQ(hdl->tool, edit_tool_select);
+}
+
+// The mission's buttons 410, 420 and 430 bind their dialogs to "general", "goals" and "gear".
+TEST_F(emainhdl_screen_t, the_mission_buttons_open_their_dialogs_on_their_sections)
+{
+    write_file("/missions/m.def", emain_mission(nullptr));
+    open("/missions/m.def");
+    struct row_t {
+        u32 view;
+        const char* window;
+        const char* section;
+    };
+    const row_t rows[] = {{410, "general", "general"}, {420, "goal", "goals"}, {430, "gear", "gear"}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.window);
+        EXPECT_TRUE(screen_activate(window, r.view));
+        const ui_window_t* dialog = ui_window_of(game_get_bridge()->find_window("edit_dlg", r.window));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->visible);
+        const auto* props = dynamic_cast<const eprophdl_t*>(dialog->get_handler());
+        ASSERT_NE(props, nullptr);
+        EXPECT_EQ(props->bound, hdl->mission->find(r.section));
+        EXPECT_EQ(props->owner, window->handler);
+        EXPECT_FALSE(screen_shown(window, emain_tool_panel_view));
+        (void)ui_whide(hdl->open_dialog);
+        run_frames(1);
+        EXPECT_TRUE(screen_shown(window, emain_tool_panel_view));
+        EXPECT_EQ(hdl->open_dialog, nullptr);
+    }
+}
+
+// ---- Memory -----------------------------------------------------------------------------------
+
+class emainhdl_memory_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_for_tests();
+    }
+    void TearDown() override
+    {
+        module_set_host(nullptr);
+        host_fixture_t::TearDown();
+    }
+};
+
+// The engine moves an entity's memory and calls mem_move: the object list must then take its
+// nodes from the pool at the new place, not from the old one, which is gone.
+TEST_F(emainhdl_memory_t, a_moved_handler_keeps_its_object_list)
+{
+    std::vector<unsigned char> old_place(sizeof(emainhdl_t) + alignof(emainhdl_t));
+    std::vector<unsigned char> new_place(sizeof(emainhdl_t) + alignof(emainhdl_t));
+    auto aligned = [](std::vector<unsigned char>& block) {
+        const auto at = reinterpret_cast<uintptr_t>(block.data());
+        return reinterpret_cast<unsigned char*>((at + alignof(emainhdl_t) - 1) & ~(uintptr_t{alignof(emainhdl_t)} - 1));
+    };
+    unsigned char* from = aligned(old_place);
+    unsigned char* to = aligned(new_place);
+    auto* first = new (from) emainhdl_t();
+    ASSERT_NE(first->objects.append(), nullptr);
+    std::memcpy(to, from, sizeof(emainhdl_t));
+    auto* moved = reinterpret_cast<emainhdl_t*>(to);
+    (void)moved->mem_move(to - from);
+    old_place.assign(old_place.size(), 0xcd);   // the old place holds nothing of it any more
+    old_place.clear();
+    old_place.shrink_to_fit();
+    for (int i = 0; i < 20; ++i) ASSERT_NE(moved->objects.append(), nullptr);   // a second block of the pool
+    EXPECT_EQ(moved->objects.get_count(), 21u);
+    moved->~emainhdl_t();
 }
 
 }  // namespace
