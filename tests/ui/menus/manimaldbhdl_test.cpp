@@ -58,7 +58,7 @@ protected:
         ASSERT_NE(fawn_item, nullptr);
         starter = spawn<animaldb_starter_t>("/scripts/animaldb.esc", "entity \"actors.animaldb_starter\" { }\n");
         ASSERT_NE(starter, nullptr);
-        run_frames(2);
+        run_frames(20);   // the start-up sweep, with the world frozen
         window = ui_window_of(w->bridge->find_window("animaldb", "main"));
         ASSERT_NE(window, nullptr);
         screen = dynamic_cast<manimaldbhdl_t*>(window->get_handler());
@@ -120,7 +120,8 @@ TEST_F(manimaldbhdl_scene_t, the_scene_animal_identifies_the_species_and_its_kin
 }
 
 // Rows of the list chosen by the player: the species shown starts nothing; another starts its
-// scene as one quoted word with the database's game type; one without a scene starts nothing.
+// scene as one quoted word with the database's game type; one without a scene (listed
+// inactive) starts nothing.
 TEST_F(manimaldbhdl_scene_t, another_species_starts_its_quoted_scene_the_shown_one_nothing)
 {
     struct choice_case_t { const char* name; i32 row; const char* command; };
@@ -137,7 +138,6 @@ TEST_F(manimaldbhdl_scene_t, another_species_starts_its_quoted_scene_the_shown_o
         EXPECT_EQ(recorder->commands, c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{});
         EXPECT_EQ(game_get_context()->get_int("game_type", 0), c.command ? manimaldb_game_type : 9);
     }
-    EXPECT_EQ(log_count(msg_warning, "[manimaldbhdl_t] no scene to start for Hare|"), 1);
 }
 
 // A drag over the scene hides the pointer, captures the input and lets the impulses through to

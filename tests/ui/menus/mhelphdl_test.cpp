@@ -183,7 +183,9 @@ TEST_F(mhelphdl_screen_t, back_and_escape_show_the_main_menu)
     open();
     EXPECT_TRUE(screen_activate(window, mhelp_back_view));
     EXPECT_TRUE(main_shown());
-    ASSERT_TRUE(ui_whide(main_item));
+    EXPECT_FALSE(window->visible) << "one menu window is shown at a time";
+    ASSERT_TRUE(ui_wshow(window->item, 0));
+    EXPECT_FALSE(main_shown());
     ui_act_param_t escape{};
     escape.key.key = ui_key_escape;
     EXPECT_TRUE(help->handle(window->root, ui_act_key_up, &escape));

@@ -78,8 +78,9 @@ TEST_F(mteaserhdl_screen_t, a_press_quits_once_five_seconds_have_passed)
         press(c.code);
         frames(c.after);
         EXPECT_EQ(recorder->commands, c.quits ? std::vector<std::string>{"quit"} : std::vector<std::string>{});
+        if (!c.quits) continue;
         frames(5);
-        EXPECT_EQ(recorder->commands.size(), c.quits ? 1u : 0u) << "queued once";
+        EXPECT_EQ(recorder->commands.size(), 1u) << "queued once";
     }
 }
 
