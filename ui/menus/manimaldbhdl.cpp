@@ -56,7 +56,8 @@ ui_view_t* manimaldbhdl_t::find(u32 view_id) const
 {
     ui_view_t* view = window && window->root ? window->root->find_component(view_id, false) : nullptr;
     if (view) return view;
-    auto* portal = dynamic_cast<ui_portal_t*>(window && window->root ? window->root->find_component(manimaldb_portal_view, false) : nullptr);
+    ui_view_t* holder = window && window->root ? window->root->find_component(manimaldb_portal_view, false) : nullptr;
+    auto* portal = dynamic_cast<ui_portal_t*>(holder);
     const ui_window_t* child = portal ? portal->get_child() : nullptr;
     return child && child->root ? child->root->find_component(view_id, false) : nullptr;
 }
@@ -280,7 +281,8 @@ bool manimaldbhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
         window->capture_events(view, true, false);
         {
             manimaldb_starter_lock_t lock;
-            if (lock.starter) lock.starter->mouse_mode = (buttons & drag_zoom_button) ? starter_mouse_zoom : starter_mouse_orbit;
+            if (lock.starter)
+                lock.starter->mouse_mode = (buttons & drag_zoom_button) ? starter_mouse_zoom : starter_mouse_orbit;
         }
         host->inp_handle_impulses(true);
         return true;

@@ -28,6 +28,11 @@ ui_view_t* mhelphdl_t::find(u32 view_id) const
     return window && window->root ? window->root->find_component(view_id, false) : nullptr;
 }
 
+void mhelphdl_t::show_main_menu()
+{
+    if (c_item_t* menu = ui_wget("menu", "main")) (void)ui_wshow(menu, 0);
+}
+
 bool mhelphdl_t::press(u32 view_id)
 {
     auto* button = dynamic_cast<ui_button_t*>(find(view_id));
@@ -61,13 +66,13 @@ bool mhelphdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
     const bool handled = basehdl_t::handle(view, code, param);
     if (!view || !window) return false;
     if (code == ui_act_key_up && param && param->key.key == ui_key_escape && view == window->root) {
-        if (!press(mhelp_back_view)) (void)ui_wshow(ui_wget("menu", "main"), 0);
+        if (!press(mhelp_back_view)) show_main_menu();
         return true;
     }
     if (view->id == 0) return handled;
     if (code != ui_act_activate) return false;
     if (view->id == mhelp_back_view) {
-        if (c_item_t* menu = ui_wget("menu", "main")) (void)ui_wshow(menu, 0);
+        show_main_menu();
         return true;
     }
     if (view->id >= mhelp_first_page_view) show_page(static_cast<i32>(view->id - mhelp_first_page_view));

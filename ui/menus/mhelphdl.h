@@ -36,4 +36,6 @@ public:
 private:
     ui_view_t* find(u32 view_id) const;
     bool press(u32 view_id);
+    // Shows "menu"/"main", which hides this screen (one "menu" window is shown at a time).
+    static void show_main_menu();
 };

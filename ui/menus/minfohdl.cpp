@@ -13,8 +13,8 @@ bool minfohdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
     const bool handled = basehdl_t::handle(view, code, param);
     if (!view || !window) return false;
     if (code == ui_act_key_up && param && param->key.key == ui_key_escape && view->window == window) {
-        if (auto* close = dynamic_cast<ui_button_t*>(window->root ? window->root->find_component(minfo_close_view, false) : nullptr))
-            close->press();
+        ui_view_t* view_1 = window->root ? window->root->find_component(minfo_close_view, false) : nullptr;
+        if (auto* close = dynamic_cast<ui_button_t*>(view_1)) close->press();
         else if (window_item) (void)ui_whide(window_item);
         return true;
     }

@@ -35,7 +35,8 @@ TEST_F(animaldb_boot_t, the_main_menu_starts_the_deer_scene_and_its_screen_names
     EXPECT_EQ(log_count_containing(msg_message, "spawning map script /maps/animal_db/world.esc"), 1);
     EXPECT_EQ(log_count_containing(msg_message, "3 animals created"), 1);
     EXPECT_EQ(screen_value(window, manimaldb_name_view), "White-tailed deer");
-    for (u32 kind : {manimaldb_kind1_view, manimaldb_kind2_view, manimaldb_kind3_view}) EXPECT_TRUE(screen_active(window, kind)) << kind;
+    for (u32 kind : {manimaldb_kind1_view, manimaldb_kind2_view, manimaldb_kind3_view})
+        EXPECT_TRUE(screen_active(window, kind)) << kind;
     EXPECT_EQ(screen_selected_row(window, manimaldb_list_view), 0);
     for (const log_line_t& l : log_lines()) EXPECT_NE(l.level, msg_error) << l.text;
 }

@@ -42,7 +42,8 @@ protected:
     {
         starter_fixture_t::SetUp();
         if (HasFatalFailure()) return;
-        for (const char* path : {"/ui/manimaldb.esc", "/ui/manimaldb_desc.esc"}) write_file(path, animaldb_shipped(path));
+        for (const char* path : {"/ui/manimaldb.esc", "/ui/manimaldb_desc.esc"})
+            write_file(path, animaldb_shipped(path));
         write_file("/defs/game.def", animaldb_game_def);
         write_file("/ui/adb_pointer.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
         ASSERT_NE(ui_pinsert(0, "/ui/adb_pointer.esc"), nullptr);
@@ -98,7 +99,8 @@ TEST_F(manimaldbhdl_scene_t, the_scene_animal_identifies_the_species_and_its_kin
 {
     EXPECT_EQ(screen->species, 4);
     EXPECT_EQ(screen_rows(window, manimaldb_list_view),
-              (std::vector<std::string>{"Deer|/scripts/animal_db/deer.def", "Elk|/scripts/animal db/elk;quit.def", "Hare|"}));
+              (std::vector<std::string>{"Deer|/scripts/animal_db/deer.def", "Elk|/scripts/animal db/elk;quit.def",
+                                        "Hare|"}));
     EXPECT_EQ(screen_selected_row(window, manimaldb_list_view), 0);
     EXPECT_TRUE(screen_active(window, manimaldb_kind1_view));
     EXPECT_FALSE(screen_active(window, manimaldb_kind2_view));
