@@ -151,13 +151,17 @@ entity_base_t* entity_in(c_item_t* item)
     return item ? entity_of(item) : nullptr;
 }
 
-// The editor's line drawing into the UI's render context, in reference coordinates. The frame of
-// lines is the scene's when one is open, else one opened for the overlay and closed after it.
+// The editor's line drawing into the UI's render context. The lines are laid out in reference
+// coordinates and drawn into the scene just in front of the editor camera, along the rays through
+// their pixels, so that they show where the pixels are. The frame of lines is the scene's when one
+// is open, else one opened for the overlay and closed after it.
 class overlay_lines_t {
 public:
-    overlay_lines_t()
+    explicit overlay_lines_t(const edit_starter_t* eye) : cam(eye)
     {
         const ui_context_t* ui = ui_context();
+        const game_bridge_t* bridge = game_get_bridge();
+        distance = (bridge && bridge->near_clip > 0.0f ? bridge->near_clip : 1.0f) * 2.0f;
         context = gfx_frame_context();
         if (!context && ui && ui->fbuffer) {
             gfx_frame_begin(ui->fbuffer);
@@ -174,8 +178,10 @@ public:
 
     void line(f32 x0, f32 y0, f32 x1, f32 y1, u32 colour) const
     {
-        if (!context) return;
-        const vec3 from(x0, y0, 0.0f), to(x1, y1, 0.0f);
+        vec3 from, to;
+        if (!context || !cam || !cam->unproject_point(x0, y0, distance, &from) ||
+            !cam->unproject_point(x1, y1, distance, &to))
+            return;
         (void)gfx_line_plain(context, &from, &to, colour);
     }
     // A line with two barbs at its tip, each barb_length long and 30 degrees off the line.
@@ -192,12 +198,19 @@ public:
         line(x1, y1, x1 + barb_length * (dx * barb_cos + dy * barb_sin), y1 + barb_length * (-dx * barb_sin + dy * barb_cos),
              colour);
     }
-    void strip(const vec3* points, i32 count, u32 colour) const
+    // A strip through pixels (x, y of each point; z, the distance ahead, 0 or less for a point
+    // behind the camera, which leaves the strip out).
+    void strip(vec3* pixels, i32 count, u32 colour) const
     {
-        if (context && count >= 2) (void)gfx_line_strip(context, points, count, colour);
+        if (!context || !cam || count < 2) return;
+        for (i32 i = 0; i < count; ++i)
+            if (pixels[i].z <= 0.0f || !cam->unproject_point(pixels[i].x, pixels[i].y, distance, &pixels[i])) return;
+        (void)gfx_line_strip(context, pixels, count, colour);
     }
 
 private:
+    const edit_starter_t* cam;          // borrowed: the editor camera, or null (nothing is drawn)
+    f32 distance = 2.0f;                // world units ahead of the camera the lines lie at
     gfx_fbuffer_t* context = nullptr;   // borrowed: the frame the lines go into, null for none
     bool opened = false;                // the frame was opened here
 };
@@ -765,8 +778,8 @@ const edit_node_t* emainhdl_t::find_node(i32 kind, const char* name) const
 
 void emainhdl_t::draw_lines() const
 {
-    const overlay_lines_t lines;
     const edit_starter_t* cam = camera();
+    const overlay_lines_t lines(cam);
     vec3 ring[most_circle_segments + 1];
     vec3 seen[most_circle_segments + 1];
     for (auto* node = static_cast<const edit_node_t*>(objects.first()); node;

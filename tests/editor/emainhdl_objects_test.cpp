@@ -17,6 +17,7 @@
 #include "editor/emainhdl.h"
 #include "editor/mission_file.h"
 #include "module/base/cache_item.h"
+#include "platform/host/gfx_devices.h"
 #include "platform/testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
@@ -431,6 +432,30 @@ TEST_F(eobj_world_t, a_zero_orientation_draws_facing_north_and_small_circles_are
     EXPECT_EQ(ring[6], ring[0]);
     EXPECT_EQ(emainhdl_t::circle_points(centre, 250.0f, ring), 32);   // 31.4 segments
     EXPECT_EQ(emainhdl_t::circle_points(centre, 5000.0f, ring), 129);
+
+    // A frame draws that circle as one strip of seven points in the script point's yellow.
+    host_gfx_clear_calls();
+    run_frames(1);
+    i32 rings = 0;
+    for (i32 i = 0; i < host_gfx_call_count(); ++i)
+        rings += std::string(host_gfx_call(i)).rfind("gfx_draw(fb1, 7, 7, line_strip 0xffffff00:", 0) == 0;
+    EXPECT_EQ(rings, 1);
+}
+
+TEST_F(eobj_world_t, labels_past_the_buffers_room_are_reported_once_a_layout_and_the_rest_stand)
+{
+    // 1500 checkpoints on view: about 100 bytes of mark-up each, more than the 0x20000 bytes.
+    std::string mission = "general { area = \"eslope\" }\ncheckpoints {\n";
+    for (int i = 0; i < 1500; ++i)
+        mission += "  checkpoint" + std::to_string(i) + " { position = (" + std::to_string(200 + (i % 40) * 15) + ", 0, " +
+                   std::to_string(200 + (i / 40) * 15) + ") }\n";
+    open(mission + "}\n");
+    host_messages_reset();
+    look_at_all();
+    EXPECT_EQ(log_count_containing(msg_error, "object_pml buffer to small"), 1) << "one layout, one report";
+    EXPECT_LE(hdl->label_used, emainhdl_t::label_bytes);
+    EXPECT_GT(hdl->label_used, emainhdl_t::label_bytes - 200u);
+    EXPECT_GT(hdl->labels.count, 1000u);
 }
 
 // ---- Deleting ---------------------------------------------------------------------------------
