@@ -54,11 +54,10 @@ public:
     emainhdl_t(const emainhdl_t&) = delete;
     emainhdl_t& operator=(const emainhdl_t&) = delete;
 
-    // The labels of the mission objects for the current view; the screen has none to lay out
-    // until it lists the mission's objects, so only the request is counted.
+    // Lays out the icons and names of the mission's objects for the current view (counted in
+    // label_layouts; emainhdl_objects.cpp).
     void draw_labels() override;
-    // The overview map's marker at the camera's place; the screen has no overview map yet, so
-    // only the request is counted.
+    // Moves the overview map's marker to the camera's place (counted in marker_moves).
     void update_map_marker() override;
 
     // Adds each missing section of "general" to "checkpoints", in the file's order, behind those
