@@ -604,6 +604,9 @@ void mfreehunthdl_t::start_hunt()
         auto* dropdown = dynamic_cast<ui_dropdown_t*>(view_of(freehunt_species_view + k * freehunt_slot_step));
         ui_list_item_t item;
         if (!dropdown || !dropdown->get_selected_item(&item)) continue;
+        // A species the area does not offer (a choice stored for another set of species) is
+        // not asked for.
+        if (static_cast<i32>(item.data) == -1) continue;
         const char* bar = std::strchr(item.text, '|');
         strncpy_term(requests[request_count].name, bar ? bar + 1 : "", sizeof requests[request_count].name);
         requests[request_count].group = slot_density[k] - 1;

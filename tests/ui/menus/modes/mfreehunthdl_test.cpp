@@ -51,7 +51,7 @@ const char* const freehunt_game_def =
     "    hunger_pattern = \"0:0.5\" thirst_pattern = \"0:0.5\" rest_pattern = \"0:0.5\" sex_pattern = \"0:0.5\"\n"
     "    buck { gender = 1 } doe { gender = 2 } }\n"
     "  elk { name = \"Elk\" }\n"
-    "  boar { name = \"Boar\" }\n"
+    "  boar { name = \"Boar\" freehunt_counts = \"1,1,1\" maximal_herd_size = 100 sow { gender = 2 } }\n"
     "  hare { name = \"Hare\" }\n"
     "}\n";
 
@@ -374,6 +374,25 @@ TEST_F(mfreehunthdl_screen_t, start_populates_the_requested_species_and_starts_w
         ASSERT_TRUE(animals->get(i)->get_point("position", at));
         EXPECT_LT(at[2], -19000.0f);
     }
+}
+
+// A choice stored for a species the area does not offer stays shown but is not asked for: the
+// boar would otherwise take the valley's only herd start before the deer.
+TEST_F(mfreehunthdl_screen_t, start_asks_only_for_species_the_area_offers)
+{
+    ASSERT_NE(open(true), nullptr);
+    (void)choices()->set_int("valley_last_slot", 2, 0);
+    (void)choices()->set_int("valley_last_density", 2, 0);
+    (void)choices()->set_int("valley_last_slot", 0, 1);
+    (void)choices()->set_int("valley_last_density", 2, 1);
+    choose_area(0);
+    ASSERT_EQ(hdl->slot_selection[0], -1);   // the boar's entry carries no species index
+    ASSERT_EQ(hdl->slot_selection[1], 0);
+    EXPECT_TRUE(screen_activate(window, freehunt_start_view));
+    const def_obj_t* animals = mission("animals");
+    ASSERT_NE(animals, nullptr);
+    ASSERT_EQ(animals->count(), 3);
+    for (i32 i = 0; i < animals->count(); ++i) EXPECT_STREQ(animals->get(i)->get_dvalue("species", ""), "deer");
 }
 
 TEST_F(mfreehunthdl_screen_t, escape_and_back_show_the_main_menu)
