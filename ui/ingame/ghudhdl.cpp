@@ -507,11 +507,31 @@ void ghudhdl_t::set_timer(f32 seconds)
     (void)timer->set_value("value", text);
 }
 
-void ghudhdl_t::open_score(bool full, i32 value)
+void ghudhdl_t::open_score(bool full, bool back_enabled)
 {
+    (void)back_enabled;
     score_open = true;
     score_full = full;
-    score_value = value;
+}
+
+void ghudhdl_t::close_score(c_item_t* score_window)
+{
+    (void)score_window;
+    score_open = false;
+}
+
+void ghudhdl_t::set_menu(bool open)
+{
+    menu_open = open;
+}
+
+void ghudhdl_t::show_main(bool on)
+{
+    show_view(ghud_main_view, on);
+}
+
+void ghudhdl_t::fill_item_list()
+{
 }
 
 void ghudhdl_t::update_level_views(i32 code)

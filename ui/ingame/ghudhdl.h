@@ -121,7 +121,6 @@ public:
     f32 timer_seconds = -1.0f;        // s the timer was last given; negative: hidden
     bool score_open = false;          // a score screen was asked for
     bool score_full = false;          // the full score screen (else the mini one)
-    i32 score_value = 0;              // the value handed with the score screen
 
     ghudhdl_t();
 
@@ -151,8 +150,17 @@ public:
     void set_shot_stats(const ghud_shot_stats_t& stats);
     // The timer view, seconds; negative hides it (the goals are accomplished).
     void set_timer(f32 seconds);
-    // Opens the full score screen (full) or the mini one, with the value it shows.
-    void open_score(bool full, i32 value);
+    // Opens the score window of the game type (full) or the mini score window; back_enabled
+    // lets the player return from the full one to the hunt.
+    void open_score(bool full, bool back_enabled);
+    // Hides a score window and returns to play.
+    void close_score(c_item_t* score_window);
+    // Opens or closes the in-game menu: the world freezes and the pointer shows while it is open.
+    void set_menu(bool open);
+    // Shows or hides everything of the play view (view ghud_main_view).
+    void show_main(bool on);
+    // Rebuilds the item list from the profile's items, padded with inactive rows.
+    void fill_item_list();
     // The level prompt of the code (-1 none; ghud_goal_code also shows the goal list).
     void update_level_views(i32 code);
     // Shows tip i (0 or 1) for its full life.

@@ -257,7 +257,6 @@ TEST_F(level_frame_t, a_mini_game_whose_budget_reaches_0_stays_there_and_opens_t
     EXPECT_EQ(hud()->timer_seconds, 0.0f);
     EXPECT_TRUE(hud()->score_open);
     EXPECT_FALSE(hud()->score_full);
-    EXPECT_EQ(hud()->score_value, 1);
     hud()->score_open = false;
     level()->run_frame(0.1f);   // every frame while it stays spent
     EXPECT_EQ(level()->time_left, 0.0f);
