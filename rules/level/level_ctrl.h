@@ -145,6 +145,7 @@ class level_ctrl_t : public object_e,
                      public hunt_referee_t,
                      public level_map_t,
                      public hud_goal_list_t,
+                     public hud_restart_t,
                      public score_sheet_t {
 public:
     void* spoor_rings = nullptr;          // scratch of the trails while they are laid; owned
@@ -251,7 +252,7 @@ public:
 
     // Puts the last loaded mission back into "__dpool" and starts it again; false (nothing
     // done) when no mission was loaded.
-    bool restart_last_mission();
+    bool restart_last_mission() override;
 
     // A marker of the map screen (the name cut to 63 characters), holding a reference on the
     // item when there is one; null when the list has no memory (reported).

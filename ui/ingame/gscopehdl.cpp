@@ -7,7 +7,7 @@
 #include "module/base/host_table.h"
 #include "module/module.h"
 #include "ui/ingame/range_targets.h"
-#include "ui/ingame/slot_lock.h"
+#include "ui/ingame/locked_entity.h"
 #include "tolv/c_item.h"
 #include "tolv/gfx_view.h"
 #include "tolv/ui_window.h"
@@ -86,7 +86,7 @@ void gscopehdl_t::measure_step(game_bridge_t* bridge)
     const vec3 to = range_pos + range_dir;
     f32 nearest = -1.0f;   // world units from range_pos; negative: nothing hit
     {
-        slot_lock_t<range_targets_t> targets(bridge, slot_shootables_manager);
+        locked_entity_t<range_targets_t> targets(bridge, slot_shootables_manager);
         vec3 point;
         if (targets.entity && targets.entity->nearest_target(range_pos, to, &point)) nearest = (point - range_pos).length();
     }

@@ -1,10 +1,10 @@
 #include "ui/ingame/score_sheet.h"
 
-#include "ui/ingame/slot_lock.h"
+#include "ui/ingame/locked_entity.h"
 
 bool score_sheet_fill_final(ui_window_t* window)
 {
-    slot_lock_t<score_sheet_t> level(game_get_bridge(), slot_level_ctrl);
+    locked_entity_t<score_sheet_t> level(game_get_bridge(), slot_level_ctrl);
     if (!level.entity) return false;
     level.entity->fill_final_score(window);
     return true;
@@ -12,7 +12,7 @@ bool score_sheet_fill_final(ui_window_t* window)
 
 bool score_sheet_fill_minigame(ui_window_t* window)
 {
-    slot_lock_t<score_sheet_t> level(game_get_bridge(), slot_level_ctrl);
+    locked_entity_t<score_sheet_t> level(game_get_bridge(), slot_level_ctrl);
     if (!level.entity) return false;
     level.entity->fill_minigame_score(window);
     return true;
@@ -20,7 +20,7 @@ bool score_sheet_fill_minigame(ui_window_t* window)
 
 bool score_sheet_show_summary(c_item_t* window_item)
 {
-    slot_lock_t<score_sheet_t> level(game_get_bridge(), slot_level_ctrl);
+    locked_entity_t<score_sheet_t> level(game_get_bridge(), slot_level_ctrl);
     if (!level.entity) return false;
     level.entity->show_mission_summary(window_item);
     return true;

@@ -4,7 +4,7 @@
 
 #include "environment/environment.h"
 #include "module/module.h"
-#include "ui/ingame/slot_lock.h"
+#include "ui/ingame/locked_entity.h"
 
 namespace {
 
@@ -50,6 +50,6 @@ void sight_saved_t::restore(game_bridge_t* bridge) const
     bridge->near_clip = near_clip;
     bridge->far_clip = far_clip;
     bridge->fov = fov;
-    slot_lock_t<env_processor_t> environment(bridge, slot_environment);
+    locked_entity_t<env_processor_t> environment(bridge, slot_environment);
     if (environment.entity) environment.entity->apply_clip_distances();
 }
