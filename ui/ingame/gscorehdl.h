@@ -30,6 +30,9 @@ public:
 
     // Activates or deactivates button 40: whether the player may go back to the hunt.
     void set_back_enabled(bool enabled);
+
+private:
+    ui_view_t* view(u32 view_id) const;
 };
 
 // The score handler of a window item, or null.

@@ -25,5 +25,7 @@
 #include "ui/ingame/minformerhdl.h"
 #include "ui/ingame/msgboxhdl.h"
 #include "ui/ingame/msoundhdl.h"
+#include "ui/ingame/range_targets.h"
+#include "ui/ingame/score_sheet.h"
 #include "ui/ingame/shortcut_managerhdl.h"
 #include "ui/ingame/sight_view.h"
