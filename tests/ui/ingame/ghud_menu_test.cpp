@@ -14,7 +14,6 @@
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
-#include "tolv/ui_frame.h"
 #include "tolv/ui_window.h"
 #include "ui/ingame/ingame.h"
 #include "ui/menus/menus.h"
@@ -136,7 +135,8 @@ protected:
         if (!context || !context->set_value("game_type", std::to_string(game_type).c_str())) return nullptr;
         w->bridge->mode = bridge_mode_hunt;
         w->bridge->scene_ready = true;
-        hud = ghudhdl_of(w->bridge->get_hud(true));
+        if (!w->bridge->get_hud(true)) return nullptr;
+        hud = ghudhdl_of(w->bridge);
         window = hud ? hud->window : nullptr;
         return hud;
     }
@@ -263,7 +263,6 @@ TEST_F(ghud_menu_t, escape_toggles_the_menu_with_the_freeze_and_the_sound_tags_i
     EXPECT_TRUE(shown(ghud_menu_view));
     EXPECT_TRUE(shown(ghud_item_panel_view));
     EXPECT_FALSE(shown(ghud_main_view));
-    EXPECT_EQ(ui_pindex(), 0);
     ASSERT_NE(hud->find_group(ghud_item_group), nullptr);
     EXPECT_EQ(hud->find_group(ghud_item_group)->state, 1);   // placed in at once
 
@@ -371,6 +370,7 @@ TEST_F(ghud_menu_t, the_item_list_holds_the_hand_items_in_gear_order_padded_to_e
     auto* list = dynamic_cast<ui_list_t*>(window->find_view(ghud_item_list_view));
     ASSERT_NE(list, nullptr);
     ui_list_item_t row;
+    row.mask = ui_item_pml | ui_item_active;
     ASSERT_TRUE(list->get_item(1, &row));
     EXPECT_STREQ(row.pml, "i_call|g_call|2");
     EXPECT_TRUE(row.active);
