@@ -1,7 +1,7 @@
 // The free hunt on the data the build ships: from the front end the player opens the set-up,
 // raises the deer's density, chooses another start on the valley's map and starts the hunt with
 // the host's mouse; the demo valley loads with the hunter at that start, after the population
-// was asked for the deer.
+// was asked for the deer; in the hunt Escape opens the HUD's menu and F5 the free hunt's score.
 #include <string>
 
 #include "module/module.h"
@@ -12,6 +12,7 @@
 #include "tolv/def_pool.h"
 #include "tolv/entity_item.h"
 #include "tolv/ui_window.h"
+#include "ui/ingame/ingame.h"
 #include "ui/menus/menus.h"
 
 namespace {
@@ -72,6 +73,28 @@ TEST_F(freehunt_boot_t, the_demo_valley_is_set_up_and_started_by_the_host_input)
     ASSERT_NE(avatar, nullptr);
     EXPECT_NEAR(avatar->position.x, chosen.x, 1.0f);
     EXPECT_NEAR(avatar->position.z, chosen.z, 1.0f);
+    // In the hunt Escape opens and closes the HUD's menu, and F5 shows the free hunt's score.
+    ghudhdl_t* hud = ghudhdl_of(hunt->bridge);
+    ASSERT_NE(hud, nullptr);
+    constexpr i32 escape = 1;      // the host's trigger codes of Escape and F5
+    constexpr i32 f5 = 0x3F;
+    const auto tap = [this](i32 key) {
+        ASSERT_TRUE(host_input_press(key, 1.0f));
+        run_frames(1);
+        ASSERT_TRUE(host_input_press(key, 0.0f));
+        run_frames(1);
+    };
+    // The level's opening flash takes the keys until it has faded; then the HUD has them.
+    for (int i = 0; i < 300 && ui_focus_window() != hud->window; ++i) run_frames(1);
+    ASSERT_EQ(ui_focus_window(), hud->window);
+    tap(escape);
+    EXPECT_TRUE(hud->menu_open);
+    tap(escape);
+    EXPECT_FALSE(hud->menu_open);
+    tap(f5);
+    EXPECT_TRUE(window_shown("game_dlg", "score"));
+    EXPECT_EQ(screen_value(ui_window_of(ui_wget("game_dlg", "score")), 5), "@@g_sc_freetitle@@");
+
     // The population was asked for the deer, but the valley (5120 units across) is smaller than
     // the least distance between the hunter and a herd (8750 units): no start can take a herd, and
     // the hunt runs without animals. Nothing else went wrong.
