@@ -698,7 +698,7 @@ bool mfreehunthdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
         case freehunt_time_view: {
             i32 row = param ? param->value : 0;
             if (row < 0) row = 0;
-            if (row >= static_cast<i32>(mission_time_rows)) row = static_cast<i32>(mission_time_rows) - 1;
+            if (row > freehunt_last_time_row) row = freehunt_last_time_row;   // the last hunt starts at 20:00
             char key[key_size];
             area_key(key, sizeof key, "%s_last_time");
             if (def_obj_t* choices = setup()) (void)choices->set_int(key, row);

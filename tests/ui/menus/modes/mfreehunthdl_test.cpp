@@ -346,6 +346,8 @@ TEST_F(mfreehunthdl_screen_t, start_populates_the_requested_species_and_starts_w
     // The time row 10 (15:00) and the second weather; deer at mid in slot 0.
     auto* slider = dynamic_cast<ui_slider_t*>(window->root->find_component(freehunt_time_view, false));
     ASSERT_NE(slider, nullptr);
+    (void)slider->set_value(99, true);   // the slider's end is 20:00, never 21:00
+    EXPECT_EQ(screen_value(window, freehunt_time_label_view), "@@g_en_20@@@@g_en_pm@@");
     (void)slider->set_value(10, true);
     auto* weathers = dynamic_cast<ui_list_t*>(window->root->find_component(freehunt_weathers_view, false));
     ASSERT_TRUE(weathers->select_item(1, true));
