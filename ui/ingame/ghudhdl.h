@@ -68,7 +68,7 @@ constexpr i32 ghud_game_minigame = 8;
 
 constexpr i32 ghud_item_group = 30;         // slide group of the item panel
 constexpr f32 ghud_item_group_speed = 2048.0f;   // units per second the item panel slides at
-constexpr u32 ghud_item_rows = 8;          // rows of the item list, fillers included
+constexpr u32 ghud_item_rows = 8;           // rows of the item list, fillers included
 constexpr f32 ghud_browse_linger = 2.0f;    // s the item panel stays in after the last browse step
 constexpr u32 ghud_tip_count = 2;
 constexpr f32 ghud_tip_unset = -3.37e38f;   // tip time of a tip never shown

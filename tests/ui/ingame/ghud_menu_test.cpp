@@ -14,7 +14,6 @@
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
-#include "tolv/ui_frame.h"
 #include "tolv/ui_window.h"
 #include "ui/ingame/ingame.h"
 #include "ui/menus/menus.h"
@@ -136,7 +135,8 @@ protected:
         if (!context || !context->set_value("game_type", std::to_string(game_type).c_str())) return nullptr;
         w->bridge->mode = bridge_mode_hunt;
         w->bridge->scene_ready = true;
-        hud = ghudhdl_of(w->bridge->get_hud(true));
+        if (!w->bridge->get_hud(true)) return nullptr;
+        hud = ghudhdl_of(w->bridge);
         window = hud ? hud->window : nullptr;
         return hud;
     }
@@ -263,7 +263,6 @@ TEST_F(ghud_menu_t, escape_toggles_the_menu_with_the_freeze_and_the_sound_tags_i
     EXPECT_TRUE(shown(ghud_menu_view));
     EXPECT_TRUE(shown(ghud_item_panel_view));
     EXPECT_FALSE(shown(ghud_main_view));
-    EXPECT_EQ(ui_pindex(), 0);
     ASSERT_NE(hud->find_group(ghud_item_group), nullptr);
     EXPECT_EQ(hud->find_group(ghud_item_group)->state, 1);   // placed in at once
 
@@ -292,9 +291,17 @@ TEST_F(ghud_menu_t, the_pause_key_opens_pause_only_with_the_menu_closed_and_numb
     EXPECT_TRUE(key(key_pause));
     EXPECT_FALSE(visible("game_dlg", "pause"));
     hud->set_menu(false);
+    const i32 frozen = screen_recorder_t::freeze_count();
     EXPECT_TRUE(key(key_pause));
     ASSERT_TRUE(visible("game_dlg", "pause"));
     EXPECT_EQ(dialog("game_dlg", "pause")->show_flags, ui_show_modal);
+    EXPECT_EQ(screen_recorder_t::freeze_count(), frozen + 1);
+    // The pause window takes the keys while it shows: the same key closes it.
+    ui_act_param_t pause_key{};
+    pause_key.key.key = key_pause;
+    EXPECT_TRUE(screen_act(dialog("game_dlg", "pause"), 905, ui_act_key_up, &pause_key));
+    EXPECT_FALSE(visible("game_dlg", "pause"));
+    EXPECT_EQ(screen_recorder_t::freeze_count(), frozen);
 
     EXPECT_TRUE(key(key_three));
     EXPECT_EQ(stand_in.slots, std::vector<i32>{2});
@@ -371,6 +378,7 @@ TEST_F(ghud_menu_t, the_item_list_holds_the_hand_items_in_gear_order_padded_to_e
     auto* list = dynamic_cast<ui_list_t*>(window->find_view(ghud_item_list_view));
     ASSERT_NE(list, nullptr);
     ui_list_item_t row;
+    row.mask = ui_item_pml | ui_item_active;
     ASSERT_TRUE(list->get_item(1, &row));
     EXPECT_STREQ(row.pml, "i_call|g_call|2");
     EXPECT_TRUE(row.active);

@@ -105,6 +105,7 @@ TEST_F(ghud_shipped_data_t, escape_on_the_keyboard_opens_and_closes_the_menu)
     ASSERT_NE(w, nullptr);
     ghudhdl_t* hud = ghudhdl_of(w->bridge);
     ASSERT_NE(hud, nullptr);
+    run_frames(30);   // the level's fade from black is over
     const i32 frozen = w->freeze_count;
     for (bool open : {true, false}) {
         SCOPED_TRACE(open ? "open" : "close");
