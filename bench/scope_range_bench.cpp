@@ -3,8 +3,9 @@
 // scope layout (with its read-out) is inserted through the bridge and applied, and each iteration
 // is the overlay's frame with a measurement under way: one 2500-unit segment traced against the
 // valley's world and its projectile targets. A finished measurement is started again outside the
-// timing. Cases: the hunter's eye looking level over the valley, and looking 30 degrees up,
-// where no segment hits and every measurement runs its full twenty.
+// timing. Cases: the hunter's eye looking level over the valley (a hit in the first segment), and
+// an eye high above the valley looking up, where no segment hits and every measurement runs its
+// full twenty. The label is the last read-out.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,7 +23,7 @@
 
 namespace {
 
-void range_frame(benchmark::State& state, f32 pitch_degrees)
+void range_frame(benchmark::State& state, f32 pitch_degrees, f32 eye_height)
 {
     const std::string documents = std::filesystem::temp_directory_path().string() + "/tarnwold-scope-bench";
     std::filesystem::create_directories(documents);
@@ -39,7 +40,7 @@ void range_frame(benchmark::State& state, f32 pitch_degrees)
     }
     // The camera at the hunter's eye, turned about +x by the pitch (looking along -z).
     const f32 a = pitch_degrees * 3.14159265f / 180.0f;
-    const vec3 eye = hunter->position + vec3(0.0f, 170.0f, 0.0f);
+    const vec3 eye = hunter->position + vec3(0.0f, eye_height, 0.0f);
     const f32 camera[16] = {1, 0, 0, 0, 0, std::cos(a), std::sin(a), 0, 0, -std::sin(a), std::cos(a), 0,
                             eye.x, eye.y, eye.z, 1};
     gfx_camera_load(camera);
@@ -54,6 +55,10 @@ void range_frame(benchmark::State& state, f32 pitch_degrees)
         }
         scope->handler();
     }
+    char readout[64] = {};
+    if (ui_view_t* v = scope->window ? scope->window->find_view(scope_range_view) : nullptr)
+        (void)v->get_value("value", readout, sizeof readout);
+    state.SetLabel(readout);
     state.counters["frames_per_measurement"] =
         measurements > 0 ? static_cast<double>(state.iterations()) / static_cast<double>(measurements) : 0.0;
     bench_end_run();
@@ -61,8 +66,10 @@ void range_frame(benchmark::State& state, f32 pitch_degrees)
     std::filesystem::remove_all(documents, ec);
 }
 
-void BM_scope_range_level(benchmark::State& state) { range_frame(state, 0.0f); }
-void BM_scope_range_skyward(benchmark::State& state) { range_frame(state, 30.0f); }
+// The hunter's eye (170 units) looking level finds the valley's nearest obstacle in its first
+// segment; 20000 units above him, looking 30 degrees up, every segment misses.
+void BM_scope_range_level(benchmark::State& state) { range_frame(state, 0.0f, 170.0f); }
+void BM_scope_range_skyward(benchmark::State& state) { range_frame(state, 30.0f, 20000.0f); }
 BENCHMARK(BM_scope_range_level)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_scope_range_skyward)->Unit(benchmark::kMicrosecond);
 

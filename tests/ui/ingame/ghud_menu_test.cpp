@@ -291,9 +291,17 @@ TEST_F(ghud_menu_t, the_pause_key_opens_pause_only_with_the_menu_closed_and_numb
     EXPECT_TRUE(key(key_pause));
     EXPECT_FALSE(visible("game_dlg", "pause"));
     hud->set_menu(false);
+    const i32 frozen = screen_recorder_t::freeze_count();
     EXPECT_TRUE(key(key_pause));
     ASSERT_TRUE(visible("game_dlg", "pause"));
     EXPECT_EQ(dialog("game_dlg", "pause")->show_flags, ui_show_modal);
+    EXPECT_EQ(screen_recorder_t::freeze_count(), frozen + 1);
+    // The pause window takes the keys while it shows: the same key closes it.
+    ui_act_param_t pause_key{};
+    pause_key.key.key = key_pause;
+    EXPECT_TRUE(screen_act(dialog("game_dlg", "pause"), 905, ui_act_key_up, &pause_key));
+    EXPECT_FALSE(visible("game_dlg", "pause"));
+    EXPECT_EQ(screen_recorder_t::freeze_count(), frozen);
 
     EXPECT_TRUE(key(key_three));
     EXPECT_EQ(stand_in.slots, std::vector<i32>{2});
