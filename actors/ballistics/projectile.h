@@ -9,6 +9,7 @@
 #include "ai/ai.h"
 #include "module/base/object_e.h"
 #include "render/render.h"
+#include "ui/ingame/ingame.h"
 
 struct cd_hit_t;
 struct shootable_node_t;
@@ -72,7 +73,7 @@ bool projectile_arrow_sticks(i32 matter);
 // from the bounds' corners and middle height, in the order the flight tests them.
 void projectile_bound_planes(const vec3& min, const vec3& max, vec4 planes[4]);
 
-class projectile_t : public object_e, public hit_projectile_t {
+class projectile_t : public object_e, public hit_projectile_t, public hud_bullet_cam_t {
 public:
     // exposed values
     f32 ballistic_coef = 0.5f;
@@ -159,7 +160,7 @@ public:
     void launch(const vec3& from, const vec3& aim, const vec3& wind, f32 sight_height, f32 sights_elevation);
     // Ends the flight: every trail stops emitting.
     void finish();
-    void stop_bullet_cam();
+    void stop_bullet_cam() override;
     // The impact effects of a world hit of a pellet.
     void hit_effects(pellet_t* p, const vec3& normal, i32 matter, const vec3& at);
 

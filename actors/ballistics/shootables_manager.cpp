@@ -119,6 +119,12 @@ shootable_node_t* shootables_manager_t::trace(const vec3* reference, const vec3*
     return best_node;
 }
 
+bool shootables_manager_t::nearest_target(const vec3& from, const vec3& to, vec3* point) const
+{
+    part_hit_t hit;
+    return trace(&from, &from, &to, point, &hit) != nullptr;
+}
+
 bool shootables_manager_t::trace_quiet(projectile_t* projectile, const vec3* reference, const vec3* from,
                                        const vec3* to, vec3* point) const
 {

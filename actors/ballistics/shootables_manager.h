@@ -8,6 +8,7 @@
 #include "module/base/object_e.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/vdatalist.h"
+#include "ui/ingame/ingame.h"
 
 struct c_item_t;
 
@@ -20,7 +21,7 @@ struct shootable_node_t {
 constexpr u32 shootables_block = 8;              // nodes per block of the pool
 constexpr f32 shootables_no_hit = 3.37e38f;      // squared distance that no hit reaches
 
-class shootables_manager_t : public object_e, public shootable_registry_t {
+class shootables_manager_t : public object_e, public shootable_registry_t, public range_targets_t {
 public:
     vdatalist_t nodes;               // shootable_node_t, in registration order
     bmem_manager_t node_pool;        // the nodes' memory, blocks of shootables_block; lives in
@@ -54,6 +55,8 @@ public:
     // touch point in point (untouched otherwise).
     bool trace_quiet(projectile_t* projectile, const vec3* reference, const vec3* from, const vec3* to,
                      vec3* point) const;
+    // The scope's range finder: trace from the segment's start.
+    bool nearest_target(const vec3& from, const vec3& to, vec3* point) const override;
 
     // Appends a target: the entity's item (a reference is taken) and the way to its interface.
     // The node, which the entity keeps to remove itself; null without an item or memory

@@ -12,6 +12,7 @@
 #include "environment/environment.h"
 #include "render/render.h"
 #include "rules/rules.h"
+#include "ui/ingame/ingame.h"
 
 class def_obj_t;
 class def_pool_t;
@@ -48,7 +49,8 @@ struct hunter_attachment_t {
 };
 
 class hunter_t : public actor_t, public anim_event_sink_t, public avatar_placement_t, public hunter_voice_t,
-                 public animal_hunter_t, public grass_clearing_t, public utility_user_t, public hunter_aim_t {
+                 public animal_hunter_t, public grass_clearing_t, public utility_user_t, public hunter_aim_t,
+                 public hud_hands_t {
 public:
     // view
     i32 view_mode = hunter_view_first;        // hunter_view_*
@@ -224,15 +226,15 @@ public:
     // hunter_max_items hand items; vehicles are left to create_vehicles.
     void set_item();
     // Makes the item at index current, lowering a raised one first.
-    void select_item(i32 index);
+    void select_item(i32 index) override;
     // The item menu's choice: the current one toggles, another is selected.
-    void select_item_slot(i32 index);
+    void select_item_slot(i32 index) override;
     // Mode hunter_use_weapon toggles the weapon, hunter_use_item the current item, each once
     // the other hand is stowed and the first-person view is up.
     void use_item(i32 mode);
     // Puts the weapon of a definition (null or empty: none) in the hands' reach once both hands
     // are stowed; the old weapon's rounds are kept under "temp_ammo".
-    void change_weapon(const char* def_name, i32 flag);
+    void change_weapon(const char* def_name, i32 flag) override;
     // Plays a body behaviour on the arms channel, held at its end when hold is set.
     void find_behavior(const char* name, bool hold);
     // Neither hand is changing.

@@ -144,7 +144,9 @@ class level_ctrl_t : public object_e,
                      public activatable_t,
                      public hunt_referee_t,
                      public level_map_t,
-                     public hud_goal_list_t {
+                     public hud_goal_list_t,
+                     public hud_restart_t,
+                     public score_sheet_t {
 public:
     void* spoor_rings = nullptr;          // scratch of the trails while they are laid; owned
     u32 spoor_ring_count = 0;
@@ -230,10 +232,13 @@ public:
     // The score screen at the end of a hunt: bonus rows, goals, shots, accuracy, final score and
     // penalty; the challenge result (game type 2) or the tournament score (type 4) is kept and
     // the hunt's trophies learn the shots and hits before the profile is saved.
-    void fill_final_score(ui_window_t* window);
+    void fill_final_score(ui_window_t* window) override;
+    // The score window's mission part: the context's "last_mission" through the missions
+    // screen's summary, without the game definitions.
+    void show_mission_summary(c_item_t* window_item) override;
     // The mini game's score screen: this run enters the score profile's best five when it
     // scored, and the table, the accuracy and the result line are shown.
-    void fill_minigame_score(ui_window_t* window);
+    void fill_minigame_score(ui_window_t* window) override;
     // A mini-game hit's floating label at the position: a dead label (or a new one) goes to the
     // front with its 3D window "/ui/gscore3d.esc" (kept by the bridge until the level ends),
     // life 1.0 and a scale that grows with the avatar's distance beyond 1250 units; its text
@@ -247,7 +252,7 @@ public:
 
     // Puts the last loaded mission back into "__dpool" and starts it again; false (nothing
     // done) when no mission was loaded.
-    bool restart_last_mission();
+    bool restart_last_mission() override;
 
     // A marker of the map screen (the name cut to 63 characters), holding a reference on the
     // item when there is one; null when the list has no memory (reported).

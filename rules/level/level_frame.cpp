@@ -83,7 +83,7 @@ bool level_ctrl_t::minigame_frame(f32 dt)
     time_left = std::max(time_left, 0.0f);
     hud->set_timer(time_left);
     // Every frame while the budget stays spent: the HUD keeps one score screen open.
-    if (time_left == 0.0f) hud->open_score(false, 1);
+    if (time_left == 0.0f) hud->open_score(false, true);
     age_score_labels(dt);
     return true;
 }
@@ -228,7 +228,7 @@ bool level_ctrl_t::end_of_day()
         return false;
     }
     if (answer & box_second) {
-        if (ghudhdl_t* hud = hud_for("handler-dayover")) hud->open_score(true, 0);
+        if (ghudhdl_t* hud = hud_for("handler-dayover")) hud->open_score(true, false);
     }
     return true;
 }

@@ -299,6 +299,13 @@ void level_ctrl_t::fill_final_score(ui_window_t* window)
     stamp_trophies();
 }
 
+void level_ctrl_t::show_mission_summary(c_item_t* window_item)
+{
+    def_obj_t* context = game_get_context();
+    const def_obj_t* last = context ? context->find("last_mission", -1, false) : nullptr;
+    if (last) mmissionshdl_t::show_summary(window_item, nullptr, last);
+}
+
 // ---- The mini game's best five ------------------------------------------------------------------
 
 // The "short" name of what the avatar holds; empty without an avatar or an item in his hands.

@@ -20,12 +20,13 @@
 #include "tolv/vmath.h"
 #include "ui/ingame/hud_closeup.h"
 #include "ui/ingame/hud_goal_list.h"
+#include "ui/ingame/hud_hands.h"
+#include "ui/ingame/locked_entity.h"
 
 namespace {
 
 constexpr u32 def_flags = 0xa00;           // resource flags of a definition file
 constexpr const char* equipment_path = "/defs/equipment.def";
-constexpr f32 browse_linger = 2.0f;        // s the item panel stays in after the last browse step
 constexpr f64 degrees_per_radian = 57.29577951308232;
 
 // Wind class keys by the environment's class index.
@@ -53,31 +54,6 @@ void format_translated(char* out, size_t size, const char* key, std::initializer
 {
     (void)checked_format(out, size, key, values);
 }
-
-// The entity of a bridge slot, locked for one scope; null when the level has none.
-template <class T>
-class slot_entity_t {
-public:
-    slot_entity_t(const game_bridge_t* bridge, game_slot_t slot)
-    {
-        c_item_t* held = bridge ? bridge->get(slot) : nullptr;
-        auto* e = static_cast<entity_base_t*>(cache_item_lock(held));
-        if (!e) return;
-        item = held;
-        entity = dynamic_cast<T*>(e);
-    }
-    ~slot_entity_t()
-    {
-        if (item) cache_item_unlock(item);
-    }
-    slot_entity_t(const slot_entity_t&) = delete;
-    slot_entity_t& operator=(const slot_entity_t&) = delete;
-
-    T* entity = nullptr;   // borrowed while the lock lasts
-
-private:
-    c_item_t* item = nullptr;
-};
 
 }  // namespace
 
@@ -158,9 +134,19 @@ void ghudhdl_t::on_wcreate()
     if (ui_view_t* panel = view(ghud_item_panel_view)) register_group(panel->item, ghud_item_group, ghud_item_group_speed);
     show_view(ghud_menu_view, false);
     show_view(ghud_item_panel_view, false);
+    show_view(ghud_crosshair_view, false);
     write(ghud_message_view, " ");
+    const def_obj_t* context = game_get_context();
+    const i32 game_type = context ? context->get_int("game_type", -1) : -1;
+    label_menu(game_type);
     show_view(ghud_prompt_frame_view, false);
     show_view(ghud_goal_frame_view, false);
+    const bool minigame = game_type == ghud_game_minigame;
+    if (minigame) {
+        set_shot_stats(ghud_shot_stats_t{});
+        for (u32 id : {ghud_browse_hint_view, ghud_item_view, ghud_item_hint_view}) show_view(id, false);
+    }
+    show_view(ghud_stats_view, minigame);
     set_timer(-1.0f);
     for (u32 i = 0; i < ghud_tip_count; ++i) {
         tip_time[i] = ghud_tip_unset;
@@ -175,7 +161,7 @@ void ghudhdl_t::handler()
     bullet_view_time -= dt;
     if (browse) {
         browse_time += dt;
-        if (browse_time > browse_linger) scroll(ghud_item_group);
+        if (browse_time > ghud_browse_linger) scroll(ghud_item_group);
     }
     const game_bridge_t* bridge = game_get_bridge();
     if (!bridge || !bridge->scene_ready || game_world_frozen()) return;
@@ -194,7 +180,7 @@ void ghudhdl_t::advance(f32 dt)
 void ghudhdl_t::pre_wdraw()
 {
     ggrouphdl_t::pre_wdraw();
-    slot_entity_t<hud_closeup_t> range(game_get_bridge(), slot_test_range);
+    locked_entity_t<hud_closeup_t> range(game_get_bridge(), slot_test_range);
     if (range.entity) range.entity->draw_closeup(const_cast<ui_context_t*>(ui_context()));
 }
 
@@ -205,14 +191,14 @@ void ghudhdl_t::update_readouts()
     const game_bridge_t* bridge = game_get_bridge();
     ghud_readings_t readings;
     {
-        slot_entity_t<object_e> avatar(bridge, slot_avatar);
+        locked_entity_t<object_e> avatar(bridge, slot_avatar);
         if (avatar.entity) {
             readings.heading_known = true;
             readings.yaw = avatar.entity->angles.y;
         }
     }
     {
-        slot_entity_t<env_processor_t> environment(bridge, slot_environment);
+        locked_entity_t<env_processor_t> environment(bridge, slot_environment);
         if (const env_processor_t* env = environment.entity) {
             readings.weather_known = true;
             readings.wind_dir = env->wind_dir;
@@ -443,6 +429,10 @@ void ghudhdl_t::on_slide_done(i32 id, u8 state)
         show_view(ghud_item_panel_view, false);
         browse = false;
         reset_groups();
+        // The item browsed to goes into the hands once the panel is out of the way.
+        const auto* list = dynamic_cast<const ui_list_t*>(view(ghud_item_list_view));
+        locked_entity_t<hud_hands_t> hands(game_get_bridge(), slot_avatar);
+        if (list && list->selection >= 0 && hands.entity) hands.entity->select_item(list->selection);
     }
     if (id == ghud_item_group) panel_sliding = false;
 }
@@ -507,13 +497,6 @@ void ghudhdl_t::set_timer(f32 seconds)
     (void)timer->set_value("value", text);
 }
 
-void ghudhdl_t::open_score(bool full, i32 value)
-{
-    score_open = true;
-    score_full = full;
-    score_value = value;
-}
-
 void ghudhdl_t::update_level_views(i32 code)
 {
     show_view(ghud_goal_frame_view, code == ghud_goal_code);
@@ -529,7 +512,7 @@ void ghudhdl_t::update_level_views(i32 code)
     if (frame) frame->show(true);
     if (code != ghud_goal_code) return;
     auto* list = dynamic_cast<ui_list_t*>(view(ghud_goal_list_view));
-    slot_entity_t<hud_goal_list_t> level(game_get_bridge(), slot_level_ctrl);
+    locked_entity_t<hud_goal_list_t> level(game_get_bridge(), slot_level_ctrl);
     if (list && level.entity) level.entity->fill_goal_list(list);
 }
 

@@ -8,9 +8,15 @@
 // window on demand (game_bridge_t::get_hud(true), group "game", name "hud", layer 4) and keeps
 // it in its HUD slot; ghudhdl_of(bridge) answers the handler of that window, or null while the
 // level has none (it never creates the window). Callers ask per use and keep no pointer.
+//
+// Escape opens the in-game menu (view 11), which freezes the world and shows the pointer; from it
+// the options and the weapons screen replace the HUD window until they show it again, and the
+// score windows of "game_dlg" open over it. Keys 1 to 8 take hand items, F5 the score, the pause
+// key the pause window; the item panel is browsed by the hunter's next_item and prev_item.
 #pragma once
 
 #include "ui/ingame/ggrouphdl.h"
+#include "ui/ingame/play_freeze.h"
 #include "ui/toolkit/toolkit.h"
 
 class def_obj_t;
@@ -27,11 +33,17 @@ constexpr u32 ghud_message_view = 60;       // the message line
 constexpr u32 ghud_prompt_frame_view = 70;  // the level prompt's frame
 constexpr u32 ghud_goal_frame_view = 80;    // the goal list's frame
 constexpr u32 ghud_item_view = 85;          // the held-item group
+constexpr u32 ghud_item_hint_view = 86;     // a key hint hidden in mini games
+constexpr u32 ghud_score_hint_view = 88;    // hidden while a full score window is open
 constexpr u32 ghud_weapon_view = 87;        // the weapon group
+constexpr u32 ghud_options_button = 100;    // the menu's buttons: options,
+constexpr u32 ghud_exit_button = 110;       //   leave the hunt (range, mini game),
+constexpr u32 ghud_resume_button = 120;     //   back to the game,
+constexpr u32 ghud_restart_button = 130;    //   restart, or change the weapon on a test range
 constexpr u32 ghud_ammo_view = 201;         // the weapon and ammunition line, '|'-separated
 constexpr u32 ghud_item_list_view = 300;    // the item list
 constexpr u32 ghud_item_icon_view = 301;    // the held item's icon and slot
-constexpr u32 ghud_item_name_view = 302;    // the held item's long name
+constexpr u32 ghud_item_name_view = 302;    // the held item's long name; its short name while browsing
 constexpr u32 ghud_stats_view = 400;        // the mini games' statistics group
 constexpr u32 ghud_score_view = 410;        // the score number
 constexpr u32 ghud_hits_view = 420;         // the hit percentage
@@ -48,8 +60,16 @@ constexpr u32 ghud_main_view = 660;         // everything of the play view
 constexpr u32 ghud_trophy_title_view = 700; // 700 to 704: title, kill time, shooter, distance, species
 constexpr u32 ghud_tip_view = 800;          // 800 and 801: the two tips
 
+// Game types of the context's "game_type" the HUD tells apart.
+constexpr i32 ghud_game_free_hunt = 1;
+constexpr i32 ghud_game_tournament = 4;
+constexpr i32 ghud_game_test_range = 7;
+constexpr i32 ghud_game_minigame = 8;
+
 constexpr i32 ghud_item_group = 30;         // slide group of the item panel
 constexpr f32 ghud_item_group_speed = 2048.0f;   // units per second the item panel slides at
+constexpr u32 ghud_item_rows = 8;           // rows of the item list, fillers included
+constexpr f32 ghud_browse_linger = 2.0f;    // s the item panel stays in after the last browse step
 constexpr u32 ghud_tip_count = 2;
 constexpr f32 ghud_tip_unset = -3.37e38f;   // tip time of a tip never shown
 constexpr f32 ghud_tip_rate = 0.125f;       // tip life lost per second (a tip of 1.0 lasts 8 s)
@@ -108,6 +128,8 @@ public:
     u32 item_count = 0;               // real rows of the item list
     bool in_subwindow = false;        // the options or weapon window replaced the HUD window
     bool weapon_pending = false;      // a weapon choice is applied when the HUD comes back
+    play_freeze_t menu_freeze;        // the world's freeze while the menu is open (kept behind
+                                      //   the options and weapons screens)
     f32 message_time = -1.0f;         // s left for the message line; not positive: none
     char message_text[ghud_line_size] = {};   // the message line's text
     i32 cross_fade = 0;               // crosshair fade: 0 idle, 1 fading out, -1 fading in
@@ -119,14 +141,20 @@ public:
     f32 tip_time[ghud_tip_count] = {ghud_tip_unset, ghud_tip_unset};   // life of each tip; alive above 0
     ghud_shot_stats_t shot_stats;     // the last statistics the level handed over
     f32 timer_seconds = -1.0f;        // s the timer was last given; negative: hidden
-    bool score_open = false;          // a score screen was asked for
-    bool score_full = false;          // the full score screen (else the mini one)
-    i32 score_value = 0;              // the value handed with the score screen
 
     ghudhdl_t();
 
-    // Registers the item panel as its slide group and puts the views in their starting state.
+    // Registers the item panel as its slide group, puts the views in their starting state and
+    // labels the menu by the game type.
     void on_wcreate() override;
+    // First showing: the item list and the world's sounds; back from the options or weapons
+    // screen: the menu reopens, and a weapon chosen there is taken.
+    void on_wshow() override;
+    // The item panel snaps out and the menu closes; behind the options or weapons screen the
+    // world is not drawn.
+    void on_whide() override;
+    // The bullet view, the play keys, the menu's buttons and the item list.
+    bool handle(ui_view_t* view, i32 code, ui_act_param_t* param) override;
     // Per frame: the slide step, the panel and browsing timers, then, once play has started and
     // while the world runs, advance and the read-outs.
     void handler() override;
@@ -151,8 +179,17 @@ public:
     void set_shot_stats(const ghud_shot_stats_t& stats);
     // The timer view, seconds; negative hides it (the goals are accomplished).
     void set_timer(f32 seconds);
-    // Opens the full score screen (full) or the mini one, with the value it shows.
-    void open_score(bool full, i32 value);
+    // Opens the score window of the game type (full) or the mini score window; back_enabled
+    // lets the player return from the full one to the hunt.
+    void open_score(bool full, bool back_enabled);
+    // Hides a score window and returns to play.
+    void close_score(c_item_t* score_window);
+    // Opens or closes the in-game menu: the world freezes and the pointer shows while it is open.
+    void set_menu(bool open);
+    // Shows or hides everything of the play view (view ghud_main_view).
+    void show_main(bool on);
+    // Rebuilds the item list from the profile's items, padded with inactive rows.
+    void fill_item_list();
     // The level prompt of the code (-1 none; ghud_goal_code also shows the goal list).
     void update_level_views(i32 code);
     // Shows tip i (0 or 1) for its full life.
@@ -188,6 +225,12 @@ private:
     void step_message(f32 dt);
     void step_crosshair(f32 dt);
     void browse_step(i32 step);
+    void label_menu(i32 game_type);
+    bool play_key(u16 key, i32 game_type);
+    bool press_button(u32 view_id, i32 game_type);
+    void item_selected(const ui_item_param_t& item);
+    void end_bullet_view(i32 code, const ui_act_param_t* param);
+    void open_subwindow(bool weapons);
 };
 
 // The HUD handler of a HUD window item, or null.

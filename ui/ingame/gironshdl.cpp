@@ -1,9 +1,23 @@
 #include "ui/ingame/gironshdl.h"
 
 #include "module/module.h"
+#include "tolv/evalue.h"
 #include "tolv/ui_window.h"
 
+namespace {
+
+const evalue_def_t irons_values[] = {
+    {"bow_irons", "false", ev_bool, 0, sizeof(bool), ev_field<&gironshdl_t::bow_irons>, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
 gironshdl_t::gironshdl_t() = default;
+
+const evalue_def_t* gironshdl_t::get_evalue_root() const
+{
+    return irons_values;
+}
 
 void gironshdl_t::on_wshow()
 {

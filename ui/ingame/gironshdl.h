@@ -23,6 +23,9 @@ public:
 
     gironshdl_t();
 
+    // "bow_irons", the class's one exposed value, set by the bow sights' layout.
+    const evalue_def_t* get_evalue_root() const override;
+
     void on_wshow() override;
     void on_whide() override;
     // Applies or restores with the window's state, unless suppressed.

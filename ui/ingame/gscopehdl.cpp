@@ -5,10 +5,12 @@
 
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
-#include "module/base/object_e.h"
 #include "module/module.h"
 #include "tolv/c_item.h"
+#include "tolv/gfx_view.h"
 #include "tolv/ui_window.h"
+#include "ui/ingame/locked_entity.h"
+#include "ui/ingame/range_targets.h"
 #include "world/world.h"
 
 namespace {
@@ -18,14 +20,12 @@ constexpr u16 range_matters[] = {14};             // matter the measurement pass
 constexpr f32 range_component_floor = 0.001f;     // smaller direction components count as 0
 constexpr f32 yards_per_unit = 0.021872265f;
 
-// Where the scene is seen from: the bridge's camera override, else the avatar. False without one.
-bool scene_camera(game_bridge_t* bridge, placement_t* out)
+// The view direction: the camera's -z axis in the world, the forward vector turned by the
+// camera's inverse as a normal is (by the transpose of the inverse's rotation).
+vec3 camera_forward()
 {
-    c_item_t* item = bridge ? (bridge->camera_override ? bridge->camera_override : bridge->get(slot_avatar)) : nullptr;
-    const auto* seen_from = dynamic_cast<const object_e*>(item ? static_cast<entity_base_t*>(item->data) : nullptr);
-    if (!seen_from) return false;
-    seen_from->get_camera(out);
-    return true;
+    const f32* inverse = gfx_camera_inverse();
+    return vec3(-inverse[2], -inverse[6], -inverse[10]);
 }
 
 }  // namespace
@@ -78,29 +78,42 @@ void gscopehdl_t::handler()
     if (has_range && range_step >= 0) measure_step(bridge);
 }
 
-// One segment of the measurement a frame: the world's nearest solid along it, else the next
-// segment, up to scope_range_steps of them.
+// One segment of the measurement a frame: the nearer of the world's first solid and the first
+// projectile target along it, else the next segment, up to scope_range_steps of them.
 void gscopehdl_t::measure_step(game_bridge_t* bridge)
 {
     game_world_t* world = bridge ? bridge->owning_world() : nullptr;
-    ui_view_t* readout = window && window->root ? window->root->find_component(scope_range_view, true) : nullptr;
     const vec3 to = range_pos + range_dir;
+    f32 nearest = -1.0f;   // world units from range_pos; negative: nothing hit
+    {
+        locked_entity_t<range_targets_t> targets(bridge, slot_shootables_manager);
+        vec3 point;
+        if (targets.entity && targets.entity->nearest_target(range_pos, to, &point)) nearest = (point - range_pos).length();
+    }
     const cd_filter_t filter{&cd_filter_by_mode, range_filter_mode};
-    const cd_hit_t* hit = world ? phys_trace(world->physics(), &range_pos, &to, &filter, range_matters, 1, 0) : nullptr;
-    if (!hit) {
+    if (const cd_hit_t* hit = world ? phys_trace(world->physics(), &range_pos, &to, &filter, range_matters, 1, 0) : nullptr) {
+        const f32 d = (hit->point - range_pos).length();
+        if (nearest < 0.0f || d < nearest) nearest = d;
+    }
+    if (nearest < 0.0f) {
         range_pos = to;
         if (++range_step >= scope_range_steps) {
-            if (readout) (void)readout->set_value("value", "@@g_ui_outrange@@");
+            show_range("@@g_ui_outrange@@");
             range_step = -1;
         }
         return;
     }
-    const f32 yards =
-        (range_dir.length() * static_cast<f32>(range_step) + (hit->point - range_pos).length()) * yards_per_unit;
+    const f32 yards = (range_dir.length() * static_cast<f32>(range_step) + nearest) * yards_per_unit;
     char text[64];
     std::snprintf(text, sizeof text, "%.1f @@g_ui_yds@@", static_cast<double>(yards));
-    if (readout) (void)readout->set_value("value", text);
+    show_range(text);
     range_step = -1;
+}
+
+void gscopehdl_t::show_range(const char* text) const
+{
+    ui_view_t* readout = window && window->root ? window->root->find_component(scope_range_view, true) : nullptr;
+    if (readout) (void)readout->set_value("value", text);
 }
 
 void gscopehdl_t::apply(game_bridge_t* bridge)
@@ -112,8 +125,7 @@ void gscopehdl_t::apply(game_bridge_t* bridge)
     bridge->far_clip *= scope_far_factor;
     bridge->fov = sight_fov(magnification);
     bridge->look_scale = sight_look_scale(saved.look_scale, magnification);
-    if (ui_view_t* range = has_range && window && window->root ? window->root->find_component(scope_range_view, true) : nullptr)
-        (void)range->set_value("value", "@@g_ui_outrange@@");
+    if (has_range) show_range("@@g_ui_outrange@@");
     applied = true;
     bridge->slow = 1;
 }
@@ -161,13 +173,11 @@ void gscopehdl_t::set_hidden(bool hide)
 void gscopehdl_t::start_range()
 {
     if (range_step != -1) return;
-    placement_t camera;
-    if (!scene_camera(game_get_bridge(), &camera)) return;
-    vec3 dir = camera.rotation.rotate(vec3(0.0f, 0.0f, -1.0f));
+    range_pos = gfx_get_camera();
+    vec3 dir = camera_forward();
     (void)dir.normalize();
     for (i32 i = 0; i < 3; ++i)
         if (std::fabs(dir[i]) < range_component_floor) dir[i] = 0.0f;
-    range_pos = camera.position;
     range_dir = dir * scope_range_step;
     range_step = 0;
 }

@@ -52,14 +52,16 @@ public:
     // Parks the overlay off the screen (root view at y scope_hidden_y, camera restored) or
     // brings it back (y 0).
     void set_hidden(bool hide);
-    // Starts a range measurement along the view of the scene's camera (the bridge's camera
-    // override, else the avatar); ignored while one runs or without a camera. The handler then
-    // traces one scope_range_step segment a frame and shows the yards, or "@@g_ui_outrange@@"
-    // after scope_range_steps.
+    // Starts a range measurement from the camera the scene was last drawn through, along its
+    // view; ignored while one runs. The handler then traces one scope_range_step segment a frame
+    // against the world and the level's projectile targets and shows the yards, or
+    // "@@g_ui_outrange@@" after scope_range_steps; without the read-out nothing is measured.
     void start_range();
 
 private:
     void measure_step(game_bridge_t* bridge);
+    // Writes the range read-out (view scope_range_view), when the layout has one.
+    void show_range(const char* text) const;
     void apply(game_bridge_t* bridge);
     void restore(game_bridge_t* bridge);
 };

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "environment/environment.h"
 #include "module/module.h"
+#include "ui/ingame/locked_entity.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ void sight_saved_t::save(const game_bridge_t& bridge)
     fov = bridge.fov;
 }
 
+// The level's environment knows the clip distances and the field of view the hunt runs with
+// (it may have changed them while the sight was up); without one the saved values return.
 void sight_saved_t::restore(game_bridge_t* bridge) const
 {
     if (!bridge) return;
@@ -46,4 +50,6 @@ void sight_saved_t::restore(game_bridge_t* bridge) const
     bridge->near_clip = near_clip;
     bridge->far_clip = far_clip;
     bridge->fov = fov;
+    locked_entity_t<env_processor_t> environment(bridge, slot_environment);
+    if (environment.entity) environment.entity->apply_clip_distances();
 }

@@ -25,6 +25,7 @@ struct sight_saved_t {
 
     // Keeps the bridge's values.
     void save(const game_bridge_t& bridge);
-    // Gives them back and clears the bridge's slow flag.
+    // Gives them back and clears the bridge's slow flag; the level's environment then applies
+    // its clip distances and field of view.
     void restore(game_bridge_t* bridge) const;
 };

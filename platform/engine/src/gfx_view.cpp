@@ -15,6 +15,7 @@ struct view_state_t {
     gfx_view_t stack[gfx_max_views] = {};
     i32 depth = 0;
     mat4 camera = mat4::identity();
+    mat4 camera_inverse = mat4::identity();   // world to the camera's frame; kept with camera
     mat4 world = mat4::identity();
     mat4 kept[gfx_max_matrices] = {};      // the current matrices gfx_push_mult kept, oldest first
     i32 matrix_depth = 0;
@@ -61,6 +62,7 @@ void gfx_clear_stack()
 void gfx_camera_reset()
 {
     views.camera = mat4::identity();
+    views.camera_inverse = mat4::identity();
     views.world = mat4::identity();
     views.matrix_depth = 0;
 }
@@ -127,14 +129,22 @@ i32 gfx_matrix_depth()
     return views.matrix_depth;
 }
 
+// A camera matrix without an inverse (zero scale) keeps the identity as its inverse.
 void gfx_camera_load(const f32* matrix)
 {
-    if (matrix) std::memcpy(views.camera.m, matrix, sizeof views.camera.m);
+    if (!matrix) return;
+    std::memcpy(views.camera.m, matrix, sizeof views.camera.m);
+    if (!mat4_invert(&views.camera, &views.camera_inverse)) views.camera_inverse = mat4::identity();
 }
 
 const f32* gfx_camera_matrix()
 {
     return &views.camera.m[0][0];
+}
+
+const f32* gfx_camera_inverse()
+{
+    return &views.camera_inverse.m[0][0];
 }
 
 vec3 gfx_get_camera()

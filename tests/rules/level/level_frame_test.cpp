@@ -53,6 +53,9 @@ protected:
         write_file("/ui/sload.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
         write_file("/ui/gflash.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
         write_file("/ui/msgbox.esc", "entity \"ui.handler.generic.messagebox\" { }\n");
+        // The score windows the HUD opens: the free hunt's and the mini game's.
+        write_file("/ui/gfreescore.esc", "entity \"ui.handler.ingame.score\" { }\n");
+        write_file("/ui/gminiscore.esc", "entity \"ui.handler.ingame.mini_score\" { }\n");
         write_file("/ui/gscore3d.esc", "entity \"ui.window\" { name \"score\" }\n"
                                        "entity \"ui.comp.common.text\" { evalues { \"id\" : \"1\" \"area\" : \"0 300 200 0\" } }\n");
         write_hunter_data([this](const std::string& p, const std::string& b) { write_file(p, b); });
@@ -220,14 +223,14 @@ TEST_F(level_frame_t, after_21_hours_the_day_over_box_restarts_the_mission_or_op
         ASSERT_NE(ui_wget("modal", "messagebox"), nullptr);
         level()->run_frame(0.0f);   // shown, unanswered: nothing happens
         EXPECT_EQ(game_get_dpool()->count(), 0);
-        EXPECT_FALSE(hud()->score_open);
+        EXPECT_FALSE(window_shown("game_dlg", "score"));
 
         game_messagebox_hidden(c.answer);
         level()->run_frame(0.0f);
         EXPECT_EQ(game_get_dpool()->count() > 0, c.restarts);
-        EXPECT_EQ(hud()->score_open, !c.restarts);
         if (!c.restarts) {
-            EXPECT_TRUE(hud()->score_full);
+            EXPECT_TRUE(window_shown("game_dlg", "score"));
+            EXPECT_FALSE(window_shown("game_dlg", "mini_score"));
             continue;
         }
         const def_obj_t* general = game_get_dpool()->find("general");
@@ -251,17 +254,16 @@ TEST_F(level_frame_t, a_mini_game_whose_budget_reaches_0_stays_there_and_opens_t
     level()->run_frame(0.1f);
     level()->run_frame(0.1f);
     EXPECT_FLOAT_EQ(hud()->timer_seconds, 0.05f);
-    EXPECT_FALSE(hud()->score_open);
+    EXPECT_FALSE(window_shown("game_dlg", "mini_score"));
     level()->run_frame(0.1f);
     EXPECT_EQ(level()->time_left, 0.0f);
     EXPECT_EQ(hud()->timer_seconds, 0.0f);
-    EXPECT_TRUE(hud()->score_open);
-    EXPECT_FALSE(hud()->score_full);
-    EXPECT_EQ(hud()->score_value, 1);
-    hud()->score_open = false;
+    EXPECT_TRUE(window_shown("game_dlg", "mini_score"));
+    EXPECT_FALSE(window_shown("game_dlg", "score"));
+    (void)ui_whide(ui_wget("game_dlg", "mini_score"));
     level()->run_frame(0.1f);   // every frame while it stays spent
     EXPECT_EQ(level()->time_left, 0.0f);
-    EXPECT_TRUE(hud()->score_open);
+    EXPECT_TRUE(window_shown("game_dlg", "mini_score"));
 
     // A paused clock keeps what is left.
     level()->time_left = 3.0f;

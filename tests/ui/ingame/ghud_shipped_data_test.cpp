@@ -1,10 +1,12 @@
 // The HUD on the data the build ships: once play has begun on the demo valley ("map
 // demo_hunt"), the frame the UI drew shows the clock of the environment's time of day, the wind
-// class and the compass of the hunter's heading, with no error on the way.
+// class and the compass of the hunter's heading, with no error on the way; Escape on the
+// keyboard opens and closes the in-game menu.
 #include <cstdio>
 #include <string>
 
 #include "environment/environment.h"
+#include "platform/host/input.h"
 #include "module/base/object_e.h"
 #include "module/module.h"
 #include "tests/module/entry/client_fixture.h"
@@ -91,6 +93,31 @@ TEST_F(ghud_shipped_data_t, once_play_begins_the_frame_shows_the_clock_the_wind_
     ASSERT_NE(wind_arrow, nullptr);
     EXPECT_NEAR(wind_arrow->value, static_cast<f32>(ghud_wind_angle(avatar->angles.y, env->wind_dir)), 3.0f);
 
+    for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
+}
+
+// Escape pressed on the keyboard reaches the HUD: the menu opens over the frozen world with its
+// translated buttons, and the second Escape closes it and lets the world run again.
+TEST_F(ghud_shipped_data_t, escape_on_the_keyboard_opens_and_closes_the_menu)
+{
+    constexpr i32 escape = 1;   // the host's trigger code of Escape
+    game_world_proc* w = enter_shipped_demo();
+    ASSERT_NE(w, nullptr);
+    ghudhdl_t* hud = ghudhdl_of(w->bridge);
+    ASSERT_NE(hud, nullptr);
+    run_frames(30);   // the level's fade from black is over
+    const i32 frozen = w->freeze_count;
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "close");
+        ASSERT_TRUE(host_input_press(escape, 1.0f));
+        run_frames(1);
+        ASSERT_TRUE(host_input_press(escape, 0.0f));
+        run_frames(1);
+        EXPECT_EQ(hud->menu_open, open);
+        EXPECT_EQ(w->freeze_count, frozen + (open ? 1 : 0));
+        EXPECT_EQ(hud->window->find_view(ghud_menu_view)->shown, open);
+        if (open) EXPECT_EQ(words(drawn(ghud_resume_button)), words("Back to the hunt"));
+    }
     for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
 }
 

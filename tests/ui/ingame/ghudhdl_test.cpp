@@ -227,15 +227,18 @@ TEST_F(ghudhdl_t_window, the_last_frames_of_a_message_write_two_digit_alphas)
 }
 
 // A tip shown with a life of 1.0 is opaque for 4 s and fades out over the next 4 s; then it is
-// hidden. Nothing is written before play steps it.
+// hidden. Nothing is written before play steps it. Showing the window shows the weapon tip (0).
 TEST_F(ghudhdl_t_window, a_tip_is_opaque_four_seconds_and_fades_four_more)
 {
     EXPECT_FALSE(view(ghud_tip_view + 1)->shown);   // hidden on creation
     EXPECT_EQ(hud->tip_time[1], ghud_tip_unset);
+    EXPECT_TRUE(view(ghud_tip_view)->shown);
+    EXPECT_EQ(hud->tip_time[0], 1.0f);
+    EXPECT_STREQ(view(ghud_tip_view)->value, "");   // not yet stepped
+    hud->tip_time[0] = ghud_tip_unset;              // this test follows tip 1 alone
     hud->show_tip(1);
     hud->show_tip(2);   // no such tip: nothing
     EXPECT_TRUE(view(ghud_tip_view + 1)->shown);
-    EXPECT_FALSE(view(ghud_tip_view)->shown);
     for (int i = 0; i < 4; ++i) hud->advance(1.0f);
     EXPECT_STREQ(view(ghud_tip_view + 1)->value, "<color value=ffffffff>@@g_hd_interacttip@@");
     hud->advance(1.0f);   // life 0.375: alpha 191
@@ -275,6 +278,7 @@ TEST_F(ghudhdl_t_window, an_unknown_item_writes_row_zero_and_deselects)
 {
     auto* list = dynamic_cast<ui_list_t*>(window->find_view(ghud_item_list_view));
     ASSERT_NE(list, nullptr);
+    list->clear();   // the showing's fillers
     for (const char* name : {"rf_binocs", "map"}) {
         ui_list_item_t row;
         row.text = name;

@@ -37,6 +37,9 @@ TOLV_API void gfx_clear_stack();
 TOLV_API void gfx_camera_reset();
 TOLV_API void gfx_camera_load(const f32* matrix);
 TOLV_API const f32* gfx_camera_matrix();
+// The inverse of the camera matrix: world to the camera's frame (16 floats, row vectors); the
+// identity after reset or for a camera matrix that has no inverse.
+TOLV_API const f32* gfx_camera_inverse();
 // The camera's position in the world (elements 12 to 14 of the camera matrix); the origin after
 // reset.
 TOLV_API vec3 gfx_get_camera();
