@@ -89,6 +89,7 @@ void mchallengeshdl_t::on_wcreate()
     (void)set_accept_id(challenges_start_view);
     (void)set_close_id(challenges_back_view);
     returning = false;
+    restore_tier = false;
     // Held for the screen's life, so that each visit finds both files resident.
     if (!game_defs) game_defs = host->mm_map(game_defs_path, def_flags);
     if (!challenge_defs) challenge_defs = host->mm_map(challenges_path, def_flags);
@@ -220,6 +221,16 @@ void mchallengeshdl_t::select_tier(i32 tier)
     const def_pool_t* tiers = defs.get<def_pool_t>();
     const def_obj_t* entry = tiers ? tiers->find("tier", tier) : nullptr;
     game_messagebox(entry ? entry->get_dvalue("name", "") : "", "@@g_cg_tierdisabled@@", 2, 1, 0);
+    // The list takes the clicked item as its selection once this action returns, so the old
+    // tier is selected again in the next frame, silently.
+    restore_tier = true;
+}
+
+void mchallengeshdl_t::handler()
+{
+    basehdl_t::handler();
+    if (!restore_tier) return;
+    restore_tier = false;
     if (ui_list_t* list = list_of(challenges_tier_list_view)) (void)list->select_item(selected_tier, false);
 }
 

@@ -33,6 +33,7 @@ public:
     char selected_path[mission_path_size] = {};    // the selected challenge's mission file, "" when none
     i32 selected_tier = 0;                         // index of the tier whose challenges are listed
     i32 selected_challenge = 0;                    // index of the selected challenge within that tier
+    bool restore_tier = false;                     // a closed tier was clicked: the next frame selects selected_tier again
 
     mchallengeshdl_t();
     mchallengeshdl_t(const mchallengeshdl_t&) = delete;
@@ -43,6 +44,8 @@ public:
     // Then selects the first challenge as the player would and remembers the tier in the profile.
     void fill_challenges(i32 tier);
 
+    // Per frame: the base's work, then the tier list's selection put back after a closed tier.
+    void handler() override;
     bool handle(ui_view_t* view, i32 code, ui_act_param_t* param) override;
     void on_wcreate() override;
     void on_wdestroy() override;

@@ -268,7 +268,7 @@ void mminigameshdl_t::poll_clear()
     }
 }
 
-void mminigameshdl_t::set_bullet_time(bool on) const
+void mminigameshdl_t::set_bullet_time(bool on)
 {
     cvar_t* variable = host->cvar_get(bullet_time_var);
     if (!variable || !cvar_t::set(variable, on ? "2" : "0"))

@@ -71,6 +71,6 @@ private:
     void start();
     void ask_clear();
     void poll_clear();
-    void set_bullet_time(bool on) const;
+    void set_bullet_time(bool on);
     void open_weapons();
 };
