@@ -1,8 +1,8 @@
 // libFuzzer target of the mini games screen's reading: the bytes are "/defs/minigames.def". Each
 // run opens the screen afresh (so the file is read again), shows each of the five games and
-// starts it. Whatever the text holds, every game shows five result rows, its weapon is one record
-// of the equipment at most, the weapons and fixed-weapon views are never both active, and a start
-// queues "map" with the game's map as one quoted word.
+// starts it. Whatever the text holds, every game it has shows five result rows, its weapon is one
+// record of the equipment at most, exactly one of the weapons and fixed-weapon views is active,
+// and a start queues "map" with the game's map as one quoted word.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(out);
 
     def_pool_t games;
-    if (games.read_from(reinterpret_cast<const char*>(data), static_cast<i32>(size), "minigames.def")) fuzz_accept();
+    const bool read = games.read_from(reinterpret_cast<const char*>(data), static_cast<i32>(size), "minigames.def");
+    if (read) fuzz_accept();
     // A remembered weapon for the archery range, from the input's first byte.
     def_obj_t* remembered = game_get_profile()->get_object("minigames");
     (void)remembered->set_value("last_weapon", size > 0 && data[0] % 2 ? "bow" : "", 0);
@@ -120,8 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ui_act_param_t param{};
         if (!button) __builtin_trap();
         (void)screen->handle(button, ui_act_activate, &param);
-        if (results->item_count() != minigames_rows || game_get_profile()->gear.count() > 1 ||
-            (weapons->is_active() && fixed->is_active()))
+        // A game the file lacks is reported and shows nothing new; one it has shows five rows.
+        const bool present = read && games.find(game.object);
+        if (present && (results->item_count() != minigames_rows || game_get_profile()->gear.count() > 1 ||
+                        weapons->is_active() == fixed->is_active()))
             __builtin_trap();
         last_command.clear();
         (void)screen->handle(start, ui_act_activate, &param);
