@@ -21,6 +21,7 @@
 #include "actors/starters/demo_starter.h"
 #include "actors/starters/edit_screen.h"
 #include "actors/starters/edit_starter.h"
+#include "actors/starters/starter_links.h"
 #include "actors/starters/trophy_starter.h"
 #include "actors/starters/ui_starter.h"
 #include "actors/vehicles/atv.h"

@@ -82,6 +82,8 @@ i32 animaldb_starter_t::init(i32 stage)
     }
     fade_window = starter_open_window(bridge, "system_04", "xfader", 52, "/ui/xfader.esc");
     (void)starter_open_window(bridge, "animaldb", "main", 4, "/ui/manimaldb.esc");
+    // The database screen reaches the scene's animals and camera through the bridge's slot.
+    if (bridge && item) (void)bridge->register_slot(slot_ui_starter, item);
     starter_take_camera(bridge, this);
     return 0;
 }
@@ -95,7 +97,9 @@ void animaldb_starter_t::destroy(i32 stage)
         if (probe) (void)probe->release(1);
         probe = nullptr;
         fade_window = nullptr;
-        starter_release_camera(starter_bridge(this), this);
+        game_bridge_t* bridge = starter_bridge(this);
+        if (bridge && item) (void)bridge->release_slot(slot_ui_starter, item);
+        starter_release_camera(bridge, this);
     }
     actor_t::destroy(stage);
 }

@@ -176,10 +176,8 @@ void edit_starter_t::project_points(const vec3* in, vec3* out, u32 count) const
     }
 }
 
-bool edit_starter_t::pick_ground(f32 x, f32 y, vec3* out) const
+bool edit_starter_t::ray_through(f32 x, f32 y, vec3* direction) const
 {
-    game_world_t* world = game_world_of(proc);
-    if (!out || !world || !bounds_known) return false;
     f32 w = 0.0f, h = 0.0f;
     ui_get_reference_mode(&w, &h);
     if (w <= 0.0f || h <= 0.0f) return false;
@@ -187,10 +185,27 @@ bool edit_starter_t::pick_ground(f32 x, f32 y, vec3* out) const
     const vec4 seen = transform(screen, inverse_projection);
     if (seen.w == 0.0f) return false;
     const vec4 turned = transform(vec4(seen.x / seen.w, seen.y / seen.w, seen.z / seen.w, 0.0f), camera_rotation);
-    vec3 direction(turned.x, turned.y, turned.z);
-    const f32 length = direction.length();
+    *direction = vec3(turned.x, turned.y, turned.z);
+    const f32 length = direction->length();
     if (length <= 0.0f) return false;
-    direction = direction * (1.0f / length);
+    *direction = *direction * (1.0f / length);
+    return true;
+}
+
+bool edit_starter_t::unproject_point(f32 x, f32 y, f32 distance, vec3* out) const
+{
+    vec3 direction;
+    if (!out || !ray_through(x, y, &direction)) return false;
+    *out = position + direction * distance;
+    return true;
+}
+
+bool edit_starter_t::pick_ground(f32 x, f32 y, vec3* out) const
+{
+    game_world_t* world = game_world_of(proc);
+    if (!out || !world || !bounds_known) return false;
+    vec3 direction;
+    if (!ray_through(x, y, &direction)) return false;
     if (direction.y >= 0.0f) return false;   // the ray never comes down to the bottom
     const f32 reach = (bounds_min.y - 1.0f - position.y) / direction.y;
     const vec3 end = position + direction * reach;

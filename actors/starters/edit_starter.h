@@ -64,8 +64,14 @@ public:
     // The ground under a pixel of the UI reference screen: the ray from the camera through it,
     // down to the level's bottom, traced against the level. False when it hits nothing.
     [[nodiscard]] bool pick_ground(f32 x, f32 y, vec3* out) const;
+    // The world point distance units from the camera along the ray through a pixel of the UI
+    // reference screen: where a line drawn into the scene shows at that pixel. False, out
+    // untouched, before the view has its matrices.
+    [[nodiscard]] bool unproject_point(f32 x, f32 y, f32 distance, vec3* out) const;
 
 private:
+    // The unit direction from the camera through a pixel of the UI reference screen.
+    bool ray_through(f32 x, f32 y, vec3* direction) const;
     // Reads the level's bounds from the level's map; false without one.
     bool refresh_bounds();
     void rebuild_view();

@@ -228,7 +228,7 @@ public:
     vec3 listed_position() const override { return position; }
     u32 listed_state() const override;
     i32 listed_kind() const override { return gender; }
-    i32 listed_key() const override { return env_index; }
+    i32 listed_key() const override { return species_index; }
     f32 listed_grass_radius() const override { return sphere_radius; }
     void notify(i32 code, const void* data) override;
     void listed_start() override { start(); }

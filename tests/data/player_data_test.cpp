@@ -293,7 +293,8 @@ TEST_F(player_data_t, the_hunters_scripts_read_and_name_their_classes)
     const script_case_t cases[] = {
         {"/scripts/profiles/player.esc", {"actors.hunter"}},
         {"/scripts/decals/shadow.esc", {"decals.wrap"}},
-        {"/maps/demo_hunt/world.esc", {"world.map", "player_start", "env.no_weather_area", "plants.server"}},
+        {"/maps/demo_hunt/world.esc",
+         {"world.map", "player_start", "player_start", "player_start", "env.no_weather_area", "plants.server"}},
     };
     for (const script_case_t& c : cases) {
         SCOPED_TRACE(c.path);
@@ -415,7 +416,10 @@ TEST_F(player_ground_t, the_valleys_no_weather_area_stands_on_the_ground_ahead_o
         const std::string cls = n.class_name.c_str();
         for (const esc_value_t& v : n.values) {
             const std::string key = v.key.c_str();
-            vec3* at = cls == "player_start" ? &start : cls == "env.no_weather_area" ? &area : nullptr;
+            // The first start is the level's own; the later ones are the free hunt's choices.
+            vec3* at = cls == "player_start" && std::isnan(start.y) ? &start
+                       : cls == "env.no_weather_area"                ? &area
+                                                                     : nullptr;
             if (at && key == "position") {
                 EXPECT_EQ(std::sscanf(v.value.c_str(), "%f %f %f", &at->x, &at->y, &at->z), 3);
             }
@@ -452,7 +456,8 @@ TEST_F(player_ground_t, the_hunt_area_starts_the_hunter_on_the_ground_of_its_map
     vec3 start(NAN, NAN, NAN);
     for (const esc_node_t& n : block->entities)
         for (const esc_value_t& v : n.values)
-            if (std::string(n.class_name.c_str()) == "player_start" && std::string(v.key.c_str()) == "position") {
+            if (std::string(n.class_name.c_str()) == "player_start" && std::string(v.key.c_str()) == "position" &&
+                std::isnan(start.y)) {   // the first start, the level's own
                 EXPECT_EQ(std::sscanf(v.value.c_str(), "%f %f %f", &start.x, &start.y, &start.z), 3);
             }
     delete block;

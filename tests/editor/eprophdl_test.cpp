@@ -208,10 +208,11 @@ TEST_F(eprophdl_dialogs_t, game_definitions_live_with_the_window)
             if (std::string(rows[i].name) == "/defs/game.def") return rows[i].refs;
         return 0;
     };
+    const i32 before = game_def_refs();   // the main window's own
     c_item_t* opened = main->open_props(objects.find("animal00"), 0);
     ASSERT_NE(opened, nullptr);
     EXPECT_NE(dialog_of(opened)->game_defs, nullptr);
-    EXPECT_EQ(game_def_refs(), 1);
+    EXPECT_EQ(game_def_refs(), before + 1);
     ASSERT_TRUE(bridge->bridge->remove_window(opened));
     ui_wremove_all();   // the main window goes too, with the reference of the dialog it opened
     EXPECT_EQ(game_def_refs(), 0);

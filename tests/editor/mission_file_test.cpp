@@ -148,7 +148,7 @@ TEST_P(mission_path_test_t, forms_the_path_or_refuses_it_with_a_message_and_noth
         EXPECT_TRUE(recorder.commands.empty());
     } else {
         EXPECT_EQ(read_file(c.path), new_mission_text);
-        EXPECT_EQ(recorder.commands, std::vector<std::string>{"edit " + c.path});
+        EXPECT_EQ(recorder.commands, std::vector<std::string>{"edit \"" + c.path + "\""});
     }
 }
 INSTANTIATE_TEST_SUITE_P(cases, mission_path_test_t, testing::ValuesIn(mission_names),

@@ -6,9 +6,11 @@
 #include "tolv/entity_item.h"
 
 #include "engine_mem.h"
+#include "entity_node.h"
 #include "tolv/c_item.h"
 #include "tolv/entity_base.h"
 #include "tolv/entity_reg.h"
+#include "tolv/esc_block.h"
 
 namespace {
 
@@ -93,4 +95,30 @@ const ci_ops_t* entity_item_ops()
 i32 entity_live_count()
 {
     return live;
+}
+
+c_item_t* entity_from_node(const esc_node_t& node, const char* script, const char* owner)
+{
+    c_item_t* item = entity_item_create(node.class_name.c_str());
+    entity_base_t* e = entity_of(item);
+    if (!e) {
+        engine_error("[%s] %s:%d: cannot create an entity of class %s", owner, script, node.line, node.class_name.c_str());
+        return nullptr;
+    }
+    if (!node.name.empty()) e->set_name(node.name.c_str());
+    for (const esc_value_t& v : node.values) {
+        if (e->set_value(v.key.c_str(), v.value.c_str(), -1)) continue;
+        if (e->value_count(v.key.c_str()) < 0)
+            engine_warning("[%s] %s:%d: class %s has no value %s", owner, script, v.line, node.class_name.c_str(),
+                           v.key.c_str());
+        else
+            engine_warning("[%s] %s:%d: %s refuses \"%s\" for %s", owner, script, v.line, node.class_name.c_str(),
+                           v.value.c_str(), v.key.c_str());
+    }
+    return item;
+}
+
+c_item_t* entity_item_from_node(const esc_node_t& node, const char* script)
+{
+    return entity_from_node(node, script ? script : "(script)", "entity_item");
 }

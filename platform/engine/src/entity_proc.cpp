@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine_mem.h"
+#include "entity_node.h"
 #include "tolv/c_item.h"
 #include "tolv/entity_base.h"
 #include "tolv/entity_item.h"
@@ -260,23 +261,11 @@ void entity_proc_t::shutdown()
 entity_base_t* entity_proc_t::instantiate(const esc_node_t& node, const char* script, entity_base_t* parent,
                                           entity_base_t** block_last, bool* ok)
 {
-    c_item_t* item = entity_item_create(node.class_name.c_str());
+    c_item_t* item = entity_from_node(node, script, "entity_proc_t");
     entity_base_t* e = entity_of(item);
     if (!e) {
-        engine_error("[entity_proc_t] %s:%d: cannot create an entity of class %s", script, node.line,
-                     node.class_name.c_str());
         *ok = false;
         return nullptr;
-    }
-    if (!node.name.empty()) e->set_name(node.name.c_str());
-    for (const esc_value_t& v : node.values) {
-        if (e->set_value(v.key.c_str(), v.value.c_str(), -1)) continue;
-        if (e->value_count(v.key.c_str()) < 0)
-            engine_warning("[entity_proc_t] %s:%d: class %s has no value %s", script, v.line, node.class_name.c_str(),
-                           v.key.c_str());
-        else
-            engine_warning("[entity_proc_t] %s:%d: %s refuses \"%s\" for %s", script, v.line, node.class_name.c_str(),
-                           v.value.c_str(), v.key.c_str());
     }
     const bool inserted = entity_insert(item);
     tolv_host()->ci_dec_refs(item);   // the processor's reference is the one that counts now

@@ -1,6 +1,7 @@
 #include "tolv/entity_proc.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "entity_test_classes.h"
 
@@ -250,6 +251,43 @@ TEST_F(entity_proc_t_test, script_values_override_defaults_and_bad_ones_are_repo
     EXPECT_EQ(log_count(msg_warning, "[entity_proc_t] /values.esc:3: test.probe refuses \"fast\" for speed"), 1);
     EXPECT_EQ(log_count(msg_warning, "[entity_proc_t] /values.esc:4: class test.probe has no value colour"), 1);
     proc.shutdown();
+}
+
+// One entity of a script made outside any processor: the script's name and values over the
+// class's defaults, no children, no init stage, nothing inserted; the caller's reference ends it.
+TEST_F(entity_proc_t_test, one_node_becomes_an_entity_outside_any_processor)
+{
+    const char* text = "entity \"test.recorder\" { name \"A\"\n"
+                       "  entity \"test.probe\" { evalues { \"count\" : \"7\" \"colour\" : \"red\" }\n"
+                       "    entity \"test.recorder\" { } } }\n";
+    esc_block_t* parsed = esc_block_t::parse(text, std::strlen(text), "/node.esc");
+    ASSERT_NE(parsed, nullptr);
+    const esc_block_t* block = parsed;
+    const esc_node_t& probe_node = block->entities[0].children[0];
+    const i32 live = entity_live_count();
+    c_item_t* item = entity_item_from_node(probe_node, "/node.esc");
+    ASSERT_NE(item, nullptr);
+    const auto* probe = static_cast<const probe_entity_t*>(entity_of(item));
+    EXPECT_EQ(probe->count, 7);
+    EXPECT_EQ(probe->speed, 0.5f);
+    EXPECT_EQ(probe->first_child, nullptr);
+    EXPECT_EQ(entity_live_count(), live + 1);
+    EXPECT_EQ(log_count(msg_warning, "[entity_item] /node.esc:2: class test.probe has no value colour"), 1);
+    c_item_t* named = entity_item_from_node(block->entities[0], "/node.esc");
+    ASSERT_NE(named, nullptr);
+    EXPECT_STREQ(entity_of(named)->name, "A");
+    EXPECT_TRUE(entity_log().empty());   // no init ran
+    tolv_host()->ci_dec_refs(item);
+    tolv_host()->ci_dec_refs(named);
+    EXPECT_EQ(entity_live_count(), live);
+
+    esc_node_t unknown;
+    unknown.class_name = "test.nothing";
+    unknown.line = 3;
+    EXPECT_EQ(entity_item_from_node(unknown, "/node.esc"), nullptr);
+    EXPECT_EQ(log_count(msg_error, "[entity_item] /node.esc:3: cannot create an entity of class test.nothing"), 1);
+    delete parsed;
+    EXPECT_EQ(cache_item_count(), 0);
 }
 
 TEST_F(entity_proc_t_test, refuses_foreign_items)

@@ -1,0 +1,107 @@
+// The free hunt on the data the build ships: from the front end the player opens the set-up,
+// raises the deer's density, chooses another start on the valley's map and starts the hunt with
+// the host's mouse; the demo valley loads with the hunter at that start, after the population
+// was asked for the deer; in the hunt Escape opens the HUD's menu and F5 the free hunt's score.
+#include <string>
+
+#include "module/module.h"
+#include "platform/host/input.h"
+#include "platform/testkit/screen_kit.h"
+#include "tests/module/entry/client_fixture.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+#include "tolv/entity_item.h"
+#include "tolv/ui_window.h"
+#include "ui/ingame/ingame.h"
+#include "ui/menus/menus.h"
+
+namespace {
+
+using freehunt_boot_t = game_client_test_t;
+
+TEST_F(freehunt_boot_t, the_demo_valley_is_set_up_and_started_by_the_host_input)
+{
+    boot_shipped_front_end();
+    ASSERT_NE(world(), nullptr);
+    ASSERT_TRUE(window_shown("menu", "main"));
+    host_messages_reset();
+
+    click_view("menu", "main", mmain_free_hunt_button);
+    ASSERT_TRUE(window_shown("menu", "free_hunt"));
+    ui_window_t* screen = ui_window_of(ui_wget("menu", "free_hunt"));
+    ASSERT_NE(screen, nullptr);
+    auto* hdl = dynamic_cast<mfreehunthdl_t*>(screen->get_handler());
+    ASSERT_NE(hdl, nullptr);
+    // The valley, its three starts, the deer at mid density in slot 0, a fresh hunter's gear.
+    EXPECT_EQ(screen_rows(screen, freehunt_areas_view), std::vector<std::string>{"demo_hunt"});
+    EXPECT_STREQ(hdl->area, "demo_hunt");
+    ASSERT_EQ(hdl->starts.get_count(), 3u);
+    EXPECT_EQ(hdl->slot_density[0], 2);
+    EXPECT_EQ(screen_value(screen, freehunt_density_view), "@@g_fh_pmid@@");
+    EXPECT_NE(game_get_profile()->gear.find("30-06_bolt"), nullptr);
+    EXPECT_NE(game_get_profile()->gear.find("rf_binocs"), nullptr);
+    EXPECT_EQ(screen_value(screen, freehunt_time_label_view), "@@g_en_08@@@@g_en_am@@");
+
+    click_view("menu", "free_hunt", freehunt_density_view);
+    EXPECT_EQ(hdl->slot_density[0], 3);
+    // The third start, as the player points at its place on the map.
+    const auto* first = static_cast<const player_start_rec_t*>(hdl->starts.first());
+    const auto* third = static_cast<const player_start_rec_t*>(hdl->starts.last());
+    ASSERT_NE(first, third);
+    constexpr i32 mouse_left = 262;
+    ASSERT_TRUE(host_input_move_pointer(third->map_x, third->map_y));
+    run_frames(1);
+    ASSERT_TRUE(host_input_press(mouse_left, 1.0f));
+    run_frames(1);
+    ASSERT_TRUE(host_input_press(mouse_left, 0.0f));
+    run_frames(1);
+    EXPECT_EQ(game_get_profile()->get_object("free_hunt")->get_int("demo_hunt_last_start_position", -1), 2);
+    const vec3 chosen = third->position;
+
+    click_view("menu", "free_hunt", freehunt_start_view);
+    EXPECT_EQ(game_get_context()->get_int("game_type", 0), 1);
+    for (int i = 0; i < 60 && !(world() && world()->bridge && world()->bridge->scene_ready); ++i) run_frames(1);
+    game_world_proc* hunt = world();
+    ASSERT_NE(hunt, nullptr);
+    ASSERT_NE(hunt->bridge, nullptr);
+    EXPECT_TRUE(hunt->bridge->scene_ready);
+    EXPECT_EQ(hunt->bridge->mode, bridge_mode_hunt);
+    EXPECT_STREQ(hunt->bridge->area_name, "/maps/demo_hunt");
+    // The hunter stands at the chosen start.
+    c_item_t* avatar_item = hunt->bridge->get(slot_avatar);
+    const auto* avatar = dynamic_cast<const object_e*>(entity_of(avatar_item));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_NEAR(avatar->position.x, chosen.x, 1.0f);
+    EXPECT_NEAR(avatar->position.z, chosen.z, 1.0f);
+    // In the hunt Escape opens and closes the HUD's menu, and F5 shows the free hunt's score.
+    ghudhdl_t* hud = ghudhdl_of(hunt->bridge);
+    ASSERT_NE(hud, nullptr);
+    constexpr i32 escape = 1;      // the host's trigger codes of Escape and F5
+    constexpr i32 f5 = 0x3F;
+    const auto tap = [this](i32 key) {
+        ASSERT_TRUE(host_input_press(key, 1.0f));
+        run_frames(1);
+        ASSERT_TRUE(host_input_press(key, 0.0f));
+        run_frames(1);
+    };
+    // The level's opening flash takes the keys until it has faded; then the HUD has them.
+    for (int i = 0; i < 300 && ui_focus_window() != hud->window; ++i) run_frames(1);
+    ASSERT_EQ(ui_focus_window(), hud->window);
+    tap(escape);
+    EXPECT_TRUE(hud->menu_open);
+    tap(escape);
+    EXPECT_FALSE(hud->menu_open);
+    tap(f5);
+    EXPECT_TRUE(window_shown("game_dlg", "score"));
+    EXPECT_EQ(screen_value(ui_window_of(ui_wget("game_dlg", "score")), 5), "@@g_sc_freetitle@@");
+
+    // The population was asked for the deer, but the valley (5120 units across) is smaller than
+    // the least distance between the hunter and a herd (8750 units): no start can take a herd, and
+    // the hunt runs without animals. Nothing else went wrong.
+    const std::string no_herd = "ai_environment: cannot find any more valid start positions!";
+    EXPECT_EQ(log_count(msg_error, no_herd), 1);
+    for (const log_line_t& l : log_lines())
+        if (l.text != no_herd) EXPECT_NE(l.level, msg_error) << l.text;
+}
+
+}  // namespace
