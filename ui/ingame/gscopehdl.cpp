@@ -6,11 +6,11 @@
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
-#include "ui/ingame/range_targets.h"
-#include "ui/ingame/locked_entity.h"
 #include "tolv/c_item.h"
 #include "tolv/gfx_view.h"
 #include "tolv/ui_window.h"
+#include "ui/ingame/locked_entity.h"
+#include "ui/ingame/range_targets.h"
 #include "world/world.h"
 
 namespace {

@@ -104,6 +104,40 @@ TEST(gfx_view_t, the_camera_position_is_the_eye_of_the_loaded_placement)
     EXPECT_EQ(gfx_get_camera(), vec3());
 }
 
+// The inverse carries the world back into the camera's frame: the eye to the origin and a point
+// ahead of the turned camera onto its -z axis; a camera without an inverse (zero scale) and a
+// reset leave the identity.
+TEST(gfx_view_t, the_camera_inverse_carries_the_world_into_the_camera_frame)
+{
+    mat4 placed;
+    matrix_set_rotate(vec3(20.0f, 135.0f, 0.0f), &placed);
+    placed.m[3][0] = 120.0f;
+    placed.m[3][1] = 35.0f;
+    placed.m[3][2] = -640.0f;
+    gfx_camera_load(&placed.m[0][0]);
+    const f32* inv = gfx_camera_inverse();
+    const auto to_camera = [inv](const vec3& p) {
+        return vec3(p.x * inv[0] + p.y * inv[4] + p.z * inv[8] + inv[12],
+                    p.x * inv[1] + p.y * inv[5] + p.z * inv[9] + inv[13],
+                    p.x * inv[2] + p.y * inv[6] + p.z * inv[10] + inv[14]);
+    };
+    const vec3 eye = to_camera(vec3(120.0f, 35.0f, -640.0f));
+    EXPECT_NEAR(eye.length(), 0.0f, 1e-3f);
+    const vec3 forward(-placed.m[2][0], -placed.m[2][1], -placed.m[2][2]);
+    const vec3 ahead = to_camera(vec3(120.0f, 35.0f, -640.0f) + forward * 300.0f);
+    EXPECT_NEAR(ahead.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(ahead.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(ahead.z, -300.0f, 1e-3f);
+
+    const f32 flat[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+    gfx_camera_load(flat);
+    EXPECT_EQ(gfx_camera_inverse()[5], 1.0f);
+    EXPECT_EQ(gfx_camera_inverse()[12], 0.0f);
+    gfx_camera_load(&placed.m[0][0]);
+    gfx_camera_reset();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(gfx_camera_inverse()[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+}
+
 // A turned camera looks along its turned -z axis: +90 about y carries -z to -x, -90 to +x, and a
 // pitch of +90 about x to +y. A sphere 100 along that direction is seen, one 100 the other way is
 // not.
