@@ -687,6 +687,7 @@ level_marker_t* level_ctrl_t::add_marker(const vec3& position, const char* name,
     strncpy_term(marker->name, name ? name : "", sizeof marker->name);
     marker->group = group;
     marker->item = marked;
+    marker->view_id = 0;
     if (marked) host->ci_inc_refs(marked);
     return marker;
 }

@@ -121,6 +121,7 @@ struct level_marker_t {
     char name[level_marker_name_size];    // at most 63 characters kept
     u8 group;                             // remove_markers takes a whole group
     c_item_t* item;                       // the marked entity or null; counted
+    i32 view_id;                          // id of its icon view on the open map screen, 0 none
 };
 
 // A floating score label of a mini game.
