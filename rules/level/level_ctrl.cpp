@@ -708,6 +708,19 @@ void level_ctrl_t::remove_markers(u8 group)
     }
 }
 
+void level_ctrl_t::visit_markers(map_marker_visitor_t& visitor)
+{
+    for (void* at = markers.first(); at; at = markers.next(at)) {
+        auto* marker = static_cast<level_marker_t*>(at);
+        visitor.visit({marker->position, marker->name, marker->group, marker->item, &marker->view_id});
+    }
+}
+
+bool level_ctrl_t::add_mark(const vec3& position, const char* icon, u8 kind)
+{
+    return add_marker(position, icon, kind, nullptr) != nullptr;
+}
+
 map_object_t* level_ctrl_t::add_map_object(c_item_t* usable, activatable_getter_fn getter, i32 hint, i32 user)
 {
     if (!usable || !getter) return nullptr;

@@ -145,7 +145,8 @@ class level_ctrl_t : public object_e,
                      public activatable_t,
                      public hunt_referee_t,
                      public level_map_t,
-                     public hud_goal_list_t {
+                     public hud_goal_list_t,
+                     public map_markers_t {
 public:
     void* spoor_rings = nullptr;          // scratch of the trails while they are laid; owned
     u32 spoor_ring_count = 0;
@@ -255,6 +256,10 @@ public:
     level_marker_t* add_marker(const vec3& position, const char* name, u8 group, c_item_t* item);
     void remove_marker(level_marker_t* marker);
     void remove_markers(u8 group);
+    // The map screen's view of the marker list (markers in order, its own marks).
+    void visit_markers(map_marker_visitor_t& visitor) override;
+    bool add_mark(const vec3& position, const char* icon, u8 kind) override;
+    void remove_marks(u8 kind) override { remove_markers(kind); }
     // Lists a usable thing with a reference on its item and answers its record (which stays
     // put while listed); null without an item or getter, or when the list has no memory
     // (reported). Icon codes: 17 and 18 the two objects of a usable marker (flag words 0 and

@@ -16,6 +16,7 @@
 #include "ui/ingame/hud_closeup.h"
 #include "ui/ingame/hud_goal_list.h"
 #include "ui/ingame/inpboxhdl.h"
+#include "ui/ingame/map_markers.h"
 #include "ui/ingame/mconfirmhdl.h"
 #include "ui/ingame/mcontrolshdl.h"
 #include "ui/ingame/mgraphicshdl.h"
