@@ -80,7 +80,7 @@ map_markers_t* gmaphdl_t::markers()
 
 void gmaphdl_t::on_wshow()
 {
-    ui_handler_t::on_wshow();
+    basehdl_t::on_wshow();
     {
         res_lock_t game(game_def_path, def_flags);
         if (const auto* pool = game.get<def_pool_t>()) {

@@ -4,6 +4,7 @@
 #include "ui/ingame/gmaphdl.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "module/base/object_e.h"
@@ -47,12 +48,16 @@ protected:
                                      "  flat { map_lim = 100 100 0 5120 }\n"
                                      "  bare { }\n"
                                      "}\n");
-        ASSERT_NE(bridge.bridge, nullptr);
+        write_file("/saves/keep", "");
+        ASSERT_GE(game_module_data_init(), 1u);
+        ASSERT_NE(game_get_context(), nullptr);
+        bridge.emplace(2);
+        ASSERT_NE(bridge->bridge, nullptr);
         level_item = entity_item_create("test.gmap.level");
         avatar_item = entity_item_create("test.gmap.thing");
         ASSERT_TRUE(level_item && avatar_item);
-        ASSERT_TRUE(bridge.bridge->register_slot(slot_level_ctrl, level_item));
-        ASSERT_TRUE(bridge.bridge->register_slot(slot_avatar, avatar_item));
+        ASSERT_TRUE(bridge->bridge->register_slot(slot_level_ctrl, level_item));
+        ASSERT_TRUE(bridge->bridge->register_slot(slot_avatar, avatar_item));
         level = dynamic_cast<level_ctrl_t*>(entity_of(level_item));
         avatar = dynamic_cast<object_e*>(entity_of(avatar_item));
         ASSERT_TRUE(level && avatar);
@@ -62,7 +67,7 @@ protected:
             "entity \"ui.comp.common.text\" { evalues { \"id\" : \"60\" \"area\" : \"0 400 40 10\" } }\n",
             "game", "hud");
         ASSERT_NE(hud_window, nullptr);
-        ASSERT_TRUE(bridge.bridge->register_slot(slot_hud, hud_window->handler));
+        ASSERT_TRUE(bridge->bridge->register_slot(slot_hud, hud_window->handler));
         hud = hud_window;
         window = open_window("entity \"ui.handler.ingame.map\" { }\n"
                              "entity \"ui.comp.text\" { evalues { \"id\" : \"10\" \"area\" : \"212 812 700 200\" } }\n"
@@ -75,15 +80,17 @@ protected:
     }
     void TearDown() override
     {
-        ui_wremove_all();
-        if (bridge.bridge) {
-            (void)bridge.bridge->release_slot(slot_hud, bridge.bridge->get(slot_hud));
-            (void)bridge.bridge->release_slot(slot_level_ctrl, level_item);
-            (void)bridge.bridge->release_slot(slot_avatar, avatar_item);
+        if (bridge && bridge->bridge) {
+            (void)bridge->bridge->release_slot(slot_hud, bridge->bridge->get(slot_hud));
+            (void)bridge->bridge->release_slot(slot_level_ctrl, level_item);
+            (void)bridge->bridge->release_slot(slot_avatar, avatar_item);
         }
+        ui_wremove_all();
         if (level_item) host->ci_dec_refs(level_item);
         if (avatar_item) host->ci_dec_refs(avatar_item);
-        if (game_get_context()) (void)game_get_context()->remove("area");
+        bridge.reset();
+        while (game_module_data_release() > 0) {}
+        game_module_data_unload();
         for (const entity_reg_t& r : gmap_regs) entity_unregister(&r);
         module_set_host(nullptr);
         ui_fixture_t::TearDown();
@@ -132,7 +139,7 @@ protected:
     }
 
     host_api_t table{};
-    screen_bridge_t bridge{2};
+    std::optional<screen_bridge_t> bridge;   // running while the test runs
     c_item_t* level_item = nullptr;
     c_item_t* avatar_item = nullptr;
     level_ctrl_t* level = nullptr;
@@ -265,7 +272,7 @@ TEST_F(gmap_window_t, moving_icons_follow_their_entities_twenty_times_a_second)
     EXPECT_TRUE(icon_shown(1002));
 
     avatar->position = vec3(5120, 0, 0);
-    bridge.bridge->flags |= bridge_flag_show_animals;
+    bridge->bridge->flags |= bridge_flag_show_animals;
     frame_seconds = 0.04f;
     frames(1);   // 0.01 s left: no update yet
     icon_corner(1000, &x, &y);
@@ -282,7 +289,7 @@ TEST_F(gmap_window_t, moving_icons_follow_their_entities_twenty_times_a_second)
     int moves = 0;
     f32 last_x = x;
     for (int frame = 0; frame < 60; ++frame) {
-        avatar->position.x = static_cast<f32>(frame);
+        avatar->position.x = static_cast<f32>(frame * 80);   // 9.4 reference units a frame
         frames(1);
         icon_corner(1000, &x, &y);
         if (x != last_x) ++moves;
