@@ -160,6 +160,7 @@ TEST_F(browser_window_t, an_unscoped_weapon_closes_the_drop_down_and_a_scoped_on
     for (const step_t& step : steps) {
         SCOPED_TRACE(step.long_name);
         ASSERT_TRUE(s.weapons->select_item(step.weapon_row, true));
+        frames(1);   // the drop-down lays itself out again
         EXPECT_EQ(screen_value(window, mweapon_long_view), step.long_name);
         EXPECT_EQ(s.first_scope_entry(), step.first_entry);
         EXPECT_EQ(s.chosen_scope(), step.scope);
