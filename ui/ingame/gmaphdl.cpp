@@ -81,24 +81,20 @@ map_markers_t* gmaphdl_t::markers()
 void gmaphdl_t::on_wshow()
 {
     basehdl_t::on_wshow();
+    // Without the file, or an area it does not list, the map takes the wide window.
+    map_lim[0] = map_lim[2] = -gmap_wide_lim;
+    map_lim[1] = map_lim[3] = gmap_wide_lim;
     {
         res_lock_t game(game_def_path, def_flags);
-        if (const auto* pool = game.get<def_pool_t>()) {
-            // An area the file does not list keeps the wide window, as without the file.
-            map_lim[0] = map_lim[2] = -gmap_wide_lim;
-            map_lim[1] = map_lim[3] = gmap_wide_lim;
-            const def_obj_t* context = game_get_context();
-            const char* area = context ? context->get_dvalue("area", gmap_default_area) : gmap_default_area;
-            char key[area_key_size];
-            std::snprintf(key, sizeof key, "map_areas.%s", area);
-            const def_obj_t* entry = pool->find(key);
-            f32 lim[4];
-            if (entry && entry->get_rect("map_lim", lim))
-                for (int i = 0; i < 4; ++i) map_lim[i] = lim[i];
-        } else {
-            map_lim[0] = map_lim[2] = -gmap_wide_lim;
-            map_lim[1] = map_lim[3] = gmap_wide_lim;
-        }
+        const auto* pool = game.get<def_pool_t>();
+        const def_obj_t* context = game_get_context();
+        const char* area = context ? context->get_dvalue("area", gmap_default_area) : gmap_default_area;
+        char key[area_key_size];
+        std::snprintf(key, sizeof key, "map_areas.%s", area);
+        const def_obj_t* entry = pool ? pool->find(key) : nullptr;
+        f32 lim[4];
+        if (entry && entry->get_rect("map_lim", lim))
+            for (int i = 0; i < 4; ++i) map_lim[i] = lim[i];
     }
     if (const ui_view_t* picture = window ? window->find_view(gmap_panel_view) : nullptr) {
         const ui_rect_t r = picture->screen_rect();   // top above bottom, measured downward
