@@ -2,27 +2,7 @@
 
 #include "module/base/host_table.h"
 #include "module/module.h"
-
-namespace {
-
-// Shows the window of the group, inserted through the running bridge when it is missing.
-void show_window(const char* group, const char* name, const char* layout)
-{
-    game_bridge_t* bridge = game_get_bridge();
-    c_item_t* window = bridge ? bridge->find_window(group, name) : nullptr;
-    if (!window) window = ui_wget(group, name);
-    if (window) {
-        (void)ui_wshow(window, 0);
-        return;
-    }
-    if (!bridge) {
-        host->error("[mbrowserhdl_t] no running world to show %s in", name);
-        return;
-    }
-    (void)bridge->insert_window(group, name, 0, layout);
-}
-
-}  // namespace
+#include "ui/menus/menu_window.h"
 
 void mbrowserhdl_t::on_wdestroy()
 {
@@ -52,8 +32,8 @@ void mbrowserhdl_t::go_back()
     const game_bridge_t* bridge = game_get_bridge();
     if (bridge && bridge->mode == bridge_mode_editor) {
         (void)ui_whide(window_item);
-        show_window("edit", "menu", "/ui/emain.esc");
+        menu_show_window("mbrowserhdl_t", "edit", "menu", "/ui/emain.esc");
         return;
     }
-    show_window("menu", "main", "/ui/mmain.esc");
+    menu_show_window("mbrowserhdl_t", "menu", "main", "/ui/mmain.esc");
 }

@@ -14,6 +14,7 @@
 #include "ui/menus/gear/meq_camoshdl.h"
 #include "ui/menus/gear/meq_itemshdl.h"
 #include "ui/menus/gear/meq_weaponshdl.h"
+#include "ui/menus/menu_window.h"
 #include "ui/menus/modes/mmissionshdl.h"
 
 namespace {
@@ -29,23 +30,6 @@ void append_row(ui_list_t* list, const char* pml, const char* text)
     item.text = text;
     item.mask = ui_item_pml | ui_item_text;
     (void)list->insert_item(&item, list->item_count());
-}
-
-// Shows the window of the group, inserted through the running bridge when it is missing.
-void show_window(const char* group, const char* name, const char* layout)
-{
-    game_bridge_t* bridge = game_get_bridge();
-    c_item_t* window = bridge ? bridge->find_window(group, name) : nullptr;
-    if (!window) window = ui_wget(group, name);
-    if (window) {
-        (void)ui_wshow(window, 0);
-        return;
-    }
-    if (!bridge) {
-        host->error("[mchallengeshdl_t] no running world to show %s in", name);
-        return;
-    }
-    (void)bridge->insert_window(group, name, 0, layout, 0);
 }
 
 def_obj_t* profile_challenges()
@@ -277,10 +261,10 @@ void mchallengeshdl_t::go_back()
     const game_bridge_t* bridge = game_get_bridge();
     if (bridge && bridge->mode == bridge_mode_editor) {
         (void)ui_whide(window_item);
-        show_window("edit", "menu", "/ui/emain.esc");
+        menu_show_window("mchallengeshdl_t", "edit", "menu", "/ui/emain.esc");
         return;
     }
-    show_window("menu", "main", "/ui/mmain.esc");
+    menu_show_window("mchallengeshdl_t", "menu", "main", "/ui/mmain.esc");
 }
 
 void mchallengeshdl_t::open_equipment(u32 view_id)
@@ -289,13 +273,13 @@ void mchallengeshdl_t::open_equipment(u32 view_id)
     returning = true;
     if (view_id == challenges_weapons_view) {
         meq_weaponshdl_t::return_code = challenges_return_code;
-        show_window("menu", "eq_weapons", "/ui/meq_weapons.esc");
+        menu_show_window("mchallengeshdl_t", "menu", "eq_weapons", "/ui/meq_weapons.esc");
     } else if (view_id == challenges_items_view) {
         meq_itemshdl_t::return_code = challenges_return_code;
-        show_window("menu", "eq_items", "/ui/meq_items.esc");
+        menu_show_window("mchallengeshdl_t", "menu", "eq_items", "/ui/meq_items.esc");
     } else {
         meq_camoshdl_t::return_code = challenges_return_code;
-        show_window("menu", "eq_camos", "/ui/meq_camos.esc");
+        menu_show_window("mchallengeshdl_t", "menu", "eq_camos", "/ui/meq_camos.esc");
     }
 }
 

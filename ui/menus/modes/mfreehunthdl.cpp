@@ -18,6 +18,7 @@
 #include "ui/menus/gear/meq_camoshdl.h"
 #include "ui/menus/gear/meq_itemshdl.h"
 #include "ui/menus/gear/meq_weaponshdl.h"
+#include "ui/menus/menu_window.h"
 #include "ui/menus/modes/mmissionshdl.h"
 
 namespace {
@@ -68,23 +69,6 @@ player_start_rec_t* start_at(const vdatalist_t& starts, i32 index)
 bool public_area(const def_obj_t* area)
 {
     return area->get_bool("public", false);
-}
-
-// Shows the window of the group, inserted through the running bridge when it is missing.
-void show_window(const char* group, const char* name, const char* layout)
-{
-    game_bridge_t* bridge = game_get_bridge();
-    c_item_t* window = bridge ? bridge->find_window(group, name) : nullptr;
-    if (!window) window = ui_wget(group, name);
-    if (window) {
-        (void)ui_wshow(window, 0);
-        return;
-    }
-    if (!bridge) {
-        host->error("[mfreehunthdl_t] no running world to show %s in", name);
-        return;
-    }
-    (void)bridge->insert_window(group, name, 0, layout, 0);
 }
 
 }  // namespace
@@ -656,19 +640,19 @@ void mfreehunthdl_t::open_equipment(u32 view_id)
     returning = true;
     if (view_id == freehunt_weapons_view) {
         meq_weaponshdl_t::return_code = freehunt_return_code;
-        show_window("menu", "eq_weapons", "/ui/meq_weapons.esc");
+        menu_show_window("mfreehunthdl_t", "menu", "eq_weapons", "/ui/meq_weapons.esc");
     } else if (view_id == freehunt_items_view) {
         meq_itemshdl_t::return_code = freehunt_return_code;
-        show_window("menu", "eq_items", "/ui/meq_items.esc");
+        menu_show_window("mfreehunthdl_t", "menu", "eq_items", "/ui/meq_items.esc");
     } else {
         meq_camoshdl_t::return_code = freehunt_return_code;
-        show_window("menu", "eq_camos", "/ui/meq_camos.esc");
+        menu_show_window("mfreehunthdl_t", "menu", "eq_camos", "/ui/meq_camos.esc");
     }
 }
 
 void mfreehunthdl_t::go_back()
 {
-    show_window("menu", "main", "/ui/mmain.esc");
+    menu_show_window("mfreehunthdl_t", "menu", "main", "/ui/mmain.esc");
 }
 
 // ---- Actions ----------------------------------------------------------------------------------

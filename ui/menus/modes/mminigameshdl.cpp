@@ -12,6 +12,7 @@
 #include "tolv/def_pool.h"
 #include "ui/menus/gear/meq_camoshdl.h"
 #include "ui/menus/gear/meq_weaponshdl.h"
+#include "ui/menus/menu_window.h"
 #include "ui/menus/modes/mmissionshdl.h"
 
 namespace {
@@ -30,23 +31,6 @@ void append_row(ui_list_t* list, const char* pml)
     item.text = "";
     item.mask = ui_item_pml | ui_item_text;
     (void)list->insert_item(&item, list->item_count());
-}
-
-// Shows the window of the group, inserted through the running bridge when it is missing.
-void show_window(const char* group, const char* name, const char* layout)
-{
-    game_bridge_t* bridge = game_get_bridge();
-    c_item_t* window = bridge ? bridge->find_window(group, name) : nullptr;
-    if (!window) window = ui_wget(group, name);
-    if (window) {
-        (void)ui_wshow(window, 0);
-        return;
-    }
-    if (!bridge) {
-        host->error("[mminigameshdl_t] no running world to show %s in", name);
-        return;
-    }
-    (void)bridge->insert_window(group, name, 0, layout, 0);
 }
 
 def_obj_t* profile_minigames()
@@ -280,7 +264,7 @@ void mminigameshdl_t::open_weapons()
     play_click();
     returning = true;
     meq_weaponshdl_t::return_code = minigames_return_code;
-    show_window("menu", "eq_weapons", "/ui/meq_weapons.esc");
+    menu_show_window("mminigameshdl_t", "menu", "eq_weapons", "/ui/meq_weapons.esc");
 }
 
 bool mminigameshdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
@@ -289,7 +273,7 @@ bool mminigameshdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
     if (!view) return false;
     if (code == ui_act_key_up && param && param->key.key == ui_key_escape) {
         if (auto* back = dynamic_cast<ui_button_t*>(view_of(minigames_back_view))) back->press();
-        else show_window("menu", "main", "/ui/mmain.esc");
+        else menu_show_window("mminigameshdl_t", "menu", "main", "/ui/mmain.esc");
         return true;
     }
     if (view->id == 0) return base;
@@ -301,7 +285,7 @@ bool mminigameshdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
             }
         switch (view->id) {
         case minigames_start_view: start(); return true;
-        case minigames_back_view: show_window("menu", "main", "/ui/mmain.esc"); return true;
+        case minigames_back_view: menu_show_window("mminigameshdl_t", "menu", "main", "/ui/mmain.esc"); return true;
         case minigames_clear_view: ask_clear(); return true;
         case minigames_bullet_time_view: {
             const auto* check = dynamic_cast<const ui_button_t*>(view);

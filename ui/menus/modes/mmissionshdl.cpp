@@ -19,6 +19,7 @@
 #include "ui/menus/gear/meq_camoshdl.h"
 #include "ui/menus/gear/meq_itemshdl.h"
 #include "ui/menus/gear/meq_weaponshdl.h"
+#include "ui/menus/menu_window.h"
 
 namespace {
 
@@ -167,23 +168,6 @@ bool tagged_animal(const def_pool_t* mission)
     for (i32 i = 0; animals && i < animals->count(); ++i)
         if (animals->get(i)->get_bool("bonus_tag", false)) return true;
     return false;
-}
-
-// Shows the window of the group, inserted through the running bridge when it is missing.
-c_item_t* show_window(const char* group, const char* name, const char* layout, i32 layer, u32 flags)
-{
-    game_bridge_t* bridge = game_get_bridge();
-    c_item_t* window = bridge ? bridge->find_window(group, name) : nullptr;
-    if (!window) window = ui_wget(group, name);
-    if (window) {
-        (void)ui_wshow(window, flags);
-        return window;
-    }
-    if (!bridge) {
-        host->error("[mmissionshdl_t] no running world to show %s in", name);
-        return nullptr;
-    }
-    return bridge->insert_window(group, name, layer, layout, flags);
 }
 
 bool editor_mode()
@@ -536,10 +520,10 @@ void mmissionshdl_t::go_back()
 {
     if (editor_mode()) {
         (void)ui_whide(window_item);
-        (void)show_window("edit", "menu", "/ui/emain.esc", 0, 0);
+        menu_show_window("mmissionshdl_t", "edit", "menu", "/ui/emain.esc");
         return;
     }
-    (void)show_window("menu", "main", "/ui/mmain.esc", 0, 0);
+    menu_show_window("mmissionshdl_t", "menu", "main", "/ui/mmain.esc");
 }
 
 void mmissionshdl_t::open_equipment(u32 view_id)
@@ -548,13 +532,13 @@ void mmissionshdl_t::open_equipment(u32 view_id)
     returning = true;
     if (view_id == missions_weapons_view) {
         meq_weaponshdl_t::return_code = missions_return_code;
-        (void)show_window("menu", "eq_weapons", "/ui/meq_weapons.esc", 0, 0);
+        menu_show_window("mmissionshdl_t", "menu", "eq_weapons", "/ui/meq_weapons.esc");
     } else if (view_id == missions_items_view) {
         meq_itemshdl_t::return_code = missions_return_code;
-        (void)show_window("menu", "eq_items", "/ui/meq_items.esc", 0, 0);
+        menu_show_window("mmissionshdl_t", "menu", "eq_items", "/ui/meq_items.esc");
     } else {
         meq_camoshdl_t::return_code = missions_return_code;
-        (void)show_window("menu", "eq_camos", "/ui/meq_camos.esc", 0, 0);
+        menu_show_window("mmissionshdl_t", "menu", "eq_camos", "/ui/meq_camos.esc");
     }
 }
 
@@ -580,7 +564,7 @@ bool mmissionshdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
             return true;
         case missions_edit_view: (void)queue_command("edit"); return true;
         case missions_new_view:
-            (void)show_window("menu_dialog", "edit_select", "/ui/eselect.esc", dialog_layer, ui_show_modal);
+            menu_show_window("mmissionshdl_t", "menu_dialog", "edit_select", "/ui/eselect.esc", dialog_layer, ui_show_modal);
             return true;
         case missions_delete_view: ask_delete(); return true;
         default: return false;
