@@ -67,21 +67,6 @@ void record_command(const char* text)
 
 std::string folder;          // host folder mounted at "/defs"
 
-// Writes the files (name, text) into a new temporary folder mounted at mount_point; the folder.
-std::string mount_texts(const char* mount_point, std::initializer_list<std::pair<const char*, std::string>> files)
-{
-    char pattern[] = "/tmp/tarnwold-fuzz-challenges-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    for (const auto& [name, text] : files) {
-        FILE* f = std::fopen((std::string(pattern) + "/" + name).c_str(), "w");
-        if (!f) std::abort();
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-    }
-    if (tw__vfs_mount_device(mount_point, pattern, 0, 0) < 0) std::abort();
-    return pattern;
-}
-
 std::string mission_text(const char* name, int n)
 {
     char text[1024];
@@ -99,11 +84,11 @@ void setup()
     table.cmd_execute = &record_command;
     for (const entity_reg_t& record : screen_classes) (void)entity_register(&record);
     if (esc_register_loader() == 0) __builtin_trap();
-    folder = mount_texts("/defs", {{"game.def", game_def}, {"equipment.def", equipment_def}});
-    (void)mount_texts("/missions", {{"a.def", mission_text("Stag ", 1)},
-                                    {"b b.def", mission_text("\\\"quoted\\\" ", 2)},
-                                    {"c.def", no_general}});
-    (void)mount_texts("/ui", {{"mchallenges.esc", layout}});
+    folder = fuzz_mount_texts("/defs", {{"game.def", game_def}, {"equipment.def", equipment_def}});
+    (void)fuzz_mount_texts("/missions", {{"a.def", mission_text("Stag ", 1).c_str()},
+                                         {"b b.def", mission_text("\\\"quoted\\\" ", 2).c_str()},
+                                         {"c.def", no_general}});
+    (void)fuzz_mount_texts("/ui", {{"mchallenges.esc", layout}});
     (void)game_module_data_init();
 }
 

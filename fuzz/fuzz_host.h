@@ -1,6 +1,12 @@
 // Shared set-up of the fuzz targets: the engine bound to a quiet host.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
 #include "platform/host/host.h"
 #include "tolv/engine.h"
 
@@ -31,4 +37,22 @@ inline void fuzz_accept()
 inline void fuzz_forget_messages()
 {
     host_messages_reset();
+}
+
+// Writes text files (name, text) into a new temporary folder and mounts it at mount_point, once
+// a run: the definitions a target's input names. The folder, for a target that writes its input
+// beside them.
+inline std::string fuzz_mount_texts(const char* mount_point, std::initializer_list<std::pair<const char*, const char*>> files)
+{
+    char pattern[] = "/tmp/tarnwold-fuzz-defs-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    const std::string dir = pattern;
+    for (const auto& [name, text] : files) {
+        FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
+        if (!f) std::abort();
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+    if (tw__vfs_mount_device(mount_point, dir.c_str(), 0, 0) < 0) std::abort();
+    return dir;
 }

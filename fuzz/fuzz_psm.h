@@ -38,18 +38,3 @@ inline void fuzz_bind_psm_with_demo_models()
     module_set_host(&table);
 }
 
-// Writes text files (name, text) into a new temporary folder and mounts it at mount_point, once
-// a run: the definitions a target's input names.
-inline void fuzz_mount_texts(const char* mount_point, std::initializer_list<std::pair<const char*, const char*>> files)
-{
-    char pattern[] = "/tmp/tarnwold-fuzz-defs-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    const std::string dir = pattern;
-    for (const auto& [name, text] : files) {
-        FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
-        if (!f) std::abort();
-        std::fputs(text, f);
-        std::fclose(f);
-    }
-    if (tw__vfs_mount_device(mount_point, dir.c_str(), 0, 0) < 0) std::abort();
-}

@@ -60,20 +60,6 @@ void record_command(const char* text)
 
 std::string folder;          // host folder mounted at "/defs"
 
-std::string mount_texts(const char* mount_point, std::initializer_list<std::pair<const char*, const char*>> files)
-{
-    char pattern[] = "/tmp/tarnwold-fuzz-minigames-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    for (const auto& [name, text] : files) {
-        FILE* f = std::fopen((std::string(pattern) + "/" + name).c_str(), "w");
-        if (!f) std::abort();
-        std::fputs(text, f);
-        std::fclose(f);
-    }
-    if (tw__vfs_mount_device(mount_point, pattern, 0, 0) < 0) std::abort();
-    return pattern;
-}
-
 void setup()
 {
     static bool ready = false;
@@ -84,8 +70,8 @@ void setup()
     table.cmd_execute = &record_command;
     for (const entity_reg_t& record : screen_classes) (void)entity_register(&record);
     if (esc_register_loader() == 0) __builtin_trap();
-    folder = mount_texts("/defs", {{"equipment.def", equipment_def}});
-    (void)mount_texts("/ui", {{"mminigames.esc", layout}});
+    folder = fuzz_mount_texts("/defs", {{"equipment.def", equipment_def}});
+    (void)fuzz_mount_texts("/ui", {{"mminigames.esc", layout}});
     (void)game_module_data_init();
 }
 

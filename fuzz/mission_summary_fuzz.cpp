@@ -65,20 +65,6 @@ struct summary_fuzz_t {
     def_pool_t defs;               // the game definitions above
 };
 
-// Writes the files (name, text) into a new temporary folder mounted at mount_point.
-void mount_texts(const char* mount_point, std::initializer_list<std::pair<const char*, const char*>> files)
-{
-    char pattern[] = "/tmp/tarnwold-fuzz-missions-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    for (const auto& [name, text] : files) {
-        FILE* f = std::fopen((std::string(pattern) + "/" + name).c_str(), "w");
-        if (!f) std::abort();
-        std::fputs(text, f);
-        std::fclose(f);
-    }
-    if (tw__vfs_mount_device(mount_point, pattern, 0, 0) < 0) std::abort();
-}
-
 summary_fuzz_t& setup()
 {
     static summary_fuzz_t* fuzz = nullptr;
@@ -87,8 +73,8 @@ summary_fuzz_t& setup()
     fuzz = new summary_fuzz_t;   // lives for the whole run
     for (const entity_reg_t& record : screen_classes) (void)entity_register(&record);
     if (esc_register_loader() == 0) __builtin_trap();
-    mount_texts("/defs", {{"game.def", game_def}, {"equipment.def", equipment_def}, {"player.def", player_def}});
-    mount_texts("/ui", {{"mmissions.esc", layout}});
+    fuzz_mount_texts("/defs", {{"game.def", game_def}, {"equipment.def", equipment_def}, {"player.def", player_def}});
+    fuzz_mount_texts("/ui", {{"mmissions.esc", layout}});
     char pattern[] = "/tmp/tarnwold-fuzz-missions-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     fuzz->missions = pattern;
