@@ -29,11 +29,5 @@ void mbrowserhdl_t::press_back()
 
 void mbrowserhdl_t::go_back()
 {
-    const game_bridge_t* bridge = game_get_bridge();
-    if (bridge && bridge->mode == bridge_mode_editor) {
-        (void)ui_whide(window_item);
-        menu_show_window("mbrowserhdl_t", "edit", "menu", "/ui/emain.esc");
-        return;
-    }
-    menu_show_window("mbrowserhdl_t", "menu", "main", "/ui/mmain.esc");
+    menu_go_back("mbrowserhdl_t", window_item);
 }

@@ -258,29 +258,17 @@ void mchallengeshdl_t::start()
 
 void mchallengeshdl_t::go_back()
 {
-    const game_bridge_t* bridge = game_get_bridge();
-    if (bridge && bridge->mode == bridge_mode_editor) {
-        (void)ui_whide(window_item);
-        menu_show_window("mchallengeshdl_t", "edit", "menu", "/ui/emain.esc");
-        return;
-    }
-    menu_show_window("mchallengeshdl_t", "menu", "main", "/ui/mmain.esc");
+    menu_go_back("mchallengeshdl_t", window_item);
 }
 
 void mchallengeshdl_t::open_equipment(u32 view_id)
 {
     play_click();
     returning = true;
-    if (view_id == challenges_weapons_view) {
-        meq_weaponshdl_t::return_code = challenges_return_code;
-        menu_show_window("mchallengeshdl_t", "menu", "eq_weapons", "/ui/meq_weapons.esc");
-    } else if (view_id == challenges_items_view) {
-        meq_itemshdl_t::return_code = challenges_return_code;
-        menu_show_window("mchallengeshdl_t", "menu", "eq_items", "/ui/meq_items.esc");
-    } else {
-        meq_camoshdl_t::return_code = challenges_return_code;
-        menu_show_window("mchallengeshdl_t", "menu", "eq_camos", "/ui/meq_camos.esc");
-    }
+    menu_gear_t gear = menu_gear_t::camos;
+    if (view_id == challenges_weapons_view) gear = menu_gear_t::weapons;
+    else if (view_id == challenges_items_view) gear = menu_gear_t::items;
+    menu_open_gear("mchallengeshdl_t", gear, challenges_return_code);
 }
 
 const char* mchallengeshdl_t::get_hint_text(ui_view_t* view, ui_act_param_t* param)

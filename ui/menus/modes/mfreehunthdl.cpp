@@ -638,16 +638,10 @@ void mfreehunthdl_t::open_equipment(u32 view_id)
 {
     play_click();
     returning = true;
-    if (view_id == freehunt_weapons_view) {
-        meq_weaponshdl_t::return_code = freehunt_return_code;
-        menu_show_window("mfreehunthdl_t", "menu", "eq_weapons", "/ui/meq_weapons.esc");
-    } else if (view_id == freehunt_items_view) {
-        meq_itemshdl_t::return_code = freehunt_return_code;
-        menu_show_window("mfreehunthdl_t", "menu", "eq_items", "/ui/meq_items.esc");
-    } else {
-        meq_camoshdl_t::return_code = freehunt_return_code;
-        menu_show_window("mfreehunthdl_t", "menu", "eq_camos", "/ui/meq_camos.esc");
-    }
+    menu_gear_t gear = menu_gear_t::camos;
+    if (view_id == freehunt_weapons_view) gear = menu_gear_t::weapons;
+    else if (view_id == freehunt_items_view) gear = menu_gear_t::items;
+    menu_open_gear("mfreehunthdl_t", gear, freehunt_return_code);
 }
 
 void mfreehunthdl_t::go_back()

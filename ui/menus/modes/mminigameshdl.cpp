@@ -263,8 +263,7 @@ void mminigameshdl_t::open_weapons()
 {
     play_click();
     returning = true;
-    meq_weaponshdl_t::return_code = minigames_return_code;
-    menu_show_window("mminigameshdl_t", "menu", "eq_weapons", "/ui/meq_weapons.esc");
+    menu_open_gear("mminigameshdl_t", menu_gear_t::weapons, minigames_return_code);
 }
 
 bool mminigameshdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)

@@ -518,28 +518,17 @@ void mmissionshdl_t::poll_delete()
 
 void mmissionshdl_t::go_back()
 {
-    if (editor_mode()) {
-        (void)ui_whide(window_item);
-        menu_show_window("mmissionshdl_t", "edit", "menu", "/ui/emain.esc");
-        return;
-    }
-    menu_show_window("mmissionshdl_t", "menu", "main", "/ui/mmain.esc");
+    menu_go_back("mmissionshdl_t", window_item);
 }
 
 void mmissionshdl_t::open_equipment(u32 view_id)
 {
     play_click();
     returning = true;
-    if (view_id == missions_weapons_view) {
-        meq_weaponshdl_t::return_code = missions_return_code;
-        menu_show_window("mmissionshdl_t", "menu", "eq_weapons", "/ui/meq_weapons.esc");
-    } else if (view_id == missions_items_view) {
-        meq_itemshdl_t::return_code = missions_return_code;
-        menu_show_window("mmissionshdl_t", "menu", "eq_items", "/ui/meq_items.esc");
-    } else {
-        meq_camoshdl_t::return_code = missions_return_code;
-        menu_show_window("mmissionshdl_t", "menu", "eq_camos", "/ui/meq_camos.esc");
-    }
+    menu_gear_t gear = menu_gear_t::camos;
+    if (view_id == missions_weapons_view) gear = menu_gear_t::weapons;
+    else if (view_id == missions_items_view) gear = menu_gear_t::items;
+    menu_open_gear("mmissionshdl_t", gear, missions_return_code);
 }
 
 bool mmissionshdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
