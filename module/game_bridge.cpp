@@ -230,6 +230,9 @@ void game_bridge_t::set_flash_text(u32 colour)
 // The flash window's component 1 shows flash_text once the layout's components exist.
 void game_bridge_t::flash_color(u32 colour, f32 in, f32 out)
 {
+    // The flash only tints the screen: the window that has the keys keeps them, or Escape and the
+    // play keys would be lost for as long as a hurt flash or the fade at a level's start lasts.
+    ui_window_t* keys = ui_focus_window();
     if (!flasher) {
         flasher = insert_window("bridge", "flasher", 20, "/ui/gflash.esc");
         if (!flasher) {
@@ -248,6 +251,7 @@ void game_bridge_t::flash_color(u32 colour, f32 in, f32 out)
     flash_out_rate = out > 0.0f ? 1.0f / out : -1.0f;
     if (in <= 0.0f) set_flash_text(out > 0.0f ? (colour | 0xff000000u) : colour);
     (void)ui_wshow(flasher, 0);
+    if (keys && keys != ui_window_of(flasher)) keys->focus();
 }
 
 void game_bridge_t::update_flash(f32 dt)

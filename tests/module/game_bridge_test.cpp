@@ -294,6 +294,26 @@ TEST_F(game_bridge_t_test, flash_fades_in_to_its_own_alpha)
     game_bridge_t::destroy(bridge);
 }
 
+// A flash tints the screen over the HUD: the window that had the keys keeps them, at the first
+// flash (which inserts the flash window) and at a later one.
+TEST_F(game_bridge_t_test, a_flash_leaves_the_keys_with_the_window_that_had_them)
+{
+    game_bridge_t* bridge = game_bridge_t::create(nullptr);
+    ASSERT_NE(bridge, nullptr);
+    c_item_t* hud = bridge->insert_window("menu", "a", 0, "/ui/a.esc");
+    ASSERT_NE(hud, nullptr);
+    ASSERT_TRUE(ui_wshow(hud, 0));
+    ASSERT_EQ(ui_focus_window(), ui_window_of(hud));
+    for (int flash = 0; flash < 2; ++flash) {
+        bridge->flash_color(0x80ff0000u, 0.1f, 0.2f);
+        ASSERT_NE(bridge->flasher, nullptr);
+        EXPECT_TRUE(ui_window_of(bridge->flasher)->visible);
+        EXPECT_EQ(ui_focus_window(), ui_window_of(hud)) << "flash " << flash;
+    }
+    bridge->remove_all_windows();
+    game_bridge_t::destroy(bridge);
+}
+
 TEST_F(game_bridge_t_test, a_flash_without_its_window_is_reported)
 {
     tw_vfs_unlink("/ui/gflash.esc");
