@@ -14,6 +14,7 @@
 #include "tolv/ui_window.h"
 #include "ui/ingame/ingame.h"
 #include "ui/menus/menus.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST_F(freehunt_boot_t, the_demo_valley_is_set_up_and_started_by_the_host_input)
     auto* hdl = dynamic_cast<mfreehunthdl_t*>(screen->get_handler());
     ASSERT_NE(hdl, nullptr);
     // The valley, its three starts, the deer at mid density in slot 0, a fresh hunter's gear.
-    EXPECT_EQ(screen_rows(screen, freehunt_areas_view), std::vector<std::string>{"demo_hunt"});
+    EXPECT_EQ(screen_rows(screen, freehunt_areas_view), (std::vector<std::string>{"demo_hunt", "wide_hunt"}));
     EXPECT_STREQ(hdl->area, "demo_hunt");
     ASSERT_EQ(hdl->starts.get_count(), 3u);
     EXPECT_EQ(hdl->slot_density[0], 2);
@@ -102,6 +103,85 @@ TEST_F(freehunt_boot_t, the_demo_valley_is_set_up_and_started_by_the_host_input)
     EXPECT_EQ(log_count(msg_error, no_herd), 1);
     for (const log_line_t& l : log_lines())
         if (l.text != no_herd) EXPECT_NE(l.level, msg_error) << l.text;
+}
+
+// The wide valley holds herds: the player chooses it in the area list and a far corner on its map,
+// raises the deer to the most and starts. Every start far enough from the hunter takes a herd, so
+// the population places all the deer the density asks for, the level creates them, and no error
+// is logged.
+TEST_F(freehunt_boot_t, the_wide_valley_starts_a_hunt_with_the_requested_deer)
+{
+    boot_shipped_front_end();
+    ASSERT_NE(world(), nullptr);
+    ASSERT_TRUE(window_shown("menu", "main"));
+    host_messages_reset();
+
+    click_view("menu", "main", mmain_free_hunt_button);
+    ASSERT_TRUE(window_shown("menu", "free_hunt"));
+    ui_window_t* screen = ui_window_of(ui_wget("menu", "free_hunt"));
+    ASSERT_NE(screen, nullptr);
+    auto* hdl = dynamic_cast<mfreehunthdl_t*>(screen->get_handler());
+    ASSERT_NE(hdl, nullptr);
+    ASSERT_STREQ(hdl->area, "demo_hunt");
+    // A press and release of the left mouse button at a point of the screen, as the player clicks.
+    const auto click_at = [this](f32 x, f32 y) {
+        constexpr i32 mouse_left = 262;   // the host's trigger code of the left button
+        ASSERT_TRUE(host_input_move_pointer(x, y));
+        run_frames(1);
+        ASSERT_TRUE(host_input_press(mouse_left, 1.0f));
+        run_frames(1);
+        ASSERT_TRUE(host_input_press(mouse_left, 0.0f));
+        run_frames(1);
+    };
+
+    // The list's second row, as the player points at it.
+    const auto* areas = dynamic_cast<const ui_list_t*>(screen->find_view(freehunt_areas_view));
+    ASSERT_NE(areas, nullptr);
+    click_at((areas->rect.left + areas->rect.right) / 2, areas->rect.top - areas->item_height * 1.5f);
+    ASSERT_STREQ(hdl->area, "wide_hunt");
+    EXPECT_EQ(screen_selected_row(screen, freehunt_areas_view), 1);
+    ASSERT_GE(hdl->starts.get_count(), 4u);
+    EXPECT_EQ(hdl->slot_density[0], 2);
+
+    // The corner across the valley from the level's own start, picked on the map.
+    const player_start_rec_t* corner = nullptr;
+    for (const void* at = hdl->starts.first(); at; at = hdl->starts.next(at)) {
+        const auto* start = static_cast<const player_start_rec_t*>(at);
+        if (start->position.x > 9000.0f && start->position.z > 9000.0f) corner = start;
+    }
+    ASSERT_NE(corner, nullptr);
+    click_at(corner->map_x, corner->map_y);
+    EXPECT_EQ(game_get_profile()->get_object("free_hunt")->get_int("wide_hunt_last_start_position", -1), corner->index);
+    const vec3 chosen = corner->position;
+
+    click_view("menu", "free_hunt", freehunt_density_view);
+    EXPECT_EQ(hdl->slot_density[0], 3);
+    click_view("menu", "free_hunt", freehunt_start_view);
+    for (int i = 0; i < 60 && !(world() && world()->bridge && world()->bridge->scene_ready); ++i) run_frames(1);
+    game_world_proc* hunt = world();
+    ASSERT_NE(hunt, nullptr);
+    ASSERT_NE(hunt->bridge, nullptr);
+    ASSERT_TRUE(hunt->bridge->scene_ready);
+    EXPECT_STREQ(hunt->bridge->area_name, "/maps/wide_hunt");
+    const auto* avatar = dynamic_cast<const object_e*>(entity_of(hunt->bridge->get(slot_avatar)));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_NEAR(avatar->position.x, chosen.x, 1.0f);
+    EXPECT_NEAR(avatar->position.z, chosen.z, 1.0f);
+
+    // The high density's deer, all of them, in herds away from the hunter; the level created them.
+    const def_obj_t* animals = game_get_dpool()->find("animals");
+    ASSERT_NE(animals, nullptr);
+    EXPECT_EQ(animals->count(), 20);
+    for (i32 i = 0; i < animals->count(); ++i) {
+        const def_obj_t* deer = animals->get(i);
+        EXPECT_STREQ(deer->get_dvalue("species", ""), "deer") << deer->get_name();
+        f32 at[3] = {0.0f, 0.0f, 0.0f};
+        ASSERT_TRUE(deer->get_point("position", at)) << deer->get_name();
+        const f32 dx = at[0] - chosen.x, dz = at[2] - chosen.z;
+        EXPECT_GT(dx * dx + dz * dz, 8000.0f * 8000.0f) << deer->get_name();
+    }
+    EXPECT_EQ(log_count_containing(msg_message, "20 animals created"), 1);
+    for (const log_line_t& l : log_lines()) EXPECT_NE(l.level, msg_error) << l.text;
 }
 
 }  // namespace
