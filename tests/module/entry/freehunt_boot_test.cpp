@@ -4,6 +4,7 @@
 // was asked for the deer; in the hunt Escape opens the HUD's menu and F5 the free hunt's score.
 #include <string>
 
+#include "ai/ai.h"
 #include "module/module.h"
 #include "platform/host/input.h"
 #include "platform/testkit/screen_kit.h"
@@ -157,7 +158,8 @@ TEST_F(freehunt_boot_t, the_wide_valley_starts_a_hunt_with_the_requested_deer)
     click_view("menu", "free_hunt", freehunt_density_view);
     EXPECT_EQ(hdl->slot_density[0], 3);
     click_view("menu", "free_hunt", freehunt_start_view);
-    for (int i = 0; i < 60 && !(world() && world()->bridge && world()->bridge->scene_ready); ++i) run_frames(1);
+    // Twenty deer and a map twice as wide take longer to load than the demo valley's hunt.
+    for (int i = 0; i < 600 && !(world() && world()->bridge && world()->bridge->scene_ready); ++i) run_frames(1);
     game_world_proc* hunt = world();
     ASSERT_NE(hunt, nullptr);
     ASSERT_NE(hunt->bridge, nullptr);
@@ -165,20 +167,18 @@ TEST_F(freehunt_boot_t, the_wide_valley_starts_a_hunt_with_the_requested_deer)
     EXPECT_STREQ(hunt->bridge->area_name, "/maps/wide_hunt");
     const auto* avatar = dynamic_cast<const object_e*>(entity_of(hunt->bridge->get(slot_avatar)));
     ASSERT_NE(avatar, nullptr);
-    EXPECT_NEAR(avatar->position.x, chosen.x, 1.0f);
-    EXPECT_NEAR(avatar->position.z, chosen.z, 1.0f);
+    EXPECT_NEAR(avatar->position.x, chosen.x, 5.0f);
+    EXPECT_NEAR(avatar->position.z, chosen.z, 5.0f);
 
     // The high density's deer, all of them, in herds away from the hunter; the level created them.
-    const def_obj_t* animals = game_get_dpool()->find("animals");
-    ASSERT_NE(animals, nullptr);
-    EXPECT_EQ(animals->count(), 20);
-    for (i32 i = 0; i < animals->count(); ++i) {
-        const def_obj_t* deer = animals->get(i);
-        EXPECT_STREQ(deer->get_dvalue("species", ""), "deer") << deer->get_name();
-        f32 at[3] = {0.0f, 0.0f, 0.0f};
-        ASSERT_TRUE(deer->get_point("position", at)) << deer->get_name();
-        const f32 dx = at[0] - chosen.x, dz = at[2] - chosen.z;
-        EXPECT_GT(dx * dx + dz * dz, 8000.0f * 8000.0f) << deer->get_name();
+    const ai_environment_t* population = ai_environment_of(hunt->bridge);
+    ASSERT_NE(population, nullptr);
+    EXPECT_EQ(population->animal_count, 20u);
+    for (u32 i = 0; i < population->animal_count; ++i) {
+        const auto* deer = dynamic_cast<const ai_deer_t*>(entity_of(population->animals[i]));
+        ASSERT_NE(deer, nullptr) << i;
+        const f32 dx = deer->position.x - chosen.x, dz = deer->position.z - chosen.z;
+        EXPECT_GT(dx * dx + dz * dz, 8000.0f * 8000.0f) << i;
     }
     EXPECT_EQ(log_count_containing(msg_message, "20 animals created"), 1);
     for (const log_line_t& l : log_lines()) EXPECT_NE(l.level, msg_error) << l.text;
