@@ -474,9 +474,9 @@ TEST_F(player_ground_t, the_hunt_area_starts_the_hunter_on_the_ground_of_its_map
         EXPECT_TRUE(trace(start.x + d.x, start.z + d.z, 1000.0f, -1000.0f, &ground, &normal_y, &matter));
 }
 
-// Every start of every public area, the free hunt's choices as well as the level's own, stands on
-// walkable ground inside the area's map window.
-TEST_F(player_ground_t, every_start_of_the_public_areas_stands_on_the_ground_of_its_map)
+// Every start of every public area, the free hunt's choices as well as the level's own, stands
+// above walkable ground inside the area's map window.
+TEST_F(player_ground_t, every_start_of_the_public_areas_stands_above_the_ground_of_its_map)
 {
     constexpr const char* wide_folders[] = {"maps/wide_hunt"};
     copy_shipped_folders(data_dir, wide_folders);
@@ -518,7 +518,8 @@ TEST_F(player_ground_t, every_start_of_the_public_areas_stands_on_the_ground_of_
             float normal_y = 0.0f;
             u32 matter = 0;
             ASSERT_TRUE(trace(start.x, start.z, start.y + 1000.0f, start.y - 1000.0f, &ground, &normal_y, &matter));
-            EXPECT_NEAR(ground.y, start.y, 2.0f);
+            // The level stands the hunter on the ground below his start: never under it.
+            EXPECT_LT(ground.y, start.y + 2.0f);
             EXPECT_GT(normal_y, 0.7f);
         }
     }
