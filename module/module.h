@@ -13,6 +13,7 @@
 #include "module/game_module_data.h"
 #include "module/gear_section.h"
 #include "module/game_world_proc.h"
+#include "module/minigame_score.h"
 #include "module/model_parts.h"
 #include "module/pprofile.h"
 #include "module/render_queues.h"

@@ -687,6 +687,7 @@ level_marker_t* level_ctrl_t::add_marker(const vec3& position, const char* name,
     strncpy_term(marker->name, name ? name : "", sizeof marker->name);
     marker->group = group;
     marker->item = marked;
+    marker->view_id = 0;
     if (marked) host->ci_inc_refs(marked);
     return marker;
 }
@@ -705,6 +706,19 @@ void level_ctrl_t::remove_markers(u8 group)
         at = markers.next(at);
         if (marker->group == group) remove_marker(marker);
     }
+}
+
+void level_ctrl_t::visit_markers(map_marker_visitor_t& visitor)
+{
+    for (void* at = markers.first(); at; at = markers.next(at)) {
+        auto* marker = static_cast<level_marker_t*>(at);
+        visitor.visit({marker->position, marker->name, marker->group, marker->item, &marker->view_id});
+    }
+}
+
+bool level_ctrl_t::add_mark(const vec3& position, const char* icon, u8 kind)
+{
+    return add_marker(position, icon, kind, nullptr) != nullptr;
 }
 
 map_object_t* level_ctrl_t::add_map_object(c_item_t* usable, activatable_getter_fn getter, i32 hint, i32 user)

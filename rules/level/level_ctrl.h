@@ -121,6 +121,7 @@ struct level_marker_t {
     char name[level_marker_name_size];    // at most 63 characters kept
     u8 group;                             // remove_markers takes a whole group
     c_item_t* item;                       // the marked entity or null; counted
+    i32 view_id;                          // id of its icon view on the open map screen, 0 none
 };
 
 // A floating score label of a mini game.
@@ -146,7 +147,8 @@ class level_ctrl_t : public object_e,
                      public level_map_t,
                      public hud_goal_list_t,
                      public hud_restart_t,
-                     public score_sheet_t {
+                     public score_sheet_t,
+                     public map_markers_t {
 public:
     void* spoor_rings = nullptr;          // scratch of the trails while they are laid; owned
     u32 spoor_ring_count = 0;
@@ -259,6 +261,10 @@ public:
     level_marker_t* add_marker(const vec3& position, const char* name, u8 group, c_item_t* item);
     void remove_marker(level_marker_t* marker);
     void remove_markers(u8 group);
+    // The map screen's view of the marker list (markers in order, its own marks).
+    void visit_markers(map_marker_visitor_t& visitor) override;
+    bool add_mark(const vec3& position, const char* icon, u8 kind) override;
+    void remove_marks(u8 kind) override { remove_markers(kind); }
     // Lists a usable thing with a reference on its item and answers its record (which stays
     // put while listed); null without an item or getter, or when the list has no memory
     // (reported). Icon codes: 17 and 18 the two objects of a usable marker (flag words 0 and

@@ -1,9 +1,11 @@
 // What the level controller's score screens are made of: the component ids it fills, the trophy
-// points of an animal, and the record of a mini game's best five in the score profile.
+// points of an animal, and the order of a mini game's best five (module/minigame_score.h) in the
+// score profile.
 #pragma once
 
 #include <cmath>
 
+#include "module/module.h"
 #include "tolv/types.h"
 
 class ui_list_t;
@@ -27,17 +29,6 @@ inline f32 level_trophy_points(f32 points_factor)
 {
     return std::ceil(points_factor * 75.0f + 25.0f);
 }
-
-// One row of a mini game's best five, as the score profile keeps it.
-constexpr u32 minigame_name_size = 64;
-struct minigame_score_t {
-    char name[minigame_name_size];     // the hunter's name
-    i32 score;
-    i32 accuracy;                      // per cent of shots that hit
-    i32 level;                         // the mini-game level reached
-    char weapon[minigame_name_size];   // the weapon's "short" name
-};
-static_assert(sizeof(minigame_score_t) == 140, "a mini-game score record is 140 bytes");
 
 // Best first: the higher score, on equal scores the higher accuracy. qsort's convention.
 int minigame_score_compare(const void* a, const void* b);

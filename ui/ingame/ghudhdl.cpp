@@ -134,7 +134,7 @@ void ghudhdl_t::on_wcreate()
     if (ui_view_t* panel = view(ghud_item_panel_view)) register_group(panel->item, ghud_item_group, ghud_item_group_speed);
     show_view(ghud_menu_view, false);
     show_view(ghud_item_panel_view, false);
-    show_view(ghud_crosshair_view, false);
+    // The crosshair keeps the layout's state: the crosshair switch and the weapons fade it.
     write(ghud_message_view, " ");
     const def_obj_t* context = game_get_context();
     const i32 game_type = context ? context->get_int("game_type", -1) : -1;

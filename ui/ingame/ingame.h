@@ -19,6 +19,7 @@
 #include "ui/ingame/hud_hands.h"
 #include "ui/ingame/hud_restart.h"
 #include "ui/ingame/inpboxhdl.h"
+#include "ui/ingame/map_markers.h"
 #include "ui/ingame/mconfirmhdl.h"
 #include "ui/ingame/mcontrolshdl.h"
 #include "ui/ingame/mgraphicshdl.h"

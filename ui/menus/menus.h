@@ -14,12 +14,12 @@
 #include "ui/menus/moptionshdl.h"
 #include "ui/menus/mteaserhdl.h"
 #include "ui/menus/mtrophyroomhdl.h"
-#include "ui/menus/mweaponhdl.h"
 
 #include "ui/menus/gear/gear_readers.h"
 #include "ui/menus/gear/meq_camoshdl.h"
 #include "ui/menus/gear/meq_itemshdl.h"
 #include "ui/menus/gear/meq_weaponshdl.h"
+#include "ui/menus/gear/mweaponhdl.h"
 
 #include "ui/menus/modes/mchallengeshdl.h"
 #include "ui/menus/modes/mfreehunthdl.h"

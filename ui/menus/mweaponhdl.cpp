@@ -1,3 +1,0 @@
-#include "ui/menus/mweaponhdl.h"
-
-mweaponhdl_t::mweaponhdl_t() = default;
