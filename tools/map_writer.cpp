@@ -602,6 +602,16 @@ bool map_named_source(const std::string& name, map_source_t* s)
             for (uint32_t i = 0; i < 128; ++i) s->quad_matters[size_t{j} * 128 + i] = s->heights[size_t{j} * 129 + i] > 70.0f ? 2 : 1;
         return true;
     }
+    if (name == "wide") {
+        // The valley's field stretched to 80 units between samples: 10240 units square, room for
+        // herds beyond the free hunt's least distance from the hunter. The same samples and
+        // triangles as "hunt", and sectors twice as wide, so it loads at the same cost; the same
+        // matters on the same samples.
+        if (!map_named_source("hunt", s)) return false;
+        s->spacing = 80.0f;
+        s->cell_size = 2048;
+        return true;
+    }
     *s = flat_test_ground();
     if (name == "two_matters") {
         // Matter 1 where x < 400, matter 2 beyond.

@@ -3,7 +3,7 @@
 # --weapons), every sound that player.def names, the
 # three he names himself and the UI handlers' three (short tones by sound_make), and the demo
 # valley of the hunt area "demo_hunt" (map_build --named hunt; its world.esc is kept under
-# data/maps/demo_hunt).
+# data/maps/demo_hunt), and the wide valley of "wide_hunt" likewise (map_build --named wide).
 set(TW_PLAYER_DEF ${CMAKE_SOURCE_DIR}/data/defs/player.def)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TW_PLAYER_DEF})
 set(TW_PLAYER_DATA)
@@ -59,5 +59,12 @@ add_custom_command(OUTPUT ${TW_BIN}/data/maps/demo_hunt/mesh.dat
                    COMMAND map_build --named hunt ${TW_BIN}/data/maps/demo_hunt
                    DEPENDS map_build data VERBATIM)
 list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/demo_hunt/mesh.dat)
+
+# The wide valley of the hunt area "wide_hunt" (map_build --named wide; its world.esc is kept under
+# data/maps/wide_hunt).
+add_custom_command(OUTPUT ${TW_BIN}/data/maps/wide_hunt/mesh.dat
+                   COMMAND map_build --named wide ${TW_BIN}/data/maps/wide_hunt
+                   DEPENDS map_build data VERBATIM)
+list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/wide_hunt/mesh.dat)
 
 add_custom_target(player_data ALL DEPENDS ${TW_PLAYER_DATA})

@@ -474,6 +474,58 @@ TEST_F(player_ground_t, the_hunt_area_starts_the_hunter_on_the_ground_of_its_map
         EXPECT_TRUE(trace(start.x + d.x, start.z + d.z, 1000.0f, -1000.0f, &ground, &normal_y, &matter));
 }
 
+// Every start of every public area, the free hunt's choices as well as the level's own, stands
+// above walkable ground inside the area's map window.
+TEST_F(player_ground_t, every_start_of_the_public_areas_stands_above_the_ground_of_its_map)
+{
+    constexpr const char* wide_folders[] = {"maps/wide_hunt"};
+    copy_shipped_folders(data_dir, wide_folders);
+    ASSERT_FALSE(HasFatalFailure());
+    def_pool_t game;
+    read_def("/defs/game.def", &game);
+    const def_obj_t* areas = game.find("map_areas");
+    ASSERT_NE(areas, nullptr);
+    int checked_areas = 0;
+    for (i32 a = 0; a < areas->count(); ++a) {
+        const def_obj_t* area = areas->get(a);
+        if (!area->get_bool("public", false)) continue;
+        SCOPED_TRACE(area->get_name());
+        ++checked_areas;
+        f32 lim[4] = {0, 0, 0, 0};
+        ASSERT_TRUE(area->get_rect("map_lim", lim));
+        const std::string folder = area->get_dvalue("path", "");
+        const std::string text = read_file(folder + "/world.esc");
+        esc_block_t* block = esc_block_t::parse(text.data(), text.size(), "world.esc");
+        ASSERT_NE(block, nullptr);
+        std::vector<vec3> starts;
+        for (const esc_node_t& n : block->entities)
+            for (const esc_value_t& v : n.values)
+                if (std::string(n.class_name.c_str()) == "player_start" && std::string(v.key.c_str()) == "position") {
+                    vec3 p;
+                    EXPECT_EQ(std::sscanf(v.value.c_str(), "%f %f %f", &p.x, &p.y, &p.z), 3);
+                    starts.push_back(p);
+                }
+        delete block;
+        EXPECT_FALSE(starts.empty());
+        open_map(folder.c_str());
+        for (const vec3& start : starts) {
+            SCOPED_TRACE(std::to_string(start.x) + " " + std::to_string(start.z));
+            EXPECT_GT(start.x, lim[0]);
+            EXPECT_LT(start.x, lim[1]);
+            EXPECT_GT(start.z, lim[2]);
+            EXPECT_LT(start.z, lim[3]);
+            vec3 ground;
+            float normal_y = 0.0f;
+            u32 matter = 0;
+            ASSERT_TRUE(trace(start.x, start.z, start.y + 1000.0f, start.y - 1000.0f, &ground, &normal_y, &matter));
+            // The level stands the hunter on the ground below his start: never under it.
+            EXPECT_LT(ground.y, start.y + 2.0f);
+            EXPECT_GT(normal_y, 0.7f);
+        }
+    }
+    EXPECT_GE(checked_areas, 2);
+}
+
 // The builder's walking-test grounds, 800 units square, probed straight down or up.
 //
 //   two_matters: matter 1 | matter 2      steep: flat | rising 1.5 : 1      room: slab (underside 80,

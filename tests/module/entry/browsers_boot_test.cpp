@@ -48,7 +48,9 @@ TEST_F(browsers_boot_t, the_catalogue_and_the_map_database_open_from_the_main_me
     EXPECT_EQ(value_of("mapdb", mmapdb_name_view), "Demo valley");
     EXPECT_EQ(value_of("mapdb", mmapdb_first_picture + 3, "text"),
               "<img src=/materials/ui/maps/demo_hunt_3.mat width=240 height=200>");
-    click_view("menu", "mapdb", mmapdb_next_view);   // the only public area: itself again
+    click_view("menu", "mapdb", mmapdb_next_view);   // the wide valley, then round to the first
+    EXPECT_EQ(value_of("mapdb", mmapdb_name_view), "Wide valley");
+    click_view("menu", "mapdb", mmapdb_next_view);
     EXPECT_EQ(value_of("mapdb", mmapdb_name_view), "Demo valley");
     back_home("mapdb");
 
