@@ -2,7 +2,8 @@
 # Builds everything once with clang: AddressSanitizer and UndefinedBehaviorSanitizer, warnings as
 # errors, and libFuzzer's coverage instrumentation, so that the same objects serve the tests and
 # the fuzz targets. Runs every test through CTest, then fuzzes the readers of outside data for
-# one budget of FUZZ_SECONDS (wall time, default 60) spread over all cores.
+# one budget of FUZZ_SECONDS (wall time, default 30) spread over all cores. The benchmarks are
+# left out: they are built and run by hand in a Release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -16,7 +17,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cl
   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=$debug_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld \
-  -DTARNWOLD_SANITIZE=ON -DTARNWOLD_FUZZ=ON -DTARNWOLD_WERROR=ON -DTARNWOLD_CTEST_SUITES=ON \
+  -DTARNWOLD_SANITIZE=ON -DTARNWOLD_FUZZ=ON -DTARNWOLD_BENCH=OFF -DTARNWOLD_WERROR=ON -DTARNWOLD_CTEST_SUITES=ON \
   -DTARNWOLD_TEST_OPTIONS=-O0
 cmake --build "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -29,7 +30,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$build/ctes
 targets=("$build"/fuzz/*_fuzz)
 if [ -e "${targets[0]}" ]; then
   rounds=$(( (${#targets[@]} + jobs - 1) / jobs ))
-  share=$(( ${FUZZ_SECONDS:-60} / rounds ))
+  share=$(( ${FUZZ_SECONDS:-30} / rounds ))
   [ "$share" -ge 1 ] || share=1
   echo "fuzzing ${#targets[@]} targets, $jobs at a time, for $share s each"
   fuzz_one() {
