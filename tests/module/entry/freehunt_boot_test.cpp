@@ -19,20 +19,30 @@
 
 namespace {
 
-using freehunt_boot_t = game_client_test_t;
+class freehunt_boot_t : public game_client_test_t {
+protected:
+    // Boots the shipped front end and opens the free hunt from the main menu by a click: the
+    // screen's handler (its window in *screen), or null with the failure recorded.
+    mfreehunthdl_t* open_free_hunt(ui_window_t** screen)
+    {
+        boot_shipped_front_end();
+        EXPECT_NE(world(), nullptr);
+        if (!window_shown("menu", "main")) {
+            ADD_FAILURE() << "the main menu is not shown";
+            return nullptr;
+        }
+        host_messages_reset();
+        click_view("menu", "main", mmain_free_hunt_button);
+        EXPECT_TRUE(window_shown("menu", "free_hunt"));
+        *screen = ui_window_of(ui_wget("menu", "free_hunt"));
+        return *screen ? dynamic_cast<mfreehunthdl_t*>((*screen)->get_handler()) : nullptr;
+    }
+};
 
 TEST_F(freehunt_boot_t, the_demo_valley_is_set_up_and_started_by_the_host_input)
 {
-    boot_shipped_front_end();
-    ASSERT_NE(world(), nullptr);
-    ASSERT_TRUE(window_shown("menu", "main"));
-    host_messages_reset();
-
-    click_view("menu", "main", mmain_free_hunt_button);
-    ASSERT_TRUE(window_shown("menu", "free_hunt"));
-    ui_window_t* screen = ui_window_of(ui_wget("menu", "free_hunt"));
-    ASSERT_NE(screen, nullptr);
-    auto* hdl = dynamic_cast<mfreehunthdl_t*>(screen->get_handler());
+    ui_window_t* screen = nullptr;
+    mfreehunthdl_t* hdl = open_free_hunt(&screen);
     ASSERT_NE(hdl, nullptr);
     // The valley, its three starts, the deer at mid density in slot 0, a fresh hunter's gear.
     EXPECT_EQ(screen_rows(screen, freehunt_areas_view), (std::vector<std::string>{"demo_hunt", "wide_hunt"}));
@@ -112,16 +122,8 @@ TEST_F(freehunt_boot_t, the_demo_valley_is_set_up_and_started_by_the_host_input)
 // is logged.
 TEST_F(freehunt_boot_t, the_wide_valley_starts_a_hunt_with_the_requested_deer)
 {
-    boot_shipped_front_end();
-    ASSERT_NE(world(), nullptr);
-    ASSERT_TRUE(window_shown("menu", "main"));
-    host_messages_reset();
-
-    click_view("menu", "main", mmain_free_hunt_button);
-    ASSERT_TRUE(window_shown("menu", "free_hunt"));
-    ui_window_t* screen = ui_window_of(ui_wget("menu", "free_hunt"));
-    ASSERT_NE(screen, nullptr);
-    auto* hdl = dynamic_cast<mfreehunthdl_t*>(screen->get_handler());
+    ui_window_t* screen = nullptr;
+    mfreehunthdl_t* hdl = open_free_hunt(&screen);
     ASSERT_NE(hdl, nullptr);
     ASSERT_STREQ(hdl->area, "demo_hunt");
     // A press and release of the left mouse button at a point of the screen, as the player clicks.
