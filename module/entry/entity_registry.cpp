@@ -125,7 +125,7 @@ const entity_reg_t game_entity_regs[game_entity_class_count] = {
     game_class<minfohdl_t>("ui.handler.menu.info", 0),
     game_class<mminigameshdl_t>("ui.handler.menu.minigames", 0),
     game_class<manimaldbhdl_t>("ui.handler.menu.animaldb", 0),
-    game_class<mtrophyroomhdl_t>("ui.handler.menu.trophy_room", 0),
+    game_class<mtroomhdl_t>("ui.handler.menu.trophy_room", 0),
     game_class<moptionshdl_t>("ui.handler.menu.options", 0),
     game_class<mweaponhdl_t>("ui.handler.menu.weapon", 0),
     game_class<mmapdbhdl_t>("ui.handler.menu.mapdb", 0),

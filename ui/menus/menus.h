@@ -13,7 +13,7 @@
 #include "ui/menus/mnewhunterhdl.h"
 #include "ui/menus/moptionshdl.h"
 #include "ui/menus/mteaserhdl.h"
-#include "ui/menus/mtrophyroomhdl.h"
+#include "ui/menus/mtroomhdl.h"
 
 #include "ui/menus/gear/gear_readers.h"
 #include "ui/menus/gear/meq_camoshdl.h"

@@ -3,7 +3,7 @@
 
 #include "ui/toolkit/toolkit.h"
 
-class mtrophyroomhdl_t : public basehdl_t {
+class mtroomhdl_t : public basehdl_t {
 public:
-    mtrophyroomhdl_t();
+    mtroomhdl_t();
 };

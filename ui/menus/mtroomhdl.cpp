@@ -1,0 +1,3 @@
+#include "ui/menus/mtroomhdl.h"
+
+mtroomhdl_t::mtroomhdl_t() = default;

@@ -1,3 +1,0 @@
-#include "ui/menus/mtrophyroomhdl.h"
-
-mtrophyroomhdl_t::mtrophyroomhdl_t() = default;
