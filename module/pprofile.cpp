@@ -156,6 +156,7 @@ const char* pprofile_t::tier_award_image(i32 tier) const
 void pprofile_t::reset()
 {
     file_name[0] = '\0';
+    read_failed = false;
     reset_data();
 }
 
@@ -211,6 +212,7 @@ def_obj_t* pprofile_t::get_object(const char* name)
 bool pprofile_t::set_file_name(const char* name, bool with_ext)
 {
     file_name[0] = '\0';
+    read_failed = false;
     if (!name || !name[0]) return true;
     char reason[refusal_size];
     if (usable_name(name, with_ext, file_name, reason)) return true;
@@ -218,8 +220,14 @@ bool pprofile_t::set_file_name(const char* name, bool with_ext)
     return false;
 }
 
+// The defaults that a failed read leaves would replace the hunter's own file, which may only be
+// unreadable for a while (or readable by a later version): it is kept until another file is named.
 bool pprofile_t::save() const
 {
+    if (read_failed && file_name[0]) {
+        host->error("[pprofile_t] cannot save %s (%s)", file_name, "its file could not be read; it is kept as it is");
+        return false;
+    }
     return write("saved");
 }
 
@@ -255,6 +263,8 @@ save_read_t pprofile_t::load_status()
         result = save_read_t::damaged;
     }
     if (result != save_read_t::ok) reset_data();
+    // A missing file holds nothing to lose; a damaged or unread one does.
+    read_failed = result == save_read_t::damaged || result == save_read_t::refused;
     return result;
 }
 
@@ -297,6 +307,8 @@ bool pprofile_t::open_at_start(const char* last_name)
         }
         host->warning("[pprofile_t] %s cannot be read; kept as %s, starting from the defaults", path, kept);
     }
+    // The damaged file met on the way is kept beside itself: the defaults may replace it now.
+    read_failed = false;
     return write("created");
 }
 

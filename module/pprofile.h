@@ -28,6 +28,10 @@ public:
     def_pool_t gear;                      // weapons and items for the next hunt (equipment screens); never saved
     char file_name[profile_name_size];    // file in profile_folder, "" when the profile has no file
     def_pool_t data;                      // the profile's objects: what the file holds
+    bool read_failed = false;             // the file named could not be read (damaged, or no memory):
+                                          //   data holds the defaults and save refuses, so that the
+                                          //   file stays as it is; cleared by a good read, a new
+                                          //   file name and reset
 
     // The defaults (reset) without a file.
     pprofile_t();
@@ -70,13 +74,14 @@ public:
     def_obj_t* get_hunter();
     // The top-level object of that name, made and added when missing.
     def_obj_t* get_object(const char* name);
-    // Sets the file name (name plus ".def" with with_ext). A name that could reach another
+    // Sets the file name (name plus ".def" with with_ext) and clears read_failed. A name that could reach another
     // folder (a separator, "..", a leading '.', a drive colon), whose file name would be longer
     // than 63 characters, or that names the score file (score_file_name, any case) is refused
     // with a message and leaves no file name.
     bool set_file_name(const char* name, bool with_ext);
     // Writes data to the file (save_file_write) and reports "profile saved as <path>": false
-    // without a file name or on any failure, the previous file then left whole.
+    // without a file name or on any failure, the previous file then left whole. A profile whose
+    // file did not read (read_failed) is never saved over it: refused with a message.
     bool save() const;
     // Reads the file into data; true only when it holds a "hunter" object. On failure data holds
     // the defaults (the file name stays), so the profile is always safe to use.
