@@ -621,6 +621,15 @@ bool map_named_source(const std::string& name, map_source_t* s)
         // normal has y = 0.555, too steep to stand on.
         for (uint32_t j = 0; j < s->depth; ++j)
             for (uint32_t i = 9; i < s->width; ++i) s->heights[j * s->width + i] = 75.0f * static_cast<float>(i - 8);
+    } else if (name == "trophy_room") {
+        // The trophy room: walls of 300 round the floor (matter 6) and two plinths 20 high
+        // (matter 2) in its middle, 200 apart along x, the stands the room's player starts name.
+        s->boxes.push_back({{0, 0, 0}, {20, 300, 800}, 6});
+        s->boxes.push_back({{780, 0, 0}, {800, 300, 800}, 6});
+        s->boxes.push_back({{20, 0, 0}, {780, 300, 20}, 6});
+        s->boxes.push_back({{20, 0, 780}, {780, 300, 800}, 6});
+        s->boxes.push_back({{250, 0, 350}, {350, 20, 450}, 2});
+        s->boxes.push_back({{450, 0, 350}, {550, 20, 450}, 2});
     } else if (name == "room") {
         // A wall across the ground at x 500..540, 300 high (matter 6), and a low ceiling: a
         // floating slab over x 150..350, z 300..500 whose underside is 80 above the ground, room

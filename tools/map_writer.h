@@ -52,6 +52,7 @@ map_source_t map_rolling_source(uint32_t width, uint32_t depth, float spacing);
 // The builder's named sources, in world units: "hunt" (the demo valley of the hunt area, 5120
 // units square, grass (matter 1) on the low ground and dirt (matter 2) on the hilltops above
 // 70) and the walking-test grounds "two_matters", "steep" and "room" (800 units
-// square, flat at y 0 where not said otherwise), and "demo_water", the demo map's pond (a flat
-// surface at y 6 over the demo map). False for an unknown name.
+// square, flat at y 0 where not said otherwise), "trophy_room" (the same floor walled in, with
+// two plinths 20 high centred on (300, 400) and (500, 400)), and "demo_water", the demo map's
+// pond (a flat surface at y 6 over the demo map). False for an unknown name.
 bool map_named_source(const std::string& name, map_source_t* source);

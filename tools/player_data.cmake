@@ -67,4 +67,11 @@ add_custom_command(OUTPUT ${TW_BIN}/data/maps/wide_hunt/mesh.dat
                    DEPENDS map_build data VERBATIM)
 list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/wide_hunt/mesh.dat)
 
+# The trophy room of the area "trophy_room" (map_build --named trophy_room; its world.esc is kept
+# under data/maps/trophy_room).
+add_custom_command(OUTPUT ${TW_BIN}/data/maps/trophy_room/mesh.dat
+                   COMMAND map_build --named trophy_room ${TW_BIN}/data/maps/trophy_room
+                   DEPENDS map_build data VERBATIM)
+list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/trophy_room/mesh.dat)
+
 add_custom_target(player_data ALL DEPENDS ${TW_PLAYER_DATA})
