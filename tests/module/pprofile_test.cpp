@@ -508,6 +508,26 @@ TEST_F(pprofile_test_t, a_failed_load_leaves_the_defaults_and_the_file_name)
     EXPECT_STREQ(p.get_hunter()->get_value("name"), "@@g_pp_unnamed@@");
 }
 
+// The defaults a failed read leaves are never written over the file that did not read; a missing
+// file holds nothing to lose, and another file name ends the guard.
+TEST_F(pprofile_test_t, a_profile_whose_file_did_not_read_is_not_saved_over_it)
+{
+    write_file("/saves/bad.def", "hunter { name = \"unterminated");
+    pprofile_t p;
+    ASSERT_TRUE(p.set_file_name("bad", true));
+    EXPECT_FALSE(p.load());
+    EXPECT_FALSE(p.save());
+    EXPECT_EQ(log_count_containing(msg_error, "[pprofile_t] cannot save bad.def ("), 1);
+    EXPECT_EQ(read_file("/saves/bad.def"), "hunter { name = \"unterminated");
+
+    ASSERT_TRUE(p.set_file_name("other", true));
+    EXPECT_TRUE(p.save());
+    ASSERT_TRUE(p.set_file_name("gone", true));
+    EXPECT_FALSE(p.load());
+    EXPECT_TRUE(p.save());
+    EXPECT_TRUE(p.load());
+}
+
 TEST_F(pprofile_test_t, remove_deletes_the_file_and_resets)
 {
     pprofile_t p;

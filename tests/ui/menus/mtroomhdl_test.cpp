@@ -234,9 +234,12 @@ TEST_F(mtroom_screen_t, deleting_moves_to_the_next_trophy_and_the_last_one_press
     ASSERT_TRUE(screen_activate(window, mtroom_delete_view));
     ASSERT_TRUE(screen_answer_box("messagebox", 1));
     run_frames(1);
+    // The exit ran in that frame: the room's world, and the screen with it, are gone, and the
+    // front end comes back.
     EXPECT_EQ(trophies->count(), 0);
-    EXPECT_EQ(hdl->current, -1);
-    EXPECT_EQ(recorder->commands, std::vector<std::string>{"exit"});
+    ASSERT_FALSE(recorder->commands.empty());
+    EXPECT_EQ(recorder->commands[0], "exit");
+    EXPECT_EQ(ui_wget("troom", "main"), nullptr);
 }
 
 TEST_F(mtroom_screen_t, a_hunts_trophy_is_copied_once_and_the_rest_goes_with_the_room)
