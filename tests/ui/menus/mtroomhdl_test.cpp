@@ -330,3 +330,44 @@ TEST_F(mtroom_screen_t, an_animal_that_cannot_be_cloned_is_reported_and_tried_ag
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped files: the main menu's trophy room with one buck of the shipped deer, started as
+// the main menu starts it.
+class mtroom_shipped_t : public game_client_test_t {};
+
+TEST_F(mtroom_shipped_t, the_main_menus_room_poses_a_buck_on_its_first_stand)
+{
+    boot_shipped_front_end();
+    def_obj_t* trophies = game_get_profile()->get_object("trophies");
+    def_pool_t read;
+    ASSERT_TRUE(read.read_from("trophy00 { species = \"deer\" type = \"buck\" species_name = \"Deer\" type_name = \"buck\""
+                               " kill_time = 3725 pose = 0 }",
+                               -1, "trophy"));
+    def_obj_t* trophy = def_pool_t::new_object("trophy", 0);
+    ASSERT_TRUE(trophy->clone(read.get(0)));
+    ASSERT_TRUE(trophies->add_object(trophy));
+    ASSERT_EQ(game_get_context()->get_int("game_type", 0), 9);
+    host_messages_reset();
+    exec("start /scripts/helpers/trophy_room.def");
+    run_frames(3);
+    ui_window_t* window = ui_window_of(ui_wget("troom", "main"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->visible);
+    auto* room = dynamic_cast<mtroomhdl_t*>(window->get_handler());
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(room->global_room);
+    EXPECT_EQ(room->current, 0);
+    EXPECT_EQ(screen_value(window, mtroom_time_view), "01:02:05");
+    ASSERT_NE(room->animal, nullptr);
+    const auto* buck = dynamic_cast<ai_trophy_animal_t*>(static_cast<entity_base_t*>(room->animal->data));
+    ASSERT_NE(buck, nullptr);
+    EXPECT_TRUE(buck->trophy_flags & trophy_shown);
+    EXPECT_EQ(buck->position.x, 300.0f);   // the first of the room's two stands
+    EXPECT_EQ(buck->position.z, 400.0f);
+    EXPECT_EQ(game_get_bridge()->player_starts.get_count(), 2u);
+    for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
+}
+
+}  // namespace
