@@ -267,6 +267,23 @@ TEST_F(mtroom_screen_t, a_hunts_trophy_is_copied_once_and_the_rest_goes_with_the
     EXPECT_EQ(game_get_profile()->get_object("trophies")->count(), 2);
 }
 
+// The copy button blinks from white to red and back every two seconds, growing as it reddens:
+// on the clock of 1/60 s a frame, half way (60 frames) it is red at 1.2 times its size. The
+// global room has nothing to copy: its button keeps the layout's text.
+TEST_F(mtroom_screen_t, the_copy_button_blinks_in_the_hunts_room_only)
+{
+    add_trophy("temp_trophies", mtroom_buck);
+    ASSERT_NE(open(false), nullptr);
+    run_frames(59);
+    EXPECT_EQ(screen_value(window, mtroom_copy_view), "@@mm_add2global@@|FF3030FF|1.2");
+    (void)ui_whide(window->item);
+    ASSERT_TRUE(game_get_bridge()->remove_window(window->item));
+    add_trophy("trophies", mtroom_buck, "trophy00");
+    ASSERT_NE(open(true), nullptr);
+    run_frames(59);
+    EXPECT_EQ(screen_value(window, mtroom_copy_view), "@@mm_add2global@@");
+}
+
 // A trophy stands on the first stand, an African one on the second; the camera orbits the stand
 // at least 1.5 times the animal's reach away, never nearer than 350 at first and at most 500.
 TEST_F(mtroom_screen_t, the_trophy_stands_on_its_stand_with_the_camera_round_it)
