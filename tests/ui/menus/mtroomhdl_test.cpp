@@ -244,7 +244,8 @@ TEST_F(mtroom_screen_t, deleting_moves_to_the_next_trophy_and_the_last_one_press
 
 TEST_F(mtroom_screen_t, a_hunts_trophy_is_copied_once_and_the_rest_goes_with_the_room)
 {
-    add_trophy("trophies", mtroom_doe, "trophy00");
+    // The global room's first trophy was deleted: one trophy, numbered 1.
+    add_trophy("trophies", mtroom_doe, "trophy01");
     add_trophy("temp_trophies", mtroom_buck);
     add_trophy("temp_trophies", mtroom_doe);
     ASSERT_NE(open(false), nullptr);
@@ -254,7 +255,7 @@ TEST_F(mtroom_screen_t, a_hunts_trophy_is_copied_once_and_the_rest_goes_with_the
     ASSERT_TRUE(screen_activate(window, mtroom_copy_view));
     def_obj_t* trophies = game_get_profile()->get_object("trophies");
     ASSERT_EQ(trophies->count(), 2);
-    EXPECT_STREQ(trophies->get(1)->get_name(), "trophy01");
+    EXPECT_STREQ(trophies->get(1)->get_name(), "trophy02");   // the next number, never one taken
     EXPECT_STREQ(trophies->get(1)->get_dvalue("caption", ""), "First buck");
     // Walking away and back finds it copied still; the other one can be copied.
     ASSERT_TRUE(screen_activate(window, mtroom_next_view));
