@@ -3,6 +3,7 @@
 // the next entry selected, and a profile that fails to load at its selection, which must never
 // be saved over its file.
 #include "ui/menus/mhunterhdl.h"
+#include "ui/menus/mmainhdl.h"
 #include "ui/menus/mnewhunterhdl.h"
 
 #include <filesystem>
@@ -344,6 +345,33 @@ TEST_F(mhunter_screen_t, a_profile_that_fails_to_load_is_never_saved_over_its_fi
     ASSERT_EQ(host_process_count(), 0);
     EXPECT_EQ(bytes_of("bad.def"), damaged);
     EXPECT_GE(log_count_containing(msg_error, "[pprofile_t] cannot save bad.def"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped files: the main menu opens the screen, the screen its dialog, and each leads back.
+class mhunter_shipped_t : public game_client_test_t {};
+
+TEST_F(mhunter_shipped_t, the_main_menu_opens_the_screen_on_the_current_hunter_and_back_leads_home)
+{
+    boot_shipped_front_end();
+    host_messages_reset();
+    click_view("menu", "main", mmain_hunter_button);
+    ASSERT_TRUE(window_shown("menu", "hunter"));
+    ui_window_t* screen = ui_window_of(ui_wget("menu", "hunter"));
+    EXPECT_EQ(screen_rows(screen, mhunter_list_view), std::vector<std::string>{"unnamed.def"});
+    EXPECT_EQ(screen_selected_row(screen, mhunter_list_view), 0);
+    EXPECT_EQ(screen_value(screen, mhunter_hits_view), "0 (0%)");
+    click_view("menu", "hunter", mhunter_new_view);
+    ASSERT_TRUE(window_shown("menu", "new_hunter"));
+    EXPECT_EQ(screen_value(ui_window_of(ui_wget("menu", "new_hunter")), mnewhunter_caption_view), "@@mm_newhunter@@");
+    click_view("menu", "new_hunter", mnewhunter_cancel_view);
+    ASSERT_TRUE(window_shown("menu", "hunter"));
+    click_view("menu", "hunter", mhunter_back_view);
+    EXPECT_TRUE(window_shown("menu", "main"));
+    for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
 }
 
 }  // namespace
