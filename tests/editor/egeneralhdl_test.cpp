@@ -128,17 +128,16 @@ TEST_F(egeneralhdl_screen_t, a_double_quote_is_refused_on_every_line)
 TEST_F(egeneralhdl_screen_t, the_time_slider_stores_its_row_and_previews_the_hour)
 {
     open(egeneral_mission("author = \"x\" time = 3"));
-    write_file("/scripts/env.esc", "entity \"env.processor\" { }\n");
-    write_file("/defs/skies.def", "default { up = \"/m/up.mat\" }\n");
-    c_item_t* item = spawn_initialised("/scripts/env.esc");
+    c_item_t* item = game_get_bridge()->get(slot_environment);   // the editor's world has its environment
     ASSERT_NE(item, nullptr);
     const auto* env = dynamic_cast<const env_processor_t*>(static_cast<entity_base_t*>(item->data));
     ASSERT_NE(env, nullptr);
-    ASSERT_EQ(game_get_bridge()->get(slot_environment), item);
+    EXPECT_FLOAT_EQ(env->time_of_day, 8.0f * 3600.0f);   // the world was built at the mission's hour
 
+    ASSERT_TRUE(section("general")->set_int("time", 10));
     ui_window_t* dialog = open_dialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FLOAT_EQ(env->time_of_day, 8.0f * 3600.0f);
+    EXPECT_FLOAT_EQ(env->time_of_day, 15.0f * 3600.0f);
     const eprop_change_t slides[] = {{"5 am", egeneral_time_view, ui_act_activate, 0, nullptr, "time", "0"},
                                      {"noon", egeneral_time_view, ui_act_activate, 7, nullptr, "time", "7"}};
     const f32 hours[] = {5.0f, 12.0f};
