@@ -95,6 +95,7 @@ void egoalhdl_t::on_wcreate()
 void egoalhdl_t::on_wshow()
 {
     ui_handler_t::on_wshow();
+    pending = egoal_pending_none;   // a question of an earlier showing is never collected now
     if (!bound) return;
     const bool was_muted = mute;
     mute = true;
