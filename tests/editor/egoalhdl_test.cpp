@@ -82,6 +82,11 @@ TEST_F(egoalhdl_screen_t, slots_show_the_game_s_species_and_drop_one_it_lacks)
     EXPECT_TRUE(light_on(dialog, goal_row_stealth));
     EXPECT_FALSE(light_on(dialog, goal_row_sniper));
     EXPECT_EQ(view_of(dialog, egoal_bonus_view + goal_row_stealth)->tooltip, std::string("@@bn_stealth@@"));
+    // The look "bonus" draws the icon as a picture, the light beside it, from the next frame.
+    run_frames(1);
+    const std::string drawn = screen_value(dialog, egoal_bonus_view + goal_row_stealth, "n_pml");
+    EXPECT_NE(drawn.find("<img src=/materials/ui/icon/b_stealth.mat width=40 height=40>"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("<img src=/materials/ui/light_on.mat>"), std::string::npos) << drawn;
     EXPECT_EQ(screen_value(dialog, egoal_warning_view), "Warn at 250 yd");
 }
 
