@@ -1,6 +1,7 @@
 #include "editor/egeneralhdl.h"
 
 #include "editor/eprop_views.h"
+#include "editor/mission_file.h"
 #include "environment/environment.h"
 #include "module/base/cache_item.h"
 #include "module/module.h"
@@ -51,7 +52,7 @@ const char* egeneralhdl_t::hour_label(i32 time)
     return env_start_hours[row].label;
 }
 
-void egeneralhdl_t::show_time(i32 row) const
+void egeneralhdl_t::show_time(i32 row)
 {
     eprop_set_value(eprop_view(this, egeneral_time_label_view), hour_label(row));
     const i32 shown = row >= 0 && row <= egeneral_last_hour_row ? row : egeneral_last_hour_row;
@@ -106,7 +107,7 @@ void egeneralhdl_t::on_wshow()
     eprop_set_input(eprop_view(this, egeneral_author_view), bound->get_dvalue("author", ""));
     eprop_set_input(eprop_view(this, egeneral_password_view), bound->get_dvalue("password", ""));
 
-    const i32 time = bound->get_int("time", 0);
+    const i32 time = bound->get_int("time", mission_start_time);
     ui_view_t* slider = eprop_view(this, egeneral_time_view);
     eprop_set_range(slider, 0, egeneral_last_time);
     eprop_place_slider(slider, time);

@@ -38,5 +38,5 @@ public:
 
 private:
     // Shows the row's label and, when the world has an environment, sets its clock to the row.
-    void show_time(i32 row) const;
+    void show_time(i32 row);
 };

@@ -120,7 +120,7 @@ void egoalhdl_t::on_wshow()
     show_warning(bound->get_int("warn_distance", 0));
 }
 
-void egoalhdl_t::show_bonus(i32 b, bool with_time) const
+void egoalhdl_t::show_bonus(i32 b, bool with_time)
 {
     ui_view_t* button = eprop_view(this, egoal_bonus_view + static_cast<u32>(b));
     if (!button) return;
@@ -138,7 +138,7 @@ void egoalhdl_t::show_bonus(i32 b, bool with_time) const
     eprop_set_value(button, markup);
 }
 
-void egoalhdl_t::show_warning(i32 distance) const
+void egoalhdl_t::show_warning(i32 distance)
 {
     ui_view_t* button = eprop_view(this, egoal_warning_view);
     if (!button) return;

@@ -48,9 +48,9 @@ public:
 private:
     // The bonus button's mark-up: the row's icon and its light, for the time bonus with the
     // limit as minutes and seconds when with_time.
-    void show_bonus(i32 b, bool with_time) const;
+    void show_bonus(i32 b, bool with_time);
     // The warning button's text for a distance: the distance when above 0, else "off".
-    void show_warning(i32 distance) const;
+    void show_warning(i32 distance);
     // The slot (0 to 2) whose drop-down, or the list inside it, the view is; -1 for none.
     i32 slot_of(const ui_view_t* view) const;
     // Presses the bonus button of row b from code, muted; toggles directly without the button.
