@@ -1,3 +1,0 @@
-#include "editor/echeckpointprophdl.h"
-
-echeckpointprophdl_t::echeckpointprophdl_t() = default;

@@ -1,3 +1,0 @@
-#include "editor/egeneralprophdl.h"
-
-egeneralprophdl_t::egeneralprophdl_t() = default;

@@ -1,3 +1,0 @@
-#include "editor/egoalprophdl.h"
-
-egoalprophdl_t::egoalprophdl_t() = default;

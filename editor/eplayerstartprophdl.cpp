@@ -1,3 +1,0 @@
-#include "editor/eplayerstartprophdl.h"
-
-eplayerstartprophdl_t::eplayerstartprophdl_t() = default;

@@ -1,3 +1,0 @@
-#include "editor/escriptpointprophdl.h"
-
-escriptpointprophdl_t::escriptpointprophdl_t() = default;
