@@ -16,7 +16,6 @@
 namespace {
 
 constexpr const char* equipment_def_path = "/defs/equipment.def";
-constexpr u32 def_flags = 0xa00;                   // mapping flags of a definition file
 constexpr const char* group_path = "gear_categories.%s";
 constexpr const char* weapons_group = "weapons";
 constexpr const char* eqitems_group = "eqitems";
@@ -349,16 +348,20 @@ void egearhdl_t::toggle_category(const char* name, i32 row)
     // Every per-record choice of the category goes, listed or not: "<category>(" begins its keys.
     const size_t prefix = std::strlen(name);
     for (size_t k = bound->keys.size(); k-- > 0;) {
-        const char* key = bound->keys[k].name.c_str();
+        char key[gear_key_size];
+        std::snprintf(key, sizeof key, "%s", bound->keys[k].name.c_str());
         if (strncasecmp(key, name, prefix) == 0 && key[prefix] == '(') (void)bound->remove(key);
     }
     if (off) {
         // A scope of this category mounted on a weapon goes with it: the weapon stays preselected.
-        for (def_key_t& key : bound->keys) {
-            const char* value = key.value.c_str();
+        for (size_t k = 0; k < bound->keys.size(); ++k) {
+            const char* value = bound->keys[k].value.c_str();
             if (value[0] != gear_mark_preselected || !value[1]) continue;
             const def_obj_t* mounted = group_record(value + 1);
-            if (mounted && in_category(mounted, name)) (void)bound->set_value(key.name.c_str(), "*");
+            if (!mounted || !in_category(mounted, name)) continue;
+            char key[gear_key_size];
+            std::snprintf(key, sizeof key, "%s", bound->keys[k].name.c_str());
+            (void)bound->set_value(key, "*");
         }
     }
     (void)bound->set_value(name, off ? "-" : "+");

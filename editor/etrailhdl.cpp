@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "editor/eambienthdl.h"
 #include "module/base/cache_item.h"
