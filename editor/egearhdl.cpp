@@ -123,7 +123,9 @@ void egearhdl_t::on_wcreate()
 void egearhdl_t::on_wdestroy()
 {
     if (scope_pop) {
-        if (game_bridge_t* bridge = game_get_bridge()) (void)bridge->remove_window(scope_pop);
+        // At the world's end the bridge may have removed the pop-up already.
+        game_bridge_t* bridge = game_get_bridge();
+        if (bridge && bridge->find_window(pop_group, pop_name) == scope_pop) (void)bridge->remove_window(scope_pop);
         item_ref_reset(&scope_pop);
     }
     group_records.clear();
@@ -319,8 +321,8 @@ void egearhdl_t::complete_scope()
     std::snprintf(value, sizeof value, "*%s", chooser ? chooser->chosen() : "");
     if (const def_obj_t* record = group_record(scope_weapon)) (void)set_record(record, value);
     scope_weapon[0] = 0;
-    if (pop)
-        if (game_bridge_t* bridge = game_get_bridge()) (void)bridge->remove_window(scope_pop);
+    game_bridge_t* bridge = game_get_bridge();
+    if (pop && bridge && bridge->find_window(pop_group, pop_name) == scope_pop) (void)bridge->remove_window(scope_pop);
     item_ref_reset(&scope_pop);
     refresh_records();
     update_summary();
