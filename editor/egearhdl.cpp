@@ -402,6 +402,12 @@ void egearhdl_t::update_summary()
     }
 }
 
+intptr_t egearhdl_t::mem_move(intptr_t delta)
+{
+    for (def_obj_t* record : group_records.objects) record->parent = &group_records;
+    return eprophdl_t::mem_move(delta);
+}
+
 // ---- Actions ----------------------------------------------------------------------------------
 
 const char* egearhdl_t::get_hint_text(ui_view_t* view, ui_act_param_t* param)

@@ -49,6 +49,8 @@ public:
     void handler() override;
     // Hints of the three lists' items.
     const char* get_hint_text(ui_view_t* view, ui_act_param_t* param) override;
+    // The group's records name their pool, which lives inside the entity, as their parent.
+    intptr_t mem_move(intptr_t delta) override;
 
     // Lists a group's records and categories and shows its first category; false, reported,
     // when game.def has no such group.

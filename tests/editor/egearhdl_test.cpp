@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -375,6 +376,53 @@ TEST_F(egear_dialog_t, a_missing_group_is_reported)
     ASSERT_NE(show("rifles = \"+\""), nullptr);
     EXPECT_EQ(log_count_containing(msg_error, "cannot find gear_categories.weapons"), 1);
     EXPECT_TRUE(shown(egearhdl_t::category_view).empty());
+}
+
+// ---- Memory -----------------------------------------------------------------------------------
+
+class egear_memory_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_for_tests();
+    }
+    void TearDown() override
+    {
+        module_set_host(nullptr);
+        host_fixture_t::TearDown();
+    }
+};
+
+// The engine moves an entity's memory and calls mem_move: the group's records must then find
+// their bases through the pool at the new place, not through the old one, which is gone.
+TEST_F(egear_memory_t, a_moved_dialog_keeps_its_group_records)
+{
+    def_pool_t equipment;
+    ASSERT_TRUE(equipment.read_from("weapon_base { scoped = true }\nrifle : weapon_base { category = \"rifles\" }\n", -1,
+                                    "equipment.def"));
+    std::vector<unsigned char> old_place(sizeof(egearhdl_t) + alignof(egearhdl_t));
+    std::vector<unsigned char> new_place(sizeof(egearhdl_t) + alignof(egearhdl_t));
+    auto aligned = [](std::vector<unsigned char>& block) {
+        const auto at = reinterpret_cast<uintptr_t>(block.data());
+        return reinterpret_cast<unsigned char*>((at + alignof(egearhdl_t) - 1) & ~(uintptr_t{alignof(egearhdl_t)} - 1));
+    };
+    unsigned char* from = aligned(old_place);
+    unsigned char* to = aligned(new_place);
+    auto* first = new (from) egearhdl_t();
+    ASSERT_EQ(equipment.list_by_class("weapon_base", &first->group_records), 1);
+    std::memcpy(to, from, sizeof(egearhdl_t));
+    auto* moved = reinterpret_cast<egearhdl_t*>(to);
+    (void)moved->mem_move(to - from);
+    old_place.assign(old_place.size(), 0xcd);   // the old place holds nothing of it any more
+    old_place.clear();
+    old_place.shrink_to_fit();
+    const def_obj_t* rifle = moved->group_records.get(0);
+    ASSERT_NE(rifle, nullptr);
+    EXPECT_EQ(rifle->parent, &moved->group_records);
+    EXPECT_FALSE(rifle->get_bool("public", false));   // a key no base has: the whole chain is searched
+    EXPECT_TRUE(rifle->get_bool("scoped", false));
+    moved->~egearhdl_t();
 }
 
 }  // namespace
