@@ -1,3 +1,0 @@
-#include "editor/eambientprophdl.h"
-
-eambientprophdl_t::eambientprophdl_t() = default;

@@ -1,3 +1,0 @@
-#include "editor/econtainerprophdl.h"
-
-econtainerprophdl_t::econtainerprophdl_t() = default;

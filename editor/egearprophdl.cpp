@@ -1,3 +1,0 @@
-#include "editor/egearprophdl.h"
-
-egearprophdl_t::egearprophdl_t() = default;

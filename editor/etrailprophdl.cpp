@@ -1,3 +1,0 @@
-#include "editor/etrailprophdl.h"
-
-etrailprophdl_t::etrailprophdl_t() = default;
