@@ -7,15 +7,12 @@
 
 #include "module/base/checked_format.h"
 #include "module/base/host_table.h"
-#include "module/game_bridge.h"
 #include "module/module.h"
 #include "tolv/c_item.h"
 #include "tolv/console.h"
 #include "tolv/inp_types.h"
 #include "tolv/ui_window.h"
 #include "ui/ingame/minformerhdl.h"
-#include "ui/toolkit/ui_list.h"
-#include "ui/toolkit/ui_slider.h"
 
 namespace {
 

@@ -36,7 +36,12 @@ const entity_reg_t console_test_regs[] = {
     tk_entity_reg<ui_logview_t>("ui.comp.logview"),
     tk_entity_reg<ui_historyline_t>("ui.comp.historyline"),
     tk_entity_reg<ui_text_t>("ui.comp.text"),
+    tk_entity_reg<ui_handler_t>("ui.test.console_other"),
 };
+
+// Another window with a view of its own, such as the HUD.
+const char* const console_test_other = "entity \"ui.test.console_other\" { }\n"
+                                       "entity \"ui.comp.text\" { evalues { \"id\" : \"5\" } }\n";
 
 std::string console_test_shipped(const char* name)
 {
@@ -135,7 +140,7 @@ TEST_F(consolehdl_t_keys, a_held_key_repeats_every_twentieth_of_a_second_until_r
 // stays where it is and the key is not taken.
 TEST_F(consolehdl_t_keys, page_keys_of_another_window_move_nothing)
 {
-    ui_window_t* other = open_window("entity \"ui.comp.text\" { evalues { \"id\" : \"5\" } }\n", "game", "hud");
+    ui_window_t* other = open_window(console_test_other, "game", "hud");
     ASSERT_NE(other, nullptr);
     ui_view_t* foreign = other->find_view(5);
     ASSERT_NE(foreign, nullptr);
@@ -203,7 +208,7 @@ TEST_F(shortcut_managerhdl_t_buffer, typing_abc_leaves_twelve_blanks_and_abc)
 // taken from the others.
 TEST_F(shortcut_managerhdl_t_buffer, only_typing_keys_of_its_own_window_count)
 {
-    ui_window_t* other = open_window("entity \"ui.comp.text\" { evalues { \"id\" : \"5\" } }\n", "game", "hud");
+    ui_window_t* other = open_window(console_test_other, "game", "hud");
     ASSERT_NE(other, nullptr);
     EXPECT_FALSE(key_up(window->root, 30));
     EXPECT_FALSE(key_up(other->find_view(5), 48));                 // another window's

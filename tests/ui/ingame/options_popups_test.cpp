@@ -25,9 +25,10 @@ f32 popups_lastdelta()
     return popups_delta;
 }
 
+std::string popups_countdown = "Keep? %.0f s";   // the countdown's translation
 const char* popups_text(const char* key)
 {
-    return std::string(key) == "mm_confirmchanges" ? "Keep? %.0f s" : nullptr;
+    return std::string(key) == "mm_confirmchanges" ? popups_countdown.c_str() : nullptr;
 }
 
 std::vector<std::string> popups_played;   // sounds played, by path
@@ -65,6 +66,7 @@ protected:
         ui_fixture_t::SetUp();
         module_bind_host_table(&table).sys_get_lastdelta = &popups_lastdelta;
         popups_delta = 0.0f;
+        popups_countdown = "Keep? %.0f s";
         popups_played.clear();
         basehdl_set_sound_ops(&popups_sounds);
         lcl_api_request();
@@ -152,6 +154,17 @@ TEST_F(options_popups_t, the_buttons_answer_and_a_new_question_starts_afresh)
         EXPECT_TRUE(visible(confirm_item));
         (void)ui_whide(confirm_item);
     }
+}
+
+// The countdown's translation is a format for one real number: a translation asking for a text
+// is shown as it stands, never handed the seconds as a pointer.
+TEST_F(options_popups_t, a_countdown_translation_that_misfits_is_shown_as_it_stands)
+{
+    popups_countdown = "%s seconds left";
+    ASSERT_NE(open_confirm(), nullptr);
+    popups_delta = 1.0f;
+    frames(1);
+    EXPECT_EQ(screen_value(ui_window_of(confirm_item), mconfirm_countdown_view), "%s seconds left");
 }
 
 // ---- Input capture, key mode -----------------------------------------------------------------
