@@ -97,7 +97,7 @@ bool bugreporthdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
     return id != 0 ? false : answer;
 }
 
-bool bugreporthdl_t::write_report(const char* text) const
+bool bugreporthdl_t::write_report(const char* text)
 {
     const def_obj_t* context = game_get_context();
     const char* area = context ? context->get_dvalue("area", "") : "";

@@ -28,5 +28,5 @@ public:
 
     // Appends the report with the description to the current area's report file, the header
     // first when the file is new. False, reported, when the file cannot be opened or written.
-    bool write_report(const char* text) const;
+    bool write_report(const char* text);
 };

@@ -9,12 +9,14 @@
 
 #include "module/base/object_e.h"
 #include "module/game_world_proc.h"
+#include "module/base/host_table.h"
 #include "module/module.h"
 #include "platform/testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/ui_frame.h"
 #include "tolv/ui_window.h"
+#include "tolv/vfs.h"
 #include "ui/ingame/ingame.h"
 
 namespace {
@@ -46,8 +48,10 @@ protected:
         write_file("/ui/gdemohud.esc", system_windows_source("/ui/gdemohud.esc"));
         write_file("/ui/system/bugreport.esc", system_windows_source("/ui/system/bugreport.esc"));
         // The options window only stands in: the test shows the demo display again as it does.
-        write_file("/ui/moptions.esc", "entity \"ui.handler.ingame.pause\" { }\n");
-        write_file("/ui/ghud.esc", "entity \"ui.handler.ingame.pause\" { }\n");
+        write_file("/ui/moptions.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
+        write_file("/ui/ghud.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
+        write_file("/ui/pointers/main.esc", "entity \"ui.window\" { name \"pointer_main\"\n"
+                                            "  entity \"ui.comp.text\" { evalues { \"id\" : \"300\" \"area\" : \"0 10 10 0\" } } }\n");
         w = running();
         ASSERT_NE(w, nullptr);
         ASSERT_NE(w->bridge, nullptr);
@@ -105,7 +109,17 @@ protected:
         EXPECT_TRUE(screen_activate(window, button));
         EXPECT_FALSE(window->visible);
     }
-    std::string report_file() const { return read_file("/bugs-valley.vex"); }
+    // The report file as the game's file system reads it; "" when there is none.
+    static std::string report_file()
+    {
+        std::string text;
+        const i32 file = host->_vfs_open("/bugs-valley.vex", vfs_rdonly, 0);
+        if (file < 0) return text;
+        char buffer[512];
+        for (i32 n; (n = host->vfs_read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        (void)host->vfs_close(file);
+        return text;
+    }
 
     game_world_proc* w = nullptr;
     object_e avatar;
