@@ -15,8 +15,12 @@
 #include "tolv/def_obj.h"
 #include "tolv/entity_proc.h"
 #include "tolv/ui_window.h"
+#include "tolv/vfs.h"
 
 namespace {
+
+constexpr const char* bugreport_layout = "/ui/system/bugreport.esc";
+constexpr i32 bugreport_layer = 10;   // above the HUD and the play-time dialogs
 
 bmem_manager_t list_pool;           // nodes of every bridge's lists; set up by the first bridge
 game_bridge_t* running_bridge = nullptr;   // the newest live bridge; the end of the older/newer chain
@@ -168,6 +172,17 @@ c_item_t* game_bridge_t::insert_window(const char* group, const char* name, i32 
     c_item_t* window = ui_winsert(group, name, layer, path, false);
     if (!window) return nullptr;
     (void)ui_wshow(window, show_flags);
+    return list_window(window);
+}
+
+c_item_t* game_bridge_t::insert_hidden_window(const char* group, const char* name, i32 layer, const char* path)
+{
+    c_item_t* window = ui_winsert(group, name, layer, path, false);
+    return window ? list_window(window) : nullptr;
+}
+
+c_item_t* game_bridge_t::list_window(c_item_t* window)
+{
     if (!windows.insert(window)) {
         (void)ui_wremove(window);
         return nullptr;
@@ -216,6 +231,12 @@ c_item_t* game_bridge_t::get_hud(bool create)
         if (w && w->handler) {
             slots[slot_hud] = w->handler;
             host->ci_inc_refs(w->handler);
+            // Testers open the bug report over the hunt with the host's "ui s bugreport:game". A
+            // build without its layout has none; the host's "ui s" then names the missing window.
+            vfs_stat_t layout{};
+            if (mode == bridge_mode_hunt && !find_window("game", "bugreport") &&
+                host->vfs_stat(bugreport_layout, &layout) == 0)
+                (void)insert_hidden_window("game", "bugreport", bugreport_layer, bugreport_layout);
         }
     }
     return slots[slot_hud];

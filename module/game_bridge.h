@@ -130,12 +130,14 @@ public:
     // Inserts a window shown with the flags (ui_winsert, ui_wshow) and lists it with a
     // reference; the window or null.
     c_item_t* insert_window(const char* group, const char* name, i32 layer, const char* path, u32 show_flags = 0);
+    // Inserts a window without showing it and lists it with a reference; the window or null.
+    c_item_t* insert_hidden_window(const char* group, const char* name, i32 layer, const char* path);
     // Removes a listed window; a window the bridge did not insert is refused with a message.
     bool remove_window(c_item_t* window);
     // Removes every listed window: the world's end.
     void remove_all_windows();
-    // The HUD handler item; with create and no HUD, inserts the HUD window first. Null when the
-    // level has no HUD.
+    // The HUD handler item; with create and no HUD, inserts the HUD window first (in a hunt with
+    // the hidden bug report window beside it). Null when the level has no HUD.
     c_item_t* get_hud(bool create);
 
     // Starts a full-screen colour flash: fade in over in seconds (none when not positive), then
@@ -150,4 +152,6 @@ private:
     bool add_to(vptrlist_t* list, c_item_t* item);
     void set_flash_text(u32 colour);
     void forget_window(c_item_t* window);
+    // Lists an inserted window with a reference; removes it and answers null without memory.
+    c_item_t* list_window(c_item_t* window);
 };

@@ -70,17 +70,6 @@ i32 current_game_type()
     return context ? context->get_int("game_type", -1) : -1;
 }
 
-// The sounds of the running world's process play and new ones take its tag; the tags enabled
-// besides it stay so.
-void world_sounds_current()
-{
-    const game_bridge_t* bridge = game_get_bridge();
-    if (!bridge || !bridge->world) return;
-    const i32 tag = host->snd_get_tag(reinterpret_cast<intptr_t>(bridge->world));
-    host->_snd_enable_tag(tag, false);
-    (void)host->snd_set_current_tag(tag);
-}
-
 // The name of the first weapon the hunter carries into the hunt, or no_weapon.
 const char* first_weapon_name()
 {
@@ -166,7 +155,7 @@ void ghudhdl_t::on_wshow()
         if (bridge) bridge->draw_enabled = true;
     } else {
         fill_item_list();
-        world_sounds_current();
+        play_world_sounds_current();
     }
     show_tip(0);
     weapon_pending = false;

@@ -17,6 +17,15 @@ i32 world_sound_tag()
 
 }  // namespace
 
+void play_world_sounds_current()
+{
+    const game_bridge_t* bridge = game_get_bridge();
+    if (!bridge || !bridge->world) return;
+    const i32 tag = world_sound_tag();
+    host->_snd_enable_tag(tag, false);
+    (void)host->snd_set_current_tag(tag);
+}
+
 void play_freeze_t::hold(bool with_pointer)
 {
     if (held) return;

@@ -7,6 +7,10 @@
 
 constexpr i32 play_ui_sound_tag = 0;   // the sound tag of the UI's own sounds
 
+// The sounds of the running world's process play and new ones take its tag; the tags enabled
+// besides it stay so. Nothing without a running world.
+void play_world_sounds_current();
+
 class play_freeze_t {
 public:
     bool held = false;      // this window holds one freeze of the world
