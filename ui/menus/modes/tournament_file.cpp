@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "module/base/cache_item.h"
 #include "module/base/shared_helpers.h"
@@ -21,7 +22,7 @@ bool tournament_path_ok(const char* path)
     const size_t folder = std::strlen(tournaments_folder), suffix = std::strlen(tournament_suffix);
     if (length < tournament_path_min || length > tournament_path_max) return false;
     if (std::strncmp(path, tournaments_folder, folder) != 0 || path[folder] != '/') return false;
-    if (length <= folder + 1 + suffix || std::strcmp(path + length - suffix, tournament_suffix) != 0) return false;
+    if (length <= folder + 1 + suffix || strcasecmp(path + length - suffix, tournament_suffix) != 0) return false;
     return std::strchr(path + folder + 1, '/') == nullptr && std::strchr(path, '\\') == nullptr &&
            std::strstr(path, "..") == nullptr;
 }

@@ -37,16 +37,6 @@ void antler_text(const def_obj_t* trophy, const char* side, char* out, u32 size)
     }
 }
 
-// Letters to bytes: (second - 'a') x 16 + (first - 'a') per pair; a letter outside "a".."p"
-// keeps only its low four bits, so that any text gives bytes (which the cipher then refuses).
-u32 bytes_of_letters(const char* line, u8* out)
-{
-    const u32 pairs = static_cast<u32>(std::strlen(line)) / 2;
-    for (u32 i = 0; i < pairs; ++i)
-        out[i] = static_cast<u8>((((line[2 * i + 1] - 'a') & 15) << 4) | ((line[2 * i] - 'a') & 15));
-    return pairs;
-}
-
 bool write_line(i32 file, const char* text)
 {
     const i32 length = static_cast<i32>(std::strlen(text));
@@ -54,6 +44,24 @@ bool write_line(i32 file, const char* text)
 }
 
 }  // namespace
+
+// Any text gives bytes, which the cipher then refuses unless they are a block of ours.
+u32 tournament_bytes_of(const char* letters, u8* out)
+{
+    const u32 pairs = static_cast<u32>(std::strlen(letters)) / 2;
+    for (u32 i = 0; i < pairs; ++i)
+        out[i] = static_cast<u8>((((letters[2 * i + 1] - 'a') & 15) << 4) | ((letters[2 * i] - 'a') & 15));
+    return pairs;
+}
+
+void tournament_letters_of(const u8* bytes, u32 count, char* out)
+{
+    for (u32 i = 0; i < count; ++i) {
+        out[2 * i] = static_cast<char>('a' + (bytes[i] & 15));
+        out[2 * i + 1] = static_cast<char>('a' + (bytes[i] >> 4));
+    }
+    out[2 * count] = '\0';
+}
 
 void tournament_trophy_text(const def_obj_t* trophy, char* out, u32 size)
 {
@@ -126,11 +134,7 @@ bool tournament_score_string(i32 tournament_id, i32 score, const def_obj_t* trop
     if (!fits) {
         host->error("[mtournamenthdl.cpp:_build_score_string] buffer too small");
     } else {
-        for (u32 i = 0; i < block->length; ++i) {
-            const u8 b = static_cast<u8>(block->data[i]);
-            out[2 * i] = static_cast<char>('a' + (b & 15));
-            out[2 * i + 1] = static_cast<char>('a' + (b >> 4));
-        }
+        tournament_letters_of(reinterpret_cast<const u8*>(block->data), block->length, out);
     }
     cipher_buf_free(block);
     return fits;
@@ -170,7 +174,7 @@ i32 tournament_read_score(const char* path)
     host->mem_sys_free(text);
     if (length < 0) return 0;
     u8 bytes[tournament_line_size / 2];
-    const u32 count = bytes_of_letters(line, bytes);
+    const u32 count = tournament_bytes_of(line, bytes);
     cipher_buf_t* plain = decipher_buf(bytes, count, nullptr);
     if (!plain) return 0;
     i32 score = 0;

@@ -14,6 +14,13 @@ constexpr u32 tournament_trophy_size = 1024;   // one trophy's text, terminator 
 constexpr i32 tournament_score_trophies = 3;   // trophies a score line names at most
 constexpr f32 tournament_yards_per_unit = 0.021872265f;   // shot distances are shown in yards
 
+// Bytes as score-line letters: each byte b as 'a' + (b & 15), then 'a' + (b >> 4); out holds
+// 2 x count letters and a terminator.
+void tournament_letters_of(const u8* bytes, u32 count, char* out);
+// Score-line letters back to bytes, a byte per pair: (second - 'a') x 16 + (first - 'a'); a
+// character outside "a".."p" keeps its low four bits. An odd last letter is passed over. The
+// number of bytes written to out (strlen(letters) / 2 of them).
+u32 tournament_bytes_of(const char* letters, u8* out);
 // The text of one trophy record: species, hunt time, date, shooter, kill zone, weight, score,
 // left and right antler, distance and hits on this animal, each translated, joined by "|",
 // 1023 characters at most. A field that does not fit is left out with the ones after it
