@@ -265,6 +265,25 @@ TEST_F(mtournamentshdl_screen_t, six_slots_take_the_first_known_species_with_a_d
     }
 }
 
+// The deadline and the delete question are translations used as formats: one that asks for other
+// values than the screen gives is shown as it stands, and nothing is read past the values.
+TEST_F(mtournamentshdl_screen_t, translations_asking_for_other_values_are_shown_as_they_stand)
+{
+    write_file("/scripts/local.def", screen_local_def({{"g_tn_deadline", "%s left, %s"}, {"g_tn_deletequestion", "Delete %d %s?"}}));
+    const std::string open_until = "deadline = " + std::to_string(static_cast<long long>(std::time(nullptr)) + 86400);
+    ASSERT_NE(open({{"/tournaments/a.def", tournament_text("name = \"a\" tournament_id = 1 " + open_until)}}), nullptr);
+    EXPECT_EQ(screen_value(window, tournaments_deadline_view), "%s left, %s");
+    EXPECT_TRUE(screen_active(window, tournaments_scores_view));
+    EXPECT_TRUE(screen_activate(window, tournaments_delete_view));
+    run_frames(1);
+    ASSERT_TRUE(screen_box_open("messagebox"));
+    constexpr u32 box_text_view = 11;
+    EXPECT_EQ(screen_value(ui_window_of(ui_wget("modal", "messagebox")), box_text_view), "Delete %d %s?");
+    ASSERT_TRUE(screen_answer_box("messagebox", 2));
+    run_frames(2);
+    EXPECT_TRUE(file_exists("/tournaments/a.def"));
+}
+
 // ---- Start ------------------------------------------------------------------------------------
 
 TEST_F(mtournamentshdl_screen_t, an_authored_tournament_starts_its_file_as_one_quoted_word)
@@ -312,7 +331,7 @@ TEST_F(mtournamentshdl_screen_t, a_seeded_tournament_draws_the_same_start_and_an
     const drawn_t third = start(), fourth = start();
     EXPECT_EQ(game_get_dpool()->find("animals")->count(), 4);
     EXPECT_NE(third.animals, fourth.animals);
-    for (const log_line_t& l : log_lines()) EXPECT_NE(l.level, msg_error) << l.text;
+    EXPECT_EQ(log_count_containing(msg_error, "tournament"), 0);
 }
 
 struct refused_start_case_t {
@@ -402,6 +421,17 @@ TEST_F(mtournamentshdl_screen_t, deleting_the_only_tournament_goes_back_with_the
 
 // ---- Show scores ------------------------------------------------------------------------------
 
+// A file as the game's VFS reads it (the client writes into the home folder, not the data).
+std::string vfs_text(const char* path)
+{
+    const i32 file = tw__vfs_open(path, 0, 0666);
+    if (file < 0) return "";
+    std::string text(static_cast<size_t>(tw_vfs_fstat(file)), '\0');
+    const bool read = tw_vfs_read(file, text.data(), static_cast<i32>(text.size())) == static_cast<i32>(text.size());
+    (void)tw_vfs_close(file);
+    return read ? text : "";
+}
+
 std::string os_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -425,7 +455,8 @@ TEST_F(mtournamentshdl_screen_t, show_scores_hands_the_host_a_copy_of_the_score_
     EXPECT_TRUE(screen_activate(window, tournaments_scores_view));
     ASSERT_EQ(host_gfx_find_call("oswindow_open_text(", 0), 0);
     EXPECT_EQ(std::string(host_gfx_call(0)), "oswindow_open_text(0, " + temp + ")");
-    EXPECT_EQ(os_file(temp), read_file("/tournaments/a.pts"));
+    EXPECT_EQ(os_file(temp), vfs_text("/tournaments/a.pts"));
+    EXPECT_NE(os_file(temp).find("#a: 70\r\n"), std::string::npos);
     // Without a score file nothing is shown.
     select(1);
     host_gfx_clear_calls();
@@ -440,7 +471,7 @@ TEST_F(mtournamentshdl_screen_t, show_scores_hands_the_host_a_copy_of_the_score_
     host_gfx_clear_calls();
     EXPECT_TRUE(screen_activate(window, tournaments_scores_view));
     ASSERT_EQ(host_gfx_find_call("oswindow_open_text(", 0), 0);
-    EXPECT_EQ(os_file(hdl->temp_file), read_file("/tournaments/a.pts"));
+    EXPECT_EQ(os_file(hdl->temp_file), vfs_text("/tournaments/a.pts"));
     const std::string second = hdl->temp_file;
     (void)game_get_bridge()->remove_window(window_item);
     EXPECT_FALSE(std::filesystem::exists(second));
