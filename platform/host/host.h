@@ -50,6 +50,10 @@ TOLV_API void host_time_reset();
 TOLV_API void host_dll_reset();
 TOLV_API void host_gfx_reset();        // the default device model (platform/host/gfx_devices.h)
 TOLV_API void host_oswindow_reset();
+// Temporary files: removes every file sys_temp_create made that is still there.
+TOLV_API void host_temp_reset();
+// Whether name is a temporary file that sys_temp_create made and sys_temp_remove did not remove.
+TOLV_API bool host_temp_file_known(const char* name);
 TOLV_API void host_input_reset();     // platform/host/input.h
 TOLV_API void host_sound_reset();
 

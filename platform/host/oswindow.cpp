@@ -280,3 +280,31 @@ bool tw_oswindow_open_link(oswindow_t* window, const char* target)
     }
     return true;
 }
+
+// The desktop opens a "file://" link with the program that shows its kind of file; the path is
+// percent-encoded byte by byte, so that no character of it can end or change the link.
+bool tw_oswindow_open_text(oswindow_t* window, const char* name)
+{
+    host_gfx_record("oswindow_open_text(%s, %s)", host_oswindow_label(window), name ? name : "0");
+    if (!host_temp_file_known(name)) {
+        tw_error("[oswindow] text refused, not a temporary file of the host: %s", name ? name : "(null)");
+        return false;
+    }
+    if (!host_gl_in_window()) return true;
+    std::string link = "file://";
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
+        if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+            std::strchr("/-_.~", *c) != nullptr) {
+            link += static_cast<char>(*c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", *c);
+            link += escaped;
+        }
+    }
+    if (SDL_OpenURL(link.c_str()) != 0) {
+        tw_error("[oswindow] cannot open %s (%s)", name, SDL_GetError());
+        return false;
+    }
+    return true;
+}

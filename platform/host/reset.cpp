@@ -13,6 +13,7 @@ void host_reset_all()
     host_dll_reset();
     host_input_reset();
     host_oswindow_reset();
+    host_temp_reset();
     host_gfx_reset();
     host_sound_reset();
     host_settings_reset();

@@ -13,7 +13,7 @@ TEST_F(host_core_t, every_host_name_resolves_and_plugin_names_do_not)
 {
     size_t count = 0;
     const host_api_name_t* names = host_api_names(&count);
-    ASSERT_EQ(count, 502u);
+    ASSERT_EQ(count, 506u);
     const dl_module_t* m = host_module();
     std::set<std::string> seen;
     int host_names = 0;
@@ -27,7 +27,7 @@ TEST_F(host_core_t, every_host_name_resolves_and_plugin_names_do_not)
             EXPECT_EQ(m->find(m, names[i].name), nullptr);
         }
     }
-    EXPECT_EQ(host_names, 409);
+    EXPECT_EQ(host_names, 413);
     EXPECT_NE(m->find(m, "_cmd_execute_block"), nullptr);
     EXPECT_EQ(m->find(m, "cmd_execute_block"), nullptr);
 }
@@ -49,7 +49,7 @@ TEST_F(host_core_t, binding_fills_each_pointer_by_its_own_name)
     int missing = 0;
     const size_t bound = host_api_bind(&table, host_module(), 1, 13, [](const char*, void* n) { ++*static_cast<int*>(n); },
                                        &missing);
-    EXPECT_EQ(bound, 408u);
+    EXPECT_EQ(bound, 412u);
     EXPECT_EQ(missing, 1);
     EXPECT_EQ(table.warning, nullptr);
     EXPECT_EQ(table.error, &tw_error);

@@ -43,7 +43,7 @@ struct host_api_name_t {
     i32 family;          // 1 to 13 host families, 14 the model plug-in
 };
 
-// Every name of host_api_t in binding order (407 host names, then the 93 plug-in names).
+// Every name of host_api_t in binding order (413 host names, then the 93 plug-in names).
 TOLV_API const host_api_name_t* host_api_names(size_t* count);
 
 // Fills the table's pointers of one family range from a module by name. A name the module
