@@ -4,7 +4,6 @@
 
 #include "editor/eambientprophdl.h"
 #include "editor/eanimalprophdl.h"
-#include "editor/eanimalscripthdl.h"
 #include "editor/echeckpointprophdl.h"
 #include "editor/econtainerprophdl.h"
 #include "editor/efact2fadeprophdl.h"
@@ -13,6 +12,7 @@
 #include "editor/egoalprophdl.h"
 #include "editor/emainhdl.h"
 #include "editor/eplayerstartprophdl.h"
+#include "editor/escripthdl.h"
 #include "editor/escriptpointprophdl.h"
 #include "editor/eselecthdl.h"
 #include "editor/etrailprophdl.h"

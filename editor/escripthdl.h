@@ -3,7 +3,7 @@
 
 #include "editor/eprophdl.h"
 
-class eanimalscripthdl_t : public eprophdl_t {
+class escripthdl_t : public eprophdl_t {
 public:
-    eanimalscripthdl_t();
+    escripthdl_t();
 };

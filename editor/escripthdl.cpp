@@ -1,0 +1,3 @@
+#include "editor/escripthdl.h"
+
+escripthdl_t::escripthdl_t() = default;
