@@ -1,3 +1,711 @@
 #include "editor/escripthdl.h"
 
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "ai/ai.h"
+#include "editor/animal_vocabulary.h"
+#include "editor/efactfadehdl.h"
+#include "editor/emainhdl.h"
+#include "module/base/cache_item.h"
+#include "module/base/host_table.h"
+#include "module/module.h"
+#include "render/render.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+#include "tolv/entity_item.h"
+#include "tolv/lcl.h"
+#include "tolv/ui_window.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace {
+
+constexpr const char* dialog_group = "edit_dlg";
+constexpr const char* animal_dialog_name = "animal_props";
+constexpr const char* popup_group = "edit_dlg_02";
+constexpr const char* popup_name = "animal_fact/fade";
+constexpr const char* popup_layout = "/ui/efactfade.esc";
+constexpr const char* navigation_key = "navigation";
+constexpr const char* label_attribute = "label";   // the behaviour's display label in the .pba
+constexpr u32 navigation_view = escripthdl_t::exit_view + 6;
+constexpr u32 time_views[] = {escripthdl_t::exit_view + 1, escripthdl_t::exit_view + 2};
+constexpr u32 text_size = 64;                      // a control's short text, terminator included
+constexpr u32 translated_size = 256;               // a translated label compared in sorting
+
+bool is_time_view(u32 id)
+{
+    return id == time_views[0] || id == time_views[1];
+}
+
+// Factor rows: a perception opens each group of three (perception, reaction factor, fade) up to
+// row 20, row 21 is a perception alone and rows 22 on are need values on the conditions.
+bool is_perception_row(i32 k)
+{
+    return k < script_factor_first_need && k % 3 == 0;
+}
+
+// The keys a factor row's "set" box governs: a perception of a group brings its factor and fade.
+i32 keys_of_set_box(i32 k)
+{
+    return k < script_factor_last_group_end ? 3 : 1;
+}
+
+i32 row_of(u32 id, u32 first, i32 count)
+{
+    return id >= first && id < first + static_cast<u32>(count) ? static_cast<i32>(id - first) : -1;
+}
+
+// A behaviour's string attribute "label", or "" when the behaviour has none.
+const char* behavior_label(const pba_info_t* info, u32 behavior, i32 label_index)
+{
+    if (label_index < 0) return "";
+    const pba_behavior_t* b = info->behavior(behavior);
+    const u32* slot = pba_at<const u32>(b, b->attribute_values) + label_index;
+    return *slot ? pba_at<const char>(slot, static_cast<i32>(*slot)) : "";
+}
+
+i32 label_attribute_index(const pba_info_t* info)
+{
+    for (u32 i = 0; i < info->attribute_count; ++i) {
+        const pba_attribute_t* a = info->attribute(i);
+        if (a->type == pba_attr_string && strcasecmp(a->name(), label_attribute) == 0) return static_cast<i32>(i);
+    }
+    return -1;
+}
+
+void add_item(ui_list_t* list, const char* pml, const char* key, u32 data)
+{
+    ui_list_item_t item;
+    item.pml = pml;
+    item.text = key;
+    item.data = data;
+    item.mask = ui_item_pml | ui_item_active | ui_item_text | ui_item_data;
+    (void)list->insert_item(&item, list->item_count());
+}
+
+ui_list_t* list_in(ui_view_t* view)
+{
+    if (auto* dropdown = dynamic_cast<ui_dropdown_t*>(view)) return dropdown->get_list();
+    return dynamic_cast<ui_list_t*>(view);
+}
+
+}  // namespace
+
 escripthdl_t::escripthdl_t() = default;
+
+escripthdl_t* escripthdl_t::of(const c_item_t* window)
+{
+    const ui_window_t* w = ui_window_of(window);
+    return w ? dynamic_cast<escripthdl_t*>(w->get_handler()) : nullptr;
+}
+
+// ---- views ------------------------------------------------------------------------------------
+
+ui_view_t* escripthdl_t::view_of(u32 view_id) const
+{
+    return window && window->root ? window->root->find_component(view_id, false) : nullptr;
+}
+
+void escripthdl_t::show_view(u32 view_id, bool on) const
+{
+    if (ui_view_t* v = view_of(view_id)) v->show(on);
+}
+
+void escripthdl_t::activate_view(u32 view_id, bool on) const
+{
+    if (ui_view_t* v = view_of(view_id)) v->activate(on);
+}
+
+// Buttons and texts take their caption as their value (both states of a check box).
+void escripthdl_t::set_text(u32 view_id, const char* text) const
+{
+    ui_view_t* v = view_of(view_id);
+    if (!v) return;
+    if (!v->set_value("value", text)) (void)v->set_value("text", text);
+    (void)v->set_value("value2", text);
+}
+
+void escripthdl_t::set_check(u32 view_id, bool on) const
+{
+    if (auto* b = dynamic_cast<ui_button_t*>(view_of(view_id))) (void)b->set_checked(on);
+}
+
+void escripthdl_t::set_slider(u32 view_id, i32 position) const
+{
+    if (auto* s = dynamic_cast<ui_slider_t*>(view_of(view_id))) (void)s->set_value(position, false);
+}
+
+void escripthdl_t::press(u32 view_id)
+{
+    auto* button = dynamic_cast<ui_button_t*>(view_of(view_id));
+    if (!button) return;
+    const bool was_mute = mute;
+    mute = true;
+    button->press();
+    mute = was_mute;
+}
+
+bool escripthdl_t::select_or_first(u32 view_id, const char* text)
+{
+    ui_list_t* list = list_in(view_of(view_id));
+    if (!list || list->item_count() == 0) return false;
+    ui_list_key_t key{text ? text : "", false, ui_item_text};
+    const i32 found = list->find_item(&key, 0);
+    const bool was_mute = mute;
+    mute = true;
+    (void)list->select_item(found >= 0 ? found : 0, true);
+    mute = was_mute;
+    return true;
+}
+
+// ---- the mission ------------------------------------------------------------------------------
+
+const def_obj_t* escripthdl_t::find_animal(const char* name) const
+{
+    if (!bound || !name || !*name) return nullptr;
+    const def_pool_t* animals = bound->parent;
+    if (!animals) return nullptr;
+    for (i32 i = 0; i < animals->count(); ++i) {
+        const def_obj_t* record = animals->get(i);
+        if (strcasecmp(record->get_name(), name) == 0) return record;
+    }
+    return nullptr;
+}
+
+void escripthdl_t::locate(i32 row)
+{
+    located = conditions = factors = nullptr;
+    own = 0;
+    if (!bound || row < 0 || row >= row_count) return;
+    // Each mate is an animal record of the same section, so a walk longer than the section has
+    // met a record twice (a hand-edited file can mate A and B to each other, and the two-digit
+    // index of animal 100 reads as 00): it ends there, unset.
+    const def_pool_t* animals = bound->parent;
+    const i32 most = animals ? animals->count() : 0;
+    const def_obj_t* animal = bound;
+    for (i32 hops = 0; animal; ++hops) {
+        auto* record = const_cast<def_obj_t*>(animal);
+        if (row < command_rows) {
+            if (def_obj_t* cmd = record->find("script.cmd", row)) {
+                located = cmd;
+                conditions = cmd->find("conditions");
+                factors = cmd->find("factors");
+            }
+        } else if (def_obj_t* script = record->find("script")) {
+            // A mate without a script, or with only one of the two, has no exit settings.
+            def_obj_t* exit_conditions = script->find("exit_conditions");
+            def_obj_t* exit_factors = script->find("exit_factors");
+            if (exit_conditions && exit_factors) {
+                located = script;
+                conditions = exit_conditions;
+                factors = exit_factors;
+            }
+        }
+        if (located) {
+            own = hops == 0 ? 1 : 0;
+            return;
+        }
+        if (hops >= most) return;
+        animal = find_animal(animal->get_dvalue("mate", ""));
+    }
+}
+
+const char* escripthdl_t::own_caption() const
+{
+    return located && !own ? "@@em_inherited@@" : "@@em_unset@@";
+}
+
+void escripthdl_t::refresh_rows()
+{
+    for (i32 r = 0; r < row_count; ++r) {
+        locate(r);
+        const u32 box = own_view + static_cast<u32>(r);
+        set_text(box, own_caption());
+        set_check(box, located && own);
+        if (r >= command_rows) continue;
+        const char* label = "--";
+        if (located) label = action_label_of(located->get_dvalue("action", ""));
+        set_text(row_view + static_cast<u32>(r), label);
+    }
+    locate(current_row);
+}
+
+void escripthdl_t::show_properties()
+{
+    show_view(command_panel_view, current_row != exit_row);
+    set_text(title_view, current_row == exit_row ? "@@em_exit_properties@@" : "@@em_command_properties@@");
+    show_view(inherited_view, located && !own);
+    show_view(panel_view, located != nullptr);
+    show_view(empty_view, located == nullptr);
+    if (current_row >= 0) set_text(own_view + static_cast<u32>(current_row), own_caption());
+    if (!located) return;
+
+    for (i32 k = 0; k < shown_factor_rows && animal_factor_table[k].name; ++k) {
+        const factor_def_t& row = animal_factor_table[k];
+        const def_obj_t* holder = k >= script_factor_first_need ? conditions : factors;
+        const bool present = holder && holder->get_value(row.name);
+        const u32 control = factor_view + static_cast<u32>(k);
+        if (k >= script_factor_first_need || is_perception_row(k)) {
+            set_slider(control, factor_position(row, holder));
+            set_check(factor_set_view + static_cast<u32>(k), present);
+            activate_view(control, present);
+            if (is_perception_row(k)) activate_view(control + 1, present);
+        } else if (k % 3 == 1) {
+            char text[text_size];
+            std::snprintf(text, sizeof text, "+%.02f/-%.02f", static_cast<double>(factor_value(row, holder)),
+                          static_cast<double>(factor_value(animal_factor_table[k + 1], holder)));
+            set_text(control, text);
+        }
+    }
+
+    for (i32 k = 0; k < exit_condition_count; ++k) {
+        const factor_def_t& row = exit_condition_table[k];
+        const def_obj_t* holder = k == 0 ? factors : conditions;
+        const bool present = holder && holder->get_value(row.name);
+        const u32 control = exit_view + static_cast<u32>(k);
+        set_check(exit_set_view + static_cast<u32>(k), present);
+        activate_view(control, present);
+        const i32 position = factor_position(row, holder);
+        switch (k) {
+        case 1:
+        case 2: {
+            char text[text_size];
+            std::snprintf(text, sizeof text, "%d", position);
+            if (auto* line = dynamic_cast<ui_inputline_t*>(view_of(control))) line->set_text(text, false);
+            break;
+        }
+        case 4:
+        case 5: set_check(control, position != 0); break;
+        case 6:
+            if (auto* dropdown = dynamic_cast<ui_dropdown_t*>(view_of(control)))
+                (void)dropdown->select_item(static_cast<u32>(position - row.minimum));
+            break;
+        default: set_slider(control, position); break;
+        }
+    }
+
+    if (current_row == exit_row) return;
+    // The notifications run the list steps of handle: an action the list does not offer becomes
+    // its first, and so does a parameter.
+    (void)select_or_first(action_view, located->get_dvalue("action", ""));
+    if (located) (void)select_or_first(param_view, located->get_dvalue("param", ""));
+}
+
+void escripthdl_t::fill_params(i32 action_id)
+{
+    ui_list_t* list = list_in(view_of(param_view));
+    if (!list) return;
+    list->clear();
+    const def_pool_t* animals = bound ? bound->parent : nullptr;
+    const def_pool_t* mission = animals ? animals->parent : nullptr;
+    switch (action_parameter_kind(action_id)) {
+    case script_param_point: {
+        const def_obj_t* points = mission ? mission->find("script_points") : nullptr;
+        for (i32 i = 0; points && i < points->count(); ++i) {
+            const def_obj_t* point = points->get(i);
+            const char* name = point->get_dvalue("name", "");
+            add_item(list, *name ? name : point->get_name(), point->get_name(), 0);
+        }
+        break;
+    }
+    case script_param_animal:
+        for (i32 i = 0; animals && i < animals->count(); ++i) {
+            const def_obj_t* animal = animals->get(i);
+            if (strcasecmp(animal->get_name(), bound->get_name()) == 0) continue;
+            const char* name = animal->get_dvalue("name", "");
+            add_item(list, *name ? name : animal->get_name(), animal->get_name(), 0);
+        }
+        break;
+    case script_param_appetite:
+        for (const appetite_kind_t& kind : appetite_kinds) add_item(list, kind.label, kind.name, 0);
+        break;
+    case script_param_behavior: {
+        const ui_window_t* owner_window = nullptr;
+        auto* main = owner ? dynamic_cast<emainhdl_t*>(entity_of(owner)) : nullptr;
+        (void)owner_window;
+        auto* animal = main && main->animal_template ? dynamic_cast<ai_editor_animal_t*>(entity_of(main->animal_template)) : nullptr;
+        res_lock_t games(game_defs);
+        if (animal && games.data && bound && animal->load(bound, games.get<def_pool_t>())) {
+            const pba_inst_t* inst = animal->instance();
+            const pba_info_t* info = inst ? inst->info() : nullptr;
+            const i32 label_index = info ? label_attribute_index(info) : -1;
+            for (u32 b = 0; info && label_index >= 0 && b < info->behavior_count; ++b) {
+                const char* label = behavior_label(info, b, label_index);
+                if (*label) add_item(list, label, info->behavior(b)->name(), 0);
+            }
+            list->sort(compare_translated);
+        }
+        break;
+    }
+    default: break;
+    }
+    if (list->item_count() == 0) {
+        ui_list_item_t none;
+        none.pml = "@@e_gr_na@@";
+        none.text = "";
+        none.mask = ui_item_pml | ui_item_active | ui_item_text;
+        (void)list->insert_item(&none, 0);
+    }
+    (void)select_or_first(param_view, located ? located->get_dvalue("param", "") : "");
+}
+
+i32 escripthdl_t::compare_translated(const ui_list_t* list, u32 a, u32 b)
+{
+    ui_list_item_t first;
+    ui_list_item_t second;
+    first.mask = second.mask = ui_item_pml;
+    if (!list->get_item(a, &first) || !list->get_item(b, &second)) return 0;
+    char left[translated_size];
+    char right[translated_size];
+    (void)lcl_translate(first.pml, left, sizeof left);
+    (void)lcl_translate(second.pml, right, sizeof right);
+    return strcasecmp(left, right);
+}
+
+// ---- life of the window -------------------------------------------------------------------------
+
+void escripthdl_t::on_wcreate()
+{
+    eprophdl_t::on_wcreate();
+    (void)set_accept_id(close_view);
+    for (i32 k = 0; k < shown_factor_rows && animal_factor_table[k].name; ++k) {
+        const u32 control = factor_view + static_cast<u32>(k);
+        if (auto* slider = dynamic_cast<ui_slider_t*>(view_of(control))) {
+            slider->min_value = animal_factor_table[k].minimum;
+            slider->max_value = animal_factor_table[k].maximum;
+        } else if (k < script_factor_first_need && k % 3 == 1) {
+            (void)set_silent_id(control);
+        }
+    }
+    for (const i32 k : {0, 3}) {
+        if (auto* slider = dynamic_cast<ui_slider_t*>(view_of(exit_view + static_cast<u32>(k)))) {
+            slider->min_value = exit_condition_table[k].minimum;
+            slider->max_value = exit_condition_table[k].maximum;
+        }
+    }
+    show_view(empty_view, false);
+    ui_list_t* actions = list_in(view_of(action_view));
+    if (!actions) {
+        error("view %u is no list", action_view);
+        return;
+    }
+    actions->clear();
+    for (const script_action_t& action : script_action_table) {
+        const action_name_t& named = action_name_table[action.id];
+        add_item(actions, named.label, named.name, static_cast<u32>(action.id));
+    }
+    actions->sort(compare_translated);
+}
+
+void escripthdl_t::on_wdestroy()
+{
+    eprophdl_t::on_wdestroy();
+    drop_factor_popup();
+    asking = false;
+}
+
+void escripthdl_t::on_wshow()
+{
+    ui_handler_t::on_wshow();
+    current_row = -1;
+    refresh_rows();
+    press(row_view);
+    if (auto* dropdown = dynamic_cast<ui_dropdown_t*>(view_of(navigation_view))) (void)dropdown->select_item(0);
+    if (game_bridge_t* bridge = game_get_bridge()) bridge->draw_enabled = false;
+}
+
+void escripthdl_t::on_whide()
+{
+    // A pop-up left open would write into objects that the next binding does not hold.
+    if (factor_popup) (void)ui_whide(factor_popup);
+    drop_factor_popup();
+    eprophdl_t::on_whide();
+    game_bridge_t* bridge = game_get_bridge();
+    if (!bridge) return;
+    bridge->draw_enabled = true;
+    if (c_item_t* animal_dialog = bridge->find_window(dialog_group, animal_dialog_name)) (void)ui_wshow(animal_dialog, 0);
+}
+
+void escripthdl_t::show_hint(const char* text)
+{
+    basehdl_t::show_hint(text);
+}
+
+const char* escripthdl_t::get_hint_text(ui_view_t* view, ui_act_param_t* param)
+{
+    ui_view_t* dropdown = view && view->group ? view->group : nullptr;
+    const bool actions = view && (view->id == action_view || (dropdown && dropdown->id == action_view));
+    if (actions && param) {
+        for (const script_action_t& action : script_action_table)
+            if (static_cast<u32>(action.id) == param->item.data) return action.hint;
+    }
+    return basehdl_t::get_hint_text(view, param);
+}
+
+void escripthdl_t::drop_factor_popup()
+{
+    item_ref_reset(&factor_popup);
+}
+
+void escripthdl_t::handler()
+{
+    basehdl_t::handler();
+    // Only the question this editor asked is answered here: a box another screen opened is its own.
+    if (asking) {
+        const u32 answer = game_messagebox_result();
+        if (answer != box_open) {
+            asking = false;
+            if (answer & box_first) remove_own_data();
+        }
+    }
+    if (factor_popup) {
+        const ui_window_t* popup = ui_window_of(factor_popup);
+        if (!popup || !popup->visible) {
+            drop_factor_popup();
+            locate(current_row);
+            show_properties();
+        }
+    }
+}
+
+// ---- own data ---------------------------------------------------------------------------------
+
+void escripthdl_t::make_own_data()
+{
+    if (!bound || current_row < 0) return;
+    def_obj_t* script = bound->find("script", -1, true);
+    if (!script) return;
+    if (current_row < command_rows) {
+        if (!script->find("cmd", current_row)) {
+            def_obj_t* cmd = def_pool_t::new_object("cmd", current_row);
+            if (!cmd) return;
+            if (!cmd->find("factors", -1, true) || !cmd->find("conditions", -1, true) || !script->add_object(cmd)) {
+                delete cmd;
+                return;
+            }
+            // The animal reads its commands in file order and refuses a number below one read
+            // before: the new command goes after the lower ones.
+            auto& children = script->objects;
+            size_t at = children.size() - 1;
+            while (at > 0) {
+                const def_obj_t* before = children[at - 1];
+                const char* name = before->get_name();
+                if (strncasecmp(name, "cmd", 3) == 0 && std::atoi(name + 3) > current_row) {
+                    children[at] = children[at - 1];
+                    children[at - 1] = cmd;
+                    --at;
+                } else {
+                    break;
+                }
+            }
+        }
+    } else if (!script->find("exit_factors", -1, true) || !script->find("exit_conditions", -1, true)) {
+        return;
+    }
+    locate(current_row);
+    show_properties();
+    refresh_rows();
+}
+
+void escripthdl_t::remove_own_data()
+{
+    set_check(own_view + static_cast<u32>(current_row), false);
+    locate(current_row);
+    def_obj_t* script = bound ? bound->find("script") : nullptr;
+    if (script && located && own) {
+        if (current_row < command_rows) {
+            (void)script->remove_object(located);
+        } else {
+            (void)script->remove_object("exit_conditions");
+            (void)script->remove_object("exit_factors");
+        }
+    }
+    locate(current_row);
+    show_properties();
+    refresh_rows();
+}
+
+void escripthdl_t::set_factor_row(i32 k, bool on)
+{
+    if (!located) return;
+    const bool need = k >= script_factor_first_need;
+    def_obj_t* holder = need ? conditions : factors;
+    if (!holder && on) {
+        holder = located->find(need ? "conditions" : "factors", -1, true);
+        if (need) conditions = holder;
+        else factors = holder;
+    }
+    if (!holder) return;
+    const i32 keys = need ? 1 : keys_of_set_box(k);
+    for (i32 i = k; i < k + keys; ++i) {
+        const factor_def_t& row = animal_factor_table[i];
+        if (!on) {
+            (void)holder->remove(row.name);
+        } else if (need) {
+            (void)holder->set_real(row.name, factor_to_value(row, row.default_position));
+        } else {
+            // The animal's own base value is where the command's override starts.
+            (void)holder->set_real(row.name, bound->get_real(row.name, factor_to_value(row, row.default_position)));
+        }
+    }
+}
+
+void escripthdl_t::set_exit_row(i32 k, bool on)
+{
+    if (!located) return;
+    def_obj_t* holder = k == 0 ? factors : conditions;
+    if (!holder) return;
+    const factor_def_t& row = exit_condition_table[k];
+    if (!on) {
+        (void)holder->remove(row.name);
+    } else if (row.scale != 0.0f) {
+        (void)holder->set_real(row.name, factor_to_value(row, row.default_position));
+    } else {
+        (void)holder->set_int(row.name, row.default_position);
+    }
+}
+
+void escripthdl_t::open_factor_popup(i32 k)
+{
+    game_bridge_t* bridge = game_get_bridge();
+    if (!bridge || !factors) return;
+    c_item_t* popup = bridge->find_window(popup_group, popup_name);
+    if (!popup) popup = bridge->insert_window(popup_group, popup_name, 2, popup_layout, 0);
+    efactfadehdl_t* fade = efactfadehdl_t::of(popup);
+    if (!fade) {
+        error("%s gives no factor pop-up", popup_layout);
+        if (popup) (void)ui_whide(popup);
+        return;
+    }
+    (void)ui_whide(popup);
+    fade->bind(factors, owner);
+    fade->set_group(k - k % 3);
+    (void)ui_wshow(popup, popup_flags);
+    drop_factor_popup();
+    host->ci_inc_refs(popup);
+    factor_popup = popup;
+}
+
+// ---- actions ----------------------------------------------------------------------------------
+
+void escripthdl_t::handle_press(u32 id, bool checked)
+{
+    if (id == close_view) {
+        (void)ui_whide(window_item);
+        return;
+    }
+    if (const i32 r = row_of(id, row_view, row_count); r >= 0) {
+        current_row = r;
+        locate(r);
+        show_properties();
+        return;
+    }
+    if (const i32 r = row_of(id, own_view, row_count); r >= 0) {
+        if (r != current_row) {
+            set_check(id, !checked);
+            press(row_view + static_cast<u32>(r));
+            return;
+        }
+        locate(r);
+        if (checked) {
+            if (!own) make_own_data();
+            return;
+        }
+        if (!own || asking) {
+            set_check(id, own != 0);
+            return;
+        }
+        set_check(id, true);
+        asking = true;
+        game_messagebox("@@e_sc_replacecaption@@", "@@e_sc_replacequestion@@", 4, 1, 0);
+        return;
+    }
+    if (const i32 k = row_of(id, factor_set_view, shown_factor_rows); k >= 0) {
+        set_factor_row(k, checked);
+        show_properties();
+        return;
+    }
+    if (const i32 k = row_of(id, exit_set_view, exit_condition_count); k >= 0) {
+        set_exit_row(k, checked);
+        show_properties();
+        return;
+    }
+}
+
+bool escripthdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
+{
+    const bool handled = basehdl_t::handle(view, code, param);
+    if (code == ui_act_key_up && param && param->key.key == ui_key_escape) {
+        press(close_view);
+        return true;
+    }
+    if (!view) return handled;
+    // A drop-down's list reports with its own id: the drop-down's counts.
+    u32 id = view->id;
+    if (view->group && dynamic_cast<ui_dropdown_t*>(view->group)) id = view->group->id;
+
+    if (code == ui_act_activate) {
+        if (id < factor_view || id >= exit_view + exit_condition_count) {
+            handle_press(id, param && param->checked);
+            return true;
+        }
+        if (!bound || !param) return true;
+        const i32 position = param->value;
+        if (const i32 k = row_of(id, factor_view, shown_factor_rows); k >= 0) {
+            const factor_def_t& row = animal_factor_table[k];
+            if (k < script_factor_first_need && !is_perception_row(k)) {
+                open_factor_popup(k);
+                show_properties();
+            } else if (def_obj_t* holder = k < script_factor_first_need ? factors : conditions) {
+                (void)holder->set_real(row.name, factor_to_value(row, position));
+            }
+            return true;
+        }
+        if (const i32 k = row_of(id, exit_view, exit_condition_count); k >= 0) {
+            const factor_def_t& row = exit_condition_table[k];
+            def_obj_t* holder = k == 0 ? factors : conditions;
+            if (!holder || is_time_view(id) || id == navigation_view) return true;
+            if (k == 4 || k == 5) (void)holder->set_int(row.name, param->checked ? 1 : 0);
+            else (void)holder->set_real(row.name, factor_to_value(row, position));
+            return true;
+        }
+        return true;
+    }
+    if (code == ui_act_item_selected && param) {
+        if (id == action_view) {
+            if (located) (void)located->set_value("action", param->item.text ? param->item.text : "");
+            fill_params(static_cast<i32>(param->item.data));
+            refresh_rows();
+            return true;
+        }
+        if (id == param_view) {
+            if (located) (void)located->set_value("param", param->item.text ? param->item.text : "");
+            return true;
+        }
+        if (id == navigation_view) {
+            if (conditions && current_row == exit_row) (void)conditions->set_int(navigation_key, param->item.index + 1);
+            return true;
+        }
+        return handled;
+    }
+    if (is_time_view(id) && param) {
+        if (code == ui_act_validate) {
+            for (const char* c = param->text.text; c && *c; ++c)
+                if (*c < '0' || *c > '9') param->text.accept = false;
+            return true;
+        }
+        if (code == ui_act_text_changed) {
+            const char* text = param->text.text ? param->text.text : "";
+            if (conditions && *text) {
+                // Digits only: a number past the int's range keeps its largest value.
+                long long value = 0;
+                for (const char* c = text; *c; ++c) value = value < 100000000 ? value * 10 + (*c - '0') : value;
+                (void)conditions->set_int(exit_condition_table[id - exit_view].name, static_cast<i32>(value));
+            }
+            return true;
+        }
+    }
+    return handled;
+}
