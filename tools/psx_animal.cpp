@@ -95,8 +95,7 @@ std::string pba_text(const std::string& model)
         const psx_animal_behavior_t& b = psx_animal_behaviors[i];
         text += "  \"" + std::string(b.name) + "\" {";
         if (b.label) text += std::string(" attributes { \"label\" : \"") + b.label + "\" }";
-        text += " features { \"body\" : \"" + b.body + "\" . \"head\" : \"" + b.head +
-                "\" . }";
+        text += std::string(" features { \"body\" : \"") + b.body + "\" . \"head\" : \"" + b.head + "\" . }";
         text += psx_pba_body_channel(b.name, b.seconds, b.footfalls);
         if (b.event) text += " " + psx_pba_time(b.seconds * 0.5f) + " info { info : \"" + b.event + "\" }";
         text += " } } }\n";
