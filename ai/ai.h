@@ -4,7 +4,8 @@
 // (the level controller as the animals report to it), the navigation mesh with its
 // routes and path search, and the face an animal shows the AI environment. Everything else in ai/ is its own.
 // A struck animal reads its projectile through hit_projectile_t; animals with antlers build,
-// draw and score them through the antler server's antler_source_t.
+// draw and score them through the antler server's antler_source_t. The base factor table and the
+// command names are the vocabulary the mission editor writes animals' settings in.
 #pragma once
 
 #include "ai/ambient/ambient_animals_server.h"
@@ -14,6 +15,7 @@
 #include "ai/body/antler_source.h"
 #include "ai/body/animal.h"
 #include "ai/brain/ai_animal.h"
+#include "ai/brain/ai_vocabulary.h"
 #include "ai/environment/ai_environment.h"
 #include "ai/environment/stimulus_source.h"
 #include "ai/navigation/ai_area_editor.h"

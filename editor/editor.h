@@ -3,10 +3,10 @@
 #pragma once
 
 #include "editor/eambientprophdl.h"
-#include "editor/eanimalprophdl.h"
+#include "editor/eanimalhdl.h"
 #include "editor/echeckpointprophdl.h"
 #include "editor/econtainerprophdl.h"
-#include "editor/efact2fadeprophdl.h"
+#include "editor/efactfadehdl.h"
 #include "editor/egearprophdl.h"
 #include "editor/egeneralprophdl.h"
 #include "editor/egoalprophdl.h"

@@ -12,12 +12,6 @@
 #include "module/module.h"
 #include "tolv/vtimer.h"
 
-const char* const ai_command_names[ai_cmd_count] = {
-    "move", "wander", "feed", "appetite", "pursue animal", "drink", "rest", "hide", "sex", "scrape",
-    "search mate", "flee from hunter", "flee", "attack hunter", "fight animal", "fight tree", "serious injury",
-    "play behavior", "restart script",
-};
-
 namespace {
 
 constexpr i32 gender_low_rest = 3;           // the gender that rests only below 0.1

@@ -6,6 +6,7 @@
 
 #include "ai/brain/ai_processor.h"
 #include "ai/brain/ai_script.h"
+#include "ai/brain/ai_vocabulary.h"
 #include "tolv/types.h"
 #include "tolv/vmath.h"
 
@@ -78,10 +79,7 @@ constexpr i32 ai_cmd_fight_tree = 15;
 constexpr i32 ai_cmd_serious_injury = 16;
 constexpr i32 ai_cmd_play_behavior = 17;
 constexpr i32 ai_cmd_restart_script = 18;
-constexpr i32 ai_cmd_count = 19;
 constexpr i32 ai_cmd_none = -1;
-// Names of the command codes as the mission script spells them, in code order.
-extern const char* const ai_command_names[ai_cmd_count];
 
 // Command phases beyond ai_command.h's start (0), done (3) and end (4).
 constexpr i32 ai_phase_running = 1;

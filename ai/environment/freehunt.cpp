@@ -7,6 +7,7 @@
 
 #include "ai/body/animal.h"
 #include "ai/body/antler_source.h"
+#include "ai/brain/ai_vocabulary.h"
 #include "ai/environment/ai_environment.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
@@ -20,40 +21,6 @@ namespace {
 constexpr u32 freehunt_name_size = 128;     // an animal's name, with its terminating zero
 constexpr f32 full_turn = 6.28318548f;      // radians
 constexpr f32 seed_range = 60000.0f;        // antler seeds lie in [0, 60000)
-
-// One key every generated animal carries: the species' "ai_presets" "default" value, else
-// (value - min) x scale / (max - min), or the value itself when scale is 0.
-struct freehunt_preset_t {
-    const char* key;
-    f32 scale;
-    f32 min;
-    f32 max;
-    f32 value;
-};
-
-constexpr freehunt_preset_t presets[] = {
-    {"fact_hunter_perception", 1.0f, 0.0f, 100.0f, 50.0f}, {"fact_hunter", 2.0f, 0.0f, 200.0f, 160.0f},
-    {"fade_hunter", 2.0f, 0.0f, 200.0f, 0.0f},             {"fact_enemy_perception", 1.0f, 0.0f, 100.0f, 50.0f},
-    {"fact_enemy", 2.0f, 0.0f, 200.0f, 160.0f},            {"fade_enemy", 2.0f, 0.0f, 200.0f, 60.0f},
-    {"fact_prey_perception", 1.0f, 0.0f, 100.0f, 50.0f},   {"fact_prey", 2.0f, 0.0f, 200.0f, 160.0f},
-    {"fade_prey", 2.0f, 0.0f, 200.0f, 60.0f},              {"fact_mate_perception", 1.0f, 0.0f, 100.0f, 50.0f},
-    {"fact_mate", 2.0f, 0.0f, 200.0f, 160.0f},             {"fade_mate", 2.0f, 0.0f, 200.0f, 60.0f},
-    {"fact_partner_perception", 1.0f, 0.0f, 100.0f, 50.0f}, {"fact_partner", 2.0f, 0.0f, 200.0f, 160.0f},
-    {"fade_partner", 2.0f, 0.0f, 200.0f, 60.0f},           {"fact_rival_perception", 1.0f, 0.0f, 100.0f, 50.0f},
-    {"fact_rival", 2.0f, 0.0f, 200.0f, 160.0f},            {"fade_rival", 2.0f, 0.0f, 200.0f, 60.0f},
-    {"fact_pain_perception", 1.0f, 0.0f, 100.0f, 50.0f},   {"fact_pain", 2.0f, 0.0f, 200.0f, 160.0f},
-    {"fade_pain", 2.0f, 0.0f, 200.0f, 60.0f},              {"fact_call_perception", 1.0f, 0.0f, 100.0f, 50.0f},
-    {"val_hunger", 1.0f, 0.0f, 100.0f, 20.0f},             {"val_thirst", 1.0f, 0.0f, 100.0f, 10.0f},
-    {"val_tiredness", 1.0f, 0.0f, 100.0f, 10.0f},          {"val_sex", 1.0f, 0.0f, 100.0f, 15.0f},
-    {"val_aggression", 1.0f, 0.0f, 100.0f, 0.0f},          {"val_stress", 1.0f, 0.0f, 100.0f, 85.0f},
-    {"val_attack_probability", 1.0f, 0.0f, 100.0f, 85.0f},
-};
-static_assert(sizeof presets / sizeof presets[0] == 29, "every generated animal carries 29 preset keys");
-
-f32 preset_default(const freehunt_preset_t& p)
-{
-    return p.scale == 0.0f ? p.value : (p.value - p.min) * p.scale / (p.max - p.min);
-}
 
 f32 squared_distance(const vec3& a, const vec3& b)
 {
@@ -362,9 +329,12 @@ bool freehunt_t::spawn_species(const def_obj_t* object, const char* name, i32 co
 
 void freehunt_t::write_moods(def_obj_t* out, const def_obj_t* presets_object, const f32 needs[4])
 {
-    for (const freehunt_preset_t& p : presets) {
-        const char* preset = presets_object ? presets_object->get_value(p.key) : nullptr;
-        (void)out->set_real(p.key, preset ? static_cast<f32>(std::atof(preset)) : preset_default(p));
+    // Every generated animal carries every base factor: the species' "default" preset's value,
+    // else the table's default.
+    for (u32 k = 0; k < animal_factor_count; ++k) {
+        const factor_def_t& row = animal_factor_table[k];
+        const char* preset = presets_object ? presets_object->get_value(row.key) : nullptr;
+        (void)out->set_real(row.key, preset ? static_cast<f32>(std::atof(preset)) : factor_value(row, row.def));
     }
     const char* need_keys[4] = {"val_hunger", "val_thirst", "val_tiredness", "val_sex"};
     for (u32 i = 0; i < 4; ++i) (void)out->set_real(need_keys[i], (random->rand() * 0.2f + 0.9f) * needs[i]);

@@ -1,3 +1,0 @@
-#include "editor/eanimalprophdl.h"
-
-eanimalprophdl_t::eanimalprophdl_t() = default;

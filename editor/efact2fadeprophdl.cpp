@@ -1,3 +1,0 @@
-#include "editor/efact2fadeprophdl.h"
-
-efact2fadeprophdl_t::efact2fadeprophdl_t() = default;
