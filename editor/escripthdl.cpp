@@ -3,10 +3,12 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ai/ai.h"
 #include "editor/animal_vocabulary.h"
+#include "editor/eanimalhdl.h"
 #include "editor/efactfadehdl.h"
 #include "editor/emainhdl.h"
 #include "module/base/cache_item.h"
@@ -22,12 +24,6 @@
 
 namespace {
 
-constexpr const char* dialog_group = "edit_dlg";
-constexpr const char* animal_dialog_name = "animal_props";
-constexpr const char* popup_group = "edit_dlg_02";
-constexpr const char* popup_name = "animal_fact/fade";
-constexpr const char* popup_layout = "/ui/efactfade.esc";
-constexpr const char* navigation_key = "navigation";
 constexpr const char* label_attribute = "label";   // the behaviour's display label in the .pba
 constexpr u32 navigation_view = escripthdl_t::exit_view + 6;
 constexpr u32 time_views[] = {escripthdl_t::exit_view + 1, escripthdl_t::exit_view + 2};
@@ -39,22 +35,42 @@ bool is_time_view(u32 id)
     return id == time_views[0] || id == time_views[1];
 }
 
-// Factor rows: a perception opens each group of three (perception, reaction factor, fade) up to
-// row 20, row 21 is a perception alone and rows 22 on are need values on the conditions.
 bool is_perception_row(i32 k)
 {
-    return k < script_factor_first_need && k % 3 == 0;
+    return factor_kind_of(static_cast<u32>(k)) == factor_kind_t::perception;
 }
 
-// The keys a factor row's "set" box governs: a perception of a group brings its factor and fade.
+bool is_need_row(i32 k)
+{
+    return factor_kind_of(static_cast<u32>(k)) == factor_kind_t::need;
+}
+
+// The keys a factor row's "set" box governs: the perception of a stimulus brings its reaction
+// factor and fade; the call's perception and the needs stand alone.
 i32 keys_of_set_box(i32 k)
 {
-    return k < script_factor_last_group_end ? 3 : 1;
+    return is_perception_row(k) && factor_kind_of(static_cast<u32>(k) + 1) == factor_kind_t::reaction_factor ? 3 : 1;
 }
 
-i32 row_of(u32 id, u32 first, i32 count)
+// A stored real of a factor row, the row's default value when the key is missing.
+f32 stored_value(const factor_def_t& row, const def_obj_t* holder)
 {
-    return id >= first && id < first + static_cast<u32>(count) ? static_cast<i32>(id - first) : -1;
+    const f32 fallback = position_to_value(row, row.def);
+    return holder ? holder->get_real(row.key, fallback) : fallback;
+}
+
+// The number of a command object ("cmd" and digits), or -1 for any other child of a script.
+i32 command_number(const def_obj_t* child)
+{
+    const char* name = child->get_name();
+    if (strncasecmp(name, "cmd", 3) != 0 || name[3] < '0' || name[3] > '9') return -1;
+    const long number = std::strtol(name + 3, nullptr, 10);
+    return number > 1000 ? 1000 : static_cast<i32>(number);
+}
+
+i32 row_of(u32 id, u32 first, u32 count)
+{
+    return id >= first && id < first + count ? static_cast<i32>(id - first) : -1;
 }
 
 // A behaviour's string attribute "label", or "" when the behaviour has none.
@@ -242,55 +258,59 @@ void escripthdl_t::show_properties()
     if (current_row >= 0) set_text(own_view + static_cast<u32>(current_row), own_caption());
     if (!located) return;
 
-    for (i32 k = 0; k < shown_factor_rows && animal_factor_table[k].name; ++k) {
+    for (i32 k = 0; k < shown_factor_rows && animal_factor_table[k].key; ++k) {
         const factor_def_t& row = animal_factor_table[k];
-        const def_obj_t* holder = k >= script_factor_first_need ? conditions : factors;
-        const bool present = holder && holder->get_value(row.name);
+        const def_obj_t* holder = is_need_row(k) ? conditions : factors;
+        const bool present = holder && holder->get_value(row.key);
         const u32 control = factor_view + static_cast<u32>(k);
-        if (k >= script_factor_first_need || is_perception_row(k)) {
-            set_slider(control, factor_position(row, holder));
+        switch (factor_kind_of(static_cast<u32>(k))) {
+        case factor_kind_t::perception:
+        case factor_kind_t::need:
+            set_slider(control, stored_position(row, holder));
             set_check(factor_set_view + static_cast<u32>(k), present);
             activate_view(control, present);
-            if (is_perception_row(k)) activate_view(control + 1, present);
-        } else if (k % 3 == 1) {
+            if (keys_of_set_box(k) == 3) activate_view(control + 1, present);
+            break;
+        case factor_kind_t::reaction_factor: {
             char text[text_size];
-            std::snprintf(text, sizeof text, "+%.02f/-%.02f", static_cast<double>(factor_value(row, holder)),
-                          static_cast<double>(factor_value(animal_factor_table[k + 1], holder)));
+            std::snprintf(text, sizeof text, "+%.02f/-%.02f", static_cast<double>(stored_value(row, holder)),
+                          static_cast<double>(stored_value(animal_factor_table[k + 1], holder)));
             set_text(control, text);
+            break;
+        }
+        case factor_kind_t::reaction_fade: break;
         }
     }
 
-    for (i32 k = 0; k < exit_condition_count; ++k) {
-        const factor_def_t& row = exit_condition_table[k];
+    for (u32 k = 0; k < exit_condition_count; ++k) {
+        const exit_def_t& row = exit_condition_table[k];
         const def_obj_t* holder = k == 0 ? factors : conditions;
-        const bool present = holder && holder->get_value(row.name);
-        const u32 control = exit_view + static_cast<u32>(k);
-        set_check(exit_set_view + static_cast<u32>(k), present);
+        const bool present = holder && holder->get_value(row.row.key);
+        const u32 control = exit_view + k;
+        set_check(exit_set_view + k, present);
         activate_view(control, present);
-        const i32 position = factor_position(row, holder);
-        switch (k) {
-        case 1:
-        case 2: {
+        const i32 position = exit_position(row, holder);
+        switch (row.control) {
+        case exit_control_t::slider: set_slider(control, position); break;
+        case exit_control_t::digits: {
             char text[text_size];
             std::snprintf(text, sizeof text, "%d", position);
             if (auto* line = dynamic_cast<ui_inputline_t*>(view_of(control))) line->set_text(text, false);
             break;
         }
-        case 4:
-        case 5: set_check(control, position != 0); break;
-        case 6:
+        case exit_control_t::check_box: set_check(control, position != 0); break;
+        case exit_control_t::dropdown:
             if (auto* dropdown = dynamic_cast<ui_dropdown_t*>(view_of(control)))
-                (void)dropdown->select_item(static_cast<u32>(position - row.minimum));
+                (void)dropdown->select_item(static_cast<u32>(position - row.row.min));
             break;
-        default: set_slider(control, position); break;
         }
     }
 
     if (current_row == exit_row) return;
     // The notifications run the list steps of handle: an action the list does not offer becomes
     // its first, and so does a parameter.
-    (void)select_or_first(action_view, located->get_dvalue("action", ""));
-    if (located) (void)select_or_first(param_view, located->get_dvalue("param", ""));
+    (void)select_or_first(action_view, located->get_dvalue(script_action_key, ""));
+    if (located) (void)select_or_first(param_view, located->get_dvalue(script_param_key, ""));
 }
 
 void escripthdl_t::fill_params(i32 action_id)
@@ -300,55 +320,42 @@ void escripthdl_t::fill_params(i32 action_id)
     list->clear();
     const def_pool_t* animals = bound ? bound->parent : nullptr;
     const def_pool_t* mission = animals ? animals->parent : nullptr;
-    switch (action_parameter_kind(action_id)) {
-    case script_param_point: {
-        const def_obj_t* points = mission ? mission->find("script_points") : nullptr;
-        for (i32 i = 0; points && i < points->count(); ++i) {
-            const def_obj_t* point = points->get(i);
-            const char* name = point->get_dvalue("name", "");
-            add_item(list, *name ? name : point->get_name(), point->get_name(), 0);
-        }
-        break;
-    }
-    case script_param_animal:
-        for (i32 i = 0; animals && i < animals->count(); ++i) {
-            const def_obj_t* animal = animals->get(i);
-            if (strcasecmp(animal->get_name(), bound->get_name()) == 0) continue;
-            const char* name = animal->get_dvalue("name", "");
-            add_item(list, *name ? name : animal->get_name(), animal->get_name(), 0);
-        }
-        break;
-    case script_param_appetite:
-        for (const appetite_kind_t& kind : appetite_kinds) add_item(list, kind.label, kind.name, 0);
-        break;
-    case script_param_behavior: {
-        const ui_window_t* owner_window = nullptr;
-        auto* main = owner ? dynamic_cast<emainhdl_t*>(entity_of(owner)) : nullptr;
-        (void)owner_window;
-        auto* animal = main && main->animal_template ? dynamic_cast<ai_editor_animal_t*>(entity_of(main->animal_template)) : nullptr;
-        res_lock_t games(game_defs);
-        if (animal && games.data && bound && animal->load(bound, games.get<def_pool_t>())) {
-            const pba_inst_t* inst = animal->instance();
-            const pba_info_t* info = inst ? inst->info() : nullptr;
-            const i32 label_index = info ? label_attribute_index(info) : -1;
-            for (u32 b = 0; info && label_index >= 0 && b < info->behavior_count; ++b) {
-                const char* label = behavior_label(info, b, label_index);
-                if (*label) add_item(list, label, info->behavior(b)->name(), 0);
-            }
-            list->sort(compare_translated);
-        }
-        break;
-    }
-    default: break;
+    if (param_kind_of(action_id) == param_kind_t::behaviour) {
+        add_behaviours(list);
+    } else {
+        param_choice_t choices[param_choice_room];
+        const u32 n = param_choices(action_id, mission, bound, choices, param_choice_room);
+        if (n > param_choice_room) error("only the first %u of %u parameters are listed", param_choice_room, n);
+        for (u32 i = 0; i < n && i < param_choice_room; ++i) add_item(list, choices[i].text, choices[i].key, 0);
     }
     if (list->item_count() == 0) {
         ui_list_item_t none;
-        none.pml = "@@e_gr_na@@";
+        none.pml = param_none_label;
         none.text = "";
         none.mask = ui_item_pml | ui_item_active | ui_item_text;
         (void)list->insert_item(&none, 0);
     }
-    (void)select_or_first(param_view, located ? located->get_dvalue("param", "") : "");
+    (void)select_or_first(param_view, located ? located->get_dvalue(script_param_key, "") : "");
+}
+
+// The behaviours of the species' model that carry a label: the owner's editor animal is set up
+// from the bound record, and its model's behaviour description read entry by entry.
+void escripthdl_t::add_behaviours(ui_list_t* list)
+{
+    auto* main = owner ? dynamic_cast<emainhdl_t*>(entity_of(owner)) : nullptr;
+    auto* animal = main && main->animal_template ? dynamic_cast<ai_editor_animal_t*>(entity_of(main->animal_template)) : nullptr;
+    if (!animal || !bound || !game_defs) return;
+    res_lock_t games(game_defs);
+    if (!games.data || !animal->load(bound, games.get<def_pool_t>())) return;
+    const pba_inst_t* inst = animal->instance();
+    // The instance holds its description's item, so the record stays while it is read.
+    const pba_info_t* info = inst && inst->pba_item ? static_cast<const pba_info_t*>(inst->pba_item->data) : nullptr;
+    const i32 label_index = info ? label_attribute_index(info) : -1;
+    for (u32 b = 0; label_index >= 0 && b < info->behavior_count; ++b) {
+        const char* label = behavior_label(info, b, label_index);
+        if (*label) add_item(list, label, info->behavior(b)->name(), 0);
+    }
+    list->sort(compare_translated);
 }
 
 i32 escripthdl_t::compare_translated(const ui_list_t* list, u32 a, u32 b)
@@ -370,19 +377,20 @@ void escripthdl_t::on_wcreate()
 {
     eprophdl_t::on_wcreate();
     (void)set_accept_id(close_view);
-    for (i32 k = 0; k < shown_factor_rows && animal_factor_table[k].name; ++k) {
+    for (i32 k = 0; k < shown_factor_rows && animal_factor_table[k].key; ++k) {
         const u32 control = factor_view + static_cast<u32>(k);
         if (auto* slider = dynamic_cast<ui_slider_t*>(view_of(control))) {
-            slider->min_value = animal_factor_table[k].minimum;
-            slider->max_value = animal_factor_table[k].maximum;
-        } else if (k < script_factor_first_need && k % 3 == 1) {
+            slider->min_value = animal_factor_table[k].min;
+            slider->max_value = animal_factor_table[k].max;
+        } else if (factor_kind_of(static_cast<u32>(k)) == factor_kind_t::reaction_factor) {
             (void)set_silent_id(control);
         }
     }
-    for (const i32 k : {0, 3}) {
-        if (auto* slider = dynamic_cast<ui_slider_t*>(view_of(exit_view + static_cast<u32>(k)))) {
-            slider->min_value = exit_condition_table[k].minimum;
-            slider->max_value = exit_condition_table[k].maximum;
+    for (u32 k = 0; k < exit_condition_count; ++k) {
+        if (exit_condition_table[k].control != exit_control_t::slider) continue;
+        if (auto* slider = dynamic_cast<ui_slider_t*>(view_of(exit_view + k))) {
+            slider->min_value = exit_condition_table[k].row.min;
+            slider->max_value = exit_condition_table[k].row.max;
         }
     }
     show_view(empty_view, false);
@@ -393,7 +401,7 @@ void escripthdl_t::on_wcreate()
     }
     actions->clear();
     for (const script_action_t& action : script_action_table) {
-        const action_name_t& named = action_name_table[action.id];
+        const action_name_t& named = action_name_table[static_cast<u32>(action.id)];
         add_item(actions, named.label, named.name, static_cast<u32>(action.id));
     }
     actions->sort(compare_translated);
@@ -421,11 +429,12 @@ void escripthdl_t::on_whide()
     // A pop-up left open would write into objects that the next binding does not hold.
     if (factor_popup) (void)ui_whide(factor_popup);
     drop_factor_popup();
+    asking = false;
+    c_item_t* opener = owner;
     eprophdl_t::on_whide();
     game_bridge_t* bridge = game_get_bridge();
-    if (!bridge) return;
-    bridge->draw_enabled = true;
-    if (c_item_t* animal_dialog = bridge->find_window(dialog_group, animal_dialog_name)) (void)ui_wshow(animal_dialog, 0);
+    if (bridge) bridge->draw_enabled = true;
+    (void)eanimalhdl_t::return_from_script(opener);
 }
 
 void escripthdl_t::show_hint(const char* text)
@@ -486,20 +495,12 @@ void escripthdl_t::make_own_data()
                 return;
             }
             // The animal reads its commands in file order and refuses a number below one read
-            // before: the new command goes after the lower ones.
+            // before: the new command goes before the first higher one.
             auto& children = script->objects;
-            size_t at = children.size() - 1;
-            while (at > 0) {
-                const def_obj_t* before = children[at - 1];
-                const char* name = before->get_name();
-                if (strncasecmp(name, "cmd", 3) == 0 && std::atoi(name + 3) > current_row) {
-                    children[at] = children[at - 1];
-                    children[at - 1] = cmd;
-                    --at;
-                } else {
-                    break;
-                }
-            }
+            size_t at = 0;
+            while (at + 1 < children.size() && command_number(children[at]) <= current_row) ++at;
+            for (size_t i = children.size() - 1; i > at; --i) children[i] = children[i - 1];
+            children[at] = cmd;
         }
     } else if (!script->find("exit_factors", -1, true) || !script->find("exit_conditions", -1, true)) {
         return;
@@ -530,61 +531,46 @@ void escripthdl_t::remove_own_data()
 void escripthdl_t::set_factor_row(i32 k, bool on)
 {
     if (!located) return;
-    const bool need = k >= script_factor_first_need;
+    const bool need = is_need_row(k);
     def_obj_t* holder = need ? conditions : factors;
-    if (!holder && on) {
-        holder = located->find(need ? "conditions" : "factors", -1, true);
+    // A hand-written command may lack its overrides: checking a box makes them.
+    if (!holder && on && current_row < command_rows) {
+        holder = located->find(need ? script_conditions_key : script_factors_key, -1, true);
         if (need) conditions = holder;
         else factors = holder;
     }
     if (!holder) return;
-    const i32 keys = need ? 1 : keys_of_set_box(k);
-    for (i32 i = k; i < k + keys; ++i) {
+    for (i32 i = k; i < k + keys_of_set_box(k); ++i) {
         const factor_def_t& row = animal_factor_table[i];
-        if (!on) {
-            (void)holder->remove(row.name);
-        } else if (need) {
-            (void)holder->set_real(row.name, factor_to_value(row, row.default_position));
-        } else {
-            // The animal's own base value is where the command's override starts.
-            (void)holder->set_real(row.name, bound->get_real(row.name, factor_to_value(row, row.default_position)));
-        }
+        if (!on) (void)holder->remove(row.key);
+        else if (need) (void)write_position(holder, row, row.def);
+        // The animal's own base value is where an override of its reactions starts.
+        else (void)holder->set_real(row.key, stored_value(row, bound));
     }
 }
 
-void escripthdl_t::set_exit_row(i32 k, bool on)
+void escripthdl_t::set_exit_row(u32 k, bool on)
 {
     if (!located) return;
     def_obj_t* holder = k == 0 ? factors : conditions;
-    if (!holder) return;
-    const factor_def_t& row = exit_condition_table[k];
-    if (!on) {
-        (void)holder->remove(row.name);
-    } else if (row.scale != 0.0f) {
-        (void)holder->set_real(row.name, factor_to_value(row, row.default_position));
-    } else {
-        (void)holder->set_int(row.name, row.default_position);
+    if (!holder && on && current_row < command_rows) {
+        holder = located->find(k == 0 ? script_factors_key : script_conditions_key, -1, true);
+        if (k == 0) factors = holder;
+        else conditions = holder;
     }
+    if (!holder) return;
+    const exit_def_t& row = exit_condition_table[k];
+    if (on) (void)write_exit_position(holder, row, row.row.def);
+    else (void)holder->remove(row.row.key);
 }
 
 void escripthdl_t::open_factor_popup(i32 k)
 {
-    game_bridge_t* bridge = game_get_bridge();
-    if (!bridge || !factors) return;
-    c_item_t* popup = bridge->find_window(popup_group, popup_name);
-    if (!popup) popup = bridge->insert_window(popup_group, popup_name, 2, popup_layout, 0);
-    efactfadehdl_t* fade = efactfadehdl_t::of(popup);
-    if (!fade) {
-        error("%s gives no factor pop-up", popup_layout);
-        if (popup) (void)ui_whide(popup);
-        return;
-    }
-    (void)ui_whide(popup);
-    fade->bind(factors, owner);
-    fade->set_group(k - k % 3);
-    (void)ui_wshow(popup, popup_flags);
+    if (!factors && current_row < command_rows && located) factors = located->find(script_factors_key, -1, true);
+    if (!factors) return;
+    c_item_t* popup = efactfadehdl_t::open(factors, owner, factor_group_row(static_cast<u32>(k)));
+    if (!popup) return;
     drop_factor_popup();
-    host->ci_inc_refs(popup);
     factor_popup = popup;
 }
 
@@ -628,7 +614,7 @@ void escripthdl_t::handle_press(u32 id, bool checked)
         return;
     }
     if (const i32 k = row_of(id, exit_set_view, exit_condition_count); k >= 0) {
-        set_exit_row(k, checked);
+        set_exit_row(static_cast<u32>(k), checked);
         show_properties();
         return;
     }
@@ -652,40 +638,40 @@ bool escripthdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
             return true;
         }
         if (!bound || !param) return true;
-        const i32 position = param->value;
         if (const i32 k = row_of(id, factor_view, shown_factor_rows); k >= 0) {
             const factor_def_t& row = animal_factor_table[k];
-            if (k < script_factor_first_need && !is_perception_row(k)) {
+            if (factor_kind_of(static_cast<u32>(k)) == factor_kind_t::reaction_factor) {
                 open_factor_popup(k);
                 show_properties();
-            } else if (def_obj_t* holder = k < script_factor_first_need ? factors : conditions) {
-                (void)holder->set_real(row.name, factor_to_value(row, position));
+            } else {
+                (void)write_position(is_need_row(k) ? conditions : factors, row, param->value);
             }
             return true;
         }
         if (const i32 k = row_of(id, exit_view, exit_condition_count); k >= 0) {
-            const factor_def_t& row = exit_condition_table[k];
+            const exit_def_t& row = exit_condition_table[k];
             def_obj_t* holder = k == 0 ? factors : conditions;
-            if (!holder || is_time_view(id) || id == navigation_view) return true;
-            if (k == 4 || k == 5) (void)holder->set_int(row.name, param->checked ? 1 : 0);
-            else (void)holder->set_real(row.name, factor_to_value(row, position));
+            // The time fields write on commit, the drop-down on its selection.
+            if (row.control == exit_control_t::slider) (void)write_exit_position(holder, row, param->value);
+            else if (row.control == exit_control_t::check_box) (void)write_exit_position(holder, row, param->checked ? 1 : 0);
             return true;
         }
         return true;
     }
     if (code == ui_act_item_selected && param) {
         if (id == action_view) {
-            if (located) (void)located->set_value("action", param->item.text ? param->item.text : "");
+            if (located) (void)located->set_value(script_action_key, param->item.text ? param->item.text : "");
             fill_params(static_cast<i32>(param->item.data));
             refresh_rows();
             return true;
         }
         if (id == param_view) {
-            if (located) (void)located->set_value("param", param->item.text ? param->item.text : "");
+            if (located) (void)located->set_value(script_param_key, param->item.text ? param->item.text : "");
             return true;
         }
         if (id == navigation_view) {
-            if (conditions && current_row == exit_row) (void)conditions->set_int(navigation_key, param->item.index + 1);
+            const exit_def_t& row = exit_condition_table[navigation_view - exit_view];
+            (void)write_exit_position(conditions, row, row.row.min + param->item.index);
             return true;
         }
         return handled;
@@ -698,11 +684,12 @@ bool escripthdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
         }
         if (code == ui_act_text_changed) {
             const char* text = param->text.text ? param->text.text : "";
+            // An emptied field writes nothing; a number past nine digits keeps its first nine.
             if (conditions && *text) {
-                // Digits only: a number past the int's range keeps its largest value.
-                long long value = 0;
-                for (const char* c = text; *c; ++c) value = value < 100000000 ? value * 10 + (*c - '0') : value;
-                (void)conditions->set_int(exit_condition_table[id - exit_view].name, static_cast<i32>(value));
+                i32 value = 0;
+                for (const char* c = text; *c >= '0' && *c <= '9'; ++c)
+                    if (value < 100000000) value = value * 10 + (*c - '0');
+                (void)write_exit_position(conditions, exit_condition_table[id - exit_view], value);
             }
             return true;
         }

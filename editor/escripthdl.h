@@ -32,7 +32,7 @@ public:
     static constexpr i32 exit_row = 19;
     static constexpr i32 row_count = 20;
     static constexpr i32 shown_factor_rows = 27;   // factor rows 0..26 (27 and 28: animal dialog only)
-    static constexpr u32 popup_flags = 0x20000000; // how the factor/fade pop-up is shown
+    static constexpr u32 param_choice_room = 256;  // parameters listed at most (script points or animals)
 
     def_obj_t* located = nullptr;      // current row's "cmd" (command row) or "script" (exit row); null when unset; borrowed
     def_obj_t* conditions = nullptr;   // its "conditions" / "exit_conditions", null when missing; borrowed
@@ -90,7 +90,8 @@ private:
     void make_own_data();
     void remove_own_data();
     void set_factor_row(i32 k, bool on);
-    void set_exit_row(i32 k, bool on);
+    void set_exit_row(u32 k, bool on);
+    void add_behaviours(ui_list_t* list);
     void open_factor_popup(i32 k);
     void drop_factor_popup();
     void handle_press(u32 id, bool checked);

@@ -315,7 +315,8 @@ TEST_F(escripthdl_screen_t, the_box_of_another_row_only_chooses_that_row)
 
 TEST_F(escripthdl_screen_t, set_boxes_add_and_remove_their_keys)
 {
-    ASSERT_TRUE(mission.find("animals.lone03")->read_from("fact_enemy_perception = 0.7 fact_enemy = 1.5", -1, "base.def"));
+    ASSERT_TRUE(mission.find("animals.lone03")->set_real("fact_enemy_perception", 0.7f));
+    ASSERT_TRUE(mission.find("animals.lone03")->set_real("fact_enemy", 1.5f));
     open("lone03");
     press(escripthdl_t::own_view);
     def_obj_t* factors = mission.find("animals.lone03.script.cmd00.factors");
