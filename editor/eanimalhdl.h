@@ -56,4 +56,20 @@ public:
     void show_factors();
     // The dialog's handler of a window item, or null when the item holds no such window.
     static eanimalhdl_t* of(const c_item_t* window);
+    // Whether a record may be the mate of another: its index (the last two digits of its object
+    // name) is lower, so that chains of mates end. Names without two final digits are neither.
+    static bool is_earlier_animal(const def_obj_t* candidate, const def_obj_t* animal);
+
+private:
+    ui_view_t* view_of(u32 id) const;
+    void set_slider(u32 slider_view, u32 label_view, i32 position);   // knob and "%d %" label
+    void set_percent_label(u32 label_view, i32 position);
+    void fill_mates();                                // list 35
+    void choose_species(const char* key);             // list 20
+    void choose_type(const char* key);                // list 30: the type cascade
+    void choose_preset(const char* key);              // list 200
+    void choose_part(u32 list_view, const char* key); // lists 60 and 70
+    void normalise_factors();                         // every base factor key written once
+    void show_antlers();                              // parts, scales and shape of the sides
+    bool open_factor_popup(u32 row);                  // the fact and fade pop-up of row's group
 };

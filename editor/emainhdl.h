@@ -60,6 +60,11 @@ public:
     // Moves the overview map's marker to the camera's place (counted in marker_moves).
     void update_map_marker() override;
 
+    // Another window takes the open property dialog's place (the animal dialog and its script
+    // editor hand over to each other): the main window follows that one to see it hidden, and
+    // keeps its tool panel hidden meanwhile. Null forgets the open dialog without closing it.
+    void hand_over_dialog(c_item_t* dialog);
+
     // Adds each missing section of "general" to "checkpoints", in the file's order, behind those
     // present; none is replaced. False when the host had no memory (reported).
     [[nodiscard]] static bool add_sections(def_pool_t* pool);

@@ -110,3 +110,10 @@ c_item_t* emainhdl_t::show_dialog(const char* caller, const char* name, const ch
     open_dialog = dialog;
     return dialog;
 }
+
+void emainhdl_t::hand_over_dialog(c_item_t* dialog)
+{
+    if (dialog) host->ci_inc_refs(dialog);
+    item_ref_reset(&open_dialog);
+    open_dialog = dialog;
+}
