@@ -107,7 +107,10 @@ TEST_F(escript_shipped_t, the_stag_gets_a_preset_and_a_command_that_the_hunt_rea
     ASSERT_TRUE(editor->save());
     for (const log_line_t& l : log_lines()) EXPECT_NE(l.level, msg_error) << l.text;
 
-    // The hunt on the saved file.
+    // The hunt on the saved file, in a new start of the program.
+    exec("quit");
+    run_frames(2);
+    ASSERT_EQ(host_process_count(), 0);
     reboot({"-project", data_dir.c_str()});
     run_frames(2);
     exec("set g_bullet_time 0");

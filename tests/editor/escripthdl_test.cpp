@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/eanimalhdl.h"
 #include "module/module.h"
 #include "platform/testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
@@ -457,19 +458,33 @@ TEST_F(escripthdl_screen_t, parameters_follow_the_action)
 
 // ---- Hand-back --------------------------------------------------------------------------------
 
-TEST_F(escripthdl_screen_t, closing_shows_the_animal_dialog_again)
+TEST_F(escripthdl_screen_t, the_animal_dialog_hands_over_and_comes_back_on_close)
 {
-    c_item_t* animal_dialog = bridge->insert_window("edit_dlg", "animal_props", 1, "/ui/eanimal.esc", 0);
+    record = mission.find("animals.a00");
+    c_item_t* animal_item = bridge->insert_window("edit_dlg", "animal_props", 1, "/ui/eanimal.esc", 0);
+    auto* animal_dialog = eanimalhdl_t::of(animal_item);
     ASSERT_NE(animal_dialog, nullptr);
-    (void)ui_whide(animal_dialog);
-    open("a00");
+    (void)ui_whide(animal_item);
+    animal_dialog->bind(record, nullptr);
+    ASSERT_TRUE(ui_wshow(animal_item, 0));
+    ASSERT_TRUE(animal_dialog->open_script_editor());
+    window = ui_window_of(ui_wget("edit_dlg", "animal_script"));
+    ASSERT_NE(window, nullptr);
+    hdl = dynamic_cast<escripthdl_t*>(window->get_handler());
+    ASSERT_NE(hdl, nullptr);
+    EXPECT_TRUE(window->visible);
+    EXPECT_FALSE(ui_window_of(animal_item)->visible);
+    EXPECT_EQ(hdl->bound, record);
+    EXPECT_EQ(caption(escripthdl_t::row_view + 2), "@@aa_flee@@");
     EXPECT_FALSE(bridge->draw_enabled);
+
+    // Escape is the close button: the animal dialog shows again, the editor unbound.
     ui_act_param_t escape{};
-    escape.key = {1, 0, 0};
+    escape.key = {ui_key_escape, 0, 0};
     (void)screen_act(window, escripthdl_t::close_view, ui_act_key_up, &escape);
     EXPECT_FALSE(window->visible);
-    EXPECT_TRUE(ui_window_of(animal_dialog)->visible);
-    EXPECT_TRUE(bridge->draw_enabled);
+    EXPECT_TRUE(ui_window_of(animal_item)->visible);
+    EXPECT_EQ(animal_dialog->bound, record);
     EXPECT_EQ(hdl->bound, nullptr);
 }
 
