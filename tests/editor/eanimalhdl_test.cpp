@@ -281,7 +281,7 @@ TEST_F(eanimalhdl_dialog_t, body_and_antler_sliders_write_their_keys)
     move(w, eanimalhdl_t::left_scale_view, 85);
     f32 scale[3] = {};
     ASSERT_TRUE(animal->find("left_antler")->get_point("scale", scale));
-    EXPECT_EQ(std::vector<f32>(scale, scale + 3), (std::vector<f32>{0.85f, 0.85f, 0.85f}));
+    for (f32 c : scale) EXPECT_FLOAT_EQ(c, 0.85f);
     ASSERT_TRUE(animal->find("right_antler")->get_point("scale", scale));
     EXPECT_FLOAT_EQ(scale[0], 1.0f);
     EXPECT_EQ(screen_value(w, 90), "85 %");
