@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/eanimalhdl.h"
+#include "editor/efactfadehdl.h"
 #include "module/module.h"
 #include "platform/testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
@@ -394,6 +395,30 @@ TEST_F(escripthdl_screen_t, controls_write_their_rows)
     EXPECT_STREQ(exit_conditions->get_value("hit"), "1");
     press(654);
     EXPECT_STREQ(exit_conditions->get_value("hit"), "0");
+}
+
+// The factor/fade button opens the pop-up on the command's own factors at the stimulus's group;
+// what the pop-up writes shows on the button once it is closed.
+TEST_F(escripthdl_screen_t, the_pair_button_opens_the_fact_and_fade_pop_up_on_the_command)
+{
+    write_file("/ui/efactfade.esc", escript_shipped("/ui/efactfade.esc"));
+    open("a00");
+    press(escripthdl_t::row_view + 2);
+    press(303);
+    ASSERT_TRUE(screen_active(window, 604));
+    press(604);
+    ASSERT_NE(hdl->factor_popup, nullptr);
+    auto* popup = efactfadehdl_t::of(hdl->factor_popup);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(ui_window_of(hdl->factor_popup)->visible);
+    EXPECT_EQ(popup->bound, command("a00", 2)->find("factors"));
+    EXPECT_EQ(popup->row, 3u);
+
+    ASSERT_TRUE(popup->bound->set_real("fact_enemy", 0.5f));
+    ASSERT_TRUE(ui_whide(hdl->factor_popup));
+    run_frames(1);
+    EXPECT_EQ(hdl->factor_popup, nullptr);
+    EXPECT_EQ(caption(604), "+0.50/-0.60");
 }
 
 // ---- Actions and parameters -------------------------------------------------------------------
