@@ -418,9 +418,10 @@ void escripthdl_t::on_wshow()
 {
     ui_handler_t::on_wshow();
     current_row = -1;
+    // The drop-down starts at its first item before the first row shows its own navigation.
+    if (auto* dropdown = dynamic_cast<ui_dropdown_t*>(view_of(navigation_view))) (void)dropdown->select_item(0);
     refresh_rows();
     press(row_view);
-    if (auto* dropdown = dynamic_cast<ui_dropdown_t*>(view_of(navigation_view))) (void)dropdown->select_item(0);
     if (game_bridge_t* bridge = game_get_bridge()) bridge->draw_enabled = false;
 }
 

@@ -397,6 +397,20 @@ TEST_F(escripthdl_screen_t, controls_write_their_rows)
     EXPECT_STREQ(exit_conditions->get_value("hit"), "0");
 }
 
+// A command's conditions take the exit table's keys too: the first row's navigation shows when
+// the editor opens.
+TEST_F(escripthdl_screen_t, the_first_row_shows_its_navigation_when_the_editor_opens)
+{
+    def_obj_t* cmd = mission.find("animals.lone03.script")->find("cmd", 0, true);
+    ASSERT_NE(cmd, nullptr);
+    ASSERT_TRUE(cmd->set_value("action", "rest"));
+    ASSERT_TRUE(cmd->find("conditions", -1, true)->set_int("navigation", 3));
+    open("lone03");
+    EXPECT_TRUE(checked(356));
+    EXPECT_EQ(list(656)->selection, 2);
+    EXPECT_EQ(cmd->find("conditions")->get_int("navigation"), 3);
+}
+
 // The factor/fade button opens the pop-up on the command's own factors at the stimulus's group;
 // what the pop-up writes shows on the button once it is closed.
 TEST_F(escripthdl_screen_t, the_pair_button_opens_the_fact_and_fade_pop_up_on_the_command)
