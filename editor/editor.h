@@ -4,7 +4,6 @@
 
 #include "editor/eambienthdl.h"
 #include "editor/eanimalhdl.h"
-#include "editor/eanimalscripthdl.h"
 #include "editor/echpointhdl.h"
 #include "editor/econtainerhdl.h"
 #include "editor/efactfadehdl.h"
@@ -13,6 +12,7 @@
 #include "editor/egoalhdl.h"
 #include "editor/emainhdl.h"
 #include "editor/eplayerstarthdl.h"
+#include "editor/escripthdl.h"
 #include "editor/escriptpointhdl.h"
 #include "editor/eselecthdl.h"
 #include "editor/etrailhdl.h"

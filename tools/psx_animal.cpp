@@ -87,13 +87,15 @@ std::string pba_text(const std::string& model)
     std::string text = "\"" + model + "\" : \"" + model + ".psx\" {\n"
                        "features { \"body\" { \"stand\" \"lay\" \"dead\" \"walk\" \"trott\" \"gallop\" \"ramp\" \"wound\" }\n"
                        "           \"head\" { \"up\" \"down\" \"left\" \"right\" \"lay\" } }\n"
+                       "attributes { \"label\" : \"string\" { } }\n"
                        "animations {\n";
     for (int i = 0; i < psx_animal_behavior_count; ++i) text += psx_pba_animation(psx_animal_behaviors[i].name);
     text += "}\nbehaviors {\n";
     for (int i = 0; i < psx_animal_behavior_count; ++i) {
         const psx_animal_behavior_t& b = psx_animal_behaviors[i];
-        text += "  \"" + std::string(b.name) + "\" { features { \"body\" : \"" + b.body + "\" . \"head\" : \"" + b.head +
-                "\" . }";
+        text += "  \"" + std::string(b.name) + "\" {";
+        if (b.label) text += std::string(" attributes { \"label\" : \"") + b.label + "\" }";
+        text += std::string(" features { \"body\" : \"") + b.body + "\" . \"head\" : \"" + b.head + "\" . }";
         text += psx_pba_body_channel(b.name, b.seconds, b.footfalls);
         if (b.event) text += " " + psx_pba_time(b.seconds * 0.5f) + " info { info : \"" + b.event + "\" }";
         text += " } } }\n";
@@ -104,43 +106,44 @@ std::string pba_text(const std::string& model)
 }  // namespace
 
 // Walking covers 60 units (1.2 m) a second, trotting 200 and galloping 450; the manners on the
-// spot keep the root still. Falls carry the event "d", the call "p".
+// spot keep the root still. Falls carry the event "d", the call "p". The manners a mission's
+// script may ask for ("play behavior") carry a label, the localisation key the editor lists.
 const psx_animal_behavior_t psx_animal_behaviors[] = {
-    {"stand", "stand", "up", 0, 2.0f, 0, nullptr},
-    {"walk", "stand", "up", -60, 1.2f, 4, nullptr},
-    {"trott", "stand", "up", -200, 0.8f, 4, nullptr},
-    {"gallop", "stand", "up", -450, 0.6f, 4, nullptr},
-    {"gallop_leap", "stand", "up", -500, 0.8f, 2, nullptr},
-    {"walk_graze", "stand", "down", -30, 2.0f, 4, nullptr},
-    {"walk_look", "stand", "up", -50, 1.5f, 4, nullptr},
-    {"stand_graze", "stand", "down", 0, 3.0f, 0, nullptr},
-    {"stand_look", "stand", "up", 0, 2.0f, 0, nullptr},
-    {"stand_sniff", "stand", "up", 0, 2.0f, 0, nullptr},
-    {"stand_scrape", "stand", "down", 0, 2.0f, 2, nullptr},
-    {"look", "stand", "up", 0, 1.5f, 0, nullptr},
-    {"look_ne", "stand", "up", 0, 1.5f, 0, nullptr},
-    {"look_nw", "stand", "up", 0, 1.5f, 0, nullptr},
-    {"look_se", "stand", "up", 0, 1.5f, 0, nullptr},
-    {"look_sw", "stand", "up", 0, 1.5f, 0, nullptr},
-    {"alert", "stand", "up", 0, 1.0f, 0, nullptr},
-    {"call", "stand", "up", 0, 2.0f, 0, "p"},
-    {"ramp", "stand", "up", 0, 1.5f, 0, nullptr},
-    {"lay", "lay", "up", 0, 2.0f, 0, nullptr},
-    {"lay_look", "lay", "up", 0, 2.0f, 0, nullptr},
-    {"sstand", "stand", "up", 0, 1.5f, 0, nullptr},
-    {"wound", "stand", "up", 0, 1.0f, 0, nullptr},
-    {"wound2dead", "dead", "down", 0, 2.0f, 0, "d"},
-    {"headshot", "dead", "down", 0, 1.5f, 0, "d"},
-    {"heartshot", "dead", "down", 0, 1.5f, 0, "d"},
-    {"lungshot", "dead", "down", 0, 1.5f, 0, "d"},
-    {"spineshot", "dead", "down", 0, 1.5f, 0, "d"},
-    {"attack_hunter", "stand", "down", -300, 1.0f, 2, nullptr},
-    {"kill_hunter", "stand", "down", 0, 2.0f, 0, nullptr},
-    {"food_appetite", "stand", "down", 0, 2.0f, 0, nullptr},
-    {"trophy0", "dead", "down", 0, 1.0f, 0, nullptr},
-    {"trophy1", "dead", "down", 0, 1.0f, 0, nullptr},
-    {"trophy2", "lay", "up", 0, 1.0f, 0, nullptr},
-    {"trophy3", "stand", "up", 0, 1.0f, 0, nullptr},
+    {"stand", "stand", "up", 0, 2.0f, 0, nullptr, nullptr},
+    {"walk", "stand", "up", -60, 1.2f, 4, nullptr, nullptr},
+    {"trott", "stand", "up", -200, 0.8f, 4, nullptr, nullptr},
+    {"gallop", "stand", "up", -450, 0.6f, 4, nullptr, nullptr},
+    {"gallop_leap", "stand", "up", -500, 0.8f, 2, nullptr, nullptr},
+    {"walk_graze", "stand", "down", -30, 2.0f, 4, nullptr, nullptr},
+    {"walk_look", "stand", "up", -50, 1.5f, 4, nullptr, nullptr},
+    {"stand_graze", "stand", "down", 0, 3.0f, 0, nullptr, "@@ab_graze@@"},
+    {"stand_look", "stand", "up", 0, 2.0f, 0, nullptr, "@@ab_look_around@@"},
+    {"stand_sniff", "stand", "up", 0, 2.0f, 0, nullptr, "@@ab_sniff@@"},
+    {"stand_scrape", "stand", "down", 0, 2.0f, 2, nullptr, "@@ab_scrape@@"},
+    {"look", "stand", "up", 0, 1.5f, 0, nullptr, nullptr},
+    {"look_ne", "stand", "up", 0, 1.5f, 0, nullptr, nullptr},
+    {"look_nw", "stand", "up", 0, 1.5f, 0, nullptr, nullptr},
+    {"look_se", "stand", "up", 0, 1.5f, 0, nullptr, nullptr},
+    {"look_sw", "stand", "up", 0, 1.5f, 0, nullptr, nullptr},
+    {"alert", "stand", "up", 0, 1.0f, 0, nullptr, "@@ab_alert@@"},
+    {"call", "stand", "up", 0, 2.0f, 0, "p", "@@ab_call@@"},
+    {"ramp", "stand", "up", 0, 1.5f, 0, nullptr, nullptr},
+    {"lay", "lay", "up", 0, 2.0f, 0, nullptr, "@@ab_lie_down@@"},
+    {"lay_look", "lay", "up", 0, 2.0f, 0, nullptr, nullptr},
+    {"sstand", "stand", "up", 0, 1.5f, 0, nullptr, nullptr},
+    {"wound", "stand", "up", 0, 1.0f, 0, nullptr, nullptr},
+    {"wound2dead", "dead", "down", 0, 2.0f, 0, "d", nullptr},
+    {"headshot", "dead", "down", 0, 1.5f, 0, "d", nullptr},
+    {"heartshot", "dead", "down", 0, 1.5f, 0, "d", nullptr},
+    {"lungshot", "dead", "down", 0, 1.5f, 0, "d", nullptr},
+    {"spineshot", "dead", "down", 0, 1.5f, 0, "d", nullptr},
+    {"attack_hunter", "stand", "down", -300, 1.0f, 2, nullptr, nullptr},
+    {"kill_hunter", "stand", "down", 0, 2.0f, 0, nullptr, nullptr},
+    {"food_appetite", "stand", "down", 0, 2.0f, 0, nullptr, nullptr},
+    {"trophy0", "dead", "down", 0, 1.0f, 0, nullptr, nullptr},
+    {"trophy1", "dead", "down", 0, 1.0f, 0, nullptr, nullptr},
+    {"trophy2", "lay", "up", 0, 1.0f, 0, nullptr, nullptr},
+    {"trophy3", "stand", "up", 0, 1.0f, 0, nullptr, nullptr},
 };
 const int psx_animal_behavior_count = static_cast<int>(sizeof psx_animal_behaviors / sizeof psx_animal_behaviors[0]);
 

@@ -19,6 +19,8 @@ struct psx_animal_behavior_t {
     int footfalls;         // "f" text events per cycle (steps), evenly spaced from 0
     const char* event;     // one more text event at the middle of the cycle ("p" call, "d"
                            //   fall), or null
+    const char* label;     // the string attribute "label": localisation key under which the
+                           //   editor offers the behaviour to scripts; null for none
 };
 
 extern const psx_animal_behavior_t psx_animal_behaviors[];

@@ -136,7 +136,7 @@ const entity_reg_t game_entity_regs[game_entity_class_count] = {
     game_class<emainhdl_t>("ui.handler.edit.main", 0),
     game_class<eselecthdl_t>("ui.handler.edit.select", 0),
     game_class<eanimalhdl_t>("ui.handler.edit.animal_prop", 0),
-    game_class<eanimalscripthdl_t>("ui.handler.edit.animal_script", 0),
+    game_class<escripthdl_t>("ui.handler.edit.animal_script", 0),
     game_class<efactfadehdl_t>("ui.handler.edit.fact2fade_prop", 0),
     game_class<eambienthdl_t>("ui.handler.edit.ambient_prop", 0),
     game_class<escriptpointhdl_t>("ui.handler.edit.scriptpoint_prop", 0),

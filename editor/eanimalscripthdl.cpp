@@ -1,3 +1,0 @@
-#include "editor/eanimalscripthdl.h"
-
-eanimalscripthdl_t::eanimalscripthdl_t() = default;
