@@ -14,6 +14,7 @@
 #include "actors/actors.h"
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
+#include "platform/testkit/entity_class.h"
 #include "platform/testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
@@ -30,6 +31,10 @@ std::string mmain_source(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+// The handler of the screens' stand-ins: the toolkit's base, which does nothing of its own on
+// show and hide.
+const entity_reg_t mmain_screen_reg = tk_entity_reg<basehdl_t>("ui.test.mmain_screen");
 
 // The screens the menu opens, each a bare handler: window name and layout.
 struct mmain_screen_t {
@@ -55,11 +60,12 @@ protected:
     void SetUp() override
     {
         game_client_test_t::SetUp();
+        ASSERT_TRUE(entity_register(&mmain_screen_reg));
         write_file("/scripts/helpers/game_support.esc", "entity \"ai.environment\" { name \"ai\" }\n");
-        write_file("/ui/sload.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n"
+        write_file("/ui/sload.esc", "entity \"ui.test.mmain_screen\" { }\n"
                                     "entity \"ui.comp.common.text\" { evalues { \"id\" : \"100\" "
                                     "\"area\" : \"0 600 100 0\" } }\n");
-        write_file("/ui/gflash.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n");
+        write_file("/ui/gflash.esc", "entity \"ui.test.mmain_screen\" { }\n");
         write_file("/ui/msgbox.esc", mmain_source("/ui/msgbox.esc"));
         const std::string layout = mmain_source("/ui/mmain.esc");
         ASSERT_NE(layout.find("ui.handler.menu.main"), std::string::npos);
@@ -70,7 +76,7 @@ protected:
                                         "entity \"ui.comp.common.text\" { evalues { \"id\" : \"501\" "
                                         "\"area\" : \"800 1000 20 0\" \"value\" : \"/bin/sh\" } }\n");
         for (const mmain_screen_t& s : mmain_screens)
-            write_file(s.layout, "entity \"ui.handler.ingame.demo_hud\" { }\n");
+            write_file(s.layout, "entity \"ui.test.mmain_screen\" { }\n");
         write_file("/music/track1.ogg", ogg_of_silence(ogg_rate / 2));
         write_file("/defs/equipment_bases.def", "rifle_base { category = \"rifle\" }\nscope_base { }\nitem_base { }\n");
         write_file("/defs/equipment.def", std::string("@extdefs \"/defs/equipment_bases.def\"\n") + mmain_equipment);
@@ -94,6 +100,7 @@ protected:
     {
         recorder.reset();
         game_client_test_t::TearDown();
+        entity_unregister(&mmain_screen_reg);
     }
 
     ui_window_t* menu_window() const { return ui_window_of(menu_item); }
