@@ -26,6 +26,16 @@ public:
     bool setup_messagebox(c_item_t*, const char*, const char*, i32, u8) override { return false; }
     bool setup_inputbox(c_item_t*, const char*, const char*, u8, u32) override { return false; }
     bool hide_crosshair(c_item_t*) override { return false; }
+    void set_video_mode(const char* driver, const char* device, const char* mode, bool fullscreen) override
+    {
+        calls.push_back(std::string("video ") + driver + " " + device + " " + mode + (fullscreen ? " full" : " window"));
+    }
+    void restore_video_mode() override { calls.emplace_back("restore"); }
+    bool store_hw_caps() override
+    {
+        calls.emplace_back("hw_caps");
+        return true;
+    }
 };
 
 class client_services_t_test : public host_fixture_t {
