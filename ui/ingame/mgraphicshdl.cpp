@@ -22,6 +22,7 @@ namespace {
 constexpr u32 text_size = 256;          // a list entry's mark-up or a variable's text
 constexpr u32 setting_text_size = 64;   // a device setting's text
 constexpr u32 show_on_top = 0x20000000; // ui_wshow flag of the pop-ups: shown above the menus
+constexpr i32 confirm_layer = 1;        // the confirmation pop-up lies above the options (layer 0)
 
 const char* const yes_no[] = {"@@mm_no@@", "@@mm_yes@@"};
 const char* const depth_labels[] = {"@@mm_default@@", "@@g_og_16bit@@", "@@g_og_32bit@@"};
@@ -711,13 +712,15 @@ i32 mgraphicshdl_t::confirm_options()
     if (!resolution_pending) return options_confirm_ready;
     if (!confirm_window) {
         game_bridge_t* bridge = game_get_bridge();
-        c_item_t* item = bridge ? bridge->find_window("options_dlg", "confirm") : nullptr;
+        c_item_t* item = bridge ? bridge->find_window(mconfirm_group, mconfirm_name) : nullptr;
         if (!item && bridge) {
-            item = bridge->insert_window("options_dlg", "confirm", 1, "/ui/mconfirm.esc");
+            item = bridge->insert_window(mconfirm_group, mconfirm_name, confirm_layer, mconfirm_layout);
             if (item) (void)ui_whide(item);   // it shows once the notice is answered
         }
         if (!item) {
-            error("cannot open the window options_dlg/confirm (/ui/mconfirm.esc)");
+            // Without the pop-up nobody could keep the mode: it is not tried, the rest applies.
+            error("cannot open the window %s/%s (%s)", mconfirm_group, mconfirm_name, mconfirm_layout);
+            resolution_pending = 0;
             return options_confirm_ready;
         }
         host->ci_inc_refs(item);
@@ -732,7 +735,7 @@ i32 mgraphicshdl_t::confirm_options()
     }
     const ui_window_t* confirm = ui_window_of(confirm_window);
     if (confirm && confirm->visible) return options_confirm_wait;
-    const auto* pop_up = confirm ? dynamic_cast<const mconfirmhdl_t*>(confirm->get_handler()) : nullptr;
+    const mconfirmhdl_t* pop_up = mconfirmhdl_of(confirm_window);
     const bool kept = pop_up && pop_up->keep;
     release_confirm();
     resolution_pending = 0;

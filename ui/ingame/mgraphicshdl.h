@@ -129,6 +129,7 @@ private:
     bool build_modes();
     void build_paths(i32 mode);
     void toggle_fullscreen();
+    void step(u32 id, bool backward);
     void set_live_gamma(i32 value);
     void ask_device(i32 entry);
     void answer_device();
