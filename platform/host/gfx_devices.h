@@ -7,7 +7,8 @@
 // "Headless rendering device"): modes 640x480x16, 800x600x32, 1024x768x32 and 1280x720x32, all
 // at 60 Hz; rendering paths 1 and 3; pixel formats 32/24, 16/24 and 16/16 (colour/depth bits)
 // with every gfx_pf_* flag; windows allowed; and the capability settings listed in
-// gfx_devices.cpp. The application is active, the graphics are active, no window exists.
+// gfx_devices.cpp. The desktop is 1920 x 1080 with 32 bits. The application is active, the
+// graphics are active, no window exists.
 #pragma once
 
 #include <vector>

@@ -91,4 +91,20 @@ TEST_F(client_services_t_test, the_module_services_reach_the_registered_client_a
     EXPECT_EQ(client.calls, (std::vector<std::string>{"freeze", "thaw"}));
 }
 
+TEST_F(client_services_t_test, the_video_mode_calls_reach_the_client_and_do_nothing_without_one)
+{
+    EXPECT_FALSE(game_store_hw_caps());
+    game_set_video_mode("gl", "headless", "800x600x32x60", true);
+    game_restore_video_mode();
+
+    client_double_t client;
+    ASSERT_TRUE(game_register_client(&client));
+    game_set_video_mode("gl", "headless", "800x600x32x60", true);
+    game_set_video_mode(nullptr, nullptr, nullptr, false);   // missing names pass as empty texts
+    game_restore_video_mode();
+    EXPECT_TRUE(game_store_hw_caps());
+    EXPECT_EQ(client.calls, (std::vector<std::string>{"video gl headless 800x600x32x60 full", "video    window",
+                                                       "restore", "hw_caps"}));
+}
+
 }  // namespace

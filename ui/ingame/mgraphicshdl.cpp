@@ -226,15 +226,15 @@ void mgraphicshdl_t::on_wshow()
 // remembered mode of a full-screen toggle, else the default), "WxH[xB[xR]]" over 800x600x16x-1.
 void mgraphicshdl_t::take_target(i32 mode)
 {
-    const gfx_mode_t remembered = target;
-    target = gfx_mode_t{800, 600, 16, -1};
-    if (mode != options_load_current && remembered.width && remembered.height && remembered.refresh) {
-        target = remembered;
+    wanted = gfx_mode_t{800, 600, 16, -1};
+    if (mode != options_load_current && target.width && target.height && target.refresh) {
+        wanted = target;
+        target = gfx_mode_t{};
         return;
     }
     char text[text_size];
     std::snprintf(text, sizeof text, "%s", var_text("r_mode", mode != options_load_current));
-    i32* parts[4] = {&target.width, &target.height, &target.bits, &target.refresh};
+    i32* parts[4] = {&wanted.width, &wanted.height, &wanted.bits, &wanted.refresh};
     i32 values[4] = {};
     i32 count = 0;
     for (char* at = text; count < 4;) {
@@ -368,11 +368,11 @@ bool mgraphicshdl_t::build_modes()
         if (fullscreen == 0) {
             if (rows > 0 && m.width == last.width && m.height == last.height) continue;
             std::snprintf(text, sizeof text, "<align hstyle=center>%dx%d</align>| | ", m.width, m.height);
-            fits = m.width <= target.width && m.height <= target.height;
+            fits = m.width <= wanted.width && m.height <= wanted.height;
         } else {
             std::snprintf(text, sizeof text, "%dx%d|%d@@g_og_bits@@|%d@@g_og_hz@@", m.width, m.height, m.bits, m.refresh);
-            fits = m.width <= target.width && m.height <= target.height && m.bits <= target.bits &&
-                   (target.refresh <= 0 || m.refresh <= target.refresh);
+            fits = m.width <= wanted.width && m.height <= wanted.height && m.bits <= wanted.bits &&
+                   (wanted.refresh <= 0 || m.refresh <= wanted.refresh);
         }
         last = m;
         mode_rows[rows] = index;
@@ -771,11 +771,11 @@ void mgraphicshdl_t::apply_options()
         if (fullscreen == 1 && gamma >= 0) var_set_float("r_gamma", (mgraphics_gamma_max - gamma + mgraphics_gamma_min) * 0.01);
         if (tex_depth >= 0) setting_write_int(setting(mgraphics_set_depth), tex_depth);
         if (tex_detail >= 0) setting_write_int(setting(mgraphics_set_detail), 2 - tex_detail);
-        if (tex_filter >= 0) {
-            setting_write(setting(mgraphics_set_filter_min), filter_values[tex_filter][0]);
-            setting_write(setting(mgraphics_set_filter_mag), filter_values[tex_filter][1]);
-            setting_write(setting(mgraphics_set_filter_mip), filter_values[tex_filter][2]);
-        }
+        gfx_device_setting_t* filters[3] = {setting(mgraphics_set_filter_min), setting(mgraphics_set_filter_mag),
+                                            setting(mgraphics_set_filter_mip)};
+        // The filter choice sets all three or none: a device lacking one does not take it.
+        if (tex_filter >= 0 && filters[0] && filters[1] && filters[2])
+            for (int i = 0; i < 3; ++i) setting_write(filters[i], filter_values[tex_filter][i]);
         gfx_device_setting_t* ranged_setting = setting(mgraphics_set_ranged);
         if (ranged_setting && !ranged_setting->not_stored && ranged >= 0) setting_write_int(ranged_setting, ranged);
         if (flush_needed && device) {
@@ -808,4 +808,6 @@ void mgraphicshdl_t::revert_options()
         (void)host->gfx_set_gamma(devices[current_device].device, saved_gamma);
     flush_needed = 0;
     resolution_pending = 0;
+    // A confirmation left half-way (Back over the notice) starts afresh with the next change.
+    release_confirm();
 }

@@ -89,7 +89,9 @@ public:
     c_item_t* confirm_window = nullptr;     // counted: "options_dlg"/"confirm" while a
                                             //   confirmation runs, else null
     u8 confirm_shown = 0;                   // the notice was answered, the confirmation shows
-    gfx_mode_t target{};                    // the mode a rebuilt list pre-selects; all 0: none
+    gfx_mode_t target{};                    // remembered by a full-screen toggle for the next
+                                            //   list; all 0: none; cleared at each showing
+    gfx_mode_t wanted{};                    // the mode the list being built pre-selects
     i32* mode_rows = nullptr;               // owned (host memory): the mode index of each row
     i32 mode_capacity = 0;                  // indices mode_rows holds room for
     i32 mode_row_count = 0;                 // rows of the mode list
