@@ -10,6 +10,7 @@
 #include "platform/host/gfx_devices.h"
 #include "platform/testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tolv/console.h"
 #include "tolv/ui_window.h"
 #include "ui/ingame/ingame.h"
 #include "ui/ingame/msgboxhdl.h"

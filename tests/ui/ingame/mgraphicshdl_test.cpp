@@ -58,7 +58,7 @@ const char* mgraphics_var(const char* name)
 
 // One driver "gl" with the device "card" of the given modes, paths 1 and 3, and the seven
 // settings the tab shows (the recording device's set).
-gfx_device_t* mgraphics_card(std::initializer_list<gfx_mode_t> modes)
+gfx_device_t* mgraphics_card(const std::vector<gfx_mode_t>& modes)
 {
     host_gfx_clear_model();
     gfx_driver_t* driver = tw_gfx_driver_register("gl");
@@ -322,6 +322,7 @@ TEST_F(mgraphicshdl_t_tab, the_three_filter_settings_read_as_one_choice)
 TEST_F(mgraphicshdl_t_tab, ok_writes_the_device_settings_flushes_and_marks_custom_detail)
 {
     gfx_device_t* card = mgraphics_card({{800, 600, 32, 60}});
+    ASSERT_TRUE(tw_gfx_init_devices());
     ASSERT_TRUE(tw_gfx_device_init(card));
     mgraphicshdl_t* tab = open_tab();
     ASSERT_NE(tab, nullptr);
@@ -384,6 +385,7 @@ TEST_F(mgraphicshdl_t_tab, a_device_lacking_settings_leaves_their_controls_inact
     (void)host_gfx_add_setting(plain, "device_switch", "1", true, false, 0, -1);   // flagged: not the tab's
     (void)host_gfx_add_setting(plain, "tex_filter_min", "1", false, false, 0, 1);
     (void)host_gfx_add_setting(plain, "tex_filter_mag", "1", false, false, 0, 1);
+    ASSERT_TRUE(tw_gfx_init_devices());
     ASSERT_TRUE(tw_gfx_device_init(plain));
     mgraphicshdl_t* tab = open_tab();
     ASSERT_NE(tab, nullptr);
