@@ -32,12 +32,17 @@ constexpr u32 nc = inp_trigger_nonchar;
 constexpr u32 mouse_button = inp_trigger_mouse | inp_trigger_nonchar;
 constexpr u32 mouse_motion = inp_trigger_mouse | inp_trigger_nonchar | inp_trigger_analog;
 constexpr u32 joy_button = inp_trigger_joystick | inp_trigger_nonchar;
+constexpr u32 joy_device = inp_trigger_joystick | inp_trigger_nonchar | inp_trigger_analog | inp_trigger_device;
 constexpr i32 mouse_left_code = 256;    // the four movement directions: left, right, up, down
 constexpr i32 mouse_up_code = 258;
 constexpr i32 mouse_down_code = 259;
 
+// The headless joysticks' axes, as the tests script them (host_input_joystick_axis); the
+// joystick records of the table below point at their rows.
+f32 joystick_axes[inp_joystick_count][inp_joystick_axes];
+
 // Keys are keyboard scan codes (extended keys as 128 + their second byte); mouse triggers
-// follow at 256.
+// follow at 256, joystick buttons at 280, the joysticks themselves at 322 + their number.
 constexpr inp_trigger_t trigger_table[] = {
     {1, "ESCAPE", 0, nc},
     {2, "1", '1', 0}, {3, "2", '2', 0}, {4, "3", '3', 0}, {5, "4", '4', 0}, {6, "5", '5', 0},
@@ -70,14 +75,27 @@ constexpr inp_trigger_t trigger_table[] = {
     {221, "APPS", 0, nc},
     {256, "MOUSELEFT", 0, mouse_motion}, {257, "MOUSERIGHT", 0, mouse_motion},
     {258, "MOUSEUP", 0, mouse_motion}, {259, "MOUSEDOWN", 0, mouse_motion},
-    {260, "MOUSEWHEELUP", 0, mouse_button}, {261, "MOUSEWHEELDOWN", 0, mouse_button},
     {262, "MOUSE1", 0, mouse_button}, {263, "MOUSE2", 0, mouse_button}, {264, "MOUSE3", 0, mouse_button},
     {265, "MOUSE4", 0, mouse_button}, {266, "MOUSE5", 0, mouse_button}, {267, "MOUSE6", 0, mouse_button},
     {268, "MOUSE7", 0, mouse_button}, {269, "MOUSE8", 0, mouse_button},
+    {270, "MOUSEWHEELUP", 0, mouse_button}, {271, "MOUSEWHEELDOWN", 0, mouse_button},
     {280, "JOY1", 0, joy_button}, {281, "JOY2", 0, joy_button}, {282, "JOY3", 0, joy_button},
     {283, "JOY4", 0, joy_button}, {284, "JOY5", 0, joy_button}, {285, "JOY6", 0, joy_button},
-    {286, "JOY7", 0, joy_button}, {287, "JOY8", 0, joy_button},
+    {286, "JOY7", 0, joy_button}, {287, "JOY8", 0, joy_button}, {288, "JOY9", 0, joy_button},
+    {289, "JOY10", 0, joy_button}, {290, "JOY11", 0, joy_button}, {291, "JOY12", 0, joy_button},
+    {292, "JOY13", 0, joy_button}, {293, "JOY14", 0, joy_button}, {294, "JOY15", 0, joy_button},
+    {295, "JOY16", 0, joy_button}, {296, "JOY17", 0, joy_button}, {297, "JOY18", 0, joy_button},
+    {298, "JOY19", 0, joy_button}, {299, "JOY20", 0, joy_button}, {300, "JOY21", 0, joy_button},
+    {301, "JOY22", 0, joy_button}, {302, "JOY23", 0, joy_button}, {303, "JOY24", 0, joy_button},
+    {304, "JOY25", 0, joy_button}, {305, "JOY26", 0, joy_button}, {306, "JOY27", 0, joy_button},
+    {307, "JOY28", 0, joy_button}, {308, "JOY29", 0, joy_button}, {309, "JOY30", 0, joy_button},
+    {310, "JOY31", 0, joy_button}, {311, "JOY32", 0, joy_button},
+    {inp_joystick_code + 1, "JOYSTICK1", 0, joy_device, joystick_axes[0]},
+    {inp_joystick_code + 2, "JOYSTICK2", 0, joy_device, joystick_axes[1]},
+    {inp_joystick_code + 3, "JOYSTICK3", 0, joy_device, joystick_axes[2]},
+    {inp_joystick_code + 4, "JOYSTICK4", 0, joy_device, joystick_axes[3]},
 };
+static_assert(inp_joystick_code + inp_joystick_count < inp_trigger_codes, "the joysticks fit the code range");
 constexpr i32 trigger_count = static_cast<i32>(sizeof trigger_table / sizeof trigger_table[0]);
 static_assert(trigger_table[trigger_count - 1].code < inp_trigger_codes, "codes fit the binding table");
 
@@ -138,6 +156,8 @@ struct input_t {
     ui_event_t events[max_ui_events];        // waiting for the UI, oldest at event_head
     i32 event_head = 0;
     i32 event_count = 0;
+    f32 dead_zone[inp_joystick_count][inp_joystick_axes] = {};   // by joystick (from 0) and axis,
+                                             //   the share of the travel around rest read as 0
     f32 cursor_x = ui_ref_width / 2;         // the pointer, reference coordinates (y upward)
     f32 cursor_y = ui_ref_height / 2;
 };
@@ -269,8 +289,17 @@ const inp_trigger_t* next_bound(const inp_trigger_t* after, match_t matches)
     return best;
 }
 
+// A joystick as a whole is read through its axes, never bound.
+bool bindable(const inp_trigger_t* trigger)
+{
+    if (!(trigger->flags & inp_trigger_device)) return true;
+    tw_warning("[input] %s is a joystick, not a key or button: it cannot be bound", trigger->name);
+    return false;
+}
+
 bool bind_impulse(const inp_trigger_t* trigger, impulse_state_t* impulse)
 {
+    if (!bindable(trigger)) return false;
     unbind_trigger(trigger->code);
     binding_t& b = input.bindings[trigger->code];
     b.kind = bound_t::impulse;
@@ -290,6 +319,7 @@ bool bind_command(const inp_trigger_t* trigger, const char* command, bool privil
         tw_warning("[input] command for %s longer than %d characters", trigger->name, inp_command_size - 1);
         return false;
     }
+    if (!bindable(trigger)) return false;
     unbind_trigger(trigger->code);
     binding_t& b = input.bindings[trigger->code];
     b.kind = bound_t::command;
@@ -364,7 +394,7 @@ bool apply_bindings(const def_pool_t* pool, const char* what)
                 all = false;
                 continue;
             }
-            bind_impulse(trigger, impulse);
+            if (!bind_impulse(trigger, impulse)) all = false;
         }
     }
     if (const def_obj_t* commands = pool->find(commands_object)) {
@@ -399,6 +429,16 @@ i32 bound_in_order(bound_t kind, const inp_trigger_t** out)
 void host_input_reset()
 {
     input = input_t{};
+    for (auto& joystick : joystick_axes)
+        for (f32& axis : joystick) axis = 0.0f;
+}
+
+bool host_input_joystick_axis(i32 joystick, i32 axis, f32 value)
+{
+    if (joystick < 1 || joystick > inp_joystick_count || axis < 0 || axis >= inp_joystick_axes || !(value >= -1.0f && value <= 1.0f))
+        return false;
+    joystick_axes[joystick - 1][axis] = value;
+    return true;
 }
 
 const inp_trigger_t* host_input_triggers(i32* count)
@@ -525,7 +565,8 @@ bool host_input_next_ui_event(ui_event_t* out)
 bool host_input_press(i32 code, f32 value)
 {
     const inp_trigger_t* trigger = trigger_by_code(code);
-    if (!trigger || !(value >= 0.0f) || std::isinf(value) || !taking_input()) return false;
+    if (!trigger || (trigger->flags & inp_trigger_device) || !(value >= 0.0f) || std::isinf(value) || !taking_input())
+        return false;
     if (!(trigger->flags & inp_trigger_analog) && value > 0.0f) value = 1.0f;
     if ((trigger->flags & inp_trigger_analog) && (trigger->flags & inp_trigger_mouse)) {
         value = mouse_motion_value(&code, value);
@@ -737,6 +778,31 @@ const inp_trigger_t* tw__inp_search_trigger_command(const char* command, const i
 {
     if (!command) return nullptr;
     return next_bound(after, [command](const binding_t& b) { return b.kind == bound_t::command && same_text(b.command, command); });
+}
+
+// The dead zone of a joystick's axis; the device is the joystick's code (inp_joystick_code + n).
+// 0, reported, for a device that is no joystick or an axis it does not have.
+f32 tw_inp_joy_get_dead_zone(i32 device, i32 axis)
+{
+    const i32 joystick = device - inp_joystick_code;
+    if (joystick < 1 || joystick > inp_joystick_count || axis < 0 || axis >= inp_joystick_axes) {
+        tw_warning("[input] no joystick axis %d on device %d", axis, device);
+        return 0.0f;
+    }
+    return input.dead_zone[joystick - 1][axis];
+}
+
+// Sets the dead zone (0 to 1) of a joystick's axis; false, reported, for a device that is no
+// joystick, an axis it does not have or a zone outside 0 to 1.
+bool tw__inp_joy_set_dead_zone(i32 device, f32 zone, i32 axis)
+{
+    const i32 joystick = device - inp_joystick_code;
+    if (joystick < 1 || joystick > inp_joystick_count || axis < 0 || axis >= inp_joystick_axes || !(zone >= 0.0f && zone <= 1.0f)) {
+        tw_warning("[input] cannot set the dead zone %g of axis %d on device %d", static_cast<double>(zone), axis, device);
+        return false;
+    }
+    input.dead_zone[joystick - 1][axis] = zone;
+    return true;
 }
 
 // Writes the bindings into the pool, replacing what it held (docs/formats/input.md).

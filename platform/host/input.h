@@ -22,6 +22,13 @@ TOLV_API const inp_trigger_t* host_input_triggers(i32* count);
 // application is inactive or input is frozen.
 TOLV_API bool host_input_press(i32 code, f32 value);
 
+// The headless joysticks (1 to inp_joystick_count, all present): sets an axis (0 to
+// inp_joystick_axes - 1) to a value from -1 to 1, as the stick or pedal would report it; the
+// joystick's record (_inp_get_trigger_code of inp_joystick_code + joystick) reads it at once.
+// Axes rest at 0 after host_input_reset. False, with nothing changed, for another joystick,
+// axis or value.
+TOLV_API bool host_input_joystick_axis(i32 joystick, i32 axis, f32 value);
+
 // Starts the next input frame: the impulses activated by presses since the previous call are
 // the ones inp_impulse_is_activated reports until the call after. Called once at the start of
 // every frame, before any process runs.

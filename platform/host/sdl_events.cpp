@@ -13,11 +13,50 @@ constexpr i32 mouse_left_code = 256;     // movement directions: left, right, up
 constexpr i32 mouse_right_code = 257;
 constexpr i32 mouse_up_code = 258;
 constexpr i32 mouse_down_code = 259;
-constexpr i32 wheel_up_code = 260;
-constexpr i32 wheel_down_code = 261;
+constexpr i32 wheel_up_code = 270;
+constexpr i32 wheel_down_code = 271;
 constexpr i32 mouse1_code = 262;         // the left button
 constexpr i32 mouse2_code = 263;         // the right button
 constexpr i32 mouse3_code = 264;         // the middle button
+constexpr i32 joy1_code = 280;           // joystick button n is joy1_code + n
+constexpr i32 joy_buttons = 32;          // buttons with a trigger code
+
+// The joysticks SDL opened, by the host's joystick number less one (JOYSTICK1 first).
+SDL_Joystick* joysticks[inp_joystick_count] = {};
+bool joysticks_started = false;
+
+// Opens SDL's joystick device index as the next free joystick number.
+void open_joystick(i32 device_index)
+{
+    for (SDL_Joystick*& slot : joysticks) {
+        if (slot) continue;
+        slot = SDL_JoystickOpen(device_index);
+        if (!slot) tw_warning("[gl] SDL cannot open joystick %d (%s)", device_index, SDL_GetError());
+        return;
+    }
+}
+
+// The host's joystick number (1 up) of an SDL joystick instance, 0 for one not opened.
+i32 joystick_number(SDL_JoystickID id)
+{
+    for (i32 n = 0; n < inp_joystick_count; ++n)
+        if (joysticks[n] && SDL_JoystickInstanceID(joysticks[n]) == id) return n + 1;
+    return 0;
+}
+
+// The joysticks are looked for once, with the first events taken; those plugged in later
+// arrive as device events.
+void start_joysticks()
+{
+    if (joysticks_started) return;
+    joysticks_started = true;
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+        tw_warning("[gl] SDL cannot start its joysticks (%s)", SDL_GetError());
+        return;
+    }
+    const i32 count = SDL_NumJoysticks();
+    for (i32 i = 0; i < count; ++i) open_joystick(i);
+}
 
 struct key_map_t {
     SDL_Scancode scancode;
@@ -98,6 +137,7 @@ void sdl_events_pump(i32 width, i32 height)
         for (i32 code = mouse_left_code; code <= mouse_down_code; ++code) (void)host_input_press(code, 0.0f);
         moved = false;
     }
+    start_joysticks();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -127,6 +167,29 @@ void sdl_events_pump(i32 width, i32 height)
             }
             break;
         }
+        case SDL_JOYDEVICEADDED:
+            if (!joystick_number(SDL_JoystickGetDeviceInstanceID(event.jdevice.which))) open_joystick(event.jdevice.which);
+            break;
+        case SDL_JOYDEVICEREMOVED:
+            for (SDL_Joystick*& slot : joysticks) {
+                if (!slot || SDL_JoystickInstanceID(slot) != event.jdevice.which) continue;
+                SDL_JoystickClose(slot);
+                slot = nullptr;
+            }
+            break;
+        case SDL_JOYAXISMOTION: {
+            // SDL reports -32768 to 32767; the host's axes run from -1 to 1.
+            const i32 number = joystick_number(event.jaxis.which);
+            f32 value = static_cast<f32>(event.jaxis.value) / 32767.0f;
+            value = value < -1.0f ? -1.0f : value;
+            if (number && event.jaxis.axis < inp_joystick_axes) (void)host_input_joystick_axis(number, event.jaxis.axis, value);
+            break;
+        }
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+            if (joystick_number(event.jbutton.which) && event.jbutton.button < joy_buttons)
+                (void)host_input_press(joy1_code + event.jbutton.button, event.type == SDL_JOYBUTTONDOWN ? 1.0f : 0.0f);
+            break;
         case SDL_MOUSEMOTION: {
             const i32 dx = event.motion.xrel;
             const i32 dy = event.motion.yrel;

@@ -1,6 +1,7 @@
 // The SDL2 window's events as the host's input: keys by their PC scan codes, the mouse's buttons
-// (MOUSE1 left, MOUSE2 right, MOUSE3 middle), wheel steps, movement and pointer position, and the
-// window's close, which asks the game to quit. docs/formats/input.md lists the trigger codes.
+// (MOUSE1 left, MOUSE2 right, MOUSE3 middle), wheel steps, movement and pointer position, the
+// joysticks' axes and buttons (the first four joysticks as JOYSTICK1 to JOYSTICK4, their buttons
+// as JOY1 to JOY32), and the window's close, which asks the game to quit. docs/formats/input.md lists the trigger codes.
 #pragma once
 
 #include "tolv/types.h"

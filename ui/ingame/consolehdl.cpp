@@ -67,8 +67,11 @@ bool consolehdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
     if (view && view->id == console_input_view && code == ui_act_activate) {
         if (auto* line = dynamic_cast<ui_inputline_t*>(view)) host->cmd_execute(line->get_text());
     }
-    const bool page_up = param && param->key.key == ui_key_page_up;
-    const bool page_down = param && param->key.key == ui_key_page_down;
+    // The Page keys count only when they come from the console's own window: a key of another
+    // window (a menu's list, the HUD) must not scroll the log.
+    const bool own = view && window && view->window == window;
+    const bool page_up = own && param && param->key.key == ui_key_page_up;
+    const bool page_down = own && param && param->key.key == ui_key_page_down;
     if (code == ui_act_key_up && (page_up || page_down)) {
         scrolling = 0;
         return true;

@@ -25,8 +25,8 @@ void mconfirmhdl_t::handler()
     // The translation is a format that takes the seconds as a real number.
     char text[256];
     (void)checked_format(text, sizeof text, "@@mm_confirmchanges@@", {static_cast<double>(seconds_left)});
-    if (ui_view_t* countdown = window ? window->find_view(mconfirm_countdown_view) : nullptr)
-        (void)countdown->set_value("text", text);
+    ui_view_t* countdown = window ? window->find_view(mconfirm_countdown_view) : nullptr;
+    if (countdown && !countdown->set_value("value", text)) (void)countdown->set_value("text", text);
 }
 
 bool mconfirmhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)

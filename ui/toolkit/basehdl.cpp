@@ -63,6 +63,11 @@ void basehdl_t::play_click() const
     if (!mute) play(click_sound);
 }
 
+void basehdl_t::play_close() const
+{
+    if (!mute) play(close_sound);
+}
+
 basehdl_t::basehdl_t()
 {
     hint_text[0] = '\0';

@@ -45,6 +45,9 @@ public:
     // Plays the shared click sound, for presses the handler answers without an action 2 (a
     // mouse-up on a button); nothing while muted or when the sound is not loaded.
     void play_click() const;
+    // Plays the shared close sound, for refusals the handler answers without an action 2 (a
+    // key the capture pop-up does not take); nothing while muted or when the sound is not loaded.
+    void play_close() const;
 
     // The id lists; a 17th distinct id is refused with a message. False when refused.
     bool set_silent_id(u32 view_id);

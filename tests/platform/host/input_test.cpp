@@ -93,7 +93,11 @@ const trigger_case_t trigger_cases[] = {
     {"page_up", 201, "pgup", "PGUP", 0, inp_trigger_nonchar},
     {"page_down", 209, "pgdn", "PGDN", 0, inp_trigger_nonchar},
     {"mouse_up", 258, "mouseup", "MOUSEUP", 0, inp_trigger_mouse | inp_trigger_nonchar | inp_trigger_analog},
-    {"wheel_up", 260, "mousewheelup", "MOUSEWHEELUP", 0, inp_trigger_mouse | inp_trigger_nonchar},
+    {"wheel_up", 270, "mousewheelup", "MOUSEWHEELUP", 0, inp_trigger_mouse | inp_trigger_nonchar},
+    {"wheel_down", 271, "mousewheeldown", "MOUSEWHEELDOWN", 0, inp_trigger_mouse | inp_trigger_nonchar},
+    {"joystick_button_32", 311, "joy32", "JOY32", 0, inp_trigger_joystick | inp_trigger_nonchar},
+    {"first_joystick", 323, "joystick1", "JOYSTICK1", 0,
+     inp_trigger_joystick | inp_trigger_nonchar | inp_trigger_analog | inp_trigger_device},
     {"left_button", 262, "mouse1", "MOUSE1", 0, inp_trigger_mouse | inp_trigger_nonchar},
     {"middle_button", 264, "Mouse3", "MOUSE3", 0, inp_trigger_mouse | inp_trigger_nonchar},
 };
@@ -138,7 +142,7 @@ TEST(inp_trigger_table_t, every_name_and_code_leads_back_to_its_trigger)
 
 TEST(inp_trigger_table_t, unknown_codes_and_names_find_nothing)
 {
-    for (i32 code : {-1, 0, 84, 255, 270, inp_trigger_codes, 100000}) EXPECT_EQ(tw__inp_get_trigger_code(code), nullptr) << code;
+    for (i32 code : {-1, 0, 84, 255, 260, 261, 272, 312, inp_joystick_code, inp_trigger_codes, 100000}) EXPECT_EQ(tw__inp_get_trigger_code(code), nullptr) << code;
     for (const char* name : {"", "NOPE", "F13", "mouse9"}) EXPECT_EQ(tw__inp_get_trigger_name(name), nullptr) << name;
     EXPECT_EQ(tw__inp_get_trigger_name(nullptr), nullptr);
 }
@@ -631,3 +635,73 @@ TEST(input_mouse_delta_t, relative_reporting_follows_its_setter_and_a_reset)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Joysticks
+
+// The capture pop-up reads a joystick's axes through the record of code 322 + its number: the
+// record must follow the scripted stick at once, and stay apart from the other joysticks.
+TEST_F(input_t, a_joystick_record_reads_its_scripted_axes_live)
+{
+    const inp_trigger_t* second = tw__inp_get_trigger_code(inp_joystick_code + 2);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->axes, nullptr);
+    EXPECT_EQ(second->axes[15], 0.0f);
+    ASSERT_TRUE(host_input_joystick_axis(2, 15, -0.75f));
+    ASSERT_TRUE(host_input_joystick_axis(2, 0, 1.0f));
+    EXPECT_EQ(second->axes[15], -0.75f);
+    EXPECT_EQ(second->axes[0], 1.0f);
+    EXPECT_EQ(tw__inp_get_trigger_code(inp_joystick_code + 1)->axes[15], 0.0f);
+    EXPECT_EQ(tw__inp_get_trigger_code(262)->axes, nullptr);
+    host_input_reset();
+    EXPECT_EQ(second->axes[15], 0.0f);
+}
+
+TEST_F(input_t, joystick_axes_refuse_what_no_stick_reports)
+{
+    struct row_t { const char* name; i32 joystick, axis; f32 value; };
+    const row_t rows[] = {
+        {"joystick_0", 0, 0, 0.5f}, {"joystick_5", 5, 0, 0.5f}, {"axis_16", 1, 16, 0.5f},
+        {"axis_minus_1", 1, -1, 0.5f}, {"above_1", 1, 0, 1.5f}, {"nan", 1, 0, std::numeric_limits<f32>::quiet_NaN()},
+    };
+    for (const row_t& r : rows) EXPECT_FALSE(host_input_joystick_axis(r.joystick, r.axis, r.value)) << r.name;
+    for (i32 code = inp_joystick_code + 1; code <= inp_joystick_code + inp_joystick_count; ++code)
+        for (i32 axis = 0; axis < inp_joystick_axes; ++axis) EXPECT_EQ(tw__inp_get_trigger_code(code)->axes[axis], 0.0f);
+}
+
+// A joystick as a whole is no key: pressing or binding it would make an impulse read a stick
+// that never goes up.
+TEST_F(input_t, a_joystick_is_neither_pressed_nor_bound)
+{
+    const inp_trigger_t* stick = tw__inp_get_trigger_name("joystick1");
+    ASSERT_NE(stick, nullptr);
+    EXPECT_FALSE(host_input_press(stick->code, 1.0f));
+    EXPECT_FALSE(tw__inp_bind_impulse(stick, impulse("forward")));
+    EXPECT_FALSE(tw__inp_bind_command(stick, "screenshot", false));
+    EXPECT_EQ(log_count_containing(msg_warning, "[input] JOYSTICK1 is a joystick"), 2);
+    EXPECT_TRUE(triggers_of("forward").empty());
+    EXPECT_TRUE(triggers_of_command("screenshot").empty());
+    EXPECT_TRUE(bind("joy32", "forward"));
+    EXPECT_EQ(triggers_of("forward"), names_t{"JOY32"});
+}
+
+TEST_F(input_t, dead_zones_are_kept_per_joystick_and_axis)
+{
+    EXPECT_TRUE(tw__inp_joy_set_dead_zone(inp_joystick_code + 1, 0.25f, 3));
+    EXPECT_TRUE(tw__inp_joy_set_dead_zone(inp_joystick_code + 4, 1.0f, 15));
+    EXPECT_EQ(tw_inp_joy_get_dead_zone(inp_joystick_code + 1, 3), 0.25f);
+    EXPECT_EQ(tw_inp_joy_get_dead_zone(inp_joystick_code + 4, 15), 1.0f);
+    EXPECT_EQ(tw_inp_joy_get_dead_zone(inp_joystick_code + 2, 3), 0.0f);
+    struct row_t { const char* name; i32 device; f32 zone; i32 axis; };
+    const row_t refused[] = {
+        {"no_joystick", inp_joystick_code, 0.1f, 0}, {"fifth", inp_joystick_code + 5, 0.1f, 0},
+        {"a_key", 17, 0.1f, 0}, {"axis_16", inp_joystick_code + 1, 0.1f, 16},
+        {"negative", inp_joystick_code + 1, -0.1f, 3}, {"above_1", inp_joystick_code + 1, 1.1f, 3},
+    };
+    for (const row_t& r : refused) {
+        EXPECT_FALSE(tw__inp_joy_set_dead_zone(r.device, r.zone, r.axis)) << r.name;
+        if (r.zone >= 0.0f && r.zone <= 1.0f) EXPECT_EQ(tw_inp_joy_get_dead_zone(r.device, r.axis), 0.0f) << r.name;
+    }
+    EXPECT_EQ(tw_inp_joy_get_dead_zone(inp_joystick_code + 1, 3), 0.25f);
+    EXPECT_EQ(log_count_containing(msg_warning, "[input] cannot set the dead zone"), 6);
+}

@@ -28,13 +28,6 @@ std::string mgraphics_confirm_shipped(const char* path)
     return text.str();
 }
 
-// The confirmation pop-up's views: revert (1), keep (2), countdown (3).
-const char* const mgraphics_confirm_layout =
-    "entity \"ui.handler.options.confirm\" { }\n"
-    "entity \"ui.comp.common.button\" { evalues { \"id\" : \"1\" \"area\" : \"300 500 300 270\" } }\n"
-    "entity \"ui.comp.common.button\" { evalues { \"id\" : \"2\" \"area\" : \"520 720 300 270\" } }\n"
-    "entity \"ui.comp.common.text\" { evalues { \"id\" : \"3\" \"area\" : \"300 720 400 320\" } }\n";
-
 class mgraphics_confirm_t : public game_client_test_t {
 protected:
     // Boots the game on the shipped options layouts and opens the options window in the front
@@ -42,9 +35,8 @@ protected:
     ui_window_t* open_options()
     {
         for (const char* layout : {"/ui/moptions.esc", "/ui/mgraphics.esc", "/ui/msound.esc", "/ui/mcontrols.esc",
-                                   "/ui/msgbox.esc", "/ui/mmain.esc"})
+                                   "/ui/msgbox.esc", "/ui/mmain.esc", "/ui/mconfirm.esc", "/ui/minformer.esc"})
             write_file(layout, mgraphics_confirm_shipped(layout));
-        write_file("/ui/mconfirm.esc", mgraphics_confirm_layout);
         game_world_proc* w = running();
         if (!w || !w->bridge) return nullptr;
         mgraphics_confirm_stores = 0;
