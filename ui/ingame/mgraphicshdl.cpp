@@ -647,7 +647,7 @@ bool mgraphicshdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
 
 void mgraphicshdl_t::ask_device(i32 entry)
 {
-    if (entry < 0 || entry >= device_count) return;
+    if (entry < 0 || entry >= device_count || entry == selected_device) return;   // the same device asks nothing
     selected_device = entry;
     device_question = 1;
     game_messagebox("@@g_og_devcaption@@", "@@g_og_devtext@@", 4, 1, 0);

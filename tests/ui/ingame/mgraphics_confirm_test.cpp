@@ -138,4 +138,40 @@ TEST_F(mgraphics_confirm_t, silence_brings_the_old_mode_back_and_keeps_the_optio
     EXPECT_EQ(mgraphics_confirm_stores, 1);
 }
 
+// Another device is asked about: No goes back to the device in use, Yes writes the new one and
+// quits, since a device changes only when the game starts.
+TEST_F(mgraphics_confirm_t, a_new_device_is_asked_about_no_keeps_the_old_and_yes_writes_it)
+{
+    gfx_device_t* second = host_gfx_add_device(tw_gfx_driver_get(0), "second", "Second card");
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(host_gfx_add_mode(second, 800, 600, 32, 60));
+    ui_window_t* options = open_options();
+    ASSERT_NE(options, nullptr);
+    ui_window_t* graphics = ui_window_of(ui_wget("menu_tab", "graphics"));
+    ASSERT_NE(graphics, nullptr);
+    auto* devices = dynamic_cast<ui_dropdown_t*>(graphics->find_view(mgraphics_device_view));
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->get_list()->item_count(), 2u);
+
+    ASSERT_TRUE(devices->get_list()->select_item(1, true));
+    EXPECT_TRUE(screen_box_open("messagebox"));
+    for (u32 id : {mgraphics_mode_view, mgraphics_fullscreen_view, mgraphics_gamma_view, mgraphics_depth_view})
+        EXPECT_FALSE(screen_active(graphics, id)) << id;
+    ASSERT_TRUE(screen_answer_box("messagebox", msgbox_second_view));
+    run_frames(1);
+    auto* tab = dynamic_cast<mgraphicshdl_t*>(graphics->get_handler());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->device_question, 0);
+    EXPECT_EQ(tab->selected_device, 0);
+    EXPECT_TRUE(screen_active(graphics, mgraphics_fullscreen_view));
+    EXPECT_STREQ(cvar_t::get_value(host->cvar_get("r_device")), "");
+
+    ASSERT_TRUE(devices->get_list()->select_item(1, true));
+    ASSERT_TRUE(screen_answer_box("messagebox", msgbox_first_view));
+    run_frames(1);
+    EXPECT_STREQ(cvar_t::get_value(host->cvar_get("r_device")), "second");
+    EXPECT_STREQ(cvar_t::get_value(host->cvar_get("r_driver")), "gl");
+}
+
 }  // namespace
+

@@ -1,7 +1,10 @@
 // The options tabs on the data the build ships, in the front end's world as the README's run
-// brings it up: the graphics and sound tabs fill their views from the shipped layouts, a volume
-// moved in the sound tab and OK leave "/config.cfg" holding it, with no error on the way.
+// brings it up: the graphics and sound tabs fill their views from the shipped layouts; a key
+// rebound in the controls tab and a volume moved in the sound tab, then OK: the key is bound in
+// the host and "/config.cfg" holds the volume, with no error on the way. (Bindings are kept with
+// the hunter's profile, not in the configuration file.)
 #include <string>
+#include <vector>
 
 #include "module/module.h"
 #include "platform/testkit/screen_kit.h"
@@ -24,6 +27,16 @@ protected:
         run_frames(2);
         host_messages_reset();
         return ui_window_of(w->bridge->insert_window("menu", "options", 0, "/ui/moptions.esc"));
+    }
+    // The trigger codes bound to an impulse, in bind order.
+    static std::vector<i32> bound(i32 impulse_number)
+    {
+        std::vector<i32> codes;
+        const inp_impulse_t* impulse = host->_inp_get_impulse_code(impulse_number, 0);
+        for (const inp_trigger_t* t = host->_inp_search_trigger_impulse(impulse, nullptr); t;
+             t = host->_inp_search_trigger_impulse(impulse, t))
+            codes.push_back(t->code);
+        return codes;
     }
     // The text of a file of the game's folders, as the game reads it; empty when absent.
     static std::string read_game_file(const char* path)
@@ -51,6 +64,31 @@ TEST_F(options_shipped_data_t, a_moved_volume_reaches_the_configuration_file)
     EXPECT_FALSE(screen_rows(graphics, mgraphics_path_view).empty());
     EXPECT_EQ(screen_value(graphics, mgraphics_gore_view), "@@mm_yes@@");
 
+    // The controls tab: "forward" (impulse 100) gets H (35) in place of its keys.
+    EXPECT_TRUE(screen_activate(options, moptions_tab_view + moptions_controls_tab));
+    ui_window_t* controls = ui_window_of(ui_wget("menu_tab", "controls"));
+    ASSERT_NE(controls, nullptr);
+    i32 forward = -1;
+    for (u32 i = 0; i < mcontrols_set()->row_count; ++i)
+        if (mcontrols_set()->rows[i].action == 100) forward = static_cast<i32>(i);
+    ASSERT_GE(forward, 0);
+    auto* categories = dynamic_cast<ui_list_t*>(controls->find_view(mcontrols_categories_view));
+    auto* entries = dynamic_cast<ui_list_t*>(controls->find_view(mcontrols_triggers_view));
+    ASSERT_NE(categories, nullptr);
+    ASSERT_NE(entries, nullptr);
+    ASSERT_TRUE(categories->select_item(mcontrols_set()->rows[forward].category, true));
+    for (u32 n = 0; n < entries->item_count(); ++n) {
+        ui_list_item_t item;
+        item.mask = ui_item_data;
+        if (entries->get_item(n, &item) && static_cast<i32>(item.data) == forward) ASSERT_TRUE(entries->select_item(static_cast<i32>(n), true));
+    }
+    run_frames(1);
+    ASSERT_TRUE(host_input_press(35, 1.0f));
+    run_frames(1);
+    ASSERT_TRUE(host_input_press(35, 0.0f));
+    run_frames(2);
+    EXPECT_EQ(mcontrols_set()->rows[forward].trigger1, 35);
+
     EXPECT_TRUE(screen_activate(options, moptions_tab_view + moptions_sound_tab));
     ui_window_t* sound = ui_window_of(ui_wget("menu_tab", "sound"));
     ASSERT_NE(sound, nullptr);
@@ -64,6 +102,7 @@ TEST_F(options_shipped_data_t, a_moved_volume_reaches_the_configuration_file)
     EXPECT_FALSE(options->visible);
     const std::string config = read_game_file("/config.cfg");
     EXPECT_NE(config.find("s_music_volume \"0.350000\""), std::string::npos) << config;
+    EXPECT_EQ(bound(100), std::vector<i32>{35});
     for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
 }
 
