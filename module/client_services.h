@@ -32,6 +32,13 @@ public:
     virtual bool setup_inputbox(c_item_t* window, const char* caption, const char* text, u8 freeze, u32 filter) = 0;
     // Hides the crosshair of the HUD window; false when the window holds no HUD handler.
     virtual bool hide_crosshair(c_item_t* hud_window) = 0;
+    // Asks for a video mode at the next frame: driver and device by name, the mode text
+    // "WxHxBxR" and full screen; the mode before the switch is kept for restore_video_mode.
+    virtual void set_video_mode(const char* driver, const char* device, const char* mode, bool fullscreen) = 0;
+    // Asks for the mode before the last switch at the next frame.
+    virtual void restore_video_mode() = 0;
+    // Writes the device's capability settings to "/hw_caps.def"; false when nothing was written.
+    virtual bool store_hw_caps() = 0;
 
 protected:
     client_services_t() = default;

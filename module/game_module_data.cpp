@@ -329,6 +329,23 @@ bool game_render_path_valid(i32 path)
     return (path >= 1 && path <= 8) || path == 13 || path == 14;
 }
 
+void game_set_video_mode(const char* driver, const char* device, const char* mode, bool fullscreen)
+{
+    if (client_services_t* client = game_client_services())
+        client->set_video_mode(driver ? driver : "", device ? device : "", mode ? mode : "", fullscreen);
+}
+
+void game_restore_video_mode()
+{
+    if (client_services_t* client = game_client_services()) client->restore_video_mode();
+}
+
+bool game_store_hw_caps()
+{
+    client_services_t* client = game_client_services();
+    return client && client->store_hw_caps();
+}
+
 bool game_is_reserved_key(i32 code)
 {
     return (code >= 1 && code <= 9) || code == 15 || (code >= 63 && code <= 69) || code == 87 || code == 88;

@@ -53,6 +53,12 @@ bool game_world_frozen();
 void* game_get_render_context();
 i32 game_get_render_path();
 bool game_render_path_valid(i32 path);
+// The video mode switch of the graphics options, through the game client (nothing without one):
+// the mode to take at the next frame (driver and device names, "WxHxBxR", full screen), the
+// mode before the last switch back, and the device's settings written to "/hw_caps.def".
+void game_set_video_mode(const char* driver, const char* device, const char* mode, bool fullscreen);
+void game_restore_video_mode();
+bool game_store_hw_caps();
 // True for the key codes that the controls options may not bind.
 bool game_is_reserved_key(i32 code);
 

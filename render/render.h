@@ -10,6 +10,12 @@
 // magenta, easy to spot.
 constexpr const char* missing_material_path = "/materials/fallback/notfound.mat";
 
+#include "tolv/types.h"
+
+// The player's name of a rendering path (the graphics options list it), from the shader library's
+// table of paths; "unknown rendering path" for a number the library has no row for.
+const char* shd_path_description(i32 path);
+
 #include "render/anim_event_sink.h"
 #include "render/decals_wrap.h"
 #include "render/dyn_texture.h"

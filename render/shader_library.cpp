@@ -2,6 +2,8 @@
 // maps on each rendering path, kept as cache-item handles between init and shutdown.
 #include "render/shader_library.h"
 
+#include "render/render.h"
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +40,26 @@ const path_info_t paths[shader_path_max + 1] = {
     {nullptr, nullptr, nullptr},      // 12
     {"r2xx_fvp", nullptr, ".atifs"},  // 13
     {"r2xx", ".vp", ".atifs"},        // 14
+};
+
+// What the graphics options show for each path the game runs, by path number; null where the
+// game has no path of that number.
+const char* const path_descriptions[shader_path_max + 1] = {
+    nullptr,
+    "OpenGL 1.x, fixed function",                          // 1
+    "OpenGL 1.x, texture combiners",                       // 2
+    "ARB fragment programs",                               // 3
+    "ARB2 fragment programs, fixed vertex pipeline",       // 4
+    "ARB2 vertex and fragment programs",                   // 5
+    "NVIDIA register combiners",                           // 6
+    "NVIDIA texture shaders, fixed vertex pipeline",       // 7
+    "NVIDIA texture shaders and vertex programs",          // 8
+    "NVIDIA fragment programs, fixed vertex pipeline",     // 9
+    "NVIDIA vertex and fragment programs",                 // 10
+    nullptr,                                               // 11
+    nullptr,                                               // 12
+    "ATI fragment shaders, fixed vertex pipeline",         // 13
+    "ATI fragment shaders and vertex programs",            // 14
 };
 
 constexpr const char* attn_texture = "/materials/effects/attn.tobj";
@@ -480,6 +502,12 @@ constexpr auto make_records(std::integer_sequence<int, I...>)
 const auto records = make_records(std::make_integer_sequence<int, shader_count>{});
 
 }  // namespace
+
+const char* shd_path_description(i32 path)
+{
+    if (path < 1 || path > shader_path_max || !path_descriptions[path]) return "unknown rendering path";
+    return path_descriptions[path];
+}
 
 bool shader_path_known(i32 path)
 {

@@ -53,6 +53,12 @@ public:
     game_bridge_t* world_bridge() const;
     void request_video_mode(const char* driver, const char* device, const char* mode, bool fullscreen);
     void revert_video_mode();
+    void set_video_mode(const char* driver, const char* device, const char* mode, bool fullscreen) override
+    {
+        request_video_mode(driver, device, mode, fullscreen);
+    }
+    void restore_video_mode() override { revert_video_mode(); }
+    bool store_hw_caps() override { return common_proc::store_hw_caps(); }
     // The UI's quads into the context, inside a frame that is open.
     void draw_ui(gfx_fbuffer_t* context);
     // The rendering path the variables ask for, as the device allows it.

@@ -55,6 +55,7 @@ struct device_rec_t {
     i32 mode_refresh = 0;                               // Hz of the set mode
     bool mode_fullscreen = false;
     f32 gamma = 1.0f;                                   // last gfx_set_gamma
+    i32 flushes = 0;                                    // gfx_hw_flush calls taken
     bool gl = false;                                    // the GL device: draws for real
 };
 
@@ -86,6 +87,7 @@ struct model_t {
     i32 fail[4] = {};            // host_gfx_fail_t -> calls still to fail
     i32 rendering_path = 0;      // path of the last gfx_begin_update; 0 before the first
     gl_output_t gl_output = gl_output_t::automatic;   // where the GL device draws
+    gfx_mode_t desktop{1920, 1080, 32, 60};   // what gfx_desktop_res answers; width 0: unknown
 };
 
 model_t model;
@@ -266,6 +268,7 @@ void host_gfx_reset()
     model.next_fbuffer = 1;
     model.rendering_path = 0;
     model.gl_output = gl_output_t::automatic;
+    model.desktop = gfx_mode_t{1920, 1080, 32, 60};
     for (i32& f : model.fail) f = 0;
     add_default_model();
 }
@@ -430,6 +433,44 @@ bool host_gfx_current_mode(const gfx_device_t* device, i32* index, i32* refresh,
 i32 host_gfx_live_fbuffers()
 {
     return static_cast<i32>(model.fbuffers.size());
+}
+
+void host_gfx_set_desktop(i32 width, i32 height, i32 bits)
+{
+    model.desktop = gfx_mode_t{width, height, bits, 60};
+}
+
+i32 host_gfx_flushes(const gfx_device_t* device)
+{
+    const device_rec_t* dev = find_device(device);
+    return dev ? dev->flushes : 0;
+}
+
+bool tw_gfx_desktop_res(i32* width, i32* height, i32* bits)
+{
+    const bool known = model.desktop.width > 0;
+    if (width) *width = known ? model.desktop.width : 0;
+    if (height) *height = known ? model.desktop.height : 0;
+    if (bits) *bits = known ? model.desktop.bits : 0;
+    return known;
+}
+
+// The settings the device has now become its state: the recording device only counts the call;
+// the GL device filters its textures as "tex_filter_min" and "tex_filter_mag" say.
+bool tw_gfx_hw_flush(gfx_device_t* device)
+{
+    device_rec_t* dev = find_device(device);
+    host_gfx_record("gfx_hw_flush(%s)", device_label(device));
+    if (!dev || !dev->initialised) return false;
+    ++dev->flushes;
+    if (!dev->gl || !gl_renderer().is_open()) return true;
+    auto linear = [dev](const char* name) {
+        for (const auto& s : dev->settings)
+            if (s->name == name) return s->value != "0";
+        return true;
+    };
+    gl_renderer().textures.set_filtering(linear("tex_filter_min"), linear("tex_filter_mag"));
+    return true;
 }
 
 f32 host_gfx_gamma(const gfx_device_t* device)

@@ -7,7 +7,8 @@
 // "Headless rendering device"): modes 640x480x16, 800x600x32, 1024x768x32 and 1280x720x32, all
 // at 60 Hz; rendering paths 1 and 3; pixel formats 32/24, 16/24 and 16/16 (colour/depth bits)
 // with every gfx_pf_* flag; windows allowed; and the capability settings listed in
-// gfx_devices.cpp. The application is active, the graphics are active, no window exists.
+// gfx_devices.cpp. The desktop is 1920 x 1080 with 32 bits. The application is active, the
+// graphics are active, no window exists.
 #pragma once
 
 #include <vector>
@@ -54,6 +55,11 @@ TOLV_API bool host_gfx_device_initialised(const gfx_device_t* device);
 TOLV_API bool host_gfx_current_mode(const gfx_device_t* device, i32* index, i32* refresh, bool* fullscreen);
 TOLV_API i32 host_gfx_live_fbuffers();
 TOLV_API f32 host_gfx_gamma(const gfx_device_t* device);   // 1.0 until gfx_set_gamma
+// The desktop mode gfx_desktop_res answers (reset: 1920 x 1080, 32 bits); a width of 0 makes it
+// answer false, as a host that cannot tell.
+TOLV_API void host_gfx_set_desktop(i32 width, i32 height, i32 bits);
+// gfx_hw_flush calls that a device took since the last reset.
+TOLV_API i32 host_gfx_flushes(const gfx_device_t* device);
 
 // Windows.
 TOLV_API void host_oswindow_set_application_active(bool active);

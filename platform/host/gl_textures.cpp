@@ -73,10 +73,14 @@ bool ends_with(const char* text, const char* tail)
     return n >= m && strcasecmp(text + n - m, tail) == 0;
 }
 
+// The device's filter settings as the last gfx_hw_flush took them: linear or nearest.
+bool min_linear = true;
+bool mag_linear = true;
+
 void set_filters(u32 target, bool clamp)
 {
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, min_linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mag_linear ? GL_LINEAR : GL_NEAREST);
     const GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
@@ -322,4 +326,19 @@ u32 gl_textures_t::of_font(const pml_font_t* font)
                  font->atlas);
     atlas_source = font->atlas;
     return atlas;
+}
+
+void gl_textures_t::set_filtering(bool min_on, bool mag_on)
+{
+    min_linear = min_on;
+    mag_linear = mag_on;
+    auto refilter = [](const entry_t& e) {
+        if (!e.name || !e.target) return;
+        glBindTexture(e.target, e.name);
+        glTexParameteri(e.target, GL_TEXTURE_MIN_FILTER, min_linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(e.target, GL_TEXTURE_MAG_FILTER, mag_linear ? GL_LINEAR : GL_NEAREST);
+        glBindTexture(e.target, 0);
+    };
+    for (const auto& [hash, named] : by_path) refilter(named.second);
+    for (const auto& [item, e] : by_item) refilter(e);
 }

@@ -40,6 +40,10 @@ public:
     void forget(const c_item_t* item);
     // Deletes every texture made (the context still current).
     void close();
+    // The minifying and magnifying filters (linear, else nearest) of every texture made and to
+    // come, as the device's settings ask (the context current). The white texture and the font's
+    // atlas keep their own.
+    void set_filtering(bool min_linear, bool mag_linear);
 
     // The texture an item shows (white for null or for what cannot be read). A texture whose
     // pixels a program writes (a pixel image) takes them again at its first bind of a frame.

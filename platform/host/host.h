@@ -82,6 +82,21 @@ TOLV_API bool host_sound_info(intptr_t sound, host_sound_info_t* out);
 // Deletes every released sound that has been played and has ended; the process manager calls
 // it at the start of each frame.
 TOLV_API void host_sound_next_frame();
+// The sound devices snd_device_count and snd_device_get list, as tests set them: display name
+// and identifier (s_device's value). After a reset the one device is the null output ("Null
+// output", "null"). s_device takes an empty text (no sound) or the identifier of a listed device.
+struct host_sound_device_t {
+    const char* name;   // display name
+    const char* id;     // identifier
+};
+TOLV_API void host_sound_set_devices(const host_sound_device_t* devices, i32 count);
+// Whether s_device may take the identifier: empty, or a listed device's (without regard to case).
+TOLV_API bool host_sound_device_known(const char* id);
+// snd_restart and snd_apply calls since the last reset.
+TOLV_API i32 host_sound_restarts();
+TOLV_API i32 host_sound_applies();
+// The device the last open or restart chose ("" without sound).
+TOLV_API const char* host_sound_open_device();
 
 // The host's own settings, kept by its console variables (platform/host/host_vars.cpp): the
 // sound variables are registered by snd_init_devices, the mouse and joystick ones by

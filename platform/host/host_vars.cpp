@@ -30,7 +30,8 @@ bool read_flag(const char* text, bool* out)
 
 bool device_changed(cvar_t*, const char* v)
 {
-    if (std::strcmp(v, "null") != 0) return false;   // the one device of the headless host
+    if (!host_sound_device_known(v) || std::strlen(v) >= sizeof settings.sound_device) return false;
+    std::memset(settings.sound_device, 0, sizeof settings.sound_device);
     std::strncpy(settings.sound_device, v, sizeof settings.sound_device - 1);
     return true;
 }

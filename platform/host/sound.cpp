@@ -1,12 +1,15 @@
 // The host's sound devices as the game starts and ends them, and the distance model every
 // positional sound uses: world units per metre and the default minimum and maximum distances.
-// The headless host has one device, "null", that plays nothing.
+// The devices the options list are the ones tests set (the null output, which plays nothing,
+// after a reset); a restart opens the one s_device names.
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <strings.h>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -15,8 +18,18 @@
 
 namespace {
 
+// A sound device the options may choose.
+struct device_entry_t {
+    std::string name;   // display name
+    std::string id;     // s_device's value
+};
+
 struct sound_state_t {
     bool devices = false;          // snd_init_devices ran, no shutdown since
+    std::vector<device_entry_t> list{{"Null output", "null"}};   // what snd_device_get lists
+    std::string open_device;       // the device opened last ("" runs without sound)
+    i32 restarts = 0;              // snd_restart calls
+    i32 applies = 0;               // snd_apply calls
     f32 distance_factor = 1.0f;    // world units per metre
     f32 min_distance = 1.0f;       // full volume inside this distance (world units)
     f32 max_distance = 1000.0f;    // no further attenuation beyond this distance (world units)
@@ -50,14 +63,86 @@ void host_sound_distances(f32* factor, f32* min_distance, f32* max_distance)
 bool tw_snd_init_devices()
 {
     host_sound_vars_register();
-    if (!sound.devices) tw_message("[snd] sound device \"%s\" opened", host_settings()->sound_device);
+    if (!sound.devices) {
+        sound.open_device = host_settings()->sound_device;
+        if (sound.open_device.empty()) tw_message("[snd] running without sound");
+        else tw_message("[snd] sound device \"%s\" opened", sound.open_device.c_str());
+    }
     sound.devices = true;
     return true;
 }
 
+// ---- Devices the options list ----------------------------------------------------------------
+
+void host_sound_set_devices(const host_sound_device_t* devices, i32 count)
+{
+    sound.list.clear();
+    for (i32 i = 0; devices && i < count; ++i)
+        sound.list.push_back({devices[i].name ? devices[i].name : "", devices[i].id ? devices[i].id : ""});
+}
+
+bool host_sound_device_known(const char* id)
+{
+    if (!id) return false;
+    if (!*id) return true;   // no sound
+    for (const device_entry_t& d : sound.list)
+        if (strcasecmp(d.id.c_str(), id) == 0) return true;
+    return false;
+}
+
+i32 host_sound_restarts()
+{
+    return sound.restarts;
+}
+
+i32 host_sound_applies()
+{
+    return sound.applies;
+}
+
+const char* host_sound_open_device()
+{
+    return sound.open_device.c_str();
+}
+
+i32 tw_snd_device_count()
+{
+    return static_cast<i32>(sound.list.size());
+}
+
+bool tw_snd_device_get(i32 index, char* name, i32 name_size, char* id, i32 id_size)
+{
+    if (index < 0 || index >= static_cast<i32>(sound.list.size())) return false;
+    const device_entry_t& d = sound.list[static_cast<size_t>(index)];
+    if (name && name_size > 0) std::snprintf(name, static_cast<size_t>(name_size), "%s", d.name.c_str());
+    if (id && id_size > 0) std::snprintf(id, static_cast<size_t>(id_size), "%s", d.id.c_str());
+    return true;
+}
+
+// The device closes and the one s_device names opens with the variables as they stand; the
+// sounds made stay (the mixer plays them on the new device).
+bool tw_snd_restart()
+{
+    ++sound.restarts;
+    const char* wanted = host_settings()->sound_device;
+    if (sound.devices) tw_message("[snd] sound device \"%s\" closed", sound.open_device.c_str());
+    sound.devices = true;
+    sound.open_device = wanted;
+    if (sound.open_device.empty()) tw_message("[snd] running without sound");
+    else tw_message("[snd] sound device \"%s\" opened at %d Hz", wanted, host_settings()->mix_rate);
+    return true;
+}
+
+// The mixer reads the volumes and switches from the settings the variables keep, so the running
+// device has them already; the call is counted for those who ask.
+void tw_snd_apply()
+{
+    ++sound.applies;
+}
+
 void tw_snd_device_shutdown()
 {
-    if (sound.devices) tw_message("[snd] sound device \"null\" closed");
+    if (sound.devices) tw_message("[snd] sound device \"%s\" closed", sound.open_device.c_str());
     sound.devices = false;
 }
 

@@ -26,6 +26,16 @@ public:
     bool setup_messagebox(c_item_t*, const char*, const char*, i32, u8) override { return false; }
     bool setup_inputbox(c_item_t*, const char*, const char*, u8, u32) override { return false; }
     bool hide_crosshair(c_item_t*) override { return false; }
+    void set_video_mode(const char* driver, const char* device, const char* mode, bool fullscreen) override
+    {
+        calls.push_back(std::string("video ") + driver + " " + device + " " + mode + (fullscreen ? " full" : " window"));
+    }
+    void restore_video_mode() override { calls.emplace_back("restore"); }
+    bool store_hw_caps() override
+    {
+        calls.emplace_back("hw_caps");
+        return true;
+    }
 };
 
 class client_services_t_test : public host_fixture_t {
@@ -79,6 +89,22 @@ TEST_F(client_services_t_test, the_module_services_reach_the_registered_client_a
     game_freeze_world(true);
     game_freeze_world(false);
     EXPECT_EQ(client.calls, (std::vector<std::string>{"freeze", "thaw"}));
+}
+
+TEST_F(client_services_t_test, the_video_mode_calls_reach_the_client_and_do_nothing_without_one)
+{
+    EXPECT_FALSE(game_store_hw_caps());
+    game_set_video_mode("gl", "headless", "800x600x32x60", true);
+    game_restore_video_mode();
+
+    client_double_t client;
+    ASSERT_TRUE(game_register_client(&client));
+    game_set_video_mode("gl", "headless", "800x600x32x60", true);
+    game_set_video_mode(nullptr, nullptr, nullptr, false);   // missing names pass as empty texts
+    game_restore_video_mode();
+    EXPECT_TRUE(game_store_hw_caps());
+    EXPECT_EQ(client.calls, (std::vector<std::string>{"video gl headless 800x600x32x60 full", "video    window",
+                                                       "restore", "hw_caps"}));
 }
 
 }  // namespace

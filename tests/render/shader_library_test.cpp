@@ -345,4 +345,20 @@ TEST_F(shader_library_test_t, light_indices_outside_0_to_7_are_refused)
     EXPECT_EQ(log_count(msg_error, "[shdlib_proxy] unknown path"), 1);
 }
 
+// The graphics options list a path by its description: every number the game runs has one of
+// its own, and a number without a row reads as unknown.
+TEST(shd_path_description, every_game_path_has_its_own_text_and_others_read_unknown)
+{
+    const std::string unknown = "unknown rendering path";
+    std::vector<std::string> seen;
+    for (i32 path : {1, 2, 3, 4, 5, 6, 7, 8, 13, 14}) {
+        const std::string text = shd_path_description(path);
+        EXPECT_NE(text, unknown) << path;
+        for (const std::string& other : seen) EXPECT_NE(text, other) << path;
+        seen.push_back(text);
+    }
+    for (i32 path : {-1, 0, 11, 12, 15, 1000}) EXPECT_EQ(shd_path_description(path), unknown) << path;
+}
+
 }  // namespace
+

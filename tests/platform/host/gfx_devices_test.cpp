@@ -479,3 +479,34 @@ TEST_F(gfx_devices_t, a_triangle_draw_with_positions_keeps_its_geometry)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(gfx_devices_t, the_desktop_mode_is_the_models_and_unknown_when_cleared)
+{
+    i32 w = -1, h = -1, bits = -1;
+    ASSERT_TRUE(tw_gfx_desktop_res(&w, &h, &bits));
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    EXPECT_EQ(bits, 32);
+    host_gfx_set_desktop(1024, 768, 16);
+    ASSERT_TRUE(tw_gfx_desktop_res(&w, &h, &bits));
+    EXPECT_EQ(bits, 16);
+    host_gfx_set_desktop(0, 0, 0);
+    EXPECT_FALSE(tw_gfx_desktop_res(&w, &h, &bits));
+    EXPECT_EQ(w, 0);
+    EXPECT_TRUE(tw_gfx_desktop_res(nullptr, nullptr, nullptr) == false);
+}
+
+TEST_F(gfx_devices_t, a_flush_needs_an_initialised_device_and_is_counted)
+{
+    EXPECT_FALSE(tw_gfx_hw_flush(headless));
+    EXPECT_FALSE(tw_gfx_hw_flush(nullptr));
+    start_device();
+    EXPECT_TRUE(tw_gfx_hw_flush(headless));
+    EXPECT_TRUE(tw_gfx_hw_flush(headless));
+    EXPECT_EQ(host_gfx_flushes(headless), 2);
+    EXPECT_GE(host_gfx_find_call("gfx_hw_flush(headless)", 0), 0);
+}
+
+}  // namespace

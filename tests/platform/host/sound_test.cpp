@@ -276,3 +276,52 @@ TEST_F(virtual_mixer_t, dplaying_tells_whether_a_played_sound_is_still_within_it
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Devices the options list ---------------------------------------------------------------
+
+TEST_F(virtual_mixer_t, the_devices_tests_set_are_listed_and_only_they_or_none_are_taken)
+{
+    ASSERT_EQ(tw_snd_device_count(), 1);   // the null output after a reset
+    const host_sound_device_t devices[] = {{"Speakers", "spk"}, {"A rather long display name for the cut", "hdmi"}};
+    host_sound_set_devices(devices, 2);
+    ASSERT_EQ(tw_snd_device_count(), 2);
+    char name[8], id[16];
+    ASSERT_TRUE(tw_snd_device_get(1, name, sizeof name, id, sizeof id));
+    EXPECT_STREQ(name, "A rathe");   // cut to its buffer
+    EXPECT_STREQ(id, "hdmi");
+    EXPECT_FALSE(tw_snd_device_get(2, name, sizeof name, id, sizeof id));
+    EXPECT_FALSE(tw_snd_device_get(-1, name, sizeof name, id, sizeof id));
+
+    // s_device takes a listed identifier (any case) or nothing at all, and refuses the rest.
+    const struct {
+        const char* set;
+        const char* device;
+    } rows[] = {{"set s_device SPK", "SPK"}, {"set s_device usb", "SPK"}, {"set s_device \"\"", ""}, {"set s_device null", ""}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.set);
+        exec(r.set);
+        EXPECT_STREQ(host_settings()->sound_device, r.device);
+    }
+}
+
+TEST_F(virtual_mixer_t, a_restart_opens_the_chosen_device_and_apply_keeps_it)
+{
+    const host_sound_device_t devices[] = {{"Speakers", "spk"}};
+    host_sound_set_devices(devices, 1);
+    exec("set s_device spk");
+    tw_snd_apply();
+    EXPECT_STREQ(host_sound_open_device(), "null");   // the variable alone changes no device
+    EXPECT_EQ(host_sound_applies(), 1);
+    ASSERT_TRUE(tw_snd_restart());
+    EXPECT_STREQ(host_sound_open_device(), "spk");
+    EXPECT_EQ(log_count(msg_message, "[snd] sound device \"spk\" opened at 44100 Hz"), 1);
+    exec("set s_device \"\"");
+    ASSERT_TRUE(tw_snd_restart());
+    EXPECT_STREQ(host_sound_open_device(), "");
+    EXPECT_EQ(log_count(msg_message, "[snd] running without sound"), 1);
+    EXPECT_EQ(host_sound_restarts(), 2);
+}
+
+}  // namespace

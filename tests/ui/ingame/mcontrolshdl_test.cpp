@@ -59,6 +59,9 @@ public:
     }
     bool setup_inputbox(c_item_t*, const char*, const char*, u8, u32) override { return false; }
     bool hide_crosshair(c_item_t*) override { return false; }
+    void set_video_mode(const char*, const char*, const char*, bool) override {}
+    void restore_video_mode() override {}
+    bool store_hw_caps() override { return false; }
 };
 
 const entity_reg_t mcontrols_regs[] = {
