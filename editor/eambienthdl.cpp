@@ -1,5 +1,6 @@
 #include "editor/eambienthdl.h"
 
+#include "editor/eprop_views.h"
 #include "module/base/cache_item.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -91,12 +92,5 @@ bool eambienthdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
 
 void eambienthdl_t::press_close()
 {
-    auto* button = dynamic_cast<ui_button_t*>(view_of(close_view));
-    if (!button) {
-        (void)ui_whide(window_item);
-        return;
-    }
-    mute = true;
-    button->press();
-    mute = false;
+    if (!eprop_press(this, close_view)) (void)ui_whide(window_item);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor/eprop_views.h"
 #include "editor/eweaponscopehdl.h"
 #include "module/base/cache_item.h"
 #include "module/base/checked_format.h"
@@ -469,12 +470,5 @@ bool egearhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
 
 void egearhdl_t::press_ok()
 {
-    auto* button = dynamic_cast<ui_button_t*>(view_of(ok_view));
-    if (!button) {
-        (void)ui_whide(window_item);
-        return;
-    }
-    mute = true;
-    button->press();
-    mute = false;
+    if (!eprop_press(this, ok_view)) (void)ui_whide(window_item);
 }

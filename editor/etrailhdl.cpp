@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "editor/eambienthdl.h"
+#include "editor/eprop_views.h"
 #include "module/base/cache_item.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -186,12 +187,5 @@ bool etrailhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
 
 void etrailhdl_t::press_close()
 {
-    auto* button = dynamic_cast<ui_button_t*>(view_of(close_view));
-    if (!button) {
-        (void)ui_whide(window_item);
-        return;
-    }
-    mute = true;
-    button->press();
-    mute = false;
+    if (!eprop_press(this, close_view)) (void)ui_whide(window_item);
 }

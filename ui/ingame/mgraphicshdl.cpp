@@ -14,6 +14,7 @@
 #include "tolv/c_item.h"
 #include "tolv/console.h"
 #include "tolv/ui_window.h"
+#include "ui/ingame/option_vars.h"
 #include "ui/ingame/locked_entity.h"
 #include "ui/ingame/mconfirmhdl.h"
 
@@ -39,50 +40,6 @@ const char* const setting_names[mgraphics_set_count] = {
 
 // The three filter settings' values of each filter choice: unfiltered, bilinear, trilinear.
 const char* const filter_values[3][3] = {{"0", "0", "0"}, {"0", "1", "1"}, {"1", "1", "1"}};
-
-// The record the console holds at the end of a variable's link chain, or null.
-const cvar_t* var_record(const char* name)
-{
-    const cvar_t* v = host->cvar_get(name);
-    while (v && v->link && v->link != v) v = v->link;
-    return v;
-}
-
-// A variable's current text, or its default with defaults; "" for a variable the host lacks.
-const char* var_text(const char* name, bool defaults)
-{
-    const cvar_t* v = var_record(name);
-    if (!v) return "";
-    const char* text = defaults ? v->default_value : cvar_t::get_value(v);
-    return text ? text : "";
-}
-
-void var_set(const char* name, const char* text)
-{
-    cvar_t* v = host->cvar_get(name);
-    if (v) (void)cvar_t::set(v, text);
-}
-
-void var_set_int(const char* name, i32 value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%d", value);
-    var_set(name, text);
-}
-
-void var_set_float(const char* name, f64 value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    var_set(name, text);
-}
-
-// Non-negative remainder: the tab's choices read from variables never go below 0.
-i32 wrap(i32 value, i32 count)
-{
-    const i32 r = value % count;
-    return r < 0 ? r + count : r;
-}
 
 i32 setting_int(const gfx_device_setting_t* s, bool defaults)
 {
@@ -233,7 +190,7 @@ void mgraphicshdl_t::take_target(i32 mode)
         return;
     }
     char text[text_size];
-    std::snprintf(text, sizeof text, "%s", var_text("r_mode", mode != options_load_current));
+    std::snprintf(text, sizeof text, "%s", options_var_text("r_mode", mode != options_load_current));
     i32* parts[4] = {&wanted.width, &wanted.height, &wanted.bits, &wanted.refresh};
     i32 values[4] = {};
     i32 count = 0;
@@ -255,8 +212,8 @@ void mgraphicshdl_t::build_devices(i32 mode)
     device_count = 0;
     selected_device = 0;
     current_device = 0;
-    const char* want_driver = var_text("r_driver", false);
-    const char* want_device = var_text("r_device", false);
+    const char* want_driver = options_var_text("r_driver", false);
+    const char* want_device = options_var_text("r_device", false);
     const i32 drivers = host->gfx_driver_count();
     for (i32 n = 0; n < drivers; ++n) {
         const gfx_driver_t* driver = host->gfx_driver_get(n);
@@ -436,7 +393,7 @@ void mgraphicshdl_t::load_options(i32 mode)
     if (mode == options_load_current || selected_device < 0) build_devices(mode);
     if (all || fullscreen < 0) {
         if (ui_view_t* v = view_of(mgraphics_fullscreen_view)) v->activate(true);
-        fullscreen = std::atoi(var_text("r_fullscreen", defaults)) != 0 ? 1 : 0;
+        fullscreen = std::atoi(options_var_text("r_fullscreen", defaults)) != 0 ? 1 : 0;
     }
     if (all || selected_mode < 0) {
         if (!build_modes()) return;
@@ -446,13 +403,13 @@ void mgraphicshdl_t::load_options(i32 mode)
     if (all || gamma < 0) {
         gamma_min = mgraphics_gamma_min;
         gamma_max = mgraphics_gamma_max;
-        const f64 g = std::atof(var_text("r_gamma", defaults));
+        const f64 g = std::atof(options_var_text("r_gamma", defaults));
         const i32 v = static_cast<i32>(std::lround(g * 100.0));
         gamma = std::clamp(mgraphics_gamma_min + mgraphics_gamma_max - v, mgraphics_gamma_min, mgraphics_gamma_max);
-        if (mode == options_load_current) saved_gamma = static_cast<f32>(std::atof(var_text("r_gamma", false)));
+        if (mode == options_load_current) saved_gamma = static_cast<f32>(std::atof(options_var_text("r_gamma", false)));
     }
-    if (all || tex_depth < 0) tex_depth = wrap(setting_int(setting(mgraphics_set_depth), defaults), 3);
-    if (all || tex_detail < 0) tex_detail = 3 - wrap(setting_int(setting(mgraphics_set_detail), defaults), 3) - 1;
+    if (all || tex_depth < 0) tex_depth = options_wrap(setting_int(setting(mgraphics_set_depth), defaults), 3);
+    if (all || tex_detail < 0) tex_detail = 3 - options_wrap(setting_int(setting(mgraphics_set_detail), defaults), 3) - 1;
     if (all || tex_filter < 0) {
         const i32 a = setting_int(setting(mgraphics_set_filter_min), defaults);
         const i32 b = setting_int(setting(mgraphics_set_filter_mag), defaults);
@@ -463,16 +420,16 @@ void mgraphicshdl_t::load_options(i32 mode)
         const gfx_device_setting_t* s = setting(mgraphics_set_ranged);
         ranged_min = setting_bound(s, false);
         ranged_max = setting_bound(s, true);
-        ranged = ranged_max + 1 > 0 ? wrap(setting_int(s, defaults), ranged_max + 1) : 0;
+        ranged = ranged_max + 1 > 0 ? options_wrap(setting_int(s, defaults), ranged_max + 1) : 0;
     }
-    if (all || bullet_time < 0) bullet_time = wrap(std::atoi(var_text("g_bullet_time", defaults)), 3);
-    if (all || gore < 0) gore = wrap(std::atoi(var_text("g_gore", defaults)), 2);
-    if (all || menu_map < 0) menu_map = wrap(1 - std::atoi(var_text("g_ui_map", defaults)), 2);
-    if (all || shadows < 0) shadows = wrap(std::atoi(var_text("g_shadows", defaults)), 4);
-    if (all || grass < 0) grass = wrap(std::atoi(var_text("g_grass_density", defaults)), 4);
+    if (all || bullet_time < 0) bullet_time = options_wrap(std::atoi(options_var_text("g_bullet_time", defaults)), 3);
+    if (all || gore < 0) gore = options_wrap(std::atoi(options_var_text("g_gore", defaults)), 2);
+    if (all || menu_map < 0) menu_map = options_wrap(1 - std::atoi(options_var_text("g_ui_map", defaults)), 2);
+    if (all || shadows < 0) shadows = options_wrap(std::atoi(options_var_text("g_shadows", defaults)), 4);
+    if (all || grass < 0) grass = options_wrap(std::atoi(options_var_text("g_grass_density", defaults)), 4);
     if (all || tree_switch < 0)
-        tree_switch = wrap(static_cast<i32>(std::atof(var_text("g_tree_lodswitch", defaults)) * 100.0), 101);
-    if (all || zclip < 0) zclip = wrap(static_cast<i32>(std::atof(var_text("g_zclip", defaults)) * 100.0), 101);
+        tree_switch = options_wrap(static_cast<i32>(std::atof(options_var_text("g_tree_lodswitch", defaults)) * 100.0), 101);
+    if (all || zclip < 0) zclip = options_wrap(static_cast<i32>(std::atof(options_var_text("g_zclip", defaults)) * 100.0), 101);
     refresh_views();
 }
 
@@ -482,7 +439,7 @@ void mgraphicshdl_t::refresh_views()
 {
     if (!window) return;
     auto label = [this](u32 id, const char* const* labels, i32 count, i32 choice) {
-        if (ui_view_t* v = view_of(id)) (void)v->set_value("value", labels[wrap(choice < 0 ? 0 : choice, count)]);
+        if (ui_view_t* v = view_of(id)) (void)v->set_value("value", labels[options_wrap(choice < 0 ? 0 : choice, count)]);
     };
     auto slider = [this](u32 id, i32 low, i32 high, i32 value) {
         auto* s = dynamic_cast<ui_slider_t*>(view_of(id));
@@ -541,7 +498,7 @@ void mgraphicshdl_t::set_live_gamma(i32 value)
 {
     gamma = value;
     const f64 g = (mgraphics_gamma_min + mgraphics_gamma_max - value) * 0.01;
-    var_set_float("r_gamma", g);
+    options_var_set_float("r_gamma", g);
     if (gfx_device_t* device = selected_record()) (void)host->gfx_set_gamma(device, static_cast<f32>(g));
 }
 
@@ -563,7 +520,7 @@ void mgraphicshdl_t::toggle_fullscreen()
 
 void mgraphicshdl_t::step(u32 id, bool backward)
 {
-    auto stepped = [backward](i32 value, i32 count) { return wrap((value < 0 ? 0 : value) + (backward ? -1 : 1), count); };
+    auto stepped = [backward](i32 value, i32 count) { return options_wrap((value < 0 ? 0 : value) + (backward ? -1 : 1), count); };
     switch (id) {
     case mgraphics_fullscreen_view: toggle_fullscreen(); return;
     case mgraphics_switch_view: device_switch = device_switch == 1 ? 0 : 1; break;
@@ -751,24 +708,24 @@ i32 mgraphicshdl_t::confirm_options()
 
 void mgraphicshdl_t::apply_options()
 {
-    if (custom_detail) var_set("g_quality", "-1");
+    if (custom_detail) options_var_set("g_quality", "-1");
     gfx_device_t* device = selected_record();
     if (device_question) {
         const char* driver = host->gfx_driver_name(host->gfx_driver_get(devices[selected_device].driver));
-        var_set("r_driver", driver ? driver : "");
-        var_set("r_device", device ? device->name : "");
+        options_var_set("r_driver", driver ? driver : "");
+        options_var_set("r_device", device ? device->name : "");
     } else {
         const i32 index = mode_index_of(selected_mode);
         gfx_mode_t m{};
         if (device && index >= 0 && host->gfx_mode_get(device, index, &m)) {
             char text[text_size];
             std::snprintf(text, sizeof text, "%dx%dx%dx%d", m.width, m.height, m.bits, m.refresh);
-            var_set("r_mode", text);
+            options_var_set("r_mode", text);
         }
-        if (fullscreen >= 0) var_set_int("r_fullscreen", fullscreen);
+        if (fullscreen >= 0) options_var_set_int("r_fullscreen", fullscreen);
         gfx_device_setting_t* switch_setting = setting(mgraphics_set_switch);
         if (switch_setting && !switch_setting->not_stored && device_switch >= 0) setting_write_int(switch_setting, device_switch);
-        if (fullscreen == 1 && gamma >= 0) var_set_float("r_gamma", (mgraphics_gamma_max - gamma + mgraphics_gamma_min) * 0.01);
+        if (fullscreen == 1 && gamma >= 0) options_var_set_float("r_gamma", (mgraphics_gamma_max - gamma + mgraphics_gamma_min) * 0.01);
         if (tex_depth >= 0) setting_write_int(setting(mgraphics_set_depth), tex_depth);
         if (tex_detail >= 0) setting_write_int(setting(mgraphics_set_detail), 2 - tex_detail);
         gfx_device_setting_t* filters[3] = {setting(mgraphics_set_filter_min), setting(mgraphics_set_filter_mag),
@@ -785,14 +742,14 @@ void mgraphicshdl_t::apply_options()
         (void)game_store_hw_caps();
     }
     if (selected_path >= 0 && selected_path < path_count && paths[selected_path] != game_get_render_path())
-        var_set_int("r_path", paths[selected_path]);
-    if (bullet_time >= 0) var_set_int("g_bullet_time", bullet_time);
-    if (gore >= 0) var_set_int("g_gore", gore);
-    if (shadows >= 0) var_set_int("g_shadows", shadows);
-    if (grass >= 0) var_set_int("g_grass_density", grass);
-    if (menu_map >= 0) var_set_int("g_ui_map", 1 - menu_map);
-    if (tree_switch >= 0) var_set_float("g_tree_lodswitch", tree_switch * 0.01);
-    if (zclip >= 0) var_set_float("g_zclip", zclip * 0.01);
+        options_var_set_int("r_path", paths[selected_path]);
+    if (bullet_time >= 0) options_var_set_int("g_bullet_time", bullet_time);
+    if (gore >= 0) options_var_set_int("g_gore", gore);
+    if (shadows >= 0) options_var_set_int("g_shadows", shadows);
+    if (grass >= 0) options_var_set_int("g_grass_density", grass);
+    if (menu_map >= 0) options_var_set_int("g_ui_map", 1 - menu_map);
+    if (tree_switch >= 0) options_var_set_float("g_tree_lodswitch", tree_switch * 0.01);
+    if (zclip >= 0) options_var_set_float("g_zclip", zclip * 0.01);
     // A hunt seen through the scope or the sights keeps their view until they give it back.
     game_bridge_t* bridge = game_get_bridge();
     if (bridge && bridge->mode == bridge_mode_hunt && !bridge->slow) {
@@ -803,7 +760,7 @@ void mgraphicshdl_t::apply_options()
 
 void mgraphicshdl_t::revert_options()
 {
-    var_set_float("r_gamma", saved_gamma);
+    options_var_set_float("r_gamma", saved_gamma);
     if (current_device >= 0 && current_device < device_count)
         (void)host->gfx_set_gamma(devices[current_device].device, saved_gamma);
     flush_needed = 0;

@@ -9,6 +9,7 @@
 #include "module/base/host_table.h"
 #include "tolv/console.h"
 #include "tolv/ui_window.h"
+#include "ui/ingame/option_vars.h"
 
 namespace {
 
@@ -18,51 +19,9 @@ const char* const yes_no[] = {"@@mm_no@@", "@@mm_yes@@"};
 const char* const rate_labels[msound_rate_count] = {"@@g_os_11khz@@", "@@g_os_22khz@@", "@@g_os_44khz@@"};
 constexpr i32 rates[msound_rate_count] = {11025, 22050, 44100};
 
-// The record the console holds at the end of a variable's link chain, or null.
-const cvar_t* var_record(const char* name)
-{
-    const cvar_t* v = host->cvar_get(name);
-    while (v && v->link && v->link != v) v = v->link;
-    return v;
-}
-
-// A variable's current text, or its default with defaults; "" for a variable the host lacks.
-const char* var_text(const char* name, bool defaults)
-{
-    const cvar_t* v = var_record(name);
-    if (!v) return "";
-    const char* text = defaults ? v->default_value : cvar_t::get_value(v);
-    return text ? text : "";
-}
-
-void var_set(const char* name, const char* text)
-{
-    if (cvar_t* v = host->cvar_get(name)) (void)cvar_t::set(v, text);
-}
-
-void var_set_int(const char* name, i32 value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%d", value);
-    var_set(name, text);
-}
-
-void var_set_float(const char* name, f64 value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    var_set(name, text);
-}
-
 i32 flag_of(const char* text)
 {
     return std::atoi(text) != 0 ? 1 : 0;
-}
-
-i32 wrap(i32 value, i32 count)
-{
-    const i32 r = value % count;
-    return r < 0 ? r + count : r;
 }
 
 }  // namespace
@@ -131,7 +90,7 @@ void msoundhdl_t::load_options(i32 mode)
             ++count;
         }
         device_count = count;
-        const char* wanted = var_text("s_device", defaults);
+        const char* wanted = options_var_text("s_device", defaults);
         selected_device = 0;
         for (i32 i = 1; i < device_count; ++i)
             if (strcasecmp(device_ids[i], wanted) == 0) {
@@ -140,25 +99,25 @@ void msoundhdl_t::load_options(i32 mode)
             }
     }
     if (all || music_volume < 0) {
-        const f64 volume = std::atof(var_text("s_music_volume", defaults));
+        const f64 volume = std::atof(options_var_text("s_music_volume", defaults));
         music_volume = static_cast<i32>(volume * 100.0 + 0.5);
         if (mode == options_load_current) revert_music_volume = static_cast<f32>(volume);
     }
-    if (all || sfx_volume < 0) sfx_volume = static_cast<i32>(std::atof(var_text("s_sfx_volume", defaults)) * 100.0 + 0.5);
+    if (all || sfx_volume < 0) sfx_volume = static_cast<i32>(std::atof(options_var_text("s_sfx_volume", defaults)) * 100.0 + 0.5);
     if (all || selected_rate < 0) {
-        const i32 rate = std::atoi(var_text("s_mix_rate", defaults));
+        const i32 rate = std::atoi(options_var_text("s_mix_rate", defaults));
         selected_rate = 0;
         for (i32 i = 0; i < msound_rate_count; ++i)
             if (rates[i] == rate) selected_rate = i;
     }
-    if (all || reverse_stereo < 0) reverse_stereo = flag_of(var_text("s_reverse_stereo", defaults));
+    if (all || reverse_stereo < 0) reverse_stereo = flag_of(options_var_text("s_reverse_stereo", defaults));
     if (all || music_off < 0) {
-        const i32 enabled = flag_of(var_text("s_music_enabled", defaults));
+        const i32 enabled = flag_of(options_var_text("s_music_enabled", defaults));
         music_off = 1 - enabled;
         if (mode == options_load_current) revert_music_enabled = enabled;
     }
-    if (all || sfx_off < 0) sfx_off = 1 - flag_of(var_text("s_sfx_enabled", defaults));
-    if (all || scenic_off < 0) scenic_off = 1 - flag_of(var_text("g_scenic_music", defaults));
+    if (all || sfx_off < 0) sfx_off = 1 - flag_of(options_var_text("s_sfx_enabled", defaults));
+    if (all || scenic_off < 0) scenic_off = 1 - flag_of(options_var_text("g_scenic_music", defaults));
     refresh_views();
 }
 
@@ -180,7 +139,7 @@ void msoundhdl_t::refresh_views()
     };
     const bool device = selected_device > 0;
     label(msound_device_view, selected_device >= 0 && selected_device < device_count ? device_names[selected_device] : no_sound_label);
-    label(msound_rate_view, rate_labels[wrap(selected_rate < 0 ? 0 : selected_rate, msound_rate_count)]);
+    label(msound_rate_view, rate_labels[options_wrap(selected_rate < 0 ? 0 : selected_rate, msound_rate_count)]);
     label(msound_reverse_view, yes_no[reverse_stereo == 1]);
     label(msound_music_off_view, yes_no[music_off == 1]);
     label(msound_sfx_off_view, yes_no[sfx_off == 1]);
@@ -201,18 +160,18 @@ void msoundhdl_t::step(u32 id, bool backward)
     switch (id) {
     case msound_device_view:
         if (device_count < 1) return;
-        selected_device = wrap(selected_device + d, device_count);
+        selected_device = options_wrap(selected_device + d, device_count);
         restart_needed = 1;
         break;
     case msound_rate_view:
-        selected_rate = wrap(selected_rate + d, msound_rate_count);
+        selected_rate = options_wrap(selected_rate + d, msound_rate_count);
         restart_needed = 1;
         break;
     case msound_reverse_view: reverse_stereo = reverse_stereo == 1 ? 0 : 1; break;
     case msound_music_off_view:
         music_off = music_off == 1 ? 0 : 1;
         restart_needed = 1;
-        var_set_int("s_music_enabled", 1 - music_off);
+        options_var_set_int("s_music_enabled", 1 - music_off);
         host->snd_apply();
         break;
     case msound_sfx_off_view:
@@ -234,7 +193,7 @@ bool msoundhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
         const i32 value = param ? param->value : 0;
         if (id == msound_music_view) {
             music_volume = value;
-            var_set_float("s_music_volume", value * 0.01);
+            options_var_set_float("s_music_volume", value * 0.01);
             host->snd_apply();
             refresh_views();
             return true;
@@ -261,14 +220,14 @@ bool msoundhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
 
 void msoundhdl_t::apply_options()
 {
-    if (selected_device >= 0 && selected_device < device_count) var_set("s_device", device_ids[selected_device]);
-    if (music_volume >= 0) var_set_float("s_music_volume", music_volume * 0.01);
-    if (sfx_volume >= 0) var_set_float("s_sfx_volume", sfx_volume * 0.01);
-    if (selected_rate >= 0) var_set_int("s_mix_rate", rates[selected_rate]);
-    if (reverse_stereo >= 0) var_set_int("s_reverse_stereo", reverse_stereo);
-    if (music_off >= 0) var_set_int("s_music_enabled", 1 - music_off);
-    if (sfx_off >= 0) var_set_int("s_sfx_enabled", 1 - sfx_off);
-    if (scenic_off >= 0) var_set_int("g_scenic_music", 1 - scenic_off);
+    if (selected_device >= 0 && selected_device < device_count) options_var_set("s_device", device_ids[selected_device]);
+    if (music_volume >= 0) options_var_set_float("s_music_volume", music_volume * 0.01);
+    if (sfx_volume >= 0) options_var_set_float("s_sfx_volume", sfx_volume * 0.01);
+    if (selected_rate >= 0) options_var_set_int("s_mix_rate", rates[selected_rate]);
+    if (reverse_stereo >= 0) options_var_set_int("s_reverse_stereo", reverse_stereo);
+    if (music_off >= 0) options_var_set_int("s_music_enabled", 1 - music_off);
+    if (sfx_off >= 0) options_var_set_int("s_sfx_enabled", 1 - sfx_off);
+    if (scenic_off >= 0) options_var_set_int("g_scenic_music", 1 - scenic_off);
     if (restart_needed) {
         (void)host->snd_restart();
         restart_needed = 0;
@@ -280,8 +239,8 @@ void msoundhdl_t::apply_options()
 // What the tab changed on the fly: the music volume and the music switch.
 void msoundhdl_t::revert_options()
 {
-    if (revert_music_volume >= 0.0f) var_set_float("s_music_volume", revert_music_volume);
-    if (revert_music_enabled >= 0) var_set_int("s_music_enabled", revert_music_enabled);
+    if (revert_music_volume >= 0.0f) options_var_set_float("s_music_volume", revert_music_volume);
+    if (revert_music_enabled >= 0) options_var_set_int("s_music_enabled", revert_music_enabled);
     host->snd_apply();
 }
 
