@@ -6,23 +6,7 @@
 #include "tolv/def_pool.h"
 #include "ui/toolkit/toolkit.h"
 
-namespace {
-
-bool name_character(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-}  // namespace
-
 eambienthdl_t::eambienthdl_t() = default;
-
-bool eambienthdl_t::name_allowed(const char* text)
-{
-    for (const char* p = text ? text : ""; *p; ++p)
-        if (!name_character(*p)) return false;
-    return true;
-}
 
 ui_view_t* eambienthdl_t::view_of(u32 view_id) const
 {
@@ -79,14 +63,7 @@ bool eambienthdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
         (void)ui_whide(window_item);
         return true;
     }
-    if (view->id == name_view && code == ui_act_validate && param) {
-        param->text.accept = name_allowed(param->text.text);
-        return true;
-    }
-    if (view->id == name_view && code == ui_act_text_changed && param) {
-        if (bound) (void)bound->set_value("name", param->text.text ? param->text.text : "");
-        return true;
-    }
+    if (view->id == name_view && eprop_name_line(bound, code, param)) return true;
     return handled;
 }
 

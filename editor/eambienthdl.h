@@ -25,8 +25,6 @@ public:
     void on_wshow() override;
     bool handle(ui_view_t* view, i32 code, ui_act_param_t* param) override;
 
-    // Whether a typed name may stand: letters, digits and "_" only (empty passes).
-    static bool name_allowed(const char* text);
 
 protected:
     ui_view_t* view_of(u32 view_id) const;

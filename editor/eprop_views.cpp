@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tolv/def_obj.h"
 #include "tolv/ui_window.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -67,6 +68,20 @@ bool eprop_name_text(const char* text)
         if (!letter && !digit && *c != '_') return false;
     }
     return true;
+}
+
+bool eprop_name_line(def_obj_t* bound, i32 code, ui_act_param_t* param)
+{
+    if (!param) return false;
+    if (code == ui_act_validate) {
+        param->text.accept = eprop_name_text(param->text.text);
+        return true;
+    }
+    if (code == ui_act_text_changed) {
+        if (bound) (void)bound->set_value("name", param->text.text ? param->text.text : "");
+        return true;
+    }
+    return false;
 }
 
 bool eprop_quote_free(const char* text)

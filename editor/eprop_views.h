@@ -6,6 +6,7 @@
 #include "tolv/ui_types.h"
 
 class basehdl_t;
+class def_obj_t;
 class ui_view_t;
 
 // The view of the handler's window with the id, searched through the whole tree; null when the
@@ -30,6 +31,10 @@ bool eprop_escape(const basehdl_t* hdl, const ui_view_t* view, i32 code, const u
 
 // Names of placed objects: letters, digits and "_" only (ASCII); an empty name passes.
 bool eprop_name_text(const char* text);
+// The actions of a dialog's name line: the proposed text checked as a name (action 3), each
+// change written into the bound object's "name" (action 4; nothing without an object). False for
+// other actions and without a parameter.
+bool eprop_name_line(def_obj_t* bound, i32 code, ui_act_param_t* param);
 // Texts written into the mission file between double quotes: no double quote in them.
 bool eprop_quote_free(const char* text);
 // The nearest integer of a real, kept within [low, high]; what a slider shows of a stored size.

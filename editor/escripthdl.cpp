@@ -11,6 +11,7 @@
 #include "editor/eanimalhdl.h"
 #include "editor/efactfadehdl.h"
 #include "editor/emainhdl.h"
+#include "editor/eprop_views.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
@@ -155,12 +156,7 @@ void escripthdl_t::set_slider(u32 view_id, i32 position) const
 
 void escripthdl_t::press(u32 view_id)
 {
-    auto* button = dynamic_cast<ui_button_t*>(view_of(view_id));
-    if (!button) return;
-    const bool was_mute = mute;
-    mute = true;
-    button->press();
-    mute = was_mute;
+    (void)eprop_press(this, view_id);
 }
 
 bool escripthdl_t::select_or_first(u32 view_id, const char* text)

@@ -38,16 +38,7 @@ bool escriptpointhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
         if (!eprop_press(this, escriptpoint_close_view)) (void)ui_whide(window_item);
         return true;
     }
-    if (view->id == escriptpoint_name_view) {
-        if (code == ui_act_validate && param) {
-            param->text.accept = eprop_name_text(param->text.text);
-            return true;
-        }
-        if (code == ui_act_text_changed) {
-            if (bound && param) (void)bound->set_value("name", param->text.text ? param->text.text : "");
-            return true;
-        }
-    }
+    if (view->id == escriptpoint_name_view && eprop_name_line(bound, code, param)) return true;
     if (code != ui_act_activate) return base;
     switch (view->id) {
     case escriptpoint_close_view: (void)ui_whide(window_item); return true;

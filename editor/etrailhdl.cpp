@@ -174,14 +174,7 @@ bool etrailhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
         default: break;
         }
     }
-    if (view->id == name_view && code == ui_act_validate && param) {
-        param->text.accept = eambienthdl_t::name_allowed(param->text.text);
-        return true;
-    }
-    if (view->id == name_view && code == ui_act_text_changed && param) {
-        if (bound) (void)bound->set_value("name", param->text.text ? param->text.text : "");
-        return true;
-    }
+    if (view->id == name_view && eprop_name_line(bound, code, param)) return true;
     return handled;
 }
 

@@ -1,10 +1,17 @@
 #include "ui/menus/menu_window.h"
 
+#include "module/base/checked_format.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
 #include "ui/menus/gear/meq_camoshdl.h"
 #include "ui/menus/gear/meq_itemshdl.h"
 #include "ui/menus/gear/meq_weaponshdl.h"
+
+namespace {
+
+constexpr u32 menu_question_size = 512;   // a formatted delete question, terminator included
+
+}  // namespace
 
 c_item_t* menu_show_window(const char* who, const char* group, const char* name, const char* layout, i32 layer,
                            u32 flags)
@@ -52,4 +59,33 @@ void menu_go_back(const char* who, c_item_t* window)
         return;
     }
     (void)menu_show_window(who, "menu", "main", "/ui/mmain.esc");
+}
+
+void menu_ask_delete(const char* caption, const char* question, const char* path, bool* pending)
+{
+    char text[menu_question_size];
+    (void)checked_format(text, sizeof text, question, {path});
+    game_messagebox(caption, text, 4, 1, 0);
+    *pending = true;
+}
+
+menu_delete_t menu_poll_delete(basehdl_t* screen, const char* path, bool* pending)
+{
+    const u32 result = game_messagebox_result();
+    if (!(result & box_first)) {
+        if (result == box_open) return menu_delete_t::waiting;
+        *pending = false;
+        return menu_delete_t::kept;
+    }
+    *pending = false;
+    if (host->vfs_unlink(path) != 0) {
+        screen->error("Cannot delete file %s (%s)", path, last_error_text());
+        return menu_delete_t::kept;
+    }
+    // Hiding and showing again rebuilds the list from the folder.
+    c_item_t* self = screen->window_item;
+    const u32 flags = screen->window ? screen->window->show_flags : 0;
+    (void)ui_whide(self);
+    (void)ui_wshow(self, flags);
+    return menu_delete_t::deleted;
 }

@@ -21,3 +21,16 @@ void menu_open_gear(const char* who, menu_gear_t gear, i32 return_code);
 // Leaves a screen: in the editor's world the screen's window is hidden and the editor's main
 // window shown again, elsewhere the main menu.
 void menu_go_back(const char* who, c_item_t* window);
+
+// The question whether to delete a screen's listed file: its caption and its translated question
+// (a format of one string, given the path through the checked formatter), asked in the message
+// box with Yes and No. *pending is set while the answer is awaited.
+void menu_ask_delete(const char* caption, const char* question, const char* path, bool* pending);
+
+enum class menu_delete_t { waiting, kept, deleted };
+
+// Polls the delete question while *pending. Yes deletes the file (reported under the screen's
+// name when it cannot be) and shows the screen again, which lists its folder anew; No, a box
+// closed without a button or no box left end the question. *pending is cleared once the
+// question is over, so that a later box of another screen is never taken for its answer.
+menu_delete_t menu_poll_delete(basehdl_t* screen, const char* path, bool* pending);

@@ -484,36 +484,17 @@ bool mmissionshdl_t::queue_command(const char* verb) const
 
 void mmissionshdl_t::ask_delete()
 {
-    if (!selected_path[0]) return;
-    char question[mission_summary_size];
-    (void)checked_format(question, sizeof question, "@@g_mu_deletequestion@@", {selected_path});
-    game_messagebox("@@g_mu_deletecaption@@", question, 4, 1, 0);
-    pending_delete = true;
+    if (selected_path[0]) menu_ask_delete("@@g_mu_deletecaption@@", "@@g_mu_deletequestion@@", selected_path, &pending_delete);
 }
 
 void mmissionshdl_t::poll_delete()
 {
-    const u32 result = game_messagebox_result();
-    if (result & box_first) {
-        pending_delete = false;
-        ui_list_t* list = list_of(missions_list_view);
-        const i32 before = list ? static_cast<i32>(list->item_count()) : 0;
-        const i32 deleted = list ? list->selection : -1;
-        if (host->vfs_unlink(selected_path) != 0) {
-            error("Cannot delete file %s (%s)", selected_path, last_error_text());
-            return;
-        }
-        // Hiding and showing again rebuilds the list from the folder.
-        c_item_t* self = window_item;
-        const u32 flags = window ? window->show_flags : 0;
-        (void)ui_whide(self);
-        (void)ui_wshow(self, flags);
-        if (before > 1) select_quietly(deleted > 0 ? deleted - 1 : 0);
-    } else if (result != box_open) {
-        // No, closed without a button, or no box left to answer: the question is over, and a
-        // later box of another screen is never taken for its answer.
-        pending_delete = false;
-    }
+    // The row to select once the list is read anew: the one before the deleted file.
+    const ui_list_t* list = list_of(missions_list_view);
+    const i32 before = list ? static_cast<i32>(list->item_count()) : 0;
+    const i32 deleted = list ? list->selection : -1;
+    if (menu_poll_delete(this, selected_path, &pending_delete) == menu_delete_t::deleted && before > 1)
+        select_quietly(deleted > 0 ? deleted - 1 : 0);
 }
 
 void mmissionshdl_t::go_back()
