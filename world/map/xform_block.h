@@ -22,3 +22,5 @@ static_assert(sizeof(xform_block_t) == 440, "the transform block is copied as 44
 
 // Normalises the orientation and rebuilds the rotation pair and the two world inertia matrices.
 void xform_block_update_matrices(xform_block_t* block);
+// The same from the orientation as it stands, for a caller that has just normalised it.
+void xform_block_build_matrices(xform_block_t* block);

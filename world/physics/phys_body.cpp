@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "world/collision/cd_rot3.h"
+#include "world/collision/cd_lanes.h"
 #include "world/collision/geom_owner.h"
 
 namespace {
@@ -56,26 +56,43 @@ mat4 default_inertia()
     return m;
 }
 
-void state_of(const xform_block_t& b, phys_state_t* s)
+// The integrator's state in lanes: the angular rate, velocity and position in lanes 0 to 2
+// (lane 3 is never stored), the orientation in all four.
+struct lane_state_t {
+    cd_lanes_t angular, orientation, velocity, position;
+};
+
+lane_state_t state_of(const xform_block_t& b)
 {
-    *s = {b.angular, b.orientation, b.velocity, b.position};
+    return {cd_load3(b.angular), cd_load_quat(b.orientation), cd_load3(b.velocity), cd_load3(b.position)};
 }
 
-void set_state(xform_block_t* b, const phys_state_t& s)
+void set_state(xform_block_t* b, const lane_state_t& s)
 {
-    b->angular = s.angular;
-    b->orientation = s.orientation;
-    b->velocity = s.velocity;
-    b->position = s.position;
+    cd_store3(&b->angular, s.angular);
+    cd_store_quat(&b->orientation, s.orientation);
+    cd_store3(&b->velocity, s.velocity);
+    cd_store3(&b->position, s.position);
 }
 
-// out = a + s * b over the 13 floats.
-void state_add_scaled(const phys_state_t& a, float s, const phys_state_t& b, phys_state_t* out)
+// a + s * b over the 13 floats.
+lane_state_t state_add_scaled(const lane_state_t& a, float s, const lane_state_t& b)
 {
-    const float* fa = reinterpret_cast<const float*>(&a);
-    const float* fb = reinterpret_cast<const float*>(&b);
-    float* fo = reinterpret_cast<float*>(out);
-    for (int i = 0; i < 13; ++i) fo[i] = fa[i] + s * fb[i];
+    const cd_lanes_t k = cd_splat(s);
+    return {a.angular + k * b.angular, a.orientation + k * b.orientation, a.velocity + k * b.velocity,
+            a.position + k * b.position};
+}
+
+// 0.9^dt: the fixed step asks for the same power every time.
+float damping_factor(float dt)
+{
+    static float last_dt = phys_step_time;
+    static float last_factor = std::pow(phys_angular_damping, phys_step_time);
+    if (!(dt == last_dt)) {
+        last_factor = std::pow(phys_angular_damping, dt);
+        last_dt = dt;
+    }
+    return last_factor;
 }
 
 // --- the geom's side of a body ---
@@ -271,49 +288,70 @@ void phys_body_t::point_velocity(const vec3* point, const cd_geo_t* point_frame,
     *out = b->velocity + b->angular.cross(r);
 }
 
-void phys_body_t::derivative(const phys_state_t& y, phys_state_t* out)
+namespace {
+
+// The state's rate of change f(y). Forces an owner adds while it runs go to F2 and tau2.
+lane_state_t derivative(phys_body_t* body, const lane_state_t& y)
 {
-    flags |= phys_in_derivative;
+    body->flags |= phys_in_derivative;
+    cd_geo_t* geom = body->geom;
+    xform_block_t* current = body->current;
     if (geom && current && geom->owner_item && geom->owner_fn) {   // only an owner adds forces
         geom_owner_lock_t lock(geom);
         if (lock.owner && (lock.owner->owner_flags & geom_owner_wants_forces)) {
             xform_block_t saved = *current;
             set_state(current, y);
-            update_matrices(current);
-            const u8 held = flags;
-            flags &= static_cast<u8>(~phys_working);   // forces read the state under evaluation
+            xform_block_update_matrices(current);
+            const u8 held = body->flags;
+            body->flags &= static_cast<u8>(~phys_working);   // forces read the state under evaluation
             lock.owner->apply_forces();
-            flags = static_cast<u8>((flags & ~phys_working) | (held & phys_working));
+            body->flags = static_cast<u8>((body->flags & ~phys_working) | (held & phys_working));
             *current = saved;
         }
     }
-    out->velocity = (force + force2) * inv_mass;
-    out->position = y.velocity;
+    lane_state_t out;
+    out.velocity = (cd_load3(body->force) + cd_load3(body->force2)) * cd_splat(body->inv_mass);
+    out.position = y.velocity;
 
     // Euler's equations in the body frame: I dw/dt = tau - w x (I w).
-    vec3 tau = torque + torque2;
-    for (const phys_force_rec_t* rec = forces; rec; rec = rec->next) tau += rec->lever.cross(rec->force);
-    const quat_t& q = y.orientation;
-    if (y.angular == vec3() && tau == vec3() && std::isfinite(q.x + q.y + q.z + q.w)) {
+    vec3 tau_sum = body->torque + body->torque2;
+    for (const phys_force_rec_t* rec = body->forces; rec; rec = rec->next) tau_sum += rec->lever.cross(rec->force);
+    const cd_lanes_t tau = cd_load3(tau_sum);
+    const cd_lanes_t zero = cd_splat(0.0f);
+    quat_t q;
+    cd_store_quat(&q, y.orientation);
+    if (cd_xyz_equal(y.angular, zero) && cd_xyz_equal(tau, zero) && std::isfinite(q.x + q.y + q.z + q.w)) {
         // Neither spin nor torque: both rates are zero, so the frame matrices are not needed.
-        out->angular = vec3();
-        out->orientation = quat_t(0.0f, 0.0f, 0.0f, 0.0f);
+        out.angular = zero;
+        out.orientation = zero;
     } else {
-        const cd_rot3_t rot(y.orientation);
-        const vec3 wb = rot.turn_back(y.angular);
-        const vec3 dwb = cd_turn_by(inv_inertia, tau - wb.cross(cd_turn_by(inertia, wb)));
-        out->angular = rot.turn(dwb);
+        const mat4& i = body->inertia;
+        const mat4& inv = body->inv_inertia;
+        const cd_rot_lanes_t rot(q);
+        const cd_lanes_t wb = rot.turn_back(y.angular);
+        const cd_lanes_t iwb = cd_mix3(wb, cd_load_row(i, 0), cd_load_row(i, 1), cd_load_row(i, 2));
+        const cd_lanes_t dwb =
+            cd_mix3(tau - cd_cross(wb, iwb), cd_load_row(inv, 0), cd_load_row(inv, 1), cd_load_row(inv, 2));
+        out.angular = rot.turn(dwb);
 
-        // dq/dt = 1/2 (0, w) q with w in the world frame.
-        const vec3& w = y.angular;
-        out->orientation = quat_t(0.5f * (w.x * q.w + w.y * q.z - w.z * q.y), 0.5f * (w.y * q.w - w.x * q.z + w.z * q.x),
-                                  0.5f * (w.x * q.y - w.y * q.x + w.z * q.w), -0.5f * (w.x * q.x + w.y * q.y + w.z * q.z));
+        // dq/dt = 1/2 (0, w) q with w in the world frame; per lane:
+        //   x: wx qw + wy qz - wz qy    y: wy qw - wx qz + wz qx
+        //   z: wx qy - wy qx + wz qw    w: -(wx qx + wy qy + wz qz)
+        const cd_lanes_t& w = y.angular;
+        const cd_lanes_t& qq = y.orientation;
+        const cd_lanes_t a = cd_pick<0, 1, 0, 0>(w) * cd_pick<3, 3, 1, 0>(qq);
+        const cd_lanes_t b = cd_pick<1, 0, 1, 1>(w) * cd_pick<2, 2, 0, 1>(qq) * cd_lanes(1.0f, -1.0f, -1.0f, 1.0f);
+        const cd_lanes_t c = cd_pick<2, 2, 2, 2>(w) * cd_pick<1, 0, 3, 2>(qq) * cd_lanes(-1.0f, 1.0f, 1.0f, 1.0f);
+        out.orientation = (a + b + c) * cd_lanes(0.5f, 0.5f, 0.5f, -0.5f);
     }
 
-    force2 = vec3();
-    torque2 = vec3();
-    flags &= static_cast<u8>(~phys_in_derivative);
+    body->force2 = vec3();
+    body->torque2 = vec3();
+    body->flags &= static_cast<u8>(~phys_in_derivative);
+    return out;
 }
+
+}  // namespace
 
 void phys_body_t::integrate(float dt)
 {
@@ -323,41 +361,41 @@ void phys_body_t::integrate(float dt)
         flags |= phys_working | phys_rested;
         return;
     }
-    phys_state_t y, k1, k2, k3, k4, tmp;
-    state_of(*current, &y);
-    derivative(y, &k1);
-    state_add_scaled(y, 0.5f * dt, k1, &tmp);
-    tmp.orientation.normalize();
-    derivative(tmp, &k2);
-    state_add_scaled(y, 0.5f * dt, k2, &tmp);
-    tmp.orientation.normalize();
-    derivative(tmp, &k3);
-    state_add_scaled(y, dt, k3, &tmp);
-    tmp.orientation.normalize();
-    derivative(tmp, &k4);
+    const lane_state_t y = state_of(*current);
+    const lane_state_t k1 = derivative(this, y);
+    lane_state_t tmp = state_add_scaled(y, 0.5f * dt, k1);
+    tmp.orientation = cd_quat_normalized(tmp.orientation);
+    const lane_state_t k2 = derivative(this, tmp);
+    tmp = state_add_scaled(y, 0.5f * dt, k2);
+    tmp.orientation = cd_quat_normalized(tmp.orientation);
+    const lane_state_t k3 = derivative(this, tmp);
+    tmp = state_add_scaled(y, dt, k3);
+    tmp.orientation = cd_quat_normalized(tmp.orientation);
+    const lane_state_t k4 = derivative(this, tmp);
 
-    phys_state_t sum;
-    state_add_scaled(k1, 2.0f, k2, &sum);
-    state_add_scaled(sum, 2.0f, k3, &sum);
-    state_add_scaled(sum, 1.0f, k4, &sum);
-    state_add_scaled(y, dt * 0.16666667f, sum, &tmp);
-    if (!(tmp.angular == vec3())) tmp.angular *= std::pow(phys_angular_damping, dt);   // 0 stays 0
+    lane_state_t sum = state_add_scaled(k1, 2.0f, k2);
+    sum = state_add_scaled(sum, 2.0f, k3);
+    sum = state_add_scaled(sum, 1.0f, k4);
+    tmp = state_add_scaled(y, dt * 0.16666667f, sum);
+    if (!cd_xyz_equal(tmp.angular, cd_splat(0.0f))) tmp.angular = tmp.angular * cd_splat(damping_factor(dt));   // 0 stays 0
 
     // A body that did not turn keeps the geom's matrices: they were made from this very
     // orientation (every writer of an orientation rebuilds them), so the rebuild would only
-    // repeat them. A body that turned has them rebuilt, so they are not copied first.
-    quat_t turned = tmp.orientation;
-    turned.normalize();
+    // repeat them. A body that turned has them built from the normalised orientation, so they
+    // are not copied first.
+    quat_t turned;
+    cd_store_quat(&turned, cd_quat_normalized(tmp.orientation));
     if (std::memcmp(&turned, &current->orientation, sizeof turned) == 0) {
         copy_block(&working, *current);
         set_state(&working, tmp);
         working.orientation = turned;
     } else {
         set_state(&working, tmp);
+        working.orientation = turned;
         working.inv_mass = current->inv_mass;
         working.inertia = current->inertia;
         working.inv_inertia = current->inv_inertia;
-        update_matrices(&working);
+        xform_block_build_matrices(&working);
     }
     flags = static_cast<u8>((flags | phys_working) & ~phys_rested);
 }

@@ -112,7 +112,6 @@ public:
     static void release_pool();
 
 private:
-    void derivative(const phys_state_t& y, phys_state_t* out);
     vec3 frame_turn(const cd_geo_t* frame, const vec3& v) const;
     vec3 frame_point(const cd_geo_t* frame, const vec3& p) const;
 };

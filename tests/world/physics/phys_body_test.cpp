@@ -4,9 +4,11 @@
 #include "world/physics/phys_body.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "tests/world/physics/phys_test_scene.h"
+#include "world/collision/cd_rot3.h"
 
 namespace {
 
@@ -203,5 +205,148 @@ TEST_F(phys_scene_t, destroying_the_geom_detaches_it_from_its_body)
     EXPECT_EQ(body.forces, nullptr);
     body.integrate(dt);   // nothing to integrate, nothing breaks
 }
+
+
+// --- the integrator's arithmetic, bit for bit ---
+
+// One step of the integrator written plainly in scalar floats, from the state and the force
+// inputs a body holds before its integration: the body's own step must give these very bits.
+struct plain_state_t {
+    vec3 angular;
+    quat_t orientation;
+    vec3 velocity;
+    vec3 position;
+};
+
+plain_state_t plain_add_scaled(const plain_state_t& a, float s, const plain_state_t& b)
+{
+    plain_state_t o;
+    o.angular = vec3(a.angular.x + s * b.angular.x, a.angular.y + s * b.angular.y, a.angular.z + s * b.angular.z);
+    o.orientation = quat_t(a.orientation.x + s * b.orientation.x, a.orientation.y + s * b.orientation.y,
+                           a.orientation.z + s * b.orientation.z, a.orientation.w + s * b.orientation.w);
+    o.velocity = vec3(a.velocity.x + s * b.velocity.x, a.velocity.y + s * b.velocity.y, a.velocity.z + s * b.velocity.z);
+    o.position = vec3(a.position.x + s * b.position.x, a.position.y + s * b.position.y, a.position.z + s * b.position.z);
+    return o;
+}
+
+plain_state_t plain_derivative(const phys_body_t& body, const plain_state_t& y)
+{
+    plain_state_t out;
+    out.velocity = (body.force + vec3()) * body.inv_mass;
+    out.position = y.velocity;
+    vec3 tau = body.torque + vec3();
+    for (const phys_force_rec_t* rec = body.forces; rec; rec = rec->next) tau += rec->lever.cross(rec->force);
+    const quat_t& q = y.orientation;
+    if (y.angular == vec3() && tau == vec3() && std::isfinite(q.x + q.y + q.z + q.w)) {
+        out.angular = vec3();
+        out.orientation = quat_t(0, 0, 0, 0);
+        return out;
+    }
+    const cd_rot3_t rot(q);
+    const vec3 wb = rot.turn_back(y.angular);
+    out.angular = rot.turn(cd_turn_by(body.inv_inertia, tau - wb.cross(cd_turn_by(body.inertia, wb))));
+    const vec3& w = y.angular;
+    out.orientation = quat_t(0.5f * (w.x * q.w + w.y * q.z - w.z * q.y), 0.5f * (w.y * q.w - w.x * q.z + w.z * q.x),
+                             0.5f * (w.x * q.y - w.y * q.x + w.z * q.w), -0.5f * (w.x * q.x + w.y * q.y + w.z * q.z));
+    return out;
+}
+
+// rotation^-1 * t * rotation, element by element.
+mat4 plain_turned(const cd_rot3_t& r, const mat4& t)
+{
+    mat4 a = t;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) a.m[i][j] = r.row[0][i] * t.m[0][j] + r.row[1][i] * t.m[1][j] + r.row[2][i] * t.m[2][j];
+    mat4 out = a;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) out.m[i][j] = a.m[i][0] * r.row[0][j] + a.m[i][1] * r.row[1][j] + a.m[i][2] * r.row[2][j];
+    return out;
+}
+
+// The working block one step from block gives: its state and its four matrices.
+xform_block_t plain_step(const phys_body_t& body, const xform_block_t& block, float step)
+{
+    const plain_state_t y{block.angular, block.orientation, block.velocity, block.position};
+    auto normalised = [](plain_state_t s) {
+        s.orientation.normalize();
+        return s;
+    };
+    const plain_state_t k1 = plain_derivative(body, y);
+    const plain_state_t k2 = plain_derivative(body, normalised(plain_add_scaled(y, 0.5f * step, k1)));
+    const plain_state_t k3 = plain_derivative(body, normalised(plain_add_scaled(y, 0.5f * step, k2)));
+    const plain_state_t k4 = plain_derivative(body, normalised(plain_add_scaled(y, step, k3)));
+    plain_state_t sum = plain_add_scaled(k1, 2.0f, k2);
+    sum = plain_add_scaled(sum, 2.0f, k3);
+    sum = plain_add_scaled(sum, 1.0f, k4);
+    plain_state_t end = plain_add_scaled(y, step * 0.16666667f, sum);
+    if (!(end.angular == vec3())) end.angular *= std::pow(phys_angular_damping, step);
+    xform_block_t out = block;
+    out.angular = end.angular;
+    out.orientation = end.orientation;
+    out.orientation.normalize();
+    out.velocity = end.velocity;
+    out.position = end.position;
+    const cd_rot3_t r(out.orientation);
+    r.get_matrix_pair(&out.rotation, &out.inv_rotation);
+    out.world_inertia = plain_turned(r, out.inertia);
+    out.world_inv_inertia = plain_turned(r, out.inv_inertia);
+    return out;
+}
+
+struct spin_case_t {
+    const char* name;
+    vec3 size;
+    float mass;
+    vec3 axis;           // turned about by angle degrees at the start
+    float angle;
+    vec3 angular;        // start state
+    vec3 velocity;
+    vec3 force;          // added every step (world)
+    vec3 force_at;       // added at point (world) every step, when nonzero
+    vec3 point;
+};
+
+const spin_case_t spin_cases[] = {
+    {"free_spin_about_a_tilted_axis", {10, 10, 10}, 1.0f, {1, 2, 3}, 40.0f, {0.3f, -1.2f, 1.5f}, {}, {}, {}, {}},
+    {"flat_box_tumbling_with_gyroscopic_torque", {1, 2, 3}, 12.0f, {0, 1, 0}, 90.0f, {2.0f, 0.5f, -3.0f}, {}, {}, {}, {}},
+    {"pushed_off_centre_from_rest", {2, 1, 4}, 3.0f, {1, 0, 0}, 0.0f, {}, {}, {}, {0, 0, 9}, {1, 0.5f, 0}},
+    {"flying_spinning_and_pushed", {4, 4, 1}, 2.5f, {-1, 1, 0}, 170.0f, {0, 0, 4}, {3, -1, 2}, {0, -24, 0}, {5, 0, 0}, {0, 2, 0}},
+    {"fast_spin_of_a_long_rod", {0.5f, 8, 0.5f}, 1.0f, {0, 0, 1}, 10.0f, {25, 0.1f, 0}, {}, {}, {}, {}},
+    {"negative_zero_rates_and_a_vertical_force", {1, 1, 1}, 1.0f, {0, 1, 0}, 0.0f, {-0.0f, 0, -0.0f}, {0, -0.0f, 0}, {0, 5, 0}, {}, {}},
+};
+
+class phys_body_bits_t : public phys_scene_t, public testing::WithParamInterface<spin_case_t> {};
+
+TEST_P(phys_body_bits_t, each_step_gives_the_plain_arithmetics_bits)
+{
+    const spin_case_t& c = GetParam();
+    cd_geo_box_t* g = make_box({1, 2, 3}, c.size);
+    quat_t q;
+    q.set(c.axis, c.angle);
+    g->set_orientation(&q);
+    phys_body_t body;
+    (void)body.set_box_mass(&c.size, c.mass);
+    body.attach_geom(g);
+    g->xf.angular = c.angular;
+    g->xf.velocity = c.velocity;
+    for (int i = 0; i < 45; ++i) {
+        SCOPED_TRACE(i);
+        body.add_force(&c.force, nullptr);
+        if (c.force_at.length_sq() > 0.0f) body.add_force_at_point(&c.force_at, nullptr, &c.point, nullptr);
+        const xform_block_t want = plain_step(body, g->xf, dt);
+        body.integrate(dt);
+        const xform_block_t& got = body.working;
+        ASSERT_EQ(std::memcmp(&got, &want, 13 * sizeof(float)), 0) << "state";
+        ASSERT_EQ(std::memcmp(&got.rotation, &want.rotation, sizeof got.rotation), 0) << "rotation";
+        ASSERT_EQ(std::memcmp(&got.inv_rotation, &want.inv_rotation, sizeof got.inv_rotation), 0) << "inverse";
+        ASSERT_EQ(std::memcmp(&got.world_inertia, &want.world_inertia, sizeof got.world_inertia), 0) << "inertia";
+        ASSERT_EQ(std::memcmp(&got.world_inv_inertia, &want.world_inv_inertia, sizeof got.world_inv_inertia), 0)
+            << "inverse inertia";
+        body.clear_forces();
+        body.commit();
+    }
+}
+INSTANTIATE_TEST_SUITE_P(cases, phys_body_bits_t, testing::ValuesIn(spin_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
