@@ -260,6 +260,15 @@ public:
     virtual void refit_node(cd_bvnode_t* node) const;
     virtual const cd_bvnode_t* get_bbox() const = 0;
     virtual const cd_bsphere_t* get_bsphere() const = 0;
+    // The radius about the local origin of a sphere that holds the shape at every orientation
+    // set_transform can give it (the shape turns about the origin): by default the bounding
+    // sphere's farthest reach. The broad phase of a motion turns away, by this and the moving
+    // shape's own, candidates that no placement could touch.
+    virtual float get_reach() const
+    {
+        const cd_bsphere_t* s = get_bsphere();
+        return s->centre.length() + s->radius;
+    }
     // Tests one primitive against the local segment start + t * delta: cd_seg_miss, or a hit
     // with t in [0, 1] (cd_seg_hit, cd_seg_hit_stop), or cd_seg_miss_stop.
     virtual i32 collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t,

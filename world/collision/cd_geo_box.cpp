@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "module/base/host_table.h"
+#include "world/collision/cd_lanes.h"
 #include "world/collision/cd_overlap.h"
 #include "world/collision/cd_rot3.h"
 
@@ -192,35 +193,64 @@ void cd_geo_box_t::set_transform(const quat_t* q)
 void cd_geo_box_t::turn_about_centre(const quat_t& r)
 {
     // The turned axes scaled by the half size give every corner as a sum; a face keeps its
-    // distance from the centre and takes the turned axis as its normal.
-    const cd_rot3_t m(r);
+    // distance from the centre and takes the turned axis as its normal. All in lanes, with the
+    // arithmetic of the scalar forms.
+    const cd_rot_lanes_t m(r);
     const vec3 h = size * 0.5f;
-    const vec3 ax = m.row[0] * h.x, ay = m.row[1] * h.y, az = m.row[2] * h.z;
-    corners[0] = -ax - ay - az;
-    corners[1] = ax - ay - az;
-    corners[2] = ax - ay + az;
-    corners[3] = -ax - ay + az;
-    corners[4] = -ax + ay - az;
-    corners[5] = ax + ay - az;
-    corners[6] = ax + ay + az;
-    corners[7] = -ax + ay + az;
-    const vec3* axis[3] = {&m.row[0], &m.row[1], &m.row[2]};
+    const cd_lanes_t ax = m.row[0] * cd_splat(h.x), ay = m.row[1] * cd_splat(h.y), az = m.row[2] * cd_splat(h.z);
+    const cd_lanes_t nx = cd_neg(ax);
+    const cd_lanes_t c[8] = {nx - ay - az, ax - ay - az, ax - ay + az, nx - ay + az,
+                             nx + ay - az, ax + ay - az, ax + ay + az, nx + ay + az};
+    for (int i = 0; i < 8; ++i) cd_store3(&corners[i], c[i]);
     for (int k = 0; k < 3; ++k) {
-        const vec3& n = *axis[k];
-        const vec4 out(n.x, n.y, n.z, -h[k]), in(-n.x, -n.y, -n.z, -h[k]);
-        planes[2 * k] = k == 2 ? in : out;       // +x, +y, then -z
-        planes[2 * k + 1] = k == 2 ? out : in;   // -x, -y, then +z
+        const cd_lanes_t d = cd_splat(-h[k]);
+        const cd_lanes_t out = cd_xyz_w(m.row[k], d), in = cd_xyz_w(cd_neg(m.row[k]), d);
+        cd_store4(&planes[2 * k].x, k == 2 ? in : out);       // +x, +y, then -z
+        cd_store4(&planes[2 * k + 1].x, k == 2 ? out : in);   // -x, -y, then +z
     }
-    m.get_matrix_pair(&local.m, &local.inv);
+    const cd_lanes_t last = cd_lanes(0.0f, 0.0f, 0.0f, 1.0f);
+    for (int i = 0; i < 3; ++i) {
+        cd_store_row(&local.m, i, m.row[i]);
+        cd_store_row(&local.inv, i, m.col[i]);
+    }
+    cd_store_row(&local.m, 3, last);
+    cd_store_row(&local.inv, 3, last);
     has_rotation = 1;
     if (!tree) return;
     if (parent) {
         refit_node(&tree->node);   // the parent answers for the leaf's features
-    } else {
-        tree->node.set_empty();
-        tree->node.extend(corners, 8);   // the diagonal axes need every corner
+        fit_bounds();
+        return;
     }
-    fit_bounds();
+    // The leaf's five-axis bounds over the eight corners (the diagonal axes need every corner),
+    // widened by the leaf margin, as fit_bounds makes them.
+    cd_lanes_t lo = cd_splat(cd_empty_min), hi = cd_splat(cd_empty_max);
+    cd_lanes_t dlo = lo, dhi = hi;
+    const cd_lanes_t half = cd_splat(0.5f), sign = cd_lanes(1.0f, -1.0f, 1.0f, -1.0f);
+    for (const cd_lanes_t& p : c) {
+        lo = cd_min(p, lo);
+        hi = cd_max(p, hi);
+        const cd_lanes_t d = (cd_pick<0, 0, 0, 0>(p) + cd_pick<2, 2, 2, 2>(p) * sign) * half;   // (x+z)/2, (x-z)/2
+        dlo = cd_min(d, dlo);
+        dhi = cd_max(d, dhi);
+    }
+    const cd_lanes_t margin = cd_splat(cd_leaf_margin);
+    lo = lo - margin;
+    hi = hi + margin;
+    dlo = dlo - margin;
+    dhi = dhi + margin;
+    cd_bvnode_t& n = tree->node;
+    cd_store3(n.min, lo);
+    cd_store3(n.max, hi);
+    cd_store2(n.min + 3, dlo);
+    cd_store2(n.max + 3, dhi);
+    bbox = n;
+    bbox.left = bbox.right = nullptr;
+    const cd_lanes_t centre = (lo + hi) * half, reach = hi - centre;
+    cd_store3(&bsphere.centre, centre);
+    vec3 r3;
+    cd_store3(&r3, reach);
+    bsphere.radius = r3.length() + cd_sphere_margin;
 }
 
 void cd_geo_box_t::fit_bounds()

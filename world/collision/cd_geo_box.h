@@ -36,6 +36,10 @@ public:
     void set_transform(const quat_t* q) override;
     const cd_bvnode_t* get_bbox() const override { return &bbox; }
     const cd_bsphere_t* get_bsphere() const override { return &bsphere; }
+    // Without a base, the half diagonal: every corner lies that far from the centre, however
+    // the box is turned (its bounding sphere, made from the turned bounds, reaches up to 1.7
+    // times as far).
+    float get_reach() const override { return has_base ? cd_geo_t::get_reach() : (size * 0.5f).length(); }
     i32 collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32 spare) const override;
     // Below the box's own leaf, its triangles in leaf order without the walk's box tests (the
     // leaf's box holds every triangle, so it turns no hit away); other nodes as the base walks.

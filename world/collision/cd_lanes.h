@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "tolv/types.h"
 #include "tolv/vmath.h"
 
 struct cd_lanes_t {
@@ -26,8 +27,12 @@ struct cd_lanes_t {
 inline cd_lanes_t operator+(cd_lanes_t a, cd_lanes_t b) { return {_mm_add_ps(a.v, b.v)}; }
 inline cd_lanes_t operator-(cd_lanes_t a, cd_lanes_t b) { return {_mm_sub_ps(a.v, b.v)}; }
 inline cd_lanes_t operator*(cd_lanes_t a, cd_lanes_t b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline cd_lanes_t operator^(cd_lanes_t a, cd_lanes_t b) { return {_mm_xor_ps(a.v, b.v)}; }
 inline cd_lanes_t cd_lanes(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
 inline cd_lanes_t cd_splat(float s) { return {_mm_set1_ps(s)}; }
+// v < lo ? v : lo and v > hi ? v : hi, lane by lane (the first operand loses ties and NaNs).
+inline cd_lanes_t cd_min(cd_lanes_t v, cd_lanes_t lo) { return {_mm_min_ps(v.v, lo.v)}; }
+inline cd_lanes_t cd_max(cd_lanes_t v, cd_lanes_t hi) { return {_mm_max_ps(v.v, hi.v)}; }
 inline float cd_lane0(cd_lanes_t a) { return _mm_cvtss_f32(a.v); }
 // Lanes picked from a: lane i of the result is lane index_i of a.
 template <int i0, int i1, int i2, int i3>
@@ -56,6 +61,13 @@ inline void cd_store3(vec3* p, cd_lanes_t a)
     _mm_store_sd(reinterpret_cast<double*>(&p->x), _mm_castps_pd(a.v));
     _mm_store_ss(&p->z, _mm_movehl_ps(a.v, a.v));
 }
+// Lanes 0 and 1 to p[0] and p[1]; lanes 0 to 2 to p[0] to p[2].
+inline void cd_store2(float* p, cd_lanes_t a) { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(a.v)); }
+inline void cd_store3(float* p, cd_lanes_t a)
+{
+    cd_store2(p, a);
+    _mm_store_ss(p + 2, _mm_movehl_ps(a.v, a.v));
+}
 // sqrt and division of lane 0, as the scalar std::sqrt and / (both correctly rounded).
 inline float cd_inv_sqrt_exact(float sq)
 {
@@ -68,7 +80,29 @@ inline float cd_inv_sqrt_exact(float sq)
 inline cd_lanes_t operator+(cd_lanes_t a, cd_lanes_t b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
 inline cd_lanes_t operator-(cd_lanes_t a, cd_lanes_t b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}}; }
 inline cd_lanes_t operator*(cd_lanes_t a, cd_lanes_t b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}}; }
+inline cd_lanes_t operator^(cd_lanes_t a, cd_lanes_t b)
+{
+    cd_lanes_t o;
+    for (int i = 0; i < 4; ++i) {
+        u32 x, y;
+        std::memcpy(&x, &a.v[i], 4);
+        std::memcpy(&y, &b.v[i], 4);
+        x ^= y;
+        std::memcpy(&o.v[i], &x, 4);
+    }
+    return o;
+}
 inline cd_lanes_t cd_lanes(float a, float b, float c, float d) { return {{a, b, c, d}}; }
+inline cd_lanes_t cd_min(cd_lanes_t v, cd_lanes_t lo)
+{
+    return {{v.v[0] < lo.v[0] ? v.v[0] : lo.v[0], v.v[1] < lo.v[1] ? v.v[1] : lo.v[1], v.v[2] < lo.v[2] ? v.v[2] : lo.v[2],
+             v.v[3] < lo.v[3] ? v.v[3] : lo.v[3]}};
+}
+inline cd_lanes_t cd_max(cd_lanes_t v, cd_lanes_t hi)
+{
+    return {{v.v[0] > hi.v[0] ? v.v[0] : hi.v[0], v.v[1] > hi.v[1] ? v.v[1] : hi.v[1], v.v[2] > hi.v[2] ? v.v[2] : hi.v[2],
+             v.v[3] > hi.v[3] ? v.v[3] : hi.v[3]}};
+}
 inline cd_lanes_t cd_splat(float s) { return {{s, s, s, s}}; }
 inline float cd_lane0(cd_lanes_t a) { return a.v[0]; }
 template <int i0, int i1, int i2, int i3>
@@ -82,9 +116,14 @@ inline cd_lanes_t cd_load4(const float* p) { return {{p[0], p[1], p[2], p[3]}}; 
 inline void cd_store4(float* p, cd_lanes_t a) { std::memcpy(p, a.v, sizeof a.v); }
 inline cd_lanes_t cd_load3(const vec3& p) { return {{p.x, p.y, p.z, 0.0f}}; }
 inline void cd_store3(vec3* p, cd_lanes_t a) { *p = vec3(a.v[0], a.v[1], a.v[2]); }
+inline void cd_store2(float* p, cd_lanes_t a) { std::memcpy(p, a.v, 2 * sizeof(float)); }
+inline void cd_store3(float* p, cd_lanes_t a) { std::memcpy(p, a.v, 3 * sizeof(float)); }
 inline float cd_inv_sqrt_exact(float sq) { return 1.0f / std::sqrt(sq); }
 
 #endif
+
+// -a, lane by lane (the sign flipped, as unary minus: -0 stays apart from 0 - 0).
+inline cd_lanes_t cd_neg(cd_lanes_t a) { return cd_lanes(-0.0f, -0.0f, -0.0f, -0.0f) ^ a; }
 
 inline cd_lanes_t cd_load_quat(const quat_t& q) { return cd_load4(&q.x); }
 inline void cd_store_quat(quat_t* q, cd_lanes_t a) { cd_store4(&q->x, a); }

@@ -64,6 +64,8 @@ public:
     u32 activity = phys_active;       // phys_active, phys_held; set by the owner
     u16 priority = 0;                 // step order, ascending
     cd_geo_t* geom = nullptr;         // the driven geom; borrowed, counted by its owner entity
+    vec3 filed_lo{3.4e38f, 3.4e38f, 3.4e38f};     // the box the processor's hash files the geom
+    vec3 filed_hi{-3.4e38f, -3.4e38f, -3.4e38f};  //   under; empty until the processor files it
 
     phys_body_t();
     ~phys_body_t();

@@ -97,6 +97,7 @@ struct sweep_visit_t {
     const phys_query_t* q;
     vec3 from, to;
     float extra;
+    float reach;   // the moving shape's reach about its origin, and a unit to spare
 };
 
 bool visit_sweep(void* data, void* user)
@@ -107,7 +108,12 @@ bool visit_sweep(void* data, void* user)
     const u32 verdict = v->q->verdict(g);
     if (verdict == cd_skip) return true;
     const vec3 a = v->from - g->xf.position, b = v->to - g->xf.position;
-    if (sphere_segment_test(g->get_bsphere(), &a, &b, v->extra)) (void)v->q->scratch->add_candidate(g, verdict);
+    if (!sphere_segment_test(g->get_bsphere(), &a, &b, v->extra)) return true;
+    // Both shapes stay within their reach of their origins, whatever their turn: a candidate
+    // farther from the path than the two reaches cannot be touched.
+    const vec3 origin;
+    if (!segment_reaches_sphere(&a, &b, &origin, g->get_reach() + v->reach)) return true;
+    (void)v->q->scratch->add_candidate(g, verdict);
     return true;
 }
 
@@ -311,7 +317,8 @@ void physproc::sweep_candidates(const phys_query_t* q, const vec3* from, const v
     // The moving geom stays within |e| of its path; a candidate's sphere grown by that (and a
     // unit to spare) is what the path must reach.
     const vec3 e = vec3::max(-*local_min, *local_max);
-    sweep_visit_t v{q, *from, *to, e.length() + 1.0f};
+    const float reach = q->moving ? q->moving->get_reach() + 1.0f : 3.4e38f;
+    sweep_visit_t v{q, *from, *to, e.length() + 1.0f, reach};
     hash.query(&lo.x, &hi.x, &visit_sweep, &v);
     for (const vptrlist_node_t* n = unbounded.first(); n; n = n->next) {
         cd_geo_t* g = static_cast<cd_geo_t*>(n->data);

@@ -153,6 +153,8 @@ bool physproc::insert_geom(cd_geo_t* g)
     world_bounds(g, &lo, &hi);
     if (g->body) {
         if (!hash.insert(g, &lo.x, &hi.x)) return false;
+        g->body->filed_lo = lo;
+        g->body->filed_hi = hi;
         vptrlist_node_t* before = bodies.first();
         while (before && static_cast<phys_body_t*>(before->data)->priority < g->body->priority) before = before->next;
         if (!bodies.insert_before(before, g->body)) {
@@ -202,8 +204,16 @@ void physproc::update_geom(cd_geo_t* g)
     // its size and kept while the sphere stays inside it. Every query tests the geom's own
     // sphere or box after the hash, so the growth only adds candidates that are then turned
     // away. A static geom keeps its exact box, the one its tree holds.
-    if (g->body) (void)hash.refile(g, &lo.x, &hi.x, body_slack * s->radius);
-    else if (hash.update(g, &lo.x, &hi.x)) static_tree.set_box(g, lo, hi);
+    if (phys_body_t* b = g->body) {
+        const vec3& flo = b->filed_lo;
+        const vec3& fhi = b->filed_hi;
+        if (flo.x <= lo.x && flo.y <= lo.y && flo.z <= lo.z && fhi.x >= hi.x && fhi.y >= hi.y && fhi.z >= hi.z) return;
+        const float pad = body_slack * s->radius > 0.0f ? body_slack * s->radius : 0.0f;
+        const vec3 grown_lo = lo - vec3(pad, pad, pad), grown_hi = hi + vec3(pad, pad, pad);
+        if (!hash.update(g, &grown_lo.x, &grown_hi.x)) return;   // the hash keeps the old box
+        b->filed_lo = grown_lo;
+        b->filed_hi = grown_hi;
+    } else if (hash.update(g, &lo.x, &hi.x)) static_tree.set_box(g, lo, hi);
 }
 
 u64 physproc::cycles() const

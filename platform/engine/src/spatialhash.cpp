@@ -25,51 +25,105 @@ struct spatialhash_t::entry_t {
     entry_t* next;
 };
 
-// A box in a cell: a copy of its bounds, so that a query rejects it without reading its entry.
+// A box of a cell as a reader hands it out: a copy of its bounds and its entry.
 struct spatialhash_t::item_t {
     f32 min[3];          // the entry's box
     f32 max[3];
     entry_t* entry;      // owned by the hash
 };
 
-// One occupied cell of one level and the boxes in it, side by side so that a query reads them
-// without chasing a pointer per box: the first few in the record, the rest in overflow blocks.
+// Four boxes of a cell side by side, a row per coordinate with the four boxes' values in it,
+// so that a query meets four boxes with one vector comparison per row. Slots past the cell's
+// count hold an empty box and no entry.
+struct spatialhash_t::pack_t {
+    static constexpr u32 slots = 4;
+    f32 lo[3][slots];    // minima: x of the four boxes, then y, then z
+    f32 hi[3][slots];    // maxima
+    entry_t* entry[slots];
+
+    void set(u32 k, const entry_t* e);
+    void clear(u32 k)
+    {
+        for (int a = 0; a < 3; ++a) {
+            lo[a][k] = INFINITY;
+            hi[a][k] = -INFINITY;
+        }
+        entry[k] = nullptr;
+    }
+    void clear_all()
+    {
+        for (u32 k = 0; k < slots; ++k) clear(k);
+    }
+};
+
+// One occupied cell of one level and the boxes in it, in packs of four so that a query reads
+// them without chasing a pointer per box: the first pack in the record, the rest in overflow
+// blocks. Box i of the cell is slot i % 4 of pack i / 4.
 struct spatialhash_t::cell_t {
-    static constexpr u32 inline_items = 6;
+    static constexpr u32 inline_packs = 1;
     cell_t* next;                   // bucket chain
     i32 cell[3];                    // cell coordinates
     i32 level;                      // level of the cell
     u32 count;                      // boxes in the cell
     more_t* more;                   // overflow blocks in order, or null
-    item_t item[inline_items];      // the first boxes
+    pack_t pack[inline_packs];      // the first boxes
 };
 
 // Boxes of a cell beyond its record's own.
 struct spatialhash_t::more_t {
-    static constexpr u32 items = 7;
+    static constexpr u32 packs = 2;
     more_t* next;                   // next overflow block, or null
-    item_t item[items];
+    pack_t pack[packs];
+};
+
+void spatialhash_t::pack_t::set(u32 k, const entry_t* e)
+{
+    for (int a = 0; a < 3; ++a) {
+        lo[a][k] = e->min[a];
+        hi[a][k] = e->max[a];
+    }
+    entry[k] = const_cast<entry_t*>(e);
+}
+
+// Hands out the packs of a cell in order.
+struct spatialhash_t::pack_walk_t {
+    const cell_t* cell;
+    const more_t* block = nullptr;   // overflow block of the pack handed out last
+    u32 at = 0;                      // packs handed out
+
+    explicit pack_walk_t(const cell_t* c) : cell(c) {}
+    // The next pack (the caller knows from the count how many there are).
+    pack_t* next()
+    {
+        if (at < cell_t::inline_packs) return const_cast<pack_t*>(&cell->pack[at++]);
+        const u32 k = (at - cell_t::inline_packs) % more_t::packs;
+        if (k == 0) block = block ? block->next : cell->more;
+        ++at;
+        return const_cast<pack_t*>(&block->pack[k]);
+    }
 };
 
 // Reads the boxes of a cell in order.
 struct spatialhash_t::cell_reader_t {
-    const cell_t* cell;
-    const more_t* block = nullptr;   // overflow block of the box read last
+    pack_walk_t packs;
+    const pack_t* pack = nullptr;    // the pack of the box read last
     u32 at = 0;                      // boxes read
-    u32 in_block = more_t::items;    // boxes read from that block
+    item_t item{};                   // the box read last
 
-    explicit cell_reader_t(const cell_t* c) : cell(c) {}
+    explicit cell_reader_t(const cell_t* c) : packs(c) {}
     // The next box, or null after the last.
     const item_t* next()
     {
-        if (at >= cell->count) return nullptr;
-        if (at < cell_t::inline_items) return &cell->item[at++];
+        if (at >= packs.cell->count) return nullptr;
+        const u32 k = at % pack_t::slots;
+        if (k == 0) pack = packs.next();
         ++at;
-        if (in_block == more_t::items) {
-            block = block ? block->next : cell->more;
-            in_block = 0;
+        for (int a = 0; a < 3; ++a) {
+            item.min[a] = pack->lo[a][k];
+            item.max[a] = pack->hi[a][k];
         }
-        return &block->item[in_block++];
+        item.entry = pack->entry[k];
+        return &item;
     }
 };
 
@@ -102,30 +156,41 @@ bool overlaps(const f32* amin, const f32* amax, const f32* bmin, const f32* bmax
 
 }  // namespace
 
-// The overlap test of a query's box against the boxes of a cell, the six comparisons in two
-// four-wide ones where the target has them: a query reads every box of a cell it visits, and
-// most of them lie elsewhere.
+// The overlap test of a query's box against the four boxes of a pack: a query reads every box
+// of a cell it visits, and most of them lie elsewhere. Bit k of the answer is set when box k
+// overlaps (empty slots never do, unless the query spans everything).
 struct spatialhash_t::box_test_t {
 #if defined(__SSE2__)
-    __m128 lo;   // the query's minimum, and -inf
-    __m128 hi;   // the query's maximum, and +inf
+    __m128 lo[3];   // the query's minimum, one coordinate per register
+    __m128 hi[3];   // its maximum
     box_test_t(const f32* min, const f32* max)
-        : lo(_mm_setr_ps(min[0], min[1], min[2], -INFINITY)), hi(_mm_setr_ps(max[0], max[1], max[2], INFINITY))
     {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = _mm_set1_ps(min[a]);
+            hi[a] = _mm_set1_ps(max[a]);
+        }
     }
-    // The item's minimum and its maximum's first word against hi, its maximum and the first
-    // half of its entry pointer against lo: the pointer's lane is left out of the mask.
-    bool overlaps(const item_t* it) const
+    u32 overlaps(const pack_t* p) const
     {
-        const __m128 a = _mm_loadu_ps(it->min), b = _mm_loadu_ps(it->max);
-        const __m128 in = _mm_and_ps(_mm_cmple_ps(a, hi), _mm_cmple_ps(lo, b));
-        return (_mm_movemask_ps(in) & 7) == 7;
+        __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(p->lo[0]), hi[0]), _mm_cmple_ps(lo[0], _mm_loadu_ps(p->hi[0])));
+        for (int a = 1; a < 3; ++a)
+            in = _mm_and_ps(in, _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(p->lo[a]), hi[a]),
+                                           _mm_cmple_ps(lo[a], _mm_loadu_ps(p->hi[a]))));
+        return static_cast<u32>(_mm_movemask_ps(in));
     }
 #else
     const f32* lo;
     const f32* hi;
     box_test_t(const f32* min, const f32* max) : lo(min), hi(max) {}
-    bool overlaps(const item_t* it) const { return ::overlaps(it->min, it->max, lo, hi); }
+    u32 overlaps(const pack_t* p) const
+    {
+        u32 bits = 0;
+        for (u32 k = 0; k < pack_t::slots; ++k) {
+            const f32 bmin[3] = {p->lo[0][k], p->lo[1][k], p->lo[2][k]}, bmax[3] = {p->hi[0][k], p->hi[1][k], p->hi[2][k]};
+            if (::overlaps(bmin, bmax, lo, hi)) bits |= 1u << k;
+        }
+        return bits;
+    }
 #endif
 };
 
@@ -362,6 +427,7 @@ bool spatialhash_t::add_to_cell(const i32* cell, i32 level, entry_t* e)
         c->level = level;
         c->count = 0;
         c->more = nullptr;
+        for (pack_t& p : c->pack) p.clear_all();
         const u32 h = hash_cell(cell, level);
         cell_t** head = &buckets[h & (bucket_count - 1)];
         c->next = *head;
@@ -370,21 +436,23 @@ bool spatialhash_t::add_to_cell(const i32* cell, i32 level, entry_t* e)
         const u32 bit = occupancy_bit(h);
         occupied[bit >> 6] |= u64(1) << (bit & 63);
     }
-    const item_t it{{e->min[0], e->min[1], e->min[2]}, {e->max[0], e->max[1], e->max[2]}, e};
-    if (c->count < cell_t::inline_items) {
-        c->item[c->count++] = it;
-        return true;
-    }
-    const u32 beyond = c->count - cell_t::inline_items;
-    more_t** link = &c->more;
-    for (u32 i = 0; i < beyond / more_t::items; ++i) link = &(*link)->next;
-    if (beyond % more_t::items == 0) {
+    const u32 i = c->count;
+    const u32 pack_index = i / pack_t::slots;
+    if (pack_index >= cell_t::inline_packs && i % pack_t::slots == 0 &&
+        (pack_index - cell_t::inline_packs) % more_t::packs == 0) {
+        // The first box of a new overflow block.
         auto* m = static_cast<more_t*>(more_pool.alloc());
         if (!m) return false;   // a cell just opened has room in its record, so it is never left empty
         m->next = nullptr;
+        for (pack_t& p : m->pack) p.clear_all();
+        more_t** link = &c->more;
+        while (*link) link = &(*link)->next;
         *link = m;
     }
-    (*link)->item[beyond % more_t::items] = it;
+    pack_walk_t packs(c);
+    pack_t* p = packs.next();
+    for (u32 k = 0; k < pack_index; ++k) p = packs.next();
+    p->set(i % pack_t::slots, e);
     ++c->count;
     return true;
 }
@@ -395,28 +463,36 @@ void spatialhash_t::remove_from_cell(const i32* cell, i32 level, const entry_t* 
 {
     cell_t* c = find_cell(cell, level);
     if (!c) return;
-    item_t* slot = nullptr;     // where e is
-    item_t* last = nullptr;     // the cell's last box
-    more_t** tail = nullptr;    // the link to the overflow block holding it, or null
-    more_t** link = &c->more;
+    pack_t* slot_pack = nullptr;   // where e is
+    u32 slot = 0;
+    pack_t* last_pack = nullptr;   // the cell's last box
+    pack_walk_t packs(c);
     for (u32 i = 0; i < c->count; ++i) {
-        if (i < cell_t::inline_items) {
-            last = &c->item[i];
-        } else {
-            const u32 k = (i - cell_t::inline_items) % more_t::items;
-            if (k == 0 && i > cell_t::inline_items) link = &(*link)->next;
-            last = &(*link)->item[k];
-            tail = link;
+        if (i % pack_t::slots == 0) last_pack = packs.next();
+        if (last_pack->entry[i % pack_t::slots] == e) {
+            slot_pack = last_pack;
+            slot = i % pack_t::slots;
         }
-        if (last->entry == e) slot = last;
     }
-    if (!slot) return;
-    *slot = *last;
+    if (!slot_pack) return;
+    const u32 last = c->count - 1, last_slot = last % pack_t::slots;
+    if (slot_pack != last_pack || slot != last_slot) {
+        for (int a = 0; a < 3; ++a) {
+            slot_pack->lo[a][slot] = last_pack->lo[a][last_slot];
+            slot_pack->hi[a][slot] = last_pack->hi[a][last_slot];
+        }
+        slot_pack->entry[slot] = last_pack->entry[last_slot];
+    }
+    last_pack->clear(last_slot);
     --c->count;
-    if (tail && last == &(*tail)->item[0]) {   // the box moved was its block's only one
-        more_t* empty = *tail;
-        *tail = nullptr;
-        more_pool.free(empty);
+    const u32 last_pack_index = last / pack_t::slots;
+    if (last_pack_index >= cell_t::inline_packs && last_slot == 0 &&
+        (last_pack_index - cell_t::inline_packs) % more_t::packs == 0) {
+        // The box moved was its overflow block's only one: the block is the chain's last.
+        more_t** link = &c->more;
+        while ((*link)->next) link = &(*link)->next;
+        more_pool.free(*link);
+        *link = nullptr;
     }
     if (c->count > 0) return;
     const u32 h = hash_cell(c->cell, c->level);
@@ -442,12 +518,12 @@ void spatialhash_t::copy_bounds(const entry_t* e)
                 const i32 cell[3] = {x, y, z};
                 cell_t* c = find_cell(cell, e->level);
                 if (!c) continue;
-                cell_reader_t boxes(c);
-                while (const item_t* it = boxes.next()) {
-                    if (it->entry != e) continue;
-                    item_t* mine = const_cast<item_t*>(it);   // the hash's own record
-                    std::memcpy(mine->min, e->min, sizeof mine->min);
-                    std::memcpy(mine->max, e->max, sizeof mine->max);
+                pack_walk_t packs(c);
+                pack_t* p = nullptr;
+                for (u32 i = 0; i < c->count; ++i) {
+                    if (i % pack_t::slots == 0) p = packs.next();
+                    if (p->entry[i % pack_t::slots] != e) continue;
+                    p->set(i % pack_t::slots, e);
                     break;
                 }
             }
@@ -606,18 +682,17 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
                     const i32 cell[3] = {x, y, z};
                     const cell_t* c = find_cell(cell, level);
                     if (!c) continue;
-                    // The boxes of the record, then those of each overflow block, in runs
-                    // without a branch per box on where it is kept.
-                    const item_t* run = c->item;
-                    u32 in_run = c->count < cell_t::inline_items ? c->count : cell_t::inline_items;
-                    u32 left = c->count - in_run;
-                    const more_t* block = c->more;
-                    for (;;) {
-                        for (u32 i = 0; i < in_run; ++i) {
-                            const item_t* it = &run[i];
-                            if (!test.overlaps(it)) continue;
+                    // Four boxes at a time; only those that overlap cost more.
+                    pack_walk_t packs(c);
+                    for (u32 at = 0; at < c->count; at += pack_t::slots) {
+                        const pack_t* p = packs.next();
+                        const u32 in_pack = c->count - at < pack_t::slots ? c->count - at : pack_t::slots;
+                        u32 bits = test.overlaps(p) & ((1u << in_pack) - 1u);
+                        while (bits) {
+                            const u32 k = static_cast<u32>(__builtin_ctz(bits));
+                            bits &= bits - 1u;
                             // Report the box only in the first cell it shares with the query.
-                            const entry_t* e = it->entry;
+                            const entry_t* e = p->entry[k];
                             bool first_shared = true;
                             for (int a = 0; a < 3; ++a) {
                                 const i32 start = e->lo[a] > lo[a] ? e->lo[a] : lo[a];
@@ -627,11 +702,6 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
                             ++found;
                             if (!visit(e->data, user)) return found;
                         }
-                        if (left == 0 || !block) break;
-                        run = block->item;
-                        in_run = left < more_t::items ? left : more_t::items;
-                        left -= in_run;
-                        block = block->next;
                     }
                 }
             }

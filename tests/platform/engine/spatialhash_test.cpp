@@ -153,6 +153,64 @@ TEST(spatialhash_t, answers_like_a_brute_force_scan)
     EXPECT_TRUE(hash.contains(ptr(2)));
 }
 
+// Fifty small boxes in one cell, so that the cell's boxes fill its record and several overflow
+// blocks: removed one by one in random order (each removal moves the cell's last box into the
+// hole) and moved within the cell, every state checked by box queries over the whole cell and
+// parts of it; a second filling reuses the blocks the first one freed.
+TEST(spatialhash_t, a_crowded_cell_keeps_every_box_through_removals)
+{
+    engine_guard_t guard;
+    spatialhash_t hash(200.0f, 8.0f, 4, 3.0f);
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<f32> at(10.0f, 180.0f);
+    world_t w;
+    w.boxes.resize(1);
+    w.alive.push_back(false);
+    auto fill = [&] {
+        for (size_t id = 1; id <= 50; ++id) {
+            const f32 x = at(rng), y = at(rng), z = at(rng);
+            const box_t b{{x, y, z}, {x + 5.0f, y + 5.0f, z + 5.0f}};
+            if (w.boxes.size() <= id) {
+                w.boxes.push_back(b);
+                w.alive.push_back(true);
+            }
+            w.boxes[id] = b;
+            w.alive[id] = true;
+            ASSERT_TRUE(hash.insert(ptr(id), b.min, b.max));
+        }
+    };
+    const box_t queries[] = {{{0, 0, 0}, {199, 199, 199}}, {{0, 0, 0}, {100, 100, 100}}, {{90, 0, 0}, {199, 199, 120}}};
+    auto check = [&](const char* when) {
+        for (const box_t& q : queries) ASSERT_EQ(hashed(hash, q), brute_force(w, q)) << when;
+    };
+    fill();
+    check("filled");
+    const u32 blocks = hash.pool_blocks();
+    std::vector<size_t> order(50);
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i + 1;
+    std::shuffle(order.begin(), order.end(), rng);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const size_t id = order[i];
+        if (i % 3 == 0) {   // a move within the cell rewrites the box in place
+            box_t b = w.boxes[id];
+            for (int k = 0; k < 3; ++k) {
+                b.min[k] += 4.0f;
+                b.max[k] += 4.0f;
+            }
+            w.boxes[id] = b;
+            ASSERT_TRUE(hash.update(ptr(id), b.min, b.max));
+            check("moved");
+        }
+        ASSERT_TRUE(hash.remove(ptr(id)));
+        w.alive[id] = false;
+        check("removed");
+    }
+    EXPECT_EQ(hash.get_count(), 0u);
+    fill();
+    check("filled again");
+    EXPECT_EQ(hash.pool_blocks(), blocks);
+}
+
 // Bodies that drift and breathe a little every step, crowded so that cells overflow their
 // records: refile keeps a grown box while the body stays inside it. Every query then finds each
 // body whose true box it meets, once, and nothing that its filed box does not meet.

@@ -9,6 +9,7 @@
 
 #include "tests/world/collision/cd_test_helpers.h"
 #include "world/collision/cd_geo_box.h"
+#include "world/collision/cd_rot3.h"
 
 namespace {
 
@@ -218,6 +219,44 @@ TEST_F(cd_geo_box_t_test, a_turned_box_is_bounded_by_its_corners_on_all_five_axe
     EXPECT_EQ(all.min[1], -5.0f) << "the NaN point's own y still counts";
     all.extend(points, 0);
     EXPECT_EQ(std::memcmp(one.min, all.min, sizeof one.min), 0) << "no points change nothing";
+}
+
+// A turn about the centre builds corners, planes and matrices from the turned axes: bit for bit
+// the plain sums of the rows of the turn (signed zeros of a quarter turn included).
+TEST_F(cd_geo_box_t_test, a_turned_box_holds_the_plain_sums_of_its_turned_axes)
+{
+    const vec3 size(3, 7, 11);
+    cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    ASSERT_NE(box, nullptr);
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int turn = 0; turn < 64; ++turn) {
+        quat_t q(u(rng), u(rng), u(rng), u(rng));
+        if (turn == 0) q = quat_t(0.0f, -0.7071068f, 0.0f, 0.7071068f);
+        box->set_transform(&q);
+        quat_t r = q;
+        r.normalize();
+        const cd_rot3_t m(r);
+        const vec3 h = size * 0.5f, ax = m.row[0] * h.x, ay = m.row[1] * h.y, az = m.row[2] * h.z;
+        const vec3 corners[8] = {-ax - ay - az, ax - ay - az, ax - ay + az, -ax - ay + az,
+                                 -ax + ay - az, ax + ay - az, ax + ay + az, -ax + ay + az};
+        const vec4 planes[6] = {{m.row[0].x, m.row[0].y, m.row[0].z, -h.x}, {-m.row[0].x, -m.row[0].y, -m.row[0].z, -h.x},
+                                {m.row[1].x, m.row[1].y, m.row[1].z, -h.y}, {-m.row[1].x, -m.row[1].y, -m.row[1].z, -h.y},
+                                {-m.row[2].x, -m.row[2].y, -m.row[2].z, -h.z}, {m.row[2].x, m.row[2].y, m.row[2].z, -h.z}};
+        mat4 rot, inv;
+        m.get_matrix_pair(&rot, &inv);
+        SCOPED_TRACE(turn);
+        EXPECT_EQ(std::memcmp(box->corners, corners, sizeof corners), 0);
+        EXPECT_EQ(std::memcmp(box->planes, planes, sizeof planes), 0);
+        EXPECT_EQ(std::memcmp(&box->local.m, &rot, sizeof rot), 0);
+        EXPECT_EQ(std::memcmp(&box->local.inv, &inv, sizeof inv), 0);
+        const cd_bvnode_t* b = box->get_bbox();
+        const vec3 centre((b->min[0] + b->max[0]) * 0.5f, (b->min[1] + b->max[1]) * 0.5f, (b->min[2] + b->max[2]) * 0.5f);
+        const float radius = (vec3(b->max[0], b->max[1], b->max[2]) - centre).length() + cd_sphere_margin;
+        EXPECT_EQ(std::memcmp(&box->get_bsphere()->centre, &centre, sizeof centre), 0);
+        EXPECT_EQ(std::memcmp(&box->get_bsphere()->radius, &radius, sizeof radius), 0);
+    }
+    box->release(1);
 }
 
 // A box turned about its centre is set up from its turned axes; a box with a base goes the

@@ -13,7 +13,7 @@
 // that every query tests. A query visits, on each level, the cells its box covers, or scans the
 // level's boxes when that is cheaper, and reports a box only in the first cell that the box and
 // the query share, so every pointer comes once per query without any per-query memory. Each
-// occupied cell keeps its boxes side by side, so a query reads a cell's boxes in one sweep.
+// occupied cell keeps its boxes in packs of four, so a query meets four boxes with one test.
 // Boxes are closed: touching boxes overlap. Queries are const, allocate nothing and may nest
 // (a visitor may query again) but must not run while the hash changes. Insert, update and
 // remove cost the cells of the box times the boxes in them and take their memory from pools
@@ -33,6 +33,8 @@ private:
     struct more_t;
     struct cell_reader_t;
     struct item_t;
+    struct pack_t;
+    struct pack_walk_t;
     struct box_test_t;
     f32 cell_size;                          // edge of a level-0 cell (world units) [> 0]
     f32 level_ratio;                        // edge factor from one level to the next [>= 2]
