@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "tests/world/physics/phys_test_scene.h"
@@ -330,6 +331,36 @@ TEST_F(phys_scene_t, sweep_stops_within_a_unit_in_front_of_an_obstacle)
     back.position = vec3(-1000, 0, 0);
     EXPECT_EQ(phys_move_geom(proc, &from, &back, mover, 100.0f, 0.0f, nullptr, &reached), nullptr);
     EXPECT_FLOAT_EQ(reached.position.x, -1000.0f);
+}
+
+// Boxes of 10 units turning in place beside a neighbour: only a turned corner reaches out to
+// 7.07 units, so at 12 units the quarter-way turn meets the neighbour and stops short of it,
+// while at 18 units (beyond both half diagonals, 8.66 each) the turn runs free. The neighbour
+// is found in both cases by its bounding sphere; whether it can be touched is the shapes'.
+TEST_F(phys_scene_t, a_turn_is_stopped_by_a_corner_and_free_beyond_both_reaches)
+{
+    const struct {
+        float gap;         // centre distance
+        bool blocked;
+    } cases[] = {{12.0f, true}, {16.5f, false}, {18.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gap);
+        cd_geo_box_t* still = add_box({c.gap, 0, 0}, vec3(10, 10, 10));
+        cd_geo_box_t* mover = make_box({0, 0, 0}, vec3(10, 10, 10));
+        phys_motion_t from, to, reached;
+        to.orientation.set(vec3(0, 1, 0), 45.0f);
+        const cd_hit_t* h = phys_move_geom(proc, &from, &to, mover, 100.0f, 1.0f, nullptr, &reached);
+        if (c.blocked) {
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(h->geom, still);
+            EXPECT_GT(reached.orientation.w, to.orientation.w);   // turned less than asked
+        } else {
+            EXPECT_EQ(h, nullptr);
+            EXPECT_EQ(std::memcmp(&reached.orientation, &to.orientation, sizeof to.orientation), 0);
+        }
+        drop(still);
+        drop(mover);
+    }
 }
 
 TEST_F(phys_scene_t, query_frames_nest_and_restore_the_outer_query)
