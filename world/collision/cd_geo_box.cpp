@@ -127,6 +127,7 @@ bool cd_geo_box_t::build_box(const vec3* sz, const axial_t* b, i32 mat, i32 usr)
         for (u32 i = 0; i < box_triangles; ++i) tree->ids[i] = i;
     }
     size = *sz;
+    half_diagonal = (size * 0.5f).length();
     has_matter = mat >= 0;
     matter = static_cast<u16>(mat & 0xFFFF);
     has_user = usr >= 0;

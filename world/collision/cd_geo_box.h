@@ -11,6 +11,7 @@ public:
     cd_bvnode_t bbox;              // local bounds, the leaf widened by 1.0
     cd_bsphere_t bsphere;          // local bounding sphere
     vec3 size;                     // full edge lengths along x, y, z [>= 0]
+    float half_diagonal = 0.0f;    // |size| / 2: how far the corners lie from the centre
     u8 has_base = 0;               // bit 0: a base transform was given to the build
     axial_t base;                  // base transform; identity when none
     u8 has_matter = 0;             // bit 0: matter is reported
@@ -39,7 +40,7 @@ public:
     // Without a base, the half diagonal: every corner lies that far from the centre, however
     // the box is turned (its bounding sphere, made from the turned bounds, reaches up to 1.7
     // times as far).
-    float get_reach() const override { return has_base ? cd_geo_t::get_reach() : (size * 0.5f).length(); }
+    float get_reach() const override { return has_base ? cd_geo_t::get_reach() : half_diagonal; }
     i32 collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32 spare) const override;
     // Below the box's own leaf, its triangles in leaf order without the walk's box tests (the
     // leaf's box holds every triangle, so it turns no hit away); other nodes as the base walks.
