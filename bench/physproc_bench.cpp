@@ -5,7 +5,8 @@
 // checksum: the hits of the traces, the bodies' final positions for the steps. A third case steps
 // free bodies that only turn (ours against Bullet's world, 128 to 2,048 bodies), and the
 // integration of those bodies alone beside them. Every case runs five times and the summary
-// takes the median run; run pinned: taskset -c 2 physproc_bench.
+// takes the median run; the repetitions of all cases run interleaved in a random order. Run
+// pinned: taskset -c 2 physproc_bench.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
@@ -465,7 +466,13 @@ BENCHMARK(turn_peer)->Args({128, 40})->Args({512, 40})->Args({2048, 40})->Args({
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of ours and the peer's run interleaved in a random order, so that a
+    // machine whose speed drifts during the run slows both sides alike and the ratios hold.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     if (std::getenv("PHYSPROC_BENCH_CHECK")) check_answers();
     ratio_reporter_t rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
