@@ -87,8 +87,6 @@ struct tree_count_t {
 struct copier_t {
     cd_bvwalk_node_t* nodes = nullptr;
     cd_bvwalk_tri4_t* tris = nullptr;
-    u32* subtree = nullptr;
-    const cd_bvnode_t* root = nullptr;
     u32 node_count = 0;
     u32 tri_count = 0;
     const void* owner = nullptr;
@@ -120,10 +118,6 @@ struct copier_t {
         u32 slot = 0;
         add_leaves(n, box, &slot);
         *count = tri_count - first;
-        // The ids stay in the tree: each packet keeps where the subtree that holds them lies.
-        const ptrdiff_t offset = reinterpret_cast<const u8*>(n) - reinterpret_cast<const u8*>(root);
-        if (offset < 0 || offset > static_cast<ptrdiff_t>(0xFFFFFFFFu)) failed = true;
-        for (u32 p = first; p < tri_count; ++p) subtree[p] = static_cast<u32>(offset);
         return cd_bvwalk_leaf_bit | first;
     }
 
@@ -153,6 +147,7 @@ struct copier_t {
                 pk.e1[k][*slot] = e1[k];
                 pk.e2[k][*slot] = e2[k];
             }
+            pk.feature[*slot] = lf->ids[i];
             *slot = (*slot + 1) & 3u;
             box->add(*a);
             box->add(*b);
@@ -243,20 +238,6 @@ inline bool hit_triangle(const cd_bvwalk_tri4_t& pk, int k, const vec3& start, c
 // The unit normal of slot k's triangle (a, b, c) as its plane equation has it: (c - a) x (b - a)
 // scaled to unit length, zero for a flat triangle. The packet holds both edges, so the hit's
 // normal needs none of the shape's own arrays.
-// The id at place index (leaf order, counting the ids whose triangles the copy holds) below n;
-// false when there are fewer.
-bool nth_id(const cd_bvnode_t* n, u32* index, u32* id)
-{
-    if (!n->is_leaf()) return nth_id(n->left, index, id) || nth_id(n->right, index, id);
-    const cd_bvleaf_t* lf = cd_as_leaf(n);
-    if (*index < lf->count) {
-        *id = lf->ids[*index];
-        return true;
-    }
-    *index -= lf->count;
-    return false;
-}
-
 vec3 packet_normal(const cd_bvwalk_tri4_t& pk, int k)
 {
     const vec3 e1(pk.e1[0][k], pk.e1[1][k], pk.e1[2][k]), e2(pk.e2[0][k], pk.e2[1][k], pk.e2[2][k]);
@@ -278,10 +259,7 @@ void cd_bvwalk_t::clear()
     block = nullptr;
     nodes = nullptr;
     tris = nullptr;
-    subtree = nullptr;
-    tree = nullptr;
     node_count = tri_count = 0;
-    bytes = 0;
 }
 
 bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_corners_fn corners, void* spare,
@@ -301,27 +279,22 @@ bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_co
         return false;
     }
     const size_t node_bytes = sizeof(cd_bvwalk_node_t) * node_room;
-    const size_t packet_room = count.packets ? count.packets : 1u;
-    const size_t tri_bytes = sizeof(cd_bvwalk_tri4_t) * packet_room;
-    const size_t subtree_bytes = sizeof(u32) * packet_room;
-    const size_t need = node_line - 1 + tri_bytes + subtree_bytes + node_line - 1 + node_bytes;
+    const size_t tri_bytes = sizeof(cd_bvwalk_tri4_t) * (count.packets ? count.packets : 1u);
+    const size_t need = node_line - 1 + tri_bytes + node_line - 1 + node_bytes;
     u8* mem = static_cast<u8*>(spare);
     if (!mem || spare_bytes < need) {
         mem_free(spare);
         mem = static_cast<u8*>(mem_alloc(need));
     }
     if (!mem) return false;
-    // The packets come first, as many as counted, then their subtrees; the nodes follow on a
-    // cache line, whatever
+    // The packets come first, as many as counted; the nodes follow on a cache line, whatever
     // alignment the host's allocator gives. The room for nodes is what the binary tree could
     // need, and most of it stays untouched: behind the packets, it maps no page it does not use.
     auto line_up = [](u8* p) { return p + ((node_line - reinterpret_cast<uintptr_t>(p) % node_line) % node_line); };
     u8* first_packet = line_up(mem);
     copier_t c;
     c.tris = reinterpret_cast<cd_bvwalk_tri4_t*>(first_packet);
-    c.subtree = reinterpret_cast<u32*>(first_packet + tri_bytes);
-    c.nodes = reinterpret_cast<cd_bvwalk_node_t*>(line_up(first_packet + tri_bytes + subtree_bytes));
-    c.root = root;
+    c.nodes = reinterpret_cast<cd_bvwalk_node_t*>(line_up(first_packet + tri_bytes));
     c.owner = owner;
     c.corners = corners;
     box6_t all;
@@ -352,11 +325,8 @@ bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_co
     block = mem;
     nodes = c.nodes;
     tris = c.tris;
-    subtree = c.subtree;
-    tree = root;
     node_count = c.node_count;
     tri_count = c.tri_count;
-    bytes = static_cast<size_t>(reinterpret_cast<const u8*>(c.nodes + c.node_count) - mem);
     return true;
 }
 
@@ -366,7 +336,6 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
     if (!block) return false;
     const cd_bvwalk_tri4_t* best_pk = nullptr;   // the packet and slot of the nearest hit
     int best_slot = 0;
-    u32 best_first = 0;                           // the first packet of its leaf
     const vec3 o = *start, d = *delta;
     // A start outside a slab pair the segment runs parallel to lands far beyond its end.
     const cd_slab4_t slabs(o, d);
@@ -421,8 +390,7 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
                 continue;
             }
         } else {
-            const u32 first = ref & ~cd_bvwalk_leaf_bit;
-            const cd_bvwalk_tri4_t* run = tris + first;
+            const cd_bvwalk_tri4_t* run = tris + (ref & ~cd_bvwalk_leaf_bit);
             for (u32 i = 0; i < ref_count; ++i) {
                 const cd_bvwalk_tri4_t& pk = run[i];
 #if defined(__SSE2__)
@@ -466,9 +434,9 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
                     const int k = __builtin_ctz(bits);
                     if (tl[k] <= best) {
                         best = tl[k];
+                        *feature = pk.feature[k];
                         best_pk = &pk;
                         best_slot = k;
-                        best_first = first;
                         hit = true;
                     }
                 }
@@ -477,9 +445,9 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
                     float ti;
                     if (hit_triangle(pk, k, o, d, &ti) && ti <= best) {
                         best = ti;
+                        *feature = pk.feature[k];
                         best_pk = &pk;
                         best_slot = k;
-                        best_first = first;
                         hit = true;
                     }
                 }
@@ -489,15 +457,9 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
         // The next waiting child that still lies before the nearest hit.
         for (;;) {
             if (top == 0) {
-                if (!hit) return false;
-                // The struck triangle's place in its leaf's packets names its id in the tree.
-                u32 place = 4u * static_cast<u32>(best_pk - (tris + best_first)) + static_cast<u32>(best_slot);
-                const auto* below = reinterpret_cast<const cd_bvnode_t*>(reinterpret_cast<const u8*>(tree) +
-                                                                         subtree[best_first]);
-                if (!nth_id(below, &place, feature)) return false;   // the tree changed under the copy
-                *t = best;
-                if (normal) *normal = packet_normal(*best_pk, best_slot);
-                return true;
+                if (hit) *t = best;
+                if (hit && normal) *normal = packet_normal(*best_pk, best_slot);
+                return hit;
             }
             const pending_t& p = pending[--top];
             if (p.t_enter <= best) {

@@ -24,14 +24,14 @@ constexpr u32 cd_bvwalk_leaf_bit = 0x80000000u;   // marks a child that is a lea
 
 // Four triangles as the segment test reads them, one per slot of every row: corner a, edges
 // b - a and c - a. A leaf's last packet fills its unused slots with flat triangles (both edges
-// zero) that no segment hits. The feature ids stay in the copied tree's leaves: only the
-// nearest hit needs one, and it is read there once the walk is over.
+// zero) that no segment hits.
 struct alignas(16) cd_bvwalk_tri4_t {
     float a[3][4];      // x, y, z of corner a
     float e1[3][4];     // x, y, z of b - a
     float e2[3][4];     // x, y, z of c - a
+    u32 feature[4];     // the shape's feature ids
 };
-static_assert(sizeof(cd_bvwalk_tri4_t) == 144, "a packet is nine rows of four");
+static_assert(sizeof(cd_bvwalk_tri4_t) == 160, "a packet is ten rows of four");
 
 // Hands out the corners of a feature: false for an id that names no triangle.
 using cd_bvwalk_corners_fn = bool (*)(const void* owner, u32 feature, const vec3** c0, const vec3** c1,
@@ -46,13 +46,8 @@ public:
     u8* block = nullptr;                 // nodes and triangles in one allocation; owned
     const cd_bvwalk_node_t* nodes = nullptr;   // node 0 is the root; inside block, 64-aligned
     const cd_bvwalk_tri4_t* tris = nullptr;    // triangle packets; inside block
-    const u32* subtree = nullptr;        // per packet: byte offset from tree of the copied subtree whose
-                                         //   leaves hold its triangles' ids, in packet order; inside block
-    const cd_bvnode_t* tree = nullptr;   // root of the copied tree; borrowed, it must outlive the copy
-                                         //   (whoever frees or changes the tree clears or rebuilds the copy)
     u32 node_count = 0;
     u32 tri_count = 0;                   // packets
-    size_t bytes = 0;                    // bytes of block the copy uses
 
     cd_bvwalk_t() = default;
     ~cd_bvwalk_t();
@@ -70,8 +65,7 @@ public:
                                vec3* normal = nullptr, float limit = 1.0f) const;
 
     // Copies the tree below root; false (and no walk) without memory, for a tree too deep for
-    // the pending list, for a leaf naming no triangle, or for a tree whose records lie before
-    // root or 4 GiB or more beyond it. A spare block (module allocator, spare
+    // the pending list, or for a leaf naming no triangle. A spare block (module allocator, spare
     // bytes long) is taken over in every case: the copy goes there when it fits, so a block the
     // caller no longer needs saves mapping fresh memory; otherwise it is freed.
     [[nodiscard]] bool build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_corners_fn corners,

@@ -9,7 +9,7 @@
 namespace {
 
 // Room for the walk's copy in the item list: two items (80 bytes) per triangle hold the room
-// a copy asks for, about 70 bytes per triangle of which it writes some 44, and these few more
+// a copy asks for, about 74 bytes per triangle of which it writes some 47, and these few more
 // the copy of a tree of one leaf.
 constexpr u32 walk_spare_items = 16;
 

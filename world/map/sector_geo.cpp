@@ -350,7 +350,8 @@ void sector_geo_t::make_sector_walk(sector_rec_t* rec, u32 epoch)
         return;
     }
     rec->walk = walk;
-    rec->walk_bytes = static_cast<u32>(walk->bytes);
+    rec->walk_bytes = static_cast<u32>(walk->node_count * sizeof(cd_bvwalk_node_t) +
+                                       walk->tri_count * sizeof(cd_bvwalk_tri4_t));
     bytes_in_use += rec->walk_bytes;
 }
 
