@@ -107,10 +107,7 @@ cd_bvnode_t* cd_bvtree_t::alloc_record(u32 bytes)
 u32 cd_bvtree_t::split(u32 first, u32 count, u32 depth)
 {
     const u32 index = node_count++;
-    cd_bvbuild_node_t* n = &nodes[index];
-    n->count = count;
-    n->first = first;
-    n->left = n->right = 0;
+    nodes[index] = cd_bvbuild_node_t{count, first};
     vec3 lo(cd_empty_min, cd_empty_min, cd_empty_min);
     vec3 hi(cd_empty_max, cd_empty_max, cd_empty_max);
     cd_bvitem_t* it = items + first;
@@ -148,30 +145,32 @@ u32 cd_bvtree_t::split(u32 first, u32 count, u32 depth)
     } else {
         left = count / 2;
     }
+    // The right half first, so that it follows its parent (the records are written in this
+    // order too); both halves are partitioned already, so the order changes no item's place.
+    (void)split(first + left, count - left, depth + 1);
     const u32 l = split(first, left, depth + 1);
-    const u32 r = split(first + left, count - left, depth + 1);
-    n = &nodes[index];
-    n->left = l;
-    n->right = r;
+    nodes[index] = cd_bvbuild_node_t{0, l};
     return index;
 }
 
-u32 cd_bvtree_t::tree_bytes(const cd_bvbuild_node_t* n) const
+u32 cd_bvtree_t::tree_bytes(u32 index) const
 {
-    if (n->left)
-        return static_cast<u32>(sizeof(cd_bvnode_t)) + tree_bytes(&nodes[n->left]) + tree_bytes(&nodes[n->right]);
+    const cd_bvbuild_node_t* n = &nodes[index];
+    if (n->count == 0)
+        return static_cast<u32>(sizeof(cd_bvnode_t)) + tree_bytes(index + 1) + tree_bytes(n->first);
     const u32 bytes = size_fn ? size_fn(n, owner) : cd_leaf_bytes(n->count);
     // Room for at least an empty leaf, so a callback that answers 0 never leaves a hole.
     const u32 floor = cd_leaf_bytes(0);
     return ((bytes > floor ? bytes : floor) + 7u) & ~7u;
 }
 
-cd_bvnode_t* cd_bvtree_t::write(const cd_bvbuild_node_t* n)
+cd_bvnode_t* cd_bvtree_t::write(u32 index)
 {
-    if (n->left) {
+    const cd_bvbuild_node_t* n = &nodes[index];
+    if (n->count == 0) {
         cd_bvnode_t* rec = alloc_record(sizeof(cd_bvnode_t));
-        cd_bvnode_t* r = write(&nodes[n->right]);
-        cd_bvnode_t* l = write(&nodes[n->left]);
+        cd_bvnode_t* r = write(index + 1);
+        cd_bvnode_t* l = write(n->first);
         rec->left = l;
         rec->right = r;
         rec->set_empty();
@@ -219,7 +218,7 @@ cd_bvnode_t* cd_bvtree_t::build(u32* size_out, void** block_out)
     cd_bvnode_t* root = nullptr;
     if (nodes) {
         node_count = 0;
-        const cd_bvbuild_node_t* top = &nodes[split(0, item_count, 0)];
+        const u32 top = split(0, item_count, 0);
         const u32 bytes = tree_bytes(top);
         block = static_cast<u8*>(mem_alloc(bytes));
         if (block) {

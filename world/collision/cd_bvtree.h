@@ -15,13 +15,13 @@ struct cd_bvitem_t {
     vec3 max;
 };
 
-// A node of the intermediate tree: 16 bytes, so a build touches little fresh memory. Its bounds
-// are not kept; the written records take theirs from the items and the children.
+// A node of the intermediate tree: 8 bytes, so a build touches little fresh memory. Its bounds
+// are not kept; the written records take theirs from the items and the children. Nodes are
+// numbered in the order the tree is written: an inner node's right child follows it at once.
 struct cd_bvbuild_node_t {
-    u32 count = 0;                        // items below the node
-    u32 first = 0;                        // index of its first item in the builder's list
-    u32 left = 0;                         // index of the left child in the builder's nodes; 0 in a leaf
-    u32 right = 0;                        // index of the right child; 0 in a leaf
+    u32 count = 0;                        // items below a leaf [>= 1]; 0 marks an inner node
+    u32 first = 0;                        // leaf: index of its first item in the builder's list;
+                                          //   inner node: index of its left child in the builder's nodes
 };
 
 class cd_bvtree_t;
@@ -55,6 +55,7 @@ public:
     u32 item_capacity = 0;
     u32 item_block;                       // least number of items added per growth
     cd_bvbuild_node_t* nodes = nullptr;   // build nodes, 2 per item at most (only those used are touched); owned
+                                          //   unless they lie behind the items
     u32 node_count = 0;
     u32 node_block;                       // kept for the configuration; nodes are sized per build
     bool keep_items = false;              // build() leaves the item list for take_items()
@@ -95,8 +96,8 @@ public:
 private:
     cd_bvitem_t* grow_and_add();
     u32 split(u32 first, u32 count, u32 depth);
-    u32 tree_bytes(const cd_bvbuild_node_t* n) const;
-    cd_bvnode_t* write(const cd_bvbuild_node_t* n);
+    u32 tree_bytes(u32 index) const;
+    cd_bvnode_t* write(u32 index);
     void clear();
 };
 

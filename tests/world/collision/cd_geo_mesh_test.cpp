@@ -287,3 +287,59 @@ TEST_F(cd_geo_mesh_t_test, traces_allocate_nothing)
 }
 
 }  // namespace
+
+TEST_F(cd_geo_mesh_t_test, the_flat_walk_names_every_triangle_it_hits)
+{
+    // Loose triangles, each on a spot of its own, across several meshes: a segment straight down
+    // onto each one's centre must come back with exactly that triangle's feature id, whether
+    // the tree is one leaf (a part-filled packet), leaves of one, or leaves that the walk joins.
+    struct case_t {
+        const char* name;
+        u32 meshes;
+        u32 triangles;   // per mesh
+        u16 leaf_limit;
+    };
+    const case_t cases[] = {
+        {"one_triangle", 1, 1, 4},       {"one_leaf_of_three", 1, 3, 4},   {"leaves_of_one", 3, 10, 1},
+        {"leaves_of_four", 2, 40, 4},    {"leaves_of_sixteen", 5, 7, 16},  {"many_meshes", 9, 13, 2},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<vec3>> corners(c.meshes);
+        std::vector<std::vector<u16>> indices(c.meshes);
+        cd_geo_mesh_t* m = new cd_geo_mesh_t(1);
+        u32 spot = 0;
+        for (u32 k = 0; k < c.meshes; ++k) {
+            for (u32 i = 0; i < c.triangles; ++i, ++spot) {
+                // Spots on a 7-wide grid, heights that differ so no two answers coincide.
+                const vec3 p(5.0f * static_cast<float>(spot % 7u), 0.25f * static_cast<float>(spot),
+                             5.0f * static_cast<float>(spot / 7u));
+                const u16 base = static_cast<u16>(corners[k].size());
+                corners[k].insert(corners[k].end(), {p, p + vec3(0, 0, 3), p + vec3(3, 0, 0)});
+                indices[k].insert(indices[k].end(), {base, static_cast<u16>(base + 1), static_cast<u16>(base + 2)});
+            }
+            ASSERT_TRUE(m->add_mesh(corners[k].data(), static_cast<u32>(corners[k].size()), indices[k].data(),
+                                    static_cast<u32>(indices[k].size()), nullptr, 0, nullptr, 0));
+        }
+        m->build_tree(0.0f, c.leaf_limit);
+        ASSERT_TRUE(m->walk.ready());
+        for (u32 k = 0; k < c.meshes; ++k)
+            for (u32 i = 0; i < c.triangles; ++i) {
+                const vec3* tri = &corners[k][3 * i];
+                const vec3 centre = (tri[0] + tri[1] + tri[2]) * (1.0f / 3.0f);
+                const vec3 start = centre + vec3(0, 10, 0), delta(0, -20, 0);
+                float t = -1.0f;
+                u32 feature = cd_no_feature;
+                ASSERT_TRUE(m->walk.nearest(&start, &delta, &t, &feature)) << "mesh " << k << " triangle " << i;
+                EXPECT_EQ(feature, cd_geo_mesh_t::feature_of(k, i)) << "mesh " << k << " triangle " << i;
+                EXPECT_FLOAT_EQ(t, 0.5f) << "mesh " << k << " triangle " << i;
+            }
+        // Between the spots a segment meets nothing and names nothing.
+        const vec3 start(-1.0f, 100.0f, -1.0f), delta(0, -200, 0);
+        float t = -1.0f;
+        u32 feature = cd_no_feature;
+        EXPECT_FALSE(m->walk.nearest(&start, &delta, &t, &feature));
+        EXPECT_EQ(feature, cd_no_feature);
+        m->release(1);
+    }
+}
