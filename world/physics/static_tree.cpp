@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "module/base/host_table.h"
+#include "world/collision/cd_overlap.h"
 #include "world/collision/cd_slab4.h"
 
 namespace {
@@ -12,6 +13,16 @@ constexpr u32 first_capacity = 64;   // boxes the first block has room for
 constexpr f32 walk_pad = 1e-2f;      // world units a box is grown by against the walk's rounding
 
 }  // namespace
+
+// Whether the segment comes within the ball of a fit_ball item: the ball inscribed in its box
+// drawn in by the inset, grown by the walk's pad.
+bool static_tree_t::meets_ball(const item_t& it, const vec3& from, const vec3& to)
+{
+    const vec3 lo(it.lo[0], it.lo[1], it.lo[2]), hi(it.hi[0], it.hi[1], it.hi[2]);
+    const vec3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+    const f32 radius = std::min(half.x, std::min(half.y, half.z)) - fit_inset + walk_pad;
+    return segment_reaches_sphere(&from, &to, &centre, radius);
+}
 
 static_tree_t::~static_tree_t()
 {
@@ -49,7 +60,7 @@ i32 static_tree_t::find(const cd_geo_t* g) const
     return -1;
 }
 
-void static_tree_t::add(cd_geo_t* g, const vec3& lo, const vec3& hi)
+void static_tree_t::add(cd_geo_t* g, const vec3& lo, const vec3& hi, fit_t fit)
 {
     stale = true;
     if (broken) {
@@ -61,7 +72,7 @@ void static_tree_t::add(cd_geo_t* g, const vec3& lo, const vec3& hi)
         ++count;
         return;
     }
-    items[count++] = item_t{g, {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}};
+    items[count++] = item_t{g, {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, fit};
 }
 
 void static_tree_t::set_box(const cd_geo_t* g, const vec3& lo, const vec3& hi)
@@ -69,7 +80,7 @@ void static_tree_t::set_box(const cd_geo_t* g, const vec3& lo, const vec3& hi)
     if (broken) return;
     const i32 i = find(g);
     if (i < 0) return;
-    items[i] = item_t{items[i].geom, {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}};
+    items[i] = item_t{items[i].geom, {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, items[i].fit};
     stale = true;
 }
 
@@ -263,9 +274,11 @@ u32 static_tree_t::widen(u32 node) const
             const bool item = kids[k] & item_bit;
             const f32* blo = item ? items[kids[k] & ~item_bit].lo : nodes[kids[k]].lo;
             const f32* bhi = item ? items[kids[k] & ~item_bit].hi : nodes[kids[k]].hi;
+            // A geom that keeps inside its box is met by the box drawn in to it.
+            const f32 inset = item && items[kids[k] & ~item_bit].fit != fit_loose ? fit_inset : 0.0f;
             for (int a = 0; a < 3; ++a) {
-                lo[a] = blo[a] - walk_pad;
-                hi[a] = bhi[a] + walk_pad;
+                lo[a] = blo[a] + inset - walk_pad;
+                hi[a] = bhi[a] - inset + walk_pad;
             }
             child = item ? kids[k] : widen(kids[k]);
         }
@@ -291,7 +304,8 @@ void static_tree_t::walk(const vec3& from, const vec3& to, visit_fn visit, void*
     u32 ref = 0;   // the root
     for (;;) {
         if (ref & item_bit) {
-            if (!visit(items[ref & ~item_bit].geom, user)) return;
+            const item_t& it = items[ref & ~item_bit];
+            if (!(it.fit == fit_ball && !meets_ball(it, from, to)) && !visit(it.geom, user)) return;
         } else {
             const wide_t& n = wide[ref];
             alignas(16) f32 enter[4];
