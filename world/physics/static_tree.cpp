@@ -12,6 +12,14 @@ namespace {
 constexpr u32 first_capacity = 64;   // boxes the first block has room for
 constexpr f32 walk_pad = 1e-2f;      // world units a box is grown by against the walk's rounding
 
+// Starts fetching the head of a geom the walk is about to hand its visitor (its table of calls
+// and its transform, which every segment test reads), while the walk goes on. Only the address
+// is used: a fetch never reads through it.
+inline void prefetch_geom(const cd_geo_t* g)
+{
+    __builtin_prefetch(g);
+}
+
 }  // namespace
 
 // Whether the segment comes within the ball of a fit_ball item: the ball inscribed in its box
@@ -310,6 +318,11 @@ void static_tree_t::walk(const vec3& from, const vec3& to, visit_fn visit, void*
             const wide_t& n = wide[ref];
             alignas(16) f32 enter[4];
             const int mask = slabs.enter(n.box, std::min(*reach, 1.0f), 1.0f, enter);
+            if (mask && !(mask & (mask - 1))) {   // one child met: no order to keep
+                ref = n.child[__builtin_ctz(static_cast<unsigned>(mask))];
+                if (ref & item_bit) prefetch_geom(items[ref & ~item_bit].geom);
+                continue;
+            }
             if (mask) {
                 // The children met, farthest first: the nearest is searched at once and lowers
                 // the reach before the others, which wait, are opened.
@@ -318,6 +331,7 @@ void static_tree_t::walk(const vec3& from, const vec3& to, visit_fn visit, void*
                 for (unsigned bits = static_cast<unsigned>(mask); bits; bits &= bits - 1) {
                     const int k = __builtin_ctz(bits);
                     const pending_t e{n.child[k], enter[k]};
+                    if (e.ref & item_bit) prefetch_geom(items[e.ref & ~item_bit].geom);
                     int j = met_count++;
                     while (j > 0 && met[j - 1].t_in < e.t_in) {
                         met[j] = met[j - 1];
@@ -325,7 +339,11 @@ void static_tree_t::walk(const vec3& from, const vec3& to, visit_fn visit, void*
                     }
                     met[j] = e;
                 }
-                for (int k = 0; k < met_count - 1 && top < wide_pending; ++k) pending[top++] = met[k];
+                for (int k = 0; k < met_count - 1 && top < wide_pending; ++k) {
+                    // A waiting node is fetched while the nearer ones are searched.
+                    if (!(met[k].ref & item_bit)) __builtin_prefetch(&wide[met[k].ref]);
+                    pending[top++] = met[k];
+                }
                 ref = met[met_count - 1].ref;
                 continue;
             }
