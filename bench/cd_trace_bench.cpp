@@ -495,6 +495,13 @@ void shapes_ours(benchmark::State& state)
         geoms.push_back(g);
     }
     data.ours_d.assign(data.segments.size(), -1.0f);
+    // One trace before the clock builds the processor's tree of statics, as the peers build
+    // their structures (updateAabbs, rtcCommitScene) before theirs.
+    {
+        const segment_t& s = data.segments[0];
+        const vec3 to = s.start + s.delta;
+        benchmark::DoNotOptimize(phys_trace(&proc, &s.start, &to, nullptr, nullptr, 0, 0));
+    }
     size_t i = 0;
     i64 hits = 0;
     for (auto _ : state) {

@@ -90,9 +90,10 @@ bool visit_trace(void* data, void* user)
     if (!collides(g)) return true;
     const u32 verdict = v->all_solid ? cd_solid : v->q->verdict(g);
     if (verdict == cd_skip) return true;
-    // A box's or a sphere's own test is as quick as the bounding-sphere test once the tree has
-    // met the box it is filed under, and turns away everything that test would.
-    if (v->boxed && (g->kind == 3 || g->kind == 4)) {
+    // A mesh's, a box's or a sphere's own test begins with its tree's box, or is as quick as the
+    // bounding-sphere test, once the static tree has met the box the geom is filed under; it
+    // turns away everything that test would.
+    if (v->boxed && (g->kind == 2 || g->kind == 3 || g->kind == 4)) {
         trace_candidate(v, g, verdict);
         return true;
     }
