@@ -102,9 +102,10 @@ int first_face(const vec3& h, const vec3& o, const vec3& d, int* face)
     const float tm = margin / len;                       // the margin as a fraction of the segment
     float tn = -3.4e38f, tf = 3.4e38f;                   // the box's slabs
     float gn = -3.4e38f, gf = 3.4e38f;                   // the slabs of the box grown by the margin
+    float enter[3] = {-3.4e38f, -3.4e38f, -3.4e38f};   // where each axis' near plane is crossed
     int near_axis = -1, far_axis = -1;
     for (int k = 0; k < 3; ++k) {
-        if (d[k] == 0.0f) {
+        if (std::fabs(d[k]) <= 1e-30f) {   // parallel to the axis' faces, its inverse kept finite
             const float off = std::fabs(o[k]);
             if (off > h[k] + margin) return 0;   // runs beside the box
             if (off >= h[k] - margin) return -1;  // runs along a face plane
@@ -113,6 +114,7 @@ int first_face(const vec3& h, const vec3& o, const vec3& d, int* face)
         const float inv = 1.0f / d[k];
         float a = (-h[k] - o[k]) * inv, b = (h[k] - o[k]) * inv;
         if (a > b) std::swap(a, b);
+        enter[k] = a;
         const float grow = margin * std::fabs(inv);
         gn = std::fmax(gn, a - grow);
         gf = std::fmin(gf, b + grow);
@@ -139,8 +141,14 @@ int first_face(const vec3& h, const vec3& o, const vec3& d, int* face)
         exit = true;
     }
     const vec3 p = o + d * t;
-    for (int k = 0; k < 3; ++k)
-        if (k != axis && !(std::fabs(p[k]) <= h[k] - margin)) return -1;
+    for (int k = 0; k < 3; ++k) {
+        if (k == axis) continue;
+        if (!(std::fabs(p[k]) <= h[k] - margin)) return -1;
+        // Entering, the other axes' near planes are crossed before: where they are, the segment
+        // must lie clear of the entry face's slab, or a face nearly along the segment could
+        // round into a nearer hit.
+        if (!exit && enter[k] > -3.4e38f && !(std::fabs(d[axis]) * (tn - enter[k]) > margin)) return -1;
+    }
     constexpr int plane_of[3][2] = {{1, 0}, {3, 2}, {4, 5}};   // [axis][the + side]
     *face = plane_of[axis][(d[axis] > 0.0f) == exit ? 1 : 0];
     return 1;

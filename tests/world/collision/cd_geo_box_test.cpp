@@ -181,6 +181,7 @@ TEST_F(cd_geo_box_t_test, an_unturned_box_answers_as_the_general_walk_where_face
         {"from outside, short", {3, 2, -7}, 0.5f}, {"in a face plane", {-4, 1, 0}, 2.0f},
         {"from a face centre", {1, 0, 0}, 2.0f},   {"from the centre", {0, 0, 0}, 1.5f},
         {"from the surface out", {1, 0, 0}, -1.0f}, {"from far off", {-4000, 2500, 1800}, 1.0001f},
+        {"grazing the top face", {-4, 1.0001f, 0.1f}, 2.0f}, {"skimming just above it", {-4, 1.000001f, 0}, 2.0f},
     };
     int hits = 0, cases = 0;
     for (const vec3& size : sizes) {
