@@ -81,8 +81,9 @@ public:
     // Whether walks can be answered; rebuilds a stale tree in its room first.
     bool ready() const;
     // Calls visit for every geom whose box (or, by its fit, the part of the box it can fill)
-    // the segment from-to meets at a fraction no larger than *reach, nearest node first; the visitor may lower *reach (never raise it) and the
-    // walk leaves out what lies beyond. Call ready() first.
+    // the segment from-to meets at a fraction no larger than *reach, nearest node first; the
+    // visitor may lower *reach (never raise it) and the walk leaves out what lies beyond. Call
+    // ready() first.
     void walk(const vec3& from, const vec3& to, visit_fn visit, void* user, const f32* reach) const;
 
 private:
