@@ -9,7 +9,7 @@
 // with the mesh registered (trace_proc). Fields of boxes and spheres (field_defs: dense,
 // sparse, long rays, crowds of short rays, rays that start inside a shape) go through our
 // processor's trace (spatial hash and narrow phase), Bullet's btCollisionWorld::rayTest and
-// Embree. Each case makes exactly one pass over its 100,000 segments (4,096 for the fields,
+// Embree; two of them (many_short, small_half_in) are checks of workloads nothing was tuned on. Each case makes exactly one pass over its 100,000 segments (4,096 for the fields,
 // cycled) and reports its hits; the peers also report how many hits agree with ours in
 // fraction (within 1e-4 of the segment). The builds run at 32,768, 131,072 and 524,288
 // triangles, warm (repeated in this process) and cold (each in a fresh process started from
@@ -408,20 +408,24 @@ void trace_embree(benchmark::State& state)
 
 // A field of boxes and spheres (half each) scattered over a square of 2 * half on x and z and
 // 0 to 200 on y, crossed by segments of one length in any level-ish direction, or started at
-// the centre of a shape (the answer is then its exit).
+// the centre of a shape (the answer is then its exit). The last two fields are checks nothing
+// was tuned on: a size, a density and a share of rays from inside that no other field has.
 struct field_def_t {
     const char* name;
     int shapes;         // boxes and spheres together
     float half;         // half the edge of the square, world units
     float length;       // of every segment
-    bool from_inside;   // segments start at a shape's centre
+    int inside_every;   // every n-th segment starts at a shape's centre (1: all); 0: none
 };
 const field_def_t field_defs[] = {
-    {"dense", 1000, 1000.0f, 2000.0f, false},       // 1,000 shapes in 2 km: most rays hit
-    {"sparse", 1000, 5000.0f, 2000.0f, false},      // the same shapes over 10 km: few hits
-    {"sparse_long", 300, 4000.0f, 6000.0f, false},  // 300 shapes, rays of 6 km
-    {"crowd_short", 4000, 1000.0f, 300.0f, false},  // 4,000 shapes, short rays
-    {"inside", 1000, 1000.0f, 500.0f, true},        // as dense, every ray leaving a shape
+    {"dense", 1000, 1000.0f, 2000.0f, 0},          // 1,000 shapes in 2 km: most rays hit
+    {"sparse", 1000, 5000.0f, 2000.0f, 0},         // the same shapes over 10 km: few hits
+    {"sparse_long", 300, 4000.0f, 6000.0f, 0},     // 300 shapes, rays of 6 km
+    {"crowd_short", 4000, 1000.0f, 300.0f, 0},     // 4,000 shapes, short rays
+    {"inside", 1000, 1000.0f, 500.0f, 1},          // as dense, every ray leaving a shape
+    {"many_short", 16000, 2000.0f, 100.0f, 0},     // 16,000 shapes in 4 km, rays of 100 units
+    {"small_half_in", 250, 250.0f, 400.0f, 2},     // 250 shapes in 500 units, every second ray
+                                                   //   leaving a shape
 };
 constexpr int field_count = sizeof(field_defs) / sizeof(field_defs[0]);
 
@@ -448,8 +452,9 @@ struct shape_data_t {
             shapes.push_back(s);
         }
         for (int i = 0; i < shape_segment_count; ++i) {
-            const vec3 from = def->from_inside ? shapes[i % shapes.size()].centre
-                                                                : vec3(r.range(-h, h), r.range(0, 200), r.range(-h, h));
+            const bool inside = def->inside_every > 0 && i % def->inside_every == 0;
+            const vec3 from = inside ? shapes[i % shapes.size()].centre
+                                     : vec3(r.range(-h, h), r.range(0, 200), r.range(-h, h));
             vec3 d(r.range(-1, 1), r.range(-0.1f, 0.1f), r.range(-1, 1));
             d.normalize();
             segments.push_back({from, d * def->length});
@@ -490,6 +495,13 @@ void shapes_ours(benchmark::State& state)
         geoms.push_back(g);
     }
     data.ours_d.assign(data.segments.size(), -1.0f);
+    // One trace before the clock builds the processor's tree of statics, as the peers build
+    // their structures (updateAabbs, rtcCommitScene) before theirs.
+    {
+        const segment_t& s = data.segments[0];
+        const vec3 to = s.start + s.delta;
+        benchmark::DoNotOptimize(phys_trace(&proc, &s.start, &to, nullptr, nullptr, 0, 0));
+    }
     size_t i = 0;
     i64 hits = 0;
     for (auto _ : state) {

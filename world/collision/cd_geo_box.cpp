@@ -1,6 +1,7 @@
 #include "world/collision/cd_geo_box.h"
 
 #include <cmath>
+#include <utility>
 
 #include "module/base/host_table.h"
 #include "world/collision/cd_lanes.h"
@@ -83,6 +84,75 @@ bool tri_box_overlap(const vec3& h, const vec3& v0, const vec3& v1, const vec3& 
     }
     if (n.dot(near_c) + w > 0.0f) return false;
     return n.dot(far_c) + w >= 0.0f;
+}
+
+// The face an unturned box [-h, h] shows first to the segment o + t d within [0, 1], read from
+// its slabs: the entry face, or the exit face for a start inside. 1 with the face (plane index,
+// as box_tri_plane), 0 when no triangle can be struck, -1 when the slabs cannot tell the
+// triangles' own answer: the crossing lies within the margin of an edge, of an end of the
+// segment or of the opposite face, or the segment runs along a face plane. The margin is a
+// ten-thousandth of the sizes in play, far above the rounding of the triangle tests, so a face
+// named here is the one whose triangles give the nearest hit, and no other face comes as near.
+int first_face(const vec3& h, const vec3& o, const vec3& d, int* face)
+{
+    const float len = d.length();
+    const float reach = std::fmax(std::fabs(o.x), std::fmax(std::fabs(o.y), std::fabs(o.z))) +
+                        std::fmax(h.x, std::fmax(h.y, h.z)) + len;
+    if (!(len > 0.0f) || !(reach < 1e30f)) return -1;   // also not a number
+    const float margin = 1e-4f * reach;                  // world units
+    const float tm = margin / len;                       // the margin as a fraction of the segment
+    float tn = -3.4e38f, tf = 3.4e38f;                   // the box's slabs
+    float gn = -3.4e38f, gf = 3.4e38f;                   // the slabs of the box grown by the margin
+    float enter[3] = {-3.4e38f, -3.4e38f, -3.4e38f};   // where each axis' near plane is crossed
+    int near_axis = -1, far_axis = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (std::fabs(d[k]) <= 1e-30f) {   // parallel to the axis' faces, its inverse kept finite
+            const float off = std::fabs(o[k]);
+            if (off > h[k] + margin) return 0;   // runs beside the box
+            if (off >= h[k] - margin) return -1;  // runs along a face plane
+            continue;
+        }
+        const float inv = 1.0f / d[k];
+        float a = (-h[k] - o[k]) * inv, b = (h[k] - o[k]) * inv;
+        if (a > b) std::swap(a, b);
+        enter[k] = a;
+        const float grow = margin * std::fabs(inv);
+        gn = std::fmax(gn, a - grow);
+        gf = std::fmin(gf, b + grow);
+        if (a > tn) {
+            tn = a;
+            near_axis = k;
+        }
+        if (b < tf) {
+            tf = b;
+            far_axis = k;
+        }
+    }
+    if (gn > gf || gn > 1.0f || gf < 0.0f) return 0;   // misses even the grown box
+    if (!(tf - tn > 2.0f * tm) || near_axis < 0 || far_axis < 0) return -1;
+    int axis = near_axis;
+    float t = tn;
+    bool exit = false;
+    if (!(tn > tm && tn < 1.0f - tm)) {
+        if (!(tn < -tm && tf > tm)) return -1;
+        if (tf > 1.0f + tm) return 0;   // starts and ends inside: no face crossed
+        if (!(tf < 1.0f - tm)) return -1;
+        axis = far_axis;
+        t = tf;
+        exit = true;
+    }
+    const vec3 p = o + d * t;
+    for (int k = 0; k < 3; ++k) {
+        if (k == axis) continue;
+        if (!(std::fabs(p[k]) <= h[k] - margin)) return -1;
+        // Entering, the other axes' near planes are crossed before: where they are, the segment
+        // must lie clear of the entry face's slab, or a face nearly along the segment could
+        // round into a nearer hit.
+        if (!exit && enter[k] > -3.4e38f && !(std::fabs(d[axis]) * (tn - enter[k]) > margin)) return -1;
+    }
+    constexpr int plane_of[3][2] = {{1, 0}, {3, 2}, {4, 5}};   // [axis][the + side]
+    *face = plane_of[axis][(d[axis] > 0.0f) == exit ? 1 : 0];
+    return 1;
 }
 
 }  // namespace
@@ -314,6 +384,26 @@ bool cd_geo_box_t::trace_nearest_below(const cd_bvnode_t* below, const vec3* sta
     const cd_bvleaf_t* leaf = cd_as_leaf(below);
     float best = 1.0f;
     bool hit = false;
+    // An unturned box tells from its slabs which face is struck first: only that face's two
+    // triangles are asked, in leaf order like the full search (a whole leaf holds the ids 0-11
+    // in order from the build on, two per face). Near an edge the full search decides.
+    int face = 0;
+    const int first = has_rotation || leaf->count != box_triangles ? -1 : first_face(size * 0.5f, *start, *delta, &face);
+    if (first == 0) return false;
+    if (first > 0) {
+        for (u32 i = 2 * static_cast<u32>(face); i < 2 * static_cast<u32>(face) + 2; ++i) {
+            float ti = 2.0f;
+            if (cd_geo_box_t::collide_segment(start, delta, i, &ti, spare) > 0 && ti >= 0.0f && ti <= best) {
+                best = ti;
+                *feature = i;
+                hit = true;
+            }
+        }
+        if (hit) {
+            *t = best;
+            return true;
+        }
+    }
     for (u32 i = 0; i < leaf->count; ++i) {
         float ti = 2.0f;
         if (cd_geo_box_t::collide_segment(start, delta, leaf->ids[i], &ti, spare) > 0 && ti >= 0.0f && ti <= best) {

@@ -155,3 +155,15 @@ i32 cd_geo_sphere_t::collide_segment(const vec3* start, const vec3* delta, u32, 
     *t = ti;
     return cd_seg_hit;
 }
+
+bool cd_geo_sphere_t::trace_nearest_below(const cd_bvnode_t* below, const vec3* start, const vec3* delta, u32 spare,
+                                          float* t, u32* feature) const
+{
+    if (!below || !tree || below != &tree->node) return cd_geo_t::trace_nearest_below(below, start, delta, spare, t, feature);
+    if (delta->length_sq() <= 0.0f) return false;
+    float ti = 2.0f;
+    if (!(cd_geo_sphere_t::collide_segment(start, delta, 0, &ti, spare) > 0 && ti >= 0.0f && ti <= 1.0f)) return false;
+    *t = ti;
+    *feature = 0;   // the leaf's one id
+    return true;
+}

@@ -30,6 +30,10 @@ public:
     const cd_bvnode_t* get_bbox() const override { return &bbox; }
     const cd_bsphere_t* get_bsphere() const override { return &bsphere; }
     i32 collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32 spare) const override;
+    // Below the sphere's own leaf, its surface test without the walk's box test (the leaf's box
+    // holds the sphere with the leaf margin to spare); other nodes as the base walks.
+    [[nodiscard]] bool trace_nearest_below(const cd_bvnode_t* below, const vec3* start, const vec3* delta, u32 spare,
+                                           float* t, u32* feature) const override;
     // Rebuilds the sphere; false when its leaf cannot be allocated.
     [[nodiscard]] virtual bool build(float radius, const mat4* base, i32 matter, i32 user);
 };

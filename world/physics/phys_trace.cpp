@@ -52,6 +52,8 @@ struct trace_visit_t {
     f32 reach;            // fraction of the segment the walk still covers
     cd_hit_t best;        // nearest solid hit so far
     bool have_solid;      // best is set
+    bool all_solid;       // the query's filter is the default one, which finds every geom solid
+    bool boxed;           // the candidates come from the static tree, whose box of each was met
 };
 
 // Tests one candidate of a trace. A touch hit goes to the hit buffer; a solid hit nearer than
@@ -86,8 +88,15 @@ bool visit_trace(void* data, void* user)
     trace_visit_t* v = static_cast<trace_visit_t*>(user);
     cd_geo_t* g = static_cast<cd_geo_t*>(data);
     if (!collides(g)) return true;
-    const u32 verdict = v->q->verdict(g);
+    const u32 verdict = v->all_solid ? cd_solid : v->q->verdict(g);
     if (verdict == cd_skip) return true;
+    // A mesh's, a box's or a sphere's own test begins with its tree's box, or is as quick as the
+    // bounding-sphere test, once the static tree has met the box the geom is filed under; it
+    // turns away everything that test would.
+    if (v->boxed && (g->kind == 2 || g->kind == 3 || g->kind == 4)) {
+        trace_candidate(v, g, verdict);
+        return true;
+    }
     const vec3 a = v->from - g->xf.position, b = v->to - g->xf.position;
     if (sphere_segment_test(g->get_bsphere(), &a, &b, 0.0f)) trace_candidate(v, g, verdict);
     return true;
@@ -334,7 +343,9 @@ bool physproc::trace_segment(phys_query_t* q, const vec3* from, const vec3* to, 
     const vec3 d = *to - *from;
     q->scratch->hits.clear();
     if (d.length_sq() <= tiny_sq) return false;
-    trace_visit_t v{q, *from, *to, matters, count, d.length(), d.length_sq() + trace_slack, 1.0f, cd_hit_t(), false};
+    const bool all_solid = q->filter->callback == &phys_default_filter;
+    trace_visit_t v{q, *from, *to, matters, count, d.length(), d.length_sq() + trace_slack, 1.0f, cd_hit_t(), false,
+                    all_solid, false};
     // Geoms without bounds first: a solid one among them shortens the walk through the hash.
     for (const vptrlist_node_t* n = unbounded.first(); n; n = n->next) {
         cd_geo_t* g = static_cast<cd_geo_t*>(n->data);
@@ -346,7 +357,9 @@ bool physproc::trace_segment(phys_query_t* q, const vec3* from, const vec3* to, 
     // empty space at once, and the bodies one by one; otherwise the hash's cells come in
     // their order along the segment.
     if (bodies.get_count() <= trace_body_scan && static_tree.ready()) {
+        v.boxed = true;
         static_tree.walk(*from, *to, &visit_trace, &v, &v.reach);
+        v.boxed = false;
         for (const vptrlist_node_t* n = bodies.first(); n; n = n->next)
             if (cd_geo_t* g = static_cast<phys_body_t*>(n->data)->geom) (void)visit_trace(g, &v);
     } else {

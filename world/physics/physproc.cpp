@@ -169,7 +169,7 @@ bool physproc::insert_geom(cd_geo_t* g)
             hash.remove(g);
             return false;
         }
-        static_tree.add(g, lo, hi);
+        static_tree.add(g, lo, hi, static_tree_t::fit_of_kind(g->kind));
         return true;
     }
     return unbounded.insert(g);

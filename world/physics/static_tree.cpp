@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "module/base/host_table.h"
+#include "world/collision/cd_overlap.h"
 #include "world/collision/cd_slab4.h"
 
 namespace {
@@ -11,7 +12,25 @@ namespace {
 constexpr u32 first_capacity = 64;   // boxes the first block has room for
 constexpr f32 walk_pad = 1e-2f;      // world units a box is grown by against the walk's rounding
 
+// Starts fetching the head of a geom the walk is about to hand its visitor (its table of calls
+// and its transform, which every segment test reads), while the walk goes on. Only the address
+// is used: a fetch never reads through it.
+inline void prefetch_geom(const cd_geo_t* g)
+{
+    __builtin_prefetch(g);
+}
+
 }  // namespace
+
+// Whether the segment comes within the ball of a fit_ball item: the ball inscribed in its box
+// drawn in by the inset, grown by the walk's pad.
+bool static_tree_t::meets_ball(const item_t& it, const vec3& from, const vec3& to)
+{
+    const vec3 lo(it.lo[0], it.lo[1], it.lo[2]), hi(it.hi[0], it.hi[1], it.hi[2]);
+    const vec3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+    const f32 radius = std::min(half.x, std::min(half.y, half.z)) - fit_inset + walk_pad;
+    return segment_reaches_sphere(&from, &to, &centre, radius);
+}
 
 static_tree_t::~static_tree_t()
 {
@@ -49,7 +68,7 @@ i32 static_tree_t::find(const cd_geo_t* g) const
     return -1;
 }
 
-void static_tree_t::add(cd_geo_t* g, const vec3& lo, const vec3& hi)
+void static_tree_t::add(cd_geo_t* g, const vec3& lo, const vec3& hi, fit_t fit)
 {
     stale = true;
     if (broken) {
@@ -61,7 +80,7 @@ void static_tree_t::add(cd_geo_t* g, const vec3& lo, const vec3& hi)
         ++count;
         return;
     }
-    items[count++] = item_t{g, {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}};
+    items[count++] = item_t{g, {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, fit};
 }
 
 void static_tree_t::set_box(const cd_geo_t* g, const vec3& lo, const vec3& hi)
@@ -69,7 +88,7 @@ void static_tree_t::set_box(const cd_geo_t* g, const vec3& lo, const vec3& hi)
     if (broken) return;
     const i32 i = find(g);
     if (i < 0) return;
-    items[i] = item_t{items[i].geom, {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}};
+    items[i] = item_t{items[i].geom, {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, items[i].fit};
     stale = true;
 }
 
@@ -263,9 +282,11 @@ u32 static_tree_t::widen(u32 node) const
             const bool item = kids[k] & item_bit;
             const f32* blo = item ? items[kids[k] & ~item_bit].lo : nodes[kids[k]].lo;
             const f32* bhi = item ? items[kids[k] & ~item_bit].hi : nodes[kids[k]].hi;
+            // A geom that keeps inside its box is met by the box drawn in to it.
+            const f32 inset = item && items[kids[k] & ~item_bit].fit != fit_loose ? fit_inset : 0.0f;
             for (int a = 0; a < 3; ++a) {
-                lo[a] = blo[a] - walk_pad;
-                hi[a] = bhi[a] + walk_pad;
+                lo[a] = blo[a] + inset - walk_pad;
+                hi[a] = bhi[a] - inset + walk_pad;
             }
             child = item ? kids[k] : widen(kids[k]);
         }
@@ -291,11 +312,17 @@ void static_tree_t::walk(const vec3& from, const vec3& to, visit_fn visit, void*
     u32 ref = 0;   // the root
     for (;;) {
         if (ref & item_bit) {
-            if (!visit(items[ref & ~item_bit].geom, user)) return;
+            const item_t& it = items[ref & ~item_bit];
+            if (!(it.fit == fit_ball && !meets_ball(it, from, to)) && !visit(it.geom, user)) return;
         } else {
             const wide_t& n = wide[ref];
             alignas(16) f32 enter[4];
             const int mask = slabs.enter(n.box, std::min(*reach, 1.0f), 1.0f, enter);
+            if (mask && !(mask & (mask - 1))) {   // one child met: no order to keep
+                ref = n.child[__builtin_ctz(static_cast<unsigned>(mask))];
+                if (ref & item_bit) prefetch_geom(items[ref & ~item_bit].geom);
+                continue;
+            }
             if (mask) {
                 // The children met, farthest first: the nearest is searched at once and lowers
                 // the reach before the others, which wait, are opened.
@@ -304,6 +331,7 @@ void static_tree_t::walk(const vec3& from, const vec3& to, visit_fn visit, void*
                 for (unsigned bits = static_cast<unsigned>(mask); bits; bits &= bits - 1) {
                     const int k = __builtin_ctz(bits);
                     const pending_t e{n.child[k], enter[k]};
+                    if (e.ref & item_bit) prefetch_geom(items[e.ref & ~item_bit].geom);
                     int j = met_count++;
                     while (j > 0 && met[j - 1].t_in < e.t_in) {
                         met[j] = met[j - 1];
@@ -311,7 +339,11 @@ void static_tree_t::walk(const vec3& from, const vec3& to, visit_fn visit, void*
                     }
                     met[j] = e;
                 }
-                for (int k = 0; k < met_count - 1 && top < wide_pending; ++k) pending[top++] = met[k];
+                for (int k = 0; k < met_count - 1 && top < wide_pending; ++k) {
+                    // A waiting node is fetched while the nearer ones are searched.
+                    if (!(met[k].ref & item_bit)) __builtin_prefetch(&wide[met[k].ref]);
+                    pending[top++] = met[k];
+                }
                 ref = met[met_count - 1].ref;
                 continue;
             }

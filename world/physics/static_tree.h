@@ -21,11 +21,22 @@ public:
                                            //   median below depth 24, so no tree is deeper than 56
     static constexpr int wide_pending = 3 * walk_limit + 4;   // pending children of a walk: three
                                            //   wait per level of the four-wide copy at most
+    // How a geom fills the box it is registered with: anywhere (fit_loose); at least fit_inset
+    // inside every face (fit_inside: a box, whose bounds are widened by the leaf margin); or
+    // within the ball inscribed in the box drawn in by fit_inset (fit_ball: a sphere, whose
+    // box is its centre widened by its radius and the margin). The tighter fits let a walk
+    // pass a geom the segment cannot touch without reading the geom.
+    enum fit_t : u8 { fit_loose, fit_inside, fit_ball };
+    static constexpr f32 fit_inset = 0.5f;   // world units: half the leaf margin, the other half
+                                             //   spared for rounding
+    // The fit of a geom of a kind (1 compound, 2 mesh, 3 box, 4 sphere, 5 base).
+    static fit_t fit_of_kind(u8 kind) { return kind == 3 ? fit_inside : kind == 4 ? fit_ball : fit_loose; }
 
 private:
     struct item_t {
         cd_geo_t* geom;          // borrowed from the processor's static list
         f32 lo[3], hi[3];        // its box in the hash, world
+        fit_t fit;               // how the geom fills the box
     };
     struct node_t {
         f32 lo[3], hi[3];        // bounds of the geoms below
@@ -60,8 +71,8 @@ public:
 
     // Registers a geom's box; without memory the tree refuses walks from then on (the caller
     // walks the hash instead), so registration itself never fails.
-    void add(cd_geo_t* g, const vec3& lo, const vec3& hi);
-    // Changes a registered geom's box (nothing for one not registered).
+    void add(cd_geo_t* g, const vec3& lo, const vec3& hi, fit_t fit = fit_loose);
+    // Changes a registered geom's box (nothing for one not registered); the geom keeps its fit.
     void set_box(const cd_geo_t* g, const vec3& lo, const vec3& hi);
     // Forgets a geom (nothing for one not registered).
     void remove(const cd_geo_t* g);
@@ -69,13 +80,15 @@ public:
 
     // Whether walks can be answered; rebuilds a stale tree in its room first.
     bool ready() const;
-    // Calls visit for every geom whose box the segment from-to meets at a fraction no larger
-    // than *reach, nearest node first; the visitor may lower *reach (never raise it) and the
-    // walk leaves out what lies beyond. Call ready() first.
+    // Calls visit for every geom whose box (or, by its fit, the part of the box it can fill)
+    // the segment from-to meets at a fraction no larger than *reach, nearest node first; the
+    // visitor may lower *reach (never raise it) and the walk leaves out what lies beyond. Call
+    // ready() first.
     void walk(const vec3& from, const vec3& to, visit_fn visit, void* user, const f32* reach) const;
 
 private:
     [[nodiscard]] bool grow();
+    static bool meets_ball(const item_t& it, const vec3& from, const vec3& to);
     void build() const;
     u32 widen(u32 node) const;
     i32 find(const cd_geo_t* g) const;

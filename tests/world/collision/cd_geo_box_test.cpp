@@ -157,6 +157,103 @@ TEST_F(cd_geo_box_t_test, its_own_leaf_walk_answers_as_the_general_walk)
     EXPECT_LT(hits, 8000) << "some pass it";
 }
 
+// An unturned box reads the struck face from its slabs and asks only that face's triangles; where
+// faces meet (edges, corners, the diagonal of a face), where the segment runs in a face plane,
+// starts or ends on the surface, and for flat boxes and far starts, the answer, fraction and
+// triangle must still be the general walk's to the last bit.
+TEST_F(cd_geo_box_t_test, an_unturned_box_answers_as_the_general_walk_where_faces_meet)
+{
+    const vec3 sizes[] = {{2, 2, 2}, {0.5f, 30, 7}, {40, 0, 12}, {1e-3f, 1e-3f, 1e-3f}};
+    struct aim_t {
+        const char* name;
+        vec3 at;   // a point on the box, in half sizes
+    };
+    const aim_t aims[] = {
+        {"face centre", {1, 0, 0}},     {"edge", {1, 1, 0}},           {"corner", {-1, 1, -1}},
+        {"face diagonal", {0.3f, 1, 0.3f}}, {"near an edge", {1, 0.9999f, 0.2f}}, {"inside", {0.2f, -0.3f, 0.1f}},
+    };
+    struct approach_t {
+        const char* name;
+        vec3 from;     // start, in half sizes (from the aim when along is set)
+        float scale;   // delta as a multiple of aim - start
+    };
+    const approach_t approaches[] = {
+        {"from outside, past", {-5, 3, 2}, 2.0f},  {"from outside, ending on it", {4, -6, 1}, 1.0f},
+        {"from outside, short", {3, 2, -7}, 0.5f}, {"in a face plane", {-4, 1, 0}, 2.0f},
+        {"from a face centre", {1, 0, 0}, 2.0f},   {"from the centre", {0, 0, 0}, 1.5f},
+        {"from the surface out", {1, 0, 0}, -1.0f}, {"from far off", {-4000, 2500, 1800}, 1.0001f},
+        {"grazing the top face", {-4, 1.0001f, 0.1f}, 2.0f}, {"skimming just above it", {-4, 1.000001f, 0}, 2.0f},
+    };
+    int hits = 0, cases = 0;
+    for (const vec3& size : sizes) {
+        cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+        ASSERT_NE(box, nullptr);
+        const vec3 h = size * 0.5f;
+        const cd_bvnode_t* root = box->get_tree(nullptr);
+        for (const aim_t& aim : aims)
+            for (const approach_t& a : approaches)
+                for (int turn = 0; turn < 6; ++turn) {   // each case mirrored and its axes rotated
+                    auto place = [&](const vec3& v) {
+                        const vec3 m = turn % 2 ? vec3(-v.x, v.y, -v.z) : v;
+                        const int r = turn / 2;
+                        const vec3 p(m[r % 3], m[(r + 1) % 3], m[(r + 2) % 3]);
+                        return vec3(p.x * h.x, p.y * h.y, p.z * h.z);
+                    };
+                    const vec3 target = place(aim.at), start = place(a.from);
+                    const vec3 delta = (target - start) * a.scale;
+                    float t_own = -1.0f, t_general = -1.0f;
+                    u32 f_own = cd_no_feature, f_general = cd_no_feature;
+                    const bool own = box->trace_nearest_below(root, &start, &delta, 0, &t_own, &f_own);
+                    const bool general =
+                        box->cd_geo_t::trace_nearest_below(root, &start, &delta, 0, &t_general, &f_general);
+                    SCOPED_TRACE(testing::Message() << "size " << size.x << " " << size.y << " " << size.z << ", "
+                                                    << aim.name << ", " << a.name << ", turn " << turn);
+                    ASSERT_EQ(own, general);
+                    EXPECT_EQ(t_own, t_general);
+                    EXPECT_EQ(f_own, f_general);
+                    hits += own ? 1 : 0;
+                    ++cases;
+                }
+        box->release(1);
+    }
+    EXPECT_GT(hits, cases / 3) << "most cases strike the box";
+    EXPECT_LT(hits, cases) << "some pass it";
+}
+
+// Random segments against unturned boxes, most through them, many from inside, a fifth aimed at
+// their edges: the same bit-for-bit agreement with the general walk.
+TEST_F(cd_geo_box_t_test, an_unturned_box_answers_as_the_general_walk_on_random_segments)
+{
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), side(0.5f, 60.0f);
+    int hits = 0;
+    for (int b = 0; b < 30; ++b) {
+        const vec3 size(side(rng), side(rng), side(rng));
+        cd_geo_box_t* box = cd_geo_box_t::build(&size, nullptr, -1, -1);
+        ASSERT_NE(box, nullptr);
+        const cd_bvnode_t* root = box->get_tree(nullptr);
+        for (int i = 0; i < 300; ++i) {
+            const float reach = i % 3 == 0 ? 0.45f : 3.0f;
+            const vec3 start = vec3(unit(rng) * size.x, unit(rng) * size.y, unit(rng) * size.z) * reach;
+            vec3 aim = vec3(unit(rng) * size.x, unit(rng) * size.y, unit(rng) * size.z) * 0.5f;
+            if (i % 5 == 0) aim[i % 3] = std::copysign(0.5f * size[i % 3], aim[i % 3]);   // onto an edge
+            if (i % 5 == 0) aim[(i + 1) % 3] = std::copysign(0.5f * size[(i + 1) % 3], aim[(i + 1) % 3]);
+            const vec3 delta = (aim - start) * (0.5f + 1.5f * (unit(rng) + 1.0f));
+            float t_own = -1.0f, t_general = -1.0f;
+            u32 f_own = cd_no_feature, f_general = cd_no_feature;
+            const bool own = box->trace_nearest_below(root, &start, &delta, 0, &t_own, &f_own);
+            const bool general = box->cd_geo_t::trace_nearest_below(root, &start, &delta, 0, &t_general, &f_general);
+            ASSERT_EQ(own, general) << "box " << b << ", segment " << i;
+            EXPECT_EQ(t_own, t_general) << "box " << b << ", segment " << i;
+            EXPECT_EQ(f_own, f_general) << "box " << b << ", segment " << i;
+            hits += own ? 1 : 0;
+        }
+        box->release(1);
+    }
+    EXPECT_GT(hits, 4500);
+    EXPECT_LT(hits, 8500);
+}
+
 TEST_F(cd_geo_box_t_test, a_quarter_turn_about_y_swaps_the_x_and_z_extents)
 {
     const vec3 size(2, 2, 6);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "tests/world/collision/cd_test_helpers.h"
@@ -135,6 +136,45 @@ TEST_F(cd_geo_sphere_t_test, far_hits_keep_float_precision)
         EXPECT_LT(miss, 0.01) << "t " << t << " exact " << exact;
         s->release(1);
     }
+}
+
+// The sphere answers a walk below its own leaf with its surface test alone: through it, from
+// inside, grazing it and just past it, with and without a base, the answer, fraction and
+// feature must be the general walk's to the last bit.
+TEST_F(cd_geo_sphere_t_test, its_own_leaf_walk_answers_as_the_general_walk)
+{
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), size(0.2f, 40.0f);
+    int hits = 0;
+    for (int b = 0; b < 20; ++b) {
+        const float r = size(rng);
+        mat4 base = mat4::identity();
+        base.m[3][0] = unit(rng) * 50.0f;
+        base.m[3][2] = unit(rng) * 50.0f;
+        cd_geo_sphere_t* s = new cd_geo_sphere_t(r, b % 2 ? &base : nullptr, -1, -1);
+        ASSERT_NE(s, nullptr);
+        const cd_bvnode_t* root = s->get_tree(nullptr);
+        for (int i = 0; i < 300; ++i) {
+            const float reach = i % 4 == 0 ? 0.5f : 4.0f;   // a quarter start inside
+            const vec3 start = s->centre + vec3(unit(rng), unit(rng), unit(rng)) * (r * reach);
+            vec3 side(unit(rng), unit(rng), unit(rng));
+            if (side.normalize() == 0.0f) continue;
+            // Aimed at the centre pushed out by up to 1.05 radii: through it, grazing and past.
+            const vec3 aim = s->centre + side * (r * 1.05f * (unit(rng) + 1.0f) * 0.5f);
+            const vec3 delta = (aim - start) * (0.5f + 1.5f * (unit(rng) + 1.0f));
+            float t_own = -1.0f, t_general = -1.0f;
+            u32 f_own = cd_no_feature, f_general = cd_no_feature;
+            const bool own = s->trace_nearest_below(root, &start, &delta, 0, &t_own, &f_own);
+            const bool general = s->cd_geo_t::trace_nearest_below(root, &start, &delta, 0, &t_general, &f_general);
+            ASSERT_EQ(own, general) << "sphere " << b << ", segment " << i;
+            EXPECT_EQ(t_own, t_general) << "sphere " << b << ", segment " << i;
+            EXPECT_EQ(f_own, f_general) << "sphere " << b << ", segment " << i;
+            hits += own ? 1 : 0;
+        }
+        s->release(1);
+    }
+    EXPECT_GT(hits, 3000);
+    EXPECT_LT(hits, 5800);
 }
 
 TEST_F(cd_geo_sphere_t_test, primitive_is_centre_and_radius_without_a_plane)

@@ -258,6 +258,54 @@ TEST_F(cd_trace_property_t, field_traces_match_the_exact_nearest_shape)
     EXPECT_GT(hits, 500);
 }
 
+// The static tree meets a box or a sphere by the part of its filed box the shape can fill; that
+// part must hold the whole shape, also once the shape has moved and been filed anew. Level
+// segments skim a box's top face and a sphere's side just inside and just outside, where the
+// filed boxes' margins are thinnest, before and after both are moved and re-filed: the trace
+// finds exactly what the shapes' own tests find, at the same key.
+TEST_F(cd_trace_property_t, traces_skimming_statics_find_what_their_own_tests_find)
+{
+    cd_geo_box_t* box = add_box(vec3(100, 20, -40), vec3(30, 8, 12));
+    cd_geo_sphere_t* ball = add_sphere(vec3(-60, 15, 80), 9.0f);
+    struct skim_t {
+        const char* name;
+        cd_geo_t* geom;
+        vec3 offset;   // from the shape's centre, where the segment passes it
+        bool hits;
+    };
+    const skim_t skims[] = {
+        {"just under the box's top", box, {0, 3.99f, 0}, true},
+        {"just over the box's top", box, {0, 4.01f, 0}, false},
+        {"along the box's top edge", box, {0, 3.99f, 5.99f}, true},
+        {"just inside the sphere's side", ball, {0, 0, 8.99f}, true},
+        {"just outside the sphere's side", ball, {0, 0, 9.01f}, false},
+        {"just outside, off its axes", ball, {0, 6.38f, 6.38f}, false},
+    };
+    for (int moved = 0; moved < 2; ++moved) {
+        if (moved) {
+            const vec3 to_box(-300, 45, 210), to_ball(420, 5, -330);
+            box->set_position(&to_box);
+            ball->set_position(&to_ball);
+            proc->update_geom(box);
+            proc->update_geom(ball);
+        }
+        for (const skim_t& k : skims) {
+            SCOPED_TRACE(testing::Message() << k.name << (moved ? ", moved" : ""));
+            const vec3 c = k.geom == box ? box->xf.position : ball->xf.position + ball->centre;
+            const vec3 from = c + k.offset + vec3(-200, 0, 0), to = c + k.offset + vec3(200, 0, 0);
+            cd_hit_t own;
+            vec3 point;
+            const bool own_hit = geom_collide_segment(k.geom, &from, &to, &own, &point, nullptr, 0, 0);
+            ASSERT_EQ(own_hit, k.hits) << "the case is drawn where it says";
+            const cd_hit_t* h = phys_trace(proc, &from, &to, nullptr, nullptr, 0, 0);
+            ASSERT_EQ(h != nullptr, own_hit);
+            if (!h) continue;
+            EXPECT_EQ(h->geom, k.geom);
+            EXPECT_EQ(h->key, (from - point).length_sq());
+        }
+    }
+}
+
 // A trace walks the hash's cells in order and ends at the nearest solid hit; it must answer as
 // if it had tested every geom. A dense field over many cells: geoms spanning several cells,
 // centred or faced on cell borders, a third of them touch and some skipped; segments of every

@@ -206,6 +206,43 @@ TEST_F(static_tree_t_test, moves_and_removals_are_seen_by_the_next_walk)
     EXPECT_EQ(tree.get_count(), 2u);
 }
 
+// A geom that keeps inside its box (a box, a sphere) is met by less of it: a box only within the
+// box drawn in by the inset, a sphere only within the ball inscribed in that. One geom of each
+// fit in a 20-unit cube at the origin; segments along x at heights and depths that pass through
+// the middle, through the inset shell, and past the ball near the cube's edge.
+TEST_F(static_tree_t_test, a_geom_that_keeps_inside_its_box_is_met_only_where_it_can_be)
+{
+    struct case_t {
+        const char* name;
+        vec3 from;   // the segment runs from here 100 units along +x
+        bool loose, inside, ball;   // met for each fit
+    };
+    const float in = static_tree_t::fit_inset;
+    const case_t cases[] = {
+        {"through the middle", {-50, 0, 0}, true, true, true},
+        {"within the inset shell", {-50, 10 - 0.5f * in, 0}, true, false, false},
+        {"just inside the inset", {-50, 9.9f - in, 0}, true, true, true},
+        {"near an edge, past the ball", {-50, 8, 8}, true, true, false},
+        {"grazing inside the ball", {-50, 6.3f, 6.3f}, true, true, true},
+        {"outside the box", {-50, 10.5f, 0}, false, false, false},
+    };
+    const static_tree_t::fit_t fits[] = {static_tree_t::fit_loose, static_tree_t::fit_inside, static_tree_t::fit_ball};
+    for (int f = 0; f < 3; ++f) {
+        static_tree_t tree;
+        tree.add(geom_of(1), vec3(-10, -10, -10), vec3(10, 10, 10), fits[f]);
+        tree.add(geom_of(2), vec3(300, 300, 300), vec3(310, 310, 310), fits[f]);   // off every segment
+        ASSERT_TRUE(tree.ready());
+        for (const case_t& c : cases) {
+            collect_t got;
+            const f32 whole = 1.0f;
+            tree.walk(c.from, c.from + vec3(100, 0, 0), &collect, &got, &whole);
+            const bool want[3] = {c.loose, c.inside, c.ball};
+            EXPECT_EQ(got.ids == std::vector<size_t>{1}, want[f]) << c.name << ", fit " << f;
+            EXPECT_LE(got.ids.size(), 1u) << c.name << ", fit " << f;
+        }
+    }
+}
+
 TEST_F(static_tree_t_test, a_box_it_has_no_room_for_refuses_walks_until_it_is_empty)
 {
     static_tree_t tree;
