@@ -100,6 +100,17 @@ public:
     quat_t rotation{};                // commit: the turn the owner was asked about
     bool vetoed = false;              // commit: the owner refused the move
 
+    // Members set one by one: a braced list would clear the whole record first, a third of a
+    // kilobyte, for every body every step.
+    phys_mover_run_t(physproc* p, phys_query_t* query, phys_body_t* b, cd_geo_t* geom, xform_block_t& working,
+                     const xform_block_t& current, geom_owner_t* o, phys_scratch_t& scratch, cd_hit_list_t& hits,
+                     const vec3& moved, const char* lead, bool log_on, bool stairs_on, const phys_motion_t& start,
+                     const phys_motion_t& end)
+        : proc(p), q(query), body(b), g(geom), w(working), cur(current), owner(o), s(scratch), result(hits),
+          integrated(moved), indent(lead), log(log_on), log_stairs(stairs_on), from(start), to(end), reached(start)
+    {
+    }
+
     // Sweeps from -> to; the hits go to the result list. True when something solid stopped it.
     bool sweep(bool first);
     // Keeps the impact of the sweep that was just stopped and logs it.
@@ -407,8 +418,7 @@ bool physproc::move_character(phys_body_t* body, const char* verbose_text)
         to.orientation = turn * from.orientation;
         to.orientation.normalize();
     }
-    phys_mover_run_t run{this, q, body, g, w, cur, owner, s, result, integrated, indent, log, log_stairs,
-                         from, to, from, cd_hit_t{}, nullptr, 0};
+    phys_mover_run_t run(this, q, body, g, w, cur, owner, s, result, integrated, indent, log, log_stairs, from, to);
 
     // The first sweep; after its impact a step up ends the move, or the struck planes become
     // clip records. Every later sweep slides along the first clip record and adds the creases
