@@ -142,14 +142,8 @@ TEST_F(cd_geo_box_t_test, its_own_leaf_walk_answers_as_the_general_walk)
             const float spread = i % 5 == 0 ? 1.1f : 0.6f;   // a fifth aimed about its faces' edges
             const vec3 aim = vec3(unit(rng) * size.x, unit(rng) * size.y, unit(rng) * size.z) * spread;
             const vec3 delta = (aim - start) * (1.0f + 2.0f * (unit(rng) + 1.0f));
-            float t_own = -1.0f, t_general = -1.0f;
-            u32 f_own = cd_no_feature, f_general = cd_no_feature;
-            const bool own = box->trace_nearest_below(root, &start, &delta, 0, &t_own, &f_own);
-            const bool general = box->cd_geo_t::trace_nearest_below(root, &start, &delta, 0, &t_general, &f_general);
-            ASSERT_EQ(own, general) << "box " << b << ", segment " << i;
-            EXPECT_EQ(t_own, t_general) << "box " << b << ", segment " << i;
-            EXPECT_EQ(f_own, f_general) << "box " << b << ", segment " << i;
-            hits += own ? 1 : 0;
+            const std::string what = "box " + std::to_string(b) + ", segment " + std::to_string(i);
+            hits += own_walk_agrees(box, root, start, delta, what) ? 1 : 0;
         }
         box->release(1);
     }
@@ -239,14 +233,8 @@ TEST_F(cd_geo_box_t_test, an_unturned_box_answers_as_the_general_walk_on_random_
             if (i % 5 == 0) aim[i % 3] = std::copysign(0.5f * size[i % 3], aim[i % 3]);   // onto an edge
             if (i % 5 == 0) aim[(i + 1) % 3] = std::copysign(0.5f * size[(i + 1) % 3], aim[(i + 1) % 3]);
             const vec3 delta = (aim - start) * (0.5f + 1.5f * (unit(rng) + 1.0f));
-            float t_own = -1.0f, t_general = -1.0f;
-            u32 f_own = cd_no_feature, f_general = cd_no_feature;
-            const bool own = box->trace_nearest_below(root, &start, &delta, 0, &t_own, &f_own);
-            const bool general = box->cd_geo_t::trace_nearest_below(root, &start, &delta, 0, &t_general, &f_general);
-            ASSERT_EQ(own, general) << "box " << b << ", segment " << i;
-            EXPECT_EQ(t_own, t_general) << "box " << b << ", segment " << i;
-            EXPECT_EQ(f_own, f_general) << "box " << b << ", segment " << i;
-            hits += own ? 1 : 0;
+            const std::string what = "box " + std::to_string(b) + ", segment " + std::to_string(i);
+            hits += own_walk_agrees(box, root, start, delta, what) ? 1 : 0;
         }
         box->release(1);
     }

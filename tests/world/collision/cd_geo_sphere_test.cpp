@@ -162,14 +162,8 @@ TEST_F(cd_geo_sphere_t_test, its_own_leaf_walk_answers_as_the_general_walk)
             // Aimed at the centre pushed out by up to 1.05 radii: through it, grazing and past.
             const vec3 aim = s->centre + side * (r * 1.05f * (unit(rng) + 1.0f) * 0.5f);
             const vec3 delta = (aim - start) * (0.5f + 1.5f * (unit(rng) + 1.0f));
-            float t_own = -1.0f, t_general = -1.0f;
-            u32 f_own = cd_no_feature, f_general = cd_no_feature;
-            const bool own = s->trace_nearest_below(root, &start, &delta, 0, &t_own, &f_own);
-            const bool general = s->cd_geo_t::trace_nearest_below(root, &start, &delta, 0, &t_general, &f_general);
-            ASSERT_EQ(own, general) << "sphere " << b << ", segment " << i;
-            EXPECT_EQ(t_own, t_general) << "sphere " << b << ", segment " << i;
-            EXPECT_EQ(f_own, f_general) << "sphere " << b << ", segment " << i;
-            hits += own ? 1 : 0;
+            const std::string what = "sphere " + std::to_string(b) + ", segment " + std::to_string(i);
+            hits += own_walk_agrees(s, root, start, delta, what) ? 1 : 0;
         }
         s->release(1);
     }

@@ -10,6 +10,7 @@
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/host_api.h"
+#include "world/collision/cd_geo.h"
 
 class cd_fixture_t : public testing::Test {
 protected:
@@ -54,4 +55,19 @@ struct alloc_counter_t {
 inline int warnings_containing(const std::string& text)
 {
     return log_count_containing(msg_message, text);   // geoms warn through message_proc
+}
+
+// A shape's own walk below root against the general walk of the base: the same answer, the same
+// fraction and the same primitive, to the last bit. Returns whether the segment hit.
+inline bool own_walk_agrees(const cd_geo_t* g, const cd_bvnode_t* root, const vec3& start, const vec3& delta,
+                            const std::string& what)
+{
+    float t_own = -1.0f, t_general = -1.0f;
+    u32 f_own = cd_no_feature, f_general = cd_no_feature;
+    const bool own = g->trace_nearest_below(root, &start, &delta, 0, &t_own, &f_own);
+    const bool general = g->cd_geo_t::trace_nearest_below(root, &start, &delta, 0, &t_general, &f_general);
+    EXPECT_EQ(own, general) << what;
+    EXPECT_EQ(t_own, t_general) << what;
+    EXPECT_EQ(f_own, f_general) << what;
+    return own;
 }
