@@ -244,12 +244,7 @@ void mhunterhdl_t::select_profile(const char* file)
 
 void mhunterhdl_t::select_quietly(i32 index)
 {
-    ui_list_t* entries = list();
-    if (!entries) return;
-    const bool was_muted = mute;
-    mute = true;
-    (void)entries->select_item(index, true);
-    mute = was_muted;
+    (void)select_muted(list(), index);
 }
 
 void mhunterhdl_t::ask_delete()

@@ -215,3 +215,13 @@ bool basehdl_t::select_list_text(u32 view_id, const char* text)
     (void)list->select_item(index, true);
     return found >= 0;
 }
+
+bool basehdl_t::select_muted(ui_list_t* list, i32 index)
+{
+    if (!list) return false;
+    const bool was_muted = mute;
+    mute = true;
+    const bool ok = list->select_item(index, true);
+    mute = was_muted;
+    return ok;
+}

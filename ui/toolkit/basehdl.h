@@ -5,6 +5,7 @@
 #include "tolv/ui_view.h"
 
 class def_obj_t;
+class ui_list_t;
 
 constexpr u32 basehdl_max_ids = 16;       // ids in each sound list
 constexpr u32 basehdl_hint_size = 256;    // hint text, terminator included
@@ -59,4 +60,7 @@ public:
     // Selects, with notification, the first item of drop-down view_id whose text is text; when
     // none, the current selection or item 0. Answers whether the text was found.
     bool select_list_text(u32 view_id, const char* text);
+    // Selects item index of list (null: nothing) with notification but without the selection's
+    // sound, as a screen does when it puts back or moves a selection itself. The list's answer.
+    bool select_muted(ui_list_t* list, i32 index);
 };

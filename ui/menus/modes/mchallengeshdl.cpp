@@ -59,12 +59,7 @@ void mchallengeshdl_t::set_text(u32 id, const char* text) const
 
 void mchallengeshdl_t::select_quietly(u32 list_id, i32 index)
 {
-    ui_list_t* list = list_of(list_id);
-    if (!list) return;
-    const bool was_muted = mute;
-    mute = true;
-    (void)list->select_item(index, true);
-    mute = was_muted;
+    (void)select_muted(list_of(list_id), index);
 }
 
 void mchallengeshdl_t::on_wcreate()

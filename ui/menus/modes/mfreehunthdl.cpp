@@ -133,13 +133,7 @@ void mfreehunthdl_t::area_key(char* out, u32 size, const char* format) const
 
 bool mfreehunthdl_t::select_quietly(u32 view_id, i32 index)
 {
-    ui_list_t* list = list_of(view_id);
-    if (!list) return false;
-    const bool was_muted = mute;
-    mute = true;
-    const bool ok = list->select_item(index, true);
-    mute = was_muted;
-    return ok;
+    return select_muted(list_of(view_id), index);
 }
 
 // ---- Showing ----------------------------------------------------------------------------------

@@ -433,12 +433,7 @@ void mmissionshdl_t::open_editor_warning()
 
 void mmissionshdl_t::select_quietly(i32 index)
 {
-    ui_list_t* list = list_of(missions_list_view);
-    if (!list) return;
-    const bool was_muted = mute;
-    mute = true;
-    (void)list->select_item(index, true);
-    mute = was_muted;
+    (void)select_muted(list_of(missions_list_view), index);
 }
 
 const char* mmissionshdl_t::get_hint_text(ui_view_t* view, ui_act_param_t* param)

@@ -230,12 +230,7 @@ void mtournamentshdl_t::on_wshow()
 
 void mtournamentshdl_t::select_quietly(i32 index)
 {
-    ui_list_t* list = list_of(tournaments_list_view);
-    if (!list) return;
-    const bool was_muted = mute;
-    mute = true;
-    (void)list->select_item(index, true);
-    mute = was_muted;
+    (void)select_muted(list_of(tournaments_list_view), index);
 }
 
 const char* mtournamentshdl_t::get_hint_text(ui_view_t* view, ui_act_param_t* param)
