@@ -224,14 +224,14 @@ bool hunt_driver_t::aim_point(ai_simple_t* target, vec3* out) const
         return back.rotate(vec3(local.x / s.x, local.y / s.y, local.z / s.z));
     };
     // The lines of sight through a grid over the body, across the line of sight and up; those
-    // that pass the heart, else the lungs, are the vital spot the player sees; the aim is the
-    // line of that spot nearest its middle.
+    // that pass the brain or the head, else the spine (a clean kill), else the heart, else the
+    // lungs, are the spot the player aims at; the aim is the line of that spot nearest its middle.
     vec3 across = ahead.cross(vec3(0.0f, 1.0f, 0.0f));
     if (across.length_sq() < 1e-6f) return false;
     across.normalize();
     const f32 r = target->sphere_radius;
-    constexpr i32 vital_parts[2] = {11, 3};   // "c_heart", "c_lungs"
-    constexpr i32 steps = 12;
+    constexpr i32 vital_parts[5] = {13, 10, 12, 11, 3};   // "c_brain", "c_head", "c_spine", "c_heart", "c_lungs"
+    constexpr i32 steps = 20;
     for (const i32 vital : vital_parts) {
         const i32 part = target->part_index[vital];
         if (part < 0) continue;
@@ -402,7 +402,7 @@ i32 result_state(const level_ctrl_t* level, const ai_simple_t* animal)
 
 }  // namespace
 
-bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures)
+bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, bool through_score)
 {
     const auto fail = [this](const char* step) {
         failure = std::string(step) + (failure.empty() ? "" : " (" + failure + ")");
@@ -447,7 +447,7 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures)
     report->zones = stag->hit_part_mask;
     report->result_after_shot = result_state(lc, stag);
     // The stag falls where it was hit or runs off bleeding; the player waits until it lies still.
-    if (!run_until([&] { return (stag->state & ai_simple_out) != 0; }, 1200)) return fail("the kill");
+    if (!run_until([&] { return (stag->state & (ai_simple_dead | ai_simple_out)) != 0; }, 1200)) return fail("the kill");
     report->killed_by_hit = (stag->state & ai_simple_killed_by_hit) != 0;
     report->result_after_shot = result_state(lc, stag);
     if (const def_obj_t* trophy = stag->get_trophy_record()) {
@@ -456,6 +456,11 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures)
         report->shoot_distance = static_cast<f32>(std::atof(trophy->get_dvalue("shoot_distance", "0")));
     }
     report->blood_after = blood_marks(bridge());
+    if (!through_score) {
+        run(60);
+        return quit_keeping_log(&report->log) || fail("the quit");
+    }
+    if (!run_until([&] { return (stag->state & ai_simple_out) != 0; }, 1200)) return fail("the carcass");
 
     // Down with the weapon, over to the carcass, and "item_activate" on it.
     tap("MOUSE3");

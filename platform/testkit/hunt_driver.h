@@ -91,8 +91,8 @@ public:
     // The mission's animal of the name, or null.
     ai_simple_t* animal(const char* name) const;
     // Where a player aims at an animal standing as it does: the middle of the spot over its
-    // heart, else over its lungs, as the eye sees the body (the lines of sight that pass that
-    // part); false when no line from the eye passes either.
+    // spine, else its heart, else its lungs, as the eye sees the body (the lines of sight that
+    // pass that part); false when no line from the eye passes any of them.
     bool aim_point(ai_simple_t* target, vec3* out) const;
     // Whether the shown window of group and name exists.
     static bool window_shown(const char* group, const char* name);
@@ -120,7 +120,8 @@ public:
     // second start that reads the saved profile. With pictures, "screenshot" is given at the
     // aim, just after the shot, beside the carcass and on the score window. False, with the step
     // in failure, when a step did not come about; report holds what the game reported so far.
-    bool play_demo_stag(hunt_report_t* report, bool pictures);
+    // Without through_score the hunt ends with a quit a second after the kill.
+    bool play_demo_stag(hunt_report_t* report, bool pictures, bool through_score);
 
     std::string failure;       // the reason of the last step that failed
 
