@@ -599,6 +599,11 @@ bool map_named_source(const std::string& name, map_source_t* s)
         // normal has y = 0.555, too steep to stand on.
         for (uint32_t j = 0; j < s->depth; ++j)
             for (uint32_t i = 9; i < s->width; ++i) s->heights[j * s->width + i] = 75.0f * static_cast<float>(i - 8);
+    } else if (name == "wet") {
+        // A basin 40 deep under x and z 300..500, its water at y -10.
+        for (uint32_t j = 6; j <= 10; ++j)
+            for (uint32_t i = 6; i <= 10; ++i) s->heights[j * s->width + i] = -40.0f;
+        s->water_level = -10.0f;
     } else if (name == "trophy_room") {
         // The trophy room: walls of 300 round the floor (matter 6) and two plinths 20 high
         // (matter 2) in its middle, 200 apart along x, the stands the room's player starts name.
