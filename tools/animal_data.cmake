@@ -6,6 +6,8 @@
 # "antler_parts" of "/defs/game.def" name; the ambient animals' bodies (psm_build --ambient).
 set(TW_ANIMAL_DATA)
 tw_silences_named(TW_ANIMAL_DATA /sounds/animals/ 0.5 ${CMAKE_SOURCE_DIR}/data/defs/game.def)
+# The thud of an animal's attack reaching the hunter, which the animals' senses play.
+tw_sound(TW_ANIMAL_DATA /sounds/animals/an_drop_v2.ogg 0.5 0)
 
 # A body the model builder writes with one of its options into a folder of the data folder:
 # <name>.psx and <name>.pba there are appended to TW_ANIMAL_DATA.
