@@ -58,6 +58,13 @@ size_t samples_of(double seconds)
     return static_cast<size_t>(seconds * rate);
 }
 
+// Fades the last seconds out, so that nothing stops with a click.
+void fade_out(wave_t& w, double seconds)
+{
+    const size_t n = std::min(w.size(), samples_of(seconds));
+    for (size_t i = 0; i < n; ++i) w[w.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(n);
+}
+
 // ---- Filters ------------------------------------------------------------------------------------
 
 // A biquad of the usual cookbook forms.
@@ -134,6 +141,7 @@ wave_t knock(random_t& r, double hz, double q, double seconds, double burst = 0.
         const double t = static_cast<double>(i) / rate;
         w[i] = f(t < burst ? r.noise() * static_cast<float>(1.0 - t / burst) : 0.0f);
     }
+    fade_out(w, 0.01);
     return w;
 }
 
@@ -201,6 +209,7 @@ wave_t pluck(random_t& r, double hz, double seconds, double damping = 0.996)
         line[k] = static_cast<float>(damping * 0.5 * (line[k] + line[(k + 1) % period]));
         w[i] = out;
     }
+    fade_out(w, 0.03);
     return w;
 }
 
@@ -215,6 +224,7 @@ wave_t mallet(random_t& r, double hz, double seconds)
         for (int p = 0; p < 3; ++p) y += amps[p] * std::exp(-t / decays[p]) * std::sin(2.0 * pi * hz * ratios[p] * t);
         w[i] = static_cast<float>(y + (t < 0.004 ? 0.3 * r.noise() * (1.0 - t / 0.004) : 0.0));
     }
+    fade_out(w, 0.03);
     return w;
 }
 
@@ -299,7 +309,7 @@ wave_t step(random_t& r, const std::string& surface, bool hoof)
         add(w, shaped_noise(r, 0.03, {high(3000.0)}, hit(0.0002, 0.004)), samples_of(0.03), 0.6f);
     } else if (surface == "mud") {
         biquad_t f = low(1500.0);
-        for (size_t i = 0; i < samples_of(0.3); ++i) {
+        for (size_t i = 0; i < samples_of(0.44); ++i) {
             const double t = static_cast<double>(i) / rate;
             if (i % 64 == 0) f.retune(0, 1500.0 * std::exp(-t / 0.1) + 150.0, 0.707);
             w[i] += f(r.noise()) * static_cast<float>(hit(0.02, 0.08)(t));
@@ -518,7 +528,7 @@ wave_t crash(random_t& r, double weight)
 {
     wave_t w(samples_of(0.9));
     add(w, shaped_noise(r, 0.4, {low(3000.0)}, hit(0.001, 0.05 * weight)), 0, 1.5f);
-    for (double f : {420.0, 1130.0, 1870.0, 2950.0}) add(w, knock(r, f * r.range(0.9, 1.1) / weight, 30.0, 0.8, 0.004), 0, 0.6f);
+    for (double f : {420.0, 1130.0, 1870.0, 2950.0}) add(w, knock(r, f * r.range(0.9, 1.1) / weight, 300.0, 0.8, 0.004), 0, 40.0f);
     normalise(w, 0.85f);
     return w;
 }
@@ -761,6 +771,14 @@ bool starts(const std::string& s, const char* prefix)
     return s.rfind(prefix, 0) == 0;
 }
 
+// Whether the path is of a loop, whose end meets its start (and is not faded out).
+bool is_loop(const std::string& path)
+{
+    for (const char* loop : {"loop", "/env/rain", "/atv/idle", "/atv/run", "/horse/walk", "/horse/run", "/music/"})
+        if (path.find(loop) != std::string::npos) return true;
+    return false;
+}
+
 // The sound for a path of the data folder; empty when the tool has none. *wav_rate is its rate.
 wave_t sound_for(const std::string& path, long* wav_rate, const std::string& out)
 {
@@ -851,7 +869,8 @@ int main(int argc, char** argv)
         return 1;
     }
     long wav_rate = static_cast<long>(rate);
-    const wave_t wave = sound_for(argv[2], &wav_rate, argv[1]);
+    wave_t wave = sound_for(argv[2], &wav_rate, argv[1]);
+    if (!is_loop(argv[2])) fade_out(wave, 0.003);
     if (wave.empty()) {
         std::fprintf(stderr, "sound_make: no sound is made for %s\n", argv[2]);
         return 1;

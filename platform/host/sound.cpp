@@ -37,6 +37,7 @@ struct sound_state_t {
     bool system = false;           // SDL's devices are offered (the program, not its tests)
     std::string open_device;       // the device opened last ("" runs without sound)
     std::string failed;            // the last device that could not be opened, reported once
+    bool failing = false;          // the last opening failed
     f64 opened_at = 0.0;           // host time the output opened (the capture mixes from it)
     i32 restarts = 0;              // snd_restart calls
     i32 applies = 0;               // snd_apply calls
@@ -102,12 +103,13 @@ bool open_output(bool with_rate)
         why = "the device refused";
     }
     if (!ok) {
-        if (sound.failed != wanted) tw_error("[snd] sound device \"%s\" cannot be opened (%s): the null output plays instead", wanted, why);
+        if (!sound.failing || sound.failed != wanted) tw_error("[snd] sound device \"%s\" cannot be opened (%s): the null output plays instead", *wanted ? wanted : "default", why);
         sound.failed = wanted;
+        sound.failing = true;
         sound.open_device = "null";
         return false;
     }
-    sound.failed.clear();
+    sound.failing = false;
     if (with_rate) tw_message("[snd] sound device \"%s\" opened at %d Hz", *wanted ? wanted : "default", rate);
     else tw_message("[snd] sound device \"%s\" opened", *wanted ? wanted : "default");
     return true;
