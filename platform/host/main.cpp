@@ -184,6 +184,7 @@ int main(int argc, char** argv)
 {
     host_reset_all();   // the host's start state: the default device model, the UI's hooks
     (void)host_gfx_add_gl_device();   // "r_device mesa" draws with OpenGL
+    host_sound_use_system_devices(true);   // SDL's sound devices, heard with a display
     host_messages_echo(true);
     options_t options;
     if (!read_options(argc, argv, &options)) {
