@@ -446,6 +446,7 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, bool th
         report->shots = lc ? lc->shots : 0;
         return fail("the hit");
     }
+    run(20);   // the stag goes down
     picture();
     report->shots = lc->shots;
     report->hit_code = lc->hit_code;
