@@ -529,19 +529,9 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, bool th
     return true;
 }
 
-bool hunt_driver_t::replay(const std::string& text, long end_frame, std::vector<std::string>* log)
+bool hunt_driver_t::replay(long end_frame, std::vector<std::string>* log)
 {
-    std::vector<std::pair<long, std::string>> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        lines.emplace_back(std::atol(line.substr(0, colon).c_str()), line.substr(colon + 1));
-    }
+    const std::vector<std::pair<long, std::string>> lines = given;
     std::vector<std::string> frame_zero;
     for (const auto& [f, t] : lines)
         if (f == 0) frame_zero.push_back(t);

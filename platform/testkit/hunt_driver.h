@@ -70,10 +70,10 @@ public:
     // Ends every process as a frame limit does (no "quit"), keeps the messages of the run in
     // log (may be null) and leaves a clean host.
     void end_keeping_log(std::vector<std::string>* log);
-    // Boots and gives the texts of a script (script()'s lines) before their frames, as the
+    // Boots again and gives every text it gave (script()'s lines) before the same frames, as the
     // program runs an exec file, up to its "quit", else up to frame end_frame, where it ends as
     // end_keeping_log does; the messages of the run go to log.
-    bool replay(const std::string& text, long end_frame, std::vector<std::string>* log);
+    bool replay(long end_frame, std::vector<std::string>* log);
 
     // Frames run since the boot; texts given now run before frame() + 1.
     long frame() const { return frames; }

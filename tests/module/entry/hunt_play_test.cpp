@@ -76,7 +76,7 @@ TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_kil
     // The same hunt from its script, as the program plays it with --exec-file.
     const std::string again = fresh_home("tarnwold-hunt-rifle-again");
     std::vector<std::string> log;
-    ASSERT_TRUE(driver.replay(driver.script(), driver.frame(), &log)) << driver.failure;
+    ASSERT_TRUE(driver.replay(driver.frame(), &log)) << driver.failure;
     EXPECT_EQ(without_home(log, again), without_home(r.log, home));
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
