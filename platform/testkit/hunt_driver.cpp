@@ -115,6 +115,13 @@ bool hunt_driver_t::quit_keeping_log(std::vector<std::string>* log)
     (void)run_until([] { return host_process_count() == 0; }, quit_frames);
     const bool ended = host_process_count() == 0;
     if (!ended) failure = "the processes did not end after quit";
+    end_keeping_log(log);
+    return ended;
+}
+
+void hunt_driver_t::end_keeping_log(std::vector<std::string>* log)
+{
+    if (!booted) return;
     tw_process_terminate_all();
     if (log) {
         log->clear();
@@ -123,10 +130,8 @@ bool hunt_driver_t::quit_keeping_log(std::vector<std::string>* log)
     while (host_process_frame()) {
     }
     host_reset_all();
-    tolv_engine_unbind();
     game_stage = {stage_none, 0};
     booted = false;
-    return ended;
 }
 
 void hunt_driver_t::give(const std::string& text)
@@ -441,6 +446,7 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, bool th
         report->shots = lc ? lc->shots : 0;
         return fail("the hit");
     }
+    run(20);   // the stag goes down
     picture();
     report->shots = lc->shots;
     report->hit_code = lc->hit_code;
@@ -456,17 +462,18 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, bool th
         report->shoot_distance = static_cast<f32>(std::atof(trophy->get_dvalue("shoot_distance", "0")));
     }
     report->blood_after = blood_marks(bridge());
-    if (!through_score) {
-        run(60);
-        return quit_keeping_log(&report->log) || fail("the quit");
-    }
-    if (!run_until([&] { return (stag->state & ai_simple_out) != 0; }, 1200)) return fail("the carcass");
-
-    // Down with the weapon, over to the carcass, and "item_activate" on it.
+    // Down with the weapon.
     tap("MOUSE3");
     run(30);
     tap("SPACE");
     run(60);
+    if (!through_score) {
+        end_keeping_log(&report->log);
+        return true;
+    }
+
+    // Over to the carcass, and "item_activate" on it.
+    if (!run_until([&] { return (stag->state & ai_simple_out) != 0; }, 1200)) return fail("the carcass");
     if (!walk_to(stag->position, 70.0f, 1200)) return fail("the walk to the carcass");
     if (!look_at(stag->position, 2.0f, 60)) return fail("the look at the carcass");
     run(10);
@@ -522,28 +529,25 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, bool th
     return true;
 }
 
-bool hunt_driver_t::replay(const std::string& text, std::vector<std::string>* log)
+bool hunt_driver_t::replay(long end_frame, std::vector<std::string>* log)
 {
-    std::vector<std::pair<long, std::string>> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        lines.emplace_back(std::atol(line.substr(0, colon).c_str()), line.substr(colon + 1));
-    }
+    const std::vector<std::pair<long, std::string>> lines = given;
     std::vector<std::string> frame_zero;
     for (const auto& [f, t] : lines)
         if (f == 0) frame_zero.push_back(t);
     if (!boot(frame_zero)) return false;
+    bool quits = false;
     for (const auto& [f, t] : lines) {
         if (f == 0) continue;
         if (f > frames + 1) run(static_cast<int>(f - frames - 1));
-        if (t == "quit") break;
+        if (t == "quit") {
+            quits = true;
+            break;
+        }
         give(t);
     }
-    return quit_keeping_log(log);
+    if (quits) return quit_keeping_log(log);
+    run(static_cast<int>(end_frame - frames));
+    end_keeping_log(log);
+    return true;
 }

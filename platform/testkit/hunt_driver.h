@@ -67,9 +67,13 @@ public:
     bool quit();
     // quit, keeping the messages of the run (each "<level> <text>") in log first.
     bool quit_keeping_log(std::vector<std::string>* log);
-    // Boots and gives the texts of a script (script()'s lines) before their frames, as the
-    // program runs an exec file, up to its "quit"; the messages of the run go to log.
-    bool replay(const std::string& text, std::vector<std::string>* log);
+    // Ends every process as a frame limit does (no "quit"), keeps the messages of the run in
+    // log (may be null) and leaves a clean host.
+    void end_keeping_log(std::vector<std::string>* log);
+    // Boots again and gives every text it gave (script()'s lines) before the same frames, as the
+    // program runs an exec file, up to its "quit", else up to frame end_frame, where it ends as
+    // end_keeping_log does; the messages of the run go to log.
+    bool replay(long end_frame, std::vector<std::string>* log);
 
     // Frames run since the boot; texts given now run before frame() + 1.
     long frame() const { return frames; }
@@ -120,7 +124,7 @@ public:
     // second start that reads the saved profile. With pictures, "screenshot" is given at the
     // aim, just after the shot, beside the carcass and on the score window. False, with the step
     // in failure, when a step did not come about; report holds what the game reported so far.
-    // Without through_score the hunt ends with a quit a second after the kill.
+    // Without through_score the run ends a second after the kill, as a frame limit ends it.
     bool play_demo_stag(hunt_report_t* report, bool pictures, bool through_score);
 
     std::string failure;       // the reason of the last step that failed

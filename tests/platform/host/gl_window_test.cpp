@@ -2,7 +2,8 @@
 // opens its video on the GL device in a window, the window's frame is read back, keys put into
 // SDL's event queue type into the game client's console and run what they typed, and a mouse
 // click reaches the host's input as the UI's first button at the point of the reference screen
-// it was pressed on; closing the window quits.
+// it was pressed on, the mouse's movement adds up over a frame's events (down the window is
+// MOUSEUP), the window holds the pointer while the engine shows none; closing the window quits.
 #include <SDL2/SDL.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/host/input.h"
 #include "tests/module/entry/client_fixture.h"
@@ -142,6 +144,41 @@ TEST_F(gl_window_test, the_game_draws_in_a_window_and_takes_keys_and_clicks_from
         EXPECT_NEAR(e.y, ref_h / 4, 4.0f);
     }
     EXPECT_TRUE(button_down) << "the left button as the UI's first button";
+
+    // Mouse movement: the events of a frame add up, the mouse drawn towards the player (down the
+    // window) is MOUSEUP, and the frame after the one that took it finds it gone. The window holds
+    // the pointer exactly while the engine shows none.
+    const i32 shown = ui_pindex();
+    for (const auto& [dx, dy] : {std::pair<i32, i32>{5, 3}, {7, 4}}) {
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.xrel = dx;
+        move.motion.yrel = dy;
+        move.motion.x = 320;
+        move.motion.y = 240;
+        ASSERT_EQ(SDL_PushEvent(&move), 1);
+    }
+    tw_gfx_swapbuffers(game_client_ptr->fbuffer);
+    const inp_trigger_t* right = tw__inp_get_trigger_name("MOUSERIGHT");
+    const inp_trigger_t* up = tw__inp_get_trigger_name("MOUSEUP");
+    ASSERT_TRUE(tw__inp_bind_impulse(right, tw__inp_get_impulse_name("mright")));
+    ASSERT_TRUE(tw__inp_bind_impulse(up, tw__inp_get_impulse_name("mlookdown")));
+    tw_inp_handle_impulses(true);
+    EXPECT_EQ(tw_inp_impulse_value(111), 12.0f) << "mright: both events' movement";
+    EXPECT_EQ(tw_inp_impulse_value(113), 7.0f) << "mlookdown: the mouse drawn down the window";
+    host_input_next_frame();
+    EXPECT_EQ(tw_inp_impulse_value(111), 12.0f) << "the frame takes it";
+    host_input_next_frame();
+    EXPECT_EQ(tw_inp_impulse_value(111), 0.0f) << "and the next one finds it gone";
+    EXPECT_EQ(SDL_GetRelativeMouseMode() == SDL_TRUE, shown < 0);
+    ASSERT_TRUE(ui_pshow(-1));
+    tw_gfx_swapbuffers(game_client_ptr->fbuffer);
+    EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE) << "held while no pointer is shown";
+    if (shown >= 0) {
+        ASSERT_TRUE(ui_pshow(shown));
+        tw_gfx_swapbuffers(game_client_ptr->fbuffer);
+        EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE) << "let go when one is shown";
+    }
 
     // Closing the window quits the game: every process ends.
     SDL_Event close{};

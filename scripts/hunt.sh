@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Plays the demo mission's hunt ("Stag and doe") as a player would, through the host's input
+# alone, and has the program play it again headless with the GL device, leaving screenshots of
+# the aim, the shot, the carcass and the score window. First the testkit's hunt driver
+# (build-hunt/bin/hunt_play) plays it in-process, deciding from what it sees, checks each step
+# of the chain from what the game reports and writes every input it gave as an exec file; then
+# the program (build-hunt/bin/tarnwold) plays that file with --exec-file on the GL device, and
+# its "screenshot" lines leave the pictures in the home folder's "screenshots" folder. The exit
+# status is 1 when a step did not come about (the step is named; the pictures of the steps
+# before it are still taken), 0 when every step did.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build-hunt -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWOLD_TESTS=ON -DTARNWOLD_BENCH=OFF
+cmake --build build-hunt --target tarnwold hunt_play game psm data demo_map ui_font data_sounds scenery_data \
+    atv_data equipment_data containers_data plant_data_files grass_data
+work=$(mktemp -d /tmp/tarnwold-hunt-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/driver"
+status=0
+XDG_DOCUMENTS_DIR="$work/driver" build-hunt/bin/hunt_play "$work/hunt.txt" || status=$?
+[ -s "$work/hunt.txt" ] || exit 1
+echo "The program plays the hunt again on the GL device ($(grep -c . "$work/hunt.txt") inputs):"
+build-hunt/bin/tarnwold -project build-hunt/bin/data --exec "0:set r_device mesa" --exec-file "$work/hunt.txt" \
+    </dev/null 2>&1 | grep -E "screen shot|parts hit|frames run|\[error\]" || true
+echo "The screenshots are the newest tarnwold_*.png in" \
+     "\"${XDG_DOCUMENTS_DIR:-$HOME/Documents}/Tarnwold 3/screenshots\", in the order aim, shot, carcass, score window."
+exit "$status"

@@ -1,0 +1,86 @@
+// Hunts played from start to score on the data the build ships, by the testkit's hunt driver
+// through the host's input alone: from the main menu to the demo mission "Stag and doe", up to
+// the stag, the rifle raised and its scope taken, the crosshair on the stag, the shot; then the
+// chain the game reports, step by step: the hit and its zone, the kill and the stag's trophy
+// record, the blood marks. The hunt is played a second time from the script the driver wrote, as
+// the program plays an exec file, and gives the same messages.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/testkit/hunt_driver.h"
+#include "platform/testkit/testkit.h"
+
+namespace {
+
+// A home folder of its own below the temporary folder, empty, for one run.
+std::string fresh_home(const char* name)
+{
+    const std::string home = std::filesystem::temp_directory_path().string() + "/" + name + "-" + std::to_string(getpid());
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    std::filesystem::create_directories(home);
+    setenv("XDG_DOCUMENTS_DIR", home.c_str(), 1);
+    return home;
+}
+
+// The messages that name the home folder differ between two runs, and so do the numbers of the
+// game worlds, which count on over the starts in one process; the rest must not.
+std::vector<std::string> without_home(const std::vector<std::string>& log, const std::string& home)
+{
+    std::vector<std::string> out;
+    for (std::string line : log) {
+        if (line.find(home) != std::string::npos) continue;
+        const size_t world = line.find("game world ");
+        if (world != std::string::npos) {
+            const size_t digits = world + 11;
+            size_t end = digits;
+            while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+            line.replace(digits, end - digits, "N");
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+constexpr i32 hit_none = 15;        // the level's hit code of a shot that struck nothing
+constexpr i32 result_hit = 1;       // the level's result of an animal the hunter hit
+
+TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_kill_and_again_alike)
+{
+    const std::string home = fresh_home("tarnwold-hunt-rifle");
+    hunt_driver_t driver;
+    hunt_report_t r;
+    ASSERT_TRUE(driver.play_demo_stag(&r, false, false)) << driver.failure;
+
+    // The shot: one shot counted, a hit on the stag and its zone.
+    EXPECT_EQ(r.shots, 1);
+    EXPECT_NE(r.hit_code, hit_none);
+    EXPECT_NE(r.zones, 0u);
+    // The kill by the hit and the stag's trophy record.
+    EXPECT_TRUE(r.killed_by_hit);
+    EXPECT_EQ(r.result_after_shot, result_hit);
+    EXPECT_EQ(r.kill_zone.compare(0, 5, "@@az_"), 0) << r.kill_zone;
+    EXPECT_FALSE(r.shoot_by.empty());
+    EXPECT_GT(r.shoot_distance, 100.0f);
+    EXPECT_LT(r.shoot_distance, 1000.0f);
+    // The hit and the kill left blood.
+    EXPECT_GT(r.blood_after, r.blood_before);
+    for (const std::string& line : r.log) EXPECT_NE(line.compare(0, 2, "3 "), 0) << line;   // no error
+
+    // The same hunt from its script, as the program plays it with --exec-file.
+    const std::string again = fresh_home("tarnwold-hunt-rifle-again");
+    std::vector<std::string> log;
+    ASSERT_TRUE(driver.replay(driver.frame(), &log)) << driver.failure;
+    EXPECT_EQ(without_home(log, again), without_home(r.log, home));
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    std::filesystem::remove_all(again, ec);
+}
+
+}  // namespace
