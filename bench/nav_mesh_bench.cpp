@@ -572,7 +572,8 @@ int main(int argc, char** argv)
     }
     for (int kind : {open_mesh, scattered_mesh, walled_mesh})
         for (int side : bench_sides) {
-            const std::string tail = "/" + std::to_string(kind) + "/" + std::to_string(side);
+            char tail[32];
+            std::snprintf(tail, sizeof tail, "/%d/%d", kind, side);
             const double n = query_count;
             for (const char* work : {"near", "full"}) {
                 const double o = per_query(std::string(work) + "_ours" + tail, n);
@@ -581,7 +582,7 @@ int main(int argc, char** argv)
                     std::printf("%s %s %d x %d: %.2f us a query, Detour %.2f us: peer / ours = %.2fx\n", work,
                                 kind_names[kind], side, side, o, p, p / o);
             }
-            const double c = per_query("continued_ours" + tail, n);
+            const double c = per_query(std::string("continued_ours") + tail, n);
             if (c > 0) std::printf("continued %s %d x %d: %.2f us a query\n", kind_names[kind], side, side, c);
         }
     if (report_pairs > 0)
