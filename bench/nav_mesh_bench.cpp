@@ -1,17 +1,37 @@
 // The navigation mesh's locate and path search beside Detour (Debian librecast-dev) on the same
-// grids: square cells 80 units across over rolling ground, 5% of them "mountain" cells that the
-// "normal" category may not enter (Detour: a polygon flag its filter excludes). Grids of 16, 64
-// and 128 cells a side; query points spread over the whole map or clustered round eight spots;
-// path searches between cells at most 6 apart. Each case counts its answers ("hits": points
-// inside a cell, searches that reach the target cell), so a fast wrong answer shows.
+// cells and links: square cells 80 units across over rolling ground, one Detour tile whose
+// polygons are our cells (no rasterisation), "mountain" cells that the "normal" category may not
+// enter (Detour: a polygon flag its filter excludes). Three kinds of mesh:
+//   open       every cell open;
+//   scattered  5% of the cells "mountain";
+//   walled     "mountain" walls along every 16th row and column with a gap of 1 or 2 cells in
+//              each 16 cells of wall, 6% scattered "mountain" cells, and in every 32 x 32 cells
+//              a closed ring round a 3 x 3 pocket.
+// Workloads: locate over points spread over the map or clustered round eight spots; the animal's
+// search (limit 10) towards targets at most 6 cells away; and between far pairs (two open cells
+// drawn anywhere on the map) a full search (the route may hold every cell) and the animal's
+// continued search (after each partial answer the head advances one step and the search runs
+// again, no steering, up to 4,096 searches). Each case counts its answers ("hits"), so a fast
+// wrong answer shows.
+//
+// After the timed cases the program prints, per mesh of the far pairs: the pairs a flood fill
+// finds connected, how many of them each search reaches and how many a full search calls
+// blocked, path lengths in cells as ratios to Detour's corridor (median and worst), and the
+// median time of one query of each side. --seed=N and --sides=A,B,... choose other meshes than
+// the default ones (seed 12345, sides 64, 128 and 180), --pairs=N the far pairs of the report.
 //
 // The two do not answer quite the same question: our locate takes the first cell holding the
 // point and falls back to the nearest centre, Detour's nearest polygon within a box; our search
-// is a bounded depth-first walk (limit 10 steps), Detour's an A* over the whole mesh.
+// is a depth-first walk that heads straight for the target, Detour's an A* over the whole mesh.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,10 +51,21 @@
 
 namespace {
 
-constexpr float cell_edge = 80.0f;    // units
-constexpr u32 query_count = 1000;
-constexpr u32 max_path = 256;         // Detour's path buffer
-constexpr int near_cells = 6;         // path targets at most this many cells off in x and z
+constexpr float cell_edge = 80.0f;     // units
+constexpr u32 query_count = 1000;      // points and near pairs of a mesh; far pairs of a timed case
+constexpr int near_cells = 6;          // near targets at most this many cells off in x and z
+constexpr u32 continued_searches_max = 4096;
+constexpr u32 wall_spacing = 16;       // walled: cells between walls
+constexpr u32 pocket_block = 32;       // walled: one ringed pocket in each block of this many cells a side
+constexpr u8 closed = nav_type_mountain_only;
+constexpr u8 seek = 1;                 // the move request's mode
+
+enum mesh_kind_t : int { open_mesh, scattered_mesh, walled_mesh };
+const char* const kind_names[] = {"open", "scattered", "walled"};
+
+u32 bench_seed = 12345;                       // --seed
+std::vector<int> bench_sides = {64, 128, 180};  // --sides
+u32 report_pairs = 2000;                      // --pairs
 
 float ground(float x, float z)
 {
@@ -42,16 +73,77 @@ float ground(float x, float z)
 }
 
 struct grid_t {
+    mesh_kind_t kind = open_mesh;
     u32 side = 0;
     sector_source_t source;
     std::string bytes;
     std::vector<vec3> random_points, clustered_points;
-    std::vector<std::pair<u32, u32>> pairs;   // start and target cells
+    std::vector<std::pair<u32, u32>> near_pairs;   // start and target cells
+    std::vector<std::pair<u32, u32>> far_pairs;
+    std::vector<u32> component;                    // flood-fill component of each open cell
 };
 
-grid_t make_grid(u32 side)
+u32 cell_at(u32 side, u32 i, u32 j)
+{
+    return j * side + i;
+}
+
+// Closes cells of a walled mesh: the walls with their gaps, then the rings round the pockets.
+void build_walls(grid_t* g, bench_lcg_t* lcg)
+{
+    std::vector<sector_cell_t>& cells = g->source.cells;
+    const u32 side = g->side;
+    for (u32 line = wall_spacing; line < side; line += wall_spacing)
+        for (u32 from = 0; from < side; from += wall_spacing) {
+            const u32 gap = lcg->next() < 0.5f ? 1 : 2;
+            const u32 at = from + static_cast<u32>(lcg->next() * static_cast<float>(wall_spacing - gap));
+            for (u32 k = from; k < std::min(side, from + wall_spacing); ++k) {
+                if (k >= at && k < at + gap) continue;
+                cells[cell_at(side, line, k)].type = closed;   // a wall along z
+                cells[cell_at(side, k, line)].type = closed;   // a wall along x
+            }
+        }
+    for (sector_cell_t& c : cells)
+        if (lcg->next() < 0.06f) c.type = closed;
+    for (u32 bj = 0; bj + pocket_block <= side; bj += pocket_block)
+        for (u32 bi = 0; bi + pocket_block <= side; bi += pocket_block) {
+            const u32 i0 = bi + 1 + static_cast<u32>(lcg->next() * 10.0f);   // clear of the walls
+            const u32 j0 = bj + 1 + static_cast<u32>(lcg->next() * 10.0f);
+            for (u32 j = j0; j < j0 + 5; ++j)
+                for (u32 i = i0; i < i0 + 5; ++i)
+                    cells[cell_at(side, i, j)].type = i == i0 || j == j0 || i == i0 + 4 || j == j0 + 4 ? closed : 0;
+        }
+}
+
+// Labels the open cells by their 4-connected component (closed cells get no_cell).
+void flood(grid_t* g)
+{
+    const u32 side = g->side, n = side * side;
+    g->component.assign(n, nav_no_cell);
+    std::vector<u32> todo;
+    for (u32 seed = 0; seed < n; ++seed) {
+        if (g->source.cells[seed].type || g->component[seed] != nav_no_cell) continue;
+        g->component[seed] = seed;
+        todo.push_back(seed);
+        while (!todo.empty()) {
+            const u32 c = todo.back();
+            todo.pop_back();
+            const u32 i = c % side, j = c / side;
+            const u32 next[4] = {i > 0 ? c - 1 : nav_no_cell, i + 1 < side ? c + 1 : nav_no_cell,
+                                 j > 0 ? c - side : nav_no_cell, j + 1 < side ? c + side : nav_no_cell};
+            for (u32 m : next)
+                if (m != nav_no_cell && !g->source.cells[m].type && g->component[m] == nav_no_cell) {
+                    g->component[m] = seed;
+                    todo.push_back(m);
+                }
+        }
+    }
+}
+
+grid_t make_grid(mesh_kind_t kind, u32 side, u32 seed, u32 far_count)
 {
     grid_t g;
+    g.kind = kind;
     g.side = side;
     std::vector<float> xs(side + 1), zs(side + 1), heights;
     for (u32 i = 0; i <= side; ++i) xs[i] = zs[i] = cell_edge * static_cast<float>(i);
@@ -59,9 +151,13 @@ grid_t make_grid(u32 side)
         for (u32 i = 0; i <= side; ++i) heights.push_back(ground(xs[i], zs[j]));
     g.source = sector_grid(xs, zs, heights.data());
     bench_lcg_t lcg;
-    for (sector_cell_t& c : g.source.cells)
-        if (lcg.next() < 0.05f) c.type = nav_type_mountain_only;
+    lcg.s = seed + side * 7919u + static_cast<u32>(kind) * 104729u;
+    if (kind == scattered_mesh)
+        for (sector_cell_t& c : g.source.cells)
+            if (lcg.next() < 0.05f) c.type = closed;
+    if (kind == walled_mesh) build_walls(&g, &lcg);
     g.bytes = sector_ai_bytes(g.source);
+    flood(&g);
     const float size = cell_edge * static_cast<float>(side);
     vec3 spots[8];
     for (vec3& s : spots) s = {lcg.range(0, size), 0, lcg.range(0, size)};
@@ -73,22 +169,32 @@ grid_t make_grid(u32 side)
         const float cz = std::fmin(std::fmax(s.z + lcg.range(-240, 240), 0.0f), size);
         g.clustered_points.push_back({cx, ground(cx, cz), cz});
     }
-    while (g.pairs.size() < query_count) {
-        const int i = static_cast<int>(lcg.next() * side), j = static_cast<int>(lcg.next() * side);
+    const auto draw = [&]() { return std::min(side - 1, static_cast<u32>(lcg.next() * static_cast<float>(side))); };
+    while (g.near_pairs.size() < query_count) {
+        const int i = static_cast<int>(draw()), j = static_cast<int>(draw());
         const int ti = i + static_cast<int>(lcg.range(-near_cells, near_cells + 1));
         const int tj = j + static_cast<int>(lcg.range(-near_cells, near_cells + 1));
         if (ti < 0 || tj < 0 || ti >= static_cast<int>(side) || tj >= static_cast<int>(side)) continue;
-        const u32 a = static_cast<u32>(j) * side + static_cast<u32>(i), b = static_cast<u32>(tj) * side + static_cast<u32>(ti);
+        const u32 a = cell_at(side, static_cast<u32>(i), static_cast<u32>(j));
+        const u32 b = cell_at(side, static_cast<u32>(ti), static_cast<u32>(tj));
         if (g.source.cells[a].type || g.source.cells[b].type) continue;
-        g.pairs.push_back({a, b});
+        g.near_pairs.push_back({a, b});
+    }
+    while (g.far_pairs.size() < far_count) {
+        const u32 a = cell_at(side, draw(), draw()), b = cell_at(side, draw(), draw());
+        if (g.source.cells[a].type || g.source.cells[b].type || a == b) continue;
+        g.far_pairs.push_back({a, b});
     }
     return g;
 }
 
-const grid_t& grid(u32 side)
+// The meshes are built on first use and kept for the program's run.
+const grid_t& grid(mesh_kind_t kind, u32 side)
 {
-    static grid_t g16 = make_grid(16), g64 = make_grid(64), g128 = make_grid(128);
-    return side == 16 ? g16 : side == 64 ? g64 : g128;
+    static std::map<std::pair<int, u32>, std::unique_ptr<grid_t>> grids;
+    std::unique_ptr<grid_t>& g = grids[{kind, side}];
+    if (!g) g = std::make_unique<grid_t>(make_grid(kind, side, bench_seed, std::max(query_count, report_pairs)));
+    return *g;
 }
 
 vec3 centre_of(const grid_t& g, u32 cell)
@@ -96,6 +202,11 @@ vec3 centre_of(const grid_t& g, u32 cell)
     const float x = (static_cast<float>(cell % g.side) + 0.5f) * cell_edge;
     const float z = (static_cast<float>(cell / g.side) + 0.5f) * cell_edge;
     return {x, ground(x, z), z};
+}
+
+bool connected(const grid_t& g, const std::pair<u32, u32>& pair)
+{
+    return g.component[pair.first] != nav_no_cell && g.component[pair.first] == g.component[pair.second];
 }
 
 // Runs one answer per query and counts the true ones as the case's hits.
@@ -111,25 +222,73 @@ void count_hits(benchmark::State& state, size_t queries, F&& answer)
     state.counters["hits"] = static_cast<double>(hits);
 }
 
-nav_mesh_t& our_mesh(u32 side)
+struct our_side_t {
+    nav_mesh_t mesh;
+    nav_route_t full;        // a route that may hold every cell
+    nav_route_t animal;      // an animal's route: capacity 16, limit 10
+};
+
+our_side_t& ours(mesh_kind_t kind, u32 side)
 {
-    static nav_mesh_t meshes[3];
-    nav_mesh_t& m = meshes[side == 16 ? 0 : side == 64 ? 1 : 2];
-    if (m.empty()) {
-        bench_bind_host();
-        const std::string& b = grid(side).bytes;
-        if (!m.load_bytes(0, reinterpret_cast<const u8*>(b.data()), static_cast<u32>(b.size()), "bench"))
-            std::printf("our mesh does not load\n");
+    static std::map<std::pair<int, u32>, std::unique_ptr<our_side_t>> sides;
+    std::unique_ptr<our_side_t>& o = sides[{kind, side}];
+    if (o) return *o;
+    o = std::make_unique<our_side_t>();
+    bench_bind_host();
+    const grid_t& g = grid(kind, side);
+    if (!o->mesh.load_bytes(0, reinterpret_cast<const u8*>(g.bytes.data()), static_cast<u32>(g.bytes.size()), "bench"))
+        std::printf("our mesh does not load\n");
+    if (!o->full.init(side * side, 0, 0) || !o->animal.init(nav_route_capacity, 0, 0))
+        std::printf("our routes are not made\n");
+    o->animal.set_limit(nav_route_limit);
+    return *o;
+}
+
+// The route back to one fresh step in the cell, aiming from the point.
+void start_route(nav_route_t* route, u32 cell, const vec3& at)
+{
+    route->head = route->tail = 0;
+    route->count = 1;
+    route->first_step = 0;
+    route->flags = 0;
+    route->steps[0] = nav_step_t{0, cell, 0, 0, 0, nav_step_fresh};
+    route->waypoints[0] = at;
+}
+
+// A full search between the pair: the route's cells when it reaches the target, else 0.
+u32 full_search(our_side_t* o, const grid_t& g, const std::pair<u32, u32>& pair)
+{
+    start_route(&o->full, pair.first, centre_of(g, pair.first));
+    const i32 r = path_search(&o->mesh, &o->full, {seek, centre_of(g, pair.second)}, nav_normal);
+    return r == path_reached ? o->full.count : 0;
+}
+
+// The animal's continued search: the cells its head passed and its route holds on reaching the
+// target, else 0.
+u32 continued_search(our_side_t* o, const grid_t& g, const std::pair<u32, u32>& pair)
+{
+    nav_route_t& route = o->animal;
+    start_route(&route, pair.first, centre_of(g, pair.first));
+    const nav_move_request_t request{seek, centre_of(g, pair.second)};
+    for (u32 walked = 0; walked < continued_searches_max; ++walked) {
+        const i32 r = path_search(&o->mesh, &route, request, nav_normal);
+        if (r == path_reached) return walked + route.count;
+        if (r == path_blocked) return 0;
+        (void)route.advance_head();
     }
-    return m;
+    return 0;
+}
+
+mesh_kind_t kind_of(const benchmark::State& state)
+{
+    return static_cast<mesh_kind_t>(state.range(0));
 }
 
 void locate_ours(benchmark::State& state)
 {
-    const u32 side = static_cast<u32>(state.range(0));
-    const grid_t& g = grid(side);
-    nav_mesh_t& mesh = our_mesh(side);
-    const std::vector<vec3>& points = state.range(1) ? g.clustered_points : g.random_points;
+    const grid_t& g = grid(scattered_mesh, static_cast<u32>(state.range(1)));
+    nav_mesh_t& mesh = ours(scattered_mesh, g.side).mesh;
+    const std::vector<vec3>& points = state.range(2) ? g.clustered_points : g.random_points;
     count_hits(state, points.size(), [&](size_t q) {
         u32 cell = 0;
         bool inside = false;
@@ -137,41 +296,51 @@ void locate_ours(benchmark::State& state)
     });
 }
 
-void path_ours(benchmark::State& state)
+void near_ours(benchmark::State& state)
 {
-    const u32 side = static_cast<u32>(state.range(0));
-    const grid_t& g = grid(side);
-    nav_mesh_t& mesh = our_mesh(side);
-    std::unique_ptr<nav_route_t[]> routes(new nav_route_t[g.pairs.size()]);
-    for (size_t q = 0; q < g.pairs.size(); ++q) {
-        if (!routes[q].init(nav_route_capacity, 0, g.pairs[q].first)) return;
-        routes[q].set_limit(nav_route_limit);
-    }
-    count_hits(state, g.pairs.size(), [&](size_t q) {
-        nav_route_t& route = routes[q];
-        route.reset();
-        route.set_current_waypoint(centre_of(g, g.pairs[q].first));
-        return path_search(&mesh, &route, {1, centre_of(g, g.pairs[q].second)}, nav_normal) == path_reached;
+    const grid_t& g = grid(kind_of(state), static_cast<u32>(state.range(1)));
+    our_side_t& o = ours(g.kind, g.side);
+    count_hits(state, g.near_pairs.size(), [&](size_t q) {
+        start_route(&o.animal, g.near_pairs[q].first, centre_of(g, g.near_pairs[q].first));
+        return path_search(&o.mesh, &o.animal, {seek, centre_of(g, g.near_pairs[q].second)}, nav_normal) ==
+               path_reached;
     });
+}
+
+void full_ours(benchmark::State& state)
+{
+    const grid_t& g = grid(kind_of(state), static_cast<u32>(state.range(1)));
+    our_side_t& o = ours(g.kind, g.side);
+    count_hits(state, query_count, [&](size_t q) { return full_search(&o, g, g.far_pairs[q]) > 0; });
+}
+
+void continued_ours(benchmark::State& state)
+{
+    const grid_t& g = grid(kind_of(state), static_cast<u32>(state.range(1)));
+    our_side_t& o = ours(g.kind, g.side);
+    count_hits(state, query_count, [&](size_t q) { return continued_search(&o, g, g.far_pairs[q]) > 0; });
 }
 
 #ifdef TW_HAVE_DETOUR
 constexpr float detour_ch = 0.5f;   // y quantum of the polygon vertices
 constexpr u16 walkable = 1, mountain = 2;
+constexpr int detour_nodes = 65535;  // the query's node pool: every cell of the largest mesh
 
 struct detour_t {
     dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = nullptr;
     dtQueryFilter filter;
+    dtPolyRef base = 0;
+    std::vector<dtPolyRef> path;
 };
 
-detour_t& detour(u32 side)
+detour_t& detour(mesh_kind_t kind, u32 side)
 {
-    static detour_t meshes[3];
-    detour_t& d = meshes[side == 16 ? 0 : side == 64 ? 1 : 2];
-    if (d.mesh) return d;
-    const grid_t& g = grid(side);
-    const sector_source_t& s = g.source;
+    static std::map<std::pair<int, u32>, std::unique_ptr<detour_t>> meshes;
+    std::unique_ptr<detour_t>& d = meshes[{kind, side}];
+    if (d) return *d;
+    d = std::make_unique<detour_t>();
+    const sector_source_t& s = grid(kind, side).source;
     std::vector<unsigned short> verts, polys, flags;
     std::vector<unsigned char> areas;
     for (size_t p = 0; p + 2 < s.points.size(); p += 3) {
@@ -205,21 +374,32 @@ detour_t& detour(u32 side)
     params.buildBvTree = true;
     unsigned char* data = nullptr;
     int size = 0;
-    d.mesh = dtAllocNavMesh();
-    d.query = dtAllocNavMeshQuery();
-    if (!dtCreateNavMeshData(&params, &data, &size) || dtStatusFailed(d.mesh->init(data, size, DT_TILE_FREE_DATA)) ||
-        dtStatusFailed(d.query->init(d.mesh, 65535)))
+    d->mesh = dtAllocNavMesh();
+    d->query = dtAllocNavMeshQuery();
+    if (!dtCreateNavMeshData(&params, &data, &size) || dtStatusFailed(d->mesh->init(data, size, DT_TILE_FREE_DATA)) ||
+        dtStatusFailed(d->query->init(d->mesh, detour_nodes)))
         std::printf("the Detour mesh does not build\n");
-    d.filter.setIncludeFlags(walkable);
-    return d;
+    d->filter.setIncludeFlags(walkable);
+    d->base = d->mesh->getPolyRefBase(d->mesh->getTileAt(0, 0, 0));
+    d->path.resize(side * side);
+    return *d;
+}
+
+// Detour's corridor between the pair: its polygons when it ends in the target, else 0.
+u32 detour_path(detour_t* d, const grid_t& g, const std::pair<u32, u32>& pair)
+{
+    const vec3 a = centre_of(g, pair.first), b = centre_of(g, pair.second);
+    int count = 0;
+    d->query->findPath(d->base | pair.first, d->base | pair.second, &a.x, &b.x, &d->filter, d->path.data(), &count,
+                       static_cast<int>(d->path.size()));
+    return count > 0 && d->path[static_cast<size_t>(count - 1)] == (d->base | pair.second) ? static_cast<u32>(count) : 0;
 }
 
 void locate_peer(benchmark::State& state)
 {
-    const u32 side = static_cast<u32>(state.range(0));
-    const grid_t& g = grid(side);
-    detour_t& d = detour(side);
-    const std::vector<vec3>& points = state.range(1) ? g.clustered_points : g.random_points;
+    const grid_t& g = grid(scattered_mesh, static_cast<u32>(state.range(1)));
+    detour_t& d = detour(scattered_mesh, g.side);
+    const std::vector<vec3>& points = state.range(2) ? g.clustered_points : g.random_points;
     const float extents[3] = {1.0f, 200.0f, 1.0f};
     count_hits(state, points.size(), [&](size_t q) {
         dtPolyRef ref = 0;
@@ -230,63 +410,184 @@ void locate_peer(benchmark::State& state)
     });
 }
 
-void path_peer(benchmark::State& state)
+void near_peer(benchmark::State& state)
 {
-    const u32 side = static_cast<u32>(state.range(0));
-    const grid_t& g = grid(side);
-    detour_t& d = detour(side);
-    const dtMeshTile* tile = d.mesh->getTileAt(0, 0, 0);
-    const dtPolyRef base = d.mesh->getPolyRefBase(tile);
-    std::vector<dtPolyRef> path(max_path);
-    count_hits(state, g.pairs.size(), [&](size_t q) {
-        const auto [from, to] = g.pairs[q];
-        const vec3 a = centre_of(g, from), b = centre_of(g, to);
-        int count = 0;
-        d.query->findPath(base | from, base | to, &a.x, &b.x, &d.filter, path.data(), &count, max_path);
-        return count > 0 && path[static_cast<size_t>(count - 1)] == (base | to);
-    });
+    const grid_t& g = grid(kind_of(state), static_cast<u32>(state.range(1)));
+    detour_t& d = detour(g.kind, g.side);
+    count_hits(state, g.near_pairs.size(), [&](size_t q) { return detour_path(&d, g, g.near_pairs[q]) > 0; });
+}
+
+void full_peer(benchmark::State& state)
+{
+    const grid_t& g = grid(kind_of(state), static_cast<u32>(state.range(1)));
+    detour_t& d = detour(g.kind, g.side);
+    count_hits(state, query_count, [&](size_t q) { return detour_path(&d, g, g.far_pairs[q]) > 0; });
 }
 #endif
 
-void grids(benchmark::internal::Benchmark* b)
+double median(std::vector<double> v)
 {
-    for (int side : {16, 64, 128})
-        for (int clustered : {0, 1}) b->Args({side, clustered});
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-void path_grids(benchmark::internal::Benchmark* b)
+// One query's answer and its time in microseconds.
+template <typename F>
+u32 timed(F&& query, double* us)
 {
-    for (int side : {16, 64, 128}) b->Args({side});
+    const auto start = std::chrono::steady_clock::now();
+    const u32 answer = query();
+    *us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    return answer;
+}
+
+// The far pairs' figures of one mesh (see the file's head).
+void report_mesh(mesh_kind_t kind, u32 side)
+{
+    const grid_t& g = grid(kind, side);
+    our_side_t& o = ours(kind, side);
+    u32 pairs = 0, reachable = 0, full_reached = 0, full_blocked = 0, continued_reached = 0, unlinked_reached = 0;
+    std::vector<double> full_us, continued_ratio, full_ratio;
+    double full_worst = 0, continued_worst = 0;
+#ifdef TW_HAVE_DETOUR
+    detour_t& d = detour(kind, side);
+    std::vector<double> peer_us;
+    u32 peer_reached = 0;
+#endif
+    for (u32 q = 0; q < report_pairs; ++q) {
+        const std::pair<u32, u32>& pair = g.far_pairs[q];
+        ++pairs;
+        const bool linked = connected(g, pair);
+        reachable += linked ? 1 : 0;
+        double us = 0;
+        const u32 full = timed([&] { return full_search(&o, g, pair); }, &us);
+        if (!linked) {
+            unlinked_reached += full ? 1 : 0;
+            continue;
+        }
+        const u32 continued = continued_search(&o, g, pair);
+        full_us.push_back(us);
+        full_reached += full ? 1 : 0;
+        full_blocked += full ? 0 : 1;
+        continued_reached += continued ? 1 : 0;
+#ifdef TW_HAVE_DETOUR
+        const u32 peer = timed([&] { return detour_path(&d, g, pair); }, &us);
+        peer_us.push_back(us);
+        peer_reached += peer ? 1 : 0;
+        if (!peer) continue;
+        if (full) {
+            full_ratio.push_back(static_cast<double>(full) / peer);
+            full_worst = std::max(full_worst, full_ratio.back());
+        }
+        if (continued) {
+            continued_ratio.push_back(static_cast<double>(continued) / peer);
+            continued_worst = std::max(continued_worst, continued_ratio.back());
+        }
+#endif
+    }
+    std::printf("%s %u x %u, %u far pairs, %u connected (flood fill), %u others reached by mistake:\n",
+                kind_names[kind], side, side, pairs, reachable, unlinked_reached);
+    std::printf("  full search: %u reached, %u blocked; median %.2f us a query", full_reached, full_blocked,
+                median(full_us));
+#ifdef TW_HAVE_DETOUR
+    std::printf(" (Detour %.2f us, %u reached; peer / ours = %.2fx); path / Detour's: median %.4f, worst %.2f\n",
+                median(peer_us), peer_reached, median(peer_us) / std::max(median(full_us), 1e-9), median(full_ratio),
+                full_worst);
+    std::printf("  continued search: %u reached (%.2f%%); path / Detour's: median %.4f, worst %.2f\n",
+                continued_reached, reachable ? 100.0 * continued_reached / reachable : 0.0, median(continued_ratio),
+                continued_worst);
+#else
+    std::printf("\n  continued search: %u reached (%.2f%%)\n", continued_reached,
+                reachable ? 100.0 * continued_reached / reachable : 0.0);
+#endif
+}
+
+// Takes our own flags out of argv before Google Benchmark reads the rest.
+void read_flags(int* argc, char** argv)
+{
+    int kept = 1;
+    for (int a = 1; a < *argc; ++a) {
+        const char* arg = argv[a];
+        if (std::strncmp(arg, "--seed=", 7) == 0) {
+            bench_seed = static_cast<u32>(std::strtoul(arg + 7, nullptr, 10));
+        } else if (std::strncmp(arg, "--pairs=", 8) == 0) {
+            report_pairs = static_cast<u32>(std::strtoul(arg + 8, nullptr, 10));
+        } else if (std::strncmp(arg, "--sides=", 8) == 0) {
+            bench_sides.clear();
+            for (const char* at = arg + 8; *at;) {
+                char* end = nullptr;
+                const long side = std::strtol(at, &end, 10);
+                if (end == at) break;
+                if (side >= 2 && side <= 180) bench_sides.push_back(static_cast<int>(side));
+                at = *end == ',' ? end + 1 : end;
+            }
+        } else {
+            argv[kept++] = argv[a];
+        }
+    }
+    *argc = kept;
+}
+
+void register_cases()
+{
+    for (int side : {16, 64, 128})
+        for (int clustered : {0, 1}) {
+            benchmark::RegisterBenchmark("locate_ours", locate_ours)->Args({scattered_mesh, side, clustered});
+#ifdef TW_HAVE_DETOUR
+            benchmark::RegisterBenchmark("locate_peer", locate_peer)->Args({scattered_mesh, side, clustered});
+#endif
+        }
+    for (int kind : {open_mesh, scattered_mesh, walled_mesh})
+        for (int side : bench_sides) {
+            benchmark::RegisterBenchmark("near_ours", near_ours)->Args({kind, side});
+            benchmark::RegisterBenchmark("full_ours", full_ours)->Args({kind, side});
+            benchmark::RegisterBenchmark("continued_ours", continued_ours)->Args({kind, side});
+#ifdef TW_HAVE_DETOUR
+            benchmark::RegisterBenchmark("near_peer", near_peer)->Args({kind, side});
+            benchmark::RegisterBenchmark("full_peer", full_peer)->Args({kind, side});
+#endif
+        }
 }
 
 }  // namespace
 
-BENCHMARK(locate_ours)->Apply(grids);
-BENCHMARK(path_ours)->Apply(path_grids);
-#ifdef TW_HAVE_DETOUR
-BENCHMARK(locate_peer)->Apply(grids);
-BENCHMARK(path_peer)->Apply(path_grids);
-#endif
-
 int main(int argc, char** argv)
 {
+    read_flags(&argc, argv);
+    register_cases();
     benchmark::Initialize(&argc, argv);
     ratio_reporter_t reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-#ifdef TW_HAVE_DETOUR
-    for (const char* side : {"16", "64", "128"}) {
-        for (const char* spread : {"0", "1"}) {
-            const std::string tail = std::string("/") + side + "/" + spread;
-            const double ours = reporter.ns["locate_ours" + tail], peer = reporter.ns["locate_peer" + tail];
-            if (ours > 0)
-                std::printf("locate %s x %s cells, %s points: peer / ours = %.2fx\n", side, side,
-                            spread[0] == '1' ? "clustered" : "random", peer / ours);
+    const auto per_query = [&](const std::string& name, double queries) { return reporter.ns[name] / queries / 1000.0; };
+    for (int side : {16, 64, 128}) {
+        for (int spread : {0, 1}) {
+            const std::string tail = "/1/" + std::to_string(side) + "/" + std::to_string(spread);
+            const double o = reporter.ns["locate_ours" + tail], p = reporter.ns["locate_peer" + tail];
+            if (o > 0 && p > 0)
+                std::printf("locate %d x %d cells, %s points: peer / ours = %.2fx\n", side, side,
+                            spread ? "clustered" : "random", p / o);
         }
-        const double ours = reporter.ns[std::string("path_ours/") + side], peer = reporter.ns[std::string("path_peer/") + side];
-        if (ours > 0) std::printf("path search %s x %s cells: peer / ours = %.2fx\n", side, side, peer / ours);
     }
-#else
-    std::printf("built without Detour (librecast-dev): no ratios\n");
-#endif
+    for (int kind : {open_mesh, scattered_mesh, walled_mesh})
+        for (int side : bench_sides) {
+            char tail[32];
+            std::snprintf(tail, sizeof tail, "/%d/%d", kind, side);
+            const double n = query_count;
+            for (const char* work : {"near", "full"}) {
+                const double o = per_query(std::string(work) + "_ours" + tail, n);
+                const double p = per_query(std::string(work) + "_peer" + tail, n);
+                if (o > 0)
+                    std::printf("%s %s %d x %d: %.2f us a query, Detour %.2f us: peer / ours = %.2fx\n", work,
+                                kind_names[kind], side, side, o, p, p / o);
+            }
+            const double c = per_query(std::string("continued_ours") + tail, n);
+            if (c > 0) std::printf("continued %s %d x %d: %.2f us a query\n", kind_names[kind], side, side, c);
+        }
+    if (report_pairs > 0)
+        for (int kind : {open_mesh, scattered_mesh, walled_mesh})
+            for (int side : bench_sides) report_mesh(static_cast<mesh_kind_t>(kind), static_cast<u32>(side));
+    benchmark::Shutdown();
     return 0;
 }
