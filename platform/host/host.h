@@ -102,6 +102,8 @@ TOLV_API void host_sound_use_system_devices(bool use);
 // (16-bit stereo PCM at s_mix_rate) when the device closes. Null or "" ends capturing.
 TOLV_API void host_sound_capture(const char* path);
 TOLV_API bool host_sound_capturing();
+// Bytes of decoded sound the mixer's cache holds (each file once, however many sounds use it).
+TOLV_API i64 host_sound_cache_bytes();
 // Whether s_device may take the identifier: empty, or a listed device's (without regard to case).
 TOLV_API bool host_sound_device_known(const char* id);
 // snd_restart and snd_apply calls since the last reset.

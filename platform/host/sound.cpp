@@ -416,6 +416,11 @@ void host_sound_next_frame()
     mix_capture_until(tw_sys_get_time() - sound.opened_at);
 }
 
+i64 host_sound_cache_bytes()
+{
+    return mix_cache_bytes();
+}
+
 bool host_sound_capturing()
 {
     return sound.capture;

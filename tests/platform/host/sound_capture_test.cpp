@@ -125,6 +125,27 @@ TEST_F(sound_capture_t, a_loop_plays_past_its_length_until_stopped)
     tw_snd_delete(s);
 }
 
+TEST_F(sound_capture_t, a_file_is_decoded_once_and_the_rate_raises_its_pitch)
+{
+    const intptr_t s = play("/sounds/tone.ogg", 0);
+    const i64 one = host_sound_cache_bytes();
+    EXPECT_EQ(one, 44100 * 2);   // one second of 16-bit mono
+    const intptr_t again = tw__snd_new("/sounds/tone.ogg", 0, -1);
+    EXPECT_EQ(host_sound_cache_bytes(), one);
+    tw_snd_rate(s, 2.0f);   // the quad bike's engine follows its revs so
+    run_frames(frames(0.7));
+    const wav_t w = heard();
+    // Twice as fast: over after half a second, an octave up (twice the sign changes).
+    EXPECT_GT(w.min_rms(0, 0.02, 0.48, 0.01), 0.3);
+    EXPECT_LT(w.rms(0, 0.52, 0.7), 1e-4);
+    int changes = 0;
+    for (size_t i = static_cast<size_t>(0.1 * w.rate); i < static_cast<size_t>(0.4 * w.rate); ++i)
+        changes += (w.at(0, i) < 0.0f) != (w.at(0, i - 1) < 0.0f);
+    EXPECT_NEAR(changes, 2 * 880 * 0.3, 6);
+    tw_snd_delete(s);
+    tw_snd_delete(again);
+}
+
 TEST_F(sound_capture_t, switches_and_volumes_are_heard_at_snd_apply_without_a_restart)
 {
     const intptr_t music = play("/sounds/tone.ogg", snd_music | snd_looped);
