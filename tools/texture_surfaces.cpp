@@ -1,6 +1,7 @@
 // The textures of surfaces that tile: the ground, plants, animals, scenery, the hunter's gear
 // and vehicles. Fine detail stays low in contrast, so that a texture seen far off and drawn
-// without mipmaps does not shimmer.
+// without mipmaps does not shimmer. The ground's are lighter than the others: the sun lights it
+// and its light map darkens it again.
 #include <algorithm>
 #include <cmath>
 
@@ -20,8 +21,8 @@ rgba_t grass(const texel_t& t)
     const float patches = fbm(t.u, t.v, 4, 4, 4, 11);
     const float dry = smooth(0.6f, 0.85f, fbm(t.u, t.v, 2, 2, 3, 13));
     const float blades = fbm(t.u, t.v, 64, 16, 2, 12);
-    rgba_t c = mix(rgb(0.17f, 0.31f, 0.08f), rgb(0.36f, 0.48f, 0.15f), smooth(0.2f, 0.8f, patches));
-    c = mix(c, rgb(0.50f, 0.49f, 0.25f), dry * 0.5f);
+    rgba_t c = mix(rgb(0.30f, 0.50f, 0.13f), rgb(0.50f, 0.68f, 0.22f), smooth(0.2f, 0.8f, patches));
+    c = mix(c, rgb(0.68f, 0.66f, 0.36f), dry * 0.5f);
     return grain(c, blades, 0.15f);
 }
 
@@ -31,9 +32,9 @@ rgba_t dirt(const texel_t& t)
 {
     const float n = fbm(t.u, t.v, 4, 4, 5, 21);
     const cells_t pebble = cells(t.u, t.v, 16, 16, 22);
-    rgba_t c = mix(rgb(0.31f, 0.23f, 0.15f), rgb(0.50f, 0.39f, 0.26f), smooth(0.2f, 0.8f, n));
+    rgba_t c = mix(rgb(0.46f, 0.35f, 0.23f), rgb(0.68f, 0.54f, 0.37f), smooth(0.2f, 0.8f, n));
     const float stone = 1.0f - smooth(0.22f, 0.34f, pebble.nearest);
-    c = mix(c, scale(rgb(0.56f, 0.51f, 0.45f), 0.8f + 0.4f * hash01(pebble.id, 23)), stone * 0.55f);
+    c = mix(c, scale(rgb(0.72f, 0.67f, 0.60f), 0.8f + 0.4f * hash01(pebble.id, 23)), stone * 0.55f);
     c = grain(c, noise(t.u, t.v, 64, 64, 25), 0.08f);
     c.a = smooth(0.38f, 0.62f, fbm(t.u, t.v, 2, 2, 4, 24));
     return c;
@@ -43,7 +44,7 @@ rgba_t rock(const texel_t& t)
 {
     const float n = fbm(t.u, t.v, 4, 4, 5, 31);
     const cells_t slab = cells(t.u, t.v, 6, 6, 32);
-    rgba_t c = mix(rgb(0.36f, 0.35f, 0.33f), rgb(0.62f, 0.60f, 0.56f), smooth(0.15f, 0.85f, n));
+    rgba_t c = mix(rgb(0.50f, 0.49f, 0.46f), rgb(0.80f, 0.78f, 0.74f), smooth(0.15f, 0.85f, n));
     c = scale(c, 0.9f + 0.2f * hash01(slab.id, 33));
     c = scale(c, 1.0f - 0.45f * (1.0f - smooth(0.0f, 0.08f, slab.edge)));
     const float lichen = smooth(0.68f, 0.8f, fbm(t.u, t.v, 8, 8, 3, 34));
