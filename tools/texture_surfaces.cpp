@@ -26,8 +26,8 @@ rgba_t grass(const texel_t& t)
     return grain(c, blades, 0.15f);
 }
 
-// The dirt's alpha marks where it shows through the grass on the ground between the two: large
-// blotches, read at a quarter of the colour's scale by the transition programs.
+// The dirt's alpha marks where it shows through the grass on the ground between the two: blotches
+// about a quarter of the texture across, so that a band one texture wide shows both.
 rgba_t dirt(const texel_t& t)
 {
     const float n = fbm(t.u, t.v, 4, 4, 5, 21);
@@ -36,7 +36,7 @@ rgba_t dirt(const texel_t& t)
     const float stone = 1.0f - smooth(0.22f, 0.34f, pebble.nearest);
     c = mix(c, scale(rgb(0.72f, 0.67f, 0.60f), 0.8f + 0.4f * hash01(pebble.id, 23)), stone * 0.55f);
     c = grain(c, noise(t.u, t.v, 64, 64, 25), 0.08f);
-    c.a = smooth(0.38f, 0.62f, fbm(t.u, t.v, 2, 2, 4, 24));
+    c.a = smooth(0.4f, 0.6f, fbm(t.u, t.v, 4, 4, 4, 24));
     return c;
 }
 
