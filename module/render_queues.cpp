@@ -13,6 +13,12 @@ const char* const render_queue_names[render_queue_count] = {
     "solid", "water", "decal", "transparent", "translucent", "detail.vegetation", "1st_person", "skybox",
     "skybox.2nd_pass"};
 
+instance_list_t::instance_list_t(const char* instance)
+{
+    const r_shader_inst_t* inst = gfx_shader_inst_find(instance);
+    for (const r_shader_inst_t*& entry : insts) entry = inst;
+}
+
 namespace {
 
 queue_table_t* table = nullptr;                    // owned

@@ -6,6 +6,7 @@
 #include "tolv/types.h"
 
 struct queue_table_t;
+struct r_shader_inst_t;
 
 constexpr i32 render_queue_count = 9;
 // The queues in registration order.
@@ -19,3 +20,17 @@ void render_queues_free();
 queue_table_t* render_queue_table();
 // Registers the shader instances; returns the number registered.
 i32 shader_instances_init();
+
+// Parts of a model an instance list covers: as many as a model may have.
+constexpr i32 instance_list_parts = 256;
+// One shader instance for every part of a model: the list queue_model_parts takes to send a model
+// elsewhere than its materials do, as the first-person weapon ("weapon") and the arms and items
+// ("model.1st_person") go to the "1st_person" queue with its near clip. Null entries (an instance
+// that is not registered) leave the parts to their materials.
+struct instance_list_t {
+    const r_shader_inst_t* insts[instance_list_parts];
+    explicit instance_list_t(const char* instance);
+};
+// The instances of the first-person weapon and of the arms and items in the hands.
+constexpr const char* weapon_instance = "weapon";
+constexpr const char* first_person_instance = "model.1st_person";

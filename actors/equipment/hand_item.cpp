@@ -20,7 +20,6 @@ namespace {
 constexpr const char* player_def_path = "/defs/player.def";
 constexpr u32 def_flags = 0xa00;                  // mapping flags of a definition file
 constexpr const char* camo_format = "hunters.camo_types.camo%02d";
-constexpr const char* camo_fallback = "/materials/specials/notfound.mat";
 constexpr u32 arms_channels = 1;
 
 anim_event_sink_t* sink_of(void* owner_data)
@@ -97,7 +96,7 @@ void hand_item_t::apply_camouflage(const def_obj_t* def)
     const auto* pool = player.get<def_pool_t>();
     const def_obj_t* camo = pool ? pool->find(path) : nullptr;
     if (!camo) error("cannot find %s", path);
-    const char* material = camo ? camo->get_dvalue("equip_material", camo_fallback) : camo_fallback;
+    const char* material = camo ? camo->get_dvalue("equip_material", missing_material_path) : missing_material_path;
     pba_inst_t* inst = instance_of(arms);
     psm_t* psm = inst ? inst->psm() : nullptr;
     for (i32 i = 0;; ++i) {
@@ -198,10 +197,12 @@ void hand_item_t::draw()
     if (!cache_item_lock(model)) return;
     const auto* fixed = static_cast<const f32*>(world->frame_copy(&camera_to_world.m[0][0], sizeof camera_to_world));
     const i32 parts = fixed ? host->psm_get_num_parts_item(model) : 0;
+    const r_shader_inst_t* first_person = gfx_shader_inst_find(first_person_instance);
     for (i32 i = 0; i < parts; ++i) {
         r_proto_t* proto = host->_psm_draw_part(model, i, 0, 0, -1);
         if (!proto) continue;
         proto->world = fixed;
+        if (first_person) proto->inst = first_person;   // the first-person queue, with its near clip
         (void)world->queue_proto(proto);
         (void)gfx_proto_release(proto);
     }

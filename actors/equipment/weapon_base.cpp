@@ -39,7 +39,6 @@ constexpr const char* equipment_def = "/defs/equipment.def";
 constexpr const char* player_def = "/defs/player.def";
 constexpr u32 def_flags = 0xa00;
 constexpr i32 instance_path_size = 64;        // "<pba_main>/weapon.pba"
-constexpr const char* missing_material = "/materials/specials/notfound.mat";
 constexpr i32 camo_path_size = 64;
 constexpr i32 hand_parts_max = 64;            // "hand_part" entries read at most
 constexpr f32 sights_height = 1.5f;           // inches of sight above the bore without "zero_sights"
@@ -212,7 +211,7 @@ void weapon_base_t::apply_camouflage(const def_obj_t* def)
     const auto* pool = players.get<def_pool_t>();
     const def_obj_t* camo = pool ? pool->find(path) : nullptr;
     if (!camo) error("cannot find %s", path);
-    const char* material = camo ? camo->get_dvalue("equip_material", missing_material) : missing_material;
+    const char* material = camo ? camo->get_dvalue("equip_material", missing_material_path) : missing_material_path;
     psm_t* psm = weapon_psm();
     for (i32 i = 0; psm && i < hand_parts_max; ++i) {
         const i32 part = std::atoi(def->get_dvalue("hand_part", "-1", i));
@@ -684,7 +683,9 @@ bool weapon_base_t::draw_weapon_model(f32 irons_fov, mat4* out)
     *out = xf.m;
     bridge->fov_1st = irons_fov + fov;
     if (!gfx_push_mult(&out->m[0][0], nullptr)) return false;
-    (void)world->queue_instance_model(instance);
+    // Weapon and scope go to the first-person queue, drawn with its near clip after the scene.
+    const instance_list_t first_person(weapon_instance);
+    (void)with_instance_model(instance, [&](c_item_t* model) { return world->queue_model_parts(model, first_person.insts); });
     (void)gfx_pop();
     // The scope's "scope" bone meets the weapon's.
     psm_t* scope_psm = scope_model ? host->psm_get_info(scope_model) : nullptr;
@@ -694,7 +695,7 @@ bool weapon_base_t::draw_weapon_model(f32 irons_fov, mat4* out)
         host->psm_bone_comp_inv_matrix(scope_psm, scope_scope_bone, &inverse) >= 0) {
         const mat4 scope_place = inverse * at * *out;
         if (gfx_push_mult(&scope_place.m[0][0], nullptr)) {
-            (void)world->queue_model_parts(scope_model);
+            (void)world->queue_model_parts(scope_model, first_person.insts);
             (void)gfx_pop();
         }
     }

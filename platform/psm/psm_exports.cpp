@@ -7,6 +7,7 @@
 
 #include "platform/host/host.h"
 #include "platform/psm/psm_inst.h"
+#include "tolv/material.h"
 #include "tolv/render_queue.h"
 
 extern "C" {
@@ -41,6 +42,23 @@ i32 instance_load(c_item_t*)
 ci_ops_t instance_ops = {&instance_load, nullptr, &instance_free, nullptr, nullptr, nullptr, nullptr, 20, 0};
 bool ops_ready = false;
 
+// Runs use on an item's data, loading it first when it is not resident; false when it cannot
+// be loaded. The item is locked meanwhile and afterwards handed to the cache's recently used
+// list, as the cache does with what it loads.
+template <typename use_fn>
+bool with_item_data(c_item_t* item, use_fn&& use)
+{
+    if (!(item->flags & ci_resident)) {
+        if (!item->ops || !item->ops->mem_load || !item->ops->mem_load(item)) return false;
+        item->flags |= ci_resident;   // a loader that answers success has made the data valid
+    }
+    ++item->locks;
+    use(item->data, item->size);
+    --item->locks;
+    if (item->locks == 0 && !(item->flags & (ci_in_mru | ci_held)) && item->owner == 0) tw_ci_mlru_add(item);
+    return true;
+}
+
 psx_model_t* model_acquire(c_item_t* item)
 {
     for (u32 i = 0; i < model_count; ++i)
@@ -53,21 +71,20 @@ psx_model_t* model_acquire(c_item_t* item)
         return nullptr;
     }
     // The raw bytes of the item are read under a lock and copied; the item may drop them later.
-    const bool was_resident = item->flags & ci_resident;
-    if (!was_resident && (!item->ops || !item->ops->mem_load || !item->ops->mem_load(item))) {
-        tw_error("[psm] cannot load model %s", tw_ci_get_name(item));
-        return nullptr;
-    }
-    ++item->locks;
-    void* mem = tw_mem_sys_alloc(sizeof(psx_model_t));
-    psx_model_t* model = mem ? new (mem) psx_model_t() : nullptr;
-    if (!model) tw_error("[psm] cannot allocate the model of %s", tw_ci_get_name(item));
-    const bool ok = model && item->data && model->read(item->data, item->size, tw_ci_get_name(item));
-    --item->locks;
-    if (item->locks == 0 && !(item->flags & (ci_in_mru | ci_held)) && item->owner == 0) tw_ci_mlru_add(item);
+    psx_model_t* model = nullptr;
+    bool ok = false;
+    const bool loaded = with_item_data(item, [&](const void* data, size_t size) {
+        void* mem = tw_mem_sys_alloc(sizeof(psx_model_t));
+        model = mem ? new (mem) psx_model_t() : nullptr;
+        if (!model) tw_error("[psm] cannot allocate the model of %s", tw_ci_get_name(item));
+        ok = model && data && model->read(data, size, tw_ci_get_name(item));
+    });
+    if (!loaded) tw_error("[psm] cannot load model %s", tw_ci_get_name(item));
     if (!ok) {
-        if (model) model->~psx_model_t();
-        tw_mem_sys_free(mem);
+        if (model) {
+            model->~psx_model_t();
+            tw_mem_sys_free(model);
+        }
         return nullptr;
     }
     models[model_count++] = {item, model, 1};
@@ -180,6 +197,74 @@ void bind_part_packet(r_proto_t* proto, r_packet_t* packet, bool vertices)
     if (!packet) return;
     if (vertices) (void)proto->set_vpacket(0, packet);
     else proto->set_ipacket(packet);
+}
+
+// What a part naming no material draws with, and what stands for a material that cannot be
+// loaded.
+constexpr const char* fallback_material_path = "/materials/specials/notfound.mat";
+// The shader instance of a part whose material names none that is registered.
+constexpr const char* default_instance = "model";
+
+// The shader instance a material item names (its "shader" key), loading the material when its
+// data was dropped: "model" for a material naming no registered instance. False, with no
+// instance, for an item that is no material (a file of another kind, one that does not load):
+// the shaders read a material's data and must never be handed another's.
+bool material_instance(c_item_t* material, const r_shader_inst_t** out)
+{
+    bool is_material = false;
+    *out = nullptr;
+    if (material)
+        (void)with_item_data(material, [&](const void*, size_t) {
+            const material_t* m = material_of_item(material);
+            is_material = m != nullptr;
+            *out = m ? gfx_shader_inst_find(m->shader) : nullptr;
+        });
+    if (is_material && !*out) *out = gfx_shader_inst_find(default_instance);
+    return is_material;
+}
+
+// Maps the model's material table for the instance, once, at its first draw: each material by
+// its path, the fallback for one that cannot be loaded as a material (reported).
+void map_materials(psm_impl_t* impl)
+{
+    if (impl->table_mapped) return;
+    impl->table_mapped = true;
+    const r_shader_inst_t* inst = nullptr;
+    impl->fallback_material = tw_mm_map(fallback_material_path, 0);
+    if (impl->fallback_material && !material_instance(impl->fallback_material, &inst)) {
+        tw_ci_dec_refs(impl->fallback_material);
+        impl->fallback_material = nullptr;
+    }
+    if (!impl->fallback_material) tw_error("[psm] cannot load the fallback material %s", fallback_material_path);
+    for (u32 i = 0; i < impl->model->material_count; ++i) {
+        c_item_t* material = tw_mm_map(impl->model->materials[i], 0);
+        if (material && !material_instance(material, &inst)) {
+            tw_ci_dec_refs(material);
+            material = nullptr;
+        }
+        if (!material) {
+            tw_warning("[psm] %s: cannot load material %s; its parts draw with %s", impl->pub.model_name,
+                       impl->model->materials[i], fallback_material_path);
+            material = impl->fallback_material;
+            if (material) tw_ci_inc_refs(material);
+        }
+        impl->table_materials[i] = material;
+    }
+}
+
+// The material a part draws with and its shader instance: the one psm_set_material gave it
+// (when that is a material), else its own from the model's table, else the fallback; no
+// material only when even the fallback cannot be loaded.
+c_item_t* part_material(psm_impl_t* impl, u32 part, const r_shader_inst_t** inst)
+{
+    if (impl->materials[part] && material_instance(impl->materials[part], inst)) return impl->materials[part];
+    map_materials(impl);
+    const i32 index = impl->parts[part].material;
+    c_item_t* material = index >= 0 && static_cast<u32>(index) < impl->model->material_count
+                             ? impl->table_materials[index]
+                             : impl->fallback_material;
+    if (!material_instance(material, inst)) *inst = gfx_shader_inst_find(default_instance);
+    return material;
 }
 
 }  // namespace
@@ -323,11 +408,13 @@ i32 psm_get_num_parts_item(c_item_t* item)
 }
 
 // The render prototype of one part of an instance: its vertex and index packets, which read the
-// part's current positions, normals, texture coordinates and indices, drawn with the
-// "model" shader instance (null when none is registered: no queue takes the prototype). The
-// caller owns the one reference. A hidden part gives no prototype; so does a bad part index,
-// which is reported. The two reserved arguments and the level of detail (-1: the current one;
-// a model has one level) change nothing.
+// part's current positions, normals, texture coordinates and indices, and its material (a
+// psm_set_material override, else its own from the model's table, looked up once per instance,
+// else "/materials/specials/notfound.mat"), drawn with the shader instance that material names
+// ("model" when it names none registered; null when that is not registered either: no queue
+// takes the prototype). The caller owns the one reference. A hidden part gives no prototype; so
+// does a bad part index, which is reported. The two reserved arguments and the level of detail
+// (-1: the current one; a model has one level) change nothing.
 r_proto_t* _psm_draw_part(c_item_t* model, i32 part, i32 reserved0, i32 reserved1, i32 lod)
 {
     (void)reserved0;
@@ -342,12 +429,14 @@ r_proto_t* _psm_draw_part(c_item_t* model, i32 part, i32 reserved0, i32 reserved
     }
     if (!psm.part_visible[part]) return nullptr;
     const psm_part_t& p = psm.parts[part];
+    const r_shader_inst_t* inst = nullptr;
+    c_item_t* material = part_material(impl, static_cast<u32>(part), &inst);
     r_proto_t* proto =
-        gfx_proto_alloc(gfx_shader_inst_find("model"), static_cast<i32>(p.vertex_count), static_cast<i32>(p.index_count));
+        gfx_proto_alloc(inst, static_cast<i32>(p.vertex_count), static_cast<i32>(p.index_count));
     if (!proto) return nullptr;
     bind_part_packet(proto, part_packet(impl, &part_vpd, model, part), true);
     bind_part_packet(proto, part_packet(impl, &part_ipd, model, part), false);
-    if (impl->materials[part]) gfx_proto_set_material(proto, impl->materials[part]);
+    if (material) gfx_proto_set_material(proto, material);
     return proto;
 }
 

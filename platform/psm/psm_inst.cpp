@@ -111,6 +111,9 @@ psm_impl_t::~psm_impl_t()
     tw_mem_sys_free(parts_block);
     for (c_item_t* material : materials)
         if (material) tw_ci_dec_refs(material);
+    for (c_item_t* material : table_materials)
+        if (material) tw_ci_dec_refs(material);
+    if (fallback_material) tw_ci_dec_refs(fallback_material);
     for (u32 i = 0; i < anim_count; ++i) {
         anims[i].anim->~psa_anim_t();
         tw_mem_sys_free(anims[i].anim);

@@ -45,6 +45,10 @@ public:
     r_packet_t* packets[psx::max_parts][2] = {};   // counted: each part's vertex and index packets,
                                                    //   made at its first draw and kept for the next
     c_item_t* materials[psx::max_parts] = {};   // per part: its own material (counted), or null
+    c_item_t* table_materials[psx::max_materials] = {};   // counted: the model's material table, mapped
+                                                        //   at the first draw (the fallback for a missing one)
+    c_item_t* fallback_material = nullptr;   // counted: what a part naming no material draws with
+    bool table_mapped = false;              // table_materials and fallback_material are looked up
     i32 static_mode = 0;               // _psm_set_static's value
     u32 anim_count = 0;
     psm_anim_slot_t anims[psm_max_anims] = {};

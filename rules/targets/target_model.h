@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ai/ai.h"
+#include "render/render.h"
 #include "rules/targets/target_hit.h"
 #include "tolv/types.h"
 #include "tolv/vmath.h"
@@ -19,7 +20,7 @@ constexpr u32 target_name_size = 64;
 using target_name_t = char[target_name_size];
 
 // Material a part wears when the target is given no skins at all.
-constexpr const char* target_missing_skin = "/materials/specials/notfound.mat";
+constexpr const char* target_missing_skin = missing_material_path;
 
 // One animation file added to the model.
 struct target_anim_t {

@@ -13,6 +13,7 @@
 #include "platform/host/gfx_devices.h"
 #include "render/render_internal.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/counting_shader.h"
 #include "tests/support/gfx_target.h"
 #include "tests/support/psm_host.h"
 #include "tests/support/view_marker.h"
@@ -79,6 +80,8 @@ protected:
     {
         write_file("/models/demo.psx", psm_bytes(psx_demo_model()));
         write_file("/models/wave.psa", psm_bytes(psx_demo_wave()));
+        // The demo's own material paths name no materials: its parts draw with the fallback.
+        write_file("/materials/specials/notfound.mat", "material { shader = \"model\" }");
         write_file("/models/deer.pba", "\"deer\" : \"demo.psx\" {\nfeatures { \"posture\" { \"stand\" } }\n"
                                        "animations { \"wave\" : \"wave.psa\" }\n"
                                        "behaviors { \"stand\" { channels { \"c\" { 0 anim { anim : \"wave\" } } } } }\n}\n");
@@ -136,14 +139,23 @@ const queued_t one_per_queue[] = {
     {"model", 1},                    // solid
 };
 
-// Queues one prototype per queue; flowing water gets the material its callback draws with
-// (without one it draws nothing).
-void queue_all(game_world_proc* w, c_item_t* flow_material)
+// The library's shaders of the instances above replaced by stand-ins that draw a prototype's
+// counts, so that the draw log shows each queue's turn; the running path stays set up.
+void draw_counts_instead()
+{
+    gfx_shader_clear();
+    for (const char* shader : {"lit", "lit_shiny_gloss_alpha", "lit_translucent_attenuated", "unlit_blob", "water_reflective"})
+        ASSERT_TRUE(counting_shader_register(shader));
+}
+
+// Queues one prototype per queue, each with the material; flowing water's is the one its
+// callback draws with (without one it draws nothing).
+void queue_all(game_world_proc* w, c_item_t* material)
 {
     for (const queued_t& q : one_per_queue) {
         r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find(q.instance), q.vertices, 3 * q.vertices);
         ASSERT_NE(p, nullptr);
-        if (std::string(q.instance) == "water.flow") gfx_proto_set_material(p, flow_material);
+        gfx_proto_set_material(p, material);
         EXPECT_TRUE(w->queue_proto(p));
         (void)gfx_proto_release(p);   // the queue holds it now
     }
@@ -162,6 +174,7 @@ TEST_F(game_world_proc_test_t, the_queue_pass_renders_in_order_and_dims_the_sun_
     ASSERT_NE(w, nullptr);
     const r_light_t sun = white_sun();
     w->set_sun_light(&sun);
+    ASSERT_NO_FATAL_FAILURE(draw_counts_instead());
     write_file("/m/flow.mat", "material { shader = \"unlit_translucent_slider\" }");
     c_item_t* flow = host->mm_map("/m/flow.mat", 0);
     ASSERT_NE(flow, nullptr);
@@ -321,9 +334,12 @@ i32 three_parts(c_item_t*)
 {
     return 3;
 }
+c_item_t* part_material = nullptr;   // what the stand-in parts draw with
 r_proto_t* draw_part(c_item_t*, i32 part, i32, i32, i32)
 {
-    return gfx_proto_alloc(gfx_shader_inst_find("model"), 10 + part, 30);
+    r_proto_t* proto = gfx_proto_alloc(gfx_shader_inst_find("model"), 10 + part, 30);
+    gfx_proto_set_material(proto, part_material);
+    return proto;
 }
 
 TEST_F(game_world_proc_test_t, a_models_parts_share_one_world_matrix_and_go_to_their_queues)
@@ -332,6 +348,8 @@ TEST_F(game_world_proc_test_t, a_models_parts_share_one_world_matrix_and_go_to_t
     ASSERT_NE(w, nullptr);
     table.psm_get_num_parts_item = &three_parts;
     table._psm_draw_part = &draw_part;
+    ASSERT_NO_FATAL_FAILURE(draw_counts_instead());
+    part_material = counting_material();
     static u32 model_data = 0;
     c_item_t* model = host->mm_sys_get_new_anitem(nullptr, &model_data);
     const f32 placed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
@@ -353,6 +371,8 @@ TEST_F(game_world_proc_test_t, a_models_parts_share_one_world_matrix_and_go_to_t
     EXPECT_EQ(calls_starting("gfx_draw(").size(), 3u);
     EXPECT_EQ(gfx_live_protos(), 0);
     host->ci_dec_refs(model);
+    host->ci_dec_refs(part_material);
+    part_material = nullptr;
     gfx_camera_reset();
 }
 

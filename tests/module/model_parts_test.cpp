@@ -9,6 +9,7 @@
 #include "module/render_queues.h"
 #include "platform/host/gfx_devices.h"
 #include "tests/render/pba_fixture.h"
+#include "tests/support/counting_shader.h"
 #include "tests/support/gfx_target.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
@@ -26,6 +27,9 @@ protected:
         ASSERT_TRUE(render_queues_init());
         ASSERT_EQ(shader_instances_init(), 33);
         table = gfx_table_find("default");
+        ASSERT_TRUE(counting_shader_setup("lit", fb()));   // the shader of the "model" instance
+        // The demo model's own material paths name no materials: its parts draw with the fallback.
+        write_file("/materials/specials/notfound.mat", "material { shader = \"model\" }");
         write_file("/models/deer.pba", pba_text("features { \"posture\" { \"stand\" } }",
                                                 "behaviors { \"stand\" { channels { \"c\" { 0 anim { anim : \"wave\" } } } } }"));
         inst_item = pba_inst_create("/models/deer.pba", 0, nullptr, nullptr, 1);
@@ -35,10 +39,13 @@ protected:
     {
         if (inst_item) host->ci_dec_refs(inst_item);
         render_queues_free();
+        (void)gfx_shutdown_shaders(3, fb());
+        gfx_shader_clear();
         gfx_shader_inst_clear();
         gfx_camera_reset();
         pba_fixture_t::TearDown();
     }
+    gfx_fbuffer_t* fb() { return reinterpret_cast<gfx_fbuffer_t*>(this); }   // any frame buffer handle
     psm_t* model() const { return static_cast<pba_inst_t*>(inst_item->data)->psm(); }
 };
 
@@ -46,6 +53,9 @@ const f32 placed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
 
 TEST_F(model_parts_t, an_instances_visible_parts_reach_their_queue_with_the_world_matrix_and_real_counts)
 {
+    // The fallback material the instance maps at its first draw is held here, so that the
+    // blocks counted below are the queues' and the parts'.
+    c_item_t* fallback = host->mm_map("/materials/specials/notfound.mat", 0);
     const i64 blocks = host_memory_live_blocks();
     gfx_world_load(placed);
     struct row_t { const char* name; i32 hidden; i32 queued; };
@@ -84,6 +94,7 @@ TEST_F(model_parts_t, an_instances_visible_parts_reach_their_queue_with_the_worl
     // while the table lives; the rest is gone.
     gfx_proto_trim();
     EXPECT_EQ(host_memory_live_blocks(), blocks + 1 + 4);
+    if (fallback) host->ci_dec_refs(fallback);
 }
 
 TEST_F(model_parts_t, nothing_is_queued_without_a_resident_model_or_a_queue_that_takes_the_part)

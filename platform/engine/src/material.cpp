@@ -149,6 +149,11 @@ c_item_t* material_loader(void*, ci_manager_t*, const char* path)
 
 }  // namespace
 
+const material_t* material_of_item(const c_item_t* item)
+{
+    return item && item->ops == &material_ops ? static_cast<const material_t*>(item->data) : nullptr;
+}
+
 bool material_loader_register()
 {
     const host_api_t* host = tolv_host();

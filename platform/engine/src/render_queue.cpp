@@ -22,6 +22,7 @@ struct registry_t {
     i32 spare_count;
     r_shader_t shaders[gfx_max_shaders];
     i32 shader_count;
+    u8 skips_told[gfx_max_shader_insts + 1];   // per instance (the last: none): skip_* reasons reported
 };
 registry_t registry{};
 
@@ -96,6 +97,34 @@ u32 extra_flags(u32 inst_flags)
     if (inst_flags & gfx_inst_shadow) extra |= gfx_extra_shadow;
     if (inst_flags & gfx_inst_blend_oneone) extra |= gfx_extra_blend_oneone;
     return extra;
+}
+
+// Why a queue cannot draw a prototype: no shader would set up its state and streams.
+enum skip_t : u8 { skip_no_instance = 0x1, skip_no_shader = 0x2, skip_no_path = 0x4, skip_no_material = 0x8 };
+
+// The reason a prototype without a build callback cannot be drawn by its instance's shader, or 0
+// when the shader can draw it.
+u8 skip_reason(const r_proto_t* p, const r_shader_t* shader)
+{
+    if (!p->inst) return skip_no_instance;
+    if (!shader || !shader->dispatch) return skip_no_shader;
+    if (registry.shader_path == 0) return skip_no_path;
+    return p->material ? 0 : skip_no_material;
+}
+
+// Reports a skipped prototype once for each instance and reason until the instances are cleared.
+void tell_skip(const r_queue_t* queue, const r_proto_t* p, u8 reason)
+{
+    const i32 slot = p->inst ? static_cast<i32>(p->inst - registry.insts) : gfx_max_shader_insts;
+    u8& told = registry.skips_told[slot >= 0 && slot < gfx_max_shader_insts ? slot : gfx_max_shader_insts];
+    if (told & reason) return;
+    told |= reason;
+    const char* why = reason == skip_no_instance ? "it has no shader instance"
+                      : reason == skip_no_shader ? "its shader is not registered"
+                      : reason == skip_no_path   ? "no rendering path has its shaders set up"
+                                                 : "it has no material";
+    engine_error("[gfx] render queue %s: prototype of %s (shader %s) skipped: %s", queue->name,
+                 p->inst ? p->inst->name : "no instance", p->inst ? p->inst->shader : "none", why);
 }
 
 }  // namespace
@@ -242,25 +271,22 @@ bool gfx_queue_insert(r_queue_t* queue, r_proto_t* proto)
 i32 gfx_queue_render(gfx_fbuffer_t* context, r_queue_t* queue, i32)
 {
     if (!queue) return 0;
-    const host_api_t* host = tolv_host();
     i32 drawn = 0;
     for (r_proto_t* p = queue->head; p; p = p->next) {
         p->pull_counts();
         if (p->vertices == 0) continue;   // nothing to draw (a released decal placement, an empty system)
-        if (p->state_drv && p->state_drv->apply) p->state_drv->apply(context, p);
         if (p->inst && p->inst->build) {
+            if (p->state_drv && p->state_drv->apply) p->state_drv->apply(context, p);
             if (p->inst->build(context, p)) ++drawn;
             continue;
         }
-        const r_shader_t* shader = p->material && p->inst ? gfx_shader_find(p->inst->shader) : nullptr;
-        if (shader && shader->dispatch && registry.shader_path != 0) {
-            (void)shader->dispatch(registry.shader_path, context, p, extra_flags(p->inst->flags));
-            ++drawn;
+        const r_shader_t* shader = p->inst ? gfx_shader_find(p->inst->shader) : nullptr;
+        if (const u8 reason = skip_reason(p, shader)) {
+            tell_skip(queue, p, reason);   // a draw without a shader would take the last draw's streams
             continue;
         }
-        // A plain draw stands where its prototype was queued.
-        if (p->world && host->gfx_matrix_load) host->gfx_matrix_load(context, gfx_matrix_world, p->world);
-        if (host->gfx_draw) host->gfx_draw(context, p->vertices, p->indices);
+        if (p->state_drv && p->state_drv->apply) p->state_drv->apply(context, p);
+        (void)shader->dispatch(registry.shader_path, context, p, extra_flags(p->inst->flags));
         ++drawn;
     }
     return drawn;
@@ -480,6 +506,7 @@ const r_shader_inst_t* gfx_shader_inst_get(i32 index)
 void gfx_shader_inst_clear()
 {
     registry.inst_count = 0;
+    std::memset(registry.skips_told, 0, sizeof registry.skips_told);
 }
 
 bool gfx_shader_register(const r_shader_t* shader)

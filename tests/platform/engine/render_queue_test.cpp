@@ -8,16 +8,35 @@
 
 #include "platform/host/gfx_devices.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/counting_shader.h"
 
 namespace {
 
 class render_queue_t : public host_fixture_t {
 protected:
+    c_item_t* material = nullptr;   // what the "model" parts draw with
+    gfx_fbuffer_t* fb() { return reinterpret_cast<gfx_fbuffer_t*>(this); }   // any frame buffer handle
+
     void TearDown() override
     {
+        if (material) tw_ci_dec_refs(material);
+        (void)gfx_shutdown_shaders(gfx_shader_path(), fb());
         gfx_shader_inst_clear();
         gfx_shader_clear();
         host_fixture_t::TearDown();
+    }
+    // The "model" instance drawn by the counting "lit" shader on path 3, and a material for its parts.
+    void draw_models()
+    {
+        ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
+        ASSERT_TRUE(counting_shader_setup("lit", fb()));
+        material = counting_material();
+    }
+    r_proto_t* model_part(i32 vertices, i32 indices)
+    {
+        r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find("model"), vertices, indices);
+        gfx_proto_set_material(p, material);
+        return p;
     }
 };
 
@@ -56,14 +75,14 @@ TEST_F(render_queue_t, shader_instances_name_their_queue_and_flags)
 
 TEST_F(render_queue_t, a_queue_draws_its_prototypes_sorted_and_drops_them_at_flush)
 {
-    ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
+    draw_models();
     queue_table_t* table = gfx_table_alloc("default");
     r_queue_t* solid = gfx_queue_alloc();
     ASSERT_TRUE(gfx_queue_register(table, solid, "solid", 0));
     // Material keys 3, 1, 3, 2: the sort keeps equal keys in insertion order.
     const u32 keys[] = {3, 1, 3, 2};
     for (i32 i = 0; i < 4; ++i) {
-        r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find("model"), 10 + i, 30);
+        r_proto_t* p = model_part(10 + i, 30);
         p->sort_key = keys[i];
         r_queue_t* q = gfx_queue_peek(table, p);
         ASSERT_EQ(q, solid);
@@ -100,7 +119,7 @@ const r_packet_desc_t mesh_ipd = {"test_ipd", {{0x01000103u, nullptr}}, &mesh_in
 // last holder's drop frees it.
 TEST_F(render_queue_t, a_prototype_draws_the_counts_its_packets_answer_and_frees_them_last)
 {
-    ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
+    draw_models();
     queue_table_t* table = gfx_table_alloc("default");
     r_queue_t* solid = gfx_queue_alloc();
     ASSERT_TRUE(gfx_queue_register(table, solid, "solid", 0));
@@ -111,7 +130,7 @@ TEST_F(render_queue_t, a_prototype_draws_the_counts_its_packets_answer_and_frees
     ASSERT_NE(vp, nullptr);
     ASSERT_NE(ip, nullptr);
     EXPECT_EQ(vp->refs, 1);
-    r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find("model"), 0, 0);
+    r_proto_t* p = model_part(0, 0);
     ASSERT_TRUE(p->set_vpacket(0, vp));
     p->set_ipacket(ip);
     EXPECT_FALSE(p->set_vpacket(gfx_proto_streams, vp));
@@ -156,14 +175,14 @@ const r_state_drv_t empty_drv = {"empty_state_drv", nullptr};
 // nothing to draw runs no driver; a driver without a function sets nothing.
 TEST_F(render_queue_t, a_state_driver_sets_its_state_right_before_its_prototype_is_drawn)
 {
-    ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
+    draw_models();
     queue_table_t* table = gfx_table_alloc("default");
     r_queue_t* solid = gfx_queue_alloc();
     ASSERT_TRUE(gfx_queue_register(table, solid, "solid", 0));
     const r_state_drv_t* drivers[] = {nullptr, &texgen_drv, &empty_drv, &texgen_drv};
     const i32 vertices[] = {3, 6, 9, 0};
     for (i32 i = 0; i < 4; ++i) {
-        r_proto_t* p = gfx_proto_alloc(gfx_shader_inst_find("model"), vertices[i], 3);
+        r_proto_t* p = model_part(vertices[i], 3);
         p->set_state_drv(drivers[i]);
         ASSERT_TRUE(gfx_queue_insert(solid, p));
         EXPECT_EQ(gfx_proto_release(p), 1);
@@ -190,7 +209,7 @@ TEST_F(render_queue_t, a_packet_without_a_descriptor_is_refused)
 
 TEST_F(render_queue_t, one_path_of_shaders_at_a_time)
 {
-    gfx_fbuffer_t* fb = reinterpret_cast<gfx_fbuffer_t*>(this);   // any frame buffer handle
+    gfx_fbuffer_t* fb = this->fb();
     EXPECT_TRUE(gfx_init_shaders(3, fb));
     EXPECT_FALSE(gfx_init_shaders(5, fb));
     EXPECT_FALSE(gfx_shutdown_shaders(5, fb));
@@ -213,11 +232,11 @@ const r_shader_t recorder = {"recorder", "records", nullptr, &record_init, &reco
 const r_shader_t late = {"late", "registered while a path is set up", nullptr, &record_init, &record_shutdown, nullptr};
 
 // Shaders are set up with each path; a queue hands a prototype with a material to its shader's
-// dispatch with the instance's flags as extra bits, and draws one without a material plainly.
+// dispatch with the instance's flags as extra bits, and skips one without a material.
 TEST_F(render_queue_t, shaders_follow_the_path_and_draw_the_prototypes_with_a_material)
 {
     shader_calls.clear();
-    gfx_fbuffer_t* fb = reinterpret_cast<gfx_fbuffer_t*>(this);
+    gfx_fbuffer_t* fb = this->fb();
     ASSERT_TRUE(gfx_shader_register(&recorder));
     EXPECT_FALSE(gfx_shader_register(&recorder));
     EXPECT_EQ(log_count(msg_error, "[gfx] shader recorder already registered"), 1);
@@ -239,9 +258,8 @@ TEST_F(render_queue_t, shaders_follow_the_path_and_draw_the_prototypes_with_a_ma
     }
     EXPECT_EQ(material->refs, 2);   // the test's and the prototype's
     host_gfx_clear_calls();
-    EXPECT_EQ(gfx_queue_render(fb, solid, 0), 2);
-    EXPECT_EQ(host_gfx_find_call("gfx_draw(", 0), 0);
-    EXPECT_EQ(host_gfx_find_call("gfx_draw(", 1), -1);   // only the part without a material
+    EXPECT_EQ(gfx_queue_render(fb, solid, 0), 1);
+    EXPECT_EQ(host_gfx_find_call("gfx_draw(", 0), -1);   // nothing drawn without a shader
     gfx_queue_flush(solid);
     EXPECT_EQ(material->refs, 1);
     EXPECT_EQ(tw_ci_dec_refs(material), 0);
@@ -253,6 +271,65 @@ TEST_F(render_queue_t, shaders_follow_the_path_and_draw_the_prototypes_with_a_ma
     EXPECT_TRUE(gfx_shutdown_shaders(5, fb));
     EXPECT_EQ(shader_calls, (std::vector<std::string>{"init 3", "init 3", "dispatch 3 4 65", "shutdown 3",
                                                       "shutdown 3", "init 5", "init 5", "shutdown 5", "shutdown 5"}));
+    EXPECT_TRUE(gfx_queue_unregister(table, solid));
+    EXPECT_TRUE(gfx_queue_free(solid));
+    gfx_table_free(table);
+}
+
+}  // namespace
+
+namespace {
+
+// A prototype no shader can draw is skipped, not drawn with whatever streams the last draw left:
+// reported once for its instance and reason however often it is queued, while the parts that
+// can be drawn still are.
+TEST_F(render_queue_t, a_prototype_no_shader_can_draw_is_skipped_and_reported_once)
+{
+    ASSERT_TRUE(gfx_shader_inst_register("odd", "nowhere", "solid", nullptr, nullptr));
+    draw_models();
+    queue_table_t* table = gfx_table_alloc("default");
+    r_queue_t* solid = gfx_queue_alloc();
+    ASSERT_TRUE(gfx_queue_register(table, solid, "solid", 0));
+    struct row_t { const char* name; const char* instance; bool material; const char* message; };
+    const row_t rows[] = {
+        {"no_instance", nullptr, true,
+         "[gfx] render queue solid: prototype of no instance (shader none) skipped: it has no shader instance"},
+        {"shader_not_registered", "odd", true,
+         "[gfx] render queue solid: prototype of odd (shader nowhere) skipped: its shader is not registered"},
+        {"no_material", "model", false,
+         "[gfx] render queue solid: prototype of model (shader lit) skipped: it has no material"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (i32 frame = 0; frame < 2; ++frame) {
+            r_proto_t* drawable = model_part(3, 3);
+            r_proto_t* p = gfx_proto_alloc(r.instance ? gfx_shader_inst_find(r.instance) : nullptr, 5, 6);
+            if (r.material) gfx_proto_set_material(p, material);
+            for (r_proto_t* q : {p, drawable}) {
+                ASSERT_TRUE(gfx_queue_insert(solid, q));
+                (void)gfx_proto_release(q);
+            }
+            host_gfx_clear_calls();
+            EXPECT_EQ(gfx_queue_render(nullptr, solid, 0), 1);
+            ASSERT_EQ(host_gfx_call_count(), 1);
+            EXPECT_STREQ(host_gfx_call(0), "gfx_draw(0, 3, 3)");
+            gfx_queue_flush(solid);
+        }
+        EXPECT_EQ(log_count(msg_error, r.message), 1);
+    }
+    // Without a path set up nothing is drawn, and that too is told once.
+    ASSERT_TRUE(gfx_shutdown_shaders(3, fb()));
+    for (i32 frame = 0; frame < 2; ++frame) {
+        r_proto_t* p = model_part(3, 3);
+        ASSERT_TRUE(gfx_queue_insert(solid, p));
+        (void)gfx_proto_release(p);
+        EXPECT_EQ(gfx_queue_render(nullptr, solid, 0), 0);
+        gfx_queue_flush(solid);
+    }
+    EXPECT_EQ(log_count(msg_error, "[gfx] render queue solid: prototype of model (shader lit) skipped: no rendering "
+                                   "path has its shaders set up"),
+              1);
+    EXPECT_EQ(gfx_live_protos(), 0);
     EXPECT_TRUE(gfx_queue_unregister(table, solid));
     EXPECT_TRUE(gfx_queue_free(solid));
     gfx_table_free(table);

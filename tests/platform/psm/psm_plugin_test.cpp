@@ -4,6 +4,7 @@
 
 #include "platform/host/gfx_devices.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/counting_shader.h"
 #include "tests/support/psm_host.h"
 #include "tolv/render_queue.h"
 #include "tools/psx_builder.h"
@@ -23,12 +24,20 @@ protected:
         write_file("/models/demo.psx", psm_bytes(psx_demo_model()));
         write_file("/models/wave.psa", psm_bytes(psx_demo_wave()));
         write_file("/models/walk.psa", psm_bytes(psx_demo_walk()));
+        write_file("/materials/fur", "fur");   // the demo model's materials: files, but no materials
+        write_file("/materials/antler", "antler");
+        write_file("/materials/specials/notfound.mat", "material { shader = \"model\" }");
+        write_file("/materials/brass.mat", "material { shader = \"model\" }");
     }
     void TearDown() override
     {
         if (inst) h->psm_free(inst);
+        (void)gfx_shutdown_shaders(3, fb());
+        gfx_shader_clear();
+        gfx_shader_inst_clear();
         host_fixture_t::TearDown();
     }
+    gfx_fbuffer_t* fb() { return reinterpret_cast<gfx_fbuffer_t*>(this); }   // any frame buffer handle
     void make(i32 variant = 0)
     {
         inst = h->_psx_alloc("/models/demo.psx", variant, 16);
@@ -56,8 +65,8 @@ TEST_F(psm_plugin_t, instance_shows_the_variant_parts_and_bones)
 }
 
 // A part's prototype carries the part's counts (each demo part is a box: 8 corners, 12
-// triangles) and the "model" shader instance, whose queue draws it; hidden parts and bad
-// indices give none.
+// triangles), its material and the "model" shader instance (the demo's materials name none),
+// whose queue draws it; hidden parts and bad indices give none.
 TEST_F(psm_plugin_t, a_visible_part_becomes_a_prototype_its_queue_draws)
 {
     make();
@@ -67,6 +76,7 @@ TEST_F(psm_plugin_t, a_visible_part_becomes_a_prototype_its_queue_draws)
     EXPECT_EQ(gfx_proto_release(orphan), 0);
 
     ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
+    ASSERT_TRUE(counting_shader_setup("lit", fb()));
     queue_table_t* table = gfx_table_alloc("psm");
     r_queue_t* solid = gfx_queue_alloc();
     ASSERT_TRUE(gfx_queue_register(table, solid, "solid", 0));
@@ -101,11 +111,12 @@ TEST_F(psm_plugin_t, a_visible_part_becomes_a_prototype_its_queue_draws)
     EXPECT_TRUE(gfx_queue_unregister(table, solid));
     EXPECT_TRUE(gfx_queue_free(solid));
     gfx_table_free(table);
-    gfx_shader_inst_clear();
 }
 
-// A part given its own material is drawn with it, another part is not; a null or empty path
-// takes it away again, a bad part is refused, and the instance drops the material with itself.
+// A part given its own material is drawn with it, another part with what the model's table
+// gives it (the demo's paths are files but no materials: the fallback, reported once); a null or
+// empty path takes it away again, a bad part is refused, and the instance drops the materials
+// with itself.
 TEST_F(psm_plugin_t, a_part_given_a_material_draws_with_it_until_it_is_taken_away)
 {
     make();
@@ -113,17 +124,14 @@ TEST_F(psm_plugin_t, a_part_given_a_material_draws_with_it_until_it_is_taken_awa
     EXPECT_EQ(h->psm_set_material(psm, 2, "/materials/brass.mat"), 0);
     EXPECT_EQ(h->psm_set_material(nullptr, 0, "/materials/brass.mat"), 0);
     struct row_t { const char* name; u32 part; const char* material; };
-    const row_t rows[] = {{"own_material", 1, "/materials/brass.mat"}, {"none_given", 0, nullptr}};
+    const row_t rows[] = {{"own_material", 1, "/materials/brass.mat"},
+                          {"none_given", 0, "/materials/specials/notfound.mat"}};
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.name);
         r_proto_t* proto = h->_psm_draw_part(inst, static_cast<i32>(r.part), 0, 0, -1);
         ASSERT_NE(proto, nullptr);
-        if (r.material) {
-            ASSERT_NE(proto->material, nullptr);
-            EXPECT_STREQ(h->ci_get_name(proto->material), r.material);
-        } else {
-            EXPECT_EQ(proto->material, nullptr);
-        }
+        ASSERT_NE(proto->material, nullptr);
+        EXPECT_STREQ(h->ci_get_name(proto->material), r.material);
         EXPECT_EQ(gfx_proto_release(proto), 0);
     }
     for (const char* cleared : {static_cast<const char*>(nullptr), ""}) {
@@ -131,13 +139,80 @@ TEST_F(psm_plugin_t, a_part_given_a_material_draws_with_it_until_it_is_taken_awa
         EXPECT_EQ(h->psm_set_material(psm, 1, cleared), 1);
         r_proto_t* proto = h->_psm_draw_part(inst, 1, 0, 0, -1);
         ASSERT_NE(proto, nullptr);
-        EXPECT_EQ(proto->material, nullptr);
+        ASSERT_NE(proto->material, nullptr);
+        EXPECT_STREQ(h->ci_get_name(proto->material), "/materials/specials/notfound.mat");
         EXPECT_EQ(gfx_proto_release(proto), 0);
     }
+    EXPECT_EQ(log_count(msg_warning, "[psm] /models/demo.psx: cannot load material /materials/fur; its parts draw "
+                                     "with /materials/specials/notfound.mat"),
+              1);
     EXPECT_EQ(h->psm_set_material(psm, 0, "/materials/fur2.mat"), 1);
     h->psm_free(inst);
     inst = nullptr;
     EXPECT_EQ(host_cache_items(nullptr, 0), 0);   // the material went with the instance
+}
+
+// Each part draws with its own material from the model's table and through the shader instance
+// that material names ("model" when it names none registered); a part naming no material, or one
+// whose material cannot be loaded, draws with the fallback; an override takes precedence, its
+// instance with it. The table is looked up once per instance.
+TEST_F(psm_plugin_t, a_part_draws_with_its_own_material_through_the_instance_it_names)
+{
+    ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
+    ASSERT_TRUE(gfx_shader_inst_register("weapon", "lit_shiny_gloss_alpha", "1st_person", nullptr, nullptr));
+    write_file("/materials/steel.mat", "material { shader = \"weapon\" }");
+    write_file("/materials/odd.mat", "material { shader = \"no_such_instance\" }");
+    psx_builder_t b;
+    const int steel = b.add_material("/materials/steel.mat", 1);
+    const int odd = b.add_material("/materials/odd.mat", 1);
+    const int gone = b.add_material("/materials/gone.mat", 1);
+    const char* names[] = {"barrel", "odd", "lost", "bare"};
+    const int materials[] = {steel, odd, gone, -1};
+    for (int i = 0; i < 4; ++i) {
+        std::vector<psx::vertex_t> v;
+        std::vector<uint16_t> idx;
+        const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+        psx_box_vertices(lo, hi, -1, &v, &idx);
+        b.add_part(names[i], psx::part_visible, materials[i], 0, -1, v, idx);
+    }
+    b.add_variant("default", 0, 4);
+    write_file("/models/rifle.psx", psm_bytes(b.bytes()));
+    inst = h->_psx_alloc("/models/rifle.psx", 0, 16);
+    ASSERT_NE(inst, nullptr);
+    psm = h->psm_get_info(inst);
+    struct row_t { const char* name; i32 part; const char* material; const char* instance; };
+    const row_t rows[] = {
+        {"own_material_and_instance", 0, "/materials/steel.mat", "weapon"},
+        {"instance_not_registered", 1, "/materials/odd.mat", "model"},
+        {"material_not_loaded", 2, "/materials/specials/notfound.mat", "model"},
+        {"no_material_named", 3, "/materials/specials/notfound.mat", "model"},
+    };
+    for (i32 draw = 0; draw < 2; ++draw) {
+        for (const row_t& r : rows) {
+            SCOPED_TRACE(r.name);
+            r_proto_t* proto = h->_psm_draw_part(inst, r.part, 0, 0, -1);
+            ASSERT_NE(proto, nullptr);
+            ASSERT_NE(proto->material, nullptr);
+            EXPECT_STREQ(h->ci_get_name(proto->material), r.material);
+            ASSERT_NE(proto->inst, nullptr);
+            EXPECT_STREQ(proto->inst->name, r.instance);
+            EXPECT_EQ(gfx_proto_release(proto), 0);
+        }
+    }
+    EXPECT_EQ(log_count(msg_warning, "[psm] /models/rifle.psx: cannot load material /materials/gone.mat; its parts "
+                                     "draw with /materials/specials/notfound.mat"),
+              1);
+    // An override wins, and brings its own instance.
+    EXPECT_EQ(h->psm_set_material(psm, 3, "/materials/steel.mat"), 1);
+    r_proto_t* proto = h->_psm_draw_part(inst, 3, 0, 0, -1);
+    ASSERT_NE(proto, nullptr);
+    EXPECT_STREQ(h->ci_get_name(proto->material), "/materials/steel.mat");
+    ASSERT_NE(proto->inst, nullptr);
+    EXPECT_STREQ(proto->inst->name, "weapon");
+    EXPECT_EQ(gfx_proto_release(proto), 0);
+    h->psm_free(inst);
+    inst = nullptr;
+    EXPECT_EQ(host_cache_items(nullptr, 0), 0);   // the materials went with the instance
 }
 
 // A part's prototype reads the part through its packets: the current positions in stream 0,
@@ -146,6 +221,10 @@ TEST_F(psm_plugin_t, a_part_given_a_material_draws_with_it_until_it_is_taken_awa
 TEST_F(psm_plugin_t, a_parts_packets_read_the_part_and_stay_with_the_instance_for_the_next_draw)
 {
     make();
+    // The materials the instance maps at its first draw are held here, so that only the packets
+    // count below.
+    c_item_t* held[] = {h->mm_map("/materials/fur", 0), h->mm_map("/materials/antler", 0),
+                        h->mm_map("/materials/specials/notfound.mat", 0)};
     const i64 blocks = host_memory_live_blocks();
     r_proto_t* proto = h->_psm_draw_part(inst, 1, 0, 0, -1);
     ASSERT_NE(proto, nullptr);
@@ -184,6 +263,7 @@ TEST_F(psm_plugin_t, a_parts_packets_read_the_part_and_stay_with_the_instance_fo
     h->psm_free(inst);
     inst = nullptr;
     EXPECT_EQ(freed_drawn, undrawn - host_memory_live_blocks() + 2);
+    for (c_item_t* item : held) EXPECT_EQ(h->ci_dec_refs(item), 0);
 }
 
 TEST_F(psm_plugin_t, animation_indices_follow_the_order_of_addition)

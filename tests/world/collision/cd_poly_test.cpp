@@ -4,6 +4,7 @@
 
 #include "platform/host/gfx_devices.h"
 #include "platform/testkit/testkit.h"
+#include "tests/support/counting_shader.h"
 #include "tests/support/module_host.h"
 #include "tolv/render_queue.h"
 #include "world/collision/cd_poly.h"
@@ -18,9 +19,12 @@ protected:
         host_fixture_t::SetUp();
         module_bind_host_for_tests();
     }
+    gfx_fbuffer_t* fb() { return reinterpret_cast<gfx_fbuffer_t*>(this); }   // any frame buffer handle
     void TearDown() override
     {
+        (void)gfx_shutdown_shaders(3, fb());
         gfx_shader_inst_clear();
+        gfx_shader_clear();
         host_fixture_t::TearDown();
     }
 };
@@ -28,6 +32,8 @@ protected:
 TEST_F(cd_poly_packets_t, a_prototype_draws_what_the_buffer_holds_and_outlives_its_release)
 {
     ASSERT_TRUE(gfx_shader_inst_register("decal", "unlit_blob", "decal", "depth_offset", nullptr));
+    ASSERT_TRUE(counting_shader_setup("unlit_blob", fb()));
+    c_item_t* material = counting_material();
     queue_table_t* table = gfx_table_alloc("poly");
     r_queue_t* decal = gfx_queue_alloc();
     ASSERT_TRUE(gfx_queue_register(table, decal, "decal", 0));
@@ -42,6 +48,7 @@ TEST_F(cd_poly_packets_t, a_prototype_draws_what_the_buffer_holds_and_outlives_i
     EXPECT_EQ(buf.ipacket->desc->slots[0].data(buf.ipacket), buf.indices);
 
     r_proto_t* proto = gfx_proto_alloc(gfx_shader_inst_find("decal"), 0, 0);
+    gfx_proto_set_material(proto, material);
     ASSERT_TRUE(proto->set_vpacket(0, buf.vpacket));
     proto->set_ipacket(buf.ipacket);
     // A triangle cut by the cell into a pentagon is emitted after the prototype was made.
@@ -65,6 +72,7 @@ TEST_F(cd_poly_packets_t, a_prototype_draws_what_the_buffer_holds_and_outlives_i
     EXPECT_TRUE(gfx_queue_unregister(table, decal));
     EXPECT_TRUE(gfx_queue_free(decal));
     gfx_table_free(table);
+    (void)tolv_host()->ci_dec_refs(material);
 }
 
 // Either packet failing leaves the buffer with none and nothing held.

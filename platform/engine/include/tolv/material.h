@@ -42,6 +42,10 @@ struct material_t {
 // Textures are only named here (textures[] stays null).
 [[nodiscard]] TOLV_API bool material_read(const def_pool_t* pool, const char* path, material_t* out);
 
+// The material of an item the ".mat" loader made, while its data is loaded; null for any other
+// item (a plain file, a missing one) or one whose data is not loaded.
+TOLV_API const material_t* material_of_item(const c_item_t* item);
+
 // Registers the cache loader of ".mat" paths: mm_map of such a path gives an item whose data,
 // once loaded, is the file's material_t, with every named texture object precached (one
 // reference each, given back when the item's data is freed). Returns false when the host refused.

@@ -149,9 +149,11 @@ TOLV_API r_queue_t* gfx_queue_peek(const queue_table_t* table, const r_proto_t* 
 // Appends a prototype and takes a reference on it.
 TOLV_API bool gfx_queue_insert(r_queue_t* queue, r_proto_t* proto);
 // Draws every queued prototype into the context, each after its state driver: its instance's
-// build callback; else, for a prototype with a material, the dispatch of its instance's shader
-// on the path set up; else one draw of its streams. A prototype whose counts answer no vertex is
-// passed over. Returns the number drawn.
+// build callback; else the dispatch of its instance's shader on the path set up, with its
+// material. A prototype that no shader can draw (no instance, its shader not registered, no path
+// set up, no material) is skipped and reported, once for each instance and reason until the
+// instances are cleared; a prototype whose counts answer no vertex is passed over. Returns the
+// number drawn.
 TOLV_API i32 gfx_queue_render(gfx_fbuffer_t* context, r_queue_t* queue, i32 flags);
 // Empties the queue, dropping its references.
 TOLV_API void gfx_queue_flush(r_queue_t* queue);
