@@ -639,6 +639,28 @@ bool map_named_source(const std::string& name, map_source_t* s)
         s->cell_size = 2048;
         return true;
     }
+    if (name == "range") {
+        // The shooting range of the test range and the mini games: flat ground 2000 units across
+        // (x) and 6000 along the line of fire (z), grass (1) with three dirt (2) lanes running
+        // from the bench to the backstop; the bench (wood, 9) across the middle lane near the
+        // +z end, a post (wood) beside each lane at 25, 50 and 100 m from the bench, and an earth
+        // backstop (dirt) 400 high across the far end.
+        *s = map_source_t{};
+        s->width = 41;
+        s->depth = 121;
+        s->spacing = 50.0f;
+        s->heights.assign(size_t{s->width} * s->depth, 0.0f);
+        s->cell_size = 1024;
+        s->quad_matters.assign(size_t{40} * 120, 1);
+        for (uint32_t j = 6; j < 110; ++j)
+            for (uint32_t i : {12u, 13u, 14u, 15u, 18u, 19u, 20u, 21u, 24u, 25u, 26u, 27u})
+                s->quad_matters[size_t{j} * 40 + i] = 2;
+        s->boxes.push_back({{940, 0, 5530}, {1060, 40, 5570}, 9});
+        for (float z : {4370.0f, 3120.0f, 620.0f})
+            for (float x : {560.0f, 1440.0f}) s->boxes.push_back({{x - 5, 0, z - 5}, {x + 5, 120, z + 5}, 9});
+        s->boxes.push_back({{100, 0, 150}, {1900, 400, 400}, 2});
+        return true;
+    }
     *s = flat_test_ground();
     if (name == "two_matters") {
         // Matter 1 where x < 400, matter 2 beyond.

@@ -71,6 +71,7 @@ map_source_t map_rolling_source(uint32_t width, uint32_t depth, float spacing);
 // 70) and the walking-test grounds "two_matters", "steep" and "room" (800 units
 // square, flat at y 0 where not said otherwise), "trophy_room" (the same floor walled in, with
 // two plinths 20 high centred on (300, 400) and (500, 400)), "wet" (a pond in a basin of the
-// same ground), and "demo_water", the demo map's pond (a flat surface at y 6 over the demo
-// map). False for an unknown name.
+// same ground), "demo_water", the demo map's pond (a flat surface at y 6 over the demo map), and
+// "range", the shooting range of the test range and the mini games (docs/formats/range_map.md).
+// False for an unknown name.
 bool map_named_source(const std::string& name, map_source_t* source);

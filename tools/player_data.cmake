@@ -65,4 +65,32 @@ add_custom_command(OUTPUT ${TW_BIN}/data/maps/trophy_room/mesh.dat
                    DEPENDS map_build data VERBATIM)
 list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/trophy_room/mesh.dat)
 
+
+# The shooting range of the test range (area "tr"; map_build --named range; its world.esc is kept
+# under data/maps/tr): the mini games' levels place the same map folder from their own scripts.
+add_custom_command(OUTPUT ${TW_BIN}/data/maps/tr/mesh.dat
+                   COMMAND map_build --named range ${TW_BIN}/data/maps/tr
+                   DEPENDS map_build data VERBATIM)
+list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/tr/mesh.dat)
+
+# The range targets' models and animations the range levels name (psm_build --targets).
+set(targets_dir ${TW_BIN}/data/models/targets)
+set(targets_models ${targets_dir}/board.psx ${targets_dir}/archery.psx ${targets_dir}/squirrel.psx
+                   ${targets_dir}/eagle.psx ${targets_dir}/clay.psx ${targets_dir}/buck.psx ${targets_dir}/doe.psx)
+add_custom_command(OUTPUT ${targets_models}
+                   COMMAND psm_build --targets ${targets_dir}
+                   DEPENDS psm_build data VERBATIM)
+list(APPEND TW_PLAYER_DATA ${targets_models})
+
+# The range targets' sounds the range levels name: the archery target's countdown beeps, the
+# running and flying targets' deaths, and the clay pieces' drop, fizz and burst; short tones.
+foreach(cue "pip 0.1 1000" "final_pip 0.3 1500" "squirrel_death 0.2 900" "eagle_death 0.4 600"
+            "deer_death 0.5 200" "clay_drop 0.2 400" "clay_fizz 1.0 2500" "clay_burst 0.4 80")
+  separate_arguments(cue)
+  list(GET cue 0 name)
+  list(GET cue 1 seconds)
+  list(GET cue 2 hertz)
+  tw_sound(TW_PLAYER_DATA /sounds/targets/${name}.ogg ${seconds} ${hertz})
+endforeach()
+
 add_custom_target(player_data ALL DEPENDS ${TW_PLAYER_DATA})

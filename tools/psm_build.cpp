@@ -11,7 +11,8 @@
 // placeable tools' models (bait.psx, blind.psx, treestand.psx); with --antlers and a folder, the
 // deer's antler parts (beam_eight.psx, ...); with --containers and a folder, the containers'
 // models (high_seat.psx); with --ambient and a folder, the ambient animals' bodies (bird/bird.psx,
-// hare/hare.psx and their animations).
+// hare/hare.psx and their animations); with --targets and a folder, the range targets' models and
+// animations (board.psx, archery.psx, squirrel.psx, ...).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,6 +31,7 @@
 #include "tools/psx_grass.h"
 #include "tools/psx_hunter.h"
 #include "tools/psx_scenery.h"
+#include "tools/psx_targets.h"
 #include "tools/psx_weapon.h"
 
 namespace {
@@ -96,6 +98,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--equipment") return psx_equipment_write(argv[2]);   // the placeable tools
     if (argc == 3 && std::string(argv[1]) == "--antlers") return psx_antlers_write(argv[2]);   // the deer's antler parts
     if (argc == 3 && std::string(argv[1]) == "--ambient") return psx_ambient_write(argv[2]);   // the ambient animals
+    if (argc == 3 && std::string(argv[1]) == "--targets") return psx_targets_write(argv[2]);   // the range targets
     const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
     const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
     const bool bits = argc == 3 && std::string(argv[1]) == "--bits";
@@ -115,7 +118,8 @@ int main(int argc, char** argv)
                              "       psm_build --equipment <folder> writes the placeable tools' models\n"
                              "       psm_build --antlers <folder>  writes the deer's antler parts\n"
                              "       psm_build --containers <folder> writes the containers' models\n"
-                             "       psm_build --ambient <folder>  writes the ambient animals' bodies\n");
+                             "       psm_build --ambient <folder>  writes the ambient animals' bodies\n"
+                             "       psm_build --targets <folder>  writes the range targets' models\n");
         return 2;
     }
     const std::string dir = argv[argc - 1];

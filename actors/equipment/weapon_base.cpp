@@ -275,7 +275,10 @@ void weapon_base_t::drop_sights_window()
 {
     if (!sights_window) return;
     (void)ui_whide(sights_window);
-    if (game_bridge_t* bridge = game_world_bridge(proc)) (void)bridge->remove_window(sights_window);
+    // After a weapon change the old and the new weapon name the same window and the first to go
+    // has removed it: the bridge then lists it no more, and only the reference is left to drop.
+    game_bridge_t* bridge = game_world_bridge(proc);
+    if (bridge && bridge->windows.find(sights_window)) (void)bridge->remove_window(sights_window);
     host->ci_dec_refs(sights_window);
     sights_window = nullptr;
 }

@@ -133,7 +133,10 @@ void hunter_t::set_item()
             }
             continue;
         }
-        if (entry->based_on("vehicle_base") || item_count >= hunter_max_items) continue;
+        // A scope is mounted on its weapon, not carried in the hands (the test range's gear
+        // holds one beside its rifle).
+        if (entry->based_on("vehicle_base") || entry->based_on("weapon_scope") || item_count >= hunter_max_items)
+            continue;
         const char* script = entry->get_dvalue("script", "");
         c_item_t* spawned = world->clone_block(script);
         equipment_t* e = equipment_of(spawned);

@@ -196,7 +196,7 @@ void mfreehunthdl_t::on_wshow()
         const def_obj_t* map_areas = game_def ? game_def->find("map_areas") : nullptr;
         for (i32 i = 0; map_areas && i < map_areas->count(); ++i) {
             const def_obj_t* child = map_areas->get(i);
-            if (!public_area(child)) continue;
+            if (!public_area(child) || !room_for_herds(child)) continue;
             ui_list_item_t item;
             const char* shown = child->get_value("name");
             item.pml = shown && shown[0] ? shown : child->get_name();
@@ -410,6 +410,27 @@ void mfreehunthdl_t::choose_area(const char* key, i32 index)
     const i32 weather = choices ? choices->get_int(key_text, 0) : 0;
     if (!select_quietly(freehunt_weathers_view, weather)) (void)select_quietly(freehunt_weathers_view, 0);
     mute = was_muted;
+}
+
+bool mfreehunthdl_t::room_for_herds(const def_obj_t* area_object)
+{
+    char script[key_size];
+    if (std::snprintf(script, sizeof script, "%s/world.esc", area_object->get_dvalue("path", "")) >=
+            static_cast<i32>(sizeof script) ||
+        !collect_player_starts(script, &starts))
+        return true;
+    bool every = true;
+    for (const void* at = starts.first(); at && every; at = starts.next(at)) {
+        const vec3 from = static_cast<const player_start_rec_t*>(at)->position;
+        bool far = false;
+        for (const void* other = starts.first(); other && !far; other = starts.next(other)) {
+            const vec3 d = static_cast<const player_start_rec_t*>(other)->position - from;
+            far = d.x * d.x + d.y * d.y + d.z * d.z >= freehunt_too_near_sq;
+        }
+        every = far;
+    }
+    starts.remove_all();
+    return every;
 }
 
 void mfreehunthdl_t::place_starts_on_map(const def_obj_t* area_object)

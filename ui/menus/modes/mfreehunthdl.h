@@ -111,6 +111,11 @@ private:
     void restore_gear(def_obj_t* setup, const def_pool_t* equipment);
     // Empties "__dpool" and builds "general" and "goals" of the mission.
     void build_mission();
+    // Whether the free hunt can place its herds on the area: every start of its map script has
+    // another at least the population's least distance away, so that whichever start the player
+    // takes, a herd finds a place. An area whose script names no start is not judged. Uses the
+    // start list, which the area's selection fills again.
+    bool room_for_herds(const def_obj_t* area_object);
     // The area steps of a selection of list 30.
     void choose_area(const char* key, i32 index);
     void place_starts_on_map(const def_obj_t* area_object);
