@@ -10,6 +10,7 @@
 #include "module/base/cache_item.h"
 #include "module/base/checked_format.h"
 #include "module/base/host_table.h"
+#include "module/base/shared_helpers.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
 #include "ui/toolkit/toolkit.h"
@@ -226,7 +227,7 @@ void egearhdl_t::refresh_records()
             std::snprintf(state, sizeof state, "%s", record_na);
         }
         char row[row_size];
-        std::snprintf(row, sizeof row, "%s|%s", record->get_dvalue("short", record->get_name()), state);
+        (void)format_cut(row, sizeof row, "%s|%s", record->get_dvalue("short", record->get_name()), state);
         ui_list_item_t item;
         item.pml = row;
         item.text = record->get_name();

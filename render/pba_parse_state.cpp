@@ -155,7 +155,7 @@ void resolve_path(char* out, const char* name)
 {
     char path[pba_name_keep + 1];
     if (name[0] == '/') strncpy_term(path, name, sizeof path);
-    else std::snprintf(path, sizeof path, "%s/%s", pba_scan_dir(), name);
+    else if (!format_cut(path, sizeof path, "%s/%s", pba_scan_dir(), name)) path[0] = '\0';   // cut: names no file
     std::memcpy(out, path, sizeof path);
 }
 

@@ -177,7 +177,8 @@ struct file_list_t {
     void add_in(i32 path, const char* base, const char* extension)
     {
         char name[64];
-        std::snprintf(name, sizeof name, "/shaders/%s/%s%s", paths[path].folder, base, extension);
+        const int length = std::snprintf(name, sizeof name, "/shaders/%s/%s%s", paths[path].folder, base, extension);
+        if (length < 0 || length >= static_cast<int>(sizeof name)) return;   // no such file: our names fit
         add(name);
     }
     void add_vertex(i32 path, const char* base)

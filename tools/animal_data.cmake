@@ -1,11 +1,13 @@
 # The animals' data, written at build time into the data folder: the deer's body (model,
 # behaviour file and one animation per behaviour, by psm_build --animal) and every animal sound
-# that "/defs/game.def" names (half a second of silence each, by sound_make); the horse's body
-# (psm_build --horse), its four gait loops (silence) and the four hoof steps its behaviours' "s:4"
-# events name (short low tones); the deer's antler parts (psm_build --antlers), which the
-# "antler_parts" of "/defs/game.def" name; the ambient animals' bodies (psm_build --ambient).
+# that "/defs/game.def" names (by sound_make); the horse's body (psm_build --horse), its four gait
+# loops and the four hoof steps its behaviours' "s:4" events name; the deer's antler parts
+# (psm_build --antlers), which the "antler_parts" of "/defs/game.def" name; the ambient animals'
+# bodies (psm_build --ambient).
 set(TW_ANIMAL_DATA)
-tw_silences_named(TW_ANIMAL_DATA /sounds/animals/ 0.5 ${CMAKE_SOURCE_DIR}/data/defs/game.def)
+tw_sounds_named(TW_ANIMAL_DATA /sounds/animals/ ${CMAKE_SOURCE_DIR}/data/defs/game.def)
+# The thud of an animal's attack reaching the hunter, which the animals' senses play.
+tw_sound(TW_ANIMAL_DATA /sounds/animals/an_drop_v2.ogg)
 
 # A body the model builder writes with one of its options into a folder of the data folder:
 # <name>.psx and <name>.pba there are appended to TW_ANIMAL_DATA.
@@ -34,11 +36,8 @@ add_custom_command(OUTPUT ${ambient_dir}/bird/bird.psx ${ambient_dir}/hare/hare.
                    COMMAND psm_build --ambient ${ambient_dir}
                    DEPENDS psm_build data VERBATIM)
 list(APPEND TW_ANIMAL_DATA ${ambient_dir}/bird/bird.psx ${ambient_dir}/hare/hare.psx)
-foreach(loop walk walk_water run run_water)
-  tw_sound(TW_ANIMAL_DATA /sounds/vehicles/horse/${loop}.ogg 1 0)
-endforeach()
-foreach(step 01 02 03 04)
-  tw_sound(TW_ANIMAL_DATA /sounds/vehicles/horse/hoof${step}.ogg 0.1 1${step}0)
+foreach(name walk walk_water run run_water hoof01 hoof02 hoof03 hoof04)
+  tw_sound(TW_ANIMAL_DATA /sounds/vehicles/horse/${name}.ogg)
 endforeach()
 
 add_custom_target(animal_data ALL DEPENDS ${TW_ANIMAL_DATA})

@@ -8,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/sector_writer.h"
-
 namespace {
 
 struct v3 {
@@ -342,27 +340,7 @@ const char* hex_name(const char* fmt, uint32_t a, uint32_t b = 0, uint32_t c = 0
     return hex_name_buf;
 }
 
-constexpr uint32_t nav_cells_per_side = 64;   // the most navigation cells along a side
-
 }  // namespace
-
-map_file_t map_build_navigation(const map_source_t& s)
-{
-    if (s.width < 2 || s.depth < 2 || s.heights.size() != size_t{s.width} * s.depth) return {"sector.ai", {}};
-    const uint32_t qx = s.width - 1, qz = s.depth - 1;
-    const uint32_t step = std::max<uint32_t>(1, (std::max(qx, qz) + nav_cells_per_side - 1) / nav_cells_per_side);
-    std::vector<uint32_t> is, js;
-    for (uint32_t i = 0; i < qx; i += step) is.push_back(i);
-    is.push_back(qx);
-    for (uint32_t j = 0; j < qz; j += step) js.push_back(j);
-    js.push_back(qz);
-    std::vector<float> xs, zs, heights;
-    for (uint32_t i : is) xs.push_back(static_cast<float>(i) * s.spacing);
-    for (uint32_t j : js) zs.push_back(static_cast<float>(j) * s.spacing);
-    for (uint32_t j : js)
-        for (uint32_t i : is) heights.push_back(height_at(s, i, j));
-    return {"sector.ai", sector_ai_bytes(sector_grid(xs, zs, heights.data()))};
-}
 
 bool map_build(const map_source_t& s, std::vector<map_file_t>* files, std::string* why)
 {
@@ -621,6 +599,11 @@ bool map_named_source(const std::string& name, map_source_t* s)
         // normal has y = 0.555, too steep to stand on.
         for (uint32_t j = 0; j < s->depth; ++j)
             for (uint32_t i = 9; i < s->width; ++i) s->heights[j * s->width + i] = 75.0f * static_cast<float>(i - 8);
+    } else if (name == "wet") {
+        // A basin 40 deep under x and z 300..500, its water at y -10.
+        for (uint32_t j = 6; j <= 10; ++j)
+            for (uint32_t i = 6; i <= 10; ++i) s->heights[j * s->width + i] = -40.0f;
+        s->water_level = -10.0f;
     } else if (name == "trophy_room") {
         // The trophy room: walls of 300 round the floor (matter 6) and two plinths 20 high
         // (matter 2) in its middle, 200 apart along x, the stands the room's player starts name.

@@ -15,6 +15,8 @@ struct map_box_t {
     uint32_t matter = 2;   // collision matter of its faces
 };
 
+constexpr float map_no_water = -3.0e38f;   // a water level below any ground
+
 struct map_source_t {
     uint32_t width = 0;              // samples along x [>= 2]
     uint32_t depth = 0;              // samples along z [>= 2]
@@ -29,6 +31,7 @@ struct map_source_t {
     std::vector<uint32_t> quad_matters;   // terrain matter per quad, row by row (z), x fastest;
                                           //   before chunk_matters; empty: by chunk
     uint32_t lmap_size = 8;          // texels along each side of a light map [1, 256]
+    float water_level = map_no_water;     // y of standing water: ground below it is under water
 };
 
 // One file of the folder: its name within the folder and its bytes.
@@ -39,8 +42,22 @@ struct map_file_t {
 
 // Builds every file of the folder; false with a reason in *why when the source is unusable.
 bool map_build(const map_source_t& source, std::vector<map_file_t>* files, std::string* why);
-// The navigation file "sector.ai" of a usable source: a grid of cells over the height samples,
-// at most 64 along a side, each corner at its sample's height (engine frame).
+// What the navigation makes of one cell of a map's grid.
+enum class map_nav_cell_t : uint8_t {
+    open,    // type 0: every animal
+    steep,   // steeper than the slope limit 0.7 somewhere: type 4, "mountain" animals only
+    hole,    // under water or under a box: no cell
+};
+// The navigation grid of a usable source: cells between the lines x = xs[i] and z = zs[j] over
+// the height samples, at most 64 along a side; heights[j * xs.size() + i] is the y of corner
+// (i, j); cells[j * (xs.size() - 1) + i] says what cell (i, j) is. Empty for an unusable source.
+struct map_nav_grid_t {
+    std::vector<float> xs, zs, heights;
+    std::vector<map_nav_cell_t> cells;
+};
+map_nav_grid_t map_navigation_grid(const map_source_t& source);
+// The navigation file "sector.ai" of a usable source: the cells of its navigation grid, each
+// corner at its sample's height (engine frame), the steep cells of type 4, the holes left out.
 map_file_t map_build_navigation(const map_source_t& source);
 // Writes the files into a host folder (created when missing); false with a reason.
 bool map_write_folder(const std::vector<map_file_t>& files, const std::string& folder, std::string* why);
@@ -53,6 +70,7 @@ map_source_t map_rolling_source(uint32_t width, uint32_t depth, float spacing);
 // units square, grass (matter 1) on the low ground and dirt (matter 2) on the hilltops above
 // 70) and the walking-test grounds "two_matters", "steep" and "room" (800 units
 // square, flat at y 0 where not said otherwise), "trophy_room" (the same floor walled in, with
-// two plinths 20 high centred on (300, 400) and (500, 400)), and "demo_water", the demo map's
-// pond (a flat surface at y 6 over the demo map). False for an unknown name.
+// two plinths 20 high centred on (300, 400) and (500, 400)), "wet" (a pond in a basin of the
+// same ground), and "demo_water", the demo map's pond (a flat surface at y 6 over the demo
+// map). False for an unknown name.
 bool map_named_source(const std::string& name, map_source_t* source);

@@ -12,10 +12,22 @@ constexpr double pi = 3.14159265358979323846;
 
 std::string ogg_of_tone(long samples, float hertz, float amplitude)
 {
+    std::vector<float> wave(static_cast<size_t>(samples > 0 ? samples : 0));
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = amplitude * static_cast<float>(std::sin(2.0 * pi * hertz * static_cast<double>(i) / ogg_rate));
+    return ogg_of_samples(wave, ogg_rate, 0.1f);
+}
+
+std::string ogg_of_samples(const std::vector<float>& wave, long rate, float quality)
+{
+    const long samples = static_cast<long>(wave.size());
     std::string out;
     vorbis_info vi;
     vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, ogg_rate, 0.1f) != 0) return out;
+    if (vorbis_encode_init_vbr(&vi, 1, rate, quality) != 0) {
+        vorbis_info_clear(&vi);
+        return out;
+    }
     vorbis_comment vc;
     vorbis_comment_init(&vc);
     vorbis_dsp_state vd;
@@ -49,10 +61,7 @@ std::string ogg_of_tone(long samples, float hertz, float amplitude)
     for (long done = 0; done < samples;) {
         const long n = samples - done < 1024 ? samples - done : 1024;
         float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-        for (long i = 0; i < n; ++i) {
-            const double t = static_cast<double>(done + i) / ogg_rate;
-            buffer[0][i] = amplitude * static_cast<float>(std::sin(2.0 * pi * hertz * t));
-        }
+        for (long i = 0; i < n; ++i) buffer[0][i] = wave[static_cast<size_t>(done + i)];
         vorbis_analysis_wrote(&vd, static_cast<int>(n));
         done += n;
         drain();

@@ -1,7 +1,7 @@
 # The hunter's data, written at build time into the data folder: his body (model, behaviour file
 # and one animation per behaviour, by psm_build --hunter), the weapons' preview models (psm_build
 # --weapons), every sound that player.def names, the
-# three he names himself and the UI handlers' three (short tones by sound_make), and the demo
+# three he names himself and the UI handlers' three (by sound_make), and the demo
 # valley of the hunt area "demo_hunt" (map_build --named hunt; its world.esc is kept under
 # data/maps/demo_hunt), and the wide valley of "wide_hunt" likewise (map_build --named wide).
 set(TW_PLAYER_DEF ${CMAKE_SOURCE_DIR}/data/defs/player.def)
@@ -18,17 +18,8 @@ foreach(line ${sound_lines})
   list(APPEND sound_paths ${found})
 endforeach()
 list(REMOVE_DUPLICATES sound_paths)
-# Each sound its own pitch, so that a run's sound log can be told apart by ear.
-set(hertz 200)
 foreach(path ${sound_paths})
-  set(out ${TW_BIN}/data${path})
-  get_filename_component(out_dir ${out} DIRECTORY)
-  add_custom_command(OUTPUT ${out}
-                     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-                     COMMAND sound_make ${out} 0.3 ${hertz}
-                     DEPENDS sound_make data VERBATIM)
-  list(APPEND TW_PLAYER_DATA ${out})
-  math(EXPR hertz "${hertz} + 20")
+  tw_sound(TW_PLAYER_DATA ${path})
 endforeach()
 
 set(hunter_dir ${TW_BIN}/data/models/hunter)

@@ -82,3 +82,31 @@ sector_source_t sector_grid(uint32_t columns, uint32_t rows, float edge, float x
     for (uint32_t j = 0; j <= rows; ++j) zs[j] = z0 + edge * static_cast<float>(j);
     return sector_grid(xs, zs, heights);
 }
+
+void sector_drop_cells(sector_source_t* source, const std::vector<bool>& dropped)
+{
+    constexpr uint32_t gone = 0xffffffffu;
+    const auto is_dropped = [&](size_t c) { return c < dropped.size() && dropped[c]; };
+    std::vector<uint32_t> renumbered(source->cells.size(), gone);
+    uint32_t kept = 0;
+    for (size_t c = 0; c < source->cells.size(); ++c)
+        if (!is_dropped(c)) renumbered[c] = kept++;
+    std::vector<sector_cell_t> cells;
+    cells.reserve(kept);
+    for (size_t c = 0; c < source->cells.size(); ++c) {
+        if (is_dropped(c)) continue;
+        sector_cell_t cell = source->cells[c];
+        for (sector_edge_t& e : cell.edges) {
+            if (!(e.flags & 1)) continue;
+            const uint32_t across = e.neighbour_cell < renumbered.size() ? renumbered[e.neighbour_cell] : gone;
+            if (across == gone) {
+                e.flags = 0;
+                e.neighbour_cell = e.neighbour_edge = 0;
+            } else {
+                e.neighbour_cell = across;
+            }
+        }
+        cells.push_back(std::move(cell));
+    }
+    source->cells = std::move(cells);
+}

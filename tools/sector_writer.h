@@ -35,3 +35,7 @@ sector_source_t sector_grid(const std::vector<float>& xs, const std::vector<floa
 // The same with columns x rows square cells of the given edge (world units) from (x0, z0).
 sector_source_t sector_grid(uint32_t columns, uint32_t rows, float edge, float x0, float z0,
                             const float* heights = nullptr);
+// Takes the cells marked in dropped (indexed as the source's cells; shorter counts as kept) out
+// of the source: the others are numbered anew in their order, and their edges that led to a
+// dropped cell are no longer linked. The points stay.
+void sector_drop_cells(sector_source_t* source, const std::vector<bool>& dropped);

@@ -107,6 +107,7 @@ public:
     vec3 slide_velocity;                      // world units per s
     f32 airborne_time = 0.0f;                 // s since the last ground contact
     u8 on_ground = 0;                         // set by accept_contact, cleared every step
+    u8 was_on_ground = 0;                     // on_ground of the step before
     // model
     c_item_t* body_model = nullptr;           // behaviour instance of the third-person body; counted
     i32 behaviors[hunter_behavior_count];     // body behaviour indices, in hunter_behavior_names order

@@ -331,6 +331,7 @@ void hunter_t::run_view_transition(f32 dt)
 
 void hunter_t::on_step(f32 dt)
 {
+    was_on_ground = on_ground;
     on_ground = 0;
     airborne_time += dt;
     game_bridge_t* b = bridge();
@@ -363,8 +364,12 @@ bool hunter_t::accept_contact(u32 kind, vec3* velocity, vec3* angular, const cd_
         if (n.y >= limit) {
             slide_timer = -1.0f;
             slide_velocity = vec3();
-            const f32 feet = geom ? geom->xf.position.y - body_height() * 0.5f : position.y;
-            if (!impact || impact->point.y <= feet + 1.0f) {
+            // A motion contact's point is where the mover places the geom, not where the feet
+            // touch: the ground holds the hunter when that placement is no higher than the geom
+            // stands (1 unit of slack). Measured from the feet, a walking hunter would never stand
+            // on the ground, and his fall speed would grow with every stair step to a fatal fall.
+            const f32 standing = geom ? geom->xf.position.y : position.y;
+            if (!impact || impact->point.y <= standing + 1.0f) {
                 on_ground = 1;
                 *velocity = vec3();
                 *angular = vec3();
@@ -382,7 +387,6 @@ bool hunter_t::accept_contact(u32 kind, vec3* velocity, vec3* angular, const cd_
     return false;
 }
 
-// Standing on the ground without a push, or dead, the hunter does not creep: the move is vetoed.
 bool hunter_t::wade()
 {
     slot_lock_t<water_t> water(this, slot_water);
@@ -406,9 +410,13 @@ bool hunter_t::wade()
     return false;
 }
 
+// Standing on the ground without a push, or dead, the hunter does not creep: the move is vetoed.
+// The veto holds a hunter who stood on the ground the step before as well: the step that lands
+// him from a fall is committed, so he comes to rest on the ground, not hanging a
+// step's fall above it (where a fatal landing would leave his body).
 bool hunter_t::test(vec3* move, quat_t*)
 {
-    if (is_dead() || view_mode == hunter_view_utility || (on_ground && !moved_this_frame)) return true;
+    if (is_dead() || view_mode == hunter_view_utility || (on_ground && was_on_ground && !moved_this_frame)) return true;
     if (wade()) return true;
     moved_this_frame = 0;
     if (move) position += *move;

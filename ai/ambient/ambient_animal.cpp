@@ -791,6 +791,7 @@ bool ambient_animal_t::route_start(const vec3& at)
     if (!mesh->locate(at, 0, &cell, &inside)) return false;
     route.release();
     if (!route.init(nav_route_capacity, 0, cell)) return false;
+    route.set_current_waypoint(at);   // the search aims from where the animal stands
     route_point = at;
     return true;
 }

@@ -85,7 +85,8 @@ bool ai_trophy_animal_t::add_hole(const u8* bytes, i32 bit)
         hole_capacity = grown;
     }
     trophy_hole_t* hole = ::new (&holes[hole_count]) trophy_hole_t();
-    std::memcpy(&hole->hit, bytes, ai_hit_record_kept);
+    // The kept prefix is plain data; the fields after it keep their defaults.
+    std::memcpy(static_cast<void*>(&hole->hit), bytes, ai_hit_record_kept);
     hole->spin = host->sys_rand() * full_turn;
     hole->bit = bit;
     ++hole_count;

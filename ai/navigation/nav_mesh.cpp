@@ -139,7 +139,8 @@ bool nav_mesh_t::load_bytes(i32 sector_number, const u8* data, u32 size, const c
     }
 
     const u64 table_bytes = static_cast<u64>(cells_in_file) * sizeof(nav_cell_t*);
-    const u64 block_bytes = table_bytes + cell_bytes + static_cast<u64>(points_in_file) * sizeof(vec3);
+    const u64 block_bytes = table_bytes + cell_bytes + static_cast<u64>(points_in_file) * sizeof(vec3) +
+                            static_cast<u64>(cells_in_file) * sizeof(u32);
     block = host->mem_sys_alloc(block_bytes > 0 ? static_cast<size_t>(block_bytes) : 1);
     plane_slots = static_cast<nav_plane_slot_t*>(host->mem_sys_alloc(nav_plane_slots * sizeof(nav_plane_slot_t)));
     if (!block || !plane_slots) {
@@ -153,6 +154,9 @@ bool nav_mesh_t::load_bytes(i32 sector_number, const u8* data, u32 size, const c
     cells = static_cast<nav_cell_t**>(block);
     u8* next_cell = static_cast<u8*>(block) + table_bytes;
     points = reinterpret_cast<vec3*>(next_cell + cell_bytes);
+    static_assert(alignof(vec3) >= alignof(u32), "the dead-end list follows the points aligned");
+    dead_ends = reinterpret_cast<u32*>(points + points_in_file);
+    dead_end_count = 0;
     const u8* point_data = data + at;
     for (u32 p = 0; p < points_in_file; ++p)
         points[p] = {read_f32(point_data + p * point_bytes), read_f32(point_data + p * point_bytes + 4),
@@ -321,6 +325,8 @@ void nav_mesh_t::clear()
     plane_slots = nullptr;
     cells = nullptr;
     points = nullptr;
+    dead_ends = nullptr;
+    dead_end_count = 0;
     cell_count = 0;
     point_count = 0;
     next_slot = 0;

@@ -90,8 +90,8 @@ struct nav_portal_t {
     bool collapsed;      // the narrowed ends crossed or met
 };
 
-// The mesh as one block: the table of cell addresses, the cells with their edges, the points.
-// Loading settles every size; the queries allocate nothing.
+// The mesh as one block: the table of cell addresses, the cells with their edges, the points and
+// the path search's list of dead ends. Loading settles every size; the queries allocate nothing.
 class nav_mesh_t {
 public:
     i32 cell_count = 0;                     // cells [>= 0]
@@ -101,6 +101,9 @@ public:
     vec3* points = nullptr;                 // point_count points inside the block
     nav_cell_t** cells = nullptr;           // cell_count addresses at the start of the block
     void* block = nullptr;                  // the one block; owned (host memory)
+    u32* dead_ends = nullptr;               // cell_count entries inside the block: the cells a
+                                            //   search backed out of and keeps marked visited
+    u32 dead_end_count = 0;                 // entries in use; 0 outside a search
     i32 sector = 0;                         // sector number given to load
     // Buckets over the cells' bounds in x and z, so that locate's first pass tries only the cells
     // whose bounds overlap the point's bucket, still in index order. Absent (null) when the

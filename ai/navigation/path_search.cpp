@@ -6,10 +6,17 @@
 
 namespace {
 
-// Bounds the walk on any mesh: a search that has not ended after this many examined steps finds
-// no way on. The depth-first walk over a sound mesh ends long before.
+// Bounds the walk of a fleeing search: one that has not ended after this many examined steps finds
+// no way on. A seeking search needs no such bound: each of its rounds enters a cell no round of it
+// entered before or backs out of one for good, so it ends within twice the cell count (plus the
+// route's own steps); that count bounds it instead.
 constexpr u32 search_rounds_max = 65536;
 constexpr u8 seeking_modes_end = 3;   // modes below seek the target, the others flee it
+// Odds that a seeking walk follows a blocked cell's edges round the way that starts nearer the
+// target. An even draw sends a walk round the far side of every obstacle half the time (some 11%
+// longer routes through scattered obstacles); an unfailing choice lets a route that advances
+// with its animal swing back and forth at a wall for ever. Fleeing walks draw evenly.
+constexpr float toward_target_odds = 0.8f;
 
 // Sets or clears the visited mark of every cell the route holds.
 void mark_route(nav_mesh_t* mesh, const nav_route_t& route, bool visited)
@@ -62,18 +69,38 @@ u32 exit_edge(const nav_mesh_t& mesh, const nav_cell_t& c, const aim_t& aim, u32
     return n - 1;
 }
 
+// The middle of a cell's edge.
+vec3 edge_middle(const nav_mesh_t& mesh, const nav_cell_t& c, u32 edge)
+{
+    return (mesh.corner(c, edge) + mesh.corner(c, (edge + 1) % c.edge_count)) * 0.5f;
+}
+
+// Draws the way edge following walks round the cell from the blocked edge: true for increasing
+// edge indices.
+bool follow_ascending(const nav_mesh_t& mesh, const nav_cell_t& c, u32 side_edge, const aim_t& aim,
+                      const vec3& target)
+{
+    const float r = host->sys_rand();
+    if (!aim.seeks) return r > 0.5f;
+    const u32 n = c.edge_count;
+    const vec3 up = edge_middle(mesh, c, (side_edge + 1) % n) - target;
+    const vec3 down = edge_middle(mesh, c, (side_edge + n - 1) % n) - target;
+    const bool up_nearer = up.x * up.x + up.z * up.z < down.x * down.x + down.z * down.z;
+    return r < toward_target_odds ? up_nearer : !up_nearer;
+}
+
 i32 walk(nav_mesh_t* mesh, nav_route_t* route, const nav_move_request_t& request, u8 category)
 {
     aim_t aim;
     aim.seeks = request.mode < seeking_modes_end;
-    const nav_step_t& first = route->steps[route->head];
-    const nav_step_t& last = route->tail_step();
-    const u32 reference = last.waypoint == first.waypoint ? first.waypoint
-                                                          : (last.waypoint + route->capacity - 1) % route->capacity;
-    aim_from(&aim, route->waypoints[reference], request.target);
+    // The walk aims from the tail step's own waypoint: the last point the route placed, the head's
+    // when they share it, the animal's position after a restart. A search continued as the head
+    // advances thus aims along a line that crosses the cell it continues from.
+    aim_from(&aim, route->waypoints[route->tail_step().waypoint], request.target);
     u32 entered = nav_no_cell;   // the tail cell's edge it was entered by through an exit link
+    const u64 rounds_max = aim.seeks ? 2 * static_cast<u64>(mesh->cell_count) + route->count + 1 : search_rounds_max;
 
-    for (u32 round = 0; round < search_rounds_max; ++round) {
+    for (u64 round = 0; round < rounds_max; ++round) {
         nav_step_t& s = route->tail_step();
         nav_cell_t* k = mesh->cell(s.cell);
         if (!k) return path_blocked;
@@ -102,7 +129,7 @@ i32 walk(nav_mesh_t* mesh, nav_route_t* route, const nav_move_request_t& request
         u32 from = s.entry_edge;
         if (!(s.flags & nav_step_following)) {
             s.flags |= nav_step_following;
-            if (host->sys_rand() > 0.5f) s.flags |= nav_step_ascending;
+            if (follow_ascending(*mesh, *k, s.side_edge, aim, request.target)) s.flags |= nav_step_ascending;
             from = s.side_edge;
         }
         bool moved = false;
@@ -119,9 +146,15 @@ i32 walk(nav_mesh_t* mesh, nav_route_t* route, const nav_move_request_t& request
         }
         if (moved) continue;
 
-        // Dead end: back off to the step before, aiming again from the waypoint it placed.
+        // Dead end: back off to the step before, aiming again from the waypoint it placed. A
+        // seeking walk keeps the cell marked, so that no other way leads into it again and the
+        // walk explores cells rather than paths; a fleeing walk frees it, so that a longer way
+        // through it may still fill the route in a small pocket.
         if (route->count <= 1) return path_blocked;
-        k->flags &= static_cast<u8>(~nav_cell_visited);
+        if (aim.seeks && mesh->dead_end_count < static_cast<u32>(mesh->cell_count))
+            mesh->dead_ends[mesh->dead_end_count++] = s.cell;
+        else
+            k->flags &= static_cast<u8>(~nav_cell_visited);
         route->pop_step();
         const nav_step_t& back = route->tail_step();
         if (back.flags & nav_step_waypoint)
@@ -139,5 +172,7 @@ i32 path_search(nav_mesh_t* mesh, nav_route_t* route, const nav_move_request_t& 
     mark_route(mesh, *route, true);
     const i32 result = walk(mesh, route, request, category);
     mark_route(mesh, *route, false);
+    for (u32 i = 0; i < mesh->dead_end_count; ++i) mesh->cell(mesh->dead_ends[i])->flags &= static_cast<u8>(~nav_cell_visited);
+    mesh->dead_end_count = 0;
     return result;
 }

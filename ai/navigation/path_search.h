@@ -20,6 +20,10 @@ constexpr i32 path_blocked = 0;   // no way on
 constexpr i32 path_reached = 1;   // the target cell is reached; the route is finished
 constexpr i32 path_partial = 2;   // the route holds its limit of steps
 
-// Runs the search on the route; returns path_blocked, path_reached or path_partial. The visited
-// marks it sets in the mesh are cleared again before it returns.
+// Runs the search on the route; returns path_blocked, path_reached or path_partial. It aims from
+// the tail step's waypoint. A seeking search enters each cell at most once, keeping the cells it
+// backed out of marked, so it answers path_blocked only when no cell it may enter holds the
+// target (on reaching its limit first it answers path_partial); a fleeing search frees a cell it backs out of, so it may try longer
+// ways through it. Every visited mark the search sets in the mesh, on its route or on the cells it
+// backed out of, is cleared again before it returns.
 i32 path_search(nav_mesh_t* mesh, nav_route_t* route, const nav_move_request_t& request, u8 category);

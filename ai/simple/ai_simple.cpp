@@ -225,6 +225,7 @@ void ai_simple_t::place_on_mesh()
     draw_position = position;
     if (!route.init(nav_route_capacity, 0, cell)) return;
     route.set_limit(static_cast<i32>(nav_route_limit));
+    route.set_current_waypoint(position);   // the search aims from where the animal stands
 }
 
 void ai_simple_t::load_carcass()

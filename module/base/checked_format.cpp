@@ -105,9 +105,10 @@ bool parse_conversion(const char* start, conversion_t* c)
         return false;
     }
     c->length = static_cast<size_t>(p - start) + 1;
-    char precision[8] = {};
+    // Fields are at most max_field wide; the buffers still hold any int the compiler cannot rule out.
+    char precision[16] = {};
     if (c->precision >= 0) std::snprintf(precision, sizeof precision, ".%d", c->precision);
-    char width[8] = {};
+    char width[16] = {};
     if (c->width >= 0) std::snprintf(width, sizeof width, "%d", c->width);
     const bool wide_int = c->kind == fmt_arg_t::int_arg && conv != 'c';
     std::snprintf(c->printf_form, sizeof c->printf_form, "%%%s%s%s%s%c", flags, width, precision, wide_int ? "ll" : "", conv);

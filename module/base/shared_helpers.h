@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "tolv/vmath.h"
@@ -64,6 +66,19 @@ inline void mat4_mult(const mat4& a, const mat4& b, mat4* out)
     mat4 r;
     mult_matrix_matrix_no(&a, &b, &r);
     *out = r;
+}
+
+// Formats into a fixed buffer of display text: a text longer than the buffer is shown cut (still
+// terminated) rather than refused. Answers whether the whole text fitted.
+inline bool format_cut(char* out, u32 size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+inline bool format_cut(char* out, u32 size, const char* format, ...)
+{
+    if (size == 0) return false;
+    va_list args;
+    va_start(args, format);
+    const int written = std::vsnprintf(out, size, format, args);
+    va_end(args);
+    return written >= 0 && static_cast<u32>(written) < size;
 }
 
 // Copies at most size - 1 characters of src and always terminates (size 0 writes nothing).

@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/input.h"
 #include "tolv/ui_window.h"
 
 namespace {
@@ -387,6 +388,9 @@ cmd_t host_commands[] = {
 // console before it resets the host (the lists above are initialised before this).
 [[maybe_unused]] const bool host_commands_registered = [] {
     for (cmd_t& c : host_commands) commands.push_back(&c);
+    i32 count = 0;
+    cmd_t* input = host_input_commands(&count);
+    for (i32 i = 0; i < count; ++i) commands.push_back(&input[i]);
     return true;
 }();
 
@@ -620,4 +624,7 @@ void host_console_reset()
     executing.clear();
     host_set_command_line(0, nullptr);
     for (cmd_t& c : host_commands) (void)tw_cmd_register_command(&c);
+    i32 count = 0;
+    cmd_t* input = host_input_commands(&count);
+    for (i32 i = 0; i < count; ++i) (void)tw_cmd_register_command(&input[i]);
 }

@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "platform/host/host.h"
 
@@ -88,4 +93,64 @@ int console_input_t::poll()
         }
     }
     return executed;
+}
+
+bool read_frame_count(const char* word, long* out)
+{
+    if (!word || !std::isdigit(static_cast<unsigned char>(*word))) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(word, &end, 10);
+    if (errno == ERANGE || *end != '\0') return false;
+    *out = value;
+    return true;
+}
+
+bool read_timed_command(const char* word, std::vector<timed_command_t>* out)
+{
+    const char* colon = std::strchr(word, ':');
+    if (!colon || !colon[1]) return false;
+    const std::string number(word, static_cast<size_t>(colon - word));
+    long frame = 0;
+    if (!read_frame_count(number.c_str(), &frame)) return false;
+    out->push_back({frame, colon + 1});
+    return true;
+}
+
+bool read_exec_file(const char* path, std::vector<timed_command_t>* out, std::string* why)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *why = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<timed_command_t> lines;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        const auto fail = [&](const char* what) {
+            *why = std::string(path) + ":" + std::to_string(number) + ": " + what;
+            return false;
+        };
+        if (line.size() > console_input_t::line_max) return fail("line longer than 1024 characters");
+        size_t first = 0;
+        while (first < line.size() && std::isspace(static_cast<unsigned char>(line[first]))) ++first;
+        size_t end = line.size();
+        while (end > first && std::isspace(static_cast<unsigned char>(line[end - 1]))) --end;
+        const std::string text = line.substr(first, end - first);
+        if (text.empty() || text[0] == '#' || text.compare(0, 2, "//") == 0) continue;
+        // Blanks between the frame and its colon are allowed, as in "200 : screenshot".
+        const size_t colon = text.find(':');
+        std::string number_part = colon == std::string::npos ? text : text.substr(0, colon);
+        while (!number_part.empty() && std::isspace(static_cast<unsigned char>(number_part.back()))) number_part.pop_back();
+        size_t text_at = colon == std::string::npos ? text.size() : colon + 1;
+        while (text_at < text.size() && std::isspace(static_cast<unsigned char>(text[text_at]))) ++text_at;
+        if (colon == std::string::npos || !read_timed_command((number_part + ":" + text.substr(text_at)).c_str(), &lines))
+            return fail(("not a frame and console text (frame:text): \"" + text + "\"").c_str());
+    }
+    if (file.bad()) {
+        *why = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    out->insert(out->end(), lines.begin(), lines.end());
+    return true;
 }

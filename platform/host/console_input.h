@@ -1,5 +1,7 @@
 // Console commands for a person at the program: "+command arg..." words on its command line, run
-// once start-up is done, and lines typed or piped on standard input, run as they arrive.
+// once start-up is done, lines typed or piped on standard input, run as they arrive, and the
+// console texts of given frames ("--exec F:TEXT" and the lines of an "--exec-file",
+// docs/formats/exec_file.md).
 #pragma once
 
 #include <string>
@@ -35,3 +37,21 @@ private:
     std::string pending;     // bytes of a line not yet ended
     bool dropping = false;   // the line being read is too long and is dropped to its end
 };
+
+// A console text the program runs before a frame.
+struct timed_command_t {
+    long frame;          // 1 the first frame; 0 before the module starts
+    std::string text;    // console text, not empty
+};
+
+// A whole number of frames: decimal digits only, no sign, no blanks, within a long.
+TOLV_API bool read_frame_count(const char* word, long* out);
+// "<frame>:<console text>": a whole number of frames, a colon and text that is not empty; false,
+// with nothing added, otherwise.
+TOLV_API bool read_timed_command(const char* word, std::vector<timed_command_t>* out);
+// The "<frame>:<console text>" lines of a file, in file order, as if each were given to
+// "--exec"; blank lines and lines whose first word begins with "#" or "//" are skipped, and a
+// line's blanks around the frame and at its end are not part of it. False, with the file's
+// name, its line number and what is wrong in why and nothing added, for a file that cannot be
+// read, a line that is no timed command or one longer than console_input_t::line_max.
+TOLV_API bool read_exec_file(const char* path, std::vector<timed_command_t>* out, std::string* why);

@@ -80,6 +80,7 @@ struct model_t {
     std::vector<std::unique_ptr<gfx_fbuffer_t>> fbuffers; // live frame buffers
     std::vector<std::string> calls;                      // the call log
     bool frames_only = false;    // host_gfx_log_frames_only
+    bool log_calls = true;       // host_gfx_log_calls
     bool matrix_axes = false;    // host_gfx_log_matrix_axes
     bool started = false;        // gfx_init_devices ran, no gfx_shutdown_devices since
     bool active = true;          // gfx_set_active
@@ -262,6 +263,7 @@ void host_gfx_reset()
     model.drivers.clear();
     model.calls.clear();
     model.frames_only = false;
+    model.log_calls = true;
     model.matrix_axes = false;
     model.started = false;
     model.active = true;
@@ -506,6 +508,16 @@ bool host_gfx_logs_frames_only()
     return model.frames_only;
 }
 
+void host_gfx_log_calls(bool on)
+{
+    model.log_calls = on;
+}
+
+bool host_gfx_logs_calls()
+{
+    return model.log_calls;
+}
+
 void host_gfx_log_matrix_axes(bool on)
 {
     model.matrix_axes = on;
@@ -518,6 +530,7 @@ bool host_gfx_logs_matrix_axes()
 
 void host_gfx_record(const char* format, ...)
 {
+    if (!model.log_calls) return;
     char line[256];
     va_list args;
     va_start(args, format);

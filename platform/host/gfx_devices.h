@@ -87,6 +87,11 @@ TOLV_API void host_gfx_clear_calls();
 // reset state) the log keeps every call since the last clear, for tests.
 TOLV_API void host_gfx_log_frames_only(bool on);
 TOLV_API bool host_gfx_logs_frames_only();
+// With off, the call log takes nothing: no line is formatted or kept and no triangle draw is
+// copied, for benchmarks that time the game's own work on the recording device. On (the reset
+// state) every call is logged.
+TOLV_API void host_gfx_log_calls(bool on);
+TOLV_API bool host_gfx_logs_calls();
 // With on, each gfx_matrix_load line also gives the matrix's three axes (rows 0 to 2) after its
 // closing parenthesis, " x a b c y a b c z a b c", so tests can tell which way a camera looks.
 // Off (the reset state) the line gives the translation alone.

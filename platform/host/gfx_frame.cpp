@@ -332,6 +332,7 @@ namespace {
 // A line draw: its colour and points from the bound vertex stream, appended to the log line.
 bool record_lines(const char* context, uintptr_t primitive, i32 vertices, i32 indices)
 {
+    if (!host_gfx_logs_calls()) return true;
     const uintptr_t* stream = state.vertex_bound ? state.vertex_words.data() : nullptr;
     const bool strip = primitive == gfx_prim_line_strip;
     const bool readable = stream && stream[0] >= static_cast<uintptr_t>(vertices) &&
@@ -384,6 +385,7 @@ template <typename T> void copy_fibre(const uintptr_t* fibre, i32 vertices, u32 
 // drew for host_gfx_mesh.
 void record_mesh(i32 vertices, i32 indices)
 {
+    if (!host_gfx_logs_calls()) return;
     const uintptr_t* position = state.vertex_bound ? bound_fibre(gfx_fibre_position, gfx_format_float3) : nullptr;
     if (!position || state.vertex_words[0] < static_cast<uintptr_t>(vertices)) return;
     host_gfx_mesh_t mesh;

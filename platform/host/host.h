@@ -83,13 +83,27 @@ TOLV_API bool host_sound_info(intptr_t sound, host_sound_info_t* out);
 // it at the start of each frame.
 TOLV_API void host_sound_next_frame();
 // The sound devices snd_device_count and snd_device_get list, as tests set them: display name
-// and identifier (s_device's value). After a reset the one device is the null output ("Null
-// output", "null"). s_device takes an empty text (no sound) or the identifier of a listed device.
+// and identifier (s_device's value), at most four (the rest are not listed). After a reset the
+// one device is the null output ("Null output", "null"); the program with a display lists up to
+// three of SDL's devices after it. s_device takes an empty text (SDL's default device in the
+// program with a display, else no sound) or the identifier of a listed device. A test's device
+// plays nothing, like the null output, or, with fails, cannot be opened.
 struct host_sound_device_t {
-    const char* name;   // display name
-    const char* id;     // identifier
+    const char* name;     // display name
+    const char* id;       // identifier
+    bool fails = false;   // opening it fails
 };
 TOLV_API void host_sound_set_devices(const host_sound_device_t* devices, i32 count);
+// The program offers SDL's devices (with a display); tests do not, so that they run alike
+// everywhere. A reset turns it off.
+TOLV_API void host_sound_use_system_devices(bool use);
+// The capture device: from the next opening (snd_init_devices, snd_restart) on, whatever s_device
+// names, the mix is made on the host's clock, frame by frame, and written to the WAV file at path
+// (16-bit stereo PCM at s_mix_rate) when the device closes. Null or "" ends capturing.
+TOLV_API void host_sound_capture(const char* path);
+TOLV_API bool host_sound_capturing();
+// Bytes of decoded sound the mixer's cache holds (each file once, however many sounds use it).
+TOLV_API i64 host_sound_cache_bytes();
 // Whether s_device may take the identifier: empty, or a listed device's (without regard to case).
 TOLV_API bool host_sound_device_known(const char* id);
 // snd_restart and snd_apply calls since the last reset.
@@ -102,7 +116,7 @@ TOLV_API const char* host_sound_open_device();
 // sound variables are registered by snd_init_devices, the mouse and joystick ones by
 // inp_init_devices.
 struct host_settings_t {
-    char sound_device[32] = "null";   // s_device
+    char sound_device[32] = "";       // s_device
     f32 music_volume = 0.7f;          // s_music_volume [0, 1]
     f32 sfx_volume = 1.0f;            // s_sfx_volume [0, 1]
     i32 mix_rate = 44100;             // s_mix_rate, Hz

@@ -71,7 +71,7 @@ cvar_t var(const char* name, const char* value, i32 type, cvar_changed_fn change
 }
 
 cvar_t sound_vars[] = {
-    var("s_device", "null", cvar_text, &device_changed),
+    var("s_device", "", cvar_text, &device_changed),
     var("s_music_volume", "0.7", cvar_real, &music_volume_changed),
     var("s_sfx_volume", "1.0", cvar_real, &sfx_volume_changed),
     var("s_mix_rate", "44100", cvar_integer, &mix_rate_changed),

@@ -150,6 +150,8 @@ struct input_t {
     u32 next_sequence = 1;
     f32 trigger_value[inp_trigger_codes];    // by code
     f32 last_motion[4];                      // last raw movement of each mouse direction (m_filter)
+    bool motion_taken[4];                    // by direction: a frame has begun since its movement
+                                             //   came, so the next movement starts a new sum
     binding_t bindings[inp_trigger_codes];   // by code
     impulse_state_t impulses[max_impulses];
     i32 impulse_count = 0;
@@ -516,8 +518,10 @@ void move_cursor(f32 x, f32 y)
 void queue_ui_event(const inp_trigger_t* trigger, i32 code, f32 before, f32 value)
 {
     if (code >= mouse_left_code && code <= mouse_down_code) {
+        // value is the distance of this movement; MOUSEUP is the mouse drawn towards the player,
+        // which moves the pointer down the screen (the reference screen's y points up).
         const f32 dx = code == mouse_left_code ? -value : code == mouse_left_code + 1 ? value : 0.0f;
-        const f32 dy = code == mouse_up_code ? value : code == mouse_down_code ? -value : 0.0f;
+        const f32 dy = code == mouse_up_code ? -value : code == mouse_down_code ? value : 0.0f;
         if (value > 0.0f) move_cursor(input.cursor_x + dx, input.cursor_y + dy);
         return;
     }
@@ -568,13 +572,20 @@ bool host_input_press(i32 code, f32 value)
     if (!trigger || (trigger->flags & inp_trigger_device) || !(value >= 0.0f) || std::isinf(value) || !taking_input())
         return false;
     if (!(trigger->flags & inp_trigger_analog) && value > 0.0f) value = 1.0f;
+    f32 moved = value;   // what the UI sees of this report
+    f32 before = input.trigger_value[code];
     if ((trigger->flags & inp_trigger_analog) && (trigger->flags & inp_trigger_mouse)) {
-        value = mouse_motion_value(&code, value);
+        // Movement adds up over the reports of a frame; once a frame has begun with it, it has
+        // ended and the next report starts a new sum from 0. A report of 0 stops it at once.
+        moved = mouse_motion_value(&code, value);
+        const i32 direction = code - mouse_left_code;
+        before = input.motion_taken[direction] ? 0.0f : input.trigger_value[code];
+        value = moved > 0.0f ? before + moved : 0.0f;
+        input.motion_taken[direction] = false;
     }
-    const f32 before = input.trigger_value[code];
     const bool raised = before == 0.0f && value > 0.0f;
     input.trigger_value[code] = value;
-    queue_ui_event(trigger, code, before, value);
+    queue_ui_event(trigger, code, before, moved);
     const binding_t& b = input.bindings[code];
     if (b.kind == bound_t::impulse) {
         impulse_state_t* impulse = impulse_by_number(b.impulse);
@@ -592,6 +603,17 @@ bool host_input_press(i32 code, f32 value)
 
 void host_input_next_frame()
 {
+    // Movement a frame has taken is gone; what came since is this frame's.
+    for (i32 direction = 0; direction < 4; ++direction) {
+        const i32 code = mouse_left_code + direction;
+        if (input.motion_taken[direction] && input.trigger_value[code] > 0.0f) {
+            input.trigger_value[code] = 0.0f;
+            const binding_t& b = input.bindings[code];
+            if (impulse_state_t* impulse = b.kind == bound_t::impulse ? impulse_by_number(b.impulse) : nullptr)
+                update_impulse_value(impulse);
+        }
+        input.motion_taken[direction] = input.trigger_value[code] > 0.0f;
+    }
     for (i32 i = 0; i < input.impulse_count; ++i) {
         impulse_state_t& impulse = input.impulses[i];
         impulse.activated = impulse.pending_edge;

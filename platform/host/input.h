@@ -14,10 +14,12 @@
 TOLV_API const inp_trigger_t* host_input_triggers(i32* count);
 
 // Reports the state of a trigger as a device would: a key or button is pressed with any
-// non-zero value (taken as 1) and released with 0; a mouse movement direction takes the
-// distance moved (>= 0). A press that brings a trigger from 0 to non-zero marks its impulse
-// as activated for the next input frame, or runs its bound command at once. Every trigger keeps
-// its value until it is reported again. False, with nothing changed, for an unknown code, a
+// non-zero value (taken as 1) and released with 0; a mouse movement direction adds the distance
+// moved (>= 0) to its movement, and 0 stops it. A press that brings a trigger from 0 to non-zero
+// marks its impulse as activated for the next input frame, or runs its bound command at once.
+// Keys and buttons keep their value until they are reported again; movement lasts for the
+// frame that begins after it (the movements reported before it add up) and is gone at the start
+// of the frame after, unless more came. False, with nothing changed, for an unknown code, a
 // value that is negative or not a number, or while the devices are not initialised, the
 // application is inactive or input is frozen.
 TOLV_API bool host_input_press(i32 code, f32 value);
@@ -30,8 +32,9 @@ TOLV_API bool host_input_press(i32 code, f32 value);
 TOLV_API bool host_input_joystick_axis(i32 joystick, i32 axis, f32 value);
 
 // Starts the next input frame: the impulses activated by presses since the previous call are
-// the ones inp_impulse_is_activated reports until the call after. Called once at the start of
-// every frame, before any process runs.
+// the ones inp_impulse_is_activated reports until the call after, and mouse movement that the
+// previous frame took goes back to 0. Called once at the start of every frame, before any
+// process runs.
 TOLV_API void host_input_next_frame();
 
 // The UI's input: every change a press reports is also queued as a UI event (keys down and up
@@ -44,3 +47,8 @@ TOLV_API void host_input_next_frame();
 TOLV_API bool host_input_move_pointer(f32 x, f32 y);
 // Takes the oldest waiting UI event; false when none is left.
 TOLV_API bool host_input_next_ui_event(ui_event_t* out);
+
+// The host's input commands of the console (in_press, in_release, in_mouse, in_pointer;
+// platform/host/input_commands.cpp), which the console registers with its own; count receives
+// their number.
+TOLV_API cmd_t* host_input_commands(i32* count);

@@ -1,8 +1,8 @@
 // tarnwold: the host program. Loads the game module, binds it, starts it, runs stage 0 and
 // then the frame loop until every process has ended.
 //
-//   tarnwold [--frames N] [--frame-time S] [--module PATH] [--exec F:TEXT]... [+command args...]
-//            [game parameters...]
+//   tarnwold [--frames N] [--frame-time S] [--module PATH] [--exec F:TEXT]... [--exec-file PATH]...
+//            [+command args...] [game parameters...]
 //
 // --frames N ends the run after N frames (every process is asked to terminate), for headless
 // runs; N is a whole number from 0 up. --frame-time S is the game time a frame advances, in
@@ -14,7 +14,9 @@
 // first frame), for scripted runs that take pictures ("--exec 200:screenshot"); frame 0 is before
 // the module starts, where a "set" waits for the game's variable ("--exec '0:set r_device mesa'"
 // opens the video on the GL device). It may be given more than once; texts of the same frame run
-// in their order. Every other parameter is the game's and reaches it through
+// in their order. --exec-file PATH gives the "F:TEXT" lines of a file as as many --exec options, in
+// their place among them (docs/formats/exec_file.md); with the host's input commands ("in_press W",
+// "in_mouse 40 0") such a file plays a scripted hunt. Every other parameter is the game's and reaches it through
 // cdl_argc / cdl_argv; "-project <folder>" also mounts that folder as the game's data at "/".
 // Exit status: 0 on a clean quit; 1 when the command line is refused or the project folder
 // cannot be mounted; 2 when the module cannot be loaded, 3 not bound, 4 not started, 5 when
@@ -80,20 +82,8 @@ struct options_t {
     std::string module_path;             // empty: game.so beside the program
     std::vector<const char*> game_args;  // every other word, in order; borrowed from argv
     std::vector<std::string> commands;   // "+command arg..." texts, run after start-up
-    std::vector<std::pair<long, std::string>> timed;   // --exec: frame (from 1) and console text
+    std::vector<timed_command_t> timed;  // --exec and --exec-file: frame (from 1) and console text
 };
-
-// A whole number of frames: decimal digits only, no sign, no blanks, within a long.
-bool read_frame_count(const char* word, long* out)
-{
-    if (!word || !std::isdigit(static_cast<unsigned char>(*word))) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(word, &end, 10);
-    if (errno == ERANGE || *end != '\0') return false;
-    *out = value;
-    return true;
-}
 
 // A frame's game time: a decimal number of seconds above 0 and at most 1.
 bool read_frame_time(const char* word, f32* out)
@@ -106,20 +96,8 @@ bool read_frame_time(const char* word, f32* out)
     return true;
 }
 
-// "<frame>:<console text>": a whole number of frames, a colon and text that is not empty.
-bool read_timed_command(const char* word, std::vector<std::pair<long, std::string>>* out)
-{
-    const char* colon = std::strchr(word, ':');
-    if (!colon || !colon[1]) return false;
-    const std::string number(word, static_cast<size_t>(colon - word));
-    long frame = 0;
-    if (!read_frame_count(number.c_str(), &frame)) return false;
-    out->emplace_back(frame, colon + 1);
-    return true;
-}
-
 // Runs the --exec texts of a frame.
-void run_timed(const std::vector<std::pair<long, std::string>>& timed, long frame)
+void run_timed(const std::vector<timed_command_t>& timed, long frame)
 {
     for (const auto& [at, text] : timed) {
         if (at != frame) continue;
@@ -139,7 +117,8 @@ bool read_options(int argc, char** argv, options_t* out)
         const bool module = std::strcmp(argv[i], "--module") == 0;
         const bool frame_time = std::strcmp(argv[i], "--frame-time") == 0;
         const bool exec = std::strcmp(argv[i], "--exec") == 0;
-        if (!frames && !module && !frame_time && !exec) {
+        const bool exec_file = std::strcmp(argv[i], "--exec-file") == 0;
+        if (!frames && !module && !frame_time && !exec && !exec_file) {
             rest.push_back(argv[i]);
             continue;
         }
@@ -162,6 +141,11 @@ bool read_options(int argc, char** argv, options_t* out)
         }
         if (exec && !read_timed_command(value, &out->timed)) {
             tw_error("[host] option --exec takes a frame and console text, as 200:screenshot, not \"%s\"", value);
+            return false;
+        }
+        std::string why;
+        if (exec_file && !read_exec_file(value, &out->timed, &why)) {
+            tw_error("[host] option --exec-file cannot be used (%s)", why.c_str());
             return false;
         }
         if (module) {
@@ -200,11 +184,12 @@ int main(int argc, char** argv)
 {
     host_reset_all();   // the host's start state: the default device model, the UI's hooks
     (void)host_gfx_add_gl_device();   // "r_device mesa" draws with OpenGL
+    host_sound_use_system_devices(true);   // SDL's sound devices, heard with a display
     host_messages_echo(true);
     options_t options;
     if (!read_options(argc, argv, &options)) {
         std::fprintf(stderr, "usage: tarnwold [--frames N] [--frame-time S] [--module PATH] [--exec F:TEXT]... "
-                             "[+command args...] [game parameters...]\n");
+                             "[--exec-file PATH]... [+command args...] [game parameters...]\n");
         host_reset_all();
         return 1;
     }

@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr i32 mouse_left_code = 256;     // movement directions: left, right, up, down
+constexpr i32 mouse_left_code = 256;     // movement directions: left, right, up (the mouse drawn
+                                         //   towards the player), down
 constexpr i32 mouse_right_code = 257;
 constexpr i32 mouse_up_code = 258;
 constexpr i32 mouse_down_code = 259;
@@ -131,12 +132,11 @@ i32 sdl_button_trigger(i32 button)
 
 void sdl_events_pump(i32 width, i32 height)
 {
-    // Movement is what moved since the last frame: the directions go back to 0 first.
-    static bool moved = false;
-    if (moved) {
-        for (i32 code = mouse_left_code; code <= mouse_down_code; ++code) (void)host_input_press(code, 0.0f);
-        moved = false;
-    }
+    // The window holds the pointer exactly while the engine shows none (the hunter's look, the
+    // starters, the drags): the mouse then turns the view without ever meeting the window's edge.
+    const bool hide = ui_pindex() < 0;
+    if (hide != (SDL_GetRelativeMouseMode() == SDL_TRUE) && SDL_SetRelativeMouseMode(hide ? SDL_TRUE : SDL_FALSE) != 0)
+        tw_verbose("[gl] SDL cannot %s the pointer (%s)", hide ? "capture" : "release", SDL_GetError());
     start_joysticks();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -191,14 +191,16 @@ void sdl_events_pump(i32 width, i32 height)
                 (void)host_input_press(joy1_code + event.jbutton.button, event.type == SDL_JOYBUTTONDOWN ? 1.0f : 0.0f);
             break;
         case SDL_MOUSEMOTION: {
+            // The host's input adds up the movements of a frame. SDL's y grows down the window:
+            // the mouse drawn towards the player is MOUSEUP, which the default controls bind to
+            // looking down.
             const i32 dx = event.motion.xrel;
             const i32 dy = event.motion.yrel;
             if (dx < 0) (void)host_input_press(mouse_left_code, static_cast<f32>(-dx));
             if (dx > 0) (void)host_input_press(mouse_right_code, static_cast<f32>(dx));
-            if (dy < 0) (void)host_input_press(mouse_up_code, static_cast<f32>(-dy));
-            if (dy > 0) (void)host_input_press(mouse_down_code, static_cast<f32>(dy));
-            moved = moved || dx != 0 || dy != 0;
-            move_pointer(event.motion.x, event.motion.y, width, height);
+            if (dy > 0) (void)host_input_press(mouse_up_code, static_cast<f32>(dy));
+            if (dy < 0) (void)host_input_press(mouse_down_code, static_cast<f32>(-dy));
+            if (!hide) move_pointer(event.motion.x, event.motion.y, width, height);
             break;
         }
         default:

@@ -1,7 +1,10 @@
 // The SDL2 window's events as the host's input: keys by their PC scan codes, the mouse's buttons
 // (MOUSE1 left, MOUSE2 right, MOUSE3 middle), wheel steps, movement and pointer position, the
 // joysticks' axes and buttons (the first four joysticks as JOYSTICK1 to JOYSTICK4, their buttons
-// as JOY1 to JOY32), and the window's close, which asks the game to quit. docs/formats/input.md lists the trigger codes.
+// as JOY1 to JOY32), and the window's close, which asks the game to quit. Movement is summed over
+// a frame's events; the window captures the pointer (SDL's relative mode) while the engine shows
+// none (ui_pindex() < 0) and lets it go when one is shown. docs/formats/input.md lists the
+// trigger codes.
 #pragma once
 
 #include "tolv/types.h"

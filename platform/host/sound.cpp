@@ -1,44 +1,119 @@
-// The host's sound devices as the game starts and ends them, and the distance model every
-// positional sound uses: world units per metre and the default minimum and maximum distances.
-// The devices the options list are the ones tests set (the null output, which plays nothing,
-// after a reset); a restart opens the one s_device names.
-#include <vorbis/vorbisfile.h>
-
+// The host's sound devices as the game starts and ends them, the distance model every
+// positional sound uses (world units per metre, the default minimum and maximum distances), and
+// the game's sounds, which the mixer (platform/host/sound_mixer.h) plays on the device open.
+// The devices listed are the null output, which plays nothing, and, in the program with a
+// display, up to three of SDL's; tests set their own. A restart opens the one s_device names.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
+#include "platform/host/gl_context.h"
 #include "platform/host/host.h"
+#include "platform/host/sound_mixer.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/vptrlist.h"
 
 namespace {
 
+constexpr i32 max_devices = 4;   // the sound tab's table holds four besides "no sound"
+
 // A sound device the options may choose.
 struct device_entry_t {
-    std::string name;   // display name
-    std::string id;     // s_device's value
+    std::string name;       // display name
+    std::string id;         // s_device's value
+    std::string sdl_name;   // SDL's name of the device; "" for the null output and the tests' own
+    bool fails = false;     // a test's device that cannot be opened
 };
 
 struct sound_state_t {
     bool devices = false;          // snd_init_devices ran, no shutdown since
-    std::vector<device_entry_t> list{{"Null output", "null"}};   // what snd_device_get lists
+    std::vector<device_entry_t> list{{"Null output", "null", "", false}};   // what snd_device_get lists
+    bool system = false;           // SDL's devices are offered (the program, not its tests)
     std::string open_device;       // the device opened last ("" runs without sound)
+    std::string failed;            // the last device that could not be opened, reported once
+    bool failing = false;          // the last opening failed
+    f64 opened_at = 0.0;           // host time the output opened (the capture mixes from it)
     i32 restarts = 0;              // snd_restart calls
     i32 applies = 0;               // snd_apply calls
     f32 distance_factor = 1.0f;    // world units per metre
     f32 min_distance = 1.0f;       // full volume inside this distance (world units)
     f32 max_distance = 1000.0f;    // no further attenuation beyond this distance (world units)
     f32 listener[3] = {};          // where the listener stands (world units)
+    f32 axes[3] = {1, 0, 0};       // its right, the first row of its matrix
+    bool capture = false;          // tests capture the mix (host_sound_capture)
 };
 sound_state_t sound;
 // The nodes of the game's lists of sound handles: pointer-list nodes, four a block. Its blocks
 // come from the host's allocator and stay until the host is reset.
 bmem_manager_t list_pool;
+
+// SDL's output devices after the null output, at most max_devices in all, each with an
+// identifier of its name's letters and digits under 32 characters.
+void list_sdl_devices()
+{
+    i32 count = 0;
+    if (!mix_sdl_devices(&count)) {
+        tw_warning("[snd] SDL's audio cannot start: only the null output is listed");
+        return;
+    }
+    for (i32 i = 0; i < count && static_cast<i32>(sound.list.size()) < max_devices; ++i) {
+        const char* name = mix_sdl_device_name(i);
+        if (!name || !*name) continue;
+        std::string id = "sdl:";
+        for (const char* c = name; *c && id.size() < 29; ++c)
+            id += std::isalnum(static_cast<unsigned char>(*c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(*c))) : '_';
+        for (const device_entry_t& d : sound.list)
+            if (d.id == id) id += static_cast<char>('0' + i);
+        sound.list.push_back({name, id, name, false});
+    }
+}
+
+// Opens the output s_device names: the capture when tests capture, SDL's default for an empty
+// name in the program with a display, else nothing; a listed device by its identifier. A device
+// that cannot be opened is reported (once until another fails) and the null output plays.
+bool open_output(bool with_rate)
+{
+    const char* wanted = host_settings()->sound_device;
+    const i32 rate = host_settings()->mix_rate;
+    sound.open_device = wanted;
+    sound.opened_at = tw_sys_get_time();
+    const char* why = "";
+    bool ok = true;
+    const device_entry_t* entry = nullptr;
+    for (const device_entry_t& d : sound.list)
+        if (strcasecmp(d.id.c_str(), wanted) == 0) entry = &d;
+    if (host_sound_capturing()) {
+        ok = mix_open(mix_output_t::capture, nullptr, rate, &why);
+    } else if (!*wanted) {
+        if (sound.system && gl_display_present()) ok = mix_open(mix_output_t::sdl, nullptr, rate, &why);
+        else {
+            tw_message("[snd] running without sound");
+            return true;
+        }
+    } else if (entry && !entry->sdl_name.empty()) {
+        ok = mix_open(mix_output_t::sdl, entry->sdl_name.c_str(), rate, &why);
+    } else if (entry && entry->fails) {
+        ok = false;
+        why = "the device refused";
+    }
+    if (!ok) {
+        if (!sound.failing || sound.failed != wanted) tw_error("[snd] sound device \"%s\" cannot be opened (%s): the null output plays instead", *wanted ? wanted : "default", why);
+        sound.failed = wanted;
+        sound.failing = true;
+        sound.open_device = "null";
+        return false;
+    }
+    sound.failing = false;
+    if (with_rate) tw_message("[snd] sound device \"%s\" opened at %d Hz", *wanted ? wanted : "default", rate);
+    else tw_message("[snd] sound device \"%s\" opened", *wanted ? wanted : "default");
+    return true;
+}
 
 }  // namespace
 
@@ -60,14 +135,16 @@ void host_sound_distances(f32* factor, f32* min_distance, f32* max_distance)
     if (max_distance) *max_distance = sound.max_distance;
 }
 
+void host_sound_use_system_devices(bool use)
+{
+    sound.system = use;
+}
+
 bool tw_snd_init_devices()
 {
+    if (!sound.devices && sound.system && gl_display_present() && sound.list.size() == 1) list_sdl_devices();
     host_sound_vars_register();
-    if (!sound.devices) {
-        sound.open_device = host_settings()->sound_device;
-        if (sound.open_device.empty()) tw_message("[snd] running without sound");
-        else tw_message("[snd] sound device \"%s\" opened", sound.open_device.c_str());
-    }
+    if (!sound.devices) (void)open_output(false);
     sound.devices = true;
     return true;
 }
@@ -77,8 +154,8 @@ bool tw_snd_init_devices()
 void host_sound_set_devices(const host_sound_device_t* devices, i32 count)
 {
     sound.list.clear();
-    for (i32 i = 0; devices && i < count; ++i)
-        sound.list.push_back({devices[i].name ? devices[i].name : "", devices[i].id ? devices[i].id : ""});
+    for (i32 i = 0; devices && i < count && i < max_devices; ++i)
+        sound.list.push_back({devices[i].name ? devices[i].name : "", devices[i].id ? devices[i].id : "", "", devices[i].fails});
 }
 
 bool host_sound_device_known(const char* id)
@@ -119,30 +196,39 @@ bool tw_snd_device_get(i32 index, char* name, i32 name_size, char* id, i32 id_si
     return true;
 }
 
+namespace {
+void sync_voices();
+}  // namespace
+
 // The device closes and the one s_device names opens with the variables as they stand; the
-// sounds made stay (the mixer plays them on the new device).
+// sounds made stay and go on from where they stood on the new device. False when it cannot be
+// opened: the null output plays then.
 bool tw_snd_restart()
 {
     ++sound.restarts;
-    const char* wanted = host_settings()->sound_device;
-    if (sound.devices) tw_message("[snd] sound device \"%s\" closed", sound.open_device.c_str());
+    if (sound.devices) {
+        mix_close();
+        tw_message("[snd] sound device \"%s\" closed", sound.open_device.c_str());
+    }
     sound.devices = true;
-    sound.open_device = wanted;
-    if (sound.open_device.empty()) tw_message("[snd] running without sound");
-    else tw_message("[snd] sound device \"%s\" opened at %d Hz", wanted, host_settings()->mix_rate);
-    return true;
+    const bool ok = open_output(true);
+    sync_voices();
+    return ok;
 }
 
-// The mixer reads the volumes and switches from the settings the variables keep, so the running
-// device has them already; the call is counted for those who ask.
+// The volumes, the stereo and the switches, as the variables hold them, reach the voices at once.
 void tw_snd_apply()
 {
     ++sound.applies;
+    sync_voices();
 }
 
 void tw_snd_device_shutdown()
 {
-    if (sound.devices) tw_message("[snd] sound device \"%s\" closed", sound.open_device.c_str());
+    if (sound.devices) {
+        mix_close();
+        tw_message("[snd] sound device \"%s\" closed", sound.open_device.c_str());
+    }
     sound.devices = false;
 }
 
@@ -166,18 +252,20 @@ void tw_snd_def_mm_distances(f32 min_distance, f32 max_distance)
     sound.max_distance = max_distance;
 }
 
-// ---- Sounds: the virtual mixer ---------------------------------------------------------------
+// ---- Sounds ------------------------------------------------------------------------------------
 //
-// A sound plays for exactly its file's length (read with libvorbisfile when it is made) on the
-// host's clock: playing from snd_play until that length has run at its rate, paused time not
-// counted; a looped one plays until it is stopped. Flag bits as host_fns.inc gives them: music
-// takes the music volume, only a positional sound is attenuated with distance, and a released
-// sound is deleted at the first frame after it has ended.
+// The game's view of a sound follows the host's clock: it plays for exactly its file's length
+// from snd_play at its rate, paused time not counted; a looped one plays until it is stopped.
+// Flag bits as host_fns.inc gives them: music takes the music volume, only a positional sound is
+// attenuated with distance and panned, music and streamed sounds are decoded while they play, and
+// a released sound is deleted at the first frame after it has ended. While it plays a sound holds
+// one of the mixer's voices, which every frame, snd_play, snd_apply and the tag calls bring up to
+// date (gain, pan, rate, whether it runs).
 //
 // Tags group sounds so that a screen can silence a world: tag 0 is the UI's, and every owner
 // (a process) gets a tag of its own the first time it is named (snd_get_tag, or as the owner of
 // a new sound). A sound made with an owner takes the owner's tag, one made without (0 or -1) the
-// current tag. While a tag is disabled its sounds stand still.
+// current tag. While a tag is disabled its sounds stand still, and go on from there.
 
 namespace {
 
@@ -193,6 +281,8 @@ struct sound_t {
     intptr_t owner;        // the owner the game named (a process, or -1 for none)
     i32 tag;               // the tag current when it was made
     f64 length;            // seconds
+    mix_source_t* source = nullptr;
+    i32 voice = -1;        // the mixer's voice while it plays
     f32 volume = 1.0f;
     f32 rate = 1.0f;       // file seconds per host second [> 0]
     bool positioned = false;       // snd_position ran (a positional sound is at the origin before)
@@ -204,59 +294,14 @@ struct sound_t {
     bool ran = false;      // snd_play ran once: a released sound may go once it has ended
     f64 played = 0.0;      // file seconds played before the current run
     f64 run_start = 0.0;   // host time the current run began; meaningful while running
+    ~sound_t() { mix_source_close(source); }
 };
 std::vector<std::unique_ptr<sound_t>> sounds;   // handle n is sounds[n - 1]; null: free
 i32 current_tag = 0;
 bool tag_disabled[max_tags] = {};
-
-// An Ogg Vorbis file held in memory, read by libvorbisfile through these callbacks.
-struct memory_file_t {
-    std::vector<u8> bytes;
-    size_t at = 0;
-};
-size_t mem_read(void* out, size_t size, size_t count, void* source)
-{
-    auto* f = static_cast<memory_file_t*>(source);
-    const size_t want = size * count;
-    const size_t n = want < f->bytes.size() - f->at ? want : f->bytes.size() - f->at;
-    std::memcpy(out, f->bytes.data() + f->at, n);
-    f->at += n;
-    return size ? n / size : 0;
-}
-int mem_seek(void* source, ogg_int64_t offset, int whence)
-{
-    auto* f = static_cast<memory_file_t*>(source);
-    const i64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<i64>(f->at) : static_cast<i64>(f->bytes.size());
-    const i64 to = base + offset;
-    if (to < 0 || to > static_cast<i64>(f->bytes.size())) return -1;
-    f->at = static_cast<size_t>(to);
-    return 0;
-}
-long mem_tell(void* source)
-{
-    return static_cast<long>(static_cast<memory_file_t*>(source)->at);
-}
-
-// The play length of an Ogg Vorbis file of the file system, seconds; -1 when it cannot be read.
-f64 ogg_length(const char* path)
-{
-    const i32 file = tw__vfs_open(path, vfs_rdonly, 0);
-    if (file < 0) return -1.0;
-    memory_file_t f;
-    const i64 size = tw_vfs_fstat(file);
-    if (size > 0 && size < (i64{1} << 31)) {
-        f.bytes.resize(static_cast<size_t>(size));
-        if (tw_vfs_read(file, f.bytes.data(), static_cast<i32>(size)) != size) f.bytes.clear();
-    }
-    (void)tw_vfs_close(file);
-    if (f.bytes.empty()) return -1.0;
-    OggVorbis_File vf;
-    const ov_callbacks callbacks = {&mem_read, &mem_seek, nullptr, &mem_tell};
-    if (ov_open_callbacks(&f, &vf, nullptr, 0, callbacks) != 0) return -1.0;
-    const f64 length = ov_time_total(&vf, -1);
-    ov_clear(&vf);
-    return length >= 0.0 ? length : -1.0;
-}
+mix_voice_t voices[mix_max_voices];   // as the mixer hears them
+u32 starts = 0;                       // snd_play calls, which number the voices' plays
+bool voices_short = false;            // "every voice is taken" was reported
 
 sound_t* find(intptr_t handle)
 {
@@ -291,14 +336,64 @@ void changing(sound_t* s, F change)
     if (runs(s)) s->run_start = now;
 }
 
+void release_voice(sound_t* s)
+{
+    if (s->voice >= 0) voices[s->voice] = mix_voice_t{};
+    s->voice = -1;
+}
+
+// The left and right gains of a sound: its gain, and for a positional one the pan of its place
+// seen from the listener, a sound straight to one side heard at a fifth in the other ear.
+void stereo_gain(intptr_t handle, const sound_t* s, f32* out)
+{
+    const f32 gain = host_sound_gain(handle);
+    out[0] = out[1] = gain;
+    if (s->flags & snd_positional) {
+        f32 d[3], length = 0.0f, right = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            d[i] = s->position[i] - sound.listener[i];
+            length += d[i] * d[i];
+            right += d[i] * sound.axes[i];
+        }
+        length = std::sqrt(length);
+        const f32 pan = length > 1e-3f ? right / length : 0.0f;   // -1 left .. 1 right
+        if (pan > 0.0f) out[0] *= 1.0f - 0.8f * pan;
+        else out[1] *= 1.0f + 0.8f * pan;
+    }
+    if (host_settings()->reverse_stereo) std::swap(out[0], out[1]);
+}
+
+// Brings the mixer's voices up to date with the sounds and hands them over.
+void sync_voices()
+{
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        sound_t* s = sounds[i].get();
+        if (!s || s->voice < 0) continue;
+        if (!still_playing(s)) {
+            release_voice(s);
+            continue;
+        }
+        mix_voice_t& v = voices[s->voice];
+        stereo_gain(static_cast<intptr_t>(i + 1), s, v.gain);
+        v.rate = s->rate;
+        v.looped = (s->flags & snd_looped) != 0;
+        v.running = runs(s);
+    }
+    mix_feed_streams(voices);
+    mix_publish(voices);
+}
+
 }  // namespace
 
 void host_sound_reset()
 {
-    sound = sound_state_t{};
     sounds.clear();
+    for (mix_voice_t& v : voices) v = mix_voice_t{};
+    mix_reset();
+    sound = sound_state_t{};
     owner_tags.clear();
     current_tag = 0;
+    voices_short = false;
     for (bool& t : tag_disabled) t = false;
     list_pool.release();
 }
@@ -313,7 +408,28 @@ i32 host_sound_count()
 void host_sound_next_frame()
 {
     for (auto& s : sounds)
-        if (s && (s->flags & snd_released) && s->ran && !still_playing(s.get())) s.reset();
+        if (s && (s->flags & snd_released) && s->ran && !still_playing(s.get())) {
+            release_voice(s.get());
+            s.reset();
+        }
+    sync_voices();
+    mix_capture_until(tw_sys_get_time() - sound.opened_at);
+}
+
+i64 host_sound_cache_bytes()
+{
+    return mix_cache_bytes();
+}
+
+bool host_sound_capturing()
+{
+    return sound.capture;
+}
+
+void host_sound_capture(const char* path)
+{
+    sound.capture = path && *path;
+    mix_capture_to(path);
 }
 
 intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
@@ -323,16 +439,18 @@ intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
         tw_warning("[snd] cannot open %s", path ? path : "(null)");
         return 0;
     }
-    const f64 length = ogg_length(path);
-    if (length < 0.0) {
-        tw_warning("[snd] %s is no Ogg Vorbis file", path);
+    const char* why = "";
+    mix_source_t* source = mix_source_open(path, (flags & (snd_streamed | snd_music)) != 0, &why);
+    if (!source) {
+        tw_warning("[snd] %s %s", path, why);
         return 0;
     }
     auto s = std::make_unique<sound_t>();
     s->flags = flags;
     s->owner = owner;
     s->tag = owner > 0 ? tw_snd_get_tag(owner) : current_tag;
-    s->length = length;
+    s->source = source;
+    s->length = mix_source_length(source);
     for (size_t i = 0; i < sounds.size(); ++i) {
         if (!sounds[i]) {
             sounds[i] = std::move(s);
@@ -345,10 +463,12 @@ intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
 
 void tw_snd_delete(intptr_t sound)
 {
-    if (!find(sound)) {
+    sound_t* s = find(sound);
+    if (!s) {
         tw_error("[snd] no sound %ld to delete", static_cast<long>(sound));
         return;
     }
+    release_voice(s);
     sounds[static_cast<size_t>(sound - 1)].reset();
 }
 
@@ -362,12 +482,27 @@ bool tw_snd_play(intptr_t sound)
         s->paused = false;
         s->played = 0.0;
     });
+    if (s->voice < 0) {
+        for (i32 v = 0; v < mix_max_voices && s->voice < 0; ++v)
+            if (!voices[v].source) s->voice = v;
+        if (s->voice < 0 && !voices_short) tw_warning("[snd] every voice is taken: some sounds are not heard");
+        voices_short = s->voice < 0;
+    }
+    if (s->voice >= 0) {
+        voices[s->voice].source = s->source;
+        voices[s->voice].start = ++starts;
+    }
+    sync_voices();
     return true;
 }
 
 void tw_snd_stop(intptr_t sound)
 {
-    if (sound_t* s = find(sound)) changing(s, [s] { s->started = false; });
+    if (sound_t* s = find(sound)) {
+        changing(s, [s] { s->started = false; });
+        release_voice(s);
+        sync_voices();
+    }
 }
 
 void tw_snd_pause(intptr_t sound)
@@ -392,8 +527,8 @@ bool tw_snd_playing(intptr_t sound)
     return s && still_playing(s);
 }
 
-// The ambient sounds ask this of their one-shots; the virtual mixer has no start delay, so it is
-// the same answer as snd_playing.
+// The ambient sounds ask this of their one-shots; the mixer has no start delay, so it is the same
+// answer as snd_playing.
 bool tw_snd_dplaying(intptr_t sound)
 {
     return tw_snd_playing(sound);
@@ -450,6 +585,7 @@ void set_disabled(const bool* disabled)
     for (i32 t = 0; t < max_tags; ++t) tag_disabled[t] = disabled[t];
     for (auto& s : sounds)
         if (s && runs(s.get())) s->run_start = now;
+    sync_voices();
 }
 
 bool valid_tag(i32 tag)
@@ -477,10 +613,13 @@ void tw_snd_disable_tag(i32 tag)
     set_disabled(disabled);
 }
 
-void tw_snd_listener(const f32* position, const f32*, const f32*)
+// The listener's place and, when given, its matrix (four rows of four: right, up, back, place).
+void tw_snd_listener(const f32* position, const f32* matrix, const f32*)
 {
     if (!position) return;
     for (int i = 0; i < 3; ++i) sound.listener[i] = position[i];
+    if (matrix)
+        for (int i = 0; i < 3; ++i) sound.axes[i] = matrix[i];
 }
 
 void tw_snd_position(intptr_t handle, const f32* position)

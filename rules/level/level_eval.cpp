@@ -105,7 +105,7 @@ bool level_ctrl_t::award(level_goal_row_t row, i32 animal, u8 points, char* text
     *byte = points;
     char before[bonus_text_size];
     strncpy_term(before, text, sizeof before);
-    std::snprintf(text, size, bonus_format, before, level_goal_table[row].icon);
+    (void)format_cut(text, size, bonus_format, before, level_goal_table[row].icon);
     return true;
 }
 

@@ -118,6 +118,10 @@ TEST_F(ambient_hunt_t, the_mission_places_its_animals_and_reports_an_unknown_kin
     EXPECT_EQ(bird->state, ambient_flying);
     EXPECT_NEAR(bird->position.y, 500.0f, 1.0f) << "10 m above the ground it was placed on";
     EXPECT_EQ(hare->state, ambient_walking);
+    ASSERT_FALSE(hare->route.empty());
+    const vec3 aim = hare->route.waypoints[hare->route.tail_step().waypoint];
+    EXPECT_NEAR(aim.x, hare->position.x, 1.0f) << "its route aims from where it stands";
+    EXPECT_NEAR(aim.z, hare->position.z, 1.0f);
     EXPECT_FLOAT_EQ(server->expiration, 60.0f);
     // The kind's materials hide the beak (an empty value without a fallback).
     const psm_t* psm = bird->info();

@@ -34,6 +34,8 @@ TEST_F(simple_hunt_t, the_deer_walks_by_root_motion_across_three_cells_to_its_go
     ASSERT_TRUE(load("position = (200, 0, 200)"));
     ASSERT_FALSE(deer.route.empty());
     EXPECT_EQ(deer.route.step(0).cell, 0u);
+    EXPECT_EQ(deer.route.waypoints[deer.route.tail_step().waypoint], deer.position)
+        << "the first search aims from where the deer stands";
     EXPECT_TRUE(walk(&deer, vec3(1, 0, 0), 60.0f)) << "the straight way leads through the middle cell";
     EXPECT_EQ(deer.status, ai_move_arrived);
     EXPECT_LT((deer.position - vec3(1000, deer.position.y, 200)).length(), 60.0f);

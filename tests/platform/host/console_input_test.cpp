@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -113,6 +115,53 @@ TEST(split_plus_commands, plus_words_start_commands_and_the_rest_is_the_games)
         EXPECT_EQ(std::vector<std::string>(out.game_args.begin(), out.game_args.end()), r.game);
         EXPECT_EQ(out.commands, r.commands);
     }
+}
+
+// An exec file: entries in file order, comments and blank lines skipped, blanks around the
+// frame and the text dropped; a bad line refuses the whole file with its number.
+TEST(read_exec_file, reads_frame_lines_skips_comments_and_refuses_a_bad_line_whole)
+{
+    struct row_t {
+        const char* name;
+        std::string text;
+        bool read;
+        std::vector<std::pair<long, std::string>> entries;   // after the one entry already held
+        const char* why;                                     // the reason's end, after the path
+    };
+    const row_t rows[] = {
+        {"entries_and_comments",
+         "# a hunt\n\n  // walk\n400:in_press W\n 520 : in_release W  \r\n0:set r_device mesa\n\t\n600:echo a:b",
+         true, {{400, "in_press W"}, {520, "in_release W"}, {0, "set r_device mesa"}, {600, "echo a:b"}}, ""},
+        {"empty_file", "", true, {}, ""},
+        {"no_colon", "1:echo a\n2 echo b\n", false, {}, ":2: not a frame and console text (frame:text): \"2 echo b\""},
+        {"no_text", "5:\n", false, {}, ":1: not a frame and console text (frame:text): \"5:\""},
+        {"negative_frame", "-5:echo\n", false, {}, ":1: not a frame and console text (frame:text): \"-5:echo\""},
+        {"line_too_long", "1:echo " + std::string(console_input_t::line_max, 'x'), false, {}, ":1: line longer than 1024 characters"},
+    };
+    char folder[] = "/tmp/tarnwold-exec-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/hunt.txt";
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(r.text.data(), 1, r.text.size(), f);
+        std::fclose(f);
+        std::vector<timed_command_t> out{{7, "echo held"}};
+        std::string why;
+        EXPECT_EQ(read_exec_file(path.c_str(), &out, &why), r.read);
+        std::vector<std::pair<long, std::string>> got;
+        for (size_t i = 1; i < out.size(); ++i) got.emplace_back(out[i].frame, out[i].text);
+        EXPECT_EQ(got, r.entries);
+        EXPECT_EQ(out[0].text, "echo held");
+        EXPECT_EQ(why, r.read ? "" : path + r.why);
+    }
+    std::vector<timed_command_t> out;
+    std::string why;
+    EXPECT_FALSE(read_exec_file((std::string(folder) + "/missing.txt").c_str(), &out, &why));
+    EXPECT_EQ(why, std::string(folder) + "/missing.txt: No such file or directory");
+    std::remove(path.c_str());
+    rmdir(folder);
 }
 
 }  // namespace

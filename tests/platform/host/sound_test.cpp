@@ -312,7 +312,7 @@ TEST_F(virtual_mixer_t, a_restart_opens_the_chosen_device_and_apply_keeps_it)
     host_sound_set_devices(devices, 1);
     exec("set s_device spk");
     tw_snd_apply();
-    EXPECT_STREQ(host_sound_open_device(), "null");   // the variable alone changes no device
+    EXPECT_STREQ(host_sound_open_device(), "");   // the variable alone changes no device
     EXPECT_EQ(host_sound_applies(), 1);
     ASSERT_TRUE(tw_snd_restart());
     EXPECT_STREQ(host_sound_open_device(), "spk");
@@ -320,7 +320,7 @@ TEST_F(virtual_mixer_t, a_restart_opens_the_chosen_device_and_apply_keeps_it)
     exec("set s_device \"\"");
     ASSERT_TRUE(tw_snd_restart());
     EXPECT_STREQ(host_sound_open_device(), "");
-    EXPECT_EQ(log_count(msg_message, "[snd] running without sound"), 1);
+    EXPECT_EQ(log_count(msg_message, "[snd] running without sound"), 2);   // at the opening too
     EXPECT_EQ(host_sound_restarts(), 2);
 }
 

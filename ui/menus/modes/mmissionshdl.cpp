@@ -116,7 +116,7 @@ void sniper_text(char* out, u32 size)
 void append_goal_row(ui_list_t* list, i32 row, const char* parameter)
 {
     char pml[mission_summary_size];
-    std::snprintf(pml, sizeof pml, "%s|%s", level_goal_table[row].icon, parameter);
+    (void)format_cut(pml, sizeof pml, "%s|%s", level_goal_table[row].icon, parameter);
     append_row(list, pml, level_goal_table[row].label);
 }
 

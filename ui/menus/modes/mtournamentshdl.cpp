@@ -295,10 +295,11 @@ void mtournamentshdl_t::show_slots(const def_pool_t* file, const def_pool_t* def
         slot_density[k] = slots[k].density;
         strncpy_term(slot_species[k], slots[k].species, sizeof slot_species[k]);
         char key[key_size];
-        std::snprintf(key, sizeof key, "species.%s", slots[k].species);
-        const def_obj_t* species = defs ? defs->find(key) : nullptr;
+        // A name too long for a key names no species.
+        const bool named = format_cut(key, sizeof key, "species.%s", slots[k].species);
+        const def_obj_t* species = defs && named ? defs->find(key) : nullptr;
         char icon[text_size];
-        std::snprintf(icon, sizeof icon, "%s|%s", species ? species->get_dvalue("slot_full", "") : "",
+        (void)format_cut(icon, sizeof icon, "%s|%s", species ? species->get_dvalue("slot_full", "") : "",
                       species ? species->get_dvalue("name", "") : "");
         set_text(tournaments_species_view + k * tournaments_slot_step, icon);
         set_text(tournaments_density_view + k * tournaments_slot_step, density_texts[slots[k].density]);

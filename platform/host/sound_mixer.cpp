@@ -1,0 +1,592 @@
+// The host's mixer (platform/host/sound_mixer.h): the file cache, the streams, the mix itself
+// and its two outputs, SDL2's audio device and the capture.
+#include "platform/host/sound_mixer.h"
+
+#include <SDL.h>
+#include <vorbis/vorbisfile.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace {
+
+// ---- Files as libvorbisfile reads them from memory -------------------------------------------
+
+struct memory_file_t {
+    std::vector<u8> bytes;
+    size_t at = 0;
+};
+size_t mem_read(void* out, size_t size, size_t count, void* source)
+{
+    auto* f = static_cast<memory_file_t*>(source);
+    const size_t want = size * count;
+    const size_t n = want < f->bytes.size() - f->at ? want : f->bytes.size() - f->at;
+    std::memcpy(out, f->bytes.data() + f->at, n);
+    f->at += n;
+    return size ? n / size : 0;
+}
+int mem_seek(void* source, ogg_int64_t offset, int whence)
+{
+    auto* f = static_cast<memory_file_t*>(source);
+    const i64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<i64>(f->at) : static_cast<i64>(f->bytes.size());
+    const i64 to = base + offset;
+    if (to < 0 || to > static_cast<i64>(f->bytes.size())) return -1;
+    f->at = static_cast<size_t>(to);
+    return 0;
+}
+long mem_tell(void* source)
+{
+    return static_cast<long>(static_cast<memory_file_t*>(source)->at);
+}
+const ov_callbacks memory_callbacks = {&mem_read, &mem_seek, nullptr, &mem_tell};
+
+// Reads a file of the file system whole; false when it cannot.
+bool read_file(const char* path, std::vector<u8>* out)
+{
+    const i32 file = tw__vfs_open(path, vfs_rdonly, 0);
+    if (file < 0) return false;
+    const i64 size = tw_vfs_fstat(file);
+    bool ok = size > 0 && size < (i64{1} << 31);
+    if (ok) {
+        out->resize(static_cast<size_t>(size));
+        ok = tw_vfs_read(file, out->data(), static_cast<i32>(size)) == size;
+    }
+    (void)tw_vfs_close(file);
+    return ok;
+}
+
+// An open Vorbis decoder over a file held in memory.
+struct decoder_t {
+    memory_file_t file;
+    OggVorbis_File vf{};
+    bool open = false;
+    i32 channels = 0;
+    i32 rate = 0;
+    ~decoder_t()
+    {
+        if (open) ov_clear(&vf);
+    }
+    bool start(const char** why)
+    {
+        if (ov_open_callbacks(&file, &vf, nullptr, 0, memory_callbacks) != 0) {
+            *why = "is no Ogg Vorbis file";
+            return false;
+        }
+        open = true;
+        const vorbis_info* info = ov_info(&vf, -1);
+        channels = info ? info->channels : 0;
+        rate = info ? static_cast<i32>(info->rate) : 0;
+        if (channels < 1 || channels > 2 || rate < 1000 || rate > 192000) {
+            *why = "has neither one nor two channels at a usable rate";
+            return false;
+        }
+        return true;
+    }
+    // Decodes up to frames frames of interleaved 16-bit samples; 0 at the end, -1 on a fault.
+    long read(i16* out, long frames)
+    {
+        int section = 0;
+        const long bytes = ov_read(&vf, reinterpret_cast<char*>(out), static_cast<int>(frames * channels * 2), 0, 2, 1, &section);
+        if (bytes < 0) return -1;
+        return bytes / (channels * 2);
+    }
+};
+
+// ---- The cache of decoded files ---------------------------------------------------------------
+
+struct clip_t {
+    std::string path;
+    std::vector<i16> samples;   // interleaved
+    i32 channels = 1;
+    i32 rate = 44100;
+    i64 frames = 0;
+    i32 users = 0;              // sources open on it
+    u64 used = 0;               // when it was last opened (a counter)
+};
+
+}  // namespace
+
+// A decoded file or one sound's stream (a ring the game thread fills ahead of the play).
+struct mix_source_t {
+    clip_t* clip = nullptr;
+    std::unique_ptr<decoder_t> decoder;   // a stream's
+    std::vector<i16> ring;                // a stream's decoded frames, interleaved
+    i64 ring_frames = 0;
+    std::atomic<i64> written{0};          // frames the game thread has put into the ring
+    std::atomic<i64> taken{0};            // frames the mix has read from it
+    std::atomic<i64> restart_at{0};       // where the play of start fed_start begins
+    std::atomic<i64> end_at{-1};          // where the file ends (-1: not reached)
+    u32 fed_start = 0;                    // the voice start the stream was last rewound for
+    bool fed = false;
+    i32 channels = 1;
+    i32 rate = 44100;
+    f64 length = 0.0;
+};
+
+namespace {
+
+// What a voice's play has reached: the audio side's own record.
+struct play_t {
+    const mix_source_t* source = nullptr;
+    u32 start = 0;
+    i64 next = 0;        // a clip's next frame
+    f64 frac = 0.0;      // between frames a and b
+    f32 a[2] = {}, b[2] = {};
+    f32 gain[2] = {};
+    bool ending = false; // b is past the end
+    bool ended = false;
+};
+
+// A voice's next frame into out; false at the end of a sound that is not looped.
+bool next_frame(play_t* p, mix_source_t* s, bool looped, f32* out)
+{
+    constexpr f32 scale = 1.0f / 32768.0f;
+    if (const clip_t* c = s->clip) {
+        if (p->next >= c->frames) {
+            if (!looped || c->frames == 0) return false;
+            p->next = 0;
+        }
+        const i16* f = c->samples.data() + p->next * c->channels;
+        out[0] = f[0] * scale;
+        out[1] = f[c->channels - 1] * scale;
+        ++p->next;
+        return true;
+    }
+    const i64 at = s->taken.load(std::memory_order_relaxed);
+    const i64 end = s->end_at.load(std::memory_order_acquire);
+    if (end >= 0 && at >= end) return false;
+    if (at >= s->written.load(std::memory_order_acquire)) {   // the stream ran dry: silence
+        out[0] = out[1] = 0.0f;
+        return true;
+    }
+    const i16* f = s->ring.data() + (at % s->ring_frames) * s->channels;
+    out[0] = f[0] * scale;
+    out[1] = f[s->channels - 1] * scale;
+    s->taken.store(at + 1, std::memory_order_release);   // the mix is the only reader
+    return true;
+}
+
+constexpr i32 chunk = 256;   // frames mixed at a time
+
+// Mixes frames frames of the voices into out (interleaved stereo), advancing their plays.
+void mix(i16* out, i32 frames, const mix_voice_t* voices, play_t* plays, i32 rate)
+{
+    f32 acc[chunk * 2];
+    while (frames > 0) {
+        const i32 n = frames < chunk ? frames : chunk;
+        std::memset(acc, 0, sizeof acc);
+        for (i32 v = 0; v < mix_max_voices; ++v) {
+            const mix_voice_t& voice = voices[v];
+            play_t& p = plays[v];
+            mix_source_t* s = voice.source;
+            if (!s) {
+                p.source = nullptr;
+                continue;
+            }
+            if (p.source != s || p.start != voice.start) {
+                p = play_t{};
+                p.source = s;
+                p.start = voice.start;
+                if (!s->clip) s->taken.store(s->restart_at.load(std::memory_order_acquire), std::memory_order_release);
+                p.gain[0] = voice.gain[0];
+                p.gain[1] = voice.gain[1];
+                p.a[0] = p.a[1] = 0.0f;
+                p.ending = !next_frame(&p, s, voice.looped, p.b);
+                p.frac = 1.0;   // the first frame heard is the file's first
+            }
+            if (!voice.running || p.ended) continue;
+            const f64 step = static_cast<f64>(s->rate) / rate * voice.rate;
+            const f32 g0[2] = {p.gain[0], p.gain[1]};
+            const f32 dg[2] = {(voice.gain[0] - g0[0]) / n, (voice.gain[1] - g0[1]) / n};
+            for (i32 i = 0; i < n && !p.ended; ++i) {
+                while (p.frac >= 1.0) {
+                    p.frac -= 1.0;
+                    p.a[0] = p.b[0];
+                    p.a[1] = p.b[1];
+                    if (p.ending) {
+                        p.ended = true;
+                        break;
+                    }
+                    if (!next_frame(&p, s, voice.looped, p.b)) {
+                        p.ending = true;
+                        p.b[0] = p.b[1] = 0.0f;
+                    }
+                }
+                if (p.ended) break;
+                const f32 t = static_cast<f32>(p.frac);
+                acc[i * 2] += (p.a[0] + (p.b[0] - p.a[0]) * t) * (g0[0] + dg[0] * i);
+                acc[i * 2 + 1] += (p.a[1] + (p.b[1] - p.a[1]) * t) * (g0[1] + dg[1] * i);
+                p.frac += step;
+            }
+            p.gain[0] = voice.gain[0];
+            p.gain[1] = voice.gain[1];
+        }
+        for (i32 i = 0; i < n * 2; ++i) {
+            const f32 x = acc[i] * 32767.0f;
+            out[i] = static_cast<i16>(x > 32767.0f ? 32767 : x < -32768.0f ? -32768 : std::lrint(x));
+        }
+        out += n * 2;
+        frames -= n;
+    }
+}
+
+// ---- The mixer's state --------------------------------------------------------------------------
+
+struct retired_t {
+    u64 epoch;                     // the last publication that may still name it
+    mix_source_t* source;
+};
+
+struct mixer_t {
+    std::vector<std::unique_ptr<clip_t>> clips;
+    u64 clip_clock = 0;
+    std::vector<retired_t> retired;
+    mix_output_t output = mix_output_t::none;
+    i32 rate = 44100;
+    // Shared with the audio callback, under lock: the voices as last published and its epoch.
+    std::mutex lock;
+    mix_voice_t published[mix_max_voices];
+    u64 epoch = 0;
+    std::atomic<u64> mixed_epoch{0};   // the publication of the last finished callback mix
+    // The callback's own.
+    mix_voice_t heard[mix_max_voices];
+    play_t plays[mix_max_voices];
+    SDL_AudioDeviceID device = 0;
+    bool sdl_started = false;
+    // The capture.
+    std::string capture_path;
+    std::vector<i16> captured;
+    i64 captured_frames = 0;
+};
+mixer_t mixer;
+
+void free_source(mix_source_t* s)
+{
+    if (clip_t* c = s->clip) {
+        --c->users;
+        c->used = ++mixer.clip_clock;
+    }
+    delete s;
+}
+
+// Lets go of the unused files beyond the cache's bound, oldest first.
+void trim_cache()
+{
+    while (mix_cache_bytes() > mix_cache_bound) {
+        size_t oldest = mixer.clips.size();
+        for (size_t i = 0; i < mixer.clips.size(); ++i)
+            if (mixer.clips[i]->users == 0 && (oldest == mixer.clips.size() || mixer.clips[i]->used < mixer.clips[oldest]->used))
+                oldest = i;
+        if (oldest == mixer.clips.size()) return;
+        mixer.clips.erase(mixer.clips.begin() + static_cast<std::ptrdiff_t>(oldest));
+    }
+}
+
+// Frees what no mix can read any more.
+void collect()
+{
+    // A source the last publication still names waits for the next one; with the callback, it
+    // waits until the callback has mixed a publication without it.
+    const bool callback = mixer.output == mix_output_t::sdl;
+    const u64 mixed = callback ? mixer.mixed_epoch.load(std::memory_order_acquire) : mixer.epoch;
+    for (size_t i = 0; i < mixer.retired.size();) {
+        if (mixer.retired[i].epoch >= mixed) {
+            ++i;
+            continue;
+        }
+        free_source(mixer.retired[i].source);
+        mixer.retired[i] = mixer.retired.back();
+        mixer.retired.pop_back();
+    }
+    trim_cache();
+}
+
+void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
+{
+    u64 epoch;
+    {
+        std::lock_guard<std::mutex> hold(mixer.lock);
+        std::memcpy(static_cast<void*>(mixer.heard), mixer.published, sizeof mixer.heard);
+        epoch = mixer.epoch;
+    }
+    mix(reinterpret_cast<i16*>(stream), bytes / 4, mixer.heard, mixer.plays, mixer.rate);
+    mixer.mixed_epoch.store(epoch, std::memory_order_release);
+}
+
+bool start_sdl(const char** why)
+{
+    if (mixer.sdl_started) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    mixer.sdl_started = true;
+    return true;
+}
+
+}  // namespace
+
+mix_source_t* mix_source_open(const char* path, bool streamed, const char** why)
+{
+    *why = "cannot be read";
+    if (!streamed) {
+        for (auto& c : mixer.clips) {
+            if (c->path != path) continue;
+            auto* s = new (std::nothrow) mix_source_t;
+            if (!s) return nullptr;
+            s->clip = c.get();
+            s->channels = c->channels;
+            s->rate = c->rate;
+            s->length = static_cast<f64>(c->frames) / c->rate;
+            ++c->users;
+            c->used = ++mixer.clip_clock;
+            return s;
+        }
+    }
+    auto decoder = std::make_unique<decoder_t>();
+    if (!read_file(path, &decoder->file.bytes) || !decoder->start(why)) return nullptr;
+    const ogg_int64_t total = ov_pcm_total(&decoder->vf, -1);
+    if (total < 0) {
+        *why = "is no Ogg Vorbis file";
+        return nullptr;
+    }
+    auto s = std::make_unique<mix_source_t>();
+    s->channels = decoder->channels;
+    s->rate = decoder->rate;
+    s->length = static_cast<f64>(total) / decoder->rate;
+    if (streamed) {
+        s->ring_frames = 2 * static_cast<i64>(decoder->rate);   // two seconds ahead of the play
+        s->ring.resize(static_cast<size_t>(s->ring_frames * s->channels));
+        s->decoder = std::move(decoder);
+        return s.release();
+    }
+    auto c = std::make_unique<clip_t>();
+    c->path = path;
+    c->channels = decoder->channels;
+    c->rate = decoder->rate;
+    c->samples.resize(static_cast<size_t>(total * decoder->channels));
+    while (c->frames < total) {
+        const long n = decoder->read(c->samples.data() + c->frames * c->channels, static_cast<long>(total - c->frames));
+        if (n < 0) {
+            *why = "is damaged";
+            return nullptr;
+        }
+        if (n == 0) break;
+        c->frames += n;
+    }
+    c->users = 1;
+    c->used = ++mixer.clip_clock;
+    s->clip = c.get();
+    mixer.clips.push_back(std::move(c));
+    trim_cache();
+    return s.release();
+}
+
+void mix_source_close(mix_source_t* source)
+{
+    if (source) mixer.retired.push_back({mixer.epoch, source});
+    collect();
+}
+
+f64 mix_source_length(const mix_source_t* source)
+{
+    return source ? source->length : 0.0;
+}
+
+i64 mix_cache_bytes()
+{
+    i64 n = 0;
+    for (const auto& c : mixer.clips) n += static_cast<i64>(c->samples.size() * sizeof(i16));
+    return n;
+}
+
+void mix_feed_streams(const mix_voice_t* voices)
+{
+    for (i32 v = 0; v < mix_max_voices; ++v) {
+        mix_source_t* s = voices[v].source;
+        if (!s || !s->decoder) continue;
+        if (!s->fed || s->fed_start != voices[v].start) {
+            (void)ov_pcm_seek(&s->decoder->vf, 0);
+            s->restart_at.store(s->written.load(std::memory_order_relaxed), std::memory_order_release);
+            s->end_at.store(-1, std::memory_order_release);
+            s->fed_start = voices[v].start;
+            s->fed = true;
+        }
+        i64 at = s->written.load(std::memory_order_relaxed);
+        if (s->end_at.load(std::memory_order_relaxed) >= 0) continue;
+        // The frames the mix has not read yet stay; a restart not yet heard keeps its old ones.
+        i64 held = at - s->taken.load(std::memory_order_acquire);
+        if (held > s->ring_frames) held = s->ring_frames;
+        i64 room = s->ring_frames - held;
+        bool rewound = false;   // an empty file is not rewound for ever
+        while (room > 0) {
+            const i64 offset = at % s->ring_frames;
+            const i64 span = room < s->ring_frames - offset ? room : s->ring_frames - offset;
+            const long n = s->decoder->read(s->ring.data() + offset * s->channels, static_cast<long>(span));
+            if (n > 0) {
+                at += n;
+                room -= n;
+                s->written.store(at, std::memory_order_release);
+                rewound = false;
+                continue;
+            }
+            if (n == 0 && voices[v].looped && !rewound && ov_pcm_seek(&s->decoder->vf, 0) == 0) {
+                rewound = true;
+                continue;
+            }
+            s->end_at.store(at, std::memory_order_release);   // the end, or a damaged file's fault
+            break;
+        }
+    }
+}
+
+void mix_publish(const mix_voice_t* voices)
+{
+    {
+        std::lock_guard<std::mutex> hold(mixer.lock);
+        std::memcpy(static_cast<void*>(mixer.published), voices, sizeof mixer.published);
+        ++mixer.epoch;
+    }
+    collect();
+}
+
+bool mix_open(mix_output_t output, const char* sdl_name, i32 rate, const char** why)
+{
+    mix_close();
+    *why = "";
+    mixer.rate = rate;
+    for (play_t& p : mixer.plays) p = play_t{};
+    if (output == mix_output_t::sdl) {
+        if (!start_sdl(why)) return false;
+        SDL_AudioSpec want{};
+        want.freq = rate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = &audio_callback;
+        SDL_AudioSpec have{};
+        mixer.device = SDL_OpenAudioDevice(sdl_name && *sdl_name ? sdl_name : nullptr, 0, &want, &have, 0);
+        if (mixer.device == 0) {
+            *why = SDL_GetError();
+            return false;
+        }
+        mixer.output = output;
+        SDL_PauseAudioDevice(mixer.device, 0);
+        return true;
+    }
+    mixer.output = output;
+    mixer.captured.clear();
+    mixer.captured_frames = 0;
+    return true;
+}
+
+namespace {
+
+void put_u32(FILE* f, u32 v)
+{
+    const u8 b[4] = {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16), static_cast<u8>(v >> 24)};
+    (void)std::fwrite(b, 1, 4, f);
+}
+void put_u16(FILE* f, u16 v)
+{
+    const u8 b[2] = {static_cast<u8>(v), static_cast<u8>(v >> 8)};
+    (void)std::fwrite(b, 1, 2, f);
+}
+
+// The capture as a 16-bit stereo PCM WAV file.
+void write_capture()
+{
+    if (mixer.capture_path.empty()) return;
+    FILE* f = std::fopen(mixer.capture_path.c_str(), "wb");
+    if (!f) {
+        tw_error("[snd] cannot write the capture %s", mixer.capture_path.c_str());
+        return;
+    }
+    const u32 data = static_cast<u32>(mixer.captured.size() * sizeof(i16));
+    (void)std::fwrite("RIFF", 1, 4, f);
+    put_u32(f, 36 + data);
+    (void)std::fwrite("WAVEfmt ", 1, 8, f);
+    put_u32(f, 16);
+    put_u16(f, 1);   // PCM
+    put_u16(f, 2);
+    put_u32(f, static_cast<u32>(mixer.rate));
+    put_u32(f, static_cast<u32>(mixer.rate) * 4);
+    put_u16(f, 4);
+    put_u16(f, 16);
+    (void)std::fwrite("data", 1, 4, f);
+    put_u32(f, data);
+    for (i16 s : mixer.captured) put_u16(f, static_cast<u16>(s));
+    if (std::fclose(f) != 0) tw_error("[snd] cannot write the capture %s", mixer.capture_path.c_str());
+}
+
+}  // namespace
+
+void mix_close()
+{
+    if (mixer.output == mix_output_t::sdl) {
+        SDL_CloseAudioDevice(mixer.device);   // waits for a callback still mixing
+        mixer.device = 0;
+    }
+    if (mixer.output == mix_output_t::capture) write_capture();
+    mixer.output = mix_output_t::none;
+    collect();
+}
+
+mix_output_t mix_output()
+{
+    return mixer.output;
+}
+
+void mix_capture_until(f64 seconds)
+{
+    if (mixer.output != mix_output_t::capture) return;
+    const i64 target = std::llround(seconds * mixer.rate);
+    if (target <= mixer.captured_frames) return;
+    const i64 n = target - mixer.captured_frames;
+    const size_t at = mixer.captured.size();
+    mixer.captured.resize(at + static_cast<size_t>(n * 2));
+    mix(mixer.captured.data() + at, static_cast<i32>(n), mixer.published, mixer.plays, mixer.rate);
+    mixer.captured_frames = target;
+}
+
+void mix_capture_to(const char* path)
+{
+    mixer.capture_path = path ? path : "";
+}
+
+bool mix_sdl_devices(i32* count)
+{
+    const char* why = "";
+    *count = 0;
+    if (!start_sdl(&why)) return false;
+    const int n = SDL_GetNumAudioDevices(0);
+    *count = n > 0 ? n : 0;
+    return true;
+}
+
+const char* mix_sdl_device_name(i32 index)
+{
+    return mixer.sdl_started ? SDL_GetAudioDeviceName(index, 0) : nullptr;
+}
+
+void mix_reset()
+{
+    mix_close();
+    for (const retired_t& r : mixer.retired) free_source(r.source);
+    mixer.retired.clear();
+    mixer.clips.clear();
+    for (mix_voice_t& v : mixer.published) v = mix_voice_t{};
+    mixer.capture_path.clear();
+    mixer.captured.clear();
+    mixer.captured_frames = 0;
+    if (mixer.sdl_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mixer.sdl_started = false;
+}

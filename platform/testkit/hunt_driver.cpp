@@ -1,0 +1,549 @@
+#include "platform/testkit/hunt_driver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "actors/actors.h"
+#include "ai/ai.h"
+#include "ai/simple/test_parts.h"
+#include "environment/environment.h"
+#include "module/entry/game_client.h"
+#include "module/entry/game_dl_ops.h"
+#include "module/entry/game_module.h"
+#include "module/game_world_proc.h"
+#include "platform/host/gfx_devices.h"
+#include "platform/host/host.h"
+#include "platform/testkit/testkit.h"
+#include "rules/rules.h"
+#include "tolv/engine.h"
+#include "tolv/ui_view.h"
+#include "tolv/ui_window.h"
+#include "ui/ingame/ingame.h"
+#include "ui/menus/menus.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace {
+
+constexpr f32 sight_range = 20000.0f;   // world units a look along the view reaches
+constexpr i32 quit_frames = 600;        // frames the processes get to end after "quit"
+
+// An angle in degrees brought to (-180, 180].
+f32 wrap(f32 degrees)
+{
+    degrees = std::fmod(degrees, 360.0f);
+    if (degrees > 180.0f) degrees -= 360.0f;
+    if (degrees <= -180.0f) degrees += 360.0f;
+    return degrees;
+}
+
+// A number as console text, two decimals, without a sign of zero.
+std::string number(f32 v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(v));
+    return std::strcmp(text, "-0.00") == 0 ? "0.00" : text;
+}
+
+}  // namespace
+
+vec3 hunt_view_angles(const vec3& eye, const vec3& point)
+{
+    const vec3 d = point - eye;
+    const f32 flat = std::sqrt(d.x * d.x + d.z * d.z);
+    const f32 degrees = 180.0f / 3.14159265f;
+    // The hunter looks along -z at yaw 0; yaw grows to the left (towards -x).
+    return vec3(std::atan2(d.y, flat) * degrees, std::atan2(-d.x, -d.z) * degrees, 0.0f);
+}
+
+hunt_driver_t::~hunt_driver_t()
+{
+    if (booted) (void)quit();
+}
+
+bool hunt_driver_t::boot(const std::vector<std::string>& frame_zero)
+{
+    // As the program starts: a clean host that can open the GL device, frames of 1/60 s, the
+    // command line of "-project <data folder>" with the folder mounted at "/".
+    host_reset_all();
+    (void)host_gfx_add_gl_device();
+    game_stage = {stage_none, 0};
+    world_physics_pending = 0.0;
+    frames = 0;
+    given.clear();
+    failure.clear();
+    host_time_use_fixed(1.0f / 60.0f);
+    host_set_binary_dir(TW_BIN_DIR);
+    const char* argv[] = {"-project", TW_BIN_DIR "/data"};
+    host_set_command_line(2, argv);
+    if (!tolv_engine_bind(host_module())) {
+        failure = "the engine does not bind";
+        return false;
+    }
+    if (tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0) < 0) {
+        failure = "the data folder " TW_BIN_DIR "/data cannot be mounted";
+        return false;
+    }
+    dl_ops_t* ops = game_get_dl_ops();
+    if (!ops->bind(host_module())) {
+        failure = "the module does not bind";
+        return false;
+    }
+    booted = true;
+    for (const std::string& text : frame_zero) {
+        given.emplace_back(0, text);
+        tw_cmd_execute(text.c_str());
+    }
+    if (!ops->start() || !ops->stage(0, 0, 0, 0)) {
+        failure = "the module does not start";
+        return false;
+    }
+    host_gfx_log_frames_only(true);
+    return true;
+}
+
+bool hunt_driver_t::quit()
+{
+    return quit_keeping_log(nullptr);
+}
+
+bool hunt_driver_t::quit_keeping_log(std::vector<std::string>* log)
+{
+    if (!booted) return true;
+    give("quit");
+    (void)run_until([] { return host_process_count() == 0; }, quit_frames);
+    const bool ended = host_process_count() == 0;
+    if (!ended) failure = "the processes did not end after quit";
+    tw_process_terminate_all();
+    if (log) {
+        log->clear();
+        for (const log_line_t& line : log_lines()) log->push_back(std::to_string(line.level) + " " + line.text);
+    }
+    while (host_process_frame()) {
+    }
+    host_reset_all();
+    tolv_engine_unbind();
+    game_stage = {stage_none, 0};
+    booted = false;
+    return ended;
+}
+
+void hunt_driver_t::give(const std::string& text)
+{
+    given.emplace_back(frames + 1, text);
+    tw_cmd_execute(text.c_str());
+}
+
+void hunt_driver_t::run(int n)
+{
+    for (int i = 0; i < n && host_process_count() > 0; ++i) {
+        (void)host_process_frame();
+        ++frames;
+    }
+}
+
+bool hunt_driver_t::run_until(const std::function<bool()>& done, int max_frames)
+{
+    for (int i = 0; i < max_frames; ++i) {
+        if (done()) return true;
+        if (host_process_count() == 0) return false;
+        run(1);
+    }
+    return done();
+}
+
+std::string hunt_driver_t::script() const
+{
+    std::string out;
+    for (const auto& [at, text] : given) out += std::to_string(at) + ":" + text + "\n";
+    return out;
+}
+
+// ---- What the player sees -------------------------------------------------------------------------
+
+game_bridge_t* hunt_driver_t::bridge() const
+{
+    return game_client_ptr && game_client_ptr->world ? game_client_ptr->world->bridge : nullptr;
+}
+
+hunter_t* hunt_driver_t::hunter() const
+{
+    c_item_t* item = bridge() ? bridge()->get(slot_avatar) : nullptr;
+    return item && item->data ? hunter_of(static_cast<entity_base_t*>(item->data)) : nullptr;
+}
+
+level_ctrl_t* hunt_driver_t::level() const
+{
+    c_item_t* item = bridge() ? bridge()->get(slot_level_ctrl) : nullptr;
+    return item && item->data ? dynamic_cast<level_ctrl_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+}
+
+weapon_base_t* hunt_driver_t::weapon() const
+{
+    hunter_t* h = hunter();
+    return h ? dynamic_cast<weapon_base_t*>(h->get_weapon()) : nullptr;
+}
+
+ai_simple_t* hunt_driver_t::animal(const char* name) const
+{
+    ai_environment_t* env = bridge() ? ai_environment_of(bridge()) : nullptr;
+    for (u32 i = 0; env && i < env->animal_count; ++i) {
+        c_item_t* item = env->animal_item(i);
+        auto* a = item && item->data ? dynamic_cast<ai_simple_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+        if (a && std::strcmp(a->name, name) == 0) return a;
+    }
+    return nullptr;
+}
+
+void hunt_driver_t::view(vec3* eye, vec3* ahead) const
+{
+    const hunter_t* h = hunter();
+    if (!h) {
+        *eye = vec3();
+        *ahead = vec3(0.0f, 0.0f, -1.0f);
+        return;
+    }
+    *eye = h->last_camera.position;
+    *ahead = h->last_camera.rotation.rotate(vec3(0.0f, 0.0f, -1.0f));
+}
+
+bool hunt_driver_t::aim_point(ai_simple_t* target, vec3* out) const
+{
+    pba_inst_t* inst = target ? target->instance() : nullptr;
+    psm_t* psm = inst ? inst->psm() : nullptr;
+    if (!psm) return false;
+    vec3 eye, ahead;
+    view(&eye, &ahead);
+    const vec3 s = target->scale;
+    const vec3 centre = target->draw_position + target->draw_orientation.rotate(vec3(
+        target->sphere_centre.x * s.x, target->sphere_centre.y * s.y, target->sphere_centre.z * s.z));
+    const quat_t back = target->draw_orientation.conjugate();
+    const auto to_model = [&](const vec3& v) {
+        const vec3 local = v - target->draw_position;
+        return back.rotate(vec3(local.x / s.x, local.y / s.y, local.z / s.z));
+    };
+    // The lines of sight through a grid over the body, across the line of sight and up; those
+    // that pass the brain or the head, else the spine (a clean kill), else the heart, else the
+    // lungs, are the spot the player aims at; the aim is the line of that spot nearest its middle.
+    vec3 across = ahead.cross(vec3(0.0f, 1.0f, 0.0f));
+    if (across.length_sq() < 1e-6f) return false;
+    across.normalize();
+    const f32 r = target->sphere_radius;
+    constexpr i32 vital_parts[5] = {13, 10, 12, 11, 3};   // "c_brain", "c_head", "c_spine", "c_heart", "c_lungs"
+    constexpr i32 steps = 20;
+    for (const i32 vital : vital_parts) {
+        const i32 part = target->part_index[vital];
+        if (part < 0) continue;
+        std::vector<vec3> spot;
+        for (i32 i = -steps; i <= steps; ++i) {
+            for (i32 j = -steps; j <= steps; ++j) {
+                const vec3 q = centre + across * (r * static_cast<f32>(i) / steps) + vec3(0.0f, r * static_cast<f32>(j) / steps, 0.0f);
+                part_hit_t hits[4];
+                u32 count = 0;
+                if (test_parts(psm, to_model(eye), to_model(eye + (q - eye) * 1.5f), s, &part, 1, 4, &count, hits))
+                    spot.push_back(q);
+            }
+        }
+        if (spot.empty()) continue;
+        vec3 middle;
+        for (const vec3& q : spot) middle += q;
+        middle = middle * (1.0f / static_cast<f32>(spot.size()));
+        vec3 best = spot[0];
+        for (const vec3& q : spot)
+            if ((q - middle).length_sq() < (best - middle).length_sq()) best = q;
+        *out = best;
+        return true;
+    }
+    return false;
+}
+
+bool hunt_driver_t::window_shown(const char* group, const char* name)
+{
+    const ui_window_t* window = ui_window_of(ui_wget(group, name));
+    return window && window->visible;
+}
+
+// ---- Steps ----------------------------------------------------------------------------------------
+
+void hunt_driver_t::tap(const char* trigger)
+{
+    give(std::string("in_press ") + trigger);
+    run(1);
+    give(std::string("in_release ") + trigger);
+    run(1);
+}
+
+bool hunt_driver_t::click(const char* group, const char* name, u32 view_id)
+{
+    const ui_window_t* window = ui_window_of(ui_wget(group, name));
+    const ui_view_t* v = window ? window->find_view(view_id) : nullptr;
+    if (!v || !window->visible) {
+        failure = std::string("no view ") + std::to_string(view_id) + " shown in " + group + "/" + name;
+        return false;
+    }
+    const ui_rect_t r = v->rect;   // reference coordinates, y upward, as the pointer's
+    give("in_pointer " + number((r.left + r.right) / 2) + " " + number((r.top + r.bottom) / 2));
+    run(1);
+    tap("MOUSE1");
+    return true;
+}
+
+void hunt_driver_t::turn(f32 yaw, f32 pitch)
+{
+    const game_bridge_t* b = bridge();
+    const f32 scale = (b ? b->look_scale : 1.0f) * host_settings()->mouse_scale;
+    if (scale <= 0.0f) return;
+    // Mouse to the left turns left; the mouse pushed away (up the screen) looks up.
+    const f32 dx = -yaw / scale;
+    const f32 dy = -pitch / scale;
+    if (std::fabs(dx) < 0.005f && std::fabs(dy) < 0.005f) return;
+    give("in_mouse " + number(dx) + " " + number(dy));
+}
+
+bool hunt_driver_t::look_at(const vec3& point, f32 tolerance, int max_frames)
+{
+    for (int i = 0; i < max_frames; ++i) {
+        vec3 eye, ahead;
+        view(&eye, &ahead);
+        const vec3 want = hunt_view_angles(eye, point);
+        const vec3 have = hunt_view_angles(vec3(), ahead);
+        const f32 yaw = wrap(want.y - have.y);
+        const f32 pitch = want.x - have.x;
+        if (std::fabs(yaw) <= tolerance && std::fabs(pitch) <= tolerance) return true;
+        turn(yaw * 0.7f, pitch * 0.7f);
+        run(1);
+    }
+    failure = "the view did not come round to the point";
+    return false;
+}
+
+bool hunt_driver_t::walk_to(const vec3& point, f32 distance, int max_frames)
+{
+    give("in_press W");
+    bool there = false;
+    for (int i = 0; i < max_frames && !there; ++i) {
+        const hunter_t* h = hunter();
+        if (!h || h->is_dead()) break;
+        const vec3 d = point - h->position;
+        if (std::sqrt(d.x * d.x + d.z * d.z) <= distance) {
+            there = true;
+            break;
+        }
+        vec3 eye, ahead;
+        view(&eye, &ahead);
+        const vec3 want = hunt_view_angles(eye, vec3(point.x, eye.y, point.z));
+        const vec3 have = hunt_view_angles(vec3(), ahead);
+        const f32 yaw = wrap(want.y - have.y);
+        const f32 limit = 6.0f;   // degrees a frame: a steady hand
+        const f32 step = yaw * 0.7f;
+        turn(step > limit ? limit : (step < -limit ? -limit : step), -have.x * 0.5f);
+        run(1);
+    }
+    give("in_release W");
+    run(1);
+    if (!there) failure = "the hunter did not reach the point";
+    return there;
+}
+
+bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
+{
+    int steady = 0;
+    for (int i = 0; i < max_frames; ++i) {
+        vec3 point;
+        if (!aim_point(target, &point)) {
+            failure = "the animal is out of sight";
+            return false;
+        }
+        vec3 eye, ahead;
+        view(&eye, &ahead);
+        const vec3 far = eye + ahead * sight_range;
+        vec3 touch;
+        const vec3 want = hunt_view_angles(eye, point);
+        const vec3 have = hunt_view_angles(vec3(), ahead);
+        const f32 yaw = wrap(want.y - have.y);
+        const f32 pitch = want.x - have.x;
+        const bool on = target->ray_test_quiet(&eye, &far, nullptr, &touch);
+        steady = on && std::fabs(yaw) < 0.5f && std::fabs(pitch) < 0.5f ? steady + 1 : 0;
+        if (steady >= 3) return true;
+        turn(yaw * 0.6f, pitch * 0.6f);
+        run(1);
+    }
+    failure = "the crosshair did not settle on the animal";
+    return false;
+}
+
+// ---- The demo mission's hunt ----------------------------------------------------------------------
+
+namespace {
+
+// Blood marks the level's impact-bits server holds: the slots in use of every bit of the blood
+// trail's entries.
+u32 blood_marks(game_bridge_t* bridge)
+{
+    const bits_server_t* bits = bridge ? bits_server_of(bridge) : nullptr;
+    u32 marks = 0;
+    for (u32 t = 0; bits && t < bits->trail_count; ++t) {
+        const bit_trail_t& trail = bits->trails[t];
+        if (!trail.valid || std::strstr(trail.name, "blood") == nullptr) continue;
+        for (u32 e = 0; e < trail.entry_count; ++e) {
+            const u32 bit = trail.entries[e].bit;
+            if (bit < bits->bit_count) marks += bits->bits[bit].count;
+        }
+    }
+    return marks;
+}
+
+i32 result_state(const level_ctrl_t* level, const ai_simple_t* animal)
+{
+    if (!level || !animal || !level->animal_results || animal->env_index < 0 || animal->env_index >= level->animal_count) return -1;
+    return level->animal_results[animal->env_index].state;
+}
+
+}  // namespace
+
+bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, bool through_score)
+{
+    const auto fail = [this](const char* step) {
+        failure = std::string(step) + (failure.empty() ? "" : " (" + failure + ")");
+        return false;
+    };
+    const auto picture = [this, pictures] {
+        if (pictures) give("screenshot");
+    };
+    failure.clear();
+    if (!boot({"set g_bullet_time 0"})) return fail("boot");
+    // The front end: the missions screen, the editor's warning of a new profile, the start.
+    if (!run_until([] { return window_shown("menu", "main"); }, 300)) return fail("the main menu");
+    run(30);
+    if (!click("menu", "main", mmain_missions_button)) return fail("the missions button");
+    if (!run_until([] { return window_shown("menu", "user_missions"); }, 60)) return fail("the missions screen");
+    if (window_shown("modal", "editor_warning") && !click("modal", "editor_warning", userwarn_close_view))
+        return fail("the editor warning");
+    if (!click("menu", "user_missions", missions_start_view)) return fail("the start button");
+    if (!run_until([this] { return bridge() && bridge()->scene_ready && hunter(); }, 300)) return fail("the hunt's start");
+
+    ai_simple_t* stag = animal("stag");
+    if (!stag) return fail("the stag");
+    if (!walk_to(stag->position, 600.0f, 900)) return fail("the walk to the stag");
+    tap("SPACE");
+    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_raised; }, 240)) return fail("the weapon raised");
+    tap("MOUSE3");
+    if (!run_until([this] { return weapon() && weapon()->aiming && weapon()->hand_state == hand_raised; }, 240))
+        return fail("the sights");
+    if (!aim_at(stag, 300)) return fail("the aim");
+    picture();
+    report->blood_before = blood_marks(bridge());
+    report->shot_frame = frame() + 1;
+    tap("MOUSE1");
+    level_ctrl_t* lc = level();
+    if (!lc || !run_until([&] { return lc->shots > 0 && lc->hit_code != level_hit_none; }, 120)) {
+        report->shots = lc ? lc->shots : 0;
+        return fail("the hit");
+    }
+    picture();
+    report->shots = lc->shots;
+    report->hit_code = lc->hit_code;
+    report->zones = stag->hit_part_mask;
+    report->result_after_shot = result_state(lc, stag);
+    // The stag falls where it was hit or runs off bleeding; the player waits until it lies still.
+    if (!run_until([&] { return (stag->state & (ai_simple_dead | ai_simple_out)) != 0; }, 1200)) return fail("the kill");
+    report->killed_by_hit = (stag->state & ai_simple_killed_by_hit) != 0;
+    report->result_after_shot = result_state(lc, stag);
+    if (const def_obj_t* trophy = stag->get_trophy_record()) {
+        report->kill_zone = trophy->get_dvalue("kill_zone", "");
+        report->shoot_by = trophy->get_dvalue("shoot_by", "");
+        report->shoot_distance = static_cast<f32>(std::atof(trophy->get_dvalue("shoot_distance", "0")));
+    }
+    report->blood_after = blood_marks(bridge());
+    if (!through_score) {
+        run(60);
+        return quit_keeping_log(&report->log) || fail("the quit");
+    }
+    if (!run_until([&] { return (stag->state & ai_simple_out) != 0; }, 1200)) return fail("the carcass");
+
+    // Down with the weapon, over to the carcass, and "item_activate" on it.
+    tap("MOUSE3");
+    run(30);
+    tap("SPACE");
+    run(60);
+    if (!walk_to(stag->position, 70.0f, 1200)) return fail("the walk to the carcass");
+    if (!look_at(stag->position, 2.0f, 60)) return fail("the look at the carcass");
+    run(10);
+    picture();
+    report->offered = lc->map_objects.get_count() > 0;
+    tap("ENTER");
+    if (!run_until([&] { return (stag->state & ai_simple_bagged) != 0; }, 60)) return fail("the bagging");
+    report->result_after_bag = result_state(lc, stag);
+    report->bag_count = lc->bag_count;
+    {
+        pprofile_t* profile = game_get_profile();
+        const def_obj_t* trophies = profile ? profile->get_object("temp_trophies") : nullptr;
+        report->temp_trophies = trophies ? static_cast<i32>(trophies->count()) : 0;
+    }
+    f32 penalty = 0.0f;
+    lc->count_trophy_points(&report->trophy_points, &penalty);
+
+    // The end of the hunt: the HUD's menu, "exit hunt", the score window.
+    run(30);
+    tap("ESCAPE");
+    if (!run_until([] { return window_shown("game", "hud"); }, 30)) return fail("the HUD");
+    run(5);
+    if (!click("game", "hud", ghud_exit_button)) return fail("the exit button");
+    if (!run_until([] { return window_shown("game_dlg", "score"); }, 60)) return fail("the score window");
+    report->score_shown = true;
+    run(5);
+    picture();
+    if (const ui_window_t* score = ui_window_of(ui_wget("game_dlg", "score"))) {
+        if (const ui_view_t* v = score->find_view(score_shots_view)) {
+            const auto* text = dynamic_cast<const ui_text_t*>(v);
+            if (text) report->score_shots = text->text;
+        }
+    }
+    report->final_score = lc->final_score(&penalty);
+    run(5);
+
+    // The quit saves the profile; a new start reads it.
+    const bool quitted = quit_keeping_log(&report->log);
+    if (!quitted) return fail("the quit");
+    const std::vector<std::pair<long, std::string>> played = given;
+    const long played_frames = frames;
+    if (!boot()) return fail("the second start");
+    run(3);
+    pprofile_t* profile = game_get_profile();
+    def_obj_t* hunter_record = profile ? profile->get_hunter() : nullptr;
+    const def_obj_t* trophies = profile ? profile->get_object("temp_trophies") : nullptr;
+    report->profile_shots = hunter_record ? hunter_record->get_int("total_shots", -1) : -1;
+    report->profile_trophies = trophies ? static_cast<i32>(trophies->count()) : -1;
+    const bool ended = quit();
+    given = played;   // the script is the hunt's; the second start only read
+    frames = played_frames;
+    if (!ended) return fail("the second quit");
+    return true;
+}
+
+bool hunt_driver_t::replay(const std::string& text, std::vector<std::string>* log)
+{
+    std::vector<std::pair<long, std::string>> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        lines.emplace_back(std::atol(line.substr(0, colon).c_str()), line.substr(colon + 1));
+    }
+    std::vector<std::string> frame_zero;
+    for (const auto& [f, t] : lines)
+        if (f == 0) frame_zero.push_back(t);
+    if (!boot(frame_zero)) return false;
+    for (const auto& [f, t] : lines) {
+        if (f == 0) continue;
+        if (f > frames + 1) run(static_cast<int>(f - frames - 1));
+        if (t == "quit") break;
+        give(t);
+    }
+    return quit_keeping_log(log);
+}

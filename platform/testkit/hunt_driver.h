@@ -1,0 +1,142 @@
+// A player at the keyboard and mouse for the hunts played from start to score: the driver boots
+// the game as the program does and plays only through the host's input commands (in_press,
+// in_release, in_mouse, in_pointer) and the console's "quit", each given as console text before
+// a frame. It decides what to give from what a player sees on the screen: where the hunter
+// stands and looks, where the animals are and whether the crosshair lies on one, the HUD and the
+// windows shown. It writes nothing into the game's state. Every text it gives is kept as a
+// "FRAME:TEXT" line, so the program plays the same hunt again with --exec-file
+// (docs/formats/exec_file.md): headless runs are deterministic.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tolv/types.h"
+#include "tolv/vmath.h"
+
+class ai_simple_t;
+class game_bridge_t;
+class hunter_t;
+class level_ctrl_t;
+class ui_view_t;
+class weapon_base_t;
+
+// What the game reported at each step of the demo mission's hunt (hunt_driver_t::play_demo_stag),
+// read right after the step.
+struct hunt_report_t {
+    long shot_frame = 0;             // the frame the trigger was pulled in
+    i32 shots = 0;                   // the level's shots once the shot was evaluated
+    i32 hit_code = -1;               // the level's hit code of the shot (15: nothing struck)
+    u32 zones = 0;                   // the stag's struck hit parts (bit n: part n)
+    i32 result_after_shot = 0;       // the stag's result in the level: 1 hit, 2 killed by the hunter
+    bool killed_by_hit = false;      // the stag's own state
+    std::string kill_zone;           // the trophy record's "kill_zone"
+    std::string shoot_by;            // the trophy record's "shoot_by"
+    f32 shoot_distance = 0.0f;       // the trophy record's "shoot_distance", world units
+    u32 blood_before = 0;            // blood marks the impact-bits server holds before the shot
+    u32 blood_after = 0;             // and once the stag lies dead
+    bool offered = false;            // the carcass was the level's best usable thing beside it
+    i32 result_after_bag = 0;        // the stag's result once bagged: 4
+    i32 bag_count = 0;               // the level's bags
+    i32 temp_trophies = 0;           // trophies of this hunt in the profile
+    bool score_shown = false;        // the score window came up after "exit hunt"
+    std::string score_shots;         // the score window's shots text
+    i32 final_score = -1;            // the level's final score as the window shows it
+    f32 trophy_points = 0.0f;        // the points the bagged stag gained
+    i32 profile_shots = -1;          // after the quit and a new start: the hunter's "total_shots"
+    i32 profile_trophies = -1;       // and the trophies of the hunt kept in the profile
+    std::vector<std::string> log;    // the hunt's messages up to the quit, each "<level> <text>"
+};
+
+class hunt_driver_t {
+public:
+    hunt_driver_t() = default;
+    ~hunt_driver_t();
+    hunt_driver_t(const hunt_driver_t&) = delete;
+    hunt_driver_t& operator=(const hunt_driver_t&) = delete;
+
+    // Boots the module linked into the program on the data folder the build ships, as the
+    // program does with "-project <folder>": a clean host, frames of 1/60 s, the module bound,
+    // the frame-0 console texts run (for example "set r_device mesa"), started and stage 0 run.
+    // The home folder follows $XDG_DOCUMENTS_DIR. False, with the reason in failure, when a step
+    // fails.
+    bool boot(const std::vector<std::string>& frame_zero = {});
+    // Gives "quit" and runs frames until every process has ended (at most 600), then leaves a
+    // clean host; true when every process ended.
+    bool quit();
+    // quit, keeping the messages of the run (each "<level> <text>") in log first.
+    bool quit_keeping_log(std::vector<std::string>* log);
+    // Boots and gives the texts of a script (script()'s lines) before their frames, as the
+    // program runs an exec file, up to its "quit"; the messages of the run go to log.
+    bool replay(const std::string& text, std::vector<std::string>* log);
+
+    // Frames run since the boot; texts given now run before frame() + 1.
+    long frame() const { return frames; }
+    // Runs console text before the next frame and keeps it in the script.
+    void give(const std::string& text);
+    // Runs n frames.
+    void run(int n = 1);
+    // Runs frames until done() holds (checked before each frame), at most max_frames; whether it
+    // held.
+    bool run_until(const std::function<bool()>& done, int max_frames);
+    // The "FRAME:TEXT" lines of every text given, in order.
+    std::string script() const;
+
+    // What the player sees.
+    game_bridge_t* bridge() const;
+    hunter_t* hunter() const;
+    level_ctrl_t* level() const;
+    weapon_base_t* weapon() const;
+    // The mission's animal of the name, or null.
+    ai_simple_t* animal(const char* name) const;
+    // Where a player aims at an animal standing as it does: the middle of the spot over its
+    // spine, else its heart, else its lungs, as the eye sees the body (the lines of sight that
+    // pass that part); false when no line from the eye passes any of them.
+    bool aim_point(ai_simple_t* target, vec3* out) const;
+    // Whether the shown window of group and name exists.
+    static bool window_shown(const char* group, const char* name);
+
+    // Steps of a player, each through the host's input; false when it did not come about.
+    // A press and release of a trigger, each in a frame of its own.
+    void tap(const char* trigger);
+    // The pointer over the middle of a window's view, then a click of the left button, each in a
+    // frame of its own.
+    bool click(const char* group, const char* name, u32 view_id);
+    // Turns the view by mouse movement until it looks at the point within tolerance degrees.
+    bool look_at(const vec3& point, f32 tolerance, int max_frames);
+    // Walks forward (W held) steering by the mouse towards the point until within distance units
+    // of it on the ground; the key is let go at the end.
+    bool walk_to(const vec3& point, f32 distance, int max_frames);
+    // Looks at the animal's aim point until the line of sight through the middle of the view meets
+    // its body (the crosshair on it) for three frames in a row.
+    bool aim_at(ai_simple_t* target, int max_frames);
+
+    // The demo mission "Stag and doe" played from the main menu to the score window and the
+    // quit, with the rifle the mission hands the hunter: the missions screen and its start, a
+    // walk towards the stag, the rifle raised (Space) and its scope taken (the middle button),
+    // the crosshair on the stag and the shot (the left button); the walk to the carcass and
+    // "item_activate" (Enter) on it; Escape, "exit hunt" and the score window; the quit, and a
+    // second start that reads the saved profile. With pictures, "screenshot" is given at the
+    // aim, just after the shot, beside the carcass and on the score window. False, with the step
+    // in failure, when a step did not come about; report holds what the game reported so far.
+    // Without through_score the hunt ends with a quit a second after the kill.
+    bool play_demo_stag(hunt_report_t* report, bool pictures, bool through_score);
+
+    std::string failure;       // the reason of the last step that failed
+
+private:
+    // The eye and where it looks, as the hunter's camera was last placed.
+    void view(vec3* eye, vec3* ahead) const;
+    // Mouse movement in pixels that turns the view by the given degrees of yaw (left positive)
+    // and pitch (up positive) at the look scale the view has now.
+    void turn(f32 yaw, f32 pitch);
+
+    bool booted = false;
+    long frames = 0;
+    std::vector<std::pair<long, std::string>> given;   // frame and console text
+};
+
+// The yaw and pitch in degrees that look from the eye at the point, as the hunter's angles hold
+// them (yaw about the vertical, pitch up positive).
+vec3 hunt_view_angles(const vec3& eye, const vec3& point);

@@ -1,0 +1,240 @@
+// The mixer heard through the capture device, which writes what a player would hear to a WAV
+// file: the distance model the game sets up, the pan from the listener's matrix and reversed
+// stereo, the mixing rate, loops, the music and effects switches and volumes taken by snd_apply,
+// tags disabled and enabled again, released sounds, and the devices the sound tab lists.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/testkit/testkit.h"
+#include "tests/platform/host/wav_capture.h"
+
+namespace {
+
+class sound_capture_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        write_file("/sounds/tone.ogg", ogg_of_tone(44100, 440.0f, 0.5f));   // one second
+        write_file("/sounds/short.ogg", ogg_of_tone(8820, 440.0f, 0.5f));   // a fifth of a second
+        capture_path = data_dir + "/capture.wav";
+        host_sound_capture(capture_path.c_str());
+        ASSERT_TRUE(tw_snd_init_devices());
+        // The game's distance model: 50 units a metre, full inside 1000 units, falling to 10000.
+        tw_snd_distance_factor(50.0f);
+        tw_snd_def_mm_distances(1000.0f, 10000.0f);
+    }
+
+    // Closes the device and reads what it captured.
+    wav_t heard()
+    {
+        tw_snd_device_shutdown();
+        return read_wav(capture_path);
+    }
+
+    intptr_t play(const char* path, i32 flags, const f32* at = nullptr)
+    {
+        const intptr_t s = tw__snd_new(path, flags, -1);
+        EXPECT_NE(s, 0);
+        if (at) tw_snd_position(s, at);
+        EXPECT_TRUE(tw_snd_play(s));
+        return s;
+    }
+
+    std::string capture_path;
+};
+
+// Seconds of frames: 60 a second.
+int frames(double seconds)
+{
+    return static_cast<int>(std::lround(seconds * 60.0));
+}
+
+TEST_F(sound_capture_t, distance_and_direction_set_the_gain_of_each_channel)
+{
+    // The listener at the origin looking along -z (its matrix's first row is its right).
+    const f32 matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const f32 origin[3] = {};
+    const struct {
+        const char* name;
+        f32 at[3];
+        bool reverse;
+        double left, right;   // gain against the sound heard without a place
+    } rows[] = {
+        {"ahead at 250 units: full", {0, 0, -250}, false, 1.0, 1.0},
+        {"ahead at 5000 units: a fifth", {0, 0, -5000}, false, 0.2, 0.2},
+        {"to the left: the left channel", {-800, 0, 0}, false, 1.0, 0.2},
+        {"to the left, reversed: the right channel", {-800, 0, 0}, true, 0.2, 1.0},
+        {"to the right", {800, 0, 0}, false, 0.2, 1.0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        exec(r.reverse ? "set s_reverse_stereo 1" : "set s_reverse_stereo 0");
+        ASSERT_TRUE(tw_snd_restart());
+        tw_snd_listener(origin, matrix, origin);
+        const intptr_t plain = play("/sounds/tone.ogg", 0);
+        run_frames(frames(0.5));
+        tw_snd_stop(plain);
+        const intptr_t placed = play("/sounds/tone.ogg", snd_positional, r.at);
+        run_frames(frames(0.5));
+        tw_snd_stop(placed);
+        run_frames(2);
+        const wav_t w = heard();
+        ASSERT_EQ(w.rate, 44100);
+        const double reference = w.rms(0, 0.1, 0.4);
+        ASSERT_GT(reference, 0.2);
+        EXPECT_NEAR(w.rms(0, 0.6, 0.9) / reference, r.left, 0.03);
+        EXPECT_NEAR(w.rms(1, 0.6, 0.9) / reference, r.right, 0.03);
+        tw_snd_delete(plain);
+        tw_snd_delete(placed);
+        ASSERT_TRUE(tw_snd_init_devices());
+    }
+}
+
+TEST_F(sound_capture_t, the_capture_mixes_at_s_mix_rate)
+{
+    for (i32 rate : {22050, 11025, 44100}) {
+        SCOPED_TRACE(rate);
+        exec("set s_mix_rate " + std::to_string(rate));
+        ASSERT_TRUE(tw_snd_restart());
+        const intptr_t s = play("/sounds/tone.ogg", 0);
+        run_frames(60);
+        const wav_t w = heard();
+        EXPECT_EQ(w.rate, rate);
+        EXPECT_NEAR(static_cast<double>(w.frames()), rate, rate * 0.02);   // one second
+        // The tone resampled: as loud as at the file's own rate.
+        EXPECT_NEAR(w.rms(0, 0.2, 0.8), 0.5 / std::sqrt(2.0), 0.03);
+        tw_snd_delete(s);
+        ASSERT_TRUE(tw_snd_init_devices());
+    }
+}
+
+TEST_F(sound_capture_t, a_loop_plays_past_its_length_until_stopped)
+{
+    const intptr_t s = play("/sounds/short.ogg", snd_looped);
+    run_frames(frames(0.7));   // three and a half times round
+    tw_snd_stop(s);
+    run_frames(frames(0.3));
+    const wav_t w = heard();
+    EXPECT_GT(w.rms(0, 0.45, 0.65), 0.3);
+    EXPECT_LT(w.rms(0, 0.75, 1.0), 1e-4);
+    // Where it comes round, the tone goes on without a gap.
+    EXPECT_GT(w.min_rms(0, 0.05, 0.65, 0.005), 0.3);
+    tw_snd_delete(s);
+}
+
+TEST_F(sound_capture_t, a_file_is_decoded_once_and_the_rate_raises_its_pitch)
+{
+    const intptr_t s = play("/sounds/tone.ogg", 0);
+    const i64 one = host_sound_cache_bytes();
+    EXPECT_EQ(one, 44100 * 2);   // one second of 16-bit mono
+    const intptr_t again = tw__snd_new("/sounds/tone.ogg", 0, -1);
+    EXPECT_EQ(host_sound_cache_bytes(), one);
+    tw_snd_rate(s, 2.0f);   // the quad bike's engine follows its revs so
+    run_frames(frames(0.7));
+    const wav_t w = heard();
+    // Twice as fast: over after half a second, an octave up (twice the sign changes).
+    EXPECT_GT(w.min_rms(0, 0.02, 0.48, 0.01), 0.3);
+    EXPECT_LT(w.rms(0, 0.52, 0.7), 1e-4);
+    int changes = 0;
+    for (size_t i = static_cast<size_t>(0.1 * w.rate); i < static_cast<size_t>(0.4 * w.rate); ++i)
+        changes += (w.at(0, i) < 0.0f) != (w.at(0, i - 1) < 0.0f);
+    EXPECT_NEAR(changes, 2 * 880 * 0.3, 6);
+    tw_snd_delete(s);
+    tw_snd_delete(again);
+}
+
+TEST_F(sound_capture_t, switches_and_volumes_are_heard_at_snd_apply_without_a_restart)
+{
+    const intptr_t music = play("/sounds/tone.ogg", snd_music | snd_looped);
+    run_frames(frames(0.3));
+    exec("set s_music_enabled 0");
+    tw_snd_apply();
+    run_frames(frames(0.3));
+    exec("set s_music_enabled 1; set s_music_volume 0.35");
+    tw_snd_apply();
+    run_frames(frames(0.3));
+    tw_snd_stop(music);
+    const intptr_t effect = play("/sounds/tone.ogg", 0);
+    run_frames(frames(0.3));
+    exec("set s_sfx_volume 0.5");
+    tw_snd_apply();
+    run_frames(frames(0.3));
+    EXPECT_EQ(host_sound_restarts(), 0);
+    const wav_t w = heard();
+    const double full = 0.5 / std::sqrt(2.0);
+    EXPECT_NEAR(w.rms(0, 0.05, 0.25), full * 0.7, 0.02);   // the default music volume
+    EXPECT_LT(w.rms(0, 0.35, 0.55), 1e-4);                  // music off
+    EXPECT_NEAR(w.rms(0, 0.65, 0.85), full * 0.35, 0.02);
+    EXPECT_NEAR(w.rms(0, 0.95, 1.15), full, 0.02);
+    EXPECT_NEAR(w.rms(0, 1.25, 1.45), full * 0.5, 0.02);
+    tw_snd_delete(music);
+    tw_snd_delete(effect);
+}
+
+TEST_F(sound_capture_t, a_tag_disabled_by_an_exclusive_enable_is_silent_and_goes_on_where_it_stood)
+{
+    const intptr_t world = tw__snd_new("/sounds/tone.ogg", 0, 0x1000);   // an owner's tag
+    ASSERT_NE(world, 0);
+    ASSERT_TRUE(tw_snd_play(world));
+    run_frames(frames(0.4));
+    tw__snd_enable_tag(0, true);   // only the interface's sounds
+    run_frames(frames(0.5));
+    EXPECT_TRUE(tw_snd_playing(world));
+    tw__snd_enable_tag(tw_snd_get_tag(0x1000), false);
+    run_frames(frames(1.0));
+    EXPECT_FALSE(tw_snd_playing(world));
+    const wav_t w = heard();
+    EXPECT_GT(w.rms(0, 0.05, 0.35), 0.3);
+    EXPECT_LT(w.rms(0, 0.45, 0.85), 1e-4);
+    // The rest of its second: 0.6 s from the enabling on, then silence.
+    EXPECT_GT(w.min_rms(0, 0.95, 1.45, 0.01), 0.3);
+    EXPECT_LT(w.rms(0, 1.55, 1.85), 1e-4);
+    tw_snd_delete(world);
+}
+
+TEST_F(sound_capture_t, a_released_sound_is_freed_after_its_end)
+{
+    (void)play("/sounds/short.ogg", snd_released);
+    run_frames(frames(0.1));
+    EXPECT_EQ(host_sound_count(), 1);
+    run_frames(frames(0.2));
+    EXPECT_EQ(host_sound_count(), 0);
+    const wav_t w = heard();
+    EXPECT_GT(w.rms(0, 0.02, 0.18), 0.3);
+    EXPECT_LT(w.rms(0, 0.22, 0.28), 1e-4);
+}
+
+// ---- Devices ----------------------------------------------------------------------------------
+
+TEST_F(sound_capture_t, a_fifth_device_is_not_listed_so_the_tab_keeps_its_four)
+{
+    const host_sound_device_t five[] = {{"Null output", "null"}, {"Speakers", "spk"}, {"Headphones", "hp"}, {"HDMI", "hdmi"}, {"USB", "usb"}};
+    host_sound_set_devices(five, 5);
+    ASSERT_EQ(tw_snd_device_count(), 4);
+    EXPECT_NE(tw_snd_device_count() % 5, 0);   // the tab reduces the count modulo five
+    char name[64], id[32];
+    ASSERT_TRUE(tw_snd_device_get(3, name, sizeof name, id, sizeof id));
+    EXPECT_STREQ(id, "hdmi");
+    EXPECT_FALSE(host_sound_device_known("usb"));
+}
+
+TEST_F(sound_capture_t, a_device_that_cannot_be_opened_is_reported_once_and_the_null_output_plays)
+{
+    host_sound_capture(nullptr);
+    const host_sound_device_t devices[] = {{"Null output", "null"}, {"Gone", "gone", true}};
+    host_sound_set_devices(devices, 2);
+    exec("set s_device gone");
+    EXPECT_FALSE(tw_snd_restart());
+    EXPECT_FALSE(tw_snd_restart());
+    EXPECT_EQ(log_count(msg_error, "[snd] sound device \"gone\" cannot be opened (the device refused): the null output plays instead"), 1);
+    EXPECT_STREQ(host_sound_open_device(), "null");
+    const intptr_t s = play("/sounds/short.ogg", 0);
+    run_frames(6);
+    EXPECT_TRUE(tw_snd_playing(s));
+    tw_snd_delete(s);
+}
+
+}  // namespace
