@@ -24,8 +24,18 @@ v3 mirror(v3 a) { return {a.x, a.y, -a.z}; }   // engine frame <-> the map files
 
 constexpr uint32_t flag_lightmapped = 1u << 1;
 constexpr uint32_t flag_fallback = 1u << 2;
-constexpr uint32_t material_terrain = 0;
+// The map builder's materials, by their names in the "textures" file; it lists the first two
+// always and the others a mesh uses after them (textures_file below).
+constexpr uint32_t material_terrain = 0;      // grass
 constexpr uint32_t material_box = 1;
+constexpr uint32_t material_dirt = 2;
+constexpr uint32_t material_rock = 3;
+constexpr uint32_t material_grass_dirt = 4;   // grass giving way to the dirt beside it
+constexpr uint32_t material_water = 5;
+constexpr uint32_t material_count = 6;
+constexpr const char* material_names[material_count] = {
+    "shaders/terrain.tga",     "shaders/box.tga",          "shaders/ground/dirt.tga",
+    "shaders/ground/rock.tga", "shaders/ground/grass_dirt.tga", "shaders/water/pond.tga"};
 
 struct mesh_t {
     uint32_t material = 0, matter = 0, flags = 0;
@@ -103,13 +113,35 @@ uint32_t quad_matter(const map_source_t& s, uint32_t i, uint32_t j, uint32_t chu
     return s.quad_matters.empty() ? chunk_matter : s.quad_matters[size_t{j} * (s.width - 1) + i];
 }
 
-// The terrain of one chunk over samples [i0, i1] x [j0, j1] whose quads are of the matter; the
-// chunk's whole grid of vertices is kept so that its light-map coordinates stay as they were.
+// The material of a matter's ground: dirt for dirt, mud, sand and gravel (2-5), rock for rock
+// (6), water for water (13), the terrain's grass for any other.
+uint32_t ground_material(uint32_t matter)
+{
+    if (matter >= 2 && matter <= 5) return material_dirt;
+    if (matter == 13) return material_water;
+    return matter == 6 ? material_rock : material_terrain;
+}
+
+// The material of quad (i, j): with matters per quad, a grass quad with dirt among its eight
+// neighbours blends into it.
+uint32_t quad_material(const map_source_t& s, uint32_t i, uint32_t j, uint32_t chunk_matter)
+{
+    const uint32_t own = ground_material(quad_matter(s, i, j, chunk_matter));
+    if (own != material_terrain || s.quad_matters.empty()) return own;
+    for (uint32_t nj = j ? j - 1 : j; nj <= j + 1 && nj + 1 < s.depth; ++nj)
+        for (uint32_t ni = i ? i - 1 : i; ni <= i + 1 && ni + 1 < s.width; ++ni)
+            if (ground_material(quad_matter(s, ni, nj, chunk_matter)) == material_dirt) return material_grass_dirt;
+    return own;
+}
+
+// The terrain of one chunk over samples [i0, i1] x [j0, j1] whose quads are of the matter and
+// the material; the chunk's whole grid of vertices is kept so that its light-map coordinates
+// stay as they were.
 mesh_t terrain_mesh(const map_source_t& s, uint32_t i0, uint32_t j0, uint32_t i1, uint32_t j1, uint32_t matter,
-                    uint32_t chunk_matter)
+                    uint32_t material, uint32_t chunk_matter)
 {
     mesh_t m;
-    m.material = material_terrain;
+    m.material = material;
     m.matter = matter;
     m.flags = flag_lightmapped | flag_fallback;
     const uint32_t row = i1 - i0 + 1;
@@ -124,7 +156,9 @@ mesh_t terrain_mesh(const map_source_t& s, uint32_t i0, uint32_t j0, uint32_t i1
         }
     for (uint32_t j = 0; j < j1 - j0; ++j)
         for (uint32_t i = 0; i < i1 - i0; ++i) {
-            if (quad_matter(s, i0 + i, j0 + j, chunk_matter) != matter) continue;
+            if (quad_matter(s, i0 + i, j0 + j, chunk_matter) != matter ||
+                quad_material(s, i0 + i, j0 + j, chunk_matter) != material)
+                continue;
             const auto v00 = static_cast<uint16_t>(j * row + i), v10 = static_cast<uint16_t>(v00 + 1);
             const auto v01 = static_cast<uint16_t>(v00 + row), v11 = static_cast<uint16_t>(v01 + 1);
             for (uint16_t v : {v00, v10, v01, v10, v11, v01}) m.idx.push_back(v);
@@ -226,11 +260,24 @@ std::string lmap_file(const chunk_t& c, uint32_t size)
     return o.b;
 }
 
-std::string textures_file()
+// The material list: terrain and box, then the other materials the meshes use, in the order
+// of material_names; each mesh's material becomes its index in the list.
+std::string textures_file(std::vector<chunk_t>* chunks)
 {
+    bool used[material_count] = {true, true};
+    for (const chunk_t& c : *chunks)
+        for (const mesh_t& m : c.meshes) used[m.material] = true;
+    uint32_t index[material_count] = {};
+    std::vector<const char*> names;
+    for (uint32_t k = 0; k < material_count; ++k)
+        if (used[k]) {
+            index[k] = static_cast<uint32_t>(names.size());
+            names.push_back(material_names[k]);
+        }
+    for (chunk_t& c : *chunks)
+        for (mesh_t& m : c.meshes) m.material = index[m.material];
     out_t o;
-    const char* names[2] = {"shaders/terrain.tga", "shaders/box.tga"};
-    o.u32(2);
+    o.u32(static_cast<uint32_t>(names.size()));
     for (const char* n : names) {
         std::string entry(64, '\0');
         std::memcpy(entry.data(), n, std::strlen(n));
@@ -372,15 +419,17 @@ bool map_build(const map_source_t& s, std::vector<map_file_t>* files, std::strin
             const uint32_t i0 = tx * s.tile_quads, j0 = tz * s.tile_quads;
             const uint32_t i1 = std::min(qx, (tx + 1) * s.tile_quads), j1 = std::min(qz, (tz + 1) * s.tile_quads);
             const uint32_t chunk_matter = s.chunk_matters.empty() ? s.terrain_matter : s.chunk_matters[c];
-            // One terrain mesh per matter of the chunk's quads, in the order the matters first
-            // appear.
-            std::vector<uint32_t> matters;
+            // One terrain mesh per matter and material of the chunk's quads, in the order they
+            // first appear.
+            std::vector<std::pair<uint32_t, uint32_t>> kinds;
             for (uint32_t j = j0; j < j1; ++j)
                 for (uint32_t i = i0; i < i1; ++i) {
-                    const uint32_t m = quad_matter(s, i, j, chunk_matter);
-                    if (std::find(matters.begin(), matters.end(), m) == matters.end()) matters.push_back(m);
+                    const std::pair<uint32_t, uint32_t> k{quad_matter(s, i, j, chunk_matter),
+                                                          quad_material(s, i, j, chunk_matter)};
+                    if (std::find(kinds.begin(), kinds.end(), k) == kinds.end()) kinds.push_back(k);
                 }
-            for (uint32_t m : matters) chunks[c].meshes.push_back(terrain_mesh(s, i0, j0, i1, j1, m, chunk_matter));
+            for (const auto& [matter, material] : kinds)
+                chunks[c].meshes.push_back(terrain_mesh(s, i0, j0, i1, j1, matter, material, chunk_matter));
         }
     const float tile_metres = static_cast<float>(s.tile_quads) * s.spacing;
     for (const map_box_t& b : s.boxes) {
@@ -422,7 +471,7 @@ bool map_build(const map_source_t& s, std::vector<map_file_t>* files, std::strin
             }
         }
     add_file(files, "mesh.dat", index.b);
-    add_file(files, "textures", textures_file());
+    add_file(files, "textures", textures_file(&chunks));
     for (size_t ci = 0; ci < chunks.size(); ++ci) {
         add_file(files, hex_name("mesh%04x.gdt", static_cast<uint32_t>(ci)), gdt_file(chunks[ci]));
         add_file(files, hex_name("lmap%04x", static_cast<uint32_t>(ci)), lmap_file(chunks[ci], s.lmap_size));

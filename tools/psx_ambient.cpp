@@ -45,7 +45,7 @@ void add_box(psx_builder_t* b, const char* name, int material, int bone, const f
 {
     std::vector<psx::vertex_t> v;
     std::vector<uint16_t> idx;
-    psx_box_vertices(lo, hi, bone, &v, &idx);
+    psx_box_faces(lo, hi, bone, 8.0f, &v, &idx);
     (void)b->add_part(name, shown, material, matter_flesh, bone, v, idx);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/psx_animal.h"
 
 #include <cmath>
+#include <string>
 
 #include "tools/psx_builder.h"
 
@@ -25,6 +26,45 @@ struct part_def_t {
     float lo[3], hi[3];   // model frame at rest
 };
 
+constexpr const char* coat = "/materials/animals/deer_body.mat";
+constexpr const char* face = "/materials/animals/deer_face.mat";
+constexpr const char* belly = "/materials/animals/deer_belly.mat";
+constexpr const char* hooves = "/materials/animals/deer_hooves.mat";
+constexpr uint32_t matter_flesh = 12;   // data/materials/matters.txt
+constexpr float texture_tile = 32.0f;   // world units a texture repeat covers on a part
+
+// The material of each hit part: the head's and the legs' own, the coat for the rest (the
+// animal shows only "body" and "head" of them).
+const char* hit_part_material(const char* name)
+{
+    const std::string n = name;
+    if (n == "head" || n == "c_head" || n == "c_brain") return face;
+    if (n.find("_leg") != std::string::npos) return hooves;
+    return coat;
+}
+
+// What the animal shows besides its "body" and "head": neck, legs, hooves, belly, tail and
+// ears, each a part the hit parts do not name, on the bones that move them.
+struct look_box_t {
+    float lo[3], hi[3];
+    int bone;
+};
+struct look_part_t {
+    const char* name;
+    const char* material;
+    look_box_t boxes[4];
+    int box_count;
+};
+const look_part_t look_parts[] = {
+    {"neck", face, {{{-4, 58, -40}, {4, 74, -28}, neck}}, 1},
+    {"legs", face, {{{-8.5f, 5, -29.5f}, {-3.5f, 42, -24.5f}, lf_leg}, {{3.5f, 5, -29.5f}, {8.5f, 42, -24.5f}, rf_leg},
+                    {{-8.5f, 5, 22.5f}, {-3.5f, 42, 27.5f}, lr_leg}, {{3.5f, 5, 22.5f}, {8.5f, 42, 27.5f}, rr_leg}}, 4},
+    {"hooves", hooves, {{{-9, 0, -30}, {-3, 5, -24}, lf_leg}, {{3, 0, -30}, {9, 5, -24}, rf_leg},
+                        {{-9, 0, 22}, {-3, 5, 28}, lr_leg}, {{3, 0, 22}, {9, 5, 28}, rr_leg}}, 4},
+    {"belly", belly, {{{-9.5f, 39.5f, -28}, {9.5f, 41, 28}, pelvis}, {{-2.5f, 56, 32}, {2.5f, 67, 35}, pelvis}}, 2},
+    {"ears", face, {{{-10, 78, -40}, {-4, 83, -38}, head}, {{4, 78, -40}, {10, 83, -38}, head}}, 2},
+};
+
 // The fourteen hit parts in the order the animal looks them up: the outer "body" and "head",
 // the whole-body "lod", then the inner collision parts.
 const part_def_t parts[] = {
@@ -36,7 +76,6 @@ const part_def_t parts[] = {
     {"c_head", head, {-4, 64, -54}, {4, 80, -36}},     {"c_heart", pelvis, {-3, 48, -26}, {3, 54, -20}},
     {"c_spine", pelvis, {-2, 62, -30}, {2, 67, 30}},   {"c_brain", head, {-2, 72, -44}, {2, 78, -38}},
 };
-constexpr int part_count = static_cast<int>(sizeof parts / sizeof parts[0]);
 
 // The keys of every bone at time t: the root travels, the legs swing while moving, the neck
 // lowers the head for "down" and the pelvis sinks when lying or dead.
@@ -68,11 +107,19 @@ std::vector<uint8_t> model_bytes()
     for (const part_def_t& p : parts) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
-        psx_box_vertices(p.lo, p.hi, p.bone, &v, &idx);
-        b.add_part(p.name, psx::part_visible, -1, 0, p.bone, v, idx);
+        psx_box_faces(p.lo, p.hi, p.bone, texture_tile, &v, &idx);
+        b.add_part(p.name, psx::part_visible, b.use_material(hit_part_material(p.name), matter_flesh), 0, p.bone, v, idx);
     }
-    b.add_variant("default", 0, part_count);
-    b.add_variant("winter", 0, part_count);
+    for (const look_part_t& p : look_parts) {
+        std::vector<psx::vertex_t> v;
+        std::vector<uint16_t> idx;
+        for (int i = 0; i < p.box_count; ++i)
+            psx_box_faces(p.boxes[i].lo, p.boxes[i].hi, p.boxes[i].bone, texture_tile, &v, &idx);
+        b.add_part(p.name, psx::part_visible, b.use_material(p.material, matter_flesh), 0, -1, v, idx);
+    }
+    const auto all = static_cast<uint32_t>(b.parts.size());
+    b.add_variant("default", 0, all);
+    b.add_variant("winter", 0, all);
     return b.bytes();
 }
 

@@ -58,7 +58,7 @@ std::vector<uint8_t> part_model(const antler_part_def_t& part)
             lo[k] = std::min(trunk[i]->at[k], trunk[i + 1]->at[k]) - r;
             hi[k] = std::max(trunk[i]->at[k], trunk[i + 1]->at[k]) + r;
         }
-        psx_box_vertices(lo, hi, -1, &v, &idx);
+        psx_box_faces(lo, hi, -1, 8.0f, &v, &idx);
     }
     (void)b.add_part("antler", psx::part_visible, material, 0, -1, v, idx);
     b.add_variant("default", 0, 1);

@@ -37,7 +37,7 @@ std::vector<uint8_t> body()
     std::vector<psx::vertex_t> v;
     std::vector<uint16_t> idx;
     const float lo[3] = {-20, 10, -50}, hi[3] = {20, 35, 50};
-    psx_box_vertices(lo, hi, -1, &v, &idx);
+    psx_box_faces(lo, hi, -1, 32.0f, &v, &idx);
     (void)root;
     b.add_part("body", psx::part_visible, metal, 0, -1, v, idx);
     b.add_variant("default", 0, 1);
@@ -55,7 +55,7 @@ std::vector<uint8_t> wheel()
     std::vector<uint16_t> idx;
     const float lo[3] = {-psx_atv_wheel_half_width, -psx_atv_wheel_radius, -psx_atv_wheel_radius};
     const float hi[3] = {psx_atv_wheel_half_width, psx_atv_wheel_radius, psx_atv_wheel_radius};
-    psx_box_vertices(lo, hi, -1, &v, &idx);
+    psx_box_faces(lo, hi, -1, 32.0f, &v, &idx);
     b.add_part("tyre", psx::part_visible, rubber, 0, -1, v, idx);
     b.add_variant("default", 0, 1);
     return b.bytes();

@@ -7,9 +7,11 @@ namespace {
 struct box_t {
     const char* part;
     float lo[3], hi[3];
+    const char* material;
 };
 
-// A model with one root bone and one box part per row, in the variant "default".
+// A model with one root bone and one box part per row, each with its material, in the variant
+// "default".
 std::vector<uint8_t> boxes_model(const std::vector<box_t>& boxes)
 {
     psx_builder_t b;
@@ -19,8 +21,8 @@ std::vector<uint8_t> boxes_model(const std::vector<box_t>& boxes)
     for (const box_t& x : boxes) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
-        psx_box_vertices(x.lo, x.hi, 0, &v, &idx);
-        b.add_part(x.part, psx::part_visible, -1, 0, 0, v, idx);
+        psx_box_faces(x.lo, x.hi, 0, 4.0f, &v, &idx);
+        b.add_part(x.part, psx::part_visible, b.use_material(x.material, 0), 0, 0, v, idx);
     }
     b.add_variant("default", 0, static_cast<uint32_t>(boxes.size()));
     return b.bytes();
@@ -47,10 +49,12 @@ std::vector<uint8_t> flicker()
 // Units are world units (2 cm); the flash and the arrow point along -z.
 std::vector<psx_bits_file_t> psx_bits_files()
 {
+    const char* const flash = "/materials/effects/flash.mat";
     return {
-        {"flash.psx", boxes_model({{"core", {-1, -1, -4}, {1, 1, 0}}, {"spikes", {-3, -0.3f, -2}, {3, 0.3f, -1}}})},
+        {"flash.psx", boxes_model({{"core", {-1, -1, -4}, {1, 1, 0}, flash}, {"spikes", {-3, -0.3f, -2}, {3, 0.3f, -1}, flash}})},
         {"flash.psa", flicker()},
-        {"case.psx", boxes_model({{"case", {-0.25f, -0.25f, -1.5f}, {0.25f, 0.25f, 1.5f}}})},
-        {"arrow.psx", boxes_model({{"shaft", {-0.2f, -0.2f, 0}, {0.2f, 0.2f, 40}}, {"fletch", {-0.8f, -0.8f, 32}, {0.8f, 0.8f, 38}}})},
+        {"case.psx", boxes_model({{"case", {-0.25f, -0.25f, -1.5f}, {0.25f, 0.25f, 1.5f}, "/materials/bits/brass.mat"}})},
+        {"arrow.psx", boxes_model({{"shaft", {-0.2f, -0.2f, 0}, {0.2f, 0.2f, 40}, "/materials/bits/arrow_shaft.mat"},
+                                   {"fletch", {-0.8f, -0.8f, 32}, {0.8f, 0.8f, 38}, "/materials/bits/arrow_fletch.mat"}})},
     };
 }

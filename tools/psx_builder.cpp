@@ -41,6 +41,13 @@ int psx_builder_t::add_material(const char* path, uint32_t matter)
     return static_cast<int>(materials.size()) - 1;
 }
 
+int psx_builder_t::use_material(const char* path, uint32_t matter)
+{
+    for (size_t i = 0; i < materials.size(); ++i)
+        if (std::strncmp(materials[i].path, path, sizeof materials[i].path) == 0) return static_cast<int>(i);
+    return add_material(path, matter);
+}
+
 int psx_builder_t::add_part(const char* name, uint32_t flags, int material, uint32_t matter, int bone,
                             const std::vector<psx::vertex_t>& verts, const std::vector<uint16_t>& idx)
 {
@@ -174,6 +181,41 @@ void psx_box_vertices(const float lo[3], const float hi[3], int bone, std::vecto
         idx->push_back(static_cast<uint16_t>(base + i));
 }
 
+void psx_box_faces(const float lo[3], const float hi[3], int bone, float tile, std::vector<psx::vertex_t>* v,
+                   std::vector<uint16_t>* idx)
+{
+    // Per face: the axis of its normal and its side, and the two axes its texture runs along.
+    struct face_t { int axis; float sign; int s, t; };
+    const face_t faces[6] = {{0, 1, 2, 1}, {0, -1, 2, 1}, {1, 1, 0, 2}, {1, -1, 0, 2}, {2, 1, 0, 1}, {2, -1, 0, 1}};
+    for (const face_t& f : faces) {
+        const auto base = static_cast<uint16_t>(v->size());
+        for (int corner = 0; corner < 4; ++corner) {
+            float p[3];
+            p[f.axis] = f.sign > 0 ? hi[f.axis] : lo[f.axis];
+            p[f.s] = corner & 1 ? hi[f.s] : lo[f.s];
+            p[f.t] = corner & 2 ? hi[f.t] : lo[f.t];
+            psx::vertex_t x = psx_vertex(p[0], p[1], p[2], bone);
+            x.normal[0] = x.normal[1] = x.normal[2] = 0.0f;
+            x.normal[f.axis] = f.sign;
+            x.uv[0] = p[f.s] / tile;
+            x.uv[1] = -p[f.t] / tile;
+            v->push_back(x);
+        }
+        // Wound as the eight-corner box's triangles: (b - a) x (c - a) of a triangle (a, b, c)
+        // points out of the box.
+        const psx::vertex_t* c = &(*v)[base];
+        float e1[3], e2[3];
+        for (int k = 0; k < 3; ++k) {
+            e1[k] = c[2].position[k] - c[0].position[k];
+            e2[k] = c[1].position[k] - c[0].position[k];
+        }
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const bool flip = n[f.axis] * f.sign < 0.0f;
+        const uint16_t order[2][6] = {{0, 2, 1, 1, 2, 3}, {0, 1, 2, 1, 3, 2}};
+        for (uint16_t k : order[flip ? 1 : 0]) idx->push_back(static_cast<uint16_t>(base + k));
+    }
+}
+
 void psx_add_rest_bones(const psx_bone_rest_t* rest, int count, psx_builder_t* b)
 {
     const float upright[4] = {0, 0, 0, 1};
@@ -235,7 +277,7 @@ std::vector<uint8_t> psx_wood_boxes(const std::vector<psx_box_t>& boxes, const f
     for (const psx_box_t& x : boxes) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
-        psx_box_vertices(x.lo, x.hi, root, &v, &idx);
+        psx_box_faces(x.lo, x.hi, root, 64.0f, &v, &idx);
         b.add_part(x.part, psx::part_visible | psx::part_collide, wood, 0, root, v, idx);
     }
     b.add_variant("default", 0, static_cast<uint32_t>(boxes.size()));

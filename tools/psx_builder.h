@@ -22,6 +22,8 @@ public:
     // Adds a bone (parent -1 for a root) at a rest translation and rotation; its index.
     int add_bone(const char* name, int parent, const float position[3], const float rotation[4]);
     int add_material(const char* path, uint32_t matter);
+    // The index of the material of that path, added when the table does not hold it yet.
+    int use_material(const char* path, uint32_t matter);
     // Adds a part; material -1 for none. Vertices and indices are given with it.
     int add_part(const char* name, uint32_t flags, int material, uint32_t matter, int bone,
                  const std::vector<psx::vertex_t>& verts, const std::vector<uint16_t>& idx);
@@ -46,6 +48,11 @@ psx::vertex_t psx_vertex(float x, float y, float z, int bone);
 // Appends a box from lo to hi on one bone: eight vertices and twelve triangles.
 void psx_box_vertices(const float lo[3], const float hi[3], int bone, std::vector<psx::vertex_t>* v,
                       std::vector<uint16_t>* idx);
+// Appends a box from lo to hi on one bone as six faces of their own: 24 vertices with the faces'
+// outward normals and texture coordinates that repeat every tile units along the face, and
+// twelve triangles; what a textured, lit part needs.
+void psx_box_faces(const float lo[3], const float hi[3], int bone, float tile, std::vector<psx::vertex_t>* v,
+                   std::vector<uint16_t>* idx);
 // Writes bytes to a file; false when it cannot.
 bool psx_write_file(const char* path, const std::vector<uint8_t>& bytes);
 
@@ -54,7 +61,7 @@ struct psx_box_t {
     const char* part;
     float lo[3], hi[3];
 };
-// A structure of colliding wooden boxes ("/materials/scenery/wood.mat", matter 9) on its root
+// A structure of colliding wooden boxes ("/materials/scenery/wood.mat", matter 9, faced boxes) on its root
 // bone, with the climbing bones "cam_point" and "enter" where given (null: the bone is left out).
 std::vector<uint8_t> psx_wood_boxes(const std::vector<psx_box_t>& boxes, const float* cam_point, const float* enter);
 

@@ -49,7 +49,7 @@ std::vector<uint8_t> psx_grass_flower()
     add_blade(3.0f, 30.0f, 0.0f, &v, &idx);
     add_blade(3.0f, 30.0f, pi / 2.0f, &v, &idx);
     const float lo[3] = {-3, 30, -3}, hi[3] = {3, 36, 3};
-    psx_box_vertices(lo, hi, -1, &v, &idx);
+    psx_box_faces(lo, hi, -1, 4.0f, &v, &idx);
     b.add_part("flower", psx::part_visible, m, matter_foliage, -1, v, idx);
     b.add_variant("default", 0, 1);
     return b.bytes();

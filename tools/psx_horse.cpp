@@ -63,8 +63,8 @@ std::vector<uint8_t> model_bytes()
     };
     std::vector<psx::vertex_t> v;
     std::vector<uint16_t> idx;
-    for (const box_t& x : boxes) psx_box_vertices(x.lo, x.hi, x.bone, &v, &idx);
-    b.add_part("body", psx::part_visible, -1, 0, root, v, idx);
+    for (const box_t& x : boxes) psx_box_faces(x.lo, x.hi, x.bone, 32.0f, &v, &idx);
+    b.add_part("body", psx::part_visible, b.add_material("/materials/animals/horse_coat.mat", 12), 0, root, v, idx);
     b.add_variant("default", 0, 1);
     return b.bytes();
 }

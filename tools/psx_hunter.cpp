@@ -88,21 +88,27 @@ struct part_def_t {
     int bone;              // bone moving the whole part; -1 when its boxes have bones of their own
     part_box_t boxes[2];
     int box_count;
+    const char* material;
 };
+
+constexpr const char* camo = "/materials/hunter/camo.mat";
+constexpr const char* pack = "/materials/hunter/pack.mat";
+constexpr uint32_t matter_flesh = 12;   // data/materials/matters.txt
+constexpr float texture_tile = 32.0f;   // world units a texture repeat covers on a part
 
 // Parts in index order: the "hat_parts", "frms_parts" and "bows_parts" of player.def name
 // 6 and 7, 8, and 9.
 const part_def_t parts[] = {
-    {"hips", true, pelvis, {{{-12, 40, -8}, {12, 55, 8}, pelvis}}, 1},
-    {"torso", true, spine, {{{-13, 55, -8}, {13, 88, 8}, spine}}, 1},
-    {"head", true, head, {{{-7, 88, -8}, {7, 104, 6}, head}}, 1},
-    {"legs", true, -1, {{{-13, 0, -6}, {-3, 50, 6}, l_leg}, {{3, 0, -6}, {13, 50, 6}, r_leg}}, 2},
-    {"arms", true, -1, {{{-19, 58, -4}, {-11, 88, 4}, l_arm}, {{11, 58, -4}, {19, 88, 4}, r_arm}}, 2},
-    {"pack", true, spine, {{{-10, 65, 8}, {10, 85, 16}, spine}}, 1},
-    {"hat_cap", false, head, {{{-8, 104, -12}, {8, 108, 6}, head}}, 1},
-    {"hat_boonie", false, head, {{{-11, 104, -11}, {11, 110, 11}, head}}, 1},
-    {"rifle_back", false, back, {{{-2, 50, 10}, {2, 100, 13}, back}}, 1},
-    {"quiver", false, back, {{{4, 60, 10}, {9, 95, 15}, back}}, 1},
+    {"hips", true, pelvis, {{{-12, 40, -8}, {12, 55, 8}, pelvis}}, 1, camo},
+    {"torso", true, spine, {{{-13, 55, -8}, {13, 88, 8}, spine}}, 1, camo},
+    {"head", true, head, {{{-7, 88, -8}, {7, 104, 6}, head}}, 1, "/materials/hunter/face.mat"},
+    {"legs", true, -1, {{{-13, 0, -6}, {-3, 50, 6}, l_leg}, {{3, 0, -6}, {13, 50, 6}, r_leg}}, 2, camo},
+    {"arms", true, -1, {{{-19, 58, -4}, {-11, 88, 4}, l_arm}, {{11, 58, -4}, {19, 88, 4}, r_arm}}, 2, camo},
+    {"pack", true, spine, {{{-10, 65, 8}, {10, 85, 16}, spine}}, 1, pack},
+    {"hat_cap", false, head, {{{-8, 104, -12}, {8, 108, 6}, head}}, 1, "/materials/hunter/blaze.mat"},
+    {"hat_boonie", false, head, {{{-11, 104, -11}, {11, 110, 11}, head}}, 1, camo},
+    {"rifle_back", false, back, {{{-2, 50, 10}, {2, 100, 13}, back}}, 1, "/materials/weapons/stock.mat"},
+    {"quiver", false, back, {{{4, 60, 10}, {9, 95, 15}, back}}, 1, pack},
 };
 constexpr int part_count = static_cast<int>(sizeof parts / sizeof parts[0]);
 
@@ -156,8 +162,9 @@ std::vector<uint8_t> psx_hunter_model()
     for (const part_def_t& p : parts) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
-        for (int i = 0; i < p.box_count; ++i) psx_box_vertices(p.boxes[i].lo, p.boxes[i].hi, p.boxes[i].bone, &v, &idx);
-        b.add_part(p.name, p.visible ? psx::part_visible : 0u, -1, 0, p.bone, v, idx);
+        for (int i = 0; i < p.box_count; ++i)
+            psx_box_faces(p.boxes[i].lo, p.boxes[i].hi, p.boxes[i].bone, texture_tile, &v, &idx);
+        b.add_part(p.name, p.visible ? psx::part_visible : 0u, b.use_material(p.material, matter_flesh), 0, p.bone, v, idx);
     }
     b.add_variant("woodland", 0, part_count);
     b.add_variant("blaze", 0, part_count);
@@ -211,11 +218,12 @@ std::vector<uint8_t> psx_hunter_arms()
                                 {{8, -18, -30}, {16, -10, 0}, r_hand},
                                 {{10, -13, -40}, {14, -9, -30}, r_hand}};
     const char* const names[] = {"l_arm", "r_arm", "item"};
+    const char* const materials[] = {camo, camo, "/materials/weapons/call.mat"};
     for (int i = 0; i < 3; ++i) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
-        psx_box_vertices(boxes[i].lo, boxes[i].hi, boxes[i].bone, &v, &idx);
-        b.add_part(names[i], psx::part_visible, -1, 0, boxes[i].bone, v, idx);
+        psx_box_faces(boxes[i].lo, boxes[i].hi, boxes[i].bone, 16.0f, &v, &idx);
+        b.add_part(names[i], psx::part_visible, b.use_material(materials[i], 0), 0, boxes[i].bone, v, idx);
     }
     b.add_variant("default", 0, 3);
     return b.bytes();

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr float texture_tile = 64.0f;   // world units a texture repeat covers on a part
+
 // Matter ids of data/materials/matters.txt.
 constexpr uint32_t matter_rock = 6;
 constexpr uint32_t matter_wood = 9;
@@ -36,7 +38,7 @@ void add_boxes(psx_builder_t* b, const std::vector<box_t>& boxes, int bone = -1)
     for (const box_t& x : boxes) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
-        psx_box_vertices(x.lo, x.hi, bone, &v, &idx);
+        psx_box_faces(x.lo, x.hi, bone, texture_tile, &v, &idx);
         b->add_part(x.part, x.flags, x.material, 0, bone, v, idx);
     }
 }
@@ -80,7 +82,7 @@ void add_sails(psx_builder_t* b, int hub, int material)
     std::vector<uint16_t> idx;
     const float blades[4][2][3] = {{{-4, 0, -2}, {4, 120, 2}}, {{-4, -120, -2}, {4, 0, 2}},
                                    {{0, -4, -2}, {120, 4, 2}}, {{-120, -4, -2}, {0, 4, 2}}};
-    for (const auto& blade : blades) psx_box_vertices(blade[0], blade[1], hub, &v, &idx);
+    for (const auto& blade : blades) psx_box_faces(blade[0], blade[1], hub, texture_tile, &v, &idx);
     b->add_part("sails", shown, material, 0, hub, v, idx);
 }
 

@@ -14,9 +14,13 @@ struct box_t {
     const char* part;
     float lo[3], hi[3];
     int bone;
+    const char* material;
 };
 
-// A model of the bones (each a child of the first, at its offset) and one box part per row.
+constexpr float texture_tile = 16.0f;   // centimetres a texture repeat covers on a part
+
+// A model of the bones (each a child of the first, at its offset) and one box part per row,
+// each with its material.
 std::vector<uint8_t> boxes_model(const std::vector<const char*>& bones, const std::vector<std::vector<float>>& at,
                                  const std::vector<box_t>& boxes)
 {
@@ -29,8 +33,8 @@ std::vector<uint8_t> boxes_model(const std::vector<const char*>& bones, const st
     for (const box_t& x : boxes) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
-        psx_box_vertices(x.lo, x.hi, x.bone, &v, &idx);
-        b.add_part(x.part, psx::part_visible, -1, 0, x.bone, v, idx);
+        psx_box_faces(x.lo, x.hi, x.bone, texture_tile, &v, &idx);
+        b.add_part(x.part, psx::part_visible, b.use_material(x.material, 0), 0, x.bone, v, idx);
     }
     b.add_variant("default", 0, static_cast<uint32_t>(boxes.size()));
     return b.bytes();
@@ -106,7 +110,13 @@ std::vector<uint8_t> showroom_pba(const char* model)
 // Units are centimetres; the barrel points along -z.
 std::vector<psx_weapon_file_t> psx_weapon_files()
 {
-    const std::vector<box_t> rifle = {{"stock", {-2, -6, 0}, {2, 2, 40}, 0}, {"barrel", {-1, 0, -70}, {1, 2, 0}, 0}};
+    const char* const stock = "/materials/weapons/stock.mat";
+    const char* const steel = "/materials/weapons/steel.mat";
+    const char* const scope = "/materials/weapons/scope.mat";
+    const char* const bow = "/materials/weapons/bow.mat";
+    const char* const string = "/materials/weapons/string.mat";
+    const char* const arrow = "/materials/bits/arrow_shaft.mat";
+    const std::vector<box_t> rifle = {{"stock", {-2, -6, 0}, {2, 2, 40}, 0, stock}, {"barrel", {-1, 0, -70}, {1, 2, 0}, 0, steel}};
     const std::string pba =
         "\"30-06_bolt\" : \"weapon.psx\" {\n"
         "features { \"bolt\" { \"shut\" \"back\" } }\n"
@@ -117,7 +127,7 @@ std::vector<psx_weapon_file_t> psx_weapon_files()
         "  \"close\" { channels { \"c\" { 0 anim { anim : \"close\" } } } }\n"
         "}\n}\n";
     std::vector<box_t> showroom = rifle;
-    showroom.push_back({"bolt", {-0.5f, 2, -2}, {0.5f, 4, 2}, 1});
+    showroom.push_back({"bolt", {-0.5f, 2, -2}, {0.5f, 4, 2}, 1, steel});
     return {
         {"30-06_bolt/attach.psx", boxes_model({"root", "grip"}, {{0, 0, 0}, {0, 0, 10}}, rifle)},
         {"30-06_bolt/showroom/weapon.psx",
@@ -141,9 +151,9 @@ std::vector<psx_weapon_file_t> psx_weapon_files()
         // The recurve bow: part 2 is the nocked arrow; "fire" and "i_fire" loose it half way.
         // No magazine behaviours, no "s_" ones but the raise and lower.
         {"recurve/weapon.psx", boxes_model({"root", "scope"}, {{0, 0, 0}, {0, 4, 0}},
-                                           {{"riser", {-1, -30, -2}, {1, 30, 2}, 0},
-                                            {"string", {-0.2f, -28, 4}, {0.2f, 28, 5}, 0},
-                                            {"arrow", {-0.3f, 0, -60}, {0.3f, 0.6f, 8}, 0}})},
+                                           {{"riser", {-1, -30, -2}, {1, 30, 2}, 0, bow},
+                                            {"string", {-0.2f, -28, 4}, {0.2f, 28, 5}, 0, string},
+                                            {"arrow", {-0.3f, 0, -60}, {0.3f, 0.6f, 8}, 0, arrow}})},
         {"recurve/rest.psa", rest_anim({"root", "scope"}, {{0, 0, 0}, {0, 4, 0}})},
         // The bow's showroom model for the equipment screens: the bow without its arrow, at
         // rest; it has nothing to open or close.
@@ -163,6 +173,6 @@ std::vector<psx_weapon_file_t> psx_weapon_files()
         {"grunt_call/rest.psa", rest_anim({"root", "l_hand", "r_hand"}, {{0, 0, 0}, {-12, -14, -30}, {12, -14, -30}})},
         {"grunt_call/arms.pba", first_person_pba("grunt_call", {{"raise", nullptr}, {"lower", nullptr}}, "arms.psx")},
         {"scope_4x/scope.psx",
-         boxes_model({"root", "scope"}, {{0, 0, 0}, {0, -2, 0}}, {{"tube", {-2, -2, -15}, {2, 2, 15}, 0}})},
+         boxes_model({"root", "scope"}, {{0, 0, 0}, {0, -2, 0}}, {{"tube", {-2, -2, -15}, {2, 2, 15}, 0, scope}})},
     };
 }

@@ -111,12 +111,13 @@ const uintptr_t* fibre_of(const uintptr_t* words, i32 code)
     return words + gfx_stream_header_words + code * gfx_fibre_words;
 }
 
-// A fibre present in the stream with data of the format (the constant bit aside).
+// A fibre present in the stream with data of the format (the constant bit aside). Its descriptor
+// alone says so: a stream the shaders remap from a fibre mapping table keeps only the first
+// header word, not the mask of the fibres it carries.
 bool fibre_present(const uintptr_t* words, i32 code, uintptr_t format)
 {
     const uintptr_t* f = fibre_of(words, code);
-    return (words[1] & (1u << code)) && f[gfx_fibre_data_word] != 0 &&
-           (f[gfx_fibre_format_word] & ~gfx_format_constant) == format;
+    return f[gfx_fibre_data_word] != 0 && (f[gfx_fibre_format_word] & ~gfx_format_constant) == format;
 }
 
 }  // namespace

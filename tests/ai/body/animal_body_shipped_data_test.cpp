@@ -1,7 +1,7 @@
 // The animal body on the data the build ships (the build's data folder mounted at "/", as the
 // program reads it): in the demo valley of "map demo_hunt" a test animal of the shipped species,
 // loaded from "/defs/game.def", is put down in front of the hunter; the next frame finds it in near
-// view on the valley floor and draws its "body" and "head" and no other part.
+// view on the valley floor and draws its "body" and "head" and no other hit part.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -105,7 +105,10 @@ TEST_F(animal_shipped_data_t, a_shipped_species_drops_onto_the_demo_valley_and_d
     std::set<i32> parts;
     for (const drawn_part_t& d : drawn)
         if (d.model == body_model) parts.insert(d.part);
-    EXPECT_EQ(parts, (std::set<i32>{a->part_index[0], a->part_index[1]}));
+    // Of the hit parts only "body" and "head" show; the model's other parts (neck, legs, ...) show
+    // with them.
+    EXPECT_TRUE(parts.count(a->part_index[0]) && parts.count(a->part_index[1]));
+    for (i32 h = 2; h < animal_hit_part_count; ++h) EXPECT_FALSE(parts.count(a->part_index[h])) << "hit part " << h;
     for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
 }
 

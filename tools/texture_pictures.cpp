@@ -1,0 +1,317 @@
+// The UI's small images: medals, the joker and tag icons, the species' slots, the archery
+// close-up's frame and one icon per item of the hunter's gear. Each is a shape filled with its
+// colour and edged in a dark line, on a clear ground with a clear border.
+#include <algorithm>
+#include <cmath>
+
+#include "tools/texture_catalogue.h"
+
+namespace {
+
+const rgba_t clear = rgb(0, 0, 0, 0);
+const rgba_t ink = rgb(0.08f, 0.07f, 0.06f);
+
+// A shape at signed distance d (pixels) filled with fill and edged with a dark line of width
+// edge, laid over below.
+rgba_t shape(const rgba_t& below, float d, const rgba_t& fill, float edge = 1.5f)
+{
+    rgba_t c = over(below, ink, cover(d));
+    return over(c, fill, cover(d + edge));
+}
+
+// ---- medals ----
+
+float star(float x, float y, float cx, float cy, float r, float half_width)
+{
+    float d = 1e9f;
+    for (int i = 0; i < 5; ++i) {
+        const float a = -1.5707963f + 1.2566371f * static_cast<float>(i);
+        d = std::min(d, sd_segment(x, y, cx, cy, cx + r * std::cos(a), cy + r * std::sin(a), half_width));
+    }
+    return d;
+}
+
+rgba_t medal(const texel_t& t, const rgba_t& metal)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = clear;
+    const float ribbon_l[8] = {18, 2, 28, 2, 34, 24, 24, 24};
+    const float ribbon_r[8] = {46, 2, 36, 2, 30, 24, 40, 24};
+    c = shape(c, sd_polygon(x, y, ribbon_l, 4), rgb(0.15f, 0.25f, 0.6f));
+    c = shape(c, sd_polygon(x, y, ribbon_r, 4), rgb(0.7f, 0.12f, 0.12f));
+    c = shape(c, sd_circle(x, y, 32, 39, 21), scale(metal, 0.75f));
+    c = over(c, metal, cover(sd_circle(x, y, 32, 39, 17)));
+    return over(c, scale(metal, 1.25f), cover(star(x, y, 32, 39, 11, 2.2f)));
+}
+rgba_t medal_gold(const texel_t& t) { return medal(t, rgb(0.85f, 0.66f, 0.15f)); }
+rgba_t medal_silver(const texel_t& t) { return medal(t, rgb(0.72f, 0.74f, 0.78f)); }
+rgba_t medal_bronze(const texel_t& t) { return medal(t, rgb(0.70f, 0.42f, 0.2f)); }
+
+// ---- tags and slots ----
+
+// The joker: any species may fill the slot, a star in a ring.
+rgba_t joker(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = shape(clear, std::fabs(sd_circle(x, y, 32, 32, 24)) - 3.0f, rgb(0.9f, 0.75f, 0.2f));
+    return shape(c, star(x, y, 32, 32, 15, 3.0f), rgb(0.95f, 0.85f, 0.35f));
+}
+
+// An empty joker slot: the ring alone, faint.
+rgba_t joker_empty(const texel_t& t)
+{
+    const rgba_t c = shape(clear, std::fabs(sd_circle(t.x(), t.y(), 32, 32, 24)) - 3.0f, rgb(0.6f, 0.6f, 0.6f));
+    return rgb(c.r, c.g, c.b, c.a * 0.6f);
+}
+
+float hoof_print(float x, float y)
+{
+    return std::min(sd_ellipse(x, y, 24, 32, 7, 20), sd_ellipse(x, y, 40, 32, 7, 20));
+}
+
+// A tagged animal: its hoof print.
+rgba_t tagged_animal(const texel_t& t) { return shape(clear, hoof_print(t.x(), t.y()), rgb(0.55f, 0.38f, 0.2f), 2.0f); }
+
+// A deer's head with its antlers, facing the viewer.
+float deer_head(float x, float y)
+{
+    float d = sd_ellipse(x, y, 32, 42, 9, 15);
+    d = std::min(d, sd_ellipse(x, y, 19, 32, 7, 3.5f));
+    d = std::min(d, sd_ellipse(x, y, 45, 32, 7, 3.5f));
+    const float beams[][4] = {{28, 28, 17, 6}, {21, 17, 11, 14}, {19, 12, 22, 3}, {36, 28, 47, 6}, {43, 17, 53, 14}, {45, 12, 42, 3}};
+    for (const auto& b : beams) d = std::min(d, sd_segment(x, y, b[0], b[1], b[2], b[3], 1.8f));
+    return d;
+}
+
+rgba_t slot_empty(const texel_t& t)
+{
+    const float d = std::fabs(deer_head(t.x(), t.y())) - 1.5f;
+    return rgb(0.75f, 0.75f, 0.75f, 0.9f * cover(d));
+}
+
+rgba_t slot_full(const texel_t& t) { return shape(clear, deer_head(t.x(), t.y()), rgb(0.56f, 0.38f, 0.22f)); }
+
+rgba_t slot_glow(const texel_t& t)
+{
+    const float d = deer_head(t.x(), t.y());
+    const rgba_t glow = rgb(1.0f, 0.85f, 0.3f, clamp01(1.0f - d / 8.0f));
+    return shape(d > 0.0f ? glow : clear, d, rgb(0.72f, 0.52f, 0.28f));
+}
+
+// The archery close-up's window: a frame round a clear middle.
+rgba_t closeup_window(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const float outer = sd_box(x, y, 64, 64, 62, 62, 10);
+    const float inner = sd_box(x, y, 64, 64, 52, 52, 6);
+    rgba_t c = shape(clear, std::max(outer, -inner), rgb(0.32f, 0.30f, 0.27f));
+    return over(c, rgb(0.8f, 0.78f, 0.7f), cover(std::fabs(inner + 1.5f) - 0.75f));
+}
+
+// ---- gear ----
+
+// Weapons are shown 64 x 24: they are drawn in those units on a 128 x 64 texture.
+constexpr float weapon_w = 64.0f, weapon_h = 24.0f;
+constexpr float weapon_px = 2.0f;   // texels a unit, about, across and down
+
+rgba_t weapon(const texel_t& t, bool scope, bool long_fore_end)
+{
+    const float x = t.u * weapon_w, y = t.v * weapon_h;
+    auto px = [](float d) { return d * weapon_px; };
+    const rgba_t wood = rgb(0.45f, 0.27f, 0.13f), steel = rgb(0.22f, 0.23f, 0.26f);
+    const float stock[12] = {2, 11, 16, 10, 24, 11, 22, 15, 12, 15, 2, 19};
+    rgba_t c = shape(clear, px(sd_polygon(x, y, stock, 6)), wood);
+    c = shape(c, px(sd_segment(x, y, 22, 12, long_fore_end ? 52 : 42, 12, 1.6f)), wood);
+    c = shape(c, px(sd_segment(x, y, 22, 10.5f, 62, 10.5f, 0.8f)), steel);
+    c = shape(c, px(sd_box(x, y, 27, 10.5f, 6, 1.6f)), steel);
+    c = shape(c, px(sd_segment(x, y, 30, 10, 31, 14, 0.7f)), steel);
+    if (scope) {
+        c = shape(c, px(sd_segment(x, y, 24, 7.5f, 24, 10, 0.6f)), steel);
+        c = shape(c, px(sd_segment(x, y, 32, 7.5f, 32, 10, 0.6f)), steel);
+        c = shape(c, px(sd_segment(x, y, 20, 7, 38, 7, 1.3f)), steel);
+        c = shape(c, px(sd_box(x, y, 20, 7, 2, 2.2f, 0.8f)), steel);
+        c = shape(c, px(sd_box(x, y, 38, 7, 2, 2.6f, 0.8f)), steel);
+    }
+    return c;
+}
+rgba_t rifle_scoped(const texel_t& t) { return weapon(t, true, false); }
+rgba_t rifle_open(const texel_t& t) { return weapon(t, false, true); }
+
+rgba_t recurve(const texel_t& t)
+{
+    const float x = t.u * weapon_w, y = t.v * weapon_h;
+    auto limb = [](float at) {   // the bow's back, bowed towards the bottom, tips turned back
+        const float s = (at - 32.0f) / 28.0f;
+        return 6.0f + 12.0f * (1.0f - s * s) - 3.0f * std::pow(std::fabs(s), 6.0f);
+    };
+    const float slope = (limb(x + 0.5f) - limb(x - 0.5f));
+    const float d = x < 3.0f || x > 61.0f ? 1e3f : std::fabs(y - limb(x)) / std::sqrt(1.0f + slope * slope) - 1.3f;
+    rgba_t c = shape(clear, d * weapon_px, rgb(0.55f, 0.36f, 0.18f));
+    c = over(c, rgb(0.85f, 0.85f, 0.8f), cover(sd_segment(x, y, 4, 3.2f, 60, 3.2f, 0.3f) * weapon_px));
+    return shape(c, sd_box(x, y, 32, 17, 3, 2.5f) * weapon_px, rgb(0.2f, 0.15f, 0.1f));
+}
+
+rgba_t grunt_call(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = shape(clear, sd_segment(x, y, 14, 44, 46, 24, 6), rgb(0.25f, 0.22f, 0.18f));
+    c = shape(c, sd_circle(x, y, 50, 21, 9), rgb(0.3f, 0.27f, 0.22f));
+    return shape(c, sd_segment(x, y, 6, 49, 14, 44, 3), rgb(0.55f, 0.45f, 0.3f));
+}
+
+rgba_t rattle_call(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    auto rack = [&](float sx, float sy, float ex, float ey) {
+        float d = sd_segment(x, y, sx, sy, ex, ey, 2.5f);
+        for (int i = 1; i <= 3; ++i) {
+            const float k = 0.25f * static_cast<float>(i);
+            const float bx = sx + (ex - sx) * k, by = sy + (ey - sy) * k;
+            d = std::min(d, sd_segment(x, y, bx, by, bx + (ey - sy) * 0.3f, by - (ex - sx) * 0.3f, 1.6f));
+        }
+        return d;
+    };
+    const rgba_t bone = rgb(0.8f, 0.72f, 0.58f);
+    return shape(shape(clear, rack(10, 54, 52, 14), bone), rack(54, 54, 12, 14), bone);
+}
+
+rgba_t scent(const texel_t& t, const rgba_t& label)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = shape(clear, sd_box(x, y, 32, 38, 12, 20, 4), rgb(0.85f, 0.85f, 0.82f));
+    c = shape(c, sd_box(x, y, 32, 40, 10, 9), label);
+    c = shape(c, sd_box(x, y, 32, 13, 6, 5, 1), rgb(0.2f, 0.2f, 0.22f));
+    return shape(c, sd_segment(x, y, 38, 11, 46, 11, 1.5f), rgb(0.2f, 0.2f, 0.22f));
+}
+rgba_t cover_scent(const texel_t& t) { return scent(t, rgb(0.3f, 0.45f, 0.22f)); }
+rgba_t doe_scent(const texel_t& t) { return scent(t, rgb(0.75f, 0.35f, 0.4f)); }
+
+rgba_t binoculars(const texel_t& t, bool rangefinder)
+{
+    const float x = t.x(), y = t.y();
+    const rgba_t body = rgb(0.2f, 0.22f, 0.2f);
+    rgba_t c = shape(clear, sd_box(x, y, 20, 34, 9, 20, 4), body);
+    c = shape(c, sd_box(x, y, 44, 34, 9, 20, 4), body);
+    c = shape(c, sd_box(x, y, 32, 24, 6, 4), body);
+    c = over(c, rgb(0.35f, 0.5f, 0.65f), cover(sd_circle(x, y, 20, 50, 5)));
+    c = over(c, rgb(0.35f, 0.5f, 0.65f), cover(sd_circle(x, y, 44, 50, 5)));
+    if (rangefinder) c = shape(c, sd_circle(x, y, 32, 14, 4), rgb(0.85f, 0.1f, 0.1f));
+    return c;
+}
+rgba_t binoculars_plain(const texel_t& t) { return binoculars(t, false); }
+rgba_t rangefinder(const texel_t& t) { return binoculars(t, true); }
+
+rgba_t map_icon(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = shape(clear, sd_box(x, y, 32, 32, 26, 20), rgb(0.86f, 0.79f, 0.6f));
+    for (float fold : {23.0f, 41.0f}) c = over(c, rgb(0.6f, 0.55f, 0.42f), cover(std::fabs(x - fold) - 0.5f) * cover(sd_box(x, y, 32, 32, 25, 19)));
+    c = over(c, rgb(0.3f, 0.55f, 0.25f), cover(sd_circle(x, y, 18, 24, 6)));
+    const float route = std::min(sd_segment(x, y, 12, 44, 30, 36, 1.2f), sd_segment(x, y, 30, 36, 50, 22, 1.2f));
+    return over(c, rgb(0.8f, 0.1f, 0.1f), cover(route));
+}
+
+rgba_t corn(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = shape(clear, sd_ellipse(x, y, 32, 30, 10, 22), rgb(0.95f, 0.78f, 0.2f));
+    const float kernels = 0.5f + 0.5f * std::cos(x * 1.6f) * std::cos(y * 1.6f);
+    c = over(c, rgb(0.8f, 0.58f, 0.1f), (1.0f - kernels) * 0.5f * cover(sd_ellipse(x, y, 32, 30, 9, 21)));
+    const float husk_l[6] = {32, 60, 18, 34, 26, 36};
+    const float husk_r[6] = {32, 60, 46, 34, 38, 36};
+    c = shape(c, sd_polygon(x, y, husk_l, 3), rgb(0.45f, 0.6f, 0.25f));
+    return shape(c, sd_polygon(x, y, husk_r, 3), rgb(0.4f, 0.55f, 0.22f));
+}
+
+rgba_t blind_icon(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const float tent[6] = {6, 56, 32, 8, 58, 56};
+    const float door[6] = {24, 56, 32, 34, 40, 56};
+    const float blotch = fbm(t.u, t.v, 4, 4, 3, 401);
+    rgba_t c = shape(clear, sd_polygon(x, y, tent, 3), mix(rgb(0.3f, 0.36f, 0.2f), rgb(0.45f, 0.4f, 0.28f), smooth(0.45f, 0.55f, blotch)));
+    return over(c, rgb(0.08f, 0.08f, 0.06f), cover(sd_polygon(x, y, door, 3)));
+}
+
+rgba_t tree_stand(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const rgba_t metal = rgb(0.3f, 0.32f, 0.3f);
+    rgba_t c = shape(clear, sd_segment(x, y, 22, 60, 26, 14, 1.8f), metal);
+    c = shape(c, sd_segment(x, y, 38, 60, 34, 14, 1.8f), metal);
+    for (float rung = 22; rung < 60; rung += 8) c = shape(c, sd_segment(x, y, 24, rung, 36, rung, 1.2f), metal);
+    c = shape(c, sd_box(x, y, 34, 12, 16, 2.5f), rgb(0.4f, 0.3f, 0.18f));
+    return shape(c, sd_segment(x, y, 46, 12, 46, 2, 1.5f), metal);
+}
+
+rgba_t scope_icon(const texel_t& t, float length)
+{
+    const float x = t.x(), y = t.y();
+    const rgba_t steel = rgb(0.18f, 0.19f, 0.22f);
+    const float left = 32.0f - length / 2.0f, right = 32.0f + length / 2.0f;
+    rgba_t c = shape(clear, sd_segment(x, y, left + 6, 32, right - 6, 32, 4), steel);
+    c = shape(c, sd_box(x, y, left + 5, 32, 5, 7, 2), steel);
+    c = shape(c, sd_box(x, y, right - 6, 32, 6, 9, 2), steel);
+    return over(c, rgb(0.35f, 0.5f, 0.7f), cover(sd_box(x, y, right - 1.5f, 32, 1, 7)));
+}
+rgba_t scope_4x(const texel_t& t) { return scope_icon(t, 52); }
+rgba_t spotting_scope(const texel_t& t) { return scope_icon(t, 60); }
+
+rgba_t atv_icon(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const float body[12] = {8, 36, 16, 26, 30, 24, 44, 20, 56, 30, 56, 38};
+    rgba_t c = shape(clear, sd_polygon(x, y, body, 6), rgb(0.62f, 0.12f, 0.08f));
+    c = shape(c, sd_segment(x, y, 38, 22, 44, 14, 1.5f), rgb(0.2f, 0.2f, 0.2f));
+    for (float wheel : {16.0f, 48.0f}) {
+        c = shape(c, sd_circle(x, y, wheel, 44, 9), rgb(0.12f, 0.12f, 0.12f));
+        c = over(c, rgb(0.5f, 0.5f, 0.5f), cover(sd_circle(x, y, wheel, 44, 3)));
+    }
+    return c;
+}
+
+rgba_t horse_icon(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const float head[14] = {20, 60, 24, 30, 30, 14, 36, 8, 40, 14, 54, 40, 46, 46};
+    rgba_t c = shape(clear, sd_polygon(x, y, head, 7), rgb(0.45f, 0.26f, 0.13f));
+    c = shape(c, sd_segment(x, y, 32, 12, 30, 4, 2), rgb(0.45f, 0.26f, 0.13f));
+    c = over(c, rgb(0.15f, 0.1f, 0.07f), cover(sd_segment(x, y, 24, 30, 31, 58, 2.5f)));
+    return over(c, ink, cover(sd_circle(x, y, 38, 22, 1.8f)));
+}
+
+}  // namespace
+
+void texture_pictures(std::vector<texture_entry_t>* out)
+{
+    const texture_entry_t all[] = {
+        {"ui/m_gold", 64, 64, false, medal_gold},
+        {"ui/m_silver", 64, 64, false, medal_silver},
+        {"ui/m_bronze", 64, 64, false, medal_bronze},
+        {"ui/a_joker", 64, 64, false, joker},
+        {"ui/a_joker_empty", 64, 64, false, joker_empty},
+        {"ui/b_animal", 64, 64, false, tagged_animal},
+        {"ui/archery_closeup_window", 128, 128, false, closeup_window},
+        {"ui/slots/deer_empty", 64, 64, false, slot_empty},
+        {"ui/slots/deer_full", 64, 64, false, slot_full},
+        {"ui/slots/deer_glow", 64, 64, false, slot_glow},
+        {"ui/icon/rifle_scoped", 128, 64, false, rifle_scoped},
+        {"ui/icon/rifle_open", 128, 64, false, rifle_open},
+        {"ui/icon/recurve", 128, 64, false, recurve},
+        {"ui/icon/grunt_call", 64, 64, false, grunt_call},
+        {"ui/icon/rattle_call", 64, 64, false, rattle_call},
+        {"ui/icon/cover_scent", 64, 64, false, cover_scent},
+        {"ui/icon/doe_scent", 64, 64, false, doe_scent},
+        {"ui/icon/binoculars", 64, 64, false, binoculars_plain},
+        {"ui/icon/rangefinder", 64, 64, false, rangefinder},
+        {"ui/icon/map", 64, 64, false, map_icon},
+        {"ui/icon/bait_corn", 64, 64, false, corn},
+        {"ui/icon/blind", 64, 64, false, blind_icon},
+        {"ui/icon/tree_stand", 64, 64, false, tree_stand},
+        {"ui/icon/scope_4x", 64, 64, false, scope_4x},
+        {"ui/icon/sp_scope", 64, 64, false, spotting_scope},
+        {"ui/icon/atv", 64, 64, false, atv_icon},
+        {"ui/icon/horse", 64, 64, false, horse_icon},
+    };
+    out->insert(out->end(), std::begin(all), std::end(all));
+}
