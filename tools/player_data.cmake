@@ -32,11 +32,11 @@ list(APPEND TW_PLAYER_DATA ${hunter_dir}/hunter.psx ${hunter_dir}/hunter.pba)
 # The weapons' preview models the equipment screens and the hunter preview show.
 set(weapons_dir ${TW_BIN}/data/models/weapons)
 add_custom_command(OUTPUT ${weapons_dir}/30-06_bolt/attach.psx ${weapons_dir}/30-06_bolt/showroom/_weapon.pba
-                          ${weapons_dir}/scope_4x/scope.psx
+                          ${weapons_dir}/recurve/showroom/_weapon.pba ${weapons_dir}/scope_4x/scope.psx
                    COMMAND psm_build --weapons ${weapons_dir}
                    DEPENDS psm_build data VERBATIM)
 list(APPEND TW_PLAYER_DATA ${weapons_dir}/30-06_bolt/attach.psx ${weapons_dir}/30-06_bolt/showroom/_weapon.pba
-                           ${weapons_dir}/scope_4x/scope.psx)
+                           ${weapons_dir}/recurve/showroom/_weapon.pba ${weapons_dir}/scope_4x/scope.psx)
 
 # The impact bits' models "/defs/bits_server.def" names (psm_build --bits).
 set(bits_dir ${TW_BIN}/data/models/bits)

@@ -94,6 +94,17 @@ std::vector<uint8_t> first_person_pba(const char* model, const std::vector<std::
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// A showroom behaviour file of a weapon with no moving parts: "idle" alone.
+std::vector<uint8_t> showroom_pba(const char* model)
+{
+    const std::string text = std::string("\"") + model + "\" : \"weapon.psx\" {\n"
+                             "animations { \"idle\" : \"idle.psa\" }\n"
+                             "behaviors {\n"
+                             "  \"idle\" { channels { \"c\" { 0 anim { anim : \"idle\" } } } }\n"
+                             "}\n}\n";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 }  // namespace
 
 // Units are centimetres; the barrel points along -z.
@@ -144,6 +155,13 @@ std::vector<psx_weapon_file_t> psx_weapon_files()
                                             {"string", {-0.2f, -28, 4}, {0.2f, 28, 5}, 0, string},
                                             {"arrow", {-0.3f, 0, -60}, {0.3f, 0.6f, 8}, 0, arrow}})},
         {"recurve/rest.psa", rest_anim({"root", "scope"}, {{0, 0, 0}, {0, 4, 0}})},
+        // The bow's showroom model for the equipment screens: the bow without its arrow, at
+        // rest; it has nothing to open or close.
+        {"recurve/showroom/weapon.psx", boxes_model({"root", "scope"}, {{0, 0, 0}, {0, 4, 0}},
+                                                    {{"riser", {-1, -30, -2}, {1, 30, 2}, 0},
+                                                     {"string", {-0.2f, -28, 4}, {0.2f, 28, 5}, 0}})},
+        {"recurve/showroom/idle.psa", rest_anim({"root", "scope"}, {{0, 0, 0}, {0, 4, 0}})},
+        {"recurve/showroom/_weapon.pba", showroom_pba("recurve")},
         {"recurve/weapon.pba",
          first_person_pba("recurve", {{"raise", nullptr}, {"lower", nullptr}, {"fire", "arrow"}, {"special", nullptr},
                                       {"s_raise", nullptr}, {"s_lower", nullptr}, {"i_raise", nullptr},

@@ -48,6 +48,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -337,9 +338,29 @@ void echo_command()
     tw_message("%s", line);
 }
 
+// ui i <window>:<group> <layer> <layout>: inserts a window from its layout and shows it ("ui i
+// help:menu 0 /ui/mhelp.esc"), for a look at a screen without the clicks that open it.
+void ui_insert_command()
+{
+    char group[ui_name_size + ui_name_size];
+    std::snprintf(group, sizeof group, "%s", tw_cmd_argv(2));
+    char* colon = std::strchr(group, ':');
+    if (!colon) {
+        tw_warning("[console] usage: ui i <window>:<group> <layer> <layout>");
+        return;
+    }
+    *colon = '\0';
+    if (!ui_winsert(colon + 1, group, std::atoi(tw_cmd_argv(3)), tw_cmd_argv(4), true))
+        tw_error("[ui] cannot insert window %s", tw_cmd_argv(2));
+}
+
 // ui <t|s|h> <window>:<group>: toggles, shows or hides a UI window ("ui t console:system_02").
 void ui_command()
 {
+    if (tw_cmd_argc() == 5 && std::strcmp(tw_cmd_argv(1), "i") == 0) {
+        ui_insert_command();
+        return;
+    }
     const char* op = tw_cmd_argc() == 3 ? tw_cmd_argv(1) : "";
     if (std::strcmp(op, "t") != 0 && std::strcmp(op, "s") != 0 && std::strcmp(op, "h") != 0) {
         tw_warning("[console] usage: ui <t|s|h> <window>:<group>");

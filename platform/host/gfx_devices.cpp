@@ -289,7 +289,7 @@ gfx_device_t* host_gfx_add_gl_device()
     for (auto& d : model.drivers)
         if (strcasecmp(d->name.c_str(), "gl") == 0) gl = d.get();
     if (!gl) gl = tw_gfx_driver_register("gl");
-    gfx_device_t* dev = host_gfx_add_device(gl, "mesa", "OpenGL on Mesa (offscreen, or in a window on a desktop)");
+    gfx_device_t* dev = host_gfx_add_device(gl, "mesa", "OpenGL on Mesa");
     if (!dev) return nullptr;
     find_device(dev)->gl = true;
     add_modes_and_paths(dev, gl_modes);

@@ -134,12 +134,17 @@ void ghudhdl_t::on_wcreate()
     if (ui_view_t* panel = view(ghud_item_panel_view)) register_group(panel->item, ghud_item_group, ghud_item_group_speed);
     show_view(ghud_menu_view, false);
     show_view(ghud_item_panel_view, false);
-    // The crosshair keeps the layout's state: the crosshair switch and the weapons fade it.
+    // The layout hides the crosshair: it shows while the player has it switched on, and the
+    // weapons fade it.
+    cross_on = true;
+    cross_fade = 0;
+    step_crosshair(0.0f);
     write(ghud_message_view, " ");
     const def_obj_t* context = game_get_context();
     const i32 game_type = context ? context->get_int("game_type", -1) : -1;
     label_menu(game_type);
     show_view(ghud_prompt_frame_view, false);
+    show_view(ghud_prompt_view, false);
     show_view(ghud_goal_frame_view, false);
     const bool minigame = game_type == ghud_game_minigame;
     if (minigame) {
@@ -303,7 +308,16 @@ void ghudhdl_t::show_crosshair(bool on)
 
 void ghudhdl_t::step_crosshair(f32 dt)
 {
-    if (cross_fade == 0 || crosshair_switched_off()) return;
+    if (crosshair_switched_off()) return;
+    if (cross_fade == 0) {
+        // Switched on again (or at the start) while it counts as shown: it shows at once.
+        ui_view_t* crosshair = view(ghud_crosshair_view);
+        if (cross_on && crosshair && !crosshair->shown) {
+            (void)crosshair->set_value("value", "ffffffff");
+            crosshair->show(true);
+        }
+        return;
+    }
     cross_progress += ghud_crosshair_rate * dt;
     const bool done = cross_progress >= 1.0f;
     if (done) {
@@ -500,6 +514,8 @@ void ghudhdl_t::set_timer(f32 seconds)
 void ghudhdl_t::update_level_views(i32 code)
 {
     show_view(ghud_goal_frame_view, code == ghud_goal_code);
+    // The prompt shows and hides with its frame.
+    show_view(ghud_prompt_view, code != -1);
     ui_view_t* frame = view(ghud_prompt_frame_view);
     if (code == -1) {
         if (frame) frame->show(false);

@@ -320,8 +320,10 @@ void mcontrolshdl_t::load_options(i32 mode)
         sensitivity_max = mcontrols_sensitivity_max;
         const char* text = var_text("m_sensitivity", defaults);
         const f32 value = text ? std::strtof(text, nullptr) : 0.0f;
-        // Truncated toward zero, then held in the slider's range.
-        i32 steps = static_cast<i32>(value * sensitivity_to_slider);
+        // Rounded to the nearest step, then held in the slider's range: the value OK wrote is
+        // a step times 0.0330033, which times 30.3 lies just below the step; truncated, 20 of
+        // the 46 steps would each lose one at every OK.
+        i32 steps = static_cast<i32>(std::lround(value * sensitivity_to_slider));
         if (steps < sensitivity_min) steps = sensitivity_min;
         if (steps > sensitivity_max) steps = sensitivity_max;
         sensitivity = steps;

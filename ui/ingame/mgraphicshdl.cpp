@@ -428,8 +428,10 @@ void mgraphicshdl_t::load_options(i32 mode)
     if (all || shadows < 0) shadows = options_wrap(std::atoi(options_var_text("g_shadows", defaults)), 4);
     if (all || grass < 0) grass = options_wrap(std::atoi(options_var_text("g_grass_density", defaults)), 4);
     if (all || tree_switch < 0)
-        tree_switch = options_wrap(static_cast<i32>(std::atof(options_var_text("g_tree_lodswitch", defaults)) * 100.0), 101);
-    if (all || zclip < 0) zclip = options_wrap(static_cast<i32>(std::atof(options_var_text("g_zclip", defaults)) * 100.0), 101);
+        tree_switch = options_wrap(static_cast<i32>(std::lround(std::atof(options_var_text("g_tree_lodswitch", defaults)) * 100.0)), 101);
+    // Rounded to the nearest hundredth: the value written is the slider's times 0.01, and 0.29,
+    // 0.57 and 0.58 read back just below their hundredths.
+    if (all || zclip < 0) zclip = options_wrap(static_cast<i32>(std::lround(std::atof(options_var_text("g_zclip", defaults)) * 100.0)), 101);
     refresh_views();
 }
 

@@ -115,7 +115,9 @@ void mhelphdl_t::show_page(i32 p)
     (void)text->set_value("text", help_page);
     ui_rect_t bounds;
     text->get_bounds(&bounds);
-    f32 height = bounds.height() - 1.0f;
+    // From the view's top edge down to the lowest ink: the text's own height, measured from its
+    // first ink, would leave the last line's descenders outside the view.
+    f32 height = text->rect.top - bounds.bottom;
     if (height < 0.0f) height = 0.0f;
     // The text keeps its top edge and reaches down as far as it runs, so that the child window's
     // bounds, which the portal scrolls over, hold all of it.

@@ -5,6 +5,7 @@
 
 #include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
+#include "tolv/pml_clip.h"
 
 namespace {
 
@@ -122,12 +123,12 @@ void ui_border_t::build()
     build_parts(parts, sizeof parts);
     frame.clear();
     for (const char* p = parts; *p; p += std::strlen(p) + 1) {
-        pml_set_bounds(ui_ref_width, ui_ref_height, &rect, 0);
+        pml_set_bounds(ui_ref_width, ui_ref_height, &rect, pml_bounds_of(options));
         (void)pml_render(p);
         (void)pml_buffer_get(&frame, true);
     }
     if (text[0]) {
-        pml_set_bounds(ui_ref_width, ui_ref_height, &rect, 0);
+        pml_set_bounds(ui_ref_width, ui_ref_height, &rect, pml_bounds_of(options));
         (void)pml_render(text);
         (void)pml_buffer_get(&frame, true);
     }

@@ -7,6 +7,7 @@
 #include "tolv/entity_reg.h"
 #include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
+#include "tolv/pml_clip.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ void ui_button_t::handler()
     const char* texts[5] = {n_pml, s_pml, s2_pml, p_pml, d_pml};
     for (i32 i = 0; i < 5; ++i) {
         if (built[i]) continue;
-        pml_set_bounds(ui_ref_width, ui_ref_height, &rect, 0);
+        pml_set_bounds(ui_ref_width, ui_ref_height, &rect, pml_bounds_of(options));
         (void)pml_render(texts[i]);
         (void)pml_buffer_get(&buffers[i], false);
         built[i] = true;

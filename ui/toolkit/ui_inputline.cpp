@@ -8,6 +8,7 @@
 #include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
 #include "tolv/vtext.h"
+#include "tolv/pml_clip.h"
 #include "ui/toolkit/ui_template.h"
 
 namespace {
@@ -256,7 +257,7 @@ void ui_inputline_t::render()
         style_now = localised;
         (void)pml_localized(false);
     }
-    pml_set_bounds(ui_ref_width, ui_ref_height, &rect, 0);
+    pml_set_bounds(ui_ref_width, ui_ref_height, &rect, pml_bounds_of(options));
     // The whole text when it stays on one line, else its longest prefix that does, found by
     // halving the interval of lengths.
     styled(work, sizeof work, style_now, get_text());

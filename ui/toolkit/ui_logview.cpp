@@ -5,6 +5,7 @@
 #include "module/base/host_table.h"
 #include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
+#include "tolv/pml_clip.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void ui_logview_t::rebuild()
             if (index >= count) break;
             text = host->message_history(index++, nullptr);
         }
-        pml_set_bounds(ui_ref_width, ui_ref_height, &rect, 0);
+        pml_set_bounds(ui_ref_width, ui_ref_height, &rect, pml_bounds_of(options));
         (void)pml_render(text ? text : "");
         (void)pml_buffer_get(&line, false);
         line.offset(0.0f, -std::floor(down));

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "tolv/pml_clip.h"
 #include "tolv/ui_window.h"
 #include "ui/toolkit/ui_slider.h"
 
@@ -215,5 +217,13 @@ void ui_portal_t::changed(u32 bits)
 void ui_portal_t::draw_view(ui_draw_list_t* list)
 {
     ui_window_t* c = get_child();
-    if (is_visible() && c && c->visible) c->draw(list);
+    if (!is_visible() || !c || !c->visible) return;
+    // The child window is drawn through the portal's rectangle only: what it holds beyond the
+    // rectangle is scrolled out of sight.
+    const u32 first = list->count;
+    c->draw(list);
+    ui_rect_t box = rect;
+    if (box.left > box.right) std::swap(box.left, box.right);
+    if (box.bottom > box.top) std::swap(box.bottom, box.top);
+    ui_draw_scissor(list, first, box);
 }

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
+#include "tolv/pml_clip.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ void ui_slider_t::handler()
     const char* texts[6] = {n_pml, s_pml, p_pml, d_pml, n_background, d_background};
     for (i32 i : {4, 5, 0, 1, 2, 3}) {
         if (built[i]) continue;
-        pml_set_bounds(ui_ref_width, ui_ref_height, &rect, 0);
+        pml_set_bounds(ui_ref_width, ui_ref_height, &rect, pml_bounds_of(options));
         (void)pml_render(texts[i]);
         (void)pml_buffer_get(&buffers[i], false);
         built[i] = true;

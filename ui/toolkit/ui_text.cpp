@@ -2,6 +2,7 @@
 
 #include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
+#include "tolv/pml_clip.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool ui_text_t::build()
         changed(ui_changed_content);
     }
     if (built) return false;
-    pml_set_bounds(ui_ref_width, ui_ref_height, &rect, 0);
+    pml_set_bounds(ui_ref_width, ui_ref_height, &rect, pml_bounds_of(options));
     (void)pml_render(text);
     (void)pml_buffer_get(&buffer, false);
     built = true;

@@ -10,6 +10,7 @@
 #include "engine_mem.h"
 #include "pml_internal.h"
 #include "tolv/pml.h"
+#include "tolv/pml_clip.h"
 #include "tolv/vtext.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr i32 tag_size = 512;            // one tag
 constexpr f32 default_image_size = 32.0f;
 
 ui_rect_t bounds_area{0.0f, ui_ref_width, ui_ref_height, 0.0f};
+u32 bounds_flags = 0;   // pml_bounds_* bits of the last pml_set_bounds
 pml_buffer_t result;   // the renderer's last output
 
 // The value of key in a tag's attribute text ("img src=/a.mat color=30ffffff"), copied into
@@ -85,22 +87,24 @@ struct layout_t {
 
     f32 base() const { return line_top - font->above; }
 
-    // Aligns the current line's quads horizontally.
-    void end_line()
+    // Aligns the quads of the current line up to end horizontally; a line wider than the area
+    // starts at its left edge.
+    void end_line(u32 end)
     {
-        if (hstyle != 0 && result.count > line_start) {
+        if (hstyle != 0 && end > line_start) {
             f32 left = result.quads[line_start].box.left;
             f32 right = result.quads[line_start].box.right;
-            for (u32 i = line_start; i < result.count; ++i) {
+            for (u32 i = line_start; i < end; ++i) {
                 if (result.quads[i].box.left < left) left = result.quads[i].box.left;
                 if (result.quads[i].box.right > right) right = result.quads[i].box.right;
             }
             const f32 room = area.right - area.left - (right - left);
-            const f32 dx = (hstyle == 1 ? room * 0.5f : room) - (left - area.left);
-            for (u32 i = line_start; i < result.count; ++i) result.quads[i].box.offset(dx, 0.0f);
+            const f32 dx = (room < 0.0f ? 0.0f : hstyle == 1 ? room * 0.5f : room) - (left - area.left);
+            for (u32 i = line_start; i < end; ++i) result.quads[i].box.offset(dx, 0.0f);
         }
-        line_start = result.count;
+        line_start = end;
     }
+    void end_line() { end_line(result.count); }
     void new_line(f32 height)
     {
         end_line();
@@ -109,7 +113,35 @@ struct layout_t {
         line_height = static_cast<f32>(font->above + font->below);
         ++line;
     }
-    // Aligns the block's quads vertically and ends it.
+    // Wraps the line before its last word: the glyphs after the line's last space go to the next
+    // line; false when the line has no space to break at.
+    bool wrap_word()
+    {
+        u32 space = result.count;
+        for (u32 i = result.count; i > line_start; --i)
+            if (result.quads[i - 1].glyph == ' ') {
+                space = i - 1;
+                break;
+            }
+        if (space == result.count) return false;
+        const u32 word = space + 1;
+        const f32 height = line_height;
+        end_line(word);   // the space stays at the end of the line
+        const f32 word_pen = word < result.count ? result.quads[word].box.left + result.quads[word].pen : pen_x;
+        const f32 dx = area.left - word_pen;
+        line_top -= height;
+        line_height = static_cast<f32>(font->above + font->below);
+        ++line;
+        for (u32 i = word; i < result.count; ++i) {
+            result.quads[i].box.offset(dx, -height);
+            result.quads[i].line = line;
+        }
+        line_start = word;
+        pen_x += dx;
+        return true;
+    }
+    // Aligns the block's quads vertically and ends it; a block taller than the area starts at
+    // its top.
     void end_block()
     {
         end_line();
@@ -121,7 +153,7 @@ struct layout_t {
                 if (result.quads[i].box.bottom < bottom) bottom = result.quads[i].box.bottom;
             }
             const f32 room = (area.top - area.bottom) - (top - bottom);
-            const f32 dy = -(vstyle == 1 ? room * 0.5f : room) - (top - area.top);
+            const f32 dy = -(room < 0.0f ? 0.0f : vstyle == 1 ? room * 0.5f : room) - (top - area.top);
             for (u32 i = block_start; i < result.count; ++i) result.quads[i].box.offset(0.0f, dy);
         }
         hstyle = 0;
@@ -136,7 +168,15 @@ struct layout_t {
     {
         const pml_glyph_t& g = font->glyphs[c & 0xFF];
         if (!g.present) return;
-        if (pen_x > area.left && pen_x + g.advance > area.right + 0.001f) new_line(line_height);
+        // Past the right edge a space ends the line, and a word goes to the next line whole
+        // unless it is the line's only word.
+        if (pen_x > area.left && pen_x + g.advance > area.right + 0.001f) {
+            if (c == ' ') {
+                new_line(line_height);
+                return;
+            }
+            if (!wrap_word()) new_line(line_height);
+        }
         pml_quad_t q{};
         // The ink/advance box; a glyph without ink is a line on the base line as wide as its
         // advance, so that it still has a place in the text.
@@ -162,7 +202,8 @@ struct layout_t {
     void image(const char* tag)
     {
         char src[pml_src_size];
-        if (!attribute(tag, "src", src, sizeof src)) return;
+        // An empty source is a blank part of a templated value: nothing is drawn.
+        if (!attribute(tag, "src", src, sizeof src) || !src[0]) return;
         char scale[16];
         u8 flags = 0;
         bool fill_x = false;
@@ -222,6 +263,7 @@ struct layout_t {
             end_line();
             pen_x = area.left;
             line_top = area.top;
+            line_height = static_cast<f32>(font->above + font->below);   // a background drawn before does not space the lines
             ++line;
         } else if (strcasecmp(name, "offset") == 0) {
             pen_x += float_attribute(text, "hshift", 0.0f);
@@ -242,6 +284,12 @@ struct layout_t {
 
 char prepared[text_size];
 
+void clip_to(const ui_rect_t& area)
+{
+    for (u32 i = 0; i < result.count; ++i)
+        if (!pml_clip_quad(&result.quads[i], area)) result.quads[i].hidden = 1;
+}
+
 }  // namespace
 
 void pml_release_result()
@@ -249,8 +297,40 @@ void pml_release_result()
     result.release();
 }
 
-void pml_set_bounds(f32, f32, const ui_rect_t* area, u32)
+bool pml_clip_quad(pml_quad_t* q, const ui_rect_t& area)
 {
+    constexpr f32 slack = 1.0f;   // reference units a quad may pass the edge by: a scroll snapped to whole
+                                  //   pixels moves a window by up to a pixel
+    ui_rect_t& b = q->box;
+    if (b.left >= area.left - slack && b.right <= area.right + slack && b.top <= area.top + slack &&
+        b.bottom >= area.bottom - slack)
+        return true;
+    if (q->image < 0 || b.right <= area.left || b.left >= area.right || b.top <= area.bottom || b.bottom >= area.top)
+        return false;
+    const f32 w = b.right - b.left, h = b.top - b.bottom;
+    const f32 du = q->uv[2] - q->uv[0], dv = q->uv[3] - q->uv[1];
+    if (b.left < area.left) {
+        q->uv[0] += du * (area.left - b.left) / w;
+        b.left = area.left;
+    }
+    if (b.right > area.right) {
+        q->uv[2] -= du * (b.right - area.right) / w;
+        b.right = area.right;
+    }
+    if (b.top > area.top) {
+        q->uv[1] += dv * (b.top - area.top) / h;
+        b.top = area.top;
+    }
+    if (b.bottom < area.bottom) {
+        q->uv[3] -= dv * (area.bottom - b.bottom) / h;
+        b.bottom = area.bottom;
+    }
+    return true;
+}
+
+void pml_set_bounds(f32, f32, const ui_rect_t* area, u32 flags)
+{
+    bounds_flags = flags;
     bounds_area = area ? *area : ui_rect_t{0.0f, ui_ref_width, ui_ref_height, 0.0f};
     if (bounds_area.left > bounds_area.right) {
         const f32 t = bounds_area.left;
@@ -313,6 +393,7 @@ bool pml_render(const char* text)
         ++p;
     }
     l.end_block();
+    if (bounds_flags & pml_bounds_clip) clip_to(l.area);
     // Alignment moved quads after they were counted: measure again.
     for (u32 i = 0; i < result.count; ++i) {
         const ui_rect_t& b = result.quads[i].box;

@@ -2,6 +2,7 @@
 #include "tolv/ui_draw.h"
 
 #include "engine_mem.h"
+#include "tolv/pml_clip.h"
 
 ui_draw_list_t::~ui_draw_list_t()
 {
@@ -45,6 +46,32 @@ bool ui_draw_list_t::append_buffer(const pml_buffer_t& buffer, f32 dx, f32 dy, u
     if (needed > capacity && !reserve(engine_grown(capacity, needed, 64))) return false;
     add_buffer(buffer, dx, dy, view_id, window_layer);
     return true;
+}
+
+void ui_draw_scissor(ui_draw_list_t* list, u32 first, const ui_rect_t& rect)
+{
+    ui_draw_item_t* items = list->items;
+    ui_view_pass_t* passes = list->passes;
+    const u32 pass_count = list->pass_count;
+    const u32 count = list->count;
+    // The 3D passes after first keep their place among the items that stay.
+    u32 pass_first[ui_max_view_passes];
+    for (u32 p = 0; p < pass_count; ++p) pass_first[p] = passes[p].first_quad;
+    u32 kept = first;
+    for (u32 i = first; i < count; ++i) {
+        for (u32 p = 0; p < pass_count; ++p)
+            if (pass_first[p] == i) passes[p].first_quad = kept;
+        ui_draw_item_t& item = items[i];
+        const ui_rect_t& b = item.quad.box;
+        const bool keep = item.turned ? b.left >= rect.left && b.right <= rect.right && b.top <= rect.top && b.bottom >= rect.bottom
+                                      : pml_clip_quad(&item.quad, rect);
+        if (!keep) continue;
+        if (kept != i) items[kept] = item;
+        ++kept;
+    }
+    for (u32 p = 0; p < pass_count; ++p)
+        if (pass_first[p] >= count) passes[p].first_quad = kept;
+    list->count = kept;
 }
 
 void ui_draw_list_t::add_pass(ui_view_t* view)

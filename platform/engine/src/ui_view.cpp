@@ -7,7 +7,31 @@
 #include "engine_mem.h"
 #include "tolv/entity_item.h"
 #include "tolv/entity_reg.h"
+#include "tolv/pml_clip.h"
 #include "tolv/ui_window.h"
+
+namespace {
+
+// "clip": a bool kept as the ui_opt_clip bit of the options byte.
+bool clip_set(entity_base_t* entity, const evalue_def_t* def, i32 index, const char* text)
+{
+    bool on = false;
+    if (index != -1 || !me_parse(def, text, &on)) return false;
+    u8& options = static_cast<ui_view_t*>(entity)->options;
+    options = static_cast<u8>(on ? options | ui_opt_clip : options & ~ui_opt_clip);
+    return true;
+}
+
+i32 clip_get(const entity_base_t* entity, const evalue_def_t* def, i32 index, char* buffer, u32 size)
+{
+    if (index != -1) return -1;
+    const bool on = (static_cast<const ui_view_t*>(entity)->options & ui_opt_clip) != 0;
+    return me_format(def, &on, buffer, size);
+}
+
+constexpr evalue_ops_t clip_ops = {&clip_set, &clip_get};
+
+}  // namespace
 
 const evalue_def_t ui_view_value_chain[] = {
     {"id", "0", ev_uint, 0, sizeof(u32), ev_field<&ui_view_t::id>, nullptr, nullptr, &ui_view_value_chain[1]},
@@ -18,7 +42,8 @@ const evalue_def_t ui_view_value_chain[] = {
     {"tab", "0", ev_int, 0, sizeof(i32), ev_field<&ui_view_t::tab>, nullptr, nullptr, &ui_view_value_chain[5]},
     {"tooltip", "", ev_string, 0, ui_tooltip_size, ev_field<&ui_view_t::tooltip>, nullptr, nullptr, &ui_view_value_chain[6]},
     {"visible", "true", ev_bool, 0, sizeof(bool), ev_field<&ui_view_t::shown>, nullptr, nullptr, &ui_view_value_chain[7]},
-    {"active", "true", ev_bool, 0, sizeof(bool), ev_field<&ui_view_t::active>, nullptr, nullptr, nullptr},
+    {"active", "true", ev_bool, 0, sizeof(bool), ev_field<&ui_view_t::active>, nullptr, nullptr, &ui_view_value_chain[8]},
+    {"clip", "false", ev_bool, 0, sizeof(bool), ev_field<&ui_view_t::options>, &clip_ops, nullptr, nullptr},
 };
 
 const evalue_def_t* ui_view_values()

@@ -7,6 +7,7 @@
 #include "platform/testkit/testkit.h"
 #include "tolv/lcl.h"
 #include "tolv/pml.h"
+#include "tolv/pml_clip.h"
 
 namespace {
 
@@ -87,6 +88,9 @@ TEST_F(pml_layout_t, align_offset_and_ret_place_the_pen)
     render("ab<ret>c");
     EXPECT_FLOAT_EQ(buffer.glyph(2)->box.left, 0.0f);
     EXPECT_FLOAT_EQ(buffer.glyph(2)->box.top, 100.0f);
+    // A background image before <ret> does not space the lines of the text over it.
+    render("<img src=/m.mat xscale=repeat yscale=repeat><ret>a<br>b");
+    EXPECT_FLOAT_EQ(buffer.glyph(1)->box.top, 84.0f);
 }
 
 TEST_F(pml_layout_t, images_take_their_size_colour_and_part)
@@ -108,6 +112,74 @@ TEST_F(pml_layout_t, images_take_their_size_colour_and_part)
     EXPECT_FLOAT_EQ(second.box.right, 200.0f);   // fills to the right edge
     EXPECT_FLOAT_EQ(second.box.bottom, 0.0f);    // and down to the bottom
     EXPECT_EQ(second.flags, pml_repeat_x);
+}
+
+// Lines break at their last space; a word wider than the area breaks at the edge. With the
+// built-in metrics an area 80 wide takes 10 glyphs a line.
+TEST_F(pml_layout_t, lines_wrap_at_spaces_and_a_long_word_at_the_edge)
+{
+    struct row_t { const char* name; const char* pml; const char* text; };
+    const row_t rows[] = {
+        {"word_moves_whole", "the red deer", "the red \ndeer"},
+        {"space_at_the_edge_ends_the_line", "abcdefghij klm", "abcdefghij\nklm"},
+        {"long_word_breaks_at_the_edge", "abcdefghijklm", "abcdefghij\nklm"},
+        {"long_word_after_a_short_one", "ab cdefghijklmno", "ab \ncdefghijkl\nmno"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        render(r.pml, {0, 80, 100, 0});
+        EXPECT_EQ(text(), r.text);
+    }
+    // The moved word stands at the left edge of the next line, centred lines stay centred.
+    render("<align hstyle=center>the red deer</align>", {0, 80, 100, 0});
+    ASSERT_EQ(buffer.glyph_count(), 12u);
+    EXPECT_FLOAT_EQ(buffer.glyph(8)->box.left, 24.0f);   // "deer": (80 - 32) / 2
+    EXPECT_FLOAT_EQ(buffer.glyph(8)->box.top, 84.0f);
+    EXPECT_FLOAT_EQ(buffer.glyph(0)->box.left, 8.0f);    // "the red ": (80 - 64) / 2
+}
+
+TEST_F(pml_layout_t, a_block_too_big_for_its_alignment_starts_at_the_top_left)
+{
+    // Three lines of 16 in an area 40 high, centred: from the top, not above it.
+    render("<align hstyle=center vstyle=center>a<br>b<br>c</align>", {0, 80, 40, 0});
+    EXPECT_FLOAT_EQ(buffer.bounds.top, 40.0f);
+    // An image wider than the area, right-aligned: from the left edge.
+    render("<align hstyle=right><img src=/m.mat width=60 height=8></align>", {0, 40, 100, 0});
+    EXPECT_FLOAT_EQ(buffer.quads[0].box.left, 0.0f);
+}
+
+TEST_F(pml_layout_t, the_clip_flag_hides_glyphs_outside_and_cuts_images)
+{
+    const ui_rect_t area = {0, 40, 100, 84};   // one line high, five glyphs wide
+    pml_set_bounds(ui_ref_width, ui_ref_height, &area, pml_bounds_clip);
+    ASSERT_TRUE(pml_render("abcde fgh<img src=/m.mat width=20 height=32>"));
+    ASSERT_TRUE(pml_buffer_get(&buffer, false));
+    EXPECT_EQ(text(), "abcde");   // the second line lies below the area
+    const pml_quad_t* image = nullptr;
+    for (u32 i = 0; i < buffer.count; ++i)
+        if (buffer.quads[i].image >= 0) image = &buffer.quads[i];
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->hidden);   // wholly below
+    // Without the flag the same text is laid out whole.
+    render("abcde fgh", area);
+    EXPECT_EQ(text(), "abcde\nfgh");
+    // An image half outside is cut with its texture coordinates.
+    pml_quad_t q{};
+    q.box = {-10, 10, 20, 0};
+    q.image = 0;
+    q.uv[2] = 1.0f;
+    q.uv[3] = 1.0f;
+    EXPECT_TRUE(pml_clip_quad(&q, {0, 100, 100, 0}));
+    EXPECT_FLOAT_EQ(q.box.left, 0.0f);
+    EXPECT_FLOAT_EQ(q.uv[0], 0.5f);
+}
+
+TEST_F(pml_layout_t, an_image_without_a_source_draws_nothing)
+{
+    render("<img src= width=20 height=20>a<img src=/m.mat width=8 height=8>");
+    EXPECT_EQ(buffer.image_count, 1u);
+    EXPECT_EQ(buffer.count, 2u);
+    EXPECT_FLOAT_EQ(buffer.glyph(0)->box.left, 0.0f);
 }
 
 TEST_F(pml_layout_t, hidden_glyphs_are_not_read_or_drawn)

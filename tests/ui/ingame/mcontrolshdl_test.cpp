@@ -349,6 +349,23 @@ TEST_F(mcontrolshdl_t_tab, sensitivity_reads_into_the_slider_range_and_writes_ba
     EXPECT_EQ(tab->sensitivity, 30);   // the default 1.0
 }
 
+// OK writes a step times 0.0330033, which times 30.3 lies just below the step: read back to the
+// nearest step, every position of the slider survives OK without a change (truncated, 20 of
+// them would lose one at each OK).
+TEST_F(mcontrolshdl_t_tab, every_sensitivity_step_survives_ok_without_a_change)
+{
+    cvar_t* var = host->cvar_get("m_sensitivity");
+    ASSERT_NE(var, nullptr);
+    for (i32 step = mcontrols_sensitivity_min; step <= mcontrols_sensitivity_max; ++step) {
+        ui_act_param_t param{};
+        param.value = step;
+        (void)screen_act(window, mcontrols_sensitivity_view, ui_act_activate, &param);
+        tab->apply_options();
+        tab->load_options(options_load_current);
+        EXPECT_EQ(tab->sensitivity, step) << cvar_t::get_value(var);
+    }
+}
+
 TEST_F(mcontrolshdl_t_tab, ok_binds_the_rows_and_cancel_leaves_the_host_as_it_was)
 {
     const i32 forward = mcontrols_row("@@g_oc_forward@@");

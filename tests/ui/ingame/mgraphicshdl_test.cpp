@@ -4,6 +4,7 @@
 // device that lacks settings.
 #include "ui/ingame/mgraphicshdl.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -258,6 +259,24 @@ TEST_F(mgraphicshdl_t_tab, gamma_reads_into_the_slider_the_other_way_round)
         tab->load_options(options_load_current);
         EXPECT_EQ(tab->gamma, r.slider);
         EXPECT_EQ(slider_value(mgraphics_gamma_view), r.slider);
+    }
+}
+
+// OK writes a slider of hundredths as its value times 0.01; 0.29, 0.57 and 0.58 read back just
+// below their hundredths, so every value is read to the nearest one.
+TEST_F(mgraphicshdl_t_tab, every_hundredth_of_zclip_and_tree_switch_reads_back_as_written)
+{
+    (void)mgraphics_card({{800, 600, 32, 60}});
+    mgraphicshdl_t* tab = open_tab();
+    ASSERT_NE(tab, nullptr);
+    for (i32 step = 0; step <= 100; ++step) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%f", step * 0.01);
+        exec(std::string("set g_zclip ") + text);
+        exec(std::string("set g_tree_lodswitch ") + text);
+        tab->load_options(options_load_current);
+        EXPECT_EQ(tab->zclip, step) << text;
+        EXPECT_EQ(tab->tree_switch, step) << text;
     }
 }
 

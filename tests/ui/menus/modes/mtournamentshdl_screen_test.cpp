@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         game_client_test_t::SetUp();
-        for (const char* layout : {"/ui/mtournaments.esc", "/ui/msgbox.esc", "/ui/mmain.esc", "/ui/sload.esc"})
+        for (const char* layout : {"/ui/mtournaments.esc", "/ui/msgbox.esc", "/ui/mmain.esc", "/ui/sload.esc", "/defs/ui/btn.def"})
             write_file(layout, tournaments_shipped(layout));
         write_file("/defs/equipment_bases.def", tournaments_shipped("/defs/equipment_bases.def"));
         write_file("/defs/game.def", tournaments_game_def);

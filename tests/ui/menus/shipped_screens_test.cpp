@@ -1,0 +1,266 @@
+// Every screen of the game on the data the build ships, at 800 x 600 as a new player sees it:
+// the front end's menus and their sub-screens, the options tabs, and, in a hunt on the demo
+// valley, the HUD on foot and in the scope, the score, mini score, pause and map windows and the
+// console. After each screen's frames, every shown text, button, frame and input line of every
+// shown window is read back from its rendered mark-up: no text holds a "|" (a templated value
+// drawn raw), a material path, an "@@" or a bare localisation key, and no glyph lies outside its
+// view's rectangle.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "editor/emainhdl.h"
+#include "module/module.h"
+#include "platform/testkit/screen_kit.h"
+#include "tests/module/entry/client_fixture.h"
+#include "tolv/ui_window.h"
+#include "tolv/vfs.h"
+#include "ui/ingame/ingame.h"
+#include "ui/menus/menus.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace {
+
+constexpr f32 glyph_slack = 1.0f;   // reference units a glyph may pass its view's edge by
+
+// A word that reads as a localisation key: lower case letters and digits with an underscore.
+bool bare_key(const std::string& word)
+{
+    if (word.size() < 3 || !std::islower(static_cast<unsigned char>(word[0])) || word.find('_') == std::string::npos) return false;
+    for (char c : word)
+        if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
+// What is wrong with one rendered buffer of a view.
+void check_buffer(const std::string& where, const ui_view_t* view, const pml_buffer_t& buffer, bool read_text,
+                  std::vector<std::string>* faults)
+{
+    char text[2048] = {};
+    (void)buffer.text(text, sizeof text);
+    const std::string shown = text;
+    if (read_text) {
+        for (const char* bad : {"|", "/materials/", "@@"})
+            if (shown.find(bad) != std::string::npos) faults->push_back(where + " shows \"" + shown + "\"");
+        // Words apart by blanks, their punctuation trimmed; a file name ("/missions/a_b.def")
+        // is no key.
+        std::string word;
+        for (size_t i = 0; i <= shown.size(); ++i) {
+            const char c = i < shown.size() ? shown[i] : ' ';
+            if (!std::isspace(static_cast<unsigned char>(c))) {
+                word += c;
+                continue;
+            }
+            while (!word.empty() && std::ispunct(static_cast<unsigned char>(word.back())) && word.back() != '_') word.pop_back();
+            while (!word.empty() && std::ispunct(static_cast<unsigned char>(word.front())) && word.front() != '_') word.erase(0, 1);
+            if (bare_key(word)) faults->push_back(where + " shows the key \"" + word + "\" in \"" + shown + "\"");
+            word.clear();
+        }
+    }
+    ui_rect_t box = view->rect;
+    if (box.left > box.right) std::swap(box.left, box.right);
+    if (box.bottom > box.top) std::swap(box.bottom, box.top);
+    for (u32 i = 0; i < buffer.count; ++i) {
+        const pml_quad_t& q = buffer.quads[i];
+        if (q.hidden || q.glyph < 0 || q.glyph == ' ') continue;
+        if (q.box.left < box.left - glyph_slack || q.box.right > box.right + glyph_slack ||
+            q.box.top > box.top + glyph_slack || q.box.bottom < box.bottom - glyph_slack) {
+            char sizes[96];
+            std::snprintf(sizes, sizeof sizes, " (view %.0f x %.0f, text %.0f x %.0f))", box.right - box.left, box.top - box.bottom,
+                          buffer.bounds.right - buffer.bounds.left, buffer.bounds.top - buffer.bounds.bottom);
+            faults->push_back(where + ": \"" + shown + "\" passes the view's rectangle" + sizes);
+            return;
+        }
+    }
+}
+
+// The faults of every shown view of every shown window.
+std::vector<std::string> shown_faults(const char* screen)
+{
+    std::vector<std::string> faults;
+    for (i32 w = 0; w < ui_window_count(); ++w) {
+        const ui_window_t* window = ui_window_of(ui_window_at(w));
+        bool shown = window != nullptr;
+        for (const ui_window_t* at = window; at && shown; at = at->host_window) shown = at->visible;   // a portal's child with its host
+        if (!shown) continue;
+        for (u32 v = 0; v < window->view_count; ++v) {
+            const ui_view_t* view = window->views[v].view;
+            if (!view || !view->is_visible()) continue;
+            const std::string where = std::string(screen) + ": " + window->group + "/" + window->name + " view " + std::to_string(view->id);
+            if (const auto* text = dynamic_cast<const ui_text_t*>(view)) check_buffer(where, view, text->buffer, true, &faults);
+            else if (const auto* button = dynamic_cast<const ui_button_t*>(view)) {
+                if (button->shown_state >= 0 && button->shown_state < 5)
+                    check_buffer(where, view, button->buffers[button->shown_state], true, &faults);
+            } else if (const auto* frame = dynamic_cast<const ui_border_t*>(view)) {
+                check_buffer(where, view, frame->frame, true, &faults);
+            } else if (const auto* line = dynamic_cast<const ui_inputline_t*>(view)) {
+                check_buffer(where, view, line->buffers[0], true, &faults);
+            }
+        }
+    }
+    return faults;
+}
+
+std::string listed(const std::vector<std::string>& faults)
+{
+    std::string out;
+    for (const std::string& f : faults) out += "\n  " + f;
+    return out;
+}
+
+// The check itself, on texts laid out into a view 400 wide and 16 high at (0, 0): each raw value
+// is reported, and so is a glyph below the view; a plain text and a file name pass.
+class shipped_screens_check_t : public host_fixture_t {};
+
+TEST_F(shipped_screens_check_t, a_raw_value_or_a_glyph_outside_is_reported)
+{
+    ui_view_t view;
+    view.rect = {0, 400, 16, 0};
+    struct row_t { const char* name; const char* pml; size_t faults; };
+    const row_t rows[] = {
+        {"plain", "Deer", 0},
+        {"file_name", "/missions/demo_stag.def", 0},
+        {"parts", "a|b", 1},
+        {"material", "/materials/x.mat", 1},
+        {"untranslated", "@@g_x@@", 2},   // and its key
+        {"bare_key", "g_lc_headshot!", 1},
+        {"below_the_view", "a<br>b", 1},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        pml_set_bounds(ui_ref_width, ui_ref_height, &view.rect, 0);
+        ASSERT_TRUE(pml_render(r.pml));
+        pml_buffer_t buffer;
+        ASSERT_TRUE(pml_buffer_get(&buffer, false));
+        std::vector<std::string> faults;
+        check_buffer(r.name, &view, buffer, true, &faults);
+        EXPECT_EQ(faults.size(), r.faults) << listed(faults);
+    }
+}
+
+class shipped_screens_t : public game_client_test_t {
+protected:
+    // Opens a window as its screen opens it, runs the frames that fill it and checks every
+    // shown window; then takes the window away again.
+    void check_window(const char* screen, const char* group, const char* name, i32 layer, const char* layout,
+                      std::vector<std::string>* faults, bool keep = false)
+    {
+        game_world_proc* w = world();
+        ASSERT_TRUE(w && w->bridge) << screen;
+        std::vector<c_item_t*> before;
+        for (i32 i = 0; i < ui_window_count(); ++i)
+            if (ui_window_of(ui_window_at(i))->visible) before.push_back(ui_window_at(i));
+        c_item_t* item = w->bridge->insert_window(group, name, layer, layout);
+        ASSERT_NE(item, nullptr) << screen;
+        (void)ui_wshow(item, 0);
+        run_frames(3);
+        for (const std::string& f : shown_faults(screen)) faults->push_back(f);
+        if (keep) return;
+        // The screen goes with the windows it opened (a notice, a portal's child).
+        for (i32 i = 0; i < ui_window_count(); ++i) {
+            c_item_t* at = ui_window_at(i);
+            if (ui_window_of(at)->visible && std::find(before.begin(), before.end(), at) == before.end()) (void)ui_whide(at);
+        }
+        run_frames(1);
+    }
+    // Presses a view of a shown window and checks the screens shown then.
+    void check_press(const char* screen, const char* group, const char* name, u32 view, std::vector<std::string>* faults)
+    {
+        ui_window_t* window = ui_window_of(ui_wget(group, name));
+        ASSERT_NE(window, nullptr) << screen;
+        EXPECT_TRUE(screen_activate(window, view)) << screen;
+        run_frames(3);
+        for (const std::string& f : shown_faults(screen)) faults->push_back(f);
+    }
+};
+
+struct screen_row_t {
+    const char* screen;
+    const char* group;
+    const char* name;
+    i32 layer;
+    const char* layout;
+};
+
+const screen_row_t front_end_screens[] = {
+    {"challenges", "menu", "challenges", 0, "/ui/mchallenges.esc"},
+    {"free hunt", "menu", "free_hunt", 0, "/ui/mfreehunt.esc"},
+    {"mini games", "menu", "minigames", 0, "/ui/mminigames.esc"},
+    {"missions", "menu", "user_missions", 0, "/ui/mmissions.esc"},
+    {"tournaments", "menu", "tournaments", 0, "/ui/mtournaments.esc"},
+    {"hunter", "menu", "hunter", 0, "/ui/mhunter.esc"},
+    {"new hunter", "menu", "new_hunter", 0, "/ui/mnewhunter.esc"},
+    {"help", "menu", "help", 0, "/ui/mhelp.esc"},
+    {"weapon catalogue", "menu", "weapon", 0, "/ui/mweapon.esc"},
+    {"map database", "menu", "mapdb", 0, "/ui/mmapdb.esc"},
+    {"animal database", "menu", "animaldb", 0, "/ui/manimaldb.esc"},
+    {"trophy room", "menu", "troom", 0, "/ui/mtroom.esc"},
+    {"weapons", "menu", "eq_weapons", 0, "/ui/meq_weapons.esc"},
+    {"items", "menu", "eq_items", 0, "/ui/meq_items.esc"},
+    {"camouflage", "menu", "eq_camos", 0, "/ui/meq_camos.esc"},
+    {"credits", "menu", "credits", 2, "/ui/mcredits.esc"},
+};
+
+TEST_F(shipped_screens_t, the_front_end_screens_show_no_raw_value_and_keep_their_glyphs_inside)
+{
+    boot_shipped_front_end();
+    std::vector<std::string> faults;
+    for (const std::string& f : shown_faults("main menu")) faults.push_back(f);
+    for (const screen_row_t& row : front_end_screens) check_window(row.screen, row.group, row.name, row.layer, row.layout, &faults);
+    check_window("options", "menu", "options", 0, "/ui/moptions.esc", &faults, true);
+    for (i32 tab = 0; tab < moptions_tab_count; ++tab) check_press("options tab", "menu", "options", moptions_tab_view + static_cast<u32>(tab), &faults);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
+TEST_F(shipped_screens_t, the_hunt_screens_show_no_raw_value_and_keep_their_glyphs_inside)
+{
+    game_world_proc* w = enter_shipped_demo();
+    ASSERT_NE(w, nullptr);
+    run_frames(3);
+    std::vector<std::string> faults;
+    for (const std::string& f : shown_faults("HUD on foot")) faults.push_back(f);
+    check_window("HUD in the scope", "game", "scope", 2, "/ui/weapons/scope.esc", &faults);
+    check_window("HUD over the iron sights", "game", "irons", 2, "/ui/weapons/irons.esc", &faults);
+    check_window("HUD over the bow's sights", "game", "bow_irons", 2, "/ui/weapons/bow_irons.esc", &faults);
+    check_window("score", "game_dlg", "score", 1, "/ui/gfreescore.esc", &faults);
+    check_window("mini score", "game_dlg", "mini_score", 1, "/ui/gminiscore.esc", &faults);
+    check_window("pause", "game_dlg", "pause", 1, "/ui/gpause.esc", &faults);
+    check_window("area map", "game_dlg", "map", 1, "/ui/gmap.esc", &faults);
+    check_window("console", "system_02", "console", 9, "/ui/system/console.esc", &faults);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
+// The editor on the shipped mission of the demo valley: its main window, the general, goal and
+// gear dialogs, and the property dialog of every kind of placed object.
+TEST_F(shipped_screens_t, the_editor_screens_show_no_raw_value_and_keep_their_glyphs_inside)
+{
+    ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
+    boot({"-edit", "/missions/demo_stag.def"});
+    run_frames(3);
+    ui_window_t* window = ui_window_of(ui_wget("edit", "menu"));
+    ASSERT_NE(window, nullptr);
+    auto* hdl = dynamic_cast<emainhdl_t*>(window->get_handler());
+    ASSERT_NE(hdl, nullptr);
+    std::vector<std::string> faults;
+    for (const std::string& f : shown_faults("editor")) faults.push_back(f);
+    const auto check_dialog = [&](const std::string& screen, c_item_t* dialog) {
+        ASSERT_NE(dialog, nullptr) << screen;
+        run_frames(3);
+        for (const std::string& f : shown_faults(screen.c_str())) faults.push_back(f);
+        (void)ui_whide(dialog);
+        run_frames(2);
+    };
+    for (u32 section : {emain_general_view, emain_general_view + 10, emain_general_view + 20})
+        check_dialog("editor dialog " + std::to_string(section), hdl->open_section(section));
+    const f32 at[3] = {2000.0f, 0.0f, 2000.0f};
+    for (i32 kind : {0, 1, 2, 4, 5, 6, 7}) {
+        def_obj_t* record = hdl->new_record(kind, at);
+        ASSERT_NE(record, nullptr) << kind;
+        check_dialog("editor object dialog " + std::to_string(kind), hdl->open_props(record, kind));
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
+}  // namespace
