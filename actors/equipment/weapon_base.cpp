@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "actors/equipment/behavior_resolve.h"
+#include "actors/equipment/equip_links.h"
 #include "actors/equipment/perlin_table.h"
 #include "actors/hunter/hunter.h"
 #include "module/base/cache_item.h"
@@ -272,13 +273,11 @@ void weapon_base_t::insert_sights_window(game_bridge_t* bridge, const char* layo
     (void)ui_whide(window);
 }
 
+// At the hunt's end the bridge takes its windows down before the weapon goes: the window is
+// then only released, as the items' windows are.
 void weapon_base_t::drop_sights_window()
 {
-    if (!sights_window) return;
-    (void)ui_whide(sights_window);
-    if (game_bridge_t* bridge = game_world_bridge(proc)) (void)bridge->remove_window(sights_window);
-    host->ci_dec_refs(sights_window);
-    sights_window = nullptr;
+    equip_drop_window(this, &sights_window, false);
 }
 
 // ---- hands -----------------------------------------------------------------------------------
