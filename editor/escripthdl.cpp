@@ -166,10 +166,22 @@ bool escripthdl_t::select_or_first(u32 view_id, const char* text)
     ui_list_key_t key{text ? text : "", false, ui_item_text};
     const i32 found = list->find_item(&key, 0);
     const bool was_mute = mute;
+    const bool was_showing = showing;
     mute = true;
+    showing = true;
     (void)list->select_item(found >= 0 ? found : 0, true);
     mute = was_mute;
+    showing = was_showing;
     return true;
+}
+
+void escripthdl_t::write_selection(u32 view_id, const char* key)
+{
+    const ui_list_t* list = list_in(view_of(view_id));
+    ui_list_item_t item;
+    item.mask = ui_item_text;
+    if (located && list && list->selection >= 0 && list->get_item(static_cast<u32>(list->selection), &item))
+        (void)located->set_value(key, item.text);
 }
 
 // ---- the mission ------------------------------------------------------------------------------
@@ -303,8 +315,9 @@ void escripthdl_t::show_properties()
     }
 
     if (current_row == exit_row) return;
-    // The notifications run the list steps of handle: an action the list does not offer becomes
-    // its first, and so does a parameter.
+    // The notifications fill the parameters of the action shown; an action the list does not
+    // offer shows as its first, and so does a parameter, but the stored ones stay: showing a
+    // row, the mate's above all, changes nothing.
     (void)select_or_first(action_view, located->get_dvalue(script_action_key, ""));
     if (located) (void)select_or_first(param_view, located->get_dvalue(script_param_key, ""));
 }
@@ -504,6 +517,11 @@ void escripthdl_t::make_own_data()
     }
     locate(current_row);
     show_properties();
+    // A new command takes the action and parameter it shows.
+    if (current_row < command_rows) {
+        write_selection(action_view, script_action_key);
+        write_selection(param_view, script_param_key);
+    }
     refresh_rows();
 }
 
@@ -656,14 +674,18 @@ bool escripthdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
         return true;
     }
     if (code == ui_act_item_selected && param) {
+        // Only the user's choice writes; a row being shown writes nothing.
         if (id == action_view) {
-            if (located) (void)located->set_value(script_action_key, param->item.text ? param->item.text : "");
+            const bool chosen = !showing;
+            if (chosen && located) (void)located->set_value(script_action_key, param->item.text ? param->item.text : "");
             fill_params(static_cast<i32>(param->item.data));
+            // The parameters are the new action's: the one shown is the one chosen with it.
+            if (chosen) write_selection(param_view, script_param_key);
             refresh_rows();
             return true;
         }
         if (id == param_view) {
-            if (located) (void)located->set_value(script_param_key, param->item.text ? param->item.text : "");
+            if (!showing && located) (void)located->set_value(script_param_key, param->item.text ? param->item.text : "");
             return true;
         }
         if (id == navigation_view) {

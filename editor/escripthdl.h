@@ -41,6 +41,7 @@ public:
     i32 current_row = -1;              // 0..18 a command, 19 the exit row, -1 none
     c_item_t* factor_popup = nullptr;  // the factor/fade pop-up's window while open; counted
     bool asking = false;               // the message box asks whether to remove the current row's own data
+    bool showing = false;              // a row is being shown: its lists' selections write nothing
 
     escripthdl_t();
 
@@ -84,8 +85,11 @@ private:
     void set_slider(u32 view_id, i32 position) const;
     // Presses a button muted, so that the same code runs as for the player's click.
     void press(u32 view_id);
-    // Selects with notification the item whose key is text, else item 0; false for no list.
+    // Selects with notification the item whose key is text, else item 0, as showing: the
+    // notification fills what depends on the list but writes nothing. False for no list.
     bool select_or_first(u32 view_id, const char* text);
+    // Writes the selected item of a list (its key) into the located data under key.
+    void write_selection(u32 view_id, const char* key);
     // The row's own data: made at once when its box is checked; removed after the Yes.
     void make_own_data();
     void remove_own_data();

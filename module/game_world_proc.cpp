@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "module/base/cache_item.h"
+#include "module/base/env_state.h"
 #include "module/base/host_table.h"
 #include "module/base/object_e.h"
 #include "module/base/shared_helpers.h"
@@ -134,10 +135,13 @@ void game_world_proc::handler()
     entity_proc_t::handler();
     timer.revert_time_speed();
 
-    // Sun by fog: an environment whose "update_sun_by_fog" setting is true turns the decals off
-    // here once the environment has its settings.
+    // Sun by fog: an environment whose "update_sun_by_fog" setting is true turns the decals off;
+    // otherwise g_shadows of 2 or more turns them on.
+    c_item_t* environment = bridge ? bridge->get(slot_environment) : nullptr;
+    auto* entity = environment ? static_cast<entity_base_t*>(environment->data) : nullptr;
+    const auto* fog_rule = entity ? dynamic_cast<const env_fog_rule_t*>(entity) : nullptr;
     const cvar_t* shadows = host->cvar_get("g_shadows");
-    decals_enabled = shadows && v_atoi(cvar_t::get_value(shadows)) >= 2;
+    decals_enabled = !(fog_rule && fog_rule->sun_by_fog()) && shadows && v_atoi(cvar_t::get_value(shadows)) >= 2;
 }
 
 void game_world_proc::system(i32 new_state)

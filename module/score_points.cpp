@@ -20,10 +20,8 @@ bool species_score_points(const def_pool_t* game_defs, const char* species, f32 
     v_snprintf0(path, sizeof path, "species.%s", species ? species : "");
     const def_obj_t* object = game_defs ? game_defs->find(path) : nullptr;
     const f32 score_max = object ? object->get_real("score_max", 0.0f) : 0.0f;
-    if (!(score_max > 0.0f) || !std::isfinite(score_max)) {
-        host->error("[species_score_points] species '%s' has no score_max", species ? species : "");
-        return false;
-    }
+    // A species without a score, or without a best score to measure against, earns no points.
+    if (!(score_max > 0.0f) || !std::isfinite(score_max)) return true;
     const f32 value = std::ceil(score / score_max * 75.0f + 25.0f);
     if (!std::isfinite(value) || std::fabs(value) > points_limit) {
         host->error("[species_score_points] score %g of species '%s' is out of range", static_cast<double>(score),

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "actors/equipment/behavior_resolve.h"
+#include "actors/equipment/equip_links.h"
 #include "actors/equipment/perlin_table.h"
 #include "actors/hunter/hunter.h"
 #include "module/base/cache_item.h"
@@ -271,16 +272,13 @@ void weapon_base_t::insert_sights_window(game_bridge_t* bridge, const char* layo
     (void)ui_whide(window);
 }
 
+// At the hunt's end the bridge takes its windows down before the weapon goes: the window is
+// then only released, as the items' windows are.
 void weapon_base_t::drop_sights_window()
 {
-    if (!sights_window) return;
-    (void)ui_whide(sights_window);
     // After a weapon change the old and the new weapon name the same window and the first to go
     // has removed it: the bridge then lists it no more, and only the reference is left to drop.
-    game_bridge_t* bridge = game_world_bridge(proc);
-    if (bridge && bridge->windows.find(sights_window)) (void)bridge->remove_window(sights_window);
-    host->ci_dec_refs(sights_window);
-    sights_window = nullptr;
+    equip_drop_window(this, &sights_window, false);
 }
 
 // ---- hands -----------------------------------------------------------------------------------

@@ -363,7 +363,7 @@ void hunter_t::run_voices(f32 dt)
         voice_delay -= dt;
         if (voice_delay < 0.0f) {
             const hunter_voice_rec_t& v = voices[pending_voice];
-            if (v.count > 0) play_random(v.sounds, 1.0f, nullptr);
+            play_one_of(v.sounds, v.count, 1.0f, nullptr);
             pending_voice = hunter_voice_none;
         }
     }

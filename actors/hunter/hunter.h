@@ -317,12 +317,14 @@ public:
     void die();
     // Creates the vehicles of the profile's equipment list.
     void create_vehicles();
+    // The voice lines of the profile's third-person model from player.def's "hunters" section:
+    // each event's record, its number of sounds and its timeout.
+    void load_voices(const def_obj_t* hunters);
 
 private:
     [[nodiscard]] bool build_body();
     [[nodiscard]] bool load_player_def();
     void count_sounds(const def_obj_t* section, const def_obj_t** table, bool by_matter);
-    void load_voices(const def_obj_t* hunters);
     [[nodiscard]] bool load_body_model(const def_obj_t* hunters);
     void handle_input(f32 dt);
     void handle_hand_input();
@@ -381,7 +383,11 @@ private:
     void finish_spin(game_bridge_t* b);
     void start_glimpse();
     void run_glimpse(f32 dt);
+    // One of a sound record's "sound" keys at random; the record's "count" says how many it has.
     void play_random(const def_obj_t* record, f32 volume, const vec3* at) const;
+    // One of the first count "sound" keys of a record at random (the voice records keep their
+    // count beside the record, which player.def writes without one).
+    void play_one_of(const def_obj_t* record, i32 count, f32 volume, const vec3* at) const;
     void show_hat(psm_t* psm, const char* list, i32 hat);
     // The eye base, the eye offset and the orbit camera's free pitch and distance for this frame.
     void update_eye();

@@ -70,15 +70,18 @@ void hunter_t::say(i32 event)
     }
     hunter_voice_rec_t& v = voices[event];
     if (v.timer > 0.0f || v.count <= 0) return;
-    play_random(v.sounds, 1.0f, nullptr);
+    play_one_of(v.sounds, v.count, 1.0f, nullptr);
     v.timer = (host->sys_rand() + 0.5f) * v.timeout;
 }
 
 void hunter_t::play_random(const def_obj_t* record, f32 volume, const vec3* at) const
 {
-    if (!record) return;
-    const i32 count = record->get_int("count", 0);
-    if (count <= 0) return;
+    if (record) play_one_of(record, record->get_int("count", 0), volume, at);
+}
+
+void hunter_t::play_one_of(const def_obj_t* record, i32 count, f32 volume, const vec3* at) const
+{
+    if (!record || count <= 0) return;
     i32 i = static_cast<i32>(host->sys_rand() * static_cast<f32>(count));
     if (i >= count) i = count - 1;
     const char* path = record->get_value("sound", i);

@@ -38,6 +38,7 @@ struct ai_simple_t::penetration_t {
     u32 mask = 0;                             // parts this hit touched
     f32 total = 0.0f;
     u8 passed = 1;                            // the projectile left the body
+    u32 reached = 0;                          // contacts the projectile came to, in list order
 };
 
 void ai_simple_t::projectile_hit(const part_hit_t* hit, projectile_t* projectile, const vec3* from, const vec3* to,
@@ -119,6 +120,7 @@ void ai_simple_t::penetrate(u32 count, const hit_projectile_t& projectile, penet
     for (u32 i = 0; i < count && energy > 0.0f; ++i) {
         const part_hit_t& c = contacts[i];
         const i32 p = contact_part(c);
+        out->reached = i + 1;
         if (p < 0) continue;
         out->mask |= 1u << p;
         const animal_part_coef_t& coef = part_coefs[p];
@@ -146,7 +148,10 @@ void ai_simple_t::penetrate(u32 count, const hit_projectile_t& projectile, penet
             take(p, damage);
             --inside[p];
             message("damaging part %s on exit", animal_part_names[p]);
-            return;   // the energy is spent on leaving
+            // The energy is spent on leaving: a part still around the projectile keeps it.
+            for (i32 q = 0; q < animal_hit_part_count; ++q)
+                if (inside[q] > 0) out->passed = 0;
+            return;
         }
         if (i == 0) continue;
         // The swapped first record keeps its own distance, so a stretch may come out negative;
@@ -202,7 +207,8 @@ void ai_simple_t::take_hit(const hit_projectile_t* projectile, const vec3& from,
         penetrate(count, *projectile, &shot);
         record.passed = shot.passed;
         if (shot.passed) {
-            for (u32 i = count; i-- > 0;) {
+            // The last exit the projectile made, not one further along its line.
+            for (u32 i = shot.reached; i-- > 0;) {
                 const i32 p = contact_part(contacts[i]);
                 if (!contacts[i].entry && (p == hit_part_body || p == hit_part_head)) {
                     record.exit = contacts[i];

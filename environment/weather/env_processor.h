@@ -83,7 +83,7 @@ struct env_sky_batch_t {
 constexpr i32 env_sky_batch_count = 23;   // 10 of the drum, the halo and the sun, 9 of the
                                           //   overlay, the high and the low clouds
 
-class env_processor_t : public object_e, public sky_drawer_t, public sun_table_listener_t {
+class env_processor_t : public object_e, public sky_drawer_t, public sun_table_listener_t, public env_fog_rule_t {
 public:
     // Sky materials by their keys in "/defs/skies.def".
     enum sky_material_t : i32 {
@@ -223,6 +223,7 @@ public:
     void cloud_offsets(f32 out[4]) const override;
     // The edited table is read again: the next frame relights the scene with it.
     void sun_table_written() override { update_countdown = env_update_period; }
+    bool sun_by_fog() const override { return update_sun_by_fog; }
 
 private:
     void handle_wind(f32 dt);

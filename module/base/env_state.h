@@ -15,3 +15,16 @@ struct env_state_t {
     f32 spare = 0.0f;                    // stays 0
 };
 static_assert(sizeof(env_state_t) == 9 * sizeof(u32), "the fog record is nine words");
+
+// What the level's environment says of its fog beyond the record: the world process asks the
+// entity in the bridge's environment slot every frame, so that fog which dims the sun also
+// keeps decals off.
+class env_fog_rule_t {
+public:
+    // True while the fog dims the sun (the weather's "update_sun_by_fog").
+    virtual bool sun_by_fog() const = 0;
+
+protected:
+    env_fog_rule_t() = default;
+    ~env_fog_rule_t() = default;
+};

@@ -153,15 +153,24 @@ bool common_proc::read_init_cfg()
 
 bool common_proc::exec_autoexec()
 {
-    const char* path = "/autoexec.cfg";
+    return exec_cfg("/autoexec.cfg", true);
+}
+
+bool common_proc::exec_config()
+{
+    return exec_cfg("/config.cfg", false);
+}
+
+bool common_proc::exec_cfg(const char* path, bool missing_is_error)
+{
     const i32 file = host->_vfs_open(path, vfs_rdonly, file_mode);
     if (file < 0) {
-        error("failed to open /autoexec.cfg (%s)", last_error_text());
+        if (missing_is_error) error("failed to open %s (%s)", path, last_error_text());
         return false;
     }
     const i64 size = host->vfs_fstat(file);
     if (size < 0) {
-        error("failed to stat /autoexec.cfg (%s)", last_error_text());
+        error("failed to stat %s (%s)", path, last_error_text());
         host->vfs_close(file);
         return false;
     }
@@ -171,7 +180,7 @@ bool common_proc::exec_autoexec()
     }
     char* buffer = size <= INT32_MAX ? static_cast<char*>(host->mem_sys_alloc(static_cast<size_t>(size))) : nullptr;
     if (!buffer) {
-        error("failed to alloc buffer for /autoexec.cfg");
+        error("failed to alloc buffer for %s", path);
         host->vfs_close(file);
         return false;
     }
@@ -179,7 +188,7 @@ bool common_proc::exec_autoexec()
     const i32 got = host->vfs_read(file, buffer, static_cast<i32>(size));
     const bool whole = got == static_cast<i32>(size);
     if (whole) host->_cmd_execute_block(buffer, got);
-    else error("failed to read /autoexec.cfg (%s)", last_error_text());
+    else error("failed to read %s (%s)", path, last_error_text());
     host->mem_sys_free(buffer);
     host->vfs_close(file);
     return whole;

@@ -59,6 +59,10 @@ public:
     // "/autoexec.cfg"; each is executed as one command block. False when it was not executed.
     bool read_init_cfg();
     bool exec_autoexec();
+    // The settings the last run stored in "/config.cfg" (the home folder's), run as one command
+    // block before "/autoexec.cfg"; a first run has none, which is no error. False when it was
+    // not executed.
+    bool exec_config();
     // Appends the command the console is running (cmd_argc, cmd_argv) to the queue.
     bool queue_command();
 
@@ -70,6 +74,9 @@ public:
     void video_shutdown();
 
 private:
+    // Runs a command file of the file system as one block; a missing file is reported only when
+    // missing_is_error. False when it was not executed.
+    bool exec_cfg(const char* path, bool missing_is_error);
     void drop_device();                // shuts the device down and forgets driver and device
     def_obj_t* find_device_object(const def_pool_t* pool) const;   // the device's object, or null
 };

@@ -269,6 +269,7 @@ void game_client::start()
     message("game code revision %s", code_revision);
     set_home_dir(game_title);
     (void)read_init_cfg();
+    (void)exec_config();
     (void)exec_autoexec();
 
     (void)host->oswindow_init(game_title, "game", window_icon);

@@ -205,6 +205,20 @@ TEST_F(escripthdl_screen_t, rows_are_inherited_along_the_mate_chain)
     EXPECT_EQ(selected(escripthdl_t::param_view), "a01");
 }
 
+// Showing a row changes nothing: a01's inherited row 2 is a00's flee from a01, whose parameter
+// the list of a01 leaves out (an animal does not flee from itself); the list shows its first
+// animal, the mate's command keeps its own.
+TEST_F(escripthdl_screen_t, showing_an_inherited_row_leaves_the_mates_command_as_it_is)
+{
+    open("a01");
+    press(escripthdl_t::row_view + 2);
+    EXPECT_EQ(hdl->own, 0);
+    EXPECT_EQ(selected(escripthdl_t::action_view), "flee");
+    EXPECT_STREQ(command("a00", 2)->get_value("action"), "flee");
+    EXPECT_STREQ(command("a00", 2)->get_value("param"), "a01");
+    EXPECT_EQ(command("a01", 2), nullptr);
+}
+
 // A hand-edited file can mate animals in a ring, and an index past 99 reads as its last two
 // digits: the walk ends when it meets a record again.
 TEST_F(escripthdl_screen_t, a_ring_of_mates_ends_the_walk)

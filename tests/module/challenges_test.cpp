@@ -150,6 +150,10 @@ const tag_case_t tag_cases[] = {
      "goals { slot0 = \"deer\" slot1 = \"deer\" bonus_timelimit = true bonus_vitalspine = true }\n"
      "animals { a { species = \"deer\" score = 180 } }\n",
      93, 40, "[mission integrity] no animal for tag 1 'deer' in /missions/c1.def"},
+    {"a_species_without_a_score_counts_nothing",
+     "goals { slot0 = \"elk\" slot1 = \"deer\" }\n"
+     "animals { a { species = \"elk\" score = 1 bonus_tag = true } b { species = \"deer\" score = 200 } }\n",
+     100, 20, nullptr},
     {"checkpoints_count_five_each",
      "checkpoints { a { } b { } c { } }\ngoals { }\nanimals { }\n", 0, 15, nullptr},
 };
@@ -187,8 +191,6 @@ const unreadable_case_t unreadable_cases[] = {
     {"no_goals", "/missions/c1.def", "animals { }\n", "cannot find goals section in challenge '/missions/c1.def'"},
     {"no_animals", "/missions/c1.def", "goals { slot0 = \"deer\" }\n",
      "cannot find animals section in challenge '/missions/c1.def'"},
-    {"unknown_species", "/missions/c1.def", "goals { slot0 = \"elk\" }\nanimals { a { species = \"elk\" score = 1 } }\n",
-     "[species_score_points] species 'elk' has no score_max"},
     {"damaged_mission", "/missions/c1.def", "goals { slot0 = ", nullptr},
     {"tier_without_challenges", "/defs/challenges.def", "tier00 { }\n",
      "[pprofile_t] tier 0 has no challenges in /defs/challenges.def"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "module/base/env_state.h"
 #include "module/base/object_e.h"
 #include "module/model_parts.h"
 #include "module/render_queues.h"
@@ -660,6 +661,30 @@ TEST_F(game_world_proc_test_t, decals_follow_g_shadows)
     run_frames(1);
     EXPECT_FALSE(w->decals_enabled);
     exec("set g_shadows 2");
+    run_frames(1);
+    EXPECT_TRUE(w->decals_enabled);
+}
+
+// An environment whose fog also dims the sun turns the decals off whatever g_shadows says;
+// its fog clearing gives them back.
+class fog_env_t : public object_e, public env_fog_rule_t {
+public:
+    bool sun_by_fog() const override { return dims; }
+    bool dims = true;
+};
+constexpr entity_reg_t fog_env_class = {"test.fog_env", 0, 0, nullptr, nullptr, sizeof(fog_env_t),
+                                        &test_create<fog_env_t>, &test_destroy};
+
+TEST_F(game_world_proc_test_t, fog_that_dims_the_sun_turns_decals_off)
+{
+    c_item_t* item = spawn_test_entity(&fog_env_class, "entity \"test.fog_env\" { }\n");
+    ASSERT_NE(item, nullptr);
+    game_world_proc* w = world();
+    ASSERT_TRUE(w->bridge->register_slot(slot_environment, item));
+    exec("set g_shadows 3");
+    run_frames(1);
+    EXPECT_FALSE(w->decals_enabled);
+    static_cast<fog_env_t*>(static_cast<entity_base_t*>(item->data))->dims = false;
     run_frames(1);
     EXPECT_TRUE(w->decals_enabled);
 }

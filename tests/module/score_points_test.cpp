@@ -16,7 +16,7 @@ protected:
     {
         host_fixture_t::SetUp();
         module_bind_host_for_tests();
-        ASSERT_TRUE(defs.read_from("species { deer { score_max = 200 } flat { score_max = 0 } }", -1, "game.def"));
+        ASSERT_TRUE(defs.read_from("species { deer { score_max = 200 } flat { score_max = 0 } bare { } }", -1, "game.def"));
     }
     void TearDown() override
     {
@@ -34,8 +34,9 @@ TEST_F(species_score_t, points_are_the_rounded_up_share_of_75_plus_25)
         {"deer", 100.0f, true, 63, nullptr},    // 62.5 up
         {"DEER", 201.0f, true, 101, nullptr},   // 100.375 up; names ignore case
         {"deer", 0.0f, true, 25, nullptr},
-        {"elk", 50.0f, false, 0, "[species_score_points] species 'elk' has no score_max"},
-        {"flat", 50.0f, false, 0, "[species_score_points] species 'flat' has no score_max"},
+        {"elk", 50.0f, true, 0, nullptr},      // no such species: no points
+        {"flat", 50.0f, true, 0, nullptr},     // score_max 0: no points, nothing divided by it
+        {"bare", 50.0f, true, 0, nullptr},     // no score_max
         {"deer", 1.0e30f, false, 0, "[species_score_points] score 1e+30 of species 'deer' is out of range"},
     };
     for (const row_t& r : rows) {
@@ -44,6 +45,7 @@ TEST_F(species_score_t, points_are_the_rounded_up_share_of_75_plus_25)
         EXPECT_EQ(species_score_points(&defs, r.species, r.score, &points), r.ok);
         EXPECT_EQ(points, r.points);
         if (r.report) { EXPECT_EQ(log_count(msg_error, r.report), 1); }
+        else { EXPECT_EQ(log_count_containing(msg_error, ""), 0); }
     }
 }
 

@@ -209,11 +209,6 @@ bool cipher_file(const char* path, const cipher_key_t* key)
         engine_error("[cipher] cannot encipher %s (%s)", path, r == file_read_t::missing ? "no such file" : plain.reason);
         return false;
     }
-    if (cipher_is_enciphered(plain.data, plain.size)) {
-        engine_error("[cipher] %s is already enciphered", path);
-        file_bytes_free(&plain);
-        return false;
-    }
     char temporary[1024 + sizeof ".tmp"];   // the longest virtual path the file system takes, and the suffix
     if (std::snprintf(temporary, sizeof temporary, "%s.tmp", path) >= static_cast<int>(sizeof temporary)) {
         engine_error("[cipher] cannot encipher %s (path too long)", path);

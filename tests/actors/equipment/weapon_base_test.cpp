@@ -20,6 +20,18 @@ TEST_F(weapon_base_hunt_t, zero_range_is_held_between_5_and_300_yards)
     }
 }
 
+// The hunt's end takes the bridge's windows down first; a weapon that goes after that hides and
+// releases its sights window without asking the bridge to remove it a second time.
+TEST_F(weapon_base_hunt_t, the_end_of_the_hunt_takes_the_sights_window_down_once)
+{
+    weapon_rifle_t* w = make_weapon<weapon_rifle_t>("/scripts/weapons/rifle.esc", "rifle_scoped");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->sights_window, nullptr);
+    exec("menu");
+    run_frames(3);
+    EXPECT_EQ(log_count_containing(msg_error, "removing window not inserted using bridge"), 0);
+}
+
 // Each step is 1/120 of a degree; the value stops at +-10 and every step is stored under
 // "<entry>(<scope>)".
 TEST_F(weapon_base_hunt_t, elevation_steps_by_a_120th_and_stops_at_ten_either_way)

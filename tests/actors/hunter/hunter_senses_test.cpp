@@ -3,7 +3,10 @@
 // random numbers and sounds replaced by the test's.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "actors/hunter/hunter.h"
 #include "platform/testkit/testkit.h"
@@ -15,14 +18,16 @@ namespace {
 
 f32 next_rand = 0.0f;
 int sounds_made = 0;
+std::vector<std::string> sound_paths;   // of every sound made, in order
 
 f32 fake_rand()
 {
     return next_rand;
 }
-intptr_t fake_snd_new(const char*, i32, intptr_t)
+intptr_t fake_snd_new(const char* path, i32, intptr_t)
 {
     ++sounds_made;
+    sound_paths.push_back(path ? path : "");
     return 0;   // nothing is played
 }
 
@@ -36,7 +41,9 @@ protected:
         table._snd_new = &fake_snd_new;
         next_rand = 0.0f;
         sounds_made = 0;
-        ASSERT_TRUE(voices.read_from("v { sound00 = \"/v.ogg\" count = 1 }", -1, "player.def"));
+        sound_paths.clear();
+        // A record as player.def writes one: its sounds, no count.
+        ASSERT_TRUE(voices.read_from("v { sound00 = \"/v.ogg\" }", -1, "player.def"));
         for (hunter_voice_rec_t& v : h.voices) {
             v.sounds = voices.find("v");
             v.count = 1;
@@ -153,6 +160,25 @@ TEST_F(hunter_senses_t, immediate_lines_repeat_no_sooner_than_half_their_timeout
         h.say(e);
         EXPECT_EQ(sounds_made, 2);
     }
+}
+
+// The voices of the shipped player.def: every event has its lines, and each line said at once
+// sounds the one its record lists.
+TEST_F(hunter_senses_t, the_shipped_voices_speak)
+{
+    std::ifstream file(std::string(TW_SOURCE_DIR) + "/data/defs/player.def", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    def_pool_t shipped;
+    ASSERT_TRUE(shipped.read_from(text.str().c_str(), -1, "player.def"));
+    h.load_voices(shipped.find("hunters"));
+    for (i32 e = 0; e < hunter_voice_count; ++e) EXPECT_GT(h.voices[e].count, 0) << e;
+    for (i32 e = 9; e <= 14; ++e) h.say(e);
+    const std::string folder = "/sounds/player/voice/";
+    EXPECT_EQ(sound_paths, (std::vector<std::string>{folder + "action01.ogg", folder + "attacked01.ogg",
+                                                     folder + "monster01.ogg", folder + "small01.ogg",
+                                                     folder + "trail01.ogg", folder + "trophy01.ogg"}));
 }
 
 // The glimpse's words: yards down to tens, the compass by quarters around the heading.

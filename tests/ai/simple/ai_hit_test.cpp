@@ -189,7 +189,8 @@ TEST_F(ai_hit_t, an_arrow_into_body_absorbs_2_and_does_15)
 // At y 41, z -27 the path crosses "body", then both front legs. The bullet enters the body
 // (absorbs 50, does 5), enters the left leg (200, 5) and is charged the unit of travel since the
 // body's entrance by both parts it is then inside (energy 1 x 13 + 1 x 4 cumulated, damage 0.4
-// and 0.2); leaving the leg does 5 more and ends the path with energy to spare.
+// and 0.2); leaving the leg does 5 more and ends the path with energy to spare, still inside
+// the body: it did not pass, and no exit from the body is kept, since it never made one.
 TEST_F(ai_hit_t, a_bullet_leaving_its_first_part_ends_there)
 {
     shoot(bullet(1000.0f), 41.0f, -27.0f);
@@ -198,9 +199,10 @@ TEST_F(ai_hit_t, a_bullet_leaving_its_first_part_ends_there)
     EXPECT_NEAR(deer.shot_damage[0], 5.0f + 0.4f, 1e-4f);
     EXPECT_NEAR(deer.shot_damage[5], 5.0f + 0.2f + 5.0f, 1e-4f);
     EXPECT_NEAR(deer.shot_total, 15.6f, 1e-4f);
-    EXPECT_EQ(r.passed, 1);
-    EXPECT_EQ(r.exit.entry, 0);                             // the last exit from "body"
-    EXPECT_EQ(r.exit.part, static_cast<u32>(deer.part_index[0]));
+    EXPECT_EQ(r.passed, 0);
+    EXPECT_EQ(r.exit.entry, 0);
+    EXPECT_EQ(r.exit.part, 0u);                             // no exit kept
+    EXPECT_EQ(r.exit.key, 0.0f);
     // The debug lines: the contacts, then the path.
     EXPECT_EQ(log_count_containing(msg_message, "6 parts hit"), 1);
     EXPECT_EQ(log_count_containing(msg_message, "ray coll:  c_lf_leg (entrance)"), 1);

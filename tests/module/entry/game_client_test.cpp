@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,32 @@ TEST_F(game_client_test_t, a_profile_saved_at_quit_loads_at_the_next_start)
     const def_obj_t* loaded = game_get_profile()->data.find("hunter", -1);
     ASSERT_NE(loaded, nullptr);
     EXPECT_STREQ(loaded->get_dvalue("nick", ""), "Ann");
+}
+
+// A setting survives two runs: set, quit, start, quit, start. The data folder has no
+// "/autoexec.cfg", so nothing but the stored configuration brings the value back, and the
+// player's config.cfg keeps it after a run that changed nothing.
+TEST_F(game_client_test_t, a_setting_holds_over_two_runs_without_an_autoexec)
+{
+    ASSERT_FALSE(file_exists("/autoexec.cfg"));
+    const std::string config = documents_dir + "/Tarnwold 3/config.cfg";
+    boot();
+    exec("set g_gore 3");
+    exec("quit");
+    run_frames(2);
+    ASSERT_EQ(host_process_count(), 0);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        reboot();
+        EXPECT_STREQ(cvar_t::get_value(tw_cvar_get("g_gore")), "3");
+        exec("quit");
+        run_frames(2);
+        ASSERT_EQ(host_process_count(), 0);
+        std::ifstream file(config, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("set g_gore \"3\"\n"), std::string::npos) << text;
+    }
+    EXPECT_EQ(log_count_containing(msg_error, "config.cfg"), 0);
 }
 
 TEST_F(game_client_test_t, a_damaged_profile_met_at_start_is_kept_aside_and_reported)

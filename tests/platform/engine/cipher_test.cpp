@@ -136,10 +136,14 @@ TEST_F(cipher_test_t, files_are_enciphered_in_place_and_deciphered)
     EXPECT_EQ(bytes_of(open), plain);
     cipher_buf_free(open);
 
-    // Enciphering twice would hide the text under two layers: refused, the file kept.
-    EXPECT_FALSE(cipher_file("/saves/ann.def", key));
-    EXPECT_EQ(last_error(), "[cipher] /saves/ann.def is already enciphered");
-    EXPECT_EQ(read_file("/saves/ann.def"), stored);
+    // A file is enciphered whatever it begins with: a text that starts with the cipher's own
+    // magic comes back as written.
+    const std::string magic_text = std::string("\x89TWC") + " {\n    name = \"Bo\"\n}\n";
+    write_file("/saves/magic.def", magic_text);
+    ASSERT_TRUE(cipher_file("/saves/magic.def", key));
+    open = decipher_file("/saves/magic.def");
+    EXPECT_EQ(bytes_of(open), magic_text);
+    cipher_buf_free(open);
 
     // A cut file is refused with its name; a missing one gives null with no error.
     write_file("/saves/cut.def", stored.substr(0, stored.size() - 3));

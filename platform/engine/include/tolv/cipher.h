@@ -38,8 +38,9 @@ TOLV_API void cipher_buf_free(cipher_buf_t* buffer);
 TOLV_API bool cipher_is_enciphered(const void* data, u32 size);
 
 // Enciphers a VFS file in place: the enciphered copy is written to "<path>.tmp" and renamed over
-// the file, so a failure leaves the original as it was. A file that is already enciphered is
-// refused. False, with a message, on any failure.
+// the file, so a failure leaves the original as it was. Whatever the file begins with is
+// enciphered (a text may begin with the cipher's own magic). False, with a message, on any
+// failure.
 TOLV_API bool cipher_file(const char* path, const cipher_key_t* key);
 // Reads and deciphers a VFS file under the default key: its plain text, or null. A missing file
 // gives null with a verbose note only; a damaged one is reported as an error.
