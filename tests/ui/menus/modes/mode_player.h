@@ -24,6 +24,7 @@
 // Trigger codes of the host (docs/formats/input.md).
 constexpr i32 key_escape = 1;
 constexpr i32 key_space = 57;            // takes the weapon in hand
+constexpr i32 key_f5 = 63;               // the score window of a hunt
 constexpr i32 mouse_left_moves = 256;    // MOUSELEFT: turns left
 constexpr i32 mouse_right_moves = 257;   // MOUSERIGHT
 constexpr i32 mouse_up_moves = 258;      // MOUSEUP: looks up

@@ -91,6 +91,28 @@ TEST_F(modes_played_t, the_animal_database_shows_the_species_scene_with_its_anim
     EXPECT_EQ(error_lines(), std::vector<std::string>{});
 }
 
+// The free hunt on every area its screen offers (the wide valley; the demo valley is too small for
+// the herds' least distance from the hunter): the hunt starts with its herds placed, F5 shows the
+// free hunt's score and its continue returns to the free hunt screen.
+TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_and_returns_to_its_screen)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_free_hunt_button));
+    ASSERT_TRUE(wait_window("menu", "free_hunt", 60));
+    const std::vector<std::string> areas = screen_rows(shown("menu", "free_hunt"), freehunt_areas_view);
+    EXPECT_EQ(areas, std::vector<std::string>{"wide_hunt"});
+    ASSERT_TRUE(click("menu", "free_hunt", freehunt_start_view));
+    ASSERT_TRUE(wait_play(900));
+    auto* ai = slot<ai_environment_t>(slot_ai_environment);
+    ASSERT_NE(ai, nullptr);
+    EXPECT_GT(ai->animal_count, 0u);
+    tap(key_f5);
+    ASSERT_TRUE(wait_window("game_dlg", "score", 60));
+    ASSERT_TRUE(click("game_dlg", "score", 30));
+    ASSERT_TRUE(wait_window("menu", "free_hunt", 900));
+    EXPECT_EQ(error_lines(), std::vector<std::string>{});
+}
+
 // A mini game of the mini games screen: its button there, the targets its level registers.
 struct mini_game_case_t {
     const char* name;
