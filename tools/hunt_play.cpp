@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     host_messages_echo(false);
     hunt_driver_t driver;
     hunt_report_t r;
-    const bool played = driver.play_demo_stag(&r, true, true);
+    const bool played = driver.play_demo_stag(&r, true, hunt_until_t::score);
     std::string script = driver.script();
     if (script.find(":quit\n") == std::string::npos) script += std::to_string(driver.frame() + 1) + ":quit\n";
     FILE* out = std::fopen(argv[1], "w");

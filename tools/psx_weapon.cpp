@@ -158,8 +158,8 @@ std::vector<psx_weapon_file_t> psx_weapon_files()
         // The bow's showroom model for the equipment screens: the bow without its arrow, at
         // rest; it has nothing to open or close.
         {"recurve/showroom/weapon.psx", boxes_model({"root", "scope"}, {{0, 0, 0}, {0, 4, 0}},
-                                                    {{"riser", {-1, -30, -2}, {1, 30, 2}, 0},
-                                                     {"string", {-0.2f, -28, 4}, {0.2f, 28, 5}, 0}})},
+                                                    {{"riser", {-1, -30, -2}, {1, 30, 2}, 0, bow},
+                                                     {"string", {-0.2f, -28, 4}, {0.2f, 28, 5}, 0, string}})},
         {"recurve/showroom/idle.psa", rest_anim({"root", "scope"}, {{0, 0, 0}, {0, 4, 0}})},
         {"recurve/showroom/_weapon.pba", showroom_pba("recurve")},
         {"recurve/weapon.pba",

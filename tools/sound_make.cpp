@@ -851,6 +851,17 @@ wave_t sound_for(const std::string& path, long* wav_rate, const std::string& out
     if (path == "/sounds/equipment/spray.ogg") return spray(r);
     if (path == "/sounds/equipment/grunt_call.ogg") return grunt(r, 0.8, 95.0, 0.9);
     if (path == "/sounds/equipment/rattle_call.ogg") return rattle(r);
+    if (starts(path, "/sounds/targets/")) {
+        if (name == "pip") return click(r, 1000.0, 6.0, 0.1);
+        if (name == "final_pip") return click(r, 1500.0, 6.0, 0.3, 0.12);
+        if (name == "squirrel_death") return chirps(r, 3, 0.01, 0.06);
+        if (name == "eagle_death") return crow(r);
+        if (name == "deer_death") return fall(r, 1.0);
+        if (name == "clay_drop") return knock(r, 400.0, 4.0, 0.2);
+        if (name == "clay_fizz") return spray(r);
+        if (name == "clay_burst") return crash(r, 0.6);
+        return {};
+    }
     if (path == "/sounds/ui/cameraclick.ogg") return shutter(r);
     if (path == "/sounds/ui/click.ogg") return click(r, 2000.0, 4.0, 0.06);
     if (path == "/sounds/ui/accept.ogg") return click(r, 1500.0, 4.0, 0.12, 0.05);

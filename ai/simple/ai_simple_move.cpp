@@ -54,12 +54,14 @@ vec3 ai_simple_t::take_root_motion()
     return delta;
 }
 
-// The eight steps of a frame: the body's own handler; root motion (a jump above 300 units is
+// The eight steps of a frame: the body's own handler and its model's behaviours advanced by the
+// frame (their ends tick the brain and finish the death); root motion (a jump above 300 units is
 // dropped); turning; spoor; blood; the move; the ground test every 0.2 s; the orientation blend
 // and the model.
 void ai_simple_t::handler()
 {
     animal_t::handler();
+    if (game_world_t* w = game_world_of(proc); w && model) pba_inst_update(model, w->frame_time());
     if (state & ai_simple_out) {
         if (!(body_flags & animal_body_geom_inserted) && !(state & ai_simple_bagged)) set_carcass(true);
         return;

@@ -507,12 +507,18 @@ void tw_snd_stop(intptr_t sound)
 
 void tw_snd_pause(intptr_t sound)
 {
-    if (sound_t* s = find(sound)) changing(s, [s] { s->paused = true; });
+    if (sound_t* s = find(sound)) {
+        changing(s, [s] { s->paused = true; });
+        sync_voices();
+    }
 }
 
 void tw_snd_resume(intptr_t sound)
 {
-    if (sound_t* s = find(sound)) changing(s, [s] { s->paused = false; });
+    if (sound_t* s = find(sound)) {
+        changing(s, [s] { s->paused = false; });
+        sync_voices();
+    }
 }
 
 bool tw_snd_paused(intptr_t sound)

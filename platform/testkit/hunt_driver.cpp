@@ -407,7 +407,7 @@ i32 result_state(const level_ctrl_t* level, const ai_simple_t* animal)
 
 }  // namespace
 
-bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, bool through_score)
+bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_until_t until)
 {
     const auto fail = [this](const char* step) {
         failure = std::string(step) + (failure.empty() ? "" : " (" + failure + ")");
@@ -467,7 +467,7 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, bool th
     run(30);
     tap("SPACE");
     run(60);
-    if (!through_score) {
+    if (until == hunt_until_t::kill) {
         end_keeping_log(&report->log);
         return true;
     }
@@ -490,6 +490,11 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, bool th
     }
     f32 penalty = 0.0f;
     lc->count_trophy_points(&report->trophy_points, &penalty);
+    if (until == hunt_until_t::bag) {
+        run(30);
+        end_keeping_log(&report->log);
+        return true;
+    }
 
     // The end of the hunt: the HUD's menu, "exit hunt", the score window.
     run(30);

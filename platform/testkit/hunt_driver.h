@@ -49,6 +49,13 @@ struct hunt_report_t {
     std::vector<std::string> log;    // the hunt's messages up to the quit, each "<level> <text>"
 };
 
+// How far play_demo_stag plays the hunt before it ends the run.
+enum class hunt_until_t {
+    kill,    // a second after the kill, as a frame limit ends a run
+    bag,     // a moment after the bagging, the same way
+    score,   // through the score window to the quit and a second start that reads the profile
+};
+
 class hunt_driver_t {
 public:
     hunt_driver_t() = default;
@@ -124,8 +131,8 @@ public:
     // second start that reads the saved profile. With pictures, "screenshot" is given at the
     // aim, just after the shot, beside the carcass and on the score window. False, with the step
     // in failure, when a step did not come about; report holds what the game reported so far.
-    // Without through_score the run ends a second after the kill, as a frame limit ends it.
-    bool play_demo_stag(hunt_report_t* report, bool pictures, bool through_score);
+    // until says where the run ends.
+    bool play_demo_stag(hunt_report_t* report, bool pictures, hunt_until_t until);
 
     std::string failure;       // the reason of the last step that failed
 

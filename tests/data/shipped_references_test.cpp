@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // Folders of the data folder whose paths are checked; other paths (the home folder's profiles,
 // configuration and screenshots) are the player's.
 const char* const data_folders[] = {"materials", "models", "sounds", "music", "scripts", "defs", "ui", "maps",
-                                    "fonts", "shaders", "missions", "challenges", "tournaments", "mdl"};
+                                    "fonts", "shaders", "textures", "missions", "challenges", "tournaments", "mdl"};
 // Folders of product code.
 const char* const code_folders[] = {"actors", "ai", "editor", "environment", "module", "render", "rules", "ui", "world"};
 
@@ -198,43 +198,6 @@ std::vector<std::string> missing(const references_t& found, const std::set<std::
     return out;
 }
 
-// Files another change of the game makes with its tools (the images of the frames and icons,
-// the sounds and the scenic music); they are taken off this list as they land.
-const char* const made_elsewhere[] = {
-    "/materials/specials/notfound.mat",
-    "/materials/ui/darken.mat",
-    "/materials/ui/archery_closeup_window.mat",
-    "/materials/ui/ingame/m_gold.mat",
-    "/materials/ui/ingame/m_silver.mat",
-    "/materials/ui/ingame/m_bronze.mat",
-    "/materials/ui/ingame/%s.mat",
-    "/materials/ui/icon/a_joker.mat",
-    "/materials/ui/icon/a_joker_empty.mat",
-    "/materials/ui/icon/b_animal.mat",
-    "/materials/ui/icon/30-06_bolt.mat",
-    "/materials/ui/icon/303_british_bolt.mat",
-    "/materials/ui/icon/recurve.mat",
-    "/materials/ui/icon/grunt_call.mat",
-    "/materials/ui/icon/rattle_call.mat",
-    "/materials/ui/icon/cover_scent.mat",
-    "/materials/ui/icon/doe_scent.mat",
-    "/materials/ui/icon/binoculars.mat",
-    "/materials/ui/icon/map.mat",
-    "/materials/ui/icon/bait_corn.mat",
-    "/materials/ui/icon/blind.mat",
-    "/materials/ui/icon/tree_stand.mat",
-    "/materials/ui/icon/atv.mat",
-    "/materials/ui/icon/horse.mat",
-    "/materials/ui/icon/rf_binocs.mat",
-    "/materials/ui/slots/deer_empty.mat",
-    "/materials/ui/slots/deer_full.mat",
-    "/materials/ui/slots/deer_glow.mat",
-    "/sounds/animals/an_drop_v2.ogg",
-    "/music/scenic/zambia/animal_keys_animal.ogg",
-    "/music/scenic/zambia/animal_keys_hunter.ogg",
-    "/music/scenic/zambia/target_sighted.ogg",
-};
-
 TEST(shipped_references_t, every_key_and_path_the_code_and_the_data_use_is_shipped)
 {
     const fs::path source = TW_SOURCE_DIR, built = fs::path(TW_BIN_DIR) / "data";
@@ -261,7 +224,6 @@ TEST(shipped_references_t, every_key_and_path_the_code_and_the_data_use_is_shipp
     }
     ASSERT_GT(found.keys.size(), 300u);    // the scan reached the code and the layouts
     ASSERT_GT(found.paths.size(), 300u);
-    for (const char* path : made_elsewhere) files.insert(path);
     const std::vector<std::string> lacking = missing(found, local_keys(read_file(source / "data/scripts/local.def")), files);
     std::string list;
     for (const std::string& line : lacking) list += "\n  " + line;

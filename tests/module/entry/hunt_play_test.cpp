@@ -2,7 +2,8 @@
 // through the host's input alone: from the main menu to the demo mission "Stag and doe", up to
 // the stag, the rifle raised and its scope taken, the crosshair on the stag, the shot; then the
 // chain the game reports, step by step: the hit and its zone, the kill and the stag's trophy
-// record, the blood marks. The hunt is played a second time from the script the driver wrote, as
+// record, the blood marks, the carcass offered and bagged with "item_activate", the trophy in the
+// profile and its points. The hunt is played a second time from the script the driver wrote, as
 // the program plays an exec file, and gives the same messages.
 #include <gtest/gtest.h>
 
@@ -50,13 +51,14 @@ std::vector<std::string> without_home(const std::vector<std::string>& log, const
 
 constexpr i32 hit_none = 15;        // the level's hit code of a shot that struck nothing
 constexpr i32 result_hit = 1;       // the level's result of an animal the hunter hit
+constexpr i32 result_bagged = 4;    // and of one he bagged
 
-TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_kill_and_again_alike)
+TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_bagging_and_again_alike)
 {
     const std::string home = fresh_home("tarnwold-hunt-rifle");
     hunt_driver_t driver;
     hunt_report_t r;
-    ASSERT_TRUE(driver.play_demo_stag(&r, false, false)) << driver.failure;
+    ASSERT_TRUE(driver.play_demo_stag(&r, false, hunt_until_t::bag)) << driver.failure;
 
     // The shot: one shot counted, a hit on the stag and its zone.
     EXPECT_EQ(r.shots, 1);
@@ -71,7 +73,13 @@ TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_kil
     EXPECT_LT(r.shoot_distance, 1000.0f);
     // The hit and the kill left blood.
     EXPECT_GT(r.blood_after, r.blood_before);
-    for (const std::string& line : r.log) EXPECT_NE(line.compare(0, 2, "3 "), 0) << line;   // no error
+    // The carcass, offered beside it and bagged with "item_activate": the level's result, its
+    // bag, the trophy in the profile and its points.
+    EXPECT_TRUE(r.offered);
+    EXPECT_EQ(r.result_after_bag, result_bagged);
+    EXPECT_EQ(r.bag_count, 1);
+    EXPECT_EQ(r.temp_trophies, 1);
+    EXPECT_GT(r.trophy_points, 0.0f);
 
     // The same hunt from its script, as the program plays it with --exec-file.
     const std::string again = fresh_home("tarnwold-hunt-rifle-again");

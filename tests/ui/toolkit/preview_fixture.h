@@ -12,6 +12,7 @@
 #include "platform/host/gfx_devices.h"
 #include "platform/testkit/ui_fixture.h"
 #include "render/render_internal.h"
+#include "tests/support/counting_shader.h"
 #include "tests/support/psm_host.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_item.h"
@@ -99,6 +100,9 @@ protected:
         loader = pba_register_loader();
         ASSERT_TRUE(render_queues_init());
         ASSERT_EQ(shader_instances_init(), 33);
+        ASSERT_TRUE(counting_shader_setup("lit", fb()));   // the "model" parts' shader
+        // The models' own material paths name no materials: their parts draw with the fallback.
+        write_file("/materials/specials/notfound.mat", "material { shader = \"model\" }");
         write_file("/models/still.psa", preview_still_anim());
         write_file("/models/hunter.psx", preview_model("hand", 50.0f, {"body", "hat_a", "hat_b", "hat_c", "strap"}));
         write_file("/models/hunter.pba", preview_pba("hunter.psx", {"stand", "wave"}));
@@ -123,11 +127,14 @@ protected:
         if (equipment_item) host->ci_dec_refs(equipment_item);
         for (const entity_reg_t& r : preview_regs) entity_unregister(&r);
         render_queues_free();
+        (void)gfx_shutdown_shaders(3, fb());
+        gfx_shader_clear();
         gfx_shader_inst_clear();
         gfx_camera_reset();
         pba_unregister_loader(loader);
         ui_fixture_t::TearDown();
     }
+    gfx_fbuffer_t* fb() { return reinterpret_cast<gfx_fbuffer_t*>(this); }   // any frame buffer handle
     // Opens a window of a plain handler and one view of the class over (100, 100)-(400, 400).
     template <class T> T* open_view(const char* class_name, const char* second_class = nullptr)
     {

@@ -24,6 +24,7 @@
 // Trigger codes of the host (docs/formats/input.md).
 constexpr i32 key_escape = 1;
 constexpr i32 key_space = 57;            // takes the weapon in hand
+constexpr i32 key_f5 = 63;               // the score window of a hunt
 constexpr i32 mouse_left_moves = 256;    // MOUSELEFT: turns left
 constexpr i32 mouse_right_moves = 257;   // MOUSERIGHT
 constexpr i32 mouse_up_moves = 258;      // MOUSEUP: looks up
@@ -64,7 +65,11 @@ protected:
     // once it is visible and active (within 60 frames); false when it never is.
     bool click(const char* group, const char* name, u32 view_id)
     {
-        // The view, once it is active and has stood still for a frame (a screen may slide in).
+        // A screen just shown takes its time to come in before it answers the pointer.
+        const std::string window = std::string(group) + "/" + name;
+        if (window != last_clicked) run_frames(45);
+        last_clicked = window;
+        // The view, once it is active and has stood still for a frame.
         ui_view_t* view = nullptr;
         ui_rect_t last;
         for (int i = 0; i < 120 && !view; ++i) {
@@ -113,6 +118,8 @@ protected:
         EXPECT_TRUE(host_input_press(code, 0.0f));
         run_frames(1);
     }
+
+    std::string last_clicked;   // group/name of the window clicked last
 
     game_bridge_t* bridge() const { return world() ? world()->bridge : nullptr; }
     // The entity of a slot of the running world's bridge, cast to T; null when there is none.

@@ -1,10 +1,12 @@
 // The game modes played from the main menu on the data the build ships, through the host's input
-// only: start the mode, see the world start with its targets, take a scoring shot, reach the end
-// and come back where the main menu's return table says. No run logs an error.
+// only: open the mode's screen, choose, start, see the world start with its targets or animals,
+// take a scoring shot, reach the score or end window and come back where the main menu's return
+// table says. No run logs an error.
 #include <string>
 #include <vector>
 
 #include "platform/testkit/screen_kit.h"
+#include "ai/ai.h"
 #include "rules/rules.h"
 #include "tests/ui/menus/modes/mode_player.h"
 #include "ui/menus/menus.h"
@@ -66,5 +68,132 @@ TEST_F(modes_played_t, the_test_range_scores_a_board_changes_the_weapon_and_exit
     ASSERT_TRUE(wait_window("menu", "main", 600));
     EXPECT_EQ(error_lines(), std::vector<std::string>{});
 }
+
+// The animal database: the white-tailed deer's scene with its animal, the doe viewed through the
+// second kind's button, and the exit to the main menu.
+TEST_F(modes_played_t, the_animal_database_shows_the_species_scene_with_its_animal_and_exits_to_the_main_menu)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_animaldb_button));
+    ASSERT_TRUE(wait_window("animaldb", "main", 600));
+    auto* ai = slot<ai_environment_t>(slot_ai_environment);
+    ASSERT_NE(ai, nullptr);
+    EXPECT_EQ(ai->animal_count, 3u);   // the buck, the doe and the fawn
+    auto* screen = dynamic_cast<manimaldbhdl_t*>(shown("animaldb", "main")->get_handler());
+    ASSERT_NE(screen, nullptr);
+    for (int i = 0; i < 120 && screen->species < 0; ++i) run_frames(1);
+    EXPECT_EQ(screen->species, 1);   // the deer's "index"
+    ASSERT_TRUE(click("animaldb", "main", manimaldb_kind2_view));
+    run_frames(10);
+    EXPECT_EQ(screen->shown_kind, 2);
+    ASSERT_TRUE(click("animaldb", "main", manimaldb_exit_view));
+    ASSERT_TRUE(wait_window("menu", "main", 600));
+    EXPECT_EQ(error_lines(), std::vector<std::string>{});
+}
+
+// The free hunt on every area its screen offers (the wide valley; the demo valley is too small for
+// the herds' least distance from the hunter): the hunt starts with its herds placed, F5 shows the
+// free hunt's score and its continue returns to the free hunt screen.
+TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_and_returns_to_its_screen)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_free_hunt_button));
+    ASSERT_TRUE(wait_window("menu", "free_hunt", 60));
+    const std::vector<std::string> areas = screen_rows(shown("menu", "free_hunt"), freehunt_areas_view);
+    EXPECT_EQ(areas, std::vector<std::string>{"wide_hunt"});
+    ASSERT_TRUE(click("menu", "free_hunt", freehunt_start_view));
+    ASSERT_TRUE(wait_play(900));
+    auto* ai = slot<ai_environment_t>(slot_ai_environment);
+    ASSERT_NE(ai, nullptr);
+    EXPECT_GT(ai->animal_count, 0u);
+    tap(key_f5);
+    ASSERT_TRUE(wait_window("game_dlg", "score", 60));
+    ASSERT_TRUE(click("game_dlg", "score", 30));
+    ASSERT_TRUE(wait_window("menu", "free_hunt", 900));
+    EXPECT_EQ(error_lines(), std::vector<std::string>{});
+}
+
+// A mini game of the mini games screen: its button there, the targets its level registers.
+struct mini_game_case_t {
+    const char* name;
+    u32 button;        // view of the mini games screen
+    u32 targets;       // registered with the game
+};
+
+// The point to shoot at now, as a player picks it on the screen: the archery target's gold, a
+// squirrel or deer standing still at its pause, an eagle in flight led by the bullet's flight;
+// false while none is there.
+bool pick_mark(const test_range_t* game, const vec3& eye, vec3* at)
+{
+    for (u32 i = 0; i < game->targets_count; ++i) {
+        entity_base_t* target = entity_of(game->targets[i]);
+        if (const auto* archery = dynamic_cast<const archery_target_t*>(target)) {
+            if (archery->fade_alpha < 1.0f) continue;
+            *at = archery->spot + archery->spot_rotation.transform_normal(vec3(0.0f, 80.0f, -4.5f));
+            return true;
+        }
+        const auto* runner = dynamic_cast<const path_target_t*>(target);
+        if (!runner || !runner->is_running()) continue;
+        const bool flying = !runner->is_dropped;
+        if (!flying && runner->pause_timer < 0.5f) continue;
+        const f32 body = dynamic_cast<const deer_path_target_t*>(target) ? 72.0f : flying ? 0.0f : 8.0f;
+        *at = runner->current_position + vec3(0.0f, body * runner->scale.y, 0.0f);
+        if (flying) *at = *at + runner->velocity * ((*at - eye).length() / 44000.0f + 2.0f / 60.0f);
+        return true;
+    }
+    return false;
+}
+
+class mini_games_played_t : public modes_played_t, public testing::WithParamInterface<mini_game_case_t> {};
+
+// From the main menu to the game's screen, its level with its targets, a hit that scores, the
+// menu's exit to the mini score and back to the mini games screen.
+TEST_P(mini_games_played_t, a_game_is_started_from_its_screen_scores_a_hit_and_returns_to_the_screen)
+{
+    const mini_game_case_t& c = GetParam();
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_minigames_button));
+    ASSERT_TRUE(click("menu", "minigames", c.button));
+    ASSERT_TRUE(click("menu", "minigames", minigames_start_view));
+    ASSERT_TRUE(wait_play(600));
+    auto* game = dynamic_cast<mini_game_t*>(range());
+    ASSERT_NE(game, nullptr) << c.name;
+    EXPECT_EQ(game->targets_count, c.targets);
+    ASSERT_NE(level(), nullptr);
+    ASSERT_TRUE(raise_weapon());
+
+    // Shots until one scores, each at what stands or flies in sight then.
+    for (int shot = 0; shot < 6 && level()->hits <= 0.0f; ++shot) {
+        for (int wait = 0; wait < 600; ++wait) {
+            placement_t eye;
+            hunter()->get_camera(&eye);
+            vec3 mark;
+            if (pick_mark(game, eye.position, &mark)) break;
+            run_frames(1);
+        }
+        const bool aimed = aim_at([&](vec3* at) {
+            placement_t eye;
+            hunter()->get_camera(&eye);
+            return pick_mark(game, eye.position, at);
+        }, 3.0f);
+        if (aimed) fire();
+        run_frames(90);
+    }
+    EXPECT_GT(level()->hits, 0.0f) << c.name;
+    EXPECT_NE(level()->score, 0) << c.name;
+
+    tap(key_escape);
+    ASSERT_TRUE(click("game", "hud", 110));
+    ASSERT_TRUE(wait_window("game_dlg", "mini_score", 60));
+    ASSERT_TRUE(click("game_dlg", "mini_score", 30));
+    ASSERT_TRUE(wait_window("menu", "minigames", 600));
+    EXPECT_EQ(error_lines(), std::vector<std::string>{}) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(shipped, mini_games_played_t,
+                         testing::Values(mini_game_case_t{"archeryrange", 10, 1}, mini_game_case_t{"squirrelbash", 20, 6},
+                                         mini_game_case_t{"madhunt", 30, 6}, mini_game_case_t{"eagleflak", 31, 4},
+                                         mini_game_case_t{"deerdrive", 32, 5}),
+                         [](const testing::TestParamInfo<mini_game_case_t>& info) { return std::string(info.param.name); });
 
 }  // namespace
