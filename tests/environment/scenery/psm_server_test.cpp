@@ -184,6 +184,26 @@ TEST_F(psm_server_test_t, definitions_without_instances_make_no_cells_and_no_col
     EXPECT_EQ(server->collect_spheres(&lo, &hi, out, 2), 0);
 }
 
+// Every allocation of a load, failed in turn: the load is refused with a message and the
+// server comes apart without a block left behind (the grid's three blocks among them).
+TEST_F(psm_server_test_t, each_failed_allocation_of_a_load_is_refused_and_leaks_nothing)
+{
+    const auto prepare = [this] {
+        delete server;
+        server = new psm_server_t();
+        server->set_name(nullptr);
+        add_def("/defs/lamp.def");
+        add_instance(0, "0 0 0");
+        add_instance(0, "2500 0 700");
+    };
+    const i64 count = fail_each_allocation(prepare, [this] {
+        const bool loaded = server->load();
+        server->unload();
+        return loaded;
+    });
+    EXPECT_GT(count, 3);
+}
+
 // Refused data: each gives its message, and the server stays empty and answers nothing.
 struct refusal_case_t {
     const char* name;
