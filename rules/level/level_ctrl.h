@@ -189,6 +189,9 @@ public:
     u8 day_over_asked = 0;
     bool hud_missing_told = false;        // a frame's step reported the missing HUD already
     i32 minigame_level = 0;
+    minigame_score_t recorded_run{};      // the mini-game run last entered in the best five
+    i32 recorded_rank = -1;               // its place there, -1 when it stayed out
+    bool run_recorded = false;            // recorded_run holds a run
     i32 game_type = 0;                    // the context's "game_type", read at init
     level_weather_t weather;              // what the environment is given at the load
     hunter_voice_t* hunter_voice = nullptr;   // borrowed: the hunter, which registers at its init
