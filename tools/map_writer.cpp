@@ -483,20 +483,27 @@ bool map_build(const map_source_t& s, std::vector<map_file_t>* files, std::strin
         return static_cast<uint32_t>((static_cast<int64_t>(std::floor(v)) + static_cast<int64_t>(off[axis])) /
                                      s.cell_size);
     };
+    // A triangle is filed in every sector its box reaches: the reader opens only the sectors
+    // around a query, so a wall longer than a sector must be found from each of them.
     std::vector<std::pair<uint64_t, std::vector<tri_t>>> sectors;
     for (const tri_t& t : tris) {
-        const uint32_t a = cell(t.centre.x, 0), b = cell(t.centre.y, 1), c = cell(t.centre.z, 2);
-        if (a > 0xFFFF || b > 0xFFFF || c > 0xFFFF) {
+        const uint32_t a0 = cell(t.lo.x, 0), b0 = cell(t.lo.y, 1), c0 = cell(t.lo.z, 2);
+        const uint32_t a1 = cell(t.hi.x, 0), b1 = cell(t.hi.y, 1), c1 = cell(t.hi.z, 2);
+        if (a1 > 0xFFFF || b1 > 0xFFFF || c1 > 0xFFFF) {
             *why = "map too large for the sector grid";
             return false;
         }
-        const uint64_t key = (uint64_t{a} << 32) | (uint64_t{b} << 16) | c;
-        auto it = std::find_if(sectors.begin(), sectors.end(), [key](const auto& e) { return e.first == key; });
-        if (it == sectors.end()) {
-            sectors.push_back({key, {}});
-            it = sectors.end() - 1;
-        }
-        it->second.push_back(t);
+        for (uint32_t a = a0; a <= a1; ++a)
+            for (uint32_t b = b0; b <= b1; ++b)
+                for (uint32_t c = c0; c <= c1; ++c) {
+                    const uint64_t key = (uint64_t{a} << 32) | (uint64_t{b} << 16) | c;
+                    auto it = std::find_if(sectors.begin(), sectors.end(), [key](const auto& e) { return e.first == key; });
+                    if (it == sectors.end()) {
+                        sectors.push_back({key, {}});
+                        it = sectors.end() - 1;
+                    }
+                    it->second.push_back(t);
+                }
     }
     out_t aabb;
     aabb.vec(lo);

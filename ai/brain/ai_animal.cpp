@@ -49,7 +49,7 @@ bool ai_animal_t::load_definition(i32 environment_index, const def_obj_t* instan
                                   const def_pool_t* game_pool)
 {
     if (!ai_simple_t::load_definition(environment_index, instance, species_gender, game_pool)) return false;
-    if (!brain.load_parameters(species_gender, species)) return false;
+    if (!brain.load_parameters(species_gender, species, instance)) return false;
     char name[species_name_size];
     species_of(instance ? instance->get_value("species") : nullptr, name, species_name_size);
     if (!ai_load_processors(&brain, name)) return false;

@@ -165,8 +165,10 @@ public:
 
     // ---- loading (with the species) ----
     // The perception, need and call parameters from the animal's and the species' definitions;
-    // false (logged) on the first missing key.
-    [[nodiscard]] bool load_parameters(const def_obj_t* animal_definition, const def_obj_t* species_definition);
+    // the fades, facts, perceptions and starting needs of the animal's own record (when given)
+    // win over its definition's. False (logged) on the first missing key.
+    [[nodiscard]] bool load_parameters(const def_obj_t* animal_definition, const def_obj_t* species_definition,
+                                       const def_obj_t* animal_record = nullptr);
 
     // ---- queries ----
     // The world timer's time, s; 0 outside a world.

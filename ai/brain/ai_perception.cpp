@@ -106,23 +106,28 @@ u32 turned_manner(const ai_simple_t* animal, const ai_processor_set_t& set, u32 
 
 }  // namespace
 
-bool ai_brain_t::load_parameters(const def_obj_t* animal_definition, const def_obj_t* species_definition)
+bool ai_brain_t::load_parameters(const def_obj_t* animal_definition, const def_obj_t* species_definition,
+                                 const def_obj_t* animal_record)
 {
+    // A key of the animal's own record wins over its species' and gender's.
+    const auto own = [animal_definition, animal_record](const char* key) {
+        return animal_record && animal_record->get_value(key) ? animal_record : animal_definition;
+    };
     f32 v = 0.0f;
     for (u32 i = 0; i < ai_level_count; ++i) {
-        if (!read_key(animal_definition, fade_keys[i], "missing AI parameter %s", &v)) return false;
+        if (!read_key(own(fade_keys[i]), fade_keys[i], "missing AI parameter %s", &v)) return false;
         fade[i] = v * level_fade_scale;
     }
     for (u32 i = 0; i < ai_level_count; ++i) {
-        if (!read_key(animal_definition, fact_keys[i], "missing AI parameter %s", &v)) return false;
+        if (!read_key(own(fact_keys[i]), fact_keys[i], "missing AI parameter %s", &v)) return false;
         fact[i] = v * level_fade_scale;
     }
     for (u32 i = 0; i < ai_perception_count; ++i) {
-        if (!read_key(animal_definition, perception_keys[i], "missing AI parameter %s", &v)) return false;
+        if (!read_key(own(perception_keys[i]), perception_keys[i], "missing AI parameter %s", &v)) return false;
         perception[i] = v * perception_scale;
     }
     for (u32 i = 0; i < ai_need_fatigue; ++i) {
-        if (!read_key(animal_definition, need_keys[i], "missing AI parameter %s", &v)) return false;
+        if (!read_key(own(need_keys[i]), need_keys[i], "missing AI parameter %s", &v)) return false;
         needs[i] = v;
     }
     for (u32 i = 0; i < ai_need_count; ++i) {

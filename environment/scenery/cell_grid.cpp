@@ -1,5 +1,7 @@
 #include "environment/scenery/cell_grid.h"
 
+#include <cmath>
+
 #include "environment/scenery/cell_mesh.h"
 #include "module/base/game_world.h"
 
@@ -109,10 +111,34 @@ i32 cell_grid_t::collide_segment(const vec3* start, const vec3* delta, u32 featu
     return cd_seg_hit;
 }
 
-void cell_grid_t::coarse_normal(u32 feature, vec3* normal) const
+cd_prim_t* cell_grid_t::get_primitive(cd_prim_t* rec, bool via_parent) const
 {
-    cd_prim_t rec;
-    rec.feature = feature;
-    rec.parts = cd_part_plane;
-    if (get_primitive(&rec, false) && (rec.parts & cd_part_plane)) *normal = vec3(rec.plane.x, rec.plane.y, rec.plane.z);
+    const bool plane = (rec->parts & cd_part_plane) != 0;
+    cd_prim_t* got = grid_geo_t::get_primitive(rec, via_parent);
+    if (!got || !plane || !(rec->parts & cd_part_plane) || (via_parent && parent)) return got;
+    const u32 slot = rec->feature >> 24;
+    const u32 field = cell_mesh_t::instance_field(rec->feature);
+    if (slot >= grid_count || !pool[slot] || field >= cell_mesh_instance_excess) return got;
+    const cd_cell_list_t* mesh = pool[slot];
+    if (!(mesh->slot_height[field] >= 0.0f)) return got;
+    const vec3& n = mesh->slot_normal[field];
+    // The plane keeps its distance at the coarse triangle's first corner.
+    cd_prim_t corners;
+    corners.feature = rec->feature;
+    corners.parts = cd_part_corners;
+    const vec3 at = grid_geo_t::get_primitive(&corners, false) ? *corners.corners[0] : vec3();
+    construct_equation(at, n, &rec->plane);
+    return got;
+}
+
+vec3 cell_grid_t::world_normal(const axial_t& model, const vec3& local, const vec3& delta)
+{
+    // Two directions along the face, carried into the world, span the world face; their cross
+    // product is its normal whatever the stretch.
+    const vec3 helper = std::fabs(local.x) < 0.9f ? vec3(1.0f, 0.0f, 0.0f) : vec3(0.0f, 1.0f, 0.0f);
+    const vec3 u = local.cross(helper);
+    const vec3 v = local.cross(u);
+    vec3 n = model.transform_normal(u).cross(model.transform_normal(v));
+    if (n.dot(delta) > 0.0f) n = n * -1.0f;
+    return n.normalize() > 0.0f ? n : vec3(0.0f, 1.0f, 0.0f);
 }

@@ -49,9 +49,14 @@ public:
     // fraction of the segment and the struck normal.
     virtual bool precise(const vec3* start, const vec3* delta, u32 feature, float* t, vec3* normal) const = 0;
 
+    // The coarse triangle of a feature; its plane is the one of the last precise hit on the
+    // feature's instance while that answer is cached, so a trace's normal is the model's.
+    cd_prim_t* get_primitive(cd_prim_t* rec, bool via_parent) const override;
+
 protected:
-    // The plane normal of a feature's coarse triangle into normal; unchanged when it has none.
-    void coarse_normal(u32 feature, vec3* normal) const;
+    // A normal of the model's frame carried into the world by the instance's transform (its
+    // stretch included), unit length and facing the segment's start.
+    static vec3 world_normal(const axial_t& model, const vec3& local, const vec3& delta);
 
 private:
     void reset_answers() const;

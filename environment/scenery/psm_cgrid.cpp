@@ -5,6 +5,7 @@
 #include "environment/scenery/psm_cell_mesh.h"
 #include "environment/scenery/psm_server.h"
 #include "module/base/host_table.h"
+#include "tolv/psm_collide.h"
 #include "tolv/psm_types.h"
 
 psm_cgrid_t::psm_cgrid_t(psm_server_t* owner) : cell_grid_t(owner), server(owner)
@@ -48,22 +49,20 @@ bool psm_cgrid_t::precise(const vec3* start, const vec3* delta, u32 feature, flo
     const vec3 local_start = xf.inverse_point(*start);
     const vec3 local_end = xf.inverse_point(end);
     float best_sq = -1.0f;
-    vec3 best;
+    vec3 best_normal;
     for (u32 p = 0; p < psm->part_count; ++p) {
         if (!psm->part_visible || !psm->part_visible[p]) continue;
-        vec3 hit;
-        if (!host->_psm_part_collide(def.model[0], &local_start, &local_end, p, &hit, 0)) continue;
-        const vec3 world = xf.transform_point(hit);
-        const float d_sq = (world - *start).length_sq();
+        vec3 hit[2];   // the point, the struck face's normal
+        if (!host->_psm_part_collide(def.model[0], &local_start, &local_end, p, hit, psm_collide_normal)) continue;
+        const float d_sq = (xf.transform_point(hit[0]) - *start).length_sq();
         if (best_sq < 0.0f || d_sq < best_sq) {
             best_sq = d_sq;
-            best = world;
+            best_normal = hit[1];
         }
     }
     if (best_sq < 0.0f) return false;
     const float length = delta->length();
     *t = length > 0.0f ? std::sqrt(best_sq) / length : 0.0f;
-    // The struck face's normal: the coarse triangle's, which the collision part shares.
-    coarse_normal(feature, normal);
+    *normal = world_normal(xf, best_normal, *delta);
     return true;
 }

@@ -369,7 +369,8 @@ void psm_server_t::unload()
         cgrid = nullptr;
         geom = nullptr;
     }
-    for (u32 c = 0; c < cell_count; ++c) release_shadows(&cells[c]);
+    // A grid whose block could not be had has its cell count but no cells.
+    for (u32 c = 0; cells && c < cell_count; ++c) release_shadows(&cells[c]);
     free_nodes();
     release_defs();
     if (block) host->mem_sys_free(block);

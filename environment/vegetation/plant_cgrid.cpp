@@ -5,6 +5,7 @@
 #include "environment/vegetation/plant_cell_mesh.h"
 #include "environment/vegetation/plant_server.h"
 #include "module/base/host_table.h"
+#include "tolv/psm_collide.h"
 #include "tolv/psm_types.h"
 
 plant_cgrid_t::plant_cgrid_t(plant_server_t* owner) : cell_grid_t(owner), server(owner)
@@ -47,17 +48,20 @@ bool plant_cgrid_t::precise(const vec3* start, const vec3* delta, u32 feature, f
     const vec3 local_start = xf.inverse_point(*start);
     const vec3 local_end = xf.inverse_point(*start + *delta);
     float best_sq = -1.0f;
+    vec3 best_normal;
     for (u32 p = 0; p < psm->part_count; ++p) {
         if (!psm->part_visible || !psm->part_visible[p]) continue;
-        vec3 hit;
-        if (!host->_psm_part_collide(model, &local_start, &local_end, p, &hit, 0)) continue;
-        const float d_sq = (xf.transform_point(hit) - *start).length_sq();
-        if (best_sq < 0.0f || d_sq < best_sq) best_sq = d_sq;
+        vec3 hit[2];   // the point, the struck face's normal
+        if (!host->_psm_part_collide(model, &local_start, &local_end, p, hit, psm_collide_normal)) continue;
+        const float d_sq = (xf.transform_point(hit[0]) - *start).length_sq();
+        if (best_sq < 0.0f || d_sq < best_sq) {
+            best_sq = d_sq;
+            best_normal = hit[1];
+        }
     }
     if (best_sq < 0.0f) return false;
     const float length = delta->length();
     *t = length > 0.0f ? std::sqrt(best_sq) / length : 0.0f;
-    // The struck face's normal: the coarse triangle's, which the collision part shares.
-    coarse_normal(feature, normal);
+    *normal = world_normal(xf, best_normal, *delta);
     return true;
 }

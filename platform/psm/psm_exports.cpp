@@ -8,6 +8,7 @@
 #include "platform/host/host.h"
 #include "platform/psm/psm_inst.h"
 #include "tolv/material.h"
+#include "tolv/psm_collide.h"
 #include "tolv/render_queue.h"
 
 extern "C" {
@@ -591,10 +592,10 @@ void psm_adesc_set_stop_frame(psm_t* psm, i32 adesc, i32 frame)
 
 i32 _psm_part_collide(c_item_t* item, const vec3* start, const vec3* end, u32 part, vec3* hit, u32 flags)
 {
-    (void)flags;
     psm_impl_t* impl = impl_of_item(item);
     if (!impl || !start || !end || part >= impl->pub.part_count || !impl->visible[part]) return 0;
-    return impl->collide_part(part, *start, *end, hit) ? 1 : 0;
+    vec3* normal = hit && (flags & psm_collide_normal) ? hit + 1 : nullptr;
+    return impl->collide_part(part, *start, *end, hit, normal) ? 1 : 0;
 }
 
 void psm_update_coll_info(psm_t* psm)

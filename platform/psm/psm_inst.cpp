@@ -336,18 +336,28 @@ bool psm_impl_t::update_part(u32 index)
     return true;
 }
 
-bool psm_impl_t::collide_part(u32 index, const vec3& start, const vec3& end, vec3* hit) const
+bool psm_impl_t::collide_part(u32 index, const vec3& start, const vec3& end, vec3* hit, vec3* normal) const
 {
     const psx_part_data_t* p = part(index);
     if (!p) return false;
     const vec3 d = end - start;
+    const vec3* c = parts[index].current;
     float best = 2.0f;
+    u32 best_k = 0;
     for (u32 k = 0; k + 2 < p->info.index_count; k += 3) {
-        const vec3* c = parts[index].current;
         const float t = segment_triangle(start, d, c[p->info.indices[k]], c[p->info.indices[k + 1]], c[p->info.indices[k + 2]]);
-        if (t >= 0.0f && t < best) best = t;
+        if (t >= 0.0f && t < best) {
+            best = t;
+            best_k = k;
+        }
     }
     if (best > 1.0f) return false;
     if (hit) *hit = start + d * best;
+    if (normal) {
+        const vec3& a = c[p->info.indices[best_k]];
+        vec3 n = (c[p->info.indices[best_k + 1]] - a).cross(c[p->info.indices[best_k + 2]] - a);
+        if (n.dot(d) > 0.0f) n = n * -1.0f;
+        *normal = n.normalize() > 0.0f ? n : vec3(0.0f, 1.0f, 0.0f);
+    }
     return true;
 }

@@ -81,7 +81,8 @@ public:
     void update_pose();
     // Skins one part's vertices into its current arrays; false for a bad part.
     bool update_part(u32 part);
-    // Nearest crossing of the segment with the part's current triangles; false when none.
-    bool collide_part(u32 part, const vec3& start, const vec3& end, vec3* hit) const;
+    // Nearest crossing of the segment with the part's current triangles, and (when normal is
+    // given) that triangle's unit normal facing the start; false when none.
+    bool collide_part(u32 part, const vec3& start, const vec3& end, vec3* hit, vec3* normal = nullptr) const;
     psx_part_data_t* part(u32 index) const;   // the model's part data; null beyond the variant's parts
 };

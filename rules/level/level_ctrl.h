@@ -187,7 +187,11 @@ public:
     f32 second_timer = 1.0f;              // s until the next once-a-second check
     u8 wanted_near = 1;                   // a wanted animal was near at the last check
     u8 day_over_asked = 0;
+    bool hud_missing_told = false;        // a frame's step reported the missing HUD already
     i32 minigame_level = 0;
+    minigame_score_t recorded_run{};      // the mini-game run last entered in the best five
+    i32 recorded_rank = -1;               // its place there, -1 when it stayed out
+    bool run_recorded = false;            // recorded_run holds a run
     i32 game_type = 0;                    // the context's "game_type", read at init
     level_weather_t weather;              // what the environment is given at the load
     hunter_voice_t* hunter_voice = nullptr;   // borrowed: the hunter, which registers at its init
@@ -381,7 +385,7 @@ private:
     void finish_by_game_type();
     void release_level();
     // The evaluation's steps (level_eval.cpp, level_bag.cpp).
-    ghudhdl_t* hud_for(const char* operation);
+    ghudhdl_t* hud_for(const char* operation, bool every_frame = false);
     static def_obj_t* profile_hunter();
     ghud_shot_stats_t shot_stats() const;
     animal_result_t* result_of(i32 animal);

@@ -59,11 +59,13 @@ void show_number(ghudhdl_t* hud, const char* key, i64 value)
 
 // ---- Shared steps ----------------------------------------------------------------------------------
 
-// The HUD of the level, or null after reporting "::<operation> hud == NULL".
-ghudhdl_t* level_ctrl_t::hud_for(const char* operation)
+// The HUD of the level, or null after reporting "::<operation> hud == NULL". The steps of every
+// frame report a missing HUD once a level, not in each frame.
+ghudhdl_t* level_ctrl_t::hud_for(const char* operation, bool every_frame)
 {
     ghudhdl_t* hud = ghudhdl_of(game_world_bridge(proc));
-    if (!hud) error("::%s hud == NULL", operation);
+    if (!hud && !(every_frame && hud_missing_told)) error("::%s hud == NULL", operation);
+    if (!hud && every_frame) hud_missing_told = true;
     return hud;
 }
 

@@ -78,7 +78,7 @@ void level_ctrl_t::run_frame(f32 dt)
 bool level_ctrl_t::minigame_frame(f32 dt)
 {
     if (minigame_clock_running) time_left -= dt;
-    ghudhdl_t* hud = hud_for("handler-minigame");
+    ghudhdl_t* hud = hud_for("handler-minigame", true);
     if (!hud) return false;
     time_left = std::max(time_left, 0.0f);
     hud->set_timer(time_left);
@@ -118,7 +118,7 @@ bool level_ctrl_t::check_checkpoint()
 {
     u8* award = bonus_awards[goal_row_checkpoint];
     if (checkpoint_count == 0 || !checkpoints || !award) return true;
-    ghudhdl_t* hud = hud_for("handler-checkpoints");
+    ghudhdl_t* hud = hud_for("handler-checkpoints", true);
     if (!hud) return false;
     if (next_checkpoint >= checkpoint_count) next_checkpoint = 0;
     checkpoint_t& c = checkpoints[next_checkpoint];
@@ -141,7 +141,7 @@ bool level_ctrl_t::time_limit_award()
 {
     u8* award = bonus_awards[goal_row_timelimit];
     if (goals_accomplished || bonus_rows[goal_row_timelimit].kind == bonus_off || !award) return true;
-    ghudhdl_t* hud = hud_for("handler-timer");
+    ghudhdl_t* hud = hud_for("handler-timer", true);
     if (!hud) return false;
     const f32 limit = static_cast<f32>(bonus_rows[goal_row_timelimit].param);
     hud->set_timer(limit - time_left);
@@ -242,7 +242,8 @@ void level_ctrl_t::draw()
     if (map_objects.empty()) return;
     game_bridge_t* bridge = game_world_bridge(proc);
     if (!bridge || !bridge->get_hud(false)) {
-        error("::draw hud == NULL");
+        if (!hud_missing_told) error("::draw hud == NULL");
+        hud_missing_told = true;
         return;
     }
     const auto* first = static_cast<const map_object_t*>(map_objects.first());

@@ -332,7 +332,13 @@ void level_ctrl_t::fill_minigame_score(ui_window_t* window)
     const def_obj_t* context = game_get_context();
     sprofile_t* scores = game_get_score_profile();
     const i32 game = context ? context->get_int("minigame_type", 0) : 0;
-    const i32 rank = run.score > 0 && scores ? scores->add_score(game, &run, sizeof run, &minigame_score_compare) : -1;
+    // A score window shown again for the same run shows the rank the run took the first time.
+    if (!run_recorded || std::memcmp(&run, &recorded_run, sizeof run) != 0) {
+        recorded_rank = run.score > 0 && scores ? scores->add_score(game, &run, sizeof run, &minigame_score_compare) : -1;
+        recorded_run = run;
+        run_recorded = true;
+    }
+    const i32 rank = recorded_rank;
 
     if (ui_list_t* list = list_of(window, miniscore_list_view)) {
         list->clear();

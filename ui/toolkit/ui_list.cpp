@@ -9,6 +9,7 @@
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "module/base/shared_helpers.h"
 #include "tolv/entity_item.h"
 #include "tolv/entity_reg.h"
 
@@ -85,6 +86,19 @@ bool array_insert(ui_list_t* list, const char* name, u32 index, const char* text
     return true;
 }
 
+// Takes the element at index out of an array value, the later ones moving down.
+void array_erase(ui_list_t* list, const char* name, u32 index)
+{
+    const evalue_def_t* def = evalue_find(list->get_evalue_root(), name);
+    ev_array_t* array = static_cast<ev_array_t*>(def->field(list));
+    if (index >= array->count) return;
+    char* bytes = static_cast<char*>(array->data);
+    const u32 size = def->elem_size;
+    std::memmove(bytes + static_cast<size_t>(index) * size, bytes + static_cast<size_t>(index + 1) * size,
+                 static_cast<size_t>(array->count - index - 1) * size);
+    --array->count;
+}
+
 const ui_list_t* sorting = nullptr;                          // the list a sort runs on
 ui_list_t::compare_fn sort_compare = nullptr;
 int qsort_compare(const void* a, const void* b)
@@ -136,11 +150,17 @@ i32 ui_list_t::insert_item(const ui_list_item_t* item, u32 index)
     if (index > count) index = count;
     char data[16];
     std::snprintf(data, sizeof data, "%u", (item->mask & ui_item_data) ? item->data : 0u);
-    const bool ok = array_insert(this, "item_pml", index, (item->mask & ui_item_pml) ? item->pml : "") &&
-                    array_insert(this, "item_active", index, !(item->mask & ui_item_active) || item->active ? "true" : "false") &&
-                    array_insert(this, "item_text", index, (item->mask & ui_item_text) ? item->text : "") &&
-                    array_insert(this, "item_data", index, data);
-    if (!ok) {
+    // Mark-up and text longer than an item holds are cut, so that the four fields go in together.
+    char pml[ui_item_size];
+    char text[ui_item_size];
+    strncpy_term(pml, (item->mask & ui_item_pml) && item->pml ? item->pml : "", sizeof pml);
+    strncpy_term(text, (item->mask & ui_item_text) && item->text ? item->text : "", sizeof text);
+    const char* names[4] = {"item_pml", "item_active", "item_text", "item_data"};
+    const char* values[4] = {pml, !(item->mask & ui_item_active) || item->active ? "true" : "false", text, data};
+    for (u32 f = 0; f < 4; ++f) {
+        if (array_insert(this, names[f], index, values[f])) continue;
+        // An item is whole or absent: the fields already in go out again.
+        while (f > 0) array_erase(this, names[--f], index);
         error("insert_item: cannot insert item %u", index);
         return -1;
     }
@@ -216,8 +236,8 @@ i32 ui_list_t::find_item(const ui_list_key_t* key, u32 start) const
 void ui_list_t::send(i32 code, u32 index)
 {
     ui_act_param_t param{};
-    param.item = {pml_of(index), text_of(index), index < item_count() ? *item_data.at<u32>(index) : 0u,
-                  static_cast<i32>(index)};
+    const u32* data = item_data.at<u32>(index);
+    param.item = {pml_of(index), text_of(index), data ? *data : 0u, static_cast<i32>(index)};
     (void)ui_view_t::action(this, code, &param);
 }
 

@@ -42,6 +42,23 @@ protected:
     bool loaded = false;
 };
 
+// An animal's own record carries its brain's values, as the free hunt, the presets and the
+// editor's animal dialog write them; a key the record lacks comes from its species and gender
+// (fade 1.0, fact 5.0, perception 0.5, hunger 0.4, stress 0).
+TEST_F(brain_world_t, the_animal_record_sets_its_own_brain_values)
+{
+    ASSERT_TRUE(load("position = (200, 0, 200) fade_hunter = 3.0 fact_pain = 7.0 fact_call_perception = 2.0 "
+                     "val_hunger = 0.9 val_stress = 0.25"));
+    EXPECT_FLOAT_EQ(deer.brain.fade[ai_level_hunter], 0.3f);        // x 0.1
+    EXPECT_FLOAT_EQ(deer.brain.fact[ai_level_pain], 0.7f);
+    EXPECT_FLOAT_EQ(deer.brain.perception[ai_perception_call], 4.0f);   // x 2
+    EXPECT_FLOAT_EQ(deer.brain.needs[ai_need_hunger], 0.9f);
+    EXPECT_FLOAT_EQ(deer.brain.needs[ai_need_stress], 0.25f);
+    EXPECT_FLOAT_EQ(deer.brain.fade[ai_level_enemy], 0.1f);          // the gender's
+    EXPECT_FLOAT_EQ(deer.brain.perception[ai_level_hunter], 1.0f);
+    EXPECT_FLOAT_EQ(deer.brain.needs[ai_need_thirst], 0.2f);
+}
+
 // The hunter walks from 3000 units straight at the deer, 100 units a quarter second; the brain
 // ticks each step. The deer never chooses to attack, so the flight is the only answer.
 TEST_F(brain_world_t, the_deer_flees_the_approaching_hunter_until_he_is_beyond_25000_units)

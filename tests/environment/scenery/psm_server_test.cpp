@@ -184,6 +184,26 @@ TEST_F(psm_server_test_t, definitions_without_instances_make_no_cells_and_no_col
     EXPECT_EQ(server->collect_spheres(&lo, &hi, out, 2), 0);
 }
 
+// Every allocation of a load, failed in turn: the load is refused with a message and the
+// server comes apart without a block left behind (the grid's three blocks among them).
+TEST_F(psm_server_test_t, each_failed_allocation_of_a_load_is_refused_and_leaks_nothing)
+{
+    const auto prepare = [this] {
+        delete server;
+        server = new psm_server_t();
+        server->set_name(nullptr);
+        add_def("/defs/lamp.def");
+        add_instance(0, "0 0 0");
+        add_instance(0, "2500 0 700");
+    };
+    const i64 count = fail_each_allocation(prepare, [this] {
+        const bool loaded = server->load();
+        server->unload();
+        return loaded;
+    });
+    EXPECT_GT(count, 3);
+}
+
 // Refused data: each gives its message, and the server stays empty and answers nothing.
 struct refusal_case_t {
     const char* name;
@@ -260,6 +280,62 @@ TEST_F(psm_server_test_t, a_trace_hits_the_model_with_its_matter_and_a_repeat_co
     EXPECT_NEAR(again.y, 100.0f, 1e-3f);
     const vec3 beside(103, 300, 104), beside_to(103, -100, 104);
     EXPECT_FALSE(geom_collide_segment(server->cgrid, &beside, &beside_to, &hit, &again, nullptr, 0, 0));
+}
+
+// A rock whose coarse collision is a box 100 high and whose shown surface is a slope,
+// y = 50 + x / 2 across the box, seen from the side:
+//        ___---|  <- the slope (shown)
+//   ---        |  box top at y 100 (collision only)
+std::string rock_model()
+{
+    psx_builder_t b;
+    const int m = b.add_material("/materials/stone", 4);
+    const float lo[3] = {-50, 0, -50}, hi[3] = {50, 100, 50};
+    add_box(&b, "coarse", psx::part_collide, m, lo, hi);
+    std::vector<psx::vertex_t> v = {psx_vertex(-50, 25, -50, -1), psx_vertex(50, 75, -50, -1),
+                                    psx_vertex(50, 75, 50, -1), psx_vertex(-50, 25, 50, -1)};
+    b.add_part("slope", psx::part_visible, m, 0, -1, v, {0, 2, 1, 0, 3, 2});
+    b.add_variant("default", 0, 2);
+    return psm_bytes(b.bytes());
+}
+
+// A trace down onto the slope takes the slope's normal, not the coarse box top's, also when
+// the instance is stretched: the trace's own normal and the one cached for the projectile.
+TEST_F(psm_server_test_t, a_hit_takes_the_normal_of_the_struck_model_face)
+{
+    write_file("/models/rock.psx", rock_model());
+    write_file("/defs/rock.def", "rock { psx = \"/models/rock.psx\" lod00 = \"default\" }\n");
+    struct row_t { const char* name; const char* scale; f32 y; vec3 normal; };
+    const row_t rows[] = {
+        {"as_built", "1 1 1", 55.0f, vec3(-0.4472136f, 0.8944272f, 0.0f)},            // (-1/2, 1, 0)
+        {"stretched_along_x", "2 1 1", 52.5f, vec3(-0.2425356f, 0.9701425f, 0.0f)},   // (-1/4, 1, 0)
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        delete server;
+        server = new psm_server_t();
+        server->set_name(nullptr);
+        add_def("/defs/rock.def");
+        add_instance(0, "0 0 0", "0 0 0", r.scale);
+        ASSERT_TRUE(server->load());
+        const vec3 from(10, 300, 5), to(10, -100, 5);
+        cd_hit_t hit{};
+        vec3 point;
+        ASSERT_TRUE(geom_collide_segment(server->cgrid, &from, &to, &hit, &point, nullptr, 0, 0));
+        EXPECT_NEAR(point.y, r.y, 1e-3f);
+        cd_prim_t rec;
+        rec.feature = hit.feature;
+        rec.parts = cd_part_plane;
+        ASSERT_NE(server->cgrid->get_primitive(&rec, false), nullptr);
+        ASSERT_TRUE(rec.parts & cd_part_plane);
+        EXPECT_NEAR(rec.plane.x, r.normal.x, 1e-4f);
+        EXPECT_NEAR(rec.plane.y, r.normal.y, 1e-4f);
+        EXPECT_NEAR(rec.plane.z, r.normal.z, 1e-4f);
+        const vec3* cached = server->cgrid->mesh_geo_vertex(hit.feature);
+        ASSERT_NE(cached, nullptr);
+        EXPECT_NEAR(cached->x, r.normal.x, 1e-4f);
+        EXPECT_NEAR(cached->y, r.normal.y, 1e-4f);
+    }
 }
 
 // Cell meshes: triangles up to 65,535 and vertices up to 65,536.

@@ -100,6 +100,23 @@ TEST_F(grass_gen_test_t, a_wall_grows_nothing_of_its_own_and_an_instance_only_fr
     EXPECT_EQ(grass_gen_t::instance_count(0.0f + 0.6f, &carry), 1u);
 }
 
+// Faces looking down (an overhang's underside) grow nothing and take nothing from the carry:
+// five flat triangles of 0.6 square metres hold their 3 instances among five undersides.
+TEST_F(grass_gen_test_t, faces_looking_down_take_nothing_from_the_grass_beside_them)
+{
+    define_tuft(0.6f);
+    std::vector<grass_ground_tri_t> tris;
+    for (int i = 0; i < 5; ++i) {
+        const f32 x = 10.0f + 45.0f * static_cast<f32>(i);
+        tris.push_back(flat(x, 0, 10));
+        const grass_ground_tri_t up = flat(x, 30, 100);
+        tris.push_back({up.a, up.c, up.b, up.matter});   // the same triangle, facing down
+    }
+    const grass_mesh_t ground(tris);
+    build(ground);
+    EXPECT_EQ(instances(), 3u);
+}
+
 TEST_F(grass_gen_test_t, carried_fractions_keep_the_density_over_many_small_triangles)
 {
     // Nine triangles of 0.35 square metres each hold 3 instances together, not one for every

@@ -212,6 +212,27 @@ TEST_F(level_ctrl_unit_t, checkpoints_keep_squared_radii_of_at_least_50_and_thei
     EXPECT_EQ(level.checkpoints, nullptr);
 }
 
+// A level whose HUD is missing says so once, not in every frame of its hunt or mini game.
+TEST_F(level_ctrl_unit_t, a_missing_hud_is_reported_once_by_the_frame)
+{
+    def_pool_t mission;
+    ASSERT_TRUE(mission.read_from("checkpoints { cp { position = (10, 0, 20) diameter = 20 } }\n", -1, "mission.def"));
+    struct row_t { const char* name; i32 game_type; const char* report; };
+    const row_t rows[] = {{"hunt_with_checkpoints", 0, "::handler-checkpoints hud == NULL"},
+                          {"mini_game", game_type_minigame, "::handler-minigame hud == NULL"}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        host_messages_reset();
+        level_ctrl_t level;
+        level.game_type = r.game_type;
+        level.setup_goals(nullptr, species_of());
+        level.load_checkpoints(mission.find("checkpoints"));
+        for (int frame = 0; frame < 5; ++frame) level.run_frame(0.1f);
+        EXPECT_EQ(log_count_containing(msg_error, r.report), 1);
+        EXPECT_EQ(log_count_containing(msg_error, "hud == NULL"), 1);
+    }
+}
+
 // Markers and usable things hold a reference on their items until removed or destroyed.
 TEST_F(level_ctrl_unit_t, markers_and_map_objects_hold_their_items_until_removed)
 {

@@ -293,4 +293,25 @@ TEST_F(level_score_t, a_minigame_run_of_zero_stays_out_of_the_best_five)
     EXPECT_EQ(value(w, 60), "100%");
 }
 
+// The score window of one run shown twice (hidden and shown again) counts the run once.
+TEST_F(level_score_t, a_minigame_run_shown_twice_enters_the_best_five_once)
+{
+    ui_window_t* w = open_window(layout_of(mini_score_ids));
+    ASSERT_NE(w, nullptr);
+    def_obj_t* context = game_get_context();
+    ASSERT_TRUE(context && context->set_value("minigame_type", "3"));
+    game_get_score_profile()->clear(3);
+    level->score = 40;
+    level->shots = 2;
+    level->hits = 1.0f;
+    level->minigame_level = 1;
+    level->fill_minigame_score(w);
+    level->fill_minigame_score(w);
+    EXPECT_EQ(value(w, 70), "40 points, rank 1");
+    const std::vector<std::string> table = rows(w);
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_NE(table[0].find("|1|40|50|"), std::string::npos) << table[0];
+    EXPECT_EQ(table[1], "2.|...|...|...|...|...");
+}
+
 }  // namespace

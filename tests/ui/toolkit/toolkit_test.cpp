@@ -143,6 +143,47 @@ TEST_F(toolkit_test, selecting_with_notify_sends_deselect_then_select)
     EXPECT_EQ(log_count_containing(msg_error, "select_item: invalid index"), 1);
 }
 
+// An item's four fields stay in step: text past an item's size is cut, and an insert whose
+// memory runs out leaves no part of the item behind; selecting any item sends its data word.
+TEST_F(toolkit_test, a_list_keeps_its_items_whole)
+{
+    ui_window_t* w = open(list_layout);
+    ui_list_t* list = filled_list(w, 0);
+    const std::string long_text(300, 'x');
+    ui_list_item_t item;
+    item.mask = ui_item_pml | ui_item_text | ui_item_data;
+    item.data = 7;
+    item.pml = long_text.c_str();
+    item.text = "short";
+    EXPECT_EQ(list->insert_item(&item, 0), 0);
+    item.pml = "short";
+    item.text = long_text.c_str();
+    item.data = 8;
+    EXPECT_EQ(list->insert_item(&item, 1), 1);
+    for (i32 n = 1; n < 40; ++n) {
+        host_memory_fail_nth(n);
+        (void)list->insert_item(&item, 0);
+        host_memory_fail_nth(0);
+    }
+    const u32 count = list->item_count();
+    EXPECT_EQ(list->item_active.count, count);
+    EXPECT_EQ(list->item_text.count, count);
+    EXPECT_EQ(list->item_data.count, count);
+    ui_list_item_t read;
+    read.mask = ui_item_pml | ui_item_text | ui_item_data;
+    ASSERT_TRUE(list->get_item(count - 2, &read));
+    EXPECT_EQ(std::string(read.pml), long_text.substr(0, ui_item_size - 1));
+    EXPECT_EQ(read.data, 7u);
+    ASSERT_TRUE(list->get_item(count - 1, &read));
+    EXPECT_EQ(std::string(read.text), long_text.substr(0, ui_item_size - 1));
+    EXPECT_EQ(read.data, 8u);
+    ui_windows_process();
+    acts.clear();
+    ASSERT_TRUE(list->select_item(static_cast<i32>(count - 1), true));
+    ASSERT_FALSE(acts.empty());
+    EXPECT_EQ(acts.back().index, static_cast<i32>(count - 1));
+}
+
 TEST_F(toolkit_test, a_click_with_the_first_button_sends_24)
 {
     ui_window_t* w = open(list_layout);

@@ -362,6 +362,42 @@ TEST_F(map_e_t, segments_through_the_sector_copies_answer_as_the_trees)
     EXPECT_EQ(log_count_containing(msg_error, ""), 0);
 }
 
+// Walls far longer than a sector, on sectors of 8 m: level traces into them and downward ones
+// onto their tops strike them all along, at their ends as in their middles. Seen from above:
+//   z 30..31  x-wall from x 2 to 62, 12 high      z 2..25  z-wall at x 50..51, 12 high
+TEST_F(map_e_t, walls_longer_than_a_sector_are_solid_to_their_ends)
+{
+    map_source_t s = map_rolling_source(65, 65, 1.0f);   // ground between y 1.5 and 8.5
+    s.cell_size = 8;
+    s.boxes.push_back({{2, 0, 30}, {62, 12, 31}, 7});
+    s.boxes.push_back({{50, 0, 2}, {51, 12, 25}, 7});
+    std::vector<map_file_t> files;
+    std::string why;
+    ASSERT_TRUE(map_build(s, &files, &why)) << why;
+    open_map(files);
+    struct row_t { const char* name; vec3 from, to, hit; };
+    const row_t rows[] = {
+        {"x_wall_west_end", {2.5f, 10, 20}, {2.5f, 10, 40}, {2.5f, 10, 30}},
+        {"x_wall_middle", {32, 10, 20}, {32, 10, 40}, {32, 10, 30}},
+        {"x_wall_east_end", {61.5f, 10, 20}, {61.5f, 10, 40}, {61.5f, 10, 30}},
+        {"x_wall_from_the_north", {59, 10, 40}, {59, 10, 20}, {59, 10, 31}},
+        {"x_wall_top_east_end", {61.5f, 30, 30.5f}, {61.5f, -5, 30.5f}, {61.5f, 12, 30.5f}},
+        {"z_wall_south_end", {45, 10, 2.5f}, {55, 10, 2.5f}, {50, 10, 2.5f}},
+        {"z_wall_north_end", {45, 10, 24.5f}, {55, 10, 24.5f}, {50, 10, 24.5f}},
+        {"z_wall_top_south_end", {50.5f, 30, 2.5f}, {50.5f, -5, 2.5f}, {50.5f, 12, 2.5f}},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        cd_hit_t hit;
+        vec3 point;
+        ASSERT_TRUE(geom_collide_segment(geo, &r.from, &r.to, &hit, &point, nullptr, 0, 0));
+        EXPECT_NEAR(point.x, r.hit.x, 1e-3f);
+        EXPECT_NEAR(point.y, r.hit.y, 1e-3f);
+        EXPECT_NEAR(point.z, r.hit.z, 1e-3f);
+    }
+    EXPECT_EQ(log_count_containing(msg_error, ""), 0);
+}
+
 // A copy takes only triangles whose chunks are loaded: the first trace loads what it walks and
 // nothing more, and the copy is made once every chunk of its sector has come.
 TEST_F(map_e_t, sector_copies_wait_for_their_chunks)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <new>
+#include <set>
 #include <string>
 
 #include "tests/world/collision/cd_test_helpers.h"
@@ -139,7 +140,7 @@ TEST_F(map_folder_t, sector_leaves_bound_their_triangles_after_mirroring)
         ASSERT_TRUE(gdt_chunk_measure(bytes.data(), bytes.size(), name, 2, &size));
         chunks.push_back(gdt_chunk_lay_out(blocks[c].data(size), bytes.data(), bytes.size()));
     }
-    u32 triangles = 0;
+    std::set<u32> filed;   // feature ids met in the sector trees
     for (const map_file_t& f : files) {
         if (f.name.find(".btr") == std::string::npos) continue;
         SCOPED_TRACE(f.name);
@@ -165,11 +166,12 @@ TEST_F(map_folder_t, sector_leaves_bound_their_triangles_after_mirroring)
                 const gdt_mesh_t* mesh = chunks[index.refs[ref].chunk]->meshes[index.refs[ref].mesh];
                 ASSERT_LT(t + 2, mesh->index_count);
                 for (u32 k = 0; k < 3; ++k) EXPECT_TRUE(n->contains(mesh->positions[mesh->indices[t + k]]));
-                ++triangles;
+                filed.insert(leaf->ids[i]);
             }
         }
     }
-    EXPECT_EQ(triangles, 4u * 32u * 32u * 2u + 2u * 12u);
+    // Every triangle is filed, in each sector it reaches.
+    EXPECT_EQ(filed.size(), 4u * 32u * 32u * 2u + 2u * 12u);
 }
 
 TEST_F(map_folder_t, collision_index_box_is_the_map_in_the_engine_frame)
