@@ -83,14 +83,10 @@ add_custom_command(OUTPUT ${targets_models}
 list(APPEND TW_PLAYER_DATA ${targets_models})
 
 # The range targets' sounds the range levels name: the archery target's countdown beeps, the
-# running and flying targets' deaths, and the clay pieces' drop, fizz and burst; short tones.
-foreach(cue "pip 0.1 1000" "final_pip 0.3 1500" "squirrel_death 0.2 900" "eagle_death 0.4 600"
-            "deer_death 0.5 200" "clay_drop 0.2 400" "clay_fizz 1.0 2500" "clay_burst 0.4 80")
-  separate_arguments(cue)
-  list(GET cue 0 name)
-  list(GET cue 1 seconds)
-  list(GET cue 2 hertz)
-  tw_sound(TW_PLAYER_DATA /sounds/targets/${name}.ogg ${seconds} ${hertz})
+# running and flying targets' deaths, and the clay pieces' drop, fizz and burst: short tones
+# (tools/sound_make.cpp).
+foreach(cue pip final_pip squirrel_death eagle_death deer_death clay_drop clay_fizz clay_burst)
+  tw_sound(TW_PLAYER_DATA /sounds/targets/${cue}.ogg)
 endforeach()
 
 add_custom_target(player_data ALL DEPENDS ${TW_PLAYER_DATA})

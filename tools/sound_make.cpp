@@ -262,6 +262,31 @@ wave_t click(random_t& r, double hz, double q, double seconds, double second_at 
     return w;
 }
 
+// A short tone of the range targets: a sine at hz with a soft onset, fading over its length.
+wave_t tone(double seconds, double hz)
+{
+    wave_t w(samples_of(seconds));
+    const auto env = hit(0.005, seconds / 3.0);
+    for (size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        w[i] = static_cast<float>(0.6 * env(t) * std::sin(2.0 * pi * hz * t));
+    }
+    return w;
+}
+
+// The range targets' cues (the archery target's countdown beeps, the targets' deaths, the clay
+// pieces' drop, fizz and burst): seconds and pitch of each tone.
+struct target_cue_t {
+    const char* name;
+    double seconds;
+    double hz;
+};
+constexpr target_cue_t target_cues[] = {
+    {"pip", 0.1, 1000.0},          {"final_pip", 0.3, 1500.0},  {"squirrel_death", 0.2, 900.0},
+    {"eagle_death", 0.4, 600.0},   {"deer_death", 0.5, 200.0},  {"clay_drop", 0.2, 400.0},
+    {"clay_fizz", 1.0, 2500.0},    {"clay_burst", 0.4, 80.0},
+};
+
 wave_t misfire(random_t& r)
 {
     wave_t w = click(r, 3200.0, 6.0, 0.6);
@@ -798,6 +823,11 @@ wave_t sound_for(const std::string& path, long* wav_rate, const std::string& out
     if (starts(path, "/music/")) {
         if (starts(path, "/music/scenic/zambia/")) return music_for(r, name, true);
         return music_for(r, name, false);
+    }
+    if (starts(path, "/sounds/targets/")) {
+        for (const target_cue_t& cue : target_cues)
+            if (name == cue.name) return tone(cue.seconds, cue.hz);
+        return {};
     }
     if (path == "/sounds/weapons/rifle_fire.ogg") return rifle(r);
     if (path == "/sounds/weapons/dryfire.ogg") return click(r, 2600.0, 8.0, 0.15, 0.045);
