@@ -473,7 +473,10 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
     }
 
     // Over to the carcass, and "item_activate" on it.
-    if (!run_until([&] { return (stag->state & ai_simple_out) != 0; }, 1200)) return fail("the carcass");
+    if (!run_until([&] { return (stag->state & ai_simple_out) != 0; }, 1200)) {
+        failure = "the stag's state " + std::to_string(stag->state) + ", " + std::to_string(frame()) + " frames";
+        return fail("the carcass");
+    }
     if (!walk_to(stag->position, 70.0f, 1200)) return fail("the walk to the carcass");
     if (!look_at(stag->position, 2.0f, 60)) return fail("the look at the carcass");
     run(10);

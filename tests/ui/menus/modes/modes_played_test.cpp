@@ -113,6 +113,64 @@ TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_and_
     EXPECT_EQ(error_lines(), std::vector<std::string>{});
 }
 
+// The windows shown now, "group/name" each: what a player sees when a step did not come about.
+std::string shown_windows()
+{
+    std::string out;
+    for (i32 i = 0; i < ui_window_count(); ++i) {
+        const ui_window_t* w = ui_window_of(ui_window_at(i));
+        if (w && w->visible) out += std::string(" ") + w->group + "/" + w->name;
+    }
+    return out;
+}
+
+// A mission-like mode of the main menu: its button, its screen, the score window its hunt shows.
+struct scored_mode_case_t {
+    const char* name;
+    u32 button;          // of the main menu
+    const char* screen;  // the mode's window in group "menu"
+    u32 start;           // the screen's start button
+};
+
+class scored_modes_played_t : public modes_played_t, public testing::WithParamInterface<scored_mode_case_t> {};
+
+// From the main menu to the mode's screen, its hunt started with its animals, F5's score window
+// and Escape back to the hunt, the menu's exit to the score window, whose continue (no trophy
+// taken) leads back to the mode's screen.
+TEST_P(scored_modes_played_t, a_hunt_is_started_from_its_screen_reaches_its_score_and_returns_to_the_screen)
+{
+    const scored_mode_case_t& c = GetParam();
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", c.button));
+    ASSERT_TRUE(wait_window("menu", c.screen, 60));
+    ASSERT_TRUE(click("menu", c.screen, c.start)) << shown_windows();
+    ASSERT_TRUE(wait_play(900)) << shown_windows();
+    auto* ai = slot<ai_environment_t>(slot_ai_environment);
+    ASSERT_NE(ai, nullptr);
+    EXPECT_GT(ai->animal_count, 0u);
+    // F5 shows the score during the hunt; Escape there goes back to the hunt.
+    run_frames(30);
+    tap(key_f5);
+    ASSERT_TRUE(wait_window("game_dlg", "score", 60)) << shown_windows();
+    run_frames(45);
+    tap(key_escape);
+    ASSERT_TRUE(wait_window("game", "hud", 60)) << shown_windows();
+    EXPECT_EQ(shown("game_dlg", "score"), nullptr);
+    // The menu's exit ends the hunt: the score again, whose continue leaves.
+    run_frames(30);
+    tap(key_escape);
+    ASSERT_TRUE(click("game", "hud", 110)) << shown_windows();
+    ASSERT_TRUE(wait_window("game_dlg", "score", 60)) << shown_windows();
+    ASSERT_TRUE(click("game_dlg", "score", 30));
+    ASSERT_TRUE(wait_window("menu", c.screen, 900)) << shown_windows();
+    EXPECT_EQ(error_lines(), std::vector<std::string>{}) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(shipped, scored_modes_played_t,
+                         testing::Values(scored_mode_case_t{"challenge", mmain_challenges_button, "challenges", challenges_start_view},
+                                         scored_mode_case_t{"tournament", mmain_tournaments_button, "tournaments", tournaments_start_view}),
+                         [](const testing::TestParamInfo<scored_mode_case_t>& info) { return std::string(info.param.name); });
+
 // A mini game of the mini games screen: its button there, the targets its level registers.
 struct mini_game_case_t {
     const char* name;
