@@ -444,9 +444,10 @@ void hunter_t::pre_draw()
     const vec3 from(position.x, position.y + h, position.z);
     const vec3 to(position.x, position.y - h, position.z);
     const cd_filter_t filter{&cd_filter_by_mode, 8};
-    // A blob under the feet: 22.5 across and 40.5 long (the shoulders to the toes), 45 deep.
+    // A blob under the feet: 22.5 across (40.5 kneeling for the trophy photo) and 40.5 long (the
+    // shoulders to the toes), 45 deep.
     decal_desc_t shadow;
-    shadow.size_x = 22.5f;
+    shadow.size_x = posing ? 40.5f : 22.5f;
     shadow.size_y = 40.5f;
     shadow.depth = 45.0f;
     shadow.flags = 2;

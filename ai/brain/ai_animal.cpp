@@ -104,6 +104,15 @@ void ai_animal_t::dispatch_command()
     (void)brain.dispatch(&command);
 }
 
+// The head's direction is the model's own: front -z, right +x. Turned with the body's heading the
+// front becomes the heading and the right (-heading.z, 0, heading.x).
+vec3 ai_animal_t::view_direction() const
+{
+    const vec3 head = brain.processors.get_head_direction();
+    const vec3 right(-heading.z, 0.0f, heading.x);
+    return right * head.x - heading * head.z;
+}
+
 bool ai_load_processors(ai_brain_t* brain, const char* species)
 {
     res_lock_t lock(ai_defs, def_flags);

@@ -56,6 +56,8 @@ public:
     void on_near_noise(f32 first, f32 second, const vec3& position_at) override;
     // The brain dispatches its running command again.
     void dispatch_command() override;
+    // The heading turned by the head: looking left or right the animal sees across its body.
+    vec3 view_direction() const override;
     // The model's animation events: the body channel's end ticks the brain, addons end, the
     // direct channel's end re-dispatches.
     void on_pba_event(u32 kind, intptr_t data, u32 channel) override;

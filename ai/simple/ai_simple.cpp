@@ -480,7 +480,7 @@ f32 ai_simple_t::sight_factor(const vec3& point, f32 visibility) const
     const f32 d = to.length();
     if (d >= ai_simple_sight_range) return 0.0f;
     if (!(d > 0.0f)) return visibility;
-    const f32 angle = std::acos(std::clamp(heading.dot(to) / d, -1.0f, 1.0f)) * degrees_per_radian;
+    const f32 angle = std::acos(std::clamp(view_direction().dot(to) / d, -1.0f, 1.0f)) * degrees_per_radian;
     const f32 edge = narrow_sight(species_index) ? 60.0f : 90.0f;
     if (angle < edge) return visibility;
     return clamp01((edge + 30.0f - angle) * fall_off_per_degree) * visibility;

@@ -244,9 +244,11 @@ public:
     stimulus_match_t* listed_match(u32 source_id) override;
 
     // ---- sense tests of the brain ----
-    // How well the animal sees the point: 0 from 4500 units on; outside its field of view the
-    // visibility falls off over 30 degrees.
+    // How well the animal sees the point: 0 from 4500 units on; outside its field of view, about
+    // the way it looks, the visibility falls off over 30 degrees.
     f32 sight_factor(const vec3& point, f32 visibility) const;
+    // The way the animal looks (unit, level): its heading; an animal with a head turns it aside.
+    virtual vec3 view_direction() const { return heading; }
     // clamp(1 - distance / range, 0, 1).
     f32 hearing_factor(const vec3& point, f32 range) const;
     // How well the animal smells the point in the level's wind: close by in any wind, farther

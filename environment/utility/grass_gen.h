@@ -118,7 +118,9 @@ public:
     // The disc of a triangle: the centre of its circle through the corners in the x-z plane, at
     // the mean height of a and c, and the distance from it to a, so that the disc holds the
     // triangle. A triangle that stands on edge in the x-z plane takes the middle of its corners
-    // and the distance to the farthest.
+    // and the distance to the farthest. (A radius only to the middle of an edge would leave the
+    // corners outside: a triangle reaching out of an exclusion disc would lose all its grass,
+    // and one overlapping it unmarked would grow grass in the water or under a body.)
     static vec4 disc_of(const vec3& a, const vec3& b, const vec3& c);
     // Instances for an amount v (with the carry of the triangles before it already added): v
     // rounded to the nearest integer, halves to the even one; what was not placed (v minus the

@@ -209,7 +209,8 @@ void level_ctrl_t::once_a_second(f32 dt)
 }
 
 // The hunt asks once, after 21 o'clock of game time, whether the day is over; Yes starts the
-// mission again, No shows the full score.
+// mission again, No shows the full score. Like every other question the box leaves the world
+// running (freeze 0): the score window No opens freezes it itself.
 bool level_ctrl_t::end_of_day()
 {
     if (!day_over_asked) {
@@ -217,7 +218,7 @@ bool level_ctrl_t::end_of_day()
         const auto* environment =
             bridge ? dynamic_cast<const env_processor_t*>(entity_in(bridge->get(slot_environment))) : nullptr;
         if (environment && environment->time_of_day * (1.0f / 3600.0f) > level_day_over_hour) {
-            game_messagebox("@@g_lc_huntovercaption@@", "@@g_lc_huntoverquestion@@", day_over_buttons, 1, 1);
+            game_messagebox("@@g_lc_huntovercaption@@", "@@g_lc_huntoverquestion@@", day_over_buttons, 1, 0);
             day_over_asked = 1;
         }
     }

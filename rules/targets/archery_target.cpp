@@ -233,6 +233,8 @@ void archery_target_t::handler()
     game_world_t* world = game_world_of(proc);
     game_bridge_t* level = bridge();
     const auto* avatar = level ? dynamic_cast<const object_e*>(entity_of(level->get(slot_avatar))) : nullptr;
+    // Only a hunt has an avatar, and a frozen (paused) world runs no handler: with an avatar the
+    // level is in play.
     if (!world || !avatar) return;
     if (first_frame) {
         first_frame = false;

@@ -192,7 +192,8 @@ bounce_piece_t* bounce_target_t::piece_of(const run_node_t* node) const
 bool bounce_target_t::launch(const vec3* start, const vec3* velocity)
 {
     if (!pieces || !start || !velocity) return false;
-    // With all forty out the free list is empty: the launch is dropped.
+    // With all forty out the free list is empty: the launch is dropped. The pieces are alike, so
+    // which free node carries the new one does not matter: the run list gives its first.
     run_node_t* node = runs.take(nullptr);
     if (!node) return false;
     bounce_piece_t* piece = piece_of(node);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -218,6 +219,35 @@ TEST_F(ai_processor_set_manners_t, a_leg_kill_plays_the_heart_shot)
     EXPECT_EQ(set().play_death(5), bm_heartshot);
     EXPECT_EQ(set().channels[4].behaviour, bm_heartshot);
     EXPECT_EQ(log_count(msg_warning, "Undefined death animation for part (5)!"), 1);
+}
+
+// The animal sees about the way its head looks: a point 100 degrees right of the heading is
+// seen at 0.6 of the visibility with the head straight, fully with the head turned right, and one
+// as far to the left is then out of sight.
+TEST_F(ai_processor_set_manners_t, the_sight_follows_the_head_turned_aside)
+{
+    animal->position = vec3(0, 0, 0);
+    animal->heading = vec3(0, 0, -1);   // the right is +x
+    animal->species_index = 1;
+    const f32 a = 100.0f / 57.295776f;
+    const vec3 right(std::sin(a) * 1000.0f, 0, -std::cos(a) * 1000.0f);
+    const vec3 left(-right.x, 0, right.z);
+    EXPECT_NEAR(animal->sight_factor(right, 0.9f), 0.6f, 1e-3f);
+    EXPECT_NEAR(animal->sight_factor(left, 0.9f), 0.6f, 1e-3f);
+    // The fixture's model with a first behaviour that turns the head right.
+    std::string text = brain_model_text();
+    text.insert(text.find("behaviors {\n") + 12,
+                "  \"look_right\" { features { \"body\" : \"stand\" . \"head\" : \"right\" . } "
+                "channels { \"c\" { 0 anim { anim : \"wave\" } } } }\n");
+    write_file("/models/look.pba", text);
+    host->ci_dec_refs(animal->model);
+    animal->model = pba_inst_create("/models/look.pba", 0, owner, &animal_t::sink_of, ai_channel_count);
+    ASSERT_NE(animal->model, nullptr);
+    ASSERT_TRUE(set().identify_manners(inst()));
+    ASSERT_GE(set().play_behaviour(0, 0, 1), 0);
+    run(0.125);
+    EXPECT_NEAR(animal->sight_factor(right, 0.9f), 0.9f, 1e-3f);
+    EXPECT_NEAR(animal->sight_factor(left, 0.9f), 0.0f, 1e-3f);
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ TEST_F(level_frame_t, the_distance_warning_is_given_once_and_the_scan_sleeps_wit
 
 // ---- End of the day -----------------------------------------------------------------------------
 
-// Asked once, after 21 o'clock of game time: Yes starts the same mission again ("last_mission"
+// Asked once, after 21 o'clock of game time, with the world left running: Yes starts the same mission again ("last_mission"
 // back in "__dpool" and "start" run), No opens the full score.
 TEST_F(level_frame_t, after_21_hours_the_day_over_box_restarts_the_mission_or_opens_the_full_score)
 {
@@ -221,6 +221,7 @@ TEST_F(level_frame_t, after_21_hours_the_day_over_box_restarts_the_mission_or_op
         level()->run_frame(0.0f);
         EXPECT_EQ(level()->day_over_asked, 1);
         ASSERT_NE(ui_wget("modal", "messagebox"), nullptr);
+        EXPECT_FALSE(game_world_frozen());   // the question does not stop the hunt
         level()->run_frame(0.0f);   // shown, unanswered: nothing happens
         EXPECT_EQ(game_get_dpool()->count(), 0);
         EXPECT_FALSE(window_shown("game_dlg", "score"));
