@@ -469,8 +469,9 @@ TEST_F(world_map_run_t, a_particle_wrapper_emits_as_the_world_runs_and_draws_whi
 // placement's counts while in view, and fades out once the world lets it go.
 TEST_F(world_map_run_t, a_decal_cast_onto_the_map_is_drawn_from_the_queue_and_fades_when_released)
 {
-    write_file("/decals/mark.esc",
-               "entity \"decals.wrap\" { evalues { \"x_scale\" : \"2\" \"y_scale\" : \"2\" } }\n");
+    write_file("/m/mark.mat", "material { shader = \"unlit_blob\" }");   // queues draw only what has one
+    write_file("/decals/mark.esc", "entity \"decals.wrap\" { evalues { \"material\" : \"/m/mark.mat\" \"x_scale\" : \"2\" "
+                                   "\"y_scale\" : \"2\" } }\n");
     world_map_e* map = place_map("/maps/run", small_map());
     ASSERT_NE(map, nullptr);
     c_item_t* mark = nullptr;
