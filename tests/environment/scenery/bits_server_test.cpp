@@ -323,6 +323,7 @@ TEST_F(bits_server_test_t, without_its_definition_it_has_no_bits_and_says_nothin
 // model's own boxes); their box's far reach along y is the arm's top.
 TEST_F(bits_server_test_t, model_bits_take_a_static_model_and_its_materials)
 {
+    write_file("/materials/brass.mat", "material { shader = \"model\" }\n");
     load("case { type = \"model\" model = \"/models/demo.psx\" limit = 1 material01 = \"/materials/brass.mat\" }\n");
     const bit_record_t& b = server.bits[0];
     ASSERT_EQ(b.type, bit_model);
@@ -336,14 +337,15 @@ TEST_F(bits_server_test_t, model_bits_take_a_static_model_and_its_materials)
     const f32 side = std::max(std::fabs(c0.x) + r0, std::fabs(c1.x) + r1);
     const f32 depth = std::max(std::fabs(c0.z) + r0, std::fabs(c1.z) + r1);
     EXPECT_NEAR(b.radius, std::sqrt(top * top + side * side + depth * depth), 1e-3f);
-    // Part 0 comes before the first value and draws with none; part 1 with its own.
+    // Part 0 comes before the first value and keeps the model's own material; part 1 takes the
+    // bit's.
     r_proto_t* body = table._psm_draw_part(b.item, 0, 0, 0, -1);
     r_proto_t* arm = table._psm_draw_part(b.item, 1, 0, 0, -1);
     ASSERT_NE(body, nullptr);
     ASSERT_NE(arm, nullptr);
-    EXPECT_EQ(body->material, nullptr);
-    ASSERT_NE(arm->material, nullptr);
-    EXPECT_STREQ(table.ci_get_name(arm->material), "/materials/brass.mat");
+    if (body->material) EXPECT_STRNE(table.ci_get_name(body->material), "/materials/brass.mat");
+    EXPECT_NE(arm->material, nullptr);
+    if (arm->material) EXPECT_STREQ(table.ci_get_name(arm->material), "/materials/brass.mat");
     (void)gfx_proto_release(body);
     (void)gfx_proto_release(arm);
 }

@@ -62,7 +62,7 @@ TEST_F(challenges_minigames_boot_t, the_archery_range_starts_from_its_screen)
     EXPECT_EQ(game_get_context()->get_int("game_type", 0), 8);
     EXPECT_EQ(game_get_context()->get_int("minigame_type", -1), 0);
     ASSERT_TRUE(hunt_ready());
-    EXPECT_EQ(log_count_containing(msg_message, ": map demo_hunt"), 1);
+    EXPECT_EQ(log_count_containing(msg_message, ": map archeryrange"), 1);
     EXPECT_NE(game_get_profile()->gear.find("recurve"), nullptr);
     for (const log_line_t& l : log_lines()) EXPECT_NE(l.level, msg_error) << l.text;
 }

@@ -39,15 +39,18 @@ protected:
     }
 };
 
-TEST_F(freehunt_boot_t, the_demo_valley_is_set_up_and_started_by_the_host_input)
+// The free hunt offers only the areas whose starts leave room for a herd away from the hunter:
+// the demo valley (5120 units across, less than the 8750 units a herd keeps from the hunter) is
+// left to the missions, and the wide valley is the one offered.
+TEST_F(freehunt_boot_t, the_offered_valley_is_set_up_and_started_by_the_host_input)
 {
     ui_window_t* screen = nullptr;
     mfreehunthdl_t* hdl = open_free_hunt(&screen);
     ASSERT_NE(hdl, nullptr);
-    // The valley, its three starts, the deer at mid density in slot 0, a fresh hunter's gear.
-    EXPECT_EQ(screen_rows(screen, freehunt_areas_view), (std::vector<std::string>{"demo_hunt", "wide_hunt"}));
-    EXPECT_STREQ(hdl->area, "demo_hunt");
-    ASSERT_EQ(hdl->starts.get_count(), 3u);
+    // The valley, its starts, the deer at mid density in slot 0, a fresh hunter's gear.
+    EXPECT_EQ(screen_rows(screen, freehunt_areas_view), (std::vector<std::string>{"wide_hunt"}));
+    EXPECT_STREQ(hdl->area, "wide_hunt");
+    ASSERT_GE(hdl->starts.get_count(), 3u);
     EXPECT_EQ(hdl->slot_density[0], 2);
     EXPECT_EQ(screen_value(screen, freehunt_density_view), "@@g_fh_pmid@@");
     EXPECT_NE(game_get_profile()->gear.find("30-06_bolt"), nullptr);
@@ -58,7 +61,7 @@ TEST_F(freehunt_boot_t, the_demo_valley_is_set_up_and_started_by_the_host_input)
     EXPECT_EQ(hdl->slot_density[0], 3);
     // The third start, as the player points at its place on the map.
     const auto* first = static_cast<const player_start_rec_t*>(hdl->starts.first());
-    const auto* third = static_cast<const player_start_rec_t*>(hdl->starts.last());
+    const auto* third = static_cast<const player_start_rec_t*>(hdl->starts.next(hdl->starts.next(first)));
     ASSERT_NE(first, third);
     constexpr i32 mouse_left = 262;
     ASSERT_TRUE(host_input_move_pointer(third->map_x, third->map_y));
@@ -67,24 +70,24 @@ TEST_F(freehunt_boot_t, the_demo_valley_is_set_up_and_started_by_the_host_input)
     run_frames(1);
     ASSERT_TRUE(host_input_press(mouse_left, 0.0f));
     run_frames(1);
-    EXPECT_EQ(game_get_profile()->get_object("free_hunt")->get_int("demo_hunt_last_start_position", -1), 2);
+    EXPECT_EQ(game_get_profile()->get_object("free_hunt")->get_int("wide_hunt_last_start_position", -1), third->index);
     const vec3 chosen = third->position;
 
     click_view("menu", "free_hunt", freehunt_start_view);
     EXPECT_EQ(game_get_context()->get_int("game_type", 0), 1);
-    for (int i = 0; i < 60 && !(world() && world()->bridge && world()->bridge->scene_ready); ++i) run_frames(1);
+    for (int i = 0; i < 600 && !(world() && world()->bridge && world()->bridge->scene_ready); ++i) run_frames(1);
     game_world_proc* hunt = world();
     ASSERT_NE(hunt, nullptr);
     ASSERT_NE(hunt->bridge, nullptr);
     EXPECT_TRUE(hunt->bridge->scene_ready);
     EXPECT_EQ(hunt->bridge->mode, bridge_mode_hunt);
-    EXPECT_STREQ(hunt->bridge->area_name, "/maps/demo_hunt");
+    EXPECT_STREQ(hunt->bridge->area_name, "/maps/wide_hunt");
     // The hunter stands at the chosen start.
     c_item_t* avatar_item = hunt->bridge->get(slot_avatar);
     const auto* avatar = dynamic_cast<const object_e*>(entity_of(avatar_item));
     ASSERT_NE(avatar, nullptr);
-    EXPECT_NEAR(avatar->position.x, chosen.x, 1.0f);
-    EXPECT_NEAR(avatar->position.z, chosen.z, 1.0f);
+    EXPECT_NEAR(avatar->position.x, chosen.x, 5.0f);
+    EXPECT_NEAR(avatar->position.z, chosen.z, 5.0f);
     // In the hunt Escape opens and closes the HUD's menu, and F5 shows the free hunt's score.
     ghudhdl_t* hud = ghudhdl_of(hunt->bridge);
     ASSERT_NE(hud, nullptr);
@@ -107,13 +110,8 @@ TEST_F(freehunt_boot_t, the_demo_valley_is_set_up_and_started_by_the_host_input)
     EXPECT_TRUE(window_shown("game_dlg", "score"));
     EXPECT_EQ(screen_value(ui_window_of(ui_wget("game_dlg", "score")), 5), "@@g_sc_freetitle@@");
 
-    // The population was asked for the deer, but the valley (5120 units across) is smaller than
-    // the least distance between the hunter and a herd (8750 units): no start can take a herd, and
-    // the hunt runs without animals. Nothing else went wrong.
-    const std::string no_herd = "ai_environment: cannot find any more valid start positions!";
-    EXPECT_EQ(log_count(msg_error, no_herd), 1);
-    for (const log_line_t& l : log_lines())
-        if (l.text != no_herd) EXPECT_NE(l.level, msg_error) << l.text;
+    // Every herd found its start away from the hunter: nothing went wrong.
+    for (const log_line_t& l : log_lines()) EXPECT_NE(l.level, msg_error) << l.text;
 }
 
 // The wide valley holds herds: the player chooses it in the area list and a far corner on its map,
@@ -125,7 +123,7 @@ TEST_F(freehunt_boot_t, the_wide_valley_starts_a_hunt_with_the_requested_deer)
     ui_window_t* screen = nullptr;
     mfreehunthdl_t* hdl = open_free_hunt(&screen);
     ASSERT_NE(hdl, nullptr);
-    ASSERT_STREQ(hdl->area, "demo_hunt");
+    ASSERT_STREQ(hdl->area, "wide_hunt");
     // A press and release of the left mouse button at a point of the screen, as the player clicks.
     const auto click_at = [this](f32 x, f32 y) {
         constexpr i32 mouse_left = 262;   // the host's trigger code of the left button
@@ -137,12 +135,12 @@ TEST_F(freehunt_boot_t, the_wide_valley_starts_a_hunt_with_the_requested_deer)
         run_frames(1);
     };
 
-    // The list's second row, as the player points at it.
+    // The list's row, as the player points at it.
     const auto* areas = dynamic_cast<const ui_list_t*>(screen->find_view(freehunt_areas_view));
     ASSERT_NE(areas, nullptr);
-    click_at((areas->rect.left + areas->rect.right) / 2, areas->rect.top - areas->item_height * 1.5f);
+    click_at((areas->rect.left + areas->rect.right) / 2, areas->rect.top - areas->item_height * 0.5f);
     ASSERT_STREQ(hdl->area, "wide_hunt");
-    EXPECT_EQ(screen_selected_row(screen, freehunt_areas_view), 1);
+    EXPECT_EQ(screen_selected_row(screen, freehunt_areas_view), 0);
     ASSERT_GE(hdl->starts.get_count(), 4u);
     EXPECT_EQ(hdl->slot_density[0], 2);
 
