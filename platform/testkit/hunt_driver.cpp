@@ -269,6 +269,19 @@ bool hunt_driver_t::window_shown(const char* group, const char* name)
     return window && window->visible;
 }
 
+std::string hunt_driver_t::shown_windows()
+{
+    std::string out;
+    const ui_window_t* focus = ui_focus_window();
+    for (i32 i = 0; i < ui_window_count(); ++i) {
+        const ui_window_t* w = ui_window_of(ui_window_at(i));
+        if (!w || !w->visible) continue;
+        out += std::string(out.empty() ? "" : " ") + w->group + "/" + w->name + "@" + std::to_string(w->layer);
+        if (w == focus) out += "*";
+    }
+    return out;
+}
+
 // ---- Steps ----------------------------------------------------------------------------------------
 
 void hunt_driver_t::tap(const char* trigger)
@@ -463,10 +476,14 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
     }
     report->blood_after = blood_marks(bridge());
     // Down with the weapon.
+    // Down with the weapon once the bolt is worked: the sights left, the rifle lowered.
+    const auto settled = [this] { return weapon() && weapon()->hand_state == hand_raised && weapon()->action == 0; };
+    if (!run_until(settled, 600)) return fail("the action worked");
     tap("MOUSE3");
-    run(30);
+    if (!run_until([&] { return settled() && !weapon()->aiming; }, 240)) return fail("the sights left");
     tap("SPACE");
-    run(60);
+    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_stowed; }, 240)) return fail("the weapon lowered");
+    run(30);
     if (until == hunt_until_t::kill) {
         end_keeping_log(&report->log);
         return true;
@@ -502,10 +519,19 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
     // The end of the hunt: the HUD's menu, "exit hunt", the score window.
     run(30);
     tap("ESCAPE");
-    if (!run_until([] { return window_shown("game", "hud"); }, 30)) return fail("the HUD");
+    if (!run_until([this] {
+            const ghudhdl_t* hud = ghudhdl_of(bridge());
+            return window_shown("game", "hud") && hud && hud->menu_open;
+        }, 30)) {
+        failure = shown_windows();
+        return fail("the HUD's menu");
+    }
     run(5);
     if (!click("game", "hud", ghud_exit_button)) return fail("the exit button");
-    if (!run_until([] { return window_shown("game_dlg", "score"); }, 60)) return fail("the score window");
+    if (!run_until([] { return window_shown("game_dlg", "score"); }, 60)) {
+        failure = shown_windows();
+        return fail("the score window");
+    }
     report->score_shown = true;
     run(5);
     picture();

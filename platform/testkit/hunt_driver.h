@@ -107,6 +107,9 @@ public:
     bool aim_point(ai_simple_t* target, vec3* out) const;
     // Whether the shown window of group and name exists.
     static bool window_shown(const char* group, const char* name);
+    // The shown windows, "group/name@layer" each in the order of the registry, the one that
+    // takes the keys marked with "*": what a player sees when a step did not come about.
+    static std::string shown_windows();
 
     // Steps of a player, each through the host's input; false when it did not come about.
     // A press and release of a trigger, each in a frame of its own.

@@ -667,10 +667,10 @@ bool ui_window_t::handle_event(ui_event_t* event)
     if (used) event->type = ui_ev_none;
     ui_view_t* source = focus_view ? focus_view : root;
     // Joystick buttons report their press only; keys report both edges.
-    if (type == ui_ev_joy_up) return true;
+    if (type == ui_ev_joy_up) return used;
     const i32 code = type == ui_ev_joy_down ? ui_act_joy_button : type == ui_ev_key_down ? ui_act_key_down : ui_act_key_up;
-    (void)source->action(source, code, &param);
-    return true;
+    const bool handled = source->action(source, code, &param);
+    return used || handled;
 }
 
 void ui_window_t::process()
@@ -944,7 +944,16 @@ bool ui_windows_input(ui_event_t* event)
             w->hover_view = nullptr;
             (void)old->action(old, ui_act_leave, nullptr);
         }
-    const bool used = target ? target->handle_event(event) : false;
+    bool used = target ? target->handle_event(event) : false;
+    // A key the window with the focus leaves unused goes down to the windows below it, topmost
+    // first, until one uses it: an overlay shown last (a weapon's sights) takes the focus but
+    // answers no key, and the HUD below it must still see Escape and F5.
+    if (!mouse && modal < 0)
+        for (i32 i = kept; i-- > 0 && !used;) {
+            ui_window_t* w = ui_window_of(sorted[i]);
+            if (w == target || w->host_window) continue;
+            used = w->handle_event(event);
+        }
     release_sorted(sorted, kept);
     return used;
 }

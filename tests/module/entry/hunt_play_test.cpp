@@ -3,7 +3,8 @@
 // the stag, the rifle raised and its scope taken, the crosshair on the stag, the shot; then the
 // chain the game reports, step by step: the hit and its zone, the kill and the stag's trophy
 // record, the blood marks, the carcass offered and bagged with "item_activate", the trophy in the
-// profile and its points. The hunt is played a second time from the script the driver wrote, as
+// profile and its points; Escape, the HUD's menu and its "exit hunt", the score window with the
+// kill's points; after the quit, the profile's shot and trophy counts. The hunt is played a second time from the script the driver wrote, as
 // the program plays an exec file, and gives the same messages.
 #include <gtest/gtest.h>
 
@@ -53,12 +54,12 @@ constexpr i32 hit_none = 15;        // the level's hit code of a shot that struc
 constexpr i32 result_hit = 1;       // the level's result of an animal the hunter hit
 constexpr i32 result_bagged = 4;    // and of one he bagged
 
-TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_bagging_and_again_alike)
+TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_score_and_again_alike)
 {
     const std::string home = fresh_home("tarnwold-hunt-rifle");
     hunt_driver_t driver;
     hunt_report_t r;
-    ASSERT_TRUE(driver.play_demo_stag(&r, false, hunt_until_t::bag)) << driver.failure;
+    ASSERT_TRUE(driver.play_demo_stag(&r, false, hunt_until_t::score)) << driver.failure;
 
     // The shot: one shot counted, a hit on the stag and its zone.
     EXPECT_EQ(r.shots, 1);
@@ -80,6 +81,18 @@ TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_bag
     EXPECT_EQ(r.bag_count, 1);
     EXPECT_EQ(r.temp_trophies, 1);
     EXPECT_GT(r.trophy_points, 0.0f);
+    // Escape opens the HUD's menu over the scope's overlay; its "exit hunt" the score window,
+    // which counts the one shot and the kill's points.
+    EXPECT_TRUE(r.score_shown);
+    const std::string shots_end = "1</align>";   // the count closes the view's text
+    EXPECT_TRUE(r.score_shots.size() > shots_end.size() &&
+                r.score_shots.compare(r.score_shots.size() - shots_end.size(), shots_end.size(), shots_end) == 0)
+        << r.score_shots;
+    EXPECT_GE(r.final_score, static_cast<i32>(r.trophy_points));
+    EXPECT_GT(r.final_score, 0);
+    // After the quit a new start reads the profile: the shot and the trophy were kept.
+    EXPECT_EQ(r.profile_shots, 1);
+    EXPECT_EQ(r.profile_trophies, 1);
 
     // The same hunt from its script, as the program plays it with --exec-file.
     const std::string again = fresh_home("tarnwold-hunt-rifle-again");

@@ -21,12 +21,13 @@ std::vector<std::string> draw_order;   // windows in the order their views drew,
 class probe_handler_t : public ui_handler_t {
 public:
     i32 frames = 0;
+    bool answer = false;   // what handle answers: whether the action was handled
     void handler() override { ++frames; }
     bool handle(ui_view_t* view, i32 code, ui_act_param_t*) override
     {
         journal.push_back(std::string(window ? window->name : "?") + ":" + std::to_string(view->id) + ":" +
                           std::to_string(code));
-        return false;
+        return answer;
     }
 };
 
@@ -226,6 +227,31 @@ TEST_F(ui_view_t_test, keys_go_to_the_focused_view_and_tab_moves_the_focus)
     key(ui_ev_key_down, ui_key_tab);
     key(ui_ev_key_down, ui_key_tab);        // past view 3, back to the first
     EXPECT_EQ(window->focus_view, window->find_view(1));
+}
+
+// An overlay shown over the HUD (a weapon's sights) takes the focus but answers no key: Escape
+// must still reach the HUD below it. A key the focused window uses, by a view or its handler,
+// stays there.
+TEST_F(ui_view_t_test, a_key_the_focused_window_leaves_unused_goes_down_to_the_windows_below)
+{
+    c_item_t* hud = ui_winsert("game", "hud", 4, "/ui/probe.esc", true);
+    c_item_t* scope = ui_winsert("weapon", "scope", 20, "/ui/probe.esc", true);
+    c_item_t* menu = ui_winsert("menu", "main", 0, "/ui/probe.esc", true);   // shown last, lowest
+    ASSERT_TRUE(hud && scope && menu);
+    ASSERT_TRUE(ui_wshow(scope, 0));
+    EXPECT_EQ(ui_focus_window(), ui_window_of(scope));
+    key(ui_ev_key_up, ui_key_escape);
+    EXPECT_EQ(journal, (std::vector<std::string>{"scope:0:8", "hud:0:8", "main:0:8"}));
+
+    journal.clear();
+    handler_of(hud)->answer = true;
+    key(ui_ev_key_up, ui_key_escape);
+    EXPECT_EQ(journal, (std::vector<std::string>{"scope:0:8", "hud:0:8"}));
+
+    journal.clear();
+    ui_window_of(scope)->focus(ui_window_of(scope)->find_view(1));
+    key(ui_ev_key_down, ui_key_c);
+    EXPECT_EQ(journal, std::vector<std::string>{"scope:1:7"});
 }
 
 TEST(ui_ctrl_t, the_control_callback_classifies_events)

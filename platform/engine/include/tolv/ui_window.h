@@ -101,7 +101,8 @@ public:
     void move_by(f32 dx, f32 dy);
     // The bounds of all views of the window.
     ui_rect_t bounds() const;
-    // Routes an event into this window (hover, capture, focus, actions); true when a view used it.
+    // Routes an event into this window (hover, capture, focus, actions); true when a view used it
+    // (for a key: or the handler answered its action as handled).
     bool handle_event(ui_event_t* event);
     // The per-frame operations: the handler's, then every view's.
     void process();
@@ -160,7 +161,8 @@ TOLV_API c_item_t* ui_get_splash();
 TOLV_API void ui_windows_process();
 // Routes one event: a modal window takes it alone; mouse events go to the capturing window or
 // to the topmost visible window under the pointer; keys go to the focused window, else the
-// topmost visible one. True when a view used the event.
+// topmost visible one, and one that window leaves unused goes on to the windows below it,
+// topmost first, until one uses it. True when a view used the event.
 TOLV_API bool ui_windows_input(ui_event_t* event);
 // Draws every visible window in layer order (3D windows first; those shown in the world are
 // their owners' to draw), then the splash above all.
