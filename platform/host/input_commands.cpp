@@ -84,15 +84,21 @@ void in_release_command()
     if (const inp_trigger_t* trigger = named_trigger("in_release", tw_cmd_argv(1))) press("in_release", trigger, 0.0f);
 }
 
+// The two numbers of a command taking a pair; a wrong count or a word that is no number gets
+// the command's usage and false.
+bool read_pair(const char* usage, f32* first, f32* second)
+{
+    if (tw_cmd_argc() == 3 && read_number(tw_cmd_argv(1), first) && read_number(tw_cmd_argv(2), second)) return true;
+    tw_warning("[console] usage: %s", usage);
+    return false;
+}
+
 // in_mouse <dx> <dy>
 void in_mouse_command()
 {
     f32 dx = 0.0f;
     f32 dy = 0.0f;
-    if (tw_cmd_argc() != 3 || !read_number(tw_cmd_argv(1), &dx) || !read_number(tw_cmd_argv(2), &dy)) {
-        tw_warning("[console] usage: in_mouse <dx> <dy> (pixels, y down the screen)");
-        return;
-    }
+    if (!read_pair("in_mouse <dx> <dy> (pixels, y down the screen)", &dx, &dy)) return;
     const i32 across = dx < 0.0f ? mouse_left_code : mouse_right_code;
     const i32 along = dy < 0.0f ? mouse_down_code : mouse_up_code;
     bool taken = true;
@@ -106,10 +112,7 @@ void in_pointer_command()
 {
     f32 x = 0.0f;
     f32 y = 0.0f;
-    if (tw_cmd_argc() != 3 || !read_number(tw_cmd_argv(1), &x) || !read_number(tw_cmd_argv(2), &y)) {
-        tw_warning("[console] usage: in_pointer <x> <y> (the UI's reference screen, y up)");
-        return;
-    }
+    if (!read_pair("in_pointer <x> <y> (the UI's reference screen, y up)", &x, &y)) return;
     if (!host_input_move_pointer(x, y)) tw_warning("[input] in_pointer: input is not taken now (devices off, inactive or frozen)");
 }
 
