@@ -8,6 +8,7 @@
 #include "actors/actors.h"
 #include "editor/edit_node.h"
 #include "tolv/bmem_manager.h"
+#include "tolv/edit_draw_list.h"
 #include "tolv/pml.h"
 #include "tolv/vdatalist.h"
 #include "tolv/vmath.h"
@@ -144,6 +145,8 @@ public:
     f32 map_lim[4] = {};                       // its world rectangle: x left, x right, z bottom, z top
     bool world_built = false;                  // build_world ran to its end
     c_item_t* support = nullptr;               // the editor's support entity; counted
+    edit_draw_list_t markers;                  // the frame's draw commands of the level's AI polygons
+                                               //   and areas; buffers kept from frame to frame
 
     // Builds the editor's world from the open mission: the support entity, the map picture, the
     // navigation, the area's map script, the weather and time, one node per record and per start
@@ -174,8 +177,8 @@ public:
     void update_containers();
     // Gives back every node's editor entity and the support entity, and empties the object list.
     void release_objects();
-    // The overlay lines (orientation arrows, trail bonds, circles, mate links, the wind arrow)
-    // and the labels, below the window's views.
+    // The overlay lines (orientation arrows, trail bonds, circles, mate links, the wind arrow,
+    // the outlines of the level's AI polygons and areas) and the labels, below the window's views.
     void pre_wdraw() override;
 
     u32 label_used = 0;                        // mark-up bytes of the labels laid out this frame
@@ -205,7 +208,7 @@ private:
     void ask_delete(edit_node_t* node);
     // The node of a kind whose record's object name is name (without case), or null.
     const edit_node_t* find_node(i32 kind, const char* name) const;
-    void draw_lines() const;
+    void draw_lines();
 
 public:
     // ---- end of the objects' block.

@@ -74,6 +74,10 @@ constexpr u32 checkpoint_colour = 0xFF00FFFF;
 constexpr u32 mate_colour = 0xFFFFFF00;
 constexpr u32 wind_colour = 0xFFFFFFFF;
 
+constexpr u32 marker_commands = 64;               // room the AI markers' draw list is made with
+constexpr u32 marker_points = 2048;
+constexpr f32 marker_cross = 4.0f;                 // reference units: half a marker point's cross
+
 constexpr u32 list_kind_shift = 24;                // an object list item's data: kind, then ordinal
 constexpr u32 list_ordinal_mask = 0xFFFFFF;
 constexpr const char* no_name = "unspecified";
@@ -215,6 +219,42 @@ private:
     bool opened = false;                // the frame was opened here
 };
 
+// The draw commands entities handed the editor, through the camera: strips in runs of at most
+// most_circle_segments + 1 points (each run from the last point of the one before), lines by
+// their pairs, markers as small crosses.
+void draw_commands(const overlay_lines_t& lines, const edit_starter_t* cam, const edit_draw_list_t& list)
+{
+    constexpr u32 run = most_circle_segments + 1;
+    vec3 seen[run];
+    for (u32 c = 0; c < list.cmd_count; ++c) {
+        const edit_draw_cmd_t& cmd = list.cmds[c];
+        const vec3* points = list.points_of(&cmd);
+        switch (cmd.kind) {
+        case edit_draw_kind_t::strip:
+            for (u32 first = 0; first + 1 < cmd.count; first += run - 1) {
+                const u32 n = cmd.count - first < run ? cmd.count - first : run;
+                cam->project_points(points + first, seen, n);
+                lines.strip(seen, static_cast<i32>(n), cmd.colour);
+            }
+            break;
+        case edit_draw_kind_t::lines:
+            for (u32 i = 0; i + 1 < cmd.count; i += 2) {
+                cam->project_points(points + i, seen, 2);
+                lines.strip(seen, 2, cmd.colour);
+            }
+            break;
+        case edit_draw_kind_t::markers:
+            for (u32 i = 0; i < cmd.count; ++i) {
+                cam->project_points(points + i, seen, 1);
+                if (seen[0].z <= 0.0f) continue;
+                lines.line(seen[0].x - marker_cross, seen[0].y, seen[0].x + marker_cross, seen[0].y, cmd.colour);
+                lines.line(seen[0].x, seen[0].y - marker_cross, seen[0].x, seen[0].y + marker_cross, cmd.colour);
+            }
+            break;
+        }
+    }
+}
+
 // Object list order: kinds apart by kind, one kind by name without regard to case.
 i32 compare_list_items(const ui_list_t* list, u32 a, u32 b)
 {
@@ -257,6 +297,7 @@ void emainhdl_t::release_objects()
     drag = nullptr;
     labels.clear();
     label_used = 0;
+    markers.release();
     item_ref_reset(&support);   // the helpers stay in the world, which holds them
 }
 
@@ -427,6 +468,8 @@ bool emainhdl_t::build_world()
         if (edit_node_t* node = add_node(mission_kind_area_start, nullptr, false))
             node->entity = static_cast<c_item_t*>(n->data);
     }
+    // The AI markers' list is sized once; a short memory leaves it to grow on its first frame.
+    (void)markers.reserve(marker_commands, marker_points);
     start_camera(bridge);
     press(camera_level_view);
     press(panel_button_view);
@@ -776,7 +819,7 @@ const edit_node_t* emainhdl_t::find_node(i32 kind, const char* name) const
     return nullptr;
 }
 
-void emainhdl_t::draw_lines() const
+void emainhdl_t::draw_lines()
 {
     const edit_starter_t* cam = camera();
     const overlay_lines_t lines(cam);
@@ -813,6 +856,16 @@ void emainhdl_t::draw_lines() const
         const i32 count = circle_points(at, radius, ring);
         cam->project_points(ring, seen, static_cast<u32>(count));
         lines.strip(seen, count, colour);
+    }
+    // The AI polygons and areas the level's map script placed, as they registered with the
+    // bridge; none is selected.
+    const game_bridge_t* bridge = game_get_bridge();
+    if (cam && bridge) {
+        markers.clear();
+        for (const vptrlist_t* registered : {&bridge->ai_polygons, &bridge->ai_areas})
+            for (const vptrlist_node_t* n = registered->first(); n; n = n->next)
+                if (entity_base_t* marker = entity_in(static_cast<c_item_t*>(n->data))) marker->edit_draw(0, &markers);
+        draw_commands(lines, cam, markers);
     }
     lines.arrow(map_centre_x, map_centre_y, centre_x(wind_marker), centre_y(wind_marker), wind_colour);
 }

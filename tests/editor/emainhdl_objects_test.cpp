@@ -442,6 +442,35 @@ TEST_F(eobj_world_t, a_zero_orientation_draws_facing_north_and_small_circles_are
     EXPECT_EQ(rings, 1);
 }
 
+// The AI polygons and areas the map script places register with the bridge, and the area view
+// draws what each hands the editor: a water polygon of three corners as one strip of four points
+// (the first again) in its blue, with its three edge ticks as segments; an area with more food
+// than water as a circle of 33 points in its yellow.
+TEST_F(eobj_world_t, the_map_scripts_ai_polygons_and_areas_are_drawn_over_the_area)
+{
+    write_file("/maps/eslope/world.esc",
+               "entity \"world.map\" { evalues { \"path\" : \"/maps/eslope\" } }\n"
+               "entity \"ai.polygon\" { evalues { \"type\" : \"water\" \"drop\" : \"false\"\n"
+               "  \"point_pos\" : \"200 0 200\" \"point_pos\" : \"800 0 200\" \"point_pos\" : \"800 0 800\" } }\n"
+               "entity \"ai.area_editor\" { evalues { \"position\" : \"1500 0 1500\" \"radius\" : \"400\" \"food\" : \"1\" } }\n");
+    open(eobj_mission);
+    ASSERT_EQ(world()->bridge->ai_polygons.get_count(), 1u);
+    ASSERT_EQ(world()->bridge->ai_areas.get_count(), 1u);
+    look_at_all();
+    host_gfx_clear_calls();
+    run_frames(1);
+    i32 outlines = 0, ticks = 0, circles = 0;
+    for (i32 i = 0; i < host_gfx_call_count(); ++i) {
+        const std::string call = host_gfx_call(i);
+        outlines += call.rfind("gfx_draw(fb1, 4, 4, line_strip 0xffff0000:", 0) == 0;
+        ticks += call.rfind("gfx_draw(fb1, 2, 2, line_strip 0xffff0000:", 0) == 0;
+        circles += call.rfind("gfx_draw(fb1, 33, 33, line_strip 0xff00ffff:", 0) == 0;
+    }
+    EXPECT_EQ(outlines, 1);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(circles, 1);
+}
+
 TEST_F(eobj_world_t, labels_past_the_buffers_room_are_reported_once_a_layout_and_the_rest_stand)
 {
     // 1500 checkpoints on view: about 100 bytes of mark-up each, more than the 0x20000 bytes.
