@@ -536,7 +536,9 @@ bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* head
         }
     }
     if (wall == nav_no_cell) return false;
-    if ((wall != current.entry_edge || route->count < 2) && passable_neighbour(*c, wall, category)) {
+    // Bending along the edge the route leaves by would keep the animal from ever crossing it.
+    if (wall == current.entry_edge && route->count >= 2) return false;
+    if (passable_neighbour(*c, wall, category)) {
         route->restart(c->edges()[wall].neighbour_cell, wall);
         return true;
     }

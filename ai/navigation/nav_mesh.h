@@ -156,7 +156,8 @@ public:
     void portal(u32 index, u32 edge, const vec3& viewer, float clearance, nav_portal_t* out) const;
     // Wall steering while an animal walks: turns its route into the neighbour across the nearest
     // wall ahead (within 200 units), or bends the heading along that wall and raises the speed
-    // factor. False, with nothing changed, when no wall ahead is that near.
+    // factor. False, with nothing changed, when no wall ahead is that near, or when the nearest
+    // is the edge a route of two or more steps leaves the cell by: the way on is no wall.
     bool wall_steer(nav_route_t* route, const vec3& position, vec3* heading, float* speed_factor, u8 category);
     // Whether the edge leads to a neighbour that is not visited and that the category may enter.
     bool passable_neighbour(const nav_cell_t& c, u32 edge, u8 category) const;

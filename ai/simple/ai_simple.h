@@ -17,6 +17,7 @@
 
 struct shootable_node_t;
 class ai_environment_t;
+class nav_mesh_t;
 class hit_projectile_t;
 
 // Bits of the state flags.
@@ -360,6 +361,8 @@ private:
     void update_status();
     void continue_path();
     void restart_path();
+    // The navigation's wall steering of the heading (the avoidance is its speed factor).
+    void steer_from_walls(nav_mesh_t* mesh);
     void decide_turn_side();
     void clear_override();
     bool load_navigation(const def_obj_t* instance, const def_pool_t* game_pool);

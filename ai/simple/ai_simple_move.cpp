@@ -293,7 +293,29 @@ void ai_simple_t::movement_update()
         steer_point = goal_point;
     }
     desired = flat_unit(steer_point - position, desired);
+    if (walking_mesh && speed > 0.0f) steer_from_walls(mesh);
     if (env && avoid_neighbours && env_index >= 0) env->steer_clear(static_cast<u32>(env_index));
+}
+
+// A walking animal within 200 units of an edge of its cell ahead either turns its route into the
+// neighbour across it, and steers for that, or turns along the wall, the nearer the more; it
+// then wants to go that way until its next movement update.
+void ai_simple_t::steer_from_walls(nav_mesh_t* mesh)
+{
+    nav_step_t head;
+    if (!route.head_step(&head)) return;
+    const u32 count = route.count;
+    vec3 way = heading;
+    if (!mesh->wall_steer(&route, position, &way, &avoidance, nav_category)) return;
+    nav_step_t now;
+    if (route.count != count || !route.head_step(&now) || now.entry_edge != head.entry_edge) {
+        route_complete = 0;
+        continue_path();
+        desired = flat_unit(steer_point - position, desired);
+        return;
+    }
+    heading = flat_unit(way, heading);
+    desired = heading;
 }
 
 // The search runs unless the route already reaches the goal's cell; then the animal steers for

@@ -215,15 +215,17 @@ struct steer_case_t {
     const char* name;
     u8 category;
     bool entered_by_the_wall;   // the head step leaves by the wall ahead (route of two steps)
+    bool steered;               // wall_steer answers true
     bool restarted;             // the route turns into cell 3; else the heading bends
 };
 
 // Cell 0, 10 units below its +z wall (edge 2, to cell 3 of type 3), heading +z; the side walls
-// are 50 units off.
+// are 50 units off. The edge the route leaves by is the way on, not a wall: bent along it, an
+// animal walking a route would never cross it.
 const steer_case_t steer_cases[] = {
-    {"a_passable_neighbour_takes_the_route", nav_anywhere, false, true},
-    {"an_impassable_neighbour_bends_the_heading", nav_mountain, false, false},
-    {"the_edge_the_step_leaves_by_bends_the_heading", nav_anywhere, true, false},
+    {"a_passable_neighbour_takes_the_route", nav_anywhere, false, true, true},
+    {"an_impassable_neighbour_bends_the_heading", nav_mountain, false, true, false},
+    {"the_edge_the_step_leaves_by_is_no_wall", nav_anywhere, true, false, false},
 };
 
 TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_or_bends_along_the_wall)
@@ -236,8 +238,13 @@ TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_or_bends_along_the_wall)
         if (c.entered_by_the_wall) route.push_step(3, 2);
         vec3 heading(0, 0, 1);
         float speed = 0.3f;
-        ASSERT_TRUE(mesh.wall_steer(&route, {50, 0, 90}, &heading, &speed, c.category));
-        if (c.restarted) {
+        ASSERT_EQ(mesh.wall_steer(&route, {50, 0, 90}, &heading, &speed, c.category), c.steered);
+        if (!c.steered) {
+            EXPECT_EQ(heading, vec3(0, 0, 1));
+            EXPECT_EQ(speed, 0.3f);
+            EXPECT_EQ(route.count, 2u);
+            EXPECT_EQ(route.step(1).cell, 3u);
+        } else if (c.restarted) {
             EXPECT_EQ(heading, vec3(0, 0, 1));
             EXPECT_EQ(route.count, 2u);
             EXPECT_EQ(route.step(1).cell, 3u);

@@ -1,7 +1,8 @@
 // The simple animal walking a hunt on the strip map with a navigation grid of two rows of three
 // cells of 400 units: it follows its route by root motion to a goal two cells on and arrives
 // (status 20); a misspelled navigation category walks as "normal", round a cell only "anywhere"
-// may cross.
+// may cross; the walls of its cells keep it on the grid.
+#include <algorithm>
 #include <string>
 
 #include "ai/navigation/nav_mesh.h"
@@ -51,6 +52,29 @@ TEST_F(simple_hunt_t, a_misspelled_navigation_category_walks_round_a_cell_as_nor
     // It turns wider than a cell, so it arrives within 300 units: by the cells above.
     EXPECT_FALSE(walk(&deer, vec3(0, 0, 1), 300.0f));
     EXPECT_EQ(deer.status, ai_move_arrived);
+}
+
+// On the three-by-two grid (x 0 to 1200) with the ground going on beyond it, the deer heads east
+// for a goal off the navigation at x 2400. The walls of its cells bend its way along them as it
+// comes within 200 units, or turn its route into the cell beside: it keeps to the cells, and its
+// speed factor (the avoidance) rises.
+TEST_F(simple_hunt_t, the_walls_of_its_cells_keep_a_walking_deer_on_the_navigation)
+{
+    ASSERT_TRUE(env->load_sectors("/maps/walk"));
+    ASSERT_TRUE(load("position = (1000, 0, 200)"));
+    deer.set_goal(ai_goal_reach, vec3(2400, 0, 200), vec3(1, 0, 0), 60.0f, 1000.0f, 60.0f, false);
+    deer.heading = vec3(1, 0, 0);
+    deer.root_motion = vec3(0, 0, -1);
+    deer.ai_simple_t::start();
+    f32 east = 0.0f;
+    for (i32 i = 0; i < 1200; ++i) {
+        if (i % 4 == 0) deer.move_step();
+        deer.handler();
+        east = std::max(east, deer.position.x);
+    }
+    EXPECT_LT(east, 1210.0f) << "it never went on past the east wall";
+    EXPECT_EQ(deer.state & ai_simple_out, 0);
+    EXPECT_GT(deer.avoidance, 0.0f);
 }
 
 }  // namespace
