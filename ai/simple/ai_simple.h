@@ -48,6 +48,12 @@ constexpr u32 ai_move_standing = 5;        // goal mode 0: the goal point lies w
 constexpr u32 ai_move_turning = 10;        // arrived, not yet facing or not yet within the far radius
 constexpr u32 ai_move_arrived = 20;        // arrived
 
+// The wander goal: a point drawn around the goal's centre.
+constexpr f32 ai_wander_spread = 0.9f;     // x the arrival radius x (wander factor + 1) x a draw
+constexpr f32 ai_wander_far = 100.0f;      // units: the wander point is reached this close
+constexpr f32 ai_wander_near = 10000.0f;
+constexpr f32 ai_wander_undrawn = -3.37e38f;   // the wander factor before its draw
+
 constexpr f32 ai_simple_health = 100.0f;
 constexpr f32 ai_simple_healing = 0.01f;             // health the bleeding of a hit loses per second, per second
 constexpr f32 ai_simple_max_root_motion_sq = 90000.0f;   // a frame's root motion above 300 units is dropped
@@ -112,6 +118,10 @@ public:
     // Movement goal.
     u8 goal_mode = ai_goal_point;
     vec3 goal_point{0.0f, 0.0f, 0.0f};       // world units
+    vec3 goal_centre{0.0f, 0.0f, 0.0f};      // the point set_goal was given; a wander goal is drawn
+                                             //   around it, world units
+    f32 wander_factor = ai_wander_undrawn;   // [0, 1): how far this animal wanders; drawn with its
+                                             //   first wander goal
     c_item_t* goal_entity = nullptr;         // followed entity; counted, null for none
     vec3 goal_facing{0.0f, 0.0f, -1.0f};     // unit
     f32 arrival_radius = 0.0f;               // world units; the squares below are kept with them
@@ -260,8 +270,13 @@ public:
     f32 pain_step(f32 dt);
 
     // ---- movement ----
-    // A new goal: status 3, the radii squared.
+    // A new goal: status 3, the radii squared; the point is also the goal's centre.
     void set_goal(u8 mode, const vec3& point, const vec3& facing, f32 arrival, f32 near_r, f32 far_r, bool direct);
+    // The wander goal of a goal standing at its centre: a point drawn around the centre within
+    // (wander factor + 1) x 0.9 x the arrival radius (two draws of sys_rand: the angle, then the
+    // distance; the first wander goal draws the factor before them; a factor of -1 or less keeps
+    // the centre and draws nothing), reached within 100 units; status 3. The arrival radius stays.
+    void set_wander_goal();
     // The movement starts afresh toward the goal: the route is searched again from where the
     // animal stands and the steering follows at once.
     void restart_movement();

@@ -19,6 +19,7 @@ constexpr f32 turn_floor = 314.15927f;    // and at rest
 constexpr f32 turn_blend_gain = 5.0f;     // the approach blend's extra turn
 constexpr f32 min_turn_speed = 0.005f;    // units per second below which the body does not turn
 constexpr f32 direct_pull_back = 0.25f;   // the direct approach's point is pulled back by this x distance
+constexpr f32 wander_turn = 6.2831855f;   // rad: the wander point's angle is a draw x this
 
 // The y of a x b: positive when b lies counter-clockwise of a seen from above.
 f32 cross_y(const vec3& a, const vec3& b) { return a.z * b.x - a.x * b.z; }
@@ -197,6 +198,7 @@ void ai_simple_t::set_goal(u8 mode, const vec3& point, const vec3& facing, f32 a
 {
     goal_mode = mode;
     goal_point = point;
+    goal_centre = point;
     goal_facing = flat_unit(facing, goal_facing);
     arrival_radius = arrival;
     near_radius = near_r;
@@ -205,6 +207,33 @@ void ai_simple_t::set_goal(u8 mode, const vec3& point, const vec3& facing, f32 a
     near_sq = near_r * near_r;
     far_sq = far_r * far_r;
     direct_approach = direct ? 1 : 0;
+    status = ai_move_near;
+    route_complete = 0;
+}
+
+// Each animal draws its own point, so that animals resting, feeding or drinking around one
+// centre spread over it instead of gathering on it. A radius of 0 or less keeps the centre; a
+// wander factor of -1 or less gives no other, and nothing is drawn for it.
+void ai_simple_t::set_wander_goal()
+{
+    if (wander_factor == ai_wander_undrawn) wander_factor = host->sys_rand();
+    f32 radius = 0.0f, angle = 0.0f;
+    if (wander_factor > -1.0f) {
+        const f32 r1 = host->sys_rand();
+        const f32 r2 = host->sys_rand();
+        radius = r2 * (wander_factor + 1.0f) * arrival_radius * ai_wander_spread;
+        angle = r1 * wander_turn;
+    }
+    goal_point = goal_centre;
+    if (radius > 0.0f) {
+        goal_point.x += std::cos(angle) * radius;
+        goal_point.z += std::sin(angle) * radius;
+    }
+    far_radius = ai_wander_far;
+    near_radius = ai_wander_near;
+    far_sq = far_radius * far_radius;
+    near_sq = near_radius * near_radius;
+    arrival_sq = arrival_radius * arrival_radius;
     status = ai_move_near;
     route_complete = 0;
 }

@@ -16,11 +16,14 @@
 
 namespace {
 
-f32 draw = 0.5f;   // what sys_rand gives
+f32 draw = 0.5f;            // what sys_rand gives, unless draws holds a sequence
+std::vector<f32> draws;     // given in turn, round and round
+size_t next_draw = 0;
 
 f32 fixed_rand()
 {
-    return draw;
+    if (draws.empty()) return draw;
+    return draws[next_draw++ % draws.size()];
 }
 
 // An animal at the origin facing -z, with another animal and a plain entity it can be told
@@ -33,6 +36,8 @@ protected:
         module_bind_host_table(&table);
         table.sys_rand = &fixed_rand;
         draw = 0.5f;
+        draws.clear();
+        next_draw = 0;
         // The other animal's item as the entity list holds it; the fixture keeps one reference.
         other_cell.refs = 1;
         other_cell.flags = ci_resident | ci_held;
@@ -238,10 +243,11 @@ TEST_F(ai_animal_t_commands, rest_stays_at_the_spot_and_idle_commands_change_not
     (void)animal.brain.dispatch(&command);
     EXPECT_EQ(command.phase, ai_phase_running2);
     EXPECT_EQ(animal.goal_mode, ai_goal_point);
-    EXPECT_EQ(animal.goal_point, animal.position);
+    EXPECT_EQ(animal.goal_centre, animal.position);
     EXPECT_FLOAT_EQ(animal.arrival_radius, 1500.0f);
     EXPECT_FLOAT_EQ(animal.brain.alertness, 0.0f) << "clamped: 0.2 - 0.5 x 1.0";
 
+    const vec3 goal = animal.goal_point;
     for (const i32 code : {ai_cmd_wander, ai_cmd_hide, ai_cmd_fight_animal, ai_cmd_fight_tree}) {
         SCOPED_TRACE(code);
         command.code = code;
@@ -249,8 +255,103 @@ TEST_F(ai_animal_t_commands, rest_stays_at_the_spot_and_idle_commands_change_not
         animal.brain.alertness = 0.4f;
         (void)animal.brain.dispatch(&command);
         EXPECT_EQ(command.phase, ai_phase_start);
-        EXPECT_EQ(animal.goal_point, vec3(300.0f, 0.0f, 400.0f));
+        EXPECT_EQ(animal.goal_point, goal);
         EXPECT_FLOAT_EQ(animal.brain.alertness, 0.4f);
+    }
+}
+
+// The wander goal around a centre at (300, 0, 400) with the arrival radius 1500 of a stay at the
+// spot: distance r2 x (factor + 1) x 1500 x 0.9 at the angle r1 x 2 pi (x toward +x, then +z).
+struct wander_case_t {
+    const char* name;
+    f32 r1, r2;       // the two draws, in that order
+    f32 factor;       // the animal's wander factor
+    vec3 offset;      // the goal point from the centre
+    size_t drawn;     // draws taken
+};
+
+const wander_case_t wander_cases[] = {
+    {"no_distance_at_draw_0", 0.25f, 0.0f, 0.5f, {0.0f, 0.0f, 0.0f}, 2},
+    {"a_quarter_turn_points_along_z", 0.25f, 1.0f, 0.0f, {0.0f, 0.0f, 1350.0f}, 2},
+    {"a_half_turn_points_along_minus_x", 0.5f, 0.5f, 0.0f, {-675.0f, 0.0f, 0.0f}, 2},
+    {"the_factor_widens_the_reach", 0.0f, 1.0f, 1.0f, {2700.0f, 0.0f, 0.0f}, 2},
+    {"a_negative_radius_keeps_the_centre", 0.1f, 0.5f, -1.0f, {0.0f, 0.0f, 0.0f}, 0},
+};
+
+class ai_animal_t_wander : public ai_commands_fixture_t, public testing::WithParamInterface<wander_case_t> {};
+
+TEST_P(ai_animal_t_wander, the_goal_is_drawn_around_the_centre)
+{
+    const wander_case_t& c = GetParam();
+    draws = {c.r1, c.r2};
+    animal.wander_factor = c.factor;
+    animal.position = vec3(300.0f, 0.0f, 400.0f);
+    command.code = ai_cmd_rest;
+    command.phase = ai_phase_start;
+    (void)animal.brain.dispatch(&command);
+    EXPECT_EQ(next_draw, c.drawn);
+    EXPECT_EQ(animal.goal_mode, ai_goal_point);
+    EXPECT_EQ(animal.goal_centre, animal.position);
+    const vec3 offset = animal.goal_point - animal.goal_centre;
+    EXPECT_NEAR(offset.x, c.offset.x, 0.01f);
+    EXPECT_NEAR(offset.y, c.offset.y, 0.01f);
+    EXPECT_NEAR(offset.z, c.offset.z, 0.01f);
+    EXPECT_FLOAT_EQ(animal.far_radius, 100.0f);
+    EXPECT_FLOAT_EQ(animal.far_sq, 10000.0f);
+    EXPECT_FLOAT_EQ(animal.near_radius, 10000.0f);
+    EXPECT_FLOAT_EQ(animal.near_sq, 1e8f);
+    EXPECT_FLOAT_EQ(animal.arrival_radius, 1500.0f);
+    EXPECT_EQ(animal.status, ai_move_near);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, ai_animal_t_wander, testing::ValuesIn(wander_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Twelve animals resting on one spot and twelve feeding with no area to go to (their own spot):
+// each draws its wander factor and its own point within its reach, no two the same, and the points lie all round the
+// centre. Reaching the point (status 20) draws the next one around the same
+// centre, not around the point reached.
+TEST_F(ai_animal_t_commands, animals_given_the_wander_goal_spread_over_the_area)
+{
+    u32 seed = 12345;
+    draws.clear();
+    for (int i = 0; i < 997; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        draws.push_back(static_cast<f32>(seed >> 8) / 16777216.0f);
+    }
+    const vec3 centre(300.0f, 0.0f, 400.0f);
+    for (const i32 code : {ai_cmd_rest, ai_cmd_feed}) {
+        SCOPED_TRACE(code);
+        std::vector<vec3> points;
+        bool quarter[4] = {};
+        for (int i = 0; i < 12; ++i) {
+            ai_animal_t herd_member;
+            herd_member.position = centre;
+            herd_member.brain.drives[ai_drive_food] = 0.5f;
+            ai_command_t order;
+            order.code = code;
+            order.phase = ai_phase_start;
+            (void)herd_member.brain.dispatch(&order);
+            EXPECT_GE(herd_member.wander_factor, 0.0f) << "drawn with the first wander goal";
+            EXPECT_LT(herd_member.wander_factor, 1.0f);
+            const vec3 offset = herd_member.goal_point - centre;
+            EXPECT_LE(offset.length(), (herd_member.wander_factor + 1.0f) * 1500.0f * 0.9f + 0.01f);
+            for (const vec3& p : points) EXPECT_GT((p - herd_member.goal_point).length(), 1.0f);
+            points.push_back(herd_member.goal_point);
+            quarter[(offset.x < 0.0f ? 1 : 0) + (offset.z < 0.0f ? 2 : 0)] = true;
+
+            // At the point: the next one is drawn around the centre again.
+            herd_member.position = herd_member.goal_point;
+            herd_member.status = herd_member.compute_status();
+            EXPECT_EQ(herd_member.status, ai_move_arrived);
+            (void)herd_member.brain.dispatch(&order);
+            EXPECT_NE(herd_member.goal_point, herd_member.position);
+            EXPECT_EQ(herd_member.goal_centre, centre);
+            EXPECT_LE((herd_member.goal_point - centre).length(),
+                      (herd_member.wander_factor + 1.0f) * 1500.0f * 0.9f + 0.01f);
+            herd_member.destroy(1);
+        }
+        for (bool q : quarter) EXPECT_TRUE(q);
     }
 }
 

@@ -93,6 +93,10 @@ public:
 // x -2..2, y 72..78, z -44..-38.
 class ai_hit_t : public simple_world_t {
 protected:
+    // A wander factor of -1 keeps every wander goal on its centre: the brain's first choice feeds
+    // where the deer stands, and the shots below meet it in its eating pose.
+    static constexpr f32 stay_put = -1.0f;
+
     void SetUp() override
     {
         simple_world_t::SetUp();
@@ -105,6 +109,7 @@ protected:
         ASSERT_TRUE(load("position = (100, 0, 200)"));
         deer.draw_position = deer.position;
         deer.draw_orientation = quat_t{};
+        deer.wander_factor = stay_put;
         deer.start();
     }
     void TearDown() override
@@ -135,6 +140,7 @@ protected:
         ASSERT_TRUE(reload("position = (100, 0, 200)"));
         deer.draw_position = deer.position;
         deer.draw_orientation = quat_t{};
+        deer.wander_factor = stay_put;
         deer.start();
     }
     // The death animation ends, as the simple animal takes it; the brain's sink hands the same
