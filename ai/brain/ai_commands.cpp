@@ -109,6 +109,7 @@ void place_goal_and_restart(ai_animal_t& a)
 void stay_at_spot(ai_animal_t& a)
 {
     a.set_goal(ai_goal_point, a.position, a.heading, spot_arrival, 0.0f, 0.0f, false);
+    a.status_read = ai_start_normal;
     place_goal_and_restart(a);
 }
 
@@ -179,6 +180,7 @@ i32 ai_animal_t::cmd_move(ai_command_t* command)
         const bool facing = point->orientation.length_sq() > 0.0f;
         set_goal(ai_goal_reach, point->position, facing ? point->orientation : heading, point->radius, point->radius,
                  goal_far, facing);
+        status_read = ai_start_normal;
         restart_movement();
         brain.processors.change_processor(ai_proc_move);
         return static_cast<i32>(status);
@@ -232,6 +234,7 @@ i32 ai_animal_t::seek_area(ai_command_t* command, bool food)
             radius = spot_arrival;
         }
         set_goal(ai_goal_point, centre, heading, radius, 0.0f, 0.0f, false);
+        status_read = ai_start_normal;
         place_goal_and_restart(*this);
     }
     if (command->phase != ai_phase_running && command->phase != ai_phase_running2) return 0;
@@ -264,11 +267,13 @@ i32 ai_animal_t::cmd_appetite(ai_command_t* command)
         const bool reaches = attractor_point(*this, command->argument, &attractor);
         if (food) {
             set_goal(ai_goal_reach, attractor, heading, appetite_arrival, appetite_near, goal_far, false);
+            status_read = ai_start_normal;
             restart_movement();
         } else {
             // The call heard last while the answer outweighs the call's own pull.
             const vec3 at = brain.call_answer > brain.call_attraction || !reaches ? call_point : attractor;
             set_goal(ai_goal_point, at, heading, spot_arrival, 0.0f, 0.0f, false);
+            status_read = ai_start_normal;
             place_goal_and_restart(*this);
         }
     }
@@ -354,6 +359,7 @@ i32 ai_animal_t::cmd_search_mate(ai_command_t* command)
         const bool small = gender == gender_small;
         set_goal(ai_goal_follow, at, heading, small ? mate_arrival_small : spot_arrival,
                  small ? mate_near_small : mate_near, goal_far, false);
+        status_read = ai_start_normal;
         hold(&goal_entity, mate);
         restart_movement();
     }
@@ -407,6 +413,7 @@ i32 ai_animal_t::cmd_flee(ai_command_t* command)
     if (command->phase == ai_phase_start) {
         command->phase = ai_phase_running;
         set_flight_goal(threat);
+        status_read = ai_start_flight;
         restart_movement();
         brain.processors.change_processor(ai_proc_run_away);
     } else if (command->phase == ai_phase_running) {
@@ -446,6 +453,7 @@ i32 ai_animal_t::cmd_attack_hunter(ai_command_t* command)
         }
         command->phase = ai_phase_running;
         set_goal(ai_goal_follow, at, heading, attack_arrival, attack_near, goal_far, false);
+        status_read = ai_start_attack;
         hold(&goal_entity, avatar);
         restart_movement();
         if (dangerous_animals) {
@@ -554,6 +562,7 @@ i32 ai_animal_t::cmd_pursue_animal(ai_command_t* command)
     if (command->phase == ai_phase_start) {
         command->phase = ai_phase_running;
         set_goal(ai_goal_reach, prey->position, heading, pursue_arrival, pursue_near, goal_far, false);
+        status_read = ai_start_normal;
         replan_counter = pursue_replan;
     }
     if (command->phase == ai_phase_running) {
@@ -618,6 +627,7 @@ i32 ai_animal_t::cmd_sex(ai_command_t* command)
     if (command->phase == ai_phase_start) {
         command->phase = ai_phase_running;
         set_goal(ai_goal_follow, animal_of(command->target)->position, heading, spot_arrival, sex_near, goal_far, false);
+        status_read = ai_start_normal;
         hold(&goal_entity, command->target);
         restart_movement();
     }

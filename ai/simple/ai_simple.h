@@ -48,6 +48,12 @@ constexpr u32 ai_move_standing = 5;        // goal mode 0: the goal point lies w
 constexpr u32 ai_move_turning = 10;        // arrived, not yet facing or not yet within the far radius
 constexpr u32 ai_move_arrived = 20;        // arrived
 
+// The status last read that a command's new goal starts the reading from: a rise above it reads
+// as the status plus 1.
+constexpr u32 ai_start_normal = 10;        // a goal to reach, follow or stay at
+constexpr u32 ai_start_flight = 5;         // a flight goal
+constexpr u32 ai_start_attack = 4;         // an attack
+
 // The wander goal: a point drawn around the goal's centre.
 constexpr f32 ai_wander_spread = 0.9f;     // x the arrival radius x (wander factor + 1) x a draw
 constexpr f32 ai_wander_far = 100.0f;      // units: the wander point is reached this close
@@ -132,7 +138,8 @@ public:
     f32 far_sq = 0.0f;
     u8 direct_approach = 0;                  // bit 0: approach the goal directly, facing it
     u32 status = ai_move_near;               // movement status
-    u32 status_read = 0;                     // the status last read
+    u32 status_read = 0;                     // the status last read; a command's new goal sets its
+                                             //   start state (ai_start_*)
     vec3 steer_point{0.0f, 0.0f, 0.0f};      // where the animal heads now, world units
     vec4 steer_plane;                        // the portal being crossed; inner side behind it
     u8 steering_mesh = 0;                    // heading for a portal of the route

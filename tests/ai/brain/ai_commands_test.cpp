@@ -355,6 +355,56 @@ TEST_F(ai_animal_t_commands, animals_given_the_wander_goal_spread_over_the_area)
     }
 }
 
+// The status last read that a command's new goal starts the reading from: 10 for goals to reach,
+// follow or stay at, 5 for a flight (an attack's 4 needs a level's hunter, which this fixture
+// lacks). The status read first after the new goal (3, or 5 for a goal point within the arrival
+// radius) is no rise above it; a command that does not read at its start leaves the start state
+// for the first read.
+struct start_state_case_t {
+    const char* name;
+    i32 code;
+    u32 start;          // the start state, when the command does not read at its start
+    i32 first_read;     // what the command returns when it does, -1 when it does not
+};
+
+const start_state_case_t start_state_cases[] = {
+    {"rest", ai_cmd_rest, ai_start_normal, -1},
+    {"feed", ai_cmd_feed, 0, 5},
+    {"appetite", ai_cmd_appetite, 0, 3},
+    {"search_mate", ai_cmd_search_mate, 0, 3},
+    {"pursue_animal", ai_cmd_pursue_animal, 0, 3},
+    {"sex", ai_cmd_sex, 0, 3},
+    {"flee", ai_cmd_flee, 0, 3},
+};
+
+class ai_animal_t_start_state : public ai_commands_fixture_t,
+                                public testing::WithParamInterface<start_state_case_t> {};
+
+TEST_P(ai_animal_t_start_state, a_new_goal_reads_from_the_command_start_state)
+{
+    const start_state_case_t& c = GetParam();
+    other.position = vec3(8000.0f, 0.0f, 0.0f);
+    animal.brain.drives[ai_drive_flee] = 0.9f;
+    animal.brain.needs[ai_need_fatigue] = 0.0f;
+    host->ci_inc_refs(other_item);
+    animal.mate = other_item;
+    give(c.code);
+    command.argument = ai_appetite_food;
+    animal.status_read = 0;   // a fresh animal: every status would rise
+    const i32 read = animal.brain.dispatch(&command);
+    EXPECT_NE(command.phase, ai_phase_finish);
+    if (c.first_read < 0) {
+        EXPECT_EQ(animal.status_read, c.start);
+        EXPECT_EQ(animal.read_status(), ai_move_standing) << "5 is no rise above the start state";
+    } else {
+        EXPECT_EQ(read, c.first_read);
+    }
+    item_ref_reset(&animal.mate);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, ai_animal_t_start_state, testing::ValuesIn(start_state_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ai_animal_t_commands, unresolved_script_arguments_end_their_commands)
 {
     for (const i32 code : {ai_cmd_move, ai_cmd_appetite, ai_cmd_play_behavior}) {
