@@ -444,8 +444,8 @@ TEST_F(eobj_world_t, a_zero_orientation_draws_facing_north_and_small_circles_are
 
 // The AI polygons and areas the map script places register with the bridge, and the area view
 // draws what each hands the editor: a water polygon of three corners as one strip of four points
-// (the first again) in its blue, with its three edge ticks as segments; an area with more food
-// than water as a circle of 33 points in its yellow.
+// (the first again) in its kind's colour word, with its three edge ticks as segments; an area
+// with more food than water as a circle of 33 points in the food colour word.
 TEST_F(eobj_world_t, the_map_scripts_ai_polygons_and_areas_are_drawn_over_the_area)
 {
     write_file("/maps/eslope/world.esc",
