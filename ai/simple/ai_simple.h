@@ -126,8 +126,9 @@ public:
     vec3 goal_point{0.0f, 0.0f, 0.0f};       // world units
     vec3 goal_centre{0.0f, 0.0f, 0.0f};      // the point set_goal was given; a wander goal is drawn
                                              //   around it, world units
-    f32 wander_factor = ai_wander_undrawn;   // [0, 1): how far this animal wanders; drawn with its
-                                             //   first wander goal
+    f32 wander_factor = ai_wander_undrawn;   // [-0.5, 0.5): how far this animal wanders beside the
+                                             //   others (its reach is 0.45 to 1.35 arrival radii);
+                                             //   drawn with its first wander goal
     c_item_t* goal_entity = nullptr;         // followed entity; counted, null for none
     vec3 goal_facing{0.0f, 0.0f, -1.0f};     // unit
     f32 arrival_radius = 0.0f;               // world units; the squares below are kept with them

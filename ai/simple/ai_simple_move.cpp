@@ -216,7 +216,7 @@ void ai_simple_t::set_goal(u8 mode, const vec3& point, const vec3& facing, f32 a
 // wander factor of -1 or less gives no other, and nothing is drawn for it.
 void ai_simple_t::set_wander_goal()
 {
-    if (wander_factor == ai_wander_undrawn) wander_factor = host->sys_rand();
+    if (wander_factor == ai_wander_undrawn) wander_factor = host->sys_rand() - 0.5f;
     f32 radius = 0.0f, angle = 0.0f;
     if (wander_factor > -1.0f) {
         const f32 r1 = host->sys_rand();

@@ -332,8 +332,8 @@ TEST_F(ai_animal_t_commands, animals_given_the_wander_goal_spread_over_the_area)
             order.code = code;
             order.phase = ai_phase_start;
             (void)herd_member.brain.dispatch(&order);
-            EXPECT_GE(herd_member.wander_factor, 0.0f) << "drawn with the first wander goal";
-            EXPECT_LT(herd_member.wander_factor, 1.0f);
+            EXPECT_GE(herd_member.wander_factor, -0.5f) << "drawn with the first wander goal";
+            EXPECT_LT(herd_member.wander_factor, 0.5f);
             const vec3 offset = herd_member.goal_point - centre;
             EXPECT_LE(offset.length(), (herd_member.wander_factor + 1.0f) * 1500.0f * 0.9f + 0.01f);
             for (const vec3& p : points) EXPECT_GT((p - herd_member.goal_point).length(), 1.0f);
