@@ -14,6 +14,7 @@
 #include "module/base/cache_item.h"
 #include "module/game_bridge.h"
 #include "module/module.h"
+#include "platform/host/gfx_devices.h"
 #include "platform/host/input.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/entity_item.h"
@@ -38,6 +39,9 @@ protected:
     bool boot_to_main_menu()
     {
         if (tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0) < 0) return false;
+        // No step reads the recording device's call log: kept, it copies every draw of every
+        // frame, most of a frame's time in a wide level.
+        host_gfx_log_calls(false);
         boot();
         const bool up = wait_window("menu", "main", 300);
         // The start-up's own lines are the harness's: the test's host reads no "init.cfg".
