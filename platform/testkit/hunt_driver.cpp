@@ -420,6 +420,87 @@ i32 result_state(const level_ctrl_t* level, const ai_simple_t* animal)
 
 }  // namespace
 
+bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* report, bool pictures, bool bag)
+{
+    const auto fail = [this](const char* step) {
+        failure = std::string(step) + (failure.empty() ? "" : " (" + failure + ")");
+        return false;
+    };
+    const auto picture = [this, pictures] {
+        if (pictures) give("screenshot");
+    };
+    failure.clear();
+    if (!target) return fail("the animal");
+    // A walk covers about 150 units a second: the frames for the way there, with room to turn.
+    const vec3 way = target->position - (hunter() ? hunter()->position : target->position);
+    if (!walk_to(target->position, reach, 900 + static_cast<int>(way.length() / 2.0f))) return fail("the walk to the animal");
+    tap("SPACE");
+    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_raised; }, 240)) return fail("the weapon raised");
+    tap("MOUSE3");
+    if (!run_until([this] { return weapon() && weapon()->aiming && weapon()->hand_state == hand_raised; }, 240))
+        return fail("the sights");
+    if (!aim_at(target, 300)) return fail("the aim");
+    picture();
+    report->blood_before = blood_marks(bridge());
+    report->shot_frame = frame() + 1;
+    tap("MOUSE1");
+    level_ctrl_t* lc = level();
+    if (!lc || !run_until([&] { return lc->shots > 0 && lc->hit_code != level_hit_none; }, 120)) {
+        report->shots = lc ? lc->shots : 0;
+        return fail("the hit");
+    }
+    run(20);   // the target goes down
+    picture();
+    report->shots = lc->shots;
+    report->hit_code = lc->hit_code;
+    report->zones = target->hit_part_mask;
+    report->result_after_shot = result_state(lc, target);
+    // The target falls where it was hit or runs off bleeding; the player waits until it lies still.
+    if (!run_until([&] { return (target->state & (ai_simple_dead | ai_simple_out)) != 0; }, 1200)) return fail("the kill");
+    report->killed_by_hit = (target->state & ai_simple_killed_by_hit) != 0;
+    report->result_after_shot = result_state(lc, target);
+    if (const def_obj_t* trophy = target->get_trophy_record()) {
+        report->kill_zone = trophy->get_dvalue("kill_zone", "");
+        report->shoot_by = trophy->get_dvalue("shoot_by", "");
+        report->shoot_distance = static_cast<f32>(std::atof(trophy->get_dvalue("shoot_distance", "0")));
+    }
+    report->blood_after = blood_marks(bridge());
+    // Down with the weapon.
+    // Down with the weapon once the bolt is worked: the sights left, the rifle lowered.
+    const auto settled = [this] { return weapon() && weapon()->hand_state == hand_raised && weapon()->action == 0; };
+    if (!run_until(settled, 600)) return fail("the action worked");
+    tap("MOUSE3");
+    if (!run_until([&] { return settled() && !weapon()->aiming; }, 240)) return fail("the sights left");
+    tap("SPACE");
+    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_stowed; }, 240)) return fail("the weapon lowered");
+    run(30);
+    if (!bag) return true;
+
+    // Over to the carcass, and "item_activate" on it.
+    if (!run_until([&] { return (target->state & ai_simple_out) != 0; }, 1200)) {
+        failure = "the animal's state " + std::to_string(target->state) + ", " + std::to_string(frame()) + " frames";
+        return fail("the carcass");
+    }
+    // Up to the carcass box, well within the reach the hunter uses it from, and a look at it.
+    if (!walk_to(target->use_point(), 120.0f, 1200)) return fail("the walk to the carcass");
+    if (!look_at(target->use_point(), 2.0f, 60)) return fail("the look at the carcass");
+    run(10);
+    picture();
+    report->offered = lc->map_objects.get_count() > 0;
+    tap("ENTER");
+    if (!run_until([&] { return (target->state & ai_simple_bagged) != 0; }, 60)) return fail("the bagging");
+    report->result_after_bag = result_state(lc, target);
+    report->bag_count = lc->bag_count;
+    {
+        pprofile_t* profile = game_get_profile();
+        const def_obj_t* trophies = profile ? profile->get_object("temp_trophies") : nullptr;
+        report->temp_trophies = trophies ? static_cast<i32>(trophies->count()) : 0;
+    }
+    f32 penalty = 0.0f;
+    lc->count_trophy_points(&report->trophy_points, &penalty);
+    return true;
+}
+
 bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_until_t until)
 {
     const auto fail = [this](const char* step) {
@@ -443,73 +524,13 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
 
     ai_simple_t* stag = animal("stag");
     if (!stag) return fail("the stag");
-    if (!walk_to(stag->position, 600.0f, 900)) return fail("the walk to the stag");
-    tap("SPACE");
-    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_raised; }, 240)) return fail("the weapon raised");
-    tap("MOUSE3");
-    if (!run_until([this] { return weapon() && weapon()->aiming && weapon()->hand_state == hand_raised; }, 240))
-        return fail("the sights");
-    if (!aim_at(stag, 300)) return fail("the aim");
-    picture();
-    report->blood_before = blood_marks(bridge());
-    report->shot_frame = frame() + 1;
-    tap("MOUSE1");
+    if (!take_animal(stag, 600.0f, report, pictures, until != hunt_until_t::kill)) return false;
     level_ctrl_t* lc = level();
-    if (!lc || !run_until([&] { return lc->shots > 0 && lc->hit_code != level_hit_none; }, 120)) {
-        report->shots = lc ? lc->shots : 0;
-        return fail("the hit");
-    }
-    run(20);   // the stag goes down
-    picture();
-    report->shots = lc->shots;
-    report->hit_code = lc->hit_code;
-    report->zones = stag->hit_part_mask;
-    report->result_after_shot = result_state(lc, stag);
-    // The stag falls where it was hit or runs off bleeding; the player waits until it lies still.
-    if (!run_until([&] { return (stag->state & (ai_simple_dead | ai_simple_out)) != 0; }, 1200)) return fail("the kill");
-    report->killed_by_hit = (stag->state & ai_simple_killed_by_hit) != 0;
-    report->result_after_shot = result_state(lc, stag);
-    if (const def_obj_t* trophy = stag->get_trophy_record()) {
-        report->kill_zone = trophy->get_dvalue("kill_zone", "");
-        report->shoot_by = trophy->get_dvalue("shoot_by", "");
-        report->shoot_distance = static_cast<f32>(std::atof(trophy->get_dvalue("shoot_distance", "0")));
-    }
-    report->blood_after = blood_marks(bridge());
-    // Down with the weapon.
-    // Down with the weapon once the bolt is worked: the sights left, the rifle lowered.
-    const auto settled = [this] { return weapon() && weapon()->hand_state == hand_raised && weapon()->action == 0; };
-    if (!run_until(settled, 600)) return fail("the action worked");
-    tap("MOUSE3");
-    if (!run_until([&] { return settled() && !weapon()->aiming; }, 240)) return fail("the sights left");
-    tap("SPACE");
-    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_stowed; }, 240)) return fail("the weapon lowered");
-    run(30);
     if (until == hunt_until_t::kill) {
         end_keeping_log(&report->log);
         return true;
     }
-
-    // Over to the carcass, and "item_activate" on it.
-    if (!run_until([&] { return (stag->state & ai_simple_out) != 0; }, 1200)) {
-        failure = "the stag's state " + std::to_string(stag->state) + ", " + std::to_string(frame()) + " frames";
-        return fail("the carcass");
-    }
-    if (!walk_to(stag->position, 70.0f, 1200)) return fail("the walk to the carcass");
-    if (!look_at(stag->position, 2.0f, 60)) return fail("the look at the carcass");
-    run(10);
-    picture();
-    report->offered = lc->map_objects.get_count() > 0;
-    tap("ENTER");
-    if (!run_until([&] { return (stag->state & ai_simple_bagged) != 0; }, 60)) return fail("the bagging");
-    report->result_after_bag = result_state(lc, stag);
-    report->bag_count = lc->bag_count;
-    {
-        pprofile_t* profile = game_get_profile();
-        const def_obj_t* trophies = profile ? profile->get_object("temp_trophies") : nullptr;
-        report->temp_trophies = trophies ? static_cast<i32>(trophies->count()) : 0;
-    }
     f32 penalty = 0.0f;
-    lc->count_trophy_points(&report->trophy_points, &penalty);
     if (until == hunt_until_t::bag) {
         run(30);
         end_keeping_log(&report->log);

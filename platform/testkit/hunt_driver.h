@@ -3,7 +3,9 @@
 // in_release, in_mouse, in_pointer) and the console's "quit", each given as console text before
 // a frame. It decides what to give from what a player sees on the screen: where the hunter
 // stands and looks, where the animals are and whether the crosshair lies on one, the HUD and the
-// windows shown. It writes nothing into the game's state. Every text it gives is kept as a
+// windows shown. It writes nothing into the game's state. Its queries and steps serve as well a
+// game another harness booted (a test fixture's): they read the running game and give console
+// text before the host's next frame. Every text it gives is kept as a
 // "FRAME:TEXT" line, so the program plays the same hunt again with --exec-file
 // (docs/formats/exec_file.md): headless runs are deterministic.
 #pragma once
@@ -126,6 +128,14 @@ public:
     // its body (the crosshair on it) for three frames in a row.
     bool aim_at(ai_simple_t* target, int max_frames);
 
+    // An animal of the hunt under way taken with the rifle in hand and its scope: a walk up to
+    // within reach units of it, the rifle raised (Space) and its scope taken (the middle button),
+    // the crosshair on it and the shot (the left button), the wait until it lies dead, the sights
+    // left and the rifle lowered; with bag, the walk to the carcass and "item_activate" (Enter) on
+    // it. With pictures, "screenshot" is given at the aim, just after the shot and beside the
+    // carcass. Fills report's fields of these steps (shot_frame to trophy_points); false, with the
+    // step in failure, when a step did not come about.
+    bool take_animal(ai_simple_t* target, f32 reach, hunt_report_t* report, bool pictures, bool bag);
     // The demo mission "Stag and doe" played from the main menu to the score window and the
     // quit, with the rifle the mission hands the hunter: the missions screen and its start, a
     // walk towards the stag, the rifle raised (Space) and its scope taken (the middle button),
