@@ -16,6 +16,7 @@
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
 #include "platform/host/input.h"
+#include "platform/testkit/hunt_driver.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/entity_item.h"
 #include "tolv/ui_view.h"
@@ -124,6 +125,7 @@ protected:
     }
 
     std::string last_clicked;   // group/name of the window clicked last
+    hunt_driver_t hunt;         // the hunt's steps (walk, aim, shoot, bag) on the game booted here
 
     game_bridge_t* bridge() const { return world() ? world()->bridge : nullptr; }
     // The entity of a slot of the running world's bridge, cast to T; null when there is none.
