@@ -420,26 +420,28 @@ i32 result_state(const level_ctrl_t* level, const ai_simple_t* animal)
 
 }  // namespace
 
+bool hunt_driver_t::failed(const char* step)
+{
+    failure = std::string(step) + (failure.empty() ? "" : " (" + failure + ")");
+    return false;
+}
+
 bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* report, bool pictures, bool bag)
 {
-    const auto fail = [this](const char* step) {
-        failure = std::string(step) + (failure.empty() ? "" : " (" + failure + ")");
-        return false;
-    };
     const auto picture = [this, pictures] {
         if (pictures) give("screenshot");
     };
     failure.clear();
-    if (!target) return fail("the animal");
+    if (!target) return failed("the animal");
     // A walk covers about 150 units a second: the frames for the way there, with room to turn.
     const vec3 way = target->position - (hunter() ? hunter()->position : target->position);
-    if (!walk_to(target->position, reach, 900 + static_cast<int>(way.length() / 2.0f))) return fail("the walk to the animal");
+    if (!walk_to(target->position, reach, 900 + static_cast<int>(way.length() / 2.0f))) return failed("the walk to the animal");
     tap("SPACE");
-    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_raised; }, 240)) return fail("the weapon raised");
+    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_raised; }, 240)) return failed("the weapon raised");
     tap("MOUSE3");
     if (!run_until([this] { return weapon() && weapon()->aiming && weapon()->hand_state == hand_raised; }, 240))
-        return fail("the sights");
-    if (!aim_at(target, 300)) return fail("the aim");
+        return failed("the sights");
+    if (!aim_at(target, 300)) return failed("the aim");
     picture();
     report->blood_before = blood_marks(bridge());
     report->shot_frame = frame() + 1;
@@ -447,7 +449,7 @@ bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* r
     level_ctrl_t* lc = level();
     if (!lc || !run_until([&] { return lc->shots > 0 && lc->hit_code != level_hit_none; }, 120)) {
         report->shots = lc ? lc->shots : 0;
-        return fail("the hit");
+        return failed("the hit");
     }
     run(20);   // the target goes down
     picture();
@@ -456,7 +458,7 @@ bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* r
     report->zones = target->hit_part_mask;
     report->result_after_shot = result_state(lc, target);
     // The target falls where it was hit or runs off bleeding; the player waits until it lies still.
-    if (!run_until([&] { return (target->state & (ai_simple_dead | ai_simple_out)) != 0; }, 1200)) return fail("the kill");
+    if (!run_until([&] { return (target->state & (ai_simple_dead | ai_simple_out)) != 0; }, 1200)) return failed("the kill");
     report->killed_by_hit = (target->state & ai_simple_killed_by_hit) != 0;
     report->result_after_shot = result_state(lc, target);
     if (const def_obj_t* trophy = target->get_trophy_record()) {
@@ -468,27 +470,27 @@ bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* r
     // Down with the weapon.
     // Down with the weapon once the bolt is worked: the sights left, the rifle lowered.
     const auto settled = [this] { return weapon() && weapon()->hand_state == hand_raised && weapon()->action == 0; };
-    if (!run_until(settled, 600)) return fail("the action worked");
+    if (!run_until(settled, 600)) return failed("the action worked");
     tap("MOUSE3");
-    if (!run_until([&] { return settled() && !weapon()->aiming; }, 240)) return fail("the sights left");
+    if (!run_until([&] { return settled() && !weapon()->aiming; }, 240)) return failed("the sights left");
     tap("SPACE");
-    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_stowed; }, 240)) return fail("the weapon lowered");
+    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_stowed; }, 240)) return failed("the weapon lowered");
     run(30);
     if (!bag) return true;
 
     // Over to the carcass, and "item_activate" on it.
     if (!run_until([&] { return (target->state & ai_simple_out) != 0; }, 1200)) {
         failure = "the animal's state " + std::to_string(target->state) + ", " + std::to_string(frame()) + " frames";
-        return fail("the carcass");
+        return failed("the carcass");
     }
     // Up to the carcass box, well within the reach the hunter uses it from, and a look at it.
-    if (!walk_to(target->use_point(), 120.0f, 1200)) return fail("the walk to the carcass");
-    if (!look_at(target->use_point(), 2.0f, 60)) return fail("the look at the carcass");
+    if (!walk_to(target->use_point(), 120.0f, 1200)) return failed("the walk to the carcass");
+    if (!look_at(target->use_point(), 2.0f, 60)) return failed("the look at the carcass");
     run(10);
     picture();
     report->offered = lc->map_objects.get_count() > 0;
     tap("ENTER");
-    if (!run_until([&] { return (target->state & ai_simple_bagged) != 0; }, 60)) return fail("the bagging");
+    if (!run_until([&] { return (target->state & ai_simple_bagged) != 0; }, 60)) return failed("the bagging");
     report->result_after_bag = result_state(lc, target);
     report->bag_count = lc->bag_count;
     {
@@ -503,27 +505,23 @@ bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* r
 
 bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_until_t until)
 {
-    const auto fail = [this](const char* step) {
-        failure = std::string(step) + (failure.empty() ? "" : " (" + failure + ")");
-        return false;
-    };
     const auto picture = [this, pictures] {
         if (pictures) give("screenshot");
     };
     failure.clear();
-    if (!boot({"set g_bullet_time 0"})) return fail("boot");
+    if (!boot({"set g_bullet_time 0"})) return failed("boot");
     // The front end: the missions screen, the editor's warning of a new profile, the start.
-    if (!run_until([] { return window_shown("menu", "main"); }, 300)) return fail("the main menu");
+    if (!run_until([] { return window_shown("menu", "main"); }, 300)) return failed("the main menu");
     run(30);
-    if (!click("menu", "main", mmain_missions_button)) return fail("the missions button");
-    if (!run_until([] { return window_shown("menu", "user_missions"); }, 60)) return fail("the missions screen");
+    if (!click("menu", "main", mmain_missions_button)) return failed("the missions button");
+    if (!run_until([] { return window_shown("menu", "user_missions"); }, 60)) return failed("the missions screen");
     if (window_shown("modal", "editor_warning") && !click("modal", "editor_warning", userwarn_close_view))
-        return fail("the editor warning");
-    if (!click("menu", "user_missions", missions_start_view)) return fail("the start button");
-    if (!run_until([this] { return bridge() && bridge()->scene_ready && hunter(); }, 300)) return fail("the hunt's start");
+        return failed("the editor warning");
+    if (!click("menu", "user_missions", missions_start_view)) return failed("the start button");
+    if (!run_until([this] { return bridge() && bridge()->scene_ready && hunter(); }, 300)) return failed("the hunt's start");
 
     ai_simple_t* stag = animal("stag");
-    if (!stag) return fail("the stag");
+    if (!stag) return failed("the stag");
     if (!take_animal(stag, 600.0f, report, pictures, until != hunt_until_t::kill)) return false;
     level_ctrl_t* lc = level();
     if (until == hunt_until_t::kill) {
@@ -545,13 +543,13 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
             return window_shown("game", "hud") && hud && hud->menu_open;
         }, 30)) {
         failure = shown_windows();
-        return fail("the HUD's menu");
+        return failed("the HUD's menu");
     }
     run(5);
-    if (!click("game", "hud", ghud_exit_button)) return fail("the exit button");
+    if (!click("game", "hud", ghud_exit_button)) return failed("the exit button");
     if (!run_until([] { return window_shown("game_dlg", "score"); }, 60)) {
         failure = shown_windows();
-        return fail("the score window");
+        return failed("the score window");
     }
     report->score_shown = true;
     run(5);
@@ -567,10 +565,10 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
 
     // The quit saves the profile; a new start reads it.
     const bool quitted = quit_keeping_log(&report->log);
-    if (!quitted) return fail("the quit");
+    if (!quitted) return failed("the quit");
     const std::vector<std::pair<long, std::string>> played = given;
     const long played_frames = frames;
-    if (!boot()) return fail("the second start");
+    if (!boot()) return failed("the second start");
     run(3);
     pprofile_t* profile = game_get_profile();
     def_obj_t* hunter_record = profile ? profile->get_hunter() : nullptr;
@@ -580,7 +578,7 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
     const bool ended = quit();
     given = played;   // the script is the hunt's; the second start only read
     frames = played_frames;
-    if (!ended) return fail("the second quit");
+    if (!ended) return failed("the second quit");
     return true;
 }
 

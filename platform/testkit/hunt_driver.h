@@ -152,6 +152,9 @@ public:
 private:
     // The eye and where it looks, as the hunter's camera was last placed.
     void view(vec3* eye, vec3* ahead) const;
+    // The step that did not come about into failure, with the reason found so far in brackets;
+    // false.
+    bool failed(const char* step);
     // Mouse movement in pixels that turns the view by the given degrees of yaw (left positive)
     // and pitch (up positive) at the look scale the view has now.
     void turn(f32 yaw, f32 pitch);
