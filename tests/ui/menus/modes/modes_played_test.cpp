@@ -1,7 +1,8 @@
 // The game modes played from the main menu on the data the build ships, through the host's input
 // only: open the mode's screen, choose, start, see the world start with its targets or animals,
 // take a scoring shot, reach the score or end window and come back where the main menu's return
-// table says. No run logs an error.
+// table says. No run logs an error, but for the lines of a deer that flees off the valley's
+// ground after a shot in the hunted modes.
 #include <cmath>
 #include <string>
 #include <vector>
