@@ -434,8 +434,17 @@ bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* r
     failure.clear();
     if (!target) return failed("the animal");
     // A walk covers about 150 units a second: the frames for the way there, with room to turn.
+    // Far off, the hunter hurries (Shift held) until he is jog_margin short of his reach.
+    constexpr f32 jog_margin = 2500.0f;
     const vec3 way = target->position - (hunter() ? hunter()->position : target->position);
-    if (!walk_to(target->position, reach, 900 + static_cast<int>(way.length() / 2.0f))) return failed("the walk to the animal");
+    const int frames_for_way = 900 + static_cast<int>(way.length() / 2.0f);
+    if (way.length() > reach + 2.0f * jog_margin) {
+        give("in_press LSHIFT");
+        const bool near = walk_to(target->position, reach + jog_margin, frames_for_way);
+        give("in_release LSHIFT");
+        if (!near) return failed("the run towards the animal");
+    }
+    if (!walk_to(target->position, reach, frames_for_way)) return failed("the walk to the animal");
     tap("SPACE");
     if (!run_until([this] { return weapon() && weapon()->hand_state == hand_raised; }, 240)) return failed("the weapon raised");
     tap("MOUSE3");
