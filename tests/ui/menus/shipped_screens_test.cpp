@@ -34,9 +34,10 @@ bool bare_key(const std::string& word)
     return true;
 }
 
-// What is wrong with one rendered buffer of a view.
+// What is wrong with one rendered buffer of a view: its text (when read_text) and its glyphs
+// (with images, its pictures too) outside the view's rectangle.
 void check_buffer(const std::string& where, const ui_view_t* view, const pml_buffer_t& buffer, bool read_text,
-                  std::vector<std::string>* faults)
+                  std::vector<std::string>* faults, bool images = false)
 {
     char text[2048] = {};
     (void)buffer.text(text, sizeof text);
@@ -64,15 +65,28 @@ void check_buffer(const std::string& where, const ui_view_t* view, const pml_buf
     if (box.bottom > box.top) std::swap(box.bottom, box.top);
     for (u32 i = 0; i < buffer.count; ++i) {
         const pml_quad_t& q = buffer.quads[i];
-        if (q.hidden || q.glyph < 0 || q.glyph == ' ') continue;
+        if (q.hidden || q.glyph == ' ' || (q.glyph < 0 && !images)) continue;
         if (q.box.left < box.left - glyph_slack || q.box.right > box.right + glyph_slack ||
             q.box.top > box.top + glyph_slack || q.box.bottom < box.bottom - glyph_slack) {
             char sizes[96];
             std::snprintf(sizes, sizeof sizes, " (view %.0f x %.0f, text %.0f x %.0f))", box.right - box.left, box.top - box.bottom,
                           buffer.bounds.right - buffer.bounds.left, buffer.bounds.top - buffer.bounds.bottom);
-            faults->push_back(where + ": \"" + shown + "\" passes the view's rectangle" + sizes);
+            faults->push_back(where + ": \"" + shown + "\"" + (q.glyph < 0 ? "'s picture" : "") + " passes the view's rectangle" + sizes);
             return;
         }
+    }
+}
+
+// A list's shown rows keep their glyphs and pictures inside their own rectangles and inside the
+// list's, so that no row is cut at the list's edge or drawn over its neighbour.
+void check_rows(const std::string& where, const ui_list_t* list, std::vector<std::string>* faults)
+{
+    for (u32 slot = 0; slot < list->button_count; ++slot) {
+        const ui_button_t* row = list->button_at(slot);
+        if (!row || !row->is_visible() || row->shown_state < 0 || row->shown_state >= 5) continue;
+        const std::string at = where + " row " + std::to_string(slot);
+        check_buffer(at, list, row->buffers[row->shown_state], false, faults, true);
+        check_buffer(at, row, row->buffers[row->shown_state], false, faults, true);
     }
 }
 
@@ -97,6 +111,8 @@ std::vector<std::string> shown_faults(const char* screen)
                 check_buffer(where, view, frame->frame, true, &faults);
             } else if (const auto* line = dynamic_cast<const ui_inputline_t*>(view)) {
                 check_buffer(where, view, line->buffers[0], true, &faults);
+            } else if (const auto* list = dynamic_cast<const ui_list_t*>(view)) {
+                check_rows(where, list, &faults);
             }
         }
     }
