@@ -1,10 +1,11 @@
 // Every screen of the game on the data the build ships, at 800 x 600 as a new player sees it:
 // the front end's menus and their sub-screens, the options tabs, and, in a hunt on the demo
 // valley, the HUD on foot and in the scope, the score, mini score, pause and map windows and the
-// console. After each screen's frames, every shown text, button, frame and input line of every
-// shown window is read back from its rendered mark-up: no text holds a "|" (a templated value
-// drawn raw), a material path, an "@@" or a bare localisation key, and no glyph lies outside its
-// view's rectangle.
+// console, and the mini score of a mini game's run. After each screen's frames, every shown
+// text, button, frame and input line of every shown window is read back from its rendered
+// mark-up: no text holds a "|" (a templated value drawn raw), a material path, an "@@" or a bare
+// localisation key, and no glyph lies outside its view's rectangle; a list's rows keep their
+// glyphs and pictures inside the list.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "editor/emainhdl.h"
 #include "module/module.h"
 #include "platform/testkit/screen_kit.h"
+#include "rules/rules.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/ui_window.h"
 #include "tolv/vfs.h"
@@ -245,6 +247,40 @@ TEST_F(shipped_screens_t, the_hunt_screens_show_no_raw_value_and_keep_their_glyp
     check_window("pause", "game_dlg", "pause", 1, "/ui/gpause.esc", &faults);
     check_window("area map", "game_dlg", "map", 1, "/ui/gmap.esc", &faults);
     check_window("console", "system_02", "console", 9, "/ui/system/console.esc", &faults);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
+// The mini score in its mini game's form: the archery range started from its screen, a run of
+// 40 points with 3 hits of 4 arrows, whose row leads the best five highlighted, with the
+// hunter's name and the bow.
+TEST_F(shipped_screens_t, the_mini_games_score_shows_no_raw_value_and_keeps_its_glyphs_inside)
+{
+    boot_shipped_front_end();
+    click_view("menu", "main", mmain_minigames_button);
+    click_view("menu", "minigames", minigames_start_view);
+    for (int i = 0; i < 60 && !(world() && world()->bridge && world()->bridge->scene_ready); ++i) run_frames(1);
+    game_world_proc* w = world();
+    ASSERT_TRUE(w && w->bridge && w->bridge->scene_ready);
+    c_item_t* item = w->bridge->get(slot_level_ctrl);
+    auto* level = item ? dynamic_cast<level_ctrl_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+    ASSERT_NE(level, nullptr);
+    game_get_score_profile()->clear(game_get_context()->get_int("minigame_type", 0));
+    level->score = 40;
+    level->shots = 4;
+    level->hits = 3.0f;
+    level->minigame_level = 1;
+    std::vector<std::string> faults;
+    check_window("mini score of the archery range", "game_dlg", "mini_score", 1, "/ui/gminiscore.esc", &faults, true);
+    const ui_window_t* score = ui_window_of(ui_wget("game_dlg", "mini_score"));
+    const auto* list = score ? dynamic_cast<const ui_list_t*>(score->find_view(10)) : nullptr;   // the best five
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->item_count(), 5u);
+    ui_list_item_t row;
+    row.mask = ui_item_pml;
+    ASSERT_TRUE(list->get_item(0, &row));
+    const std::string first = row.pml;
+    EXPECT_NE(first.find(">1.|"), std::string::npos) << first;   // after the highlight's colour
+    EXPECT_NE(first.find("|1|40|75|"), std::string::npos) << first;
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 
