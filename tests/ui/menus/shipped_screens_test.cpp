@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,25 @@ void check_buffer(const std::string& where, const ui_view_t* view, const pml_buf
     }
 }
 
+// A value written as plain text ("<", "Back") shows at least one glyph: a text the mark-up
+// reads as an unfinished tag draws nothing. Values of parts or pictures ("|", paths) and
+// mark-up ("<color ...>") are the looks' and the writers' to show.
+void check_shows_its_value(const std::string& where, const ui_view_t* view, const pml_buffer_t& buffer,
+                           std::vector<std::string>* faults)
+{
+    char value[512] = {};
+    if (view->get_value("value", value, sizeof value) < 0 || std::strpbrk(value, "|/>")) return;
+    bool visible = false;
+    for (const char* c = value; *c && !visible; ++c) visible = std::isgraph(static_cast<unsigned char>(*c)) != 0;
+    if (!visible) return;
+    for (u32 i = 0; i < buffer.count; ++i)
+        if (!buffer.quads[i].hidden && buffer.quads[i].glyph > ' ') return;
+    char shown[512] = {};
+    (void)buffer.text(shown, sizeof shown);
+    faults->push_back(where + ": the value \"" + value + "\" shows no glyph (\"" + shown + "\", " +
+                      std::to_string(buffer.count) + " quads)");
+}
+
 // A list's shown rows keep their glyphs and pictures inside their own rectangles and inside the
 // list's, so that no row is cut at the list's edge or drawn over its neighbour.
 void check_rows(const std::string& where, const ui_list_t* list, std::vector<std::string>* faults)
@@ -105,10 +125,14 @@ std::vector<std::string> shown_faults(const char* screen)
             const ui_view_t* view = window->views[v].view;
             if (!view || !view->is_visible()) continue;
             const std::string where = std::string(screen) + ": " + window->group + "/" + window->name + " view " + std::to_string(view->id);
-            if (const auto* text = dynamic_cast<const ui_text_t*>(view)) check_buffer(where, view, text->buffer, true, &faults);
-            else if (const auto* button = dynamic_cast<const ui_button_t*>(view)) {
-                if (button->shown_state >= 0 && button->shown_state < 5)
+            if (const auto* text = dynamic_cast<const ui_text_t*>(view)) {
+                check_buffer(where, view, text->buffer, true, &faults);
+                check_shows_its_value(where, view, text->buffer, &faults);
+            } else if (const auto* button = dynamic_cast<const ui_button_t*>(view)) {
+                if (button->shown_state >= 0 && button->shown_state < 5) {
                     check_buffer(where, view, button->buffers[button->shown_state], true, &faults);
+                    check_shows_its_value(where, view, button->buffers[button->shown_state], &faults);
+                }
             } else if (const auto* frame = dynamic_cast<const ui_border_t*>(view)) {
                 check_buffer(where, view, frame->frame, true, &faults);
             } else if (const auto* line = dynamic_cast<const ui_inputline_t*>(view)) {
