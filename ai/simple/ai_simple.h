@@ -175,7 +175,8 @@ public:
     void destroy(i32 stage) override;
     // Nothing while bagged or out of play.
     void pre_draw() override;
-    // Nothing while bagged.
+    // Nothing while bagged; else, while the body is in view, each hit's holes and stuck
+    // projectile (draw_hole), then the body.
     void draw() override;
     const entity_stages_t* get_init_list() const override { return &init_stages; }
 
