@@ -136,7 +136,8 @@ public:
     u8 dust_enabled = 0;                       // the dust systems are loaded
     f32 breath_timer = 0.0f;                   // s until the breath and dust emitters move again
     f32 phase = 0.0f;                          // random at init, 0 again on coming back into view
-    def_obj_t* trophy = nullptr;               // trophy record; made and owned by the simple animal
+    def_obj_t* trophy = nullptr;               // trophy record; borrowed from the AI environment's
+                                               //   trophy pool, which clears it when it goes
     // Body state of the drawing and the marks.
     f32 water_height = 0.0f;                   // level of the water the animal stands in
     u32 step_counter = 0;                      // steps played; every second one in water ripples

@@ -84,11 +84,7 @@ void ai_simple_t::destroy(i32 stage)
     }
     if (hits) host->mem_sys_free(hits);
     hits = nullptr;
-    if (owns_trophy) {
-        delete trophy;
-        trophy = nullptr;
-        owns_trophy = 0;
-    }
+    trophy = nullptr;   // the AI environment's trophy pool keeps the record
     hit_count_records = hit_capacity = 0;
     if (contacts) host->mem_sys_free(contacts);
     contacts = nullptr;

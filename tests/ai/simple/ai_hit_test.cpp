@@ -346,6 +346,37 @@ TEST_F(ai_hit_t, shoot_distance_keeps_the_shortest)
     EXPECT_NE(deer.trophy->get_value("shoot_by"), nullptr);
 }
 
+// The record is an object of the AI environment's trophy pool, made on the first hit; one the
+// species path cannot name goes back out of the pool. When the environment goes, the animals
+// it lists forget their records with it.
+TEST_F(ai_hit_t, the_trophy_record_is_an_object_of_the_ai_environments_pool)
+{
+    ai_environment_t* env = ai_environment_of(bridge());
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->trophies, nullptr);
+    shoot(bullet(0.001f), 41.0f, 0.0f);
+    shoot(bullet(0.001f), 41.0f, 0.0f);
+    ASSERT_NE(env->trophies, nullptr);
+    ASSERT_EQ(env->trophies->count(), 1);
+    EXPECT_EQ(env->trophies->get(0), deer.trophy);
+    EXPECT_STREQ(deer.trophy->get_value("species"), "testdeer");
+
+    fresh();
+    EXPECT_EQ(deer.trophy, nullptr);
+    std::snprintf(deer.species_path, deer.species_path_length + 1, "%s", "testdeer");
+    shoot(bullet(0.001f), 41.0f, 0.0f);
+    EXPECT_EQ(deer.trophy, nullptr);
+    EXPECT_EQ(env->trophies->count(), 1);
+
+    {
+        ai_environment_t level;
+        ASSERT_TRUE(level.add_animal(deer_item));
+        deer.trophy = level.get_trophy_object("trophy");
+        ASSERT_NE(deer.trophy, nullptr);
+    }
+    EXPECT_EQ(deer.trophy, nullptr);
+}
+
 // The record's writers on their own: a clean host (their values live in host memory).
 class trophy_record_t : public host_fixture_t {
 protected:

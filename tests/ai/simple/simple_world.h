@@ -1,8 +1,9 @@
 // The worlds of the simple animal's tests, each with a deer whose root motion and brain inputs
-// the test sets and reads: the front-end world with the testdeer's files, an impact bits server
-// and the level's projectile targets, where the deer is drawn from a camera in front of it; and
-// a hunt on the strip map of animal_ground.h with the AI environment and two navigation grids.
-// The deer runs in the world without being inserted into it.
+// the test sets and reads: the front-end world with the testdeer's files, an impact bits server,
+// the level's projectile targets and an AI environment (without the deer in its list), where
+// the deer is drawn from a camera in front of it; and a hunt on the strip map of animal_ground.h
+// with the AI environment and two navigation grids. The deer runs in the world without being
+// inserted into it.
 #pragma once
 
 #include <string>
@@ -102,7 +103,8 @@ protected:
         game_client_test_t::SetUp();
         for (const testkit_file_t& f : testdeer_files(game_def())) write_file(f.path, f.bytes);
         write_file("/scripts/level_bits.esc", "entity \"psm.bits\" { name \"bits\" }\n"
-                                              "entity \"helpers.shootables_manager\" { name \"shootables\" }\n");
+                                              "entity \"helpers.shootables_manager\" { name \"shootables\" }\n"
+                                              "entity \"ai.environment\" { name \"ai\" }\n");
         boot();
         run_frames(2);
         ASSERT_NE(world(), nullptr);
