@@ -513,6 +513,13 @@ TEST_F(toolkit_test, a_template_set_lives_with_the_instances_of_its_class)
     ui_wremove_all();
     EXPECT_EQ(ui_templates_text().live, 0);
     EXPECT_EQ(ui_templates_text().pool, nullptr);
+    // A component that never comes to its init gives back the set its look by name read.
+    c_item_t* loose = entity_item_create("ui.comp.common.text");
+    ASSERT_NE(ui_view_of(loose), nullptr);
+    ASSERT_TRUE(ui_view_of(loose)->set_value("look", "title"));
+    EXPECT_NE(ui_templates_text().pool, nullptr);
+    tw_ci_dec_refs(loose);
+    EXPECT_EQ(ui_templates_text().pool, nullptr);
 }
 
 // A list whose item buttons take a template, opened, filled and closed with each allocation
