@@ -59,15 +59,11 @@ add_custom_command(OUTPUT ${TW_BIN}/data/maps/wide_hunt/mesh.dat
 list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/wide_hunt/mesh.dat)
 
 # The front end's valley behind the menus, the area "frontend" (map_build --named menu; its
-# world.esc and plants.pos are kept under data/maps/menu), and its plants (plant_convert).
+# world.esc is kept under data/maps/menu).
 add_custom_command(OUTPUT ${TW_BIN}/data/maps/menu/mesh.dat
                    COMMAND map_build --named menu ${TW_BIN}/data/maps/menu
                    DEPENDS map_build data VERBATIM)
-add_custom_command(OUTPUT ${TW_BIN}/data/maps/menu/plant_server.data
-                   COMMAND plant_convert ${CMAKE_SOURCE_DIR}/data/maps/menu/plants.pos
-                           ${TW_BIN}/data/maps/menu/plant_server.data
-                   DEPENDS plant_convert data ${CMAKE_SOURCE_DIR}/data/maps/menu/plants.pos VERBATIM)
-list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/menu/mesh.dat ${TW_BIN}/data/maps/menu/plant_server.data)
+list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/menu/mesh.dat)
 
 # The trophy room of the area "trophy_room" (map_build --named trophy_room; its world.esc is kept
 # under data/maps/trophy_room).

@@ -97,12 +97,11 @@ protected:
     }
 };
 
-// The valley behind the menus, as the build writes it (map builder, plant converter): its ground, the
-// plants of its clearing and its static models are there, and nothing of the level is missing.
+// The valley behind the menus, as the build writes it: its ground and its static models (the
+// windmill, boulders, pines and stumps) are there, and nothing of the level is missing.
 TEST_F(level_load_run_t, the_front_end_world_loads_its_valley_from_the_shipped_data)
 {
     ASSERT_NO_FATAL_FAILURE(write_level_files(false));
-    write_file("/defs/plant_server.def", source_data("/defs/plant_server.def"));
     const char* const shipped[] = {"defs/scenery", "defs/plants", "models/scenery", "materials/scenery",
                                    "materials/plants", "maps/menu"};
     copy_shipped_folders(data_dir, shipped);
@@ -149,7 +148,6 @@ TEST_F(level_load_run_t, the_front_end_world_loads_its_valley_from_the_shipped_d
     ASSERT_NE(on_boulder, nullptr);
     EXPECT_EQ(on_boulder->geom, statics->geom);
     EXPECT_NEAR(on_boulder->point.y, 60.0f, 0.01f);
-    EXPECT_NE(w->bridge->get(slot_plant_server), nullptr);
 }
 
 TEST_F(level_load_run_t, the_front_end_world_loads_the_demo_map_of_the_shipped_data)
