@@ -1,5 +1,5 @@
 // The game drawing on the GL device: the client opens its video on "mesa" as its settings ask, the
-// front end's world loads the shipped demo map, and a frame drawn from a fixed camera through
+// front end's world loads the shipped demo map (the front end's area pointed at it), and a frame drawn from a fixed camera through
 // the map's material shaders shows the terrain's colour below the horizon and the clear colour
 // above it.
 #include <png.h>
@@ -41,8 +41,14 @@ protected:
         exec("set r_device mesa");   // waits for the client's variables, as a player's setting would
         exec("set r_mode 640x480x32x0");
         exec("set r_fullscreen 0");
-        for (const char* path : level_files)
-            write_file(path, gl_test_file(std::string(TW_SOURCE_DIR) + "/data" + path));
+        for (const char* path : level_files) {
+            std::string text = gl_test_file(std::string(TW_SOURCE_DIR) + "/data" + path);
+            // The front end's area on the demo map, which the fixed cameras here are placed for.
+            const std::string menu_path = "path = \"/maps/menu\"";
+            if (const size_t at = text.find(menu_path); at != std::string::npos)
+                text.replace(at, menu_path.size(), "path = \"/maps/demo\"");
+            write_file(path, text);
+        }
         for (const char* folder : {"demo", "demo_water"}) {   // the map and its pond
             const std::string built = std::string(TW_BIN_DIR) + "/data/maps/" + folder;
             for (const auto& entry : std::filesystem::directory_iterator(built))
