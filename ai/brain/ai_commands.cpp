@@ -379,7 +379,9 @@ i32 ai_animal_t::cmd_flee_from_hunter(ai_command_t* command)
 }
 
 // A flight goal: away from the threat, turned by up to 45 degrees either way, 2500 to 5000
-// units from the animal.
+// units from the animal. The flight places it on the navigation, as every other goal: near the
+// map's edge the way away leads off the map, and an animal that heads for a goal out there runs
+// off the ground it can stand and leave marks on.
 void ai_animal_t::set_flight_goal(const vec3& threat)
 {
     vec3 away(position.x - threat.x, 0.0f, position.z - threat.z);
@@ -405,7 +407,7 @@ i32 ai_animal_t::cmd_flee(ai_command_t* command)
     if (command->phase == ai_phase_start) {
         command->phase = ai_phase_running;
         set_flight_goal(threat);
-        restart_movement();
+        place_goal_and_restart(*this);
         brain.processors.change_processor(ai_proc_run_away);
     } else if (command->phase == ai_phase_running) {
         if (flee - flee_lead > fatigue) {
@@ -422,7 +424,7 @@ i32 ai_animal_t::cmd_flee(ai_command_t* command)
         set_flight_goal(threat);
         const f32 dx = threat.x - position.x, dy = threat.y - position.y, dz = threat.z - position.z;
         if (dx * dx + dy * dy + dz * dz > flee_safe_sq) command->phase = ai_phase_finish;
-        restart_movement();
+        place_goal_and_restart(*this);
     }
     return static_cast<i32>(s);
 }
