@@ -30,6 +30,8 @@ constexpr f32 sight_range = 20000.0f;   // world units a look along the view rea
 constexpr i32 quit_frames = 600;        // frames the processes get to end after "quit"
 constexpr f32 rifle_range = 600.0f;     // world units from the stag the rifle is shot from
 constexpr f32 bow_range = 300.0f;       // and the bow
+constexpr f32 carcass_view_range = 200.0f;   // world units from the carcass it is looked at from
+constexpr f32 carcass_range = 70.0f;    // and bagged from
 
 // An angle in degrees brought to (-180, 180].
 f32 wrap(f32 degrees)
@@ -567,10 +569,14 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
         failure = "the stag's state " + std::to_string(stag->state) + ", " + std::to_string(frame()) + " frames";
         return fail("the carcass");
     }
-    if (!walk_to(stag->position, 70.0f, 1200)) return fail("the walk to the carcass");
-    if (!look_at(stag->position, 2.0f, 60)) return fail("the look at the carcass");
+    // The picture from a few steps off, where the whole carcass is in view; then up to it.
+    if (!walk_to(stag->position, carcass_view_range, 1200)) return fail("the walk to the carcass");
+    if (!look_at(stag->carcass_centre, 2.0f, 60)) return fail("the look at the carcass");
     run(10);
     picture();
+    if (!walk_to(stag->position, carcass_range, 600)) return fail("the walk up to the carcass");
+    if (!look_at(stag->position, 2.0f, 60)) return fail("the look down at the carcass");
+    run(10);
     report->offered = lc->map_objects.get_count() > 0;
     tap("ENTER");
     if (!run_until([&] { return (stag->state & ai_simple_bagged) != 0; }, 60)) return fail("the bagging");
