@@ -143,12 +143,12 @@ public:
     // bow is dragged into the first slot, and back), a walk towards the stag, the weapon raised
     // (Space) and its sights taken (the middle button: the rifle's scope, the bow's open sights),
     // the crosshair on the stag and the shot (the left button: the bow's draw and release); the
-    // walk to the carcass and
-    // "item_activate" (Enter) on it; Escape, "exit hunt" and the score window; the quit, and a
-    // second start that reads the saved profile. With pictures, "screenshot" is given at the
-    // aim, just after the shot, beside the carcass and on the score window. False, with the step
-    // in failure, when a step did not come about; report holds what the game reported so far.
-    // until says where the run ends.
+    // walk to the carcass, a look at it from a few steps off and "item_activate" (Enter) beside
+    // it; Escape, "exit hunt" and the score window; the quit, and a second start that reads the
+    // saved profile. With pictures, "screenshot" is given at the aim, just after the shot, at the
+    // look at the carcass and on the score window. False, with the step in failure, when a step
+    // did not come about; report holds what the game reported so far. until says where the run
+    // ends.
     bool play_demo_stag(hunt_report_t* report, bool pictures, hunt_until_t until,
                         hunt_weapon_t with = hunt_weapon_t::rifle);
 
