@@ -3,7 +3,9 @@
 // in_release, in_mouse, in_pointer) and the console's "quit", each given as console text before
 // a frame. It decides what to give from what a player sees on the screen: where the hunter
 // stands and looks, where the animals are and whether the crosshair lies on one, the HUD and the
-// windows shown. It writes nothing into the game's state. Every text it gives is kept as a
+// windows shown. It writes nothing into the game's state. Its queries and steps serve as well a
+// game another harness booted (a test fixture's): they read the running game and give console
+// text before the host's next frame. Every text it gives is kept as a
 // "FRAME:TEXT" line, so the program plays the same hunt again with --exec-file
 // (docs/formats/exec_file.md): headless runs are deterministic.
 #pragma once
@@ -138,6 +140,15 @@ public:
     // its body (the crosshair on it) for three frames in a row.
     bool aim_at(ai_simple_t* target, int max_frames);
 
+    // An animal of the hunt under way taken with the weapon in hand and its sights: a walk up to
+    // within reach units of it, the weapon raised (Space) and its sights taken (the middle
+    // button: a rifle's scope, a bow's open sights), the crosshair on it and the shot (the left
+    // button; a bow draws and looses), the wait until it lies dead, the weapon ready again, the
+    // sights left and the weapon lowered; with bag, the walk to the carcass, a look at it from a
+    // few steps off, and "item_activate" (Enter) beside it. With pictures, "screenshot" is given
+    // at the aim, just after the shot and at the look at the carcass. Fills report's fields of these steps (shot_frame to trophy_points); false, with the
+    // step in failure, when a step did not come about.
+    bool take_animal(ai_simple_t* target, f32 reach, hunt_report_t* report, bool pictures, bool bag);
     // The demo mission "Stag and doe" played from the main menu to the score window and the
     // quit: the missions screen and its start (for the bow, first its weapons screen, where the
     // bow is dragged into the first slot, and back), a walk towards the stag, the weapon raised
@@ -157,6 +168,9 @@ public:
 private:
     // The eye and where it looks, as the hunter's camera was last placed.
     void view(vec3* eye, vec3* ahead) const;
+    // The step that did not come about into failure, with the reason found so far in brackets;
+    // false.
+    bool failed(const char* step);
     // Mouse movement in pixels that turns the view by the given degrees of yaw (left positive)
     // and pitch (up positive) at the look scale the view has now.
     void turn(f32 yaw, f32 pitch);
