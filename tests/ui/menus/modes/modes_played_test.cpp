@@ -1,8 +1,8 @@
 // The game modes played from the main menu on the data the build ships, through the host's input
 // only: open the mode's screen, choose, start, see the world start with its targets or animals,
 // take a scoring shot, reach the score or end window and come back where the main menu's return
-// table says. No run logs an error, but for the lines of a deer that flees off the valley's
-// ground after a shot in the hunted modes.
+// table says. No run logs an error, but for the lines of a deer that steps off the valley's
+// ground at its edge in the hunted modes.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -36,11 +36,11 @@ protected:
         return best;
     }
 
-    // The error lines of the run but those of an animal that fled from the shot off the level's
-    // ground: a flight goal lies 2500 to 5000 units off, past the valley's edge where the deer
-    // graze near it, and nothing keeps the flight on the navigation yet ("<name>: cannot drop
-    // animal !", "<name>: cannot place animal spoor !"). Every other error still counts.
-    static std::vector<std::string> errors_but_flight_off_ground()
+    // The error lines of the run but those of an animal that steps off the level's ground: a herd
+    // whose goals lie in the wide valley's edge row can walk a few dozen units past the ground's
+    // edge; its drop is tried again from its cell's centre ("<name>: cannot drop animal !",
+    // "<name>: cannot place animal spoor !"). Every other error still counts.
+    static std::vector<std::string> errors_but_off_ground()
     {
         std::vector<std::string> errors;
         for (const std::string& line : error_lines()) {
@@ -201,7 +201,7 @@ TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_scor
     expect_trophy_on_stand(false);
     ASSERT_TRUE(click("troom", "main", mtroom_exit_view));
     ASSERT_TRUE(wait_window("menu", "free_hunt", 900));
-    EXPECT_EQ(errors_but_flight_off_ground(), std::vector<std::string>{});
+    EXPECT_EQ(errors_but_off_ground(), std::vector<std::string>{});
 }
 
 // A mission-like mode of the main menu: its button, its screen, the score window its hunt shows.
@@ -268,7 +268,7 @@ TEST_P(scored_modes_played_t, a_hunt_from_its_screen_scores_a_bagged_animal_show
         ASSERT_TRUE(click("troom", "main", mtroom_exit_view));
         ASSERT_TRUE(wait_window("menu", "main", 900)) << shown_windows();
     }
-    EXPECT_EQ(errors_but_flight_off_ground(), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(errors_but_off_ground(), std::vector<std::string>{}) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(shipped, scored_modes_played_t,
