@@ -16,9 +16,8 @@ const char* const owner = "pprofile_t";
 constexpr u32 path_size = 128;   // "/saves/" and a file name, with room to spare
 
 const char* const default_name = "@@g_pp_unnamed@@";
-const char* const default_icon =
-    "<img src=/materials/2d/uidefault.mat xscale=stretch yscale=stretch color=ff500000><ret>"
-    "<align hstyle=center vstyle=center>DEFAULT IMAGE FIXME</align>";
+// A new hunter's picture: the default portrait, stretched over the view that shows it.
+const char* const default_icon = "<img src=/materials/ui/hunter_portrait.mat xscale=stretch yscale=stretch color=ffffffff>";
 
 // Free-hunt defaults per area: every slot starts at density 2 with the area's usual species.
 struct free_hunt_area_t {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays the demo mission's hunt ("Stag and doe") as a player would, through the host's input
 # alone, and has the program play it again headless with the GL device, leaving screenshots of
-# the aim, the shot, the carcass and the score window. First the testkit's hunt driver
-# (build-hunt/bin/hunt_play) plays it in-process, deciding from what it sees, checks each step
+# the aim, the shot, the carcass (from a few steps off) and the score window. First the
+# testkit's hunt driver (build-hunt/bin/hunt_play) plays it in-process, deciding from what it
+# sees, checks each step
 # of the chain from what the game reports and writes every input it gave as an exec file; then
 # the program (build-hunt/bin/tarnwold) plays that file with --exec-file on the GL device, and
 # its "screenshot" lines leave the pictures in the home folder's "screenshots" folder. The exit

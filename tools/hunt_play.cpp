@@ -1,14 +1,16 @@
 // hunt_play: plays the demo mission's hunt with the testkit's hunt driver (platform/testkit/
 // hunt_driver.h) in-process on the recording device, as scripts/hunt.sh asks it: from the main
-// menu to the stag, the rifle's shot, the carcass, the score window and the quit, with
-// "screenshot" given at the aim, just after the shot, beside the carcass and on the score window.
+// menu to the stag, the shot of the rifle or the bow, the carcass, the score window and the quit,
+// with "screenshot" given at the aim, just after the shot, beside the carcass and on the score
+// window.
 // Every console text it gave goes to the exec file named on its command line (FRAME:TEXT lines,
 // docs/formats/exec_file.md, ending with a "quit"), which the program plays again with
 // --exec-file. It prints what the game reported at each step and exits with 0 when every step
 // came about, 1 when one did not (named on the error output), 2 on a bad command line.
 //
-//   hunt_play <exec file to write>
+//   hunt_play <exec file to write> [rifle|bow]     (the rifle when not named)
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/host/host.h"
@@ -16,14 +18,15 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: hunt_play <exec file to write>\n");
+    const bool bow = argc == 3 && std::strcmp(argv[2], "bow") == 0;
+    if (argc < 2 || argc > 3 || (argc == 3 && !bow && std::strcmp(argv[2], "rifle") != 0)) {
+        std::fprintf(stderr, "usage: hunt_play <exec file to write> [rifle|bow]\n");
         return 2;
     }
     host_messages_echo(false);
     hunt_driver_t driver;
     hunt_report_t r;
-    const bool played = driver.play_demo_stag(&r, true, hunt_until_t::score);
+    const bool played = driver.play_demo_stag(&r, true, hunt_until_t::score, bow ? hunt_weapon_t::bow : hunt_weapon_t::rifle);
     std::string script = driver.script();
     if (script.find(":quit\n") == std::string::npos) script += std::to_string(driver.frame() + 1) + ":quit\n";
     FILE* out = std::fopen(argv[1], "w");
@@ -31,8 +34,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "hunt_play: cannot write %s\n", argv[1]);
         return 1;
     }
-    std::printf("shot in frame %ld: %d shot(s), hit code %d, hit parts 0x%x, level result %d\n", r.shot_frame, r.shots,
-                r.hit_code, r.zones, r.result_after_shot);
+    std::printf("shot in frame %ld with weapon kind %d: %d shot(s), hit code %d, hit parts 0x%x, level result %d\n",
+                r.shot_frame, r.weapon_kind, r.shots, r.hit_code, r.zones, r.result_after_shot);
     std::printf("kill: by the hit %s, zone \"%s\", shot by \"%s\" from %.0f units; blood marks %u before, %u after\n",
                 r.killed_by_hit ? "yes" : "no", r.kill_zone.c_str(), r.shoot_by.c_str(), static_cast<double>(r.shoot_distance),
                 r.blood_before, r.blood_after);

@@ -2,7 +2,7 @@
 // generated rolling height field.
 //   map_build SOURCE.txt FOLDER
 //   map_build --rolling W D SPACING FOLDER
-//   map_build --named NAME FOLDER   (hunt, wide, two_matters, steep, wet, room, trophy_room, range,
+//   map_build --named NAME FOLDER   (hunt, wide, menu, two_matters, steep, wet, room, trophy_room, range,
 //                                    demo_water: see map_named_source)
 #include <cstdio>
 #include <cstdlib>

@@ -646,6 +646,33 @@ bool map_named_source(const std::string& name, map_source_t* s)
         s->cell_size = 2048;
         return true;
     }
+    if (name == "menu") {
+        // The front end's valley behind the menus: 7680 units square (about 150 m), a flat
+        // clearing at y 0 where the pines and the windmill stand, opening south; mountains rise
+        // to some 2400 along the north edge, hills to 900 along the east and west edges and a
+        // low bank of 300 along the south edge, so that a camera on the bank looking north sees
+        // ground up to its horizon. Grass (1) below 700, dirt (2) above.
+        *s = map_source_t{};
+        s->width = 129;
+        s->depth = 129;
+        s->spacing = 60.0f;
+        s->cell_size = 2048;
+        s->heights.resize(size_t{129} * 129);
+        const auto ramp = [](float v) { return std::clamp(v, 0.0f, 1.0f) * std::clamp(v, 0.0f, 1.0f); };
+        for (uint32_t j = 0; j < 129; ++j)
+            for (uint32_t i = 0; i < 129; ++i) {
+                const float x = 60.0f * static_cast<float>(i), z = 60.0f * static_cast<float>(j);
+                const float north = 2400.0f * ramp((3200.0f - z) / 3200.0f) * (0.75f + 0.25f * std::sin(x * 0.0016f));
+                const float sides = 900.0f * ramp((std::fabs(x - 3840.0f) - 1600.0f) / 2240.0f) *
+                                    (0.8f + 0.2f * std::cos(z * 0.0021f));
+                const float south = 300.0f * ramp((z - 6000.0f) / 1680.0f);
+                s->heights[size_t{j} * 129 + i] = north + sides + south;
+            }
+        s->quad_matters.resize(size_t{128} * 128);
+        for (uint32_t j = 0; j < 128; ++j)
+            for (uint32_t i = 0; i < 128; ++i) s->quad_matters[size_t{j} * 128 + i] = s->heights[size_t{j} * 129 + i] > 700.0f ? 2 : 1;
+        return true;
+    }
     if (name == "range") {
         // The shooting range of the test range and the mini games: flat ground 2000 units across
         // (x) and 6000 along the line of fire (z), grass (1) with three dirt (2) lanes running

@@ -58,6 +58,13 @@ add_custom_command(OUTPUT ${TW_BIN}/data/maps/wide_hunt/mesh.dat
                    DEPENDS map_build data VERBATIM)
 list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/wide_hunt/mesh.dat)
 
+# The front end's valley behind the menus, the area "frontend" (map_build --named menu; its
+# world.esc is kept under data/maps/menu).
+add_custom_command(OUTPUT ${TW_BIN}/data/maps/menu/mesh.dat
+                   COMMAND map_build --named menu ${TW_BIN}/data/maps/menu
+                   DEPENDS map_build data VERBATIM)
+list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/menu/mesh.dat)
+
 # The trophy room of the area "trophy_room" (map_build --named trophy_room; its world.esc is kept
 # under data/maps/trophy_room).
 add_custom_command(OUTPUT ${TW_BIN}/data/maps/trophy_room/mesh.dat

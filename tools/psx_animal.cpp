@@ -129,6 +129,25 @@ std::vector<uint8_t> anim_bytes(const psx_animal_behavior_t& beh)
                                 [&beh](float t, std::vector<psx::key_t>* keys) { pose_keys(beh, t, keys); });
 }
 
+// The simple transitions: one into each state of each feature, so every state reaches every
+// other. The animation shows the state's pose (a head lowered to graze, turned to a side, a body
+// lying or dead, a gait), brought in over the transition's length; a head turns quicker than
+// the body settles.
+struct state_transition_t {
+    const char* feature;
+    const char* state;
+    const char* anim;
+};
+const state_transition_t state_transitions[] = {
+    {"body", "stand", "stand"}, {"body", "lay", "lay"},       {"body", "dead", "wound2dead"},
+    {"body", "walk", "walk"},    {"body", "trott", "trott"},   {"body", "gallop", "gallop"},
+    {"body", "ramp", "ramp"},    {"body", "wound", "wound"},   {"head", "up", "look"},
+    {"head", "down", "stand_graze"}, {"head", "left", "look_nw"}, {"head", "right", "look_ne"},
+    {"head", "lay", "lay_look"},
+};
+constexpr const char* body_transition_length = "0.5";   // seconds
+constexpr const char* head_transition_length = "0.25";
+
 std::string pba_text(const std::string& model)
 {
     std::string text = "\"" + model + "\" : \"" + model + ".psx\" {\n"
@@ -147,7 +166,13 @@ std::string pba_text(const std::string& model)
         if (b.event) text += " " + psx_pba_time(b.seconds * 0.5f) + " info { info : \"" + b.event + "\" }";
         text += " } } }\n";
     }
-    return text + "}\n}\n";
+    text += "}\ntransitions { simple {\n";
+    for (const state_transition_t& t : state_transitions) {
+        const bool body = std::string(t.feature) == "body";
+        text += std::string("  \"") + t.feature + "\" : \"" + t.state + "\" { anim : \"" + t.anim + "\" length : \"" +
+                (body ? body_transition_length : head_transition_length) + "\" }\n";
+    }
+    return text + "} }\n}\n";
 }
 
 }  // namespace

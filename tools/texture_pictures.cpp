@@ -1,6 +1,7 @@
 // The UI's small images: medals, the joker and tag icons, the species' slots, the archery
-// close-up's frame and one icon per item of the hunter's gear. Each is a shape filled with its
-// colour and edged in a dark line, on a clear ground with a clear border.
+// close-up's frame, one icon per item of the hunter's gear and the default hunter portrait.
+// Each is a shape filled with its colour and edged in a dark line, on a clear ground with a
+// clear border (the portrait on a landscape of its own).
 #include <algorithm>
 #include <cmath>
 
@@ -280,6 +281,45 @@ rgba_t horse_icon(const texel_t& t)
     return over(c, ink, cover(sd_circle(x, y, 38, 22, 1.8f)));
 }
 
+// ---- the hunter ----
+
+// The default hunter portrait, 128 x 128: a hunter in a blaze-orange cap and a camouflage
+// jacket, head and shoulders, before a morning sky over wooded hills, in a dark frame.
+rgba_t hunter_portrait(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = mix(rgb(0.45f, 0.62f, 0.85f), rgb(0.93f, 0.86f, 0.7f), smooth(10.0f, 80.0f, y));
+    const float hills = 70.0f + 8.0f * std::sin(x * 0.06f + 1.0f) + 6.0f * fbm(t.u, 0.5f, 6, 1, 2, 17);
+    c = over(c, rgb(0.2f, 0.34f, 0.2f), cover(hills - y));
+    c = over(c, rgb(0.15f, 0.25f, 0.14f), cover(82.0f + 5.0f * std::sin(x * 0.11f) - y));
+    // Jacket: shoulders and chest, blotched in browns and greens, with a collar.
+    const float body = sd_box(x, y, 64, 124, 52, 26, 20);
+    const float blotch = fbm(t.u, t.v, 5, 5, 3, 203);
+    const rgba_t camo = mix(mix(rgb(0.33f, 0.36f, 0.2f), rgb(0.42f, 0.33f, 0.2f), smooth(0.4f, 0.5f, blotch)),
+                            rgb(0.2f, 0.22f, 0.13f), smooth(0.6f, 0.68f, blotch));
+    c = shape(c, body, camo, 2.0f);
+    const float collar[8] = {46, 96, 64, 112, 82, 96, 64, 104};
+    c = shape(c, sd_polygon(x, y, collar, 4), rgb(0.25f, 0.24f, 0.16f));
+    // Neck, face and ears.
+    const rgba_t skin = rgb(0.86f, 0.66f, 0.52f);
+    c = shape(c, sd_box(x, y, 64, 94, 10, 10, 3), scale(skin, 0.85f));
+    c = shape(c, sd_circle(x, y, 44, 66, 5), scale(skin, 0.9f));
+    c = shape(c, sd_circle(x, y, 84, 66, 5), scale(skin, 0.9f));
+    c = shape(c, sd_ellipse(x, y, 64, 66, 19, 24), skin);
+    c = over(c, ink, cover(sd_circle(x, y, 57, 64, 2.0f)));
+    c = over(c, ink, cover(sd_circle(x, y, 71, 64, 2.0f)));
+    c = over(c, scale(skin, 0.7f), cover(sd_segment(x, y, 64, 66, 62, 74, 1.2f)));
+    c = over(c, rgb(0.55f, 0.3f, 0.25f), cover(sd_segment(x, y, 58, 80, 70, 80, 1.2f)));
+    // The cap: crown and brim in blaze orange.
+    const rgba_t blaze = rgb(0.95f, 0.45f, 0.08f);
+    c = shape(c, std::max(sd_ellipse(x, y, 64, 52, 22, 16), y - 52.0f), blaze);
+    c = shape(c, sd_box(x, y, 64, 53, 25, 3, 1.5f), scale(blaze, 0.8f));
+    c = shape(c, sd_ellipse(x, y, 72, 56, 18, 3.5f), scale(blaze, 0.7f));
+    // The frame.
+    const float inner = sd_box(x, y, 64, 64, 60, 60, 4);
+    return over(c, rgb(0.24f, 0.2f, 0.15f), cover(-inner));
+}
+
 }  // namespace
 
 void texture_pictures(std::vector<texture_entry_t>* out)
@@ -312,6 +352,7 @@ void texture_pictures(std::vector<texture_entry_t>* out)
         {"ui/icon/sp_scope", 64, 64, false, spotting_scope},
         {"ui/icon/atv", 64, 64, false, atv_icon},
         {"ui/icon/horse", 64, 64, false, horse_icon},
+        {"ui/hunter_portrait", 128, 128, false, hunter_portrait},
     };
     out->insert(out->end(), std::begin(all), std::end(all));
 }

@@ -1,10 +1,10 @@
 #include "ai/body/ai_trophy_animal.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "ai/body/body_holes.h"
 #include "environment/environment.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
@@ -23,11 +23,6 @@ bool gore_off()
 {
     const char* gore = cvar_t::get_value(host->cvar_get("g_gore"));
     return gore && std::strcmp(gore, "0") == 0;
-}
-
-bool finite(const vec3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 }  // namespace
@@ -168,27 +163,7 @@ void ai_trophy_animal_t::stop_pose()
 bool ai_trophy_animal_t::contact_on_body(const part_hit_t& contact, vec3* point, vec3* direction) const
 {
     pba_inst_t* inst = instance();
-    psm_t* psm = inst ? inst->psm() : nullptr;
-    if (!psm || contact.part >= psm->part_count) return false;
-    if (psm->parts[contact.part].flags & psm_part_deformed) (void)host->psm_update_gdata(psm, contact.part);
-    const psm_part_t& part = psm->parts[contact.part];
-    const vec3* corners = part.current ? part.current : part.corners;
-    if (!corners) return false;
-    for (u32 v : contact.vertex)
-        if (v >= part.vertex_count) return false;
-    const vec3& a = corners[contact.vertex[0]];
-    const vec3& b = corners[contact.vertex[1]];
-    const vec3& c = corners[contact.vertex[2]];
-    const f32 wb = contact.uv2[0], wc = contact.uv2[1];
-    const vec3 at = a * (1.0f - wb - wc) + b * wb + c * wc;
-    vec3 normal = (b - a).cross(c - a);
-    if (!(normal.normalize() > 0.0f)) normal = contact.normal;
-    else if (normal.dot(contact.normal) < 0.0f) normal = -normal;
-    if (!finite(at) || !finite(normal)) return false;
-    *point = at;
-    // A projectile goes in against the skin's normal and leaves along it.
-    *direction = contact.entry ? -normal : normal;
-    return true;
+    return contact_on_model(inst ? inst->psm() : nullptr, contact, point, direction);
 }
 
 // A hit shows where it went in: the hole bit laid along the shot, or the stuck arrow's model
@@ -197,24 +172,9 @@ void ai_trophy_animal_t::draw_hole(const trophy_hole_t& hole, const part_hit_t& 
 {
     vec3 at, direction;
     if (!contact_on_body(contact, &at, &direction)) return;
-    mat4 move = mat4::identity();
-    move.m[3][0] = at.x;
-    move.m[3][1] = at.y;
-    move.m[3][2] = at.z;
-    if (!gfx_push_mult(&move.m[0][0], nullptr)) return;
-    if (static_cast<u32>(hole.bit) < bits->bit_count && bits->bits[hole.bit].type == bit_model) {
-        quat_t along;
-        along.set_cartes(direction);
-        mat4 turn;
-        along.get_matrix(&turn);
-        if (gfx_push_mult(&turn.m[0][0], nullptr)) {
-            bits->draw_bit_model(hole.bit);
-            (void)gfx_pop();
-        }
-    } else {
-        bits->place_static(hole.bit, &direction, hole.spin);
-    }
-    (void)gfx_pop();
+    quat_t along;
+    along.set_cartes(direction);
+    mark_hole(bits, at, direction, along, hole.bit, hole.bit, hole.spin);
 }
 
 void ai_trophy_animal_t::draw_model(game_world_t* world)

@@ -4,6 +4,7 @@
 // derives from it and fills the movement, the hits and the commands; it is never made itself.
 #pragma once
 
+#include "ai/simple/ai_hit_record.h"
 #include "module/base/activatable.h"
 #include "module/base/object_e.h"
 #include "render/render.h"
@@ -73,17 +74,6 @@ struct animal_part_coef_t {
     u8 instant = 0;          // a hit here kills at once
 };
 
-// Where a projectile went into (and out of) the body, as draw_hole marks it.
-struct animal_hole_t {
-    vec3 entrance;           // world units
-    vec3 entrance_dir;       // unit, the projectile's direction at the entrance
-    vec3 exit;               // world units; read only with has_exit
-    vec3 exit_dir;           // unit
-    u8 has_exit = 0;         // the projectile left the body
-    i32 model_bit = -1;      // bits server index of a stuck-projectile model, -1 none
-    f32 spin = 0.0f;         // degrees the static bit is turned by
-};
-
 class animal_t : public object_e, public anim_event_sink_t, public activatable_t {
 public:
     c_item_t* model = nullptr;                 // behaviour instance of the species "model"; counted
@@ -146,7 +136,8 @@ public:
     u8 dust_enabled = 0;                       // the dust systems are loaded
     f32 breath_timer = 0.0f;                   // s until the breath and dust emitters move again
     f32 phase = 0.0f;                          // random at init, 0 again on coming back into view
-    def_obj_t* trophy = nullptr;               // trophy record; made and owned by the simple animal
+    def_obj_t* trophy = nullptr;               // trophy record; borrowed from the AI environment's
+                                               //   trophy pool, which clears it when it goes
     // Body state of the drawing and the marks.
     f32 water_height = 0.0f;                   // level of the water the animal stands in
     u32 step_counter = 0;                      // steps played; every second one in water ripples
@@ -280,8 +271,11 @@ public:
     void lay_blood(i32 index);
     // Builds, places or removes the carcass box.
     void set_carcass(bool on);
-    // Marks a projectile's holes on the body; the exit point when there is one, else the entrance.
-    vec3 draw_hole(const animal_hole_t* hole, c_item_t* hole_model, const vec3* origin, bits_server_t* bits);
+    // Marks one hit on the body as the model stands now, under the model's graphics matrix: the
+    // hole bit at the entrance and, when the projectile passed, at the exit; a stuck projectile's
+    // model, turned as it flew, at the exit when it passed, else at the entrance. False when the
+    // hit's entrance is not on the model.
+    bool draw_hole(const ai_hit_record_t& hit, bits_server_t* bits);
 
 protected:
     // Plays a sound slot at the animal's position; an empty slot is skipped.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/body/animal.h"
+#include "ai/body/body_holes.h"
 #include "ai/simple/animal_hunter.h"
 #include "environment/environment.h"
 #include "module/base/game_world.h"
@@ -235,36 +236,19 @@ void animal_t::draw_particles()
     queue_particles(world, dirt_dust);
 }
 
-// Each hole is drawn where the projectile crossed the skin: a stuck projectile's model turned
-// along its flight, and the hole bit laid along the same direction.
-vec3 animal_t::draw_hole(const animal_hole_t* hole, c_item_t* hole_model, const vec3* origin, bits_server_t* bits)
+// Each hole is drawn where the projectile crossed the skin, found again on the struck triangle
+// so that it moves with the body; the hole bit lies along the skin. A stuck projectile's model
+// keeps the turn it flew with and is drawn once, from its tip: at the exit when it went through
+// (its shaft then runs back through the body), else at the entrance.
+bool animal_t::draw_hole(const ai_hit_record_t& hit, bits_server_t* bits)
 {
-    if (!hole) return vec3(0.0f, 0.0f, 0.0f);
-    psm_t* psm = hole_model ? host->psm_get_info(hole_model) : nullptr;
-    const vec3 base = origin ? *origin : vec3(0.0f, 0.0f, 0.0f);
-    const auto mark = [&](const vec3& point, const vec3& direction) {
-        if (psm) host->psm_update_coll_info(psm);
-        if (!bits) return;
-        mat4 at = mat4::identity();
-        at.m[3][0] = point.x - base.x;
-        at.m[3][1] = point.y - base.y;
-        at.m[3][2] = point.z - base.z;
-        if (!gfx_push_mult(&at.m[0][0], nullptr)) return;
-        if (hole->model_bit >= 0) {
-            quat_t along;
-            along.set_cartes(direction);
-            mat4 turn;
-            along.get_matrix(&turn);
-            if (gfx_push_mult(&turn.m[0][0], nullptr)) {
-                bits->draw_bit_model(hole->model_bit);
-                (void)gfx_pop();
-            }
-        }
-        if (hole_bit >= 0) bits->place_static(hole_bit, &direction, hole->spin);
-        (void)gfx_pop();
-    };
-    mark(hole->entrance, hole->entrance_dir);
-    if (!hole->has_exit) return hole->entrance;
-    mark(hole->exit, hole->exit_dir);
-    return hole->exit;
+    pba_inst_t* inst = instance();
+    psm_t* psm = inst ? inst->psm() : nullptr;
+    vec3 at, direction;
+    if (!contact_on_model(psm, hit.entry, &at, &direction)) return false;
+    vec3 out_at, out_direction;
+    const bool exit = hit.passed && contact_on_model(psm, hit.exit, &out_at, &out_direction);
+    mark_hole(bits, at, direction, hit.stuck_orientation, exit ? -1 : hit.stuck_model, hole_bit, hit.roll);
+    if (exit) mark_hole(bits, out_at, out_direction, hit.stuck_orientation, hit.stuck_model, hole_bit, hit.roll);
+    return true;
 }

@@ -23,6 +23,7 @@ constexpr f32 flee_arrival = 1000.0f;
 constexpr f32 flee_far = 5500.0f;
 constexpr f32 flee_step = 2500.0f;             // units: a flight goal lies (r + 1) x this away
 constexpr f32 flee_turn = 90.0f;               // degrees: the flight heading turns by (r - 0.5) x this
+constexpr f32 flee_edge_turns[] = {0.0f, 90.0f, -90.0f, 180.0f};   // degrees: the flight's turns at the map's edge
 constexpr f32 flee_safe_sq = 6.25e8f;          // squared units (25000): the threat is left behind
 constexpr f32 flee_lead = 0.2f;                // the flee drive must beat the fatigue by this to run
 constexpr f32 attack_near = 150.0f;
@@ -387,7 +388,12 @@ i32 ai_animal_t::cmd_flee_from_hunter(ai_command_t* command)
 }
 
 // A flight goal: away from the threat, turned by up to 45 degrees either way, 2500 to 5000
-// units from the animal.
+// units from the animal. Near the map's edge that way leads off the navigation, and an animal
+// heading for a goal out there runs off the ground it can stand and leave its marks on: the goal
+// moves onto the navigation. Where that leaves it within the arrival radius (the animal stands
+// with its back to the edge, and would arrive at once and flee again at once) the flight turns
+// along the edge, to the one side, the other, then back; without navigation, or with no way
+// beyond the radius, the goal stays as drawn.
 void ai_animal_t::set_flight_goal(const vec3& threat)
 {
     vec3 away(position.x - threat.x, 0.0f, position.z - threat.z);
@@ -396,7 +402,24 @@ void ai_animal_t::set_flight_goal(const vec3& threat)
     turn.set(vec3(0.0f, 1.0f, 0.0f), (host->sys_rand() - 0.5f) * flee_turn);
     const vec3 direction = turn.rotate(away);
     const f32 distance = (host->sys_rand() + 1.0f) * flee_step;
-    set_goal(ai_goal_reach, position + direction * distance, direction, flee_arrival, flee_near, flee_far, false);
+    vec3 goal = position + direction * distance;
+    vec3 facing = direction;
+    const ai_environment_t* env = ai_environment_of(bridge());
+    for (const f32 side : flee_edge_turns) {
+        quat_t along;
+        along.set(vec3(0.0f, 1.0f, 0.0f), side);
+        const vec3 d = along.rotate(direction);
+        vec3 placed;
+        bool inside = false;
+        if (!env || !env->place_on_navigation(position + d * distance, &placed, &inside, nav_category)) break;
+        const f32 px = placed.x - position.x, pz = placed.z - position.z;
+        if (px * px + pz * pz > flee_arrival * flee_arrival) {
+            goal = placed;
+            facing = d;
+            break;
+        }
+    }
+    set_goal(ai_goal_reach, goal, facing, flee_arrival, flee_near, flee_far, false);
 }
 
 i32 ai_animal_t::cmd_flee(ai_command_t* command)

@@ -4,12 +4,15 @@
 #include <cstring>
 
 #include "ai/ambient/ambient_animals_server.h"
+#include "ai/body/animal.h"
 #include "module/base/cache_item.h"
 #include "module/base/entity_debug.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
 #include "tolv/c_item.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
 #include "tolv/vtimer.h"
 
 namespace {
@@ -73,6 +76,13 @@ void ai_environment_t::destroy(i32 stage)
 
 void ai_environment_t::release_all()
 {
+    // The records go with the pool: no animal keeps a pointer into it.
+    if (trophies) {
+        for (u32 i = 0; i < animal_count; ++i)
+            if (auto* body = dynamic_cast<animal_t*>(entity_of(animals[i]))) body->trophy = nullptr;
+        delete trophies;
+        trophies = nullptr;
+    }
     for (u32 i = 0; i < animal_count; ++i) item_ref_reset(&animals[i]);
     if (animals) host->mem_sys_free(animals);
     if (reports) host->mem_sys_free(reports);
@@ -119,6 +129,24 @@ void ai_environment_t::staggered_turns()
         turn = (turn + 1) % animal_count;
         if (ai_listed_animal_t* a = animal(turn)) a->listed_move_step();
     }
+}
+
+def_obj_t* ai_environment_t::get_trophy_object(const char* name)
+{
+    if (!trophies) {
+        trophies = new def_pool_t;
+        if (!trophies) {
+            error("cannot make the trophy pool");
+            return nullptr;
+        }
+    }
+    def_obj_t* record = def_pool_t::new_object(name);
+    if (!record) return nullptr;
+    if (!trophies->add_object(record)) {
+        delete record;
+        return nullptr;
+    }
+    return record;
 }
 
 // ---- Animal list ---------------------------------------------------------------------------------

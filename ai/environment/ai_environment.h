@@ -76,6 +76,8 @@ public:
     ai_script_points_t script_points;     // the mission's script points
     nav_mesh_t* navigation = nullptr;     // the map's "sector.ai"; owned (host memory), null
                                           //   before load_sectors
+    def_pool_t* trophies = nullptr;       // the animals' trophy records; owned, made by the first
+                                          //   get_trophy_object
 
     // Init stages -11 (registration) and 0.
     static const entity_stages_t init_stages;
@@ -88,7 +90,7 @@ public:
     const char* get_default_name() const override { return "ai_environment"; }
     // Stage -11: the bridge keeps this as its AI environment (a second one is refused there).
     i32 init(i32 stage) override;
-    // Drops every animal, every published source and the ambient server.
+    // Drops every animal, every published source, the trophy records and the ambient server.
     void destroy(i32 stage) override;
     // Starts the animals in the first frame with a hunter, fades the sources, delivers the
     // weapon reports that are due and gives two animals their staggered update.
@@ -203,6 +205,12 @@ public:
     // Turns a moving animal away from its nearest neighbour (another animal or an obstacle of
     // the bridge), then runs its movement update.
     void steer_clear(u32 animal);
+
+    // ---- Trophy records ----------------------------------------------------------------------
+    // A new, empty object of the name in the level's trophy pool, which is made on first use;
+    // null (reported) when memory is short. The pool owns it until the environment is destroyed,
+    // when every listed animal forgets its record.
+    def_obj_t* get_trophy_object(const char* name);
 
     // The ambient animals server (one reference); a second one is refused and reported.
     bool register_ambient_server(c_item_t* item);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ai/environment/ai_environment.h"
 #include "ai/simple/ai_simple.h"
 #include "ai/simple/hit_parts.h"
 #include "ai/simple/hit_projectile.h"
@@ -174,18 +175,19 @@ void ai_simple_t::penetrate(u32 count, const hit_projectile_t& projectile, penet
     }
 }
 
+// The record is an object of the AI environment's trophy pool, which keeps it for the level.
 def_obj_t* ai_simple_t::make_trophy_record()
 {
     if (trophy) return trophy;
-    def_obj_t* made = def_pool_t::new_object("trophy");
+    ai_environment_t* env = environment();
+    def_obj_t* made = env ? env->get_trophy_object("trophy") : nullptr;
     if (!made) return nullptr;
     trophy = made;
     write_trophy_record();   // clears trophy when the species path names no trophy
     if (!trophy) {
-        delete made;
+        (void)env->trophies->remove_object(made);
         return nullptr;
     }
-    owns_trophy = 1;
     return trophy;
 }
 

@@ -19,6 +19,7 @@
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_item.h"
+#include "tolv/gfx_view.h"
 
 const entity_stages_t ai_simple_t::init_stages = {1, {0}};
 
@@ -83,11 +84,7 @@ void ai_simple_t::destroy(i32 stage)
     }
     if (hits) host->mem_sys_free(hits);
     hits = nullptr;
-    if (owns_trophy) {
-        delete trophy;
-        trophy = nullptr;
-        owns_trophy = 0;
-    }
+    trophy = nullptr;   // the AI environment's trophy pool keeps the record
     hit_count_records = hit_capacity = 0;
     if (contacts) host->mem_sys_free(contacts);
     contacts = nullptr;
@@ -107,9 +104,20 @@ void ai_simple_t::pre_draw()
     animal_t::pre_draw();
 }
 
+// The holes are drawn in the model's frame, where the hit records keep their contacts, before
+// the model itself; a downed animal shows them too.
 void ai_simple_t::draw()
 {
     if (state & ai_simple_bagged) return;
+    bits_server_t* bits = hit_count_records ? bits_server() : nullptr;
+    const f32 centre[3] = {draw_position.x, draw_position.y, draw_position.z};
+    if (bits && model && gfx_sphere_visible(centre, sphere_radius)) {
+        const mat4 m = animal_model_matrix(draw_position, draw_orientation, scale);
+        if (gfx_push_mult(&m.m[0][0], nullptr)) {
+            for (u32 i = 0; i < hit_count_records; ++i) (void)draw_hole(hits[i], bits);
+            (void)gfx_pop();
+        }
+    }
     animal_t::draw();
 }
 

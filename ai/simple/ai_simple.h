@@ -173,7 +173,6 @@ public:
     u32 shot_mask = 0;                       // hit parts of the last hit
     f32 shot_total = 0.0f;                   // total damage of the last hit
     u8 carcass_offered = 0;                  // the referee lists the carcass for bagging
-    u8 owns_trophy = 0;                      // trophy was made here and is freed with the animal
     u8 marked = 0;                           // the referee shows the animal's level marker
 
     // Init stage 0 (the animal body's and the contacts buffer).
@@ -194,7 +193,8 @@ public:
     void destroy(i32 stage) override;
     // Nothing while bagged or out of play.
     void pre_draw() override;
-    // Nothing while bagged.
+    // Nothing while bagged; else, while the body is in view, each hit's holes and stuck
+    // projectile (draw_hole), then the body.
     void draw() override;
     const entity_stages_t* get_init_list() const override { return &init_stages; }
 
@@ -349,8 +349,9 @@ public:
     // within it the part with the most accumulated damage, the lower index on a tie; 0 when
     // no part was hit.
     i32 kill_zone() const;
-    // The trophy record made on the first accepted hit (the animal's keys written); null when
-    // the species path cannot name a trophy or memory is short.
+    // The trophy record made on the first accepted hit (the animal's keys written), an object
+    // of the AI environment's trophy pool; null without an environment, when the species path
+    // cannot name a trophy or when memory is short.
     def_obj_t* make_trophy_record();
 
 protected:

@@ -21,6 +21,10 @@ constexpr i32 light_diffuse_word = 2;
 constexpr i32 light_ambient_word = 6;
 constexpr i32 light_specular_word = 10;
 constexpr i32 light_vector_word = 14;
+// The still light of an environment whose parameters were never loaded: no sun table, no day.
+constexpr f32 still_ambient = 0.5f;                // grey, each channel [0, 1]
+constexpr f32 still_diffuse = 0.6f;
+constexpr f32 still_towards[3] = {0.35f, 0.85f, 0.4f};   // towards the light: high in the south-east
 
 void put_words(r_light_t* light, i32 word, f32 a, f32 b, f32 c, f32 d)
 {
@@ -108,14 +112,24 @@ void env_processor_t::update_lighting(f32 azimuth, f32 elevation)
     const f32 frac = static_cast<f32>(minutes) / 60.0f;
     sun_hour = static_cast<f32>(hour) + frac;
 
-    const vec3 d0 = ypr_2_cartes(vec3(elevation, -azimuth, 0.0f));
+    // An area without weather (the front end's scene, the trophy room) never loads the
+    // parameters: without a sun table and a day its lit surfaces would be black, so it is lit
+    // by a still, neutral light from high in the south-east instead.
+    const bool still = !state.enabled;
+    vec3 d0 = still ? vec3(still_towards[0], still_towards[1], still_towards[2])
+                    : ypr_2_cartes(vec3(elevation, -azimuth, 0.0f));
+    if (still) vec3_normalize(d0);
     vec3 blended[3];   // ambient, diffuse, specular [0, 1]
     for (i32 which = 0; which < 3; ++which) {
         const vec3* rows = sun_colours(which);
         blended[which] = rows ? vec3_lerp(rows[hour], rows[next], frac) * (1.0f / 255.0f) : vec3(0.0f, 0.0f, 0.0f);
     }
+    if (still) {
+        blended[0] = vec3(still_ambient, still_ambient, still_ambient);
+        blended[1] = vec3(still_diffuse, still_diffuse, still_diffuse);
+    }
     f32 gain = 1.0f;
-    if (elevation > 45.0f) {
+    if (!still && elevation > 45.0f) {
         const f32 wave = 0.2f * std::sin(static_cast<f32>((time_of_day / 3600.0f - 45.0f) * 4.0f * rad_per_deg));
         gain = 1.0f + std::max(0.0f, wave - 0.4f * weather);
     }

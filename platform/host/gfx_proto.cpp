@@ -109,7 +109,9 @@ r_proto_t* tw_gfx_cache_data(const gfx_draw_desc_t* desc)
     }
     const u32 vertices = static_cast<u32>(desc->vertex_count);
     const bool indexed = desc->indices && desc->index_count > 0;
-    r_proto_t* proto = gfx_proto_alloc(desc->inst, desc->vertex_count, indexed ? desc->index_count : 0);
+    // Without indices the draw list is the vertices in order: as many entries as vertices, so
+    // that gfx_draw draws them all (a list of 0 draws nothing).
+    r_proto_t* proto = gfx_proto_alloc(desc->inst, desc->vertex_count, indexed ? desc->index_count : desc->vertex_count);
     if (!proto) return nullptr;
     proto->sort_key = desc->mode;
     proto->world = desc->world;

@@ -33,6 +33,8 @@ constexpr GLenum blend_factors[] = {GL_ZERO,
                                     GL_ONE_MINUS_DST_ALPHA,
                                     GL_CONSTANT_COLOR,
                                     GL_ONE_MINUS_CONSTANT_COLOR};
+constexpr u32 ui_darken = 0x10;     // a UI material's shader flags: takes light off what lies below
+constexpr u32 ui_modulate = 0x200;  //   multiplies what lies below (darken wins)
 constexpr GLenum compare_functions[] = {GL_NEVER,    GL_LESS,    GL_LEQUAL, GL_EQUAL,
                                         GL_NOTEQUAL, GL_GREATER, GL_GEQUAL, GL_ALWAYS};
 constexpr GLenum fog_modes[gl_fog_modes] = {0, GL_EXP, GL_EXP2, GL_LINEAR};
@@ -679,7 +681,9 @@ void gl_renderer_t::draw(i32 vertices, i32 indices)
 
 // The UI's quads over the whole frame: reference units (1024 x 768, y up) to pixels, glyphs
 // from the font's atlas as coverage, images from their materials' first texture, each tinted
-// by its quad's colour and blended over what is drawn.
+// by its quad's colour and blended over what is drawn by its alpha; an image whose material
+// darkens takes its colour's share of light off what lies below (white: black), one that
+// modulates multiplies it.
 void gl_renderer_t::draw_ui_quads(const ui_draw_item_t* items, u32 from, u32 to)
 {
     if (!items || from >= to) return;
@@ -713,20 +717,30 @@ void gl_renderer_t::draw_ui_quads(const ui_draw_item_t* items, u32 from, u32 to)
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     const u32 atlas = textures.of_font(pml_font());
     u32 bound = 0;
+    u32 blending = 0;   // the material flags the blend function was set for
     for (u32 i = from; i < to; ++i) {
         const ui_draw_item_t& item = items[i];
         const pml_quad_t& q = item.quad;
         if (q.hidden) continue;
         u32 texture = textures.white;
+        u32 flags = 0;
         if (q.glyph >= 0) {
             if (!atlas) continue;
             texture = atlas;
         } else if (item.src) {
-            texture = textures.of_material(item.src).name;
+            const gl_textures_t::entry_t e = textures.of_material(item.src);
+            texture = e.name;
+            flags = e.shader_flags & (ui_darken | ui_modulate);
         }
         if (texture != bound) {
             glBindTexture(GL_TEXTURE_2D, texture);
             bound = texture;
+        }
+        if (flags != blending) {
+            if (flags & ui_darken) glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+            else if (flags & ui_modulate) glBlendFunc(GL_DST_COLOR, GL_ZERO);
+            else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            blending = flags;
         }
         const u32 c = q.color;
         glColor4ub(static_cast<u8>(c >> 16), static_cast<u8>(c >> 8), static_cast<u8>(c), static_cast<u8>(c >> 24));

@@ -306,7 +306,10 @@ gl_textures_t::entry_t gl_textures_t::of_material(const char* path)
     entry_t e{white, GL_TEXTURE_2D};
     def_pool_t* pool = def_pool_load(path);
     material_t m{};
-    if (pool && material_read(pool, path, &m) && m.texture_names[0][0]) e = load_path(m.texture_names[0]);
+    if (pool && material_read(pool, path, &m)) {
+        if (m.texture_names[0][0]) e = load_path(m.texture_names[0]);
+        e.shader_flags = m.shader_flags;
+    }
     delete pool;
     keep_path(path, e);
     return e;

@@ -28,6 +28,10 @@ namespace {
 
 constexpr f32 sight_range = 20000.0f;   // world units a look along the view reaches
 constexpr i32 quit_frames = 600;        // frames the processes get to end after "quit"
+constexpr f32 rifle_range = 600.0f;     // world units from the stag the rifle is shot from
+constexpr f32 bow_range = 300.0f;       // and the bow
+constexpr f32 carcass_view_range = 200.0f;   // world units from the carcass box it is looked at from
+constexpr f32 carcass_range = 120.0f;   // and bagged from
 
 // An angle in degrees brought to (-180, 180].
 f32 wrap(f32 degrees)
@@ -307,6 +311,47 @@ bool hunt_driver_t::click(const char* group, const char* name, u32 view_id)
     return true;
 }
 
+bool hunt_driver_t::drag_entry(const char* group, const char* name, u32 list_id, const char* entry, u32 to_view)
+{
+    const ui_window_t* window = ui_window_of(ui_wget(group, name));
+    const auto* list = window ? dynamic_cast<const ui_list_t*>(window->find_view(list_id)) : nullptr;
+    const ui_view_t* to = window ? window->find_view(to_view) : nullptr;
+    if (!list || !to || !window->visible) {
+        failure = std::string("no list ") + std::to_string(list_id) + " and view " + std::to_string(to_view) + " shown in " +
+                  group + "/" + name;
+        return false;
+    }
+    // The entry's row, as the list shows it now.
+    const ui_view_t* row = nullptr;
+    for (u32 i = 0; i < list->item_count() && !row; ++i) {
+        ui_list_item_t item;
+        item.mask = ui_item_text;
+        if (!list->get_item(i, &item) || std::strcmp(item.text, entry) != 0) continue;
+        const i32 slot = static_cast<i32>(i) - list->first_visible;
+        if (list->first_visible >= 0 && slot >= 0 && static_cast<u32>(slot) < list->button_count)
+            row = list->button_at(static_cast<u32>(slot));
+    }
+    if (!row) {
+        failure = std::string("no row ") + entry + " shown in " + group + "/" + name;
+        return false;
+    }
+    const f32 x0 = (row->rect.left + row->rect.right) / 2, y0 = (row->rect.top + row->rect.bottom) / 2;
+    const f32 x1 = (to->rect.left + to->rect.right) / 2, y1 = (to->rect.top + to->rect.bottom) / 2;
+    give("in_pointer " + number(x0) + " " + number(y0));
+    run(1);
+    give("in_press MOUSE1");
+    run(1);
+    constexpr int moves = 4;   // frames the hand takes across
+    for (int i = 1; i <= moves; ++i) {
+        const f32 t = static_cast<f32>(i) / moves;
+        give("in_pointer " + number(x0 + (x1 - x0) * t) + " " + number(y0 + (y1 - y0) * t));
+        run(1);
+    }
+    give("in_release MOUSE1");
+    run(1);
+    return true;
+}
+
 void hunt_driver_t::turn(f32 yaw, f32 pitch)
 {
     const game_bridge_t* b = bridge();
@@ -420,88 +465,118 @@ i32 result_state(const level_ctrl_t* level, const ai_simple_t* animal)
 
 }  // namespace
 
-bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_until_t until)
+bool hunt_driver_t::take_bow()
 {
-    const auto fail = [this](const char* step) {
-        failure = std::string(step) + (failure.empty() ? "" : " (" + failure + ")");
+    if (!click("menu", "user_missions", missions_weapons_view)) return false;
+    if (!run_until([] { return window_shown("menu", "eq_weapons"); }, 60)) {
+        failure = shown_windows();
         return false;
-    };
+    }
+    run(5);
+    if (!drag_entry("menu", "eq_weapons", meq_list_view, "recurve", meq_weapons_first_slot_view)) return false;
+    run(2);
+    // The slot shows the bow now, as its name says.
+    const ui_window_t* window = ui_window_of(ui_wget("menu", "eq_weapons"));
+    const auto* screen = window ? dynamic_cast<const meq_weaponshdl_t*>(window->get_handler()) : nullptr;
+    if (!screen || std::strcmp(screen->slot_names[0], "recurve") != 0) {
+        failure = std::string("the first slot holds \"") + (screen ? screen->slot_names[0] : "?") + "\"";
+        return false;
+    }
+    if (!click("menu", "eq_weapons", meq_back_view)) return false;
+    if (!run_until([] { return window_shown("menu", "user_missions"); }, 60)) {
+        failure = shown_windows();
+        return false;
+    }
+    run(5);
+    return true;
+}
+
+bool hunt_driver_t::failed(const char* step)
+{
+    failure = std::string(step) + (failure.empty() ? "" : " (" + failure + ")");
+    return false;
+}
+
+bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* report, bool pictures, bool bag)
+{
     const auto picture = [this, pictures] {
         if (pictures) give("screenshot");
     };
     failure.clear();
-    if (!boot({"set g_bullet_time 0"})) return fail("boot");
-    // The front end: the missions screen, the editor's warning of a new profile, the start.
-    if (!run_until([] { return window_shown("menu", "main"); }, 300)) return fail("the main menu");
-    run(30);
-    if (!click("menu", "main", mmain_missions_button)) return fail("the missions button");
-    if (!run_until([] { return window_shown("menu", "user_missions"); }, 60)) return fail("the missions screen");
-    if (window_shown("modal", "editor_warning") && !click("modal", "editor_warning", userwarn_close_view))
-        return fail("the editor warning");
-    if (!click("menu", "user_missions", missions_start_view)) return fail("the start button");
-    if (!run_until([this] { return bridge() && bridge()->scene_ready && hunter(); }, 300)) return fail("the hunt's start");
-
-    ai_simple_t* stag = animal("stag");
-    if (!stag) return fail("the stag");
-    if (!walk_to(stag->position, 600.0f, 900)) return fail("the walk to the stag");
+    if (!target) return failed("the animal");
+    // A walk covers about 150 units a second: the frames for the way there, with room to turn.
+    // Far off, the hunter hurries (Shift held) until he is jog_margin short of his reach.
+    constexpr f32 jog_margin = 2500.0f;
+    const vec3 way = target->position - (hunter() ? hunter()->position : target->position);
+    const int frames_for_way = 900 + static_cast<int>(way.length() / 2.0f);
+    if (way.length() > reach + 2.0f * jog_margin) {
+        give("in_press LSHIFT");
+        const bool near = walk_to(target->position, reach + jog_margin, frames_for_way);
+        give("in_release LSHIFT");
+        if (!near) return failed("the run towards the animal");
+    }
+    if (!walk_to(target->position, reach, frames_for_way)) return failed("the walk to the animal");
     tap("SPACE");
-    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_raised; }, 240)) return fail("the weapon raised");
+    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_raised; }, 240)) return failed("the weapon raised");
     tap("MOUSE3");
     if (!run_until([this] { return weapon() && weapon()->aiming && weapon()->hand_state == hand_raised; }, 240))
-        return fail("the sights");
-    if (!aim_at(stag, 300)) return fail("the aim");
+        return failed("the sights");
+    if (!aim_at(target, 300)) return failed("the aim");
     picture();
     report->blood_before = blood_marks(bridge());
     report->shot_frame = frame() + 1;
+    report->weapon_kind = weapon() ? weapon()->weapon_kind : 0;
     tap("MOUSE1");
     level_ctrl_t* lc = level();
-    if (!lc || !run_until([&] { return lc->shots > 0 && lc->hit_code != level_hit_none; }, 120)) {
+    if (!lc || !run_until([&] { return lc->shots > 0 && lc->hit_code != level_hit_none; }, 180)) {
         report->shots = lc ? lc->shots : 0;
-        return fail("the hit");
+        return failed("the hit");
     }
-    run(20);   // the stag goes down
+    run(20);   // the target goes down
     picture();
     report->shots = lc->shots;
     report->hit_code = lc->hit_code;
-    report->zones = stag->hit_part_mask;
-    report->result_after_shot = result_state(lc, stag);
-    // The stag falls where it was hit or runs off bleeding; the player waits until it lies still.
-    if (!run_until([&] { return (stag->state & (ai_simple_dead | ai_simple_out)) != 0; }, 1200)) return fail("the kill");
-    report->killed_by_hit = (stag->state & ai_simple_killed_by_hit) != 0;
-    report->result_after_shot = result_state(lc, stag);
-    if (const def_obj_t* trophy = stag->get_trophy_record()) {
+    report->zones = target->hit_part_mask;
+    report->result_after_shot = result_state(lc, target);
+    // The target falls where it was hit or runs off bleeding; the player waits until it lies still.
+    if (!run_until([&] { return (target->state & (ai_simple_dead | ai_simple_out)) != 0; }, 1200)) return failed("the kill");
+    report->killed_by_hit = (target->state & ai_simple_killed_by_hit) != 0;
+    report->result_after_shot = result_state(lc, target);
+    if (const def_obj_t* trophy = target->get_trophy_record()) {
         report->kill_zone = trophy->get_dvalue("kill_zone", "");
         report->shoot_by = trophy->get_dvalue("shoot_by", "");
         report->shoot_distance = static_cast<f32>(std::atof(trophy->get_dvalue("shoot_distance", "0")));
     }
     report->blood_after = blood_marks(bridge());
-    // Down with the weapon.
-    // Down with the weapon once the bolt is worked: the sights left, the rifle lowered.
+    // Down with the weapon once it is ready again (the rifle's bolt worked, the bow's next arrow
+    // nocked): the sights left, where the weapon still looks through them, and the weapon lowered.
     const auto settled = [this] { return weapon() && weapon()->hand_state == hand_raised && weapon()->action == 0; };
-    if (!run_until(settled, 600)) return fail("the action worked");
-    tap("MOUSE3");
-    if (!run_until([&] { return settled() && !weapon()->aiming; }, 240)) return fail("the sights left");
+    if (!run_until(settled, 600)) return failed("the weapon ready again");
+    if (weapon()->aiming) tap("MOUSE3");
+    if (!run_until([&] { return settled() && !weapon()->aiming; }, 240)) return failed("the sights left");
     tap("SPACE");
-    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_stowed; }, 240)) return fail("the weapon lowered");
+    if (!run_until([this] { return weapon() && weapon()->hand_state == hand_stowed; }, 240)) return failed("the weapon lowered");
     run(30);
-    if (until == hunt_until_t::kill) {
-        end_keeping_log(&report->log);
-        return true;
-    }
+    if (!bag) return true;
 
     // Over to the carcass, and "item_activate" on it.
-    if (!run_until([&] { return (stag->state & ai_simple_out) != 0; }, 1200)) {
-        failure = "the stag's state " + std::to_string(stag->state) + ", " + std::to_string(frame()) + " frames";
-        return fail("the carcass");
+    if (!run_until([&] { return (target->state & ai_simple_out) != 0; }, 1200)) {
+        failure = "the animal's state " + std::to_string(target->state) + ", " + std::to_string(frame()) + " frames";
+        return failed("the carcass");
     }
-    if (!walk_to(stag->position, 70.0f, 1200)) return fail("the walk to the carcass");
-    if (!look_at(stag->position, 2.0f, 60)) return fail("the look at the carcass");
+    // The picture from a few steps off, where the whole carcass is in view; then up to the
+    // carcass box, well within the reach the hunter uses it from, and a look at it.
+    if (!walk_to(target->use_point(), carcass_view_range, 1200)) return failed("the walk to the carcass");
+    if (!look_at(target->use_point(), 2.0f, 60)) return failed("the look at the carcass");
     run(10);
     picture();
+    if (!walk_to(target->use_point(), carcass_range, 600)) return failed("the walk up to the carcass");
+    if (!look_at(target->use_point(), 2.0f, 60)) return failed("the look down at the carcass");
+    run(10);
     report->offered = lc->map_objects.get_count() > 0;
     tap("ENTER");
-    if (!run_until([&] { return (stag->state & ai_simple_bagged) != 0; }, 60)) return fail("the bagging");
-    report->result_after_bag = result_state(lc, stag);
+    if (!run_until([&] { return (target->state & ai_simple_bagged) != 0; }, 60)) return failed("the bagging");
+    report->result_after_bag = result_state(lc, target);
     report->bag_count = lc->bag_count;
     {
         pprofile_t* profile = game_get_profile();
@@ -510,6 +585,38 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
     }
     f32 penalty = 0.0f;
     lc->count_trophy_points(&report->trophy_points, &penalty);
+    return true;
+}
+
+bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_until_t until, hunt_weapon_t with)
+{
+    const auto picture = [this, pictures] {
+        if (pictures) give("screenshot");
+    };
+    failure.clear();
+    if (!boot({"set g_bullet_time 0"})) return failed("boot");
+    // The front end: the missions screen, the editor's warning of a new profile, the start.
+    if (!run_until([] { return window_shown("menu", "main"); }, 300)) return failed("the main menu");
+    run(30);
+    if (!click("menu", "main", mmain_missions_button)) return failed("the missions button");
+    if (!run_until([] { return window_shown("menu", "user_missions"); }, 60)) return failed("the missions screen");
+    if (window_shown("modal", "editor_warning") && !click("modal", "editor_warning", userwarn_close_view))
+        return failed("the editor warning");
+    if (with == hunt_weapon_t::bow && !take_bow()) return failed("the bow taken");
+    if (!click("menu", "user_missions", missions_start_view)) return failed("the start button");
+    if (!run_until([this] { return bridge() && bridge()->scene_ready && hunter(); }, 300)) return failed("the hunt's start");
+
+    ai_simple_t* stag = animal("stag");
+    if (!stag) return failed("the stag");
+    // The bow is shot from nearer, about where its sights are set.
+    const f32 reach = with == hunt_weapon_t::bow ? bow_range : rifle_range;
+    if (!take_animal(stag, reach, report, pictures, until != hunt_until_t::kill)) return false;
+    level_ctrl_t* lc = level();
+    if (until == hunt_until_t::kill) {
+        end_keeping_log(&report->log);
+        return true;
+    }
+    f32 penalty = 0.0f;
     if (until == hunt_until_t::bag) {
         run(30);
         end_keeping_log(&report->log);
@@ -524,13 +631,13 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
             return window_shown("game", "hud") && hud && hud->menu_open;
         }, 30)) {
         failure = shown_windows();
-        return fail("the HUD's menu");
+        return failed("the HUD's menu");
     }
     run(5);
-    if (!click("game", "hud", ghud_exit_button)) return fail("the exit button");
+    if (!click("game", "hud", ghud_exit_button)) return failed("the exit button");
     if (!run_until([] { return window_shown("game_dlg", "score"); }, 60)) {
         failure = shown_windows();
-        return fail("the score window");
+        return failed("the score window");
     }
     report->score_shown = true;
     run(5);
@@ -546,10 +653,10 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
 
     // The quit saves the profile; a new start reads it.
     const bool quitted = quit_keeping_log(&report->log);
-    if (!quitted) return fail("the quit");
+    if (!quitted) return failed("the quit");
     const std::vector<std::pair<long, std::string>> played = given;
     const long played_frames = frames;
-    if (!boot()) return fail("the second start");
+    if (!boot()) return failed("the second start");
     run(3);
     pprofile_t* profile = game_get_profile();
     def_obj_t* hunter_record = profile ? profile->get_hunter() : nullptr;
@@ -559,7 +666,7 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
     const bool ended = quit();
     given = played;   // the script is the hunt's; the second start only read
     frames = played_frames;
-    if (!ended) return fail("the second quit");
+    if (!ended) return failed("the second quit");
     return true;
 }
 

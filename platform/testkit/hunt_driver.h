@@ -3,7 +3,9 @@
 // in_release, in_mouse, in_pointer) and the console's "quit", each given as console text before
 // a frame. It decides what to give from what a player sees on the screen: where the hunter
 // stands and looks, where the animals are and whether the crosshair lies on one, the HUD and the
-// windows shown. It writes nothing into the game's state. Every text it gives is kept as a
+// windows shown. It writes nothing into the game's state. Its queries and steps serve as well a
+// game another harness booted (a test fixture's): they read the running game and give console
+// text before the host's next frame. Every text it gives is kept as a
 // "FRAME:TEXT" line, so the program plays the same hunt again with --exec-file
 // (docs/formats/exec_file.md): headless runs are deterministic.
 #pragma once
@@ -26,6 +28,8 @@ class weapon_base_t;
 // read right after the step.
 struct hunt_report_t {
     long shot_frame = 0;             // the frame the trigger was pulled in
+    i32 weapon_kind = 0;             // the kind of the weapon in the hunter's hands at the shot:
+                                     //   1 rifle, 2 bow
     i32 shots = 0;                   // the level's shots once the shot was evaluated
     i32 hit_code = -1;               // the level's hit code of the shot (15: nothing struck)
     u32 zones = 0;                   // the stag's struck hit parts (bit n: part n)
@@ -47,6 +51,12 @@ struct hunt_report_t {
     i32 profile_shots = -1;          // after the quit and a new start: the hunter's "total_shots"
     i32 profile_trophies = -1;       // and the trophies of the hunt kept in the profile
     std::vector<std::string> log;    // the hunt's messages up to the quit, each "<level> <text>"
+};
+
+// The weapon the demo mission's stag is hunted with.
+enum class hunt_weapon_t {
+    rifle,   // the .30-06 the mission hands the hunter, through its 4x scope
+    bow,     // the recurve bow, dragged into the first weapon slot on the weapons screen; open sights
 };
 
 // How far play_demo_stag plays the hunt before it ends the run.
@@ -117,6 +127,10 @@ public:
     // The pointer over the middle of a window's view, then a click of the left button, each in a
     // frame of its own.
     bool click(const char* group, const char* name, u32 view_id);
+    // A drag with the left button from the shown entry of a list view whose text is entry onto
+    // another view of the same window: the button pressed over the entry, the pointer moved
+    // across in a few frames, the button let go over the view.
+    bool drag_entry(const char* group, const char* name, u32 list_id, const char* entry, u32 to_view);
     // Turns the view by mouse movement until it looks at the point within tolerance degrees.
     bool look_at(const vec3& point, f32 tolerance, int max_frames);
     // Walks forward (W held) steering by the mouse towards the point until within distance units
@@ -126,25 +140,42 @@ public:
     // its body (the crosshair on it) for three frames in a row.
     bool aim_at(ai_simple_t* target, int max_frames);
 
+    // An animal of the hunt under way taken with the weapon in hand and its sights: a walk up to
+    // within reach units of it, the weapon raised (Space) and its sights taken (the middle
+    // button: a rifle's scope, a bow's open sights), the crosshair on it and the shot (the left
+    // button; a bow draws and looses), the wait until it lies dead, the weapon ready again, the
+    // sights left and the weapon lowered; with bag, the walk to the carcass, a look at it from a
+    // few steps off, and "item_activate" (Enter) beside it. With pictures, "screenshot" is given
+    // at the aim, just after the shot and at the look at the carcass. Fills report's fields of these steps (shot_frame to trophy_points); false, with the
+    // step in failure, when a step did not come about.
+    bool take_animal(ai_simple_t* target, f32 reach, hunt_report_t* report, bool pictures, bool bag);
     // The demo mission "Stag and doe" played from the main menu to the score window and the
-    // quit, with the rifle the mission hands the hunter: the missions screen and its start, a
-    // walk towards the stag, the rifle raised (Space) and its scope taken (the middle button),
-    // the crosshair on the stag and the shot (the left button); the walk to the carcass and
-    // "item_activate" (Enter) on it; Escape, "exit hunt" and the score window; the quit, and a
-    // second start that reads the saved profile. With pictures, "screenshot" is given at the
-    // aim, just after the shot, beside the carcass and on the score window. False, with the step
-    // in failure, when a step did not come about; report holds what the game reported so far.
-    // until says where the run ends.
-    bool play_demo_stag(hunt_report_t* report, bool pictures, hunt_until_t until);
+    // quit: the missions screen and its start (for the bow, first its weapons screen, where the
+    // bow is dragged into the first slot, and back), a walk towards the stag, the weapon raised
+    // (Space) and its sights taken (the middle button: the rifle's scope, the bow's open sights),
+    // the crosshair on the stag and the shot (the left button: the bow's draw and release); the
+    // walk to the carcass, a look at it from a few steps off and "item_activate" (Enter) beside
+    // it; Escape, "exit hunt" and the score window; the quit, and a second start that reads the
+    // saved profile. With pictures, "screenshot" is given at the aim, just after the shot, at the
+    // look at the carcass and on the score window. False, with the step in failure, when a step
+    // did not come about; report holds what the game reported so far. until says where the run
+    // ends.
+    bool play_demo_stag(hunt_report_t* report, bool pictures, hunt_until_t until,
+                        hunt_weapon_t with = hunt_weapon_t::rifle);
 
     std::string failure;       // the reason of the last step that failed
 
 private:
     // The eye and where it looks, as the hunter's camera was last placed.
     void view(vec3* eye, vec3* ahead) const;
+    // The step that did not come about into failure, with the reason found so far in brackets;
+    // false.
+    bool failed(const char* step);
     // Mouse movement in pixels that turns the view by the given degrees of yaw (left positive)
     // and pitch (up positive) at the look scale the view has now.
     void turn(f32 yaw, f32 pitch);
+    // On the missions screen: its weapons screen, the bow dragged into the first slot, and back.
+    bool take_bow();
 
     bool booted = false;
     long frames = 0;

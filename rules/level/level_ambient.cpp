@@ -8,7 +8,6 @@
 
 void level_ctrl_t::load_ambient_animals(const def_obj_t* area, const def_obj_t* section)
 {
-    game_splash_text("@@sp_loading4@@", true);
     ai_environment_t* ai = ai_environment_of(game_world_bridge(proc));
     auto* server = dynamic_cast<ambient_animals_server_t*>(entity_of(ai ? ai->get_ambient_server() : nullptr));
     if (!server) return;

@@ -260,6 +260,7 @@ void level_ctrl_t::build_level(const def_pool_t* mission, const def_pool_t* defs
     // The goals are sized by the animals, so they come after them.
     setup_goals(s.goals, defs->find("species"));
     load_ambient_animals(area.def, s.ambient_animals);
+    game_splash_text("@@sp_loading4@@", true);   // the trails' step, shown again when there are trails
     load_trails(s.trails, defs->find("species"));
     place_checkpoints(s.checkpoints);
     place_containers(s.containers);

@@ -102,8 +102,7 @@ TEST_F(pprofile_test_t, defaults_hold_the_hunter_and_the_88_free_hunt_pairs)
     ASSERT_NE(hunter, nullptr);
     EXPECT_STREQ(hunter->get_value("name"), "@@g_pp_unnamed@@");
     EXPECT_STREQ(hunter->get_value("icon"),
-                 "<img src=/materials/2d/uidefault.mat xscale=stretch yscale=stretch color=ff500000><ret><align "
-                 "hstyle=center vstyle=center>DEFAULT IMAGE FIXME</align>");
+                 "<img src=/materials/ui/hunter_portrait.mat xscale=stretch yscale=stretch color=ffffffff>");
     EXPECT_TRUE(std::regex_match(hunter->get_value("created_on"),
                                  std::regex("[01][0-9]/[0-3][0-9]/[0-9]{4}  [01][0-9]:[0-5][0-9] (AM|PM)")));
     EXPECT_EQ(hunter->keys.size(), 3u);

@@ -56,6 +56,18 @@ public:
         view::destroy(stage);
     }
 
+    // The last reference goes without a destroy when the component was made and initialised but
+    // never joined a window (a list's or drop-down's button whose insertion failed): it counts
+    // out here, so that the set is still released with the last instance. A set read only for
+    // a `look` by name, whose components never came to their init (a layout that failed half
+    // built), goes as well.
+    void pre_destructor() override
+    {
+        templates().count_out(&instanced);
+        templates().release_unused();
+        view::pre_destructor();
+    }
+
     void handler() override
     {
         apply_marked();

@@ -297,13 +297,20 @@ void ui_list_t::build_items(bool relayout)
 {
     if (!window) return;
     if (!item_group) {
-        item_group = entity_item_create_reg(&group_reg);
-        ui_group_t* g = static_cast<ui_group_t*>(ui_view_of(item_group));
-        if (!g) return;
-        g->rect = rect;
-        g->area = rect;
-        g->set_name("_list group");
-        if (!window->insert_view(item_group, this, nullptr)) return;
+        // The group is kept only once the window holds it: buttons put into a group outside the
+        // window would be listed by the window but never taken out with the list.
+        c_item_t* made = entity_item_create_reg(&group_reg);
+        ui_group_t* g = static_cast<ui_group_t*>(ui_view_of(made));
+        if (g) {
+            g->rect = rect;
+            g->area = rect;
+            g->set_name("_list group");
+        }
+        if (!g || !window->insert_view(made, this, nullptr)) {
+            item_ref_reset(&made);
+            return;
+        }
+        item_group = made;
         g->ui_setup();
     }
     ui_group_t* g = static_cast<ui_group_t*>(ui_view_of(item_group));

@@ -81,6 +81,9 @@ bool ui_preview_begin(ui_preview_pass_t* pass, gfx_fbuffer_t* context, const ui_
     }
     gfx_view_t v{ui_preview_near, ui_preview_far, fov, 0, 0, 0, 0};
     view->uiref2view(pass->screen_w, pass->screen_h, &v.x, &v.y, &v.width, &v.height);
+    // The rectangle's pixels count from the screen's bottom, as the reference screen's y grows
+    // upward; a viewport's y counts from the top.
+    v.y = pass->screen_h - v.y - v.height;
     if (!gfx_view_push(&v)) return false;
     std::memcpy(&pass->saved_world.m[0][0], gfx_world_matrix(), sizeof pass->saved_world);
     const mat4 identity = mat4::identity();

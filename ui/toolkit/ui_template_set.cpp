@@ -105,6 +105,11 @@ void ui_template_set_t::count_out(bool* counted)
     instance_down();
 }
 
+void ui_template_set_t::release_unused()
+{
+    if (live == 0 && loaded) release();
+}
+
 evalue_def_t ui_hidden_value(const evalue_def_t* chain, const char* name, const evalue_def_t* next)
 {
     evalue_def_t copy = *evalue_find(chain, name);

@@ -35,6 +35,9 @@ public:
     // successful init counts nothing.
     void count_in(bool* counted);
     void count_out(bool* counted);
+    // Releases the set while no instance is counted in it (read for a name look-up only); the
+    // next instance or look-up reads it again.
+    void release_unused();
     // The template at index, or null.
     const def_obj_t* get(i32 index) const;
     // The index of the template named name (without regard to case), or -1.

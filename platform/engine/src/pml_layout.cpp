@@ -88,9 +88,16 @@ struct layout_t {
     f32 base() const { return line_top - font->above; }
 
     // Aligns the quads of the current line up to end horizontally; a line wider than the area
-    // starts at its left edge.
+    // starts at its left edge. On a line an image made taller than the font, the glyphs stand
+    // in the middle of its height, so that a label sits beside its icon, not at its top edge.
     void end_line(u32 end)
     {
+        const f32 font_height = static_cast<f32>(font->above + font->below);
+        if (line_height > font_height) {
+            const f32 dy = (line_height - font_height) * 0.5f;
+            for (u32 i = line_start; i < end; ++i)
+                if (result.quads[i].glyph >= 0) result.quads[i].box.offset(0.0f, -dy);
+        }
         if (hstyle != 0 && end > line_start) {
             f32 left = result.quads[line_start].box.left;
             f32 right = result.quads[line_start].box.right;

@@ -96,30 +96,6 @@ protected:
         if (!figures.read_from(text.c_str(), static_cast<i32>(text.size()), "figure")) return nullptr;
         return figures.find("animal");
     }
-    // Draws the entity once from a camera 800 units in front of at along +z, looking at it.
-    static void draw_from(entity_base_t* entity, const vec3& at)
-    {
-        gfx_camera_reset();
-        const gfx_view_t view{1.0f, 30000.0f, 90.0f, 0, 0, 800, 600};
-        ASSERT_TRUE(gfx_view_push(&view));
-        const f32 camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, at.x, at.y, at.z + 800.0f, 1};
-        gfx_camera_load(camera);
-        entity->draw();
-        (void)gfx_view_pop();
-    }
-    // The prototypes waiting in one of the world's queues.
-    static i32 queued(const char* name)
-    {
-        const r_queue_t* q = gfx_queue_find(render_queue_table(), name);
-        return q ? q->count : 0;
-    }
-    // Lets go of what the draws queued, as the world's queue pass does once it has drawn.
-    void flush_queues()
-    {
-        for (const char* name : render_queue_names) gfx_queue_flush(gfx_queue_find(render_queue_table(), name));
-        world()->frame_data.free_all();
-    }
-
     // The test deer as a stag with both antlers, struck first by a bullet too weak to kill at the
     // body's middle, then killed through the spine, its death animation ended and bagged by the
     // hunter: its trophy record copied into record, with the pose the trophy room stands it in.

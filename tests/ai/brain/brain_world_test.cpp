@@ -1,7 +1,7 @@
 // The brain of the testdeer in the strip hunt with the level's hunter: as he walks up, the hunter
 // level rises and the deer flees from him ("flee from hunter"); the flight is done once he is
-// beyond 25000 units. "attack hunter" kills him only on foot, with the level's dangerous-animals
-// switch on and an animal of a dangerous kind.
+// beyond 25000 units, and its flight goals stay on the navigation. "attack hunter" kills him only
+// on foot, with the level's dangerous-animals switch on and an animal of a dangerous kind.
 #include <string>
 
 #include "tests/ai/simple/simple_world.h"
@@ -95,6 +95,39 @@ TEST_F(brain_world_t, the_deer_flees_the_approaching_hunter_until_he_is_beyond_2
     deer.brain.tick_at(t += 0.25);
     EXPECT_EQ(deer.command.code, ai_cmd_flee_from_hunter);
     EXPECT_EQ(deer.command.phase, ai_phase_finish);
+}
+
+// On a grid of 3000 by 2000 units (cells of 1000) the hunter walks up from +z, so the way away
+// from him leads off the grid 200 units behind the deer; the nearest ground there lies within the
+// flight's arrival radius, so the flight turns along the edge. The first flight goal and each new
+// one lie on the grid and beyond that radius: the deer neither heads off the ground it can stand
+// on nor arrives at once.
+TEST_F(brain_world_t, the_flight_goals_lie_on_the_navigation_where_the_way_away_leads_off_the_map)
+{
+    write_file("/maps/wide/sector.ai", testkit_sector_ai("/maps/wide/sector.ai", testkit_sector_grid(3, 2, 1000.0f)).bytes);
+    ASSERT_TRUE(env->load_sectors("/maps/wide"));
+    ASSERT_TRUE(load_as("male"));
+    deer.brain.val_attack_probability = 0.0f;
+    for (f32& need : deer.brain.needs) need = 0.0f;
+    deer.start();
+    f64 t = deer.brain.last_tick;
+    for (f32 d = 3000.0f; d > 100.0f && deer.command.code != ai_cmd_flee_from_hunter; d -= 100.0f) {
+        hunter->position = deer.position + vec3(0.0f, 0.0f, d);
+        deer.brain.tick_at(t += 0.25);
+    }
+    ASSERT_EQ(deer.command.code, ai_cmd_flee_from_hunter);
+    const auto on_the_grid = [this](const vec3& p) {
+        const f32 dx = p.x - deer.position.x, dz = p.z - deer.position.z;
+        return p.x >= 0.0f && p.x <= 3000.0f && p.z >= 0.0f && p.z <= 2000.0f && dx * dx + dz * dz > 1000.0f * 1000.0f;
+    };
+    EXPECT_TRUE(on_the_grid(deer.goal_point)) << deer.goal_point.x << ", " << deer.goal_point.z;
+    for (int goal = 1; goal <= 3; ++goal) {
+        SCOPED_TRACE(goal);
+        deer.status = ai_move_far;   // a new flight goal each tick
+        deer.brain.tick_at(t += 0.25);
+        ASSERT_EQ(deer.command.code, ai_cmd_flee_from_hunter);
+        EXPECT_TRUE(on_the_grid(deer.goal_point)) << deer.goal_point.x << ", " << deer.goal_point.z;
+    }
 }
 
 // The deer 500 units from the hunter starts "attack hunter", closes in on him (near) and reaches

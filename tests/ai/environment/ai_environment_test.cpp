@@ -9,6 +9,8 @@
 #include "platform/testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/c_item.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
 
 namespace {
 
@@ -424,6 +426,41 @@ TEST_F(ai_environment_t_sources, evaluate_sources_sums_the_pull_and_keeps_the_st
         source.withdraw(&environment);
         source.entries = source.repel = nullptr;   // the entries live on the stack
     }
+}
+
+}  // namespace
+
+namespace {
+
+class ai_environment_t_trophies : public ai_environment_fixture_t {};
+
+// The pool is made by the first record and keeps every record it gave, in order, until the
+// environment goes; a failed allocation gives no record and is reported.
+TEST_F(ai_environment_t_trophies, get_trophy_object_makes_the_pool_once_and_keeps_each_record)
+{
+    ai_environment_t environment;
+    EXPECT_EQ(environment.trophies, nullptr);
+    def_obj_t* first = environment.get_trophy_object("trophy");
+    ASSERT_NE(environment.trophies, nullptr);
+    const def_pool_t* pool = environment.trophies;
+    def_obj_t* second = environment.get_trophy_object("trophy");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(environment.trophies, pool);
+    ASSERT_EQ(pool->count(), 2);
+    EXPECT_EQ(pool->get(0), first);
+    EXPECT_EQ(pool->get(1), second);
+    EXPECT_STREQ(second->get_name(), "trophy");
+
+    EXPECT_GT(fail_each_allocation(nullptr,
+                                   [] {
+                                       ai_environment_t level;
+                                       return level.get_trophy_object("trophy") != nullptr &&
+                                              level.get_trophy_object("trophy") != nullptr;
+                                   },
+                                   sweep_own_error),
+              0);
 }
 
 }  // namespace

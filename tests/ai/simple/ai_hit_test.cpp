@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 
 #include "ai/simple/trophy_record.h"
 #include "environment/environment.h"
 #include "tests/ai/simple/simple_world.h"
+#include "tests/support/psm_host.h"
 
 namespace {
 
@@ -350,6 +352,37 @@ TEST_F(ai_hit_t, shoot_distance_keeps_the_shortest)
     EXPECT_NE(deer.trophy->get_value("shoot_by"), nullptr);
 }
 
+// The record is an object of the AI environment's trophy pool, made on the first hit; one the
+// species path cannot name goes back out of the pool. When the environment goes, the animals
+// it lists forget their records with it.
+TEST_F(ai_hit_t, the_trophy_record_is_an_object_of_the_ai_environments_pool)
+{
+    ai_environment_t* env = ai_environment_of(bridge());
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->trophies, nullptr);
+    shoot(bullet(0.001f), 41.0f, 0.0f);
+    shoot(bullet(0.001f), 41.0f, 0.0f);
+    ASSERT_NE(env->trophies, nullptr);
+    ASSERT_EQ(env->trophies->count(), 1);
+    EXPECT_EQ(env->trophies->get(0), deer.trophy);
+    EXPECT_STREQ(deer.trophy->get_value("species"), "testdeer");
+
+    fresh();
+    EXPECT_EQ(deer.trophy, nullptr);
+    std::snprintf(deer.species_path, deer.species_path_length + 1, "%s", "testdeer");
+    shoot(bullet(0.001f), 41.0f, 0.0f);
+    EXPECT_EQ(deer.trophy, nullptr);
+    EXPECT_EQ(env->trophies->count(), 1);
+
+    {
+        ai_environment_t level;
+        ASSERT_TRUE(level.add_animal(deer_item));
+        deer.trophy = level.get_trophy_object("trophy");
+        ASSERT_NE(deer.trophy, nullptr);
+    }
+    EXPECT_EQ(deer.trophy, nullptr);
+}
+
 // The record's writers on their own: a clean host (their values live in host memory).
 class trophy_record_t : public host_fixture_t {
 protected:
@@ -568,6 +601,88 @@ TEST_F(ai_hit_t, a_trophy_with_its_hit_values_reads_back_the_same_after_a_profil
         EXPECT_STREQ(back->get_value(key), deer.trophy->get_value(key));
     }
     EXPECT_EQ(back->get_real("shoot_distance"), deer.trophy->get_real("shoot_distance"));
+}
+
+// ---- drawing ----
+
+// The prototypes of one of the world's queues whose world matrix carries them to the point.
+i32 queued_at(const char* name, const vec3& at)
+{
+    const r_queue_t* q = gfx_queue_find(render_queue_table(), name);
+    i32 count = 0;
+    for (const r_proto_t* p = q ? q->head : nullptr; p; p = p->next)
+        if (p->world && (vec3(p->world[12], p->world[13], p->world[14]) - at).length() < 1e-3f) ++count;
+    return count;
+}
+
+// Along x at y 41, z 0 a shot enters "body" at x -10 of the model and leaves it at x 10. Each hit
+// shows the hole bit where it went in and, when it went through, where it came out; an arrow's
+// model, from its tip, once: at the exit when it went through, else at the entrance.
+struct hole_case_t {
+    const char* name;
+    shot_t shot;
+    bool arrow;
+    bool passed;
+};
+const hole_case_t hole_cases[] = {
+    {"bullet_through", bullet(1000.0f), false, true},
+    {"bullet_in_the_skin", bullet(0.001f), false, false},
+    {"arrow_through", arrow(10.0f), true, true},
+    {"arrow_in_the_entrance", arrow(1.0f), true, false},
+};
+
+TEST_F(ai_hit_t, each_hit_draws_its_holes_and_an_arrow_its_model_on_the_body)
+{
+    // The demo model (two parts) stands in for the arrow.
+    write_file("/models/arrow.psx", psm_bytes(psx_demo_model()));
+    def_pool_t arrows;
+    ASSERT_TRUE(arrows.read_from("arrow { type = \"model\" model = \"/models/arrow.psx\" }\n", -1, "arrows"));
+    bits_server_t* bits = deer.bits_server();
+    ASSERT_NE(bits, nullptr);
+    bits->load_defs(&arrows);
+    const i32 arrow_bit = bits->find_bit("arrow");
+    ASSERT_GE(arrow_bit, 0);
+    const vec3 entrance = deer.position + vec3(-10.0f, 41.0f, 0.0f);
+    const vec3 exit = deer.position + vec3(10.0f, 41.0f, 0.0f);
+    for (const hole_case_t& c : hole_cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        ASSERT_GE(deer.hole_bit, 0);
+        draw_from(&deer, deer.position);
+        EXPECT_EQ(queued("decal"), 0);   // unhurt
+        flush_queues();
+        shot_t shot = c.shot;
+        if (c.arrow) shot.model = arrow_bit;
+        shoot(shot, 41.0f, 0.0f);
+        ASSERT_EQ(deer.hits[0].passed, c.passed ? 1 : 0);
+        draw_from(&deer, deer.position);
+        EXPECT_EQ(queued("decal"), c.passed ? 2 : 1);
+        EXPECT_EQ(queued_at("decal", entrance), 1);
+        EXPECT_EQ(queued_at("decal", exit), c.passed ? 1 : 0);
+        EXPECT_EQ(queued_at("solid", c.passed ? exit : entrance), c.arrow ? 2 : 0);
+        EXPECT_EQ(queued_at("solid", c.passed ? entrance : exit), 0);
+        EXPECT_EQ(gfx_matrix_depth(), 0);
+        flush_queues();
+    }
+}
+
+// A downed deer still shows where it was hit; a bagged one draws nothing at all.
+TEST_F(ai_hit_t, a_downed_deer_shows_its_holes_and_a_bagged_one_draws_nothing)
+{
+    shoot(bullet(0.001f), 41.0f, 0.0f);
+    shoot(bullet(1000.0f), 64.5f, 0.0f);   // the spine: killed at once
+    end_death_animation();
+    ASSERT_EQ(deer.state & ai_simple_out, ai_simple_out);
+    const i32 holes = 1 + (deer.hits[1].passed ? 2 : 1);
+    draw_from(&deer, deer.position);
+    EXPECT_EQ(queued("decal"), holes);
+    flush_queues();
+    activatable_t& usable = deer;
+    usable.activated(0);
+    ASSERT_EQ(deer.state & ai_simple_bagged, ai_simple_bagged);
+    draw_from(&deer, deer.position);
+    for (const char* name : render_queue_names) EXPECT_EQ(queued(name), 0) << name;
+    flush_queues();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The worlds of the simple animal's tests, each with a deer whose root motion and brain inputs
-// the test sets and reads: the front-end world with the testdeer's files, an impact bits server
-// and the level's projectile targets; and a hunt on the strip map of animal_ground.h with the AI
-// environment and two navigation grids. The deer runs in the world without being inserted into it.
+// the test sets and reads: the front-end world with the testdeer's files, an impact bits server,
+// the level's projectile targets and an AI environment (without the deer in its list), where
+// the deer is drawn from a camera in front of it; and a hunt on the strip map of animal_ground.h
+// with the AI environment and two navigation grids. The deer runs in the world without being
+// inserted into it.
 #pragma once
 
 #include <string>
@@ -12,6 +14,7 @@
 #include "ai/environment/ai_environment.h"
 #include "ai/simple/ai_simple.h"
 #include "module/module.h"
+#include "module/render_queues.h"
 #include "platform/testkit/sector_ai.h"
 #include "platform/testkit/testdeer.h"
 #include "tests/actors/hunter/hunter_data.h"
@@ -21,6 +24,8 @@
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_item.h"
+#include "tolv/gfx_view.h"
+#include "tolv/render_queue.h"
 
 // A deer that moves by the root motion the test gives it and keeps what its brain would hear.
 class test_deer_t : public ai_deer_t {
@@ -98,7 +103,8 @@ protected:
         game_client_test_t::SetUp();
         for (const testkit_file_t& f : testdeer_files(game_def())) write_file(f.path, f.bytes);
         write_file("/scripts/level_bits.esc", "entity \"psm.bits\" { name \"bits\" }\n"
-                                              "entity \"helpers.shootables_manager\" { name \"shootables\" }\n");
+                                              "entity \"helpers.shootables_manager\" { name \"shootables\" }\n"
+                                              "entity \"ai.environment\" { name \"ai\" }\n");
         boot();
         run_frames(2);
         ASSERT_NE(world(), nullptr);
@@ -116,6 +122,29 @@ protected:
     virtual std::string game_def() const { return testdeer_game_def(); }
 
     game_bridge_t* bridge() const { return world()->bridge; }
+    // Draws the entity once from a camera 800 units in front of at along +z, looking at it.
+    static void draw_from(entity_base_t* entity, const vec3& at)
+    {
+        gfx_camera_reset();
+        const gfx_view_t view{1.0f, 30000.0f, 90.0f, 0, 0, 800, 600};
+        ASSERT_TRUE(gfx_view_push(&view));
+        const f32 camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, at.x, at.y, at.z + 800.0f, 1};
+        gfx_camera_load(camera);
+        entity->draw();
+        (void)gfx_view_pop();
+    }
+    // The prototypes waiting in one of the world's queues.
+    static i32 queued(const char* name)
+    {
+        const r_queue_t* q = gfx_queue_find(render_queue_table(), name);
+        return q ? q->count : 0;
+    }
+    // Lets go of what the draws queued, as the world's queue pass does once it has drawn.
+    void flush_queues()
+    {
+        for (const char* name : render_queue_names) gfx_queue_flush(gfx_queue_find(render_queue_table(), name));
+        world()->frame_data.free_all();
+    }
 };
 
 // The files of a hunt on the strip map: the area "hunt" added to a game.def text of the

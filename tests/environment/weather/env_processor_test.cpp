@@ -363,6 +363,36 @@ TEST_F(env_processor_unit_t, the_light_blends_the_hours_of_the_sun_table_by_the_
     EXPECT_EQ(env.light_colour[3], 255);
 }
 
+// An environment whose parameters were never loaded (an area without weather) lights its scene
+// with a still grey light from high in the south-east at any hour, not with the empty table's
+// black; the objects it tints stay white. Its first load hands the light to the sun table.
+TEST_F(env_processor_unit_t, without_parameters_the_scene_has_a_still_light_until_the_first_load)
+{
+    env_processor_t env;
+    for (f32 hour : {-5.0f, 7.0f}) {   // midnight, noon
+        SCOPED_TRACE(hour);
+        env.set_time_of_day(hour);
+        f32 words[31];
+        std::memcpy(words, &env.sun_light, sizeof words);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(words[6 + i], 0.5f) << i;   // ambient
+            EXPECT_EQ(words[2 + i], 0.6f) << i;   // diffuse
+            EXPECT_EQ(words[10 + i], 0.0f) << i;  // specular
+        }
+        const vec3 towards(words[14], words[15], words[16]);
+        EXPECT_NEAR(towards.length_sq(), 1.0f, 1e-5f);
+        EXPECT_GT(towards.y, 0.8f);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(env.light_colour[i], 255) << i;
+    }
+    write_file("/defs/sun/dark.def", "sun_data { }\n");   // every hour black
+    env.load_params(nullptr, def("w { sun = \"dark\" }"), vec3(0.0f, 0.0f, -1.0f));
+    env.set_time_of_day(7.0f);
+    f32 words[31];
+    std::memcpy(words, &env.sun_light, sizeof words);
+    EXPECT_EQ(words[6], 0.0f);
+    EXPECT_EQ(words[2], 0.0f);
+}
+
 // ---- In a running world -------------------------------------------------------------------------
 
 struct batch_t {

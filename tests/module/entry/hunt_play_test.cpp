@@ -1,10 +1,12 @@
 // Hunts played from start to score on the data the build ships, by the testkit's hunt driver
-// through the host's input alone: from the main menu to the demo mission "Stag and doe", up to
-// the stag, the rifle raised and its scope taken, the crosshair on the stag, the shot; then the
-// chain the game reports, step by step: the hit and its zone, the kill and the stag's trophy
-// record, the blood marks, the carcass offered and bagged with "item_activate", the trophy in the
-// profile and its points; Escape, the HUD's menu and its "exit hunt", the score window with the
-// kill's points; after the quit, the profile's shot and trophy counts. The hunt is played a second time from the script the driver wrote, as
+// through the host's input alone, once with the rifle the mission hands the hunter and once with
+// the bow dragged onto its weapons screen: from the main menu to the demo mission "Stag and
+// doe", up to the stag, the weapon raised and its sights taken, the crosshair on the stag, the
+// shot (the bow's draw and release); then the chain the game reports, step by step: the hit and
+// its zone, the kill and the stag's trophy record, the blood marks, the carcass offered and
+// bagged with "item_activate", the trophy in the profile and its points; Escape, the HUD's menu
+// and its "exit hunt", the score window with the kill's points; after the quit, the profile's
+// shot and trophy counts. Each hunt is played a second time from the script the driver wrote, as
 // the program plays an exec file, and gives the same messages.
 #include <gtest/gtest.h>
 
@@ -54,14 +56,31 @@ constexpr i32 hit_none = 15;        // the level's hit code of a shot that struc
 constexpr i32 result_hit = 1;       // the level's result of an animal the hunter hit
 constexpr i32 result_bagged = 4;    // and of one he bagged
 
-TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_score_and_again_alike)
+// A weapon the stag is hunted with and what its shot must show.
+struct weapon_case_t {
+    const char* name;
+    hunt_weapon_t with;
+    i32 kind;           // the weapon kind in the hunter's hands at the shot
+    f32 near, far;      // the trophy record's shot distance lies between, world units
+};
+
+const weapon_case_t weapon_cases[] = {
+    {"rifle", hunt_weapon_t::rifle, 1, 100.0f, 1000.0f},
+    {"bow", hunt_weapon_t::bow, 2, 50.0f, 500.0f},
+};
+
+class hunt_play_t : public testing::TestWithParam<weapon_case_t> {};
+
+TEST_P(hunt_play_t, the_demo_mission_is_hunted_from_the_menu_to_the_score_and_again_alike)
 {
-    const std::string home = fresh_home("tarnwold-hunt-rifle");
+    const weapon_case_t& c = GetParam();
+    const std::string home = fresh_home((std::string("tarnwold-hunt-") + c.name).c_str());
     hunt_driver_t driver;
     hunt_report_t r;
-    ASSERT_TRUE(driver.play_demo_stag(&r, false, hunt_until_t::score)) << driver.failure;
+    ASSERT_TRUE(driver.play_demo_stag(&r, false, hunt_until_t::score, c.with)) << driver.failure;
 
-    // The shot: one shot counted, a hit on the stag and its zone.
+    // The shot, from the weapon taken: one shot counted, a hit on the stag and its zone.
+    EXPECT_EQ(r.weapon_kind, c.kind);
     EXPECT_EQ(r.shots, 1);
     EXPECT_NE(r.hit_code, hit_none);
     EXPECT_NE(r.zones, 0u);
@@ -70,8 +89,8 @@ TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_sco
     EXPECT_EQ(r.result_after_shot, result_hit);
     EXPECT_EQ(r.kill_zone.compare(0, 5, "@@az_"), 0) << r.kill_zone;
     EXPECT_FALSE(r.shoot_by.empty());
-    EXPECT_GT(r.shoot_distance, 100.0f);
-    EXPECT_LT(r.shoot_distance, 1000.0f);
+    EXPECT_GT(r.shoot_distance, c.near);
+    EXPECT_LT(r.shoot_distance, c.far);
     // The hit and the kill left blood.
     EXPECT_GT(r.blood_after, r.blood_before);
     // The carcass, offered beside it and bagged with "item_activate": the level's result, its
@@ -81,7 +100,7 @@ TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_sco
     EXPECT_EQ(r.bag_count, 1);
     EXPECT_EQ(r.temp_trophies, 1);
     EXPECT_GT(r.trophy_points, 0.0f);
-    // Escape opens the HUD's menu over the scope's overlay; its "exit hunt" the score window,
+    // Escape opens the HUD's menu over the sights' overlay; its "exit hunt" the score window,
     // which counts the one shot and the kill's points.
     EXPECT_TRUE(r.score_shown);
     const std::string shots_end = "1</align>";   // the count closes the view's text
@@ -95,7 +114,7 @@ TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_sco
     EXPECT_EQ(r.profile_trophies, 1);
 
     // The same hunt from its script, as the program plays it with --exec-file.
-    const std::string again = fresh_home("tarnwold-hunt-rifle-again");
+    const std::string again = fresh_home((std::string("tarnwold-hunt-") + c.name + "-again").c_str());
     std::vector<std::string> log;
     ASSERT_TRUE(driver.replay(driver.frame(), &log)) << driver.failure;
     EXPECT_EQ(without_home(log, again), without_home(r.log, home));
@@ -103,5 +122,8 @@ TEST(hunt_play, the_rifle_hunt_of_the_demo_mission_runs_from_the_menu_to_the_sco
     std::filesystem::remove_all(home, ec);
     std::filesystem::remove_all(again, ec);
 }
+
+INSTANTIATE_TEST_SUITE_P(weapons, hunt_play_t, testing::ValuesIn(weapon_cases),
+                         [](const testing::TestParamInfo<weapon_case_t>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The front end's level in a running world, on the data this repository ships: the game-support
 // script's level controller loads "/scripts/helpers/ui_map.def", whose area in "/defs/game.def"
-// names the demo map folder, and the map script places a builder-written map there. The whole
-// boot with such a level is also run with each of its host allocations failing once.
+// names the front end's valley, and the map script places the builder-written valley there. The
+// demo map's script, with its static models and pond, is loaded the same way from the shipped
+// area pointed at it. The whole boot with such a level is also run with each of its host
+// allocations failing once.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,17 +75,84 @@ const demo_folder_t& demo_folder()
 
 // The shipped files the front end's level is made of.
 constexpr const char* level_files[] = {"/scripts/helpers/game_support.esc", "/scripts/helpers/ui_map.def",
-                                       "/defs/game.def", "/maps/demo/world.esc"};
+                                       "/defs/game.def", "/maps/menu/world.esc", "/maps/demo/world.esc"};
 
-class level_load_run_t : public game_client_test_t {};
+class level_load_run_t : public game_client_test_t {
+protected:
+    // The shipped level files; with on_demo the front end's area names the demo map instead of
+    // its valley.
+    void write_level_files(bool on_demo)
+    {
+        for (const char* path : level_files) {
+            std::string text = source_data(path);
+            ASSERT_FALSE(text.empty()) << path;
+            const std::string menu_path = "path = \"/maps/menu\"";
+            if (on_demo && std::string(path) == "/defs/game.def") {
+                const size_t at = text.find(menu_path);
+                ASSERT_NE(at, std::string::npos);
+                text.replace(at, menu_path.size(), "path = \"/maps/demo\"");
+            }
+            write_file(path, text);
+        }
+    }
+};
+
+// The valley behind the menus, as the build writes it: its ground and its static models (the
+// windmill, boulders, pines and stumps) are there, and nothing of the level is missing.
+TEST_F(level_load_run_t, the_front_end_world_loads_its_valley_from_the_shipped_data)
+{
+    ASSERT_NO_FATAL_FAILURE(write_level_files(false));
+    const char* const shipped[] = {"defs/scenery", "defs/plants", "models/scenery", "materials/scenery",
+                                   "materials/plants", "maps/menu"};
+    copy_shipped_folders(data_dir, shipped);
+    ASSERT_FALSE(HasFatalFailure());
+    game_world_proc* w = running();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(log_count(msg_message, "level_ctrl: spawning map script /maps/menu/world.esc"), 1);
+    for (const log_line_t& line : log_lines()) {
+        if (line.level != msg_error) continue;
+        for (const char* part : {"level_ctrl", "/maps/", "world.esc", "/defs/", "script", "plant"})
+            EXPECT_EQ(line.text.find(part), std::string::npos) << line.text;
+    }
+    ASSERT_NE(w->bridge, nullptr);
+    EXPECT_EQ(w->bridge->mode, bridge_mode_scene);
+    EXPECT_STREQ(w->bridge->area_name, "/maps/menu");
+    c_item_t* map_item = w->bridge->get(slot_map_script);
+    ASSERT_NE(map_item, nullptr);
+    auto* map = dynamic_cast<world_map_e*>(static_cast<entity_base_t*>(map_item->data));
+    ASSERT_NE(map, nullptr);
+    // The clearing's floor lies at y 0 and the mountains rise behind it to the north.
+    const vec3 from(3840, 3000, 5000), to(3840, -50, 5000);
+    const cd_hit_t* floor = phys_trace(&w->phys, &from, &to, nullptr, nullptr, 0, 0);
+    ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(floor->geom, static_cast<const cd_geo_t*>(map->collision));
+    EXPECT_NEAR(floor->point.y, 0.0f, 0.5f);
+    const vec3 north_from(3840, 5000, 300), north_to(3840, -50, 300);
+    const cd_hit_t* mountain = phys_trace(&w->phys, &north_from, &north_to, nullptr, nullptr, 0, 0);
+    ASSERT_NE(mountain, nullptr);
+    EXPECT_GT(mountain->point.y, 1000.0f);
+    // The menu's camera, the player start at (3840, 160, 6600), stands on the south bank
+    // above the ground, not in it.
+    const vec3 bank_from(3840, 1000, 6600), bank_to(3840, -50, 6600);
+    const cd_hit_t* bank = phys_trace(&w->phys, &bank_from, &bank_to, nullptr, nullptr, 0, 0);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_GT(bank->point.y, 20.0f);
+    EXPECT_LT(bank->point.y, 140.0f);
+    // The small boulder at (3900, 0, 5900) stands 60 high on the static model server's grid.
+    c_item_t* psm_item = w->bridge->get(slot_psm_server);
+    ASSERT_NE(psm_item, nullptr);
+    const auto* statics = dynamic_cast<const placed_entity_t*>(static_cast<entity_base_t*>(psm_item->data));
+    ASSERT_NE(statics, nullptr);
+    const vec3 above_boulder(3900, 400, 5900), below_boulder(3900, -50, 5900);
+    const cd_hit_t* on_boulder = phys_trace(&w->phys, &above_boulder, &below_boulder, nullptr, nullptr, 0, 0);
+    ASSERT_NE(on_boulder, nullptr);
+    EXPECT_EQ(on_boulder->geom, statics->geom);
+    EXPECT_NEAR(on_boulder->point.y, 60.0f, 0.01f);
+}
 
 TEST_F(level_load_run_t, the_front_end_world_loads_the_demo_map_of_the_shipped_data)
 {
-    for (const char* path : level_files) {
-        const std::string text = source_data(path);
-        ASSERT_FALSE(text.empty()) << path;
-        write_file(path, text);
-    }
+    ASSERT_NO_FATAL_FAILURE(write_level_files(true));
     for (const map_file_t& f : small_map()) write_file("/maps/demo/" + f.name, f.bytes);
     for (const map_file_t& f : demo_water_files()) write_file("/maps/demo_water/" + f.name, f.bytes);
     // The map script's static models, as the build writes them.

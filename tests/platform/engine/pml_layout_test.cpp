@@ -114,6 +114,24 @@ TEST_F(pml_layout_t, images_take_their_size_colour_and_part)
     EXPECT_EQ(second.flags, pml_repeat_x);
 }
 
+// A label beside a picture taller than the font stands in the middle of the picture's height,
+// whether the picture comes before or after it; the next line starts below the picture.
+TEST_F(pml_layout_t, a_label_stands_in_the_middle_of_a_taller_image_on_its_line)
+{
+    for (const char* pml : {"<img src=/m.mat width=32 height=32>ab<br>c", "ab<img src=/m.mat width=32 height=32><br>c"}) {
+        SCOPED_TRACE(pml);
+        render(pml);
+        ASSERT_EQ(buffer.glyph_count(), 3u);
+        EXPECT_FLOAT_EQ(buffer.glyph(0)->box.top, 92.0f);     // (32 - 16) / 2 below the top
+        EXPECT_FLOAT_EQ(buffer.glyph(1)->box.bottom, 76.0f);
+        EXPECT_FLOAT_EQ(buffer.glyph(2)->box.top, 68.0f);     // the second line, under the picture
+    }
+    // Centred in a row of the picture's height, as a list row lays out its icon and label.
+    render("<align vstyle=center><img src=/m.mat width=32 height=32>ab</align>", {0, 200, 32, 0});
+    EXPECT_FLOAT_EQ(buffer.glyph(0)->box.top, 24.0f);
+    EXPECT_FLOAT_EQ(buffer.glyph(0)->box.bottom, 8.0f);
+}
+
 // Lines break at their last space; a word wider than the area breaks at the edge. With the
 // built-in metrics an area 80 wide takes 10 glyphs a line.
 TEST_F(pml_layout_t, lines_wrap_at_spaces_and_a_long_word_at_the_edge)

@@ -68,7 +68,7 @@ TEST_F(gfx_cache_data_t, a_draw_without_colours_uvs_or_indices_has_only_its_posi
     const gfx_draw_desc_t desc{269, nullptr, nullptr, 4, positions, nullptr, nullptr, nullptr, 0, nullptr};
     r_proto_t* proto = tw_gfx_cache_data(&desc);
     ASSERT_NE(proto, nullptr);
-    EXPECT_EQ(proto->indices, 0);
+    EXPECT_EQ(proto->indices, 4) << "the draw list is the vertices in order";
     EXPECT_EQ(proto->ipacket, nullptr);
     EXPECT_EQ(proto->material, nullptr);
     EXPECT_EQ(proto->vpackets[0]->desc->slots[3].data, nullptr);

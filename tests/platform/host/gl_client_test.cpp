@@ -1,5 +1,5 @@
 // The game drawing on the GL device: the client opens its video on "mesa" as its settings ask, the
-// front end's world loads the shipped demo map, and a frame drawn from a fixed camera through
+// front end's world loads the shipped demo map (the front end's area pointed at it), and a frame drawn from a fixed camera through
 // the map's material shaders shows the terrain's colour below the horizon and the clear colour
 // above it.
 #include <png.h>
@@ -41,8 +41,14 @@ protected:
         exec("set r_device mesa");   // waits for the client's variables, as a player's setting would
         exec("set r_mode 640x480x32x0");
         exec("set r_fullscreen 0");
-        for (const char* path : level_files)
-            write_file(path, gl_test_file(std::string(TW_SOURCE_DIR) + "/data" + path));
+        for (const char* path : level_files) {
+            std::string text = gl_test_file(std::string(TW_SOURCE_DIR) + "/data" + path);
+            // The front end's area on the demo map, which the fixed cameras here are placed for.
+            const std::string menu_path = "path = \"/maps/menu\"";
+            if (const size_t at = text.find(menu_path); at != std::string::npos)
+                text.replace(at, menu_path.size(), "path = \"/maps/demo\"");
+            write_file(path, text);
+        }
         for (const char* folder : {"demo", "demo_water"}) {   // the map and its pond
             const std::string built = std::string(TW_BIN_DIR) + "/data/maps/" + folder;
             for (const auto& entry : std::filesystem::directory_iterator(built))
@@ -160,6 +166,57 @@ TEST_F(gl_client_test, a_turned_viewer_sees_the_marker_ahead_in_the_right_half_a
     }
     EXPECT_GT(right, 1000) << "red in the right half";
     EXPECT_EQ(left, 0) << "red in the left half";
+}
+
+// The wound decal as the game ships it (the blood_hole material: the blob shader, its dark red
+// picture laid over by its alpha) queued as the impact bits queue theirs, six corners in order
+// without indices, for the same viewer: its dark red shows in the right half and nowhere else.
+TEST_F(gl_client_test, a_decal_drawn_without_indices_shows_its_picture_where_it_lies)
+{
+    ASSERT_NO_FATAL_FAILURE(boot_on_gl());
+    if (IsSkipped()) return;
+    write_file("/materials/decals/blood_hole.mat", gl_test_file(std::string(TW_SOURCE_DIR) + "/data/materials/decals/blood_hole.mat"));
+    for (const char* name : {"/textures/decals/blood_hole.tobj", "/textures/decals/blood_hole.png"})
+        write_file(name, gl_test_file(std::string(TW_BIN_DIR) + "/data" + name));
+    ASSERT_TRUE(entity_register(&gl_viewer_class));
+    ASSERT_TRUE(entity_register(&view_marker_class));
+    write_file("/scripts/markers.esc",
+               "entity \"test.gl_viewer\" { evalues { \"position\" : \"100 500 0\" } }\n"
+               "entity \"test.view_marker\" { evalues { \"position\" : \"0 500 -30\" } }\n");
+    c_item_t* first = spawn_initialised("/scripts/markers.esc");
+    ASSERT_NE(first, nullptr);
+    auto* viewer = static_cast<gl_viewer_t*>(static_cast<entity_base_t*>(first->data));
+    viewer->angles = vec3(0.0f, 90.0f, 0.0f);
+    auto* decal = static_cast<view_marker_t*>(viewer->block_next);
+    c_item_t* material = host->mm_map("/materials/decals/blood_hole.mat", 0);
+    ASSERT_NE(material, nullptr);
+    view_marker_t::material = material;
+    view_marker_t::instance = "decal";
+    view_marker_t::as_decal = true;
+    host->ci_inc_refs(first);
+    w->bridge->camera_override = first;   // the bridge's counted reference
+    run_frames(2);                        // the first frame loads the material
+    view_marker_t::material = nullptr;
+    view_marker_t::instance = "plain";
+    view_marker_t::as_decal = false;
+    host->ci_dec_refs(material);
+    EXPECT_GT(decal->drawn, 0);
+
+    const u8* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(host_gl_read_frame(&pixels, &width, &height));
+    int left = 0;
+    int right = 0;
+    for (int y = 0; y < height; y += 2) {
+        for (int x = 0; x < width; x += 2) {
+            const u8* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
+            // Dark red: the picture is 0.10 to 0.35 red over 0.02 green and blue.
+            if (p[0] > p[1] + 12 && p[0] > p[2] + 12 && p[0] < 110) x < width / 2 ? ++left : ++right;
+        }
+    }
+    EXPECT_GT(right, 500) << "dark red in the right half";
+    EXPECT_EQ(left, 0) << "dark red in the left half";
 }
 
 // The console as the shipped data lays it out: the log over the top of the screen, the input

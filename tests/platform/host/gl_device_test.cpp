@@ -300,6 +300,37 @@ TEST_F(gl_device_test, the_ui_text_puts_glyph_ink_inside_its_box_and_none_outsid
     EXPECT_EQ(outside, 0) << "ink outside the text's box";
 }
 
+// A UI image over the whole frame, mid-grey (0x80) on a light grey (153): a plain material lays
+// its colour over by its alpha, a darkening one takes that share of light off what lies below,
+// a modulating one multiplies it (the screens' fades and darkened backgrounds).
+TEST_F(gl_device_test, a_ui_image_blends_as_its_material_says)
+{
+    open_frame(64, 48);
+    struct row_t { const char* name; const char* flags; int grey; };
+    const row_t rows[] = {
+        {"plain", "0", 128},
+        {"darken", "0x10", 76},     // 153 x (1 - 128 / 255)
+        {"modulate", "0x200", 77},  // 153 x 128 / 255
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string material = std::string("/materials/ui/t_") + r.name + ".mat";
+        write_file(material, std::string("material { shader = \"ui\" shader_flags = \"") + r.flags + "\" }\n");
+        const ui_rect_t area{0, 1024, 768, 0};
+        pml_set_bounds(1024, 768, &area, 0);
+        ASSERT_TRUE(pml_render(("<img src=" + material + " xscale=stretch yscale=stretch color=ff808080>").c_str()));
+        pml_buffer_t picture;
+        ASSERT_TRUE(pml_buffer_get(&picture, false));
+        ui_draw_list_t list;
+        ASSERT_TRUE(list.reserve(4));
+        list.add_buffer(picture, 0, 0, 1, 0);
+        const float light[3] = {0.6f, 0.6f, 0.6f};
+        frame(light, [&] { host_gfx_draw_ui(fb, &list); });
+        read_back();
+        expect_near(at(w / 2, h / 2), {r.grey, r.grey, r.grey}, channel_tolerance, r.name);
+    }
+}
+
 // The reflection cube's faces are drawn through a frame buffer of their own: clearing and
 // drawing them leaves the frame as it was, and the frame draws on after the cube's update. Its
 // texture object, bound with reflection coordinates, shows the colour its faces were cleared to.

@@ -68,7 +68,7 @@ TEST(tarnwold_program, map_on_the_command_line_starts_that_world)
     const run_result_t r = run_on_data("--frames 1 -map frontend", &documents);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("[message] tarnwold: game world 0: map frontend"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("[message] level_ctrl: spawning map script /maps/demo/world.esc"), std::string::npos)
+    EXPECT_NE(r.output.find("[message] level_ctrl: spawning map script /maps/menu/world.esc"), std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("ui_map.def"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
@@ -93,7 +93,7 @@ TEST(tarnwold_program, plus_words_are_console_commands_after_start_up)
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("[message] [host] command line: map frontend"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(": map frontend"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("[message] level_ctrl: spawning map script /maps/demo/world.esc"), std::string::npos)
+    EXPECT_NE(r.output.find("[message] level_ctrl: spawning map script /maps/menu/world.esc"), std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
 }

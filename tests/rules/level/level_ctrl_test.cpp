@@ -12,6 +12,7 @@
 
 #include "environment/environment.h"
 #include "module/module.h"
+#include "platform/testkit/entity_class.h"
 #include "tests/actors/hunter/hunter_data.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/module_host.h"
@@ -536,6 +537,64 @@ TEST_F(level_load_t, without_game_defs_only_the_game_type_step_runs)
     EXPECT_EQ(usable->use_priority(0), 5000.0);
     // The mission is still what "restart" puts back.
     EXPECT_NE(context->find("last_mission.checkpoints", -1, false), nullptr);
+}
+
+// The loading screen's line as the load tests see it: every text the load shows on it, with the
+// mission's ambient animals placed by then (each of an unknown kind is warned about once).
+struct splash_shown_t {
+    std::string text;
+    int ambient_placed;
+};
+std::vector<splash_shown_t> splash_shown;
+
+class splash_line_probe_t : public ui_view_t {
+public:
+    char value[64] = "";
+    const evalue_def_t* get_evalue_root() const override;
+};
+bool show_on_probe(entity_base_t* line, const evalue_def_t* def, i32 index, const char* text)
+{
+    if (!me_set(line, def, index, text)) return false;
+    if (*text) splash_shown.push_back({text, log_count_containing(msg_warning, "could not spawn ambient animal")});
+    return true;
+}
+constexpr evalue_ops_t probe_ops = {&show_on_probe, &me_get};
+const evalue_def_t probe_values[] = {
+    {"value", "", ev_string, 0, 64, ev_field<&splash_line_probe_t::value>, &probe_ops, nullptr, ui_view_value_chain}};
+const evalue_def_t* splash_line_probe_t::get_evalue_root() const
+{
+    return probe_values;
+}
+const entity_reg_t splash_probe_reg = tk_entity_reg<splash_line_probe_t>("ui.test.splash_line");
+
+// The loading screen names each step as it begins, in the load's order: the trails' label comes
+// once the ambient animals are placed, and once more as a mission's trails are laid.
+TEST_F(level_load_t, the_loading_screen_names_the_steps_in_order_with_the_trails_after_the_ambient_animals)
+{
+    ASSERT_TRUE(entity_register(&splash_probe_reg));
+    write_file("/ui/sload.esc", "entity \"ui.handler.ingame.demo_hud\" { }\n"
+                                "entity \"ui.test.splash_line\" { evalues { \"id\" : \"100\" } }\n");
+    write_file("/scripts/helpers/game_support.esc", std::string(support_script) +
+                                                        "entity \"ai.environment\" { name \"ai\" }\n"
+                                                        "entity \"ai.ambient.ambient_animals_server\" { }\n");
+    write_file("/missions/m.def", "general { area = \"hunt\" }\n"
+                                  "ambient_animals { a { type = \"unicorn\" position = (5, 0, 5) } }\n"
+                                  "trails { t { } }\n"
+                                  "checkpoints { c { diameter = 200 } }\n"
+                                  "containers { c { type = \"crate\" } }\n");
+    game_hide_splash();   // the front end's loading screen, of the layout before
+    splash_shown.clear();
+    ASSERT_NE(start("/missions/m.def"), nullptr);
+    entity_unregister(&splash_probe_reg);
+    const std::vector<std::string> steps = {"@@sp_loading@@",  "@@sp_loading0@@", "@@sp_loading1@@",
+                                            "@@sp_loading2@@", "@@sp_loading4@@", "@@sp_loading4@@",
+                                            "@@sp_loading5@@", "@@sp_loading6@@", "@@sp_loading7@@"};
+    ASSERT_EQ(splash_shown.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i]);
+        EXPECT_EQ(splash_shown[i].text, steps[i]);
+        EXPECT_EQ(splash_shown[i].ambient_placed, i < 4 ? 0 : 1);
+    }
 }
 
 // An area name is a plain word: one that would reach outside "/maps" or into another object of

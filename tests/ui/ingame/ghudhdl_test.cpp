@@ -1,6 +1,7 @@
 // The HUD handler's message durations, timer, clock, compass and wind, and, on a HUD window of
 // plain views, its message line, tips, ammunition line, counter, item, timer, level prompt,
-// statistics, trophy and crosshair switch.
+// statistics, trophy and crosshair switch; the shipped HUD window's set-up under the allocation
+// fault sweep.
 #include "ui/ingame/ghudhdl.h"
 
 #include <cstring>
@@ -12,7 +13,10 @@
 #include "tolv/console.h"
 #include "tolv/def_obj.h"
 #include "tolv/lcl.h"
+#include "tolv/entity_item.h"
 #include "tolv/vmath.h"
+#include "ui/toolkit/toolkit.h"
+#include "ui/toolkit/ui_template_set.h"
 
 namespace {
 
@@ -474,6 +478,56 @@ TEST(ghud_clock_text, writes_the_hour_key_the_minutes_and_the_half_of_the_day)
         ghud_clock_text(seconds, text, sizeof text);
         EXPECT_STREQ(text, expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped HUD window set up, run two frames and closed with each allocation failing in turn:
+// whatever the failure left half made (a list's group or buttons, views whose init never came)
+// goes with the window, and every template set with its last component.
+const entity_reg_t shipped_hud_regs[] = {
+    tk_entity_reg<ghudhdl_t>("ui.handler.ingame.hud"),         tk_entity_reg<ui_group_e>("ui.comp.group"),
+    tk_entity_reg<ui_arrow_t>("ui.comp.arrow"),                tk_entity_reg<ui_common_text_t>("ui.comp.common.text"),
+    tk_entity_reg<ui_common_frame_t>("ui.comp.common.frame"),  tk_entity_reg<ui_common_list_t>("ui.comp.common.list"),
+    tk_entity_reg<ui_common_button_t>("ui.comp.common.button"),
+};
+
+class ghudhdl_t_shipped : public ui_fixture_t {
+protected:
+    void SetUp() override
+    {
+        ui_fixture_t::SetUp();
+        module_bind_host_for_tests();
+        ASSERT_GE(tw__vfs_mount_device("/", TW_SOURCE_DIR "/data", 0, 0), 0);
+        for (const entity_reg_t& r : shipped_hud_regs) ASSERT_TRUE(entity_register(&r));
+    }
+    void TearDown() override
+    {
+        ui_wremove_all();
+        for (const entity_reg_t& r : shipped_hud_regs) entity_unregister(&r);
+        module_set_host(nullptr);
+        ui_fixture_t::TearDown();
+    }
+};
+
+TEST_F(ghudhdl_t_shipped, every_failed_allocation_of_the_hud_set_up_leaves_no_view_and_no_template_set)
+{
+    const auto open_run_close = [] {
+        c_item_t* hud = ui_winsert("game", "hud", 4, "/ui/ghud.esc", true);
+        ui_windows_process();
+        ui_windows_process();
+        ui_wremove_all();
+        EXPECT_EQ(entity_live_count(), 0);
+        for (const ui_template_set_t* set : {&ui_templates_button(), &ui_templates_text(), &ui_templates_frame()}) {
+            EXPECT_EQ(set->live, 0) << set->path;
+            EXPECT_EQ(set->pool, nullptr) << set->path;
+        }
+        return hud != nullptr;
+    };
+    ASSERT_TRUE(open_run_close());   // the layout's script stays in the host's cache from here
+    EXPECT_GT(fail_each_allocation({}, open_run_close), 0);
 }
 
 }  // namespace

@@ -1,19 +1,22 @@
 // Every screen of the game on the data the build ships, at 800 x 600 as a new player sees it:
 // the front end's menus and their sub-screens, the options tabs, and, in a hunt on the demo
 // valley, the HUD on foot and in the scope, the score, mini score, pause and map windows and the
-// console. After each screen's frames, every shown text, button, frame and input line of every
-// shown window is read back from its rendered mark-up: no text holds a "|" (a templated value
-// drawn raw), a material path, an "@@" or a bare localisation key, and no glyph lies outside its
-// view's rectangle.
+// console, and the mini score of a mini game's run. After each screen's frames, every shown
+// text, button, frame and input line of every shown window is read back from its rendered
+// mark-up: no text holds a "|" (a templated value drawn raw), a material path, an "@@" or a bare
+// localisation key, and no glyph lies outside its view's rectangle; a list's rows keep their
+// glyphs and pictures inside the list.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "editor/emainhdl.h"
 #include "module/module.h"
 #include "platform/testkit/screen_kit.h"
+#include "rules/rules.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/ui_window.h"
 #include "tolv/vfs.h"
@@ -34,9 +37,10 @@ bool bare_key(const std::string& word)
     return true;
 }
 
-// What is wrong with one rendered buffer of a view.
+// What is wrong with one rendered buffer of a view: its text (when read_text) and its glyphs
+// (with images, its pictures too) outside the view's rectangle.
 void check_buffer(const std::string& where, const ui_view_t* view, const pml_buffer_t& buffer, bool read_text,
-                  std::vector<std::string>* faults)
+                  std::vector<std::string>* faults, bool images = false)
 {
     char text[2048] = {};
     (void)buffer.text(text, sizeof text);
@@ -64,15 +68,47 @@ void check_buffer(const std::string& where, const ui_view_t* view, const pml_buf
     if (box.bottom > box.top) std::swap(box.bottom, box.top);
     for (u32 i = 0; i < buffer.count; ++i) {
         const pml_quad_t& q = buffer.quads[i];
-        if (q.hidden || q.glyph < 0 || q.glyph == ' ') continue;
+        if (q.hidden || q.glyph == ' ' || (q.glyph < 0 && !images)) continue;
         if (q.box.left < box.left - glyph_slack || q.box.right > box.right + glyph_slack ||
             q.box.top > box.top + glyph_slack || q.box.bottom < box.bottom - glyph_slack) {
             char sizes[96];
             std::snprintf(sizes, sizeof sizes, " (view %.0f x %.0f, text %.0f x %.0f))", box.right - box.left, box.top - box.bottom,
                           buffer.bounds.right - buffer.bounds.left, buffer.bounds.top - buffer.bounds.bottom);
-            faults->push_back(where + ": \"" + shown + "\" passes the view's rectangle" + sizes);
+            faults->push_back(where + ": \"" + shown + "\"" + (q.glyph < 0 ? "'s picture" : "") + " passes the view's rectangle" + sizes);
             return;
         }
+    }
+}
+
+// A value written as plain text ("<", "Back") shows at least one glyph: a text the mark-up
+// reads as an unfinished tag draws nothing. Values of parts or pictures ("|", paths) and
+// mark-up ("<color ...>") are the looks' and the writers' to show.
+void check_shows_its_value(const std::string& where, const ui_view_t* view, const pml_buffer_t& buffer,
+                           std::vector<std::string>* faults)
+{
+    char value[512] = {};
+    if (view->get_value("value", value, sizeof value) < 0 || std::strpbrk(value, "|/>")) return;
+    bool visible = false;
+    for (const char* c = value; *c && !visible; ++c) visible = std::isgraph(static_cast<unsigned char>(*c)) != 0;
+    if (!visible) return;
+    for (u32 i = 0; i < buffer.count; ++i)
+        if (!buffer.quads[i].hidden && buffer.quads[i].glyph > ' ') return;
+    char shown[512] = {};
+    (void)buffer.text(shown, sizeof shown);
+    faults->push_back(where + ": the value \"" + value + "\" shows no glyph (\"" + shown + "\", " +
+                      std::to_string(buffer.count) + " quads)");
+}
+
+// A list's shown rows keep their glyphs and pictures inside their own rectangles and inside the
+// list's, so that no row is cut at the list's edge or drawn over its neighbour.
+void check_rows(const std::string& where, const ui_list_t* list, std::vector<std::string>* faults)
+{
+    for (u32 slot = 0; slot < list->button_count; ++slot) {
+        const ui_button_t* row = list->button_at(slot);
+        if (!row || !row->is_visible() || row->shown_state < 0 || row->shown_state >= 5) continue;
+        const std::string at = where + " row " + std::to_string(slot);
+        check_buffer(at, list, row->buffers[row->shown_state], false, faults, true);
+        check_buffer(at, row, row->buffers[row->shown_state], false, faults, true);
     }
 }
 
@@ -89,14 +125,20 @@ std::vector<std::string> shown_faults(const char* screen)
             const ui_view_t* view = window->views[v].view;
             if (!view || !view->is_visible()) continue;
             const std::string where = std::string(screen) + ": " + window->group + "/" + window->name + " view " + std::to_string(view->id);
-            if (const auto* text = dynamic_cast<const ui_text_t*>(view)) check_buffer(where, view, text->buffer, true, &faults);
-            else if (const auto* button = dynamic_cast<const ui_button_t*>(view)) {
-                if (button->shown_state >= 0 && button->shown_state < 5)
+            if (const auto* text = dynamic_cast<const ui_text_t*>(view)) {
+                check_buffer(where, view, text->buffer, true, &faults);
+                check_shows_its_value(where, view, text->buffer, &faults);
+            } else if (const auto* button = dynamic_cast<const ui_button_t*>(view)) {
+                if (button->shown_state >= 0 && button->shown_state < 5) {
                     check_buffer(where, view, button->buffers[button->shown_state], true, &faults);
+                    check_shows_its_value(where, view, button->buffers[button->shown_state], &faults);
+                }
             } else if (const auto* frame = dynamic_cast<const ui_border_t*>(view)) {
                 check_buffer(where, view, frame->frame, true, &faults);
             } else if (const auto* line = dynamic_cast<const ui_inputline_t*>(view)) {
                 check_buffer(where, view, line->buffers[0], true, &faults);
+            } else if (const auto* list = dynamic_cast<const ui_list_t*>(view)) {
+                check_rows(where, list, &faults);
             }
         }
     }
@@ -229,6 +271,40 @@ TEST_F(shipped_screens_t, the_hunt_screens_show_no_raw_value_and_keep_their_glyp
     check_window("pause", "game_dlg", "pause", 1, "/ui/gpause.esc", &faults);
     check_window("area map", "game_dlg", "map", 1, "/ui/gmap.esc", &faults);
     check_window("console", "system_02", "console", 9, "/ui/system/console.esc", &faults);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
+// The mini score in its mini game's form: the archery range started from its screen, a run of
+// 40 points with 3 hits of 4 arrows, whose row leads the best five highlighted, with the
+// hunter's name and the bow.
+TEST_F(shipped_screens_t, the_mini_games_score_shows_no_raw_value_and_keeps_its_glyphs_inside)
+{
+    boot_shipped_front_end();
+    click_view("menu", "main", mmain_minigames_button);
+    click_view("menu", "minigames", minigames_start_view);
+    for (int i = 0; i < 60 && !(world() && world()->bridge && world()->bridge->scene_ready); ++i) run_frames(1);
+    game_world_proc* w = world();
+    ASSERT_TRUE(w && w->bridge && w->bridge->scene_ready);
+    c_item_t* item = w->bridge->get(slot_level_ctrl);
+    auto* level = item ? dynamic_cast<level_ctrl_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+    ASSERT_NE(level, nullptr);
+    game_get_score_profile()->clear(game_get_context()->get_int("minigame_type", 0));
+    level->score = 40;
+    level->shots = 4;
+    level->hits = 3.0f;
+    level->minigame_level = 1;
+    std::vector<std::string> faults;
+    check_window("mini score of the archery range", "game_dlg", "mini_score", 1, "/ui/gminiscore.esc", &faults, true);
+    const ui_window_t* score = ui_window_of(ui_wget("game_dlg", "mini_score"));
+    const auto* list = score ? dynamic_cast<const ui_list_t*>(score->find_view(10)) : nullptr;   // the best five
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->item_count(), 5u);
+    ui_list_item_t row;
+    row.mask = ui_item_pml;
+    ASSERT_TRUE(list->get_item(0, &row));
+    const std::string first = row.pml;
+    EXPECT_NE(first.find(">1.|"), std::string::npos) << first;   // after the highlight's colour
+    EXPECT_NE(first.find("|1|40|75|"), std::string::npos) << first;
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 

@@ -513,6 +513,40 @@ TEST_F(toolkit_test, a_template_set_lives_with_the_instances_of_its_class)
     ui_wremove_all();
     EXPECT_EQ(ui_templates_text().live, 0);
     EXPECT_EQ(ui_templates_text().pool, nullptr);
+    // A component that never comes to its init gives back the set its look by name read.
+    c_item_t* loose = entity_item_create("ui.comp.common.text");
+    ASSERT_NE(ui_view_of(loose), nullptr);
+    ASSERT_TRUE(ui_view_of(loose)->set_value("look", "title"));
+    EXPECT_NE(ui_templates_text().pool, nullptr);
+    tw_ci_dec_refs(loose);
+    EXPECT_EQ(ui_templates_text().pool, nullptr);
+}
+
+// A list whose item buttons take a template, opened, filled and closed with each allocation
+// failing in turn: whatever its set-up made of its group and buttons goes with the window, and
+// the last button gone releases the template set.
+TEST_F(toolkit_test, every_failed_allocation_of_a_list_leaves_no_view_and_no_template_set)
+{
+    write_file("/defs/ui/btn.def", button_templates);
+    const auto open_fill_close = [this] {
+        ui_window_t* w = open(list_layout);
+        auto* list = w ? static_cast<ui_list_t*>(w->find_view(5)) : nullptr;
+        for (int i = 0; list && i < 6; ++i) {
+            ui_list_item_t item;
+            item.pml = "item";
+            item.mask = ui_item_pml;
+            (void)list->insert_item(&item, 99);   // a failed insert is reported and refused
+        }
+        ui_windows_process();
+        ui_wremove_all();
+        EXPECT_EQ(entity_live_count(), 0);
+        EXPECT_EQ(ui_templates_button().live, 0);
+        EXPECT_EQ(ui_templates_button().pool, nullptr);
+        return w != nullptr;
+    };
+    ASSERT_TRUE(open_fill_close());   // the layout's script stays in the host's cache from here
+    const i64 count = fail_each_allocation({}, open_fill_close);
+    EXPECT_GT(count, 0);
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ TEST_F(ui_hunter_test, two_views_share_one_light_freed_with_the_last)
     EXPECT_EQ(host_memory_live_blocks(), blocks);
 }
 
-// The view's rectangle (100, 100)-(400, 400) of the 1024 x 768 reference screen.
+// The view's rectangle (100, 100)-(400, 400) of the 1024 x 768 reference screen (y upward): its
+// viewport starts 368 pixels from the top.
 TEST_F(ui_hunter_test, the_frame_renders_the_hunter_and_his_rifle_into_the_view)
 {
     ui_hunter_t* view = open_view<ui_hunter_t>("ui.comp.hunter");
@@ -102,7 +103,7 @@ TEST_F(ui_hunter_test, the_frame_renders_the_hunter_and_his_rifle_into_the_view)
     const std::vector<std::string> log = calls();
     const i32 begin = host_gfx_find_call("draw_ui_scene(0, 1)", 0);
     ASSERT_GE(begin, 0);
-    EXPECT_EQ(log[static_cast<size_t>(begin) + 1], "gfx_viewport(0, 100, 100, 300, 300)");
+    EXPECT_EQ(log[static_cast<size_t>(begin) + 1], "gfx_viewport(0, 100, 368, 300, 300)");
     EXPECT_EQ(log[static_cast<size_t>(begin) + 2], "gfx_view(0, 2.0, 1000.0, 33.0)");
     const i32 end = host_gfx_find_call("draw_ui_scene_end(0, 1)", begin);
     ASSERT_GT(end, begin);

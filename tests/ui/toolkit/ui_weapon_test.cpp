@@ -62,7 +62,8 @@ TEST_F(ui_weapon_test, a_right_click_opens_a_second_closes_and_one_during_the_an
     EXPECT_EQ(view->next_state, 0);
 }
 
-// The view's rectangle (100, 100)-(400, 400) of the 1024 x 768 reference screen.
+// The view's rectangle (100, 100)-(400, 400) of the 1024 x 768 reference screen (y upward): its
+// viewport starts 368 pixels from the top.
 TEST_F(ui_weapon_test, the_frame_renders_the_weapon_and_its_scope_at_the_scope_bone)
 {
     ui_weapon_t* view = shown_weapon();
@@ -75,7 +76,7 @@ TEST_F(ui_weapon_test, the_frame_renders_the_weapon_and_its_scope_at_the_scope_b
     const std::vector<std::string> log = calls();
     const i32 begin = host_gfx_find_call("draw_ui_scene(0, 1)", 0);
     ASSERT_GE(begin, 0);
-    EXPECT_EQ(log[static_cast<size_t>(begin) + 1], "gfx_viewport(0, 100, 100, 300, 300)");
+    EXPECT_EQ(log[static_cast<size_t>(begin) + 1], "gfx_viewport(0, 100, 368, 300, 300)");
     EXPECT_EQ(log[static_cast<size_t>(begin) + 2], "gfx_view(0, 2.0, 1000.0, 33.0)");
     const i32 end = host_gfx_find_call("draw_ui_scene_end(0, 1)", begin);
     i32 draws = 0;

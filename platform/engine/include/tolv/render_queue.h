@@ -53,7 +53,7 @@ struct TOLV_API r_proto_t {
     i32 refs;                          // the creator's and each queue's; freed at 0
     const r_shader_inst_t* inst;       // borrowed from the registry; null: no queue takes it
     i32 vertices;                      // vertex count of the part's stream
-    i32 indices;                       // index count of the part's stream
+    i32 indices;                       // its draw list's entries (without indices: the vertex count)
     const f32* world;                  // 16 floats, borrowed (the frame data cache); null: identity
     void* owner;                       // the process that queued it, or null
     u32 sort_key;                      // material order within a queue (gfx_plain_material_compare)

@@ -14,7 +14,9 @@
 #include "module/base/cache_item.h"
 #include "module/game_bridge.h"
 #include "module/module.h"
+#include "platform/host/gfx_devices.h"
 #include "platform/host/input.h"
+#include "platform/testkit/hunt_driver.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/entity_item.h"
 #include "tolv/ui_view.h"
@@ -38,6 +40,9 @@ protected:
     bool boot_to_main_menu()
     {
         if (tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0) < 0) return false;
+        // No step reads the recording device's call log: kept, it copies every draw of every
+        // frame, most of a frame's time in a wide level.
+        host_gfx_log_calls(false);
         boot();
         const bool up = wait_window("menu", "main", 300);
         // The start-up's own lines are the harness's: the test's host reads no "init.cfg".
@@ -120,6 +125,7 @@ protected:
     }
 
     std::string last_clicked;   // group/name of the window clicked last
+    hunt_driver_t hunt;         // the hunt's steps (walk, aim, shoot, bag) on the game booted here
 
     game_bridge_t* bridge() const { return world() ? world()->bridge : nullptr; }
     // The entity of a slot of the running world's bridge, cast to T; null when there is none.
