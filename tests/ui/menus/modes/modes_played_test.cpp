@@ -36,9 +36,9 @@ protected:
         return best;
     }
 
-    // The error lines of the run but those of an animal that steps off the level's ground: a herd
-    // whose goals lie in the wide valley's edge row can walk a few dozen units past the ground's
-    // edge; its drop is tried again from its cell's centre ("<name>: cannot drop animal !",
+    // The error lines of the run but those of an animal that steps off the level's ground: a deer
+    // walking near a valley's edge can now and then step a few dozen units past the ground's edge;
+    // its drop is tried again from its cell's centre ("<name>: cannot drop animal !",
     // "<name>: cannot place animal spoor !"). Every other error still counts.
     static std::vector<std::string> errors_but_off_ground()
     {
