@@ -1,7 +1,7 @@
 // The front end on the data the build ships (the build's data folder mounted at "/", as the
-// program reads it): "menu" starts the front end's world on the demo map, whose map script holds
+// program reads it): "menu" starts the front end's world on its valley, whose map script holds
 // the player start and the camera starter; after five loading frames the scene is drawn from
-// that player start.
+// that player start, on the south bank looking north.
 #include <string>
 
 #include "actors/starters/ui_starter.h"
@@ -13,7 +13,7 @@ namespace {
 
 class starters_shipped_data_t : public game_client_test_t {};
 
-TEST_F(starters_shipped_data_t, the_front_end_draws_the_demo_map_from_its_player_start_after_five_loading_frames)
+TEST_F(starters_shipped_data_t, the_front_end_draws_its_valley_from_its_player_start_after_five_loading_frames)
 {
     ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
     boot();
@@ -33,28 +33,29 @@ TEST_F(starters_shipped_data_t, the_front_end_draws_the_demo_map_from_its_player
     EXPECT_GE(frames, 4);
     ASSERT_EQ(s->loading, ui_starter_idle);
     EXPECT_FALSE(game_world_frozen());
-    EXPECT_EQ(s->position, vec3(64, 40, 150));
-    EXPECT_EQ(s->angles, vec3(-10, -60, 0));
+    EXPECT_EQ(s->position, vec3(3840, 160, 6600));
+    EXPECT_EQ(s->angles, vec3(-8, 0, 0));
 
     host_gfx_clear_calls();
     host_gfx_clear_meshes();
     run_frames(1);
     bool from_start = false;
     for (const std::string& call : calls_starting("gfx_matrix_load("))
-        from_start = from_start || call.find(", 0, 64.0 40.0 150.0)") != std::string::npos;
+        from_start = from_start || call.find(", 0, 3840.0 160.0 6600.0)") != std::string::npos;
     EXPECT_TRUE(from_start) << "the scene's camera stands on the player start";
-    // The map's terrain is among the meshes drawn: its positions lie on the 128 x 128 map.
+    // The valley's terrain is among the meshes drawn: its positions lie on the 7680 x 7680 map,
+    // between the clearing's floor and the mountains' tops.
     bool terrain = false;
     for (i32 i = 0; i < host_gfx_mesh_count() && !terrain; ++i) {
         const host_gfx_mesh_t* mesh = host_gfx_mesh(i);
         if (!mesh || mesh->positions.size() < 9) continue;
         bool on_map = true;
         for (size_t v = 0; v + 2 < mesh->positions.size() && on_map; v += 3)
-            on_map = mesh->positions[v] >= 0.0f && mesh->positions[v] <= 128.0f && mesh->positions[v + 2] >= 0.0f &&
-                     mesh->positions[v + 2] <= 128.0f && mesh->positions[v + 1] > 0.0f && mesh->positions[v + 1] < 10.0f;
+            on_map = mesh->positions[v] >= 0.0f && mesh->positions[v] <= 7680.0f && mesh->positions[v + 2] >= 0.0f &&
+                     mesh->positions[v + 2] <= 7680.0f && mesh->positions[v + 1] >= 0.0f && mesh->positions[v + 1] < 2500.0f;
         terrain = on_map;
     }
-    EXPECT_TRUE(terrain) << "no mesh of the demo map's ground was drawn";
+    EXPECT_TRUE(terrain) << "no mesh of the valley's ground was drawn";
     for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
 }
 

@@ -1,5 +1,5 @@
-// The static model server's shadows in the front end's running world, on the data the build
-// ships: the demo map's lamp posts cast their shadow nodes onto the map and hand them, with the
+// The static model server's shadows in a running world on the demo map the build ships (the
+// front end's former scene, entered by its folder): its lamp posts cast their shadow nodes onto the map and hand them, with the
 // set's decal material, to the world's queues; a node the view does not see and every node under
 // g_shadows 2 stay out of the queues; and once warm, drawing, queueing and flushing allocate
 // nothing, since each node keeps one prototype for the whole level.
@@ -24,6 +24,7 @@ protected:
         game_client_test_t::SetUp();
         ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
         ASSERT_NE(running(), nullptr);
+        ASSERT_NE(enter_level("map demo"), nullptr);
         c_item_t* item = world()->bridge ? world()->bridge->get(slot_psm_server) : nullptr;
         server = item ? dynamic_cast<psm_server_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
         ASSERT_NE(server, nullptr);
