@@ -294,16 +294,18 @@ TEST_F(player_data_t, the_hunters_scripts_read_and_name_their_classes)
         {"/scripts/profiles/player.esc", {"actors.hunter"}},
         {"/scripts/decals/shadow.esc", {"decals.wrap"}},
         {"/maps/demo_hunt/world.esc",
-         {"world.map", "player_start", "player_start", "player_start", "env.no_weather_area", "plants.server"}},
+         {"world.map", "player_start", "player_start", "player_start", "env.no_weather_area", "plants.server",
+          "ai.polygon", "ai.area_editor", "ai.area_editor", "ai.area_editor", "ai.area_editor"}},
     };
     for (const script_case_t& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string text = read_file(c.path);
         esc_block_t* block = esc_block_t::parse(text.data(), text.size(), c.path);
         ASSERT_NE(block, nullptr);
-        ASSERT_EQ(block->entities.size(), c.classes.size());
-        for (size_t i = 0; i < c.classes.size(); ++i) EXPECT_EQ(block->entities[i].class_name.c_str(), c.classes[i]);
+        std::vector<std::string> classes;
+        for (const esc_node_t& e : block->entities) classes.emplace_back(e.class_name.c_str());
         delete block;
+        EXPECT_EQ(classes, c.classes);
     }
 }
 
