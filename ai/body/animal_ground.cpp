@@ -150,14 +150,21 @@ bool animal_t::drop()
         ground_surface = cd_hit_matter(hit);
     } else {
         cd_hit_t front, back;
-        if (!probe(position + forward * front_length, drop_reach_near, &front) ||
-            !probe(position - forward * back_length, drop_reach_near, &back)) {
-            error("cannot drop animal !");
-            return false;
+        if (probe(position + forward * front_length, drop_reach_near, &front) &&
+            probe(position - forward * back_length, drop_reach_near, &back)) {
+            ground_surface = cd_hit_matter(back);
+            position = vec3::lerp(front.point, back.point, blend);
+            turn_along_ground(this, front, back);
+        } else {
+            // Its head or its tail over the level's edge: the body stands on the ground under it.
+            cd_hit_t under;
+            if (!probe(position, drop_reach_near, &under)) {
+                error("cannot drop animal !");
+                return false;
+            }
+            position = under.point;
+            ground_surface = cd_hit_matter(under);
         }
-        ground_surface = cd_hit_matter(back);
-        position = vec3::lerp(front.point, back.point, blend);
-        turn_along_ground(this, front, back);
     }
     if (in_water && std::fabs(water_height - position.y) <= lying_height) position.y = water_height - lying_height;
     draw_position = position;

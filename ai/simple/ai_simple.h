@@ -381,6 +381,8 @@ private:
     void leave_spoor(f32 distance, f32 dt);
     void run_blood_timer(f32 dt);
     void test_ground(f32 dt);
+    // Takes back a step that left the route's head cell across a wall.
+    void keep_on_navigation(const vec3& before);
     void blend_orientation(f32 dt);
     void update_status();
     void continue_path();

@@ -85,7 +85,9 @@ void ai_simple_t::handler()
 
     quat_t yaw;
     yaw.set_cartes(heading);
+    const vec3 before = position;
     position += yaw.rotate(delta);
+    keep_on_navigation(before);
     forward = heading;
 
     test_ground(dt);
@@ -139,6 +141,28 @@ void ai_simple_t::run_blood_timer(f32 dt)
         blood_timer = (10.0f / bleed_total) * 2.0f * (r + 1.0f);
     }
     lay_blood(1);
+}
+
+// A step out of the route's head cell across one of its outer edges (a wall: the level's edge, a
+// hole's rim) is not taken, so that a running animal the walls could not turn in time stands at
+// the rim and is turned there rather than walking off the ground it can stand on. Only a step
+// that starts inside the cell is held.
+void ai_simple_t::keep_on_navigation(const vec3& before)
+{
+    ai_environment_t* env = environment();
+    nav_mesh_t* mesh = env ? env->navigation : nullptr;
+    nav_step_t head;
+    if (!mesh || route.empty() || !route.head_step(&head)) return;
+    const nav_cell_t* cell = mesh->cell(head.cell);
+    if (!cell || cell->edge_count == 0 || !mesh->point_in_cell(before, head.cell)) return;
+    const nav_edge_t* edges = cell->edges();
+    for (u32 e = 0; e < cell->edge_count; ++e) {
+        if (edges[e].flags & nav_edge_linked) continue;
+        if (mesh->edge_distance(head.cell, e, position) > 0.0f) {
+            position = before;
+            return;
+        }
+    }
 }
 
 // A failed drop is tried again from the centre of the cell the route stands in; when that fails

@@ -321,6 +321,21 @@ TEST_F(animal_level_t, drop_in_near_view_takes_the_surface_behind_and_faces_alon
     EXPECT_NEAR(facing.y, 0.0f, 1e-3f);
 }
 
+// At the map's west edge facing out, the probe ahead finds no ground: the body stands on the
+// ground under it, with no error (an animal stopped at the level's rim is not off the map).
+TEST_F(animal_level_t, drop_in_near_view_with_the_head_over_the_maps_edge_stands_on_the_ground_under_it)
+{
+    test_animal_t* a = animal_at(vec3(10.0f, 60.0f, 400.0f));
+    ASSERT_NE(a, nullptr);
+    a->view_state = animal_view_near;
+    a->forward = vec3(-1.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(a->drop());
+    EXPECT_NEAR(a->position.x, 10.0f, 0.01f);
+    EXPECT_NEAR(a->position.y, 0.0f, 0.5f);
+    EXPECT_EQ(a->ground_surface, static_cast<i32>(ground_strip_matters[0]));
+    EXPECT_EQ(log_count_containing(msg_error, "cannot drop animal !"), 0);
+}
+
 TEST_F(animal_level_t, drop_off_the_map_reports_and_fails)
 {
     test_animal_t* a = animal_at(vec3(-20000.0f, 0.0f, 400.0f));

@@ -1,7 +1,7 @@
 // The simple animal walking a hunt on the strip map with a navigation grid of two rows of three
 // cells of 400 units: it follows its route by root motion to a goal two cells on and arrives
 // (status 20); a misspelled navigation category walks as "normal", round a cell only "anywhere"
-// may cross; the walls of its cells keep it on the grid.
+// may cross; the walls of its cells keep it on the grid, even running too fast to be turned.
 #include <algorithm>
 #include <string>
 
@@ -75,6 +75,28 @@ TEST_F(simple_hunt_t, the_walls_of_its_cells_keep_a_walking_deer_on_the_navigati
     EXPECT_LT(east, 1210.0f) << "it never went on past the east wall";
     EXPECT_EQ(deer.state & ai_simple_out, 0);
     EXPECT_GT(deer.avoidance, 0.0f);
+}
+
+// Set off straight at the east wall 20 units before it, the walls cannot turn the deer in time:
+// the step that would cross the grid's edge is not taken, at a walk or at a run.
+TEST_F(simple_hunt_t, a_step_across_the_grids_edge_is_not_taken)
+{
+    ASSERT_TRUE(env->load_sectors("/maps/walk"));
+    for (const f32 run : {8.0f, 30.0f}) {
+        ASSERT_TRUE(run == 8.0f ? load("position = (1180, 0, 200)") : reload("position = (1180, 0, 200)"));
+        deer.set_goal(ai_goal_reach, vec3(2400, 0, 200), vec3(1, 0, 0), 60.0f, 1000.0f, 60.0f, false);
+        deer.heading = vec3(1, 0, 0);
+        deer.root_motion = vec3(0, 0, -run);
+        deer.ai_simple_t::start();
+        f32 east = 0.0f;
+        for (i32 i = 0; i < 600; ++i) {
+            if (i % 4 == 0) deer.move_step();
+            deer.handler();
+            east = std::max(east, deer.position.x);
+        }
+        EXPECT_LE(east, 1200.0f) << "root motion " << run;
+        EXPECT_EQ(deer.state & ai_simple_out, 0) << "root motion " << run;
+    }
 }
 
 }  // namespace

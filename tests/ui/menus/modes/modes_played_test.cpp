@@ -1,8 +1,7 @@
 // The game modes played from the main menu on the data the build ships, through the host's input
 // only: open the mode's screen, choose, start, see the world start with its targets or animals,
 // take a scoring shot, reach the score or end window and come back where the main menu's return
-// table says. No run logs an error, but for the lines of a deer that steps off the valley's
-// ground at its edge in the hunted modes.
+// table says. No run logs an error.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -34,20 +33,6 @@ protected:
             if (!best || (a->position - h->position).length_sq() < (best->position - h->position).length_sq()) best = a;
         }
         return best;
-    }
-
-    // The error lines of the run but those of an animal that steps off the level's ground: a deer
-    // walking near a valley's edge can now and then step a few dozen units past the ground's edge;
-    // its drop is tried again from its cell's centre ("<name>: cannot drop animal !",
-    // "<name>: cannot place animal spoor !"). Every other error still counts.
-    static std::vector<std::string> errors_but_off_ground()
-    {
-        std::vector<std::string> errors;
-        for (const std::string& line : error_lines()) {
-            const bool off_ground = line.ends_with(": cannot drop animal !") || line.ends_with(": cannot place animal spoor !");
-            if (!off_ground) errors.push_back(line);
-        }
-        return errors;
     }
 
     // The score window's final score: the level's, more than the points of the bag it holds.
@@ -201,7 +186,7 @@ TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_scor
     expect_trophy_on_stand(false);
     ASSERT_TRUE(click("troom", "main", mtroom_exit_view));
     ASSERT_TRUE(wait_window("menu", "free_hunt", 900));
-    EXPECT_EQ(errors_but_off_ground(), std::vector<std::string>{});
+    EXPECT_EQ(error_lines(), std::vector<std::string>{});
 }
 
 // A mission-like mode of the main menu: its button, its screen, the score window its hunt shows.
@@ -268,7 +253,7 @@ TEST_P(scored_modes_played_t, a_hunt_from_its_screen_scores_a_bagged_animal_show
         ASSERT_TRUE(click("troom", "main", mtroom_exit_view));
         ASSERT_TRUE(wait_window("menu", "main", 900)) << shown_windows();
     }
-    EXPECT_EQ(errors_but_off_ground(), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(error_lines(), std::vector<std::string>{}) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(shipped, scored_modes_played_t,
