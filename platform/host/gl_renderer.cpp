@@ -680,8 +680,8 @@ void gl_renderer_t::draw(i32 vertices, i32 indices)
 }
 
 // The UI's quads over the whole frame: reference units (1024 x 768, y up) to pixels, glyphs
-// from the font's atlas as coverage, images from their materials' first texture, each tinted
-// by its quad's colour and blended over what is drawn by its alpha; an image whose material
+// from the font's atlas as coverage, images from their materials' first texture (or, without
+// one, the material's diffuse colour), each tinted by its quad's colour and blended over what is drawn by its alpha; an image whose material
 // darkens takes its colour's share of light off what lies below (white: black), one that
 // modulates multiplies it.
 void gl_renderer_t::draw_ui_quads(const ui_draw_item_t* items, u32 from, u32 to)
@@ -724,6 +724,7 @@ void gl_renderer_t::draw_ui_quads(const ui_draw_item_t* items, u32 from, u32 to)
         if (q.hidden) continue;
         u32 texture = textures.white;
         u32 flags = 0;
+        u32 tint = 0xffffffffu;
         if (q.glyph >= 0) {
             if (!atlas) continue;
             texture = atlas;
@@ -731,6 +732,7 @@ void gl_renderer_t::draw_ui_quads(const ui_draw_item_t* items, u32 from, u32 to)
             const gl_textures_t::entry_t e = textures.of_material(item.src);
             texture = e.name;
             flags = e.shader_flags & (ui_darken | ui_modulate);
+            tint = e.tint;
         }
         if (texture != bound) {
             glBindTexture(GL_TEXTURE_2D, texture);
@@ -742,7 +744,13 @@ void gl_renderer_t::draw_ui_quads(const ui_draw_item_t* items, u32 from, u32 to)
             else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             blending = flags;
         }
-        const u32 c = q.color;
+        u32 c = q.color;
+        if (tint != 0xffffffffu) {
+            u32 mixed = 0;
+            for (u32 shift = 0; shift < 32; shift += 8)
+                mixed |= (((c >> shift) & 0xffu) * ((tint >> shift) & 0xffu) + 127u) / 255u << shift;
+            c = mixed;
+        }
         glColor4ub(static_cast<u8>(c >> 16), static_cast<u8>(c >> 8), static_cast<u8>(c), static_cast<u8>(c >> 24));
         f32 x[4] = {q.box.left, q.box.right, q.box.right, q.box.left};
         f32 y[4] = {q.box.top, q.box.top, q.box.bottom, q.box.bottom};

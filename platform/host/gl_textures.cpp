@@ -7,6 +7,7 @@
 #include <png.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -307,7 +308,15 @@ gl_textures_t::entry_t gl_textures_t::of_material(const char* path)
     def_pool_t* pool = def_pool_load(path);
     material_t m{};
     if (pool && material_read(pool, path, &m)) {
-        if (m.texture_names[0][0]) e = load_path(m.texture_names[0]);
+        if (m.texture_names[0][0]) {
+            e = load_path(m.texture_names[0]);
+        } else {
+            const f32* d = m.colors.diffuse;
+            if (d[0] + d[1] + d[2] + d[3] > 0.0f) {
+                const auto byte = [](f32 v) { return static_cast<u32>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+                e.tint = byte(d[3]) << 24 | byte(d[0]) << 16 | byte(d[1]) << 8 | byte(d[2]);
+            }
+        }
         e.shader_flags = m.shader_flags;
     }
     delete pool;

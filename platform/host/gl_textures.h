@@ -23,6 +23,7 @@ public:
         u32 target = 0;          // GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
         u32 frame = 0;           // frame its pixels were last taken from a program's pixel image
         u32 shader_flags = 0;    // of a UI image's material: how it blends (darken 0x10, modulate 0x200)
+        u32 tint = 0xffffffffu;  // of a UI image's material without a texture: its diffuse colour (ARGB)
     };
     // By the hash of the item's or the image's path, so that a frame's look-ups make no string.
     std::unordered_map<size_t, std::pair<std::string, entry_t>> by_path;
@@ -49,8 +50,8 @@ public:
     // The texture an item shows (white for null or for what cannot be read). A texture whose
     // pixels a program writes (a pixel image) takes them again at its first bind of a frame.
     entry_t of_item(const c_item_t* item, u32 frame);
-    // The first texture of a UI image's material path (white when it has none), with the
-    // material's shader flags.
+    // The first texture of a UI image's material path (white when it has none, tinted by the
+    // material's diffuse colour where it gives one), with the material's shader flags.
     entry_t of_material(const char* path);
     // The font's atlas as an alpha texture, remade when the font changed; 0 without glyph pixels.
     u32 of_font(const pml_font_t* font);

@@ -5,6 +5,7 @@
 // comparison states its tolerance.
 #include <png.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -328,6 +329,36 @@ TEST_F(gl_device_test, a_ui_image_blends_as_its_material_says)
         frame(light, [&] { host_gfx_draw_ui(fb, &list); });
         read_back();
         expect_near(at(w / 2, h / 2), {r.grey, r.grey, r.grey}, channel_tolerance, r.name);
+    }
+}
+
+// A UI image whose material has no texture but a diffuse colour shows that colour (the score
+// window's bonus icons), tinted by the image's own colour; one with neither stays white.
+TEST_F(gl_device_test, a_ui_image_without_a_texture_shows_its_materials_colour)
+{
+    open_frame(64, 48);
+    struct row_t { const char* name; const char* diffuse; const char* color; std::array<int, 3> rgb; };
+    const row_t rows[] = {
+        {"red", " diffuse = [0.8, 0.2, 0.2, 1]", "ffffffff", {204, 51, 51}},
+        {"red_halved", " diffuse = [0.8, 0.2, 0.2, 1]", "ff808080", {102, 26, 26}},
+        {"none", "", "ffffffff", {255, 255, 255}},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string material = std::string("/materials/ui/c_") + r.name + ".mat";
+        write_file(material, std::string("material { shader = \"ui\"") + r.diffuse + " }\n");
+        const ui_rect_t area{0, 1024, 768, 0};
+        pml_set_bounds(1024, 768, &area, 0);
+        ASSERT_TRUE(pml_render(("<img src=" + material + " xscale=stretch yscale=stretch color=" + r.color + ">").c_str()));
+        pml_buffer_t picture;
+        ASSERT_TRUE(pml_buffer_get(&picture, false));
+        ui_draw_list_t list;
+        ASSERT_TRUE(list.reserve(4));
+        list.add_buffer(picture, 0, 0, 1, 0);
+        const float light[3] = {0.0f, 0.0f, 0.0f};
+        frame(light, [&] { host_gfx_draw_ui(fb, &list); });
+        read_back();
+        expect_near(at(w / 2, h / 2), {r.rgb[0], r.rgb[1], r.rgb[2]}, channel_tolerance, r.name);
     }
 }
 
