@@ -127,7 +127,8 @@ void turn_along_ground(animal_t* a, const cd_hit_t& front, const cd_hit_t& back)
 }  // namespace
 
 // Far off one probe under the position sets the height; in near view the body follows the slope
-// between a probe ahead and one behind it. Where the water's surface is within the lying height
+// between a probe ahead and one behind it, or, with its head or its tail over the level's edge,
+// stands on the ground under it. Where the water's surface is within the lying height
 // of the ground found, the body sinks to lie that deep in it.
 bool animal_t::drop()
 {
@@ -140,31 +141,27 @@ bool animal_t::drop()
         (void)note_water(this);
         return true;
     };
-    if (view_state != animal_view_near) {
-        cd_hit_t hit;
-        if (!probe(position, drop_reach_far, &hit)) {
+    // One probe under the position sets the height and the surface.
+    const auto stand_on_ground_under = [&](f32 reach) {
+        cd_hit_t under;
+        if (!probe(position, reach, &under)) {
             error("cannot drop animal !");
             return false;
         }
-        position = hit.point;
-        ground_surface = cd_hit_matter(hit);
-    } else {
-        cd_hit_t front, back;
-        if (probe(position + forward * front_length, drop_reach_near, &front) &&
-            probe(position - forward * back_length, drop_reach_near, &back)) {
-            ground_surface = cd_hit_matter(back);
-            position = vec3::lerp(front.point, back.point, blend);
-            turn_along_ground(this, front, back);
-        } else {
-            // Its head or its tail over the level's edge: the body stands on the ground under it.
-            cd_hit_t under;
-            if (!probe(position, drop_reach_near, &under)) {
-                error("cannot drop animal !");
-                return false;
-            }
-            position = under.point;
-            ground_surface = cd_hit_matter(under);
-        }
+        position = under.point;
+        ground_surface = cd_hit_matter(under);
+        return true;
+    };
+    cd_hit_t front, back;
+    if (view_state != animal_view_near) {
+        if (!stand_on_ground_under(drop_reach_far)) return false;
+    } else if (probe(position + forward * front_length, drop_reach_near, &front) &&
+               probe(position - forward * back_length, drop_reach_near, &back)) {
+        ground_surface = cd_hit_matter(back);
+        position = vec3::lerp(front.point, back.point, blend);
+        turn_along_ground(this, front, back);
+    } else if (!stand_on_ground_under(drop_reach_near)) {
+        return false;
     }
     if (in_water && std::fabs(water_height - position.y) <= lying_height) position.y = water_height - lying_height;
     draw_position = position;
