@@ -177,17 +177,25 @@ void box_shown(modal_box_t* box, c_item_t* window, bool freeze, bool remove_on_h
     if (freeze) game_freeze_world(true);
 }
 
+// The box's window while the world's bridge still lists it: a world that ends takes its windows
+// down first, the box's among them, and the box then lets go of it untouched.
+c_item_t* box_listed_window(modal_box_t* box)
+{
+    game_bridge_t* bridge = game_get_bridge();
+    if (box->window && !(bridge && bridge->windows.find(box->window))) box->window = nullptr;
+    return box->window;
+}
+
 void box_hidden(modal_box_t* box, u32 answer, u32 no_answer)
 {
     if (!(box->result & box_open)) return;
     box->result = answer & ~box_open;
     if (box->result == 0) box->result = no_answer;
-    if (box->window) (void)ui_whide(box->window);
+    if (c_item_t* window = box_listed_window(box)) (void)ui_whide(window);
     if (box->freeze) game_freeze_world(false);
     box->freeze = false;
-    if (box->remove_on_hide && box->window) {
-        game_bridge_t* bridge = game_get_bridge();
-        if (bridge) (void)bridge->remove_window(box->window);
+    if (box->remove_on_hide && box_listed_window(box)) {
+        (void)game_get_bridge()->remove_window(box->window);
         box->window = nullptr;
     }
 }
@@ -196,9 +204,8 @@ void box_hidden(modal_box_t* box, u32 answer, u32 no_answer)
 u32 box_poll(modal_box_t* box)
 {
     if (box->result & box_open) return box_open;
-    if (box->window) {
-        game_bridge_t* bridge = game_get_bridge();
-        if (bridge) (void)bridge->remove_window(box->window);
+    if (box_listed_window(box)) {
+        (void)game_get_bridge()->remove_window(box->window);
         box->window = nullptr;
     }
     const u32 answer = box->result;

@@ -283,6 +283,28 @@ TEST_F(game_module_data_t_test, an_uncollected_answer_is_replaced_by_the_next_bo
     EXPECT_EQ(ui_window_count(), 0);
 }
 
+// A world that ends with a box shown takes the box's window down with its own: the box's hiding
+// and the collection of its answer then touch that window no more and report nothing.
+TEST_F(game_module_data_t_test, a_box_open_when_its_world_ends_answers_without_its_window)
+{
+    start();
+    for (const i32 buttons : {2, 4}) {   // a notice removes its window at the hiding, a question at the poll
+        SCOPED_TRACE(buttons);
+        game_messagebox("c", "t", buttons, 1, 0);
+        ASSERT_NE(bridge->find_window("modal", "messagebox"), nullptr);
+        bridge->remove_all_windows();
+        game_messagebox_hidden(0);
+        EXPECT_EQ(game_messagebox_result(), box_closed);
+        EXPECT_EQ(game_messagebox_result(), 0u);
+    }
+    game_inputbox("c", "t", 1, 0, 1);
+    bridge->remove_all_windows();
+    game_inputbox_hidden(box_second, "");
+    EXPECT_EQ(game_inputbox_result(), box_second);
+    EXPECT_EQ(log_count(msg_error, "[game_bridge_t] removing window not inserted using bridge"), 0);
+    EXPECT_EQ(ui_window_count(), 0);
+}
+
 TEST_F(game_module_data_t_test, a_second_input_box_while_one_is_shown_is_refused)
 {
     start();
