@@ -81,3 +81,20 @@ std::string ogg_of_silence(long samples)
 {
     return ogg_of_tone(samples, 0.0f, 0.0f);
 }
+
+std::string ogg_claiming_length(std::string bytes, int64_t granule)
+{
+    const size_t at = bytes.rfind("OggS");
+    if (at == std::string::npos || bytes.size() - at < 27) return bytes;
+    auto* page = reinterpret_cast<unsigned char*>(&bytes[at]);
+    const size_t header = 27 + static_cast<size_t>(page[26]);
+    if (bytes.size() - at < header) return bytes;
+    for (int i = 0; i < 8; ++i) page[6 + i] = static_cast<unsigned char>(static_cast<uint64_t>(granule) >> (8 * i));
+    ogg_page og{};
+    og.header = page;
+    og.header_len = static_cast<long>(header);
+    og.body = page + header;
+    og.body_len = static_cast<long>(bytes.size() - at - header);
+    ogg_page_checksum_set(&og);
+    return bytes;
+}

@@ -2,6 +2,7 @@
 // (the tests' sound files), or any wave at its rate (the data folder's sounds, by sound_make).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,3 +15,7 @@ std::string ogg_of_silence(long samples);
 // The wave (samples from -1 to 1) at rate samples a second, at the encoder's quality (-0.1 to 1);
 // empty when the encoder refuses.
 std::string ogg_of_samples(const std::vector<float>& wave, long rate, float quality);
+// The file with its last page's granule position (the stream's length in samples, as a reader
+// takes it) set to granule, the page's checksum made anew: a damaged file that every check of the
+// page's own passes. The bytes unchanged when they hold no Ogg page.
+std::string ogg_claiming_length(std::string bytes, int64_t granule);

@@ -391,6 +391,8 @@ cmd_t host_commands[] = {
     i32 count = 0;
     cmd_t* input = host_input_commands(&count);
     for (i32 i = 0; i < count; ++i) commands.push_back(&input[i]);
+    cmd_t* sound = host_sound_commands(&count);
+    for (i32 i = 0; i < count; ++i) commands.push_back(&sound[i]);
     return true;
 }();
 
@@ -627,4 +629,6 @@ void host_console_reset()
     i32 count = 0;
     cmd_t* input = host_input_commands(&count);
     for (i32 i = 0; i < count; ++i) (void)tw_cmd_register_command(&input[i]);
+    cmd_t* sound = host_sound_commands(&count);
+    for (i32 i = 0; i < count; ++i) (void)tw_cmd_register_command(&sound[i]);
 }

@@ -102,6 +102,14 @@ TOLV_API void host_sound_use_system_devices(bool use);
 // (16-bit stereo PCM at s_mix_rate) when the device closes. Null or "" ends capturing.
 TOLV_API void host_sound_capture(const char* path);
 TOLV_API bool host_sound_capturing();
+// The console's "snd_capture <path>": the capture starts at once (the open device is closed and
+// the capture opened in its place, every sound going on where it stood), or with an empty path
+// (or none) it ends, its file written, and s_device's device opens again. Before the devices
+// open it only chooses the file, as host_sound_capture does.
+TOLV_API void host_sound_capture_now(const char* path);
+// The host's sound commands of the console (snd_capture), which the console registers with its
+// own; count receives their number.
+TOLV_API cmd_t* host_sound_commands(i32* count);
 // Bytes of decoded sound the mixer's cache holds (each file once, however many sounds use it).
 TOLV_API i64 host_sound_cache_bytes();
 // Whether s_device may take the identifier: empty, or a listed device's (without regard to case).

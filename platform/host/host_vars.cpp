@@ -37,10 +37,11 @@ bool device_changed(cvar_t*, const char* v)
 }
 bool music_volume_changed(cvar_t*, const char* v) { return read_real(v, 0.0f, 1.0f, &settings.music_volume); }
 bool sfx_volume_changed(cvar_t*, const char* v) { return read_real(v, 0.0f, 1.0f, &settings.sfx_volume); }
+// The three rates the sound tab offers; any other is refused.
 bool mix_rate_changed(cvar_t*, const char* v)
 {
     const i32 rate = std::atoi(v);
-    if (rate != 11025 && rate != 22050 && rate != 44100 && rate != 48000) return false;
+    if (rate != 11025 && rate != 22050 && rate != 44100) return false;
     settings.mix_rate = rate;
     return true;
 }

@@ -2,7 +2,7 @@
 // then the frame loop until every process has ended.
 //
 //   tarnwold [--frames N] [--frame-time S] [--module PATH] [--exec F:TEXT]... [--exec-file PATH]...
-//            [+command args...] [game parameters...]
+//            [--capture-audio PATH] [+command args...] [game parameters...]
 //
 // --frames N ends the run after N frames (every process is asked to terminate), for headless
 // runs; N is a whole number from 0 up. --frame-time S is the game time a frame advances, in
@@ -16,7 +16,10 @@
 // opens the video on the GL device). It may be given more than once; texts of the same frame run
 // in their order. --exec-file PATH gives the "F:TEXT" lines of a file as as many --exec options, in
 // their place among them (docs/formats/exec_file.md); with the host's input commands ("in_press W",
-// "in_mouse 40 0") such a file plays a scripted hunt. Every other parameter is the game's and reaches it through
+// "in_mouse 40 0") such a file plays a scripted hunt. --capture-audio PATH writes what the run
+// plays to the WAV file PATH (16-bit stereo at s_mix_rate), mixed on the game's clock in place of
+// any sound device, headless or not; the console's "snd_capture PATH" starts one during a run and
+// "snd_capture" with no path ends it. Every other parameter is the game's and reaches it through
 // cdl_argc / cdl_argv; "-project <folder>" also mounts that folder as the game's data at "/".
 // Exit status: 0 on a clean quit; 1 when the command line is refused or the project folder
 // cannot be mounted; 2 when the module cannot be loaded, 3 not bound, 4 not started, 5 when
@@ -80,6 +83,7 @@ struct options_t {
     long frame_limit = -1;               // frames to run; -1 runs until every process has ended
     f32 frame_time = 1.0f / 60.0f;       // s of game time a headless frame advances (0, 1]
     std::string module_path;             // empty: game.so beside the program
+    std::string capture_path;            // --capture-audio: the run's mix to this WAV file
     std::vector<const char*> game_args;  // every other word, in order; borrowed from argv
     std::vector<std::string> commands;   // "+command arg..." texts, run after start-up
     std::vector<timed_command_t> timed;  // --exec and --exec-file: frame (from 1) and console text
@@ -118,7 +122,8 @@ bool read_options(int argc, char** argv, options_t* out)
         const bool frame_time = std::strcmp(argv[i], "--frame-time") == 0;
         const bool exec = std::strcmp(argv[i], "--exec") == 0;
         const bool exec_file = std::strcmp(argv[i], "--exec-file") == 0;
-        if (!frames && !module && !frame_time && !exec && !exec_file) {
+        const bool capture = std::strcmp(argv[i], "--capture-audio") == 0;
+        if (!frames && !module && !frame_time && !exec && !exec_file && !capture) {
             rest.push_back(argv[i]);
             continue;
         }
@@ -147,6 +152,13 @@ bool read_options(int argc, char** argv, options_t* out)
         if (exec_file && !read_exec_file(value, &out->timed, &why)) {
             tw_error("[host] option --exec-file cannot be used (%s)", why.c_str());
             return false;
+        }
+        if (capture) {
+            if (!*value) {
+                tw_error("[host] option --capture-audio needs a path");
+                return false;
+            }
+            out->capture_path = value;
         }
         if (module) {
             if (!*value) {
@@ -189,11 +201,12 @@ int main(int argc, char** argv)
     options_t options;
     if (!read_options(argc, argv, &options)) {
         std::fprintf(stderr, "usage: tarnwold [--frames N] [--frame-time S] [--module PATH] [--exec F:TEXT]... "
-                             "[--exec-file PATH]... [+command args...] [game parameters...]\n");
+                             "[--exec-file PATH]... [--capture-audio PATH] [+command args...] [game parameters...]\n");
         host_reset_all();
         return 1;
     }
 
+    if (!options.capture_path.empty()) host_sound_capture_now(options.capture_path.c_str());
     const std::string folder = program_folder();
     // Headless frames take no time of their own: each advances the game by a fixed step, so a
     // run of n frames is n steps of play and two runs of the same input give the same frames.

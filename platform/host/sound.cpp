@@ -432,6 +432,47 @@ void host_sound_capture(const char* path)
     mix_capture_to(path);
 }
 
+void host_sound_capture_now(const char* path)
+{
+    const bool was = sound.capture;
+    if (!sound.devices) {
+        host_sound_capture(path);
+        if (sound.capture) tw_message("[snd] the mix will be captured to %s", path);
+        return;
+    }
+    // The open output closes first, so that a capture being ended writes its file.
+    mix_close();
+    host_sound_capture(path);
+    if (sound.capture) tw_message("[snd] capturing the mix to %s", path);
+    else if (was) tw_message("[snd] capture ended");
+    (void)open_output(true);
+    sync_voices();
+}
+
+namespace {
+
+// snd_capture <path>: the mix into a WAV file from now on; "" or no path ends the capture.
+void snd_capture_command()
+{
+    if (tw_cmd_argc() > 2) {
+        tw_warning("[console] usage: snd_capture <path of a .wav file> (\"\" ends the capture)");
+        return;
+    }
+    host_sound_capture_now(tw_cmd_argc() == 2 ? tw_cmd_argv(1) : "");
+}
+
+cmd_t sound_commands[] = {
+    {"snd_capture", &snd_capture_command, {nullptr, nullptr}},
+};
+
+}  // namespace
+
+cmd_t* host_sound_commands(i32* count)
+{
+    *count = static_cast<i32>(sizeof sound_commands / sizeof sound_commands[0]);
+    return sound_commands;
+}
+
 intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
 {
     vfs_stat_t st{};

@@ -5,12 +5,14 @@
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -91,13 +93,19 @@ struct decoder_t {
         return true;
     }
     // Decodes up to frames frames of interleaved 16-bit samples; 0 at the end, -1 on a fault.
-    long read(i16* out, long frames)
+    // A call decodes at most read_frames frames, so the byte count handed on stays small.
+    long read(i16* out, i64 frames)
     {
         int section = 0;
-        const long bytes = ov_read(&vf, reinterpret_cast<char*>(out), static_cast<int>(frames * channels * 2), 0, 2, 1, &section);
+        const i64 n = frames < read_frames ? frames : read_frames;
+        const long bytes = ov_read(&vf, reinterpret_cast<char*>(out), static_cast<int>(n * channels * 2), 0, 2, 1, &section);
         if (bytes < 0) return -1;
         return bytes / (channels * 2);
     }
+    static constexpr i64 read_frames = 4096;
+    // The most frames the file can hold: every audio packet takes at least a byte and gives at
+    // most half of Vorbis's longest block (8192). A length beyond it is a damaged stream's claim.
+    i64 frame_bound() const { return static_cast<i64>(file.bytes.size()) * 4096; }
 };
 
 // ---- The cache of decoded files ---------------------------------------------------------------
@@ -176,63 +184,110 @@ bool next_frame(play_t* p, mix_source_t* s, bool looped, f32* out)
 
 constexpr i32 chunk = 256;   // frames mixed at a time
 
-// Mixes frames frames of the voices into out (interleaved stereo), advancing their plays.
-void mix(i16* out, i32 frames, const mix_voice_t* voices, play_t* plays, i32 rate)
+// Mixes one chunk of the voices into acc (interleaved stereo, zeroed first), advancing their plays.
+void mix_voices(f32* acc, const mix_voice_t* voices, play_t* plays, i32 rate)
+{
+    constexpr i32 n = chunk;
+    std::memset(acc, 0, sizeof(f32) * chunk * 2);
+    for (i32 v = 0; v < mix_max_voices; ++v) {
+        const mix_voice_t& voice = voices[v];
+        play_t& p = plays[v];
+        mix_source_t* s = voice.source;
+        if (!s) {
+            p.source = nullptr;
+            continue;
+        }
+        if (p.source != s || p.start != voice.start) {
+            p = play_t{};
+            p.source = s;
+            p.start = voice.start;
+            if (!s->clip) s->taken.store(s->restart_at.load(std::memory_order_acquire), std::memory_order_release);
+            p.gain[0] = voice.gain[0];
+            p.gain[1] = voice.gain[1];
+            p.a[0] = p.a[1] = 0.0f;
+            p.ending = !next_frame(&p, s, voice.looped, p.b);
+            p.frac = 1.0;   // the first frame heard is the file's first
+        }
+        if (!voice.running || p.ended) continue;
+        const f64 step = static_cast<f64>(s->rate) / rate * voice.rate;
+        const f32 g0[2] = {p.gain[0], p.gain[1]};
+        const f32 dg[2] = {(voice.gain[0] - g0[0]) / n, (voice.gain[1] - g0[1]) / n};
+        for (i32 i = 0; i < n && !p.ended; ++i) {
+            while (p.frac >= 1.0) {
+                p.frac -= 1.0;
+                p.a[0] = p.b[0];
+                p.a[1] = p.b[1];
+                if (p.ending) {
+                    p.ended = true;
+                    break;
+                }
+                if (!next_frame(&p, s, voice.looped, p.b)) {
+                    p.ending = true;
+                    p.b[0] = p.b[1] = 0.0f;
+                }
+            }
+            if (p.ended) break;
+            const f32 t = static_cast<f32>(p.frac);
+            acc[i * 2] += (p.a[0] + (p.b[0] - p.a[0]) * t) * (g0[0] + dg[0] * i);
+            acc[i * 2 + 1] += (p.a[1] + (p.b[1] - p.a[1]) * t) * (g0[1] + dg[1] * i);
+            p.frac += step;
+        }
+        p.gain[0] = voice.gain[0];
+        p.gain[1] = voice.gain[1];
+    }
+}
+
+// The limiter on the sum of the voices: it looks one chunk ahead, so the gain comes down
+// smoothly over the chunk before a peak and the peak itself stays under the ceiling; it comes
+// back up over limiter_release seconds. Nothing is clipped, however many loud sounds meet.
+constexpr f32 limiter_ceiling = 0.891f;    // -1 dBFS
+constexpr f32 limiter_release = 0.25f;     // s from full reduction back to unity gain
+
+struct limiter_t {
+    f32 held[chunk * 2] = {};   // the chunk mixed last, not yet heard
+    f32 held_need = 1.0f;       // the most gain the held chunk takes without passing the ceiling
+    f32 gain = 1.0f;            // the gain at the end of the chunk heard last
+    i16 ready[chunk * 2] = {};  // the chunk being heard
+    i32 ready_at = chunk;       // its next frame; chunk: used up
+};
+
+// The most gain a chunk takes without passing the ceiling.
+f32 gain_needed(const f32* acc)
+{
+    f32 peak = 0.0f;
+    for (i32 i = 0; i < chunk * 2; ++i) peak = std::max(peak, std::fabs(acc[i]));
+    return peak > limiter_ceiling ? limiter_ceiling / peak : 1.0f;
+}
+
+// Mixes frames frames of the voices into out (interleaved stereo, 16 bits), advancing their plays;
+// what is heard runs a chunk behind the voices, through the limiter.
+void mix(i16* out, i32 frames, const mix_voice_t* voices, play_t* plays, i32 rate, limiter_t* lim)
 {
     f32 acc[chunk * 2];
     while (frames > 0) {
-        const i32 n = frames < chunk ? frames : chunk;
-        std::memset(acc, 0, sizeof acc);
-        for (i32 v = 0; v < mix_max_voices; ++v) {
-            const mix_voice_t& voice = voices[v];
-            play_t& p = plays[v];
-            mix_source_t* s = voice.source;
-            if (!s) {
-                p.source = nullptr;
-                continue;
-            }
-            if (p.source != s || p.start != voice.start) {
-                p = play_t{};
-                p.source = s;
-                p.start = voice.start;
-                if (!s->clip) s->taken.store(s->restart_at.load(std::memory_order_acquire), std::memory_order_release);
-                p.gain[0] = voice.gain[0];
-                p.gain[1] = voice.gain[1];
-                p.a[0] = p.a[1] = 0.0f;
-                p.ending = !next_frame(&p, s, voice.looped, p.b);
-                p.frac = 1.0;   // the first frame heard is the file's first
-            }
-            if (!voice.running || p.ended) continue;
-            const f64 step = static_cast<f64>(s->rate) / rate * voice.rate;
-            const f32 g0[2] = {p.gain[0], p.gain[1]};
-            const f32 dg[2] = {(voice.gain[0] - g0[0]) / n, (voice.gain[1] - g0[1]) / n};
-            for (i32 i = 0; i < n && !p.ended; ++i) {
-                while (p.frac >= 1.0) {
-                    p.frac -= 1.0;
-                    p.a[0] = p.b[0];
-                    p.a[1] = p.b[1];
-                    if (p.ending) {
-                        p.ended = true;
-                        break;
-                    }
-                    if (!next_frame(&p, s, voice.looped, p.b)) {
-                        p.ending = true;
-                        p.b[0] = p.b[1] = 0.0f;
-                    }
+        if (lim->ready_at == chunk) {
+            mix_voices(acc, voices, plays, rate);
+            const f32 need = gain_needed(acc);
+            // The gain ramps from where it stood to what both the held chunk and the next allow,
+            // rising no faster than the release.
+            const f32 rise = static_cast<f32>(chunk) / (limiter_release * static_cast<f32>(rate));
+            const f32 from = lim->gain;
+            const f32 to = std::min(std::min(lim->held_need, need), from + rise);
+            for (i32 i = 0; i < chunk; ++i) {
+                const f32 g = from + (to - from) * static_cast<f32>(i) / chunk;
+                for (i32 c = 0; c < 2; ++c) {
+                    const f32 x = lim->held[i * 2 + c] * g * 32767.0f;
+                    lim->ready[i * 2 + c] = static_cast<i16>(x > 32767.0f ? 32767 : x < -32768.0f ? -32768 : std::lrint(x));
                 }
-                if (p.ended) break;
-                const f32 t = static_cast<f32>(p.frac);
-                acc[i * 2] += (p.a[0] + (p.b[0] - p.a[0]) * t) * (g0[0] + dg[0] * i);
-                acc[i * 2 + 1] += (p.a[1] + (p.b[1] - p.a[1]) * t) * (g0[1] + dg[1] * i);
-                p.frac += step;
             }
-            p.gain[0] = voice.gain[0];
-            p.gain[1] = voice.gain[1];
+            lim->gain = to;
+            std::memcpy(lim->held, acc, sizeof acc);
+            lim->held_need = need;
+            lim->ready_at = 0;
         }
-        for (i32 i = 0; i < n * 2; ++i) {
-            const f32 x = acc[i] * 32767.0f;
-            out[i] = static_cast<i16>(x > 32767.0f ? 32767 : x < -32768.0f ? -32768 : std::lrint(x));
-        }
+        const i32 n = std::min(frames, chunk - lim->ready_at);
+        std::memcpy(out, lim->ready + lim->ready_at * 2, sizeof(i16) * static_cast<size_t>(n) * 2);
+        lim->ready_at += n;
         out += n * 2;
         frames -= n;
     }
@@ -261,12 +316,20 @@ struct mixer_t {
     play_t plays[mix_max_voices];
     SDL_AudioDeviceID device = 0;
     bool sdl_started = false;
-    // The capture.
+    limiter_t limiter;                 // what the open output hears goes through it
+    // The capture: a WAV file written as the frames are mixed, its sizes set when it closes.
     std::string capture_path;
-    std::vector<i16> captured;
+    FILE* capture_file = nullptr;      // owned; open while the capture is the output
+    u32 captured_bytes = 0;            // sample bytes written to it
+    std::vector<i16> captured;         // one frame's mix, before it is written
     i64 captured_frames = 0;
 };
-mixer_t mixer;
+// The mixer outlives every other static of the program: the game's sounds (sound.cpp) close their
+// sources when the statics are destroyed, in an order C++ leaves open between two files, and
+// SDL's callback may still be mixing then. So it is built in place once and never destroyed; a
+// reset empties it.
+alignas(mixer_t) unsigned char mixer_storage[sizeof(mixer_t)];
+mixer_t& mixer = *new (mixer_storage) mixer_t;
 
 void free_source(mix_source_t* s)
 {
@@ -317,7 +380,7 @@ void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
         std::memcpy(static_cast<void*>(mixer.heard), mixer.published, sizeof mixer.heard);
         epoch = mixer.epoch;
     }
-    mix(reinterpret_cast<i16*>(stream), bytes / 4, mixer.heard, mixer.plays, mixer.rate);
+    mix(reinterpret_cast<i16*>(stream), bytes / 4, mixer.heard, mixer.plays, mixer.rate, &mixer.limiter);
     mixer.mixed_epoch.store(epoch, std::memory_order_release);
 }
 
@@ -358,6 +421,12 @@ mix_source_t* mix_source_open(const char* path, bool streamed, const char** why)
         *why = "is no Ogg Vorbis file";
         return nullptr;
     }
+    // The length the last page claims is believed only as far as the file can hold it; a clip
+    // is decoded into what it really holds, and no more than the cache's bound.
+    if (total > decoder->frame_bound()) {
+        *why = "is damaged (its length is more than the file can hold)";
+        return nullptr;
+    }
     auto s = std::make_unique<mix_source_t>();
     s->channels = decoder->channels;
     s->rate = decoder->rate;
@@ -372,9 +441,14 @@ mix_source_t* mix_source_open(const char* path, bool streamed, const char** why)
     c->path = path;
     c->channels = decoder->channels;
     c->rate = decoder->rate;
-    c->samples.resize(static_cast<size_t>(total * decoder->channels));
-    while (c->frames < total) {
-        const long n = decoder->read(c->samples.data() + c->frames * c->channels, static_cast<long>(total - c->frames));
+    const i64 most = mix_cache_bound / static_cast<i64>(sizeof(i16) * static_cast<size_t>(c->channels));
+    for (;;) {
+        if (c->frames + decoder_t::read_frames > most) {
+            *why = "is too long to be held decoded";
+            return nullptr;
+        }
+        c->samples.resize(static_cast<size_t>((c->frames + decoder_t::read_frames) * c->channels));
+        const long n = decoder->read(c->samples.data() + c->frames * c->channels, decoder_t::read_frames);
         if (n < 0) {
             *why = "is damaged";
             return nullptr;
@@ -382,6 +456,9 @@ mix_source_t* mix_source_open(const char* path, bool streamed, const char** why)
         if (n == 0) break;
         c->frames += n;
     }
+    c->samples.resize(static_cast<size_t>(c->frames * c->channels));
+    c->samples.shrink_to_fit();
+    s->length = static_cast<f64>(c->frames) / c->rate;
     c->users = 1;
     c->used = ++mixer.clip_clock;
     s->clip = c.get();
@@ -458,12 +535,57 @@ void mix_publish(const mix_voice_t* voices)
     collect();
 }
 
+namespace {
+
+void put_u32(u8* at, u32 v)
+{
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<u8>(v >> (8 * i));
+}
+void put_u16(u8* at, u16 v)
+{
+    at[0] = static_cast<u8>(v);
+    at[1] = static_cast<u8>(v >> 8);
+}
+
+// The header of a 16-bit stereo PCM WAV file of data bytes of samples, at the file's start.
+bool write_wav_header(FILE* f, i32 rate, u32 data)
+{
+    u8 h[44];
+    std::memcpy(h, "RIFF", 4);
+    put_u32(h + 4, 36 + data);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put_u32(h + 16, 16);
+    put_u16(h + 20, 1);   // PCM
+    put_u16(h + 22, 2);
+    put_u32(h + 24, static_cast<u32>(rate));
+    put_u32(h + 28, static_cast<u32>(rate) * 4);
+    put_u16(h + 32, 4);
+    put_u16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    put_u32(h + 40, data);
+    return std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, f) == sizeof h;
+}
+
+// Ends the capture's file: its sizes set, closed; a fault is reported.
+void close_capture()
+{
+    if (!mixer.capture_file) return;
+    bool ok = write_wav_header(mixer.capture_file, mixer.rate, mixer.captured_bytes);
+    ok = std::fclose(mixer.capture_file) == 0 && ok;
+    mixer.capture_file = nullptr;
+    if (!ok) tw_error("[snd] cannot write the capture %s", mixer.capture_path.c_str());
+    else tw_message("[snd] capture %s written (%.2f s at %d Hz)", mixer.capture_path.c_str(),
+                    static_cast<f64>(mixer.captured_bytes) / 4.0 / mixer.rate, mixer.rate);
+}
+
+}  // namespace
+
 bool mix_open(mix_output_t output, const char* sdl_name, i32 rate, const char** why)
 {
     mix_close();
     *why = "";
+    // The plays stay: a sound goes on from where it stood on the device that closed.
     mixer.rate = rate;
-    for (play_t& p : mixer.plays) p = play_t{};
     if (output == mix_output_t::sdl) {
         if (!start_sdl(why)) return false;
         SDL_AudioSpec want{};
@@ -482,52 +604,20 @@ bool mix_open(mix_output_t output, const char* sdl_name, i32 rate, const char** 
         SDL_PauseAudioDevice(mixer.device, 0);
         return true;
     }
-    mixer.output = output;
-    mixer.captured.clear();
     mixer.captured_frames = 0;
+    mixer.captured_bytes = 0;
+    if (output == mix_output_t::capture && !mixer.capture_path.empty()) {
+        mixer.capture_file = std::fopen(mixer.capture_path.c_str(), "wb");
+        if (!mixer.capture_file || !write_wav_header(mixer.capture_file, mixer.rate, 0)) {
+            if (mixer.capture_file) std::fclose(mixer.capture_file);
+            mixer.capture_file = nullptr;
+            *why = "the capture file cannot be written";
+            return false;
+        }
+    }
+    mixer.output = output;
     return true;
 }
-
-namespace {
-
-void put_u32(FILE* f, u32 v)
-{
-    const u8 b[4] = {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16), static_cast<u8>(v >> 24)};
-    (void)std::fwrite(b, 1, 4, f);
-}
-void put_u16(FILE* f, u16 v)
-{
-    const u8 b[2] = {static_cast<u8>(v), static_cast<u8>(v >> 8)};
-    (void)std::fwrite(b, 1, 2, f);
-}
-
-// The capture as a 16-bit stereo PCM WAV file.
-void write_capture()
-{
-    if (mixer.capture_path.empty()) return;
-    FILE* f = std::fopen(mixer.capture_path.c_str(), "wb");
-    if (!f) {
-        tw_error("[snd] cannot write the capture %s", mixer.capture_path.c_str());
-        return;
-    }
-    const u32 data = static_cast<u32>(mixer.captured.size() * sizeof(i16));
-    (void)std::fwrite("RIFF", 1, 4, f);
-    put_u32(f, 36 + data);
-    (void)std::fwrite("WAVEfmt ", 1, 8, f);
-    put_u32(f, 16);
-    put_u16(f, 1);   // PCM
-    put_u16(f, 2);
-    put_u32(f, static_cast<u32>(mixer.rate));
-    put_u32(f, static_cast<u32>(mixer.rate) * 4);
-    put_u16(f, 4);
-    put_u16(f, 16);
-    (void)std::fwrite("data", 1, 4, f);
-    put_u32(f, data);
-    for (i16 s : mixer.captured) put_u16(f, static_cast<u16>(s));
-    if (std::fclose(f) != 0) tw_error("[snd] cannot write the capture %s", mixer.capture_path.c_str());
-}
-
-}  // namespace
 
 void mix_close()
 {
@@ -535,7 +625,7 @@ void mix_close()
         SDL_CloseAudioDevice(mixer.device);   // waits for a callback still mixing
         mixer.device = 0;
     }
-    if (mixer.output == mix_output_t::capture) write_capture();
+    if (mixer.output == mix_output_t::capture) close_capture();
     mixer.output = mix_output_t::none;
     collect();
 }
@@ -551,10 +641,29 @@ void mix_capture_until(f64 seconds)
     const i64 target = std::llround(seconds * mixer.rate);
     if (target <= mixer.captured_frames) return;
     const i64 n = target - mixer.captured_frames;
-    const size_t at = mixer.captured.size();
-    mixer.captured.resize(at + static_cast<size_t>(n * 2));
-    mix(mixer.captured.data() + at, static_cast<i32>(n), mixer.published, mixer.plays, mixer.rate);
+    if (mixer.captured.size() < static_cast<size_t>(n * 2)) mixer.captured.resize(static_cast<size_t>(n * 2));
+    mix(mixer.captured.data(), static_cast<i32>(n), mixer.published, mixer.plays, mixer.rate, &mixer.limiter);
     mixer.captured_frames = target;
+    if (!mixer.capture_file) return;
+    // A WAV file counts its bytes in 32 bits: the capture ends there (some six hours at 44.1 kHz).
+    const u32 bytes = static_cast<u32>(n * 4);
+    if (mixer.captured_bytes > 0xFFFFFFFFu - 36 - bytes) {
+        tw_warning("[snd] the capture %s is full: it ends here", mixer.capture_path.c_str());
+        close_capture();
+        return;
+    }
+    u8 le[4];
+    bool ok = true;
+    for (i64 i = 0; i < n * 2; ++i) {
+        put_u16(le, static_cast<u16>(mixer.captured[static_cast<size_t>(i)]));
+        ok = std::fwrite(le, 1, 2, mixer.capture_file) == 2 && ok;
+    }
+    mixer.captured_bytes += bytes;
+    if (!ok) {
+        tw_error("[snd] cannot write the capture %s", mixer.capture_path.c_str());
+        (void)std::fclose(mixer.capture_file);
+        mixer.capture_file = nullptr;
+    }
 }
 
 void mix_capture_to(const char* path)
@@ -584,6 +693,8 @@ void mix_reset()
     mixer.retired.clear();
     mixer.clips.clear();
     for (mix_voice_t& v : mixer.published) v = mix_voice_t{};
+    for (play_t& p : mixer.plays) p = play_t{};
+    mixer.limiter = limiter_t{};
     mixer.capture_path.clear();
     mixer.captured.clear();
     mixer.captured_frames = 0;

@@ -24,6 +24,7 @@ TEST_F(host_vars_t, sound_variables_come_with_the_devices_and_check_their_values
         {"set s_music_volume 2", 0.25f, 44100, true},     // refused: out of [0, 1]
         {"set s_mix_rate 22050", 0.25f, 22050, true},
         {"set s_mix_rate 12345", 0.25f, 22050, true},     // refused: no such rate
+        {"set s_mix_rate 48000", 0.25f, 22050, true},     // refused: the sound tab offers the three
         {"set s_music_enabled 0", 0.25f, 22050, false},
         {"set s_music_enabled yes", 0.25f, 22050, false}, // refused
     };

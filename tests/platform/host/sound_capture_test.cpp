@@ -195,6 +195,26 @@ TEST_F(sound_capture_t, a_tag_disabled_by_an_exclusive_enable_is_silent_and_goes
     tw_snd_delete(world);
 }
 
+// A restart (the sound tab's Apply) closes the device and opens it again: a sound of a silent
+// half second and a tone's half second, restarted 0.6 s into it, goes on with the tone for the
+// 0.4 s it has left on the new device (the capture that opens there); played from its start
+// again, it would be silent there.
+TEST_F(sound_capture_t, a_restart_goes_on_from_where_each_sound_stood)
+{
+    std::vector<float> wave(44100, 0.0f);
+    for (size_t i = wave.size() / 2; i < wave.size(); ++i)
+        wave[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / 44100.0));
+    write_file("/sounds/late.ogg", ogg_of_samples(wave, 44100, 0.5f));
+    const intptr_t s = play("/sounds/late.ogg", 0);
+    run_frames(frames(0.6));
+    ASSERT_TRUE(tw_snd_restart());
+    run_frames(frames(0.6));
+    const wav_t w = heard();
+    EXPECT_GT(w.min_rms(0, 0.03, 0.36, 0.01), 0.3);
+    EXPECT_LT(w.rms(0, 0.45, 0.55), 1e-4);
+    tw_snd_delete(s);
+}
+
 TEST_F(sound_capture_t, a_released_sound_is_freed_after_its_end)
 {
     (void)play("/sounds/short.ogg", snd_released);

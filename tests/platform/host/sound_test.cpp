@@ -2,6 +2,8 @@
 // paused and disabled time not counted; the flag bits choose the volume group, the attenuation
 // with distance, looping and release by the host; files that are no Ogg Vorbis are refused.
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/testkit/testkit.h"
 #include "tolv/vptrlist.h"
@@ -244,6 +246,45 @@ TEST_F(virtual_mixer_t, a_file_that_is_no_ogg_vorbis_is_refused)
     EXPECT_EQ(log_count(msg_warning, "[snd] /sounds/noise.ogg is no Ogg Vorbis file"), 1);
     EXPECT_EQ(tw__snd_new("/sounds/none.ogg", 0, -1), 0);
     EXPECT_EQ(log_count(msg_warning, "[snd] cannot open /sounds/none.ogg"), 1);
+}
+
+// A program that opens a sound through the host and returns from main without resetting the
+// host first: the statics go with the sound still open (its file cached, its voice published).
+TEST_F(virtual_mixer_t, a_sound_left_open_at_the_programs_end_is_closed_cleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const intptr_t s = tw__snd_new("/sounds/two_seconds.ogg", 0, -1);
+            if (s == 0 || !tw_snd_play(s)) std::_Exit(2);
+            run_frames(2);
+            std::exit(0);   // runs the destructors of the program's statics
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A file whose last page says it holds 2^40 samples, its checksum valid: a reader that believed
+// it would ask for terabytes. It is refused by name, decoded or streamed, and a sound file beside
+// it still plays.
+TEST_F(virtual_mixer_t, a_file_claiming_more_than_it_can_hold_is_refused_by_name)
+{
+    // A second of noise, so that the file has several audio pages: a reader takes the length of
+    // a file of one audio page from its packets.
+    std::vector<float> noise(44100);
+    u32 seed = 1;
+    for (float& x : noise) x = static_cast<float>((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f - 0.5f;
+    write_file("/sounds/ui/click.ogg", ogg_claiming_length(ogg_of_samples(noise, 44100, 0.5f), int64_t{1} << 40));
+    for (const i32 flags : {0, snd_streamed, snd_music}) {
+        SCOPED_TRACE(flags);
+        host_messages_reset();
+        EXPECT_EQ(tw__snd_new("/sounds/ui/click.ogg", flags, -1), 0);
+        EXPECT_EQ(log_count(msg_warning, "[snd] /sounds/ui/click.ogg is damaged (its length is more than the file can hold)"), 1);
+    }
+    EXPECT_EQ(host_sound_cache_bytes(), 0);
+    const intptr_t s = tw__snd_new("/sounds/two_seconds.ogg", 0, -1);
+    ASSERT_NE(s, 0);
+    EXPECT_NEAR(tw_snd_get_length(s), 2.0f, 1e-4f);
+    tw_snd_delete(s);
 }
 
 }  // namespace

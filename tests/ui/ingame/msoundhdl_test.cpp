@@ -207,15 +207,17 @@ TEST_P(msoundhdl_t_ok, restarts_only_for_device_rate_and_silencing)
 INSTANTIATE_TEST_SUITE_P(cases, msoundhdl_t_ok, testing::ValuesIn(msound_ok_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(msoundhdl_t_tab, unknown_device_and_rate_select_the_first_entries_and_defaults_restart)
+// The host takes none but the tab's three rates: a configuration's 48000 is refused and the tab
+// shows the rate in force.
+TEST_F(msoundhdl_t_tab, an_unknown_device_selects_the_first_entry_a_refused_rate_keeps_its_own_and_defaults_restart)
 {
-    exec("set s_mix_rate 48000");
+    exec("set s_mix_rate 22050; set s_mix_rate 48000");
     host_sound_set_devices(msound_five + 1, 2);   // "null" is no longer a device of the host
     msoundhdl_t* tab = open_tab();
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->selected_device, 0);
-    EXPECT_EQ(tab->selected_rate, 0);
-    EXPECT_EQ(screen_value(tab_window, msound_rate_view), "@@g_os_11khz@@");
+    EXPECT_EQ(tab->selected_rate, 1);
+    EXPECT_EQ(screen_value(tab_window, msound_rate_view), "@@g_os_22khz@@");
     EXPECT_EQ(tab->device_count, 3);
 
     tab->load_options(options_load_defaults);
