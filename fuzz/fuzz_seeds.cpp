@@ -4,10 +4,12 @@
 // refuse. The check fails at the first seed that goes the other way, and when the target takes
 // none at all, since a target whose reader refuses every seed only ever fuzzes that refusal.
 // With --write it writes the seeds made by our own code (a ciphered block, a script of binary
-// reads, fonts) for the targets that have no seed files in the tree.
+// reads, fonts, the shipped sounds) for the targets that have no seed files in the tree.
 //
 //   fuzz_seeds <target> <seed folder>...   checks the seeds the target takes and refuses
 //   fuzz_seeds --write <folder>            writes <folder>/<target>/<seed> for the generated seeds
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "fuzz/fuzz_host.h"
 #include "fuzz_seeds_entries.h"   // fuzz_entries[]: each target's entry point under its name
 #include "tolv/cipher.h"
+#include "tools/ogg_writer.h"
 
 namespace {
 
@@ -36,6 +39,29 @@ bool write_file(const fs::path& path, const void* data, size_t size)
         return false;
     }
     return true;
+}
+
+// Shipped sounds of the build's data folder for the sound decoder, and damaged ones it must
+// refuse: the rifle's report (several audio pages) with its last page claiming 2^40 samples, its
+// checksum made anew, and a click cut inside its headers.
+bool write_sound_seeds(const fs::path& folder)
+{
+    bool ok = true;
+    std::string click, report;
+    for (const char* path : {"ui/click.ogg", "player/step_grass01.ogg", "equipment/grunt_call.ogg", "weapons/rifle_fire.ogg"}) {
+        std::ifstream in(std::string(TW_BIN_DIR) + "/data/sounds/" + path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (click.empty()) click = bytes;
+        report = bytes;
+        ok = !bytes.empty() && write_file(folder / fs::path(path).filename(), bytes.data(), bytes.size()) && ok;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "[fuzz_seeds] the shipped sounds are missing under %s/data/sounds\n", TW_BIN_DIR);
+        return false;
+    }
+    const std::string claiming = ogg_claiming_length(report, int64_t{1} << 40);
+    return write_file(folder / "refused" / "claims_2_40_samples.ogg", claiming.data(), claiming.size()) &&
+           write_file(folder / "refused" / "cut_in_its_headers.ogg", click.data(), std::min<size_t>(click.size(), 200));
 }
 
 // A block enciphered under the default key, and a script of reads that the binary reader takes:
@@ -67,7 +93,7 @@ bool write_generated(const fs::path& folder)
     const bool fonts = !font.empty() && write_file(folder / "font_fuzz" / "default.font", font.data(), font.size()) &&
                        write_file(folder / "font_fuzz" / "metrics.font", old_font.data(), old_font.size());
     fuzz_forget_messages();
-    return ciphered && scripted && fonts;
+    return ciphered && scripted && fonts && write_sound_seeds(folder / "sound_decoder_fuzz");
 }
 
 constexpr const char* refused_folder = "refused";   // seeds the reader must refuse
