@@ -235,19 +235,41 @@ double note(int semitones_from_a4)
 
 // ---- The sounds ---------------------------------------------------------------------------------
 
+// The report as the hunter hears it: the muzzle's crack, the blast's body (a broad boom and a
+// low thump under it) and the valley's rolling answer, a rumble swelling and fading in waves with
+// echoes off the slopes, that carries well over two seconds.
 wave_t rifle(random_t& r)
 {
-    wave_t w(samples_of(1.6));
-    // The muzzle blast's N-wave: the pressure jumps up at the first sample and swings through to
-    // below, a millisecond and a half; then its crack, gone in a few milliseconds.
+    wave_t w(samples_of(3.2));
+    // The crack: the pressure's N-wave, a millisecond and a half, and a hiss of a few milliseconds.
     const size_t n_wave = samples_of(0.0015);
-    for (size_t i = 0; i < n_wave; ++i) w[i] = 4.0f * (1.0f - 2.0f * static_cast<float>(i) / static_cast<float>(n_wave));
-    add(w, shaped_noise(r, 0.02, {high(1500.0)}, hit(0.0002, 0.0025)), 0, 1.0f);
-    // The blast's boom and the valley's rolling answer.
-    add(w, shaped_noise(r, 0.5, {low(900.0), low(900.0)}, hit(0.0005, 0.07)), 0, 2.6f);
-    add(w, shaped_noise(r, 1.5, {low(260.0), low(260.0)}, hit(0.01, 0.35)), 0, 1.6f);
-    for (double echo : {0.21, 0.47, 0.83})
-        add(w, shaped_noise(r, 0.6, {low(500.0), band(300.0, 0.8)}, hit(0.01, 0.12)), samples_of(echo), static_cast<float>(0.5 / (1.0 + echo * 3)));
+    for (size_t i = 0; i < n_wave; ++i) w[i] = 1.1f * (1.0f - 2.0f * static_cast<float>(i) / static_cast<float>(n_wave));
+    add(w, shaped_noise(r, 0.03, {high(1500.0)}, hit(0.0002, 0.004)), 0, 1.0f);
+    // The body: the blast's boom, sharp at first and then broad, and its low thump sinking from
+    // 75 to 40 Hz.
+    add(w, shaped_noise(r, 0.2, {low(1400.0), low(1400.0)}, hit(0.0005, 0.012)), 0, 1.6f);
+    add(w, shaped_noise(r, 0.5, {low(900.0), low(900.0)}, hit(0.002, 0.07)), 0, 0.9f);
+    double phase = 0.0;
+    for (size_t i = 0; i < samples_of(0.5); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        phase += (40.0 + 35.0 * std::exp(-t / 0.08)) / rate;
+        w[i] += static_cast<float>(0.55 * std::sin(2.0 * pi * phase) * hit(0.002, 0.11)(t));
+    }
+    // The rolling tail: low rumble that swells and sinks about three times a second as it fades.
+    add(w, shaped_noise(r, 3.0, {low(320.0), low(320.0), high(35.0)}, [](double t) {
+            const double swell = 0.7 + 0.3 * std::sin(2.0 * pi * 2.7 * t + 0.6 * std::sin(2.0 * pi * 0.9 * t));
+            return (t < 0.15 ? t / 0.15 : std::exp(-(t - 0.15) / 1.0)) * swell;
+        }), 0, 4.0f);
+    // The slopes' echoes: softer and duller the later they come.
+    double gain = 0.9;
+    for (double echo : {0.19, 0.43, 0.74, 1.12, 1.58, 2.1}) {
+        add(w, shaped_noise(r, 0.7, {low(700.0 - 200.0 * echo), band(260.0, 0.7)}, hit(0.015, 0.16)), samples_of(echo), static_cast<float>(gain));
+        gain *= 0.72;
+    }
+    // Saturated as a microphone's preamplifier would be: the peaks of the noise rounded off, so
+    // the body and the tail stand loud under the crack, which stays the loudest moment.
+    normalise(w, 1.0f);
+    for (float& x : w) x = static_cast<float>(std::tanh(1.8 * x) / std::tanh(1.8));
     normalise(w, 0.97f);
     return w;
 }
