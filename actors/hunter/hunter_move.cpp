@@ -426,7 +426,11 @@ bool hunter_t::test(vec3* move, quat_t*)
 void hunter_t::on_contact(const cd_hit_t* hit, u32 side)
 {
     if (side != 1 || !hit || !hit->geom) return;
-    const i32 matter = cd_hit_matter(*hit);
+    // A motion contact names the mover's own primitive first and the struck geom's second: the
+    // matter is the struck one's.
+    cd_hit_t touched = *hit;
+    touched.feature = hit->feature2;
+    const i32 matter = cd_hit_matter(touched);
     const auto* other = static_cast<const entity_base_t*>(hit->geom->owner_entity);
     if (touch_timer < 0.0f && touch_pending && !(other && other->match_type_user(256, match_any))) {
         if (matter >= 0 && touches[matter]) play_random(touches[matter], 1.0f, nullptr);
