@@ -94,6 +94,20 @@ std::vector<uint8_t> first_person_pba(const char* model, const std::vector<std::
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// The behaviour file of a held call or spray: raised and lowered like any arms model, its sound
+// (the item's "use_sound") heard as the raise begins.
+std::vector<uint8_t> sounding_pba(const char* model, const char* sound)
+{
+    const std::string text = std::string("\"") + model + "\" : \"arms.psx\" {\n"
+                             "features { \"hands\" { \"any\" } }\n"
+                             "animations { \"rest\" : \"rest.psa\" }\n"
+                             "behaviors {\n"
+                             "  \"raise\" { channels { \"c\" { 0 anim { anim : \"rest\" } 0.02 sound { sound : \"" + sound + "\" } } } }\n"
+                             "  \"lower\" { channels { \"c\" { 0 anim { anim : \"rest\" } } } }\n"
+                             "}\n}\n";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 // A showroom behaviour file of a weapon with no moving parts: "idle" alone.
 std::vector<uint8_t> showroom_pba(const char* model)
 {
@@ -172,6 +186,9 @@ std::vector<psx_weapon_file_t> psx_weapon_files()
         {"grunt_call/arms.psx", psx_hunter_arms()},
         {"grunt_call/rest.psa", rest_anim({"root", "l_hand", "r_hand"}, {{0, 0, 0}, {-12, -14, -30}, {12, -14, -30}})},
         {"grunt_call/arms.pba", first_person_pba("grunt_call", {{"raise", nullptr}, {"lower", nullptr}}, "arms.psx")},
+        // The same arms blowing the grunt call, and spraying a scent.
+        {"grunt_call/call.pba", sounding_pba("grunt_call", "/sounds/equipment/grunt_call.ogg")},
+        {"grunt_call/spray.pba", sounding_pba("grunt_call", "/sounds/equipment/spray.ogg")},
         {"scope_4x/scope.psx",
          boxes_model({"root", "scope"}, {{0, 0, 0}, {0, -2, 0}}, {{"tube", {-2, -2, -15}, {2, 2, 15}, 0, scope}})},
     };
