@@ -1,7 +1,10 @@
 // The seven tools on the data the build ships: each entry of "/defs/equipment.def" loads without
-// an error, the tree stand hangs on a demo valley pine at its "t_stand" bone, and every text key
-// a refused placing or pick-up shows is localised.
+// an error, the tree stand hangs on a demo valley pine at its "t_stand" bone, every text key a
+// refused placing or pick-up shows is localised, and the call and the scents are heard.
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "actors/equipment/equip_treestand.h"
 #include "actors/equipment/hand_item.h"
@@ -10,6 +13,7 @@
 #include "module/base/cache_item.h"
 #include "module/module.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/platform/host/wav_capture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 
@@ -120,5 +124,60 @@ TEST_F(tools_shipped_data_t, every_refusal_text_is_localised)
     for (const char* key : {placeable_no_pick, placeable_blocked, placeable_no_ground, placeable_too_steep, placeable_no_tree}) {
         const std::string name = std::string(key).substr(2, std::string(key).size() - 4);   // "@@name@@"
         EXPECT_NE(texts->get_value(name.c_str()), nullptr) << name;
+    }
+}
+
+// The grunt call and the two scents are heard as the hunter raises them in the demo valley (each
+// from its arms behaviour's sound): within a second of the raise the mix stands 10 dB over the
+// valley's bed in the second before it.
+TEST_F(tools_shipped_data_t, the_call_and_the_scents_are_heard_as_they_are_raised)
+{
+    host_sound_capture((data_dir + "/tools.wav").c_str());
+    const game_world_proc* w = enter_shipped_demo();
+    c_item_t* avatar = w ? w->bridge->get(slot_avatar) : nullptr;
+    hunter_t* h = avatar ? hunter_of(static_cast<entity_base_t*>(avatar->data)) : nullptr;
+    ASSERT_NE(h, nullptr);
+    run_frames(60);
+    struct use_t {
+        const char* name;   // the item's "short"
+        f64 at;             // host time of the raise
+    };
+    use_t uses[] = {{"grunt", 0.0}, {"cover", 0.0}, {"doe scent", 0.0}};
+    for (use_t& u : uses) {
+        SCOPED_TRACE(u.name);
+        i32 index = -1;
+        for (i32 i = 0; i < h->item_count; ++i) {
+            const auto* e = dynamic_cast<const equipment_t*>(static_cast<entity_base_t*>(h->items[i]->data));
+            if (e && std::string(e->short_name) == u.name) index = i;
+        }
+        ASSERT_GE(index, 0);
+        h->select_item(index);
+        for (int i = 0; i < 120 && h->current_item != index; ++i) run_frames(1);
+        ASSERT_EQ(h->current_item, index);
+        run_frames(60);
+        u.at = tw_sys_get_time();
+        h->use_item(hunter_use_item);
+        run_frames(90);
+        h->use_item(hunter_use_item);
+        run_frames(90);
+    }
+    const f64 end = tw_sys_get_time();
+    tw_snd_device_shutdown();
+    const wav_t heard = read_wav(data_dir + "/tools.wav");
+    ASSERT_EQ(heard.rate, 44100);
+    const double length = static_cast<double>(heard.frames()) / heard.rate;
+    const auto level = [&](double from, double to) { return std::max(heard.rms(0, from, to), heard.rms(1, from, to)); };
+    for (const use_t& u : uses) {
+        SCOPED_TRACE(u.name);
+        const double t = length - (end - u.at);
+        // The bed before it: the median of its 50 ms windows (a bird's chirp does not lift it).
+        std::vector<double> windows;
+        for (double s = t - 1.0; s < t - 0.05; s += 0.05) windows.push_back(level(s, s + 0.05));
+        std::nth_element(windows.begin(), windows.begin() + static_cast<std::ptrdiff_t>(windows.size() / 2), windows.end());
+        const double before = windows[windows.size() / 2];
+        double loudest = 0.0;
+        for (double s = t; s < t + 1.0; s += 0.05) loudest = std::max(loudest, level(s, s + 0.05));
+        ASSERT_GT(before, 1e-5);
+        EXPECT_GE(20.0 * std::log10(loudest / before), 10.0) << "before " << 20.0 * std::log10(before) << " dBFS, loudest " << 20.0 * std::log10(loudest);
     }
 }
