@@ -9,6 +9,7 @@
 #include "tests/actors/hunter/hunter_data.h"
 #include "tests/environment/utility/water_fixture.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tolv/def_pool.h"
 #include "tools/map_writer.h"
 
 namespace {
@@ -129,6 +130,38 @@ TEST_F(hunter_water_t, his_steps_ripple_the_water_at_its_surface)
     h->footstep_pending = 1;
     h->on_contact(&step, 1);
     EXPECT_EQ(water->ripples.get_count(), 1u);
+}
+
+// A step on dry ground plays the footstep of the struck ground's matter (the terrain's grass). The
+// mover's contact names its own primitive first and the struck ground's second; a record that
+// names no struck primitive gives no matter and no step.
+TEST_F(hunter_water_t, a_step_plays_the_footstep_of_the_ground_the_contact_struck)
+{
+    def_pool_t steps;
+    ASSERT_TRUE(steps.read_from("grass { sound00 = \"/sounds/player/v.ogg\" count = 1 }", -1, "player.def"));
+    constexpr i32 grass = 1;   // the map writer's terrain matter
+    h->footsteps[grass] = steps.find("grass");
+    h->water_depth = hunter_dry;
+    // Under the pond's surface (y 100), down to the ground (y 40 where he stands).
+    const vec3 from(h->geom->xf.position.x, 90, h->geom->xf.position.z), to(from.x, 0, from.z);
+    const cd_filter_t ground{&cd_filter_by_mode, 11};
+    const cd_hit_t* hit = phys_trace(world()->physics(), &from, &to, &ground, nullptr, 0, 0);
+    ASSERT_NE(hit, nullptr);
+    ASSERT_EQ(cd_hit_matter(*hit), grass);
+    cd_hit_t contact = *hit;   // as the mover reports it: the hunter's box first, the ground second
+    contact.feature2 = hit->feature;
+    contact.feature = cd_no_feature;
+    const i32 sounds = host_sound_count();
+    h->footstep_pending = 1;
+    h->on_contact(&contact, 1);
+    EXPECT_EQ(host_sound_count(), sounds + 1);
+    EXPECT_EQ(h->footstep_pending, 0);
+    contact.feature2 = cd_no_feature;   // nothing struck named
+    contact.feature = hit->feature;
+    h->footstep_pending = 1;
+    h->on_contact(&contact, 1);
+    EXPECT_EQ(host_sound_count(), sounds + 1);
+    h->footsteps[grass] = nullptr;   // the pool goes before the hunter
 }
 
 // A rider's orbit camera over the pond: at or below 17 above the surface it holds the water's
