@@ -364,8 +364,9 @@ void level_ctrl_t::fill_minigame_score(ui_window_t* window)
     std::snprintf(score_text, sizeof score_text, "%d", score);
     std::snprintf(rank_text, sizeof rank_text, "%d", rank + 1);
     const char* values[] = {score_text, rank_text};
-    level_text_fill(rank >= 0 ? "@@g_lc_miniscoreyes@@" : "@@g_lc_miniscoreno@@", values, rank >= 0 ? 2 : 1, text,
-                    sizeof text);
+    // A run without points is never kept, so it is told apart from one that the table's five beat.
+    const char* result = rank >= 0 ? "@@g_lc_miniscoreyes@@" : score > 0 ? "@@g_lc_miniscoreno@@" : "@@g_lc_miniscorezero@@";
+    level_text_fill(result, values, rank >= 0 ? 2 : 1, text, sizeof text);
     set_text(window, miniscore_result_view, text);
 }
 

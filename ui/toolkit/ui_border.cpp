@@ -63,6 +63,9 @@ void ui_border_t::measure()
     vline_image = measure_image(vline);
     hline_image = measure_image(hline);
     inside_image = measure_image(inside);
+    // The inside is stretched over the frame, so it needs no size: a material the renderer
+    // cannot measure (a plain colour without a texture) still fills the frame.
+    if (!inside_image.present && inside[0]) inside_image = {true, 0, 0};
 }
 
 // The parts in drawing order, apart by a zero byte, the list ended by two.
@@ -95,7 +98,7 @@ void ui_border_t::build_parts(char* out, u32 size) const
         const i32 dy = inside_inset ? static_cast<i32>(hline_image.h < corner_image.h ? hline_image.h : corner_image.h) : 0;
         if (2.0f * dx < W && 2.0f * dy < H)
             part("<COLOR VALUE=%08lX><OFFSET HSHIFT=%d VSHIFT=%d><IMG SRC=%s %s WIDTH=%.1f HEIGHT=%.1f>", col, dx, dy,
-                 inside, inside_tile ? "XSCALE=REPEAT YSCALE=REPEAT" : "XSCALE=STRETCH YSCALE=STRETCH",
+                 inside, inside_tile && inside_image.w > 0 ? "XSCALE=REPEAT YSCALE=REPEAT" : "XSCALE=STRETCH YSCALE=STRETCH",
                  static_cast<double>(W - 2 * dx), static_cast<double>(H - 2 * dy));
     }
     const char* scale = tile ? "REPEAT" : "STRETCH";

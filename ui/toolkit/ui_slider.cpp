@@ -89,8 +89,11 @@ i32 ui_slider_t::stepped(bool toward_low, i32 s) const
 
 ui_rect_t ui_slider_t::knob_at(f32 at_position) const
 {
+    // A value set outside the range (set_value leaves that to its callers) still shows the
+    // knob at the end of the track it passed, never beside it.
+    const f32 along_track = at_position < 0.0f ? 0.0f : at_position > 1.0f ? 1.0f : at_position;
     ui_rect_t k = knob_rect;
-    const f32 along = static_cast<f32>(travel) * at_position + static_cast<f32>(margin);
+    const f32 along = static_cast<f32>(travel) * along_track + static_cast<f32>(margin);
     if (vertical) k.offset(0.0f, -along + (track_rect.top - k.top));
     else k.offset(along + (track_rect.left - k.left), 0.0f);
     return k;

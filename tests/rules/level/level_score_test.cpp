@@ -57,6 +57,7 @@ const char* translation_of(const char* key)
     if (k == "g_lc_an_notbagged_any") return "Any animal";
     if (k == "g_lc_miniscoreyes") return "%d points, rank %d";
     if (k == "g_lc_miniscoreno") return "%d points";
+    if (k == "g_lc_miniscorezero") return "no points";
     return nullptr;
 }
 
@@ -263,7 +264,8 @@ TEST(minigame_score_compare, orders_by_score_then_accuracy_best_first)
 }
 
 // Runs of 30, 0 and 50 points: the two that scored enter the best five, best first, and the
-// run of 0 stays out and says so; the rows not taken show dots.
+// run of 0 stays out and says that it scored nothing (not that the table beat it: two of its
+// rows are free); the rows not taken show dots.
 TEST_F(level_score_t, a_minigame_run_of_zero_stays_out_of_the_best_five)
 {
     ui_window_t* w = open_window(layout_of(mini_score_ids));
@@ -272,7 +274,7 @@ TEST_F(level_score_t, a_minigame_run_of_zero_stays_out_of_the_best_five)
     ASSERT_TRUE(context && context->set_value("minigame_type", "3"));
     game_get_score_profile()->clear(3);
     struct run_t { i32 score; i32 shots; f32 hits; const char* result; };
-    const run_t runs[] = {{30, 4, 3.0f, "30 points, rank 1"}, {0, 2, 0.0f, "0 points"}, {50, 2, 2.0f, "50 points, rank 1"}};
+    const run_t runs[] = {{30, 4, 3.0f, "30 points, rank 1"}, {0, 2, 0.0f, "no points"}, {50, 2, 2.0f, "50 points, rank 1"}};
     for (const run_t& r : runs) {
         SCOPED_TRACE(r.score);
         level->score = r.score;

@@ -15,6 +15,7 @@
 #include "ui/toolkit/ui_historyline.h"
 #include "ui/toolkit/ui_logview.h"
 #include "ui/toolkit/ui_text.h"
+#include "ui/toolkit/ui_common_frame.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ const entity_reg_t console_test_regs[] = {
     tk_entity_reg<ui_logview_t>("ui.comp.logview"),
     tk_entity_reg<ui_historyline_t>("ui.comp.historyline"),
     tk_entity_reg<ui_text_t>("ui.comp.text"),
+    tk_entity_reg<ui_common_frame_t>("ui.comp.common.frame"),
     tk_entity_reg<ui_handler_t>("ui.test.console_other"),
 };
 

@@ -69,6 +69,7 @@ const entity_reg_t mcontrols_regs[] = {
     tk_entity_reg<minformerhdl_t>("ui.handler.options.informer"),
     tk_entity_reg<msgboxhdl_t>("ui.handler.generic.messagebox"),
     tk_entity_reg<ui_common_text_t>("ui.comp.common.text"),
+    tk_entity_reg<ui_common_frame_t>("ui.comp.common.frame"),
     tk_entity_reg<ui_common_button_t>("ui.comp.common.button"),
     tk_entity_reg<ui_common_list_t>("ui.comp.common.list"),
     tk_entity_reg<ui_common_slider_t>("ui.comp.common.slider"),

@@ -48,6 +48,7 @@ const entity_reg_t popups_regs[] = {
     tk_entity_reg<mconfirmhdl_t>("ui.handler.options.confirm"),
     tk_entity_reg<minformerhdl_t>("ui.handler.options.informer"),
     tk_entity_reg<ui_common_text_t>("ui.comp.common.text"),
+    tk_entity_reg<ui_common_frame_t>("ui.comp.common.frame"),
     tk_entity_reg<ui_common_button_t>("ui.comp.common.button"),
 };
 

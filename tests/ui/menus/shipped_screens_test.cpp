@@ -4,20 +4,28 @@
 // console, and the mini score of a mini game's run. After each screen's frames, every shown
 // text, button, frame and input line of every shown window is read back from its rendered
 // mark-up: no text holds a "|" (a templated value drawn raw), a material path, an "@@" or a bare
-// localisation key, and no glyph lies outside its view's rectangle; a list's rows keep their
-// glyphs and pictures inside the list.
+// localisation key, and no glyph lies outside its view's rectangle or is cut off by its view's
+// clip or by a portal's scissor; a list's rows keep their glyphs and pictures inside the list; and
+// in the frame as drawn no two views' texts lie over each other, unless an opaque picture drawn
+// between them hides the lower one.
 #include <algorithm>
+#include <climits>
+#include <set>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "editor/eanimalhdl.h"
 #include "editor/emainhdl.h"
+#include "editor/animal_vocabulary.h"
 #include "module/module.h"
+#include "platform/host/gfx_devices.h"
 #include "platform/testkit/screen_kit.h"
 #include "rules/rules.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
 #include "tolv/vfs.h"
 #include "ui/ingame/ingame.h"
@@ -66,6 +74,18 @@ void check_buffer(const std::string& where, const ui_view_t* view, const pml_buf
     ui_rect_t box = view->rect;
     if (box.left > box.right) std::swap(box.left, box.right);
     if (box.bottom > box.top) std::swap(box.bottom, box.top);
+    if (read_text) {
+        // A view's clip hides the glyphs that pass its rectangle: the player reads a cut text.
+        u32 hidden = 0, glyphs = 0;
+        for (u32 i = 0; i < buffer.count; ++i) {
+            if (buffer.quads[i].glyph <= ' ') continue;
+            ++glyphs;
+            if (buffer.quads[i].hidden) ++hidden;
+        }
+        if (hidden > 0)
+            faults->push_back(where + ": \"" + shown + "\" is cut by its clip (" + std::to_string(hidden) + " of " +
+                              std::to_string(glyphs) + " glyphs hidden)");
+    }
     for (u32 i = 0; i < buffer.count; ++i) {
         const pml_quad_t& q = buffer.quads[i];
         if (q.hidden || q.glyph == ' ' || (q.glyph < 0 && !images)) continue;
@@ -112,19 +132,137 @@ void check_rows(const std::string& where, const ui_list_t* list, std::vector<std
     }
 }
 
-// The faults of every shown view of every shown window.
+// A portal draws its child window through its own rectangle and leaves out every glyph that
+// passes it: a line of the child's text with glyphs on both sides of an edge, or a glyph across
+// it, is cut.
+void check_scissor(const std::string& where, const ui_rect_t& scissor, const pml_buffer_t& buffer, std::vector<std::string>* faults)
+{
+    constexpr f32 slack = 1.0f;   // what the scissor itself lets pass
+    std::set<u32> inside, outside;
+    bool across = false;
+    for (u32 i = 0; i < buffer.count; ++i) {
+        const pml_quad_t& q = buffer.quads[i];
+        if (q.hidden || q.glyph <= ' ') continue;
+        const ui_rect_t& b = q.box;
+        const bool in = b.left >= scissor.left - slack && b.right <= scissor.right + slack && b.top <= scissor.top + slack &&
+                        b.bottom >= scissor.bottom - slack;
+        const bool apart = b.right <= scissor.left || b.left >= scissor.right || b.top <= scissor.bottom || b.bottom >= scissor.top;
+        (in ? inside : outside).insert(q.line);
+        if (!in && !apart) across = true;
+    }
+    bool split = false;
+    for (u32 line : outside) split = split || inside.count(line) > 0;
+    if (!split && !across) return;
+    char text[2048] = {};
+    (void)buffer.text(text, sizeof text);
+    faults->push_back(where + ": \"" + text + "\" is cut by its portal's scissor");
+}
+
+// The rectangle a portal of the window's host draws the window through; false for a window that
+// no portal hosts.
+bool portal_scissor(const ui_window_t* window, ui_rect_t* out)
+{
+    const ui_window_t* host_window = window->host_window;
+    if (!host_window) return false;
+    for (u32 v = 0; v < host_window->view_count; ++v) {
+        const auto* portal = dynamic_cast<const ui_portal_t*>(host_window->views[v].view);
+        if (!portal || portal->get_child() != window) continue;
+        ui_rect_t box = portal->rect;
+        if (box.left > box.right) std::swap(box.left, box.right);
+        if (box.bottom > box.top) std::swap(box.bottom, box.top);
+        *out = box;
+        return true;
+    }
+    return false;
+}
+
+// Two boxes that share more than a sliver.
+bool boxes_overlap(const ui_rect_t& a, const ui_rect_t& b)
+{
+    constexpr f32 sliver = 1.0f;   // reference units: glyphs of neighbouring lines may touch
+    return std::min(a.right, b.right) - std::max(a.left, b.left) > sliver &&
+           std::min(a.top, b.top) - std::max(a.bottom, b.bottom) > sliver;
+}
+
+// The texts of two views drawn over each other in the last frame the host drew, each pair of
+// views once; a text under an opaque picture drawn after it is hidden, not overlapped.
+void overlap_faults(const std::string& screen, std::vector<std::string>* faults)
+{
+    const i32 count = host_gfx_ui_count();
+    // Runs of consecutive quads of one view in one layer: a view's own lines may touch.
+    std::vector<i32> run(static_cast<size_t>(count));
+    std::vector<i32> glyphs;
+    i32 runs = -1;
+    u32 last_view = UINT_MAX;
+    i32 last_layer = INT_MIN;
+    for (i32 i = 0; i < count; ++i) {
+        const ui_draw_item_t* item = host_gfx_ui_item(i);
+        if (item->view_id != last_view || item->window_layer != last_layer) ++runs;
+        last_view = item->view_id;
+        last_layer = item->window_layer;
+        run[static_cast<size_t>(i)] = runs;
+        if (item->quad.glyph > ' ' && !item->quad.hidden) glyphs.push_back(i);
+    }
+    std::set<std::pair<i32, i32>> reported;
+    for (size_t a = 0; a < glyphs.size(); ++a) {
+        const ui_draw_item_t* lower = host_gfx_ui_item(glyphs[a]);
+        for (size_t b = a + 1; b < glyphs.size(); ++b) {
+            const ui_draw_item_t* upper = host_gfx_ui_item(glyphs[b]);
+            const i32 ra = run[static_cast<size_t>(glyphs[a])], rb = run[static_cast<size_t>(glyphs[b])];
+            if (ra == rb || (lower->view_id == upper->view_id && lower->window_layer == upper->window_layer)) continue;
+            if (!boxes_overlap(lower->quad.box, upper->quad.box) || reported.count({ra, rb})) continue;
+            // The lower glyph's corners and middle each under an opaque picture drawn between the
+            // two (a panel's inside is drawn in tiles).
+            const ui_rect_t& g = lower->quad.box;
+            const f32 points[5][2] = {{g.left + 0.5f, g.top - 0.5f}, {g.right - 0.5f, g.top - 0.5f}, {g.left + 0.5f, g.bottom + 0.5f},
+                                      {g.right - 0.5f, g.bottom + 0.5f}, {(g.left + g.right) / 2, (g.top + g.bottom) / 2}};
+            bool hidden = true;
+            for (const auto& point : points) {
+                bool under = false;
+                for (i32 k = glyphs[a] + 1; k < glyphs[b] && !under; ++k) {
+                    const ui_draw_item_t* cover = host_gfx_ui_item(k);
+                    const ui_rect_t& c = cover->quad.box;
+                    under = cover->src && cover->quad.glyph < 0 && (cover->quad.color >> 24) == 0xff && c.left <= point[0] &&
+                            c.right >= point[0] && c.bottom <= point[1] && c.top >= point[1];
+                }
+                hidden = hidden && under;
+            }
+            if (hidden) continue;
+            reported.insert({ra, rb});
+            char one[512] = {}, two[512] = {};
+            (void)host_gfx_ui_text(lower->view_id, one, sizeof one);
+            (void)host_gfx_ui_text(upper->view_id, two, sizeof two);
+            char at[64];
+            std::snprintf(at, sizeof at, " at (%.0f, %.0f)", static_cast<double>(upper->quad.box.left), static_cast<double>(upper->quad.box.top));
+            faults->push_back(screen + ": view " + std::to_string(lower->view_id) + " (layer " + std::to_string(lower->window_layer) +
+                              ") \"" + one + "\" and view " + std::to_string(upper->view_id) + " (layer " +
+                              std::to_string(upper->window_layer) + ") \"" + two + "\" overlap" + at);
+        }
+    }
+}
+
+// The faults of every shown view of every shown window, and of the texts as the last frame drew
+// them.
 std::vector<std::string> shown_faults(const char* screen)
 {
     std::vector<std::string> faults;
+    overlap_faults(screen, &faults);
     for (i32 w = 0; w < ui_window_count(); ++w) {
         const ui_window_t* window = ui_window_of(ui_window_at(w));
         bool shown = window != nullptr;
         for (const ui_window_t* at = window; at && shown; at = at->host_window) shown = at->visible;   // a portal's child with its host
         if (!shown) continue;
+        ui_rect_t scissor{};
+        const bool in_portal = portal_scissor(window, &scissor);
         for (u32 v = 0; v < window->view_count; ++v) {
             const ui_view_t* view = window->views[v].view;
             if (!view || !view->is_visible()) continue;
             const std::string where = std::string(screen) + ": " + window->group + "/" + window->name + " view " + std::to_string(view->id);
+            if (in_portal) {
+                if (const auto* text = dynamic_cast<const ui_text_t*>(view)) check_scissor(where, scissor, text->buffer, &faults);
+                else if (const auto* button = dynamic_cast<const ui_button_t*>(view); button && button->shown_state >= 0 && button->shown_state < 5)
+                    check_scissor(where, scissor, button->buffers[button->shown_state], &faults);
+            }
             if (const auto* text = dynamic_cast<const ui_text_t*>(view)) {
                 check_buffer(where, view, text->buffer, true, &faults);
                 check_shows_its_value(where, view, text->buffer, &faults);
@@ -139,6 +277,24 @@ std::vector<std::string> shown_faults(const char* screen)
                 check_buffer(where, view, line->buffers[0], true, &faults);
             } else if (const auto* list = dynamic_cast<const ui_list_t*>(view)) {
                 check_rows(where, list, &faults);
+            } else if (const auto* slider = dynamic_cast<const ui_slider_t*>(view); slider && slider->laid_out) {
+                // A value outside the slider's own range: something else set its ends (a list
+                // that took it for its scroll bar).
+                const i32 value = slider->get_value();
+                if (value < std::min(slider->min_value, slider->max_value) || value > std::max(slider->min_value, slider->max_value))
+                    faults.push_back(where + ": the slider holds " + std::to_string(value) + " outside its range " +
+                                     std::to_string(slider->min_value) + " .. " + std::to_string(slider->max_value));
+                // The knob is drawn where its position puts it along the track, and stays on it.
+                const ui_rect_t knob = slider->knob_at(slider->position);
+                const ui_rect_t& track = slider->track_rect;
+                if (knob.left < track.left - glyph_slack || knob.right > track.right + glyph_slack ||
+                    knob.top > track.top + glyph_slack || knob.bottom < track.bottom - glyph_slack) {
+                    char at[160];
+                    std::snprintf(at, sizeof at, ": the knob (%.0f .. %.0f) leaves its track (%.0f .. %.0f) at value %d",
+                                  static_cast<double>(knob.left), static_cast<double>(knob.right), static_cast<double>(track.left),
+                                  static_cast<double>(track.right), slider->get_value());
+                    faults.push_back(where + at);
+                }
             }
         }
     }
@@ -184,6 +340,7 @@ TEST_F(shipped_screens_check_t, a_raw_value_or_a_glyph_outside_is_reported)
 
 class shipped_screens_t : public game_client_test_t {
 protected:
+    game_bridge_t* w_bridge() { return world() ? world()->bridge : nullptr; }
     // Opens a window as its screen opens it, runs the frames that fill it and checks every
     // shown window; then takes the window away again.
     void check_window(const char* screen, const char* group, const char* name, i32 layer, const char* layout,
@@ -194,7 +351,9 @@ protected:
         std::vector<c_item_t*> before;
         for (i32 i = 0; i < ui_window_count(); ++i)
             if (ui_window_of(ui_window_at(i))->visible) before.push_back(ui_window_at(i));
-        c_item_t* item = w->bridge->insert_window(group, name, layer, layout);
+        // A window the screens opened before is shown again as they would show it.
+        c_item_t* item = ui_wget(group, name);
+        if (!item) item = w->bridge->insert_window(group, name, layer, layout);
         ASSERT_NE(item, nullptr) << screen;
         (void)ui_wshow(item, 0);
         run_frames(3);
@@ -205,6 +364,21 @@ protected:
             c_item_t* at = ui_window_at(i);
             if (ui_window_of(at)->visible && std::find(before.begin(), before.end(), at) == before.end()) (void)ui_whide(at);
         }
+        run_frames(1);
+    }
+    // Opens a score window as the HUD opens it (the full one of the game type, or the mini
+    // score), over the hidden play view, checks the screens and closes it again.
+    void check_score(const char* screen, bool full, std::vector<std::string>* faults)
+    {
+        ghudhdl_t* hud = ghudhdl_of(w_bridge());
+        ASSERT_NE(hud, nullptr) << screen;
+        hud->open_score(full, true);
+        run_frames(3);
+        c_item_t* item = ui_wget("game_dlg", full ? "score" : "mini_score");
+        ASSERT_TRUE(item && ui_window_of(item)->visible) << screen;
+        for (const std::string& f : shown_faults(screen)) faults->push_back(f);
+        hud->close_score(item);
+        w_bridge()->remove_window(item);   // the next game type's layout is a window of the same name
         run_frames(1);
     }
     // Presses a view of a shown window and checks the screens shown then.
@@ -230,7 +404,6 @@ const screen_row_t front_end_screens[] = {
     {"challenges", "menu", "challenges", 0, "/ui/mchallenges.esc"},
     {"free hunt", "menu", "free_hunt", 0, "/ui/mfreehunt.esc"},
     {"mini games", "menu", "minigames", 0, "/ui/mminigames.esc"},
-    {"missions", "menu", "user_missions", 0, "/ui/mmissions.esc"},
     {"tournaments", "menu", "tournaments", 0, "/ui/mtournaments.esc"},
     {"hunter", "menu", "hunter", 0, "/ui/mhunter.esc"},
     {"new hunter", "menu", "new_hunter", 0, "/ui/mnewhunter.esc"},
@@ -243,16 +416,42 @@ const screen_row_t front_end_screens[] = {
     {"items", "menu", "eq_items", 0, "/ui/meq_items.esc"},
     {"camouflage", "menu", "eq_camos", 0, "/ui/meq_camos.esc"},
     {"credits", "menu", "credits", 2, "/ui/mcredits.esc"},
+    {"information", "menu", "info", 0, "/ui/minfo.esc"},
+    {"teaser", "menu", "teaser", 0, "/ui/mteaser.esc"},
 };
 
 TEST_F(shipped_screens_t, the_front_end_screens_show_no_raw_value_and_keep_their_glyphs_inside)
 {
     boot_shipped_front_end();
+    exec("set m_sensitivity 2.5");   // above the controls tab's range: its slider holds its last step
     std::vector<std::string> faults;
     for (const std::string& f : shown_faults("main menu")) faults.push_back(f);
     for (const screen_row_t& row : front_end_screens) check_window(row.screen, row.group, row.name, row.layer, row.layout, &faults);
     check_window("options", "menu", "options", 0, "/ui/moptions.esc", &faults, true);
     for (i32 tab = 0; tab < moptions_tab_count; ++tab) check_press("options tab", "menu", "options", moptions_tab_view + static_cast<u32>(tab), &faults);
+    // The credits, a second after they open, show their last lines coming down from the top.
+    {
+        c_item_t* credits = ui_wget("menu", "credits");
+        ASSERT_NE(credits, nullptr);
+        (void)ui_wshow(credits, 0);
+        run_frames(60);
+        i32 shown = 0;
+        for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+            const ui_draw_item_t* item = host_gfx_ui_item(i);
+            if (item->view_id == 10 && item->window_layer == 2 && item->quad.glyph > ' ' && item->quad.box.bottom >= 0.0f &&
+                item->quad.box.top <= ui_ref_height)
+                ++shown;
+        }
+        EXPECT_GT(shown, 0) << "the credits show no text a second after they open";
+        (void)ui_whide(credits);
+    }
+    // The controls tab is the last one shown: its question for a binding's key over it.
+    check_window("key capture over the controls", "options_dlg", "informer", 2, "/ui/minformer.esc", &faults);
+    (void)ui_whide(ui_wget("menu", "options"));
+    // The notice and the chooser that lie over the missions screen.
+    check_window("missions", "menu", "user_missions", 0, "/ui/mmissions.esc", &faults, true);
+    check_window("editor notice over the missions", "modal", "editor_warning", 2, "/ui/muserwarn.esc", &faults);
+    check_window("mission chooser over the missions", "menu_dialog", "edit_select", 2, "/ui/eselect.esc", &faults);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 
@@ -266,11 +465,65 @@ TEST_F(shipped_screens_t, the_hunt_screens_show_no_raw_value_and_keep_their_glyp
     check_window("HUD in the scope", "game", "scope", 2, "/ui/weapons/scope.esc", &faults);
     check_window("HUD over the iron sights", "game", "irons", 2, "/ui/weapons/irons.esc", &faults);
     check_window("HUD over the bow's sights", "game", "bow_irons", 2, "/ui/weapons/bow_irons.esc", &faults);
-    check_window("score", "game_dlg", "score", 1, "/ui/gfreescore.esc", &faults);
-    check_window("mini score", "game_dlg", "mini_score", 1, "/ui/gminiscore.esc", &faults);
+    check_score("score", true, &faults);
+    check_score("mini score", false, &faults);
     check_window("pause", "game_dlg", "pause", 1, "/ui/gpause.esc", &faults);
     check_window("area map", "game_dlg", "map", 1, "/ui/gmap.esc", &faults);
     check_window("console", "system_02", "console", 9, "/ui/system/console.esc", &faults);
+    check_window("mini console", "system_03", "minicon", 44, "/ui/system/minicon.esc", &faults);
+    check_window("binoculars", "game", "binoculars", 2, "/ui/equipment/binoculars.esc", &faults);
+    exec("ui s bugreport:game");
+    run_frames(3);
+    for (const std::string& f : shown_faults("bug report")) faults.push_back(f);
+    exec("ui h bugreport:game");
+    exec("g_sun");   // the sun colours' editor, over the hunt
+    run_frames(3);
+    EXPECT_TRUE(ui_window_of(ui_wget("editor", "sun_colors")) && ui_window_of(ui_wget("editor", "sun_colors"))->visible);
+    for (const std::string& f : shown_faults("sun colours")) faults.push_back(f);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
+// The demo mission as it is played: the HUD with the mission's clock, and its score window in
+// the mission's and in the tournament's form, filled by the level from the run.
+TEST_F(shipped_screens_t, the_mission_screens_show_no_raw_value_and_keep_their_glyphs_inside)
+{
+    game_world_proc* w = enter_shipped_demo("start /missions/demo_stag.def");
+    ASSERT_NE(w, nullptr);
+    run_frames(40);
+    std::vector<std::string> faults;
+    for (const std::string& f : shown_faults("mission HUD")) faults.push_back(f);
+    ghudhdl_t* hud = ghudhdl_of(w->bridge);
+    ASSERT_NE(hud, nullptr);
+    hud->update_level_views(ghud_goal_code);   // the goal list, as its key shows it
+    run_frames(3);
+    for (const std::string& f : shown_faults("mission goals")) faults.push_back(f);
+    hud->update_level_views(-1);
+    // The shipped mission tells the player what to do.
+    hud->open_score(true, true);
+    run_frames(3);
+    char briefing[512] = {};
+    (void)host_gfx_ui_text(260, briefing, sizeof briefing);
+    EXPECT_GT(std::strlen(briefing), 20u) << briefing;
+    EXPECT_EQ(std::string(briefing).find("not available"), std::string::npos) << briefing;
+    hud->close_score(ui_wget("game_dlg", "score"));
+    run_frames(1);
+    check_score("mission score", true, &faults);
+    // The same run in the tournament's score window.
+    def_obj_t* context = game_get_context();
+    ASSERT_TRUE(context->set_int("game_type", 4));
+    check_score("tournament score", true, &faults);
+    ASSERT_TRUE(context->set_int("game_type", 3));
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
+// The shown demo valley: the demo camera's display.
+TEST_F(shipped_screens_t, the_demo_display_shows_no_raw_value_and_keeps_its_glyphs_inside)
+{
+    game_world_proc* w = enter_shipped_demo("map demo_show");
+    ASSERT_NE(w, nullptr);
+    run_frames(10);
+    ASSERT_TRUE(window_shown("game", "hud"));
+    std::vector<std::string> faults = shown_faults("demo display");
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 
@@ -294,7 +547,13 @@ TEST_F(shipped_screens_t, the_mini_games_score_shows_no_raw_value_and_keeps_its_
     level->hits = 3.0f;
     level->minigame_level = 1;
     std::vector<std::string> faults;
-    check_window("mini score of the archery range", "game_dlg", "mini_score", 1, "/ui/gminiscore.esc", &faults, true);
+    run_frames(3);
+    for (const std::string& f : shown_faults("HUD of the archery range")) faults.push_back(f);
+    ghudhdl_t* hud = ghudhdl_of(w->bridge);
+    ASSERT_NE(hud, nullptr);
+    hud->open_score(false, true);
+    run_frames(3);
+    for (const std::string& f : shown_faults("mini score of the archery range")) faults.push_back(f);
     const ui_window_t* score = ui_window_of(ui_wget("game_dlg", "mini_score"));
     const auto* list = score ? dynamic_cast<const ui_list_t*>(score->find_view(10)) : nullptr;   // the best five
     ASSERT_NE(list, nullptr);
@@ -336,6 +595,24 @@ TEST_F(shipped_screens_t, the_editor_screens_show_no_raw_value_and_keep_their_gl
         ASSERT_NE(record, nullptr) << kind;
         check_dialog("editor object dialog " + std::to_string(kind), hdl->open_props(record, kind));
     }
+    // The animal dialog's script editor and its fact and fade pop-up, and the gear's scope pop-up.
+    def_obj_t* animal = hdl->new_record(0, at);
+    ASSERT_NE(animal, nullptr);
+    ui_window_t* dialog = ui_window_of(hdl->open_props(animal, 0));
+    ASSERT_NE(dialog, nullptr);
+    run_frames(3);
+    EXPECT_TRUE(screen_activate(dialog, eanimalhdl_t::script_view));
+    run_frames(3);
+    for (const std::string& f : shown_faults("animal script editor")) faults.push_back(f);
+    (void)ui_whide(ui_wget("edit_dlg", "animal_script"));
+    (void)screen_activate(dialog, factor_view_base + 1);   // the first reaction's factor
+    run_frames(3);
+    for (const std::string& f : shown_faults("fact and fade pop-up")) faults.push_back(f);
+    (void)ui_whide(ui_wget("edit_dlg_02", "animal_fact/fade"));
+    c_item_t* scope_pop = w_bridge()->insert_window("edit_pop", "weaponscope", 2, "/ui/eweaponscope.esc");
+    ASSERT_NE(scope_pop, nullptr);
+    run_frames(3);
+    for (const std::string& f : shown_faults("weapon scope pop-up")) faults.push_back(f);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 

@@ -1,5 +1,6 @@
 // The toolkit's components in small windows: list, buttons, hint line, slider, drop-down,
 // input line, templates and the handler base's sound lists.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -318,6 +319,36 @@ TEST_F(toolkit_test, slider_values_round_to_the_nearest_integer)
     EXPECT_EQ(s->stepped(false, 10), 100);   // the last step stops at the end
     (void)s->set_value(100, false);
     EXPECT_EQ(s->stepped(false, 10), 100);
+}
+
+// The knob on a track 0 .. 100: a value beyond either end of the range (5 .. 50) shows the knob
+// at that end of the track, as the drawn frame places it, never beside the track.
+TEST_F(toolkit_test, a_value_outside_the_range_keeps_the_knob_on_its_track)
+{
+    ui_window_t* w = open("entity \"ui.comp.common.slider\" { evalues { \"id\" : \"1\" \"area\" : \"0 100 20 0\" } }\n");
+    auto* s = static_cast<ui_slider_t*>(w->find_view(1));
+    s->min_value = 5;
+    s->max_value = 50;
+    struct row_t { const char* name; i32 value; bool at_the_high_end; };
+    const row_t rows[] = {{"above", 76, true}, {"at_the_top", 50, true}, {"below", 0, false}, {"at_the_bottom", 5, false}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        (void)s->set_value(r.value, false);
+        frames(1);
+        (void)drawn(1);
+        f32 left = 1e9f, right = -1e9f;
+        for (u32 i = 0; i < draws.count; ++i) {
+            const ui_draw_item_t& item = draws.items[i];
+            if (item.view_id != 1 || item.quad.box.right - item.quad.box.left >= 100.0f) continue;   // the track
+            left = std::min(left, item.quad.box.left);
+            right = std::max(right, item.quad.box.right);
+        }
+        ASSERT_LT(left, right);
+        EXPECT_GE(left, -1.0f);
+        EXPECT_LE(right, 101.0f);
+        if (r.at_the_high_end) EXPECT_NEAR(right, 100.0f, 1.0f);
+        else EXPECT_NEAR(left, 0.0f, 1.0f);
+    }
 }
 
 TEST_F(toolkit_test, a_dropdown_reports_a_click_but_not_a_selection_from_code)
@@ -823,6 +854,52 @@ TEST_F(toolkit_view_test, the_portal_scrolls_its_child_with_its_sliders)
     ui_windows_process();
     EXPECT_EQ(p->get_child(), nullptr);
     EXPECT_EQ(ui_wget("ui_portal", "slave"), nullptr);
+}
+
+// The portal draws its child through its own rectangle: a glyph stands whole inside it or is
+// left out, never drawn over the portal's neighbours. Portal x 100 .. 300, y 400 .. 500; the
+// child is 300 x 200, its top at the portal's, and holds "abcdefghij" (glyphs 8 wide) from its
+// x 160:
+//   scroll 0:    glyphs at 260, 268, ... 332: "abcde" end by 300, "fghij" pass the edge
+//   scroll -40:  glyphs at 220 ... 292: all ten inside
+TEST_F(toolkit_view_test, the_portals_scissor_keeps_whole_glyphs_inside_and_drops_the_rest)
+{
+    const entity_reg_t text_reg = reg<ui_text_t>("ui.comp.text");
+    ASSERT_TRUE(entity_register(&text_reg));
+    write_file("/ui/child.esc",
+               "entity \"ui.handler.probe\" { }\n"
+               "entity \"ui.comp.text\" { evalues { \"id\" : \"8\" \"area\" : \"0 300 200 0\" \"text\" : \"\" } }\n"
+               "entity \"ui.comp.text\" { evalues { \"id\" : \"7\" \"area\" : \"160 300 200 180\" \"text\" : \"abcdefghij\" } }\n");
+    ui_window_t* w = open(
+        "entity \"ui.comp.portal\" { evalues { \"id\" : \"1\" \"area\" : \"100 300 500 400\" \"child\" : \"/ui/child.esc\"\n"
+        "  \"hslider_id\" : \"2\" } }\n"
+        "entity \"ui.comp.common.slider\" { evalues { \"id\" : \"2\" \"area\" : \"100 300 390 370\" } }\n");
+    ASSERT_NE(w, nullptr);
+    frames(2);
+    auto* p = static_cast<ui_portal_t*>(w->find_view(1));
+    ASSERT_NE(p->get_child(), nullptr);
+    const auto glyph_boxes = [this] {   // of the list drawn() filled last
+        std::vector<ui_rect_t> boxes;
+        for (u32 i = 0; i < draws.count; ++i)
+            if (draws.items[i].view_id == 7 && draws.items[i].quad.glyph > ' ') boxes.push_back(draws.items[i].quad.box);
+        return boxes;
+    };
+    EXPECT_EQ(drawn(7), "abcde");
+    for (const ui_rect_t& b : glyph_boxes()) {
+        EXPECT_GE(b.left, 100.0f);
+        EXPECT_LE(b.right, 300.0f);
+        EXPECT_LE(b.top, 500.0f);
+        EXPECT_GE(b.bottom, 400.0f);
+    }
+    (void)static_cast<ui_slider_t*>(w->find_view(2))->set_value(40, true);
+    frames(2);
+    ASSERT_EQ(drawn(7), "abcdefghij");
+    const std::vector<ui_rect_t> boxes = glyph_boxes();
+    ASSERT_EQ(boxes.size(), 10u);
+    EXPECT_FLOAT_EQ(boxes.front().left, 220.0f);
+    EXPECT_FLOAT_EQ(boxes.back().right, 300.0f);
+    ui_wremove_all();
+    entity_unregister(&text_reg);
 }
 
 TEST_F(toolkit_view_test, a_child_narrower_than_the_portal_needs_no_slider)
