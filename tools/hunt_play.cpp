@@ -34,15 +34,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "hunt_play: cannot write %s\n", argv[1]);
         return 1;
     }
-    std::printf("shot in frame %ld with weapon kind %d: %d shot(s), hit code %d, hit parts 0x%x, level result %d\n",
-                r.shot_frame, r.weapon_kind, r.shots, r.hit_code, r.zones, r.result_after_shot);
+    std::printf("shot in frame %ld with weapon kind %d at \"%s\": %d shot(s), hit code %d, hit parts 0x%x, level result %d\n",
+                r.shot_frame, r.weapon_kind, r.aimed_part.c_str(), r.shots, r.hit_code, r.zones, r.result_after_shot);
     std::printf("kill: by the hit %s, zone \"%s\", shot by \"%s\" from %.0f units; blood marks %u before, %u after\n",
                 r.killed_by_hit ? "yes" : "no", r.kill_zone.c_str(), r.shoot_by.c_str(), static_cast<double>(r.shoot_distance),
                 r.blood_before, r.blood_after);
     std::printf("carcass: offered %s, level result %d, bags %d, trophies of the hunt %d\n", r.offered ? "yes" : "no",
                 r.result_after_bag, r.bag_count, r.temp_trophies);
-    std::printf("score window: %s, shots \"%s\", final score %d, trophy points %.1f\n", r.score_shown ? "shown" : "not shown",
-                r.score_shots.c_str(), r.final_score, static_cast<double>(r.trophy_points));
+    std::printf("score window: %s, shots \"%s\", final score \"%s\" (the level's %d), trophy points %.1f\n",
+                r.score_shown ? "shown" : "not shown", r.score_shots.c_str(), r.score_final.c_str(), r.level_final_score,
+                static_cast<double>(r.trophy_points));
     std::printf("profile after the quit: total_shots %d, trophies %d\n", r.profile_shots, r.profile_trophies);
     std::printf("exec file: %s (%ld frames)\n", argv[1], driver.frame());
     if (!played) {
