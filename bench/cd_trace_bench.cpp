@@ -14,7 +14,8 @@
 // fraction (within 1e-4 of the segment). The builds run at 32,768, 131,072 and 524,288
 // triangles, warm (repeated in this process) and cold (each in a fresh process started from
 // this program, five of each, with the fresh memory each touches: its new page faults per
-// triangle). Every case runs five times; the summary takes the median run.
+// triangle); a warm build's counter "faults" gives the pages it faulted in). Every case runs five
+// times; the summary takes the median run.
 // Run by hand on a Release build, one thread, pinned: taskset -c 2 cd_trace_bench.
 #include <benchmark/benchmark.h>
 
@@ -630,26 +631,38 @@ const terrain_t& build_terrain(int quads)
     return *t;
 }
 
+long fresh_pages();
+
 void build_ours(benchmark::State& state)
 {
     const terrain_t& t = build_terrain(static_cast<int>(state.range(0)));
+    long faults = 0;
     for (auto _ : state) {
+        const long before = fresh_pages();
         cd_geo_mesh_t* mesh = t.build_ours();
         benchmark::DoNotOptimize(mesh->root);
         mesh->release(1);
+        faults += fresh_pages() - before;
     }
     state.counters["triangles"] = static_cast<double>(t.triangles());
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 #ifdef TW_HAVE_BULLET
 void build_bullet(benchmark::State& state)
 {
     const terrain_t& t = build_terrain(static_cast<int>(state.range(0)));
+    long faults = 0;
     for (auto _ : state) {
-        bullet_mesh_t m(t);
-        benchmark::DoNotOptimize(m.shape.get());
+        const long before = fresh_pages();
+        {
+            bullet_mesh_t m(t);
+            benchmark::DoNotOptimize(m.shape.get());
+        }
+        faults += fresh_pages() - before;
     }
     state.counters["triangles"] = static_cast<double>(t.triangles());
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 #endif
 

@@ -5,7 +5,8 @@
 // with the valley's ambient animals (crows and hares), its plants and its grass on. Each
 // iteration is one whole frame of the program's loop (host_process_frame: the game client, the
 // world with its physics, the AI, the level's rules and the drawing), the hunter standing at his
-// start looking towards the deer. Cases: 2, 20 and 50 animals. The counters give the animals the
+// start looking towards the deer. Cases: 2, 20, 50, 100 and 200 animals; the main prints each case's
+// frame and the growth per animal fitted over them. The counters give the animals the
 // AI environment holds and how many of them the last frame drew.
 #include <benchmark/benchmark.h>
 
@@ -76,10 +77,15 @@ void BM_hunt_50(benchmark::State& state) { hunt_frame(state, 50); }
 BENCHMARK(BM_hunt_2)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(BM_hunt_20)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(BM_hunt_50)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+void BM_hunt_100(benchmark::State& state) { hunt_frame(state, 100); }
+void BM_hunt_200(benchmark::State& state) { hunt_frame(state, 200); }
+BENCHMARK(BM_hunt_100)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_hunt_200)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return run_per_animal(argc, argv, {{"BM_hunt_2", 2}, {"BM_hunt_20", 20}, {"BM_hunt_50", 50}});
+    return run_per_animal(argc, argv, {{"BM_hunt_2", 2}, {"BM_hunt_20", 20}, {"BM_hunt_50", 50}, {"BM_hunt_100", 100},
+                                       {"BM_hunt_200", 200}});
 }

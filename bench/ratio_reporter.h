@@ -45,16 +45,42 @@ struct per_animal_case_t {
     int count;
 };
 
-// The main of such a benchmark: runs every case, then prints each case's median frame time and
-// its share per animal (cases that did not run are left out).
+// The main of such a benchmark: runs every case, then prints each case's median frame time and,
+// for each family of cases (the name up to its last '_': "BM_hunt" of "BM_hunt_50") run at two
+// counts or more, the cost of one more animal and of none fitted by least squares over the
+// family's cases: the frame's growth per animal, not its time divided by the animals, which
+// hides the fixed cost of the frame in the share of each.
 inline int run_per_animal(int argc, char** argv, std::initializer_list<per_animal_case_t> cases)
 {
     benchmark::Initialize(&argc, argv);
     ratio_reporter_t reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    struct fit_t {
+        double n = 0, x = 0, y = 0, xx = 0, xy = 0;
+    };
+    std::map<std::string, fit_t> fits;
+    std::vector<std::string> order;
     for (const per_animal_case_t& c : cases) {
         const double t = reporter.ns[c.name];
-        if (t > 0) std::printf("%s: %.1f us a frame, %.2f us an animal\n", c.name, t, t / c.count);
+        if (t <= 0) continue;
+        std::printf("%-16s %4d animals %10.1f us a frame\n", c.name, c.count, t);
+        std::string family = c.name;
+        family.resize(family.rfind('_') == std::string::npos ? family.size() : family.rfind('_'));
+        if (!fits.count(family)) order.push_back(family);
+        fit_t& f = fits[family];
+        f.n += 1;
+        f.x += c.count;
+        f.y += t;
+        f.xx += static_cast<double>(c.count) * c.count;
+        f.xy += c.count * t;
+    }
+    for (const std::string& family : order) {
+        const fit_t& f = fits[family];
+        const double spread = f.n * f.xx - f.x * f.x;   // zero when every case has the same count
+        if (f.n < 2 || spread <= 0) continue;
+        const double slope = (f.n * f.xy - f.x * f.y) / spread;
+        std::printf("%s: %.2f us for each added animal, %.1f us with none (least squares over %d cases)\n",
+                    family.c_str(), slope, (f.y - slope * f.x) / f.n, static_cast<int>(f.n));
     }
     benchmark::Shutdown();
     return 0;

@@ -243,7 +243,16 @@ void decals_wrap_t::emit_clipped_polygon(const axial_t& frame, const vec3& half,
     for (int i = 0; i < 3; ++i) a[i] = frame.inverse_point(triangle[i]);
     i32 n = 3;
     const f32 limits[3] = {half.x, half.y, half.z};
-    for (int c = 0; c < 3 && n >= 3; ++c) {
+    // Most triangles the box query finds lie wholly outside the turned box, beyond one of its
+    // faces; those wholly inside it need no clipping.
+    bool inside = true;
+    for (int c = 0; c < 3; ++c) {
+        const f32 p0 = axis(a[0], c), p1 = axis(a[1], c), p2 = axis(a[2], c);
+        const f32 lo = std::fmin(p0, std::fmin(p1, p2)), hi = std::fmax(p0, std::fmax(p1, p2));
+        if (lo > limits[c] || hi < -limits[c]) return;
+        inside = inside && lo >= -limits[c] && hi <= limits[c];
+    }
+    for (int c = 0; c < 3 && n >= 3 && !inside; ++c) {
         n = clip_against(a, n, c, -1.0f, limits[c], b);   // coordinate >= -limit
         n = clip_against(b, n, c, 1.0f, limits[c], a);    // coordinate <= limit
     }

@@ -7,8 +7,11 @@
 # of the chain from what the game reports and writes every input it gave as an exec file; then
 # the program (build-hunt/bin/tarnwold) plays that file with --exec-file on the GL device, and
 # its "screenshot" lines leave the pictures in the home folder's "screenshots" folder. The exit
-# status is 1 when a step did not come about (the step is named; the pictures of the steps
-# before it are still taken), 0 when every step did.
+# status is 1 when a step did not come about in the driver's play (the step is named; the
+# pictures of the steps before it are still taken), when the program's replay lacks a line of a
+# step the driver saw (hunt.txt.steps: the worlds, the animals, the hit and the parts it crossed;
+# each missing line is named), or when the replay made fewer than four pictures; 0
+# when every step came about in both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -23,7 +26,23 @@ XDG_DOCUMENTS_DIR="$work/driver" build-hunt/bin/hunt_play "$work/hunt.txt" || st
 [ -s "$work/hunt.txt" ] || exit 1
 echo "The program plays the hunt again on the GL device ($(grep -c . "$work/hunt.txt") inputs):"
 build-hunt/bin/tarnwold -project build-hunt/bin/data --exec "0:set r_device mesa" --exec-file "$work/hunt.txt" \
-    </dev/null 2>&1 | grep -E "screen shot|parts hit|frames run|\[error\]" || true
-echo "The screenshots are the newest tarnwold_*.png in" \
-     "\"${XDG_DOCUMENTS_DIR:-$HOME/Documents}/Tarnwold 3/screenshots\", in the order aim, shot, carcass, score window."
+    </dev/null >"$work/replay.log" 2>&1 || true
+grep -E "screen shot|parts hit|frames run|\[error\]" "$work/replay.log" || true
+while IFS= read -r step; do
+    if ! grep -Fxq -- "$step" "$work/replay.log"; then
+        echo "hunt.sh: the replay lacks the driver's step: $step" >&2
+        status=1
+    fi
+done <"$work/hunt.txt.steps"
+shots="${XDG_DOCUMENTS_DIR:-$HOME/Documents}/Tarnwold 3"
+pictures=0
+while IFS= read -r made; do
+    [ -s "$shots${made#*screen shot: }" ] && pictures=$((pictures + 1))
+done < <(grep -o "screen shot: .*" "$work/replay.log" || true)
+if [ "$pictures" -lt 4 ]; then
+    echo "hunt.sh: the replay made $pictures pictures, not the four of aim, shot, carcass and score window" >&2
+    status=1
+fi
+echo "The screenshots are the newest tarnwold_*.png in \"$shots/screenshots\", in the order aim, shot, carcass," \
+     "score window."
 exit "$status"

@@ -70,6 +70,12 @@ label_t context_label(const void* context)
     return l;
 }
 
+// The label for a line of the call log: empty, and nothing formatted, while the log takes nothing.
+label_t logged_label(const void* context)
+{
+    return host_gfx_logs_calls() ? context_label(context) : label_t{};
+}
+
 }  // namespace
 
 void host_gfx_context_label(const void* context, char* out, size_t size)
@@ -98,7 +104,7 @@ void host_gfx_draw_ui(gfx_fbuffer_t* context, const ui_draw_list_t* list)
     }
     // The views' 3D passes render between the quads before and after them; the log shows the
     // quads drawn before each pass, the pass and what its view rendered, then the rest.
-    const label_t label = context_label(context);
+    const label_t label = logged_label(context);
     gl_renderer_t* gl = gl_renderer_for(context);
     u32 drawn = 0;
     for (u32 p = 0; list && p < list->pass_count; ++p) {
@@ -187,7 +193,7 @@ void tw_gfx_end_frame(gfx_device_t* device)
 
 void tw_gfx_swapbuffers(gfx_fbuffer_t* fbuffer)
 {
-    host_gfx_record("gfx_swapbuffers(%s)", context_label(fbuffer).text);
+    host_gfx_record("gfx_swapbuffers(%s)", logged_label(fbuffer).text);
     if (gl_renderer_t* gl = gl_renderer_for(fbuffer)) {
         gl->swap();
         if (gl->context.in_window()) sdl_events_pump(gl->context.width, gl->context.height);
@@ -197,7 +203,7 @@ void tw_gfx_swapbuffers(gfx_fbuffer_t* fbuffer)
 // The recorded frame as a picture: the window's size in the colour it was cleared to.
 void tw_gfx_try_capture(gfx_fbuffer_t* fbuffer)
 {
-    host_gfx_record("gfx_try_capture(%s)", context_label(fbuffer).text);
+    host_gfx_record("gfx_try_capture(%s)", logged_label(fbuffer).text);
     if (!state.capture) return;
     const gfx_capture_fn callback = state.capture;
     state.capture = nullptr;
@@ -235,23 +241,23 @@ f64 tw_gfx_get_time()
 void tw_gfx_begin_update(gfx_fbuffer_t* context, i32 path)
 {
     host_gfx_note_path(path);
-    host_gfx_record("gfx_begin_update(%s, %d)", context_label(context).text, path);
+    host_gfx_record("gfx_begin_update(%s, %d)", logged_label(context).text, path);
 }
 
 void tw_gfx_end_update(gfx_fbuffer_t* context)
 {
-    host_gfx_record("gfx_end_update(%s)", context_label(context).text);
+    host_gfx_record("gfx_end_update(%s)", logged_label(context).text);
 }
 
 void tw_gfx_color_mask(gfx_fbuffer_t* context, bool red, bool green, bool blue, bool alpha)
 {
-    host_gfx_record("gfx_color_mask(%s, %d, %d, %d, %d)", context_label(context).text, red, green, blue, alpha);
+    host_gfx_record("gfx_color_mask(%s, %d, %d, %d, %d)", logged_label(context).text, red, green, blue, alpha);
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->color_mask(red, green, blue, alpha);
 }
 
 void tw_gfx_depth_mask(gfx_fbuffer_t* context, bool write)
 {
-    host_gfx_record("gfx_depth_mask(%s, %d)", context_label(context).text, write);
+    host_gfx_record("gfx_depth_mask(%s, %d)", logged_label(context).text, write);
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->depth_mask(write);
 }
 
@@ -263,13 +269,13 @@ void tw_gfx_clear_color(gfx_fbuffer_t* context, f32 red, f32 green, f32 blue, f3
         state.clear_colour[2] = blue;
     }
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->clear_color(red, green, blue, alpha);
-    host_gfx_record("gfx_clear_color(%s, %.2f, %.2f, %.2f, %.2f)", context_label(context).text, red, green, blue,
+    host_gfx_record("gfx_clear_color(%s, %.2f, %.2f, %.2f, %.2f)", logged_label(context).text, red, green, blue,
                     alpha);
 }
 
 void tw_gfx_clear(gfx_fbuffer_t* context, i32 colour, i32 depth, i32 stencil, i32 reserved)
 {
-    host_gfx_record("gfx_clear(%s, %d, %d, %d, %d)", context_label(context).text, colour, depth, stencil, reserved);
+    host_gfx_record("gfx_clear(%s, %d, %d, %d, %d)", logged_label(context).text, colour, depth, stencil, reserved);
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->clear(colour != 0, depth != 0, stencil != 0);
 }
 
@@ -277,10 +283,10 @@ void tw_gfx_light(gfx_fbuffer_t* context, i32 index, const r_light_t* light)
 {
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->light(index, light);
     if (!light) {
-        host_gfx_record("gfx_light(%s, %d, 0)", context_label(context).text, index);
+        host_gfx_record("gfx_light(%s, %d, 0)", logged_label(context).text, index);
         return;
     }
-    host_gfx_record("gfx_light(%s, %d, %.3f %.3f %.3f / %.3f %.3f %.3f)", context_label(context).text, index,
+    host_gfx_record("gfx_light(%s, %d, %.3f %.3f %.3f / %.3f %.3f %.3f)", logged_label(context).text, index,
                     light->diffuse[0], light->diffuse[1], light->diffuse[2], light->ambient[0], light->ambient[1],
                     light->ambient[2]);
 }
@@ -341,6 +347,7 @@ bool record_lines(const char* context, uintptr_t primitive, i32 vertices, i32 in
         tw_error("[gfx] line draw refused (%d vertices, %d indices)", vertices, indices);
         return false;
     }
+    if (!host_gfx_logs_calls()) return true;
     const uintptr_t* position = stream + gfx_stream_header_words + gfx_fibre_position * gfx_fibre_words;
     const uintptr_t* colour = stream + gfx_stream_header_words + gfx_fibre_colour * gfx_fibre_words;
     const auto* points = reinterpret_cast<const u8*>(position[gfx_fibre_data_word]);
@@ -409,12 +416,12 @@ void tw_gfx_draw(gfx_fbuffer_t* context, i32 vertices, i32 indices)
     if (vertices < 0 || indices < 0 || primitive > gfx_prim_line_strip) {
         tw_error("[gfx] draw refused (%d vertices, %d indices)", vertices, indices);
     } else if (primitive != gfx_prim_triangles) {
-        if (record_lines(context_label(context).text, primitive, vertices, indices)) ++state.materials;
+        if (record_lines(logged_label(context).text, primitive, vertices, indices)) ++state.materials;
     } else {
         record_mesh(vertices, indices);
         ++state.materials;
         state.triangles += static_cast<u32>(indices / 3);
-        host_gfx_record("gfx_draw(%s, %d, %d)", context_label(context).text, vertices, indices);
+        host_gfx_record("gfx_draw(%s, %d, %d)", logged_label(context).text, vertices, indices);
     }
     state.vertex_bound = false;
     state.index_data = nullptr;
@@ -435,7 +442,7 @@ gfx_drawable_t* tw_gfx_drawable_create(gfx_device_t* device, i32 kind, c_item_t*
 
 void tw_gfx_drawable_destroy(gfx_drawable_t* drawable)
 {
-    host_gfx_record("gfx_drawable_destroy(%s)", context_label(drawable).text);
+    host_gfx_record("gfx_drawable_destroy(%s)", logged_label(drawable).text);
     gl_renderer().cube_destroy(drawable);
     for (auto it = state.drawables.begin(); it != state.drawables.end(); ++it) {
         if (it->get() == drawable) {
@@ -456,14 +463,14 @@ bool tw_gfx_drawable_get_size(const gfx_drawable_t* drawable, i32* width, i32* h
 void tw_gfx_drawable_begin_update(gfx_drawable_t* drawable, i32 target)
 {
     if (gfx_drawable_t* d = find_drawable(drawable)) d->updating = target;
-    host_gfx_record("gfx_drawable_begin_update(%s, %d)", context_label(drawable).text, target);
+    host_gfx_record("gfx_drawable_begin_update(%s, %d)", logged_label(drawable).text, target);
     if (gl_renderer_t* gl = gl_renderer_for(drawable)) gl->cube_begin(drawable, target - 2);   // faces are 2 to 7
 }
 
 void tw_gfx_drawable_end_update(gfx_drawable_t* drawable, i32 target)
 {
     if (gfx_drawable_t* d = find_drawable(drawable)) d->updating = -1;
-    host_gfx_record("gfx_drawable_end_update(%s, %d)", context_label(drawable).text, target);
+    host_gfx_record("gfx_drawable_end_update(%s, %d)", logged_label(drawable).text, target);
     if (gl_renderer_t* gl = gl_renderer_for(drawable)) gl->cube_end(drawable);
 }
 
@@ -475,11 +482,11 @@ gfx_fbuffer_t* tw_gfx_drawable_context(gfx_drawable_t* drawable)
 
 void tw_gfx_viewport(gfx_fbuffer_t* context, i32 x, i32 y, i32 width, i32 height)
 {
-    host_gfx_record("gfx_viewport(%s, %d, %d, %d, %d)", context_label(context).text, x, y, width, height);
+    host_gfx_record("gfx_viewport(%s, %d, %d, %d, %d)", logged_label(context).text, x, y, width, height);
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->set_viewport(x, y, width, height);
     // A UI view's viewport comes with the view it pushed, which the scene's draws are seen through.
     if (const gfx_view_t* view = gfx_view_get(); state.in_scene && view && gfx_view_depth() > 0)
-        host_gfx_record("gfx_view(%s, %.1f, %.1f, %.1f)", context_label(context).text, view->near_clip,
+        host_gfx_record("gfx_view(%s, %.1f, %.1f, %.1f)", logged_label(context).text, view->near_clip,
                         view->far_clip, view->fov);
 }
 
@@ -488,18 +495,18 @@ void tw_gfx_matrix_load(gfx_fbuffer_t* context, i32 matrix, const f32* values)
     if (!values) return;
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->matrix_load(matrix, values);
     if (!host_gfx_logs_matrix_axes()) {
-        host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f)", context_label(context).text, matrix, values[12],
+        host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f)", logged_label(context).text, matrix, values[12],
                         values[13], values[14]);
         return;
     }
     host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f) x %.1f %.1f %.1f y %.1f %.1f %.1f z %.1f %.1f %.1f",
-                    context_label(context).text, matrix, values[12], values[13], values[14], values[0], values[1],
+                    logged_label(context).text, matrix, values[12], values[13], values[14], values[0], values[1],
                     values[2], values[4], values[5], values[6], values[8], values[9], values[10]);
 }
 
 void tw_gfx_matrix_identity(gfx_fbuffer_t* context, i32 matrix)
 {
-    host_gfx_record("gfx_matrix_identity(%s, %d)", context_label(context).text, matrix);
+    host_gfx_record("gfx_matrix_identity(%s, %d)", logged_label(context).text, matrix);
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->matrix_load(matrix, nullptr);
 }
 

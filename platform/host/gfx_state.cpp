@@ -11,13 +11,15 @@
 
 namespace {
 
+// The context's label for a line of the call log; empty, and nothing formatted, while the log
+// takes nothing (a benchmark timing the game's own work).
 struct label_t {
     char text[24];
 };
 label_t label(const void* context)
 {
     label_t l{};
-    host_gfx_context_label(context, l.text, sizeof l.text);
+    if (host_gfx_logs_calls()) host_gfx_context_label(context, l.text, sizeof l.text);
     return l;
 }
 

@@ -150,6 +150,11 @@ constexpr i32 message_history_size = 4096;
 TOLV_API void host_memory_fail_nth(i32 n);
 // Blocks handed out by mem_sys_* and not yet freed.
 TOLV_API i64 host_memory_live_blocks();
+// Whether large blocks freed (1 MiB and more) are kept for the next large request they fit
+// (reused at most at twice the size asked for; at most eight, 256 MiB in all). On by default,
+// off under AddressSanitizer, which then sees each free; host_memory_reset frees the kept blocks
+// and restores the default.
+TOLV_API void host_memory_keep_large(bool on);
 // Calls of mem_sys_alloc, _calloc and _realloc so far, failed ones included: the allocations
 // the injector can fail.
 TOLV_API i64 host_memory_allocations();

@@ -1,4 +1,9 @@
-// The host's allocator, with a fault injector for tests and a count of live blocks.
+// The host's allocator, with a fault injector for tests and a count of live blocks. Large blocks
+// freed are kept, a few of them, for the next large request they fit: a collision tree built
+// again (a level loaded anew) takes the pages the last one touched instead of mapping fresh
+// ones, which the C library does for every block above its mapping threshold.
+#include <malloc.h>
+
 #include <cstdlib>
 
 #include "platform/host/host.h"
@@ -17,12 +22,72 @@ bool should_fail()
     return false;
 }
 
+// Under AddressSanitizer every block goes back at once, so that a use after its free is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool keeps_by_default = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool keeps_by_default = false;
+#else
+constexpr bool keeps_by_default = true;
+#endif
+#else
+constexpr bool keeps_by_default = true;
+#endif
+bool keeps_blocks = keeps_by_default;
+constexpr size_t large_block = size_t(1) << 20;    // bytes from which a freed block is kept
+constexpr size_t kept_bytes_limit = size_t(256) << 20;
+constexpr int kept_limit = 8;
+
+struct kept_t {
+    void* block;
+    size_t size;    // usable bytes
+};
+kept_t kept[kept_limit];    // freed large blocks, owned; not counted as live
+int kept_count = 0;
+size_t kept_bytes = 0;
+
+void drop_kept(int i)
+{
+    kept_bytes -= kept[i].size;
+    kept[i] = kept[--kept_count];
+}
+
+// The smallest kept block of at least size bytes and at most twice that, taken off the list;
+// null when none fits.
+void* take_kept(size_t size)
+{
+    int best = -1;
+    for (int i = 0; i < kept_count; ++i)
+        if (kept[i].size >= size && kept[i].size / 2 <= size && (best < 0 || kept[i].size < kept[best].size)) best = i;
+    if (best < 0) return nullptr;
+    void* block = kept[best].block;
+    drop_kept(best);
+    return block;
+}
+
+// Keeps a large block for reuse, the oldest going back to the C library when the list is full.
+bool keep(void* block)
+{
+    if (!keeps_blocks) return false;
+    const size_t size = malloc_usable_size(block);
+    if (size < large_block || size > kept_bytes_limit) return false;
+    while (kept_count > 0 && (kept_count == kept_limit || kept_bytes + size > kept_bytes_limit)) {
+        std::free(kept[0].block);
+        drop_kept(0);
+    }
+    kept[kept_count++] = {block, size};
+    kept_bytes += size;
+    return true;
+}
+
 }  // namespace
 
 void* tw_mem_sys_alloc(size_t size)
 {
     if (should_fail()) return nullptr;
-    void* block = std::malloc(size ? size : 1);
+    void* block = size >= large_block ? take_kept(size) : nullptr;
+    if (!block) block = std::malloc(size ? size : 1);
     if (block) ++live_blocks;
     return block;
 }
@@ -47,7 +112,7 @@ void tw_mem_sys_free(void* block)
 {
     if (!block) return;
     --live_blocks;
-    std::free(block);
+    if (!keep(block)) std::free(block);
 }
 
 void host_memory_fail_nth(i32 n)
@@ -65,7 +130,17 @@ i64 host_memory_allocations()
     return allocations;
 }
 
+void host_memory_keep_large(bool on)
+{
+    keeps_blocks = on;
+}
+
 void host_memory_reset()
 {
     fail_countdown = 0;
+    keeps_blocks = keeps_by_default;
+    while (kept_count > 0) {
+        std::free(kept[0].block);
+        drop_kept(0);
+    }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "actors/actors.h"
 #include "ai/ai.h"
@@ -48,6 +49,40 @@ std::string number(f32 v)
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(v));
     return std::strcmp(text, "-0.00") == 0 ? "0.00" : text;
+}
+
+// The arrow of the bow's "ammo" script (/scripts/ammo/arrow.esc).
+constexpr f32 arrow_coefficient = 0.2f;
+constexpr f32 arrow_speed = 300.0f;        // ft/s
+constexpr f32 arrow_weight = 400.0f;       // grains
+constexpr f32 units_per_foot = 0.3048f / 0.02f;
+
+// How far above the line of sight the arrow passes at range units when the sights, sight_height
+// inches over the bore, are zeroed at zero_range yards: what a bow hunter knows of his bow (an
+// arrow shot nearer than the zero range flies high), worked out with the game's ballistics.
+f32 arrow_rise(f32 range, f32 sight_height, i32 zero_range)
+{
+    ballistics_t b;
+    b.init();
+    b.ballistic_coef = arrow_coefficient;
+    b.muzzle_velocity = arrow_speed;
+    b.weight = arrow_weight;
+    b.sight_height = sight_height;
+    const vec3 zero(0.0f, 0.0f, static_cast<f32>(zero_range));
+    const f32 feet = range / units_per_foot;
+    f32 rise = 0.0f;
+    if (b.zero_sights(0, -1, &zero) && b.trajectory(static_cast<i32>(feet / 3.0f) + 4, 1, vec3(), vec3())) {
+        for (i32 i = 1; i < b.point_count; ++i) {
+            const vec3& p = b.points[i - 1].position;
+            const vec3& q = b.points[i].position;
+            if (-q.z < feet) continue;
+            const f32 t = (feet + p.z) / (p.z - q.z);
+            rise = (p.y + (q.y - p.y) * t) * units_per_foot;
+            break;
+        }
+    }
+    b.free();
+    return rise;
 }
 
 }  // namespace
@@ -217,7 +252,7 @@ void hunt_driver_t::view(vec3* eye, vec3* ahead) const
     *ahead = h->last_camera.rotation.rotate(vec3(0.0f, 0.0f, -1.0f));
 }
 
-bool hunt_driver_t::aim_point(ai_simple_t* target, vec3* out) const
+bool hunt_driver_t::aim_point(ai_simple_t* target, vec3* out, i32* aimed) const
 {
     pba_inst_t* inst = target ? target->instance() : nullptr;
     psm_t* psm = inst ? inst->psm() : nullptr;
@@ -239,9 +274,14 @@ bool hunt_driver_t::aim_point(ai_simple_t* target, vec3* out) const
     if (across.length_sq() < 1e-6f) return false;
     across.normalize();
     const f32 r = target->sphere_radius;
-    constexpr i32 vital_parts[5] = {13, 10, 12, 11, 3};   // "c_brain", "c_head", "c_spine", "c_heart", "c_lungs"
+    constexpr i32 rifle_parts[] = {13, 10, 12, 11, 3};   // "c_brain", "c_head", "c_spine", "c_heart", "c_lungs"
+    constexpr i32 bow_parts[] = {3, 11};                 // "c_lungs", "c_heart"
+    const bool bow = weapon() && weapon()->weapon_kind == weapon_kind_bow;
+    const i32* order = bow ? bow_parts : rifle_parts;
+    const size_t order_count = bow ? std::size(bow_parts) : std::size(rifle_parts);
     constexpr i32 steps = 20;
-    for (const i32 vital : vital_parts) {
+    for (size_t o = 0; o < order_count; ++o) {
+        const i32 vital = order[o];
         const i32 part = target->part_index[vital];
         if (part < 0) continue;
         std::vector<vec3> spot;
@@ -261,7 +301,10 @@ bool hunt_driver_t::aim_point(ai_simple_t* target, vec3* out) const
         vec3 best = spot[0];
         for (const vec3& q : spot)
             if ((q - middle).length_sq() < (best - middle).length_sq()) best = q;
+        // A bow is held under the spot by the arrow's rise at the range.
+        if (bow) best.y -= arrow_rise((best - eye).length(), weapon()->sights_offset, weapon()->zero_range);
         *out = best;
+        if (aimed) *aimed = vital;
         return true;
     }
     return false;
@@ -412,9 +455,10 @@ bool hunt_driver_t::walk_to(const vec3& point, f32 distance, int max_frames)
 bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
 {
     int steady = 0;
+    aimed_part = -1;
     for (int i = 0; i < max_frames; ++i) {
         vec3 point;
-        if (!aim_point(target, &point)) {
+        if (!aim_point(target, &point, &aimed_part)) {
             failure = "the animal is out of sight";
             return false;
         }
@@ -522,6 +566,7 @@ bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* r
     if (!run_until([this] { return weapon() && weapon()->aiming && weapon()->hand_state == hand_raised; }, 240))
         return failed("the sights");
     if (!aim_at(target, 300)) return failed("the aim");
+    report->aimed_part = aimed_part >= 0 && aimed_part < animal_hit_part_count ? animal_part_names[aimed_part] : "";
     picture();
     report->blood_before = blood_marks(bridge());
     report->shot_frame = frame() + 1;
@@ -643,12 +688,20 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
     run(5);
     picture();
     if (const ui_window_t* score = ui_window_of(ui_wget("game_dlg", "score"))) {
-        if (const ui_view_t* v = score->find_view(score_shots_view)) {
-            const auto* text = dynamic_cast<const ui_text_t*>(v);
-            if (text) report->score_shots = text->text;
-        }
+        const auto text_of = [score](u32 id) {
+            const auto* text = dynamic_cast<const ui_text_t*>(score->find_view(id));
+            return std::string(text ? text->text : "");
+        };
+        report->score_shots = text_of(score_shots_view);
+        report->score_final = text_of(score_final_view);
     }
-    report->final_score = lc->final_score(&penalty);
+    // The number the window's final score text ends with.
+    const size_t digits = report->score_final.find_last_of("0123456789");
+    if (digits != std::string::npos) {
+        const size_t first = report->score_final.find_last_not_of("0123456789", digits);
+        report->final_score = std::atoi(report->score_final.c_str() + (first == std::string::npos ? 0 : first + 1));
+    }
+    report->level_final_score = lc->final_score(&penalty);
     run(5);
 
     // The quit saves the profile; a new start reads it.

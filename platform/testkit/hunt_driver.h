@@ -30,6 +30,8 @@ struct hunt_report_t {
     long shot_frame = 0;             // the frame the trigger was pulled in
     i32 weapon_kind = 0;             // the kind of the weapon in the hunter's hands at the shot:
                                      //   1 rifle, 2 bow
+    std::string aimed_part;          // the vital hit part the crosshair was on at the shot: "c_brain",
+                                     //   "c_head", "c_spine", "c_heart" or "c_lungs"
     i32 shots = 0;                   // the level's shots once the shot was evaluated
     i32 hit_code = -1;               // the level's hit code of the shot (15: nothing struck)
     u32 zones = 0;                   // the stag's struck hit parts (bit n: part n)
@@ -46,7 +48,9 @@ struct hunt_report_t {
     i32 temp_trophies = 0;           // trophies of this hunt in the profile
     bool score_shown = false;        // the score window came up after "exit hunt"
     std::string score_shots;         // the score window's shots text
-    i32 final_score = -1;            // the level's final score as the window shows it
+    std::string score_final;         // the score window's final score text
+    i32 final_score = -1;            // the final score as that text shows it, -1 without a number
+    i32 level_final_score = -1;      // the level controller's final score
     f32 trophy_points = 0.0f;        // the points the bagged stag gained
     i32 profile_shots = -1;          // after the quit and a new start: the hunter's "total_shots"
     i32 profile_trophies = -1;       // and the trophies of the hunt kept in the profile
@@ -111,10 +115,13 @@ public:
     weapon_base_t* weapon() const;
     // The mission's animal of the name, or null.
     ai_simple_t* animal(const char* name) const;
-    // Where a player aims at an animal standing as it does: the middle of the spot over its
-    // spine, else its heart, else its lungs, as the eye sees the body (the lines of sight that
-    // pass that part); false when no line from the eye passes any of them.
-    bool aim_point(ai_simple_t* target, vec3* out) const;
+    // Where a player aims at an animal standing as it does: the middle of the spot over the
+    // first vital part of the weapon's order the eye sees (the lines of sight that pass that
+    // part): with a rifle its brain, else its head, spine, heart or lungs; with a bow, whose
+    // arrow flies a curve, the large organs only, its lungs, else its heart, held under by the
+    // arrow's rise above the line of sight at that range. part (may be null) takes the hit
+    // part's index; false when no line from the eye passes any of them.
+    bool aim_point(ai_simple_t* target, vec3* out, i32* part = nullptr) const;
     // Whether the shown window of group and name exists.
     static bool window_shown(const char* group, const char* name);
     // The shown windows, "group/name@layer" each in the order of the registry, the one that
@@ -179,6 +186,7 @@ private:
 
     bool booted = false;
     long frames = 0;
+    i32 aimed_part = -1;       // the hit part the last aim_at ended on, -1 for none
     std::vector<std::pair<long, std::string>> given;   // frame and console text
 };
 

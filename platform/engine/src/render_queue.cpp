@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -14,6 +15,7 @@ constexpr i32 max_tables = 4;
 struct registry_t {
     queue_table_t* tables[max_tables];       // borrowed: allocated tables
     r_shader_inst_t insts[gfx_max_shader_insts];
+    u32 inst_keys[gfx_max_shader_insts];     // name_key of each instance's name
     i32 inst_count;
     i32 shader_path;                         // path whose shaders are set up, 0 for none
     gfx_fbuffer_t* shader_fbuffer;           // borrowed: the frame buffer they were set up for
@@ -50,6 +52,15 @@ void copy_name(char* out, const char* name)
 {
     std::strncpy(out, name ? name : "", gfx_name_size - 1);
     out[gfx_name_size - 1] = '\0';
+}
+
+// A name's hash regardless of case: a lookup compares the names of the instances whose key
+// matches only (models look their materials' instances up at every draw of a part).
+u32 name_key(const char* name)
+{
+    u32 key = 2166136261u;
+    for (const char* c = name; *c; ++c) key = (key ^ static_cast<u8>(std::tolower(static_cast<u8>(*c)))) * 16777619u;
+    return key;
 }
 
 struct flag_name_t {
@@ -477,6 +488,7 @@ bool gfx_shader_inst_register(const char* instance, const char* shader, const ch
         engine_error("[gfx] shader instance %s has unknown flags (%s)", instance, flags);
         return false;
     }
+    registry.inst_keys[registry.inst_count] = name_key(instance);
     r_shader_inst_t& s = registry.insts[registry.inst_count++];
     copy_name(s.name, instance);
     copy_name(s.shader, shader);
@@ -488,8 +500,10 @@ bool gfx_shader_inst_register(const char* instance, const char* shader, const ch
 
 const r_shader_inst_t* gfx_shader_inst_find(const char* instance)
 {
+    if (!instance) return nullptr;
+    const u32 key = name_key(instance);
     for (i32 i = 0; i < registry.inst_count; ++i)
-        if (instance && strcasecmp(registry.insts[i].name, instance) == 0) return &registry.insts[i];
+        if (registry.inst_keys[i] == key && strcasecmp(registry.insts[i].name, instance) == 0) return &registry.insts[i];
     return nullptr;
 }
 

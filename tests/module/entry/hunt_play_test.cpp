@@ -1,13 +1,14 @@
 // Hunts played from start to score on the data the build ships, by the testkit's hunt driver
 // through the host's input alone, once with the rifle the mission hands the hunter and once with
 // the bow dragged onto its weapons screen: from the main menu to the demo mission "Stag and
-// doe", up to the stag, the weapon raised and its sights taken, the crosshair on the stag, the
-// shot (the bow's draw and release); then the chain the game reports, step by step: the hit and
-// its zone, the kill and the stag's trophy record, the blood marks, the carcass offered and
-// bagged with "item_activate", the trophy in the profile and its points; Escape, the HUD's menu
-// and its "exit hunt", the score window with the kill's points; after the quit, the profile's
-// shot and trophy counts. Each hunt is played a second time from the script the driver wrote, as
-// the program plays an exec file, and gives the same messages.
+// doe", up to the stag, the weapon raised and its sights taken, the crosshair on a vital part
+// of the stag, the shot (the bow's draw and release); then the chain the game reports, step by
+// step: the hit through the part aimed at and the kill named by its zone, the stag's trophy
+// record, the blood marks, the carcass offered and bagged with "item_activate", the trophy in
+// the profile and its points; Escape, the HUD's menu and its "exit hunt", the score window with
+// the final score it shows; after the quit, the profile's shot and trophy counts. Each hunt is
+// played a second time from the script the driver wrote, as the program plays an exec file,
+// and gives the same messages.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -56,17 +57,30 @@ constexpr i32 hit_none = 15;        // the level's hit code of a shot that struc
 constexpr i32 result_hit = 1;       // the level's result of an animal the hunter hit
 constexpr i32 result_bagged = 4;    // and of one he bagged
 
+// A vital hit part a player aims at, its index among the hit parts and the kill zone a kill
+// through it is named by.
+struct vital_zone_t {
+    const char* part;
+    i32 index;
+    const char* zone;
+};
+const vital_zone_t vital_zones[] = {
+    {"c_brain", 13, "@@az_head@@"}, {"c_head", 10, "@@az_head@@"},   {"c_spine", 12, "@@az_spine@@"},
+    {"c_heart", 11, "@@az_heart@@"}, {"c_lungs", 3, "@@az_lungs@@"},
+};
+
 // A weapon the stag is hunted with and what its shot must show.
 struct weapon_case_t {
     const char* name;
     hunt_weapon_t with;
     i32 kind;           // the weapon kind in the hunter's hands at the shot
     f32 near, far;      // the trophy record's shot distance lies between, world units
+    const char* aim;    // the vital part the player aims at: the rifle's brain, the bow's lungs
 };
 
 const weapon_case_t weapon_cases[] = {
-    {"rifle", hunt_weapon_t::rifle, 1, 100.0f, 1000.0f},
-    {"bow", hunt_weapon_t::bow, 2, 50.0f, 500.0f},
+    {"rifle", hunt_weapon_t::rifle, 1, 100.0f, 1000.0f, "c_brain"},
+    {"bow", hunt_weapon_t::bow, 2, 50.0f, 500.0f, "c_lungs"},
 };
 
 class hunt_play_t : public testing::TestWithParam<weapon_case_t> {};
@@ -79,15 +93,21 @@ TEST_P(hunt_play_t, the_demo_mission_is_hunted_from_the_menu_to_the_score_and_ag
     hunt_report_t r;
     ASSERT_TRUE(driver.play_demo_stag(&r, false, hunt_until_t::score, c.with)) << driver.failure;
 
-    // The shot, from the weapon taken: one shot counted, a hit on the stag and its zone.
+    // The shot, from the weapon taken, at the vital part the player aims at with it: one shot
+    // counted, a hit on the stag through that part.
     EXPECT_EQ(r.weapon_kind, c.kind);
+    EXPECT_EQ(r.aimed_part, c.aim);
+    const vital_zone_t* vital = nullptr;
+    for (const vital_zone_t& v : vital_zones)
+        if (r.aimed_part == v.part) vital = &v;
+    ASSERT_NE(vital, nullptr) << "aimed at \"" << r.aimed_part << "\"";
     EXPECT_EQ(r.shots, 1);
     EXPECT_NE(r.hit_code, hit_none);
-    EXPECT_NE(r.zones, 0u);
-    // The kill by the hit and the stag's trophy record.
+    EXPECT_NE(r.zones & (1u << vital->index), 0u) << std::hex << r.zones;
+    // The kill by the hit and the stag's trophy record, whose kill zone is the vital zone aimed at.
     EXPECT_TRUE(r.killed_by_hit);
     EXPECT_EQ(r.result_after_shot, result_hit);
-    EXPECT_EQ(r.kill_zone.compare(0, 5, "@@az_"), 0) << r.kill_zone;
+    EXPECT_EQ(r.kill_zone, vital->zone);
     EXPECT_FALSE(r.shoot_by.empty());
     EXPECT_GT(r.shoot_distance, c.near);
     EXPECT_LT(r.shoot_distance, c.far);
@@ -107,6 +127,10 @@ TEST_P(hunt_play_t, the_demo_mission_is_hunted_from_the_menu_to_the_score_and_ag
     EXPECT_TRUE(r.score_shots.size() > shots_end.size() &&
                 r.score_shots.compare(r.score_shots.size() - shots_end.size(), shots_end.size(), shots_end) == 0)
         << r.score_shots;
+    // The final score as the window shows it, the level's, at least the kill's points.
+    EXPECT_NE(r.score_final.find("Final score: " + std::to_string(r.level_final_score)), std::string::npos)
+        << r.score_final;
+    EXPECT_EQ(r.final_score, r.level_final_score);
     EXPECT_GE(r.final_score, static_cast<i32>(r.trophy_points));
     EXPECT_GT(r.final_score, 0);
     // After the quit a new start reads the profile: the shot and the trophy were kept.

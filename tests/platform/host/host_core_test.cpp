@@ -112,6 +112,30 @@ TEST_F(host_core_t, the_nth_allocation_fails_once)
     EXPECT_EQ(host_memory_live_blocks(), live - 3);
 }
 
+// A large block freed is handed out again for the next large request it fits (a tree built anew
+// touches no fresh pages), counted live again; a request of less than half its size, or a small
+// one, is not given it; a reset lets the kept blocks go.
+TEST_F(host_core_t, a_large_block_freed_serves_the_next_large_request_it_fits)
+{
+    host_memory_keep_large(true);
+    constexpr size_t large = size_t(4) << 20;
+    const i64 live = host_memory_live_blocks();
+    void* first = tw_mem_sys_alloc(large);
+    ASSERT_NE(first, nullptr);
+    tw_mem_sys_free(first);
+    EXPECT_EQ(host_memory_live_blocks(), live);
+    void* small = tw_mem_sys_alloc(64);
+    void* half = tw_mem_sys_alloc(large / 2 - 4096);
+    EXPECT_NE(small, first);
+    EXPECT_NE(half, first);
+    void* again = tw_mem_sys_alloc(large - 4096);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(host_memory_live_blocks(), live + 3);
+    for (void* p : {small, half, again}) tw_mem_sys_free(p);
+    EXPECT_EQ(host_memory_live_blocks(), live);
+    host_memory_reset();   // the kept blocks go back to the C library
+}
+
 TEST_F(host_core_t, fake_clocks_and_the_seeded_generator_repeat)
 {
     host_time_use_fixed(0.25f);

@@ -35,19 +35,18 @@ constexpr i32 mouse_first = 262;         // MOUSE1: fires, clicks
 
 class mode_player_t : public game_client_test_t {
 protected:
-    // Boots on the data the build ships and runs frames until the main menu shows; false when
-    // it does not within 300 frames.
+    // Boots on the data the build ships as the program does ("-project <data folder>", so that
+    // its "init.cfg" is read) and runs frames until the main menu shows; false when it does not
+    // within 300 frames.
     bool boot_to_main_menu()
     {
         if (tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0) < 0) return false;
         // No step reads the recording device's call log: kept, it copies every draw of every
         // frame, most of a frame's time in a wide level.
         host_gfx_log_calls(false);
-        boot();
-        const bool up = wait_window("menu", "main", 300);
-        // The start-up's own lines are the harness's: the test's host reads no "init.cfg".
-        host_messages_reset();
-        return up;
+        boot({"-project", TW_BIN_DIR "/data"});
+        // The boot's lines stay: error_lines() checks the whole run.
+        return wait_window("menu", "main", 300);
     }
 
     // The window of that group and name while it is visible, else null.
@@ -212,7 +211,7 @@ protected:
     // Pulls the trigger: the left button down for a frame, then up.
     void fire() { tap(mouse_first); }
 
-    // The error lines of the run so far.
+    // The error lines of the whole run so far, the boot's included.
     static std::vector<std::string> error_lines()
     {
         std::vector<std::string> errors;

@@ -3,6 +3,7 @@
 // take a scoring shot, reach the score or end window and come back where the main menu's return
 // table says. No run logs an error.
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -263,12 +264,27 @@ INSTANTIATE_TEST_SUITE_P(shipped, scored_modes_played_t,
                                                             tournaments_start_view, tournaments_back_view, false}),
                          [](const testing::TestParamInfo<scored_mode_case_t>& info) { return std::string(info.param.name); });
 
-// A mini game of the mini games screen: its button there, the targets its level registers.
+// A mini game of the mini games screen: its button there, the game its level places and the
+// kinds of the targets that register with it.
 struct mini_game_case_t {
     const char* name;
-    u32 button;        // view of the mini games screen
-    u32 targets;       // registered with the game
+    u32 button;          // view of the mini games screen
+    const char* game;    // the game's entity class
+    const char* kinds;   // the registered targets' classes, sorted, "class x count" joined by ", "
 };
+
+// The registered targets' classes as mini_game_case_t::kinds gives them.
+std::string target_kinds(const test_range_t* game)
+{
+    std::map<std::string, int> counts;
+    for (u32 i = 0; i < game->targets_count; ++i) {
+        const entity_base_t* target = entity_of(game->targets[i]);
+        ++counts[target && target->reg ? target->reg->name : "?"];
+    }
+    std::string out;
+    for (const auto& [kind, count] : counts) out += (out.empty() ? "" : ", ") + kind + " x " + std::to_string(count);
+    return out;
+}
 
 // The point to shoot at now, as a player picks it on the screen: the archery target's gold, a
 // squirrel or deer standing still at its pause, an eagle in flight led by the bullet's flight;
@@ -308,7 +324,9 @@ TEST_P(mini_games_played_t, a_game_is_started_from_its_screen_scores_a_hit_and_r
     ASSERT_TRUE(wait_play(600));
     auto* game = dynamic_cast<mini_game_t*>(range());
     ASSERT_NE(game, nullptr) << c.name;
-    EXPECT_EQ(game->targets_count, c.targets);
+    ASSERT_NE(game->reg, nullptr);
+    EXPECT_STREQ(game->reg->name, c.game);
+    EXPECT_EQ(target_kinds(game), c.kinds);
     ASSERT_NE(level(), nullptr);
     ASSERT_TRUE(raise_weapon());
 
@@ -341,9 +359,16 @@ TEST_P(mini_games_played_t, a_game_is_started_from_its_screen_scores_a_hit_and_r
 }
 
 INSTANTIATE_TEST_SUITE_P(shipped, mini_games_played_t,
-                         testing::Values(mini_game_case_t{"archeryrange", 10, 1}, mini_game_case_t{"squirrelbash", 20, 6},
-                                         mini_game_case_t{"madhunt", 30, 6}, mini_game_case_t{"eagleflak", 31, 4},
-                                         mini_game_case_t{"deerdrive", 32, 5}),
+                         testing::Values(mini_game_case_t{"archeryrange", 10, "mini_games.archery_range",
+                                                          "mini_games.archery_target x 1"},
+                                         mini_game_case_t{"squirrelbash", 20, "mini_games.squirrel_bash",
+                                                          "mini_games.simple_path_target x 6"},
+                                         mini_game_case_t{"madhunt", 30, "mini_games.deer_drive",
+                                                          "mini_games.deer_path_target x 6"},
+                                         mini_game_case_t{"eagleflak", 31, "mini_games.eagle_flak",
+                                                          "mini_games.bounce_target x 1, mini_games.simple_path_target x 3"},
+                                         mini_game_case_t{"deerdrive", 32, "mini_games.deer_drive",
+                                                          "mini_games.deer_path_target x 5"}),
                          [](const testing::TestParamInfo<mini_game_case_t>& info) { return std::string(info.param.name); });
 
 }  // namespace
