@@ -8,7 +8,8 @@
 # the program (build-hunt/bin/tarnwold) plays that file with --exec-file on the GL device, and
 # its "screenshot" lines leave the pictures in the home folder's "screenshots" folder. The exit
 # status is 1 when a step did not come about (the step is named; the pictures of the steps
-# before it are still taken), 0 when every step did.
+# before it are still taken), 0 when every step did. Its arguments go to hunt_play: "bow" hunts
+# with the bow, "quad" or "horse" (and an area, "demo_hunt" unless named) ride that vehicle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -19,11 +20,22 @@ work=$(mktemp -d /tmp/tarnwold-hunt-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/driver"
 status=0
-XDG_DOCUMENTS_DIR="$work/driver" build-hunt/bin/hunt_play "$work/hunt.txt" || status=$?
+XDG_DOCUMENTS_DIR="$work/driver" build-hunt/bin/hunt_play "$work/hunt.txt" "$@" || status=$?
 [ -s "$work/hunt.txt" ] || exit 1
 echo "The program plays the hunt again on the GL device ($(grep -c . "$work/hunt.txt") inputs):"
-build-hunt/bin/tarnwold -project build-hunt/bin/data --exec "0:set r_device mesa" --exec-file "$work/hunt.txt" \
-    </dev/null 2>&1 | grep -E "screen shot|parts hit|frames run|\[error\]" || true
-echo "The screenshots are the newest tarnwold_*.png in" \
-     "\"${XDG_DOCUMENTS_DIR:-$HOME/Documents}/Tarnwold 3/screenshots\", in the order aim, shot, carcass, score window."
+# The replay runs in a home folder of its own, as the driver's play did: the exec file's settings
+# (its frame-0 "set g_bullet_time 0") and the new hunter it makes stay out of the player's
+# configuration and profiles. Its screenshots are then copied into the player's screenshots folder.
+mkdir -p "$work/replay"
+XDG_DOCUMENTS_DIR="$work/replay" build-hunt/bin/tarnwold -project build-hunt/bin/data --exec "0:set r_device mesa" \
+    --exec-file "$work/hunt.txt" </dev/null 2>&1 | grep -E "screen shot|parts hit|frames run|\[error\]" || true
+shots="${XDG_DOCUMENTS_DIR:-$HOME/Documents}/Tarnwold 3/screenshots"
+mkdir -p "$shots"
+for f in "$work/replay/Tarnwold 3/screenshots"/tarnwold_*.png; do
+  [ -e "$f" ] || continue
+  n=0
+  while [ -e "$shots/$(printf 'tarnwold_%05d.png' "$n")" ]; do n=$((n + 1)); done
+  cp "$f" "$shots/$(printf 'tarnwold_%05d.png' "$n")"
+done
+echo "The screenshots are the newest tarnwold_*.png in \"$shots\", in the order aim, shot, carcass, score window."
 exit "$status"
