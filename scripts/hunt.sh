@@ -10,8 +10,9 @@
 # status is 1 when a step did not come about in the driver's play (the step is named; the
 # pictures of the steps before it are still taken), when the program's replay lacks a line of a
 # step the driver saw (hunt.txt.steps: the worlds, the animals, the hit and the parts it crossed;
-# each missing line is named), or when the replay made fewer than four pictures; 0
-# when every step came about in both.
+# each missing line is named), or when a hunt's replay made fewer than four pictures; 0 when every
+# step came about in both. Its arguments go to hunt_play: "bow" hunts with the bow, "quad" or
+# "horse" (and an area, "demo_hunt" unless named) ride that vehicle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -22,27 +23,41 @@ work=$(mktemp -d /tmp/tarnwold-hunt-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/driver"
 status=0
-XDG_DOCUMENTS_DIR="$work/driver" build-hunt/bin/hunt_play "$work/hunt.txt" || status=$?
+XDG_DOCUMENTS_DIR="$work/driver" build-hunt/bin/hunt_play "$work/hunt.txt" "$@" || status=$?
 [ -s "$work/hunt.txt" ] || exit 1
 echo "The program plays the hunt again on the GL device ($(grep -c . "$work/hunt.txt") inputs):"
-build-hunt/bin/tarnwold -project build-hunt/bin/data --exec "0:set r_device mesa" --exec-file "$work/hunt.txt" \
-    </dev/null >"$work/replay.log" 2>&1 || true
+# The replay runs in a home folder of its own, as the driver's play did: the exec file's settings
+# (its frame-0 "set g_bullet_time 0") and the new hunter it makes stay out of the player's
+# configuration and profiles. Its screenshots are then copied into the player's screenshots folder.
+mkdir -p "$work/replay"
+XDG_DOCUMENTS_DIR="$work/replay" build-hunt/bin/tarnwold -project build-hunt/bin/data --exec "0:set r_device mesa" \
+    --exec-file "$work/hunt.txt" </dev/null >"$work/replay.log" 2>&1 || true
 grep -E "screen shot|parts hit|frames run|\[error\]" "$work/replay.log" || true
-while IFS= read -r step; do
-    if ! grep -Fxq -- "$step" "$work/replay.log"; then
-        echo "hunt.sh: the replay lacks the driver's step: $step" >&2
+if [ -f "$work/hunt.txt.steps" ]; then
+    while IFS= read -r step; do
+        if ! grep -Fxq -- "$step" "$work/replay.log"; then
+            echo "hunt.sh: the replay lacks the driver's step: $step" >&2
+            status=1
+        fi
+    done <"$work/hunt.txt.steps"
+fi
+made=("$work/replay/Tarnwold 3/screenshots"/tarnwold_*.png)
+[ -e "${made[0]}" ] || made=()
+case "${1:-}" in
+quad|horse) ;;
+*)
+    if [ "${#made[@]}" -lt 4 ]; then
+        echo "hunt.sh: the replay made ${#made[@]} pictures, not the four of aim, shot, carcass and score window" >&2
         status=1
     fi
-done <"$work/hunt.txt.steps"
-shots="${XDG_DOCUMENTS_DIR:-$HOME/Documents}/Tarnwold 3"
-pictures=0
-while IFS= read -r made; do
-    [ -s "$shots${made#*screen shot: }" ] && pictures=$((pictures + 1))
-done < <(grep -o "screen shot: .*" "$work/replay.log" || true)
-if [ "$pictures" -lt 4 ]; then
-    echo "hunt.sh: the replay made $pictures pictures, not the four of aim, shot, carcass and score window" >&2
-    status=1
-fi
-echo "The screenshots are the newest tarnwold_*.png in \"$shots/screenshots\", in the order aim, shot, carcass," \
-     "score window."
+    ;;
+esac
+shots="${XDG_DOCUMENTS_DIR:-$HOME/Documents}/Tarnwold 3/screenshots"
+mkdir -p "$shots"
+for f in "${made[@]}"; do
+  n=0
+  while [ -e "$shots/$(printf 'tarnwold_%05d.png' "$n")" ]; do n=$((n + 1)); done
+  cp "$f" "$shots/$(printf 'tarnwold_%05d.png' "$n")"
+done
+echo "The screenshots are the newest tarnwold_*.png in \"$shots\", in the order aim, shot, carcass, score window."
 exit "$status"

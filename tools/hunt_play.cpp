@@ -1,8 +1,13 @@
-// hunt_play: plays the demo mission's hunt with the testkit's hunt driver (platform/testkit/
-// hunt_driver.h) in-process on the recording device, as scripts/hunt.sh asks it: from the main
-// menu to the stag, the shot of the rifle or the bow, the carcass, the score window and the quit,
-// with "screenshot" given at the aim, just after the shot, beside the carcass and on the score
-// window.
+// hunt_play: plays with the testkit's drivers in-process on the recording device, as
+// scripts/hunt.sh asks it, through the host's input alone.
+//   rifle, bow: the demo mission's hunt with the hunt driver (platform/testkit/hunt_driver.h): from
+//     the main menu to the stag, the shot of the rifle or the bow, the carcass, the score window
+//     and the quit, with "screenshot" given at the aim, just after the shot, beside the carcass
+//     and on the score window.
+//   quad, horse: a ride with the move driver (platform/testkit/move_driver.h) in a hunt area
+//     ("demo_hunt" unless named): the walk to the vehicle, Enter, 5 s forward (the horse
+//     galloping; headed for the area's middle), a turn left and one right, the brake, and Enter once it stands; "screenshot"
+//     is given on the vehicle and after the ride.
 // Every console text it gave goes to the exec file named on its command line (FRAME:TEXT lines,
 // docs/formats/exec_file.md, ending with a "quit"), which the program plays again with
 // --exec-file; the lines of the game's messages that mark the steps it saw go beside it, to
@@ -10,6 +15,7 @@
 // and exits with 0 when every step came about, 1 when one did not (named on the error output), 2 on a bad command line.
 //
 //   hunt_play <exec file to write> [rifle|bow]     (the rifle when not named)
+//   hunt_play <exec file to write> quad|horse [AREA [SECONDS]]   (the forward ride, 5 s unless named)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +23,47 @@
 
 #include "platform/host/host.h"
 #include "platform/testkit/hunt_driver.h"
+#include "platform/testkit/move_driver.h"
+
+namespace {
+
+bool write_script(const hunt_driver_t& driver, const char* path)
+{
+    std::string script = driver.script();
+    if (script.find(":quit\n") == std::string::npos) script += std::to_string(driver.frame() + 1) + ":quit\n";
+    FILE* out = std::fopen(path, "w");
+    if (!out || std::fputs(script.c_str(), out) < 0 || std::fclose(out) != 0) {
+        std::fprintf(stderr, "hunt_play: cannot write %s\n", path);
+        return false;
+    }
+    std::printf("exec file: %s (%ld frames)\n", path, driver.frame());
+    return true;
+}
+
+int play_ride(const char* path, const char* class_name, const char* area, f32 seconds)
+{
+    hunt_driver_t driver;
+    move_driver_t mover(&driver);
+    ride_report_t r;
+    bool played = mover.start_area(area);
+    if (played) {
+        driver.run(30);
+        played = mover.ride(class_name, &r, seconds);
+        driver.give("screenshot");
+        driver.run(2);
+    }
+    std::printf("%s in %s: ridden %.0f units in %.0f s (the camera %.0f), the camera %.0f degrees off the way; "
+                "turned %.1f degrees left and %.1f right; %.0f units/s before the brake, %.0f after; %s\n",
+                class_name, area, static_cast<double>(r.ridden), static_cast<double>(seconds), static_cast<double>(r.camera_moved),
+                static_cast<double>(r.ahead_error), static_cast<double>(r.left_turn), static_cast<double>(r.right_turn),
+                static_cast<double>(r.speed_before_brake), static_cast<double>(r.speed_after_brake),
+                r.off ? "got off" : "still on");
+    const bool written = write_script(driver, path);
+    if (!played) std::fprintf(stderr, "hunt_play: the step \"%s\" did not come about\n", mover.failure.c_str());
+    return played && written ? 0 : 1;
+}
+
+}  // namespace
 
 // The lines of the driver's run that mark its steps: the worlds' starts and ends, the animals
 // created and the hit with each part the shot crossed. (The pictures are numbered after those
@@ -25,22 +72,27 @@ const char* const step_markers[] = {"game world ", "animals created", "parts hit
 
 int main(int argc, char** argv)
 {
-    const bool bow = argc == 3 && std::strcmp(argv[2], "bow") == 0;
-    if (argc < 2 || argc > 3 || (argc == 3 && !bow && std::strcmp(argv[2], "rifle") != 0)) {
-        std::fprintf(stderr, "usage: hunt_play <exec file to write> [rifle|bow]\n");
+    const char* mode = argc >= 3 ? argv[2] : "rifle";
+    const bool ride = std::strcmp(mode, "quad") == 0 || std::strcmp(mode, "horse") == 0;
+    const bool bow = std::strcmp(mode, "bow") == 0;
+    if (argc < 2 || argc > (ride ? 5 : 3) || (!ride && !bow && std::strcmp(mode, "rifle") != 0)) {
+        std::fprintf(stderr, "usage: hunt_play <exec file to write> [rifle|bow] | hunt_play <exec file to write> quad|horse [AREA [SECONDS]]\n");
         return 2;
     }
     host_messages_echo(false);
+    if (ride) {
+        const f32 seconds = argc == 5 ? static_cast<f32>(std::atof(argv[4])) : 5.0f;
+        if (!(seconds > 0.0f && seconds <= 600.0f)) {
+            std::fprintf(stderr, "hunt_play: \"%s\" is no ride time (seconds, up to 600)\n", argv[4]);
+            return 2;
+        }
+        return play_ride(argv[1], std::strcmp(mode, "quad") == 0 ? "actors.atv" : "actors.horse", argc >= 4 ? argv[3] : "demo_hunt",
+                         seconds);
+    }
     hunt_driver_t driver;
     hunt_report_t r;
     const bool played = driver.play_demo_stag(&r, true, hunt_until_t::score, bow ? hunt_weapon_t::bow : hunt_weapon_t::rifle);
-    std::string script = driver.script();
-    if (script.find(":quit\n") == std::string::npos) script += std::to_string(driver.frame() + 1) + ":quit\n";
-    FILE* out = std::fopen(argv[1], "w");
-    if (!out || std::fputs(script.c_str(), out) < 0 || std::fclose(out) != 0) {
-        std::fprintf(stderr, "hunt_play: cannot write %s\n", argv[1]);
-        return 1;
-    }
+    if (!write_script(driver, argv[1])) return 1;
     std::printf("shot in frame %ld with weapon kind %d at \"%s\": %d shot(s), hit code %d, hit parts 0x%x, level result %d\n",
                 r.shot_frame, r.weapon_kind, r.aimed_part.c_str(), r.shots, r.hit_code, r.zones, r.result_after_shot);
     std::printf("kill: by the hit %s, zone \"%s\", shot by \"%s\" from %.0f units; blood marks %u before, %u after\n",
@@ -69,7 +121,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "hunt_play: cannot write %s\n", steps_path.c_str());
         return 1;
     }
-    std::printf("exec file: %s (%ld frames), its steps in %s\n", argv[1], driver.frame(), steps_path.c_str());
+    std::printf("its steps in %s\n", steps_path.c_str());
     if (!played) {
         std::fprintf(stderr, "hunt_play: the step \"%s\" did not come about\n", driver.failure.c_str());
         return 1;

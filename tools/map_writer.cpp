@@ -595,6 +595,37 @@ map_source_t map_rolling_source(uint32_t width, uint32_t depth, float spacing)
 
 namespace {
 
+constexpr uint32_t valley_rim_band = 6;       // samples of the valleys' rim
+constexpr float valley_rim_height = 1200.0f;  // units the rim rises to at the edge
+constexpr uint32_t wide_rim_band = 3;         // samples of the wide valley's rim (80 apart)
+constexpr uint32_t range_rim_band = 4;        // samples of the range's bank
+constexpr float range_rim_height = 600.0f;
+
+// Raises the outer band of samples of a height field into a rim that no walker climbs: a sample
+// d samples in from the nearest edge (d < band) rises by height x ((band - d) / band)^2. The first
+// raised step is gentle and the ones outside it are steeper than the mover's slope limit (0.7), so
+// the hunter, the vehicles and the animals' navigation keep inside, on the ground that is drawn,
+// with the rim standing against the sky beyond them.
+void raise_rim(map_source_t* s, uint32_t band, float height)
+{
+    for (uint32_t j = 0; j < s->depth; ++j)
+        for (uint32_t i = 0; i < s->width; ++i) {
+            const uint32_t d = std::min(std::min(i, j), std::min(s->width - 1 - i, s->depth - 1 - j));
+            if (d >= band) continue;
+            const float t = static_cast<float>(band - d) / static_cast<float>(band);
+            s->heights[size_t{j} * s->width + i] += height * t * t;
+        }
+}
+
+// The valleys' matters: grass (1) on the low ground, dirt (2) where a quad's first corner stands
+// above 70 (the hilltops and the rim; the player start at height 58 stands on grass).
+void hunt_matters(map_source_t* s)
+{
+    s->quad_matters.resize(size_t{128} * 128);
+    for (uint32_t j = 0; j < 128; ++j)
+        for (uint32_t i = 0; i < 128; ++i) s->quad_matters[size_t{j} * 128 + i] = s->heights[size_t{j} * 129 + i] > 70.0f ? 2 : 1;
+}
+
 // A flat ground of 17 x 17 samples 50 units apart (800 units square), cut into 2 x 2 chunks.
 map_source_t flat_test_ground()
 {
@@ -625,24 +656,26 @@ bool map_named_source(const std::string& name, map_source_t* s)
     }
     if (name == "hunt") {
         // The rolling field of the demo map, 40 units between samples and ten times as high:
-        // hills of some 70 units over 1700, slopes below 0.1.
+        // hills of some 70 units over 1700, slopes below 0.1. The rim: six samples (240 units)
+        // rising 1200 to the edge, steeper than can be walked after its first step; the starts
+        // and the mission's ground lie far inside it.
         *s = map_rolling_source(129, 129, 40.0f);
         for (float& h : s->heights) h *= 10.0f;
+        raise_rim(s, valley_rim_band, valley_rim_height);
+        hunt_matters(s);
         s->cell_size = 1024;
-        // Grass (1) on the low ground, dirt (2) where a quad's first corner stands above 70 (the
-        // hilltops; the player start at height 58 stands on grass).
-        s->quad_matters.resize(size_t{128} * 128);
-        for (uint32_t j = 0; j < 128; ++j)
-            for (uint32_t i = 0; i < 128; ++i) s->quad_matters[size_t{j} * 128 + i] = s->heights[size_t{j} * 129 + i] > 70.0f ? 2 : 1;
         return true;
     }
     if (name == "wide") {
         // The valley's field stretched to 80 units between samples: 10240 units square, room for
         // herds beyond the free hunt's least distance from the hunter. The same samples and
         // triangles as "hunt", and sectors twice as wide, so it loads at the same cost; the same
-        // matters on the same samples.
-        if (!map_named_source("hunt", s)) return false;
-        s->spacing = 80.0f;
+        // matters on the same samples. Its rim takes the outer three samples (240 units), so that
+        // the starts, 640 units in from the edges, stand 400 units from its foot.
+        *s = map_rolling_source(129, 129, 80.0f);
+        for (float& h : s->heights) h *= 10.0f;
+        raise_rim(s, wide_rim_band, valley_rim_height);
+        hunt_matters(s);
         s->cell_size = 2048;
         return true;
     }
@@ -684,6 +717,9 @@ bool map_named_source(const std::string& name, map_source_t* s)
         s->depth = 121;
         s->spacing = 50.0f;
         s->heights.assign(size_t{s->width} * s->depth, 0.0f);
+        // A bank round the range, four samples (200 units) rising 600 to the edge: the hunter
+        // behind the bench and on the lanes stays on the range's ground.
+        raise_rim(s, range_rim_band, range_rim_height);
         s->cell_size = 1024;
         s->quad_matters.assign(size_t{40} * 120, 1);
         for (uint32_t j = 6; j < 110; ++j)

@@ -68,7 +68,9 @@ bool map_read_source(const std::string& text, map_source_t* source, std::string*
 map_source_t map_rolling_source(uint32_t width, uint32_t depth, float spacing);
 // The builder's named sources, in world units: "hunt" (the demo valley of the hunt area, 5120
 // units square, grass (matter 1) on the low ground and dirt (matter 2) on the hilltops above
-// 70), "menu" (the front end's valley behind the menus, 7680 units square: a flat clearing at
+// 70 and on the rim along its edges, which rises 1200 over its outer 240 units, too steep to
+// walk up after its first step; "wide" is the same field 10240 units square, its rim as high
+// over the outer 240 units), "menu" (the front end's valley behind the menus, 7680 units square: a flat clearing at
 // y 0 with mountains to the north and hills to the sides) and the walking-test grounds "two_matters", "steep" and "room" (800 units
 // square, flat at y 0 where not said otherwise), "trophy_room" (the same floor walled in, with
 // two plinths 20 high centred on (300, 400) and (500, 400)), "wet" (a pond in a basin of the

@@ -114,9 +114,9 @@ constexpr int part_count = static_cast<int>(sizeof parts / sizeof parts[0]);
 
 }  // namespace
 
-// Forward is -z. Walking covers 75 units (1.5 m) a second, running about 180, crouching 40 and
-// crawling 20, the pushes of the movement keys coming on top; idles, death and the vehicle
-// behaviours stay on the spot.
+// Forward is -z. Walking covers 75 units (1.5 m) a second, running about 180, crouching 40,
+// crawling 20 and side-stepping 60, the pushes of the movement keys coming on top; idles, death
+// and the vehicle behaviours stay on the spot.
 const psx_hunter_behavior_t psx_hunter_behaviors[] = {
     {"walk", 0, -1, {0, 0, -75}, 1.0f, 2},
     {"walk1", 0, -1, {0, 0, -70}, 1.1f, 2},
@@ -132,8 +132,8 @@ const psx_hunter_behavior_t psx_hunter_behaviors[] = {
     {"crouch_idle", 1, -1, {0, 0, 0}, 1.0f, 0},
     {"crawl", 2, -1, {0, 0, -20}, 1.5f, 2},
     {"crawl_idle", 2, -1, {0, 0, 0}, 1.0f, 0},
-    {"strafe_left", 0, -1, {-50, 0, 0}, 1.0f, 2},
-    {"strafe_right", 0, -1, {50, 0, 0}, 1.0f, 2},
+    {"strafe_left", 0, -1, {-60, 0, 0}, 1.0f, 2},
+    {"strafe_right", 0, -1, {60, 0, 0}, 1.0f, 2},
     {"run_strafe_left", 0, -1, {-120, 0, 0}, 0.7f, 2},
     {"run_strafe_right", 0, -1, {120, 0, 0}, 0.7f, 2},
     {"death", 0, 3, {0, 0, 0}, 1.5f, 0},

@@ -306,6 +306,7 @@ void hunter_t::handler()
     touch_timer -= dt;
     run_glimpse(dt);
     if (!b->scene_ready) return;
+    check_floor();
     if (death_requested) die();
     if (view_mode == hunter_view_external) {
         const auto approach = [dt](f32* value, f32 target) {
@@ -345,6 +346,16 @@ void hunter_t::handler()
     update_eye();
     if (body_model) pba_inst_update(body_model, dt);
     if (!free_flight) follow_root_motion();
+}
+
+// A hunter on foot who has gone through the level's ground or over its edge would fall for ever
+// and never meet the contact that ends a fall: once he is more than hunter_below_floor under the
+// lowest ground of the map, the fall ends as a fatal fall does.
+void hunter_t::check_floor()
+{
+    if (is_dead() || vehicle || free_flight || view_mode == hunter_view_utility) return;
+    f32 lowest = 0.0f;
+    if (hunter_level_floor(this, &lowest) && position.y < lowest - hunter_below_floor) death_requested = 1;
 }
 
 void hunter_t::follow_root_motion()

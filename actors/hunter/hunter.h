@@ -379,6 +379,8 @@ private:
     void run_view_transition(f32 dt);
     void run_voices(f32 dt);
     void follow_root_motion();
+    // Ends the fall of a hunter who dropped far below the level's lowest ground (a fatal fall).
+    void check_floor();
     void step_spin();
     void finish_spin(game_bridge_t* b);
     void start_glimpse();

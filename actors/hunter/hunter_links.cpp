@@ -25,6 +25,19 @@ stimulus_source_t* carcass_of(entity_base_t* owner)
 
 }  // namespace
 
+bool hunter_level_floor(const hunter_t* h, f32* lowest)
+{
+    game_bridge_t* b = game_world_bridge(h->proc);
+    c_item_t* map_item = b ? b->get(slot_map_script) : nullptr;
+    auto* map = static_cast<entity_base_t*>(cache_item_lock(map_item));
+    if (!map) return false;
+    vec3 min, max;
+    const bool known = world_map_get_bounds(map, &min, &max);
+    cache_item_unlock(map_item);
+    if (known) *lowest = min.y;
+    return known;
+}
+
 void hunter_drop_grass(hunter_t* h)
 {
     slot_lock_t<env_grass_t> grass(h, slot_grass);

@@ -11,6 +11,9 @@ struct c_item_t;
 class def_obj_t;
 class hunter_t;
 
+// The height of the level's lowest ground (the map's collision bounds); false when the level has
+// no map with collision.
+bool hunter_level_floor(const hunter_t* h, f32* lowest);
 // Drops every block of the level's grass, so that they grow again around the dead hunter.
 void hunter_drop_grass(hunter_t* h);
 void hunter_add_marker(hunter_t* h, const vec3& at, const char* icon, u8 group);

@@ -91,6 +91,7 @@ constexpr f32 hunter_inertia_box = 10.0f;     // edge of the box whose inertia t
 constexpr f32 hunter_mover_advance = 31.5f;   // the smaller of 45 and 35, times 0.9
 constexpr f32 hunter_gravity = 490.5f;        // world units per s^2
 constexpr f32 hunter_fatal_fall = -750.0f;    // vertical world units per s that kill on contact
+constexpr f32 hunter_below_floor = 500.0f;    // units under the level's lowest ground that end a fall
 constexpr f32 hunter_slide_time = 0.5f;       // s
 constexpr f32 hunter_slide_push = 50.0f;
 constexpr f32 hunter_touch_pause = 0.5f;      // s between touch sounds

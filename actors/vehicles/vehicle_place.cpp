@@ -27,6 +27,24 @@ vec3 struck_normal(const cd_hit_t* hit)
     return hit->normal;
 }
 
+// Whether the column over the footprint of geom (its local bounds along x and z, turned by q)
+// from vehicle_room_floor to vehicle_room_floor + vehicle_room_height above the spot is free of
+// the things the drop sweep lands on. A column that cannot be built counts as taken.
+bool room_above(physproc* proc, cd_geo_t* geom, const vec3& spot, const quat_t& q)
+{
+    const cd_bvnode_t* bounds = geom->get_bbox();
+    const vec3 size(bounds->max[0] - bounds->min[0], vehicle_room_height, bounds->max[2] - bounds->min[2]);
+    cd_geo_box_t* column = cd_geo_box_t::build(&size, nullptr, -1, -1);
+    if (!column) return false;
+    phys_motion_t at;
+    at.position = spot + vec3(0.0f, vehicle_room_floor + vehicle_room_height * 0.5f, 0.0f);
+    at.orientation = q;
+    const cd_filter_t filter{&cd_filter_by_mode, vehicle_drop_filter_mode};
+    const bool free = phys_test_overlap(proc, &at, column, &filter);
+    (void)column->release(1);
+    return free;
+}
+
 }  // namespace
 
 bool vehicle_ground_accepts(const cd_hit_t* hit)
@@ -56,7 +74,9 @@ bool vehicle_find_spot(physproc* proc, cd_geo_t* geom, const vec3* hunter, f32 y
         to.orientation = q;
         const cd_hit_t* hit = phys_move_geom(proc, &from, &to, geom, vehicle_drop_advance, 0.0f, &filter, &reached);
         if (!vehicle_ground_accepts(hit)) continue;
-        out->position = hit->point + vec3(0.0f, vehicle_drop_lift, 0.0f);
+        const vec3 ground = hit->point;   // the hit record is the processor's, reused by the next query
+        if (!room_above(proc, geom, ground, q)) continue;
+        out->position = ground + vec3(0.0f, vehicle_drop_lift, 0.0f);
         out->yaw = turn;
         return true;
     }

@@ -20,6 +20,8 @@ constexpr f32 vehicle_drop_min_normal_y = 0.7f;    // steeper ground is refused
 constexpr f32 vehicle_drop_lift = 7.5000005f;      // the vehicle stands this far above the hit
 constexpr i32 vehicle_drop_tries = 18;             // candidate spots around the ring
 constexpr f32 vehicle_drop_step = 20.0f;           // degrees between candidates
+constexpr f32 vehicle_room_floor = 30.0f;          // the room test's column: from this far above the hit
+constexpr f32 vehicle_room_height = 170.0f;        // and this tall, over the vehicle's footprint
 
 // Where a vehicle is set down: position and heading.
 struct vehicle_spot_t {
@@ -35,7 +37,10 @@ struct vehicle_spot_t {
 [[nodiscard]] bool vehicle_ground_accepts(const cd_hit_t* hit);
 
 // Tries the ring of spots around hunter from yaw on (degrees): true with the first accepted
-// spot in out, false when none of the 18 is. geom is swept as it is shaped and turned; the
+// spot in out, false when none of the 18 is. A spot is accepted when its ground carries a
+// vehicle and the column over the vehicle's footprint above it is free of what the drop lands
+// on (a tree's collision, a rock, a roof): the sweep does not see what it starts inside, and a
+// vehicle set down in a trunk could neither be driven nor left. geom is swept as it is shaped and turned; the
 // processor's own copy of it is not touched.
 [[nodiscard]] bool vehicle_find_spot(physproc* proc, cd_geo_t* geom, const vec3* hunter, f32 yaw,
                                      vehicle_spot_t* out);

@@ -56,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/gfx_devices.h"
 #include "platform/host/host.h"
 #include "platform/host/input.h"
 #include "tolv/ui_window.h"
@@ -377,11 +378,26 @@ void ui_command()
     else (void)ui_whide(window);
 }
 
+// viewpos: one line "viewpos X Y Z PITCH YAW ROLL", the camera of the last frame that drew a
+// world (position in world units, angles in degrees), so that a script or a person can tell
+// where the view stands.
+void viewpos_command()
+{
+    f32 v[6];
+    if (!host_gfx_view_position(v)) {
+        tw_warning("[console] viewpos: no frame has drawn a world yet");
+        return;
+    }
+    tw_message("viewpos %.1f %.1f %.1f %.1f %.1f %.1f", static_cast<f64>(v[0]), static_cast<f64>(v[1]),
+               static_cast<f64>(v[2]), static_cast<f64>(v[3]), static_cast<f64>(v[4]), static_cast<f64>(v[5]));
+}
+
 cmd_t host_commands[] = {
     {"set", &set_command, {nullptr, nullptr}},
     {"exec", &exec_command, {nullptr, nullptr}},
     {"echo", &echo_command, {nullptr, nullptr}},
     {"ui", &ui_command, {nullptr, nullptr}},
+    {"viewpos", &viewpos_command, {nullptr, nullptr}},
 };
 
 // The host's commands are registered when the host library loads, for a program that uses the

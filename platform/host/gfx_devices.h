@@ -110,6 +110,11 @@ TOLV_API void host_gfx_fbuffer_label(const gfx_fbuffer_t* fbuffer, char* out, si
 // to the call log too. A drawable's context is labelled "dr<n>" in it.
 TOLV_API void host_gfx_frame_reset();
 TOLV_API i32 host_gfx_frames();                 // gfx_end_frame calls since the last reset
+// The camera of the last frame that drew a world: the last view matrix a frame loaded into the
+// window's context outside a UI view's 3D pass. Fills out[6] with the position (x, y, z) and the
+// angles (pitch, yaw, roll in degrees, as quat_t::get_ypr gives them); false while no frame drew
+// one since the last reset. The console's "viewpos" prints it.
+TOLV_API bool host_gfx_view_position(f32* out);
 TOLV_API i32 host_gfx_live_drawables();
 // Statistics gfx_query answers until gfx_reset_stats: triangles and material changes drawn.
 TOLV_API u32 host_gfx_stat(i32 statistic);

@@ -46,6 +46,10 @@ struct frame_state_t {
     const u16* index_data = nullptr;            // its u16 indices, or null
     std::vector<host_gfx_mesh_t> meshes;        // triangle draws with positions since the clear
     bool in_scene = false;                      // a UI view renders its 3D pass
+    f32 frame_view[16] = {};                    // the window's last view matrix in this frame
+    bool frame_view_set = false;
+    f32 drawn_view[16] = {};                    // that of the last frame that loaded one
+    bool drawn_view_set = false;
 };
 frame_state_t state;
 
@@ -167,6 +171,20 @@ u32 host_gfx_stat(i32 statistic)
     return 0;
 }
 
+bool host_gfx_view_position(f32* out)
+{
+    if (!state.drawn_view_set) return false;
+    mat4 m;
+    std::memcpy(&m.m[0][0], state.drawn_view, sizeof state.drawn_view);
+    placement_t at{};
+    placement_from_matrix(&m, &at);
+    vec3 angles;
+    at.rotation.get_ypr(&angles);
+    const f32 values[6] = {at.position.x, at.position.y, at.position.z, angles.x, angles.y, angles.z};
+    std::memcpy(out, values, sizeof values);
+    return true;
+}
+
 i32 host_gfx_find_call(const char* prefix, i32 from)
 {
     // strncmp stops at the end of a call shorter than the prefix.
@@ -188,6 +206,11 @@ void tw_gfx_end_frame(gfx_device_t* device)
 {
     if (state.in_frame > 0) --state.in_frame;
     ++state.frames;
+    if (state.frame_view_set) {
+        std::memcpy(state.drawn_view, state.frame_view, sizeof state.drawn_view);
+        state.drawn_view_set = true;
+        state.frame_view_set = false;
+    }
     host_gfx_record("gfx_end_frame(%s)", device ? device->name : "0");
 }
 
@@ -494,6 +517,12 @@ void tw_gfx_matrix_load(gfx_fbuffer_t* context, i32 matrix, const f32* values)
 {
     if (!values) return;
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->matrix_load(matrix, values);
+    // The world's camera: the sky's rotation-only load comes first, the scene's camera last; the
+    // reflection cube's faces go to drawables and the UI's previews load theirs inside a pass.
+    if (matrix == gfx_matrix_view && !state.in_scene && !find_drawable(context)) {
+        std::memcpy(state.frame_view, values, sizeof state.frame_view);
+        state.frame_view_set = true;
+    }
     if (!host_gfx_logs_matrix_axes()) {
         host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f)", logged_label(context).text, matrix, values[12],
                         values[13], values[14]);

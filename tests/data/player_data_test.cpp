@@ -235,8 +235,8 @@ struct travel_case_t {
 };
 const travel_case_t travel_cases[] = {
     {"walk", 1.0f, 0, -75, 80, 100, 2},          {"run", 0.7f, 0, -180, 80, 100, 2},
-    {"backwalk", 1.2f, 0, 50, 80, 100, 2},       {"strafe_left", 1.0f, -50, 0, 80, 100, 2},
-    {"strafe_right", 1.0f, 50, 0, 80, 100, 2},   {"run_strafe_right", 0.7f, 120, 0, 80, 100, 2},
+    {"backwalk", 1.2f, 0, 50, 80, 100, 2},       {"strafe_left", 1.0f, -60, 0, 80, 100, 2},
+    {"strafe_right", 1.0f, 60, 0, 80, 100, 2},   {"run_strafe_right", 0.7f, 120, 0, 80, 100, 2},
     {"stand", 1.0f, 0, 0, 85, 95, 0},            {"crouch", 1.2f, 0, -40, 55, 75, 2},
     {"crouch_idle", 1.0f, 0, 0, 55, 75, 0},      {"crouch_back", 1.2f, 0, 30, 55, 75, 2},
     {"crawl", 1.5f, 0, -20, -5, 35, 2},          {"crawl_idle", 1.0f, 0, 0, -5, 35, 0},

@@ -105,3 +105,28 @@ INSTANTIATE_TEST_SUITE_P(rates, hunter_move_rate_t, testing::ValuesIn(frame_rate
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+class hunter_off_the_map_t : public hunt_fixture_t {};
+
+// Beyond the level's edge there is no ground to land on and no contact to end the fall: once it
+// has carried the hunter 500 units under the lowest ground of the map (the flat map, at y 0),
+// it ends as a fatal fall. A fall of some 360 units does not yet.
+TEST_F(hunter_off_the_map_t, a_fall_far_below_the_lowest_ground_ends_in_death)
+{
+    hunter_t* h = start();
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(until_ready());
+    run_frames(10);
+    const vec3 beyond(-1000.0f, 50.0f, 1000.0f);
+    h->geom->set_position(&beyond);
+    run_frames(72);   // 1.2 s
+    EXPECT_FALSE(h->is_dead());
+    EXPECT_LT(h->position.y, -250.0f);
+    run_frames(120);
+    EXPECT_TRUE(h->is_dead());
+    EXPECT_GT(h->position.y, -2000.0f);   // it ended soon after it passed the mark
+}
+
+}  // namespace

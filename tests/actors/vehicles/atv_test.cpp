@@ -168,6 +168,28 @@ TEST_F(atv_fixture_t, the_same_draw_gives_the_same_spot)
     EXPECT_EQ(log_count_containing(msg_error, "cannot drop"), 0);
 }
 
+// A spot under something the drop sweep starts inside (the flat map's low roof, 90 to 200 up over
+// x and z 1400 to 1600, as a tree's collision would be) is passed over: the bike would stand in
+// it. Seen from (1500, 50, 1250), the ring's spots from yaw 0 (straight +z, (1500, 1500)) on lie
+// under the roof until the bike's footprint (72 x 106) clears it.
+TEST_F(atv_fixture_t, a_spot_under_a_roof_the_sweep_starts_in_is_passed_over)
+{
+    hunter_t* h = start_with_bike();
+    ASSERT_NE(h, nullptr);
+    atv_t* b = bike();
+    ASSERT_NE(b, nullptr);
+    game_world_t* w = game_world_of(b->proc);
+    ASSERT_NE(w, nullptr);
+    const vec3 hunter(1500.0f, 50.0f, 1250.0f);
+    vehicle_spot_t spot;
+    ASSERT_TRUE(vehicle_find_spot(w->physics(), b->geom, &hunter, 0.0f, &spot));
+    EXPECT_GE(spot.yaw, 40.0f);
+    EXPECT_NEAR(spot.position.y, 17.5f, 1.0f);   // on the ground, not on the roof
+    const bool under = spot.position.x > 1400.0f && spot.position.x < 1600.0f && spot.position.z > 1400.0f &&
+                       spot.position.z < 1600.0f;
+    EXPECT_FALSE(under) << spot.position.x << " " << spot.position.z;
+}
+
 // Ground that rises at 63 degrees from 150 units around the start: every spot of the ring lies
 // on the slope (normal y 0.45).
 class atv_steep_ring_t : public atv_fixture_t {

@@ -1,0 +1,349 @@
+#include "platform/testkit/move_driver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "actors/actors.h"
+#include "module/base/game_world.h"
+#include "module/module.h"
+#include "platform/host/host.h"
+#include "platform/testkit/hunt_driver.h"
+#include "platform/testkit/testkit.h"
+#include "rules/rules.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int frames_per_second = 60;    // the hunt driver's frames of 1/60 s
+constexpr int start_frames = 900;        // frames the map gets to load and spin
+constexpr int mount_frames = 240;        // frames a mount or a dismount gets to come about
+constexpr int walk_frames = 1800;        // frames the walk to a vehicle gets
+constexpr f32 quad_reach = 80.0f;        // units from the vehicle's middle the walk stops at
+constexpr f32 horse_reach = 95.0f;
+constexpr f32 behind_reach = 85.0f;      // units from the quad's middle a walk from behind stops at
+constexpr f32 steer_seconds = 1.5f;      // each turn
+constexpr f32 brake_seconds = 2.0f;
+constexpr f32 settle_seconds = 8.0f;     // the most a vehicle gets to come to a stop
+constexpr f32 stopped_speed = 30.0f;     // units per second a vehicle is let off at
+constexpr f32 radians = 3.14159265f / 180.0f;
+
+// An angle in degrees brought to (-180, 180].
+f32 wrap(f32 degrees)
+{
+    degrees = std::fmod(degrees, 360.0f);
+    if (degrees > 180.0f) degrees -= 360.0f;
+    if (degrees <= -180.0f) degrees += 360.0f;
+    return degrees;
+}
+
+int frames_of(f32 seconds)
+{
+    return static_cast<int>(seconds * static_cast<f32>(frames_per_second) + 0.5f);
+}
+
+// The yaw the vehicle heads (left positive, 0 along -z).
+f32 heading(const vehicle_t* v)
+{
+    vec3 angles;
+    v->get_orientation(&angles);
+    return angles.y;
+}
+
+vec3 where(const vehicle_t* v)
+{
+    vec3 p;
+    v->get_position(&p);
+    return p;
+}
+
+// The speed along the heading between two places a time apart (negative: backwards).
+f32 speed_along(const vec3& from, const vec3& to, f32 yaw, f32 seconds)
+{
+    const vec3 ahead(-std::sin(yaw * radians), 0.0f, -std::cos(yaw * radians));
+    const vec3 moved(to.x - from.x, 0.0f, to.z - from.z);
+    return moved.dot(ahead) / seconds;
+}
+
+f32 flat_distance(const vec3& a, const vec3& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+}
+
+}  // namespace
+
+std::string play_home(const std::string& name)
+{
+    const std::string home = std::filesystem::temp_directory_path().string() + "/" + name + "-" + std::to_string(getpid());
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    std::filesystem::create_directories(home, ec);
+    setenv("XDG_DOCUMENTS_DIR", home.c_str(), 1);
+    return home;
+}
+
+bool move_driver_t::failed(const char* step, const std::string& why)
+{
+    failure = why.empty() ? std::string(step) : std::string(step) + " (" + why + ")";
+    return false;
+}
+
+bool move_driver_t::start_area(const char* map)
+{
+    failure.clear();
+    // A running game starts the map anew; otherwise the boot's "menu" comes first, and the map
+    // is asked for once the main menu shows.
+    if (host_process_count() == 0) {
+        if (!d->boot()) return failed("boot", d->failure);
+        if (!d->run_until([] { return hunt_driver_t::window_shown("menu", "main"); }, start_frames))
+            return failed("the main menu");
+    }
+    const long asked = d->frame();
+    d->give(std::string("map ") + map);
+    d->run(2);
+    const bool ready = d->run_until(
+        [this, asked] {
+            const game_bridge_t* b = d->bridge();
+            const hunter_t* h = d->hunter();
+            return d->frame() > asked && b && b->scene_ready && h && h->spin_angle == hunter_spin_done;
+        },
+        start_frames);
+    if (!ready) return failed("the hunter's start", std::string("map ") + map);
+    d->run(10);
+    return true;
+}
+
+bool move_driver_t::viewpos(view_place_t* out)
+{
+    d->give("viewpos");
+    const std::vector<log_line_t> lines = log_lines();
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        f32 v[6];
+        if (std::sscanf(it->text.c_str(), "viewpos %f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6) {
+            out->position = vec3(v[0], v[1], v[2]);
+            out->angles = vec3(v[3], v[4], v[5]);
+            return true;
+        }
+        if (it->text.find("viewpos") != std::string::npos) break;
+    }
+    return false;
+}
+
+bool move_driver_t::hold(std::initializer_list<const char*> triggers, f32 seconds, view_place_t* before,
+                         view_place_t* after)
+{
+    if (before && !viewpos(before)) return failed("viewpos");
+    for (const char* t : triggers) d->give(std::string("in_press ") + t);
+    d->run(frames_of(seconds));
+    if (after && !viewpos(after)) return failed("viewpos");
+    for (const char* t : triggers) d->give(std::string("in_release ") + t);
+    d->run(1);
+    return true;
+}
+
+bool move_driver_t::face(f32 yaw)
+{
+    const hunter_t* h = d->hunter();
+    if (!h) return failed("the turn", "no hunter");
+    const vec3 eye = h->last_camera.position;
+    const vec3 point(eye.x - std::sin(yaw * radians) * 1000.0f, eye.y, eye.z - std::cos(yaw * radians) * 1000.0f);
+    if (!d->look_at(point, 2.0f, 240)) return failed("the turn", d->failure);
+    return true;
+}
+
+bool move_driver_t::map_bounds(vec3* min, vec3* max) const
+{
+    game_bridge_t* b = d->bridge();
+    c_item_t* item = b ? b->get(slot_map_script) : nullptr;
+    const auto* map = item ? static_cast<const entity_base_t*>(item->data) : nullptr;
+    return map && world_map_get_bounds(map, min, max);
+}
+
+bool move_driver_t::ground_under(const vec3& point, f32* height) const
+{
+    hunter_t* h = d->hunter();
+    game_world_t* world = h ? game_world_of(h->proc) : nullptr;
+    if (!world) return false;
+    const vec3 below(point.x, point.y - 100000.0f, point.z);
+    const cd_filter_t ground{&cd_filter_by_mode, 11};
+    const cd_hit_t* hit = phys_trace(world->physics(), &point, &below, &ground, nullptr, 0, 0);
+    if (!hit) return false;
+    *height = hit->point.y;
+    return true;
+}
+
+vehicle_t* move_driver_t::vehicle(const char* class_name) const
+{
+    const hunter_t* h = d->hunter();
+    const entity_base_t* e = h;
+    while (e && e->proc_prev) e = e->proc_prev;
+    for (; e; e = e->proc_next) {
+        auto* v = dynamic_cast<vehicle_t*>(const_cast<entity_base_t*>(e));
+        if (v && std::strcmp(v->get_class_name(), class_name) == 0) return v;
+    }
+    return nullptr;
+}
+
+bool move_driver_t::offered(const char* class_name) const
+{
+    level_ctrl_t* lc = d->level();
+    const auto* first = lc ? static_cast<const map_object_t*>(lc->map_objects.first()) : nullptr;
+    if (!first || !first->item || !(first->priority >= 0.0f)) return false;
+    auto* v = dynamic_cast<vehicle_t*>(static_cast<entity_base_t*>(first->item->data));
+    return v && std::strcmp(v->get_class_name(), class_name) == 0;
+}
+
+bool move_driver_t::walk_into(const char* class_name, f32* pushed, bool* offered_behind)
+{
+    failure.clear();
+    vehicle_t* v = vehicle(class_name);
+    if (!v) return failed("the vehicle", std::string("no ") + class_name + " in the world");
+    const vec3 at = where(v);
+    const f32 yaw = heading(v);
+    const vec3 behind = at + vec3(std::sin(yaw * radians), 0.0f, std::cos(yaw * radians)) * 200.0f;
+    // Round the vehicle, not through it: first out to its side, then behind it.
+    const vec3 side = at + vec3(-std::cos(yaw * radians), 0.0f, std::sin(yaw * radians)) * 200.0f;
+    const hunter_t* h = d->hunter();
+    if (!h) return failed("the hunter");
+    const f32 to_side = flat_distance(h->position, side), to_behind = flat_distance(h->position, behind);
+    if (to_side < to_behind && !d->walk_to(side, 30.0f, walk_frames)) return failed("the walk round the vehicle", d->failure);
+    if (!d->walk_to(behind, 30.0f, walk_frames)) return failed("the walk behind the vehicle", d->failure);
+    if (!d->look_at(vec3(at.x, h->last_camera.position.y, at.z), 2.0f, 240)) return failed("the look at the vehicle", d->failure);
+    // Up to it from behind, where it is offered; then on into it.
+    (void)d->walk_to(at, behind_reach, walk_frames / 4);
+    d->run(10);
+    *offered_behind = offered(class_name);
+    if (!hold({"W"}, 3.0f, nullptr, nullptr)) return false;
+    d->run(10);
+    *pushed = flat_distance(at, where(v));
+    return true;
+}
+
+bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_seconds)
+{
+    failure.clear();
+    const bool horse = std::strcmp(class_name, "actors.horse") == 0;
+    vehicle_t* v = vehicle(class_name);
+    if (!v) return failed("the vehicle", std::string("no ") + class_name + " in the world");
+
+    // The walk up to it, and Enter.
+    if (!d->walk_to(where(v), horse ? horse_reach : quad_reach, walk_frames)) return failed("the walk to the vehicle", d->failure);
+    d->run(20);
+    d->tap("ENTER");
+    if (!d->run_until([this] { const hunter_t* h = d->hunter(); return h && h->vehicle && h->vehicle_state == hunter_ride_on; },
+                      mount_frames))
+        return failed("the mount");
+    d->run(30);
+
+    // Forward: the vehicle and the camera go on over the ground, and the camera looks the way the
+    // vehicle goes. The rider keeps it headed for the middle of the area, as a person keeps to
+    // the open ground, steering when it heads more than 15 degrees off.
+    view_place_t start, end;
+    if (!viewpos(&start)) return failed("viewpos");
+    const vec3 from = where(v);
+    vec3 lo, hi;
+    const bool bounded = map_bounds(&lo, &hi);
+    const vec3 middle = (lo + hi) * 0.5f;
+    d->give("in_press W");
+    if (horse) d->give("in_press LSHIFT");
+    const char* steering = nullptr;
+    const int forward_frames = frames_of(forward_seconds);
+    const int camera_every = frames_of(0.5f);
+    const f32 open_ground = 0.4f * 0.5f * std::fmin(hi.x - lo.x, hi.z - lo.z);   // steered beyond this from the middle
+    vec3 late = from, before = from;
+    view_place_t seen = start;
+    for (int i = 0; i < forward_frames; ++i) {
+        const vec3 now = where(v);
+        r->ridden += flat_distance(before, now);
+        before = now;
+        if (i == forward_frames - frames_of(0.5f)) late = now;
+        if (i > 0 && i % camera_every == 0) {
+            view_place_t at;
+            if (!viewpos(&at)) return failed("viewpos");
+            r->camera_moved += flat_distance(seen.position, at.position);
+            seen = at;
+        }
+        const f32 want = std::atan2(-(middle.x - now.x), -(middle.z - now.z)) / radians;
+        // The last second straight on, where the camera's look is measured against the way gone.
+        const bool far = bounded && flat_distance(now, middle) > open_ground && i < forward_frames - frames_of(1.0f);
+        const f32 off = far ? wrap(want - heading(v)) : 0.0f;
+        const char* key = off > 15.0f ? "A" : (off < -15.0f ? "D" : nullptr);
+        if (key != steering) {
+            if (steering) d->give(std::string("in_release ") + steering);
+            if (key) d->give(std::string("in_press ") + key);
+            steering = key;
+        }
+        d->run(1);
+    }
+    if (!viewpos(&end)) return failed("viewpos");
+    r->camera_moved += flat_distance(seen.position, end.position);
+    r->ridden += flat_distance(before, where(v));
+    if (steering) d->give(std::string("in_release ") + steering);
+    d->give("in_release W");
+    if (horse) d->give("in_release LSHIFT");
+    d->run(1);
+    const vec3 went_to = where(v);
+    const f32 went = std::atan2(-(went_to.x - late.x), -(went_to.z - late.z)) / radians;
+    r->ahead_error = std::fabs(wrap(end.angles.y - went));
+    if (r->ridden < 500.0f || r->camera_moved < 500.0f) {
+        char why[96];
+        std::snprintf(why, sizeof why, "%.0f units ridden, the camera %.0f", static_cast<double>(r->ridden),
+                      static_cast<double>(r->camera_moved));
+        return failed("the ride forward", why);
+    }
+    if (r->ahead_error > 30.0f) {
+        char why[96];
+        std::snprintf(why, sizeof why, "the camera looks %.0f degrees off the way ridden", static_cast<double>(r->ahead_error));
+        return failed("the way ahead", why);
+    }
+
+    // Steering: the heading turns left with A, right with D, forward held.
+    const auto steer = [&](const char* key, f32* turned) {
+        const f32 before = heading(v);
+        const bool held = hold({"W", key}, steer_seconds, nullptr, nullptr);
+        *turned = wrap(heading(v) - before);
+        return held;
+    };
+    if (!steer("A", &r->left_turn)) return false;
+    if (!(r->left_turn > 10.0f)) return failed("the left turn", std::to_string(r->left_turn) + " degrees");
+    if (!steer("D", &r->right_turn)) return false;
+    if (!(r->right_turn < -10.0f)) return failed("the right turn", std::to_string(r->right_turn) + " degrees");
+
+    // The brake: forward once more, then S; the vehicle slows down or backs.
+    if (!hold({"W"}, 1.0f, nullptr, nullptr)) return false;
+    const int sample = frames_of(0.25f);
+    vec3 a = where(v);
+    d->run(sample);
+    r->speed_before_brake = speed_along(a, where(v), heading(v), 0.25f);
+    d->give("in_press S");
+    d->run(frames_of(brake_seconds) - sample);
+    a = where(v);
+    d->run(sample);
+    r->speed_after_brake = speed_along(a, where(v), heading(v), 0.25f);
+    d->give("in_release S");
+    d->run(1);
+    if (!(r->speed_after_brake < r->speed_before_brake * 0.5f)) {
+        char why[96];
+        std::snprintf(why, sizeof why, "%.0f units/s before, %.0f after", static_cast<double>(r->speed_before_brake),
+                      static_cast<double>(r->speed_after_brake));
+        return failed("the brake", why);
+    }
+
+    // Off, once it stands.
+    vec3 last = where(v);
+    for (int i = 0; i < frames_of(settle_seconds); i += 10) {
+        d->run(10);
+        const vec3 now = where(v);
+        const f32 speed = flat_distance(last, now) * static_cast<f32>(frames_per_second) / 10.0f;
+        last = now;
+        if (speed < stopped_speed) break;
+    }
+    d->run(30);
+    d->tap("ENTER");
+    r->off = d->run_until([this] { const hunter_t* h = d->hunter(); return h && !h->vehicle && !h->is_dead(); }, mount_frames);
+    if (!r->off) return failed("the dismount");
+    d->run(30);
+    return true;
+}

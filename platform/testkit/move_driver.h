@@ -1,0 +1,79 @@
+// A player who walks and rides in a hunt area through the host's input alone, on the hunt
+// driver's booted game: starts an area with the console's "map", holds the movement keys, walks up
+// to the quad bike or the horse, mounts it with "item_activate" (Enter), rides, steers, brakes and
+// gets off. Where the player stands it reads as a person does, from the console's "viewpos" (the
+// camera of the last drawn frame); the vehicles and the hunter it sees as the hunt driver does.
+// Every text it gives goes through the hunt driver, so its script is the exec file of the play.
+#pragma once
+
+#include <string>
+
+#include "tolv/types.h"
+#include "tolv/vmath.h"
+
+class hunt_driver_t;
+class vehicle_t;
+
+// A home folder of its own below the temporary folder, empty, made the game's
+// ($XDG_DOCUMENTS_DIR) for one play; its path.
+std::string play_home(const std::string& name);
+
+// The camera as "viewpos" prints it.
+struct view_place_t {
+    vec3 position;   // world units
+    vec3 angles;     // pitch, yaw, roll in degrees (yaw left positive, 0 looking along -z)
+};
+
+// What a ride reported, step by step (move_driver_t::ride).
+struct ride_report_t {
+    f32 ridden = 0.0f;         // units the vehicle went over the ground in the forward hold (its path)
+    f32 camera_moved = 0.0f;   // units the camera went in it ("viewpos" every 0.5 s)
+    f32 ahead_error = 0.0f;    // degrees between the camera's yaw and the way the vehicle went
+    f32 left_turn = 0.0f;      // degrees the heading turned while steering left (left positive)
+    f32 right_turn = 0.0f;     // and while steering right
+    f32 speed_before_brake = 0.0f;   // units per second along the heading before the brake
+    f32 speed_after_brake = 0.0f;    // and at its end (negative: backing)
+    bool off = false;          // the hunter stands on his feet again
+};
+
+class move_driver_t {
+public:
+    explicit move_driver_t(hunt_driver_t* driver) : d(driver) {}
+
+    // Starts the area's map with "map NAME", booting the game first when it does not run; true
+    // once the hunter takes the input (the loading spin over).
+    bool start_area(const char* map);
+    // Gives "viewpos" and reads the line it printed; false when none came.
+    bool viewpos(view_place_t* out);
+    // Presses the triggers, runs for seconds and lets them go (a frame later); the camera's place
+    // before and after, read with viewpos.
+    bool hold(std::initializer_list<const char*> triggers, f32 seconds, view_place_t* before, view_place_t* after);
+    // Turns the view by the mouse until it looks level at the yaw (degrees, left positive, 0
+    // along -z), within 2 degrees.
+    bool face(f32 yaw);
+    // The level's drawn ground: the map's bounds (x and z) and the ground's height under a point
+    // (a trace straight down from it); false when there is no map or no ground under it.
+    bool map_bounds(vec3* min, vec3* max) const;
+    bool ground_under(const vec3& point, f32* height) const;
+    // The vehicle of the class ("actors.atv", "actors.horse") in the running world, or null.
+    vehicle_t* vehicle(const char* class_name) const;
+    // Whether the level offers the vehicle to "item_activate" now (its prompt): the first of the
+    // level controller's usable things, with a priority not below 0.
+    bool offered(const char* class_name) const;
+    // Walks round to 200 units behind the parked vehicle, faces it and walks on into it for 3 s
+    // (W held): how far the vehicle was pushed (units over the ground) and whether it was
+    // offered at the end, standing behind it.
+    bool walk_into(const char* class_name, f32* pushed, bool* offered_behind);
+    // Walks up to the vehicle, mounts it, rides forward for the seconds (the horse galloping:
+    // Shift held too; headed for the middle of the area), steers left and right, brakes (S), and
+    // gets off when it has stopped. False with the step that did not come about in failure;
+    // report holds what was measured up to it.
+    bool ride(const char* class_name, ride_report_t* report, f32 forward_seconds = 5.0f);
+
+    std::string failure;   // the step that did not come about, with what was seen
+
+private:
+    // The step into failure with the reason in brackets; false.
+    bool failed(const char* step, const std::string& why = {});
+    hunt_driver_t* d;   // borrowed; boots and runs the game
+};

@@ -1,0 +1,139 @@
+// The hunter on foot in each hunt area of the data the build ships, played through the host's
+// input alone (the testkit's move driver) and measured where a person measures it, with the
+// console's "viewpos": from the area's player start W, S, A and D held 3 s each carry him at least
+// 150 units forward, back, left and right; Shift runs faster than the walk, and crouched and prone
+// he goes slower; and a run straight out from the start for 60 s in each of 8 directions ends on
+// the area's drawn ground, inside its edges, with the hunter alive.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "actors/actors.h"
+#include "platform/host/host.h"
+#include "platform/testkit/hunt_driver.h"
+#include "platform/testkit/move_driver.h"
+
+namespace {
+
+constexpr f32 radians = 3.14159265f / 180.0f;
+
+struct area_case_t {
+    const char* name;   // the area's map, as "map" takes it
+};
+
+const area_case_t area_cases[] = {{"demo_hunt"}, {"wide_hunt"}, {"tr"}};
+
+// The distance moved from a to b along the level direction of the yaw turned by more degrees.
+f32 moved_along(const view_place_t& a, const view_place_t& b, f32 more)
+{
+    const f32 yaw = (a.angles.y + more) * radians;
+    return (b.position.x - a.position.x) * -std::sin(yaw) + (b.position.z - a.position.z) * -std::cos(yaw);
+}
+
+f32 flat_moved(const view_place_t& a, const view_place_t& b)
+{
+    return std::hypot(b.position.x - a.position.x, b.position.z - a.position.z);
+}
+
+class hunter_play_t : public testing::TestWithParam<area_case_t> {
+protected:
+    void SetUp() override { home = play_home("tarnwold-walk"); }
+    void TearDown() override
+    {
+        (void)driver.quit();
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+    }
+
+    std::string home;
+    hunt_driver_t driver;
+    move_driver_t mover{&driver};
+};
+
+TEST_P(hunter_play_t, the_movement_keys_carry_the_hunter_each_way_and_posture_and_shift_set_the_pace)
+{
+    ASSERT_TRUE(mover.start_area(GetParam().name)) << mover.failure;
+    struct key_case_t {
+        const char* key;
+        f32 more;   // degrees from the view's yaw the key moves towards
+    };
+    // Backwards first: on the range the bench stands a step ahead of the start.
+    for (const key_case_t& k : {key_case_t{"S", 180.0f}, key_case_t{"W", 0.0f}, key_case_t{"A", 90.0f}, key_case_t{"D", -90.0f}}) {
+        SCOPED_TRACE(k.key);
+        view_place_t a, b;
+        ASSERT_TRUE(mover.hold({k.key}, 3.0f, &a, &b)) << mover.failure;
+        EXPECT_GE(moved_along(a, b, k.more), 150.0f) << "from " << a.position.x << " " << a.position.z << " to "
+                                                     << b.position.x << " " << b.position.z;
+        driver.run(20);
+    }
+    // The pace, 1.5 s each, forward and back by turns so that the hunter keeps near the start,
+    // turned to his left (on the range the bench stands ahead and the bank close behind):
+    // walking forward and back, running forward with Shift, crouched (F2) back, prone (F3) forward.
+    view_place_t a, b;
+    ASSERT_TRUE(mover.viewpos(&a));
+    ASSERT_TRUE(mover.face(a.angles.y + 90.0f)) << mover.failure;
+    const auto pace = [&](std::initializer_list<const char*> keys) {
+        EXPECT_TRUE(mover.hold(keys, 1.5f, &a, &b)) << mover.failure;
+        driver.run(20);
+        return flat_moved(a, b);
+    };
+    const f32 walk = pace({"W"});
+    const f32 walk_back = pace({"S"});
+    const f32 run = pace({"W", "LSHIFT"});
+    (void)pace({"S"});
+    (void)pace({"S"});
+    driver.tap("F2");
+    driver.run(90);
+    const f32 crouched = pace({"S"});
+    driver.tap("F3");
+    driver.run(120);
+    const f32 prone = pace({"W"});
+    EXPECT_GT(run, walk * 1.2f);
+    EXPECT_LT(crouched, walk_back * 0.8f);
+    EXPECT_LT(prone, walk * 0.8f);
+    EXPECT_GT(crouched, 0.0f);
+    EXPECT_GT(prone, 0.0f);
+    const hunter_t* h = driver.hunter();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->posture, hunter_prone);
+}
+
+class hunter_edge_t : public hunter_play_t {};
+
+// A run of 60 s straight ahead (W and Shift held) from the start, once in each of 8 directions;
+// the level starts again for each ("map"). The frames are of 1/10 s here, so that the minute of
+// play takes fewer of them; the walk and the physics step keep to the time.
+TEST_P(hunter_edge_t, a_minute_running_out_in_any_direction_ends_on_the_drawn_ground)
+{
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k * 45);
+        host_time_use_fixed(1.0f / 60.0f);
+        ASSERT_TRUE(mover.start_area(GetParam().name)) << mover.failure;
+        host_time_use_fixed(1.0f / 10.0f);
+        view_place_t a, b;
+        ASSERT_TRUE(mover.viewpos(&a));
+        ASSERT_TRUE(mover.face(a.angles.y + 45.0f * static_cast<f32>(k))) << mover.failure;
+        ASSERT_TRUE(mover.hold({"W", "LSHIFT"}, 10.0f, nullptr, &b)) << mover.failure;   // 60 s in frames of 1/10
+        vec3 lo, hi;
+        ASSERT_TRUE(mover.map_bounds(&lo, &hi));
+        EXPECT_GT(b.position.x, lo.x);
+        EXPECT_LT(b.position.x, hi.x);
+        EXPECT_GT(b.position.z, lo.z);
+        EXPECT_LT(b.position.z, hi.z);
+        f32 ground = 0.0f;
+        ASSERT_TRUE(mover.ground_under(b.position, &ground)) << "nothing under " << b.position.x << " " << b.position.y << " " << b.position.z;
+        EXPECT_LT(b.position.y - ground, 200.0f);
+        const hunter_t* h = driver.hunter();
+        ASSERT_NE(h, nullptr);
+        EXPECT_FALSE(h->is_dead());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(areas, hunter_play_t, testing::ValuesIn(area_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(areas, hunter_edge_t, testing::ValuesIn(area_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
