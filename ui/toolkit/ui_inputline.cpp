@@ -258,12 +258,18 @@ void ui_inputline_t::render()
         (void)pml_localized(false);
     }
     pml_set_bounds(ui_ref_width, ui_ref_height, &rect, pml_bounds_of(options));
+    // The lines the style takes with a text that surely fits (its box image and a return before
+    // the text are lines of their own): a text that keeps to them stays on one line of the view.
+    styled(work, sizeof work, style_now, "Aa_");
+    (void)pml_render(work);
+    (void)pml_buffer_get(&buffers[0], false);
+    const u32 one_line = buffers[0].lines > 1 ? buffers[0].lines : 1;
     // The whole text when it stays on one line, else its longest prefix that does, found by
     // halving the interval of lengths.
     styled(work, sizeof work, style_now, get_text());
     (void)pml_render(work);
     (void)pml_buffer_get(&buffers[0], false);
-    if (buffers[0].lines > 1) {
+    if (buffers[0].lines > one_line) {
         u32 good = 0;
         u32 bad = length();
         while (good + 1 < bad) {
@@ -274,7 +280,7 @@ void ui_inputline_t::render()
             text[mid] = saved;
             (void)pml_render(work);
             (void)pml_buffer_get(&buffers[0], false);   // a probe: the cut text's rendering follows
-            if (buffers[0].lines <= 1) good = mid;
+            if (buffers[0].lines <= one_line) good = mid;
             else bad = mid;
         }
         text[good] = '\0';

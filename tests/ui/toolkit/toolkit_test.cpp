@@ -947,6 +947,25 @@ TEST_F(toolkit_view_test, a_text_too_wide_is_cut_to_one_line)
     EXPECT_EQ(line->cursor_pos, 10u);
 }
 
+// A look that sets the text under a box image and a return, as the shipped "default" look does:
+// the style's own lines are not the text's, so every letter typed stays, and only a text wider
+// than the view is cut.
+TEST_F(toolkit_view_test, a_look_with_a_box_line_keeps_every_letter_typed)
+{
+    write_file("/defs/ui/inp.def",
+               "template { name = \"boxed\" style = \"<img src=/materials/box.mat><ret>%s\" cursor = \"_\" }\n");
+    ui_window_t* w = open("entity \"ui.comp.common.inputline\" { evalues { \"id\" : \"1\" \"area\" : \"0 80 40 0\" } }\n");
+    auto* line = static_cast<ui_inputline_t*>(w->find_view(1));
+    ASSERT_TRUE(line->set_value("look", "boxed"));
+    w->set_focus(line);
+    for (const char c : std::string("testerhunter")) {
+        key(ui_ev_key_down, 30, 0, static_cast<u32>(c));   // any letter key: the character counts
+        key(ui_ev_key_up, 30, 0, 0);
+        ui_windows_process();   // each letter is drawn before the next comes
+    }
+    EXPECT_STREQ(line->get_text(), "testerhunt") << "10 glyphs of 8 units fit in 80";
+}
+
 TEST_F(toolkit_view_test, the_hint_keeps_its_own_copy_of_the_text)
 {
     ui_window_t* w = open(

@@ -1,0 +1,153 @@
+// What a new player tries in his first minutes, played on the shipped data through the host's
+// input alone: typing his name letter by letter, a click in the archery range as it opens, and
+// walking up to a deer that has not noticed him yet.
+#include <string>
+#include <vector>
+
+#include "ai/ai.h"
+#include "rules/rules.h"
+#include "tests/ui/menus/modes/mode_player.h"
+#include "ui/menus/menus.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace {
+
+class played_by_hand_t : public mode_player_t {
+protected:
+    // Types the text's letters (a to z), each key down for one frame and up the next, as fast
+    // fingers do.
+    void type_letters(const std::string& text)
+    {
+        // Trigger codes of the letters a to z (docs/formats/input.md).
+        static constexpr i32 letter_codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+        for (const char c : text) {
+            ASSERT_TRUE(c >= 'a' && c <= 'z') << c;
+            tap(letter_codes[c - 'a']);
+        }
+    }
+    level_ctrl_t* level() const { return slot<level_ctrl_t>(slot_level_ctrl); }
+};
+
+// Twelve letters typed on the new hunter screen name the hunter with all twelve, and OK makes
+// him the current hunter by that name.
+TEST_F(played_by_hand_t, a_name_typed_on_the_new_hunter_screen_keeps_every_letter)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_hunter_button));
+    ASSERT_TRUE(click("menu", "hunter", mhunter_new_view));
+    ASSERT_TRUE(wait_window("menu", "new_hunter", 60));
+    run_frames(45);   // the dialog comes in
+    const std::string name = "tarnwoldhunt";
+    type_letters(name);
+    ui_window_t* dialog = shown("menu", "new_hunter");
+    ASSERT_NE(dialog, nullptr);
+    auto* line = dynamic_cast<ui_inputline_t*>(dialog->root->find_component(mnewhunter_name_view, false));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(line->get_text()), name);
+    ASSERT_TRUE(click("menu", "new_hunter", mnewhunter_ok_view));
+    ASSERT_TRUE(wait_window("menu", "hunter", 60));
+    run_frames(5);
+    pprofile_t* profile = game_get_profile();
+    ASSERT_NE(profile, nullptr);
+    const def_obj_t* hunter = profile->get_hunter();
+    ASSERT_NE(hunter, nullptr);
+    EXPECT_STREQ(hunter->get_dvalue("name", ""), name.c_str());
+}
+
+// The archery range opens with the bow raised and an arrow nocked: the first click, with no key
+// pressed before it, looses the arrow, which strikes the target and scores.
+TEST_F(played_by_hand_t, the_first_click_in_the_archery_range_looses_an_arrow_that_scores)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_minigames_button));
+    ASSERT_TRUE(click("menu", "minigames", 10));   // the archery range's button
+    ASSERT_TRUE(click("menu", "minigames", minigames_start_view));
+    ASSERT_TRUE(wait_play(600));
+    auto* game = dynamic_cast<mini_game_t*>(slot<test_range_t>(slot_test_range));
+    ASSERT_NE(game, nullptr);
+    equipment_t* bow = hunter()->get_weapon();
+    ASSERT_NE(bow, nullptr);
+    for (int i = 0; i < 180 && bow->get_hand_state() != hand_raised; ++i) run_frames(1);
+    ASSERT_EQ(bow->get_hand_state(), hand_raised) << "the range opens with the bow raised";
+
+    // The gold of the archery target that stands in full view.
+    const auto gold = [&](vec3* at) {
+        for (u32 i = 0; i < game->targets_count; ++i) {
+            const auto* target = dynamic_cast<const archery_target_t*>(entity_of(game->targets[i]));
+            if (!target || target->fade_alpha < 1.0f) continue;
+            *at = target->spot + target->spot_rotation.transform_normal(vec3(0.0f, 80.0f, -4.5f));
+            return true;
+        }
+        return false;
+    };
+    vec3 mark;
+    for (int i = 0; i < 600 && !gold(&mark); ++i) run_frames(1);
+    ASSERT_TRUE(aim_at(gold, 3.0f));
+    ASSERT_NE(level(), nullptr);
+    const i32 shots_before = level()->shots;
+    fire();
+    run_frames(120);
+    EXPECT_EQ(level()->shots, shots_before + 1) << "the click loosed no arrow";
+    EXPECT_GT(level()->hits, 0.0f);
+    EXPECT_NE(level()->score, 0);
+}
+
+// A doe grazing with her back to the hunter (she faces where her record's orientation points),
+// who stands still 150 units (3 m) behind her with the wind at his back: close by, her nose takes
+// him in whatever the wind. Her brain ticks each time the manner on her body ends, so she flees at
+// the end of the manner she was playing (the longest, grazing, lasts 3 s): within four seconds of
+// play. 1500 units off and downwind of her she neither smells him nor hears him enough (a still
+// hunter's noise is 0.3), and grazes on.
+struct notice_case_t {
+    const char* name;
+    f32 behind;         // how far behind the doe the hunter stands, world units
+    f32 wind_z;         // the wind's z: +1 blows from the hunter to the doe, -1 from her to him
+    bool flees;         // within the first four seconds of play
+};
+const notice_case_t notice_cases[] = {
+    {"three_metres_upwind_is_noticed", 150.0f, 1.0f, true},
+    {"thirty_metres_downwind_is_not", 1500.0f, -1.0f, false},
+};
+
+class deer_notice_t : public played_by_hand_t, public testing::WithParamInterface<notice_case_t> {};
+
+TEST_P(deer_notice_t, a_doe_flees_a_standing_hunter_she_senses)
+{
+    const notice_case_t& c = GetParam();
+    const f32 doe_z = 2000.0f;
+    char mission[1024];
+    std::snprintf(mission, sizeof mission,
+                  "general { area = \"demo_hunt\" name = \"Close\" time = 7 wind_dir = (0, 0, %g) }\n"
+                  "goals { slot0 = \"deer\" }\n"
+                  "start_positions { p { position = (2000, 60, %g) orientation = (0, 0, 1) } }\n"
+                  "animals { doe { species = \"deer\" type = \"doe\" position = (2000, 60, %g) "
+                  "orientation = (0, 0, 1) scale = (1, 1, 1) score = 60 weight = 55 } }\n",
+                  static_cast<double>(c.wind_z), static_cast<double>(doe_z - c.behind), static_cast<double>(doe_z));
+    write_file("/missions/noticed.def", mission);
+    ASSERT_TRUE(boot_to_main_menu());
+    exec("start /missions/noticed.def");
+    ASSERT_TRUE(wait_play(900));
+    auto* ai = slot<ai_environment_t>(slot_ai_environment);
+    ASSERT_NE(ai, nullptr);
+    ASSERT_EQ(ai->animal_count, 1u);
+    c_item_t* item = ai->animal_item(0);
+    auto* doe = item && item->data ? dynamic_cast<ai_animal_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+    ASSERT_NE(doe, nullptr);
+    EXPECT_NE(doe->brain.activity, ai_activity_flee) << "she fled before play began";
+    int fled_at = -1;
+    for (int frame = 0; frame < 240 && fled_at < 0; ++frame) {
+        run_frames(1);
+        if (doe->brain.activity == ai_activity_flee) fled_at = frame;
+    }
+    if (c.flees) {
+        EXPECT_GE(fled_at, 0) << "hunter level " << doe->brain.levels[ai_level_hunter];
+    } else {
+        EXPECT_LT(fled_at, 0) << "fled after " << fled_at << " frames, hunter level " << doe->brain.levels[ai_level_hunter];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(shipped, deer_notice_t, testing::ValuesIn(notice_cases),
+                         [](const testing::TestParamInfo<notice_case_t>& info) { return std::string(info.param.name); });
+
+}  // namespace
