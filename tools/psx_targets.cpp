@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tools/psx_builder.h"
+#include "tools/psx_shapes.h"
 
 namespace {
 
@@ -203,25 +204,48 @@ const psx_bone_rest_t deer_bones[] = {
 constexpr int deer_bone_count = 4;
 constexpr int doe_bone_count = 2;   // the doe has no antler bones
 
-// A deer standing on the origin, looking along -z: body, neck, head, four legs and the tail; the
-// buck carries the two antler bones on its head. The tail comes first: the level gives it the
-// first skin and every other part the second.
+// A deer standing on the origin, looking along -z, 1.8 m from chest to rump and 1.2 m at the
+// shoulder: a rounded body, a neck rising forward, a head narrowing to the muzzle with two ears,
+// four tapering legs and the tail; the buck carries the two antler bones on its head. The tail
+// comes first: the level gives it the first skin and every other part the second.
 std::vector<uint8_t> deer_model(bool buck)
 {
     psx_builder_t b;
     psx_add_rest_bones(deer_bones, buck ? deer_bone_count : doe_bone_count, &b);
     const int hide = b.add_material("/materials/targets/deer_hide.mat", matter_flesh);
     const int belly = b.add_material("/materials/targets/deer_belly.mat", matter_flesh);
-    add_parts(&b,
-              {{"tail", belly, 0, {-5, 72, 45}, {5, 88, 52}},
-               {"body", hide, 0, {-15, 55, -45}, {15, 90, 45}},
-               {"neck", hide, 0, {-8, 80, -62}, {8, 112, -40}},
-               {"head", hide, 1, {-7, 104, -88}, {7, 120, -58}},
-               {"leg", hide, 0, {-13, 0, -40}, {-6, 58, -32}},
-               {"leg", hide, 0, {6, 0, -40}, {13, 58, -32}},
-               {"leg", hide, 0, {-13, 0, 32}, {-6, 58, 40}},
-               {"leg", hide, 0, {6, 0, 32}, {13, 58, 40}}},
-              matter_flesh);
+    constexpr float tile = 32.0f;
+    struct mesh_t {
+        std::vector<psx::vertex_t> v;
+        std::vector<uint16_t> idx;
+    };
+    mesh_t tail, body, neck, head;
+    const float tail_lo[3] = {-4, 72, 44}, tail_hi[3] = {4, 88, 51};
+    psx_box_faces(tail_lo, tail_hi, 0, tile, &tail.v, &tail.idx);
+    psx_lying_tube({{{0, 72, 47}, 10, 12}, {{0, 73, 32}, 14, 17}, {{0, 72, 0}, 15, 18}, {{0, 75, -28}, 14, 17},
+                    {{0, 80, -43}, 10, 12}},
+                   7, 0, tile, &body.v, &body.idx);
+    const float up_neck[3] = {1, 0, 0}, across_neck[3] = {0, 0.6f, 0.8f};
+    psx_tube({{{0, 82, -38}, 8, 9}, {{0, 96, -52}, 7, 7}, {{0, 110, -62}, 5.5f, 6}}, 6, up_neck, across_neck, 0, tile, &neck.v,
+             &neck.idx);
+    psx_lying_tube({{{0, 115, -58}, 6, 7}, {{0, 112, -72}, 5, 6}, {{0, 108, -88}, 3, 3.5f}}, 6, 1, tile, &head.v, &head.idx);
+    for (float side : {-1.0f, 1.0f}) {
+        const float ear_lo[3] = {side < 0 ? -14.0f : 5.0f, 117, -62}, ear_hi[3] = {side < 0 ? -5.0f : 14.0f, 122, -59};
+        psx_box_faces(ear_lo, ear_hi, 1, tile, &head.v, &head.idx);
+    }
+    const float legs[4][2] = {{-9, -34}, {9, -34}, {-9, 36}, {9, 36}};
+    std::vector<mesh_t> leg_meshes(4);
+    for (int i = 0; i < 4; ++i) {
+        const float x = legs[i][0], z = legs[i][1];
+        psx_upright_tube({{{x, 0, z}, 2.5f, 2.5f}, {{x, 30, z}, 3, 3}, {{x, 64, z}, 5, 6}}, 5, 0, tile, &leg_meshes[i].v,
+                         &leg_meshes[i].idx);
+    }
+    (void)b.add_part("tail", shown, belly, matter_flesh, 0, tail.v, tail.idx);
+    (void)b.add_part("body", shown, hide, matter_flesh, 0, body.v, body.idx);
+    (void)b.add_part("neck", shown, hide, matter_flesh, 0, neck.v, neck.idx);
+    (void)b.add_part("head", shown, hide, matter_flesh, 1, head.v, head.idx);
+    for (const mesh_t& m : leg_meshes) (void)b.add_part("leg", shown, hide, matter_flesh, 0, m.v, m.idx);
+    b.add_variant("default", 0, static_cast<uint32_t>(b.parts.size()));
     return b.bytes();
 }
 
