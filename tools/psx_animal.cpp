@@ -98,7 +98,8 @@ const part_def_t parts[] = {
 };
 
 // The keys of every bone at time t: the root travels, the legs swing while moving, the neck
-// lowers the head for "down" and the pelvis sinks when lying or dead.
+// lowers the head for "down", the pelvis sinks when lying, and a dead body rolls onto its right
+// side where it stood, its legs reaching out across the ground.
 void pose_keys(const psx_animal_behavior_t& b, float t, std::vector<psx::key_t>* keys)
 {
     const float cycle = 6.2831853f * t / b.seconds;
@@ -111,13 +112,28 @@ void pose_keys(const psx_animal_behavior_t& b, float t, std::vector<psx::key_t>*
         for (int k = 0; k < 3; ++k) at[i][k] = rest[i].position[k];
     at[root][2] = b.velocity_z * t;
     if (body == "lay") at[pelvis][1] = 20.0f;
-    if (body == "dead") at[pelvis][1] = 12.0f;
+    const bool dead = body == "dead";
+    if (dead) {
+        at[pelvis][0] = -9.0f;
+        at[pelvis][1] = 9.0f;
+    }
     if (std::string(b.head) == "down") angle[neck] = -1.0f;
     angle[lf_leg] = swing;
     angle[rr_leg] = swing;
     angle[rf_leg] = -swing;
     angle[lr_leg] = -swing;
-    for (int i = 0; i < bone_count; ++i) keys->push_back(psx_key_x(at[i], angle[i]));
+    for (int i = 0; i < bone_count; ++i) {
+        psx::key_t k = psx_key_x(at[i], angle[i]);
+        if (dead && i == pelvis) {
+            // Rolled 80 degrees about the length of the body (z): its right side (+x) down, the
+            // back to +x, the legs out to -x.
+            const float half = -0.5f * 1.3962634f;
+            k.rotation[0] = 0.0f;
+            k.rotation[2] = std::sin(half);
+            k.rotation[3] = std::cos(half);
+        }
+        keys->push_back(k);
+    }
 }
 
 std::vector<uint8_t> model_bytes()

@@ -284,14 +284,14 @@ std::vector<uint8_t> hide()
     (void)b.add_bone("root", -1, origin, upright);
     const int wood = b.add_material("/materials/scenery/wood.mat", matter_wood);
     const std::vector<box_t> walls = {
-        {"front", solid, wood, {-65, -10, -65}, {65, 62, -60}},     // below the slot
+        {"front", solid, wood, {-65, -14, -65}, {65, 62, -60}},     // below the slot
         {"front", solid, wood, {-65, 84, -65}, {65, 100, -60}},     // above it
         {"post", solid, wood, {-65, 62, -65}, {-55, 84, -60}},      // either side of it
         {"post", solid, wood, {55, 62, -65}, {65, 84, -60}},
-        {"side", solid, wood, {-65, -10, -60}, {-60, 100, 65}},
-        {"side", solid, wood, {60, -10, -60}, {65, 100, 65}},
-        {"back", solid, wood, {-60, -10, 60}, {-18, 100, 65}},      // either side of the door
-        {"back", solid, wood, {18, -10, 60}, {60, 100, 65}},
+        {"side", solid, wood, {-65, -14, -60}, {-60, 100, 65}},
+        {"side", solid, wood, {60, -14, -60}, {65, 100, 65}},
+        {"back", solid, wood, {-60, -14, 60}, {-18, 100, 65}},      // either side of the door
+        {"back", solid, wood, {18, -14, 60}, {60, 100, 65}},
         {"back", solid, wood, {-18, 90, 60}, {18, 100, 65}},        // over it
         {"bench", solid, wood, {-55, 40, -20}, {55, 46, 0}},
     };
