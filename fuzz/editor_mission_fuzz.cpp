@@ -1,8 +1,8 @@
 // The editor's main window opening untrusted mission text: the file is mapped through the
 // resource cache as "edit_params" names it, its missing sections added, its trails' "referenced"
 // marks worked out, and it is saved enciphered. Whatever the text holds, the nine sections are
-// there, every trail is marked exactly when another trail's "bond" names it (without regard to
-// case), and the saved file deciphers to the text of the edited pool, which reads again.
+// there, every trail is marked exactly when a trail's "bond" other than "-" names it (without
+// regard to case), and the saved file deciphers to the text of the edited pool, which reads again.
 #include <strings.h>
 
 #include <cstdio>
@@ -98,9 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
             editor.mark_referenced_trails();
             const def_obj_t* trails = editor.mission->find("trails");
             for (i32 i = 0; trails && i < trails->count(); ++i) {
-                // A trail bonded to itself counts as referenced: its own bond names it.
+                // A trail bonded to itself counts as referenced: its own bond names it. The bond
+                // "-" (the default) names no trail, not even one named "-".
                 const char* own = trails->get(i)->get_dvalue("bond", "-");
-                const bool self = strcasecmp(own, trails->get(i)->get_name()) == 0;
+                const bool self = *own && strcasecmp(own, "-") != 0 && strcasecmp(own, trails->get(i)->get_name()) == 0;
                 check(trails->get(i)->get_bool("referenced", false) == (bonded_by_another(trails, i) || self));
             }
 

@@ -150,12 +150,14 @@ bool table1_flush(u32* count, i32* table, const char* place)
     return true;
 }
 
-// The path of a file named in the text: absolute as given, else beside the top-level file.
+// The path of a file named in the text: absolute as given, else beside the top-level file; a
+// joined path longer than pba_name_keep characters is cut to them, as the scanner cuts the
+// paths of included files.
 void resolve_path(char* out, const char* name)
 {
     char path[pba_name_keep + 1];
     if (name[0] == '/') strncpy_term(path, name, sizeof path);
-    else if (!format_cut(path, sizeof path, "%s/%s", pba_scan_dir(), name)) path[0] = '\0';   // cut: names no file
+    else (void)format_cut(path, sizeof path, "%s/%s", pba_scan_dir(), name);
     std::memcpy(out, path, sizeof path);
 }
 

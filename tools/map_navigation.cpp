@@ -1,7 +1,7 @@
 // The navigation grid of a map source and its "sector.ai": a grid of cells over the height
 // samples that closes what an animal cannot cross. Ground steeper than the slope limit stays
-// for "mountain" animals (type 4); water and boxes leave holes, since no type closes a cell to
-// the "anywhere" category the ambient animals walk with.
+// for "mountain" animals (type 4); water, boxes and the static models the level places leave
+// holes, since no type closes a cell to the "anywhere" category the ambient animals walk with.
 #include <algorithm>
 #include <cmath>
 
@@ -30,13 +30,20 @@ float quad_normal_y(const map_source_t& s, uint32_t i, uint32_t j)
     return 1.0f / std::sqrt(1.0f + dx * dx + dz * dz);
 }
 
-// What the cell over samples i0..i1 and j0..j1 is: a hole when the mean of its corners lies under
-// the water or a box stands over its centre, steep when any quad in it is steeper than the limit.
+// What the cell over samples i0..i1 and j0..j1 is: a hole when any of its samples lies under the
+// water (an animal in it would stand in the water), a box stands over its centre or a static
+// model's footprint reaches into it; steep when any quad in it is steeper than the limit.
 map_nav_cell_t cell_kind(const map_source_t& s, uint32_t i0, uint32_t i1, uint32_t j0, uint32_t j1)
 {
+    for (uint32_t j = j0; j <= j1; ++j)
+        for (uint32_t i = i0; i <= i1; ++i)
+            if (height_at(s, i, j) < s.water_level) return map_nav_cell_t::hole;
+    const float x0 = static_cast<float>(i0) * s.spacing, x1 = static_cast<float>(i1) * s.spacing;
+    const float z0 = static_cast<float>(j0) * s.spacing, z1 = static_cast<float>(j1) * s.spacing;
+    for (const map_footprint_t& f : s.footprints)
+        if (f.max[0] > x0 && f.min[0] < x1 && f.max[1] > z0 && f.min[1] < z1) return map_nav_cell_t::hole;
     const float ground =
         0.25f * (height_at(s, i0, j0) + height_at(s, i1, j0) + height_at(s, i0, j1) + height_at(s, i1, j1));
-    if (ground < s.water_level) return map_nav_cell_t::hole;
     const float x = 0.5f * static_cast<float>(i0 + i1) * s.spacing, z = 0.5f * static_cast<float>(j0 + j1) * s.spacing;
     for (const map_box_t& b : s.boxes)
         if (x >= b.min[0] && x <= b.max[0] && z >= b.min[2] && z <= b.max[2] && b.max[1] > ground &&

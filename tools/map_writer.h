@@ -17,6 +17,14 @@ struct map_box_t {
 
 constexpr float map_no_water = -3.0e38f;   // a water level below any ground
 
+// The ground under a static model the level script places (a pine's trunk, the windmill, a
+// boulder), engine frame: a square round its base that the navigation closes. Not collision of
+// the map: the model brings its own.
+struct map_footprint_t {
+    float min[2];   // x, z
+    float max[2];   // x, z
+};
+
 struct map_source_t {
     uint32_t width = 0;              // samples along x [>= 2]
     uint32_t depth = 0;              // samples along z [>= 2]
@@ -32,6 +40,7 @@ struct map_source_t {
                                           //   before chunk_matters; empty: by chunk
     uint32_t lmap_size = 8;          // texels along each side of a light map [1, 256]
     float water_level = map_no_water;     // y of standing water: ground below it is under water
+    std::vector<map_footprint_t> footprints;   // the level's static models: closed in the navigation
 };
 
 // One file of the folder: its name within the folder and its bytes.
@@ -46,7 +55,7 @@ bool map_build(const map_source_t& source, std::vector<map_file_t>* files, std::
 enum class map_nav_cell_t : uint8_t {
     open,    // type 0: every animal
     steep,   // steeper than the slope limit 0.7 somewhere: type 4, "mountain" animals only
-    hole,    // under water or under a box: no cell
+    hole,    // under water anywhere, under a box at its centre or under a static model: no cell
 };
 // The navigation grid of a usable source: cells between the lines x = xs[i] and z = zs[j] over
 // the height samples, at most 64 along a side; heights[j * xs.size() + i] is the y of corner
@@ -56,6 +65,16 @@ struct map_nav_grid_t {
     std::vector<map_nav_cell_t> cells;
 };
 map_nav_grid_t map_navigation_grid(const map_source_t& source);
+// Adds the footprints of the static models a level places: placements is a level script
+// (".esc", its static model server's "model_defs", "inst_look", "inst_pos", "inst_rot" and
+// "inst_scale") or a plant list (".pos", docs/formats/plant_server.md); each definition's "psx"
+// model, its "lod00" variant (else its first), is read below data_dir, the built data folder.
+// A model's footprint is the square round its position holding its colliding parts' vertices up
+// to map_footprint_height above its base, scaled; a model without colliding parts has none.
+// False with a reason for a file that cannot be read or a model that is not a model file.
+bool map_add_static_footprints(map_source_t* source, const std::string& data_dir, const std::string& placements,
+                               std::string* why);
+constexpr float map_footprint_height = 100.0f;   // units above a model's base that bar the way
 // The navigation file "sector.ai" of a usable source: the cells of its navigation grid, each
 // corner at its sample's height (engine frame), the steep cells of type 4, the holes left out.
 map_file_t map_build_navigation(const map_source_t& source);

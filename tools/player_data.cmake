@@ -48,7 +48,9 @@ list(APPEND TW_PLAYER_DATA ${bits_models})
 
 add_custom_command(OUTPUT ${TW_BIN}/data/maps/demo_hunt/mesh.dat
                    COMMAND map_build --named hunt ${TW_BIN}/data/maps/demo_hunt
-                   DEPENDS map_build data VERBATIM)
+                           --statics ${TW_BIN}/data ${CMAKE_SOURCE_DIR}/data/maps/demo_hunt/plants.pos
+                   DEPENDS map_build data ${static_footprint_models} ${CMAKE_SOURCE_DIR}/data/maps/demo_hunt/plants.pos
+                   VERBATIM)
 list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/demo_hunt/mesh.dat)
 
 # The wide valley of the hunt area "wide_hunt" (map_build --named wide; its world.esc is kept under
@@ -62,7 +64,9 @@ list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/wide_hunt/mesh.dat)
 # world.esc is kept under data/maps/menu).
 add_custom_command(OUTPUT ${TW_BIN}/data/maps/menu/mesh.dat
                    COMMAND map_build --named menu ${TW_BIN}/data/maps/menu
-                   DEPENDS map_build data VERBATIM)
+                           --statics ${TW_BIN}/data ${CMAKE_SOURCE_DIR}/data/maps/menu/world.esc
+                   DEPENDS map_build data ${static_footprint_models} ${CMAKE_SOURCE_DIR}/data/maps/menu/world.esc
+                   VERBATIM)
 list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/menu/mesh.dat)
 
 # The trophy room of the area "trophy_room" (map_build --named trophy_room; its world.esc is kept

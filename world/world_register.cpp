@@ -34,18 +34,10 @@ i32 world_map_class_count()
     return static_cast<i32>(sizeof map_class_regs / sizeof map_class_regs[0]);
 }
 
-bool world_map_classes_register()
+const entity_reg_t* world_map_class_reg(i32 index)
 {
-    bool all = true;
-    for (const entity_reg_t& record : map_class_regs) all = entity_register(&record) && all;
-    return all;
+    return index >= 0 && index < world_map_class_count() ? &map_class_regs[index] : nullptr;
 }
-
-void world_map_classes_unregister()
-{
-    for (const entity_reg_t& record : map_class_regs) (void)entity_unregister(&record);
-}
-
 
 bool world_entities_register()
 {

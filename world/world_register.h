@@ -6,6 +6,7 @@
 #include "tolv/types.h"
 
 struct ci_ops_t;
+struct entity_reg_t;
 struct cvar_t;
 
 // Completes the map folder's type records, registers the .btr loader and "p_profile_draws".
@@ -22,12 +23,10 @@ bool world_purge_type_add(const ci_ops_t* ops);
 void world_purge_type_remove(const ci_ops_t* ops);
 // Unregisters the loaders registered at start-up.
 void world_loaders_unregister();
-// Registers the map-level world classes ("world.map", "world.sky"); false when the engine
-// refuses one. world_map_classes_unregister must run before the module is unloaded. The world
-// entities register theirs after these (world/entities/entities.h).
-[[nodiscard]] bool world_map_classes_register();
-void world_map_classes_unregister();
-// How many classes world_map_classes_register registers.
+// The records of the map-level world classes: 0 "world.map", 1 "world.sky"; null past them.
+// The world entities register them among theirs (world/entities/world_classes.h).
+const entity_reg_t* world_map_class_reg(i32 index);
+// How many map-level world classes there are.
 i32 world_map_class_count();
 // True when "p_profile_draws" is set to a value not beginning with '0'.
 bool world_profile_draws();

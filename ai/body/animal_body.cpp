@@ -238,8 +238,8 @@ void animal_t::draw_particles()
 
 // Each hole is drawn where the projectile crossed the skin, found again on the struck triangle
 // so that it moves with the body; the hole bit lies along the skin. A stuck projectile's model
-// keeps the turn it flew with and is drawn once, from its tip: at the exit when it went through
-// (its shaft then runs back through the body), else at the entrance.
+// keeps the turn it flew with and is drawn once, from its tip: at the exit when the record keeps
+// one (its shaft then runs back through the body), else at the entrance.
 bool animal_t::draw_hole(const ai_hit_record_t& hit, bits_server_t* bits)
 {
     pba_inst_t* inst = instance();
@@ -247,7 +247,7 @@ bool animal_t::draw_hole(const ai_hit_record_t& hit, bits_server_t* bits)
     vec3 at, direction;
     if (!contact_on_model(psm, hit.entry, &at, &direction)) return false;
     vec3 out_at, out_direction;
-    const bool exit = hit.passed && contact_on_model(psm, hit.exit, &out_at, &out_direction);
+    const bool exit = hit.has_exit() && contact_on_model(psm, hit.exit, &out_at, &out_direction);
     mark_hole(bits, at, direction, hit.stuck_orientation, exit ? -1 : hit.stuck_model, hole_bit, hit.roll);
     if (exit) mark_hole(bits, out_at, out_direction, hit.stuck_orientation, hit.stuck_model, hole_bit, hit.roll);
     return true;

@@ -93,16 +93,11 @@ void update_alertness(ai_animal_t& a)
     a.brain.alertness = clamp01(a.brain.drives[ai_drive_flee] - 0.5f * a.brain.needs[ai_need_fatigue]);
 }
 
-// The wander goal is drawn around the goal's centre and moves onto the navigation of the
-// animal's category (it stays where it is without one), then the movement starts afresh toward
-// it.
+// The wander goal is drawn around the goal's centre on the navigation of the animal's category
+// (set_wander_goal), then the movement starts afresh toward it.
 void place_goal_and_restart(ai_animal_t& a)
 {
     a.set_wander_goal();
-    ai_environment_t* env = ai_environment_of(a.bridge());
-    vec3 placed;
-    bool inside = false;
-    if (env && env->place_on_navigation(a.goal_point, &placed, &inside, a.nav_category)) a.goal_point = placed;
     a.restart_movement();
 }
 

@@ -69,9 +69,10 @@ u32 exit_edge(const nav_mesh_t& mesh, const nav_cell_t& c, const aim_t& aim, u32
     return n - 1;
 }
 
-// The middle of a cell's edge.
+// The middle of a cell's edge; a cell without edges (which the reader accepts) has none.
 vec3 edge_middle(const nav_mesh_t& mesh, const nav_cell_t& c, u32 edge)
 {
+    if (c.edge_count == 0) return vec3();
     return (mesh.corner(c, edge) + mesh.corner(c, (edge + 1) % c.edge_count)) * 0.5f;
 }
 
@@ -81,8 +82,8 @@ bool follow_ascending(const nav_mesh_t& mesh, const nav_cell_t& c, u32 side_edge
                       const vec3& target)
 {
     const float r = host->sys_rand();
-    if (!aim.seeks) return r > 0.5f;
     const u32 n = c.edge_count;
+    if (!aim.seeks || n == 0) return r > 0.5f;   // no edge to walk round: the walk backs out
     const vec3 up = edge_middle(mesh, c, (side_edge + 1) % n) - target;
     const vec3 down = edge_middle(mesh, c, (side_edge + n - 1) % n) - target;
     const bool up_nearer = up.x * up.x + up.z * up.z < down.x * down.x + down.z * down.z;

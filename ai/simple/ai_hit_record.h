@@ -20,6 +20,11 @@ struct ai_hit_record_t {
     u32 part_mask = 0;             // bit per hit part this hit struck
     f32 bleed = 0.0f;              // health lost per second; starts at total damage x 0.1 and
                                    //   falls by the healing factor per second
+
+    // Whether the record keeps an exit: the projectile passed and left "body" or "head". One that
+    // passed through a leg alone left neither, and its exit stays all zeros; a kept exit lies
+    // beyond the shot's start, so its distance key is above 0.
+    bool has_exit() const { return passed && exit.key > 0.0f; }
 };
 
 // Bytes of a hit record the trophy record keeps: both contacts, the stuck orientation and the

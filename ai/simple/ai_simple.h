@@ -57,6 +57,7 @@ constexpr u32 ai_start_attack = 4;         // an attack
 // The wander goal: a point drawn around the goal's centre.
 constexpr f32 ai_wander_spread = 0.9f;     // x the arrival radius x (wander factor + 1) x a draw
 constexpr f32 ai_wander_far = 100.0f;      // units: the wander point is reached this close
+constexpr u32 ai_wander_pullbacks = 4;     // halvings toward the centre of a point off the navigation
 constexpr f32 ai_wander_near = 10000.0f;
 constexpr f32 ai_wander_undrawn = -3.37e38f;   // the wander factor before its draw
 

@@ -238,6 +238,12 @@ void ai_simple_t::set_goal(u8 mode, const vec3& point, const vec3& facing, f32 a
 // Each animal draws its own point, so that animals resting, feeding or drinking around one
 // centre spread over it instead of gathering on it. A radius of 0 or less keeps the centre; a
 // wander factor of -1 or less gives no other, and nothing is drawn for it.
+//
+// The reach passes the arrival radius, so near the map's edge a point can fall off the ground
+// the animal can stand and leave its marks on. The point is placed on the navigation of the
+// animal's category: one off it comes back toward the centre along its own way, halving its
+// distance, and one still off after ai_wander_pullbacks halvings takes the centre's place on the
+// navigation. Without navigation the point stays as drawn.
 void ai_simple_t::set_wander_goal()
 {
     if (wander_factor == ai_wander_undrawn) wander_factor = host->sys_rand() - 0.5f;
@@ -248,10 +254,19 @@ void ai_simple_t::set_wander_goal()
         radius = r2 * (wander_factor + 1.0f) * arrival_radius * ai_wander_spread;
         angle = r1 * wander_turn;
     }
+    const vec3 way(std::cos(angle), 0.0f, std::sin(angle));
     goal_point = goal_centre;
-    if (radius > 0.0f) {
-        goal_point.x += std::cos(angle) * radius;
-        goal_point.z += std::sin(angle) * radius;
+    if (radius > 0.0f) goal_point += way * radius;
+    if (const ai_environment_t* env = environment()) {
+        vec3 placed;
+        bool inside = false;
+        bool on_navigation = env->place_on_navigation(goal_point, &placed, &inside, nav_category);
+        for (u32 pull = 0; on_navigation && !inside && radius > 0.0f && pull < ai_wander_pullbacks; ++pull) {
+            radius *= 0.5f;
+            on_navigation = env->place_on_navigation(goal_centre + way * radius, &placed, &inside, nav_category);
+        }
+        if (on_navigation && !inside) on_navigation = env->place_on_navigation(goal_centre, &placed, &inside, nav_category);
+        if (on_navigation) goal_point = placed;
     }
     far_radius = ai_wander_far;
     near_radius = ai_wander_near;

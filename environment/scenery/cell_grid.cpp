@@ -86,6 +86,10 @@ i32 cell_grid_t::collide_segment(const vec3* start, const vec3* delta, u32 featu
     const bool same = (*start - last_origin).length_sq() < same_query_sq && (*delta - last_delta).length_sq() < same_query_sq;
     if (same && mesh->slot_height[field] != -1.0f) {
         if (mesh->slot_height[field] >= 0.0f) {
+            // The instance's model was struck once, through the coarse triangle that asked for
+            // it: its other triangles on the same segment report no second hit at the same
+            // fraction, so the trace's nearest hit names the triangle that carries the model's face.
+            if (mesh->slot_feature[field] != feature) return cd_seg_miss;
             *t = mesh->slot_height[field];
             return cd_seg_hit;
         }
@@ -107,6 +111,7 @@ i32 cell_grid_t::collide_segment(const vec3* start, const vec3* delta, u32 featu
     }
     mesh->slot_height[field] = fraction;
     mesh->slot_normal[field] = normal;
+    mesh->slot_feature[field] = feature;
     *t = fraction;
     return cd_seg_hit;
 }
@@ -120,14 +125,12 @@ cd_prim_t* cell_grid_t::get_primitive(cd_prim_t* rec, bool via_parent) const
     const u32 field = cell_mesh_t::instance_field(rec->feature);
     if (slot >= grid_count || !pool[slot] || field >= cell_mesh_instance_excess) return got;
     const cd_cell_list_t* mesh = pool[slot];
-    if (!(mesh->slot_height[field] >= 0.0f)) return got;
-    const vec3& n = mesh->slot_normal[field];
-    // The plane keeps its distance at the coarse triangle's first corner.
-    cd_prim_t corners;
-    corners.feature = rec->feature;
-    corners.parts = cd_part_corners;
-    const vec3 at = grid_geo_t::get_primitive(&corners, false) ? *corners.corners[0] : vec3();
-    construct_equation(at, n, &rec->plane);
+    // Only the coarse triangle whose precise test struck the model takes the model's face; the
+    // instance's other triangles (its sides and bottom) keep their own planes.
+    if (!(mesh->slot_height[field] >= 0.0f) || mesh->slot_feature[field] != rec->feature) return got;
+    // The plane goes through the point struck on the model, where the cached trace met it.
+    const vec3 at = last_origin + last_delta * mesh->slot_height[field];
+    construct_equation(at, mesh->slot_normal[field], &rec->plane);
     return got;
 }
 

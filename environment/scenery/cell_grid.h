@@ -35,8 +35,9 @@ public:
     void remove_from(entity_proc_t* proc);
 
     // The precise test of a coarse triangle's instance, answered from the cache for the same
-    // origin and direction. Instances from 255 on in their cell answer with the coarse
-    // triangle, uncached.
+    // origin and direction: a cached hit through the triangle that asked for it, none through
+    // the instance's other triangles. Instances from 255 on in their cell answer with the
+    // coarse triangle, uncached.
     i32 collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32 spare) const override;
     // Links the meshes of the server's cells whose spheres overlap the region on all five axes.
     void fill_cell(const cd_bvnode_t* region, grid_cell_t* cell) override;
@@ -49,8 +50,9 @@ public:
     // fraction of the segment and the struck normal.
     virtual bool precise(const vec3* start, const vec3* delta, u32 feature, float* t, vec3* normal) const = 0;
 
-    // The coarse triangle of a feature; its plane is the one of the last precise hit on the
-    // feature's instance while that answer is cached, so a trace's normal is the model's.
+    // The coarse triangle of a feature. While a precise hit on its instance is cached, the plane
+    // of the coarse triangle that hit came through is the model's face at the struck point, so a
+    // trace's normal is the model's; every other triangle keeps its own plane.
     cd_prim_t* get_primitive(cd_prim_t* rec, bool via_parent) const override;
 
 protected:

@@ -158,6 +158,11 @@ TOLV_API void host_memory_keep_large(bool on);
 // Calls of mem_sys_alloc, _calloc and _realloc so far, failed ones included: the allocations
 // the injector can fail.
 TOLV_API i64 host_memory_allocations();
+// Records every allocation from now in sizes (capacity entries, the rest counted but not kept):
+// the size asked for, with bit 62 set for calloc and bit 63 for realloc. Null stops recording.
+TOLV_API void host_memory_trace(u64* sizes, i64 capacity);
+// Allocations made since host_memory_trace began recording.
+TOLV_API i64 host_memory_traced();
 
 // The error number of the host's last failed call, read by v_errno_addr and v_strerror.
 TOLV_API void host_set_errno(i32 number);

@@ -449,6 +449,24 @@ const inp_trigger_t* host_input_triggers(i32* count)
     return trigger_table;
 }
 
+namespace {
+
+// Whether a movement report, scaled, filtered and added to what its direction holds this
+// frame, stays finite; nothing is changed.
+bool mouse_motion_fits(i32 code, f32 value)
+{
+    const host_settings_t* s = host_settings();
+    if (s->mouse_invert && (code == mouse_up_code || code == mouse_down_code))
+        code = code == mouse_up_code ? mouse_down_code : mouse_up_code;
+    const i32 direction = code - mouse_left_code;
+    f32 moved = value * s->mouse_scale;
+    if (s->mouse_filter) moved = 0.5f * moved + 0.5f * input.last_motion[direction];
+    const f32 before = input.motion_taken[direction] ? 0.0f : input.trigger_value[code];
+    return std::isfinite(moved) && std::isfinite(before + moved);
+}
+
+}  // namespace
+
 // Mouse movement through the player's settings: inverted up and down, scaled by the
 // sensitivity, averaged with the previous movement of the direction when filtered.
 f32 mouse_motion_value(i32* code, f32 value)
@@ -459,7 +477,7 @@ f32 mouse_motion_value(i32* code, f32 value)
     value *= s->mouse_scale;
     if (s->mouse_filter) {
         const f32 raw = value;
-        value = 0.5f * (value + input.last_motion[*code - mouse_left_code]);
+        value = 0.5f * value + 0.5f * input.last_motion[*code - mouse_left_code];
         input.last_motion[*code - mouse_left_code] = raw;
     }
     return value;
@@ -566,6 +584,11 @@ bool host_input_next_ui_event(ui_event_t* out)
     return true;
 }
 
+bool host_input_taken()
+{
+    return taking_input();
+}
+
 bool host_input_press(i32 code, f32 value)
 {
     const inp_trigger_t* trigger = trigger_by_code(code);
@@ -577,6 +600,9 @@ bool host_input_press(i32 code, f32 value)
     if ((trigger->flags & inp_trigger_analog) && (trigger->flags & inp_trigger_mouse)) {
         // Movement adds up over the reports of a frame; once a frame has begun with it, it has
         // ended and the next report starts a new sum from 0. A report of 0 stops it at once.
+        // A finite report can still overflow once scaled, filtered or added up: such a report is
+        // refused before it changes anything, so no trigger ever holds an infinite movement.
+        if (!mouse_motion_fits(code, value)) return false;
         moved = mouse_motion_value(&code, value);
         const i32 direction = code - mouse_left_code;
         before = input.motion_taken[direction] ? 0.0f : input.trigger_value[code];

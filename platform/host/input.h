@@ -20,9 +20,12 @@ TOLV_API const inp_trigger_t* host_input_triggers(i32* count);
 // Keys and buttons keep their value until they are reported again; movement lasts for the
 // frame that begins after it (the movements reported before it add up) and is gone at the start
 // of the frame after, unless more came. False, with nothing changed, for an unknown code, a
-// value that is negative or not a number, or while the devices are not initialised, the
-// application is inactive or input is frozen.
+// value that is negative or not a number, a movement that would no longer be finite once
+// scaled by the settings and added to what its direction holds, or while input is not taken.
 TOLV_API bool host_input_press(i32 code, f32 value);
+// Whether input is taken now: the devices initialised, the application active and input not
+// frozen.
+TOLV_API bool host_input_taken();
 
 // The headless joysticks (1 to inp_joystick_count, all present): sets an axis (0 to
 // inp_joystick_axes - 1) to a value from -1 to 1, as the stick or pedal would report it; the

@@ -10,9 +10,11 @@
 //   in_pointer <x> <y>           the pointer put at a point of the UI's reference screen (y up)
 //
 // Triggers are named as in the trigger table (docs/formats/input.md), without regard to case. A
-// name the table does not have, a joystick, a value that is no number from 0 up, or input that
-// is not taken (devices off, application inactive, input frozen) is reported and changes nothing.
+// name the table does not have, a joystick, a value that is no number from 0 up, a movement too
+// large to add up, or input that is not taken (devices off, application inactive, input frozen)
+// is reported and changes nothing.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/host/input.h"
@@ -50,11 +52,21 @@ const inp_trigger_t* named_trigger(const char* command, const char* name)
     return trigger;
 }
 
-// Reports the trigger's state; a refusal of the host's input (not taking input) is reported.
+// Why the host's input refused a report: input not taken, or a movement too large to add up.
+void report_refusal(const char* command, const char* what)
+{
+    if (!host_input_taken())
+        tw_warning("[input] %s%s: input is not taken now (devices off, inactive or frozen)", command, what);
+    else
+        tw_warning("[input] %s%s: the movement is too large to add up", command, what);
+}
+
+// Reports the trigger's state; a refusal of the host's input is reported.
 void press(const char* command, const inp_trigger_t* trigger, f32 value)
 {
-    if (!host_input_press(trigger->code, value))
-        tw_warning("[input] %s %s: input is not taken now (devices off, inactive or frozen)", command, trigger->name);
+    char what[64];
+    std::snprintf(what, sizeof what, " %s", trigger->name);
+    if (!host_input_press(trigger->code, value)) report_refusal(command, what);
 }
 
 // in_press <trigger> [value]
@@ -104,7 +116,7 @@ void in_mouse_command()
     bool taken = true;
     if (dx != 0.0f) taken = host_input_press(across, std::fabs(dx)) && taken;
     if (dy != 0.0f) taken = host_input_press(along, std::fabs(dy)) && taken;
-    if (!taken) tw_warning("[input] in_mouse: input is not taken now (devices off, inactive or frozen)");
+    if (!taken) report_refusal("in_mouse", "");
 }
 
 // in_pointer <x> <y>

@@ -13,9 +13,19 @@ namespace {
 i32 fail_countdown = 0;   // the allocation that fails when this reaches 1; 0 is off
 i64 live_blocks = 0;
 i64 allocations = 0;      // calls that could fail, since the program started
+u64* trace = nullptr;     // host_memory_trace's record; borrowed
+i64 trace_capacity = 0;
+i64 traced = 0;
 
-bool should_fail()
+constexpr u64 traced_calloc = u64{1} << 62;
+constexpr u64 traced_realloc = u64{1} << 63;
+
+bool should_fail(u64 what)
 {
+    if (trace) {
+        if (traced < trace_capacity) trace[traced] = what;
+        ++traced;
+    }
     ++allocations;
     if (fail_countdown <= 0) return false;
     if (--fail_countdown == 0) return true;
@@ -85,7 +95,7 @@ bool keep(void* block)
 
 void* tw_mem_sys_alloc(size_t size)
 {
-    if (should_fail()) return nullptr;
+    if (should_fail(size)) return nullptr;
     void* block = size >= large_block ? take_kept(size) : nullptr;
     if (!block) block = std::malloc(size ? size : 1);
     if (block) ++live_blocks;
@@ -94,7 +104,7 @@ void* tw_mem_sys_alloc(size_t size)
 
 void* tw_mem_sys_calloc(size_t count, size_t size)
 {
-    if (should_fail()) return nullptr;
+    if (should_fail(traced_calloc | (count * size))) return nullptr;
     void* block = std::calloc(count ? count : 1, size ? size : 1);
     if (block) ++live_blocks;
     return block;
@@ -102,7 +112,7 @@ void* tw_mem_sys_calloc(size_t count, size_t size)
 
 void* tw_mem_sys_realloc(void* block, size_t size)
 {
-    if (should_fail()) return nullptr;
+    if (should_fail(traced_realloc | size)) return nullptr;
     void* moved = std::realloc(block, size ? size : 1);
     if (moved && !block) ++live_blocks;
     return moved;
@@ -135,6 +145,18 @@ void host_memory_keep_large(bool on)
     keeps_blocks = on;
 }
 
+void host_memory_trace(u64* sizes, i64 capacity)
+{
+    trace = sizes;
+    trace_capacity = sizes ? capacity : 0;
+    traced = 0;
+}
+
+i64 host_memory_traced()
+{
+    return traced;
+}
+
 void host_memory_reset()
 {
     fail_countdown = 0;
@@ -143,4 +165,5 @@ void host_memory_reset()
         std::free(kept[0].block);
         drop_kept(0);
     }
+    host_memory_trace(nullptr, 0);
 }

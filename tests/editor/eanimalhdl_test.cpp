@@ -334,6 +334,20 @@ TEST_F(eanimalhdl_dialog_t, showing_writes_every_base_factor_once)
     EXPECT_FLOAT_EQ(animal->get_real("fact_call_perception"), 0.3f);
 }
 
+// The attack probability is the species' alone: the dialog offers no slider for it (view 628)
+// and writes no key of it, neither on showing nor when the species is chosen again.
+TEST_F(eanimalhdl_dialog_t, the_attack_probability_is_not_offered)
+{
+    def_obj_t* animal = record("animal00");
+    ui_window_t* w = open("animal00");
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(slider(w, 627), nullptr);   // the stress, the last of the needs
+    EXPECT_EQ(w->find_view(628), nullptr);
+    EXPECT_EQ(animal->get_value("val_attack_probability"), nullptr);
+    choose(eanimalhdl_t::species_view, "deer");
+    EXPECT_EQ(animal->get_value("val_attack_probability"), nullptr);
+}
+
 TEST_F(eanimalhdl_dialog_t, a_preset_rewrites_every_row_but_not_while_the_dialog_shows)
 {
     def_obj_t* animal = record("animal00");

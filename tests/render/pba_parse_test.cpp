@@ -91,6 +91,24 @@ TEST_F(pba_parse_t, strings_keep_63_characters)
     EXPECT_EQ(log_count(msg_error, "\\r[pba scan] /models/t.pba:4 string length exceeds buffer size (64 bytes)"), 1);
 }
 
+// A model or animation named beside a top-level file deep enough that the joined path passes 63
+// characters is read from the path cut to 63, as an included file's path is: here the folder's
+// 56 characters, the slash and the first six characters of "demo.psx" and "wave.psa".
+TEST_F(pba_parse_t, joined_paths_past_63_characters_are_cut_to_63)
+{
+    const std::string folder = "/models/" + std::string(48, 'd');
+    ASSERT_EQ(folder.size(), 56u);
+    write_file(folder + "/demo.p", psm_bytes(psx_demo_model()));
+    write_file(folder + "/wave.p", psm_bytes(psx_demo_wave()));
+    const std::string top = folder + "/t.pba";
+    const pba_info_t* info = parse(pba_text(posture, "behaviors { \"idle\" { } }", "\"wave\" : \"wave.psa\""), top.c_str());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(std::string(info->model()), folder + "/demo.p");
+    ASSERT_EQ(info->animation_count, 1u);
+    EXPECT_EQ(std::string(info->animation(0)->file()), folder + "/wave.p");
+    EXPECT_EQ(log_count_containing(msg_error, "cannot"), 0);
+}
+
 TEST_F(pba_parse_t, accepted_shapes)
 {
     struct row_t { const char* name; std::string text; } rows[] = {

@@ -174,6 +174,17 @@ TEST_F(world_classes_t, each_record_makes_its_class_and_holds_the_module_while_i
     }
 }
 
+// On an empty registry the eight classes come in the table's order, "world.sky" sixth.
+TEST_F(world_classes_t, the_classes_are_registered_in_their_order)
+{
+    ASSERT_EQ(entity_class_count(), 8);
+    for (i32 i = 0; i < 8; ++i) {
+        const entity_reg_t* reg = entity_class_at(i);
+        ASSERT_NE(reg, nullptr);
+        EXPECT_STREQ(reg->name, class_cases[i].name) << i;
+    }
+}
+
 TEST_F(world_classes_t, a_box_helper_starts_as_a_grey_100_unit_box_and_takes_the_levels_values)
 {
     const entity_reg_t* reg = entity_find_class("helpers.box_helper");

@@ -33,5 +33,6 @@ void cd_cell_list_t::reset_slots()
     for (u32 i = 0; i < cd_cell_slots; ++i) {
         slot_height[i] = -1.0f;
         slot_normal[i] = vec3(0.0f, 1.0f, 0.0f);
+        slot_feature[i] = 0;
     }
 }

@@ -21,6 +21,7 @@ public:
     u32 bytes_used = 0;                // memory held by the data above, for the geom's totals
     float slot_height[cd_cell_slots];  // cached answer per slot; -1.0 when empty
     vec3 slot_normal[cd_cell_slots];   // cached normal per slot; (0, 1, 0) when empty
+    u32 slot_feature[cd_cell_slots];   // per slot: the feature whose test gave the cached answer
     cd_bvnode_t* root = nullptr;       // tree over the triangles; inside tree_block
     void* tree_block = nullptr;        // owned (module allocator)
     u32 tree_size = 0;                 // bytes of tree_block

@@ -1,6 +1,6 @@
-// Registration of the engine-level world classes: the map-level ones of world/ first, then the
-// entities levels place (sound emitters, decals, the box helper, the particle wrapper), all
-// ahead of the game's classes.
+// Registration of the engine-level world classes, all ahead of the game's classes, in this
+// order: "world.map", the sound emitter and the three decal classes, "world.sky", the box helper
+// and the particle wrapper.
 #pragma once
 
 #include "tolv/types.h"

@@ -129,6 +129,48 @@ TEST_F(brain_world_t, the_flight_goals_lie_on_the_navigation_where_the_way_away_
     }
 }
 
+// On the same grid the deer rests 300 units from its -z edge. Its wander factor 0.5 gives a reach
+// of 1.5 x 0.9 x 1500 = 2025 units; the draws below send the point straight toward -z (angle
+// 0.75 of a turn) as far as it reaches (1.0), 1725 units off the grid. It comes back along its
+// own way onto the grid, between the deer and the edge, not at the centre of some cell; a draw
+// that stays on the grid keeps its point.
+f32 wander_draws[2];
+u32 wander_next = 0;
+f32 wander_rand()
+{
+    return wander_draws[wander_next++ % 2];
+}
+
+TEST_F(brain_world_t, a_wander_point_off_the_map_comes_back_along_its_way_onto_the_navigation)
+{
+    write_file("/maps/wide/sector.ai", testkit_sector_ai("/maps/wide/sector.ai", testkit_sector_grid(3, 2, 1000.0f)).bytes);
+    ASSERT_TRUE(env->load_sectors("/maps/wide"));
+    ASSERT_TRUE(load_as("female"));
+    deer.position = vec3(1500.0f, 0.0f, 300.0f);
+    deer.wander_factor = 0.5f;
+    host_api_t table = *host;
+    table.sys_rand = &wander_rand;
+    const host_api_t* saved = host;
+    struct row_t { const char* name; f32 angle, reach; vec3 goal; f32 tolerance; };
+    const row_t rows[] = {
+        {"off_the_map", 0.75f, 1.0f, vec3(1500.0f, 0.0f, 300.0f - 2025.0f / 8.0f), 1.0f},
+        {"on_the_map", 0.25f, 0.5f, vec3(1500.0f, 0.0f, 300.0f + 1012.5f), 1.0f},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        wander_draws[0] = r.angle;
+        wander_draws[1] = r.reach;
+        wander_next = 0;
+        module_set_host(&table);
+        deer.set_goal(ai_goal_point, deer.position, deer.heading, 1500.0f, 0.0f, 0.0f, false);
+        deer.set_wander_goal();
+        module_set_host(saved);
+        EXPECT_NEAR(deer.goal_point.x, r.goal.x, r.tolerance);
+        EXPECT_NEAR(deer.goal_point.z, r.goal.z, r.tolerance);
+        EXPECT_EQ(deer.goal_centre, deer.position);
+    }
+}
+
 // The deer 500 units from the hunter starts "attack hunter", closes in on him (near) and reaches
 // him (arrived).
 struct attack_case_t {

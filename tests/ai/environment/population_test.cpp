@@ -217,14 +217,14 @@ TEST_F(population_t, each_animal_gets_its_keys_in_order_and_antler_descriptions_
                           "fact_mate_perception", "fact_mate", "fade_mate", "fact_partner_perception", "fact_partner",
                           "fade_partner", "fact_rival_perception", "fact_rival", "fade_rival", "fact_pain_perception",
                           "fact_pain", "fade_pain", "fact_call_perception", "val_hunger", "val_thirst",
-                          "val_tiredness", "val_sex", "val_aggression", "val_stress", "val_attack_probability"})
+                          "val_tiredness", "val_sex", "val_aggression", "val_stress"})
         expected.emplace_back(k);
     for (const char* k : {"scale", "weight", "score"}) expected.emplace_back(k);
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(follower, nullptr) << "one animal a gender: both lead";
     EXPECT_FLOAT_EQ(doe->get_real("fact_hunter"), 1.25f) << "from the species' preset";
     EXPECT_FLOAT_EQ(doe->get_real("fade_enemy"), 0.6f) << "the table's default";
-    EXPECT_FLOAT_EQ(doe->get_real("val_attack_probability"), 0.85f);
+    EXPECT_EQ(doe->get_value("val_attack_probability"), nullptr) << "the species' value is the one read";
     // Hour 12 of "6:0.2:18:0.6" is 0.4, times 0.9 to 1.1.
     EXPECT_GE(doe->get_real("val_hunger"), 0.36f);
     EXPECT_LE(doe->get_real("val_hunger"), 0.44f);

@@ -299,6 +299,31 @@ TEST_F(path_search_t_route, a_search_continued_as_the_head_advances_arrives)
     }
 }
 
+// The reader accepts a cell without edges (it holds every point of its bounds) and locate may
+// start a route in it; with no edge to leave by, a seeking walk finds no way, whichever way the
+// draw would follow the edges round, and leaves no mark.
+TEST_F(path_search_t_route, a_walk_from_a_cell_without_edges_finds_no_way)
+{
+    sector_source_t source = nav_test_grid();
+    source.cells.push_back(sector_cell_t{});   // cell 9: no edges
+    ASSERT_TRUE(load(source));
+    ASSERT_EQ(mesh.cell_count, 10);
+    ASSERT_EQ(mesh.cell(9)->edge_count, 0u);
+    for (float (*draw)() : {&draw_low, &draw_high}) {
+        SCOPED_TRACE(draw == &draw_low ? "low draw" : "high draw");
+        table->sys_rand = draw;
+        for (const u8 mode : {u8{0}, u8{3}}) {
+            SCOPED_TRACE(mode);
+            nav_route_t route;
+            ASSERT_TRUE(route.init(nav_route_capacity, 0, 9));
+            route.set_current_waypoint({50, 0, 50});
+            EXPECT_EQ(path_search(&mesh, &route, {mode, {250, 0, 250}}, nav_anywhere), path_blocked);
+            EXPECT_EQ(route.count, 1u);
+            EXPECT_FALSE(any_visited());
+        }
+    }
+}
+
 TEST_F(path_search_t_route, a_search_on_an_empty_mesh_finds_no_way)
 {
     nav_route_t route;

@@ -136,6 +136,19 @@ protected:
         const test_projectile_t p(shot);
         deer.take_hit(&p, from, to, point);
     }
+    // A bit "arrow" in the deer's bits server, the demo model (two parts) standing in for
+    // the arrow's model.
+    void add_arrow_bit(i32* bit)
+    {
+        write_file("/models/arrow.psx", psm_bytes(psx_demo_model()));
+        def_pool_t arrows;
+        ASSERT_TRUE(arrows.read_from("arrow { type = \"model\" model = \"/models/arrow.psx\" }\n", -1, "arrows"));
+        bits_server_t* bits = deer.bits_server();
+        ASSERT_NE(bits, nullptr);
+        bits->load_defs(&arrows);
+        *bit = bits->find_bit("arrow");
+        ASSERT_GE(*bit, 0);
+    }
     // The buck loaded afresh, unhurt, in the projectile targets.
     void fresh()
     {
@@ -633,15 +646,8 @@ const hole_case_t hole_cases[] = {
 
 TEST_F(ai_hit_t, each_hit_draws_its_holes_and_an_arrow_its_model_on_the_body)
 {
-    // The demo model (two parts) stands in for the arrow.
-    write_file("/models/arrow.psx", psm_bytes(psx_demo_model()));
-    def_pool_t arrows;
-    ASSERT_TRUE(arrows.read_from("arrow { type = \"model\" model = \"/models/arrow.psx\" }\n", -1, "arrows"));
-    bits_server_t* bits = deer.bits_server();
-    ASSERT_NE(bits, nullptr);
-    bits->load_defs(&arrows);
-    const i32 arrow_bit = bits->find_bit("arrow");
-    ASSERT_GE(arrow_bit, 0);
+    i32 arrow_bit = -1;
+    ASSERT_NO_FATAL_FAILURE(add_arrow_bit(&arrow_bit));
     const vec3 entrance = deer.position + vec3(-10.0f, 41.0f, 0.0f);
     const vec3 exit = deer.position + vec3(10.0f, 41.0f, 0.0f);
     for (const hole_case_t& c : hole_cases) {
@@ -661,6 +667,32 @@ TEST_F(ai_hit_t, each_hit_draws_its_holes_and_an_arrow_its_model_on_the_body)
         EXPECT_EQ(queued_at("decal", exit), c.passed ? 1 : 0);
         EXPECT_EQ(queued_at("solid", c.passed ? exit : entrance), c.arrow ? 2 : 0);
         EXPECT_EQ(queued_at("solid", c.passed ? entrance : exit), 0);
+        EXPECT_EQ(gfx_matrix_depth(), 0);
+        flush_queues();
+    }
+}
+
+// Along x at y 20, z -27 a shot crosses the front legs alone: it enters the left one at x -9 and
+// spends itself leaving it at x -3. It passed, but left neither "body" nor "head", so the record
+// keeps no exit: one hole, at the entrance, and an arrow's model there too.
+TEST_F(ai_hit_t, a_shot_through_a_leg_alone_draws_no_exit)
+{
+    i32 arrow_bit = -1;
+    ASSERT_NO_FATAL_FAILURE(add_arrow_bit(&arrow_bit));
+    const vec3 entrance = deer.position + vec3(-9.0f, 20.0f, -27.0f);
+    for (const bool arrow_shot : {false, true}) {
+        SCOPED_TRACE(arrow_shot ? "arrow" : "bullet");
+        fresh();
+        shot_t shot = arrow_shot ? arrow(10.0f) : bullet(1000.0f);
+        if (arrow_shot) shot.model = arrow_bit;
+        shoot(shot, 20.0f, -27.0f);
+        ASSERT_EQ(deer.hit_count_records, 1u);
+        ASSERT_EQ(deer.hits[0].passed, 1);
+        EXPECT_FALSE(deer.hits[0].has_exit());
+        draw_from(&deer, deer.position);
+        EXPECT_EQ(queued("decal"), 1);
+        EXPECT_EQ(queued_at("decal", entrance), 1);
+        EXPECT_EQ(queued_at("solid", entrance), arrow_shot ? 2 : 0);
         EXPECT_EQ(gfx_matrix_depth(), 0);
         flush_queues();
     }

@@ -3,7 +3,9 @@
 // (status 20); a misspelled navigation category walks as "normal", round a cell only "anywhere"
 // may cross; the walls of its cells keep it on the grid, even running too fast to be turned.
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ai/navigation/nav_mesh.h"
 #include "tests/ai/simple/simple_world.h"
@@ -100,3 +102,67 @@ TEST_F(simple_hunt_t, a_step_across_the_grids_edge_is_not_taken)
 }
 
 }  // namespace
+
+namespace {
+
+// The strip map's ground (2800 by 800) under a grid of 28 by 8 cells of 100 units, parted by
+// three walls of cells only "mountain" animals enter, at x 700..800, 1400..1500 and 2100..2200,
+// each with one gap a cell wide, in a different row each:
+//
+//   z 800 +--------------------------------------------+
+//         |       #       #       .                    |
+//         |       #       #       #                    |
+//         |       .       #       #                    |
+//         |       #       #       #                    |
+//         |       #       #       #                    |
+//         |       #       .       #                    |
+//         |       #       #       #                    |
+//       0 +--------------------------------------------+  x 0 .. 2800
+//
+// ('#' a wall cell, '.' its gap). Ten goals lie beyond one, two or three walls.
+std::vector<u8> walled_types()
+{
+    std::vector<u8> types(28 * 8, 0);
+    const u32 gaps[3][2] = {{7, 5}, {14, 1}, {21, 7}};   // column, row of the gap
+    for (const auto& g : gaps)
+        for (u32 row = 0; row < 8; ++row)
+            if (row != g[1]) types[row * 28 + g[0]] = nav_type_mountain_only;
+    return types;
+}
+
+const vec3 walled_goals[10] = {
+    {1000, 0, 150}, {1100, 0, 650}, {1250, 0, 400}, {1700, 0, 250}, {1800, 0, 700},
+    {1950, 0, 450}, {2400, 0, 150}, {2500, 0, 600}, {2650, 0, 350}, {1050, 0, 50},
+};
+
+}  // namespace
+
+// The deer starts at (200, 0, 400) for each goal in turn and follows its route at a walk (60
+// units a second, its movement decision every fourth frame) for at most 90 s, to arrive within
+// 60 units. The count of goals it arrives at (nine) is what the README gives for the ground
+// behind walls with narrow gaps; the test holds that floor.
+TEST_F(simple_hunt_t, behind_walls_with_narrow_gaps_the_deer_arrives_at_most_goals)
+{
+    write_file("/maps/walled/sector.ai",
+               testkit_sector_ai("/maps/walled/sector.ai", testkit_sector_grid(28, 8, 100.0f, walled_types())).bytes);
+    ASSERT_TRUE(env->load_sectors("/maps/walled"));
+    u32 arrived = 0;
+    bool first = true;
+    for (const vec3& goal : walled_goals) {
+        ASSERT_TRUE(first ? load("position = (200, 0, 400)") : reload("position = (200, 0, 400)"));
+        first = false;
+        deer.set_goal(ai_goal_reach, goal, vec3(1, 0, 0), 60.0f, 1000.0f, 60.0f, false);
+        deer.heading = vec3(1, 0, 0);
+        deer.root_motion = vec3(0, 0, -1);
+        deer.ai_simple_t::start();
+        for (i32 i = 0; i < 5400 && deer.status != ai_move_arrived; ++i) {
+            if (i % 4 == 0) deer.move_step();
+            deer.handler();
+        }
+        if (deer.status == ai_move_arrived) ++arrived;
+        EXPECT_EQ(deer.state & ai_simple_out, 0) << goal.x << ", " << goal.z;
+    }
+    std::printf("behind walls with narrow gaps the deer arrived at %u goals of 10\n", arrived);
+    RecordProperty("walled_arrivals", static_cast<int>(arrived));
+    EXPECT_GE(arrived, 9u);
+}

@@ -4,6 +4,7 @@
 // world, so nothing is registered, inserted or drawn here.
 #include "environment/scenery/psm_server.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -336,6 +337,45 @@ TEST_F(psm_server_test_t, a_hit_takes_the_normal_of_the_struck_model_face)
         EXPECT_NEAR(cached->x, r.normal.x, 1e-4f);
         EXPECT_NEAR(cached->y, r.normal.y, 1e-4f);
     }
+}
+
+// After the trace down onto the slope, the model's face belongs to the coarse triangle the hit
+// came through alone, through the struck point; the rock's other eleven coarse triangles (the
+// box's sides, its bottom and the top's other half) keep their own axis-aligned planes.
+TEST_F(psm_server_test_t, only_the_struck_coarse_triangle_takes_the_model_face)
+{
+    write_file("/models/rock.psx", rock_model());
+    write_file("/defs/rock.def", "rock { psx = \"/models/rock.psx\" lod00 = \"default\" }\n");
+    add_def("/defs/rock.def");
+    add_instance(0, "0 0 0");
+    ASSERT_TRUE(server->load());
+    const vec3 from(10, 300, 5), to(10, -100, 5);
+    cd_hit_t hit{};
+    vec3 point;
+    ASSERT_TRUE(geom_collide_segment(server->cgrid, &from, &to, &hit, &point, nullptr, 0, 0));
+    ASSERT_NEAR(point.y, 55.0f, 1e-3f);
+    const u32 instance = hit.feature & 0xFFFF0000u;
+    u32 model_faces = 0, own_faces = 0;
+    for (u32 t = 0; t < 12; ++t) {
+        SCOPED_TRACE(t);
+        cd_prim_t rec;
+        rec.feature = instance | t;
+        rec.parts = cd_part_plane;
+        ASSERT_NE(server->cgrid->get_primitive(&rec, false), nullptr);
+        ASSERT_TRUE(rec.parts & cd_part_plane);
+        if (rec.feature == hit.feature) {
+            ++model_faces;
+            EXPECT_NEAR(rec.plane.x, -0.4472136f, 1e-4f);
+            EXPECT_NEAR(rec.plane.y, 0.8944272f, 1e-4f);
+            EXPECT_NEAR(plane_distance(rec.plane, point), 0.0f, 1e-3f);
+        } else {
+            ++own_faces;
+            const f32 largest = std::max({std::fabs(rec.plane.x), std::fabs(rec.plane.y), std::fabs(rec.plane.z)});
+            EXPECT_NEAR(largest, 1.0f, 1e-4f) << rec.plane.x << " " << rec.plane.y << " " << rec.plane.z;
+        }
+    }
+    EXPECT_EQ(model_faces, 1u);
+    EXPECT_EQ(own_faces, 11u);
 }
 
 // Cell meshes: triangles up to 65,535 and vertices up to 65,536.

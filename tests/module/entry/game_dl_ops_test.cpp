@@ -3,9 +3,17 @@
 #include "module/entry/game_dl_ops.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "module/entry/game_client.h"
 #include "module/entry/game_module.h"
@@ -121,6 +129,57 @@ TEST_F(game_dl_ops_t_boot, every_failed_allocation_ends_with_a_message_and_leaks
     const i64 count = fail_each_allocation(clean_host, [this] { return boot_and_quit(); }, sweep_own_error);
     RecordProperty("boot_allocations", static_cast<int>(count));
     std::printf("a headless boot makes %lld host allocations; each was failed once\n", static_cast<long long>(count));
+}
+
+// The sizes of every host allocation of one boot, in order.
+std::vector<u64> boot_allocations(const std::function<bool()>& boot)
+{
+    std::vector<u64> sizes(100000, 0);
+    host_memory_trace(sizes.data(), static_cast<i64>(sizes.size()));
+    EXPECT_TRUE(boot());
+    const i64 count = host_memory_traced();
+    host_memory_trace(nullptr, 0);
+    sizes.resize(static_cast<size_t>(std::min<i64>(count, static_cast<i64>(sizes.size()))));
+    return sizes;
+}
+
+// Run by the test below in a program of its own: writes the boot's allocations to the file
+// TW_BOOT_ALLOCATIONS names; does nothing without it.
+TEST_F(game_dl_ops_t_boot, write_the_boot_allocations)
+{
+    const char* out = std::getenv("TW_BOOT_ALLOCATIONS");
+    if (!out) GTEST_SKIP() << "run by two_boots_make_the_same_allocations";
+    write_file("/scripts/local.def", "translate {\n    g_hello = \"Hello\"\n}\n");
+    const std::vector<u64> sizes = boot_allocations([this] { return boot_and_quit(); });
+    std::ofstream file(out, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(sizes.data()), static_cast<std::streamsize>(sizes.size() * sizeof(u64)));
+    ASSERT_TRUE(file.good());
+}
+
+// Headless runs repeat themselves: two boots, each in a program of its own (its own addresses),
+// ask the host for the same blocks in the same order, so that failing the n-th allocation fails
+// the same one every time.
+TEST_F(game_dl_ops_t_boot, two_boots_make_the_same_allocations)
+{
+    std::vector<u64> runs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = data_dir + "/allocations" + std::to_string(i);
+        const std::string command = "TW_BOOT_ALLOCATIONS=" + out +
+                                    " /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=game_dl_ops_t_boot.write_the_boot_allocations"
+                                    " > " + out + ".log 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream file(out, std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        const std::string b = bytes.str();
+        runs[i].resize(b.size() / sizeof(u64));
+        std::memcpy(runs[i].data(), b.data(), runs[i].size() * sizeof(u64));
+        ASSERT_GT(runs[i].size(), 1000u);
+    }
+    const auto differ = std::mismatch(runs[0].begin(), runs[0].end(), runs[1].begin(), runs[1].end());
+    EXPECT_EQ(runs[0].size(), runs[1].size());
+    EXPECT_TRUE(differ.first == runs[0].end()) << "allocation " << (differ.first - runs[0].begin()) + 1 << " of "
+                                               << runs[0].size() << " differs";
 }
 
 TEST_F(game_dl_ops_t_loaded, stage_1_without_the_localisation_text_still_succeeds)

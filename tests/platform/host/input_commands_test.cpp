@@ -72,6 +72,11 @@ const command_case_t command_cases[] = {
     {"value_not_a_number", "in_press W 1x", {0, 0, 0, 0, 0, 0}, "[input] in_press: \"1x\" is no value for W (a number from 0 up)"},
     {"infinite_value", "in_press MOUSERIGHT inf", {0, 0, 0, 0, 0, 0},
      "[input] in_press: \"inf\" is no value for MOUSERIGHT (a number from 0 up)"},
+    // Finite reports whose sum over the frame would not be: the one that overflows is refused.
+    {"movement_summing_past_the_largest_number", "in_mouse 3e38 0; in_mouse 3e38 0", {0, 0, 3e38f, 0, 0, 0},
+     "[input] in_mouse: the movement is too large to add up"},
+    {"pressed_movement_summing_past_the_largest_number", "in_press MOUSEUP 3e38; in_press MOUSEUP 3e38",
+     {0, 0, 0, 0, 3e38f, 0}, "[input] in_press MOUSEUP: the movement is too large to add up"},
     {"a_joystick", "in_press joystick1", {0, 0, 0, 0, 0, 0},
      "[input] in_press: JOYSTICK1 is a joystick, not a key, button or movement"},
     {"release_unknown_name", "in_press W; in_release WW", {1, 0, 0, 0, 0, 0}, "[input] in_release: no trigger named \"WW\""},
