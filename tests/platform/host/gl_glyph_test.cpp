@@ -32,6 +32,11 @@ const screen_t screens[] = {
     {"1280x720", 1280, 720}, {"1280x1024", 1280, 1024}, {"1920x1080", 1920, 1080},
 };
 
+void PrintTo(const screen_t& screen, std::ostream* out)
+{
+    *out << screen.name;
+}
+
 constexpr int coverage_tolerance = 48;   // of 255: anti-aliasing, not a stroke
 constexpr int columns = 12;              // glyphs a row of the test's sheet
 constexpr float cell_width = 80.0f;      // reference units
