@@ -11,6 +11,7 @@
 #include "module/base/host_table.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
+#include "tolv/lcl.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr i32 default_width = 1024;
 constexpr i32 default_height = 768;
 
 char key_text[key_text_size];         // the answer to the last "__key_" key
+char keyed_text[keyed_text_size];     // the last translation whose "@@__key_" keys were filled in
 
 // Keys shown for an action that has no binding at all: the host trigger that the game handles
 // itself for it.
@@ -97,10 +99,10 @@ const char* key_binding_text(const def_obj_t* translate, const char* name)
     }
     if (first && second) {
         char pair[pair_text_size];
-        format_names(translated(translate, "g_oc_primaryplussecondary"), first->name, second->name, pair, sizeof pair);
+        format_names(translated(translate, "g_oc_primaryplussecondary"), first->label, second->label, pair, sizeof pair);
         std::snprintf(key_text, sizeof key_text, "[%s]", pair);
     } else if (first) {
-        std::snprintf(key_text, sizeof key_text, "[%s]", first->name);
+        std::snprintf(key_text, sizeof key_text, "[%s]", first->label);
     } else {
         const inp_trigger_t* fallback = nullptr;
         for (const default_key_t& k : default_keys) {
@@ -109,9 +111,46 @@ const char* key_binding_text(const def_obj_t* translate, const char* name)
                 break;
             }
         }
-        std::snprintf(key_text, sizeof key_text, "[%s]", fallback ? fallback->name : translated(translate, "g_oc_notrigger"));
+        std::snprintf(key_text, sizeof key_text, "[%s]", fallback ? fallback->label : translated(translate, "g_oc_notrigger"));
     }
     return key_text;
+}
+
+// The translation with each "@@__key_<name>@@" in it replaced by the keys bound to that impulse
+// or command, so that a text names the keys as the player has bound them ("[F2] crouches");
+// cut at the buffer's end. Other keys stay for the engine to translate.
+const char* with_keys(const def_obj_t* translate, const char* text)
+{
+    constexpr size_t open_length = 8;   // "@@__key_"
+    size_t kept = 0;
+    const auto put = [&kept](const char* from, size_t count) {
+        const size_t room = sizeof keyed_text - 1 - kept;
+        if (count > room) count = room;
+        std::memcpy(keyed_text + kept, from, count);
+        kept += count;
+    };
+    const char* at = text;
+    while (*at) {
+        const char* open = std::strstr(at, "@@");
+        if (!open) break;
+        const char* close = strncasecmp(open, "@@__key_", open_length) == 0 ? std::strstr(open + open_length, "@@") : nullptr;
+        if (!close || close - open - open_length >= lcl_max_key) {
+            put(at, static_cast<size_t>(open - at) + 2);
+            at = open + 2;
+            continue;
+        }
+        put(at, static_cast<size_t>(open - at));
+        char name[lcl_max_key + 1];
+        const size_t length = static_cast<size_t>(close - open) - open_length;
+        std::memcpy(name, open + open_length, length);
+        name[length] = '\0';
+        const char* keys = key_binding_text(translate, name);
+        put(keys, std::strlen(keys));
+        at = close + 2;
+    }
+    put(at, std::strlen(at));
+    keyed_text[kept] = '\0';
+    return keyed_text;
 }
 
 }  // namespace
@@ -121,7 +160,10 @@ const char* localisation_callback(const char* key)
     if (!key) return "";
     const def_obj_t* translate = local_text_pool ? static_cast<const def_pool_t*>(local_text_pool)->find("translate", -1) : nullptr;
     if (!translate) return key;
-    if (std::strncmp(key, "__", 2) != 0) return translated(translate, key);
+    if (std::strncmp(key, "__", 2) != 0) {
+        const char* text = translated(translate, key);
+        return strcasestr(text, "@@__key_") ? with_keys(translate, text) : text;
+    }
     if (strncasecmp(key + 2, "fnt", 3) == 0) {
         i32 width = 0;
         i32 height = 0;

@@ -10,9 +10,12 @@
 // size chooses the font variant.
 using stage_context_fn = void* (*)(i32 what);
 
-constexpr i32 key_text_size = 2048;   // bytes of the module's buffer for "__key_" texts
+constexpr i32 key_text_size = 2048;     // bytes of the module's buffer for "__key_" texts
+constexpr i32 keyed_text_size = 8192;   // bytes of the buffer for translations that name keys
 
 // Text for a key, handed to the engine with lcl_callback. Never fails: a key without a text
-// comes back unchanged. A "__key_" text lives in one module-wide buffer that the next such call
-// overwrites; every other answer is the key itself or a text of the localisation pool.
+// comes back unchanged. A translation may name the keys bound to an impulse or a command with
+// "@@__key_<name>@@" (the help pages and the HUD's hints do): those are filled in. A "__key_"
+// text and a translation with keys filled in each live in a module-wide buffer that the next
+// such call overwrites; every other answer is the key itself or a text of the localisation pool.
 const char* localisation_callback(const char* key);

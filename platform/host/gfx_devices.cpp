@@ -225,8 +225,9 @@ bool setting_set_text(gfx_device_setting_t* setting, const char* text)
 
 // Modes of the devices the host offers; both render paths 1 and 3.
 const gfx_mode_t headless_modes[] = {{640, 480, 16, 60}, {800, 600, 32, 60}, {1024, 768, 32, 60}, {1280, 720, 32, 60}};
-const gfx_mode_t gl_modes[] = {{640, 480, 32, 60},   {800, 600, 32, 60},   {1024, 768, 32, 60},
-                               {1280, 720, 32, 60},  {1920, 1080, 32, 60}};
+// The UI's font holds a strike for each of the GL device's modes (TW_FONT_SCREENS in CMakeLists.txt).
+const gfx_mode_t gl_modes[] = {{640, 480, 32, 60},  {800, 600, 32, 60},   {1024, 768, 32, 60},
+                               {1280, 720, 32, 60}, {1280, 1024, 32, 60}, {1920, 1080, 32, 60}};
 const i32 device_paths[] = {1, 3};
 
 template <size_t n> void add_modes_and_paths(gfx_device_t* dev, const gfx_mode_t (&modes)[n])

@@ -686,11 +686,49 @@ void gl_renderer_t::draw(i32 vertices, i32 indices)
     glClientActiveTexture(GL_TEXTURE0);
 }
 
+namespace {
+
+// Where a frame's glyphs come from: the strike of the font rendered at the size the layout's
+// glyphs are shown at, and what that strike still has to be scaled by (1 when the font holds
+// the size shown, as it does for the modes the device offers).
+struct glyph_source_t {
+    const pml_glyph_t* glyphs;   // borrowed from the font
+    f32 x_scale;                 // pixels a strike pixel takes across
+    f32 y_scale;                 // and down
+};
+
+glyph_source_t glyph_source(const pml_font_t* font, f32 x_ratio, f32 y_ratio)
+{
+    if (font->strike_count == 0) return {font->glyphs, x_ratio, y_ratio};   // a file without sizes: scaled
+    const f32 want_x = font->strikes[0].x_size * x_ratio;
+    const f32 want_y = font->strikes[0].y_size * y_ratio;
+    const pml_strike_t* best = &font->strikes[0];
+    f32 best_miss = 0.0f;
+    for (u32 i = 0; i < font->strike_count; ++i) {
+        const pml_strike_t& s = font->strikes[i];
+        const f32 miss = std::fabs(s.x_size - want_x) + std::fabs(s.y_size - want_y);
+        if (i == 0 || miss < best_miss) {
+            best = &s;
+            best_miss = miss;
+        }
+    }
+    // Sizes are whole 1/64 pixels, rounded as the converter rounds them.
+    const bool exact = std::fabs(best->x_size - want_x) <= 0.5f && std::fabs(best->y_size - want_y) <= 0.5f;
+    return {best->glyphs, exact ? 1.0f : want_x / best->x_size, exact ? 1.0f : want_y / best->y_size};
+}
+
+}  // namespace
+
 // The UI's quads over the whole frame: reference units (1024 x 768, y up) to pixels, glyphs
 // from the font's atlas as coverage, images from their materials' first texture (or, without
 // one, the material's diffuse colour), each tinted by its quad's colour and blended over what is drawn by its alpha; an image whose material
 // darkens takes its colour's share of light off what lies below (white: black), one that
 // modulates multiplies it.
+//
+// A glyph is not its layout box stretched to the screen: its pen and base line are put on whole
+// pixels and its ink is drawn from the strike of the size it is shown at, texel for pixel, so
+// that it shows as FreeType renders it at that size; a stretched 16-pixel glyph at 800 x 600
+// would lose every row that falls between two pixel centres (the bar of an "F" or an "E").
 void gl_renderer_t::draw_ui_quads(const ui_draw_item_t* items, u32 from, u32 to)
 {
     if (!items || from >= to) return;
@@ -722,7 +760,13 @@ void gl_renderer_t::draw_ui_quads(const ui_draw_item_t* items, u32 from, u32 to)
     glMatrixMode(GL_MODELVIEW);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    const u32 atlas = textures.of_font(pml_font());
+    const pml_font_t* font = pml_font();
+    const u32 atlas = textures.of_font(font);
+    const f32 x_ratio = static_cast<f32>(context.width) / ref_w;    // pixels a reference unit takes
+    const f32 y_ratio = static_cast<f32>(context.height) / ref_h;
+    const glyph_source_t glyphs = glyph_source(font, x_ratio, y_ratio);
+    const f32 atlas_w = font->atlas_width;
+    const f32 atlas_h = font->atlas_height;
     u32 bound = 0;
     u32 blending = 0;   // the material flags the blend function was set for
     for (u32 i = from; i < to; ++i) {
@@ -766,8 +810,29 @@ void gl_renderer_t::draw_ui_quads(const ui_draw_item_t* items, u32 from, u32 to)
             std::memcpy(y, item.corner_y, sizeof y);
         }
         const bool uv = q.uv[0] != q.uv[2] || q.uv[1] != q.uv[3];
-        const f32 s[4] = {uv ? q.uv[0] : 0.0f, uv ? q.uv[2] : 1.0f, uv ? q.uv[2] : 1.0f, uv ? q.uv[0] : 0.0f};
-        const f32 t[4] = {uv ? q.uv[1] : 0.0f, uv ? q.uv[1] : 0.0f, uv ? q.uv[3] : 1.0f, uv ? q.uv[3] : 1.0f};
+        f32 s[4] = {uv ? q.uv[0] : 0.0f, uv ? q.uv[2] : 1.0f, uv ? q.uv[2] : 1.0f, uv ? q.uv[0] : 0.0f};
+        f32 t[4] = {uv ? q.uv[1] : 0.0f, uv ? q.uv[1] : 0.0f, uv ? q.uv[3] : 1.0f, uv ? q.uv[3] : 1.0f};
+        if (q.glyph >= 0) {
+            const u32 c = static_cast<u32>(q.glyph) & 0xffu;
+            const pml_glyph_t& g = glyphs.glyphs[c];
+            if (g.width == 0 || g.height == 0) continue;
+            // The pen and the base line as the layout placed them, on whole pixels.
+            const f32 pen = std::round((q.box.left + q.pen) * x_ratio);
+            const f32 base = std::round((q.box.top - font->glyphs[c].top) * y_ratio);
+            const f32 left = (pen + g.left * glyphs.x_scale) / x_ratio;
+            const f32 right = (pen + (g.left + g.width) * glyphs.x_scale) / x_ratio;
+            const f32 top = (base + g.top * glyphs.y_scale) / y_ratio;
+            const f32 bottom = (base + (g.top - g.height) * glyphs.y_scale) / y_ratio;
+            x[0] = x[3] = left;
+            x[1] = x[2] = right;
+            y[0] = y[1] = top;
+            y[2] = y[3] = bottom;
+            const f32 ink_x = static_cast<f32>(g.atlas_x + (g.left - g.box_left()));
+            s[0] = s[3] = ink_x / atlas_w;
+            s[1] = s[2] = (ink_x + g.width) / atlas_w;
+            t[0] = t[1] = g.atlas_y / atlas_h;
+            t[2] = t[3] = (g.atlas_y + g.height) / atlas_h;
+        }
         glBegin(GL_QUADS);
         for (i32 k = 0; k < 4; ++k) {
             glTexCoord2f(s[k], t[k]);

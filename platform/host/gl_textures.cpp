@@ -331,8 +331,11 @@ u32 gl_textures_t::of_font(const pml_font_t* font)
     if (!atlas) glGenTextures(1, &atlas);
     glBindTexture(GL_TEXTURE_2D, atlas);
     set_filters(GL_TEXTURE_2D, true);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Linear: a glyph drawn texel for pixel samples texel centres and shows its texels as they
+    // are; one that must be scaled (a screen size the font has no strike for) blends its
+    // strokes rather than dropping the rows that fall between pixel centres.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, font->atlas_width, font->atlas_height, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
                  font->atlas);

@@ -104,12 +104,12 @@ void set_var(const char* name, const char* value)
     if (cvar_t* var = host->cvar_get(name)) (void)cvar_t::set(var, value);
 }
 
-// The trigger's name as the host knows it; null for none.
+// The trigger as a player reads it ("Up arrow", not its binding name "UARROW"); null for none.
 const char* trigger_name(i32 code)
 {
     if (code < 0) return nullptr;
     const inp_trigger_t* trigger = host->_inp_get_trigger_code(code);
-    return trigger ? trigger->name : nullptr;
+    return trigger ? trigger->label : nullptr;
 }
 
 void set_text(ui_view_t* view, const char* text)

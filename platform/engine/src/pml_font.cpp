@@ -13,8 +13,9 @@ constexpr size_t font_v1_size = font_v1_header + 256 * 4;
 constexpr size_t font_header = 12;
 constexpr size_t font_record = 16;
 constexpr size_t font_atlas_start = font_header + 256 * font_record;
+constexpr size_t font_strike = 4 + 256 * font_record;   // version 3: two sizes and the records
 constexpr u32 font_atlas_side_limit = 4096;   // pixels, either way
-constexpr u32 font_read_limit = font_atlas_start + font_atlas_side_limit * font_atlas_side_limit;
+constexpr u32 font_read_limit = font_header + pml_max_strikes * font_strike + font_atlas_side_limit * font_atlas_side_limit;
 
 pml_font_t builtin_font;
 pml_font_t loaded_font;
@@ -52,23 +53,13 @@ bool parse_v1(const u8* data, pml_font_t* out)
     return true;
 }
 
-// Version 2: exact ink metrics and each glyph's box in the atlas that follows the records.
-// Every record is checked against the atlas before the font is used; false with a message.
-bool parse_v2(const u8* data, u32 size, const char* name, pml_font_t* out)
+// 256 glyph records of 16 bytes, each checked against the atlas of w x h pixels; false with a
+// message.
+bool parse_records(const u8* records, const char* name, u32 w, u32 h, pml_glyph_t* glyphs)
 {
-    out->above = data[5];
-    out->below = data[6];
-    out->atlas_width = read_u16(&data[8]);
-    out->atlas_height = read_u16(&data[10]);
-    const u32 w = out->atlas_width;
-    const u32 h = out->atlas_height;
-    if (data[7] != 0 || w > font_atlas_side_limit || h > font_atlas_side_limit || size != font_atlas_start + w * h) {
-        engine_error("[pml] %s is no font (%u bytes)", name, size);
-        return false;
-    }
     for (u32 c = 0; c < 256; ++c) {
-        const u8* r = &data[font_header + c * font_record];
-        pml_glyph_t& g = out->glyphs[c];
+        const u8* r = &records[c * font_record];
+        pml_glyph_t& g = glyphs[c];
         g = {};
         if (r[0] > 1 || r[1] != 0) {
             engine_error("[pml] %s: glyph %u is damaged", name, c);
@@ -106,6 +97,60 @@ bool parse_v2(const u8* data, u32 size, const char* name, pml_font_t* out)
     return true;
 }
 
+// The atlas size of versions 2 and 3 and the file's size against it; false with a message.
+bool parse_atlas_size(const u8* data, u32 size, u32 before_atlas, const char* name, pml_font_t* out)
+{
+    out->above = data[5];
+    out->below = data[6];
+    out->atlas_width = read_u16(&data[8]);
+    out->atlas_height = read_u16(&data[10]);
+    const u32 w = out->atlas_width;
+    const u32 h = out->atlas_height;
+    if (w > font_atlas_side_limit || h > font_atlas_side_limit || size != before_atlas + w * h) {
+        engine_error("[pml] %s is no font (%u bytes)", name, size);
+        return false;
+    }
+    return true;
+}
+
+// Version 2: exact ink metrics and each glyph's box in the atlas that follows the records.
+// Every record is checked against the atlas before the font is used; false with a message.
+bool parse_v2(const u8* data, u32 size, const char* name, pml_font_t* out)
+{
+    if (data[7] != 0) {
+        engine_error("[pml] %s is no font (%u bytes)", name, size);
+        return false;
+    }
+    return parse_atlas_size(data, size, font_atlas_start, name, out) &&
+           parse_records(&data[font_header], name, out->atlas_width, out->atlas_height, out->glyphs);
+}
+
+// Version 3: byte 7 counts the strikes, each its two sizes and 256 records; the first is the
+// layout's. The atlas follows the last strike.
+bool parse_v3(const u8* data, u32 size, const char* name, pml_font_t* out)
+{
+    const u32 strikes = data[7];
+    if (strikes < 1 || strikes > pml_max_strikes || size < font_header + strikes * font_strike) {
+        engine_error("[pml] %s is no font (%u bytes)", name, size);
+        return false;
+    }
+    if (!parse_atlas_size(data, size, static_cast<u32>(font_header + strikes * font_strike), name, out)) return false;
+    for (u32 s = 0; s < strikes; ++s) {
+        const u8* at = &data[font_header + s * font_strike];
+        pml_strike_t& strike = out->strikes[s];
+        strike.x_size = read_u16(at);
+        strike.y_size = read_u16(at + 2);
+        if (strike.x_size == 0 || strike.y_size == 0) {
+            engine_error("[pml] %s: strike %u has no size", name, s);
+            return false;
+        }
+        if (!parse_records(at + 4, name, out->atlas_width, out->atlas_height, strike.glyphs)) return false;
+    }
+    out->strike_count = strikes;
+    std::memcpy(out->glyphs, out->strikes[0].glyphs, sizeof out->glyphs);
+    return true;
+}
+
 }  // namespace
 
 const pml_font_t* pml_font()
@@ -128,18 +173,23 @@ void pml_reset_font()
 }
 
 // docs/formats/font.md: "TWFN" and the version; version 1 holds 256 records of 4 bytes, version
-// 2 a 12-byte header, 256 records of 16 bytes and the atlas.
+// 2 a 12-byte header, 256 records of 16 bytes and the atlas, version 3 the header, its strikes
+// and the atlas.
 bool pml_load_font_bytes(const u8* data, u32 size, const char* name)
 {
     name = name ? name : "";
     const bool tagged = data && size >= font_v1_header && std::memcmp(data, "TWFN", 4) == 0;
     const u8 version = tagged ? data[4] : 0;
-    if (!((version == 1 && size == font_v1_size) || (version == 2 && size >= font_atlas_start))) {
+    if (!((version == 1 && size == font_v1_size) || (version == 2 && size >= font_atlas_start) ||
+          (version == 3 && size >= font_header))) {
         engine_error("[pml] %s is no font (%u bytes)", name, size);
         return false;
     }
     parsed_font = pml_font_t{};
-    if (!(version == 1 ? parse_v1(data, &parsed_font) : parse_v2(data, size, name, &parsed_font))) return false;
+    const bool parsed = version == 1   ? parse_v1(data, &parsed_font)
+                        : version == 2 ? parse_v2(data, size, name, &parsed_font)
+                                       : parse_v3(data, size, name, &parsed_font);
+    if (!parsed) return false;
     const u32 pixels = u32{parsed_font.atlas_width} * parsed_font.atlas_height;
     u8* atlas = nullptr;
     if (pixels > 0) {
@@ -148,7 +198,7 @@ bool pml_load_font_bytes(const u8* data, u32 size, const char* name)
             engine_error("[pml] no memory for the %ux%u atlas of %s", parsed_font.atlas_width, parsed_font.atlas_height, name);
             return false;
         }
-        std::memcpy(atlas, data + font_atlas_start, pixels);
+        std::memcpy(atlas, data + (size - pixels), pixels);   // the atlas ends the file
     } else {
         parsed_font.atlas_width = 0;
         parsed_font.atlas_height = 0;

@@ -40,6 +40,7 @@ constexpr const char translate_text[] = R"(translate {
     g_empty = ""
     g_oc_primaryplussecondary = "%s or %s"
     g_oc_notrigger = "no key"
+    g_crouch = "@@__key_cam_crouch@@ crouches, @@__KEY_cam_prone@@ lies down, @@g_hello@@ stays, @@__key_ unclosed"
     __other = "never shown"
     __fnt_main_x = "main x"
     __fnt_main_1200 = "main 1200"
@@ -52,7 +53,7 @@ constexpr const char translate_text[] = R"(translate {
 }
 )";
 
-const inp_impulse_def_t impulses[] = {{100, "forward"}, {156, "photopose"}, {0, nullptr}};
+const inp_impulse_def_t impulses[] = {{100, "forward"}, {121, "cam_crouch"}, {122, "cam_prone"}, {156, "photopose"}, {0, nullptr}};
 
 // Module code linked into the test with the host's functions, except the window size, and a
 // localisation text in place of "/scripts/local.def".
@@ -188,7 +189,18 @@ TEST_F(localisation_t, one_bound_trigger_shows_its_name)
     ASSERT_TRUE(bind("w", "forward"));
     EXPECT_STREQ(localisation_callback("__key_forward"), "[W]");
     ASSERT_TRUE(tw__inp_bind_command(tw__inp_get_trigger_name("grave"), "console", true));
-    EXPECT_STREQ(localisation_callback("__KEY_console"), "[GRAVE]");
+    EXPECT_STREQ(localisation_callback("__KEY_console"), "[Backquote]");
+}
+
+// A translation names the keys of an action through "@@__key_<name>@@": each is filled in from
+// the bindings at the time it is asked for; other keys and an unclosed one stay as written.
+TEST_F(localisation_t, a_translation_names_the_keys_bound_to_the_actions_it_names)
+{
+    ASSERT_TRUE(bind("f2", "cam_crouch"));
+    ASSERT_TRUE(bind("f3", "cam_prone"));
+    EXPECT_STREQ(localisation_callback("g_crouch"), "[F2] crouches, [F3] lies down, @@g_hello@@ stays, @@__key_ unclosed");
+    ASSERT_TRUE(bind("c", "cam_crouch"));
+    EXPECT_STREQ(localisation_callback("g_crouch"), "[F2 or C] crouches, [F3] lies down, @@g_hello@@ stays, @@__key_ unclosed");
 }
 
 TEST_F(localisation_t, two_bound_triggers_are_joined_by_their_translation)
@@ -196,7 +208,7 @@ TEST_F(localisation_t, two_bound_triggers_are_joined_by_their_translation)
     ASSERT_TRUE(bind("uarrow", "forward"));
     ASSERT_TRUE(bind("w", "forward"));
     ASSERT_TRUE(bind("s", "forward"));   // a third is not shown
-    EXPECT_STREQ(localisation_callback("__key_forward"), "[UARROW or W]");
+    EXPECT_STREQ(localisation_callback("__key_forward"), "[Up arrow or W]");
 }
 
 TEST_F(localisation_t, unbound_names_fall_back_to_the_default_keys_then_to_no_key)
@@ -207,9 +219,9 @@ TEST_F(localisation_t, unbound_names_fall_back_to_the_default_keys_then_to_no_ke
     };
     const row_t rows[] = {
         {"__key_screenshot", "[F12]"},   // a command with no key bound: trigger 88
-        {"__key_ingamemenu", "[ESCAPE]"},
+        {"__key_ingamemenu", "[Escape]"},
         {"__key_ingamescore", "[F5]"},
-        {"__key_GamePause", "[PAUSE]"},
+        {"__key_GamePause", "[Pause]"},
         {"__key_mapmarkset", "[F7]"},
         {"__key_mapmarkclr", "[F8]"},
         {"__key_photopose", "[no key]"},  // an impulse without triggers

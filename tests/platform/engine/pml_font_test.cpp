@@ -246,7 +246,7 @@ struct damage_case_t {
 const damage_case_t damage_cases[] = {
     {"atlas_cut_short", 4117, 0, "[pml] /fonts/bad.font is no font (4117 bytes)"},
     {"header_cut_short", 4000, 0, "[pml] /fonts/bad.font is no font (4000 bytes)"},
-    {"unknown_version", 4, 3, "[pml] /fonts/bad.font is no font (4118 bytes)"},
+    {"unknown_version", 4, 4, "[pml] /fonts/bad.font is no font (4118 bytes)"},
     {"atlas_wider_than_the_file", 8, 6, "[pml] /fonts/bad.font is no font (4118 bytes)"},
     {"reserved_byte_set", 7, 1, "[pml] /fonts/bad.font is no font (4118 bytes)"},
     {"present_byte_out_of_range", 12 + 'A' * 16, 2, "[pml] /fonts/bad.font: glyph 65 is damaged"},
@@ -278,6 +278,68 @@ TEST_F(pml_font_file, a_damaged_file_is_refused_with_its_fault_and_the_font_in_u
     EXPECT_FALSE(pml_load_font_bytes(reinterpret_cast<const u8*>(bad.data()), static_cast<u32>(bad.size()), "/fonts/bad.font"));
     EXPECT_EQ(pml_font()->glyphs[u8{'A'}].advance, 3);
     EXPECT_EQ(pml_font()->atlas[6], 30);
+}
+
+// The small font as version 3 with a second strike, 5 x 4 pixels to the em (the reference
+// screen shown 5/3 as wide and 4/3 as high): there 'A' is 3 x 3 from one column left of the pen,
+// 3 above the base line, its box 4 columns at (5, 0) of an atlas 9 x 3.
+std::string small_font_v3()
+{
+    const std::string v2 = small_font();
+    std::string f(12 + 2 * 4100 + 9 * 3, '\0');
+    std::memcpy(&f[0], v2.data(), 12);
+    f[4] = 3;
+    f[7] = 2;
+    f[8] = 9;
+    f[10] = 3;
+    const u8 sizes0[4] = {0xC0, 0, 0xC0, 0};         // 3 x 3 pixels
+    const u8 sizes1[4] = {0x40, 0x01, 0x00, 0x01};   // 5 x 4 pixels
+    std::memcpy(&f[12], sizes0, 4);
+    std::memcpy(&f[16], &v2[12], 4096);
+    std::memcpy(&f[12 + 4100], sizes1, 4);
+    std::memcpy(&f[12 + 4100 + 4], &v2[12], 4096);
+    const u8 big_a[16] = {1, 0, 3, 0, 0xFF, 0xFF, 3, 0, 3, 0, 3, 0, 5, 0, 0, 0};
+    std::memcpy(&f[12 + 4100 + 4 + 'A' * 16], big_a, 16);
+    f[12 + 2 * 4100 + 9 * 2 + 7] = 77;   // the big 'A''s last ink pixel
+    return f;
+}
+
+TEST_F(pml_font_file, a_version_3_file_gives_the_layout_its_first_strike_and_keeps_the_others)
+{
+    const std::string f = small_font_v3();
+    ASSERT_TRUE(pml_load_font_bytes(reinterpret_cast<const u8*>(f.data()), static_cast<u32>(f.size()), "/fonts/small.font"));
+    const pml_font_t* font = pml_font();
+    ASSERT_EQ(font->strike_count, 2u);
+    EXPECT_EQ(font->strikes[0].x_size, 192);
+    EXPECT_EQ(font->strikes[1].x_size, 320);
+    EXPECT_EQ(font->strikes[1].y_size, 256);
+    EXPECT_EQ(font->glyphs[u8{'A'}].advance, 3);   // the layout's metrics: the first strike's
+    EXPECT_EQ(font->strikes[1].glyphs[u8{'A'}].top, 3);
+    EXPECT_EQ(font->strikes[1].glyphs[u8{'A'}].atlas_x, 5);
+    EXPECT_EQ(font->atlas[9 * 2 + 7], 77);
+    render("A");
+    EXPECT_FLOAT_EQ(buffer.glyph(0)->box.right, 3.0f);
+}
+
+TEST_F(pml_font_file, a_damaged_version_3_file_is_refused_with_its_fault)
+{
+    struct row_t { const char* name; size_t offset; u8 value; const char* message; };
+    const row_t rows[] = {
+        {"no_strike", 7, 0, "[pml] /fonts/bad.font is no font (8239 bytes)"},
+        {"more_strikes_than_the_file_holds", 7, 3, "[pml] /fonts/bad.font is no font (8239 bytes)"},
+        {"more_strikes_than_a_font_may_have", 7, 17, "[pml] /fonts/bad.font is no font (8239 bytes)"},
+        {"a_strike_without_a_size", 12 + 4100 + 3, 0, "[pml] /fonts/bad.font: strike 1 has no size"},
+        {"a_strike_box_past_the_atlas", 12 + 4100 + 4 + 'A' * 16 + 12, 6, "[pml] /fonts/bad.font: glyph 65 lies outside the 9x3 atlas"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string f = small_font_v3();
+        f[r.offset] = static_cast<char>(r.value);
+        const int before = log_count(msg_error, r.message);
+        EXPECT_FALSE(pml_load_font_bytes(reinterpret_cast<const u8*>(f.data()), static_cast<u32>(f.size()), "/fonts/bad.font"));
+        EXPECT_EQ(log_count(msg_error, r.message), before + 1);
+        EXPECT_EQ(pml_font()->strike_count, 0u);
+    }
 }
 
 }  // namespace

@@ -70,36 +70,37 @@ struct trigger_case_t {
     i32 code;             // keyboard scan code or mouse code
     const char* lookup;   // name as a caller writes it (any case)
     const char* shown;    // the trigger's name
+    const char* label;    // what a player reads for it
     char character;       // what the key types
     u32 flags;
 };
 
 const trigger_case_t trigger_cases[] = {
-    {"escape", 1, "escape", "ESCAPE", 0, inp_trigger_nonchar},
-    {"digit_one", 2, "1", "1", '1', 0},
-    {"digit_zero", 11, "0", "0", '0', 0},
-    {"letter_q", 16, "q", "Q", 'q', 0},
-    {"enter", 28, "Enter", "ENTER", 0, inp_trigger_nonchar},
-    {"grave", 41, "grave", "GRAVE", '`', 0},
-    {"space", 57, "space", "SPACE", ' ', 0},
-    {"f1", 59, "f1", "F1", 0, inp_trigger_nonchar},
-    {"f5_the_score_key", 63, "F5", "F5", 0, inp_trigger_nonchar},
-    {"f7_the_mark_key", 65, "f7", "F7", 0, inp_trigger_nonchar},
-    {"f8_the_clear_key", 66, "f8", "F8", 0, inp_trigger_nonchar},
-    {"pause", 69, "pause", "PAUSE", 0, inp_trigger_nonchar},
-    {"f11", 87, "f11", "F11", 0, inp_trigger_nonchar},
-    {"f12_the_screenshot_key", 88, "f12", "F12", 0, inp_trigger_nonchar},
-    {"keypad_enter", 156, "numenter", "NUMENTER", 0, inp_trigger_nonchar},
-    {"page_up", 201, "pgup", "PGUP", 0, inp_trigger_nonchar},
-    {"page_down", 209, "pgdn", "PGDN", 0, inp_trigger_nonchar},
-    {"mouse_up", 258, "mouseup", "MOUSEUP", 0, inp_trigger_mouse | inp_trigger_nonchar | inp_trigger_analog},
-    {"wheel_up", 270, "mousewheelup", "MOUSEWHEELUP", 0, inp_trigger_mouse | inp_trigger_nonchar},
-    {"wheel_down", 271, "mousewheeldown", "MOUSEWHEELDOWN", 0, inp_trigger_mouse | inp_trigger_nonchar},
-    {"joystick_button_32", 311, "joy32", "JOY32", 0, inp_trigger_joystick | inp_trigger_nonchar},
-    {"first_joystick", 323, "joystick1", "JOYSTICK1", 0,
+    {"escape", 1, "escape", "ESCAPE", "Escape", 0, inp_trigger_nonchar},
+    {"digit_one", 2, "1", "1", "1", '1', 0},
+    {"digit_zero", 11, "0", "0", "0", '0', 0},
+    {"letter_q", 16, "q", "Q", "Q", 'q', 0},
+    {"enter", 28, "Enter", "ENTER", "Enter", 0, inp_trigger_nonchar},
+    {"grave", 41, "grave", "GRAVE", "Backquote", '`', 0},
+    {"space", 57, "space", "SPACE", "Space", ' ', 0},
+    {"f1", 59, "f1", "F1", "F1", 0, inp_trigger_nonchar},
+    {"f5_the_score_key", 63, "F5", "F5", "F5", 0, inp_trigger_nonchar},
+    {"f7_the_mark_key", 65, "f7", "F7", "F7", 0, inp_trigger_nonchar},
+    {"f8_the_clear_key", 66, "f8", "F8", "F8", 0, inp_trigger_nonchar},
+    {"pause", 69, "pause", "PAUSE", "Pause", 0, inp_trigger_nonchar},
+    {"f11", 87, "f11", "F11", "F11", 0, inp_trigger_nonchar},
+    {"f12_the_screenshot_key", 88, "f12", "F12", "F12", 0, inp_trigger_nonchar},
+    {"keypad_enter", 156, "numenter", "NUMENTER", "Keypad Enter", 0, inp_trigger_nonchar},
+    {"page_up", 201, "pgup", "PGUP", "Page up", 0, inp_trigger_nonchar},
+    {"page_down", 209, "pgdn", "PGDN", "Page down", 0, inp_trigger_nonchar},
+    {"mouse_up", 258, "mouseup", "MOUSEUP", "Mouse towards you", 0, inp_trigger_mouse | inp_trigger_nonchar | inp_trigger_analog},
+    {"wheel_up", 270, "mousewheelup", "MOUSEWHEELUP", "Mouse wheel up", 0, inp_trigger_mouse | inp_trigger_nonchar},
+    {"wheel_down", 271, "mousewheeldown", "MOUSEWHEELDOWN", "Mouse wheel down", 0, inp_trigger_mouse | inp_trigger_nonchar},
+    {"joystick_button_32", 311, "joy32", "JOY32", "Joystick button 32", 0, inp_trigger_joystick | inp_trigger_nonchar},
+    {"first_joystick", 323, "joystick1", "JOYSTICK1", "Joystick 1", 0,
      inp_trigger_joystick | inp_trigger_nonchar | inp_trigger_analog | inp_trigger_device},
-    {"left_button", 262, "mouse1", "MOUSE1", 0, inp_trigger_mouse | inp_trigger_nonchar},
-    {"middle_button", 264, "Mouse3", "MOUSE3", 0, inp_trigger_mouse | inp_trigger_nonchar},
+    {"left_button", 262, "mouse1", "MOUSE1", "Left mouse button", 0, inp_trigger_mouse | inp_trigger_nonchar},
+    {"middle_button", 264, "Mouse3", "MOUSE3", "Middle mouse button", 0, inp_trigger_mouse | inp_trigger_nonchar},
 };
 
 class inp_trigger_lookup_t : public testing::TestWithParam<trigger_case_t> {
@@ -114,6 +115,7 @@ TEST_P(inp_trigger_lookup_t, finds_the_same_record_by_code_and_by_name)
     const inp_trigger_t* by_code = tw__inp_get_trigger_code(c.code);
     ASSERT_NE(by_code, nullptr);
     EXPECT_STREQ(by_code->name, c.shown);
+    EXPECT_STREQ(by_code->label, c.label);
     EXPECT_EQ(by_code->code, c.code);
     EXPECT_EQ(by_code->character, c.character);
     EXPECT_EQ(by_code->flags, c.flags);
@@ -135,6 +137,10 @@ TEST(inp_trigger_table_t, every_name_and_code_leads_back_to_its_trigger)
             EXPECT_LT(table[i - 1].code, table[i].code);
         }
         for (i32 j = 0; j < i; ++j) EXPECT_NE(strcasecmp(table[i].name, table[j].name), 0) << table[j].name;
+        // A player tells every trigger from the others by what the UI shows for it.
+        ASSERT_NE(table[i].label, nullptr);
+        EXPECT_NE(table[i].label[0], '\0');
+        for (i32 j = 0; j < i; ++j) EXPECT_NE(strcasecmp(table[i].label, table[j].label), 0) << table[j].label;
         // Stored bindings use names as bare object names: no blanks, no lower case.
         for (const char* p = table[i].name; *p; ++p) EXPECT_TRUE((*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9')) << p;
     }

@@ -305,7 +305,7 @@ TEST_F(mcontrolshdl_t_tab, the_trigger_list_names_what_each_row_holds)
     mcontrols_set()->rows[mcontrols_row("@@g_oc_backward@@")].trigger1 = -1;
     mcontrols_set()->rows[mcontrols_row("@@g_oc_backward@@")].trigger2 = -1;
     tab->select_category(0);
-    EXPECT_EQ(shown(0), "W / UARROW");
+    EXPECT_EQ(shown(0), "W / Up arrow");   // the trigger as a player reads it
     EXPECT_EQ(shown(1), "@@g_oc_notrigger@@");
     EXPECT_EQ(shown(2), "A");
     tab->select_category(3);
@@ -313,7 +313,7 @@ TEST_F(mcontrolshdl_t_tab, the_trigger_list_names_what_each_row_holds)
     item.mask = ui_item_active;
     ASSERT_TRUE(list(mcontrols_triggers_view)->get_item(0, &item));
     EXPECT_FALSE(item.active);
-    EXPECT_EQ(shown(0), "ESCAPE");
+    EXPECT_EQ(shown(0), "Escape");
     EXPECT_EQ(list(mcontrols_labels_view)->item_count(), 6u);
     EXPECT_FALSE(window->find_view(mcontrols_joystick_view)->shown);
 }

@@ -33,7 +33,10 @@ constexpr u32 inp_trigger_device = 16;   // a joystick as a whole: its axes; nev
 // Keys are keyboard scan codes (docs/formats/input.md lists every code and name).
 struct inp_trigger_t {
     i32 code;              // trigger code [1, inp_trigger_codes)
-    const char* name;      // upper-case name, for example "F12", "MOUSE1"; static text
+    const char* name;      // upper-case name, for example "F12", "MOUSE1", "PGDN": what bindings,
+                           //   definition texts and the input commands use; static text
+    const char* label;     // the name a player reads, for example "F12", "Left mouse button",
+                           //   "Page down": what the UI shows for the trigger; static text
     char character;        // lower-case character the key types, 0 for none
     u32 flags;             // inp_trigger_* bits
     const f32* axes = nullptr;   // a joystick's inp_joystick_axes values, live, each -1 to 1;

@@ -124,6 +124,19 @@ struct pml_glyph_t {
     i32 box_left() const { return left < 0 ? left : 0; }
     i32 box_right() const { return left + width > advance ? left + width : advance; }
 };
+constexpr u32 pml_max_strikes = 16;   // renderings of one font a file may hold
+
+// The font's glyphs as FreeType rendered them at one size: the layout's own size, or the size
+// the layout's reference screen takes when it is shown on a screen of another size. A back end
+// draws a glyph from the strike of the size it is shown at, texel for pixel, so that every
+// stroke stays. Sizes are in 1/64 pixel; across and down differ when the screen's shape differs
+// from the reference screen's.
+struct pml_strike_t {
+    u16 x_size;                // the em across, 1/64 pixel
+    u16 y_size;                // the em down, 1/64 pixel
+    pml_glyph_t glyphs[256];   // ink and atlas boxes at this size (advance as rendered)
+};
+
 struct pml_font_t {
     u8 above;                 // a: pixels above the base line
     u8 below;                 // b: pixels below the base line
@@ -133,6 +146,9 @@ struct pml_font_t {
     const u8* atlas;          // atlas_width x atlas_height coverage bytes (0 none, 255 full), rows
                               //   from the top; owned by the layout, valid until the next
                               //   pml_load_font or pml_reset_font; null without glyph pixels
+    u32 strike_count;         // strikes held; strikes[0] has the layout's glyphs at the layout's
+                              //   size; 0 for a file that gives no sizes (versions 1 and 2)
+    pml_strike_t strikes[pml_max_strikes];   // their boxes lie in the one atlas
 };
 
 // The font the layout uses: "/fonts/default.font" once pml_load_font read it, else the built-in
