@@ -156,6 +156,21 @@ std::set<std::string> local_keys(const std::string& text)
     return keys;
 }
 
+// The keys a translation may name besides those of "/scripts/local.def": "__key_<impulse>", which
+// the localisation fills in with the keys bound to that impulse, for each impulse of the game's
+// table in the client's source ("{100, \"forward\"}").
+std::set<std::string> impulse_keys(const std::string& client_source)
+{
+    static const std::regex entry("\\{\\s*\\d+\\s*,\\s*\"([A-Za-z0-9_]+)\"\\s*\\}");
+    std::set<std::string> keys;
+    const size_t begin = client_source.find("inp_impulse_def_t impulses[]");
+    const size_t end = client_source.find("};", begin);
+    if (begin == std::string::npos || end == std::string::npos) return keys;
+    const std::string table = client_source.substr(begin, end - begin);
+    for (std::sregex_iterator m(table.begin(), table.end(), entry), stop; m != stop; ++m) keys.insert("__key_" + (*m)[1].str());
+    return keys;
+}
+
 // A key or path with conversions ("%s", "%02d") or template placeholders ("%0", "%1") as a
 // regular expression; false when it holds none.
 bool pattern_of(const std::string& text, std::regex* out)
@@ -224,14 +239,19 @@ TEST(shipped_references_t, every_key_and_path_the_code_and_the_data_use_is_shipp
     }
     ASSERT_GT(found.keys.size(), 300u);    // the scan reached the code and the layouts
     ASSERT_GT(found.paths.size(), 300u);
-    const std::vector<std::string> lacking = missing(found, local_keys(read_file(source / "data/scripts/local.def")), files);
+    std::set<std::string> keys = local_keys(read_file(source / "data/scripts/local.def"));
+    const std::set<std::string> impulses = impulse_keys(read_file(source / "module/entry/game_client.cpp"));
+    ASSERT_GT(impulses.size(), 30u);   // the impulse table was found
+    keys.insert(impulses.begin(), impulses.end());
+    const std::vector<std::string> lacking = missing(found, keys, files);
     std::string list;
     for (const std::string& line : lacking) list += "\n  " + line;
     EXPECT_TRUE(lacking.empty()) << lacking.size() << " missing:" << list;
 }
 
 // The check itself, on a planted key and path of the code, a comment's key of the data that
-// does not count, patterns with and without a match, and a weapon's models.
+// does not count, patterns with and without a match, a weapon's models, and the keys bound to an
+// impulse.
 TEST(shipped_references_t, a_planted_key_or_path_is_reported_with_where_it_is_used)
 {
     references_t found;
@@ -254,6 +274,11 @@ TEST(shipped_references_t, a_planted_key_or_path_is_reported_with_where_it_is_us
         "path /music/%s/theme.ogg (t.cpp)",
     };
     EXPECT_EQ(missing(found, keys, files), expected);
+    // A "__key_" key is shipped when it names one of the game's impulses.
+    references_t keyed;
+    scan_text("@@__key_forward@@ @@__key_nosuch@@ @@__other@@", "h.def", &keyed);
+    const std::set<std::string> impulses = impulse_keys("const inp_impulse_def_t impulses[] = {\n    {100, \"forward\"}, {101, \"backward\"},\n};\n");
+    EXPECT_EQ(missing(keyed, impulses, {}), (std::vector<std::string>{"key __key_nosuch (h.def)", "key __other (h.def)"}));
 }
 
 }  // namespace

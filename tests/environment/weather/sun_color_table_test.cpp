@@ -34,7 +34,7 @@ struct written_counter_t : sun_table_listener_t {
 const entity_reg_t window_regs[] = {
     tk_entity_reg<sun_colors_hdl_t>("ui.handler.sun_colors"), tk_entity_reg<sun_grid_view_t>("ui.comp.sun_grid"),
     tk_entity_reg<ui_common_text_t>("ui.comp.common.text"), tk_entity_reg<ui_common_button_t>("ui.comp.common.button"),
-    tk_entity_reg<ui_common_slider_t>("ui.comp.common.slider")};
+    tk_entity_reg<ui_common_slider_t>("ui.comp.common.slider"), tk_entity_reg<ui_common_frame_t>("ui.comp.common.frame")};
 
 i32 failed_open(const char*, i32, i32)
 {

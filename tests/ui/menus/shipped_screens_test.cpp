@@ -46,9 +46,10 @@ bool bare_key(const std::string& word)
 }
 
 // What is wrong with one rendered buffer of a view: its text (when read_text) and its glyphs
-// (with images, its pictures too) outside the view's rectangle.
+// (with images, its pictures too) outside the view's rectangle. A typed text (an input line's:
+// an object's name, "script_point00") is the player's own and no localisation key however it reads.
 void check_buffer(const std::string& where, const ui_view_t* view, const pml_buffer_t& buffer, bool read_text,
-                  std::vector<std::string>* faults, bool images = false)
+                  std::vector<std::string>* faults, bool images = false, bool typed = false)
 {
     char text[2048] = {};
     (void)buffer.text(text, sizeof text);
@@ -67,7 +68,7 @@ void check_buffer(const std::string& where, const ui_view_t* view, const pml_buf
             }
             while (!word.empty() && std::ispunct(static_cast<unsigned char>(word.back())) && word.back() != '_') word.pop_back();
             while (!word.empty() && std::ispunct(static_cast<unsigned char>(word.front())) && word.front() != '_') word.erase(0, 1);
-            if (bare_key(word)) faults->push_back(where + " shows the key \"" + word + "\" in \"" + shown + "\"");
+            if (!typed && bare_key(word)) faults->push_back(where + " shows the key \"" + word + "\" in \"" + shown + "\"");
             word.clear();
         }
     }
@@ -274,7 +275,7 @@ std::vector<std::string> shown_faults(const char* screen)
             } else if (const auto* frame = dynamic_cast<const ui_border_t*>(view)) {
                 check_buffer(where, view, frame->frame, true, &faults);
             } else if (const auto* line = dynamic_cast<const ui_inputline_t*>(view)) {
-                check_buffer(where, view, line->buffers[0], true, &faults);
+                check_buffer(where, view, line->buffers[0], true, &faults, false, true);
             } else if (const auto* list = dynamic_cast<const ui_list_t*>(view)) {
                 check_rows(where, list, &faults);
             } else if (const auto* slider = dynamic_cast<const ui_slider_t*>(view); slider && slider->laid_out) {
