@@ -161,7 +161,7 @@ TEST_F(sound_play_t, in_the_valley_his_steps_and_the_call_stand_out_of_the_bed)
 
 // The demo mission, started from the missions screen as a player starts it (which hands the
 // hunter the rifle): he looks a quarter turn to the left of the stag and doe, raises the rifle
-// and fires into the air beside them; they flee.
+// and fires into the air beside them; they flee from him.
 TEST_F(sound_play_t, the_report_carries_the_deer_flee_on_the_right_and_nothing_clips)
 {
     hunt_driver_t driver;
@@ -189,7 +189,15 @@ TEST_F(sound_play_t, the_report_carries_the_deer_flee_on_the_right_and_nothing_c
     driver.run(1);
     const double shot_at = now() - opened;
     driver.give("in_release MOUSE1");
-    driver.run(600);   // the report and the deer's flight
+    // The report and the deer's flight: they run from him until the stag is farthest from him,
+    // where their flight ends and they turn back (the valley's birds may sing on any side after).
+    f32 farthest = 0.0f;
+    double flight_end = shot_at;
+    for (int frame = 0; frame < 600; ++frame) {
+        driver.run(1);
+        const f32 away = (stag->position - h->position).length();
+        if (away > farthest) farthest = away, flight_end = now() - opened;
+    }
     driver.end_keeping_log(nullptr);
 
     const wav_t w = read_wav(capture);
@@ -206,11 +214,13 @@ TEST_F(sound_play_t, the_report_carries_the_deer_flee_on_the_right_and_nothing_c
         SCOPED_TRACE(t - shot_at);
         EXPECT_GE(db(level(w, t, 0.05) / ambience), 12.0) << "ambience " << db(ambience) << " dBFS";
     }
-    // The deer's flight once the report has gone, on the right. The bed and the report's tail
-    // are the same in both channels, so the difference of the channels holds only what has a
-    // place: its products with each channel give the ratio of the right gain to the left.
+    // The deer's flight once the report has gone, on the right, until they stop fleeing. The bed
+    // and the report's tail are the same in both channels, so the difference of the channels
+    // holds only what has a place: its products with each channel give the ratio of the right
+    // gain to the left.
+    ASSERT_GE(flight_end, shot_at + 4.0) << "the deer's flight ends before the report has gone";
     double with_right = 0.0, with_left = 0.0, placed = 0.0;
-    const size_t from = static_cast<size_t>((shot_at + 2.5) * w.rate), to = static_cast<size_t>((shot_at + 9.5) * w.rate);
+    const size_t from = static_cast<size_t>((shot_at + 2.5) * w.rate), to = static_cast<size_t>(flight_end * w.rate);
     for (size_t i = from; i < to && i < w.frames(); ++i) {
         const double l = w.at(0, i), r = w.at(1, i), d = r - l;
         with_right += d * r;
