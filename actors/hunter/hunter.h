@@ -166,9 +166,8 @@ public:
     u8 geom_inserted = 0;                     // the geom is in the physics processor
     cd_geo_box_t* room_boxes[3] = {};         // per posture, the box of the room test; owned (counted)
     // as the animals see him (hunter_animal.cpp)
-    // Bit 0 (animal_hunter_comments, animal_hunter_aware) is set from the start: the animals
-    // comment on size and sense him. Cleared, they leave him alone (a test's quiet hunter).
-    u32 animal_flag_word = animal_hunter_comments | animal_hunter_aware;
+    u32 animal_flag_word = animal_hunter_comments;   // animal_hunter_comments: comments on size
+    u8 aware = 0;                             // the awareness bit
 
     static const entity_stages_t init_stages;     // stage 0
     static const entity_stages_t destroy_stages;  // stage 0
@@ -275,7 +274,7 @@ public:
     u32 hunter_flag_word() const override { return animal_flag_word; }
     // The posture: a dead hunter (hunter_dead, the silent state) speaks no comment.
     i32 hunter_state() const override;
-    bool hunter_aware() const override { return (animal_flag_word & animal_hunter_aware) != 0; }
+    bool hunter_aware() const override { return aware != 0; }
     bool hunter_riding() const override;
     bool hunter_raised() const override;
     vec3 hunter_position() const override { return position; }

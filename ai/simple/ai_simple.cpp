@@ -162,11 +162,6 @@ bool ai_simple_t::load_definition(i32 environment_index, const def_obj_t* instan
 {
     if (!animal_t::load_definition(environment_index, instance, species_gender, game_pool)) return false;
     if (!load_navigation(instance, game_pool)) return false;
-    // The animal faces where its record's "orientation" points (the editor's arrow), level; the
-    // body is drawn that way until the movement turns it.
-    const vec3 facing(direction.x, 0.0f, direction.z);
-    heading = facing.length_sq() > 0.0f ? facing * (1.0f / facing.length()) : vec3(0.0f, 0.0f, -1.0f);
-    forward = heading;
     for (f32& d : part_damage) d = 0.0f;
     hit_part_mask = 0;
     const char* healing = definition_value(instance, species_gender, species, "healing_factor");

@@ -11,9 +11,6 @@ struct c_item_t;
 
 // Bit of the flag word: the hunter comments on a very large or very small animal.
 constexpr u32 animal_hunter_comments = 0x1;
-// The same bit read as the hunter's awareness: with it set, the animals' senses take him in (an
-// animal reads it when it loads).
-constexpr u32 animal_hunter_aware = 0x1;
 // State value in which the hunter keeps his comments unspoken.
 constexpr i32 animal_hunter_silent_state = 3;
 
@@ -26,7 +23,7 @@ public:
     virtual u32 hunter_flag_word() const = 0;
     // The state value; animal_hunter_silent_state keeps comments unspoken.
     virtual i32 hunter_state() const = 0;
-    // The awareness bit of the flag word: whether the animals sense him at all.
+    // The awareness bit.
     virtual bool hunter_aware() const = 0;
     // Rides a vehicle.
     virtual bool hunter_riding() const = 0;

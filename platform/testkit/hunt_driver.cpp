@@ -29,10 +29,8 @@ namespace {
 
 constexpr f32 sight_range = 20000.0f;   // world units a look along the view reaches
 constexpr i32 quit_frames = 600;        // frames the processes get to end after "quit"
-// World units from the stag the rifle is shot from, and the bow: both beyond the 630 units within
-// which a deer smells the hunter in any wind, so that he comes up behind it unnoticed.
-constexpr f32 rifle_range = 700.0f;
-constexpr f32 bow_range = 700.0f;
+constexpr f32 rifle_range = 600.0f;     // world units from the stag the rifle is shot from
+constexpr f32 bow_range = 300.0f;       // and the bow
 constexpr f32 carcass_view_range = 200.0f;   // world units from the carcass box it is looked at from
 constexpr f32 carcass_range = 120.0f;   // and bagged from
 

@@ -1,7 +1,6 @@
 // The hunter as the animals see him: found on his item through the animals' interface, his
-// comments on and his awareness bit set from the start (the animals sense him), his state
-// following his posture (dead keeps comments unspoken), riding while he holds a vehicle, never
-// raised on foot.
+// comments on by default, his state following his posture (dead keeps comments unspoken), riding
+// while he holds a vehicle, never raised on foot.
 #include "actors/hunter/hunter.h"
 
 #include "ai/ai.h"
@@ -26,7 +25,7 @@ TEST_F(hunter_animal_t, the_animals_find_the_hunter_and_read_his_state)
     EXPECT_EQ(animal_hunter_of(nullptr), nullptr);
 
     EXPECT_NE(seen->hunter_flag_word() & animal_hunter_comments, 0u);
-    EXPECT_TRUE(seen->hunter_aware());
+    EXPECT_FALSE(seen->hunter_aware());
     EXPECT_FALSE(seen->hunter_raised());
     struct row_t { const char* name; i32 posture; i32 state; };
     const row_t rows[] = {{"standing", hunter_stand, hunter_stand}, {"dead_is_silent", hunter_dead, animal_hunter_silent_state}};

@@ -1,10 +1,8 @@
 // What a new player tries in his first minutes, played on the shipped data through the host's
-// input alone: typing his name letter by letter, a click in the archery range as it opens, and
-// walking up to a deer that has not noticed him yet.
+// input alone: typing his name letter by letter and a click in the archery range as it opens.
 #include <string>
 #include <vector>
 
-#include "ai/ai.h"
 #include "rules/rules.h"
 #include "tests/ui/menus/modes/mode_player.h"
 #include "ui/menus/menus.h"
@@ -92,62 +90,5 @@ TEST_F(played_by_hand_t, the_first_click_in_the_archery_range_looses_an_arrow_th
     EXPECT_GT(level()->hits, 0.0f);
     EXPECT_NE(level()->score, 0);
 }
-
-// A doe grazing with her back to the hunter (she faces where her record's orientation points),
-// who stands still 150 units (3 m) behind her with the wind at his back: close by, her nose takes
-// him in whatever the wind. Her brain ticks each time the manner on her body ends, so she flees at
-// the end of the manner she was playing (the longest, grazing, lasts 3 s): within four seconds of
-// play. 1500 units off and downwind of her she neither smells him nor hears him enough (a still
-// hunter's noise is 0.3), and grazes on.
-struct notice_case_t {
-    const char* name;
-    f32 behind;         // how far behind the doe the hunter stands, world units
-    f32 wind_z;         // the wind's z: +1 blows from the hunter to the doe, -1 from her to him
-    bool flees;         // within the first four seconds of play
-};
-const notice_case_t notice_cases[] = {
-    {"three_metres_upwind_is_noticed", 150.0f, 1.0f, true},
-    {"thirty_metres_downwind_is_not", 1500.0f, -1.0f, false},
-};
-
-class deer_notice_t : public played_by_hand_t, public testing::WithParamInterface<notice_case_t> {};
-
-TEST_P(deer_notice_t, a_doe_flees_a_standing_hunter_she_senses)
-{
-    const notice_case_t& c = GetParam();
-    const f32 doe_z = 2000.0f;
-    char mission[1024];
-    std::snprintf(mission, sizeof mission,
-                  "general { area = \"demo_hunt\" name = \"Close\" time = 7 wind_dir = (0, 0, %g) }\n"
-                  "goals { slot0 = \"deer\" }\n"
-                  "start_positions { p { position = (2000, 60, %g) orientation = (0, 0, 1) } }\n"
-                  "animals { doe { species = \"deer\" type = \"doe\" position = (2000, 60, %g) "
-                  "orientation = (0, 0, 1) scale = (1, 1, 1) score = 60 weight = 55 } }\n",
-                  static_cast<double>(c.wind_z), static_cast<double>(doe_z - c.behind), static_cast<double>(doe_z));
-    write_file("/missions/noticed.def", mission);
-    ASSERT_TRUE(boot_to_main_menu());
-    exec("start /missions/noticed.def");
-    ASSERT_TRUE(wait_play(900));
-    auto* ai = slot<ai_environment_t>(slot_ai_environment);
-    ASSERT_NE(ai, nullptr);
-    ASSERT_EQ(ai->animal_count, 1u);
-    c_item_t* item = ai->animal_item(0);
-    auto* doe = item && item->data ? dynamic_cast<ai_animal_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
-    ASSERT_NE(doe, nullptr);
-    EXPECT_NE(doe->brain.activity, ai_activity_flee) << "she fled before play began";
-    int fled_at = -1;
-    for (int frame = 0; frame < 240 && fled_at < 0; ++frame) {
-        run_frames(1);
-        if (doe->brain.activity == ai_activity_flee) fled_at = frame;
-    }
-    if (c.flees) {
-        EXPECT_GE(fled_at, 0) << "hunter level " << doe->brain.levels[ai_level_hunter];
-    } else {
-        EXPECT_LT(fled_at, 0) << "fled after " << fled_at << " frames, hunter level " << doe->brain.levels[ai_level_hunter];
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(shipped, deer_notice_t, testing::ValuesIn(notice_cases),
-                         [](const testing::TestParamInfo<notice_case_t>& info) { return std::string(info.param.name); });
 
 }  // namespace
