@@ -88,7 +88,13 @@ cd_bvnode_t* grid_geo_t::get_tree_in_box(void** ctx, const vec3* a, const vec3* 
     auto* self = const_cast<grid_geo_t*>(this);
     const cd_bvnode_t region = region_of(*a, *b);
     for (grid_cell_t* c = self->cells; c; c = c->next) {
-        if (!c->root || !holds(c->bounds, region)) continue;
+        if (!holds(c->bounds, region)) continue;
+        if (c->grid_count == 0) {
+            // A region known to hold nothing: answered without building it again each query.
+            c->last_use = time_now();
+            return nullptr;
+        }
+        if (!c->root) continue;
         c->last_use = time_now();
         ++c->use_count;
         *ctx = c;
@@ -120,9 +126,17 @@ grid_cell_t* grid_geo_t::build_cell(const cd_bvnode_t* region)
     c->use_count = 1;
     c->next = cells;
     cells = c;
+    const u32 failed_before = failed_loads;
     fill_cell(&c->bounds, c);
     if (c->grid_count == 0) {
-        remove_cell(c);
+        // A region that failed to load is tried again at the next query.
+        if (failed_loads != failed_before) {
+            remove_cell(c);
+            return nullptr;
+        }
+        // One that holds nothing is kept, empty, so that the next query there allocates nothing.
+        c->use_count = 0;
+        c->last_use = time_now();
         return nullptr;
     }
     // One tree item per grid object that has a root; the leaves are the objects' own roots.
@@ -243,6 +257,7 @@ cd_cell_list_t* grid_geo_t::add_grid(u32 key)
         }
         if (!free_grid) {
             log_error("maximum number of grids reached. Sparser grid subdivision needed!!");
+            ++failed_loads;
             return nullptr;
         }
     }
@@ -250,6 +265,7 @@ cd_cell_list_t* grid_geo_t::add_grid(u32 key)
     if (!free_grid->load(owner, key)) {
         // A failed load leaves nothing behind, so the key is tried again next time.
         free_grid->reset();
+        ++failed_loads;
         return nullptr;
     }
     return free_grid;
