@@ -8,7 +8,7 @@
 
 // What a model part, decal or particle box draws with when its data names no material: plain
 // magenta, easy to spot.
-constexpr const char* missing_material_path = "/materials/specials/notfound.mat";
+constexpr const char* missing_material_path = "/materials/builtin/notfound.mat";
 
 #include "tolv/types.h"
 

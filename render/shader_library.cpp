@@ -63,7 +63,7 @@ const char* const path_descriptions[shader_path_max + 1] = {
 };
 
 constexpr const char* attn_texture = "/materials/effects/attn.tobj";
-constexpr const char* normcube_texture = "/materials/specials/normcube.tobj";
+constexpr const char* normcube_texture = "/materials/builtin/normcube.tobj";
 
 // --- parameter tables ---
 

@@ -195,7 +195,7 @@ void texture_skies(std::vector<texture_entry_t>* out)
         {"decals/paper_hole", 32, 32, false, paper_hole},
         {"decals/spoor", 64, 64, false, spoor},
         {"decals/nogore_drop", 64, 64, false, nogore_drop},
-        {"specials/notfound", 64, 64, true, not_found},
+        {"builtin/notfound", 64, 64, true, not_found},
     };
     out->insert(out->end(), std::begin(all), std::end(all));
 }

@@ -202,7 +202,7 @@ void bind_part_packet(r_proto_t* proto, r_packet_t* packet, bool vertices)
 
 // What a part naming no material draws with, and what stands for a material that cannot be
 // loaded.
-constexpr const char* fallback_material_path = "/materials/specials/notfound.mat";
+constexpr const char* fallback_material_path = "/materials/builtin/notfound.mat";
 // The shader instance of a part whose material names none that is registered.
 constexpr const char* default_instance = "model";
 
@@ -411,7 +411,7 @@ i32 psm_get_num_parts_item(c_item_t* item)
 // The render prototype of one part of an instance: its vertex and index packets, which read the
 // part's current positions, normals, texture coordinates and indices, and its material (a
 // psm_set_material override, else its own from the model's table, looked up once per instance,
-// else "/materials/specials/notfound.mat"), drawn with the shader instance that material names
+// else "/materials/builtin/notfound.mat"), drawn with the shader instance that material names
 // ("model" when it names none registered; null when that is not registered either: no queue
 // takes the prototype). The caller owns the one reference. A hidden part gives no prototype; so
 // does a bad part index, which is reported. The two reserved arguments and the level of detail

@@ -82,7 +82,7 @@ protected:
         write_file("/models/demo.psx", psm_bytes(psx_demo_model()));
         write_file("/models/wave.psa", psm_bytes(psx_demo_wave()));
         // The demo's own material paths name no materials: its parts draw with the fallback.
-        write_file("/materials/specials/notfound.mat", "material { shader = \"model\" }");
+        write_file("/materials/builtin/notfound.mat", "material { shader = \"model\" }");
         write_file("/models/deer.pba", "\"deer\" : \"demo.psx\" {\nfeatures { \"posture\" { \"stand\" } }\n"
                                        "animations { \"wave\" : \"wave.psa\" }\n"
                                        "behaviors { \"stand\" { channels { \"c\" { 0 anim { anim : \"wave\" } } } } }\n}\n");

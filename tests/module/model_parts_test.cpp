@@ -29,7 +29,7 @@ protected:
         table = gfx_table_find("default");
         ASSERT_TRUE(counting_shader_setup("lit", fb()));   // the shader of the "model" instance
         // The demo model's own material paths name no materials: its parts draw with the fallback.
-        write_file("/materials/specials/notfound.mat", "material { shader = \"model\" }");
+        write_file("/materials/builtin/notfound.mat", "material { shader = \"model\" }");
         write_file("/models/deer.pba", pba_text("features { \"posture\" { \"stand\" } }",
                                                 "behaviors { \"stand\" { channels { \"c\" { 0 anim { anim : \"wave\" } } } } }"));
         inst_item = pba_inst_create("/models/deer.pba", 0, nullptr, nullptr, 1);
@@ -55,7 +55,7 @@ TEST_F(model_parts_t, an_instances_visible_parts_reach_their_queue_with_the_worl
 {
     // The fallback material the instance maps at its first draw is held here, so that the
     // blocks counted below are the queues' and the parts'.
-    c_item_t* fallback = host->mm_map("/materials/specials/notfound.mat", 0);
+    c_item_t* fallback = host->mm_map("/materials/builtin/notfound.mat", 0);
     const i64 blocks = host_memory_live_blocks();
     gfx_world_load(placed);
     struct row_t { const char* name; i32 hidden; i32 queued; };

@@ -128,17 +128,17 @@ TEST_F(shader_library_test_t, the_exceptions_of_the_file_scheme)
         {"water_nv3x_vertex_program", "water_reflective", 10, nullptr,
          {"/shaders/nv3x/water_reflective.nvvp", "/shaders/nv3x/water_reflective.nvfp"}},
         {"water_cube", "water_reflective", 13, nullptr,
-         {"/shaders/r2xx_fvp/water_reflective.atifs", "/materials/specials/normcube.tobj"}},
+         {"/shaders/r2xx_fvp/water_reflective.atifs", "/materials/builtin/normcube.tobj"}},
         {"gloss_path_3", "lit_shiny_gloss_alpha", 3, nullptr,
          {"/shaders/arb/lit.fgl", "/shaders/arb/lit_shiny_gloss_reflection.fgl"}},
         {"gloss_path_1_nothing", "lit_shiny_gloss_alpha", 1, nullptr, {}},
         {"normal_map_fixed_nothing", "lit_normal_map", 4, nullptr, {}},
         {"normal_map_path_8_cube", "lit_normal_map", 8, nullptr,
-         {"/shaders/nv2x/lit_normal_map.vp", "/shaders/nv2x/lit_normal_map.nvrc", "/materials/specials/normcube.tobj"}},
+         {"/shaders/nv2x/lit_normal_map.vp", "/shaders/nv2x/lit_normal_map.nvrc", "/materials/builtin/normcube.tobj"}},
         {"offset_map_only_5_and_10", "lit_offset_map", 8, nullptr, {}},
         {"transition_normal_map_two_passes", "lit_transition_normal_map", 8, nullptr,
          {"/shaders/nv2x/lit_transition_normal_map.vp", "/shaders/nv2x/lit_transition_normal_map_0.nvrc",
-          "/shaders/nv2x/lit_transition_normal_map_1.nvrc", "/materials/specials/normcube.tobj"}},
+          "/shaders/nv2x/lit_transition_normal_map_1.nvrc", "/materials/builtin/normcube.tobj"}},
         {"transition_one_unit", "lit_transition", 1, nullptr, {"/shaders/gl1x/lit.fgl"}},
         {"transition_two_units", "lit_transition", 1, &two_units,
          {"/shaders/gl1x/lit.fgl", "/shaders/gl1x/lit_transition_1.2tmu.fgl"}},
@@ -181,7 +181,7 @@ TEST_F(shader_library_test_t, the_data_folder_holds_every_mapped_file)
                     EXPECT_TRUE(std::filesystem::exists(std::string(TW_SOURCE_DIR "/data") + names[i])) << names[i];
             }
     EXPECT_GT(checked, 300);
-    for (const char* texture : {"/materials/effects/attn.tobj", "/materials/specials/normcube.tobj"}) {
+    for (const char* texture : {"/materials/effects/attn.tobj", "/materials/builtin/normcube.tobj"}) {
         std::ifstream in(std::string(TW_SOURCE_DIR "/data") + texture, std::ios::binary);
         write_file(texture, std::string(std::istreambuf_iterator<char>(in), {}));
         tobj_file_t t;

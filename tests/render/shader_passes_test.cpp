@@ -304,7 +304,7 @@ TEST_F(shader_passes_test_t, lit_offset_map_falls_back_to_lit_normal_map_on_path
     EXPECT_EQ(offset8, normal8);
     EXPECT_EQ(offset8[1], "vertex_shader /shaders/nv2x/lit_normal_map.vp");
     EXPECT_EQ(offset8[3], "streams 0x905 0x8");
-    EXPECT_EQ(offset8[7], "texture 2 /materials/specials/normcube.tobj");
+    EXPECT_EQ(offset8[7], "texture 2 /materials/builtin/normcube.tobj");
     EXPECT_EQ(dispatch("lit_offset_map", 4, m), dispatch("lit", 4, m));
     EXPECT_EQ(dispatch("lit_offset_map", 4, m)[1], "vertex_shader null");
 }
@@ -423,7 +423,7 @@ TEST_F(shader_passes_test_t, water_draws_plain_on_old_cards_and_reflects_elsewhe
     EXPECT_EQ(dispatch("water_reflective", 13, m),
               (calls_t{"lock_proto", "vertex_shader null", "texture_shader /shaders/r2xx_fvp/water_reflective.atifs",
                        "streams 0x1 0x0", "bound constant fibres", "begin", "texture 0 /t/a.tobj", "texture 3 /t/n.tobj",
-                       "texture 1 /materials/specials/normcube.tobj", "cull 1", "depth_func 2", "matrix_identity 1",
+                       "texture 1 /materials/builtin/normcube.tobj", "cull 1", "depth_func 2", "matrix_identity 1",
                        "tconst 0 4 8 0 0", "texgen 0 0 0", "texgen_plane 0 0 1", "texgen 0 1 0", "texgen_plane 0 1 1",
                        "texgen 3 0 1", "texgen_plane 3 0 0", "texgen 3 1 1", "texgen_plane 3 1 0", "texgen 3 2 1",
                        "texgen_plane 3 2 0", "tconst 1 0.5 0.25 0.125 2", "end", "draw", "unlock_proto"}));
@@ -511,10 +511,10 @@ TEST_F(shader_passes_test_t, transition_normal_and_offset_maps_fall_back_by_path
     EXPECT_EQ(dispatch("lit_transition_normal_map", 8, m),
               (calls_t{"lock_proto", "vertex_shader /shaders/nv2x/lit_transition_normal_map.vp",
                        "texture_shader /shaders/nv2x/lit_transition_normal_map_0.nvrc", "streams 0x905 0x8", "begin",
-                       "texture 0 /t/a.tobj", "texture 1 /t/n.tobj", "texture 2 /materials/specials/normcube.tobj",
+                       "texture 0 /t/a.tobj", "texture 1 /t/n.tobj", "texture 2 /materials/builtin/normcube.tobj",
                        "cull 1", "vconst 0 4", "vconst 4 4", "vconst 8 1", "tconst 0 0 0 0 0", "tconst 1 0 0 0 0", "end",
                        "draw", "texture_shader /shaders/nv2x/lit_transition_normal_map_1.nvrc", "begin",
-                       "texture 0 /t/a.tobj", "texture 1 /t/n.tobj", "texture 2 /materials/specials/normcube.tobj",
+                       "texture 0 /t/a.tobj", "texture 1 /t/n.tobj", "texture 2 /materials/builtin/normcube.tobj",
                        "texture 3 /t/a.tobj", "blend 4 6", "tconst 0 0 0 0 0", "tconst 1 0 0 0 0", "end", "draw",
                        "unlock_proto"}));
     const calls_t on14 = dispatch("lit_transition_normal_map", 14, m);
@@ -522,7 +522,7 @@ TEST_F(shader_passes_test_t, transition_normal_and_offset_maps_fall_back_by_path
     EXPECT_EQ(on14[3], "streams 0x905 0x8");
     EXPECT_EQ(on14[8], "texture 3 /t/a.tobj");
     EXPECT_EQ(on14[9], "texture 4 null");
-    EXPECT_EQ(on14[10], "texture 5 /materials/specials/normcube.tobj");
+    EXPECT_EQ(on14[10], "texture 5 /materials/builtin/normcube.tobj");
     EXPECT_EQ(dispatch("lit_transition_normal_map", 4, m), dispatch("lit_transition", 4, m));
     EXPECT_EQ(dispatch("lit_transition_offset_map", 8, m), dispatch("lit_transition_normal_map", 8, m));
     EXPECT_EQ(dispatch("lit_transition_offset_map", 9, m), dispatch("lit_transition", 9, m));

@@ -26,7 +26,7 @@ protected:
         write_file("/models/walk.psa", psm_bytes(psx_demo_walk()));
         write_file("/materials/fur", "fur");   // the demo model's materials: files, but no materials
         write_file("/materials/antler", "antler");
-        write_file("/materials/specials/notfound.mat", "material { shader = \"model\" }");
+        write_file("/materials/builtin/notfound.mat", "material { shader = \"model\" }");
         write_file("/materials/brass.mat", "material { shader = \"model\" }");
     }
     void TearDown() override
@@ -125,7 +125,7 @@ TEST_F(psm_plugin_t, a_part_given_a_material_draws_with_it_until_it_is_taken_awa
     EXPECT_EQ(h->psm_set_material(nullptr, 0, "/materials/brass.mat"), 0);
     struct row_t { const char* name; u32 part; const char* material; };
     const row_t rows[] = {{"own_material", 1, "/materials/brass.mat"},
-                          {"none_given", 0, "/materials/specials/notfound.mat"}};
+                          {"none_given", 0, "/materials/builtin/notfound.mat"}};
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.name);
         r_proto_t* proto = h->_psm_draw_part(inst, static_cast<i32>(r.part), 0, 0, -1);
@@ -140,11 +140,11 @@ TEST_F(psm_plugin_t, a_part_given_a_material_draws_with_it_until_it_is_taken_awa
         r_proto_t* proto = h->_psm_draw_part(inst, 1, 0, 0, -1);
         ASSERT_NE(proto, nullptr);
         ASSERT_NE(proto->material, nullptr);
-        EXPECT_STREQ(h->ci_get_name(proto->material), "/materials/specials/notfound.mat");
+        EXPECT_STREQ(h->ci_get_name(proto->material), "/materials/builtin/notfound.mat");
         EXPECT_EQ(gfx_proto_release(proto), 0);
     }
     EXPECT_EQ(log_count(msg_warning, "[psm] /models/demo.psx: cannot load material /materials/fur; its parts draw "
-                                     "with /materials/specials/notfound.mat"),
+                                     "with /materials/builtin/notfound.mat"),
               1);
     EXPECT_EQ(h->psm_set_material(psm, 0, "/materials/fur2.mat"), 1);
     h->psm_free(inst);
@@ -184,8 +184,8 @@ TEST_F(psm_plugin_t, a_part_draws_with_its_own_material_through_the_instance_it_
     const row_t rows[] = {
         {"own_material_and_instance", 0, "/materials/steel.mat", "weapon"},
         {"instance_not_registered", 1, "/materials/odd.mat", "model"},
-        {"material_not_loaded", 2, "/materials/specials/notfound.mat", "model"},
-        {"no_material_named", 3, "/materials/specials/notfound.mat", "model"},
+        {"material_not_loaded", 2, "/materials/builtin/notfound.mat", "model"},
+        {"no_material_named", 3, "/materials/builtin/notfound.mat", "model"},
     };
     for (i32 draw = 0; draw < 2; ++draw) {
         for (const row_t& r : rows) {
@@ -200,7 +200,7 @@ TEST_F(psm_plugin_t, a_part_draws_with_its_own_material_through_the_instance_it_
         }
     }
     EXPECT_EQ(log_count(msg_warning, "[psm] /models/rifle.psx: cannot load material /materials/gone.mat; its parts "
-                                     "draw with /materials/specials/notfound.mat"),
+                                     "draw with /materials/builtin/notfound.mat"),
               1);
     // An override wins, and brings its own instance.
     EXPECT_EQ(h->psm_set_material(psm, 3, "/materials/steel.mat"), 1);
@@ -224,7 +224,7 @@ TEST_F(psm_plugin_t, a_parts_packets_read_the_part_and_stay_with_the_instance_fo
     // The materials the instance maps at its first draw are held here, so that only the packets
     // count below.
     c_item_t* held[] = {h->mm_map("/materials/fur", 0), h->mm_map("/materials/antler", 0),
-                        h->mm_map("/materials/specials/notfound.mat", 0)};
+                        h->mm_map("/materials/builtin/notfound.mat", 0)};
     const i64 blocks = host_memory_live_blocks();
     r_proto_t* proto = h->_psm_draw_part(inst, 1, 0, 0, -1);
     ASSERT_NE(proto, nullptr);

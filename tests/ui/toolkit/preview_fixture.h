@@ -102,7 +102,7 @@ protected:
         ASSERT_EQ(shader_instances_init(), 33);
         ASSERT_TRUE(counting_shader_setup("lit", fb()));   // the "model" parts' shader
         // The models' own material paths name no materials: their parts draw with the fallback.
-        write_file("/materials/specials/notfound.mat", "material { shader = \"model\" }");
+        write_file("/materials/builtin/notfound.mat", "material { shader = \"model\" }");
         write_file("/models/still.psa", preview_still_anim());
         write_file("/models/hunter.psx", preview_model("hand", 50.0f, {"body", "hat_a", "hat_b", "hat_c", "strap"}));
         write_file("/models/hunter.pba", preview_pba("hunter.psx", {"stand", "wave"}));
