@@ -56,17 +56,23 @@ TEST_F(sound_shipped_data_t, the_rifle_report_stands_above_the_valley_and_strike
     const double median = before[before.size() / 2];
     ASSERT_GT(peak, 0.1);
     EXPECT_GE(20.0 * std::log10(peak / std::max(median, 1e-6)), 12.0) << "peak " << peak << ", median " << median;
-    // The attack: the report's first 5 ms, from its onset (the first millisecond that reaches a
-    // tenth of the peak), are within 3 dB of its loudest 5 ms: the crack strikes at once, as loud
-    // as the body and the tail ever come after it. (Its noise swings from one millisecond to the
-    // next, so the loudest single millisecond may be anywhere in the body.)
+    // The attack: the report's first 5 ms, from its onset (the first of ten milliseconds in a row
+    // that all reach a tenth of the peak: a bird's click in the valley lasts one or two), are
+    // within 3 dB of its loudest 5 ms: the crack strikes at once, as loud as the body and the
+    // tail ever come after it. (Its noise swings from one millisecond to the next, so the loudest
+    // single millisecond may be anywhere in the body.)
+    const auto sustained = [&](double t) {
+        for (int ms = 0; ms < 10; ++ms)
+            if (level(t + 0.001 * ms) < 0.1 * peak) return false;
+        return true;
+    };
     double onset = shot_at - 0.05;
-    while (onset < peak_at && level(onset) < 0.1 * peak) onset += 0.001;
+    while (onset < peak_at && !sustained(onset)) onset += 0.001;
     const auto level_5ms = [&](double t) { return std::max(heard.rms(0, t, t + 0.005), heard.rms(1, t, t + 0.005)); };
     double loudest = 0.0, loudest_at = 0.0;
     for (double t = onset; t < shot_at + 0.2; t += 0.001)
         if (level_5ms(t) > loudest) loudest = level_5ms(t), loudest_at = t;
-    EXPECT_GE(20.0 * std::log10(level_5ms(onset) / loudest), -3.0) << "the loudest 5 ms " << loudest_at - onset << " s after the onset";
+    EXPECT_GE(20.0 * std::log10(level_5ms(onset) / loudest), -3.0) << "the loudest 5 ms " << loudest_at - onset << " s after the onset, " << onset - shot_at << " s after the shot";
 }
 
 }  // namespace
