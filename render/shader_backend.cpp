@@ -170,10 +170,12 @@ bool build_vertex_stream(vertex_stream_t* out, const void* proto, u32 mask, u32 
         const r_packet_t* packet = nullptr;
         const gfx_packet_slot_t* slot = packet_slot(p, code, &packet);
         if (!slot) continue;
+        // A slot of one value for every vertex (a packet's normal, its colour) has no stride.
+        const bool constant = (slot->code & gfx_format_constant) != 0;
         const u32 format = slot->code & 0xFFFFu;
         out->fibres[code][gfx_fibre_data_word] = reinterpret_cast<uintptr_t>(slot->data(packet));
-        out->fibres[code][gfx_fibre_stride_word] = format_bytes(format);
-        out->fibres[code][gfx_fibre_format_word] = format;
+        out->fibres[code][gfx_fibre_stride_word] = constant ? 0u : format_bytes(format);
+        out->fibres[code][gfx_fibre_format_word] = constant ? format | gfx_format_constant : format;
     }
     return true;
 }

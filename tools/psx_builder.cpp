@@ -171,13 +171,35 @@ bool psx_write_file(const char* path, const std::vector<uint8_t>& bytes)
     return std::fclose(f) == 0 && ok;
 }
 
+void psx_push_triangle(const std::vector<psx::vertex_t>* v, std::vector<uint16_t>* idx, uint16_t a, uint16_t b, uint16_t c,
+                       const float outward[3])
+{
+    const float* pa = (*v)[a].position;
+    const float* pb = (*v)[b].position;
+    const float* pc = (*v)[c].position;
+    const float e1[3] = {pc[0] - pa[0], pc[1] - pa[1], pc[2] - pa[2]};
+    const float e2[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
+    const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const bool clockwise = n[0] * outward[0] + n[1] * outward[1] + n[2] * outward[2] >= 0.0f;
+    idx->push_back(a);
+    idx->push_back(clockwise ? b : c);
+    idx->push_back(clockwise ? c : b);
+}
+
 void psx_box_vertices(const float lo[3], const float hi[3], int bone, std::vector<psx::vertex_t>* v,
                       std::vector<uint16_t>* idx)
 {
     const auto base = static_cast<uint16_t>(v->size());
-    for (int i = 0; i < 8; ++i)
-        v->push_back(psx_vertex(i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2], bone));
-    for (uint16_t i : {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5})
+    for (int i = 0; i < 8; ++i) {
+        psx::vertex_t x = psx_vertex(i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2], bone);
+        // A corner shared by three faces: its normal leans out of all three.
+        const float n = 0.57735027f;
+        x.normal[0] = i & 1 ? n : -n;
+        x.normal[1] = i & 2 ? n : -n;
+        x.normal[2] = i & 4 ? n : -n;
+        v->push_back(x);
+    }
+    for (uint16_t i : {0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7, 0, 4, 1, 1, 4, 5, 2, 3, 6, 3, 7, 6, 0, 2, 4, 2, 6, 4, 1, 5, 3, 3, 5, 7})
         idx->push_back(static_cast<uint16_t>(base + i));
 }
 
@@ -201,18 +223,11 @@ void psx_box_faces(const float lo[3], const float hi[3], int bone, float tile, s
             x.uv[1] = -p[f.t] / tile;
             v->push_back(x);
         }
-        // Wound as the eight-corner box's triangles: (b - a) x (c - a) of a triangle (a, b, c)
-        // points out of the box.
-        const psx::vertex_t* c = &(*v)[base];
-        float e1[3], e2[3];
-        for (int k = 0; k < 3; ++k) {
-            e1[k] = c[2].position[k] - c[0].position[k];
-            e2[k] = c[1].position[k] - c[0].position[k];
-        }
-        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-        const bool flip = n[f.axis] * f.sign < 0.0f;
-        const uint16_t order[2][6] = {{0, 2, 1, 1, 2, 3}, {0, 1, 2, 1, 3, 2}};
-        for (uint16_t k : order[flip ? 1 : 0]) idx->push_back(static_cast<uint16_t>(base + k));
+        float out[3] = {0, 0, 0};
+        out[f.axis] = f.sign;
+        psx_push_triangle(v, idx, base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), out);
+        psx_push_triangle(v, idx, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 3),
+                          static_cast<uint16_t>(base + 2), out);
     }
 }
 

@@ -45,7 +45,13 @@ public:
 
 // A vertex at p moved by one bone with full weight (bone -1: no weights).
 psx::vertex_t psx_vertex(float x, float y, float z, int bone);
-// Appends a box from lo to hi on one bone: eight vertices and twelve triangles.
+// Appends the triangle of vertices a, b and c so that it runs clockwise seen from the side
+// outward points to, as every model's triangles run seen from outside: (c - a) x (b - a) then
+// points out.
+void psx_push_triangle(const std::vector<psx::vertex_t>* v, std::vector<uint16_t>* idx, uint16_t a, uint16_t b, uint16_t c,
+                       const float outward[3]);
+// Appends a box from lo to hi on one bone: eight vertices (their normals leaning out of the
+// corner) and twelve triangles.
 void psx_box_vertices(const float lo[3], const float hi[3], int bone, std::vector<psx::vertex_t>* v,
                       std::vector<uint16_t>* idx);
 // Appends a box from lo to hi on one bone as six faces of their own: 24 vertices with the faces'

@@ -10,10 +10,8 @@ namespace {
 void add_box(psx_builder_t* b, const char* name, const float lo[3], const float hi[3], int material, int bone)
 {
     std::vector<psx::vertex_t> v;
-    for (int i = 0; i < 8; ++i)
-        v.push_back(psx_vertex(i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2], bone));
-    const std::vector<uint16_t> idx = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    std::vector<uint16_t> idx;
+    psx_box_vertices(lo, hi, bone, &v, &idx);
     b->add_part(name, psx::part_visible, material, 0, bone, v, idx);
 }
 

@@ -4,26 +4,19 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tools/psx_shapes.h"
+
 namespace {
 
 constexpr uint32_t matter_foliage = 14;   // data/materials/matters.txt
 constexpr float pi = 3.14159265f;
 
-// A blade: a quad of width w and height h through the y axis, turned by angle (radians) about y.
+// A blade: a card of width w and height h through the y axis, turned by angle (radians) about
+// y, lit on both sides.
 void add_blade(float w, float h, float angle, std::vector<psx::vertex_t>* v, std::vector<uint16_t>* idx)
 {
     const float c = std::cos(angle) * w * 0.5f, s = std::sin(angle) * w * 0.5f;
-    const auto base = static_cast<uint16_t>(v->size());
-    v->push_back(psx_vertex(-c, 0, -s, -1));
-    v->push_back(psx_vertex(c, 0, s, -1));
-    v->push_back(psx_vertex(c, h, s, -1));
-    v->push_back(psx_vertex(-c, h, -s, -1));
-    const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    for (int k = 0; k < 4; ++k) {
-        (*v)[base + k].uv[0] = uv[k][0];
-        (*v)[base + k].uv[1] = uv[k][1];
-    }
-    for (int k : {0, 1, 2, 0, 2, 3}) idx->push_back(static_cast<uint16_t>(base + k));
+    psx_sheet({{{-c, 0, -s}}, {{-c, h, -s}}}, {{{c, 0, s}}, {{c, h, s}}}, -1, v, idx);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "tools/psx_builder.h"
 
-// tuft.psx: three blades 24 units high crossed about y (six triangles, "/materials/grass/blades.mat");
+// tuft.psx: three blades 24 units high crossed about y (cards of two sides, "/materials/grass/blades.mat");
 // flower.psx: a stalk of two crossed blades 30 units high under a head box 6 units wide
 //   ("/materials/grass/flower.mat").
 std::vector<uint8_t> psx_grass_tuft();

@@ -15,11 +15,17 @@ struct psx_scenery_file_t {
 // Every file of the set, units in world units (2 cm), models standing on y = 0:
 // lamp_post.psx: a colliding wooden "post" with a metal "arm", a dark "day_lamp" and a lit
 //   "night_lamp" under the arm (the two lamps share their place: one shows by day, one by night);
-// windmill.psx: a colliding wooden "tower" and "sails" moved by the bone "hub", so the sails are
-//   a deformed part; windmill_turn.psa turns the hub once round its z axis in four seconds;
-// boulder.psx: one colliding "rock";
-// pine.psx: a colliding "trunk" and a "crown" on the wind's bone "sway", with the bone "t_stand"
-//   where a tree stand goes; fern.psx: "fronds" without collision; stump.psx: a colliding "stump".
+// windmill.psx: a colliding eight-sided "tower", a pointed "cap" and "sails" moved by the bone
+//   "hub" in front of the cap, so the sails are a deformed part; windmill_turn.psa turns the hub
+//   once round its z axis in eight seconds;
+// boulder.psx: one colliding, lumpy rounded "rock";
+// pine.psx: a colliding, tapering "trunk" and a "crown" of four layered cones (two at the low
+//   level) on the wind's bone "sway", with the bone "t_stand" where a tree stand goes;
+// fern.psx: "fronds" arching from the middle, cards of two sides, without collision;
+// stump.psx: a colliding "stump" flared at its foot;
+// hide.psx: a wooden hunting hide 2.6 m square, every part colliding: a "front" with a shooting
+//   slot between two "post"s, two "side"s, a "back" round a door, a "bench" inside and a pitched
+//   "roof"; both levels show the same parts.
 std::vector<psx_scenery_file_t> psx_scenery_files();
 // Writes every file of the set into folder (made when missing); the model builder's exit code:
 // 0, or 1 with a message when a file cannot be written.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tools/psx_builder.h"
+#include "tools/psx_shapes.h"
 
 namespace {
 
@@ -143,17 +144,40 @@ const psx_bone_rest_t squirrel_bones[] = {
 };
 constexpr int squirrel_bone_count = 2;
 
-// A red squirrel on all fours, 32 units from nose to tail, its tail raised.
+// A mesh of one part: vertices and triangles.
+struct mesh_t {
+    std::vector<psx::vertex_t> v;
+    std::vector<uint16_t> idx;
+};
+
+// A red squirrel on all fours, 32 units from nose to tail: a rounded body on four short legs, a
+// head narrowing to the nose with two ears, and a bushy tail raised on its bone.
 std::vector<uint8_t> squirrel_model()
 {
     psx_builder_t b;
     psx_add_rest_bones(squirrel_bones, squirrel_bone_count, &b);
     const int fur = b.add_material("/materials/targets/squirrel_fur.mat", matter_flesh);
-    add_parts(&b,
-              {{"body", fur, 0, {-5, 3, -10}, {5, 13, 10}},
-               {"head", fur, 0, {-4, 9, -18}, {4, 17, -10}},
-               {"tail", fur, 1, {-4, 10, 10}, {4, 30, 16}}},
-              matter_flesh);
+    constexpr float tile = 8.0f;
+    mesh_t body, head, tail;
+    psx_lying_tube({{{0, 7, 10}, 3.5f, 4}, {{0, 8, 3}, 5, 5.5f}, {{0, 9, -7}, 3.5f, 4}}, 6, 0, tile, &body.v, &body.idx);
+    const float feet[4][2] = {{-3, -6}, {3, -6}, {-3, 7}, {3, 7}};
+    for (const auto& at : feet) {
+        const float lo[3] = {at[0] - 1.2f, 0, at[1] - 1.2f}, hi[3] = {at[0] + 1.2f, 6, at[1] + 1.2f};
+        psx_box_faces(lo, hi, 0, tile, &body.v, &body.idx);
+    }
+    psx_lying_tube({{{0, 11, -9}, 3.5f, 3.5f}, {{0, 10.5f, -14}, 2.5f, 2.5f}, {{0, 10, -18}, 1, 1}}, 6, 0, tile, &head.v,
+                   &head.idx);
+    for (float side : {-1.0f, 1.0f}) {
+        const float lo[3] = {side * 2.8f - 0.8f, 13.5f, -10}, hi[3] = {side * 2.8f + 0.8f, 17, -9};
+        psx_box_faces(lo, hi, 0, tile, &head.v, &head.idx);
+    }
+    const float across[3] = {1, 0, 0}, back[3] = {0, -0.2f, 0.98f};
+    psx_tube({{{0, 10, 11}, 2.5f, 2.5f}, {{0, 18, 14}, 4.5f, 4.5f}, {{0, 26, 15}, 4, 4}, {{0, 31, 13}, 1.5f, 1.5f}}, 6, across,
+             back, 1, tile, &tail.v, &tail.idx);
+    (void)b.add_part("body", shown, fur, matter_flesh, 0, body.v, body.idx);
+    (void)b.add_part("head", shown, fur, matter_flesh, 0, head.v, head.idx);
+    (void)b.add_part("tail", shown, fur, matter_flesh, 1, tail.v, tail.idx);
+    b.add_variant("default", 0, static_cast<uint32_t>(b.parts.size()));
     return b.bytes();
 }
 
@@ -164,20 +188,33 @@ const psx_bone_rest_t eagle_bones[] = {
 };
 constexpr int eagle_bone_count = 3;
 
-// An eagle in flight about its root: body, head and tail along z and wings 200 units across.
+// An eagle in flight about its root: a rounded body, a head with its hooked beak, a fanned tail,
+// and wings 200 units across, thick at the shoulder and thin at the tips.
 std::vector<uint8_t> eagle_model()
 {
     psx_builder_t b;
     psx_add_rest_bones(eagle_bones, eagle_bone_count, &b);
     const int feathers = b.add_material("/materials/targets/eagle_feathers.mat", matter_flesh);
-    const int head = b.add_material("/materials/targets/eagle_head.mat", matter_flesh);
-    add_parts(&b,
-              {{"body", feathers, 0, {-8, -6, -25}, {8, 6, 20}},
-               {"head", head, 0, {-5, -2, -38}, {5, 8, -25}},
-               {"tail", feathers, 0, {-10, -2, 20}, {10, 2, 40}},
-               {"wing_l", feathers, 1, {-100, 0, -12}, {-8, 4, 14}},
-               {"wing_r", feathers, 2, {8, 0, -12}, {100, 4, 14}}},
-              matter_flesh);
+    const int white = b.add_material("/materials/targets/eagle_head.mat", matter_flesh);
+    constexpr float tile = 16.0f;
+    mesh_t body, head, tail, wing_l, wing_r;
+    psx_lying_tube({{{0, 0, 20}, 4, 3}, {{0, 0, 4}, 8, 6}, {{0, 1, -14}, 7, 6}, {{0, 2, -24}, 4.5f, 4.5f}}, 7, 0, tile,
+                   &body.v, &body.idx);
+    psx_lying_tube({{{0, 2, -23}, 4.5f, 4.5f}, {{0, 3, -31}, 4, 4}, {{0, 1, -38}, 1.5f, 2}}, 6, 0, tile, &head.v, &head.idx);
+    const float tail_lo[3] = {-10, -1, 18}, tail_hi[3] = {10, 1, 40};
+    psx_box_faces(tail_lo, tail_hi, 0, tile, &tail.v, &tail.idx);
+    const float up[3] = {0, 1, 0}, chord[3] = {0, 0, 1};
+    for (float side : {-1.0f, 1.0f}) {
+        mesh_t& wing = side < 0 ? wing_l : wing_r;
+        psx_tube({{{side * 6, 2, 0}, 2.5f, 13}, {{side * 55, 2, -2}, 2, 14}, {{side * 100, 2, 2}, 0.8f, 6}}, 6, up, chord,
+                 side < 0 ? 1 : 2, tile, &wing.v, &wing.idx);
+    }
+    (void)b.add_part("body", shown, feathers, matter_flesh, 0, body.v, body.idx);
+    (void)b.add_part("head", shown, white, matter_flesh, 0, head.v, head.idx);
+    (void)b.add_part("tail", shown, feathers, matter_flesh, 0, tail.v, tail.idx);
+    (void)b.add_part("wing_l", shown, feathers, matter_flesh, 1, wing_l.v, wing_l.idx);
+    (void)b.add_part("wing_r", shown, feathers, matter_flesh, 2, wing_r.v, wing_r.idx);
+    b.add_variant("default", 0, static_cast<uint32_t>(b.parts.size()));
     return b.bytes();
 }
 
@@ -203,25 +240,44 @@ const psx_bone_rest_t deer_bones[] = {
 constexpr int deer_bone_count = 4;
 constexpr int doe_bone_count = 2;   // the doe has no antler bones
 
-// A deer standing on the origin, looking along -z: body, neck, head, four legs and the tail; the
-// buck carries the two antler bones on its head. The tail comes first: the level gives it the
-// first skin and every other part the second.
+// A deer standing on the origin, looking along -z, 1.8 m from chest to rump and 1.2 m at the
+// shoulder: a rounded body, a neck rising forward, a head narrowing to the muzzle with two ears,
+// four tapering legs and the tail; the buck carries the two antler bones on its head. The tail
+// comes first: the level gives it the first skin and every other part the second.
 std::vector<uint8_t> deer_model(bool buck)
 {
     psx_builder_t b;
     psx_add_rest_bones(deer_bones, buck ? deer_bone_count : doe_bone_count, &b);
     const int hide = b.add_material("/materials/targets/deer_hide.mat", matter_flesh);
     const int belly = b.add_material("/materials/targets/deer_belly.mat", matter_flesh);
-    add_parts(&b,
-              {{"tail", belly, 0, {-5, 72, 45}, {5, 88, 52}},
-               {"body", hide, 0, {-15, 55, -45}, {15, 90, 45}},
-               {"neck", hide, 0, {-8, 80, -62}, {8, 112, -40}},
-               {"head", hide, 1, {-7, 104, -88}, {7, 120, -58}},
-               {"leg", hide, 0, {-13, 0, -40}, {-6, 58, -32}},
-               {"leg", hide, 0, {6, 0, -40}, {13, 58, -32}},
-               {"leg", hide, 0, {-13, 0, 32}, {-6, 58, 40}},
-               {"leg", hide, 0, {6, 0, 32}, {13, 58, 40}}},
-              matter_flesh);
+    constexpr float tile = 32.0f;
+    mesh_t tail, body, neck, head;
+    const float tail_lo[3] = {-4, 72, 44}, tail_hi[3] = {4, 88, 51};
+    psx_box_faces(tail_lo, tail_hi, 0, tile, &tail.v, &tail.idx);
+    psx_lying_tube({{{0, 72, 47}, 10, 12}, {{0, 73, 32}, 14, 17}, {{0, 72, 0}, 15, 18}, {{0, 75, -28}, 14, 17},
+                    {{0, 80, -43}, 10, 12}},
+                   7, 0, tile, &body.v, &body.idx);
+    const float up_neck[3] = {1, 0, 0}, across_neck[3] = {0, 0.6f, 0.8f};
+    psx_tube({{{0, 82, -38}, 8, 9}, {{0, 96, -52}, 7, 7}, {{0, 110, -62}, 5.5f, 6}}, 6, up_neck, across_neck, 0, tile, &neck.v,
+             &neck.idx);
+    psx_lying_tube({{{0, 115, -58}, 6, 7}, {{0, 112, -72}, 5, 6}, {{0, 108, -88}, 3, 3.5f}}, 6, 1, tile, &head.v, &head.idx);
+    for (float side : {-1.0f, 1.0f}) {
+        const float ear_lo[3] = {side < 0 ? -14.0f : 5.0f, 117, -62}, ear_hi[3] = {side < 0 ? -5.0f : 14.0f, 122, -59};
+        psx_box_faces(ear_lo, ear_hi, 1, tile, &head.v, &head.idx);
+    }
+    const float legs[4][2] = {{-9, -34}, {9, -34}, {-9, 36}, {9, 36}};
+    std::vector<mesh_t> leg_meshes(4);
+    for (int i = 0; i < 4; ++i) {
+        const float x = legs[i][0], z = legs[i][1];
+        psx_upright_tube({{{x, 0, z}, 2.5f, 2.5f}, {{x, 30, z}, 3, 3}, {{x, 64, z}, 5, 6}}, 5, 0, tile, &leg_meshes[i].v,
+                         &leg_meshes[i].idx);
+    }
+    (void)b.add_part("tail", shown, belly, matter_flesh, 0, tail.v, tail.idx);
+    (void)b.add_part("body", shown, hide, matter_flesh, 0, body.v, body.idx);
+    (void)b.add_part("neck", shown, hide, matter_flesh, 0, neck.v, neck.idx);
+    (void)b.add_part("head", shown, hide, matter_flesh, 1, head.v, head.idx);
+    for (const mesh_t& m : leg_meshes) (void)b.add_part("leg", shown, hide, matter_flesh, 0, m.v, m.idx);
+    b.add_variant("default", 0, static_cast<uint32_t>(b.parts.size()));
     return b.bytes();
 }
 

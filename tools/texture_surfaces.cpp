@@ -291,6 +291,16 @@ rgba_t straw(const texel_t& t)
 
 rgba_t clay(const texel_t& t) { return grain(rgb(0.85f, 0.40f, 0.15f), fbm(t.u, t.v, 8, 8, 2, 213), 0.06f); }
 
+// The mini games' animal targets: an eagle's dark brown plumage, a squirrel's red-brown fur.
+rgba_t eagle_feathers(const texel_t& t) { return feathers(rgb(0.22f, 0.14f, 0.07f), rgb(0.38f, 0.25f, 0.12f), t, 214); }
+
+rgba_t squirrel_fur(const texel_t& t)
+{
+    const float tone = fbm(t.u, t.v, 4, 4, 3, 215);
+    const float hair = noise(t.u, t.v, 8, 64, 216);
+    return grain(mix(rgb(0.50f, 0.22f, 0.08f), rgb(0.70f, 0.36f, 0.15f), tone), hair, 0.12f);
+}
+
 }  // namespace
 
 void texture_surfaces(std::vector<texture_entry_t>* out)
@@ -338,6 +348,8 @@ void texture_surfaces(std::vector<texture_entry_t>* out)
         {"targets/paper", 128, 128, true, paper},
         {"targets/straw", 128, 128, true, straw},
         {"targets/clay", 64, 64, true, clay},
+        {"targets/eagle_feathers", 128, 128, true, eagle_feathers},
+        {"targets/squirrel_fur", 128, 128, true, squirrel_fur},
     };
     out->insert(out->end(), std::begin(all), std::end(all));
 }

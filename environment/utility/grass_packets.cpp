@@ -28,6 +28,18 @@ const void* coordinates(const r_packet_t* p)
     const grass_packet_t* r = grass_packet_of(p);
     return r && r->vertex_count ? memory_of(p) + r->uv_offset : nullptr;
 }
+// The packet's ground normal and light colour: one value for every vertex of the packet, so that
+// the blades take the sun as the ground under them does.
+const void* normal(const r_packet_t* p)
+{
+    const grass_packet_t* r = grass_packet_of(p);
+    return r && r->vertex_count ? &r->normal : nullptr;
+}
+const void* colour(const r_packet_t* p)
+{
+    const grass_packet_t* r = grass_packet_of(p);
+    return r && r->vertex_count ? &r->colour : nullptr;
+}
 const void* indices(const r_packet_t* p)
 {
     const grass_packet_t* r = grass_packet_of(p);
@@ -50,16 +62,20 @@ void bounds(const r_packet_t* p, vec3* centre, f32* radius)
     *radius = r ? r->radius : 0.0f;
 }
 
-// Attribute codes, bytes in memory order: three floats, two floats, one u16.
+// Attribute codes, bytes in memory order: three floats, two floats, one u16; a constant one
+// holds one value for every vertex.
 constexpr u32 code_float3 = 0x01000306u;
 constexpr u32 code_float2 = 0x01000206u;
 constexpr u32 code_u16 = 0x01000103u;
+constexpr u32 code_constant = 0x20000000u;
+constexpr u32 code_colour = 0x01000401u;
 constexpr gfx_packet_slot_t empty = {0, nullptr};
 
 }  // namespace
 
 const r_packet_desc_t grass_pt1 = {"grass_pt1",
-                                   {{code_float3, &positions}, empty, empty, empty, empty, empty, empty, empty,
+                                   {{code_float3, &positions}, empty, {code_float3 | code_constant, &normal},
+                                    {code_colour | code_constant, &colour}, empty, empty, empty, empty,
                                     {code_float2, &coordinates}},
                                    &vertex_count,
                                    &bounds};

@@ -377,6 +377,7 @@ void gl_renderer_t::begin_statechange()
     glMatrixMode(GL_MODELVIEW);
     lit = false;
     colour_material = false;
+    for (f32& c : material_diffuse) c = 1.0f;
 }
 
 // The program is kept by its file, and its variant for the fog in force is found at each draw.
@@ -507,6 +508,7 @@ void gl_renderer_t::material(const void* colour_block)
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c.specular);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, c.emissive);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, c.shininess);
+    std::memcpy(material_diffuse, c.diffuse, sizeof material_diffuse);
     lit = true;
 }
 
@@ -645,8 +647,13 @@ void gl_renderer_t::draw(i32 vertices, i32 indices)
     load_projection();
     load_modelview();
 
-    const bool lighting = !line && lit && light_on && normals;
+    // A lit surface whose stream has no normals is lit as if it faced up, as the ground does; one
+    // drawn while no light is set shows its material's diffuse colour (a material without a
+    // texture is that colour, not white).
+    const bool lighting = !line && lit && light_on;
     if (lighting) glEnable(GL_LIGHTING);
+    if (lighting && !normals) glNormal3f(0.0f, 1.0f, 0.0f);
+    if (!line && lit && !lighting && !colours) glColor4fv(material_diffuse);
     if (lighting && colour_material && colours) {
         glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);

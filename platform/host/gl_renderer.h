@@ -49,6 +49,7 @@ public:
     i32 fog_mode = 0;                           // 0 none, 1 exp, 2 exp2, 3 linear
     bool lit = false;                           // the state block asked for lighting (gfx_material)
     bool colour_material = false;               // gfx_color_material(1) in the state block
+    f32 material_diffuse[4] = {1, 1, 1, 1};     // the state block's material colour (gfx_material)
     bool light_on = false;                      // light 0 set (gfx_light with a record)
     bool unit_bound[gl_texture_units] = {};     // a texture was bound in the state block
     bool unit_texgen[gl_texture_units] = {};    // texture coordinates generated on the unit

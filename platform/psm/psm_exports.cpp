@@ -429,6 +429,9 @@ r_proto_t* _psm_draw_part(c_item_t* model, i32 part, i32 reserved0, i32 reserved
         return nullptr;
     }
     if (!psm.part_visible[part]) return nullptr;
+    // A part a bone moves is drawn as the pose stands now, not as it was last skinned for a
+    // query: an animal's legs walk, its head and ears go down with it when it dies.
+    if (psm.parts[part].flags & psm_part_deformed) (void)impl->update_part(static_cast<u32>(part));
     const psm_part_t& p = psm.parts[part];
     const r_shader_inst_t* inst = nullptr;
     c_item_t* material = part_material(impl, static_cast<u32>(part), &inst);

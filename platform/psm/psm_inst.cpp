@@ -236,6 +236,7 @@ void psm_impl_t::update_pose()
 {
     if (!pose_dirty) return;
     pose_dirty = false;
+    ++pose_serial;
     // Active descriptors by priority, lowest first; each priority layer blends over the ones below.
     i32 order[psm_max_adescs];
     u32 n = 0;
@@ -301,6 +302,8 @@ bool psm_impl_t::update_part(u32 index)
     if (!p) return false;
     if (!(p->info.flags & psm_part_deformed)) return true;
     update_pose();
+    if (skinned_serial[index] == pose_serial) return true;
+    skinned_serial[index] = pose_serial;
     for (u32 v = 0; v < p->info.vertex_count; ++v) {
         const float* w = &p->weights[4 * v];
         const u8* ids = &p->bone_ids[4 * v];

@@ -58,6 +58,8 @@ public:
     mat4 global[psx::max_bones];       // bone -> model frame of the current pose
     mat4 skin[psx::max_bones];         // rest model frame -> posed model frame
     bool pose_dirty = true;            // time, weights or external rotations changed
+    u32 pose_serial = 1;               // counts the poses computed; a part skinned to it is current
+    u32 skinned_serial[psx::max_parts] = {};   // per part: the pose its current arrays hold (0: none)
     vec3 move_delta;                   // root motion gathered since the last read
     psm_light_fn light_fn = nullptr;
     void* light_user = nullptr;
@@ -79,7 +81,8 @@ public:
     void advance(psm_adesc_t* ad, float dt);
     // Blends the descriptors into the pose and computes the bone and skin matrices (when dirty).
     void update_pose();
-    // Skins one part's vertices into its current arrays; false for a bad part.
+    // Skins one part's vertices into its current arrays, unless they already hold the pose;
+    // false for a bad part.
     bool update_part(u32 part);
     // Nearest crossing of the segment with the part's current triangles, and (when normal is
     // given) that triangle's unit normal facing the start; false when none.

@@ -73,9 +73,10 @@ const demo_folder_t& demo_folder()
     return folder;
 }
 
-// The shipped files the front end's level is made of.
+// The shipped files the front end's level is made of, its day's sun colours and sky among them.
 constexpr const char* level_files[] = {"/scripts/helpers/game_support.esc", "/scripts/helpers/ui_map.def",
-                                       "/defs/game.def", "/maps/menu/world.esc", "/maps/demo/world.esc"};
+                                       "/defs/game.def", "/defs/sun/default.def", "/defs/skies.def",
+                                       "/maps/menu/world.esc", "/maps/demo/world.esc"};
 
 class level_load_run_t : public game_client_test_t {
 protected:

@@ -4,7 +4,10 @@
 // above it.
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "module/game_world_proc.h"
@@ -65,6 +68,21 @@ protected:
         for (const log_line_t& line : log_lines()) log += line.text + "\n";
         ASSERT_TRUE(host_gl_open()) << log;
         ASSERT_NE(w, nullptr);
+    }
+
+    // Spawns the viewer at (100, 500, 0), turned by yaw 90 so that it looks along -x with its
+    // right towards -z, followed by a marker at each position given; the viewer, or null.
+    gl_viewer_t* spawn_viewer(std::initializer_list<const char*> markers)
+    {
+        if (!entity_register(&gl_viewer_class) || !entity_register(&view_marker_class)) return nullptr;
+        std::string script = "entity \"test.gl_viewer\" { evalues { \"position\" : \"100 500 0\" } }\n";
+        for (const char* at : markers)
+            script += std::string("entity \"test.view_marker\" { evalues { \"position\" : \"") + at + "\" } }\n";
+        write_file("/scripts/markers.esc", script);
+        c_item_t* first = spawn_initialised("/scripts/markers.esc");
+        auto* viewer = first ? static_cast<gl_viewer_t*>(static_cast<entity_base_t*>(first->data)) : nullptr;
+        if (viewer) viewer->angles = vec3(0.0f, 90.0f, 0.0f);
+        return viewer;
     }
 
     game_world_proc* w = nullptr;
@@ -178,15 +196,9 @@ TEST_F(gl_client_test, a_decal_drawn_without_indices_shows_its_picture_where_it_
     write_file("/materials/decals/blood_hole.mat", gl_test_file(std::string(TW_SOURCE_DIR) + "/data/materials/decals/blood_hole.mat"));
     for (const char* name : {"/textures/decals/blood_hole.tobj", "/textures/decals/blood_hole.png"})
         write_file(name, gl_test_file(std::string(TW_BIN_DIR) + "/data" + name));
-    ASSERT_TRUE(entity_register(&gl_viewer_class));
-    ASSERT_TRUE(entity_register(&view_marker_class));
-    write_file("/scripts/markers.esc",
-               "entity \"test.gl_viewer\" { evalues { \"position\" : \"100 500 0\" } }\n"
-               "entity \"test.view_marker\" { evalues { \"position\" : \"0 500 -30\" } }\n");
-    c_item_t* first = spawn_initialised("/scripts/markers.esc");
-    ASSERT_NE(first, nullptr);
-    auto* viewer = static_cast<gl_viewer_t*>(static_cast<entity_base_t*>(first->data));
-    viewer->angles = vec3(0.0f, 90.0f, 0.0f);
+    gl_viewer_t* viewer = spawn_viewer({"0 500 -30"});
+    ASSERT_NE(viewer, nullptr);
+    c_item_t* first = viewer->item;
     auto* decal = static_cast<view_marker_t*>(viewer->block_next);
     c_item_t* material = host->mm_map("/materials/decals/blood_hole.mat", 0);
     ASSERT_NE(material, nullptr);
@@ -217,6 +229,104 @@ TEST_F(gl_client_test, a_decal_drawn_without_indices_shows_its_picture_where_it_
     }
     EXPECT_GT(right, 500) << "dark red in the right half";
     EXPECT_EQ(left, 0) << "dark red in the left half";
+}
+
+// The materials of 3-D surfaces the game ships (the 2-D images of "ui", "2d" and "maps" are drawn
+// by the UI's path): their text, with what a test reads of it.
+struct surface_material_t {
+    std::string path;          // in the VFS, "/materials/..."
+    std::string shader;        // the shader instance
+    std::vector<std::string> textures;   // every textureN it names
+    bool has_diffuse = false;
+    float diffuse[3] = {1, 1, 1};
+};
+
+std::vector<surface_material_t> shipped_surface_materials()
+{
+    std::vector<surface_material_t> out;
+    const std::filesystem::path root = std::filesystem::path(TW_SOURCE_DIR) / "data";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "materials")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".mat") continue;
+        const std::string relative = "/" + entry.path().lexically_relative(root).generic_string();
+        if (relative.rfind("/materials/ui/", 0) == 0 || relative.rfind("/materials/2d/", 0) == 0 ||
+            relative.rfind("/materials/maps/", 0) == 0)
+            continue;
+        surface_material_t m;
+        m.path = relative;
+        std::istringstream text(gl_test_file(entry.path().string()));
+        for (std::string line; std::getline(text, line);) {
+            const size_t key = line.find_first_not_of(' ');
+            if (key == std::string::npos || line[key] == '#') continue;
+            const size_t open = line.find('"');
+            const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+            const std::string quoted = close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
+            if (line.compare(key, 9, "shader = ") == 0) m.shader = quoted;
+            else if (line.compare(key, 7, "texture") == 0) m.textures.push_back(quoted);
+            else if (line.compare(key, 10, "diffuse = ") == 0) {
+                std::string numbers = line.substr(key + 10);
+                for (char& c : numbers)
+                    if (c == '[' || c == ']' || c == ',') c = ' ';
+                std::istringstream in(numbers);
+                m.has_diffuse = static_cast<bool>(in >> m.diffuse[0] >> m.diffuse[1] >> m.diffuse[2]);
+            }
+        }
+        out.push_back(m);
+    }
+    return out;
+}
+
+// Every material of a 3-D surface either names textures the build wrote, or, naming none, shows
+// its diffuse colour: drawn on a square straight ahead of a viewer (lit or not, by the instance
+// it names), the middle of the picture is that colour within 24 of 255 per channel, not white.
+TEST_F(gl_client_test, every_surface_material_names_textures_that_exist_or_shows_its_diffuse_colour)
+{
+    const std::vector<surface_material_t> materials = shipped_surface_materials();
+    ASSERT_GT(materials.size(), 40u);
+    std::vector<const surface_material_t*> plain;
+    for (const surface_material_t& m : materials) {
+        SCOPED_TRACE(m.path);
+        for (const std::string& t : m.textures) {
+            if (t.rfind("/procedural/", 0) == 0) continue;   // made by the module at its start
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::string(TW_BIN_DIR) + "/data" + t)) << t;
+        }
+        if (m.textures.empty()) plain.push_back(&m);
+    }
+    ASSERT_FALSE(plain.empty());
+
+    // The front end's clear noon lights the scene.
+    write_file("/defs/sun/default.def", gl_test_file(std::string(TW_SOURCE_DIR) + "/data/defs/sun/default.def"));
+    ASSERT_NO_FATAL_FAILURE(boot_on_gl());
+    if (IsSkipped()) return;
+    gl_viewer_t* viewer = spawn_viewer({"0 500 0"});
+    ASSERT_NE(viewer, nullptr);
+    c_item_t* first = viewer->item;
+    host->ci_inc_refs(first);
+    w->bridge->camera_override = first;   // the bridge's counted reference
+    for (const surface_material_t* m : plain) {
+        SCOPED_TRACE(m->path);
+        write_file(m->path, gl_test_file(std::string(TW_SOURCE_DIR) + "/data" + m->path));
+        c_item_t* material = host->mm_map(m->path.c_str(), 0);
+        ASSERT_NE(material, nullptr);
+        view_marker_t::material = material;
+        view_marker_t::instance = m->shader.c_str();
+        run_frames(2);   // the first frame loads the material
+        view_marker_t::material = nullptr;
+        view_marker_t::instance = "plain";
+        host->ci_dec_refs(material);
+        const u8* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(host_gl_read_frame(&pixels, &width, &height));
+        // The colour lit by the noon sun: the diffuse colour scaled by one brightness k for all
+        // three channels.
+        const u8* p = pixels + (static_cast<size_t>(height / 2) * width + width / 2) * 3;
+        const float k = static_cast<float>(p[0] + p[1] + p[2]) / ((m->diffuse[0] + m->diffuse[1] + m->diffuse[2]) * 255.0f);
+        EXPECT_GT(k, 0.35f) << "brightness of " << int{p[0]} << " " << int{p[1]} << " " << int{p[2]};
+        EXPECT_LT(k, 2.5f) << "brightness of " << int{p[0]} << " " << int{p[1]} << " " << int{p[2]};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], std::min(255.0f, k * m->diffuse[c] * 255.0f), 24.0f)
+                << "channel " << c << " of " << int{p[0]} << " " << int{p[1]} << " " << int{p[2]};
+    }
 }
 
 // The console as the shipped data lays it out: the log over the top of the screen, the input

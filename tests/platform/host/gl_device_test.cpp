@@ -75,40 +75,62 @@ TEST_F(gl_device_test, the_frame_holds_the_clear_colour_and_what_the_camera_sees
     EXPECT_EQ(log_count_containing(msg_error, "[gl]"), 0);
 }
 
-// Light 0 shines along the view (its vector, +z, points back at the camera): the quad that faces
-// it takes ambient and diffuse light, the one turned away only the ambient, through the lit
-// program.
+// Light 0 as the shader library hands it on this path, at half strength (ambient 0.1, diffuse
+// 0.5), drawn through the lit program, which counts it twice: the quad that faces the light
+// takes ambient and diffuse light, the one turned away only the ambient. The camera looks along
+// the view (the light's vector, +z, points back at it) and, turned by yaw 90, along -x with the
+// light's vector +x: the side facing the light is lit whichever way the camera looks.
 TEST_F(gl_device_test, a_lit_surface_is_brighter_where_the_sun_falls_on_it)
 {
     open_frame(64, 48);
     c_item_t* lit = program("/shaders/arb/lit.fgl");
-    r_light_t sun{};
-    for (int i = 0; i < 3; ++i) {
-        sun.diffuse[i] = 1.0f;
-        sun.ambient[i] = 0.2f;
-    }
-    const float towards_camera[3] = {0.0f, 0.0f, 1.0f};
-    std::memcpy(&sun.tail[5], towards_camera, sizeof towards_camera);   // words 14-16
     float colours[17] = {};
     for (int i = 0; i < 4; ++i) colours[i] = colours[4 + i] = 0.8f;   // ambient, diffuse
     colours[11] = colours[15] = 1.0f;
     const float black[3] = {0, 0, 0};
-    frame(black, [&] {
-        tw_gfx_light(fb, 0, &sun);
-        tw_gfx_begin_statechange(fb);
-        tw_gfx_texture_shader(fb, lit);
-        tw_gfx_color_material(fb, 1);
-        tw_gfx_material(fb, colours);
-        tw_gfx_end_statechange(fb);
-        draw_quads({facing(-20.0f, -2.0f, -10.0f, 10.0f, 10.0f, -1.0f), facing(2.0f, 20.0f, -10.0f, 10.0f, 10.0f, 1.0f)});
-    });
-    read_back();
-    // Sunlit: 0.2 x 0.8 + 1.0 x 0.8 = 0.96; shaded: 0.2 x 0.8 = 0.16 of full white.
-    const rgb_t sunlit = at(12, 24);
-    const rgb_t shaded = at(52, 24);
-    expect_near(sunlit, {245, 245, 245}, 6, "the side facing the sun");
-    expect_near(shaded, {41, 41, 41}, 6, "the side turned away");
-    EXPECT_GT(sunlit.sum(), shaded.sum() + 3 * 150);
+    const float straight[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // Turned: the camera's x axis is world -z, its z axis world +x (it looks along -x).
+    const float turned[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    struct view_case_t {
+        const char* name;
+        const float* camera;
+        float towards_light[3];
+        gl_quad_t left, right;   // the one that faces the light shows left
+    };
+    // Turned: the quads stand in the plane x = -10; the camera's right is world -z.
+    const view_case_t views[] = {
+        {"looking_along_-z", straight, {0.0f, 0.0f, 1.0f},
+         facing(-20.0f, -2.0f, -10.0f, 10.0f, 10.0f, -1.0f), facing(2.0f, 20.0f, -10.0f, 10.0f, 10.0f, 1.0f)},
+        {"turned_to_look_along_-x", turned, {1.0f, 0.0f, 0.0f},
+         {{{-10, -10, 20}, {-10, 10, 20}, {-10, 10, 2}, {-10, -10, 2}}, {1, 0, 0}},
+         {{{-10, -10, -2}, {-10, 10, -2}, {-10, 10, -20}, {-10, -10, -20}}, {-1, 0, 0}}},
+    };
+    for (const view_case_t& v : views) {
+        SCOPED_TRACE(v.name);
+        r_light_t sun{};
+        for (int i = 0; i < 3; ++i) {
+            sun.diffuse[i] = 0.5f;
+            sun.ambient[i] = 0.1f;
+        }
+        std::memcpy(&sun.tail[5], v.towards_light, sizeof v.towards_light);   // words 14-16
+        frame(black, [&] {
+            tw_gfx_matrix_load(fb, gfx_matrix_view, v.camera);
+            tw_gfx_light(fb, 0, &sun);
+            tw_gfx_begin_statechange(fb);
+            tw_gfx_texture_shader(fb, lit);
+            tw_gfx_color_material(fb, 1);
+            tw_gfx_material(fb, colours);
+            tw_gfx_end_statechange(fb);
+            draw_quads({v.left, v.right});
+        });
+        read_back();
+        // Sunlit: (0.1 x 0.8 + 0.5 x 0.8) x 2 = 0.96; shaded: 0.1 x 0.8 x 2 = 0.16 of full white.
+        const rgb_t sunlit = at(12, 24);
+        const rgb_t shaded = at(52, 24);
+        expect_near(sunlit, {245, 245, 245}, 6, "the side facing the sun");
+        expect_near(shaded, {41, 41, 41}, 6, "the side turned away");
+        EXPECT_GT(sunlit.sum(), shaded.sum() + 3 * 150);
+    }
 }
 
 // Fog of the record's mode over white quads at 10 and 40 units: black fog leaves the fraction

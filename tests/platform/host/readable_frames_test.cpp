@@ -6,20 +6,28 @@
 #include <png.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "actors/actors.h"
 #include "actors/equipment/weapon_base.h"
 #include "actors/hunter/hunter_tables.h"
 #include "ai/ai.h"
+#include "environment/utility/env_grass.h"
+#include "environment/weather/env_processor.h"
 #include "module/base/cache_item.h"
 #include "module/base/object_e.h"
 #include "module/game_world_proc.h"
+#include "rules/targets/static_target.h"
+#include "rules/targets/target_model.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/platform/host/gl_frame.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
+#include "tolv/ui_window.h"
+#include "world/world.h"
 
 namespace {
 
@@ -75,7 +83,11 @@ protected:
 
     // Boots on the shipped data with the GL device offscreen and starts the mission; skips
     // without EGL's surfaceless platform.
-    void start_mission()
+    void start_mission() { start_level("start /missions/demo_stag.def", true); }
+
+    // Boots on the shipped data with the GL device offscreen and enters a level by its console
+    // command (or the front end with none); skips without EGL's surfaceless platform.
+    void start_level(const char* command, bool hunter)
     {
         ASSERT_NE(host_gfx_add_gl_device(), nullptr);
         host_gl_set_output(gl_output_t::offscreen);
@@ -89,8 +101,15 @@ protected:
             GTEST_SKIP() << "no EGL surfaceless platform here";
         ASSERT_TRUE(host_gl_open());
         exec("set g_bullet_time 0");
-        w = enter_level("start /missions/demo_stag.def");
+        if (!command) {
+            run_frames(5 + 30);   // the starter's loading frames, the fade in from black
+            w = world();
+            ASSERT_NE(w, nullptr);
+            return;
+        }
+        w = enter_level(command);
         ASSERT_NE(w, nullptr);
+        if (!hunter) return;
         h = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
         ASSERT_NE(h, nullptr);
     }
@@ -159,16 +178,107 @@ protected:
 
     weapon_base_t* rifle() const { return h->weapon ? weapon_base_of(static_cast<entity_base_t*>(h->weapon->data)) : nullptr; }
 
-    // The mission's stag.
-    vec3 stag_position() const
+    // The mission's stag as an animal, or null.
+    animal_t* stag() const
     {
         ai_environment_t* env = ai_environment_of(w->bridge);
-        const auto* stag = env && env->animal_count > 0
-                               ? dynamic_cast<const object_e*>(static_cast<entity_base_t*>(env->animal_item(0)->data))
-                               : nullptr;
-        return stag ? stag->position : vec3();
+        return env && env->animal_count > 0 ? dynamic_cast<animal_t*>(static_cast<entity_base_t*>(env->animal_item(0)->data))
+                                            : nullptr;
+    }
+
+    // The ground under a point of the valley (the point itself when nothing is under it).
+    vec3 ground_under(const vec3& point) const
+    {
+        const vec3 above(point.x, point.y + 2000.0f, point.z), below(point.x, -5000.0f, point.z);
+        const cd_filter_t ground{&cd_filter_by_mode, 11};
+        const cd_hit_t* hit = phys_trace(&w->phys, &above, &below, &ground, nullptr, 0, 0);
+        return hit ? hit->point : point;
+    }
+
+    // Turns the hunter level along a yaw and lets two frames place his camera there.
+    void face(f32 yaw)
+    {
+        for (int i = 0; i < 2; ++i) {
+            h->angles = vec3(0.0f, yaw, 0.0f);
+            run_frames(1);
+        }
+    }
+
+    // The same picture twice with the world still: with the subject, then without it (show(false)
+    // takes it away, show(true) brings it back).
+    struct frame_pair_t {
+        frame_t with, without;
+    };
+    frame_pair_t with_and_without(const std::function<void(bool)>& show, const std::string& name)
+    {
+        frame_pair_t pair;
+        w->freeze(true);
+        pair.with = frame_after(1, (name + "_with").c_str());
+        show(false);
+        pair.without = frame_after(1, (name + "_without").c_str());
+        show(true);
+        w->freeze(false);
+        return pair;
+    }
+
+    // Freezes the world with the stag standing broadside on the ground distance units straight
+    // ahead of the hunter's camera, and takes the pair of frames with and without it.
+    frame_pair_t stag_ahead(f32 distance, const std::string& name)
+    {
+        animal_t* s = stag();
+        EXPECT_NE(s, nullptr);
+        if (!s) return {};
+        frame_pair_t pair;
+        w->freeze(true);
+        const vec3 ahead = h->last_camera.rotation.rotate(vec3(0.0f, 0.0f, -1.0f));
+        const vec3 level = vec3(ahead.x, 0.0f, ahead.z) * (1.0f / std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z));
+        s->draw_position = ground_under(h->last_camera.position + level * distance);
+        s->draw_orientation.set_ypr(vec3(0.0f, h->angles.y + 90.0f, 0.0f));
+        pair.with = frame_after(1, (name + "_with").c_str());
+        c_item_t* model = s->model;
+        s->model = nullptr;
+        pair.without = frame_after(1, (name + "_without").c_str());
+        s->model = model;
+        w->freeze(false);
+        return pair;
     }
 };
+
+// What changed between two frames (a channel sum of more than the threshold): how many pixels,
+// their bounds, and the mean colour of the first frame there.
+struct changes_t {
+    long count = 0;
+    int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
+    rgb_t mean{0, 0, 0};
+    int width() const { return count ? x1 - x0 + 1 : 0; }
+};
+changes_t changes(const frame_t& a, const frame_t& b, int x0 = 0, int y0 = 0, int x1 = frame_width, int y1 = frame_height,
+                  int threshold = 24)
+{
+    changes_t c;
+    long r = 0, g = 0, bl = 0;
+    if (a.pixels.empty() || b.pixels.empty()) return c;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const rgb_t p = a.at(x, y);
+            if (channel_distance(p, b.at(x, y)) <= threshold) continue;
+            ++c.count;
+            c.x0 = std::min(c.x0, x);
+            c.x1 = std::max(c.x1, x);
+            c.y0 = std::min(c.y0, y);
+            c.y1 = std::max(c.y1, y);
+            r += p.r;
+            g += p.g;
+            bl += p.b;
+        }
+    if (c.count) c.mean = {static_cast<int>(r / c.count), static_cast<int>(g / c.count), static_cast<int>(bl / c.count)};
+    return c;
+}
+
+std::string colour_text(const rgb_t& c)
+{
+    return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
+}
 
 // One boot, every scene: booting the valley is most of the time.
 TEST_F(readable_frames_test, the_valley_the_stag_the_rifle_and_the_shadow_read_as_a_player_sees_them)
@@ -190,6 +300,36 @@ TEST_F(readable_frames_test, the_valley_the_stag_the_rifle_and_the_shadow_read_a
         EXPECT_GE(ground.g, ground.b) << "ground " << ground.r << " " << ground.g << " " << ground.b;
         EXPECT_LT(f.clipped_share(), 0.02);
     }
+
+    // The grass and flowers take the light of the hour as the ground does: looking down at the
+    // ground ahead, with the grass and without it, the blades' brightness against the ground's
+    // under them is the same at 5:30, at 12:00 and at 20:30 (within a third), not lit at full
+    // strength while the ground lies dark.
+    auto* grass = dynamic_cast<env_grass_t*>(static_cast<entity_base_t*>(w->bridge->get(slot_grass)->data));
+    ASSERT_NE(grass, nullptr);
+    double grass_share[3] = {};
+    const char* hours[3] = {"5.5", "12", "20.5"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(std::string("g_set_time ") + hours[i]);
+        exec((std::string("g_set_time ") + hours[i]).c_str());
+        for (int k = 0; k < 3; ++k) {
+            h->angles = vec3(-30.0f, h->angles.y, 0.0f);
+            run_frames(1);
+        }
+        const frame_pair_t pair = with_and_without([&](bool show) { grass->loaded = show; },
+                                                   std::string("grass_") + std::to_string(i));
+        // The frames differ only by the grass: a small threshold finds it in the dusk too.
+        const changes_t blades = changes(pair.with, pair.without, 0, 0, frame_width, frame_height, 6);
+        const changes_t ground_there = changes(pair.without, pair.with, 0, 0, frame_width, frame_height, 6);
+        ASSERT_GE(blades.count, 200) << "pixels of grass";
+        grass_share[i] = static_cast<double>(blades.mean.sum() + 1) / (ground_there.mean.sum() + 1);
+        EXPECT_LT(blades.mean.sum(), 3 * 245) << "the grass " << colour_text(blades.mean);
+    }
+    for (int i : {0, 2})
+        EXPECT_NEAR(grass_share[i] / grass_share[1], 1.0, 0.34)
+            << "grass against ground " << grass_share[i] << " at " << hours[i] << ", " << grass_share[1] << " at noon";
+    h->angles = vec3(0.0f, h->angles.y, 0.0f);
+    exec("g_set_time 12");
 
     // The hunter seen from behind in the external view: his blob shadow beside his feet is darker
     // than the ground a little further out, and not black.
@@ -213,50 +353,117 @@ TEST_F(readable_frames_test, the_valley_the_stag_the_rifle_and_the_shadow_read_a
     run_frames(90);
     ASSERT_EQ(h->view_mode, hunter_view_first);
 
+    // The stag at noon, broadside 600 units ahead with the sun behind the hunter: where it stands
+    // the picture changes, and what shows there is its lit brown hide, not a black shape. The
+    // same stag seen against the sun shows its shaded flank: the lit one is clearly brighter.
+    exec("g_set_time 12");
+    run_frames(2);
+    auto* env = dynamic_cast<env_processor_t*>(static_cast<entity_base_t*>(w->bridge->get(slot_environment)->data));
+    ASSERT_NE(env, nullptr);
+    vec3 sun;
+    env->get_sun_vector(&sun);
+    const f32 sun_yaw = cartes_2_ypr(vec3(sun.x, 0.0f, sun.z)).y;
+    face(sun_yaw + 180.0f);
+    const frame_pair_t lit = stag_ahead(600.0f, "stag_lit");
+    const changes_t lit_stag = changes(lit.with, lit.without);
+    EXPECT_GE(lit_stag.count, 150) << "pixels of the stag in sunlight";
+    EXPECT_GT(lit_stag.mean.sum(), 3 * 60) << "the lit stag " << colour_text(lit_stag.mean);
+    EXPECT_GT(lit_stag.mean.r, lit_stag.mean.b + 15) << "the lit stag " << colour_text(lit_stag.mean);
+    face(sun_yaw);
+    const frame_pair_t shaded = stag_ahead(600.0f, "stag_shaded");
+    const changes_t shaded_stag = changes(shaded.with, shaded.without);
+    EXPECT_GE(shaded_stag.count, 150) << "pixels of the stag against the sun";
+    EXPECT_GT(lit_stag.mean.sum() * 10, shaded_stag.mean.sum() * 13)
+        << "lit flank " << colour_text(lit_stag.mean) << ", shaded flank " << colour_text(shaded_stag.mean);
+
     // The rifle raised: shown against hidden, it changes at least 3 % of the lower half.
+    face(sun_yaw + 180.0f);
     if (!rifle()) ASSERT_NO_FATAL_FAILURE(give_rifle());
     weapon_base_t* weapon = rifle();
     ASSERT_NE(weapon, nullptr);
     weapon->raise();
     for (int i = 0; i < 120 && weapon->hand_state != hand_raised; ++i) run_frames(1);
     ASSERT_EQ(weapon->hand_state, hand_raised);
-    const frame_t shown = frame_after(1, "rifle_shown");
-    weapon->model_shown = false;
-    const frame_t hidden = frame_after(1, "rifle_hidden");
-    weapon->model_shown = true;
-    long changed = 0;
-    for (int y = frame_height / 2; y < frame_height; ++y)
-        for (int x = 0; x < frame_width; ++x) changed += channel_distance(shown.at(x, y), hidden.at(x, y)) > 24;
-    EXPECT_GE(changed * 100, 3L * frame_width * frame_height / 2) << changed << " pixels of the lower half changed";
+    const frame_pair_t rifle_pair = with_and_without([&](bool show) { weapon->model_shown = show; }, "rifle");
+    const changes_t rifle_pixels = changes(rifle_pair.with, rifle_pair.without, 0, frame_height / 2);
+    EXPECT_GE(rifle_pixels.count * 100, 3L * frame_width * frame_height / 2)
+        << rifle_pixels.count << " pixels of the lower half changed";
 
-    // The stag straight ahead through the scope: the centre ninth differs from the ring of
-    // ninths around it by at least 40 (the three channels' mean differences added).
-    const vec3 stag = stag_position();
-    look_at(stag + vec3(0.0f, 40.0f, 0.0f));
+    // The stag through the 4x scope from the first look: four times as wide on the screen as
+    // without it (within 10 %), and the cross hairs drawn: the thick post from the left edge
+    // darkens the rows it crosses.
+    const int bare_width = changes(lit.with, lit.without).width();
     weapon->toggle_sights();
-    for (int i = 0; i < 120 && !(weapon->aiming && weapon->hand_state == hand_raised); ++i) {
-        look_at(stag + vec3(0.0f, 40.0f, 0.0f));
-        run_frames(1);
-    }
+    for (int i = 0; i < 120 && !(weapon->aiming && weapon->hand_state == hand_raised); ++i) run_frames(1);
     ASSERT_TRUE(weapon->aiming);
-    for (int i = 0; i < 30; ++i) {   // the overlay narrows the view once shown
-        look_at(stag + vec3(0.0f, 40.0f, 0.0f));
+    for (int i = 0; i < 30; ++i) face(sun_yaw + 180.0f);   // the overlay narrows the view once shown
+    const frame_pair_t scoped = stag_ahead(600.0f, "stag_scope");
+    const int scoped_width = changes(scoped.with, scoped.without).width();
+    ASSERT_GT(bare_width, 0);
+    EXPECT_NEAR(static_cast<double>(scoped_width) / bare_width, 4.0, 0.4)
+        << "the stag is " << bare_width << " pixels wide, " << scoped_width << " through the scope";
+    const ui_window_t* sights = ui_window_of(weapon->sights_window);
+    ASSERT_NE(sights, nullptr);
+    const frame_pair_t hairs =
+        with_and_without([&](bool show) { const_cast<ui_window_t*>(sights)->visible = show; }, "cross_hairs");
+    // The left post: reference x 0 to 392, y 379 to 389 (rows 118 to 121 of 240).
+    const int post_right = 392 * frame_width / 1024 - 2;
+    const changes_t post = changes(hairs.with, hairs.without, 0, 118, post_right, 122);
+    EXPECT_GE(post.count, post_right * 2) << "pixels of the left post";
+    EXPECT_LT(post.mean.sum(), 3 * 40) << "the post " << colour_text(post.mean);
+}
+
+// The front end's valley: the sky over its mountains, taken away and brought back with the world
+// still, changes the top quarter of the picture above the mountains (at least 15 % of it), and
+// what it shows there is blue.
+TEST_F(readable_frames_test, the_front_end_has_a_sky_over_its_valley)
+{
+    ASSERT_NO_FATAL_FAILURE(start_level(nullptr, false));
+    if (IsSkipped()) return;
+    auto* env = dynamic_cast<env_processor_t*>(static_cast<entity_base_t*>(w->bridge->get(slot_environment)->data));
+    ASSERT_NE(env, nullptr);
+    const bool loaded = env->sky_loaded;
+    const frame_pair_t pair = with_and_without([&](bool show) { env->sky_loaded = show && loaded; }, "front_end_sky");
+    const changes_t sky = changes(pair.with, pair.without, 0, 0, frame_width, frame_height / 4);
+    EXPECT_GE(sky.count * 100, 15L * frame_width * frame_height / 4) << sky.count << " pixels of the sky";
+    EXPECT_GT(sky.mean.b, sky.mean.r + 20) << "the sky " << colour_text(sky.mean);
+}
+
+// The test range's nearest board from the bench at noon: its rings taken away (the board's
+// backing shows where they were) and brought back change the board's face, and the bull is red.
+TEST_F(readable_frames_test, the_range_board_shows_its_rings)
+{
+    ASSERT_NO_FATAL_FAILURE(start_level("map tr", true));
+    if (IsSkipped()) return;
+    exec("g_set_time 12");
+    run_frames(2);
+    static_target_t* board = nullptr;
+    for (vptrlist_node_t* n = w->draw_list.first(); n && !board; n = n->next)
+        board = dynamic_cast<static_target_t*>(static_cast<entity_base_t*>(static_cast<c_item_t*>(n->data)->data));
+    ASSERT_NE(board, nullptr);
+    psm_t* psm = board->model.model ? host->psm_get_info(board->model.model) : nullptr;
+    ASSERT_NE(psm, nullptr);
+    // The nearest board, 25 m ahead and to the left of the bench: its face's centre, 100 up.
+    const vec3 nearest = ground_under(vec3(700.0f, 0.0f, 4370.0f)) + vec3(0.0f, 100.0f, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        look_at(nearest);
         run_frames(1);
     }
-    look_at(stag + vec3(0.0f, 40.0f, 0.0f));
-    const frame_t scope = frame_after(1, "scope_stag");
-    const int cw = frame_width / 3, ch = frame_height / 3;
-    const rgb_t centre = scope.mean(cw, ch, 2 * cw, 2 * ch);
-    rgb_t ring{0, 0, 0};
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) {
-            if (i == 1 && j == 1) continue;
-            const rgb_t m = scope.mean(i * cw, j * ch, (i + 1) * cw, (j + 1) * ch);
-            ring = {ring.r + m.r, ring.g + m.g, ring.b + m.b};
-        }
-    ring = {ring.r / 8, ring.g / 8, ring.b / 8};
-    EXPECT_GE(channel_distance(centre, ring), 40.0) << "centre " << centre.r << " " << centre.g << " " << centre.b
-                                                    << ", ring " << ring.r << " " << ring.g << " " << ring.b;
+    std::vector<u32> rings;
+    for (u32 i = 0; i < psm->part_count; ++i)
+        if (psm->part_visible[i] && target_part_score(&board->model, static_cast<i32>(i)) > 0) rings.push_back(i);
+    ASSERT_FALSE(rings.empty());
+    const frame_pair_t pair = with_and_without(
+        [&](bool show) {
+            for (u32 i : rings) host->psm_part_set_visible(psm, i, show ? 1 : 0);
+        },
+        "range_rings");
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(project(nearest, &cx, &cy));
+    const changes_t face = changes(pair.with, pair.without, cx - 20, cy - 20, cx + 20, cy + 20);
+    EXPECT_GE(face.count, 40) << "pixels of the rings";
+    const rgb_t bull = pair.with.mean(cx - 1, cy - 1, cx + 2, cy + 2);
+    EXPECT_GT(bull.r, bull.g + 40) << "the bull " << colour_text(bull);
 }
 
 }  // namespace

@@ -329,6 +329,34 @@ TEST_F(psm_plugin_t, skinning_turns_the_arm_about_its_bone)
     EXPECT_NEAR(id.m[1][1], 1.0f, 1e-4f);
 }
 
+// Drawing a part a bone moves shows the pose of the moment, each time the pose changes, without
+// a query having skinned it first: an animal's legs walk and its head goes down with it.
+TEST_F(psm_plugin_t, a_drawn_part_shows_the_pose_it_is_drawn_in)
+{
+    make();
+    const i32 wave = h->_psm_anim_add_file(psm, "/models/wave.psa");
+    const i32 ad = h->_psm_adesc_create(psm, wave, 0, 35, 0);
+    h->psm_adesc_break(psm, ad);
+    const vec3& corner = psm->parts[1].current[2];   // (-1, 20, -1) at rest, 10 above the arm's pivot
+    struct pose_t {
+        f32 weight;
+        vec3 corner;
+    };
+    const f32 half = std::sqrt(0.5f);
+    for (const pose_t& pose : {pose_t{0.0f, vec3(-1, 20, -1)}, pose_t{1.0f, vec3(-10, 9, -1)},
+                               pose_t{0.5f, vec3(-half * 11.0f, 10.0f + half * 9.0f, -1)}}) {
+        SCOPED_TRACE(pose.weight);
+        h->psm_adesc_set_cur_weight(psm, ad, pose.weight);
+        if (pose.weight == 1.0f) h->psm_adesc_add_time(psm, ad, 1.0f);   // the arm turned 90 degrees about z
+        r_proto_t* proto = h->_psm_draw_part(inst, 1, 0, 0, -1);
+        ASSERT_NE(proto, nullptr);
+        EXPECT_NEAR(corner.x, pose.corner.x, 1e-3f);
+        EXPECT_NEAR(corner.y, pose.corner.y, 1e-3f);
+        EXPECT_NEAR(corner.z, pose.corner.z, 1e-3f);
+        EXPECT_EQ(gfx_proto_release(proto), 0);
+    }
+}
+
 TEST_F(psm_plugin_t, root_motion_goes_to_the_move_delta_not_the_pose)
 {
     make();
