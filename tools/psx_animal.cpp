@@ -136,16 +136,17 @@ void pose_keys(const psx_animal_behavior_t& b, float t, std::vector<psx::key_t>*
     }
 }
 
-std::vector<uint8_t> model_bytes()
+std::vector<uint8_t> model_bytes(psx_animal_figure_t figure)
 {
+    const bool rounded = figure == psx_animal_figure_t::rounded;
     psx_builder_t b;
     psx_add_rest_bones(rest, bone_count, &b);
     for (const part_def_t& p : parts) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
         const std::string name = p.name;
-        if (name == "body") psx_lying_tube(body_rings, 8, p.bone, texture_tile, &v, &idx);
-        else if (name == "head") psx_lying_tube(head_rings, 6, p.bone, texture_tile, &v, &idx);
+        if (rounded && name == "body") psx_lying_tube(body_rings, 8, p.bone, texture_tile, &v, &idx);
+        else if (rounded && name == "head") psx_lying_tube(head_rings, 6, p.bone, texture_tile, &v, &idx);
         else psx_box_faces(p.lo, p.hi, p.bone, texture_tile, &v, &idx);
         b.add_part(p.name, psx::part_visible, b.use_material(hit_part_material(p.name), matter_flesh), 0, p.bone, v, idx);
     }
@@ -270,10 +271,10 @@ const psx_animal_behavior_t psx_animal_behaviors[] = {
 };
 const int psx_animal_behavior_count = static_cast<int>(sizeof psx_animal_behaviors / sizeof psx_animal_behaviors[0]);
 
-std::vector<psx_animal_file_t> psx_animal_files(const std::string& model)
+std::vector<psx_animal_file_t> psx_animal_files(const std::string& model, psx_animal_figure_t figure)
 {
     const std::string pba = pba_text(model);
-    std::vector<psx_animal_file_t> files = {{model + ".psx", model_bytes()}, {model + ".pba", {pba.begin(), pba.end()}}};
+    std::vector<psx_animal_file_t> files = {{model + ".psx", model_bytes(figure)}, {model + ".pba", {pba.begin(), pba.end()}}};
     for (int i = 0; i < psx_animal_behavior_count; ++i)
         files.push_back({std::string(psx_animal_behaviors[i].name) + ".psa", anim_bytes(psx_animal_behaviors[i])});
     return files;

@@ -66,7 +66,9 @@ bool test_parts(psm_t* psm, const vec3& start, const vec3& end, const vec3& scal
             f32 fraction = 0.0f;
             if (!compute_triangle_intersection(a, b, c, start, end, &crossing, &fraction)) continue;
             vec4 plane;
-            if (!points_compute_equation(a, b, c, &plane, test_parts_plane_tolerance)) continue;
+            // A model's triangles run clockwise seen from outside, as the map's do: the plane
+            // through a, c, b faces out of the body.
+            if (!points_compute_equation(a, c, b, &plane, test_parts_plane_tolerance)) continue;
             const vec3 normal(plane.x, plane.y, plane.z);
             if (std::fabs(normal.dot(direction)) < test_parts_grazing) continue;
             part_hit_t& r = out[n++];

@@ -294,8 +294,8 @@ TEST_F(player_data_t, the_hunters_scripts_read_and_name_their_classes)
         {"/scripts/profiles/player.esc", {"actors.hunter"}},
         {"/scripts/decals/shadow.esc", {"decals.wrap"}},
         {"/maps/demo_hunt/world.esc",
-         {"world.map", "player_start", "player_start", "player_start", "env.no_weather_area", "plants.server",
-          "ai.polygon", "ai.area_editor", "ai.area_editor", "ai.area_editor", "ai.area_editor"}},
+         {"world.map", "player_start", "player_start", "player_start", "psm.server", "env.no_weather_area",
+          "plants.server", "ai.polygon", "ai.area_editor", "ai.area_editor", "ai.area_editor", "ai.area_editor"}},
     };
     for (const script_case_t& c : cases) {
         SCOPED_TRACE(c.path);
@@ -404,7 +404,7 @@ protected:
     map_e* geo = nullptr;
 };
 
-// The valley's no-weather area is a hide on the ground ahead of the start: the ground below its
+// The valley's no-weather area is round a hide on the ground ahead of the start: the ground below its
 // centre lies inside its box (25 units a metre of height either way), and it stands in front of
 // the start as the start faces (yaw 45 turns the view from -z towards -x).
 TEST_F(player_ground_t, the_valleys_no_weather_area_stands_on_the_ground_ahead_of_the_start)

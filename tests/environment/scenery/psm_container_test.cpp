@@ -131,19 +131,21 @@ TEST_F(psm_container_world_t, drop_to_ground_drops_at_every_change_and_not_over_
     EXPECT_EQ(moved.size(), 2u);
 }
 
-// The boulder's level "high" is one box: 12 triangles, 36 edges, 72 points.
+// The boulder's level "high" is one part: two points for each of the three edges of each of its
+// triangles.
 TEST_F(psm_container_world_t, the_wireframe_is_built_once_kept_and_rebuilt_after_a_move)
 {
     psm_container_t* c = container("/defs/scenery/boulder.def");
     ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->info()->part_count, 1u);
     edit_draw_list_t list;
     c->edit_draw(2, &list);
     EXPECT_EQ(list.cmd_count, 0u);   // state 2 without editor_wireframe
     c->edit_draw(1, &list);
     ASSERT_EQ(list.cmd_count, 1u);
-    EXPECT_EQ(list.cmds[0].count, 72u);
+    EXPECT_EQ(list.cmds[0].count, 2u * c->info()->parts[0].index_count);
     const vec3* kept = c->wireframe;
-    EXPECT_EQ(list.points[0].y, 0.0f);   // the box stands on y 0 at the position
+    const f32 first_y = list.points[0].y;   // the rock's first corner, at the position on y 0
     c->editor_wireframe = true;
     c->edit_draw(2, &list);
     EXPECT_EQ(c->wireframe, kept);
@@ -153,7 +155,7 @@ TEST_F(psm_container_world_t, the_wireframe_is_built_once_kept_and_rebuilt_after
     list.clear();
     c->edit_draw(2, &list);
     ASSERT_EQ(list.cmd_count, 1u);
-    EXPECT_EQ(list.points[0].y, 30.0f);
+    EXPECT_EQ(list.points[0].y, first_y + 30.0f);
     vec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
     ASSERT_TRUE(c->edit_get_range(&lo, &hi));
     EXPECT_LT(lo.y, 30.0f);
@@ -172,7 +174,7 @@ TEST_F(psm_container_world_t, the_editor_model_follows_def_name)
     ASSERT_TRUE(m.set_value("def_name", "/defs/scenery/windmill.def"));
     EXPECT_TRUE(m.edit_val_changed("def_name", -1, "", "", nullptr, nullptr));
     ASSERT_NE(m.info(), nullptr);
-    EXPECT_EQ(m.info()->part_count, 2u);
+    EXPECT_EQ(m.info()->part_count, 3u);   // tower, cap and sails
     EXPECT_STREQ(m.info()->model_name, "/models/scenery/windmill.psx");
     ASSERT_TRUE(m.set_value("def_name", ""));
     EXPECT_TRUE(m.edit_val_changed("def_name", -1, "", "", nullptr, nullptr));

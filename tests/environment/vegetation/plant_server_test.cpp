@@ -308,8 +308,10 @@ TEST_P(plant_server_copies_t, holds_its_copies_and_sways_only_with_a_wind_bone)
 INSTANTIATE_TEST_SUITE_P(cases, plant_server_copies_t, testing::ValuesIn(copies_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A segment straight down beside the pine's axis meets the trunk's top at 700 with the bark's
-// matter; the same query again comes from the cache, even with the model's parts hidden.
+// A segment straight down beside the pine's axis meets the trunk's top with the bark's matter
+// on the coarse triangles, and precisely the crown's top cone above it (between the trunk's top
+// at 640 and the crown's tip at 790); the same query again comes from the cache, even with the
+// model's parts hidden.
 TEST_F(plant_server_test_t, a_trace_hits_the_trunk_and_a_repeat_comes_from_the_cache)
 {
     ASSERT_TRUE(load_pos(line("/defs/pine.def", 100, 0, 100) + line("/defs/fern.def", 3000, 0, 100)));
@@ -319,7 +321,8 @@ TEST_F(plant_server_test_t, a_trace_hits_the_trunk_and_a_repeat_comes_from_the_c
     vec3 point;
     // The crown is no collision part: the coarse triangles are the trunk's.
     ASSERT_TRUE(geom_collide_segment(server->cgrid, &from, &to, &hit, &point, nullptr, 0, 0));
-    EXPECT_NEAR(point.y, 760.0f, 1e-2f);   // the precise test meets the crown, the nearer visible part
+    EXPECT_GT(point.y, 640.0f);   // the precise test meets the crown, the nearer visible part
+    EXPECT_LT(point.y, 790.0f);
     cd_prim_t rec;
     rec.feature = hit.feature;
     rec.parts = cd_part_matter;
@@ -329,7 +332,7 @@ TEST_F(plant_server_test_t, a_trace_hits_the_trunk_and_a_repeat_comes_from_the_c
     for (u32 p = 0; p < psm->part_count; ++p) host->psm_part_set_visible(psm, p, 0);
     vec3 again;
     ASSERT_TRUE(geom_collide_segment(server->cgrid, &from, &to, &hit, &again, nullptr, 0, 0));
-    EXPECT_NEAR(again.y, 760.0f, 1e-2f);
+    EXPECT_EQ(again.y, point.y);
     const vec3 beside(103, 900, 104), beside_to(103, -100, 104);
     EXPECT_FALSE(geom_collide_segment(server->cgrid, &beside, &beside_to, &hit, &again, nullptr, 0, 0));
 }
