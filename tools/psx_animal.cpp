@@ -4,7 +4,6 @@
 #include <string>
 
 #include "tools/psx_builder.h"
-#include "tools/psx_shapes.h"
 
 namespace {
 
@@ -45,8 +44,7 @@ const char* hit_part_material(const char* name)
 }
 
 // What the animal shows besides its "body" and "head": neck, legs, hooves, belly, tail and
-// ears, each a part the hit parts do not name, on the bones that move them. Boxes for the
-// hooves, the tail and the ears; rounded tubes for the rest.
+// ears, each a part the hit parts do not name, on the bones that move them.
 struct look_box_t {
     float lo[3], hi[3];
     int bone;
@@ -57,33 +55,15 @@ struct look_part_t {
     look_box_t boxes[4];
     int box_count;
 };
-const look_part_t look_boxes[] = {
-    {"hooves", hooves, {{{-8.5f, 0, -29.5f}, {-3.5f, 5, -24.5f}, lf_leg}, {{3.5f, 0, -29.5f}, {8.5f, 5, -24.5f}, rf_leg},
-                        {{-8.5f, 0, 22.5f}, {-3.5f, 5, 27.5f}, lr_leg}, {{3.5f, 0, 22.5f}, {8.5f, 5, 27.5f}, rr_leg}}, 4},
-    {"tail", belly, {{{-2.5f, 56, 31}, {2.5f, 67, 35}, pelvis}}, 1},
-    {"ears", face, {{{-11, 78, -38}, {-4, 82, -36}, head}, {{4, 78, -38}, {11, 82, -36}, head}}, 2},
+const look_part_t look_parts[] = {
+    {"neck", face, {{{-4, 58, -40}, {4, 74, -28}, neck}}, 1},
+    {"legs", face, {{{-8.5f, 5, -29.5f}, {-3.5f, 42, -24.5f}, lf_leg}, {{3.5f, 5, -29.5f}, {8.5f, 42, -24.5f}, rf_leg},
+                    {{-8.5f, 5, 22.5f}, {-3.5f, 42, 27.5f}, lr_leg}, {{3.5f, 5, 22.5f}, {8.5f, 42, 27.5f}, rr_leg}}, 4},
+    {"hooves", hooves, {{{-9, 0, -30}, {-3, 5, -24}, lf_leg}, {{3, 0, -30}, {9, 5, -24}, rf_leg},
+                        {{-9, 0, 22}, {-3, 5, 28}, lr_leg}, {{3, 0, 22}, {9, 5, 28}, rr_leg}}, 4},
+    {"belly", belly, {{{-9.5f, 39.5f, -28}, {9.5f, 41, 28}, pelvis}, {{-2.5f, 56, 32}, {2.5f, 67, 35}, pelvis}}, 2},
+    {"ears", face, {{{-10, 78, -40}, {-4, 83, -38}, head}, {{4, 78, -40}, {10, 83, -38}, head}}, 2},
 };
-struct look_tube_t {
-    const char* name;
-    const char* material;
-    int bone;
-    bool upright;                    // along y, else along z
-    std::vector<psx_ring_t> rings;
-};
-const look_tube_t look_tubes[] = {
-    {"neck", face, neck, false, {{{0, 58, -24}, 6, 8}, {{0, 66, -33}, 5, 6.5f}, {{0, 73, -40}, 4.5f, 5.5f}}},
-    {"legs", face, lf_leg, true, {{{-6, 5, -27}, 1.8f, 1.8f}, {{-6, 24, -27}, 2, 2.2f}, {{-6, 46, -27}, 3.5f, 4.5f}}},
-    {"legs", face, rf_leg, true, {{{6, 5, -27}, 1.8f, 1.8f}, {{6, 24, -27}, 2, 2.2f}, {{6, 46, -27}, 3.5f, 4.5f}}},
-    {"legs", face, lr_leg, true, {{{-6, 5, 25}, 1.8f, 1.8f}, {{-6, 24, 25}, 2, 2.2f}, {{-6, 48, 25}, 4, 5.5f}}},
-    {"legs", face, rr_leg, true, {{{6, 5, 25}, 1.8f, 1.8f}, {{6, 24, 25}, 2, 2.2f}, {{6, 48, 25}, 4, 5.5f}}},
-    {"belly", belly, pelvis, false, {{{0, 45, 22}, 6, 4}, {{0, 43, 0}, 8, 4}, {{0, 45, -22}, 6, 4}}},
-};
-
-// The shown hit parts, rounded: the body from rump to chest and the head from its crown to the
-// muzzle, within the boxes of their hit parts below.
-const std::vector<psx_ring_t> body_rings = {
-    {{0, 55, 32}, 7, 9}, {{0, 54, 24}, 9.5f, 13}, {{0, 54, 0}, 10, 14}, {{0, 55, -20}, 9.5f, 13.5f}, {{0, 57, -32}, 7, 9}};
-const std::vector<psx_ring_t> head_rings = {{{0, 76, -34}, 5, 6}, {{0, 73, -44}, 4.5f, 5.5f}, {{0, 67, -56}, 2.5f, 3}};
 
 // The fourteen hit parts in the order the animal looks them up: the outer "body" and "head",
 // the whole-body "lod", then the inner collision parts.
@@ -98,8 +78,7 @@ const part_def_t parts[] = {
 };
 
 // The keys of every bone at time t: the root travels, the legs swing while moving, the neck
-// lowers the head for "down", the pelvis sinks when lying, and a dead body rolls onto its right
-// side where it stood, its legs reaching out across the ground.
+// lowers the head for "down" and the pelvis sinks when lying or dead.
 void pose_keys(const psx_animal_behavior_t& b, float t, std::vector<psx::key_t>* keys)
 {
     const float cycle = 6.2831853f * t / b.seconds;
@@ -112,62 +91,31 @@ void pose_keys(const psx_animal_behavior_t& b, float t, std::vector<psx::key_t>*
         for (int k = 0; k < 3; ++k) at[i][k] = rest[i].position[k];
     at[root][2] = b.velocity_z * t;
     if (body == "lay") at[pelvis][1] = 20.0f;
-    const bool dead = body == "dead";
-    if (dead) {
-        at[pelvis][0] = -9.0f;
-        at[pelvis][1] = 9.0f;
-    }
+    if (body == "dead") at[pelvis][1] = 12.0f;
     if (std::string(b.head) == "down") angle[neck] = -1.0f;
     angle[lf_leg] = swing;
     angle[rr_leg] = swing;
     angle[rf_leg] = -swing;
     angle[lr_leg] = -swing;
-    for (int i = 0; i < bone_count; ++i) {
-        psx::key_t k = psx_key_x(at[i], angle[i]);
-        if (dead && i == pelvis) {
-            // Rolled 80 degrees about the length of the body (z): its right side (+x) down, the
-            // back to +x, the legs out to -x.
-            const float half = -0.5f * 1.3962634f;
-            k.rotation[0] = 0.0f;
-            k.rotation[2] = std::sin(half);
-            k.rotation[3] = std::cos(half);
-        }
-        keys->push_back(k);
-    }
+    for (int i = 0; i < bone_count; ++i) keys->push_back(psx_key_x(at[i], angle[i]));
 }
 
-std::vector<uint8_t> model_bytes(psx_animal_figure_t figure)
+std::vector<uint8_t> model_bytes()
 {
-    const bool rounded = figure == psx_animal_figure_t::rounded;
     psx_builder_t b;
     psx_add_rest_bones(rest, bone_count, &b);
     for (const part_def_t& p : parts) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
-        const std::string name = p.name;
-        if (rounded && name == "body") psx_lying_tube(body_rings, 8, p.bone, texture_tile, &v, &idx);
-        else if (rounded && name == "head") psx_lying_tube(head_rings, 6, p.bone, texture_tile, &v, &idx);
-        else psx_box_faces(p.lo, p.hi, p.bone, texture_tile, &v, &idx);
+        psx_box_faces(p.lo, p.hi, p.bone, texture_tile, &v, &idx);
         b.add_part(p.name, psx::part_visible, b.use_material(hit_part_material(p.name), matter_flesh), 0, p.bone, v, idx);
     }
-    for (const look_part_t& p : look_boxes) {
+    for (const look_part_t& p : look_parts) {
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
         for (int i = 0; i < p.box_count; ++i)
             psx_box_faces(p.boxes[i].lo, p.boxes[i].hi, p.boxes[i].bone, texture_tile, &v, &idx);
         b.add_part(p.name, psx::part_visible, b.use_material(p.material, matter_flesh), 0, -1, v, idx);
-    }
-    // The tubes of one name make one part.
-    for (size_t i = 0; i < sizeof look_tubes / sizeof look_tubes[0];) {
-        std::vector<psx::vertex_t> v;
-        std::vector<uint16_t> idx;
-        const look_tube_t& first = look_tubes[i];
-        for (; i < sizeof look_tubes / sizeof look_tubes[0] && std::string(look_tubes[i].name) == first.name; ++i) {
-            const look_tube_t& t = look_tubes[i];
-            if (t.upright) psx_upright_tube(t.rings, 5, t.bone, texture_tile, &v, &idx);
-            else psx_lying_tube(t.rings, 6, t.bone, texture_tile, &v, &idx);
-        }
-        b.add_part(first.name, psx::part_visible, b.use_material(first.material, matter_flesh), 0, -1, v, idx);
     }
     const auto all = static_cast<uint32_t>(b.parts.size());
     b.add_variant("default", 0, all);
@@ -271,10 +219,10 @@ const psx_animal_behavior_t psx_animal_behaviors[] = {
 };
 const int psx_animal_behavior_count = static_cast<int>(sizeof psx_animal_behaviors / sizeof psx_animal_behaviors[0]);
 
-std::vector<psx_animal_file_t> psx_animal_files(const std::string& model, psx_animal_figure_t figure)
+std::vector<psx_animal_file_t> psx_animal_files(const std::string& model)
 {
     const std::string pba = pba_text(model);
-    std::vector<psx_animal_file_t> files = {{model + ".psx", model_bytes(figure)}, {model + ".pba", {pba.begin(), pba.end()}}};
+    std::vector<psx_animal_file_t> files = {{model + ".psx", model_bytes()}, {model + ".pba", {pba.begin(), pba.end()}}};
     for (int i = 0; i < psx_animal_behavior_count; ++i)
         files.push_back({std::string(psx_animal_behaviors[i].name) + ".psa", anim_bytes(psx_animal_behaviors[i])});
     return files;

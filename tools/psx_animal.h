@@ -31,11 +31,6 @@ struct psx_animal_file_t {
     std::vector<uint8_t> bytes;
 };
 
-// How the parts "body" and "head" are shaped: rounded, as the shipped deer shows them, or as
-// their hit boxes, whose flat faces the tests measure hits against.
-enum class psx_animal_figure_t { rounded, boxes };
-
 // Every file of the body: <model>.psx, <model>.pba and one .psa per behaviour; model names the
 // .psx and .pba ("deer" gives deer.psx and deer.pba).
-std::vector<psx_animal_file_t> psx_animal_files(const std::string& model,
-                                                psx_animal_figure_t figure = psx_animal_figure_t::rounded);
+std::vector<psx_animal_file_t> psx_animal_files(const std::string& model);

@@ -183,7 +183,7 @@ std::vector<uint8_t> boulder()
     (void)b.add_bone("root", -1, origin, upright);
     const int stone = b.add_material("/materials/scenery/stone.mat", matter_rock);
     solid_t high, low;
-    psx_upright_tube({{{0, -8, 0}, 48, 38}, {{2, 18, -1}, 56, 45}, {{0, 40, 2}, 47, 37}, {{-3, 55, 0}, 28, 22}, {{-2, 62, 1}, 8, 6}},
+    psx_upright_tube({{{0, -8, 0}, 48, 38}, {{2, 18, -1}, 56, 45}, {{0, 40, 2}, 47, 37}, {{-3, 54, 0}, 28, 22}, {{-2, 60, 1}, 8, 6}},
                      9, -1, texture_tile, &high.v, &high.idx, lumpy);
     psx_upright_tube({{{0, -8, 0}, 50, 40}, {{0, 30, 0}, 54, 43}, {{-2, 60, 0}, 16, 12}}, 6, -1, texture_tile, &low.v, &low.idx,
                      lumpy);

@@ -132,8 +132,7 @@ std::vector<testkit_file_t> testdeer_files(const std::string& game_def)
         {"/defs/particles/animal_smoke_sand.def", particle_def("13675925")},
         {"/defs/particles/animal_smoke_dirt.def", particle_def("7893569")},
     };
-    // The hit boxes as the body's and head's shapes: the tests measure hits against flat faces.
-    for (psx_animal_file_t& f : psx_animal_files("testdeer", psx_animal_figure_t::boxes))
+    for (psx_animal_file_t& f : psx_animal_files("testdeer"))
         files.push_back({"/models/animals/testdeer/" + f.name, std::string(f.bytes.begin(), f.bytes.end())});
     const std::string silence = ogg_of_tone(ogg_rate / 4, 0.0f, 0.0f);
     for (const char* key : sound_keys) files.push_back({sound_path(key), silence});
