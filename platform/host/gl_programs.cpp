@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/host/gl_context.h"
 #include "platform/host/host.h"
@@ -17,6 +18,23 @@ constexpr u32 program_file_max = 64u << 10;   // bytes of the largest program fi
 constexpr const char* header = "!!ARBfp1.0";
 constexpr const char* fog_options[gl_fog_modes] = {"", "OPTION ARB_fog_exp;\n", "OPTION ARB_fog_exp2;\n",
                                                    "OPTION ARB_fog_linear;\n"};
+
+// Mesa 22's state tracker, binding the textures of a program that samples any, reads the GLSL
+// version through a pointer that for an ARB program is its instruction array, 0x120 bytes in:
+// past the end of a program of fewer than 8 instructions (40 bytes each), which faults where the
+// array ends a mapped page (under AddressSanitizer, glass's five instructions did). Moves into a
+// temporary of the device's own, put before the closing END, make every program at least that
+// long; the compiler drops them as dead code.
+constexpr i32 program_instructions_min = 8;
+
+void pad_instructions(std::string* text)
+{
+    const size_t end = text->rfind("END");
+    if (end == std::string::npos) return;
+    std::string pad = "TEMP gl_device_pad;\n";
+    for (i32 i = 0; i < program_instructions_min; ++i) pad += "MOV gl_device_pad, {0, 0, 0, 0};\n";
+    text->insert(end, pad);
+}
 
 }  // namespace
 
@@ -65,6 +83,7 @@ u32 gl_programs_t::program(const char* path, i32 fog_mode)
     std::string text = line_end == std::string::npos ? v.text : v.text.substr(0, line_end + 1);
     text += fog_options[fog_mode];
     if (line_end != std::string::npos) text += v.text.substr(line_end + 1);
+    pad_instructions(&text);
     u32 id = 0;
     arb->gen_programs(1, &id);
     arb->bind_program(GL_FRAGMENT_PROGRAM_ARB, id);

@@ -362,7 +362,7 @@ void gl_renderer_t::begin_statechange()
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
     for (i32 u = gl_texture_units - 1; u >= 0; --u) {
         glActiveTexture(GL_TEXTURE0 + static_cast<u32>(u));
-        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, textures.white_cube);
         glDisable(GL_TEXTURE_CUBE_MAP);
         glBindTexture(GL_TEXTURE_2D, textures.white);
         if (u == 0) glEnable(GL_TEXTURE_2D);

@@ -183,6 +183,12 @@ void gl_textures_t::open()
 {
     const u8 texel[4] = {255, 255, 255, 255};
     white = upload_rgba(1, 1, texel, false).name;
+    glGenTextures(1, &white_cube);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, white_cube);
+    set_filters(GL_TEXTURE_CUBE_MAP, true);
+    for (u32 face = 0; face < 6; ++face)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 
 void gl_textures_t::close()
@@ -192,10 +198,11 @@ void gl_textures_t::close()
     for (auto& [item, e] : by_item)
         if (e.name != white) glDeleteTextures(1, &e.name);
     if (white) glDeleteTextures(1, &white);
+    if (white_cube) glDeleteTextures(1, &white_cube);
     if (atlas) glDeleteTextures(1, &atlas);
     by_path.clear();
     by_item.clear();
-    white = atlas = 0;
+    white = white_cube = atlas = 0;
     atlas_source = nullptr;
 }
 

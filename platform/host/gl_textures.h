@@ -29,6 +29,7 @@ public:
     std::unordered_map<size_t, std::pair<std::string, entry_t>> by_path;
     std::unordered_map<const void*, entry_t> by_item;      // texture objects without a path
     u32 white = 0;               // 1 x 1 opaque white, for a unit without a texture
+    u32 white_cube = 0;          // the same as a cube, so that no program samples an empty cube
     u32 atlas = 0;               // the font atlas as alpha
     const u8* atlas_source = nullptr;   // the atlas it was made from (borrowed from the font)
 
@@ -36,7 +37,7 @@ public:
     gl_textures_t(const gl_textures_t&) = delete;
     gl_textures_t& operator=(const gl_textures_t&) = delete;
 
-    // Makes the white texture; needs the context current.
+    // Makes the white textures; needs the context current.
     void open();
     // Deletes the texture made of an item without a name, which is going (the context current).
     void forget(const c_item_t* item);

@@ -425,6 +425,26 @@ TEST_F(gl_device_test, a_cube_drawable_draws_its_faces_apart_from_the_frame_and_
     EXPECT_EQ(log_count_containing(msg_error, "[gl]"), 0);
 }
 
+// A program that samples a unit on which the state block bound nothing of the program's target
+// (glass reads a cube on unit 0, none bound) reads white, as it does from an empty 2-D unit: the
+// glass shows 0.3 of white. An empty cube unit once crashed the rasteriser or read black.
+TEST_F(gl_device_test, a_program_sampling_a_cube_on_a_unit_without_one_reads_white)
+{
+    open_frame(64, 48);
+    c_item_t* glass = program("/shaders/arb/glass.fgl");
+    const float sky[3] = {0.0f, 0.0f, 1.0f};
+    frame(sky, [&] {
+        tw_gfx_begin_statechange(fb);
+        tw_gfx_texture_shader(fb, glass);
+        tw_gfx_end_statechange(fb);
+        draw_quads({facing(-20.0f, 0.0f, -20.0f, 20.0f, 10.0f)});
+    });
+    read_back();
+    expect_near(at(8, 24), {77, 77, 77}, channel_tolerance, "a third of white through the glass");
+    expect_near(at(56, 24), {0, 0, 255}, channel_tolerance, "the clear colour");
+    EXPECT_EQ(log_count_containing(msg_error, "[gl]"), 0);
+}
+
 // The game's screenshot of a drawn frame: the PNG it writes decodes to exactly the pixels the
 // device reads back (rows top first, no gamma), and the recording device's flat picture is not
 // what it holds.

@@ -1,11 +1,19 @@
 // The ARB fragment programs of the data folder, as the GL device compiles them: every file of
-// "/shaders/arb/" that is a program compiles in each fog mode and draws.
+// "/shaders/arb/" that is a program compiles in each fog mode and draws, and reaches the driver
+// at least 8 instructions long (Mesa reads 0x120 bytes into the instruction array of one that
+// samples a texture).
+#define GL_GLEXT_PROTOTYPES 1
+#include <EGL/egl.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/host/gl_renderer.h"
 #include "tests/platform/host/gl_frame.h"
 
 namespace {
@@ -42,6 +50,21 @@ TEST_F(gl_programs_test, every_program_of_the_data_compiles_in_every_fog_mode)
             tw_gfx_fog(fb, nullptr);
         });
     }
+    const auto program_iv = reinterpret_cast<PFNGLGETPROGRAMIVARBPROC>(eglGetProcAddress("glGetProgramivARB"));
+    ASSERT_NE(program_iv, nullptr);
+    size_t compiled = 0;
+    for (const auto& [hash, variants] : gl_renderer().programs.by_path) {
+        for (u32 id : variants.ids) {
+            if (!id) continue;
+            ++compiled;
+            gl_renderer().context.arb.bind_program(GL_FRAGMENT_PROGRAM_ARB, id);
+            GLint instructions = 0;
+            program_iv(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_INSTRUCTIONS_ARB, &instructions);
+            EXPECT_GE(instructions, 8) << variants.path;
+        }
+    }
+    gl_renderer().context.arb.bind_program(GL_FRAGMENT_PROGRAM_ARB, 0);
+    EXPECT_EQ(compiled, shaders.size() * 4);
     for (const log_line_t& line : log_lines())
         EXPECT_EQ(std::strstr(line.text.c_str(), "does not compile"), nullptr) << line.text;
 }
