@@ -288,7 +288,8 @@ std::string target_kinds(const test_range_t* game)
 
 // The point to shoot at now, as a player picks it on the screen: the archery target's gold, a
 // squirrel or deer standing still at its pause, an eagle in flight led by the bullet's flight;
-// false while none is there.
+// false while none is there. A buck is worth its abnormal tines and one without any scores 0,
+// rightly: as a player of the drive would, the shot goes to a deer that carries points.
 bool pick_mark(const test_range_t* game, const vec3& eye, vec3* at)
 {
     for (u32 i = 0; i < game->targets_count; ++i) {
@@ -300,9 +301,11 @@ bool pick_mark(const test_range_t* game, const vec3& eye, vec3* at)
         }
         const auto* runner = dynamic_cast<const path_target_t*>(target);
         if (!runner || !runner->is_running()) continue;
+        const auto* deer = dynamic_cast<const deer_path_target_t*>(target);
+        if (deer && deer->score == 0) continue;
         const bool flying = !runner->is_dropped;
         if (!flying && runner->pause_timer < 0.5f) continue;
-        const f32 body = dynamic_cast<const deer_path_target_t*>(target) ? 72.0f : flying ? 0.0f : 8.0f;
+        const f32 body = deer ? 72.0f : flying ? 0.0f : 8.0f;
         *at = runner->current_position + vec3(0.0f, body * runner->scale.y, 0.0f);
         if (flying) *at = *at + runner->velocity * ((*at - eye).length() / 44000.0f + 2.0f / 60.0f);
         return true;
