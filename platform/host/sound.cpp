@@ -22,6 +22,9 @@
 namespace {
 
 constexpr i32 max_devices = 4;   // the sound tab's table holds four besides "no sound"
+// The frames of opened files decoded each frame before they are played (about a millisecond's
+// work): a level's sounds are read at its start and decoded over its first seconds.
+constexpr i64 decode_frames_a_frame = 8192;
 
 // A sound device the options may choose.
 struct device_entry_t {
@@ -413,6 +416,7 @@ void host_sound_next_frame()
             s.reset();
         }
     sync_voices();
+    mix_decode_ahead(decode_frames_a_frame);
     mix_capture_until(tw_sys_get_time() - sound.opened_at);
 }
 
