@@ -57,7 +57,9 @@ void hunt_frame(benchmark::State& state, int count)
         return;
     }
     host_gfx_log_calls(false);
-    for (int i = 0; i < 60; ++i) (void)host_process_frame();   // the animals settle, the grass grows
+    // The animals settle, the grass grows and the level's sound files, which the host decodes over
+    // the frames after their opening, are all decoded (about three seconds).
+    for (int i = 0; i < 240; ++i) (void)host_process_frame();
     for (auto _ : state) (void)host_process_frame();
     i32 drawn = 0;
     for (u32 i = 0; i < ai->animal_count; ++i) {

@@ -22,6 +22,9 @@
 namespace {
 
 constexpr i32 max_devices = 4;   // the sound tab's table holds four besides "no sound"
+// The frames of opened files decoded each frame before they are played (about a millisecond's
+// work): a level's sounds are read at its start and decoded over its first seconds.
+constexpr i64 decode_frames_a_frame = 8192;
 
 // A sound device the options may choose.
 struct device_entry_t {
@@ -300,6 +303,7 @@ std::vector<std::unique_ptr<sound_t>> sounds;   // handle n is sounds[n - 1]; nu
 i32 current_tag = 0;
 bool tag_disabled[max_tags] = {};
 mix_voice_t voices[mix_max_voices];   // as the mixer hears them
+intptr_t voice_holder[mix_max_voices]; // the handle of the sound that holds each voice, 0: none
 u32 starts = 0;                       // snd_play calls, which number the voices' plays
 bool voices_short = false;            // "every voice is taken" was reported
 
@@ -338,7 +342,10 @@ void changing(sound_t* s, F change)
 
 void release_voice(sound_t* s)
 {
-    if (s->voice >= 0) voices[s->voice] = mix_voice_t{};
+    if (s->voice >= 0) {
+        voices[s->voice] = mix_voice_t{};
+        voice_holder[s->voice] = 0;
+    }
     s->voice = -1;
 }
 
@@ -363,18 +370,20 @@ void stereo_gain(intptr_t handle, const sound_t* s, f32* out)
     if (host_settings()->reverse_stereo) std::swap(out[0], out[1]);
 }
 
-// Brings the mixer's voices up to date with the sounds and hands them over.
+// Brings the mixer's voices up to date with the sounds that hold them and hands them over. (A
+// level has thousands of sounds, a few dozen of them playing, and every snd_play comes here.)
 void sync_voices()
 {
-    for (size_t i = 0; i < sounds.size(); ++i) {
-        sound_t* s = sounds[i].get();
-        if (!s || s->voice < 0) continue;
+    for (i32 voice = 0; voice < mix_max_voices; ++voice) {
+        const intptr_t handle = voice_holder[voice];
+        sound_t* s = find(handle);
+        if (!s) continue;
         if (!still_playing(s)) {
             release_voice(s);
             continue;
         }
-        mix_voice_t& v = voices[s->voice];
-        stereo_gain(static_cast<intptr_t>(i + 1), s, v.gain);
+        mix_voice_t& v = voices[voice];
+        stereo_gain(handle, s, v.gain);
         v.rate = s->rate;
         v.looped = (s->flags & snd_looped) != 0;
         v.running = runs(s);
@@ -389,6 +398,7 @@ void host_sound_reset()
 {
     sounds.clear();
     for (mix_voice_t& v : voices) v = mix_voice_t{};
+    for (intptr_t& h : voice_holder) h = 0;
     mix_reset();
     sound = sound_state_t{};
     owner_tags.clear();
@@ -413,6 +423,7 @@ void host_sound_next_frame()
             s.reset();
         }
     sync_voices();
+    mix_decode_ahead(decode_frames_a_frame);
     mix_capture_until(tw_sys_get_time() - sound.opened_at);
 }
 
@@ -525,7 +536,10 @@ bool tw_snd_play(intptr_t sound)
     });
     if (s->voice < 0) {
         for (i32 v = 0; v < mix_max_voices && s->voice < 0; ++v)
-            if (!voices[v].source) s->voice = v;
+            if (!voices[v].source) {
+                s->voice = v;
+                voice_holder[v] = sound;
+            }
         if (s->voice < 0 && !voices_short) tw_warning("[snd] every voice is taken: some sounds are not heard");
         voices_short = s->voice < 0;
     }

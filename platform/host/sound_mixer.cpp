@@ -110,14 +110,20 @@ struct decoder_t {
 
 // ---- The cache of decoded files ---------------------------------------------------------------
 
+// A file is decoded a little at a time, frame by frame, from its opening on, so that opening many
+// sounds at a level's start costs no more than reading them; a sound played before its file is
+// done finishes it then. The mix reads only finished files.
 struct clip_t {
     std::string path;
     std::vector<i16> samples;   // interleaved
     i32 channels = 1;
     i32 rate = 44100;
-    i64 frames = 0;
+    i64 frames = 0;             // decoded so far; all of them once finished
+    i64 expected = 0;           // what the file says it holds, within what it can hold
+    std::unique_ptr<decoder_t> decoder;   // until the file is decoded whole
     i32 users = 0;              // sources open on it
     u64 used = 0;               // when it was last opened (a counter)
+    u64 opened = 0;             // when it was read (a counter): unfinished files go oldest first
 };
 
 }  // namespace
@@ -397,6 +403,45 @@ bool start_sdl(const char** why)
 
 }  // namespace
 
+namespace {
+
+// The most frames of a file the cache takes.
+i64 clip_most_frames(const clip_t* c)
+{
+    return mix_cache_bound / static_cast<i64>(sizeof(i16) * static_cast<size_t>(c->channels));
+}
+
+// Decodes up to budget more frames of an unfinished file (all of it for a negative budget); a
+// file that ends, faults or outgrows the cache is finished where it stands, the fault reported.
+// The frames decoded.
+i64 decode_clip(clip_t* c, i64 budget)
+{
+    i64 done = 0;
+    while (c->decoder && (budget < 0 || done < budget)) {
+        const char* fault = nullptr;
+        long n = 0;
+        if (c->frames + decoder_t::read_frames > clip_most_frames(c)) {
+            fault = "is too long to be held decoded";
+        } else {
+            c->samples.resize(static_cast<size_t>((c->frames + decoder_t::read_frames) * c->channels));
+            n = c->decoder->read(c->samples.data() + c->frames * c->channels, decoder_t::read_frames);
+            if (n < 0) fault = "is damaged: it is played as far as it could be decoded";
+        }
+        if (n > 0) {
+            c->frames += n;
+            done += n;
+            continue;
+        }
+        if (fault) tw_warning("[snd] %s %s", c->path.c_str(), fault);
+        c->decoder.reset();
+        c->samples.resize(static_cast<size_t>(c->frames * c->channels));
+        c->samples.shrink_to_fit();
+    }
+    return done;
+}
+
+}  // namespace
+
 mix_source_t* mix_source_open(const char* path, bool streamed, const char** why)
 {
     *why = "cannot be read";
@@ -408,7 +453,7 @@ mix_source_t* mix_source_open(const char* path, bool streamed, const char** why)
             s->clip = c.get();
             s->channels = c->channels;
             s->rate = c->rate;
-            s->length = static_cast<f64>(c->frames) / c->rate;
+            s->length = static_cast<f64>(c->decoder ? c->expected : c->frames) / c->rate;
             ++c->users;
             c->used = ++mixer.clip_clock;
             return s;
@@ -441,24 +486,13 @@ mix_source_t* mix_source_open(const char* path, bool streamed, const char** why)
     c->path = path;
     c->channels = decoder->channels;
     c->rate = decoder->rate;
-    const i64 most = mix_cache_bound / static_cast<i64>(sizeof(i16) * static_cast<size_t>(c->channels));
-    for (;;) {
-        if (c->frames + decoder_t::read_frames > most) {
-            *why = "is too long to be held decoded";
-            return nullptr;
-        }
-        c->samples.resize(static_cast<size_t>((c->frames + decoder_t::read_frames) * c->channels));
-        const long n = decoder->read(c->samples.data() + c->frames * c->channels, decoder_t::read_frames);
-        if (n < 0) {
-            *why = "is damaged";
-            return nullptr;
-        }
-        if (n == 0) break;
-        c->frames += n;
+    c->expected = total;
+    if (total > clip_most_frames(c.get())) {
+        *why = "is too long to be held decoded";
+        return nullptr;
     }
-    c->samples.resize(static_cast<size_t>(c->frames * c->channels));
-    c->samples.shrink_to_fit();
-    s->length = static_cast<f64>(c->frames) / c->rate;
+    c->decoder = std::move(decoder);
+    c->opened = ++mixer.clip_clock;
     c->users = 1;
     c->used = ++mixer.clip_clock;
     s->clip = c.get();
@@ -489,6 +523,7 @@ void mix_feed_streams(const mix_voice_t* voices)
 {
     for (i32 v = 0; v < mix_max_voices; ++v) {
         mix_source_t* s = voices[v].source;
+        if (s && s->clip && s->clip->decoder) (void)decode_clip(s->clip, -1);   // the mix reads it next
         if (!s || !s->decoder) continue;
         if (!s->fed || s->fed_start != voices[v].start) {
             (void)ov_pcm_seek(&s->decoder->vf, 0);
@@ -522,6 +557,17 @@ void mix_feed_streams(const mix_voice_t* voices)
             s->end_at.store(at, std::memory_order_release);   // the end, or a damaged file's fault
             break;
         }
+    }
+}
+
+void mix_decode_ahead(i64 budget)
+{
+    while (budget > 0) {
+        clip_t* oldest = nullptr;
+        for (const auto& c : mixer.clips)
+            if (c->decoder && (!oldest || c->opened < oldest->opened)) oldest = c.get();
+        if (!oldest) return;
+        budget -= std::max<i64>(decode_clip(oldest, budget), 1);
     }
 }
 

@@ -14,8 +14,8 @@
 // A decoded sound file (shared by every sound of that file) or one sound's stream.
 struct mix_source_t;
 
-// Opens the file of the file system: decoded whole (or found in the cache) unless streamed, then
-// decoded a little ahead of the play. Null, with the reason in *why, when it cannot be read.
+// Opens the file of the file system: decoded whole over the next frames (or found in the cache)
+// unless streamed, then decoded a little ahead of the play. Null, with the reason in *why, when it cannot be read.
 mix_source_t* mix_source_open(const char* path, bool streamed, const char** why);
 void mix_source_close(mix_source_t* source);
 f64 mix_source_length(const mix_source_t* source);   // seconds
@@ -37,8 +37,12 @@ struct mix_voice_t {
 
 // Hands the outputs the voices as they stand now (mix_max_voices of them).
 void mix_publish(const mix_voice_t* voices);
-// Decodes the streams ahead of their play; the frame and every snd_play call it.
+// Decodes the streams ahead of their play, and finishes the files a voice plays; the frame and
+// every snd_play call it.
 void mix_feed_streams(const mix_voice_t* voices);
+// Decodes up to budget frames of the files opened and not yet decoded whole, the oldest first;
+// the frame calls it, so that a level's sounds are ready before they are played.
+void mix_decode_ahead(i64 budget);
 
 enum class mix_output_t { none, sdl, capture };
 // Opens an output at the rate: SDL's device of that name (null or "" for SDL's default), or the

@@ -146,6 +146,33 @@ TEST_F(sound_capture_t, a_file_is_decoded_once_and_the_rate_raises_its_pitch)
     tw_snd_delete(again);
 }
 
+// Opening a file reads it and decodes nothing: a level opens many sounds at its start, and the
+// frames after it decode them a few at a time. A sound played before its file is decoded is
+// heard whole from its first frame.
+TEST_F(sound_capture_t, opened_files_decode_over_the_frames_and_a_played_one_is_whole)
+{
+    write_file("/sounds/long.ogg", ogg_of_tone(5 * 44100, 440.0f, 0.5f));   // five seconds
+    const intptr_t waiting = tw__snd_new("/sounds/long.ogg", 0, -1);
+    ASSERT_NE(waiting, 0);
+    EXPECT_NEAR(tw_snd_get_length(waiting), 5.0f, 1e-4f);   // known from the file at once
+    EXPECT_EQ(host_sound_cache_bytes(), 0);
+    run_frames(1);
+    const i64 after_one = host_sound_cache_bytes();
+    EXPECT_GT(after_one, 0);
+    EXPECT_LT(after_one, 5 * 44100 * 2 / 4);   // a frame decodes a small part
+    const intptr_t s = play("/sounds/tone.ogg", 0);   // opened and played in the same frame
+    EXPECT_EQ(host_sound_cache_bytes(), after_one + 44100 * 2);
+    run_frames(frames(1.2));
+    EXPECT_EQ(host_sound_cache_bytes(), 6 * 44100 * 2);   // the waiting file done meanwhile
+    const wav_t w = heard();
+    // The tone from the frame it was played in (the second) for its whole second, with no gap.
+    EXPECT_LT(w.rms(0, 0.0, 0.015), 1e-4);
+    EXPECT_GT(w.min_rms(0, 0.03, 1.0, 0.005), 0.3);
+    EXPECT_LT(w.rms(0, 1.06, 1.2), 1e-4);
+    tw_snd_delete(s);
+    tw_snd_delete(waiting);
+}
+
 TEST_F(sound_capture_t, switches_and_volumes_are_heard_at_snd_apply_without_a_restart)
 {
     const intptr_t music = play("/sounds/tone.ogg", snd_music | snd_looped);
