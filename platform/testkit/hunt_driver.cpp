@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "actors/actors.h"
 #include "ai/ai.h"
+#include "ai/simple/hit_parts.h"
 #include "ai/simple/test_parts.h"
 #include "environment/environment.h"
 #include "module/entry/game_client.h"
@@ -33,6 +35,9 @@ constexpr f32 rifle_range = 600.0f;     // world units from the stag the rifle i
 constexpr f32 bow_range = 300.0f;       // and the bow
 constexpr f32 carcass_view_range = 200.0f;   // world units from the carcass box it is looked at from
 constexpr f32 carcass_range = 120.0f;   // and bagged from
+constexpr f32 aim_tolerance = 0.5f;     // world units the line of sight may pass off the aim point
+constexpr f32 still_motion = 0.1f;      // world units a frame below which an animal stands
+constexpr f32 bullet_frame_reach = 600.0f;   // world units a rifle's bullet flies in a frame
 
 // An angle in degrees brought to (-180, 180].
 f32 wrap(f32 degrees)
@@ -254,11 +259,20 @@ void hunt_driver_t::view(vec3* eye, vec3* ahead) const
 
 bool hunt_driver_t::aim_point(ai_simple_t* target, vec3* out, i32* aimed) const
 {
+    vec3 eye, ahead;
+    view(&eye, &ahead);
+    const bool bow = weapon() && weapon()->weapon_kind == weapon_kind_bow;
+    if (!aim_point_from(eye, target, bow, out, aimed)) return false;
+    // A bow is held under the spot by the arrow's rise at the range.
+    if (bow) out->y -= arrow_rise((*out - eye).length(), weapon()->sights_offset, weapon()->zero_range);
+    return true;
+}
+
+bool hunt_driver_t::aim_point_from(const vec3& eye, ai_simple_t* target, bool bow, vec3* out, i32* aimed)
+{
     pba_inst_t* inst = target ? target->instance() : nullptr;
     psm_t* psm = inst ? inst->psm() : nullptr;
     if (!psm) return false;
-    vec3 eye, ahead;
-    view(&eye, &ahead);
     const vec3 s = target->scale;
     const vec3 centre = target->draw_position + target->draw_orientation.rotate(vec3(
         target->sphere_centre.x * s.x, target->sphere_centre.y * s.y, target->sphere_centre.z * s.z));
@@ -267,43 +281,83 @@ bool hunt_driver_t::aim_point(ai_simple_t* target, vec3* out, i32* aimed) const
         const vec3 local = v - target->draw_position;
         return back.rotate(vec3(local.x / s.x, local.y / s.y, local.z / s.z));
     };
+    // The body's parts a shot can meet: all but the whole-body "lod".
+    i32 parts[animal_hit_part_count];
+    i32 hit_part[animal_hit_part_count];
+    u32 part_count = 0;
+    for (i32 h = 0; h < animal_hit_part_count; ++h) {
+        if (h == hit_part_lod || target->part_index[h] < 0) continue;
+        hit_part[part_count] = h;
+        parts[part_count++] = target->part_index[h];
+    }
+    const auto hit_part_of = [&](u32 model_part) {
+        for (u32 i = 0; i < part_count; ++i)
+            if (parts[i] == static_cast<i32>(model_part)) return hit_part[i];
+        return -1;
+    };
+    // A line is clear to the vital part when the shot comes to it through the skin: the parts the
+    // line crosses, nearest first and the skin's entrance first as a hit takes them, reach the
+    // vital part's entrance before the line leaves any part (a projectile spends itself leaving
+    // one: a bullet through the body from behind never reaches the head). An arrow, which stops
+    // in the first part it meets inside, takes only lines on which the vital part comes first
+    // under the skin.
+    const auto clear = [&](const vec3& q, i32 vital) {
+        const vec3 from = to_model(eye), to = to_model(eye + (q - eye) * 1.5f);
+        part_hit_t hits[ai_simple_contacts];
+        u32 count = 0;
+        // Most lines miss the vital part; they are dropped by its own test first.
+        if (!test_parts(psm, from, to, s, &target->part_index[vital], 1, 1, &count, hits)) return false;
+        if (!test_parts(psm, from, to, s, parts, part_count, ai_simple_contacts, &count, hits)) return false;
+        if (count >= 2) {
+            for (u32 i = 0; i < count; ++i) {
+                const i32 p = hit_part_of(hits[i].part);
+                if (hits[i].entry && (p == hit_part_body || p == hit_part_head)) {
+                    if (i) std::swap(hits[0], hits[i]);
+                    break;
+                }
+            }
+        }
+        for (u32 i = 0; i < count; ++i) {
+            const i32 p = hit_part_of(hits[i].part);
+            if (!hits[i].entry) return false;
+            if (p == vital) return true;
+            if (bow && p != hit_part_body && p != hit_part_head) return false;
+        }
+        return false;
+    };
     // The lines of sight through a grid over the body, across the line of sight and up; those
-    // that pass the brain or the head, else the spine (a clean kill), else the heart, else the
+    // clear to the brain or the head, else the spine (a clean kill), else the heart, else the
     // lungs, are the spot the player aims at; the aim is the line of that spot nearest its middle.
-    vec3 across = ahead.cross(vec3(0.0f, 1.0f, 0.0f));
+    const vec3 look = centre - eye;
+    vec3 across = look.cross(vec3(0.0f, 1.0f, 0.0f));
     if (across.length_sq() < 1e-6f) return false;
     across.normalize();
     const f32 r = target->sphere_radius;
     constexpr i32 rifle_parts[] = {13, 10, 12, 11, 3};   // "c_brain", "c_head", "c_spine", "c_heart", "c_lungs"
     constexpr i32 bow_parts[] = {3, 11};                 // "c_lungs", "c_heart"
-    const bool bow = weapon() && weapon()->weapon_kind == weapon_kind_bow;
     const i32* order = bow ? bow_parts : rifle_parts;
     const size_t order_count = bow ? std::size(bow_parts) : std::size(rifle_parts);
     constexpr i32 steps = 20;
     for (size_t o = 0; o < order_count; ++o) {
         const i32 vital = order[o];
-        const i32 part = target->part_index[vital];
-        if (part < 0) continue;
+        if (target->part_index[vital] < 0) continue;
         std::vector<vec3> spot;
         for (i32 i = -steps; i <= steps; ++i) {
             for (i32 j = -steps; j <= steps; ++j) {
                 const vec3 q = centre + across * (r * static_cast<f32>(i) / steps) + vec3(0.0f, r * static_cast<f32>(j) / steps, 0.0f);
-                part_hit_t hits[4];
-                u32 count = 0;
-                if (test_parts(psm, to_model(eye), to_model(eye + (q - eye) * 1.5f), s, &part, 1, 4, &count, hits))
-                    spot.push_back(q);
+                if (clear(q, vital)) spot.push_back(q);
             }
         }
         if (spot.empty()) continue;
         vec3 middle;
         for (const vec3& q : spot) middle += q;
         middle = middle * (1.0f / static_cast<f32>(spot.size()));
+        // The middle itself where it is clear (it moves smoothly with the body), else the line
+        // of the spot nearest it.
         vec3 best = spot[0];
         for (const vec3& q : spot)
             if ((q - middle).length_sq() < (best - middle).length_sq()) best = q;
-        // A bow is held under the spot by the arrow's rise at the range.
-        if (bow) best.y -= arrow_rise((best - eye).length(), weapon()->sights_offset, weapon()->zero_range);
-        *out = best;
+        *out = clear(middle, vital) ? middle : best;
         if (aimed) *aimed = vital;
         return true;
     }
@@ -456,6 +510,8 @@ bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
 {
     int steady = 0;
     aimed_part = -1;
+    vec3 was = target->draw_position;
+    const bool bow = weapon() && weapon()->weapon_kind == weapon_kind_bow;
     for (int i = 0; i < max_frames; ++i) {
         vec3 point;
         if (!aim_point(target, &point, &aimed_part)) {
@@ -464,16 +520,28 @@ bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
         }
         vec3 eye, ahead;
         view(&eye, &ahead);
+        // A walking animal is led: the view is turned onto where the spot will be when the shot
+        // meets it (the frame of the click and the flight). An arrow, loosed at the end of the
+        // draw, is kept for an animal that stands.
+        const vec3 motion = target->draw_position - was;
+        was = target->draw_position;
+        const bool stands = motion.length() < still_motion;
+        const f32 lead = 1.0f + (point - eye).length() / bullet_frame_reach;
+        if (!bow) point += motion * lead;
         const vec3 far = eye + ahead * sight_range;
         vec3 touch;
+        const bool on = target->ray_test_quiet(&eye, &far, nullptr, &touch);
+        // Steady when the line of sight passes the point within aim_tolerance units: an angle
+        // would allow more the farther the animal stands, and a brain is a few units across.
+        const vec3 to = point - eye;
+        const f32 miss = (to - ahead * to.dot(ahead)).length();
+        steady = on && (stands || !bow) && to.dot(ahead) > 0.0f && miss <= aim_tolerance ? steady + 1 : 0;
+        if (steady >= 3) return true;
+        // The view keeps up with a walking animal: its motion in the next frame is added.
         const vec3 want = hunt_view_angles(eye, point);
         const vec3 have = hunt_view_angles(vec3(), ahead);
-        const f32 yaw = wrap(want.y - have.y);
-        const f32 pitch = want.x - have.x;
-        const bool on = target->ray_test_quiet(&eye, &far, nullptr, &touch);
-        steady = on && std::fabs(yaw) < 0.5f && std::fabs(pitch) < 0.5f ? steady + 1 : 0;
-        if (steady >= 3) return true;
-        turn(yaw * 0.6f, pitch * 0.6f);
+        const vec3 next = hunt_view_angles(eye, point + motion);
+        turn(wrap(next.y - have.y) * 0.6f + wrap(next.y - want.y) * 0.4f, (next.x - have.x) * 0.6f + (next.x - want.x) * 0.4f);
         run(1);
     }
     failure = "the crosshair did not settle on the animal";

@@ -116,12 +116,17 @@ public:
     // The mission's animal of the name, or null.
     ai_simple_t* animal(const char* name) const;
     // Where a player aims at an animal standing as it does: the middle of the spot over the
-    // first vital part of the weapon's order the eye sees (the lines of sight that pass that
-    // part): with a rifle its brain, else its head, spine, heart or lungs; with a bow, whose
-    // arrow flies a curve, the large organs only, its lungs, else its heart, held under by the
-    // arrow's rise above the line of sight at that range. part (may be null) takes the hit
-    // part's index; false when no line from the eye passes any of them.
+    // first vital part of the weapon's order the shot reaches from the eye (the lines of sight
+    // on which the shot enters that part before it leaves any other: nothing of the body in
+    // front of it but the skin and what encloses it, and for an arrow, which stops in the first
+    // part it meets, nothing but the skin): with a rifle its brain, else its head, spine, heart
+    // or lungs; with a bow, whose arrow flies a curve, the large organs only, its lungs, else its
+    // heart, held under by the arrow's rise above the line of sight at that range. part (may be
+    // null) takes the hit part's index; false when no line from the eye reaches any of them (an
+    // animal seen straight from behind).
     bool aim_point(ai_simple_t* target, vec3* out, i32* part = nullptr) const;
+    // The spot aim_point finds as seen from the eye given, before a bow's hold under.
+    static bool aim_point_from(const vec3& eye, ai_simple_t* target, bool bow, vec3* out, i32* part = nullptr);
     // Whether the shown window of group and name exists.
     static bool window_shown(const char* group, const char* name);
     // The shown windows, "group/name@layer" each in the order of the registry, the one that
@@ -144,7 +149,9 @@ public:
     // of it on the ground; the key is let go at the end.
     bool walk_to(const vec3& point, f32 distance, int max_frames);
     // Looks at the animal's aim point until the line of sight through the middle of the view meets
-    // its body (the crosshair on it) for three frames in a row.
+    // its body (the crosshair on it) and passes within half a unit of the point for three frames
+    // in a row: a walking animal led by its motion over the click's frame and the bullet's
+    // flight with a rifle, waited for until it stands with a bow.
     bool aim_at(ai_simple_t* target, int max_frames);
 
     // An animal of the hunt under way taken with the weapon in hand and its sights: a walk up to
