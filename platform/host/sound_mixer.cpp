@@ -537,7 +537,9 @@ void mix_feed_streams(const mix_voice_t* voices)
         // The frames the mix has not read yet stay; a restart not yet heard keeps its old ones.
         i64 held = at - s->taken.load(std::memory_order_acquire);
         if (held > s->ring_frames) held = s->ring_frames;
-        i64 room = s->ring_frames - held;
+        // A call decodes at most a quarter of a second: the ring fills over the next frames, so
+        // that a stream started with a level (its music, the rain) does not hold up its start.
+        i64 room = std::min(s->ring_frames - held, s->ring_frames / 8);
         bool rewound = false;   // an empty file is not rewound for ever
         while (room > 0) {
             const i64 offset = at % s->ring_frames;

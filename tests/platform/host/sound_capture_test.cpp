@@ -173,6 +173,19 @@ TEST_F(sound_capture_t, opened_files_decode_over_the_frames_and_a_played_one_is_
     tw_snd_delete(waiting);
 }
 
+// A stream decodes a little of its file at each call, never the whole ring at its start, and its
+// play never runs dry: five seconds of music heard with no gap, to its end.
+TEST_F(sound_capture_t, a_stream_filled_a_little_at_a_time_plays_without_a_gap)
+{
+    write_file("/sounds/long.ogg", ogg_of_tone(5 * 44100, 440.0f, 0.5f));
+    const intptr_t s = play("/sounds/long.ogg", snd_music);
+    run_frames(frames(5.3));
+    const wav_t w = heard();
+    EXPECT_GT(w.min_rms(0, 0.03, 4.98, 0.005), 0.3 * 0.7);   // at the default music volume
+    EXPECT_LT(w.rms(0, 5.06, 5.25), 1e-4);
+    tw_snd_delete(s);
+}
+
 TEST_F(sound_capture_t, switches_and_volumes_are_heard_at_snd_apply_without_a_restart)
 {
     const intptr_t music = play("/sounds/tone.ogg", snd_music | snd_looped);
