@@ -166,8 +166,7 @@ public:
     u8 geom_inserted = 0;                     // the geom is in the physics processor
     cd_geo_box_t* room_boxes[3] = {};         // per posture, the box of the room test; owned (counted)
     // as the animals see him (hunter_animal.cpp)
-    u32 animal_flag_word = animal_hunter_comments;   // animal_hunter_comments: comments on size
-    u8 aware = 0;                             // the awareness bit
+    u32 animal_flag_word = animal_hunter_aware;   // animal_hunter_aware: sensed, comments on size
 
     static const entity_stages_t init_stages;     // stage 0
     static const entity_stages_t destroy_stages;  // stage 0
@@ -274,7 +273,6 @@ public:
     u32 hunter_flag_word() const override { return animal_flag_word; }
     // The posture: a dead hunter (hunter_dead, the silent state) speaks no comment.
     i32 hunter_state() const override;
-    bool hunter_aware() const override { return aware != 0; }
     bool hunter_riding() const override;
     bool hunter_raised() const override;
     vec3 hunter_position() const override { return position; }

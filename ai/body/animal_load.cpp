@@ -163,7 +163,7 @@ bool animal_t::load_definition(i32 environment_index, const def_obj_t* instance,
 
     game_bridge_t* b = bridge();
     animal_hunter_t* hunter = b ? animal_hunter_of(b->get(slot_avatar)) : nullptr;
-    if (gender == 1 && hunter && (hunter->hunter_flag_word() & animal_hunter_comments)) {
+    if (gender == 1 && hunter && (hunter->hunter_flag_word() & animal_hunter_aware)) {
         if (instance_scale.z > comment_large) pending_comment = comment_monster;
         else if (instance_scale.z < comment_small) pending_comment = comment_tiny;
     }

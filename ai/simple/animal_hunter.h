@@ -9,8 +9,9 @@
 
 struct c_item_t;
 
-// Bit of the flag word: the hunter comments on a very large or very small animal.
-constexpr u32 animal_hunter_comments = 0x1;
+// Bit 0 of the flag word: the hunter is there for the animals. They sense him (sight, hearing and
+// scent, from the moment they load), and he comments on a very large or very small one.
+constexpr u32 animal_hunter_aware = 0x1;
 // State value in which the hunter keeps his comments unspoken.
 constexpr i32 animal_hunter_silent_state = 3;
 
@@ -19,12 +20,13 @@ public:
     animal_hunter_t(const animal_hunter_t&) = delete;
     animal_hunter_t& operator=(const animal_hunter_t&) = delete;
 
-    // The flag word; animal_hunter_comments is the bit the animals read.
+    // The flag word; animal_hunter_aware is the bit the animals read.
     virtual u32 hunter_flag_word() const = 0;
     // The state value; animal_hunter_silent_state keeps comments unspoken.
     virtual i32 hunter_state() const = 0;
-    // The awareness bit.
-    virtual bool hunter_aware() const = 0;
+    // The awareness bit of the flag word: without it the animals neither sense him nor make him
+    // comment.
+    bool hunter_aware() const { return (hunter_flag_word() & animal_hunter_aware) != 0; }
     // Rides a vehicle.
     virtual bool hunter_riding() const = 0;
     // Stands on a raised utility (a ladder, a stand).

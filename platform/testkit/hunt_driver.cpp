@@ -31,8 +31,8 @@ namespace {
 
 constexpr f32 sight_range = 20000.0f;   // world units a look along the view reaches
 constexpr i32 quit_frames = 600;        // frames the processes get to end after "quit"
-constexpr f32 rifle_range = 600.0f;     // world units from the stag the rifle is shot from
-constexpr f32 bow_range = 300.0f;       // and the bow
+constexpr f32 rifle_range = 1500.0f;    // world units from the stag the rifle is shot from
+constexpr f32 bow_range = 800.0f;       // and the bow
 constexpr f32 carcass_view_range = 200.0f;   // world units from the carcass box it is looked at from
 constexpr f32 carcass_range = 120.0f;   // and bagged from
 constexpr f32 aim_tolerance = 0.5f;     // world units the line of sight may pass off the aim point
@@ -616,18 +616,10 @@ bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* r
     };
     failure.clear();
     if (!target) return failed("the animal");
-    // A walk covers about 150 units a second: the frames for the way there, with room to turn.
-    // Far off, the hunter hurries (Shift held) until he is jog_margin short of his reach.
-    constexpr f32 jog_margin = 2500.0f;
+    // A stalk takes a few minutes: far off he runs, near the deer he crouches and waits.
     const vec3 way = target->position - (hunter() ? hunter()->position : target->position);
-    const int frames_for_way = 900 + static_cast<int>(way.length() / 2.0f);
-    if (way.length() > reach + 2.0f * jog_margin) {
-        give("in_press LSHIFT");
-        const bool near = walk_to(target->position, reach + jog_margin, frames_for_way);
-        give("in_release LSHIFT");
-        if (!near) return failed("the run towards the animal");
-    }
-    if (!walk_to(target->position, reach, frames_for_way)) return failed("the walk to the animal");
+    const int frames_for_way = 60 * 60 * 4 + static_cast<int>(way.length());
+    if (!stalk_to(target, reach, frames_for_way)) return failed("the stalk");
     tap("SPACE");
     if (!run_until([this] { return weapon() && weapon()->hand_state == hand_raised; }, 240)) return failed("the weapon raised");
     tap("MOUSE3");
@@ -669,6 +661,12 @@ bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* r
     if (!run_until([&] { return settled() && !weapon()->aiming; }, 240)) return failed("the sights left");
     tap("SPACE");
     if (!run_until([this] { return weapon() && weapon()->hand_state == hand_stowed; }, 240)) return failed("the weapon lowered");
+    // Up on his feet again (F1) for the walk to the carcass.
+    if (hunter() && hunter()->posture != hunter_stand) {
+        tap("F1");
+        if (!run_until([this] { return hunter() && hunter()->posture == hunter_stand && hunter()->posture_change == 0; }, 240))
+            return failed("the hunter standing up");
+    }
     run(30);
     if (!bag) return true;
 
@@ -679,7 +677,10 @@ bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* r
     }
     // The picture from a few steps off, where the whole carcass is in view; then up to the
     // carcass box, well within the reach the hunter uses it from, and a look at it.
-    if (!walk_to(target->use_point(), carcass_view_range, 1200)) return failed("the walk to the carcass");
+    // A walk covers some 150 units a second: the frames for the way, with room to turn.
+    const vec3 to_carcass = target->use_point() - (hunter() ? hunter()->position : target->use_point());
+    const int walk_frames = 1200 + static_cast<int>(to_carcass.length() / 2.0f);
+    if (!walk_to(target->use_point(), carcass_view_range, walk_frames)) return failed("the walk to the carcass");
     if (!look_at(target->use_point(), 2.0f, 60)) return failed("the look at the carcass");
     run(10);
     picture();

@@ -154,7 +154,20 @@ public:
     // flight with a rifle, waited for until it stands with a bow.
     bool aim_at(ai_simple_t* target, int max_frames);
 
-    // An animal of the hunt under way taken with the weapon in hand and its sights: a walk up to
+    // The animals of the hunt in play (neither dead nor out of play).
+    std::vector<ai_simple_t*> animals() const;
+    // The animal a hunter picks to stalk: the nearest in play that neither runs from him nor has
+    // his wind; null when there is none.
+    ai_simple_t* quarry() const;
+    // A stalk up to within reach units of the animal, as a careful hunter goes about it with
+    // deer that see, hear and smell: to a stand at the reach that no deer smells or looks at,
+    // behind the animal's shoulder, recomputed as it moves; running only where no deer would
+    // hear the run, upright only where none would hear the walk, else crouched; down flat and
+    // still while a deer looks his way. He ends crouched. False, with the reason in failure,
+    // when the animal takes flight from him, he dies or max_frames pass.
+    bool stalk_to(ai_simple_t* target, f32 reach, int max_frames);
+
+    // An animal of the hunt under way taken with the weapon in hand and its sights: a stalk up to
     // within reach units of it, the weapon raised (Space) and its sights taken (the middle
     // button: a rifle's scope, a bow's open sights), the crosshair on it and the shot (the left
     // button; a bow draws and looses), the wait until it lies dead, the weapon ready again, the
@@ -188,6 +201,9 @@ private:
     // Mouse movement in pixels that turns the view by the given degrees of yaw (left positive)
     // and pitch (up positive) at the look scale the view has now.
     void turn(f32 yaw, f32 pitch);
+    // The stand stalk_to makes for, as the animals stand now; false when every way round is
+    // smelt or in view.
+    bool stand_for(ai_simple_t* target, f32 reach, vec3* out) const;
     // On the missions screen: its weapons screen, the bow dragged into the first slot, and back.
     bool take_bow();
 

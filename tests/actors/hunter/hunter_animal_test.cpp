@@ -1,5 +1,5 @@
-// The hunter as the animals see him: found on his item through the animals' interface, his
-// comments on by default, his state following his posture (dead keeps comments unspoken), riding
+// The hunter as the animals see him: found on his item through the animals' interface, sensed
+// and commenting from the start, his state following his posture (dead keeps comments unspoken), riding
 // while he holds a vehicle, never raised on foot.
 #include "actors/hunter/hunter.h"
 
@@ -24,8 +24,8 @@ TEST_F(hunter_animal_t, the_animals_find_the_hunter_and_read_his_state)
     ASSERT_EQ(seen, static_cast<animal_hunter_t*>(&hunter));
     EXPECT_EQ(animal_hunter_of(nullptr), nullptr);
 
-    EXPECT_NE(seen->hunter_flag_word() & animal_hunter_comments, 0u);
-    EXPECT_FALSE(seen->hunter_aware());
+    EXPECT_NE(seen->hunter_flag_word() & animal_hunter_aware, 0u);
+    EXPECT_TRUE(seen->hunter_aware());   // the animals sense him from the start
     EXPECT_FALSE(seen->hunter_raised());
     struct row_t { const char* name; i32 posture; i32 state; };
     const row_t rows[] = {{"standing", hunter_stand, hunter_stand}, {"dead_is_silent", hunter_dead, animal_hunter_silent_state}};

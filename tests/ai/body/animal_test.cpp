@@ -25,11 +25,10 @@ namespace {
 // A hunter standing where the test puts him, with the flag word it gives.
 class test_hunter_t : public object_e, public animal_hunter_t {
 public:
-    u32 flag_word = animal_hunter_comments;
+    u32 flag_word = animal_hunter_aware;
     i32 said = -1;
     u32 hunter_flag_word() const override { return flag_word; }
     i32 hunter_state() const override { return 0; }
-    bool hunter_aware() const override { return false; }
     bool hunter_riding() const override { return false; }
     bool hunter_raised() const override { return false; }
     vec3 hunter_position() const override { return position; }
@@ -290,10 +289,10 @@ TEST_F(animal_world_t, the_hunter_comments_on_a_very_large_or_small_male)
         i32 comment;
     };
     const row_t rows[] = {
-        {"large_male_is_a_monster", "male", 1.25f, animal_hunter_comments, 11},
-        {"small_male_is_small", "male", 0.75f, animal_hunter_comments, 12},
-        {"ordinary_male", "male", 1.2f, animal_hunter_comments, 15},
-        {"large_female", "female", 1.5f, animal_hunter_comments, 15},
+        {"large_male_is_a_monster", "male", 1.25f, animal_hunter_aware, 11},
+        {"small_male_is_small", "male", 0.75f, animal_hunter_aware, 12},
+        {"ordinary_male", "male", 1.2f, animal_hunter_aware, 15},
+        {"large_female", "female", 1.5f, animal_hunter_aware, 15},
         {"comments_off", "male", 1.5f, 0, 15},
     };
     place_hunter(vec3(0, 0, 0), 0);

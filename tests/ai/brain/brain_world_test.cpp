@@ -18,7 +18,7 @@ protected:
         ASSERT_TRUE(env->load_sectors("/maps/walk"));
         hunter = level_hunter();
         ASSERT_NE(hunter, nullptr);
-        hunter->aware = 1;   // the deer senses him from its start
+        ASSERT_TRUE(hunter->hunter_aware());   // the deer senses him from its start
         hunter->scent_level = 1.0f;
     }
     // Loads the deer afresh at (200, 0, 200) as the testdeer's gender given ("male" is the

@@ -79,8 +79,8 @@ struct weapon_case_t {
 };
 
 const weapon_case_t weapon_cases[] = {
-    {"rifle", hunt_weapon_t::rifle, 1, 100.0f, 1000.0f, "c_brain"},
-    {"bow", hunt_weapon_t::bow, 2, 50.0f, 500.0f, "c_lungs"},
+    {"rifle", hunt_weapon_t::rifle, 1, 100.0f, 1600.0f, "c_brain"},
+    {"bow", hunt_weapon_t::bow, 2, 50.0f, 900.0f, "c_lungs"},
 };
 
 class hunt_play_t : public testing::TestWithParam<weapon_case_t> {};

@@ -21,21 +21,6 @@ protected:
     level_ctrl_t* level() const { return slot<level_ctrl_t>(slot_level_ctrl); }
     test_range_t* range() const { return slot<test_range_t>(slot_test_range); }
 
-    // The animal a player goes for: the living one nearest the hunter; null when none is left.
-    ai_simple_t* nearest_animal() const
-    {
-        auto* ai = slot<ai_environment_t>(slot_ai_environment);
-        const hunter_t* h = hunter();
-        ai_simple_t* best = nullptr;
-        for (u32 i = 0; ai && h && i < ai->animal_count; ++i) {
-            c_item_t* item = ai->animal_item(i);
-            auto* a = item && item->data ? dynamic_cast<ai_simple_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
-            if (!a || (a->state & (ai_simple_dead | ai_simple_out)) != 0) continue;
-            if (!best || (a->position - h->position).length_sq() < (best->position - h->position).length_sq()) best = a;
-        }
-        return best;
-    }
-
     // The score window's final score: the level's, more than the points of the bag it holds.
     void expect_final_score(ui_window_t* score, f32 bagged_points) const
     {
@@ -158,8 +143,9 @@ std::string shown_windows()
 
 // The free hunt on every area its screen offers (the wide valley; the demo valley is too small for
 // the herds' least distance from the hunter): the hunt starts with its herds placed; the nearest
-// deer, some 9000 units off, is stalked to within 1500, shot and bagged; F5 shows the free hunt's
-// score with the bag's points, whose continue leads to the hunt's trophy room with the deer on
+// deer that does not have the hunter's wind, some 9000 units off, is stalked to within 4000 (her
+// herd sees far over the open valley), shot and bagged; F5 shows the free hunt's score with the
+// bag's points, whose continue leads to the hunt's trophy room with the deer on
 // its stand, and the room's exit to the free hunt screen.
 TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_scores_a_bagged_deer_and_returns_to_its_screen)
 {
@@ -175,7 +161,7 @@ TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_scor
     ASSERT_NE(ai, nullptr);
     EXPECT_GT(ai->animal_count, 0u);
     hunt_report_t taken;
-    ASSERT_TRUE(hunt.take_animal(nearest_animal(), 1500.0f, &taken, false, true)) << hunt.failure;
+    ASSERT_TRUE(hunt.take_animal(hunt.quarry(), 4000.0f, &taken, false, true)) << hunt.failure;
     EXPECT_EQ(taken.bag_count, 1);
     EXPECT_GT(taken.trophy_points, 0.0f);
     run_frames(30);
@@ -203,7 +189,8 @@ struct scored_mode_case_t {
 class scored_modes_played_t : public modes_played_t, public testing::WithParamInterface<scored_mode_case_t> {};
 
 // From the main menu to the mode's screen and its hunt, started with its animals; F5's score
-// window and Escape back to the hunt; the nearest animal stalked, shot and bagged; the menu's exit
+// window and Escape back to the hunt; the nearest animal that does not have the hunter's wind
+// stalked, shot and bagged; the menu's exit
 // to the score window with the bag's points, whose continue leads to the hunt's trophy room with
 // the animal on its stand, and its exit back to the mode's screen. A trophy copied there stands
 // in the room the main menu opens, whose exit leads to the main menu.
@@ -229,7 +216,7 @@ TEST_P(scored_modes_played_t, a_hunt_from_its_screen_scores_a_bagged_animal_show
     EXPECT_EQ(shown("game_dlg", "score"), nullptr);
     // The stalk, the shot and the bag.
     hunt_report_t taken;
-    ASSERT_TRUE(hunt.take_animal(nearest_animal(), 600.0f, &taken, false, true)) << hunt.failure;
+    ASSERT_TRUE(hunt.take_animal(hunt.quarry(), 600.0f, &taken, false, true)) << hunt.failure;
     EXPECT_EQ(taken.bag_count, 1);
     EXPECT_GT(taken.trophy_points, 0.0f);
     // The menu's exit ends the hunt: the score with the bag's points, whose continue leads to
