@@ -228,8 +228,18 @@ bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_s
     vehicle_t* v = vehicle(class_name);
     if (!v) return failed("the vehicle", std::string("no ") + class_name + " in the world");
 
-    // The walk up to it, and Enter.
-    if (!d->walk_to(where(v), horse ? horse_reach : quad_reach, walk_frames)) return failed("the walk to the vehicle", d->failure);
+    // The walk up to its side, where its middle is in reach (from behind or ahead it is not), and
+    // Enter: first out to the nearer side, then in to it.
+    const vec3 at = where(v);
+    const f32 yaw = heading(v);
+    const vec3 across(-std::cos(yaw * radians), 0.0f, std::sin(yaw * radians));
+    const hunter_t* walker = d->hunter();
+    if (!walker) return failed("the hunter");
+    const vec3 side = flat_distance(walker->position, at + across * 200.0f) < flat_distance(walker->position, at - across * 200.0f)
+                          ? at + across * 200.0f
+                          : at - across * 200.0f;
+    if (!d->walk_to(side, 30.0f, walk_frames)) return failed("the walk to the vehicle's side", d->failure);
+    if (!d->walk_to(at, horse ? horse_reach : quad_reach, walk_frames)) return failed("the walk to the vehicle", d->failure);
     d->run(20);
     d->tap("ENTER");
     if (!d->run_until([this] { const hunter_t* h = d->hunter(); return h && h->vehicle && h->vehicle_state == hunter_ride_on; },
