@@ -551,7 +551,7 @@ bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* head
     float t = clearance * nav_wall_bend;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     vec3 tangent(normal.z, 0.0f, -normal.x);
-    if (!(heading->dot(tangent) > 0.0f)) tangent = -tangent;
+    if (!(wanted.dot(tangent) > 0.0f)) tangent = -tangent;
     vec3 bent = tangent + (*heading - tangent) * t;
     bent.normalize();
     *heading = bent;

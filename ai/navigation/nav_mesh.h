@@ -160,7 +160,8 @@ public:
     // is the edge a route of two or more steps leaves the cell by: the way on is no wall. The
     // edge to a neighbour the category may enter is passed over while the way the animal wants to
     // go (wanted) points away from it; one the position lies beyond counts whatever the heading
-    // and the way wanted, so that the route follows the animal into the cell it stands in.
+    // and the way wanted, so that the route follows the animal into the cell it stands in. A wall
+    // bends the heading along it the way the animal wants to go (the tangent nearer the wanted way).
     bool wall_steer(nav_route_t* route, const vec3& position, vec3* heading, const vec3& wanted, float* speed_factor,
                     u8 category);
     // Whether the edge leads to a neighbour that is not visited and that the category may enter.

@@ -265,19 +265,21 @@ TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_or_bends_along_the_wall)
 // Cell 0 as above, heading +z for "anywhere": the wanted way decides whether a neighbour ahead may
 // take the route. Wanted along the +z edge or into it, cell 3 does; wanted away from it (and from
 // cell 1 beyond the +x edge), neither does, and the nearest wall ahead, the grid's edge at x 0
-// 50 units off, bends the heading (t = 0.25; its tangent is the heading itself).
+// 50 units off, bends the heading along it the way wanted: t = 0.25, the tangent (0, 0, -1),
+// (0, 0, -1) + ((0, 0, 1) - (0, 0, -1)) x 0.25 = (0, 0, -0.5), normalised.
 TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_only_into_a_neighbour_the_animal_wants_to_go_towards)
 {
     ASSERT_TRUE(load(nav_test_grid()));
     struct wanted_case_t {
         vec3 wanted;
-        u32 cell;      // the route's second step, nav_no_cell for none
-        float speed;   // the speed factor after
+        u32 cell;        // the route's second step, nav_no_cell for none
+        float speed;     // the speed factor after
+        vec3 heading;    // after
     };
     const wanted_case_t cases[] = {
-        {{0, 0, 1}, 3, 0.3f},
-        {{1, 0, 0}, 3, 0.3f},
-        {{-0.6f, 0, -0.8f}, nav_no_cell, 0.75f},
+        {{0, 0, 1}, 3, 0.3f, {0, 0, 1}},
+        {{1, 0, 0}, 3, 0.3f, {0, 0, 1}},
+        {{-0.6f, 0, -0.8f}, nav_no_cell, 0.75f, {0, 0, -1}},
     };
     for (const wanted_case_t& c : cases) {
         SCOPED_TRACE(c.wanted.x);
@@ -286,7 +288,7 @@ TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_only_into_a_neighbour_the
         vec3 heading(0, 0, 1);
         float speed = 0.3f;
         EXPECT_TRUE(mesh.wall_steer(&route, {50, 0, 90}, &heading, c.wanted, &speed, nav_anywhere));
-        EXPECT_EQ(heading, vec3(0, 0, 1));
+        EXPECT_EQ(heading, c.heading);
         EXPECT_FLOAT_EQ(speed, c.speed);
         if (c.cell == nav_no_cell) {
             EXPECT_EQ(route.count, 1u);

@@ -194,7 +194,7 @@ const vec3 walled_goals[10] = {
 
 // The deer starts at (200, 0, 400) for each goal in turn, on a route of its own from there, and
 // follows it at a walk (60 units a second, its movement decision every fourth frame) for at most
-// 90 s, to arrive within 60 units. The count of goals it arrives at (one) is what the README gives
+// 90 s, to arrive within 60 units. The count of goals it arrives at (four) is what the README gives
 // for the ground behind walls with narrow gaps; the test holds that floor.
 TEST_F(simple_hunt_t, behind_walls_with_narrow_gaps_the_deer_arrives_at_the_goals_the_readme_gives)
 {
@@ -219,5 +219,5 @@ TEST_F(simple_hunt_t, behind_walls_with_narrow_gaps_the_deer_arrives_at_the_goal
     }
     std::printf("behind walls with narrow gaps the deer arrived at %u goals of 10\n", arrived);
     RecordProperty("walled_arrivals", static_cast<int>(arrived));
-    EXPECT_GE(arrived, 1u);
+    EXPECT_GE(arrived, 4u);
 }
