@@ -515,8 +515,8 @@ bool nav_mesh_t::passable_neighbour(const nav_cell_t& c, u32 edge, u8 category) 
     return across && !(across->flags & nav_cell_visited) && nav_type_passable(across->type(), category);
 }
 
-bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* heading, float* speed_factor,
-                            u8 category)
+bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* heading, const vec3& wanted,
+                            float* speed_factor, u8 category)
 {
     nav_step_t current;
     if (!route->head_step(&current)) return false;
@@ -527,8 +527,14 @@ bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* head
     vec3 normal;
     for (u32 k = 0; k < c->edge_count; ++k) {
         const nav_plane_t plane = edge_plane(current.cell, k);
-        if (heading->dot(plane.normal) < 0.0f) continue;
         const float gap = plane.offset - plane.normal.dot(position);
+        // A neighbour the animal already stands in takes the route whichever way it heads. One
+        // it wants to go away from does not while it is still inside: planned on from there with
+        // this cell closed, the route would lead it on the way it faces, edge after edge.
+        const bool open = passable_neighbour(*c, k, category);
+        if (!(open && gap < 0.0f) &&
+            (heading->dot(plane.normal) < 0.0f || (open && wanted.dot(plane.normal) < 0.0f)))
+            continue;
         if (gap < clearance) {
             clearance = gap;
             wall = k;
@@ -545,7 +551,7 @@ bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* head
     float t = clearance * nav_wall_bend;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     vec3 tangent(normal.z, 0.0f, -normal.x);
-    if (!(heading->dot(tangent) > 0.0f)) tangent = -tangent;
+    if (!(wanted.dot(tangent) > 0.0f)) tangent = -tangent;
     vec3 bent = tangent + (*heading - tangent) * t;
     bent.normalize();
     *heading = bent;

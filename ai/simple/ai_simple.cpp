@@ -231,6 +231,10 @@ void ai_simple_t::place_on_mesh()
         position = centre;
     }
     draw_position = position;
+    // A new route has no portal to cross yet: what the animal steered for before is forgotten.
+    steering_mesh = 0;
+    route_complete = 0;
+    route_blocked = 0;
     if (!route.init(nav_route_capacity, 0, cell)) return;
     route.set_limit(static_cast<i32>(nav_route_limit));
     route.set_current_waypoint(position);   // the search aims from where the animal stands

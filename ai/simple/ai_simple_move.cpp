@@ -366,15 +366,18 @@ void ai_simple_t::movement_update()
 }
 
 // A walking animal within 200 units of an edge of its cell ahead either turns its route into the
-// neighbour across it, and steers for that, or turns along the wall, the nearer the more; it
-// then wants to go that way until its next movement update.
+// neighbour across it, and steers for that, or turns along the wall, the nearer the more. Only a
+// neighbour it wants to go towards (or already stands in) takes the route: an animal facing away
+// from its goal would otherwise have its route turned into the cell ahead, planned on from there
+// with its own cell closed, again and again, and walk on away from the goal. Turned along a wall,
+// it still wants to go where it wanted, and turns back towards that as far as the wall lets it.
 void ai_simple_t::steer_from_walls(nav_mesh_t* mesh)
 {
     nav_step_t head;
     if (!route.head_step(&head)) return;
     const u32 count = route.count;
     vec3 way = heading;
-    if (!mesh->wall_steer(&route, position, &way, &avoidance, nav_category)) return;
+    if (!mesh->wall_steer(&route, position, &way, desired, &avoidance, nav_category)) return;
     nav_step_t now;
     if (route.count != count || !route.head_step(&now) || now.entry_edge != head.entry_edge) {
         route_complete = 0;
@@ -383,7 +386,6 @@ void ai_simple_t::steer_from_walls(nav_mesh_t* mesh)
         return;
     }
     heading = flat_unit(way, heading);
-    desired = heading;
 }
 
 // The search runs unless the route already reaches the goal's cell; then the animal steers for

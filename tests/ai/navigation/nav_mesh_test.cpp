@@ -238,7 +238,7 @@ TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_or_bends_along_the_wall)
         if (c.entered_by_the_wall) route.push_step(3, 2);
         vec3 heading(0, 0, 1);
         float speed = 0.3f;
-        ASSERT_EQ(mesh.wall_steer(&route, {50, 0, 90}, &heading, &speed, c.category), c.steered);
+        ASSERT_EQ(mesh.wall_steer(&route, {50, 0, 90}, &heading, heading, &speed, c.category), c.steered);
         if (!c.steered) {
             EXPECT_EQ(heading, vec3(0, 0, 1));
             EXPECT_EQ(speed, 0.3f);
@@ -262,6 +262,70 @@ TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_or_bends_along_the_wall)
     }
 }
 
+// Cell 0 as above, heading +z for "anywhere": the wanted way decides whether a neighbour ahead may
+// take the route. Wanted along the +z edge or into it, cell 3 does; wanted away from it (and from
+// cell 1 beyond the +x edge), neither does, and the nearest wall ahead, the grid's edge at x 0
+// 50 units off, bends the heading along it the way wanted: t = 0.25, the tangent (0, 0, -1),
+// (0, 0, -1) + ((0, 0, 1) - (0, 0, -1)) x 0.25 = (0, 0, -0.5), normalised.
+TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_only_into_a_neighbour_the_animal_wants_to_go_towards)
+{
+    ASSERT_TRUE(load(nav_test_grid()));
+    struct wanted_case_t {
+        vec3 wanted;
+        u32 cell;        // the route's second step, nav_no_cell for none
+        float speed;     // the speed factor after
+        vec3 heading;    // after
+    };
+    const wanted_case_t cases[] = {
+        {{0, 0, 1}, 3, 0.3f, {0, 0, 1}},
+        {{1, 0, 0}, 3, 0.3f, {0, 0, 1}},
+        {{-0.6f, 0, -0.8f}, nav_no_cell, 0.75f, {0, 0, -1}},
+    };
+    for (const wanted_case_t& c : cases) {
+        SCOPED_TRACE(c.wanted.x);
+        nav_route_t route;
+        ASSERT_TRUE(route.init(nav_route_capacity, 0, 0));
+        vec3 heading(0, 0, 1);
+        float speed = 0.3f;
+        EXPECT_TRUE(mesh.wall_steer(&route, {50, 0, 90}, &heading, c.wanted, &speed, nav_anywhere));
+        EXPECT_EQ(heading, c.heading);
+        EXPECT_FLOAT_EQ(speed, c.speed);
+        if (c.cell == nav_no_cell) {
+            EXPECT_EQ(route.count, 1u);
+        } else {
+            ASSERT_EQ(route.count, 2u);
+            EXPECT_EQ(route.step(1).cell, c.cell);
+        }
+    }
+}
+
+// Beyond cell 0's +z edge, 10 units into cell 3 (type 3), heading back -z: the edge lies behind
+// the heading, yet the route follows the animal into the cell it stands in when its category may
+// enter it; otherwise the edge stays passed over and the route keeps its one step (the wall to
+// cell 1, type 4, bends the heading).
+TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_into_the_cell_beyond_an_edge_behind_the_heading)
+{
+    ASSERT_TRUE(load(nav_test_grid()));
+    for (const u8 category : {nav_anywhere, nav_normal}) {
+        SCOPED_TRACE(static_cast<int>(category));
+        nav_route_t route;
+        ASSERT_TRUE(route.init(nav_route_capacity, 0, 0));
+        vec3 heading(0, 0, -1);
+        float speed = 0.0f;
+        (void)mesh.wall_steer(&route, {50, 0, 110}, &heading, heading, &speed, category);
+        if (category == nav_anywhere) {
+            ASSERT_EQ(route.count, 2u);
+            EXPECT_EQ(route.step(1).cell, 3u);
+            EXPECT_EQ(route.step(0).entry_edge, 2u);
+            EXPECT_TRUE(route.first_step);
+            EXPECT_EQ(heading, vec3(0, 0, -1));
+        } else {
+            EXPECT_EQ(route.count, 1u);
+            EXPECT_FALSE(route.first_step);
+        }
+    }
+}
+
 TEST_F(nav_mesh_t_query, wall_steering_ignores_walls_200_units_away_or_more)
 {
     ASSERT_TRUE(load(testkit_sector_grid(1, 1, 400.0f)));
@@ -269,7 +333,7 @@ TEST_F(nav_mesh_t_query, wall_steering_ignores_walls_200_units_away_or_more)
     ASSERT_TRUE(route.init(nav_route_capacity, 0, 0));
     vec3 heading(0, 0, 1);
     float speed = 0.3f;
-    EXPECT_FALSE(mesh.wall_steer(&route, {200, 0, 200}, &heading, &speed, nav_normal));
+    EXPECT_FALSE(mesh.wall_steer(&route, {200, 0, 200}, &heading, heading, &speed, nav_normal));
     EXPECT_EQ(heading, vec3(0, 0, 1));
     EXPECT_EQ(speed, 0.3f);
 }

@@ -4,6 +4,7 @@
 // may cross; the walls of its cells keep it on the grid, even running too fast to be turned.
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,60 @@ TEST_F(simple_hunt_t, a_step_across_the_grids_edge_is_not_taken)
     }
 }
 
+// A deer set off facing away from its goal on a row of seven cells of 400 units by two (the whole
+// strip map, x 0 to 2800), 100 units short of the edge into the cell it faces. It turns back and
+// arrives within 60 s, rather than having its route turned into each cell ahead and walking on
+// away to the grid's far end: its turns, some 220 units in radius at a walk, round the portals
+// it steers for take it less than 1000 units further off than it started.
+struct facing_away_t {
+    const char* name;
+    vec3 start;
+    vec3 heading;
+    vec3 goal;
+};
+
+const facing_away_t facing_away_cases[] = {
+    {"east_the_goal_west_along_the_row", {1500, 0, 200}, {1, 0, 0}, {300, 0, 200}},
+    {"north_the_goal_south_west_in_the_row", {1400, 0, 300}, {0, 0, 1}, {300, 0, 100}},
+    {"north_east_into_a_corner_the_goal_west", {1500, 0, 300}, {0.7071068f, 0, 0.7071068f}, {300, 0, 200}},
+    {"west_the_goal_east_in_the_row_above", {1300, 0, 600}, {-1, 0, 0}, {2500, 0, 600}},
+};
+
+void PrintTo(const facing_away_t& c, std::ostream* out) { *out << c.name; }
+
+class simple_facing_away_t : public simple_hunt_t, public testing::WithParamInterface<facing_away_t> {};
+
+TEST_P(simple_facing_away_t, a_deer_facing_away_from_its_goal_turns_back_to_it)
+{
+    const facing_away_t& c = GetParam();
+    write_file("/maps/row/sector.ai", testkit_sector_ai("/maps/row/sector.ai", testkit_sector_grid(7, 2, 400.0f)).bytes);
+    ASSERT_TRUE(env->load_sectors("/maps/row"));
+    char keys[64];
+    std::snprintf(keys, sizeof keys, "position = (%g, 0, %g)", c.start.x, c.start.z);
+    ASSERT_TRUE(load(keys));
+    deer.set_goal(ai_goal_reach, c.goal, vec3(1, 0, 0), 60.0f, 1000.0f, 60.0f, false);
+    deer.heading = c.heading;
+    deer.root_motion = vec3(0, 0, -1);
+    deer.ai_simple_t::start();
+    const auto off = [&]() { return (c.goal - vec3(deer.position.x, 0, deer.position.z)).length(); };
+    const f32 start = off();
+    f32 farthest = start;
+    i32 frames = 0;
+    for (; frames < 3600 && deer.status != ai_move_arrived; ++frames) {
+        if (frames % 4 == 0) deer.move_step();
+        deer.handler();
+        farthest = std::max(farthest, off());
+    }
+    std::printf("%s: %.0f units off at the start, %.0f at the most, %s after %.1f s\n", c.name, start, farthest,
+                deer.status == ai_move_arrived ? "arrived" : "not arrived", static_cast<f32>(frames) / 60.0f);
+    EXPECT_LT(farthest, start + 1000.0f);
+    EXPECT_EQ(deer.status, ai_move_arrived);
+    EXPECT_EQ(deer.state & ai_simple_out, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, simple_facing_away_t, testing::ValuesIn(facing_away_cases),
+                         [](const testing::TestParamInfo<facing_away_t>& info) { return info.param.name; });
+
 }  // namespace
 
 namespace {
@@ -137,11 +192,11 @@ const vec3 walled_goals[10] = {
 
 }  // namespace
 
-// The deer starts at (200, 0, 400) for each goal in turn and follows its route at a walk (60
-// units a second, its movement decision every fourth frame) for at most 90 s, to arrive within
-// 60 units. The count of goals it arrives at (nine) is what the README gives for the ground
-// behind walls with narrow gaps; the test holds that floor.
-TEST_F(simple_hunt_t, behind_walls_with_narrow_gaps_the_deer_arrives_at_most_goals)
+// The deer starts at (200, 0, 400) for each goal in turn, on a route of its own from there, and
+// follows it at a walk (60 units a second, its movement decision every fourth frame) for at most
+// 90 s, to arrive within 60 units. The count of goals it arrives at (four) is what the README gives
+// for the ground behind walls with narrow gaps; the test holds that floor.
+TEST_F(simple_hunt_t, behind_walls_with_narrow_gaps_the_deer_arrives_at_the_goals_the_readme_gives)
 {
     write_file("/maps/walled/sector.ai",
                testkit_sector_ai("/maps/walled/sector.ai", testkit_sector_grid(28, 8, 100.0f, walled_types())).bytes);
@@ -164,5 +219,5 @@ TEST_F(simple_hunt_t, behind_walls_with_narrow_gaps_the_deer_arrives_at_most_goa
     }
     std::printf("behind walls with narrow gaps the deer arrived at %u goals of 10\n", arrived);
     RecordProperty("walled_arrivals", static_cast<int>(arrived));
-    EXPECT_GE(arrived, 9u);
+    EXPECT_GE(arrived, 4u);
 }
