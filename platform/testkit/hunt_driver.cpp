@@ -92,6 +92,11 @@ f32 arrow_rise(f32 range, f32 sight_height, i32 zero_range)
 
 }  // namespace
 
+f32 hunt_flat_distance(const vec3& a, const vec3& b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
 vec3 hunt_view_angles(const vec3& eye, const vec3& point)
 {
     const vec3 d = point - eye;
@@ -478,6 +483,18 @@ bool hunt_driver_t::look_at(const vec3& point, f32 tolerance, int max_frames)
     return false;
 }
 
+void hunt_driver_t::steer_for(const vec3& point)
+{
+    vec3 eye, ahead;
+    view(&eye, &ahead);
+    const vec3 want = hunt_view_angles(eye, vec3(point.x, eye.y, point.z));
+    const vec3 have = hunt_view_angles(vec3(), ahead);
+    const f32 yaw = wrap(want.y - have.y);
+    const f32 limit = 6.0f;   // degrees a frame: a steady hand
+    const f32 step = yaw * 0.7f;
+    turn(step > limit ? limit : (step < -limit ? -limit : step), -have.x * 0.5f);
+}
+
 bool hunt_driver_t::walk_to(const vec3& point, f32 distance, int max_frames)
 {
     give("in_press W");
@@ -490,14 +507,7 @@ bool hunt_driver_t::walk_to(const vec3& point, f32 distance, int max_frames)
             there = true;
             break;
         }
-        vec3 eye, ahead;
-        view(&eye, &ahead);
-        const vec3 want = hunt_view_angles(eye, vec3(point.x, eye.y, point.z));
-        const vec3 have = hunt_view_angles(vec3(), ahead);
-        const f32 yaw = wrap(want.y - have.y);
-        const f32 limit = 6.0f;   // degrees a frame: a steady hand
-        const f32 step = yaw * 0.7f;
-        turn(step > limit ? limit : (step < -limit ? -limit : step), -have.x * 0.5f);
+        steer_for(point);
         run(1);
     }
     give("in_release W");

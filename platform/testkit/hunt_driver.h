@@ -198,6 +198,9 @@ private:
     // The step that did not come about into failure, with the reason found so far in brackets;
     // false.
     bool failed(const char* step);
+    // One frame's turn of the view towards the point, level, with a steady hand (at most 6
+    // degrees a frame), as a walk steers.
+    void steer_for(const vec3& point);
     // Mouse movement in pixels that turns the view by the given degrees of yaw (left positive)
     // and pitch (up positive) at the look scale the view has now.
     void turn(f32 yaw, f32 pitch);
@@ -212,6 +215,9 @@ private:
     i32 aimed_part = -1;       // the hit part the last aim_at ended on, -1 for none
     std::vector<std::pair<long, std::string>> given;   // frame and console text
 };
+
+// The distance between two points over the ground (x and z), world units.
+f32 hunt_flat_distance(const vec3& a, const vec3& b);
 
 // The yaw and pitch in degrees that look from the eye at the point, as the hunter's angles hold
 // them (yaw about the vertical, pitch up positive).

@@ -1,9 +1,9 @@
 // The hunt driver's stalk: how a careful hunter closes in on a deer that can see, hear and smell
 // him. He keeps the wind off her, moves only while no deer looks his way, crouches near them and
 // lies still when one turns towards him, and shoots from a stand behind her shoulder.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
 
 #include "actors/actors.h"
 #include "ai/ai.h"
@@ -11,7 +11,8 @@
 
 namespace {
 
-// The deer's senses, as a hunter who knows them judges them.
+// The deer's senses, as a hunter who knows them judges them (the ranges the brain asks its
+// smell and hearing tests with).
 constexpr f32 scent_reach = 15000.0f;   // world units a scent carries down the wind
 constexpr f32 hearing_reach = 12500.0f; // and a noise
 // A deer sees what stands in front of her at any distance up to her sight range; a crouched
@@ -35,11 +36,6 @@ constexpr f32 pi = 3.14159265f;
 constexpr f32 arrived = 60.0f;          // world units from the stand that count as there
 constexpr int replan_frames = 30;       // a new stand this often, as the deer moves
 constexpr int still_frames = 45;        // frames no deer may look his way before he moves on
-
-f32 flat_distance(const vec3& a, const vec3& b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
 
 bool in_play(const ai_simple_t* a)
 {
@@ -72,9 +68,9 @@ ai_simple_t* hunt_driver_t::quarry() const
     for (ai_simple_t* a : deer) {
         bool herd_alarmed = false;
         for (const ai_simple_t* other : deer)
-            if (flat_distance(a->position, other->position) < herd_reach && alarmed(other)) herd_alarmed = true;
+            if (hunt_flat_distance(a->position, other->position) < herd_reach && alarmed(other)) herd_alarmed = true;
         if (herd_alarmed) continue;
-        if (!best || flat_distance(a->position, h->position) < flat_distance(best->position, h->position)) best = a;
+        if (!best || hunt_flat_distance(a->position, h->position) < hunt_flat_distance(best->position, h->position)) best = a;
     }
     return best;
 }
@@ -104,7 +100,7 @@ bool hunt_driver_t::stand_for(ai_simple_t* target, f32 reach, vec3* out) const
         // Behind the shoulder: a line from there meets the vitals through the flank, and she does
         // not turn her head that way as she grazes.
         const f32 off_tail = std::fabs(std::acos(std::clamp(-way.dot(gaze), -1.0f, 1.0f)) - pi / 4.0f);
-        const f32 cost = flat_distance(h->position, at) + off_tail * reach + seen * 4.0f * reach;
+        const f32 cost = hunt_flat_distance(h->position, at) + off_tail * reach + seen * 4.0f * reach;
         if (cost < best) {
             best = cost;
             *out = at;
@@ -148,7 +144,7 @@ bool hunt_driver_t::stalk_to(ai_simple_t* target, f32 reach, int max_frames)
         if (target->command.code == ai_cmd_flee_from_hunter) {
             char why[200];
             std::snprintf(why, sizeof why, "the animal noticed the hunter %.0f units off after %d frames (sight %.2f, scent %.2f, hearing %.2f)",
-                          static_cast<double>(flat_distance(h->position, target->position)), i,
+                          static_cast<double>(hunt_flat_distance(h->position, target->position)), i,
                           static_cast<double>(target->sight_factor(h->position, h->get_visibility())),
                           static_cast<double>(target->scent_factor(h->position, scent_reach)),
                           static_cast<double>(target->hearing_factor(h->position, hearing_reach) * h->get_noise()));
@@ -164,10 +160,10 @@ bool hunt_driver_t::stalk_to(ai_simple_t* target, f32 reach, int max_frames)
             if (d->sight_factor(h->position, crouch_factor) > seen_crouched) looked_at = true;
         }
         quiet = looked_at ? 0 : quiet + 1;
-        const f32 to_target = flat_distance(h->position, target->position);
+        const f32 to_target = hunt_flat_distance(h->position, target->position);
         // Within reach he shoots from where he is, lying down or not: a deer that looks his way
         // may look away no more before it comes nearer still.
-        if (to_target <= reach || (have_stand && flat_distance(h->position, stand) <= arrived)) {
+        if (to_target <= reach || (have_stand && hunt_flat_distance(h->position, stand) <= arrived)) {
             there = true;
             break;
         }
@@ -181,14 +177,7 @@ bool hunt_driver_t::stalk_to(ai_simple_t* target, f32 reach, int max_frames)
             set_posture(upright ? hunter_stand : hunter_crouch);
             if (h->posture_change == 0 && h->posture == want_posture) {
                 walk(true, may_run && upright);
-                // Steer for the stand with a steady hand, the view kept level.
-                vec3 eye, ahead;
-                view(&eye, &ahead);
-                const vec3 want = hunt_view_angles(eye, vec3(stand.x, eye.y, stand.z));
-                const vec3 have = hunt_view_angles(vec3(), ahead);
-                f32 yaw = std::fmod(want.y - have.y + 540.0f, 360.0f) - 180.0f;
-                yaw = std::clamp(yaw * 0.7f, -6.0f, 6.0f);
-                turn(yaw, -have.x * 0.5f);
+                steer_for(stand);
             } else {
                 walk(false, false);
             }

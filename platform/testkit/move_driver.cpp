@@ -67,11 +67,6 @@ f32 speed_along(const vec3& from, const vec3& to, f32 yaw, f32 seconds)
     return moved.dot(ahead) / seconds;
 }
 
-f32 flat_distance(const vec3& a, const vec3& b)
-{
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
-}
-
 }  // namespace
 
 std::string play_home(const std::string& name)
@@ -207,7 +202,7 @@ bool move_driver_t::walk_into(const char* class_name, f32* pushed, bool* offered
     const vec3 side = at + vec3(-std::cos(yaw * radians), 0.0f, std::sin(yaw * radians)) * 200.0f;
     const hunter_t* h = d->hunter();
     if (!h) return failed("the hunter");
-    const f32 to_side = flat_distance(h->position, side), to_behind = flat_distance(h->position, behind);
+    const f32 to_side = hunt_flat_distance(h->position, side), to_behind = hunt_flat_distance(h->position, behind);
     if (to_side < to_behind && !d->walk_to(side, 30.0f, walk_frames)) return failed("the walk round the vehicle", d->failure);
     if (!d->walk_to(behind, 30.0f, walk_frames)) return failed("the walk behind the vehicle", d->failure);
     if (!d->look_at(vec3(at.x, h->last_camera.position.y, at.z), 2.0f, 240)) return failed("the look at the vehicle", d->failure);
@@ -217,7 +212,7 @@ bool move_driver_t::walk_into(const char* class_name, f32* pushed, bool* offered
     *offered_behind = offered(class_name);
     if (!hold({"W"}, 3.0f, nullptr, nullptr)) return false;
     d->run(10);
-    *pushed = flat_distance(at, where(v));
+    *pushed = hunt_flat_distance(at, where(v));
     return true;
 }
 
@@ -235,7 +230,7 @@ bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_s
     const vec3 across(-std::cos(yaw * radians), 0.0f, std::sin(yaw * radians));
     const hunter_t* walker = d->hunter();
     if (!walker) return failed("the hunter");
-    const vec3 side = flat_distance(walker->position, at + across * 200.0f) < flat_distance(walker->position, at - across * 200.0f)
+    const vec3 side = hunt_flat_distance(walker->position, at + across * 200.0f) < hunt_flat_distance(walker->position, at - across * 200.0f)
                           ? at + across * 200.0f
                           : at - across * 200.0f;
     if (!d->walk_to(side, 30.0f, walk_frames)) return failed("the walk to the vehicle's side", d->failure);
@@ -266,18 +261,18 @@ bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_s
     view_place_t seen = start;
     for (int i = 0; i < forward_frames; ++i) {
         const vec3 now = where(v);
-        r->ridden += flat_distance(before, now);
+        r->ridden += hunt_flat_distance(before, now);
         before = now;
         if (i == forward_frames - frames_of(0.5f)) late = now;
         if (i > 0 && i % camera_every == 0) {
             view_place_t at;
             if (!viewpos(&at)) return failed("viewpos");
-            r->camera_moved += flat_distance(seen.position, at.position);
+            r->camera_moved += hunt_flat_distance(seen.position, at.position);
             seen = at;
         }
         const f32 want = std::atan2(-(middle.x - now.x), -(middle.z - now.z)) / radians;
         // The last second straight on, where the camera's look is measured against the way gone.
-        const bool far = bounded && flat_distance(now, middle) > open_ground && i < forward_frames - frames_of(1.0f);
+        const bool far = bounded && hunt_flat_distance(now, middle) > open_ground && i < forward_frames - frames_of(1.0f);
         const f32 off = far ? wrap(want - heading(v)) : 0.0f;
         const char* key = off > 15.0f ? "A" : (off < -15.0f ? "D" : nullptr);
         if (key != steering) {
@@ -288,8 +283,8 @@ bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_s
         d->run(1);
     }
     if (!viewpos(&end)) return failed("viewpos");
-    r->camera_moved += flat_distance(seen.position, end.position);
-    r->ridden += flat_distance(before, where(v));
+    r->camera_moved += hunt_flat_distance(seen.position, end.position);
+    r->ridden += hunt_flat_distance(before, where(v));
     if (steering) d->give(std::string("in_release ") + steering);
     d->give("in_release W");
     if (horse) d->give("in_release LSHIFT");
@@ -346,7 +341,7 @@ bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_s
     for (int i = 0; i < frames_of(settle_seconds); i += 10) {
         d->run(10);
         const vec3 now = where(v);
-        const f32 speed = flat_distance(last, now) * static_cast<f32>(frames_per_second) / 10.0f;
+        const f32 speed = hunt_flat_distance(last, now) * static_cast<f32>(frames_per_second) / 10.0f;
         last = now;
         if (speed < stopped_speed) break;
     }
