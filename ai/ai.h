@@ -25,6 +25,7 @@
 #include "ai/navigation/path_search.h"
 #include "ai/simple/ai_listed_animal.h"
 #include "ai/simple/animal_hunter.h"
+#include "ai/simple/hit_parts.h"
 #include "ai/simple/hit_projectile.h"
 #include "ai/simple/hunt_referee.h"
 #include "ai/simple/part_hit.h"

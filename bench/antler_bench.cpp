@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/bench_host.h"
-#include "platform/testkit/antler_parts.h"
+#include "testkit/antler_parts.h"
 #include "rules/antlers/antler.h"
 #include "rules/antlers/antler_score.h"
 #include "rules/antlers/antler_server.h"

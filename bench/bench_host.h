@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/engine.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "bench/bench_host.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 #include "tolv/esc_block.h"
 #include "tolv/ui_draw.h"
 #include "ui/ingame/ingame.h"

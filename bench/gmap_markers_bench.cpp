@@ -9,7 +9,7 @@
 #include "bench/bench_host.h"
 #include "module/base/object_e.h"
 #include "module/module.h"
-#include "platform/testkit/entity_class.h"
+#include "testkit/entity_class.h"
 #include "rules/level/level_ctrl.h"
 #include "tolv/entity_item.h"
 #include "tolv/esc_block.h"

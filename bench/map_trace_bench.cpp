@@ -26,7 +26,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/engine.h"
 #include "tools/map_writer.h"

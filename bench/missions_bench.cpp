@@ -17,7 +17,7 @@
 #include "bench/bench_host.h"
 #include "module/base/cache_item.h"
 #include "module/module.h"
-#include "platform/testkit/entity_class.h"
+#include "testkit/entity_class.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_reg.h"
 #include "tolv/esc_block.h"

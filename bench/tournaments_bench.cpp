@@ -15,7 +15,7 @@
 
 #include "bench/bench_host.h"
 #include "module/module.h"
-#include "platform/testkit/entity_class.h"
+#include "testkit/entity_class.h"
 #include "tolv/entity_reg.h"
 #include "tolv/esc_block.h"
 #include "tolv/ui_window.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "fuzz/fuzz_psm.h"
-#include "platform/testkit/antler_parts.h"
+#include "testkit/antler_parts.h"
 #include "rules/antlers/antler.h"
 #include "rules/antlers/antler_marker_node.h"
 #include "rules/antlers/antler_part_node.h"

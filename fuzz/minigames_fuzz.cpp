@@ -13,7 +13,7 @@
 
 #include "fuzz/map_fuzz.h"
 #include "module/module.h"
-#include "platform/testkit/entity_class.h"
+#include "testkit/entity_class.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_reg.h"

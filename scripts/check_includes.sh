@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Checks the include rules of the game's folders under the given root (default: the repository).
+# Checks the include rules of the game's folders, the platform below them and the testkit above
+# them, under the given root (default: the repository).
 # Every folder has a rank (docs/architecture.md) and includes only its own rank or lower:
+#   -  platform/ (the engine, host and model plug-in stand-ins: below the game; it includes its
+#      own folders and the engine's headers, nothing of the game, the testkit or the tools)
 #   0  tolv/ (the engine's public headers)
 #   1  module/base/ (the ground every folder stands on; every header of it may be included)
 #   2  world/ (collision, physics, map; face world/world.h)
@@ -9,6 +12,9 @@
 #   5  world/entities/, environment/, actors/, ai/, rules/, ui/toolkit/, ui/ingame/, ui/menus/,
 #      editor/ (each through its face; they may use each other's faces)
 #   6  module/entry/ (reached only by the host, never through a header)
+#   7  testkit/ (the drivers and fixtures the tests, benchmarks and fuzz targets share: above the
+#      game; it stands where the host stands, so it reaches module/entry and the platform, every
+#      other game folder through its face, and the tools, never tests/, bench/ or fuzz/)
 # A file includes its own folder and its folder's sub-folders freely (world/collision and
 # world/map are both world/), another folder only through that folder's face, module/base/
 # always; nothing of platform/ but the engine's headers, nothing of tests/, bench/, fuzz/ or
@@ -23,7 +29,7 @@ cd "$root" || exit 2
 
 files=()
 while IFS= read -r f; do files+=("$f"); done < <(
-  find module world render environment actors ai rules ui editor -type f \
+  find module world render environment actors ai rules ui editor platform testkit -type f \
        \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' -o -name '*.l' -o -name '*.y' \) 2>/dev/null | LC_ALL=C sort)
 if [ ${#files[@]} -eq 0 ]; then
   echo "include check: clean"
@@ -41,7 +47,7 @@ BEGIN {
   face["ai"] = "ai/ai.h"; face["rules"] = "rules/rules.h"; face["ui/toolkit"] = "ui/toolkit/toolkit.h"
   face["ui/ingame"] = "ui/ingame/ingame.h"; face["ui/menus"] = "ui/menus/menus.h"
   face["editor"] = "editor/editor.h"
-  split("module world render environment actors ai rules ui editor tolv platform tests bench fuzz tools",
+  split("module world render environment actors ai rules ui editor tolv platform testkit tests bench fuzz tools",
         tops, " ")
   for (i in tops) pathtop[tops[i]] = 1
   bad = 0
@@ -63,7 +69,11 @@ function report(where, shown, reason) {
   bad = 1
 }
 
-FNR == 1 { from = folder_of(FILENAME) }
+FNR == 1 {
+  split(FILENAME, parts, "/")
+  side = (parts[1] == "platform" || parts[1] == "testkit") ? parts[1] : "game"
+  from = side == "game" ? folder_of(FILENAME) : side
+}
 
 /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
   if (!match($0, /[<"][^<>"]+[>"]/)) next
@@ -73,7 +83,23 @@ FNR == 1 { from = folder_of(FILENAME) }
   if (substr(shown, 1, 1) == "<" && (!(top in pathtop) || index(header, "/") == 0)) next   # system header
   where = FILENAME ":" FNR
   if (top == "tolv") next
+  if (side == "platform") {
+    # A name without a folder is a header beside the source.
+    if (top != "platform" && index(header, "/") > 0) report(where, shown, "upward: platform stands below the game, the testkit and the tools")
+    next
+  }
+  if (side == "testkit") {
+    if (index(header, "/") == 0) next
+    if (top == "platform" || top == "testkit" || top == "tools") next
+    if (top == "tests" || top == "bench" || top == "fuzz") { report(where, shown, "upward: testkit stands below " top); next }
+    to = folder_of(header)
+    if (to == "") { report(where, shown, "outside every game folder"); next }
+    if (to == "module/entry" || to == "module/base") next
+    if (header != face[to]) report(where, shown, "behind the face of " to " (" face[to] ")")
+    next
+  }
   if (top == "platform") { report(where, shown, "platform internals"); next }
+  if (top == "testkit") { report(where, shown, "upward: the testkit stands above the game"); next }
   if (top == "tests" || top == "bench" || top == "fuzz" || top == "tools") {
     report(where, shown, "not part of the game"); next
   }

@@ -1,4 +1,4 @@
-#include "platform/testkit/ai_def.h"
+#include "testkit/ai_def.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/testkit/antler_parts.h"
+#include "testkit/antler_parts.h"
 
 #include "tools/psx_builder.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testdeer.h"
+#include "testkit/testdeer.h"
 
 constexpr const char* antler_parts_dir = "/models/antlers/test/";
 

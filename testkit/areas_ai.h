@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testdeer.h"
+#include "testkit/testdeer.h"
 #include "tools/areas_writer.h"
 
 // The areas as the file at the virtual path (for example "/maps/test/areas.ai").

@@ -1,4 +1,4 @@
-#include "platform/testkit/editor_driver.h"
+#include "testkit/editor_driver.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/testkit/hunt_driver.h"
+#include "testkit/hunt_driver.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,17 +9,15 @@
 
 #include "actors/actors.h"
 #include "ai/ai.h"
-#include "ai/simple/hit_parts.h"
-#include "ai/simple/test_parts.h"
 #include "environment/environment.h"
 #include "module/entry/game_client.h"
 #include "module/entry/game_dl_ops.h"
 #include "module/entry/game_module.h"
-#include "module/game_world_proc.h"
+#include "module/module.h"
 #include "platform/host/gfx_devices.h"
 #include "platform/host/host.h"
-#include "platform/testkit/testkit.h"
 #include "rules/rules.h"
+#include "testkit/testkit.h"
 #include "tolv/engine.h"
 #include "tolv/ui_view.h"
 #include "tolv/ui_window.h"

@@ -7,7 +7,7 @@
 
 #include "actors/actors.h"
 #include "ai/ai.h"
-#include "platform/testkit/hunt_driver.h"
+#include "testkit/hunt_driver.h"
 
 namespace {
 

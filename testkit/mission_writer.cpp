@@ -1,4 +1,4 @@
-#include "platform/testkit/mission_writer.h"
+#include "testkit/mission_writer.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "platform/testkit/move_driver.h"
+#include "testkit/move_driver.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include "module/base/game_world.h"
 #include "module/module.h"
 #include "platform/host/host.h"
-#include "platform/testkit/hunt_driver.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/hunt_driver.h"
+#include "testkit/testkit.h"
 #include "rules/rules.h"
 #include "world/world.h"
 

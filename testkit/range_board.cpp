@@ -1,4 +1,4 @@
-#include "platform/testkit/range_board.h"
+#include "testkit/range_board.h"
 
 #include <cstdint>
 

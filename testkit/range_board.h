@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testdeer.h"
+#include "testkit/testdeer.h"
 
 constexpr const char* range_board_model = "/models/targets/range_board.psx";
 constexpr const char* range_board_skins[2] = {"/materials/targets/board_face.mat", "/materials/targets/board_bull.mat"};

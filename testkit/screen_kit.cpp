@@ -1,6 +1,5 @@
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 
-#include "module/game_world_proc.h"
 #include "module/module.h"
 #include "tolv/ui_window.h"
 #include "ui/toolkit/toolkit.h"

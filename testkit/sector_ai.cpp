@@ -1,4 +1,4 @@
-#include "platform/testkit/sector_ai.h"
+#include "testkit/sector_ai.h"
 
 sector_source_t testkit_sector_grid(uint32_t columns, uint32_t rows, float edge, const std::vector<uint8_t>& types)
 {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testdeer.h"
+#include "testkit/testdeer.h"
 #include "tools/sector_writer.h"
 
 // A grid of columns x rows cells of edge units from the origin on y = 0; types (may be shorter

@@ -1,6 +1,6 @@
-#include "platform/testkit/testdeer.h"
+#include "testkit/testdeer.h"
 
-#include "platform/testkit/ai_def.h"
+#include "testkit/ai_def.h"
 
 #include "tools/ogg_writer.h"
 #include "tools/psx_animal.h"

@@ -1,4 +1,4 @@
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 
 #include "tolv/esc_block.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/testkit/entity_class.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/entity_class.h"
+#include "testkit/testkit.h"
 #include "tolv/entity_reg.h"
 #include "tolv/ui_draw.h"
 #include "tolv/ui_view.h"

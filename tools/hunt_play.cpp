@@ -1,10 +1,10 @@
 // hunt_play: plays with the testkit's drivers in-process on the recording device, as
 // scripts/hunt.sh asks it, through the host's input alone.
-//   rifle, bow: the demo mission's hunt with the hunt driver (platform/testkit/hunt_driver.h): from
+//   rifle, bow: the demo mission's hunt with the hunt driver (testkit/hunt_driver.h): from
 //     the main menu to the stag, the shot of the rifle or the bow, the carcass, the score window
 //     and the quit, with "screenshot" given at the aim, just after the shot, beside the carcass
 //     and on the score window.
-//   quad, horse: a ride with the move driver (platform/testkit/move_driver.h) in a hunt area
+//   quad, horse: a ride with the move driver (testkit/move_driver.h) in a hunt area
 //     ("demo_hunt" unless named): the walk to the vehicle, Enter, 5 s forward (the horse
 //     galloping; headed for the area's middle), a turn left and one right, the brake, and Enter once it stands; "screenshot"
 //     is given on the vehicle and after the ride.
@@ -22,8 +22,8 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "platform/testkit/hunt_driver.h"
-#include "platform/testkit/move_driver.h"
+#include "testkit/hunt_driver.h"
+#include "testkit/move_driver.h"
 
 namespace {
 

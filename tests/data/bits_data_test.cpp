@@ -7,7 +7,7 @@
 #include <string>
 
 #include "environment/scenery/bits_server.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "render/particle_system.h"
 #include "tests/support/psm_host.h"
 #include "tolv/def_loader.h"

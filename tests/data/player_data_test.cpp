@@ -16,7 +16,7 @@
 
 #include "actors/actors.h"
 #include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "render/pba_inst.h"
 #include "render/pba_item.h"
 #include "tests/data/shipped_data.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/data/shipped_data.h"
 #include "tests/support/psm_host.h"
 #include "tolv/def_obj.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "editor/econtainerhdl.h"
-#include "platform/testkit/screen_kit.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/screen_kit.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_loader.h"
 #include "tolv/def_obj.h"

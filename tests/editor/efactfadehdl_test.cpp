@@ -12,8 +12,8 @@
 
 #include "module/base/cache_item.h"
 #include "module/module.h"
-#include "platform/testkit/screen_kit.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/screen_kit.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/ui_window.h"

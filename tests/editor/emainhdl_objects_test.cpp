@@ -18,7 +18,7 @@
 #include "editor/mission_file.h"
 #include "module/base/cache_item.h"
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"

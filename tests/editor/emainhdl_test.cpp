@@ -16,7 +16,7 @@
 #include "editor/eprophdl.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/cipher.h"

@@ -9,7 +9,7 @@
 #include "editor/emainhdl.h"
 #include "editor/etrailhdl.h"
 #include "module/base/cache_item.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"

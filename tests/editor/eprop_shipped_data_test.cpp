@@ -13,7 +13,7 @@
 #include "editor/eplayerstarthdl.h"
 #include "editor/escriptpointhdl.h"
 #include "module/base/cache_item.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"

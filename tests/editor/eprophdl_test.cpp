@@ -11,8 +11,8 @@
 
 #include "editor/emainhdl.h"
 #include "module/module.h"
-#include "platform/testkit/screen_kit.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/screen_kit.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"

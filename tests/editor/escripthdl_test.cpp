@@ -16,7 +16,7 @@
 #include "editor/eanimalhdl.h"
 #include "editor/efactfadehdl.h"
 #include "module/module.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "module/base/host_table.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "ui/toolkit/toolkit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/cipher.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/screen_kit.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/screen_kit.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_loader.h"
 #include "tolv/def_obj.h"

@@ -8,7 +8,7 @@
 
 #include <new>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/entity.h"
 #include "tolv/entity_item.h"

@@ -6,7 +6,7 @@
 
 #include "module/base/host_table.h"
 #include "module/pprofile.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_loader.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "module/game_module_data.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "module/module.h"
 #include "platform/host/host.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 
 namespace {
 

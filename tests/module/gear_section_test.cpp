@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 

@@ -11,7 +11,7 @@
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/entity.h"
 #include "tolv/entity_reg.h"

@@ -13,7 +13,7 @@
 
 #include "module/base/host_table.h"
 #include "module/save_file.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/cipher.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "render/render_internal.h"
 #include "tests/support/module_host.h"
 #include "world/collision/cd_geo_mesh.h"

@@ -8,7 +8,7 @@
 #include "module/base/object_e.h"
 #include "module/game_world_proc.h"
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "render/render_internal.h"
 #include "render/shader_backend.h"
 #include "tests/module/entry/client_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "render/render_internal.h"
 #include "tests/support/psm_host.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "render/render_internal.h"
 #include "tests/support/module_host.h"
 #include "tolv/gfx_view.h"

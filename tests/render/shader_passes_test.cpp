@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "module/base/cache_item.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "render/render_internal.h"
 #include "render/shader_backend.h"
 #include "tests/render/render_fixture.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "render/render_internal.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/module_host.h"

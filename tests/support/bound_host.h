@@ -2,7 +2,7 @@
 // the running host, so that module code allocates and reports through it.
 #pragma once
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 
 class bound_host_t : public host_fixture_t {

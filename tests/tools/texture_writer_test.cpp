@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/psm/psx_format.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/def_pool.h"
 #include "tolv/tobj_file.h"
 

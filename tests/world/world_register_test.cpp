@@ -6,7 +6,7 @@
 
 #include "module/base/host_table.h"
 #include "module/base/lifetime.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/world/map/map_folder_test.h"
 #include "world/entities/box_helper.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 
 namespace {

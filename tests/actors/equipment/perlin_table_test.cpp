@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/module/entry/client_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "actors/hunter/hunter.h"
 
 #include "ai/ai.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/bound_host.h"
 #include "tests/support/module_host.h"
 #include "tolv/c_item.h"

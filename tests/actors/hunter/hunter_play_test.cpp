@@ -12,8 +12,8 @@
 
 #include "actors/actors.h"
 #include "platform/host/host.h"
-#include "platform/testkit/hunt_driver.h"
-#include "platform/testkit/move_driver.h"
+#include "testkit/hunt_driver.h"
+#include "testkit/move_driver.h"
 
 namespace {
 

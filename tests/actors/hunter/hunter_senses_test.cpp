@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "actors/hunter/hunter.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/lcl.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/testkit/hunt_driver.h"
-#include "platform/testkit/move_driver.h"
+#include "testkit/hunt_driver.h"
+#include "testkit/move_driver.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "ai/ai.h"
 #include "module/base/cache_item.h"
 #include "module/module.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ai/body/antler_source.h"
-#include "platform/testkit/antler_parts.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/antler_parts.h"
+#include "testkit/testkit.h"
 #include "tests/ai/simple/simple_world.h"
 #include "tolv/gfx_view.h"
 

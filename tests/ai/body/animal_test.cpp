@@ -12,7 +12,7 @@
 #include "ai/ai.h"
 #include "environment/environment.h"
 #include "module/module.h"
-#include "platform/testkit/testdeer.h"
+#include "testkit/testdeer.h"
 #include "tests/ai/body/test_animal.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/module_host.h"

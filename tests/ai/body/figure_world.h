@@ -15,7 +15,7 @@
 #include "ai/simple/hunt_referee.h"
 #include "module/module.h"
 #include "module/render_queues.h"
-#include "platform/testkit/antler_parts.h"
+#include "testkit/antler_parts.h"
 #include "tests/ai/simple/simple_world.h"
 #include "tolv/def_obj.h"
 #include "tolv/gfx_view.h"

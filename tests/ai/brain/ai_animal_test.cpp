@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/testkit/ai_def.h"
+#include "testkit/ai_def.h"
 #include "tests/ai/simple/simple_world.h"
 
 namespace {

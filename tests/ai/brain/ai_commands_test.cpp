@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ai/brain/ai_animal.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "module/base/cache_item.h"
 #include "tolv/c_item.h"

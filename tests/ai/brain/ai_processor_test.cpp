@@ -13,8 +13,8 @@
 
 #include "ai/brain/ai_animal.h"
 #include "ai/brain/ai_processor.h"
-#include "platform/testkit/ai_def.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/ai_def.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"

@@ -11,7 +11,7 @@
 
 #include "ai/brain/ai_brain.h"
 #include "ai/simple/ai_command.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"

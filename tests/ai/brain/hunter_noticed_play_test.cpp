@@ -13,9 +13,9 @@
 #include "actors/actors.h"
 #include "ai/ai.h"
 #include "platform/host/host.h"
-#include "platform/testkit/hunt_driver.h"
-#include "platform/testkit/mission_writer.h"
-#include "platform/testkit/move_driver.h"
+#include "testkit/hunt_driver.h"
+#include "testkit/mission_writer.h"
+#include "testkit/move_driver.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "ai/body/ai_deer.h"
 #include "ai/brain/ai_animal.h"
 #include "ai/environment/ai_environment.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/ai/simple/simple_world.h"
 #include "tolv/def_obj.h"

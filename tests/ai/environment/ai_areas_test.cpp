@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ai/environment/ai_environment.h"
-#include "platform/testkit/areas_ai.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/areas_ai.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 
 namespace {

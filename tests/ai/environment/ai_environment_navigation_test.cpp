@@ -7,8 +7,8 @@
 
 #include "ai/navigation/nav_mesh.h"
 #include "ai/navigation/nav_route.h"
-#include "platform/testkit/sector_ai.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/sector_ai.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ai/environment/ai_environment.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_loader.h"
 #include "tolv/def_obj.h"

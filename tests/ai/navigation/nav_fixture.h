@@ -14,8 +14,8 @@
 #include <string>
 
 #include "ai/ai.h"
-#include "platform/testkit/sector_ai.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/sector_ai.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 
 constexpr const char* nav_test_path = "/maps/nav/sector.ai";

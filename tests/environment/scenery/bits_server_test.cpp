@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/psm_host.h"
 #include "tolv/def_loader.h"

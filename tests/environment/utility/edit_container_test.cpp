@@ -9,7 +9,7 @@
 #include "environment/environment.h"
 #include "rules/rules.h"
 #include "tests/actors/hunter/hunt_fixture.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "module/render_queues.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"

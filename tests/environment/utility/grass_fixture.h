@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "environment/utility/env_grass.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/psm_host.h"
 #include "tolv/def_loader.h"
 #include "tolv/matter_db.h"

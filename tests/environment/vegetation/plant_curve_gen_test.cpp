@@ -7,7 +7,7 @@
 #include <string>
 
 #include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/edit_draw_list.h"
 

@@ -11,7 +11,7 @@
 #include "environment/scenery/shadow_decal.h"
 #include "environment/vegetation/plant_bboard_pool.h"
 #include "environment/vegetation/plant_shadow_pool.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/psm_host.h"
 #include "tolv/engine.h"
 #include "tolv/def_loader.h"

@@ -14,7 +14,7 @@
 #include "environment/vegetation/plant_cell_mesh.h"
 #include "environment/vegetation/plant_cgrid.h"
 #include "platform/psm/psm_inst.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/environment/utility/water_fixture.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/psm_host.h"

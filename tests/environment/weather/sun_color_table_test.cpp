@@ -11,7 +11,7 @@
 
 #include "environment/weather/sun_colors_hdl.h"
 #include "environment/weather/sun_grid_view.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "ui/toolkit/toolkit.h"
 

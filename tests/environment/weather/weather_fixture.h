@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "environment/weather/precip_box.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/render_queue.h"
 

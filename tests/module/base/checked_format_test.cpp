@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/lcl.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/support/null_world.h"
 #include "tolv/c_item.h"

@@ -3,7 +3,7 @@
 #include "module/base/host_alloc.h"
 
 #include "platform/host/host.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 
 namespace {

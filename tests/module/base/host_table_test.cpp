@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "platform/host/host.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/c_item.h"
 #include "tolv/entity_item.h"

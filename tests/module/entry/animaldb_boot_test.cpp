@@ -4,7 +4,7 @@
 #include <string>
 
 #include "module/module.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/ui_window.h"
 #include "ui/menus/menus.h"

@@ -11,7 +11,7 @@
 #include "module/entry/game_module.h"
 #include "module/module.h"
 #include "platform/host/input.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/engine.h"
 #include "tolv/ui_view.h"
 #include "tolv/ui_window.h"

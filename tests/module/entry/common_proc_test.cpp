@@ -15,7 +15,7 @@
 
 #include "module/base/host_table.h"
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_loader.h"
 #include "tolv/def_obj.h"

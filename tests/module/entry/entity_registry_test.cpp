@@ -8,7 +8,7 @@
 
 #include "module/entry/game_dl_ops.h"
 #include "module/entry/game_module.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "world/entities/entities.h"
 #include "world/world.h"
 #include "tests/support/module_host.h"

@@ -19,7 +19,7 @@
 #include "module/game_world_proc.h"
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/engine.h"

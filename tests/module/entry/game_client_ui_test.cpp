@@ -9,7 +9,7 @@
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
 #include "platform/host/input.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 #include "tolv/entity_reg.h"
 #include "tolv/ui_frame.h"
 #include "tolv/ui_window.h"

@@ -18,7 +18,7 @@
 #include "module/entry/game_client.h"
 #include "module/entry/game_module.h"
 #include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/render_queue.h"
 
 namespace {

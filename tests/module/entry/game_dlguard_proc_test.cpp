@@ -6,7 +6,7 @@
 
 #include "module/entry/entity_registry.h"
 #include "module/entry/game_module.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "world/entities/entities.h"
 #include "world/world.h"
 #include "tests/support/module_host.h"

@@ -2,7 +2,7 @@
 // from the host's allocator.
 #include <cstdio>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/heap_counter.h"
 
 namespace {

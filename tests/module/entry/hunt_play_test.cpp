@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/hunt_driver.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/hunt_driver.h"
+#include "testkit/testkit.h"
 
 namespace {
 

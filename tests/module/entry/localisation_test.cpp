@@ -8,7 +8,7 @@
 
 #include "module/entry/game_module.h"
 #include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_pool.h"
 #include "tolv/lcl.h"

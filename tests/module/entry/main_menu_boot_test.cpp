@@ -6,7 +6,7 @@
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
 #include "platform/host/input.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/lcl.h"

@@ -8,7 +8,7 @@
 #include "ai/ai.h"
 #include "module/module.h"
 #include "platform/host/input.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/bmem_manager.h"
 #include "tolv/entity_item.h"

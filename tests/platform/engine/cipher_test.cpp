@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/cipher.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // whole.
 #include <string>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/console.h"
 
 namespace {

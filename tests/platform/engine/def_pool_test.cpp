@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/cipher.h"
 #include "tolv/def_loader.h"
 #include "tolv/def_obj.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/host.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/engine.h"
 
 // Declare first in a test, so that it is destroyed after the containers under test.

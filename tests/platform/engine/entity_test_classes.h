@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/c_item.h"
 #include "tolv/entity.h"
 #include "tolv/entity_item.h"

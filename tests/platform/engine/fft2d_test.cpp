@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/fft2d.h"
 
 namespace {

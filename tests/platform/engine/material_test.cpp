@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine_guard.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/c_item.h"
 #include "tolv/def_pool.h"
 #include "tolv/material.h"

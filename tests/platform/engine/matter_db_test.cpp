@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "engine_guard.h"
 #include "tolv/matter_db.h"
 

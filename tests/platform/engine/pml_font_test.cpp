@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "default_font.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/pml.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "default_font.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/lcl.h"
 #include "tolv/pml.h"
 #include "tolv/pml_clip.h"

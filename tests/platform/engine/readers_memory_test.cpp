@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/heap_counter.h"
 #include "tolv/c_item.h"
 #include "tolv/cipher.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/counting_shader.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Texture objects: the descriptor kept in a cache item that goes with its last reference.
 #include "tolv/texobj.h"
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/c_item.h"
 
 namespace {

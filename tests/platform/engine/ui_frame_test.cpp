@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/platform/engine/entity_test_classes.h"
 #include "tolv/entity.h"
 #include "tolv/entity_reg.h"

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/c_item.h"
 #include "tolv/entity.h"
 #include "tolv/entity_item.h"

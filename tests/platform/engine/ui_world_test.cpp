@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 #include "tolv/c_item.h"
 #include "tolv/entity_reg.h"
 #include "tolv/ui_draw.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 
 namespace {
 

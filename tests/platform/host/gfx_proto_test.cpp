@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/c_item.h"
 #include "tolv/render_queue.h"
 

@@ -15,7 +15,7 @@
 #include "platform/host/gfx_devices.h"
 #include "platform/host/gl_context.h"
 #include "platform/host/host.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/gfx_view.h"
 
 // A whole file of the repository or the build, as bytes; empty when absent.

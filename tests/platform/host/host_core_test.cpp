@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/host/input.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 
 namespace {
 

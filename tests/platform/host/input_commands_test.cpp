@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/host/input.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/engine.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/engine.h"

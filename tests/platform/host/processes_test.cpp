@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tolv/vprocess.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/platform/host/wav_capture.h"
 
 namespace {

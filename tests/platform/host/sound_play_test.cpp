@@ -20,8 +20,8 @@
 #include "actors/actors.h"
 #include "ai/ai.h"
 #include "module/game_world_proc.h"
-#include "platform/testkit/hunt_driver.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/hunt_driver.h"
+#include "testkit/testkit.h"
 #include "ui/menus/menus.h"
 #include "tests/platform/host/wav_capture.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/gfx_target.h"
 #include "tolv/vmath.h"
 

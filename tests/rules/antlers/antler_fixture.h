@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/antler_parts.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/antler_parts.h"
+#include "testkit/testkit.h"
 #include "rules/antlers/antler.h"
 #include "rules/antlers/antler_marker_node.h"
 #include "rules/antlers/antler_part.h"

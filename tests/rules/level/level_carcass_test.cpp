@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rules/level/level_ctrl.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/c_item.h"
 

@@ -12,7 +12,7 @@
 
 #include "environment/environment.h"
 #include "module/module.h"
-#include "platform/testkit/entity_class.h"
+#include "testkit/entity_class.h"
 #include "tests/actors/hunter/hunter_data.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/module_host.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "module/module.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/lcl.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "environment/environment.h"
-#include "platform/testkit/mission_writer.h"
+#include "testkit/mission_writer.h"
 #include "rules/level/level_ctrl.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/module_host.h"

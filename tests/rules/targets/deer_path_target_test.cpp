@@ -3,8 +3,8 @@
 // antler bones of its loading and the antlers drawn at them.
 #include "rules/targets/deer_path_target.h"
 
-#include "platform/testkit/antler_parts.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/antler_parts.h"
+#include "testkit/testkit.h"
 #include "rules/antlers/antler_score.h"
 #include "rules/antlers/antler_server.h"
 #include "tests/rules/targets/path_world.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/range_board.h"
+#include "testkit/range_board.h"
 #include "rules/targets/target_hit.h"
 #include "rules/targets/target_model.h"
 #include "tests/module/entry/client_fixture.h"

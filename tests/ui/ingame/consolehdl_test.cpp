@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "ui/ingame/shortcut_managerhdl.h"
 #include "ui/toolkit/ui_historyline.h"

@@ -4,7 +4,7 @@
 #include "module/game_world_proc.h"
 #include "module/module.h"
 #include "platform/host/input.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/ui_window.h"
 #include "ui/ingame/ingame.h"

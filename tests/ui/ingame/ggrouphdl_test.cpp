@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "module/base/object_e.h"
 #include "module/module.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"

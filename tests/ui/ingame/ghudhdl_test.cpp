@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/console.h"
 #include "tolv/def_obj.h"

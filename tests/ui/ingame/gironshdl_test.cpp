@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "module/module.h"
-#include "platform/testkit/screen_kit.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/screen_kit.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 
 namespace {

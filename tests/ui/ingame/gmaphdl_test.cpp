@@ -9,8 +9,8 @@
 
 #include "module/base/object_e.h"
 #include "module/module.h"
-#include "platform/testkit/screen_kit.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/screen_kit.h"
+#include "testkit/ui_fixture.h"
 #include "rules/level/level_ctrl.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/host/input.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/ui_frame.h"
 #include "tolv/ui_window.h"

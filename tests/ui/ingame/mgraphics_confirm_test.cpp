@@ -8,7 +8,7 @@
 
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/console.h"
 #include "tolv/ui_window.h"

@@ -13,8 +13,8 @@
 
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/screen_kit.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/screen_kit.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/console.h"
 

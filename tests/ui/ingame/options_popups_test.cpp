@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/input.h"
-#include "platform/testkit/screen_kit.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/screen_kit.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/console.h"
 #include "tolv/lcl.h"

@@ -1,11 +1,11 @@
 // The screens' test kit itself: its recorder passes the calls on and gives the table back, and
 // its definition writers write texts the definition reader takes.
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 
 #include <string>
 
 #include "module/module.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"

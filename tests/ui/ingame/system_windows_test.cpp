@@ -11,7 +11,7 @@
 #include "module/game_world_proc.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/ui_frame.h"

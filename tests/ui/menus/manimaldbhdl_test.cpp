@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/actors/starters/starter_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/ui_frame.h"

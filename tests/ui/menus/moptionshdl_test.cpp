@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "module/module.h"
-#include "platform/testkit/screen_kit.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/screen_kit.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/console.h"
 #include "tolv/entity_reg.h"

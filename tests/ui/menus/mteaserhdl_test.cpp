@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/screen_kit.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/screen_kit.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/entity_reg.h"
 

@@ -22,7 +22,7 @@
 #include "editor/animal_vocabulary.h"
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "rules/rules.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/ui_draw.h"

@@ -10,7 +10,7 @@
 #include "module/base/host_table.h"
 #include "module/render_queues.h"
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 #include "render/render_internal.h"
 #include "tests/support/counting_shader.h"
 #include "tests/support/psm_host.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/entity_item.h"
 #include "tolv/entity_reg.h"

@@ -3,7 +3,7 @@
 // per frame that a mark asks for it, and counts out when its window goes.
 #include <string>
 
-#include "platform/testkit/ui_fixture.h"
+#include "testkit/ui_fixture.h"
 #include "tests/support/module_host.h"
 #include "tolv/entity_item.h"
 #include "tolv/entity_reg.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "module/base/entity_debug.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/entity_base.h"
 #include "world/collision/cd_geo_box.h"

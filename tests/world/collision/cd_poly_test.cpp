@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/counting_shader.h"
 #include "tests/support/module_host.h"
 #include "tolv/render_queue.h"

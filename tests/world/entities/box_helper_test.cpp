@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/world/entities/edit_draw_segments.h"
 #include "tolv/edit_draw_list.h"
 

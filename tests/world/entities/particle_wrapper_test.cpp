@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/world/entities/edit_draw_segments.h"
 #include "tolv/edit_draw_list.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "world/entities/plain_sound.h"
 

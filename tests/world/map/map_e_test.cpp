@@ -10,7 +10,7 @@
 #include <string>
 
 #include "module/base/host_table.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/world/map/map_folder_test.h"
 #include "world/collision/cd_geo_box.h"

@@ -7,7 +7,7 @@
 
 #include "module/base/host_table.h"
 #include "module/base/object_e.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/world/map/map_folder_test.h"
 #include "tolv/entity_proc.h"

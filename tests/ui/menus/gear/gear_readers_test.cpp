@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "module/module.h"
-#include "platform/testkit/screen_kit.h"
-#include "platform/testkit/testkit.h"
+#include "testkit/screen_kit.h"
+#include "testkit/testkit.h"
 #include "tests/data/shipped_data.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_loader.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "module/module.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "render/pba_inst.h"
 #include "tests/ui/toolkit/preview_fixture.h"
 #include "tolv/def_obj.h"

@@ -16,7 +16,7 @@
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
 #include "platform/host/input.h"
-#include "platform/testkit/hunt_driver.h"
+#include "testkit/hunt_driver.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/entity_item.h"
 #include "tolv/ui_view.h"

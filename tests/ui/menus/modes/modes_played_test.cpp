@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "ai/ai.h"
 #include "rules/rules.h"
 #include "tests/ui/menus/modes/mode_player.h"

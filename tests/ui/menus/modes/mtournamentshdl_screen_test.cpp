@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/host/gfx_devices.h"
-#include "platform/testkit/screen_kit.h"
+#include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
