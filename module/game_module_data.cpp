@@ -147,7 +147,9 @@ void remember_profile_name(const char* name)
 void stop_profile()
 {
     if (!profile) return;
-    profile->store_bindings();
+    // A store that cannot complete leaves the bindings the profile had, and those are saved: the
+    // session's changes to them are lost (reported), never a binding the player had before.
+    (void)profile->store_bindings();
     (void)profile->save();   // a failed save is reported by the profile
     // A profile left without a file (its damaged file could not be kept) names nothing to come
     // back to: the variable keeps the name that led to that file.

@@ -323,10 +323,10 @@ bool pprofile_t::remove()
     return removed;
 }
 
-void pprofile_t::store_bindings()
+bool pprofile_t::store_bindings()
 {
-    def_pool_t* bindings = get_object("bindings");
-    host->inp_store_bindings(bindings);
+    def_pool_t* bindings = get_object("bindings");   // null only without memory, reported
+    return bindings && host->inp_store_bindings(bindings);
 }
 
 void pprofile_t::restore_bindings(const def_pool_t* defaults)

@@ -97,8 +97,10 @@ public:
     bool open_at_start(const char* last_name);
     // Deletes the file (when named) and resets; false when the file could not be deleted.
     bool remove();
-    // The host's current input bindings into the "bindings" object.
-    void store_bindings();
+    // The host's current input bindings into the "bindings" object. A store that cannot complete
+    // (the host has no memory) leaves the object as it was and answers false (reported), so a
+    // save that follows keeps every binding the profile had.
+    bool store_bindings();
     // The host's bindings from the defaults with the "bindings" object over them.
     void restore_bindings(const def_pool_t* defaults);
     // Stores a challenge result when it is above 0 and above the best one, then raises the

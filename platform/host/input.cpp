@@ -866,22 +866,23 @@ bool tw__inp_joy_set_dead_zone(i32 device, f32 zone, i32 axis)
     return true;
 }
 
-// Writes the bindings into the pool, replacing what it held (docs/formats/input.md).
+// Writes the bindings into the pool, replacing what it held (docs/formats/input.md). The set is
+// built beside the pool and takes the pool's place only when it is whole: a store that cannot
+// complete (the host has no memory) leaves the pool as it was and is reported (false).
 bool tw_inp_store_bindings(def_pool_t* pool)
 {
     if (!pool) {
         tw_error("[input] inp_store_bindings without a pool");
         return false;
     }
-    pool->clear();
+    def_pool_t made;
     const inp_trigger_t* order[trigger_count];
-    def_obj_t* impulses = pool->find(impulses_object, -1, true);
-    def_obj_t* commands = pool->find(commands_object, -1, true);
-    def_obj_t* unbound = pool->find(unbound_object, -1, true);
-    if (!impulses || !commands || !unbound) return false;
-    bool all = true;
-    const i32 bound_impulses = bound_in_order(bound_t::impulse, order);
-    for (i32 i = 0; i < bound_impulses; ++i) {
+    def_obj_t* impulses = made.find(impulses_object, -1, true);
+    def_obj_t* commands = made.find(commands_object, -1, true);
+    def_obj_t* unbound = made.find(unbound_object, -1, true);
+    bool all = impulses && commands && unbound;
+    const i32 bound_impulses = all ? bound_in_order(bound_t::impulse, order) : 0;
+    for (i32 i = 0; i < bound_impulses && all; ++i) {
         const impulse_state_t* impulse = impulse_by_number(input.bindings[order[i]->code].impulse);
         def_obj_t* entry = def_pool_t::new_object(order[i]->name);
         if (!entry || !entry->set_value("impulse", impulse->record.name) || !impulses->add_object(entry)) {
@@ -889,8 +890,8 @@ bool tw_inp_store_bindings(def_pool_t* pool)
             all = false;
         }
     }
-    const i32 bound_commands = bound_in_order(bound_t::command, order);
-    for (i32 i = 0; i < bound_commands; ++i) {
+    const i32 bound_commands = all ? bound_in_order(bound_t::command, order) : 0;
+    for (i32 i = 0; i < bound_commands && all; ++i) {
         const binding_t& b = input.bindings[order[i]->code];
         def_obj_t* entry = def_pool_t::new_object(order[i]->name);
         if (!entry || !entry->set_value("command", b.command) || !entry->set_int("privileged", b.privileged ? 1 : 0) ||
@@ -901,11 +902,19 @@ bool tw_inp_store_bindings(def_pool_t* pool)
     }
     // Impulses without any trigger are stored too, so that the player's choice to leave one
     // unbound survives defaults that bind it.
-    for (i32 i = 0; i < input.impulse_count; ++i) {
+    for (i32 i = 0; i < input.impulse_count && all; ++i) {
         const inp_impulse_t& record = input.impulses[i].record;
         if (!tw__inp_search_trigger_impulse(&record, nullptr) && !unbound->set_int(record.name, 1)) all = false;
     }
-    return all;
+    if (!all) {
+        tw_error("[input] cannot store the bindings (out of memory): the stored ones stay as they were");
+        return false;
+    }
+    // Swapping lists takes no memory, so the change cannot stop half-way.
+    pool->clear();
+    pool->objects.swap(made.objects);
+    for (def_obj_t* o : pool->objects) o->parent = pool;
+    return true;
 }
 
 // Every binding dropped, then the defaults bound, then the stored bindings over them: an

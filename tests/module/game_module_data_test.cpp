@@ -120,6 +120,50 @@ TEST_F(game_module_data_t_test, every_failed_allocation_of_the_start_up_is_repor
     EXPECT_EQ(reported, want);
 }
 
+// The bindings object of the hunter's saved profile as text; "" when it cannot be read.
+std::string saved_bindings()
+{
+    pprofile_t saved;
+    if (!saved.set_file_name("unnamed.def", false) || !saved.load()) return "";
+    const def_pool_t* bindings = saved.data.find("bindings");
+    if (!bindings) return "";
+    std::string text(static_cast<size_t>(bindings->write_to_mem(nullptr, 0)), '\0');
+    (void)bindings->write_to_mem(text.data(), static_cast<i32>(text.size()) + 1);
+    return text;
+}
+
+// The quit stores the host's bindings into the hunter's profile and saves it. With each
+// allocation of the quit failing in turn, the saved profile keeps every binding it had.
+TEST_F(game_module_data_t_test, a_quit_without_memory_keeps_every_binding_of_the_saved_profile)
+{
+    const inp_impulse_def_t impulses[] = {{100, "forward"}, {101, "backward"}, {130, "weap_fire"},
+                                          {136, "scope_zoomout"}, {0, nullptr}};
+    ASSERT_TRUE(host->inp_init_devices());
+    ASSERT_TRUE(host->inp_init_input(impulses));
+    write_file("/saves/keep", "");
+    // The first quit saves the built-in controls of the impulses above as the hunter's own.
+    ASSERT_EQ(game_module_data_init(), 1u);
+    EXPECT_EQ(game_module_data_release(), 0u);
+    const std::string kept = saved_bindings();
+    for (const char* binding : {"S {\n        impulse = \"backward\"", "W {\n        impulse = \"forward\"",
+                                "MOUSEWHEELDOWN {\n        impulse = \"scope_zoomout\"", "GRAVE {"})
+        ASSERT_NE(kept.find(binding), std::string::npos) << binding << " in " << kept;
+    ASSERT_EQ(game_module_data_init(), 1u);
+    const i64 first = host_memory_allocations();
+    EXPECT_EQ(game_module_data_release(), 0u);
+    const i64 count = host_memory_allocations() - first;
+    ASSERT_GT(count, 0);
+    for (i64 n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+        ASSERT_EQ(game_module_data_init(), 1u);
+        host_memory_fail_nth(static_cast<i32>(n));
+        (void)game_module_data_release();
+        host_memory_fail_nth(0);
+        EXPECT_EQ(saved_bindings(), kept);
+        if (HasFailure()) break;
+    }
+}
+
 // A last profile name that names no file (none, one that leaves the folder, one too long for a
 // file name, the score file's) would leave the hunter without a file, and so unsaved for good:
 // start-up warns and uses the default name, which is then remembered.

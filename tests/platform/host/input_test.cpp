@@ -408,6 +408,42 @@ TEST_F(input_t, a_store_without_memory_fails_with_a_message_and_leaks_nothing)
     });
 }
 
+// The pool holds the bindings a profile stored earlier. A store that fails on any of its
+// allocations leaves them exactly as they were, so that a profile saved after it keeps every one.
+TEST_F(input_t, a_store_that_cannot_complete_leaves_the_stored_bindings_as_they_were)
+{
+    constexpr const char earlier[] = R"(impulses { s { impulse = "backward" } a { impulse = "weap_fire" } }
+commands { f1 { command = "console" privileged = 1 } }
+unbound { photopose = 1 })";
+    const auto text_of = [](const def_pool_t& pool) {
+        char text[2048];
+        EXPECT_LT(pool.write_to_mem(text, sizeof text), static_cast<i32>(sizeof text));
+        return std::string(text);
+    };
+    ASSERT_TRUE(bind("w", "forward"));
+    ASSERT_TRUE(tw__inp_bind_command(trigger("f12"), "say \"a long command for a key\"", false));
+    def_obj_t counted("bindings");
+    read_pool(&counted, earlier);
+    const std::string before = text_of(counted);
+    const i64 first = host_memory_allocations();
+    ASSERT_TRUE(tw_inp_store_bindings(&counted));
+    const i64 count = host_memory_allocations() - first;
+    ASSERT_NE(text_of(counted), before);
+    for (i64 n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+        def_obj_t stored("bindings");
+        read_pool(&stored, earlier);
+        host_messages_reset();
+        host_memory_fail_nth(static_cast<i32>(n));
+        const bool done = tw_inp_store_bindings(&stored);
+        host_memory_fail_nth(0);
+        EXPECT_FALSE(done);
+        EXPECT_EQ(text_of(stored), before);
+        EXPECT_EQ(log_count(msg_error, "[input] cannot store the bindings (out of memory): the stored ones stay as they were"), 1);
+        if (HasFailure()) break;
+    }
+}
+
 TEST_F(input_t, bindings_survive_a_store_and_restore)
 {
     ASSERT_TRUE(bind("uarrow", "forward"));   // primary before secondary, against code order
