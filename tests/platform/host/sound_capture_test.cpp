@@ -2,6 +2,7 @@
 // file: the distance model the game sets up, the pan from the listener's matrix and reversed
 // stereo, the mixing rate, loops, the music and effects switches and volumes taken by snd_apply,
 // tags disabled and enabled again, released sounds, and the devices the sound tab lists.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -253,6 +254,35 @@ TEST_F(sound_capture_t, a_restart_goes_on_from_where_each_sound_stood)
     EXPECT_GT(w.min_rms(0, 0.03, 0.36, 0.01), 0.3);
     EXPECT_LT(w.rms(0, 0.45, 0.55), 1e-4);
     tw_snd_delete(s);
+}
+
+// Four tones of half full scale played together in phase sum to twice full scale. The limiter
+// holds the mix at its ceiling (-1 dBFS, 0.891): no sample passes it or reaches full scale, and
+// the tone is heard at the ceiling rather than pushed below it.
+TEST_F(sound_capture_t, loud_voices_together_are_held_at_the_limiters_ceiling)
+{
+    constexpr double ceiling = 0.891;
+    std::vector<intptr_t> sounds;
+    for (int i = 0; i < 4; ++i) sounds.push_back(tw__snd_new("/sounds/tone.ogg", 0, -1));
+    for (const intptr_t s : sounds) ASSERT_TRUE(tw_snd_play(s));
+    run_frames(frames(1.2));
+    const wav_t w = heard();
+    ASSERT_GT(w.frames(), static_cast<size_t>(w.rate));
+    double peak = 0.0, middle_peak = 0.0;
+    int full_scale = 0;
+    for (size_t i = 0; i < w.frames(); ++i) {
+        for (int c = 0; c < 2; ++c) {
+            const double x = std::fabs(w.at(c, i));
+            peak = std::max(peak, x);
+            full_scale += x >= 32767.0 / 32768.0;
+            if (i > static_cast<size_t>(0.2 * w.rate) && i < static_cast<size_t>(0.8 * w.rate)) middle_peak = std::max(middle_peak, x);
+        }
+    }
+    EXPECT_LE(peak, ceiling + 1.0 / 32768.0);
+    EXPECT_EQ(full_scale, 0);
+    EXPECT_GT(middle_peak, ceiling - 0.01);
+    EXPECT_NEAR(w.rms(0, 0.2, 0.8), ceiling / std::sqrt(2.0), 0.02);
+    for (const intptr_t s : sounds) tw_snd_delete(s);
 }
 
 TEST_F(sound_capture_t, a_released_sound_is_freed_after_its_end)
