@@ -258,7 +258,7 @@ void tw_snd_def_mm_distances(f32 min_distance, f32 max_distance)
 // ---- Sounds ------------------------------------------------------------------------------------
 //
 // The game's view of a sound follows the host's clock: it plays for exactly its file's length
-// from snd_play at its rate, paused time not counted; a looped one plays until it is stopped.
+// (what the file decodes to; what it claims until then) from snd_play at its rate, paused time not counted; a looped one plays until it is stopped.
 // Flag bits as host_fns.inc gives them: music takes the music volume, only a positional sound is
 // attenuated with distance and panned, music and streamed sounds are decoded while they play, and
 // a released sound is deleted at the first frame after it has ended. While it plays a sound holds
@@ -283,7 +283,6 @@ struct sound_t {
     i32 flags;             // as given to _snd_new
     intptr_t owner;        // the owner the game named (a process, or -1 for none)
     i32 tag;               // the tag current when it was made
-    f64 length;            // seconds
     mix_source_t* source = nullptr;
     i32 voice = -1;        // the mixer's voice while it plays
     f32 volume = 1.0f;
@@ -326,7 +325,7 @@ f64 played(const sound_t* s)
 
 bool still_playing(const sound_t* s)
 {
-    return s->started && ((s->flags & snd_looped) || played(s) < s->length);
+    return s->started && ((s->flags & snd_looped) || played(s) < mix_source_length(s->source));
 }
 
 // Stops or restarts the clock of a sound around a change of whether it runs.
@@ -502,7 +501,6 @@ intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
     s->owner = owner;
     s->tag = owner > 0 ? tw_snd_get_tag(owner) : current_tag;
     s->source = source;
-    s->length = mix_source_length(source);
     for (size_t i = 0; i < sounds.size(); ++i) {
         if (!sounds[i]) {
             sounds[i] = std::move(s);
@@ -614,7 +612,7 @@ void tw_snd_volume(intptr_t sound, f32 volume)
 f32 tw_snd_get_length(intptr_t sound)
 {
     const sound_t* s = find(sound);
-    return s ? static_cast<f32>(s->length) : 0.0f;
+    return s ? static_cast<f32>(mix_source_length(s->source)) : 0.0f;
 }
 
 i32 tw_snd_set_current_tag(i32 tag)

@@ -119,7 +119,8 @@ struct clip_t {
     i32 channels = 1;
     i32 rate = 44100;
     i64 frames = 0;             // decoded so far; all of them once finished
-    i64 expected = 0;           // what the file says it holds, within what it can hold
+    i64 expected = 0;           // what the file claims to hold, within what it can hold: the
+                                //   sound's length until the file is decoded whole
     std::unique_ptr<decoder_t> decoder;   // until the file is decoded whole
     i32 users = 0;              // sources open on it
     u64 used = 0;               // when it was last opened (a counter)
@@ -142,7 +143,11 @@ struct mix_source_t {
     bool fed = false;
     i32 channels = 1;
     i32 rate = 44100;
-    f64 length = 0.0;
+    f64 length = 0.0;                     // a stream's: what its file claims until a pass through
+                                          //   it ends short of that, then what decoded
+    std::string path;                     // a stream's file, for its messages
+    i64 pass_start = 0;                   // where in the ring the current pass through the file began
+    bool damage_told = false;             // a stream's damage was reported
 };
 
 namespace {
@@ -405,6 +410,8 @@ bool start_sdl(const char** why)
 
 namespace {
 
+constexpr const char* damaged_text = "is damaged: it is played as far as it could be decoded";
+
 // The most frames of a file the cache takes.
 i64 clip_most_frames(const clip_t* c)
 {
@@ -413,7 +420,8 @@ i64 clip_most_frames(const clip_t* c)
 
 // Decodes up to budget more frames of an unfinished file (all of it for a negative budget); a
 // file that ends, faults or outgrows the cache is finished where it stands, the fault reported.
-// The frames decoded.
+// A file that ends short of the length it claims is damaged as one that faults: its length is
+// what decoded. The frames decoded.
 i64 decode_clip(clip_t* c, i64 budget)
 {
     i64 done = 0;
@@ -425,7 +433,7 @@ i64 decode_clip(clip_t* c, i64 budget)
         } else {
             c->samples.resize(static_cast<size_t>((c->frames + decoder_t::read_frames) * c->channels));
             n = c->decoder->read(c->samples.data() + c->frames * c->channels, decoder_t::read_frames);
-            if (n < 0) fault = "is damaged: it is played as far as it could be decoded";
+            if (n < 0 || (n == 0 && c->frames < c->expected)) fault = damaged_text;
         }
         if (n > 0) {
             c->frames += n;
@@ -453,7 +461,6 @@ mix_source_t* mix_source_open(const char* path, bool streamed, const char** why)
             s->clip = c.get();
             s->channels = c->channels;
             s->rate = c->rate;
-            s->length = static_cast<f64>(c->decoder ? c->expected : c->frames) / c->rate;
             ++c->users;
             c->used = ++mixer.clip_clock;
             return s;
@@ -477,6 +484,7 @@ mix_source_t* mix_source_open(const char* path, bool streamed, const char** why)
     s->rate = decoder->rate;
     s->length = static_cast<f64>(total) / decoder->rate;
     if (streamed) {
+        s->path = path;
         s->ring_frames = 2 * static_cast<i64>(decoder->rate);   // two seconds ahead of the play
         s->ring.resize(static_cast<size_t>(s->ring_frames * s->channels));
         s->decoder = std::move(decoder);
@@ -509,7 +517,9 @@ void mix_source_close(mix_source_t* source)
 
 f64 mix_source_length(const mix_source_t* source)
 {
-    return source ? source->length : 0.0;
+    if (!source) return 0.0;
+    const clip_t* c = source->clip;
+    return c ? static_cast<f64>(c->decoder ? c->expected : c->frames) / c->rate : source->length;
 }
 
 i64 mix_cache_bytes()
@@ -519,6 +529,22 @@ i64 mix_cache_bytes()
     return n;
 }
 
+namespace {
+
+// A pass through a stream's file has ended after frames frames, by a fault or at the file's end.
+// A fault, or an end short of the length the file claims, is damage: the stream's length becomes
+// what decoded, reported once.
+void end_of_pass(mix_source_t* s, i64 frames, bool fault)
+{
+    const f64 decoded = static_cast<f64>(frames) / s->rate;
+    if (!fault && decoded >= s->length) return;
+    if (decoded < s->length) s->length = decoded;
+    if (!s->damage_told) tw_warning("[snd] %s %s", s->path.c_str(), damaged_text);
+    s->damage_told = true;
+}
+
+}  // namespace
+
 void mix_feed_streams(const mix_voice_t* voices)
 {
     for (i32 v = 0; v < mix_max_voices; ++v) {
@@ -527,7 +553,8 @@ void mix_feed_streams(const mix_voice_t* voices)
         if (!s || !s->decoder) continue;
         if (!s->fed || s->fed_start != voices[v].start) {
             (void)ov_pcm_seek(&s->decoder->vf, 0);
-            s->restart_at.store(s->written.load(std::memory_order_relaxed), std::memory_order_release);
+            s->pass_start = s->written.load(std::memory_order_relaxed);
+            s->restart_at.store(s->pass_start, std::memory_order_release);
             s->end_at.store(-1, std::memory_order_release);
             s->fed_start = voices[v].start;
             s->fed = true;
@@ -552,8 +579,10 @@ void mix_feed_streams(const mix_voice_t* voices)
                 rewound = false;
                 continue;
             }
+            end_of_pass(s, at - s->pass_start, n < 0);
             if (n == 0 && voices[v].looped && !rewound && ov_pcm_seek(&s->decoder->vf, 0) == 0) {
                 rewound = true;
+                s->pass_start = at;
                 continue;
             }
             s->end_at.store(at, std::memory_order_release);   // the end, or a damaged file's fault

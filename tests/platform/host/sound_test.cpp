@@ -287,6 +287,45 @@ TEST_F(virtual_mixer_t, a_file_claiming_more_than_it_can_hold_is_refused_by_name
     tw_snd_delete(s);
 }
 
+// Half a second of noise whose last page claims a minute, a claim its bytes could hold: its
+// length is the half second it decodes to, the claim named as damage in the mixer's one warning
+// for a damaged file. Sixty-four sounds of it, all the mixer's voices, are over after that half
+// second, so a sound played then finds a voice; streamed, it ends there too.
+TEST_F(virtual_mixer_t, a_short_file_claiming_minutes_is_as_long_as_it_decodes)
+{
+    std::vector<float> noise(44100 / 2);
+    u32 seed = 7;
+    for (float& x : noise) x = static_cast<float>((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f - 0.5f;
+    write_file("/sounds/claims.ogg", ogg_claiming_length(ogg_of_samples(noise, 44100, 0.5f), 60 * 44100));
+    const std::string damaged = "[snd] /sounds/claims.ogg is damaged: it is played as far as it could be decoded";
+    // All made before any plays, as a level makes its sounds: none has been decoded yet.
+    std::vector<intptr_t> sounds;
+    for (int i = 0; i < 64; ++i) {
+        sounds.push_back(tw__snd_new("/sounds/claims.ogg", 0, -1));
+        ASSERT_NE(sounds.back(), 0);
+    }
+    for (const intptr_t s : sounds) ASSERT_TRUE(tw_snd_play(s));
+    run_frames(33);   // 0.55 s
+    EXPECT_NEAR(tw_snd_get_length(sounds[0]), 0.5f, 0.01f);
+    for (const intptr_t s : sounds) EXPECT_FALSE(tw_snd_playing(s));
+    EXPECT_EQ(log_count(msg_warning, damaged), 1);
+    const intptr_t next = tw__snd_new("/sounds/two_seconds.ogg", 0, -1);
+    ASSERT_TRUE(tw_snd_play(next));
+    run_frames(1);
+    EXPECT_EQ(log_count(msg_warning, "[snd] every voice is taken: some sounds are not heard"), 0);
+    for (const intptr_t s : sounds) tw_snd_delete(s);
+    tw_snd_delete(next);
+
+    host_messages_reset();
+    const intptr_t stream = tw__snd_new("/sounds/claims.ogg", snd_streamed, -1);
+    ASSERT_TRUE(tw_snd_play(stream));
+    run_frames(33);
+    EXPECT_NEAR(tw_snd_get_length(stream), 0.5f, 0.01f);
+    EXPECT_FALSE(tw_snd_playing(stream));
+    EXPECT_EQ(log_count(msg_warning, damaged), 1);
+    tw_snd_delete(stream);
+}
+
 }  // namespace
 
 namespace {
