@@ -8,10 +8,11 @@
 # the program (build-hunt/bin/tarnwold) plays that file with --exec-file on the GL device, and
 # its "screenshot" lines leave the pictures in the home folder's "screenshots" folder. The exit
 # status is 1 when a step did not come about in the driver's play (the step is named; the
-# pictures of the steps before it are still taken), when the program's replay lacks a line of a
-# step the driver saw (hunt.txt.steps: the worlds, the animals, the hit and the parts it crossed;
-# each missing line is named), or when a hunt's replay made fewer than four pictures; 0 when every
-# step came about in both. Its arguments go to hunt_play: "bow" hunts with the bow, "quad" or
+# pictures of the steps before it are still taken), when the driver wrote no inputs or no steps
+# file, when the program's replay ends with a status other than 0 (a crash after its last step
+# too), when the replay lacks a line of a step the driver saw (hunt.txt.steps: the worlds, the
+# animals, the hit and the parts it crossed; each missing line is named), or when a hunt's replay
+# made fewer than four pictures; each is named. 0 when every step came about in both. Its arguments go to hunt_play: "bow" hunts with the bow, "quad" or
 # "horse" (and an area, "demo_hunt" unless named) ride that vehicle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,15 +25,23 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/driver"
 status=0
 XDG_DOCUMENTS_DIR="$work/driver" build-hunt/bin/hunt_play "$work/hunt.txt" "$@" || status=$?
-[ -s "$work/hunt.txt" ] || exit 1
+if [ ! -s "$work/hunt.txt" ]; then
+    echo "hunt.sh: the driver wrote no inputs for the replay" >&2
+    exit 1
+fi
 echo "The program plays the hunt again on the GL device ($(grep -c . "$work/hunt.txt") inputs):"
 # The replay runs in a home folder of its own, as the driver's play did: the exec file's settings
 # (its frame-0 "set g_bullet_time 0") and the new hunter it makes stay out of the player's
 # configuration and profiles. Its screenshots are then copied into the player's screenshots folder.
 mkdir -p "$work/replay"
+replayed=0
 XDG_DOCUMENTS_DIR="$work/replay" build-hunt/bin/tarnwold -project build-hunt/bin/data --exec "0:set r_device mesa" \
-    --exec-file "$work/hunt.txt" </dev/null >"$work/replay.log" 2>&1 || true
+    --exec-file "$work/hunt.txt" </dev/null >"$work/replay.log" 2>&1 || replayed=$?
 grep -E "screen shot|parts hit|frames run|\[error\]" "$work/replay.log" || true
+if [ "$replayed" -ne 0 ]; then
+    echo "hunt.sh: the program's replay ended with status $replayed" >&2
+    status=1
+fi
 if [ -f "$work/hunt.txt.steps" ]; then
     while IFS= read -r step; do
         if ! grep -Fxq -- "$step" "$work/replay.log"; then
@@ -40,6 +49,9 @@ if [ -f "$work/hunt.txt.steps" ]; then
             status=1
         fi
     done <"$work/hunt.txt.steps"
+else
+    echo "hunt.sh: the driver wrote no steps file: the replay's steps are not checked" >&2
+    status=1
 fi
 made=("$work/replay/Tarnwold 3/screenshots"/tarnwold_*.png)
 [ -e "${made[0]}" ] || made=()
