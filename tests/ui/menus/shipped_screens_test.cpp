@@ -10,6 +10,7 @@
 // between them hides the lower one.
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <set>
 #include <cctype>
 #include <cstdio>
@@ -76,16 +77,16 @@ void check_buffer(const std::string& where, const ui_view_t* view, const pml_buf
     if (box.left > box.right) std::swap(box.left, box.right);
     if (box.bottom > box.top) std::swap(box.bottom, box.top);
     if (read_text) {
-        // A view's clip hides the glyphs that pass its rectangle: the player reads a cut text.
+        // A view's clip hides or cuts the glyphs that pass its rectangle: the player reads a cut text.
         u32 hidden = 0, glyphs = 0;
         for (u32 i = 0; i < buffer.count; ++i) {
             if (buffer.quads[i].glyph <= ' ') continue;
             ++glyphs;
-            if (buffer.quads[i].hidden) ++hidden;
+            if (buffer.quads[i].hidden || (buffer.quads[i].flags & pml_cut_edges)) ++hidden;
         }
         if (hidden > 0)
             faults->push_back(where + ": \"" + shown + "\" is cut by its clip (" + std::to_string(hidden) + " of " +
-                              std::to_string(glyphs) + " glyphs hidden)");
+                              std::to_string(glyphs) + " glyphs hidden or cut)");
     }
     for (u32 i = 0; i < buffer.count; ++i) {
         const pml_quad_t& q = buffer.quads[i];
@@ -349,14 +350,23 @@ protected:
     {
         game_world_proc* w = world();
         ASSERT_TRUE(w && w->bridge) << screen;
+        check_opened(screen, faults, keep, [&] {
+            // A window the screens opened before is shown again as they would show it.
+            c_item_t* item = ui_wget(group, name);
+            if (!item) item = w->bridge->insert_window(group, name, layer, layout);
+            EXPECT_NE(item, nullptr) << screen;
+            if (item) (void)ui_wshow(item, 0);
+        });
+    }
+    // Opens what open opens, runs the frames that fill it and checks every shown window; then
+    // takes away the windows it opened unless kept.
+    template <typename open_t>
+    void check_opened(const char* screen, std::vector<std::string>* faults, bool keep, const open_t& open)
+    {
         std::vector<c_item_t*> before;
         for (i32 i = 0; i < ui_window_count(); ++i)
             if (ui_window_of(ui_window_at(i))->visible) before.push_back(ui_window_at(i));
-        // A window the screens opened before is shown again as they would show it.
-        c_item_t* item = ui_wget(group, name);
-        if (!item) item = w->bridge->insert_window(group, name, layer, layout);
-        ASSERT_NE(item, nullptr) << screen;
-        (void)ui_wshow(item, 0);
+        open();
         run_frames(3);
         for (const std::string& f : shown_faults(screen)) faults->push_back(f);
         if (keep) return;
@@ -446,6 +456,19 @@ TEST_F(shipped_screens_t, the_front_end_screens_show_no_raw_value_and_keep_their
         EXPECT_GT(shown, 0) << "the credits show no text a second after they open";
         (void)ui_whide(credits);
     }
+    // Every help page in its portal, as its button shows it; the second, "Hunting", as drawn.
+    // (The screen made anew: the loop above took away its portal's child without the portal.)
+    (void)w_bridge()->remove_window(ui_wget("menu", "help"));
+    check_window("help", "menu", "help", 0, "/ui/mhelp.esc", &faults, true);
+    const char* const pages[] = {"help page 1", "help page 2", "help page 3", "help page 4"};
+    for (u32 page = 0; page < std::size(pages); ++page) {
+        check_press(pages[page], "menu", "help", mhelp_first_page_view + page, &faults);
+        if (page != 1) continue;
+        char drawn[4096] = {};
+        (void)host_gfx_ui_text(mhelp_text_view, drawn, sizeof drawn);
+        EXPECT_NE(std::string(drawn).find("The map, one of your items"), std::string::npos) << "[" << drawn << "]";
+    }
+    (void)ui_whide(ui_wget("menu", "help"));
     // The controls tab is the last one shown: its question for a binding's key over it.
     check_window("key capture over the controls", "options_dlg", "informer", 2, "/ui/minformer.esc", &faults);
     (void)ui_whide(ui_wget("menu", "options"));
@@ -453,6 +476,27 @@ TEST_F(shipped_screens_t, the_front_end_screens_show_no_raw_value_and_keep_their
     check_window("missions", "menu", "user_missions", 0, "/ui/mmissions.esc", &faults, true);
     check_window("editor notice over the missions", "modal", "editor_warning", 2, "/ui/muserwarn.esc", &faults);
     check_window("mission chooser over the missions", "menu_dialog", "edit_select", 2, "/ui/eselect.esc", &faults);
+    // The boxes a player meets: the question at the day's end, the editor's password, the
+    // confirmation of a new video mode, and the loading screen while a level loads.
+    check_opened("message box", &faults, false,
+                 [] { game_messagebox("@@g_lc_huntovercaption@@", "@@g_lc_huntoverquestion@@", 4, 1, 0); });
+    (void)game_messagebox_result();
+    check_opened("input box", &faults, false, [] { game_inputbox("@@e_ma_passwordcaption@@", "", 1, 0, 1); });
+    (void)game_inputbox_result();
+    check_window("options confirmation", "options_dlg", "confirm", 1, "/ui/mconfirm.esc", &faults);
+    {
+        // The loading screen as the level start's turn shows it, half way round: its text and its
+        // bar, drawn at once.
+        ASSERT_NE(game_show_splash(true), nullptr);
+        game_splash_text("@@sp_loading7@@</align><ret><align hstyle=left vstyle=top><img src=/materials/ui/white.mat "
+                         "yscale=stretch width=502 color=@@rgb_main@@>",
+                         true);
+        char shown[256] = {};
+        (void)host_gfx_ui_text(100, shown, sizeof shown);
+        EXPECT_NE(std::string(shown).find("Entering the hunt..."), std::string::npos) << shown;
+        for (const std::string& f : shown_faults("loading screen")) faults.push_back(f);
+        game_hide_splash();
+    }
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 
