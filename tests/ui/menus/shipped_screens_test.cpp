@@ -21,6 +21,7 @@
 #include "editor/eanimalhdl.h"
 #include "editor/emainhdl.h"
 #include "editor/animal_vocabulary.h"
+#include "module/base/cache_item.h"
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
 #include "testkit/screen_kit.h"
@@ -510,6 +511,38 @@ TEST_F(shipped_screens_t, the_hunt_screens_show_no_raw_value_and_keep_their_glyp
     check_window("HUD in the scope", "game", "scope", 2, "/ui/weapons/scope.esc", &faults);
     check_window("HUD over the iron sights", "game", "irons", 2, "/ui/weapons/irons.esc", &faults);
     check_window("HUD over the bow's sights", "game", "bow_irons", 2, "/ui/weapons/bow_irons.esc", &faults);
+    // The weapon line with each rifle and bow in hand under each scope, its magazine full: the
+    // name, the scope and every round inside the line.
+    {
+        ghudhdl_t* hud = ghudhdl_of(w_bridge());
+        ASSERT_NE(hud, nullptr);
+        res_lock_t equipment("/defs/equipment.def", 0xa00);
+        const def_pool_t* records = equipment.get<def_pool_t>();
+        ASSERT_NE(records, nullptr);
+        u32 lines = 0;
+        for (i32 i = 0; i < records->count(); ++i) {
+            const def_obj_t* weapon = records->get(i);
+            if (!weapon->based_on("weapon_base") || !weapon->get_bool("public", false)) continue;
+            for (i32 k = 0; k < records->count(); ++k) {
+                const def_obj_t* scope = records->get(k);
+                if (!scope->based_on("weapon_scope") || !scope->get_bool("public", false)) continue;
+                def_obj_t* held = def_pool_t::new_object(weapon->get_name());
+                ASSERT_NE(held, nullptr);
+                ASSERT_TRUE(held->clone(weapon));
+                ASSERT_TRUE(held->set_value("scope", scope->get_name()));
+                hud->set_weapon(held);
+                const char* glyph = weapon->get_dvalue("ammo_char", "");
+                hud->set_ammo(glyph[0], static_cast<u32>(weapon->get_int("ammo_count", 1)));
+                delete held;
+                run_frames(1);
+                const std::string screen = std::string("HUD with ") + weapon->get_name() + " under " + scope->get_name();
+                for (const std::string& f : shown_faults(screen.c_str())) faults.push_back(f);
+                ++lines;
+            }
+        }
+        EXPECT_GE(lines, 6u) << "three weapons under two scopes";
+        hud->set_weapon(nullptr);
+    }
     check_score("score", true, &faults);
     check_score("mini score", false, &faults);
     check_window("pause", "game_dlg", "pause", 1, "/ui/gpause.esc", &faults);
