@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <map>
 #include <set>
 #include <cctype>
 #include <cstdio>
@@ -455,6 +456,17 @@ TEST_F(shipped_screens_t, the_front_end_screens_show_no_raw_value_and_keep_their
                 ++shown;
         }
         EXPECT_GT(shown, 0) << "the credits show no text a second after they open";
+        // Each line stands in the middle of the screen ("Thank you for playing" among them).
+        std::map<u32, std::pair<f32, f32>> lines;   // line -> its glyphs' left and right
+        for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+            const ui_draw_item_t* item = host_gfx_ui_item(i);
+            if (item->view_id != 10 || item->window_layer != 2 || item->quad.glyph <= ' ') continue;
+            auto [at, made] = lines.try_emplace(item->quad.line, item->quad.box.left, item->quad.box.right);
+            at->second.first = std::min(at->second.first, item->quad.box.left);
+            at->second.second = std::max(at->second.second, item->quad.box.right);
+        }
+        for (const auto& [line, ends] : lines)
+            EXPECT_NEAR((ends.first + ends.second) * 0.5f, ui_ref_width * 0.5f, 8.0f) << "credits line " << line;
         (void)ui_whide(credits);
     }
     // Every help page in its portal, as its button shows it; the second, "Hunting", as drawn.
