@@ -281,6 +281,17 @@ std::vector<std::string> shown_faults(const char* screen)
                 check_buffer(where, view, line->buffers[0], true, &faults, false, true);
             } else if (const auto* list = dynamic_cast<const ui_list_t*>(view)) {
                 check_rows(where, list, &faults);
+                // A scroll bar's knob stands for the first row in view, its far end for the last page.
+                const auto* bar = dynamic_cast<const ui_slider_t*>(ui_view_of(list->slider));
+                if (bar && bar->active && list->columns > 0 && list->first_visible >= 0) {
+                    const i32 first_row = list->first_visible / static_cast<i32>(list->columns);
+                    const i32 rows = static_cast<i32>((list->item_count() + list->columns - 1) / list->columns);
+                    const i32 last_page = rows - static_cast<i32>(list->rows);
+                    if (bar->get_value() != first_row || bar->max_value != last_page)
+                        faults.push_back(where + ": the scroll bar holds " + std::to_string(bar->get_value()) + " of " +
+                                         std::to_string(bar->max_value) + " while the list shows from row " +
+                                         std::to_string(first_row) + " of " + std::to_string(last_page));
+                }
             } else if (const auto* slider = dynamic_cast<const ui_slider_t*>(view); slider && slider->laid_out) {
                 // A value outside the slider's own range: something else set its ends (a list
                 // that took it for its scroll bar).
