@@ -172,7 +172,7 @@ bool eselecthdl_t::new_mission(const char* area, const char* name)
         host->error("[eselecthdl_t::new_mission] %s does not fit a command", path);
         return false;
     }
-    if (!mission_write_new(path, area)) return false;
+    if (!mission_write_new(path, area, name)) return false;
     host->cmd_execute(command);
     return true;
 }

@@ -58,15 +58,15 @@ bool set_creation_keys(def_obj_t* record, i32 kind, const f32* position)
     return !faces_a_way(kind) || record->set_point("orientation", facing);
 }
 
-// The new mission's pool: external definitions, "general" with its first three keys, the other
-// sections empty.
-bool build_new_pool(def_pool_t* pool, const char* area)
+// The new mission's pool: external definitions, "general" with its first three keys and the name
+// its maker typed (the missions screen lists it by that name), the other sections empty.
+bool build_new_pool(def_pool_t* pool, const char* area, const char* name)
 {
     if (!pool->add_extdefs(mission_extdefs)) return false;
     def_obj_t* general = def_pool_t::new_object("general");
     if (!general) return false;
     if (!general->set_value("area", area) || !general->set_int("time", mission_start_time) ||
-        !general->set_point("wind_dir", facing) || !pool->add_object(general)) {
+        !general->set_point("wind_dir", facing) || !general->set_value("name", name) || !pool->add_object(general)) {
         delete general;
         return false;
     }
@@ -196,10 +196,10 @@ def_obj_t* mission_new_record(def_pool_t* pool, i32 kind, const f32* position)
     return record;
 }
 
-bool mission_write_new(const char* path, const char* area)
+bool mission_write_new(const char* path, const char* area, const char* name)
 {
     def_pool_t pool;
-    if (!build_new_pool(&pool, area ? area : "")) {
+    if (!build_new_pool(&pool, area ? area : "", name ? name : "")) {
         host->error("Error opening file '%s'. [%s]", path, "the new mission cannot be made");
         return false;
     }

@@ -65,10 +65,10 @@ i32 mission_free_index(const def_obj_t* section, const char* word);
 def_obj_t* mission_new_record(def_pool_t* pool, i32 kind, const f32* position);
 
 // Writes the plain file of a new mission on an area: the external definitions, "general" with
-// "area", "time" 7 and "wind_dir" (0, 0, -1), and the eight empty sections after it. A file that
-// cannot be created is reported as "Error opening file '%s'. [%s]"; a failure after that removes
-// the unfinished file. False on any failure.
-[[nodiscard]] bool mission_write_new(const char* path, const char* area);
+// "area", "time" 7, "wind_dir" (0, 0, -1) and "name" (the name typed for it), and the eight empty
+// sections after it. A file that cannot be created is reported as "Error opening file '%s'.
+// [%s]"; a failure after that removes the unfinished file. False on any failure.
+[[nodiscard]] bool mission_write_new(const char* path, const char* area, const char* name);
 
 // Saves a mission: the pool is written plain to "<path>.new", enciphered there under the
 // engine's default key (the key every reader of missions deciphers with) and renamed over the

@@ -818,20 +818,40 @@ void gl_renderer_t::draw_ui_quads(const ui_draw_item_t* items, u32 from, u32 to)
             if (g.width == 0 || g.height == 0) continue;
             // The pen and the base line as the layout placed them, on whole pixels.
             const f32 pen = std::round((q.box.left + q.pen) * x_ratio);
-            const f32 base = std::round((q.box.top - font->glyphs[c].top) * y_ratio);
-            const f32 left = (pen + g.left * glyphs.x_scale) / x_ratio;
-            const f32 right = (pen + (g.left + g.width) * glyphs.x_scale) / x_ratio;
-            const f32 top = (base + g.top * glyphs.y_scale) / y_ratio;
-            const f32 bottom = (base + (g.top - g.height) * glyphs.y_scale) / y_ratio;
+            const f32 base = std::round((q.box.top - q.rise) * y_ratio);
+            f32 left = (pen + g.left * glyphs.x_scale) / x_ratio;
+            f32 right = (pen + (g.left + g.width) * glyphs.x_scale) / x_ratio;
+            f32 top = (base + g.top * glyphs.y_scale) / y_ratio;
+            f32 bottom = (base + (g.top - g.height) * glyphs.y_scale) / y_ratio;
+            const f32 ink_x = static_cast<f32>(g.atlas_x + (g.left - g.box_left()));
+            f32 s0 = ink_x / atlas_w, s1 = (ink_x + g.width) / atlas_w;
+            f32 t0 = g.atlas_y / atlas_h, t1 = (g.atlas_y + g.height) / atlas_h;
+            // A clip's cut edges stop the ink, its texels with it.
+            if ((q.flags & pml_cut_left) && left < q.box.left) {
+                s0 += (s1 - s0) * (q.box.left - left) / (right - left);
+                left = q.box.left;
+            }
+            if ((q.flags & pml_cut_right) && right > q.box.right) {
+                s1 -= (s1 - s0) * (right - q.box.right) / (right - left);
+                right = q.box.right;
+            }
+            if ((q.flags & pml_cut_top) && top > q.box.top) {
+                t0 += (t1 - t0) * (top - q.box.top) / (top - bottom);
+                top = q.box.top;
+            }
+            if ((q.flags & pml_cut_bottom) && bottom < q.box.bottom) {
+                t1 -= (t1 - t0) * (q.box.bottom - bottom) / (top - bottom);
+                bottom = q.box.bottom;
+            }
+            if (left >= right || bottom >= top) continue;
             x[0] = x[3] = left;
             x[1] = x[2] = right;
             y[0] = y[1] = top;
             y[2] = y[3] = bottom;
-            const f32 ink_x = static_cast<f32>(g.atlas_x + (g.left - g.box_left()));
-            s[0] = s[3] = ink_x / atlas_w;
-            s[1] = s[2] = (ink_x + g.width) / atlas_w;
-            t[0] = t[1] = g.atlas_y / atlas_h;
-            t[2] = t[3] = (g.atlas_y + g.height) / atlas_h;
+            s[0] = s[3] = s0;
+            s[1] = s[2] = s1;
+            t[0] = t[1] = t0;
+            t[2] = t[3] = t1;
         }
         glBegin(GL_QUADS);
         for (i32 k = 0; k < 4; ++k) {

@@ -24,21 +24,25 @@
 
 namespace {
 
-const char* const new_mission_text =
-    "@extdefs \"/defs/basedefs.def\"\n"
-    "general {\n"
-    "    area = \"demo_hunt\"\n"
-    "    time = 7\n"
-    "    wind_dir = (0.0, 0.0, -1.0)\n"
-    "}\n"
-    "goals {\n}\n"
-    "gear {\n}\n"
-    "animals {\n}\n"
-    "script_points {\n}\n"
-    "start_positions {\n}\n"
-    "containers {\n}\n"
-    "trails {\n}\n"
-    "checkpoints {\n}\n";
+// A new mission's file as the chooser writes it, with the name typed for it.
+std::string new_mission_text(const std::string& name)
+{
+    return "@extdefs \"/defs/basedefs.def\"\n"
+           "general {\n"
+           "    area = \"demo_hunt\"\n"
+           "    time = 7\n"
+           "    wind_dir = (0.0, 0.0, -1.0)\n"
+           "    name = \"" + name + "\"\n"
+           "}\n"
+           "goals {\n}\n"
+           "gear {\n}\n"
+           "animals {\n}\n"
+           "script_points {\n}\n"
+           "start_positions {\n}\n"
+           "containers {\n}\n"
+           "trails {\n}\n"
+           "checkpoints {\n}\n";
+}
 
 class mission_file_test_t : public host_fixture_t {
 protected:
@@ -147,7 +151,7 @@ TEST_P(mission_path_test_t, forms_the_path_or_refuses_it_with_a_message_and_noth
         EXPECT_TRUE(missions().empty());
         EXPECT_TRUE(recorder.commands.empty());
     } else {
-        EXPECT_EQ(read_file(c.path), new_mission_text);
+        EXPECT_EQ(read_file(c.path), new_mission_text(c.name));
         EXPECT_EQ(recorder.commands, std::vector<std::string>{"edit \"" + c.path + "\""});
     }
 }
@@ -183,9 +187,9 @@ TEST(mission_replace_question_t, puts_the_path_once_and_keeps_every_other_charac
 
 TEST_F(mission_file_test_t, a_new_file_is_plain_with_general_and_the_eight_empty_sections_in_order)
 {
-    ASSERT_TRUE(mission_write_new("/missions/m.def", "demo_hunt"));
+    ASSERT_TRUE(mission_write_new("/missions/m.def", "demo_hunt", "m"));
     EXPECT_FALSE(enciphered("/missions/m.def"));
-    EXPECT_EQ(read_file("/missions/m.def"), new_mission_text);
+    EXPECT_EQ(read_file("/missions/m.def"), new_mission_text("m"));
     // Animals placed in it inherit their factors from the shipped base object.
     res_lock_t file("/missions/m.def", 0xa00);
     ASSERT_NE(file.data, nullptr);
@@ -211,17 +215,17 @@ TEST_F(mission_file_test_t, an_existing_mission_is_neither_replaced_nor_edited_b
 TEST_F(mission_file_test_t, a_new_file_that_cannot_be_made_is_reported_and_leaves_nothing)
 {
     std::filesystem::create_directories(data_dir + "/missions/folder.def");
-    EXPECT_FALSE(mission_write_new("/missions/folder.def", "demo_hunt"));
+    EXPECT_FALSE(mission_write_new("/missions/folder.def", "demo_hunt", "folder"));
     EXPECT_EQ(log_count(msg_error, "Error opening file '/missions/folder.def'. [Is a directory]"), 1);
 
     // A disk that fills while the text is written: the cut file is removed.
     std::filesystem::create_symlink("/dev/full", data_dir + "/missions/full.def");
-    EXPECT_FALSE(mission_write_new("/missions/full.def", "demo_hunt"));
+    EXPECT_FALSE(mission_write_new("/missions/full.def", "demo_hunt", "full"));
     EXPECT_EQ(log_count(msg_error, "Cannot write file '/missions/full.def'. [No space left on device]"), 1);
     EXPECT_FALSE(std::filesystem::is_symlink(data_dir + "/missions/full.def"));
 
     std::filesystem::remove(data_dir + "/defs/basedefs.def");
-    EXPECT_FALSE(mission_write_new("/missions/m.def", "demo_hunt"));
+    EXPECT_FALSE(mission_write_new("/missions/m.def", "demo_hunt", "m"));
     EXPECT_EQ(log_count_containing(msg_error, "Error opening file '/missions/m.def'. ["), 1);
     EXPECT_FALSE(file_exists("/missions/m.def"));
 }
@@ -391,7 +395,7 @@ class mission_failing_save_t : public mission_file_test_t, public testing::WithP
 TEST_P(mission_failing_save_t, keeps_the_previous_file_and_reports)
 {
     const failing_save_t& c = GetParam();
-    ASSERT_TRUE(mission_write_new("/missions/m.def", "demo_hunt"));
+    ASSERT_TRUE(mission_write_new("/missions/m.def", "demo_hunt", "m"));
     edit("/missions/m.def");
     emainhdl_t editor;
     ASSERT_TRUE(editor.open_mission());
@@ -420,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(cases, mission_failing_save_t, testing::ValuesIn(failin
 
 TEST_F(mission_file_test_t, a_save_the_host_has_no_memory_for_keeps_the_previous_file)
 {
-    ASSERT_TRUE(mission_write_new("/missions/m.def", "demo_hunt"));
+    ASSERT_TRUE(mission_write_new("/missions/m.def", "demo_hunt", "m"));
     edit("/missions/m.def");
     emainhdl_t editor;
     ASSERT_TRUE(editor.open_mission());

@@ -455,10 +455,10 @@ void mgraphicshdl_t::refresh_views()
     };
     if (auto* d = dynamic_cast<ui_dropdown_t*>(view_of(mgraphics_device_view)); d && selected_device >= 0)
         (void)d->select_item(static_cast<u32>(selected_device));
-    if (auto* l = dynamic_cast<ui_list_t*>(view_of(mgraphics_mode_view)); l && selected_mode >= 0 && selected_mode < mode_row_count) {
+    // Selecting scrolls the list only when the row lies outside the rows in view: a list that
+    // holds the chosen mode on its first page shows that page from its top.
+    if (auto* l = dynamic_cast<ui_list_t*>(view_of(mgraphics_mode_view)); l && selected_mode >= 0 && selected_mode < mode_row_count)
         (void)l->select_item(selected_mode, false);
-        (void)l->scroll_to(static_cast<u32>(selected_mode));
-    }
     if (auto* d = dynamic_cast<ui_dropdown_t*>(view_of(mgraphics_path_view)); d && selected_path >= 0 && selected_path < path_count)
         (void)d->select_item(static_cast<u32>(selected_path));
 

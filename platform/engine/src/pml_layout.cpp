@@ -191,6 +191,7 @@ struct layout_t {
         q.box = {pen_x + g.box_left(), pen_x + g.box_right(), ink_top, ink_top - g.height};
         q.pen = static_cast<f32>(-g.box_left());
         q.advance = g.advance;
+        q.rise = ink_top - base();
         if (font->atlas && g.height > 0) {
             const f32 w = font->atlas_width;
             const f32 h = font->atlas_height;
@@ -312,24 +313,36 @@ bool pml_clip_quad(pml_quad_t* q, const ui_rect_t& area)
     if (b.left >= area.left - slack && b.right <= area.right + slack && b.top <= area.top + slack &&
         b.bottom >= area.bottom - slack)
         return true;
-    if (q->image < 0 || b.right <= area.left || b.left >= area.right || b.top <= area.bottom || b.bottom >= area.top)
-        return false;
+    if (b.right <= area.left || b.left >= area.right || b.top <= area.bottom || b.bottom >= area.top) return false;
+    // A glyph keeps its pen and base line where the layout put them: the renderer draws its ink
+    // from them and stops at the cut edges.
+    const bool glyph = q->glyph >= 0;
     const f32 w = b.right - b.left, h = b.top - b.bottom;
     const f32 du = q->uv[2] - q->uv[0], dv = q->uv[3] - q->uv[1];
     if (b.left < area.left) {
-        q->uv[0] += du * (area.left - b.left) / w;
+        if (w > 0.0f) q->uv[0] += du * (area.left - b.left) / w;
+        if (glyph) {
+            q->pen -= area.left - b.left;
+            q->flags |= pml_cut_left;
+        }
         b.left = area.left;
     }
     if (b.right > area.right) {
-        q->uv[2] -= du * (b.right - area.right) / w;
+        if (w > 0.0f) q->uv[2] -= du * (b.right - area.right) / w;
+        if (glyph) q->flags |= pml_cut_right;
         b.right = area.right;
     }
     if (b.top > area.top) {
-        q->uv[1] += dv * (b.top - area.top) / h;
+        if (h > 0.0f) q->uv[1] += dv * (b.top - area.top) / h;
+        if (glyph) {
+            q->rise -= b.top - area.top;
+            q->flags |= pml_cut_top;
+        }
         b.top = area.top;
     }
     if (b.bottom < area.bottom) {
-        q->uv[3] -= dv * (area.bottom - b.bottom) / h;
+        if (h > 0.0f) q->uv[3] -= dv * (area.bottom - b.bottom) / h;
+        if (glyph) q->flags |= pml_cut_bottom;
         b.bottom = area.bottom;
     }
     return true;

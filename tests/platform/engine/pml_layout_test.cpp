@@ -192,6 +192,52 @@ TEST_F(pml_layout_t, the_clip_flag_hides_glyphs_outside_and_cuts_images)
     EXPECT_FLOAT_EQ(q.uv[0], 0.5f);
 }
 
+// A clip cuts a glyph that passes its edge instead of dropping it: the help page's "The map"
+// scrolled half a pixel past its portal's left edge must not read " he map". The cut glyph keeps
+// its pen and base line, so the renderer draws its ink where it was and stops at the cut edges.
+//
+//   x:  0 .. 4 ....... 8 ...... 16 .. 20 .. 24       the clip: 4 .. 20 across, 96 .. 86 up
+//       [  a  |  a   ][    b    ][  c |  c ]          each glyph 8 wide, 100 .. 84 up
+TEST_F(pml_layout_t, a_clip_cuts_glyphs_across_its_edges_and_keeps_their_pen_and_base_line)
+{
+    render("abc");
+    struct row_t { const char* name; ui_rect_t box; u8 cut; f32 pen; };
+    const row_t rows[] = {
+        {"a", {4, 8, 96, 86}, pml_cut_left | pml_cut_top | pml_cut_bottom, 0.0f},
+        {"b", {8, 16, 96, 86}, pml_cut_top | pml_cut_bottom, 8.0f},
+        {"c", {16, 20, 96, 86}, pml_cut_right | pml_cut_top | pml_cut_bottom, 16.0f},
+    };
+    ASSERT_EQ(buffer.glyph_count(), 3u);
+    for (u32 i = 0; i < 3; ++i) {
+        const row_t& r = rows[i];
+        SCOPED_TRACE(r.name);
+        pml_quad_t q = *buffer.glyph(i);
+        ASSERT_TRUE(pml_clip_quad(&q, {4, 20, 96, 86}));
+        EXPECT_FLOAT_EQ(q.box.left, r.box.left);
+        EXPECT_FLOAT_EQ(q.box.right, r.box.right);
+        EXPECT_FLOAT_EQ(q.box.top, r.box.top);
+        EXPECT_FLOAT_EQ(q.box.bottom, r.box.bottom);
+        EXPECT_EQ(q.flags & pml_cut_edges, r.cut);
+        EXPECT_FLOAT_EQ(q.box.left + q.pen, r.pen);
+        EXPECT_FLOAT_EQ(q.box.top - q.rise, 88.0f);   // the base line: 100 - 12
+    }
+    // Wholly outside is left out; by one unit or less a glyph passes whole, as a scroll snapped
+    // to a pixel moves it.
+    pml_quad_t q = *buffer.glyph(0);
+    EXPECT_FALSE(pml_clip_quad(&q, {8, 200, 100, 0}));
+    q = *buffer.glyph(0);
+    EXPECT_TRUE(pml_clip_quad(&q, {1, 200, 100, 0}));
+    EXPECT_FLOAT_EQ(q.box.left, 0.0f);
+    EXPECT_EQ(q.flags & pml_cut_edges, 0);
+    // A view's clip flag keeps the glyph its text pushes past the left edge.
+    const ui_rect_t area = {0, 200, 100, 0};
+    pml_set_bounds(ui_ref_width, ui_ref_height, &area, pml_bounds_clip);
+    ASSERT_TRUE(pml_render("<offset hshift=-4>ab"));
+    ASSERT_TRUE(pml_buffer_get(&buffer, false));
+    EXPECT_EQ(text(), "ab");
+    EXPECT_EQ(buffer.glyph(0)->flags & pml_cut_edges, pml_cut_left);
+}
+
 TEST_F(pml_layout_t, an_image_without_a_source_draws_nothing)
 {
     render("<img src= width=20 height=20>a<img src=/m.mat width=8 height=8>");

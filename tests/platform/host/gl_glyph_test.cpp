@@ -14,6 +14,7 @@
 #include "platform/host/gl_renderer.h"
 #include "tests/platform/host/gl_frame.h"
 #include "tolv/pml.h"
+#include "tolv/pml_clip.h"
 #include "tolv/ui_draw.h"
 #include "tolv/ui_frame.h"
 
@@ -191,6 +192,65 @@ TEST_P(gl_glyph_test, every_printable_glyph_is_freetypes_at_the_size_shown)
         EXPECT_EQ(wrong, "") << "glyphs unlike FreeType's at " << screen.name;
         pml_reset_font();
     }
+}
+
+// A glyph that a portal's scissor cuts is drawn up to the cut and no further, and what is left
+// of it is its ink where the uncut glyph has it: a cut keeps the glyph's pen and base line. The
+// "W" of the shipped font at 800 x 600, cut through its middle from the left.
+class gl_glyph_cut_t : public gl_frame_test_t {
+protected:
+    void TearDown() override
+    {
+        pml_reset_font();
+        gl_frame_test_t::TearDown();
+    }
+};
+
+TEST_F(gl_glyph_cut_t, a_glyph_cut_by_a_scissor_keeps_its_ink_on_the_kept_side_only)
+{
+    open_frame(800, 600);
+    if (IsSkipped()) return;
+    const std::string bytes = gl_test_file(std::string(TW_BIN_DIR) + "/data/fonts/default.font");
+    ASSERT_FALSE(bytes.empty());
+    write_file("/fonts/test.font", bytes);
+    ASSERT_TRUE(pml_load_font("/fonts/test.font"));
+    const ui_rect_t area{400.0f, 1024.0f, 400.0f, 0.0f};
+    pml_set_bounds(ui_ref_width, ui_ref_height, &area, 0);
+    ASSERT_TRUE(pml_render("W"));
+    pml_buffer_t buffer;
+    ASSERT_TRUE(pml_buffer_get(&buffer, false));
+    for (u32 i = 0; i < buffer.count; ++i) buffer.quads[i].color = 0xffffffffu;
+    const ui_rect_t ink = buffer.glyph(0)->box;
+    const f32 cut = (ink.left + ink.right) * 0.5f;   // reference units
+    // Per column of pixels, the coverage summed down the glyph's rows.
+    const auto drawn = [&](bool scissored) {
+        ui_draw_list_t list;
+        EXPECT_TRUE(list.reserve(8));
+        list.add_buffer(buffer, 0, 0, 1, 0);
+        if (scissored) ui_draw_scissor(&list, 0, {cut, 1024.0f, 768.0f, 0.0f});
+        const float black[3] = {0.0f, 0.0f, 0.0f};
+        frame(black, [&] { host_gfx_draw_ui(fb, &list); });
+        read_back();
+        std::vector<int> columns(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y) columns[static_cast<size_t>(x)] += at(x, y).r;
+        return columns;
+    };
+    const std::vector<int> whole = drawn(false);
+    const std::vector<int> cut_off = drawn(true);
+    const int edge = static_cast<int>(std::lround(cut * 800.0f / ui_ref_width));   // the cut's pixel column
+    int left_of_cut = 0, kept = 0, kept_whole = 0;
+    for (int x = 0; x < w; ++x) {
+        if (x < edge - 1) left_of_cut += cut_off[static_cast<size_t>(x)];
+        if (x > edge + 1) {
+            kept += cut_off[static_cast<size_t>(x)];
+            kept_whole += whole[static_cast<size_t>(x)];
+            EXPECT_NEAR(cut_off[static_cast<size_t>(x)], whole[static_cast<size_t>(x)], 48) << "column " << x;
+        }
+    }
+    EXPECT_EQ(left_of_cut, 0) << "ink drawn beyond the cut";
+    EXPECT_GT(kept, 255 * 4) << "the cut glyph is not drawn";
+    EXPECT_GT(kept_whole, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(screens, gl_glyph_test, ::testing::ValuesIn(screens),

@@ -210,6 +210,43 @@ TEST_P(mgraphicshdl_t_mode_list, lists_and_preselects)
 INSTANTIATE_TEST_SUITE_P(cases, mgraphicshdl_t_mode_list, testing::ValuesIn(mgraphics_list_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The GL device's six sizes in a window on a wide desktop, 800 x 600 chosen: the list opens at
+// its top, 640 x 480 to 1280 x 720 in its four rows, with 800 x 600 among them, and its scroll bar's
+// knob at the top of the track; scrolled to its end it shows the last four with the knob at the
+// bottom.
+TEST_F(mgraphicshdl_t_tab, the_mode_list_opens_at_its_top_with_the_chosen_size_in_view_and_its_knob_there)
+{
+    (void)mgraphics_card({{640, 480, 32, 60}, {800, 600, 32, 60}, {1024, 768, 32, 60}, {1280, 720, 32, 60},
+                          {1280, 1024, 32, 60}, {1920, 1080, 32, 60}});
+    host_gfx_set_desktop(2560, 1440, 32);
+    exec("set r_fullscreen 0; set r_mode 800x600x32x60");
+    mgraphicshdl_t* tab = open_tab();
+    ASSERT_NE(tab, nullptr);
+    frames(2);
+    auto* list = dynamic_cast<ui_list_t*>(tab_window->find_view(mgraphics_mode_view));
+    auto* knob = dynamic_cast<ui_slider_t*>(tab_window->find_view(4));   // the list's scroll bar
+    ASSERT_TRUE(list && knob);
+    ASSERT_EQ(list->item_count(), 6u);
+    ASSERT_EQ(list->rows, 4u);
+    EXPECT_EQ(list->selection, 1);
+    // The rows shown: the list's buttons in view, by the row each stands for.
+    const auto shown_rows = [&] {
+        std::vector<i32> rows;
+        for (u32 n = 0; n < list->button_count; ++n)
+            if (list->button_at(n)->is_visible()) rows.push_back(static_cast<i32>(list->button_at(n)->id - ui_list_button_base));
+        return rows;
+    };
+    EXPECT_EQ(shown_rows(), (std::vector<i32>{0, 1, 2, 3}));
+    EXPECT_TRUE(knob->active);
+    EXPECT_EQ(knob->min_value, 0);
+    EXPECT_EQ(knob->max_value, 2);
+    EXPECT_EQ(knob->get_value(), 0);
+    (void)knob->set_value(2, true);
+    frames(1);
+    EXPECT_EQ(shown_rows(), (std::vector<i32>{2, 3, 4, 5}));
+    EXPECT_FLOAT_EQ(knob->position, 1.0f);
+}
+
 TEST_F(mgraphicshdl_t_tab, a_device_without_modes_is_reported_and_lists_nothing)
 {
     (void)mgraphics_card({});

@@ -48,6 +48,7 @@ const entity_reg_t help_regs[] = {
     tk_entity_reg<ui_common_slider_t>("ui.comp.common.slider"),
     tk_entity_reg<ui_portal_t>("ui.comp.portal"),
     tk_entity_reg<ui_text_t>("ui.comp.text"),
+    tk_entity_reg<ui_group_e>("ui.comp.group"),
 };
 
 std::string help_shipped(const char* path)

@@ -10,6 +10,8 @@
 // between them hides the lower one.
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <map>
 #include <set>
 #include <cctype>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "editor/eanimalhdl.h"
 #include "editor/emainhdl.h"
 #include "editor/animal_vocabulary.h"
+#include "module/base/cache_item.h"
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
 #include "testkit/screen_kit.h"
@@ -76,16 +79,16 @@ void check_buffer(const std::string& where, const ui_view_t* view, const pml_buf
     if (box.left > box.right) std::swap(box.left, box.right);
     if (box.bottom > box.top) std::swap(box.bottom, box.top);
     if (read_text) {
-        // A view's clip hides the glyphs that pass its rectangle: the player reads a cut text.
+        // A view's clip hides or cuts the glyphs that pass its rectangle: the player reads a cut text.
         u32 hidden = 0, glyphs = 0;
         for (u32 i = 0; i < buffer.count; ++i) {
             if (buffer.quads[i].glyph <= ' ') continue;
             ++glyphs;
-            if (buffer.quads[i].hidden) ++hidden;
+            if (buffer.quads[i].hidden || (buffer.quads[i].flags & pml_cut_edges)) ++hidden;
         }
         if (hidden > 0)
             faults->push_back(where + ": \"" + shown + "\" is cut by its clip (" + std::to_string(hidden) + " of " +
-                              std::to_string(glyphs) + " glyphs hidden)");
+                              std::to_string(glyphs) + " glyphs hidden or cut)");
     }
     for (u32 i = 0; i < buffer.count; ++i) {
         const pml_quad_t& q = buffer.quads[i];
@@ -278,6 +281,17 @@ std::vector<std::string> shown_faults(const char* screen)
                 check_buffer(where, view, line->buffers[0], true, &faults, false, true);
             } else if (const auto* list = dynamic_cast<const ui_list_t*>(view)) {
                 check_rows(where, list, &faults);
+                // A scroll bar's knob stands for the first row in view, its far end for the last page.
+                const auto* bar = dynamic_cast<const ui_slider_t*>(ui_view_of(list->slider));
+                if (bar && bar->active && list->columns > 0 && list->first_visible >= 0) {
+                    const i32 first_row = list->first_visible / static_cast<i32>(list->columns);
+                    const i32 rows = static_cast<i32>((list->item_count() + list->columns - 1) / list->columns);
+                    const i32 last_page = rows - static_cast<i32>(list->rows);
+                    if (bar->get_value() != first_row || bar->max_value != last_page)
+                        faults.push_back(where + ": the scroll bar holds " + std::to_string(bar->get_value()) + " of " +
+                                         std::to_string(bar->max_value) + " while the list shows from row " +
+                                         std::to_string(first_row) + " of " + std::to_string(last_page));
+                }
             } else if (const auto* slider = dynamic_cast<const ui_slider_t*>(view); slider && slider->laid_out) {
                 // A value outside the slider's own range: something else set its ends (a list
                 // that took it for its scroll bar).
@@ -349,14 +363,23 @@ protected:
     {
         game_world_proc* w = world();
         ASSERT_TRUE(w && w->bridge) << screen;
+        check_opened(screen, faults, keep, [&] {
+            // A window the screens opened before is shown again as they would show it.
+            c_item_t* item = ui_wget(group, name);
+            if (!item) item = w->bridge->insert_window(group, name, layer, layout);
+            EXPECT_NE(item, nullptr) << screen;
+            if (item) (void)ui_wshow(item, 0);
+        });
+    }
+    // Opens what open opens, runs the frames that fill it and checks every shown window; then
+    // takes away the windows it opened unless kept.
+    template <typename open_t>
+    void check_opened(const char* screen, std::vector<std::string>* faults, bool keep, const open_t& open)
+    {
         std::vector<c_item_t*> before;
         for (i32 i = 0; i < ui_window_count(); ++i)
             if (ui_window_of(ui_window_at(i))->visible) before.push_back(ui_window_at(i));
-        // A window the screens opened before is shown again as they would show it.
-        c_item_t* item = ui_wget(group, name);
-        if (!item) item = w->bridge->insert_window(group, name, layer, layout);
-        ASSERT_NE(item, nullptr) << screen;
-        (void)ui_wshow(item, 0);
+        open();
         run_frames(3);
         for (const std::string& f : shown_faults(screen)) faults->push_back(f);
         if (keep) return;
@@ -444,8 +467,32 @@ TEST_F(shipped_screens_t, the_front_end_screens_show_no_raw_value_and_keep_their
                 ++shown;
         }
         EXPECT_GT(shown, 0) << "the credits show no text a second after they open";
+        // Each line stands in the middle of the screen ("Thank you for playing" among them).
+        std::map<u32, std::pair<f32, f32>> lines;   // line -> its glyphs' left and right
+        for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+            const ui_draw_item_t* item = host_gfx_ui_item(i);
+            if (item->view_id != 10 || item->window_layer != 2 || item->quad.glyph <= ' ') continue;
+            auto [at, made] = lines.try_emplace(item->quad.line, item->quad.box.left, item->quad.box.right);
+            at->second.first = std::min(at->second.first, item->quad.box.left);
+            at->second.second = std::max(at->second.second, item->quad.box.right);
+        }
+        for (const auto& [line, ends] : lines)
+            EXPECT_NEAR((ends.first + ends.second) * 0.5f, ui_ref_width * 0.5f, 8.0f) << "credits line " << line;
         (void)ui_whide(credits);
     }
+    // Every help page in its portal, as its button shows it; the second, "Hunting", as drawn.
+    // (The screen made anew: the loop above took away its portal's child without the portal.)
+    (void)w_bridge()->remove_window(ui_wget("menu", "help"));
+    check_window("help", "menu", "help", 0, "/ui/mhelp.esc", &faults, true);
+    const char* const pages[] = {"help page 1", "help page 2", "help page 3", "help page 4"};
+    for (u32 page = 0; page < std::size(pages); ++page) {
+        check_press(pages[page], "menu", "help", mhelp_first_page_view + page, &faults);
+        if (page != 1) continue;
+        char drawn[4096] = {};
+        (void)host_gfx_ui_text(mhelp_text_view, drawn, sizeof drawn);
+        EXPECT_NE(std::string(drawn).find("The map, one of your items"), std::string::npos) << "[" << drawn << "]";
+    }
+    (void)ui_whide(ui_wget("menu", "help"));
     // The controls tab is the last one shown: its question for a binding's key over it.
     check_window("key capture over the controls", "options_dlg", "informer", 2, "/ui/minformer.esc", &faults);
     (void)ui_whide(ui_wget("menu", "options"));
@@ -453,6 +500,27 @@ TEST_F(shipped_screens_t, the_front_end_screens_show_no_raw_value_and_keep_their
     check_window("missions", "menu", "user_missions", 0, "/ui/mmissions.esc", &faults, true);
     check_window("editor notice over the missions", "modal", "editor_warning", 2, "/ui/muserwarn.esc", &faults);
     check_window("mission chooser over the missions", "menu_dialog", "edit_select", 2, "/ui/eselect.esc", &faults);
+    // The boxes a player meets: the question at the day's end, the editor's password, the
+    // confirmation of a new video mode, and the loading screen while a level loads.
+    check_opened("message box", &faults, false,
+                 [] { game_messagebox("@@g_lc_huntovercaption@@", "@@g_lc_huntoverquestion@@", 4, 1, 0); });
+    (void)game_messagebox_result();
+    check_opened("input box", &faults, false, [] { game_inputbox("@@e_ma_passwordcaption@@", "", 1, 0, 1); });
+    (void)game_inputbox_result();
+    check_window("options confirmation", "options_dlg", "confirm", 1, "/ui/mconfirm.esc", &faults);
+    {
+        // The loading screen as the level start's turn shows it, half way round: its text and its
+        // bar, drawn at once.
+        ASSERT_NE(game_show_splash(true), nullptr);
+        game_splash_text("@@sp_loading7@@</align><ret><align hstyle=left vstyle=top><img src=/materials/ui/white.mat "
+                         "yscale=stretch width=502 color=@@rgb_main@@>",
+                         true);
+        char shown[256] = {};
+        (void)host_gfx_ui_text(100, shown, sizeof shown);
+        EXPECT_NE(std::string(shown).find("Entering the hunt..."), std::string::npos) << shown;
+        for (const std::string& f : shown_faults("loading screen")) faults.push_back(f);
+        game_hide_splash();
+    }
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 
@@ -466,6 +534,38 @@ TEST_F(shipped_screens_t, the_hunt_screens_show_no_raw_value_and_keep_their_glyp
     check_window("HUD in the scope", "game", "scope", 2, "/ui/weapons/scope.esc", &faults);
     check_window("HUD over the iron sights", "game", "irons", 2, "/ui/weapons/irons.esc", &faults);
     check_window("HUD over the bow's sights", "game", "bow_irons", 2, "/ui/weapons/bow_irons.esc", &faults);
+    // The weapon line with each rifle and bow in hand under each scope, its magazine full: the
+    // name, the scope and every round inside the line.
+    {
+        ghudhdl_t* hud = ghudhdl_of(w_bridge());
+        ASSERT_NE(hud, nullptr);
+        res_lock_t equipment("/defs/equipment.def", 0xa00);
+        const def_pool_t* records = equipment.get<def_pool_t>();
+        ASSERT_NE(records, nullptr);
+        u32 lines = 0;
+        for (i32 i = 0; i < records->count(); ++i) {
+            const def_obj_t* weapon = records->get(i);
+            if (!weapon->based_on("weapon_base") || !weapon->get_bool("public", false)) continue;
+            for (i32 k = 0; k < records->count(); ++k) {
+                const def_obj_t* scope = records->get(k);
+                if (!scope->based_on("weapon_scope") || !scope->get_bool("public", false)) continue;
+                def_obj_t* held = def_pool_t::new_object(weapon->get_name());
+                ASSERT_NE(held, nullptr);
+                ASSERT_TRUE(held->clone(weapon));
+                ASSERT_TRUE(held->set_value("scope", scope->get_name()));
+                hud->set_weapon(held);
+                const char* glyph = weapon->get_dvalue("ammo_char", "");
+                hud->set_ammo(glyph[0], static_cast<u32>(weapon->get_int("ammo_count", 1)));
+                delete held;
+                run_frames(1);
+                const std::string screen = std::string("HUD with ") + weapon->get_name() + " under " + scope->get_name();
+                for (const std::string& f : shown_faults(screen.c_str())) faults.push_back(f);
+                ++lines;
+            }
+        }
+        EXPECT_GE(lines, 6u) << "three weapons under two scopes";
+        hud->set_weapon(nullptr);
+    }
     check_score("score", true, &faults);
     check_score("mini score", false, &faults);
     check_window("pause", "game_dlg", "pause", 1, "/ui/gpause.esc", &faults);

@@ -181,7 +181,11 @@ void mminigameshdl_t::show_game()
     pprofile_t* profile = game_get_profile();
     if (profile) profile->gear.clear();
     if (ui_view_t* view = view_of(minigames_weapons_view)) view->activate(categories > 0);
-    if (ui_view_t* view = view_of(minigames_fixed_view)) view->activate(categories == 0);
+    // The notice of a fixed weapon is shown only where the weapons screen is not offered.
+    if (ui_view_t* view = view_of(minigames_fixed_view)) {
+        view->activate(categories == 0);
+        view->show(categories == 0);
+    }
 
     const def_obj_t* remembered = profile_minigames();
     const char* weapon = remembered ? remembered->get_dvalue("last_weapon", "", selected_game) : "";

@@ -38,6 +38,13 @@ constexpr i32 pml_src_size = 64;   // image paths, terminator included
 // Flag bits of pml_quad_t::flags.
 constexpr u8 pml_repeat_x = 0x1;
 constexpr u8 pml_repeat_y = 0x2;
+// A glyph's edges that a clip cut (pml_clip_quad): its ink is drawn up to its box there only, so
+// that the uncut edges keep the ink as the font's strike draws it.
+constexpr u8 pml_cut_left = 0x4;
+constexpr u8 pml_cut_right = 0x8;
+constexpr u8 pml_cut_top = 0x10;
+constexpr u8 pml_cut_bottom = 0x20;
+constexpr u8 pml_cut_edges = pml_cut_left | pml_cut_right | pml_cut_top | pml_cut_bottom;
 
 // One laid-out glyph or image.
 struct pml_quad_t {
@@ -47,13 +54,15 @@ struct pml_quad_t {
     i32 image;       // index into the buffer's images; -1 for a glyph
     u16 line;        // line of the text from 0
     u8 hidden;       // not drawn
-    u8 flags;        // pml_repeat_*
+    u8 flags;        // pml_repeat_*, pml_cut_*
     f32 uv[4];       // texture coordinates of an image, or of a glyph's box in the font's
                      //   atlas: left, top, right, bottom (0 to 1; all 0 without an atlas)
     f32 pen;         // glyphs: the pen's x from box.left (above 0 when the ink reaches left of
                      //   the pen); 0 for images
     f32 advance;     // glyphs: pixels the pen moved; pen to pen + advance is the glyph's place
                      //   in the line, which hide_outside judges across; 0 for images
+    f32 rise;        // glyphs: the base line's depth below box.top (a cut top lowers both); 0 for
+                     //   images
 };
 
 struct pml_image_t {

@@ -9,7 +9,7 @@
 class ui_draw_list_t;
 
 // Bits of pml_set_bounds' flags.
-constexpr u32 pml_bounds_clip = 0x1;      // glyphs not wholly inside the area are hidden, images cut
+constexpr u32 pml_bounds_clip = 0x1;      // glyphs and images cut to the area, those wholly outside hidden
 constexpr u32 pml_bounds_virtual = 0x2;   // the area is given in virtual (reference) units
 
 // Bit of ui_view_t::options, the view value "clip": the view's mark-up is laid out with
@@ -22,9 +22,9 @@ constexpr u32 pml_bounds_of(u8 options)
     return (options & ui_opt_clip) ? pml_bounds_clip : 0u;
 }
 
-// Clips one quad to an area: true when it stays inside or, for an image, when a part of it is
-// left (cut to the area, its texture coordinates with it); false for a glyph not wholly inside
-// and an image wholly outside.
+// Clips one quad to an area: true when a part of it is left, cut to the area (an image's texture
+// coordinates with it; a glyph keeps its pen and base line and marks its cut edges, pml_cut_*);
+// false for a quad wholly outside. A quad that passes an edge by up to a unit is left whole.
 TOLV_API bool pml_clip_quad(pml_quad_t* quad, const ui_rect_t& area);
 
 // A scissor over a draw list's items from first on: what pml_clip_quad keeps of each is kept, the

@@ -210,6 +210,8 @@ TEST_P(mminigameshdl_gear_t, a_game_puts_its_weapon_in_the_gear)
     for (const auto& [key, value] : c.section) EXPECT_STREQ(section->get_dvalue(key, ""), value) << key;
     EXPECT_EQ(screen_active(window, minigames_weapons_view), c.weapons_active);
     EXPECT_EQ(screen_active(window, minigames_fixed_view), !c.weapons_active);
+    // The notice of the game's own weapon is not there beside the weapons screen's button.
+    EXPECT_EQ(screen_shown(window, minigames_fixed_view), !c.weapons_active);
 }
 INSTANTIATE_TEST_SUITE_P(cases, mminigameshdl_gear_t, testing::ValuesIn(gear_cases),
                          [](const auto& info) { return std::string(info.param.name); });

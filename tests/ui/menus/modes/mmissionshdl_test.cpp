@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/eselecthdl.h"
 #include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
@@ -139,6 +140,19 @@ TEST_F(mmissionshdl_screen_t, an_unnamed_mission_sorts_first)
     ASSERT_NE(open({{"/missions/a.def", mission_text("alpha")}, {"/missions/z.def", mission_text("")}}), nullptr);
     EXPECT_EQ(screen_rows(window, missions_list_view), (std::vector<std::string>{"/missions/z.def", "/missions/a.def"}));
     EXPECT_EQ(pml_rows(missions_list_view), (std::vector<std::string>{"@@g_mu_unnamed@@", "alpha"}));
+}
+
+// A mission made with the editor's chooser is listed by the name typed for it, so that its maker
+// finds it among the others.
+TEST_F(mmissionshdl_screen_t, a_mission_made_in_the_editor_is_listed_by_its_typed_name)
+{
+    write_file("/defs/basedefs.def", shipped("/defs/basedefs.def"));
+    ASSERT_NE(open({{"/missions/a.def", mission_text("alpha")}}), nullptr);
+    eselecthdl_t chooser;
+    ASSERT_TRUE(chooser.new_mission("valley", "my_valley"));
+    revisit();
+    EXPECT_EQ(screen_rows(window, missions_list_view), (std::vector<std::string>{"/missions/a.def", "/missions/my_valley.def"}));
+    EXPECT_EQ(pml_rows(missions_list_view), (std::vector<std::string>{"alpha", "my_valley"}));
 }
 
 TEST_F(mmissionshdl_screen_t, an_empty_folder_deactivates_start_edit_and_delete_and_selects_nothing)

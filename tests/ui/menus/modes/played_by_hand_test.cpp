@@ -1,10 +1,13 @@
 // What a new player tries in his first minutes, played on the shipped data through the host's
-// input alone: typing his name letter by letter and a click in the archery range as it opens.
+// input alone: typing his name letter by letter and a click in the archery range and in the
+// rifle games as they open.
 #include <string>
 #include <vector>
 
 #include "rules/rules.h"
 #include "tests/ui/menus/modes/mode_player.h"
+#include "tolv/ui_draw.h"
+#include "ui/ingame/ingame.h"
 #include "ui/menus/menus.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -25,6 +28,17 @@ protected:
         }
     }
     level_ctrl_t* level() const { return slot<level_ctrl_t>(slot_level_ctrl); }
+    // The rounds the HUD's weapon line shows in the last frame drawn: its ammunition glyphs
+    // ("I" for a rifle's round) drawn whole.
+    static u32 hud_rounds()
+    {
+        u32 rounds = 0;
+        for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+            const ui_draw_item_t* item = host_gfx_ui_item(i);
+            if (item->view_id == ghud_ammo_view && item->quad.glyph == 'I' && !(item->quad.flags & pml_cut_edges)) ++rounds;
+        }
+        return rounds;
+    }
 };
 
 // Twelve letters typed on the new hunter screen name the hunter with all twelve, and OK makes
@@ -90,5 +104,33 @@ TEST_F(played_by_hand_t, the_first_click_in_the_archery_range_looses_an_arrow_th
     EXPECT_GT(level()->hits, 0.0f);
     EXPECT_NE(level()->score, 0);
 }
+
+// The rifle games open with the .303's magazine full, shown on the HUD: the first click, with no
+// key pressed before it, fires a round instead of reloading.
+struct rifle_game_case_t { const char* name; u32 button; };
+class played_by_hand_rifle_t : public played_by_hand_t, public testing::WithParamInterface<rifle_game_case_t> {};
+
+TEST_P(played_by_hand_rifle_t, the_first_click_in_a_rifle_game_fires_a_round_of_a_full_magazine)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_minigames_button));
+    ASSERT_TRUE(click("menu", "minigames", GetParam().button));
+    ASSERT_TRUE(click("menu", "minigames", minigames_start_view));
+    ASSERT_TRUE(wait_play(600));
+    equipment_t* rifle = hunter()->get_weapon();
+    ASSERT_NE(rifle, nullptr);
+    for (int i = 0; i < 180 && rifle->get_hand_state() != hand_raised; ++i) run_frames(1);
+    ASSERT_EQ(rifle->get_hand_state(), hand_raised) << "the game opens with the rifle raised";
+    EXPECT_EQ(hud_rounds(), 5u) << "the HUD shows the .303's magazine of 5";
+    ASSERT_NE(level(), nullptr);
+    const i32 shots_before = level()->shots;
+    fire();
+    run_frames(120);
+    EXPECT_EQ(level()->shots, shots_before + 1) << "the click fired no round";
+    EXPECT_EQ(hud_rounds(), 4u);
+}
+INSTANTIATE_TEST_SUITE_P(shipped, played_by_hand_rifle_t,
+                         testing::Values(rifle_game_case_t{"squirrelbash", 20}, rifle_game_case_t{"eagleflak", 31}),
+                         [](const testing::TestParamInfo<rifle_game_case_t>& info) { return std::string(info.param.name); });
 
 }  // namespace
