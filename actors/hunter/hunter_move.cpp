@@ -484,12 +484,10 @@ void hunter_t::on_pba_event(u32 kind, intptr_t data, u32 channel)
         return;
     }
     if (kind != pba_note_ended) return;
-    if (posture_change == 1) {
-        posture_change = hunter_change_settling;
-    } else if (posture_change == hunter_change_settling) {
-        posture_change = hunter_change_none;
-        return;
-    }
+    // The end of the change's transition leaves it settling, the next end settles it. Either end
+    // may be that of a walk the keys started meanwhile, which goes on like any other.
+    if (posture_change == 1) posture_change = hunter_change_settling;
+    else if (posture_change == hunter_change_settling) posture_change = hunter_change_none;
     // The movement behaviour of the posture goes on: an ended one starts again.
     const i32 b = choose_body_behavior(posture, move_state);
     if (pba_inst_t* inst = instance(); inst && b >= 0) (void)inst->set_behavior(behaviors[b], hunter_channel_body, true);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -98,6 +99,56 @@ TEST_P(hunter_play_t, the_movement_keys_carry_the_hunter_each_way_and_posture_an
     const hunter_t* h = driver.hunter();
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->posture, hunter_prone);
+}
+
+// From standing (F1), crouched (F2) or prone (F3), then W or S held for 6 s: the key carries the
+// hunter on at the pace of the posture's walk, by its root motion alone (40 and 30 units a second
+// crouched forward and back, 20 and 15 prone). Over the last 3 s of the hold, long after the
+// first cycle of the behaviour (1.2 s crouched, 1.5 s prone) has ended, he still goes at least
+// 70 % of that pace, whether the key comes as the body settles into the posture, as a player
+// presses it, or once it has settled.
+TEST(hunter_posture_walk_t, crouched_and_prone_walks_go_on_for_as_long_as_the_key_is_held)
+{
+    const std::string home = play_home("tarnwold-crouch");
+    hunt_driver_t driver;
+    move_driver_t mover{&driver};
+    ASSERT_TRUE(mover.start_area("demo_hunt")) << mover.failure;
+    struct walk_case_t {
+        const char* posture_key;   // F2 crouch, F3 prone
+        const char* key;           // W forward, S back
+        int wait;                  // frames between the posture key and the walk's key
+        f32 pace;                  // units a second of the posture's walk
+    };
+    const walk_case_t cases[] = {
+        {"F2", "W", 10, 40.0f}, {"F2", "S", 10, 30.0f}, {"F3", "W", 10, 20.0f}, {"F3", "S", 10, 15.0f}, {"F2", "W", 120, 40.0f},
+    };
+    for (const walk_case_t& c : cases) {
+        SCOPED_TRACE(std::string(c.posture_key) + " " + c.key + " after " + std::to_string(c.wait) + " frames");
+        driver.tap("F1");
+        driver.run(120);
+        driver.tap(c.posture_key);
+        driver.run(c.wait);
+        view_place_t start, middle, end;
+        ASSERT_TRUE(mover.viewpos(&start));
+        driver.give(std::string("in_press ") + c.key);
+        driver.run(180);
+        ASSERT_TRUE(mover.viewpos(&middle));
+        driver.run(180);
+        ASSERT_TRUE(mover.viewpos(&end));
+        driver.give(std::string("in_release ") + c.key);
+        driver.run(30);
+        const f32 late = flat_moved(middle, end);
+        std::printf("%s %s after %d frames: %.0f units in the first 3 s, %.0f in the next 3 s\n", c.posture_key, c.key,
+                    c.wait, flat_moved(start, middle), late);
+        EXPECT_GE(late, c.pace * 3.0f * 0.7f) << "he stopped although the key was held";
+        EXPECT_GT(moved_along(start, end, std::string(c.key) == "W" ? 0.0f : 180.0f), 0.0f) << "the way the key says";
+        const hunter_t* h = driver.hunter();
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->posture, std::string(c.posture_key) == "F2" ? hunter_crouch : hunter_prone);
+    }
+    (void)driver.quit();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
 }
 
 class hunter_edge_t : public hunter_play_t {};
