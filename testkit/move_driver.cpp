@@ -216,7 +216,7 @@ bool move_driver_t::walk_into(const char* class_name, f32* pushed, bool* offered
     return true;
 }
 
-bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_seconds)
+bool move_driver_t::mount(const char* class_name)
 {
     failure.clear();
     const bool horse = std::strcmp(class_name, "actors.horse") == 0;
@@ -241,6 +241,14 @@ bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_s
                       mount_frames))
         return failed("the mount");
     d->run(30);
+    return true;
+}
+
+bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_seconds)
+{
+    if (!mount(class_name)) return false;
+    const bool horse = std::strcmp(class_name, "actors.horse") == 0;
+    vehicle_t* v = vehicle(class_name);
 
     // Forward: the vehicle and the camera go on over the ground, and the camera looks the way the
     // vehicle goes. The rider keeps it headed for the middle of the area, as a person keeps to

@@ -64,6 +64,8 @@ public:
     // (W held): how far the vehicle was pushed (units over the ground) and whether it was
     // offered at the end, standing behind it.
     bool walk_into(const char* class_name, f32* pushed, bool* offered_behind);
+    // Walks up to the vehicle's side and mounts it with Enter; true once the hunter sits on it.
+    bool mount(const char* class_name);
     // Walks up to the vehicle, mounts it, rides forward for the seconds (the horse galloping:
     // Shift held too; headed for the middle of the area), steers left and right, brakes (S), and
     // gets off when it has stopped. False with the step that did not come about in failure;

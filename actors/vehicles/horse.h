@@ -82,6 +82,8 @@ public:
     u8 active = 0;                            // placed at init; else handler and drawing idle
     u8 in_water = 0;                          // the ground under the horse lies under water
     u8 sound_refresh = 0;                     // the gait sounds are to be chosen again
+    u8 stalled = 0;                           // the last motion check held the horse on ground it
+                                              //   refuses: its gait plays in place, unheard
 
     // The rider's behaviour of each slot in the hunter's model, -1 none; one table for all
     // horses, filled by the first load.
@@ -167,6 +169,9 @@ private:
     [[nodiscard]] bool place();
     void find_rider_behaviors(hunter_t* h);
     void update_gait_sounds(i32 slot);
+    // Holds the horse in place on refused ground (its gait sounds and hoof steps fall silent)
+    // or lets it go on (they are chosen again).
+    void set_stalled(bool held);
     void choose_next_gait();
     void choose_idle();
     void play_hoof(const char* text);

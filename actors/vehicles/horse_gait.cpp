@@ -131,11 +131,12 @@ void horse_t::set_gait(i32 slot, i32 mode)
     if (sound_refresh) update_gait_sounds(slot);
 }
 
-// Walking plays the walk sound of the ground, galloping the run sound; anything else is quiet.
+// Walking plays the walk sound of the ground, galloping the run sound; anything else, and a gait
+// held in place, is quiet.
 void horse_t::update_gait_sounds(i32 slot)
 {
-    const bool walk = is_walk(slot);
-    const bool run = is_run(slot);
+    const bool walk = is_walk(slot) && !stalled;
+    const bool run = is_run(slot) && !stalled;
     if (!sound_refresh && ((walk && is_walk(gait)) || (run && is_run(gait)))) return;
     sound_refresh = 0;
     const intptr_t wanted = walk ? (in_water ? walk_water_sound : walk_sound)
@@ -143,6 +144,14 @@ void horse_t::update_gait_sounds(i32 slot)
     for (intptr_t s : {walk_sound, walk_water_sound, run_sound, run_water_sound})
         if (s != wanted) stop_if_playing(s);
     if (wanted && !host->snd_dplaying(wanted)) (void)host->snd_play(wanted);
+}
+
+void horse_t::set_stalled(bool held)
+{
+    if (held == (stalled != 0)) return;
+    stalled = held ? 1 : 0;
+    sound_refresh = 1;
+    update_gait_sounds(gait);
 }
 
 void horse_t::react(i32 kind)
@@ -194,7 +203,7 @@ void horse_t::on_pba_event(u32 kind, intptr_t data, u32)
         if (engaged && data) play_once(reinterpret_cast<const char*>(data), proc);
         break;
     case pba_note_info:
-        if (engaged && data) play_hoof(reinterpret_cast<const char*>(data));
+        if (engaged && data && !stalled) play_hoof(reinterpret_cast<const char*>(data));
         break;
     default: break;
     }

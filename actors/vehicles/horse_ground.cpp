@@ -111,9 +111,13 @@ bool horse_t::test(vec3* move, quat_t*)
         const i32 refused = test_ground(geom->xf.position + *move, angles);
         if (refused != 0) {
             react(refused);
+            // A reaction already running (a twitch, a bolt) keeps the gait playing where it
+            // stands: what does not move is not heard.
+            set_stalled(true);
             return true;
         }
     }
+    set_stalled(false);
     if (move) position += *move;
     return false;
 }
