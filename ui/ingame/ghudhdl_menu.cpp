@@ -131,6 +131,16 @@ void ghudhdl_t::set_menu(bool open)
     }
     show_view(ghud_menu_view, open);
     show_view(ghud_item_panel_view, open);
+    update_hands();
+}
+
+void ghudhdl_t::update_hands()
+{
+    const bool covered = menu_open || in_subwindow || score_open;
+    if (covered == hands_suspended) return;
+    hands_suspended = covered;
+    locked_entity_t<hud_hands_t> hands(game_get_bridge(), slot_avatar);
+    if (hands.entity) hands.entity->suspend_hands(covered);
 }
 
 void ghudhdl_t::show_main(bool on)
@@ -294,6 +304,8 @@ void ghudhdl_t::open_score(bool full, bool back_enabled)
     }
     (void)ui_wshow(score, ui_show_modal);
     show_main(false);
+    score_open = true;
+    update_hands();
 }
 
 void ghudhdl_t::close_score(c_item_t* score_window_item)
@@ -301,6 +313,8 @@ void ghudhdl_t::close_score(c_item_t* score_window_item)
     if (score_window_item) (void)ui_whide(score_window_item);
     show_view(ghud_score_hint_view, true);
     show_main(true);
+    score_open = false;
+    update_hands();
 }
 
 // ---- Item list -----------------------------------------------------------------------------------

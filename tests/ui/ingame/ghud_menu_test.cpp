@@ -36,12 +36,14 @@ public:
     std::vector<i32> selected;          // select_item rows
     std::vector<i32> slots;             // select_item_slot indices
     std::vector<std::string> weapons;   // change_weapon names
+    std::vector<bool> suspensions;      // suspend_hands arguments
     i32 restarts = 0;
     i32 bullet_stops = 0;
 
     void select_item(i32 index) override { selected.push_back(index); }
     void select_item_slot(i32 index) override { slots.push_back(index); }
     void change_weapon(const char* def_name, i32) override { weapons.emplace_back(def_name ? def_name : "(null)"); }
+    void suspend_hands(bool suspended) override { suspensions.push_back(suspended); }
     bool restart_last_mission() override
     {
         ++restarts;
