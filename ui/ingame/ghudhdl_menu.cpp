@@ -244,6 +244,7 @@ bool ghudhdl_t::press_button(u32 view_id, i32 game_type)
         open_subwindow(false);
         return true;
     case ghud_exit_button:
+        score_open = true;   // the hunt is left: the hands stay suspended from the menu on
         set_menu(false);
         if (game_type == ghud_game_test_range) host->cmd_execute("exit");
         else open_score(game_type != ghud_game_minigame, true);
@@ -297,7 +298,11 @@ void ghudhdl_t::item_selected(const ui_item_param_t& item)
 void ghudhdl_t::open_score(bool full, bool back_enabled)
 {
     c_item_t* score = find_or_insert(full ? score_window(current_game_type()) : mini_score_window);
-    if (!score) return;
+    if (!score) {
+        score_open = false;
+        update_hands();
+        return;
+    }
     if (full) {
         if (gscorehdl_t* h = gscorehdl_of(score)) h->set_back_enabled(back_enabled);
         show_view(ghud_score_hint_view, false);

@@ -362,6 +362,36 @@ TEST_F(ghud_menu_t, back_from_options_the_menu_reopens_and_from_weapons_the_weap
     EXPECT_EQ(screen_recorder_t::freeze_count(), frozen);
 }
 
+// The hands are suspended once while the menu is open, stay so behind the options screen and
+// back in the menu, and are resumed when play comes back; a score window, from F5 as from the
+// menu's "Leave the hunt", keeps them suspended until it closes.
+TEST_F(ghud_menu_t, the_hands_are_suspended_while_the_menu_or_a_window_from_it_covers_the_view)
+{
+    ASSERT_NE(start_hud(3), nullptr);
+    EXPECT_TRUE(key(key_escape));
+    EXPECT_EQ(stand_in.suspensions, std::vector<bool>{true});
+    EXPECT_TRUE(screen_activate(window, ghud_options_button));
+    ASSERT_TRUE(visible("menu", "options"));
+    (void)ui_whide(ui_wget("menu", "options"));
+    (void)ui_wshow(window->item, 0);
+    EXPECT_EQ(stand_in.suspensions, std::vector<bool>{true}) << "behind the options screen and back in the menu";
+    EXPECT_TRUE(screen_activate(window, ghud_resume_button));
+    EXPECT_EQ(stand_in.suspensions, (std::vector<bool>{true, false}));
+
+    stand_in.suspensions.clear();
+    EXPECT_TRUE(key(key_f5));
+    ASSERT_TRUE(visible("game_dlg", "score"));
+    EXPECT_EQ(stand_in.suspensions, std::vector<bool>{true});
+    hud->close_score(ui_wget("game_dlg", "score"));
+    EXPECT_EQ(stand_in.suspensions, (std::vector<bool>{true, false}));
+
+    stand_in.suspensions.clear();
+    EXPECT_TRUE(key(key_escape));
+    EXPECT_TRUE(screen_activate(window, ghud_exit_button));
+    ASSERT_TRUE(visible("game_dlg", "score"));
+    EXPECT_EQ(stand_in.suspensions, std::vector<bool>{true}) << "the menu closes under the score window";
+}
+
 // ---- Item list and browsing ----------------------------------------------------------------------
 
 TEST_F(ghud_menu_t, the_item_list_holds_the_hand_items_in_gear_order_padded_to_eight_inactive_rows)
