@@ -223,6 +223,7 @@ public:
 private:
     ui_view_t* view(u32 view_id) const;
     void write(u32 view_id, const char* text) const;
+    void write_message(const char* text) const;
     void show_view(u32 view_id, bool on) const;
     void step_tips(f32 dt);
     void step_message(f32 dt);

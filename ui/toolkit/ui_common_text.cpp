@@ -22,22 +22,12 @@ const char* const default_text =
     "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=30ffffff><ret>"
     "<align hstyle=center vstyle=center>\\y%s</align>";
 
-// A value of nothing but blanks: the view has nothing to say.
-bool blank(const char* value)
-{
-    for (const char* c = value; *c; ++c)
-        if (*c != ' ') return false;
-    return true;
-}
-
 }  // namespace
 
-// A text with nothing to show draws nothing, its look's box neither: an empty message line or
-// label is no bar on the screen.
 void ui_common_text_t::apply_template()
 {
     const ui_template_set_t& set = template_start_sized();
-    (void)set_value("text", blank(value) ? "" : ui_template_or(set, look, "text", value, default_text));
+    (void)set_value("text", ui_template_or(set, look, "text", value, default_text));
 }
 
 void ui_common_text_t::get_bounds(ui_rect_t* out)
