@@ -1,5 +1,6 @@
 // The UI's small images: medals, the joker and tag icons, the species' slots, the archery
-// close-up's frame, one icon per item of the hunter's gear and the default hunter portrait.
+// close-up's frame, one icon per item of the hunter's gear, the default hunter portrait and the
+// HUD's wind arrow and compass.
 // Each is a shape filled with its colour and edged in a dark line, on a clear ground with a
 // clear border (the portrait on a landscape of its own).
 #include <algorithm>
@@ -320,6 +321,47 @@ rgba_t hunter_portrait(const texel_t& t)
     return over(c, rgb(0.24f, 0.2f, 0.15f), cover(-inner));
 }
 
+// ---- the HUD's dials ----
+
+// The wind arrow: where the wind blows, pointing up the picture (ahead of the hunter) when it
+// blows from his back; the HUD turns it by the wind's angle to the view.
+rgba_t wind_arrow(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const rgba_t air = rgb(0.86f, 0.93f, 1.0f);
+    rgba_t c = over(clear, rgb(0.1f, 0.12f, 0.14f, 0.45f), cover(sd_circle(x, y, 32, 32, 29)));
+    // A broad head and a short shaft with small feathers: the head tells the way at a glance.
+    c = shape(c, sd_box(x, y, 32, 40, 4, 13, 1.5f), air, 2.0f);
+    const float head[6] = {32, 4, 50, 28, 14, 28};
+    c = shape(c, sd_polygon(x, y, head, 3), air, 2.0f);
+    const float tail_l[8] = {29, 48, 23, 56, 23, 52, 29, 44};
+    const float tail_r[8] = {35, 48, 41, 56, 41, 52, 35, 44};
+    c = shape(c, sd_polygon(x, y, tail_l, 4), scale(air, 0.8f), 1.5f);
+    return shape(c, sd_polygon(x, y, tail_r, 4), scale(air, 0.8f), 1.5f);
+}
+
+// The compass: a dial with eight ticks and a needle whose red half points north. The needle's
+// north half points down the picture, where north lies for a hunter at heading 0; the HUD turns
+// it by the heading.
+rgba_t compass(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = over(clear, rgb(0.1f, 0.12f, 0.14f, 0.45f), cover(sd_circle(x, y, 32, 32, 30)));
+    c = shape(c, std::fabs(sd_circle(x, y, 32, 32, 27)) - 1.5f, rgb(0.85f, 0.82f, 0.72f), 1.0f);
+    for (int i = 0; i < 8; ++i) {
+        const float a = 0.7853982f * static_cast<float>(i);
+        const float inner = i % 2 == 0 ? 20.0f : 23.0f;
+        c = over(c, rgb(0.85f, 0.82f, 0.72f),
+                 cover(sd_segment(x, y, 32 + inner * std::sin(a), 32 + inner * std::cos(a), 32 + 26 * std::sin(a),
+                                  32 + 26 * std::cos(a), 1.2f)));
+    }
+    const float north[6] = {32, 56, 38, 32, 26, 32};
+    const float south[6] = {32, 8, 38, 32, 26, 32};
+    c = shape(c, sd_polygon(x, y, south, 3), rgb(0.9f, 0.9f, 0.88f), 1.5f);
+    c = shape(c, sd_polygon(x, y, north, 3), rgb(0.88f, 0.16f, 0.12f), 1.5f);
+    return over(c, ink, cover(sd_circle(x, y, 32, 32, 2.5f)));
+}
+
 }  // namespace
 
 void texture_pictures(std::vector<texture_entry_t>* out)
@@ -353,6 +395,8 @@ void texture_pictures(std::vector<texture_entry_t>* out)
         {"ui/icon/atv", 64, 64, false, atv_icon},
         {"ui/icon/horse", 64, 64, false, horse_icon},
         {"ui/hunter_portrait", 128, 128, false, hunter_portrait},
+        {"ui/hud/wind_arrow", 64, 64, false, wind_arrow},
+        {"ui/hud/compass", 64, 64, false, compass},
     };
     out->insert(out->end(), std::begin(all), std::end(all));
 }

@@ -83,7 +83,7 @@ void equip_imap_t::apply_area_material()
 void equip_imap_t::set_suspended(bool flag)
 {
     ui_window_t* w = window ? ui_window_of(window) : nullptr;
-    if (w && w->root) w->root->move_to(0.0f, flag ? equip_map_parked_y : 0.0f);
+    if (w) w->move_to(0.0f, flag ? equip_map_parked_y : 0.0f);   // the map's views with it
     draw_arms = !flag;
 }
 

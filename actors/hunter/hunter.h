@@ -235,6 +235,9 @@ public:
     // Puts the weapon of a definition (null or empty: none) in the hands' reach once both hands
     // are stowed; the old weapon's rounds are kept under "temp_ammo".
     void change_weapon(const char* def_name, i32 flag) override;
+    // The HUD's menu suspends the weapon and the item in hand and resumes them, unless the
+    // hunter is dead or posing, whose view keeps them suspended.
+    void suspend_hands(bool suspended) override;
     // Plays a body behaviour on the arms channel, held at its end when hold is set.
     void find_behavior(const char* name, bool hold);
     // Neither hand is changing.

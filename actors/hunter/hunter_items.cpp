@@ -188,6 +188,13 @@ void hunter_t::select_item_slot(i32 index)
     else select_item(index);
 }
 
+void hunter_t::suspend_hands(bool suspended)
+{
+    if (!suspended && (is_dead() || posing != 0)) return;
+    if (equipment_t* w = get_weapon()) w->set_suspended(suspended);
+    if (equipment_t* held = get_item()) held->set_suspended(suspended);
+}
+
 // The hand not asked for is emptied first, and the external view is left before anything is
 // raised; either way the mode waits in pending_hands and the handler asks again. The view is
 // left once: while its transition runs the request only waits, so repeating it cannot turn the

@@ -16,11 +16,14 @@
 #include "module/module.h"
 #include "rules/rules.h"
 #include "tolv/console.h"
+#include "tolv/def_loader.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/gfx_view.h"
+#include "tolv/material.h"
 #include "tolv/render_queue.h"
 #include "tolv/texobj.h"
+#include "tolv/tobj_file.h"
 #include "tolv/ui_frame.h"
 #include "tolv/vtext.h"
 #include "ui/ingame/ingame.h"
@@ -237,6 +240,22 @@ void insert_pointer()
 constexpr u32 reflection_descriptor[texobj_words] = {0, 1, 2, 2, 2, 0, 128, 128, 128, 0, 0, 0, 0,
                                                                  0, 0, 0, 0, 0, 0, 0, 5, 2, 1, 1, 2};
 
+// The UI's measure of an image: the texels of its material's first texture, as the texture object
+// file gives them; false for a material without a texture or one that cannot be read (reported
+// by the readers). The arrows and frames measure their images when they are set, never per frame.
+bool material_texels(const char* path, i32* width, i32* height)
+{
+    def_pool_t* pool = def_pool_load(path);
+    material_t material{};
+    const bool read = pool && material_read(pool, path, &material);
+    delete pool;
+    tobj_file_t texture{};
+    if (!read || !material.texture_names[0][0] || !tobj_file_load(material.texture_names[0], &texture)) return false;
+    *width = static_cast<i32>(texture.descriptor[tobj_word_width]);
+    *height = static_cast<i32>(texture.descriptor[tobj_word_height]);
+    return *width > 0 && *height > 0;
+}
+
 }  // namespace
 
 // ---- Construction and start-up ------------------------------------------------------------------
@@ -277,6 +296,7 @@ void game_client::start()
     (void)host->gfx_init_devices();
     (void)host->inp_init_devices();
     (void)ui_init();
+    ui_set_material_size_fn(&material_texels);
     basehdl_set_sound_ops(&ui_sound_ops);
     (void)eblock_cache_init(-1);
     eblock_cache_set_limit(decal_bucket, decal_bucket_limit);
@@ -338,6 +358,7 @@ void game_client::client_shutdown()
     (void)game_module_data_release();
     game_hide_splash();
     ui_shutdown();
+    ui_set_material_size_fn(nullptr);
     host->oswindow_shutdown();
 }
 

@@ -129,6 +129,7 @@ constexpr i32 mouse1_code = 262;
 constexpr i32 mouse2_code = 263;
 constexpr i32 mouse3_code = 264;
 constexpr i32 joy1_code = 280;    // joystick button n is joy1_code + n
+constexpr i32 caps_lock_code = 58;
 
 // The UI's bit of a mouse button trigger (left 1, middle 2, right 4), 0 for the others.
 u8 ui_button_of(i32 code)
@@ -175,6 +176,7 @@ struct input_t {
                                              //   the share of the travel around rest read as 0
     f32 cursor_x = ui_ref_width / 2;         // the pointer, reference coordinates (y upward)
     f32 cursor_y = ui_ref_height / 2;
+    bool caps_lock = false;                  // Caps Lock is on: letters type as capitals
 };
 
 input_t input{};
@@ -517,6 +519,34 @@ u8 held_modifiers()
     return bits;
 }
 
+// The character a key of the main block types with Shift held, on the US layout the trigger
+// table's characters follow; letters are the caller's, keys without a shifted sign keep theirs.
+char shifted_sign(char c)
+{
+    static constexpr char plain[] = "1234567890-=[];'`\\,./";
+    static constexpr char shifted[] = "!@#$%^&*()_+{}:\"~|<>?";
+    static_assert(sizeof plain == sizeof shifted, "one sign each");
+    const char* at = c ? std::strchr(plain, c) : nullptr;
+    return at ? shifted[at - plain] : c;
+}
+
+// The numeric pad's keys type their own character whatever Shift says.
+bool keypad_key(i32 code)
+{
+    return code == 55 || (code >= 71 && code <= 83) || code == 181;
+}
+
+// What a key types now: its character as Shift and Caps Lock change it (Caps Lock only turns
+// letters, and Shift with it types them small again); 0 for a key without one.
+u8 typed_character(const inp_trigger_t* trigger)
+{
+    const char c = trigger->character;
+    if (!c || keypad_key(trigger->code)) return static_cast<u8>(c);
+    const bool shift = (held_modifiers() & ui_mod_shift) != 0;
+    if (c >= 'a' && c <= 'z') return static_cast<u8>(shift != input.caps_lock ? c - 'a' + 'A' : c);
+    return static_cast<u8>(shift ? shifted_sign(c) : c);
+}
+
 u8 held_buttons()
 {
     u8 bits = 0;
@@ -575,7 +605,7 @@ void queue_ui_event(const inp_trigger_t* trigger, i32 code, f32 before, f32 valu
     event.type = down ? ui_ev_key_down : ui_ev_key_up;
     event.key = static_cast<u16>(code);
     event.modifiers = held_modifiers();
-    event.character = down ? static_cast<u8>(trigger->character) : 0;
+    event.character = down ? typed_character(trigger) : 0;
     push_ui_event(event);
 }
 
@@ -595,6 +625,11 @@ bool host_input_next_ui_event(ui_event_t* out)
     input.event_head = (input.event_head + 1) % max_ui_events;
     --input.event_count;
     return true;
+}
+
+void host_input_set_caps_lock(bool on)
+{
+    input.caps_lock = on;
 }
 
 bool host_input_taken()
@@ -624,6 +659,7 @@ bool host_input_press(i32 code, f32 value)
     }
     const bool raised = before == 0.0f && value > 0.0f;
     input.trigger_value[code] = value;
+    if (code == caps_lock_code && raised) input.caps_lock = !input.caps_lock;
     queue_ui_event(trigger, code, before, moved);
     const binding_t& b = input.bindings[code];
     if (b.kind == bound_t::impulse) {

@@ -23,6 +23,10 @@ TOLV_API const inp_trigger_t* host_input_triggers(i32* count);
 // value that is negative or not a number, a movement that would no longer be finite once
 // scaled by the settings and added to what its direction holds, or while input is not taken.
 TOLV_API bool host_input_press(i32 code, f32 value);
+// Caps Lock's state as the keyboard holds it (the SDL2 window tells it with each key, so that a
+// lock switched elsewhere is followed). A press of CAPS switches it; letters then type as
+// capitals, and small again with Shift held.
+TOLV_API void host_input_set_caps_lock(bool on);
 // Whether input is taken now: the devices initialised, the application active and input not
 // frozen.
 TOLV_API bool host_input_taken();
@@ -41,7 +45,7 @@ TOLV_API bool host_input_joystick_axis(i32 joystick, i32 axis, f32 value);
 TOLV_API void host_input_next_frame();
 
 // The UI's input: every change a press reports is also queued as a UI event (keys down and up
-// with their character; MOUSE1, MOUSE2 and MOUSE3 down and up at the pointer with the UI's
+// with the character they type, as Shift and Caps Lock turn it on the US layout; MOUSE1, MOUSE2 and MOUSE3 down and up at the pointer with the UI's
 // bits ui_mouse_first, ui_mouse_second and ui_mouse_third, one button each; JOY1 to JOY8 down and
 // up with bit n for JOYn+1; mouse movement moving the pointer), and the UI's frame takes them in
 // order. The pointer starts at the centre of the

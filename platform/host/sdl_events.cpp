@@ -20,6 +20,7 @@ constexpr i32 mouse1_code = 262;         // the left button
 constexpr i32 mouse2_code = 263;         // the right button
 constexpr i32 mouse3_code = 264;         // the middle button
 constexpr i32 joy1_code = 280;           // joystick button n is joy1_code + n
+constexpr i32 caps_lock_code = 58;
 constexpr i32 joy_buttons = 32;          // buttons with a trigger code
 
 // The joysticks SDL opened, by the host's joystick number less one (JOYSTICK1 first).
@@ -149,6 +150,8 @@ void sdl_events_pump(i32 width, i32 height)
         case SDL_KEYUP: {
             if (event.key.repeat) break;
             const i32 code = sdl_key_trigger(event.key.keysym.scancode);
+            // Caps Lock's own press switches the lock; any other key brings the keyboard's lock.
+            if (code != caps_lock_code) host_input_set_caps_lock((event.key.keysym.mod & KMOD_CAPS) != 0);
             if (code) (void)host_input_press(code, event.type == SDL_KEYDOWN ? 1.0f : 0.0f);
             break;
         }

@@ -139,7 +139,7 @@ void ghudhdl_t::on_wcreate()
     cross_on = true;
     cross_fade = 0;
     step_crosshair(0.0f);
-    write(ghud_message_view, " ");
+    write_message(" ");
     const def_obj_t* context = game_get_context();
     const i32 game_type = context ? context->get_int("game_type", -1) : -1;
     label_menu(game_type);
@@ -262,7 +262,17 @@ void ghudhdl_t::message(const char* text, f32 seconds)
 {
     strncpy_term(message_text, text ? text : "", sizeof message_text);
     message_time = ghud_message_seconds(message_text, seconds);
-    write(ghud_message_view, message_text);
+    write_message(message_text);
+}
+
+// The message line's text; a line with nothing to say is hidden, so that no empty bar stands on
+// the HUD.
+void ghudhdl_t::write_message(const char* text) const
+{
+    write(ghud_message_view, text);
+    bool blank = true;
+    for (const char* c = text; *c && blank; ++c) blank = *c == ' ';
+    show_view(ghud_message_view, !blank);
 }
 
 // Plain until its last ghud_message_fade seconds, then fading; a blank line at the end. The
@@ -272,13 +282,13 @@ void ghudhdl_t::step_message(f32 dt)
     if (message_time <= 0.0f) return;
     message_time -= dt;
     if (message_time <= 0.0f) {
-        write(ghud_message_view, " ");
+        write_message(" ");
     } else if (message_time <= ghud_message_fade) {
         u32 alpha = static_cast<u32>(message_time * 51.0f);
         if (alpha > 255u) alpha = 255u;
         char line[ghud_line_size + 32];
         std::snprintf(line, sizeof line, "<color value=%02xffffff>%s", alpha, message_text);
-        write(ghud_message_view, line);
+        write_message(line);
     }
 }
 

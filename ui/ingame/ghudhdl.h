@@ -128,6 +128,9 @@ public:
     u32 item_count = 0;               // real rows of the item list
     bool in_subwindow = false;        // the options or weapon window replaced the HUD window
     bool weapon_pending = false;      // a weapon choice is applied when the HUD comes back
+    bool score_open = false;          // a score window this HUD opened is up
+    bool hands_suspended = false;     // the hunter's hands are suspended while the menu, a window
+                                      //   opened from it or a score window covers the view
     play_freeze_t menu_freeze;        // the world's freeze while the menu is open (kept behind
                                       //   the options and weapons screens)
     f32 message_time = -1.0f;         // s left for the message line; not positive: none
@@ -220,6 +223,7 @@ public:
 private:
     ui_view_t* view(u32 view_id) const;
     void write(u32 view_id, const char* text) const;
+    void write_message(const char* text) const;
     void show_view(u32 view_id, bool on) const;
     void step_tips(f32 dt);
     void step_message(f32 dt);
@@ -231,6 +235,9 @@ private:
     void item_selected(const ui_item_param_t& item);
     void end_bullet_view(i32 code, const ui_act_param_t* param);
     void open_subwindow(bool weapons);
+    // Suspends the hunter's weapon and item (their sights above every window go) while the menu,
+    // a window opened from it or a score window is up, and resumes them once none is.
+    void update_hands();
 };
 
 // The HUD handler of a HUD window item, or null.

@@ -131,6 +131,16 @@ void ghudhdl_t::set_menu(bool open)
     }
     show_view(ghud_menu_view, open);
     show_view(ghud_item_panel_view, open);
+    update_hands();
+}
+
+void ghudhdl_t::update_hands()
+{
+    const bool covered = menu_open || in_subwindow || score_open;
+    if (covered == hands_suspended) return;
+    hands_suspended = covered;
+    locked_entity_t<hud_hands_t> hands(game_get_bridge(), slot_avatar);
+    if (hands.entity) hands.entity->suspend_hands(covered);
 }
 
 void ghudhdl_t::show_main(bool on)
@@ -234,6 +244,7 @@ bool ghudhdl_t::press_button(u32 view_id, i32 game_type)
         open_subwindow(false);
         return true;
     case ghud_exit_button:
+        score_open = true;   // the hunt is left: the hands stay suspended from the menu on
         set_menu(false);
         if (game_type == ghud_game_test_range) host->cmd_execute("exit");
         else open_score(game_type != ghud_game_minigame, true);
@@ -287,13 +298,19 @@ void ghudhdl_t::item_selected(const ui_item_param_t& item)
 void ghudhdl_t::open_score(bool full, bool back_enabled)
 {
     c_item_t* score = find_or_insert(full ? score_window(current_game_type()) : mini_score_window);
-    if (!score) return;
+    if (!score) {
+        score_open = false;
+        update_hands();
+        return;
+    }
     if (full) {
         if (gscorehdl_t* h = gscorehdl_of(score)) h->set_back_enabled(back_enabled);
         show_view(ghud_score_hint_view, false);
     }
     (void)ui_wshow(score, ui_show_modal);
     show_main(false);
+    score_open = true;
+    update_hands();
 }
 
 void ghudhdl_t::close_score(c_item_t* score_window_item)
@@ -301,6 +318,8 @@ void ghudhdl_t::close_score(c_item_t* score_window_item)
     if (score_window_item) (void)ui_whide(score_window_item);
     show_view(ghud_score_hint_view, true);
     show_main(true);
+    score_open = false;
+    update_hands();
 }
 
 // ---- Item list -----------------------------------------------------------------------------------

@@ -167,7 +167,7 @@ void gscopehdl_t::set_hidden(bool hide)
 {
     hidden = hide;
     if (hide && applied) restore(game_get_bridge());
-    if (window && window->root) window->root->move_to(0.0f, hide ? scope_hidden_y : 0.0f);
+    if (window) window->move_to(0.0f, hide ? scope_hidden_y : 0.0f);   // the cross hairs with it
 }
 
 void gscopehdl_t::start_range()

@@ -1,5 +1,6 @@
 // What the HUD asks of the hunter's hands: the item browsed or picked in the menu, the item of a
-// number key, and the weapon chosen in the weapons screen during a hunt. The hunter implements
+// number key, the weapon chosen in the weapons screen during a hunt, and the hands put aside
+// while the menu covers the view. The hunter implements
 // it; the HUD finds it on the entity of the bridge's avatar slot, the one place it is looked up.
 #pragma once
 
@@ -16,6 +17,10 @@ public:
     virtual void select_item_slot(i32 index) = 0;
     // Takes the weapon of the equipment record named def_name ("--none-selected--": none).
     virtual void change_weapon(const char* def_name, i32 flag) = 0;
+    // Suspends the weapon and the item in hand while the HUD's menu or a window opened from it
+    // covers the view (their sights and crosshair go), and resumes them when play comes back;
+    // a hunter whose view is elsewhere for his own reasons (dead, posing) stays suspended.
+    virtual void suspend_hands(bool suspended) = 0;
 
 protected:
     hud_hands_t() = default;

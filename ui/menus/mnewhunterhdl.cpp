@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include <strings.h>
-
 #include "module/base/cache_item.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
@@ -48,9 +46,9 @@ void mnewhunterhdl_t::on_wcreate()
     model_count = 0;
     res_lock_t player(player_defs_file, def_flags);
     const auto* defs = player.get<def_pool_t>();
-    const def_obj_t* models = defs ? defs->find("hunters.models") : nullptr;
-    for (i32 i = 0; models && i < models->count(); ++i)
-        if (strcasecmp(models->get(i)->get_name(), "model") == 0) ++model_count;
+    // The models are the indexed objects "hunters.models.model", found by index as the hunter
+    // and the previews find them.
+    while (defs && defs->find("hunters.models.model", model_count)) ++model_count;
 }
 
 void mnewhunterhdl_t::on_wshow()

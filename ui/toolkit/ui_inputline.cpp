@@ -141,8 +141,13 @@ bool ui_inputline_t::edit(const ui_event_t* event)
         *v_stpncpy(work, get_text(), sizeof work - 1) = '\0';
         std::memmove(work + cursor_pos - 1, work + cursor_pos, std::strlen(work + cursor_pos) + 1);
         if (!validate(work)) return true;
-        set_text(work, true);
-        cursor_pos = cursor_pos > 0 ? cursor_pos - 1 : 0;
+        {
+            // set_text keeps the cursor within the shorter text: at the end it has already
+            // stepped back, so the step is taken from where the cursor stood.
+            const u32 at = cursor_pos;
+            set_text(work, true);
+            cursor_pos = at - 1;
+        }
         commit();
         return true;
     case ui_key_delete:

@@ -591,6 +591,18 @@ void ui_window_t::move_by(f32 dx, f32 dy)
     for (u32 i = 0; i < view_count; ++i) views[i].view->offset(dx, dy, 0x3);
 }
 
+void ui_window_t::move_to(f32 x, f32 y)
+{
+    if (!root) return;
+    f32 left = 0.0f;
+    f32 top = 0.0f;
+    root->position(&left, &top);
+    const f32 dx = x - left;
+    const f32 dy = top - y;   // move_to's y grows downward, the views' upward
+    root->offset(dx, dy, 0x3);   // the root is no view of the list
+    move_by(dx, dy);
+}
+
 ui_rect_t ui_window_t::bounds() const
 {
     ui_rect_t out;

@@ -74,12 +74,14 @@ protected:
         }
     }
 
-    static void push_key(SDL_Scancode key)
+    // A key down and up; mod is the keyboard's modifier state SDL reports with it (Caps Lock).
+    static void push_key(SDL_Scancode key, Uint16 mod = KMOD_NONE)
     {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.state = SDL_PRESSED;
         e.key.keysym.scancode = key;
+        e.key.keysym.mod = mod;
         ASSERT_EQ(SDL_PushEvent(&e), 1);
         e.type = SDL_KEYUP;
         e.key.state = SDL_RELEASED;
@@ -111,16 +113,32 @@ TEST_F(gl_window_test, the_game_draws_in_a_window_and_takes_keys_and_clicks_from
     EXPECT_EQ(height, 480);
     EXPECT_EQ(pixels[(240 * 640 + 320) * 3 + 1], 0);
 
-    // Keys: "echo hi" and Enter typed into the console, one key a frame.
+    // Keys: "echo Hi_X" and Enter typed into the console, one key a frame: the capital H and the
+    // underscore with the left Shift held, the X under the keyboard's Caps Lock.
     exec("set g_console 1");
     run_frames(1);
-    for (SDL_Scancode key : {SDL_SCANCODE_E, SDL_SCANCODE_C, SDL_SCANCODE_H, SDL_SCANCODE_O, SDL_SCANCODE_SPACE,
-                             SDL_SCANCODE_H, SDL_SCANCODE_I, SDL_SCANCODE_RETURN}) {
-        push_key(key);
+    const auto shift = [](bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    struct typed_t { SDL_Scancode key; bool shifted; Uint16 mod; };
+    const typed_t typed[] = {
+        {SDL_SCANCODE_E, false, KMOD_NONE}, {SDL_SCANCODE_C, false, KMOD_NONE}, {SDL_SCANCODE_H, false, KMOD_NONE},
+        {SDL_SCANCODE_O, false, KMOD_NONE}, {SDL_SCANCODE_SPACE, false, KMOD_NONE}, {SDL_SCANCODE_H, true, KMOD_NONE},
+        {SDL_SCANCODE_I, false, KMOD_NONE}, {SDL_SCANCODE_MINUS, true, KMOD_NONE}, {SDL_SCANCODE_X, false, KMOD_CAPS},
+        {SDL_SCANCODE_RETURN, false, KMOD_NONE},
+    };
+    for (const typed_t& t : typed) {
+        if (t.shifted) shift(true);
+        push_key(t.key, t.mod);
+        if (t.shifted) shift(false);
         run_frames(1);   // the frame's swap takes the events, the next frame's UI the keys
     }
     run_frames(1);
-    EXPECT_EQ(log_count(msg_message, "hi"), 1) << "the console ran what the window's keys typed";
+    EXPECT_EQ(log_count(msg_message, "Hi_X"), 1) << "the console ran what the window's keys typed";
 
     // A click a quarter across and a quarter up from the bottom: the host's input has it as the
     // UI's first button there once the frame's swap took it.

@@ -622,6 +622,44 @@ TEST_F(input_t, presses_and_pointer_moves_become_ui_events_in_order)
     EXPECT_TRUE(take_ui_events().empty());
 }
 
+// What a key types as Shift and Caps Lock turn it, through the console's in_press as through a
+// press of the device: Shift gives the capital or the sign above the key, Caps Lock capitals of
+// the letters alone (and small ones again with Shift), the numeric pad its own sign.
+TEST_F(input_t, keys_type_what_shift_and_caps_lock_make_of_them)
+{
+    struct row_t {
+        const char* name;
+        const char* presses;   // console text that leaves the last key's press as the last event
+        u32 character;
+    };
+    const row_t rows[] = {
+        {"a_letter_is_small", "in_press A", 'a'},
+        {"shift_makes_a_capital", "in_press LSHIFT; in_press A", 'A'},
+        {"the_right_shift_too", "in_press RSHIFT; in_press B", 'B'},
+        {"shift_minus_is_the_underscore", "in_press LSHIFT; in_press MINUS", '_'},
+        {"shift_two_is_the_at_sign", "in_press LSHIFT; in_press 2", '@'},
+        {"shift_apostrophe_is_the_quote", "in_press LSHIFT; in_press APOSTROPHE", '"'},
+        {"shift_backslash_is_the_bar", "in_press LSHIFT; in_press BACKSLASH", '|'},
+        {"a_digit_without_shift", "in_press 2", '2'},
+        {"caps_lock_makes_capitals", "in_press CAPS; in_release CAPS; in_press Q", 'Q'},
+        {"caps_lock_leaves_digits", "in_press CAPS; in_release CAPS; in_press 2", '2'},
+        {"shift_under_caps_lock_is_small", "in_press CAPS; in_release CAPS; in_press LSHIFT; in_press Q", 'q'},
+        {"caps_lock_twice_is_off", "in_press CAPS; in_release CAPS; in_press CAPS; in_release CAPS; in_press Q", 'q'},
+        {"the_pad_keeps_its_minus", "in_press LSHIFT; in_press NUMMINUS", '-'},
+        {"shift_space_is_a_space", "in_press LSHIFT; in_press SPACE", ' '},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        host_input_reset();
+        ASSERT_TRUE(tw_inp_init_devices());
+        tw_cmd_execute(r.presses);
+        const std::vector<ui_event_t> got = take_ui_events();
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().type, ui_ev_key_down);
+        EXPECT_EQ(got.back().character, r.character);
+    }
+}
+
 TEST_F(input_t, the_pointer_stays_on_the_reference_screen)
 {
     ASSERT_TRUE(host_input_move_pointer(-5.0f, 2000.0f));

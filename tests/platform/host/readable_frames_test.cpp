@@ -24,6 +24,7 @@
 #include "rules/targets/target_model.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/platform/host/gl_frame.h"
+#include "tests/support/gl_level.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/ui_window.h"
@@ -76,7 +77,7 @@ double channel_distance(const rgb_t& a, const rgb_t& b)
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
-class readable_frames_test : public game_client_test_t {
+class readable_frames_test : public gl_level_test_t {
 protected:
     game_world_proc* w = nullptr;
     hunter_t* h = nullptr;
@@ -89,27 +90,10 @@ protected:
     // command (or the front end with none); skips without EGL's surfaceless platform.
     void start_level(const char* command, bool hunter)
     {
-        ASSERT_NE(host_gfx_add_gl_device(), nullptr);
-        host_gl_set_output(gl_output_t::offscreen);
-        ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
-        exec("set r_device mesa");
-        exec("set r_mode 320x240x32x0");
-        exec("set r_fullscreen 0");
-        boot();
-        run_frames(2);
-        if (!host_gl_open() && log_count_containing(msg_error, "[gl] EGL") > 0)
-            GTEST_SKIP() << "no EGL surfaceless platform here";
-        ASSERT_TRUE(host_gl_open());
-        exec("set g_bullet_time 0");
-        if (!command) {
-            run_frames(5 + 30);   // the starter's loading frames, the fade in from black
-            w = world();
-            ASSERT_NE(w, nullptr);
-            return;
-        }
-        w = enter_level(command);
+        w = open_gl_level("320x240x32x0", command);
+        if (skipped_no_egl) GTEST_SKIP() << "no EGL surfaceless platform here";
         ASSERT_NE(w, nullptr);
-        if (!hunter) return;
+        if (!command || !hunter) return;
         h = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
         ASSERT_NE(h, nullptr);
     }
@@ -117,23 +101,10 @@ protected:
     // The next frames' last picture, kept under name when TW_FRAME_DUMP names a folder.
     frame_t frame_after(int frames, const char* name)
     {
-        run_frames(frames);
         frame_t f;
-        const u8* pixels = nullptr;
-        EXPECT_TRUE(host_gl_read_frame(&pixels, &f.width, &f.height));
-        if (!pixels) return f;
-        f.pixels.assign(pixels, pixels + static_cast<size_t>(f.width) * f.height * 3);
+        EXPECT_TRUE(read_gl_frame(frames, name, &f.pixels, &f.width, &f.height));
         EXPECT_EQ(f.width, frame_width);
         EXPECT_EQ(f.height, frame_height);
-        if (const char* folder = std::getenv("TW_FRAME_DUMP")) {
-            png_image image{};
-            image.version = PNG_IMAGE_VERSION;
-            image.width = static_cast<png_uint_32>(f.width);
-            image.height = static_cast<png_uint_32>(f.height);
-            image.format = PNG_FORMAT_RGB;
-            const std::string path = std::string(folder) + "/" + name + ".png";
-            (void)png_image_write_to_file(&image, path.c_str(), 0, f.pixels.data(), 0, nullptr);
-        }
         return f;
     }
 

@@ -36,12 +36,14 @@ public:
     std::vector<i32> selected;          // select_item rows
     std::vector<i32> slots;             // select_item_slot indices
     std::vector<std::string> weapons;   // change_weapon names
+    std::vector<bool> suspensions;      // suspend_hands arguments
     i32 restarts = 0;
     i32 bullet_stops = 0;
 
     void select_item(i32 index) override { selected.push_back(index); }
     void select_item_slot(i32 index) override { slots.push_back(index); }
     void change_weapon(const char* def_name, i32) override { weapons.emplace_back(def_name ? def_name : "(null)"); }
+    void suspend_hands(bool suspended) override { suspensions.push_back(suspended); }
     bool restart_last_mission() override
     {
         ++restarts;
@@ -358,6 +360,36 @@ TEST_F(ghud_menu_t, back_from_options_the_menu_reopens_and_from_weapons_the_weap
     (void)ui_wshow(window->item, 0);
     EXPECT_EQ(stand_in.weapons.back(), "--none-selected--");
     EXPECT_EQ(screen_recorder_t::freeze_count(), frozen);
+}
+
+// The hands are suspended once while the menu is open, stay so behind the options screen and
+// back in the menu, and are resumed when play comes back; a score window, from F5 as from the
+// menu's "Leave the hunt", keeps them suspended until it closes.
+TEST_F(ghud_menu_t, the_hands_are_suspended_while_the_menu_or_a_window_from_it_covers_the_view)
+{
+    ASSERT_NE(start_hud(3), nullptr);
+    EXPECT_TRUE(key(key_escape));
+    EXPECT_EQ(stand_in.suspensions, std::vector<bool>{true});
+    EXPECT_TRUE(screen_activate(window, ghud_options_button));
+    ASSERT_TRUE(visible("menu", "options"));
+    (void)ui_whide(ui_wget("menu", "options"));
+    (void)ui_wshow(window->item, 0);
+    EXPECT_EQ(stand_in.suspensions, std::vector<bool>{true}) << "behind the options screen and back in the menu";
+    EXPECT_TRUE(screen_activate(window, ghud_resume_button));
+    EXPECT_EQ(stand_in.suspensions, (std::vector<bool>{true, false}));
+
+    stand_in.suspensions.clear();
+    EXPECT_TRUE(key(key_f5));
+    ASSERT_TRUE(visible("game_dlg", "score"));
+    EXPECT_EQ(stand_in.suspensions, std::vector<bool>{true});
+    hud->close_score(ui_wget("game_dlg", "score"));
+    EXPECT_EQ(stand_in.suspensions, (std::vector<bool>{true, false}));
+
+    stand_in.suspensions.clear();
+    EXPECT_TRUE(key(key_escape));
+    EXPECT_TRUE(screen_activate(window, ghud_exit_button));
+    ASSERT_TRUE(visible("game_dlg", "score"));
+    EXPECT_EQ(stand_in.suspensions, std::vector<bool>{true}) << "the menu closes under the score window";
 }
 
 // ---- Item list and browsing ----------------------------------------------------------------------

@@ -33,8 +33,8 @@ std::string mhunter_shipped(const char* path)
 const char* const mhunter_player_def =
     "hunters {\n"
     "  models {\n"
-    "    model { model = \"/models/hunter.pba\" hat_parts = \"1, 2, 3\" }\n"
-    "    model { model = \"/models/hunter.pba\" }\n"
+    "    model00 { model = \"/models/hunter.pba\" hat_parts = \"1, 2, 3\" }\n"
+    "    model01 { model = \"/models/hunter.pba\" }\n"
     "  }\n"
     "}\n";
 

@@ -99,6 +99,10 @@ public:
     void mark_redraw(const ui_view_t* view);
     // Moves every view of the window by (dx, dy).
     void move_by(f32 dx, f32 dy);
+    // Moves every view of the window with its root, so that the root's top-left corner lies at
+    // (x, y) as ui_view_t::move_to places it: a group's move_to moves the group alone, this one
+    // takes the whole window (an overlay parked off the screen and back).
+    void move_to(f32 x, f32 y);
     // The bounds of all views of the window.
     ui_rect_t bounds() const;
     // Routes an event into this window (hover, capture, focus, actions); true when a view used it

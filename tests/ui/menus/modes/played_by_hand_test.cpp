@@ -1,6 +1,6 @@
 // What a new player tries in his first minutes, played on the shipped data through the host's
-// input alone: typing his name letter by letter and a click in the archery range and in the
-// rifle games as they open.
+// input alone: typing his name letter by letter, with Shift and Backspace, stepping through the
+// hunter models, and a click in the archery range and in the rifle games as they open.
 #include <string>
 #include <vector>
 
@@ -39,6 +39,15 @@ protected:
         }
         return rounds;
     }
+    // OK on the new hunter screen, and back on the hunter screen the profile's current hunter;
+    // null when the screens or the hunter did not come.
+    const def_obj_t* confirm_new_hunter()
+    {
+        if (!click("menu", "new_hunter", mnewhunter_ok_view) || !wait_window("menu", "hunter", 60)) return nullptr;
+        run_frames(5);
+        pprofile_t* profile = game_get_profile();
+        return profile ? profile->get_hunter() : nullptr;
+    }
 };
 
 // Twelve letters typed on the new hunter screen name the hunter with all twelve, and OK makes
@@ -57,14 +66,105 @@ TEST_F(played_by_hand_t, a_name_typed_on_the_new_hunter_screen_keeps_every_lette
     auto* line = dynamic_cast<ui_inputline_t*>(dialog->root->find_component(mnewhunter_name_view, false));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(std::string(line->get_text()), name);
-    ASSERT_TRUE(click("menu", "new_hunter", mnewhunter_ok_view));
-    ASSERT_TRUE(wait_window("menu", "hunter", 60));
-    run_frames(5);
-    pprofile_t* profile = game_get_profile();
-    ASSERT_NE(profile, nullptr);
-    const def_obj_t* hunter = profile->get_hunter();
+    const def_obj_t* hunter = confirm_new_hunter();
     ASSERT_NE(hunter, nullptr);
     EXPECT_STREQ(hunter->get_dvalue("name", ""), name.c_str());
+}
+
+// A name with capitals, a space, a digit and an underscore, typed with Shift and mended with
+// Backspace at the line's end, reads on the new hunter screen as typed; "Next hunter" and
+// "Previous hunter" step the preview through the models, round both ends, and OK makes the
+// hunter of the name and the model shown.
+TEST_F(played_by_hand_t, a_typed_name_keeps_its_capitals_and_signs_and_the_models_step_round)
+{
+    // Trigger codes (docs/formats/input.md).
+    constexpr i32 shift = 42, backspace = 14, minus = 12, digit_2 = 3, space = 57;
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_hunter_button));
+    ASSERT_TRUE(click("menu", "hunter", mhunter_new_view));
+    ASSERT_TRUE(wait_window("menu", "new_hunter", 60));
+    run_frames(45);   // the dialog comes in
+    const auto shifted = [this](i32 code) {
+        ASSERT_TRUE(host_input_press(shift, 1.0f));
+        run_frames(1);
+        tap(code);
+        ASSERT_TRUE(host_input_press(shift, 0.0f));
+        run_frames(1);
+    };
+    shifted(30);   // A
+    type_letters("nna");
+    tap(space);
+    shifted(48);   // B
+    type_letters("ergx");
+    tap(backspace);
+    tap(digit_2);
+    shifted(minus);
+    type_letters("o");
+    ui_window_t* dialog = shown("menu", "new_hunter");
+    ASSERT_NE(dialog, nullptr);
+    auto* line = dynamic_cast<ui_inputline_t*>(dialog->root->find_component(mnewhunter_name_view, false));
+    auto* preview = dynamic_cast<ui_hunter_t*>(dialog->root->find_component(mnewhunter_preview_view, false));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(std::string(line->get_text()), "Anna Berg2_o");
+
+    // "/defs/player.def" has two models: the preview shows the first, then steps round.
+    EXPECT_EQ(preview->model_index, 0);
+    const struct { u32 button; i32 model; } steps[] = {
+        {mnewhunter_next_view, 1}, {mnewhunter_next_view, 0}, {mnewhunter_previous_view, 1}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(click("menu", "new_hunter", step.button));
+        run_frames(2);
+        EXPECT_EQ(preview->model_index, step.model);
+    }
+    const def_obj_t* hunter = confirm_new_hunter();
+    ASSERT_NE(hunter, nullptr);
+    EXPECT_STREQ(hunter->get_dvalue("name", ""), "Anna Berg2_o");
+    EXPECT_EQ(hunter->get_int("model", -1), 1);
+}
+
+// In a hunt with the rifle's scope up, Escape opens the HUD's menu and its "Leave the hunt"
+// brings the score window: the scope's cross hairs go while the menu is open (they lie above the
+// HUD) and come back when the player returns to the hunt.
+TEST_F(played_by_hand_t, the_hunt_is_left_from_the_menu_with_the_scope_up)
+{
+    constexpr i32 mouse_middle = 264;   // MOUSE3: the sights
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_missions_button));
+    ASSERT_TRUE(wait_window("menu", "user_missions", 60));
+    if (wait_window("modal", "editor_warning", 10)) ASSERT_TRUE(click("modal", "editor_warning", userwarn_close_view));
+    ASSERT_TRUE(click("menu", "user_missions", missions_start_view));
+    ASSERT_TRUE(wait_play(600));
+    ASSERT_TRUE(raise_weapon());
+    tap(mouse_middle);
+    ASSERT_TRUE(wait_window("weapon", "scope", 120)) << hunt_driver_t::shown_windows();
+    run_frames(10);
+    // The cross hairs meet at the middle of the screen, where the shot goes.
+    const auto cross_hairs_on_screen = [] {
+        const ui_window_t* scope = shown("weapon", "scope");
+        const auto* root = scope ? dynamic_cast<const ui_group_t*>(scope->root) : nullptr;
+        for (u32 i = 0; root && i < root->child_count; ++i)
+            if (root->children[i]->is_visible() && root->children[i]->area.contains(ui_ref_width / 2, ui_ref_height / 2))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(cross_hairs_on_screen());
+
+    // The menu, and back to the hunt: the cross hairs go and come back.
+    tap(key_escape);
+    ASSERT_TRUE(wait_window("game", "hud", 10));
+    run_frames(5);
+    EXPECT_FALSE(cross_hairs_on_screen()) << "the menu is open under the scope";
+    ASSERT_TRUE(click("game", "hud", ghud_resume_button));
+    run_frames(5);
+    EXPECT_TRUE(cross_hairs_on_screen()) << "back in the hunt";
+
+    // The menu again, and "Leave the hunt".
+    tap(key_escape);
+    run_frames(5);
+    ASSERT_TRUE(click("game", "hud", ghud_exit_button));
+    EXPECT_TRUE(wait_window("game_dlg", "score", 60)) << hunt_driver_t::shown_windows();
+    EXPECT_TRUE(error_lines().empty());
 }
 
 // The archery range opens with the bow raised and an arrow nocked: the first click, with no key
