@@ -15,7 +15,33 @@
 
 namespace {
 
-class sound_shipped_data_t : public game_client_test_t {};
+class sound_shipped_data_t : public game_client_test_t {
+protected:
+    // The hunter's rifle, raised to fire (within two seconds), or null.
+    weapon_rifle_t* raised_rifle(hunter_t* h)
+    {
+        auto* rifle = h->weapon ? dynamic_cast<weapon_rifle_t*>(static_cast<entity_base_t*>(h->weapon->data)) : nullptr;
+        if (!rifle) return nullptr;
+        if (rifle->hand_state != hand_raised) rifle->raise();
+        for (int i = 0; i < 120 && rifle->hand_state != hand_raised; ++i) run_frames(1);
+        return rifle->hand_state == hand_raised ? rifle : nullptr;
+    }
+    // The left button pressed and let go a frame later (the host's input), then half a second;
+    // the game times of the shot and of the end of the capture, which is closed and read.
+    wav_t fire_and_hear(weapon_rifle_t* rifle, const std::string& capture, f64* shot, f64* end)
+    {
+        constexpr i32 mouse_left = 262;   // the host's trigger code of the left button
+        EXPECT_TRUE(host_input_press(mouse_left, 1.0f));
+        run_frames(1);
+        EXPECT_TRUE(host_input_press(mouse_left, 0.0f));
+        EXPECT_EQ(rifle->shots_fired, 1);
+        *shot = tw_sys_get_time();
+        run_frames(30);
+        *end = tw_sys_get_time();
+        tw_snd_device_shutdown();
+        return read_wav(capture);
+    }
+};
 
 TEST_F(sound_shipped_data_t, the_rifle_report_stands_above_the_valley_and_strikes_at_once)
 {
@@ -25,23 +51,11 @@ TEST_F(sound_shipped_data_t, the_rifle_report_stands_above_the_valley_and_strike
     ASSERT_NE(w, nullptr);
     hunter_t* h = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
     ASSERT_NE(h, nullptr);
-    auto* rifle = h->weapon ? dynamic_cast<weapon_rifle_t*>(static_cast<entity_base_t*>(h->weapon->data)) : nullptr;
+    weapon_rifle_t* rifle = raised_rifle(h);
     ASSERT_NE(rifle, nullptr);
-    if (rifle->hand_state != hand_raised) rifle->raise();
-    for (int i = 0; i < 120 && rifle->hand_state != hand_raised; ++i) run_frames(1);
-    ASSERT_EQ(rifle->hand_state, hand_raised);
     run_frames(70);   // more than a second of the valley before the shot
-
-    constexpr i32 mouse_left = 262;   // the host's trigger code of the left button
-    ASSERT_TRUE(host_input_press(mouse_left, 1.0f));
-    run_frames(1);
-    ASSERT_TRUE(host_input_press(mouse_left, 0.0f));
-    ASSERT_EQ(rifle->shots_fired, 1);
-    const f64 shot = tw_sys_get_time();
-    run_frames(30);
-    const f64 end = tw_sys_get_time();
-    tw_snd_device_shutdown();
-    const wav_t heard = read_wav(capture);
+    f64 shot = 0.0, end = 0.0;
+    const wav_t heard = fire_and_hear(rifle, capture, &shot, &end);
     ASSERT_EQ(heard.rate, 44100);
 
     // The level in 1 ms windows (both channels); the report's peak within the frame of the shot
@@ -95,21 +109,10 @@ TEST_F(sound_shipped_data_t, the_hunters_steps_are_heard_over_the_valley_and_wel
     exec("in_release W");
     run_frames(30);
     const f64 walk_end = tw_sys_get_time();
-    auto* rifle = h->weapon ? dynamic_cast<weapon_rifle_t*>(static_cast<entity_base_t*>(h->weapon->data)) : nullptr;
+    weapon_rifle_t* rifle = raised_rifle(h);
     ASSERT_NE(rifle, nullptr);
-    if (rifle->hand_state != hand_raised) rifle->raise();
-    for (int i = 0; i < 120 && rifle->hand_state != hand_raised; ++i) run_frames(1);
-    ASSERT_EQ(rifle->hand_state, hand_raised);
-    constexpr i32 mouse_left = 262;
-    ASSERT_TRUE(host_input_press(mouse_left, 1.0f));
-    run_frames(1);
-    ASSERT_TRUE(host_input_press(mouse_left, 0.0f));
-    ASSERT_EQ(rifle->shots_fired, 1);
-    const f64 shot = tw_sys_get_time();
-    run_frames(30);
-    const f64 end = tw_sys_get_time();
-    tw_snd_device_shutdown();
-    const wav_t heard = read_wav(capture);
+    f64 shot = 0.0, end = 0.0;
+    const wav_t heard = fire_and_hear(rifle, capture, &shot, &end);
     ASSERT_EQ(heard.rate, 44100);
 
     const double length = static_cast<double>(heard.frames()) / heard.rate;
