@@ -50,12 +50,12 @@ struct tube_def_t {
     std::vector<psx_ring_t> rings;
 };
 
-// The outer body: a barrel from the brisket to the rump, deepest behind the shoulders, the back
-// at about y 66 and the belly at 40. Ten sides, so that a shot's way through it is round.
+// The outer body: a barrel from the brisket to the rounded rump, deepest behind the shoulders, the
+// back at about y 66 and the belly at 40. Ten sides, so that a shot's way through it is round.
 const tube_def_t barrel = {lying, pelvis, 10, {
     {{0, 54, -36}, 5, 8},       {{0, 53, -30}, 9, 13},      {{0, 53, -18}, 10.5f, 14},
     {{0, 53, 0}, 10.5f, 13.5f}, {{0, 55, 18}, 10, 12},      {{0, 56, 28}, 9, 11},
-    {{0, 57, 34}, 5, 7}}};
+    {{0, 57, 34}, 6, 8},        {{0, 57, 36.5f}, 3, 4.5f}}};
 // The outer head: from the back of the skull (under the antlers) narrowing to the muzzle.
 const tube_def_t skull = {lying, head, 8, {
     {{0, 76, -38}, 4.5f, 5},    {{0, 76, -42}, 5, 6},       {{0, 74, -48}, 4, 4.5f},
@@ -110,7 +110,7 @@ const tube_def_t ear_tubes[] = {
     {slanted, head, 6, {{{-3.5f, 79, -40}, 1.2f, 0.5f}, {{-6.5f, 82.5f, -39}, 2.2f, 0.6f}, {{-9.5f, 85, -38}, 0, 0}}},
     {slanted, head, 6, {{{3.5f, 79, -40}, 1.2f, 0.5f}, {{6.5f, 82.5f, -39}, 2.2f, 0.6f}, {{9.5f, 85, -38}, 0, 0}}},
 };
-const tube_def_t tail_tube = {slanted, pelvis, 6, {{{0, 64, 33}, 2.5f, 1.2f}, {{0, 60, 37}, 2.8f, 1.4f}, {{0, 56, 38}, 0, 0}}};
+const tube_def_t tail_tube = {slanted, pelvis, 6, {{{0, 62, 35}, 1.6f, 0.9f}, {{0, 59, 38}, 1.9f, 1.0f}, {{0, 55.5f, 38.5f}, 0, 0}}};
 
 void append_tube(const tube_def_t& t, std::vector<psx::vertex_t>* v, std::vector<uint16_t>* idx)
 {
