@@ -35,6 +35,7 @@ constexpr f32 carcass_view_range = 200.0f;   // world units from the carcass box
 constexpr f32 carcass_range = 120.0f;   // and bagged from
 constexpr f32 aim_tolerance = 0.5f;     // world units the line of sight may pass off the aim point
 constexpr f32 still_motion = 0.1f;      // world units a frame below which an animal stands
+constexpr size_t small_spot = 16;       // lines of the aim's grid below which a spot is looked at finer
 constexpr f32 bullet_frame_reach = 600.0f;   // world units a rifle's bullet flies in a frame
 
 // An angle in degrees brought to (-180, 180].
@@ -352,9 +353,27 @@ bool hunt_driver_t::aim_point_from(const vec3& eye, ai_simple_t* target, bool bo
             }
         }
         if (spot.empty()) continue;
-        vec3 middle;
-        for (const vec3& q : spot) middle += q;
-        middle = middle * (1.0f / static_cast<f32>(spot.size()));
+        const auto middle_of = [](const std::vector<vec3>& lines) {
+            vec3 m;
+            for (const vec3& q : lines) m += q;
+            return m * (1.0f / static_cast<f32>(lines.size()));
+        };
+        vec3 middle = middle_of(spot);
+        // A small spot (a brain seen from the side is a few lines of the grid) is looked at
+        // again four times as finely round its middle, so that the aim is not on its edge.
+        if (spot.size() < small_spot) {
+            const f32 fine = r / static_cast<f32>(steps * 4);
+            std::vector<vec3> closer;
+            for (i32 i = -2 * 4; i <= 2 * 4; ++i)
+                for (i32 j = -2 * 4; j <= 2 * 4; ++j) {
+                    const vec3 q = middle + across * (fine * static_cast<f32>(i)) + vec3(0.0f, fine * static_cast<f32>(j), 0.0f);
+                    if (clear(q, vital)) closer.push_back(q);
+                }
+            if (!closer.empty()) {
+                spot = closer;
+                middle = middle_of(spot);
+            }
+        }
         // The middle itself where it is clear (it moves smoothly with the body), else the line
         // of the spot nearest it.
         vec3 best = spot[0];
@@ -535,10 +554,13 @@ bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
         was = target->draw_position;
         const bool stands = motion.length() < still_motion;
         const f32 lead = 1.0f + (point - eye).length() / bullet_frame_reach;
-        if (!bow) point += motion * lead;
-        const vec3 far = eye + ahead * sight_range;
+        const vec3 led = bow ? vec3() : motion * lead;
+        point += led;
+        // On the animal as it will stand when the shot meets it: the line of sight moved back
+        // by the lead meets it as it stands now.
+        const vec3 from = eye - led, far = eye + ahead * sight_range - led;
         vec3 touch;
-        const bool on = target->ray_test_quiet(&eye, &far, nullptr, &touch);
+        const bool on = target->ray_test_quiet(&from, &far, nullptr, &touch);
         // Steady when the line of sight passes the point within aim_tolerance units: an angle
         // would allow more the farther the animal stands, and a brain is a few units across.
         const vec3 to = point - eye;

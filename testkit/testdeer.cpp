@@ -48,6 +48,30 @@ std::string species_ai_keys()
                   "        calls_maximal = 5\n";
 }
 
+// The testdeer's body: a box for each hit part, in the order the animal looks them up, then the
+// boxes that show the rest of it. Their faces lie on whole units (the body x -10..10, y 40..68,
+// z -32..32), so that a test works out by hand where a shot enters and leaves each part.
+constexpr const char* coat = "/materials/animals/deer_body.mat";
+constexpr const char* face = "/materials/animals/deer_face.mat";
+constexpr const char* belly = "/materials/animals/deer_belly.mat";
+constexpr const char* hooves = "/materials/animals/deer_hooves.mat";
+const std::vector<psx_animal_box_t> body_boxes = {
+    {"body", coat, "pelvis", {-10, 40, -32}, {10, 68, 32}},     {"head", face, "head", {-5, 62, -56}, {5, 82, -34}},
+    {"lod", coat, "pelvis", {-10, 40, -56}, {10, 82, 32}},      {"c_lungs", coat, "pelvis", {-8, 46, -28}, {8, 64, -12}},
+    {"c_bowls", coat, "pelvis", {-8, 44, -10}, {8, 62, 20}},    {"c_lf_leg", hooves, "lf_leg", {-9, 0, -30}, {-3, 42, -24}},
+    {"c_rf_leg", hooves, "rf_leg", {3, 0, -30}, {9, 42, -24}},  {"c_lr_leg", hooves, "lr_leg", {-9, 0, 22}, {-3, 42, 28}},
+    {"c_rr_leg", hooves, "rr_leg", {3, 0, 22}, {9, 42, 28}},    {"c_butt", coat, "pelvis", {-9, 46, 22}, {9, 66, 32}},
+    {"c_head", face, "head", {-4, 64, -54}, {4, 80, -36}},      {"c_heart", coat, "pelvis", {-3, 48, -26}, {3, 54, -20}},
+    {"c_spine", coat, "pelvis", {-2, 62, -30}, {2, 67, 30}},    {"c_brain", face, "head", {-2, 72, -44}, {2, 78, -38}},
+    {"neck", face, "neck", {-4, 58, -40}, {4, 74, -28}},
+    {"legs", face, "lf_leg", {-8.5f, 5, -29.5f}, {-3.5f, 42, -24.5f}}, {"legs", face, "rf_leg", {3.5f, 5, -29.5f}, {8.5f, 42, -24.5f}},
+    {"legs", face, "lr_leg", {-8.5f, 5, 22.5f}, {-3.5f, 42, 27.5f}},   {"legs", face, "rr_leg", {3.5f, 5, 22.5f}, {8.5f, 42, 27.5f}},
+    {"hooves", hooves, "lf_leg", {-9, 0, -30}, {-3, 5, -24}},   {"hooves", hooves, "rf_leg", {3, 0, -30}, {9, 5, -24}},
+    {"hooves", hooves, "lr_leg", {-9, 0, 22}, {-3, 5, 28}},     {"hooves", hooves, "rr_leg", {3, 0, 22}, {9, 5, 28}},
+    {"belly", belly, "pelvis", {-9.5f, 39.5f, -28}, {9.5f, 41, 28}}, {"belly", belly, "pelvis", {-2.5f, 56, 32}, {2.5f, 67, 35}},
+    {"ears", face, "head", {-10, 78, -40}, {-4, 83, -38}},      {"ears", face, "head", {4, 78, -40}, {10, 83, -38}},
+};
+
 }  // namespace
 
 std::string testdeer_game_def()
@@ -132,7 +156,7 @@ std::vector<testkit_file_t> testdeer_files(const std::string& game_def)
         {"/defs/particles/animal_smoke_sand.def", particle_def("13675925")},
         {"/defs/particles/animal_smoke_dirt.def", particle_def("7893569")},
     };
-    for (psx_animal_file_t& f : psx_animal_files("testdeer"))
+    for (psx_animal_file_t& f : psx_animal_files("testdeer", &body_boxes))
         files.push_back({"/models/animals/testdeer/" + f.name, std::string(f.bytes.begin(), f.bytes.end())});
     const std::string silence = ogg_of_tone(ogg_rate / 4, 0.0f, 0.0f);
     for (const char* key : sound_keys) files.push_back({sound_path(key), silence});

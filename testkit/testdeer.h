@@ -2,7 +2,8 @@
 // species with its genders "male" (1), "female" (2) and "young" (3) and every key an animal reads
 // at load, the brain's keys among them), "/defs/ai.def" (its behaviour processors),
 // "/defs/bits_server.def" (the holes and the blood, no-gore and spoor trails), the
-// model under "/models/animals/testdeer/", the three particle files and the silent sounds.
+// model under "/models/animals/testdeer/" (the deer's skeleton and behaviours on a body of boxes),
+// the three particle files and the silent sounds.
 #pragma once
 
 #include <string>

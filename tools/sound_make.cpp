@@ -31,6 +31,13 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double rate = 44100.0;
+// The peaks of the hunter's own steps (played at most at 0.8 of their volume) and of his crawling
+// and brushing past plants (at full volume), some 14 and 16 dB under full scale in the mix: heard
+// plainly over the valley's ambience, yet, even when a step and a brush meet, more than 10 dB
+// under the rifle's report, which the mix holds at -1 dBFS.
+constexpr float own_step_peak = 0.25f;
+constexpr double step_drive = 4.0;   // how hard a step is pressed together (tanh of drive times it)
+constexpr float own_sound_peak = 0.15f;
 using wave_t = std::vector<float>;
 
 // ---- Randomness, seeded by the path so that a sound is the same at every build -----------------
@@ -366,7 +373,13 @@ wave_t step(random_t& r, const std::string& surface, bool hoof)
     } else {
         return {};
     }
-    normalise(w, hoof ? 0.6f : 0.7f);
+    if (!hoof) {
+        // The hunter's own step is pressed together (its crest rounded off) so that it carries
+        // over the ambience at a peak that stays well under the report.
+        normalise(w, 1.0f);
+        for (float& x : w) x = static_cast<float>(std::tanh(step_drive * x) / std::tanh(step_drive));
+    }
+    normalise(w, hoof ? 0.6f : own_step_peak);
     return w;
 }
 
@@ -572,13 +585,13 @@ wave_t ricochet(random_t& r)
 }
 
 // Rustles: cloth and gear, brush through the legs, paper.
-wave_t rustle(random_t& r, double seconds, double hz, int grains, float grain_gain)
+wave_t rustle(random_t& r, double seconds, double hz, int grains, float grain_gain, float peak = 0.6f)
 {
     wave_t w = shaped_noise(r, seconds, {band(hz, 0.8)}, [seconds](double t) { return std::pow(std::sin(pi * t / seconds), 2.0); });
     for (int i = 0; i < grains; ++i)
         add(w, shaped_noise(r, 0.02, {band(r.range(hz * 0.6, hz * 2.0), 2.0)}, hit(0.001, 0.006)), samples_of(r.range(0.0, seconds * 0.9)),
             grain_gain * static_cast<float>(r.range(0.3, 1.0)));
-    normalise(w, 0.6f);
+    normalise(w, peak);
     return w;
 }
 
@@ -858,11 +871,11 @@ wave_t sound_for(const std::string& path, long* wav_rate, const std::string& out
         return w;
     }
     if (path == "/sounds/player/climb_ladder.ogg") return ladder(r);
-    if (starts(path, "/sounds/player/pl_crawl")) return rustle(r, 0.7, 1500.0, 15, 0.3f);
-    if (path == "/sounds/player/touch_grass01.ogg") return rustle(r, 0.6, 3500.0, 30, 0.3f);
-    if (starts(path, "/sounds/player/touch_brush")) return rustle(r, 0.8, 2500.0, 45, 0.5f);
+    if (starts(path, "/sounds/player/pl_crawl")) return rustle(r, 0.7, 1500.0, 15, 0.3f, own_sound_peak);
+    if (path == "/sounds/player/touch_grass01.ogg") return rustle(r, 0.6, 3500.0, 30, 0.3f, own_sound_peak);
+    if (starts(path, "/sounds/player/touch_brush")) return rustle(r, 0.8, 2500.0, 45, 0.5f, own_sound_peak);
     if (path == "/sounds/player/touch_wood01.ogg") return ladder(r);
-    if (path == "/sounds/player/touch_rock01.ogg") return rustle(r, 0.5, 1200.0, 60, 0.6f);
+    if (path == "/sounds/player/touch_rock01.ogg") return rustle(r, 0.5, 1200.0, 60, 0.6f, own_sound_peak);
     if (path == "/sounds/equipment/get.ogg" || path == "/sounds/equipment/put.ogg") {
         wave_t w = rustle(r, 0.5, path == "/sounds/equipment/get.ogg" ? 2000.0 : 1600.0, 20, 0.4f);
         add(w, shaped_noise(r, 0.1, {low(250.0)}, hit(0.002, 0.025)), samples_of(path == "/sounds/equipment/put.ogg" ? 0.35 : 0.05), 0.6f);
