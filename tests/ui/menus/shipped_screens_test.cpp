@@ -710,16 +710,7 @@ TEST_F(shipped_played_screens_t, a_played_mini_games_hud_and_its_score_labels_sh
     auto* level = slot<level_ctrl_t>(slot_level_ctrl);
     ASSERT_TRUE(game && level);
     ASSERT_TRUE(raise_weapon());
-    // The gold of the archery target that stands in full view.
-    const auto gold = [&](vec3* at) {
-        for (u32 i = 0; i < game->targets_count; ++i) {
-            const auto* target = dynamic_cast<const archery_target_t*>(entity_of(game->targets[i]));
-            if (!target || target->fade_alpha < 1.0f) continue;
-            *at = target->spot + target->spot_rotation.transform_normal(vec3(0.0f, 80.0f, -4.5f));
-            return true;
-        }
-        return false;
-    };
+    const auto gold = [&](vec3* at) { return archery_gold(at); };
     std::vector<std::string> faults;
     u32 labels = 0;
     for (int shot = 0; shot < 8 && level->hits < 2.0f; ++shot) {
