@@ -305,6 +305,21 @@ std::vector<std::string> shown_faults(const char* screen)
                 check_buffer(where, view, line->buffers[0], true, &faults, false, true);
             } else if (const auto* list = dynamic_cast<const ui_list_t*>(view)) {
                 check_rows(where, list, &faults);
+                // A list that holds items shows as many of them as it has rows for, each row drawn.
+                u32 shown_rows = 0;
+                for (u32 slot = 0; slot < list->button_count; ++slot) {
+                    const ui_button_t* row = list->button_at(slot);
+                    if (!row || !row->is_visible()) continue;
+                    ++shown_rows;
+                    const i32 state = row->shown_state >= 0 && row->shown_state < 5 ? row->shown_state : 0;
+                    if (row->buffers[state].count == 0)
+                        faults.push_back(where + " row " + std::to_string(slot) + " draws nothing of its item");
+                }
+                const u32 room = list->rows * list->columns;
+                const u32 expected = list->item_count() < room ? list->item_count() : room;
+                if (shown_rows != expected)
+                    faults.push_back(where + ": the list shows " + std::to_string(shown_rows) + " of its " +
+                                     std::to_string(list->item_count()) + " items in " + std::to_string(room) + " rows");
                 // A scroll bar's knob stands for the first row in view, its far end for the last page.
                 const auto* bar = dynamic_cast<const ui_slider_t*>(ui_view_of(list->slider));
                 if (bar && bar->active && list->columns > 0 && list->first_visible >= 0) {
@@ -504,6 +519,12 @@ TEST_F(shipped_screens_t, the_front_end_screens_show_no_raw_value_and_keep_their
             EXPECT_NEAR((ends.first + ends.second) * 0.5f, ui_ref_width * 0.5f, 8.0f) << "credits line " << line;
         (void)ui_whide(credits);
     }
+    // Each mini game as its button shows it: its results, its weapon and what it says of it.
+    check_window("mini games", "menu", "minigames", 0, "/ui/mminigames.esc", &faults, true);
+    const char* const games[] = {"archery range", "squirrel bash", "mad hunt", "eagle flak", "deer drive"};
+    const u32 game_buttons[] = {10, 20, 30, 31, 32};
+    for (u32 g = 0; g < std::size(games); ++g) check_press(games[g], "menu", "minigames", game_buttons[g], &faults);
+    (void)ui_whide(ui_wget("menu", "minigames"));
     // Every help page in its portal, as its button shows it; the second, "Hunting", as drawn.
     // (The screen made anew: the loop above took away its portal's child without the portal.)
     (void)w_bridge()->remove_window(ui_wget("menu", "help"));
