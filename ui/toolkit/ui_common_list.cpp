@@ -38,6 +38,12 @@ void ui_common_list_t::style_item_button(ui_button_t* button, const char* text)
     (void)button->set_value("value2", text);
 }
 
+void ui_common_list_t::blank_item_button(ui_button_t* button)
+{
+    (void)button->set_value("value", "");
+    (void)button->set_value("value2", "");
+}
+
 void ui_common_list_t::handler()
 {
     if (value_marks & ui_mark_look) {

@@ -10,5 +10,7 @@ public:
     static const evalue_def_t* values_chain();
     c_item_t* spawn_item_button() override;
     void style_item_button(ui_button_t* button, const char* text) override;
+    // Empties the button's value, which its look draws from.
+    void blank_item_button(ui_button_t* button) override;
     void handler() override;
 };

@@ -208,11 +208,13 @@ void ui_list_t::clear()
     first_visible = -1;
     selection = -1;
     hover = -1;
-    for (u32 i = 0; i < button_count; ++i) {
-        ui_button_t* b = static_cast<ui_button_t*>(ui_view_of(buttons[i]));
-        for (const char* name : {"n_pml", "s_pml", "p_pml", "d_pml"}) (void)b->set_value(name, "");
-    }
+    for (u32 i = 0; i < button_count; ++i) blank_item_button(static_cast<ui_button_t*>(ui_view_of(buttons[i])));
     value_marks |= ui_mark_list_items;
+}
+
+void ui_list_t::blank_item_button(ui_button_t* button)
+{
+    for (const char* name : {"n_pml", "s_pml", "p_pml", "d_pml"}) (void)button->set_value(name, "");
 }
 
 i32 ui_list_t::find_item(const ui_list_key_t* key, u32 start) const

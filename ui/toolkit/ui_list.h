@@ -94,6 +94,9 @@ public:
     // Ids of the visible item buttons' items, in slot order (tests and screens read the window).
     virtual c_item_t* spawn_item_button();
     virtual void style_item_button(ui_button_t* button, const char* text);
+    // Empties an item button as the list is cleared: the next item styled into it is drawn anew,
+    // even when it reads as the one before.
+    virtual void blank_item_button(ui_button_t* button);
 
     void build_items(bool relayout);
     void attach_slider();

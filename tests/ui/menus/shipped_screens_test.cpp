@@ -1,13 +1,16 @@
 // Every screen of the game on the data the build ships, at 800 x 600 as a new player sees it:
-// the front end's menus and their sub-screens, the options tabs, and, in a hunt on the demo
-// valley, the HUD on foot and in the scope, the score, mini score, pause and map windows and the
-// console, and the mini score of a mini game's run. After each screen's frames, every shown
+// the front end's menus and their sub-screens, every help page, the options tabs, the message
+// and input boxes, the options confirmation and the loading screen, and, in a hunt on the demo
+// valley, the HUD on foot, with every weapon and in the scope, the score, mini score, pause and
+// map windows and the console, and the mini score of a mini game's run, and the HUD and score
+// labels of a mini game as it is played. After each screen's frames, every shown
 // text, button, frame and input line of every shown window is read back from its rendered
 // mark-up: no text holds a "|" (a templated value drawn raw), a material path, an "@@" or a bare
 // localisation key, and no glyph lies outside its view's rectangle or is cut off by its view's
 // clip or by a portal's scissor; a list's rows keep their glyphs and pictures inside the list; and
 // in the frame as drawn no two views' texts lie over each other, unless an opaque picture drawn
-// between them hides the lower one.
+// between them hides the lower one, and no text lies under another view's translucent box of its
+// layer; a list's scroll bar stands for the rows the list shows.
 #include <algorithm>
 #include <climits>
 #include <iterator>
@@ -28,6 +31,7 @@
 #include "testkit/screen_kit.h"
 #include "rules/rules.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/ui/menus/modes/mode_player.h"
 #include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
 #include "tolv/vfs.h"
@@ -189,7 +193,8 @@ bool boxes_overlap(const ui_rect_t& a, const ui_rect_t& b)
 }
 
 // The texts of two views drawn over each other in the last frame the host drew, each pair of
-// views once; a text under an opaque picture drawn after it is hidden, not overlapped.
+// views once; a text under an opaque picture drawn after it is hidden, not overlapped, and one
+// under another view's translucent box is covered.
 void overlap_faults(const std::string& screen, std::vector<std::string>* faults)
 {
     const i32 count = host_gfx_ui_count();
@@ -243,6 +248,25 @@ void overlap_faults(const std::string& screen, std::vector<std::string>* faults)
                               std::to_string(upper->window_layer) + ") \"" + two + "\" overlap" + at);
         }
     }
+    // A text under another view's translucent box drawn after it in the same layer: the box greys
+    // the text over (a clock's box lying over a score). An opaque one hides it, as above.
+    for (size_t a = 0; a < glyphs.size(); ++a) {
+        const ui_draw_item_t* lower = host_gfx_ui_item(glyphs[a]);
+        for (i32 k = glyphs[a] + 1; k < count; ++k) {
+            const ui_draw_item_t* cover = host_gfx_ui_item(k);
+            const i32 ra = run[static_cast<size_t>(glyphs[a])], rk = run[static_cast<size_t>(k)];
+            if (cover->quad.glyph >= 0 || cover->quad.hidden || (cover->quad.color >> 24) == 0xff || (cover->quad.color >> 24) == 0) continue;
+            // Only a box of the text's own layer: a window above lies over the whole screen below.
+            if (ra == rk || lower->window_layer != cover->window_layer || lower->view_id == cover->view_id) continue;
+            if (!boxes_overlap(lower->quad.box, cover->quad.box) || reported.count({ra, rk})) continue;
+            reported.insert({ra, rk});
+            char one[512] = {};
+            (void)host_gfx_ui_text(lower->view_id, one, sizeof one);
+            faults->push_back(screen + ": view " + std::to_string(lower->view_id) + " (layer " + std::to_string(lower->window_layer) +
+                              ") \"" + one + "\" lies under the box of view " + std::to_string(cover->view_id) + " (layer " +
+                              std::to_string(cover->window_layer) + ")");
+        }
+    }
 }
 
 // The faults of every shown view of every shown window, and of the texts as the last frame drew
@@ -281,6 +305,21 @@ std::vector<std::string> shown_faults(const char* screen)
                 check_buffer(where, view, line->buffers[0], true, &faults, false, true);
             } else if (const auto* list = dynamic_cast<const ui_list_t*>(view)) {
                 check_rows(where, list, &faults);
+                // A list that holds items shows as many of them as it has rows for, each row drawn.
+                u32 shown_rows = 0;
+                for (u32 slot = 0; slot < list->button_count; ++slot) {
+                    const ui_button_t* row = list->button_at(slot);
+                    if (!row || !row->is_visible()) continue;
+                    ++shown_rows;
+                    const i32 state = row->shown_state >= 0 && row->shown_state < 5 ? row->shown_state : 0;
+                    if (row->buffers[state].count == 0)
+                        faults.push_back(where + " row " + std::to_string(slot) + " draws nothing of its item");
+                }
+                const u32 room = list->rows * list->columns;
+                const u32 expected = list->item_count() < room ? list->item_count() : room;
+                if (shown_rows != expected)
+                    faults.push_back(where + ": the list shows " + std::to_string(shown_rows) + " of its " +
+                                     std::to_string(list->item_count()) + " items in " + std::to_string(room) + " rows");
                 // A scroll bar's knob stands for the first row in view, its far end for the last page.
                 const auto* bar = dynamic_cast<const ui_slider_t*>(ui_view_of(list->slider));
                 if (bar && bar->active && list->columns > 0 && list->first_visible >= 0) {
@@ -480,6 +519,12 @@ TEST_F(shipped_screens_t, the_front_end_screens_show_no_raw_value_and_keep_their
             EXPECT_NEAR((ends.first + ends.second) * 0.5f, ui_ref_width * 0.5f, 8.0f) << "credits line " << line;
         (void)ui_whide(credits);
     }
+    // Each mini game as its button shows it: its results, its weapon and what it says of it.
+    check_window("mini games", "menu", "minigames", 0, "/ui/mminigames.esc", &faults, true);
+    const char* const games[] = {"archery range", "squirrel bash", "mad hunt", "eagle flak", "deer drive"};
+    const u32 game_buttons[] = {10, 20, 30, 31, 32};
+    for (u32 g = 0; g < std::size(games); ++g) check_press(games[g], "menu", "minigames", game_buttons[g], &faults);
+    (void)ui_whide(ui_wget("menu", "minigames"));
     // Every help page in its portal, as its button shows it; the second, "Hunting", as drawn.
     // (The screen made anew: the loop above took away its portal's child without the portal.)
     (void)w_bridge()->remove_window(ui_wget("menu", "help"));
@@ -499,6 +544,8 @@ TEST_F(shipped_screens_t, the_front_end_screens_show_no_raw_value_and_keep_their
     // The notice and the chooser that lie over the missions screen.
     check_window("missions", "menu", "user_missions", 0, "/ui/mmissions.esc", &faults, true);
     check_window("editor notice over the missions", "modal", "editor_warning", 2, "/ui/muserwarn.esc", &faults);
+    (void)ui_whide(ui_wget("modal", "editor_warning"));   // a fresh profile's screen showed it itself
+    run_frames(1);
     check_window("mission chooser over the missions", "menu_dialog", "edit_select", 2, "/ui/eselect.esc", &faults);
     // The boxes a player meets: the question at the day's end, the editor's password, the
     // confirmation of a new video mode, and the loading screen while a level loads.
@@ -665,6 +712,44 @@ TEST_F(shipped_screens_t, the_mini_games_score_shows_no_raw_value_and_keeps_its_
     const std::string first = row.pml;
     EXPECT_NE(first.find(">1.|"), std::string::npos) << first;   // after the highlight's colour
     EXPECT_NE(first.find("|1|40|75|"), std::string::npos) << first;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
+// The HUD of a mini game as a run leaves it, nothing written into it: the archery range started
+// from its screen, arrows loosed at the target's gold until two have scored, each hit's floating
+// score label over the range, and the run's score, hits and clock as the level shows them.
+class shipped_played_screens_t : public mode_player_t {};
+
+TEST_F(shipped_played_screens_t, a_played_mini_games_hud_and_its_score_labels_show_no_raw_value_and_keep_apart)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_minigames_button));
+    ASSERT_TRUE(click("menu", "minigames", 10));   // the archery range
+    ASSERT_TRUE(click("menu", "minigames", minigames_start_view));
+    ASSERT_TRUE(wait_play(600));
+    auto* game = dynamic_cast<mini_game_t*>(slot<test_range_t>(slot_test_range));
+    auto* level = slot<level_ctrl_t>(slot_level_ctrl);
+    ASSERT_TRUE(game && level);
+    ASSERT_TRUE(raise_weapon());
+    const auto gold = [&](vec3* at) { return archery_gold(at); };
+    std::vector<std::string> faults;
+    u32 labels = 0;
+    for (int shot = 0; shot < 8 && level->hits < 2.0f; ++shot) {
+        vec3 mark;
+        for (int i = 0; i < 600 && !gold(&mark); ++i) run_frames(1);
+        if (!aim_at(gold, 3.0f)) continue;
+        const f32 hits = level->hits;
+        fire();
+        for (int i = 0; i < 120 && level->hits == hits; ++i) run_frames(1);
+        if (level->hits == hits) continue;
+        run_frames(2);   // the HUD and the label take the hit
+        const ui_window_t* label = ui_window_of(ui_wget("3d", "score"));
+        if (label && label->visible) ++labels;
+        for (const std::string& f : shown_faults("HUD of a played archery range")) faults.push_back(f);
+        run_frames(60);   // the next arrow is nocked
+    }
+    EXPECT_GE(level->hits, 2.0f);
+    EXPECT_GT(labels, 0u) << "no hit showed its score label";
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 

@@ -16,6 +16,7 @@
 #include "module/module.h"
 #include "platform/host/gfx_devices.h"
 #include "platform/host/input.h"
+#include "rules/rules.h"
 #include "testkit/hunt_driver.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/entity_item.h"
@@ -210,6 +211,18 @@ protected:
     }
     // Pulls the trigger: the left button down for a frame, then up.
     void fire() { tap(mouse_first); }
+    // The gold of the archery range's target that stands in full view; false while none does.
+    bool archery_gold(vec3* at) const
+    {
+        const auto* game = slot<test_range_t>(slot_test_range);
+        for (u32 i = 0; game && i < game->targets_count; ++i) {
+            const auto* target = dynamic_cast<const archery_target_t*>(entity_of(game->targets[i]));
+            if (!target || target->fade_alpha < 1.0f) continue;
+            *at = target->spot + target->spot_rotation.transform_normal(vec3(0.0f, 80.0f, -4.5f));
+            return true;
+        }
+        return false;
+    }
 
     // The error lines of the whole run so far, the boot's included.
     static std::vector<std::string> error_lines()

@@ -183,16 +183,7 @@ TEST_F(played_by_hand_t, the_first_click_in_the_archery_range_looses_an_arrow_th
     for (int i = 0; i < 180 && bow->get_hand_state() != hand_raised; ++i) run_frames(1);
     ASSERT_EQ(bow->get_hand_state(), hand_raised) << "the range opens with the bow raised";
 
-    // The gold of the archery target that stands in full view.
-    const auto gold = [&](vec3* at) {
-        for (u32 i = 0; i < game->targets_count; ++i) {
-            const auto* target = dynamic_cast<const archery_target_t*>(entity_of(game->targets[i]));
-            if (!target || target->fade_alpha < 1.0f) continue;
-            *at = target->spot + target->spot_rotation.transform_normal(vec3(0.0f, 80.0f, -4.5f));
-            return true;
-        }
-        return false;
-    };
+    const auto gold = [&](vec3* at) { return archery_gold(at); };
     vec3 mark;
     for (int i = 0; i < 600 && !gold(&mark); ++i) run_frames(1);
     ASSERT_TRUE(aim_at(gold, 3.0f));
