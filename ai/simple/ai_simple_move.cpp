@@ -143,23 +143,30 @@ void ai_simple_t::run_blood_timer(f32 dt)
     lay_blood(1);
 }
 
-// A step out of the route's head cell across one of its walls (the level's edge, a hole's rim, or
-// the edge of a cell the animal's category may not enter) is not taken, so that an animal the
-// walls could not turn in time stands at the wall and turns there rather than walking off the
-// ground it can stand on. Only a step that starts inside the cell is held.
+// A step out of the cell the animal stands in across one of its walls (the level's edge, a hole's
+// rim, or the edge of a cell the animal's category may not enter) is not taken, so that an animal
+// the walls could not turn in time stands at the wall and turns there rather than walking off the
+// ground it can stand on or into ground closed to it. The cell is the route's head cell, or the
+// cell found under the animal when it has left that one; a step that starts off the navigation is
+// not held.
 void ai_simple_t::keep_on_navigation(const vec3& before)
 {
     ai_environment_t* env = environment();
     nav_mesh_t* mesh = env ? env->navigation : nullptr;
     nav_step_t head;
     if (!mesh || route.empty() || !route.head_step(&head)) return;
-    const nav_cell_t* cell = mesh->cell(head.cell);
-    if (!cell || cell->edge_count == 0 || !mesh->point_in_cell(before, head.cell)) return;
+    u32 index = head.cell;
+    if (!mesh->point_in_cell(before, index)) {
+        bool inside = false;
+        if (!mesh->locate(before, nav_category, &index, &inside) || !inside) return;
+    }
+    const nav_cell_t* cell = mesh->cell(index);
+    if (!cell || cell->edge_count == 0) return;
     const nav_edge_t* edges = cell->edges();
     for (u32 e = 0; e < cell->edge_count; ++e) {
         const nav_cell_t* across = (edges[e].flags & nav_edge_linked) ? mesh->cell(edges[e].neighbour_cell) : nullptr;
         if (across && nav_type_passable(across->type(), nav_category)) continue;
-        if (mesh->edge_distance(head.cell, e, position) > 0.0f) {
+        if (mesh->edge_distance(index, e, position) > 0.0f) {
             position = before;
             return;
         }

@@ -2,8 +2,7 @@
 // "Stag and doe" from the missions screen, the call dragged from its items screen into the first
 // item slot, the hunt started, a walk of 12 s away from the stag, and key 1 pressed crouched,
 // some 57 m from him. The stag, well within the call's reach (425 m), comes to within 30 m of
-// where the call was used (the arrival radius of an answered call); without the key he keeps to
-// his grazing ground, 57 m off and more.
+// where the call was used (the arrival radius of an answered call).
 #include <gtest/gtest.h>
 
 #include <cmath>
