@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
                 if (mesh.cell(static_cast<u32>(i))->flags & nav_cell_visited) __builtin_trap();
             vec3 heading(1, 0, 0);
             float speed = 0.0f;
-            (void)mesh.wall_steer(&route, last, &heading, heading, &speed, category);
+            (void)mesh.wall_steer(&route, last, &heading, &speed, category);
             nav_portal_t portal;
             mesh.portal(cell, 0, first, 100.0f, &portal);
         }

@@ -84,7 +84,7 @@ void equip_remove_marker(const entity_base_t* item, level_marker_t** marker)
 void equip_broadcast_attractor(const entity_base_t* item, c_item_t* attractor)
 {
     slot_lock_t<ai_environment_t> environment(item, slot_ai_environment);
-    if (environment.entity) environment.entity->broadcast_attractor(attractor);
+    if (environment.entity) environment.entity->broadcast_attractor(attractor, &source_of);
 }
 
 bool equip_load_stimulus(const entity_base_t* item, stimulus_source_t* source, const def_obj_t* definition)

@@ -276,12 +276,15 @@ i32 ai_animal_t::cmd_appetite(ai_command_t* command)
     u32 s = 0;
     if (command->phase == ai_phase_running) {
         s = read_status();
+        // The call's point is a goal to stand at: the animal is on its way there while it is
+        // beyond the arrival radius (3) and there once within it (5, 6 as it comes in).
+        const bool there = s == 21 || (!food && in(s, {5, 6}));
         if (in(s, {1, 2})) {
             command->phase = ai_phase_finish;
-        } else if (in(s, {4, 6, 11})) {
+        } else if (!there && (in(s, {4, 6, 11}) || (!food && s == 3))) {
             brain.alertness = s == 11 ? 0.3f : 0.5f;
             brain.processors.change_processor(ai_proc_move);
-        } else if (s == 21) {
+        } else if (there) {
             brain.alertness = 0.3f;
             brain.processors.change_processor(ai_proc_move);
             if (food) {

@@ -330,11 +330,11 @@ bool ai_environment_t::hunter_position(vec3* out) const
     return true;
 }
 
-void ai_environment_t::broadcast_attractor(c_item_t* attractor)
+void ai_environment_t::broadcast_attractor(c_item_t* attractor, stimulus_accessor_fn accessor)
 {
     vec3 at(0.0f, 0.0f, 0.0f);
     (void)hunter_position(&at);
-    const ai_attractor_event_t event{&at, attractor};
+    const ai_attractor_event_t event{&at, attractor, accessor};
     notify_all(ai_event_attractor, &event);
 }
 

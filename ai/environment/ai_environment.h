@@ -141,8 +141,9 @@ public:
     void weapon_report(const vec3& position, f32 noise_level);
     // A noise at the position, told to every animal at once (each weighs it by its distance).
     void broadcast_noise(const vec3& position, f32 loudness);
-    // An attractor item was used, told to every animal with the hunter's position.
-    void broadcast_attractor(c_item_t* item);
+    // An attractor item was used, told to every animal with the hunter's position; the accessor
+    // finds the item's stimulus source on its entity.
+    void broadcast_attractor(c_item_t* item, stimulus_accessor_fn accessor);
     // Delivers the weapon reports whose sound has arrived after dt more seconds.
     void deliver_reports(f32 dt);
     // A herd alert from the animal: ai_event_herd_alert to its leader, when it has one, then to

@@ -3,6 +3,7 @@
 // is borrowed for that call. Animals and the hunter travel as item handles, never as words.
 #pragma once
 
+#include "ai/environment/stimulus_source.h"
 #include "tolv/types.h"
 #include "tolv/vmath.h"
 
@@ -28,10 +29,12 @@ struct ai_noise_event_t {
     i32 spare;              // 0
 };
 
-// An attractor item used by the hunter.
+// An attractor item used by the hunter. A call is only heard, never published: the animal
+// matches the item's own source, which the accessor finds on the item's entity.
 struct ai_attractor_event_t {
-    const vec3* position;   // the hunter's position, (0, 0, 0) without one; world units
-    c_item_t* item;         // the call or scent item
+    const vec3* position;             // the hunter's position, (0, 0, 0) without one; world units
+    c_item_t* item;                   // the call or scent item
+    stimulus_accessor_fn accessor;    // finds the item's stimulus source; null: the item has none
 };
 
 // A command another animal or the mission script gives (codes 3 and 4).

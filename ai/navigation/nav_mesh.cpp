@@ -515,8 +515,7 @@ bool nav_mesh_t::passable_neighbour(const nav_cell_t& c, u32 edge, u8 category) 
     return across && !(across->flags & nav_cell_visited) && nav_type_passable(across->type(), category);
 }
 
-bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* heading, const vec3& wanted,
-                            float* speed_factor, u8 category)
+bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* heading, float* speed_factor, u8 category)
 {
     nav_step_t current;
     if (!route->head_step(&current)) return false;
@@ -527,14 +526,8 @@ bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* head
     vec3 normal;
     for (u32 k = 0; k < c->edge_count; ++k) {
         const nav_plane_t plane = edge_plane(current.cell, k);
+        if (heading->dot(plane.normal) < 0.0f) continue;   // behind the heading
         const float gap = plane.offset - plane.normal.dot(position);
-        // A neighbour the animal already stands in takes the route whichever way it heads. One
-        // it wants to go away from does not while it is still inside: planned on from there with
-        // this cell closed, the route would lead it on the way it faces, edge after edge.
-        const bool open = passable_neighbour(*c, k, category);
-        if (!(open && gap < 0.0f) &&
-            (heading->dot(plane.normal) < 0.0f || (open && wanted.dot(plane.normal) < 0.0f)))
-            continue;
         if (gap < clearance) {
             clearance = gap;
             wall = k;
@@ -542,7 +535,8 @@ bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* head
         }
     }
     if (wall == nav_no_cell) return false;
-    // Bending along the edge the route leaves by would keep the animal from ever crossing it.
+    // The edge the route leaves the cell by is the way on: bent along it, the animal would never
+    // cross it.
     if (wall == current.entry_edge && route->count >= 2) return false;
     if (passable_neighbour(*c, wall, category)) {
         route->restart(c->edges()[wall].neighbour_cell, wall);
@@ -550,8 +544,9 @@ bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* head
     }
     float t = clearance * nav_wall_bend;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    // The tangent on the heading's side of the normal: the bend never turns it by 90 degrees or more.
     vec3 tangent(normal.z, 0.0f, -normal.x);
-    if (!(wanted.dot(tangent) > 0.0f)) tangent = -tangent;
+    if (!(heading->dot(tangent) > 0.0f)) tangent = -tangent;
     vec3 bent = tangent + (*heading - tangent) * t;
     bent.normalize();
     *heading = bent;

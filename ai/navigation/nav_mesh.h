@@ -154,16 +154,12 @@ public:
     float edge_distance(u32 index, u32 edge, const vec3& point);
     // The edge narrowed by the clearance at both ends as a viewer at the position sees it.
     void portal(u32 index, u32 edge, const vec3& viewer, float clearance, nav_portal_t* out) const;
-    // Wall steering while an animal walks: turns its route into the neighbour across the nearest
-    // wall ahead (within 200 units), or bends the heading along that wall and raises the speed
-    // factor. False, with nothing changed, when no wall ahead is that near, or when the nearest
-    // is the edge a route of two or more steps leaves the cell by: the way on is no wall. The
-    // edge to a neighbour the category may enter is passed over while the way the animal wants to
-    // go (wanted) points away from it; one the position lies beyond counts whatever the heading
-    // and the way wanted, so that the route follows the animal into the cell it stands in. A wall
-    // bends the heading along it the way the animal wants to go (the tangent nearer the wanted way).
-    bool wall_steer(nav_route_t* route, const vec3& position, vec3* heading, const vec3& wanted, float* speed_factor,
-                    u8 category);
+    // Wall steering while an animal walks, on the heading it wants to go: turns its route into the
+    // neighbour across the nearest wall ahead (heading . normal >= 0, within 200 units), or bends
+    // the heading along that wall, towards the wall's tangent on the heading's side, and raises
+    // the speed factor. False, with nothing changed, when no wall ahead is that near, or when the
+    // nearest is the edge a route of two or more steps leaves the cell by: the way on is no wall.
+    bool wall_steer(nav_route_t* route, const vec3& position, vec3* heading, float* speed_factor, u8 category);
     // Whether the edge leads to a neighbour that is not visited and that the category may enter.
     bool passable_neighbour(const nav_cell_t& c, u32 edge, u8 category) const;
 

@@ -463,16 +463,16 @@ stimulus_match_t* ai_simple_t::listed_match(u32 source_id)
     return &free_slot->match;
 }
 
-const stimulus_source_t* ai_simple_t::attractor_source(c_item_t* attractor) const
+const stimulus_source_t* ai_simple_t::attractor_source(const ai_attractor_event_t& event) const
 {
-    const ai_environment_t* env = environment();
-    return env ? env->published_source(attractor) : nullptr;
+    entity_base_t* owner = event.accessor ? entity_of(event.item) : nullptr;
+    return owner ? event.accessor(owner) : nullptr;
 }
 
 bool ai_simple_t::take_attractor(const ai_attractor_event_t* event)
 {
     if (!event || !event->position) return false;
-    const stimulus_source_t* source = attractor_source(event->item);
+    const stimulus_source_t* source = attractor_source(*event);
     if (!source || source->id < 0) return false;
     stimulus_match_t* m = listed_match(static_cast<u32>(source->id));
     if (!(m->state & stimulus_match_evaluated)) (void)source->match(listed_species(), listed_gender(), m);

@@ -360,8 +360,9 @@ protected:
     virtual vec3 take_root_motion();
     // The AI environment of the level, or null.
     ai_environment_t* environment() const;
-    // The stimulus source of an attractor entity's item: the one its published copy finds.
-    virtual const stimulus_source_t* attractor_source(c_item_t* attractor) const;
+    // The stimulus source of the attractor item the event names, found on its entity by the
+    // event's accessor; null when the item or the accessor is missing.
+    virtual const stimulus_source_t* attractor_source(const ai_attractor_event_t& event) const;
 
 private:
     struct penetration_t;

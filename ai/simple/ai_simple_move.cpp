@@ -143,22 +143,30 @@ void ai_simple_t::run_blood_timer(f32 dt)
     lay_blood(1);
 }
 
-// A step out of the route's head cell across one of its outer edges (a wall: the level's edge, a
-// hole's rim) is not taken, so that a running animal the walls could not turn in time stands at
-// the rim and is turned there rather than walking off the ground it can stand on. Only a step
-// that starts inside the cell is held.
+// A step out of the cell the animal stands in across one of its walls (the level's edge, a hole's
+// rim, or the edge of a cell the animal's category may not enter) is not taken, so that an animal
+// the walls could not turn in time stands at the wall and turns there rather than walking off the
+// ground it can stand on or into ground closed to it. The cell is the route's head cell, or the
+// cell found under the animal when it has left that one; a step that starts off the navigation is
+// not held.
 void ai_simple_t::keep_on_navigation(const vec3& before)
 {
     ai_environment_t* env = environment();
     nav_mesh_t* mesh = env ? env->navigation : nullptr;
     nav_step_t head;
     if (!mesh || route.empty() || !route.head_step(&head)) return;
-    const nav_cell_t* cell = mesh->cell(head.cell);
-    if (!cell || cell->edge_count == 0 || !mesh->point_in_cell(before, head.cell)) return;
+    u32 index = head.cell;
+    if (!mesh->point_in_cell(before, index)) {
+        bool inside = false;
+        if (!mesh->locate(before, nav_category, &index, &inside) || !inside) return;
+    }
+    const nav_cell_t* cell = mesh->cell(index);
+    if (!cell || cell->edge_count == 0) return;
     const nav_edge_t* edges = cell->edges();
     for (u32 e = 0; e < cell->edge_count; ++e) {
-        if (edges[e].flags & nav_edge_linked) continue;
-        if (mesh->edge_distance(head.cell, e, position) > 0.0f) {
+        const nav_cell_t* across = (edges[e].flags & nav_edge_linked) ? mesh->cell(edges[e].neighbour_cell) : nullptr;
+        if (across && nav_type_passable(across->type(), nav_category)) continue;
+        if (mesh->edge_distance(index, e, position) > 0.0f) {
             position = before;
             return;
         }
@@ -365,19 +373,19 @@ void ai_simple_t::movement_update()
     if (env && avoid_neighbours && env_index >= 0) env->steer_clear(static_cast<u32>(env_index));
 }
 
-// A walking animal within 200 units of an edge of its cell ahead either turns its route into the
-// neighbour across it, and steers for that, or turns along the wall, the nearer the more. Only a
-// neighbour it wants to go towards (or already stands in) takes the route: an animal facing away
-// from its goal would otherwise have its route turned into the cell ahead, planned on from there
-// with its own cell closed, again and again, and walk on away from the goal. Turned along a wall,
-// it still wants to go where it wanted, and turns back towards that as far as the wall lets it.
+// A walking animal within 200 units of an edge of its cell ahead of the way it wants to go either
+// turns its route into the neighbour across it, and steers for that, or wants to go along the
+// wall, the nearer the more; its body turns towards that at its own turn rate. The way it wants,
+// not the way it faces, picks the edges: an animal facing away from its goal would otherwise have
+// its route turned into the cell ahead, planned on from there with its own cell closed, again and
+// again, and walk on away from the goal.
 void ai_simple_t::steer_from_walls(nav_mesh_t* mesh)
 {
     nav_step_t head;
     if (!route.head_step(&head)) return;
     const u32 count = route.count;
-    vec3 way = heading;
-    if (!mesh->wall_steer(&route, position, &way, desired, &avoidance, nav_category)) return;
+    vec3 way = desired;
+    if (!mesh->wall_steer(&route, position, &way, &avoidance, nav_category)) return;
     nav_step_t now;
     if (route.count != count || !route.head_step(&now) || now.entry_edge != head.entry_edge) {
         route_complete = 0;
@@ -385,7 +393,7 @@ void ai_simple_t::steer_from_walls(nav_mesh_t* mesh)
         desired = flat_unit(steer_point - position, desired);
         return;
     }
-    heading = flat_unit(way, heading);
+    desired = flat_unit(way, desired);
 }
 
 // The search runs unless the route already reaches the goal's cell; then the animal steers for

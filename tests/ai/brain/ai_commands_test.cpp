@@ -405,6 +405,40 @@ TEST_P(ai_animal_t_start_state, a_new_goal_reads_from_the_command_start_state)
 INSTANTIATE_TEST_SUITE_P(cases, ai_animal_t_start_state, testing::ValuesIn(start_state_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An answered call: the buck sets off for where he heard it, 3000 units off, alert as he walks
+// there (0.5), still drawn by it; heard 1000 units off, within the 1500 units of an answered
+// call's arrival, he is there at once and the answer is spent.
+TEST_F(ai_animal_t_commands, a_sexual_appetite_walks_to_the_call_and_is_spent_there)
+{
+    struct row_t {
+        const char* name;
+        f32 distance;   // units from the buck to the call
+        bool there;
+    };
+    for (const row_t& r : {row_t{"far", 3000.0f, false}, row_t{"near", 1000.0f, true}}) {
+        SCOPED_TRACE(r.name);
+        animal.position = vec3(0.0f, 0.0f, 0.0f);
+        animal.call_point = vec3(r.distance, 0.0f, 0.0f);
+        animal.call_heard = 1;
+        animal.brain.call_answer = 1.0f;
+        animal.brain.call_attraction = 0.0f;
+        animal.brain.alertness = 0.0f;
+        command.code = ai_cmd_appetite;
+        command.phase = ai_phase_start;
+        command.argument = ai_appetite_sexual;
+        (void)animal.brain.dispatch(&command);
+        EXPECT_EQ(animal.goal_centre, animal.call_point);
+        if (r.there) {
+            EXPECT_EQ(command.phase, ai_phase_running2);
+            EXPECT_FLOAT_EQ(animal.brain.call_answer, 0.0f);
+        } else {
+            EXPECT_EQ(command.phase, ai_phase_running);
+            EXPECT_FLOAT_EQ(animal.brain.alertness, 0.5f) << "on his way";
+            EXPECT_FLOAT_EQ(animal.brain.call_answer, 1.0f);
+        }
+    }
+}
+
 TEST_F(ai_animal_t_commands, unresolved_script_arguments_end_their_commands)
 {
     for (const i32 code : {ai_cmd_move, ai_cmd_appetite, ai_cmd_play_behavior}) {

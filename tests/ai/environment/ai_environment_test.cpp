@@ -24,6 +24,7 @@ public:
         vec3 position;
         f32 value;
         c_item_t* item;
+        stimulus_accessor_fn accessor;
     };
     std::vector<heard_t> heard;
 
@@ -51,10 +52,10 @@ public:
     {
         if (code == ai_event_noise) {
             const auto* e = static_cast<const ai_noise_event_t*>(data);
-            heard.push_back({code, *e->position, e->value, nullptr});
+            heard.push_back({code, *e->position, e->value, nullptr, nullptr});
         } else if (code == ai_event_attractor) {
             const auto* e = static_cast<const ai_attractor_event_t*>(data);
-            heard.push_back({code, *e->position, 0.0f, e->item});
+            heard.push_back({code, *e->position, 0.0f, e->item, e->accessor});
         }
     }
 };
@@ -235,7 +236,8 @@ TEST_F(ai_environment_t_events, broadcasts_reach_every_animal_at_once)
     herd.add(&environment, 1, vec3(0, 0, 0), ai_state_downed);
     environment.broadcast_noise(vec3(5, 6, 7), 3.0f);
     c_item_t call{};
-    environment.broadcast_attractor(&call);
+    const stimulus_accessor_fn accessor = [](entity_base_t*) -> stimulus_source_t* { return nullptr; };
+    environment.broadcast_attractor(&call, accessor);
     for (i32 i = 0; i < 2; ++i) {
         const fake_animal_t& a = herd.animals[i];
         ASSERT_EQ(a.heard.size(), 2u);
@@ -244,6 +246,7 @@ TEST_F(ai_environment_t_events, broadcasts_reach_every_animal_at_once)
         EXPECT_EQ(a.heard[0].value, 3.0f);
         EXPECT_EQ(a.heard[1].code, ai_event_attractor);
         EXPECT_EQ(a.heard[1].item, &call);
+        EXPECT_EQ(a.heard[1].accessor, accessor) << "the call's own source is found through it";
         EXPECT_EQ(a.heard[1].position, vec3(0, 0, 0));   // no avatar
     }
 }

@@ -238,7 +238,7 @@ TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_or_bends_along_the_wall)
         if (c.entered_by_the_wall) route.push_step(3, 2);
         vec3 heading(0, 0, 1);
         float speed = 0.3f;
-        ASSERT_EQ(mesh.wall_steer(&route, {50, 0, 90}, &heading, heading, &speed, c.category), c.steered);
+        ASSERT_EQ(mesh.wall_steer(&route, {50, 0, 90}, &heading, &speed, c.category), c.steered);
         if (!c.steered) {
             EXPECT_EQ(heading, vec3(0, 0, 1));
             EXPECT_EQ(speed, 0.3f);
@@ -262,33 +262,38 @@ TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_or_bends_along_the_wall)
     }
 }
 
-// Cell 0 as above, heading +z for "anywhere": the wanted way decides whether a neighbour ahead may
-// take the route. Wanted along the +z edge or into it, cell 3 does; wanted away from it (and from
-// cell 1 beyond the +x edge), neither does, and the nearest wall ahead, the grid's edge at x 0
-// 50 units off, bends the heading along it the way wanted: t = 0.25, the tangent (0, 0, -1),
-// (0, 0, -1) + ((0, 0, 1) - (0, 0, -1)) x 0.25 = (0, 0, -0.5), normalised.
-TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_only_into_a_neighbour_the_animal_wants_to_go_towards)
+// Cell 0 as above for "anywhere", the heading being the way the animal wants to go: it alone
+// picks the edges ahead (heading . N >= 0). Heading along the +z edge or into it, cell 3 takes the
+// route; heading away from it (and from cell 1 beyond the +x edge), the nearest wall ahead, the
+// grid's edge at x 0 50 units off, bends the heading along it on the heading's own side:
+// t = 0.25, N = (-1, 0, 0), the tangent (0, 0, 1) points away from the heading, so (0, 0, -1);
+// (0, 0, -1) + ((-0.6, 0, -0.8) - (0, 0, -1)) x 0.25 = (-0.15, 0, -0.95), normalised. A bend
+// never turns the heading by 90 degrees or more.
+TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_into_a_neighbour_ahead_or_bends_the_heading_on_its_own_side)
 {
     ASSERT_TRUE(load(nav_test_grid()));
-    struct wanted_case_t {
-        vec3 wanted;
+    const float bent = std::sqrt(0.15f * 0.15f + 0.95f * 0.95f);
+    struct heading_case_t {
+        vec3 heading;    // before
         u32 cell;        // the route's second step, nav_no_cell for none
         float speed;     // the speed factor after
-        vec3 heading;    // after
+        vec3 after;      // the heading after
     };
-    const wanted_case_t cases[] = {
+    const heading_case_t cases[] = {
         {{0, 0, 1}, 3, 0.3f, {0, 0, 1}},
-        {{1, 0, 0}, 3, 0.3f, {0, 0, 1}},
-        {{-0.6f, 0, -0.8f}, nav_no_cell, 0.75f, {0, 0, -1}},
+        {{1, 0, 0}, 3, 0.3f, {1, 0, 0}},
+        {{-0.6f, 0, -0.8f}, nav_no_cell, 0.75f, {-0.15f / bent, 0, -0.95f / bent}},
     };
-    for (const wanted_case_t& c : cases) {
-        SCOPED_TRACE(c.wanted.x);
+    for (const heading_case_t& c : cases) {
+        SCOPED_TRACE(c.heading.x);
         nav_route_t route;
         ASSERT_TRUE(route.init(nav_route_capacity, 0, 0));
-        vec3 heading(0, 0, 1);
+        vec3 heading = c.heading;
         float speed = 0.3f;
-        EXPECT_TRUE(mesh.wall_steer(&route, {50, 0, 90}, &heading, c.wanted, &speed, nav_anywhere));
-        EXPECT_EQ(heading, c.heading);
+        EXPECT_TRUE(mesh.wall_steer(&route, {50, 0, 90}, &heading, &speed, nav_anywhere));
+        EXPECT_NEAR(heading.x, c.after.x, 1e-6f);
+        EXPECT_NEAR(heading.z, c.after.z, 1e-6f);
+        EXPECT_GT(heading.dot(c.heading), 0.0f) << "bent by less than 90 degrees";
         EXPECT_FLOAT_EQ(speed, c.speed);
         if (c.cell == nav_no_cell) {
             EXPECT_EQ(route.count, 1u);
@@ -297,13 +302,27 @@ TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_only_into_a_neighbour_the
             EXPECT_EQ(route.step(1).cell, c.cell);
         }
     }
+    // Sixteen headings round the circle, 10 units below the +z wall that "mountain" may not
+    // cross: every one the wall bends stays within 90 degrees of where it pointed.
+    int bends = 0;
+    for (int k = 0; k < 16; ++k) {
+        const float a = static_cast<float>(k) * 3.14159265f / 8.0f;
+        const vec3 was(std::sin(a), 0, std::cos(a));
+        nav_route_t route;
+        ASSERT_TRUE(route.init(nav_route_capacity, 0, 0));
+        vec3 heading = was;
+        float speed = 0.0f;
+        if (!mesh.wall_steer(&route, {50, 0, 90}, &heading, &speed, nav_mountain) || route.count != 1) continue;
+        ++bends;
+        EXPECT_GT(heading.dot(was), 0.0f) << k * 22.5f << " degrees";
+    }
+    EXPECT_GE(bends, 8);
 }
 
 // Beyond cell 0's +z edge, 10 units into cell 3 (type 3), heading back -z: the edge lies behind
-// the heading, yet the route follows the animal into the cell it stands in when its category may
-// enter it; otherwise the edge stays passed over and the route keeps its one step (the wall to
-// cell 1, type 4, bends the heading).
-TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_into_the_cell_beyond_an_edge_behind_the_heading)
+// the heading and is passed over whatever the category, even with the animal beyond it; the
+// route keeps its one step and the walls ahead bend the heading, by less than 90 degrees.
+TEST_F(nav_mesh_t_query, wall_steering_passes_over_an_edge_behind_the_heading)
 {
     ASSERT_TRUE(load(nav_test_grid()));
     for (const u8 category : {nav_anywhere, nav_normal}) {
@@ -312,17 +331,10 @@ TEST_F(nav_mesh_t_query, wall_steering_turns_the_route_into_the_cell_beyond_an_e
         ASSERT_TRUE(route.init(nav_route_capacity, 0, 0));
         vec3 heading(0, 0, -1);
         float speed = 0.0f;
-        (void)mesh.wall_steer(&route, {50, 0, 110}, &heading, heading, &speed, category);
-        if (category == nav_anywhere) {
-            ASSERT_EQ(route.count, 2u);
-            EXPECT_EQ(route.step(1).cell, 3u);
-            EXPECT_EQ(route.step(0).entry_edge, 2u);
-            EXPECT_TRUE(route.first_step);
-            EXPECT_EQ(heading, vec3(0, 0, -1));
-        } else {
-            EXPECT_EQ(route.count, 1u);
-            EXPECT_FALSE(route.first_step);
-        }
+        (void)mesh.wall_steer(&route, {50, 0, 110}, &heading, &speed, category);
+        EXPECT_FALSE(route.count == 2 && route.step(1).cell == 3u) << "turned into the cell behind";
+        EXPECT_FALSE(route.first_step && route.step(0).entry_edge == 2u);
+        EXPECT_GT(heading.dot(vec3(0, 0, -1)), 0.0f);
     }
 }
 
@@ -333,7 +345,7 @@ TEST_F(nav_mesh_t_query, wall_steering_ignores_walls_200_units_away_or_more)
     ASSERT_TRUE(route.init(nav_route_capacity, 0, 0));
     vec3 heading(0, 0, 1);
     float speed = 0.3f;
-    EXPECT_FALSE(mesh.wall_steer(&route, {200, 0, 200}, &heading, heading, &speed, nav_normal));
+    EXPECT_FALSE(mesh.wall_steer(&route, {200, 0, 200}, &heading, &speed, nav_normal));
     EXPECT_EQ(heading, vec3(0, 0, 1));
     EXPECT_EQ(speed, 0.3f);
 }

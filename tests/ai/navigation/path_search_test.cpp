@@ -150,7 +150,7 @@ TEST_F(path_search_t_route, searches_locates_and_steering_allocate_nothing)
         (void)mesh.locate({-50, 0, 250}, nav_normal, &cell, &inside);
         vec3 heading(1, 0, 0);
         float speed = 0.0f;
-        (void)mesh.wall_steer(&route, {190, 0, 150}, &heading, heading, &speed, nav_normal);
+        (void)mesh.wall_steer(&route, {190, 0, 150}, &heading, &speed, nav_normal);
     }
     EXPECT_EQ(host_memory_allocations(), before);
 }

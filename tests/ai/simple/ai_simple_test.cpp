@@ -366,7 +366,7 @@ TEST_F(simple_world_t, an_attractor_calls_by_its_cached_match_and_squared_distan
         deer.call = -1.0f;
         deer.call_heard = 0;
         const vec3 at(std::sqrt(r.distance_sq), 0, 0);
-        const ai_attractor_event_t event{&at, nullptr};
+        const ai_attractor_event_t event{&at, nullptr, nullptr};
         EXPECT_TRUE(deer.notify(ai_event_attractor, reinterpret_cast<intptr_t>(&event)));
         EXPECT_NEAR(deer.call, r.call, 1e-3f);
         EXPECT_EQ(deer.call_heard, r.call >= 0.0f ? 1 : 0);
@@ -379,7 +379,7 @@ TEST_F(simple_world_t, an_attractor_calls_by_its_cached_match_and_squared_distan
     // the source id is new.
     entry = stimulus_entry_t{3.0f, species, 0, stimulus_any_gender, stimulus_food};
     const vec3 at(0, 0, 0);
-    const ai_attractor_event_t event{&at, nullptr};
+    const ai_attractor_event_t event{&at, nullptr, nullptr};
     deer.call = -1.0f;
     EXPECT_TRUE(deer.notify(ai_event_attractor, reinterpret_cast<intptr_t>(&event)));
     EXPECT_EQ(deer.call, -1.0f) << "matched once per source id";

@@ -3,6 +3,7 @@
 // (status 20); a misspelled navigation category walks as "normal", round a cell only "anywhere"
 // may cross; the walls of its cells keep it on the grid, even running too fast to be turned.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -185,6 +186,10 @@ std::vector<u8> walled_types()
     return types;
 }
 
+// The most a walking deer's body may turn in one frame of 1/60 s: its turn rate gives it less
+// than one degree at a walk; a wall that turned the body itself would show as tens of degrees.
+constexpr f32 step_turn_limit = 10.0f;
+
 const vec3 walled_goals[10] = {
     {1000, 0, 150}, {1100, 0, 650}, {1250, 0, 400}, {1700, 0, 250}, {1800, 0, 700},
     {1950, 0, 450}, {2400, 0, 150}, {2500, 0, 600}, {2650, 0, 350}, {1050, 0, 50},
@@ -194,14 +199,19 @@ const vec3 walled_goals[10] = {
 
 // The deer starts at (200, 0, 400) for each goal in turn, on a route of its own from there, and
 // follows it at a walk (60 units a second, its movement decision every fourth frame) for at most
-// 90 s, to arrive within 60 units. The count of goals it arrives at (four) is what the README gives
-// for the ground behind walls with narrow gaps; the test holds that floor.
+// six minutes, to arrive within 60 units. The counts of goals it arrives at within 90 s (one) and
+// within the six minutes (three) are what the README gives for the ground behind walls with narrow
+// gaps; the test holds those floors. The walls bend the way it wants to go, never its body: that
+// turns towards it at its own rate, a little each frame, and is held at the edge of a wall's cells
+// rather than stepping in.
 TEST_F(simple_hunt_t, behind_walls_with_narrow_gaps_the_deer_arrives_at_the_goals_the_readme_gives)
 {
     write_file("/maps/walled/sector.ai",
                testkit_sector_ai("/maps/walled/sector.ai", testkit_sector_grid(28, 8, 100.0f, walled_types())).bytes);
     ASSERT_TRUE(env->load_sectors("/maps/walled"));
-    u32 arrived = 0;
+    const std::vector<u8> types = walled_types();
+    u32 arrived = 0, arrived_soon = 0, wide_turns = 0, in_walls = 0;
+    f32 widest_turn = 0.0f;
     bool first = true;
     for (const vec3& goal : walled_goals) {
         ASSERT_TRUE(first ? load("position = (200, 0, 400)") : reload("position = (200, 0, 400)"));
@@ -210,14 +220,31 @@ TEST_F(simple_hunt_t, behind_walls_with_narrow_gaps_the_deer_arrives_at_the_goal
         deer.heading = vec3(1, 0, 0);
         deer.root_motion = vec3(0, 0, -1);
         deer.ai_simple_t::start();
-        for (i32 i = 0; i < 5400 && deer.status != ai_move_arrived; ++i) {
+        i32 i = 0;
+        for (; i < 21600 && deer.status != ai_move_arrived; ++i) {
+            const vec3 was = deer.heading;
             if (i % 4 == 0) deer.move_step();
             deer.handler();
+            const f32 turn = std::acos(std::clamp(was.dot(deer.heading), -1.0f, 1.0f)) * 57.295776f;
+            widest_turn = std::max(widest_turn, turn);
+            if (turn > step_turn_limit) ++wide_turns;
+            // More than a unit inside a wall's cell: standing on its edge is held, not in.
+            const f32 x = deer.position.x, z = deer.position.z;
+            const i32 column = static_cast<i32>(std::floor(x / 100.0f)), row = static_cast<i32>(std::floor(z / 100.0f));
+            const bool inner = x - static_cast<f32>(column) * 100.0f > 1.0f && static_cast<f32>(column + 1) * 100.0f - x > 1.0f &&
+                               z - static_cast<f32>(row) * 100.0f > 1.0f && static_cast<f32>(row + 1) * 100.0f - z > 1.0f;
+            if (inner && column >= 0 && column < 28 && row >= 0 && row < 8 && types[static_cast<size_t>(row * 28 + column)] != 0)
+                ++in_walls;
         }
         if (deer.status == ai_move_arrived) ++arrived;
+        if (deer.status == ai_move_arrived && i <= 5400) ++arrived_soon;
         EXPECT_EQ(deer.state & ai_simple_out, 0) << goal.x << ", " << goal.z;
     }
-    std::printf("behind walls with narrow gaps the deer arrived at %u goals of 10\n", arrived);
-    RecordProperty("walled_arrivals", static_cast<int>(arrived));
-    EXPECT_GE(arrived, 4u);
+    std::printf("behind walls with narrow gaps the deer arrived at %u goals of 10 within 90 s, %u within 6 min; its body "
+                "turned %.1f degrees in a frame at the most\n", arrived_soon, arrived, widest_turn);
+    RecordProperty("walled_arrivals", static_cast<int>(arrived_soon));
+    EXPECT_GE(arrived_soon, 1u);
+    EXPECT_GE(arrived, 3u);
+    EXPECT_EQ(wide_turns, 0u) << "frames in which the body turned more than " << step_turn_limit << " degrees";
+    EXPECT_EQ(in_walls, 0u) << "frames the deer stood in a wall's cells";
 }

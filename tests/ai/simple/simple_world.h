@@ -67,7 +67,7 @@ public:
 
 protected:
     vec3 take_root_motion() override { return root_motion; }
-    const stimulus_source_t* attractor_source(c_item_t*) const override { return attractor; }
+    const stimulus_source_t* attractor_source(const ai_attractor_event_t&) const override { return attractor; }
 };
 
 // The test deer with the pools its loads read: the "game.def" pool the fixture fills and the
