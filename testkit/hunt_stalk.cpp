@@ -30,6 +30,7 @@ constexpr f32 seen_angle = 115.0f;      // degrees off the way her body faces
 constexpr f32 near_scent = 500.0f;      // world units
 constexpr f32 scent_carries = 9000.0f;  // world units down the wind
 constexpr f32 scent_cone[] = {45.0f, 25.0f, 18.0f, 14.0f, 12.0f};   // degrees, by wind class 0-4
+constexpr const char* wind_words = "@@g_hd_wind";   // the HUD's wind words, the class's digit after
 // Deer this near one another are one herd: what one of them notices the others learn.
 constexpr f32 herd_reach = 3000.0f;
 // How far a deer hears his steps: he walks upright beyond the walk's reach, runs beyond the
@@ -77,7 +78,9 @@ bool hunt_driver_t::hud_wind(vec3* direction, u32* strength) const
     const auto* arrow = hud ? dynamic_cast<const ui_arrow_t*>(hud->find_view(ghud_wind_arrow_view)) : nullptr;
     const auto* compass = hud ? dynamic_cast<const ui_arrow_t*>(hud->find_view(ghud_compass_view)) : nullptr;
     const auto* words = hud ? dynamic_cast<const ui_text_t*>(hud->find_view(ghud_wind_text_view)) : nullptr;
-    if (!arrow || !compass) return false;
+    // Until the loading spin is over the HUD shows no readings, and its words no wind.
+    const char* strength_key = words ? std::strstr(words->text, wind_words) : nullptr;
+    if (!arrow || !compass || !strength_key) return false;
     // The compass shows where he looks (degrees, the yaw turned the other way); the arrow the
     // wind's way against that, turning to the right as it grows.
     const vec3 ahead = ypr_2_cartes(vec3(0.0f, -compass->value, 0.0f));
@@ -85,10 +88,8 @@ bool hunt_driver_t::hud_wind(vec3* direction, u32* strength) const
     const f32 w = arrow->value / degrees;
     *direction = ahead * std::cos(w) + right * std::sin(w);
     // The strength in words, "@@g_hd_windN@@", N from calm to storm.
-    u32 n = 1;
-    const char* digit = words ? std::strpbrk(words->text, "01234") : nullptr;
-    if (digit) n = static_cast<u32>(*digit - '0');
-    if (strength) *strength = n;
+    const char digit = strength_key[std::strlen(wind_words)];
+    if (strength) *strength = digit >= '0' && digit <= '4' ? static_cast<u32>(digit - '0') : 1;
     return true;
 }
 

@@ -60,7 +60,10 @@ struct notice_row_t {
 };
 
 // The rows. She faces north as she enters the world and walks a few steps towards her feeding
-// ground before she first takes stock, some 2.5 s in. The scent rows stand him behind her, out of
+// ground before she first takes stock, some 2.5 s in. He stands while the hunt's loading spin
+// turns, some 6 s, and then does what his row says with the keys held from the start: so she
+// sees him at 60 m and smells him on her scent line standing, before his walk; the walks with
+// the wind from her are watched 8 s beyond the spin, the run behind her is heard once it starts. The scent rows stand him behind her, out of
 // her view, on her scent line (the wind turned 15.35 degrees off the line between them), then
 // with the wind reversed, where her nose reaches him only close by (half at 10 m) and a walk's
 // noise is too little to add up to a flight. The line is narrow (5 m either side) and the wind's
@@ -80,9 +83,9 @@ const notice_row_t notice_rows[] = {
     {"standing_scent_from_her_10m", 10.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f},
     {"standing_scent_from_her_20m", 20.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f},
     {"standing_scent_from_her_40m", 40.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f},
-    {"walking_scent_from_her_10m", 10.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f},
-    {"walking_scent_from_her_20m", 20.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f},
-    {"walking_scent_from_her_40m", 40.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f},
+    {"walking_scent_from_her_10m", 10.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 14.0f, 0.0f},
+    {"walking_scent_from_her_20m", 20.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 14.0f, 0.0f},
+    {"walking_scent_from_her_40m", 40.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 14.0f, 0.0f},
     {"running_behind_her_40m", 40.0f, 180.0f, motion_t::circle_run, wind_t::across, "hearing", 10.0f, 0.0f},
 };
 
