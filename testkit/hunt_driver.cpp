@@ -119,6 +119,7 @@ bool hunt_driver_t::boot(const std::vector<std::string>& frame_zero)
     game_stage = {stage_none, 0};
     world_physics_pending = 0.0;
     frames = 0;
+    glanced.clear();   // the last run's animals and frames
     given.clear();
     failure.clear();
     host_time_use_fixed(1.0f / 60.0f);

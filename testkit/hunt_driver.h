@@ -143,6 +143,12 @@ public:
     // another view of the same window: the button pressed over the entry, the pointer moved
     // across in a few frames, the button let go over the view.
     bool drag_entry(const char* group, const char* name, u32 list_id, const char* entry, u32 to_view);
+    // Mouse movement in pixels that turns the view by the given degrees of yaw (left positive)
+    // and pitch (up positive) at the look scale the view has now.
+    void turn(f32 yaw, f32 pitch);
+    // One frame's turn of the view towards the point, level, with a steady hand (at most 6
+    // degrees a frame), as a walk steers.
+    void steer_for(const vec3& point);
     // Turns the view by mouse movement until it looks at the point within tolerance degrees.
     bool look_at(const vec3& point, f32 tolerance, int max_frames);
     // Walks forward (W held) steering by the mouse towards the point until within distance units
@@ -156,15 +162,16 @@ public:
 
     // The animals of the hunt in play (neither dead nor out of play).
     std::vector<ai_simple_t*> animals() const;
-    // The animal a hunter picks to stalk: the nearest in play that neither runs from him nor has
-    // his wind; null when there is none.
+    // The animal a hunter picks to stalk: the nearest in play whose herd neither runs from him
+    // nor has his wind (by the HUD's wind); null when there is none.
     ai_simple_t* quarry() const;
     // A stalk up to within reach units of the animal, as a careful hunter goes about it with
-    // deer that see, hear and smell: to a stand at the reach that no deer smells or looks at,
-    // behind the animal's shoulder, recomputed as it moves; running only where no deer would
-    // hear the run, upright only where none would hear the walk, else crouched; down flat and
-    // still while a deer looks his way. He ends crouched. False, with the reason in failure,
-    // when the animal takes flight from him, he dies or max_frames pass.
+    // deer that see, hear and smell, planned from what he sees alone (where the deer stand and
+    // face, the HUD's wind, his own posture and pace): to a stand at the reach that no deer
+    // smells or faces, behind the animal's shoulder, recomputed as it moves; running only where
+    // no deer would hear the run, upright only where none would hear the walk, else crouched;
+    // down flat and still while a deer faces his way. He ends crouched. False, with the reason
+    // in failure, when the animal runs off from him, he dies or max_frames pass.
     bool stalk_to(ai_simple_t* target, f32 reach, int max_frames);
 
     // An animal of the hunt under way taken with the weapon in hand and its sights: a stalk up to
@@ -198,15 +205,21 @@ private:
     // The step that did not come about into failure, with the reason found so far in brackets;
     // false.
     bool failed(const char* step);
-    // One frame's turn of the view towards the point, level, with a steady hand (at most 6
-    // degrees a frame), as a walk steers.
-    void steer_for(const vec3& point);
-    // Mouse movement in pixels that turns the view by the given degrees of yaw (left positive)
-    // and pitch (up positive) at the look scale the view has now.
-    void turn(f32 yaw, f32 pitch);
     // The stand stalk_to makes for, as the animals stand now; false when every way round is
     // smelt or in view.
     bool stand_for(ai_simple_t* target, f32 reach, vec3* out) const;
+    // The wind as the HUD shows it: its direction over the ground from the wind arrow against the
+    // compass, and its strength from the words under it (0 calm to 4); false without the HUD.
+    bool hud_wind(vec3* direction, u32* strength) const;
+    // A hunter's rules of thumb for a deer's senses, from where she stands and faces and the
+    // HUD's wind: whether she would smell a man standing at the point, and whether she faces it
+    // near enough to see him there.
+    bool smells_at(const ai_simple_t* deer, const vec3& at) const;
+    bool faces(const ai_simple_t* deer, const vec3& at) const;
+    // Whether the deer runs from him, as the last two glances at the animals show.
+    bool runs_off(const ai_simple_t* deer) const;
+    // A look at where the animals are, every half second of the stalk.
+    void glance();
     // On the missions screen: its weapons screen, the bow dragged into the first slot, and back.
     bool take_bow();
 
@@ -214,6 +227,15 @@ private:
     long frames = 0;
     i32 aimed_part = -1;       // the hit part the last aim_at ended on, -1 for none
     std::vector<std::pair<long, std::string>> given;   // frame and console text
+    // Where an animal was seen at the last glance, and where at the one before.
+    struct glance_t {
+        const ai_simple_t* animal;   // borrowed from the running world
+        vec3 at;                     // where it stood at the glance
+        long frame;                  // the glance's frame
+        vec3 was;                    // where it stood at the glance before
+        int frames = 0;              // frames between the two glances, 0 for a first sighting
+    };
+    std::vector<glance_t> glanced;
 };
 
 // The distance between two points over the ground (x and z), world units.

@@ -1,48 +1,143 @@
 // The hunt driver's stalk: how a careful hunter closes in on a deer that can see, hear and smell
-// him. He keeps the wind off her, moves only while no deer looks his way, crouches near them and
-// lies still when one turns towards him, and shoots from a stand behind her shoulder.
+// him, from what he sees alone: where the deer stand and which way they face, the wind on the
+// HUD's arrow and its strength in words, his own posture and pace. He keeps the wind off her,
+// moves only while no deer near enough to see him faces his way, crouches near them and lies
+// still when one turns towards him, and shoots from a stand behind her shoulder. He judges her
+// senses by a hunter's rules of thumb; what she has noticed he learns only when she runs.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "actors/actors.h"
 #include "ai/ai.h"
 #include "testkit/hunt_driver.h"
+#include "tolv/ui_view.h"
+#include "tolv/ui_window.h"
+#include "ui/ingame/ingame.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace {
 
-// The deer's senses, as a hunter who knows them judges them (the ranges the brain asks its
-// smell and hearing tests with).
-constexpr f32 scent_reach = 15000.0f;   // world units a scent carries down the wind
-constexpr f32 hearing_reach = 12500.0f; // and a noise
-// A deer sees what stands in front of her at any distance up to her sight range; a crouched
-// hunter moves only while no deer would see him so (her sight factor of his body below this).
-constexpr f32 seen_crouched = 0.4f;
-// A place whose scent reaches a deer more than this is one the hunter keeps away from (a deer
-// takes flight from a scent of some 0.5 alone).
-constexpr f32 smelt = 0.25f;
+constexpr f32 pi = 3.14159265f;
+constexpr f32 degrees = 180.0f / pi;
+// A deer sees a man at up to 90 m, ahead and well round to her sides: he keeps out of the
+// half-circle in front of her and a little past it, or keeps still there.
+constexpr f32 seen_reach = 4600.0f;     // world units
+constexpr f32 seen_angle = 115.0f;      // degrees off the way her body faces
+// Her nose reaches ten metres round her in any wind, and far down the wind in a narrow cone that
+// swirls wider the lighter the wind: the cone's half-angle by the HUD's wind strength.
+constexpr f32 near_scent = 500.0f;      // world units
+constexpr f32 scent_carries = 9000.0f;  // world units down the wind
+constexpr f32 scent_cone[] = {45.0f, 25.0f, 18.0f, 14.0f, 12.0f};   // degrees, by wind class 0-4
+constexpr const char* wind_words = "@@g_hd_wind";   // the HUD's wind words, the class's digit after
 // Deer this near one another are one herd: what one of them notices the others learn.
 constexpr f32 herd_reach = 3000.0f;
-// Noise as the deer hear it (their hearing factor times his noise): he walks upright while a
-// walk stays below this (some 2000 units off), else crouched; he runs only where a run does
-// (some 6500 units off). A grazing deer takes flight from a noise of some 0.55.
-constexpr f32 heard = 0.42f;
-constexpr f32 walk_noise = 0.5f;
-constexpr f32 run_noise = 0.9f;
-constexpr f32 crouch_factor = 0.75f;
+// How far a deer hears his steps: he walks upright beyond the walk's reach, runs beyond the
+// run's, and crouches nearer.
+constexpr f32 walk_heard = 2200.0f;     // world units
+constexpr f32 run_heard = 7000.0f;
 // Where he shoots from: around the deer at the weapon's reach, the ways tried a step apart.
 constexpr int stand_ways = 24;
-constexpr f32 pi = 3.14159265f;
 constexpr f32 arrived = 60.0f;          // world units from the stand that count as there
 constexpr int replan_frames = 30;       // a new stand this often, as the deer moves
-constexpr int still_frames = 45;        // frames no deer may look his way before he moves on
+constexpr int still_frames = 45;        // frames no deer may face his way before he moves on
+// A deer runs from him when, over the last half second, she went off at a gallop and the way
+// between them grew.
+constexpr f32 running_pace = 300.0f;    // world units a second
+constexpr long glance_frames = 30;      // frames between two looks at where the deer are
+constexpr int flight_frames = 240;      // frames of running away that make a flight
 
 bool in_play(const ai_simple_t* a)
 {
     return a && !(a->state & (ai_simple_dead | ai_simple_out));
 }
 
+// The way a deer faces as it is drawn, over the ground.
+vec3 facing_of(const ai_simple_t* a)
+{
+    vec3 f = a->draw_orientation.rotate(vec3(0.0f, 0.0f, -1.0f));
+    f.y = 0.0f;
+    if (!(f.normalize() > 0.0f)) return vec3(0.0f, 0.0f, -1.0f);
+    return f;
+}
+
+// The angle in degrees between two directions over the ground.
+f32 flat_angle(const vec3& a, const vec3& b)
+{
+    const f32 la = std::hypot(a.x, a.z), lb = std::hypot(b.x, b.z);
+    if (!(la > 0.0f) || !(lb > 0.0f)) return 0.0f;
+    return std::acos(std::clamp((a.x * b.x + a.z * b.z) / (la * lb), -1.0f, 1.0f)) * degrees;
+}
+
 }  // namespace
+
+bool hunt_driver_t::hud_wind(vec3* direction, u32* strength) const
+{
+    const ui_window_t* hud = ui_window_of(ui_wget("game", "hud"));
+    const auto* arrow = hud ? dynamic_cast<const ui_arrow_t*>(hud->find_view(ghud_wind_arrow_view)) : nullptr;
+    const auto* compass = hud ? dynamic_cast<const ui_arrow_t*>(hud->find_view(ghud_compass_view)) : nullptr;
+    const auto* words = hud ? dynamic_cast<const ui_text_t*>(hud->find_view(ghud_wind_text_view)) : nullptr;
+    // Until the loading spin is over the HUD shows no readings, and its words no wind.
+    const char* strength_key = words ? std::strstr(words->text, wind_words) : nullptr;
+    if (!arrow || !compass || !strength_key) return false;
+    // The compass shows where he looks (degrees, the yaw turned the other way); the arrow the
+    // wind's way against that, turning to the right as it grows.
+    const vec3 ahead = ypr_2_cartes(vec3(0.0f, -compass->value, 0.0f));
+    const vec3 right(-ahead.z, 0.0f, ahead.x);
+    const f32 w = arrow->value / degrees;
+    *direction = ahead * std::cos(w) + right * std::sin(w);
+    // The strength in words, "@@g_hd_windN@@", N from calm to storm.
+    const char digit = strength_key[std::strlen(wind_words)];
+    if (strength) *strength = digit >= '0' && digit <= '4' ? static_cast<u32>(digit - '0') : 1;
+    return true;
+}
+
+bool hunt_driver_t::smells_at(const ai_simple_t* deer, const vec3& at) const
+{
+    const f32 d = hunt_flat_distance(at, deer->position);
+    if (d < near_scent) return true;
+    vec3 wind;
+    u32 strength = 1;
+    if (!hud_wind(&wind, &strength) || d > scent_carries) return false;
+    const vec3 down = deer->position - at;
+    return flat_angle(wind, down) < scent_cone[std::min<u32>(strength, 4)];
+}
+
+bool hunt_driver_t::faces(const ai_simple_t* deer, const vec3& at) const
+{
+    if (hunt_flat_distance(at, deer->position) > seen_reach) return false;
+    return flat_angle(facing_of(deer), at - deer->position) < seen_angle;
+}
+
+bool hunt_driver_t::runs_off(const ai_simple_t* deer) const
+{
+    const hunter_t* h = hunter();
+    for (const glance_t& g : glanced)
+        if (g.animal == deer && h && g.frames > 0) {
+            const f32 seconds = static_cast<f32>(g.frames) / 60.0f;
+            const f32 pace = hunt_flat_distance(deer->position, g.was) / seconds;
+            const bool away = hunt_flat_distance(deer->position, h->position) > hunt_flat_distance(g.was, h->position);
+            return pace > running_pace && away;
+        }
+    return false;
+}
+
+void hunt_driver_t::glance()
+{
+    if (!glanced.empty() && frames - glanced.front().frame < glance_frames) return;
+    std::vector<glance_t> now;
+    for (ai_simple_t* a : animals()) {
+        glance_t g{a, a->position, frames, a->position, 0};
+        for (const glance_t& before : glanced)
+            if (before.animal == a) {
+                g.was = before.at;
+                g.frames = static_cast<int>(frames - before.frame);
+            }
+        now.push_back(g);
+    }
+    glanced.swap(now);
+}
 
 std::vector<ai_simple_t*> hunt_driver_t::animals() const
 {
@@ -61,9 +156,7 @@ ai_simple_t* hunt_driver_t::quarry() const
     const hunter_t* h = hunter();
     if (!h) return nullptr;
     const std::vector<ai_simple_t*> deer = animals();
-    const auto alarmed = [&](const ai_simple_t* a) {
-        return a->command.code == ai_cmd_flee_from_hunter || a->scent_factor(h->position, scent_reach) > smelt;
-    };
+    const auto alarmed = [&](const ai_simple_t* a) { return runs_off(a) || smells_at(a, h->position); };
     ai_simple_t* best = nullptr;
     for (ai_simple_t* a : deer) {
         bool herd_alarmed = false;
@@ -84,23 +177,23 @@ bool hunt_driver_t::stand_for(ai_simple_t* target, f32 reach, vec3* out) const
     // shoulder nearest the hunter's way there, and out of every deer's sight if there is one.
     f32 best = 1e30f;
     bool found = false;
-    const vec3 gaze = target->view_direction();
+    const vec3 facing = facing_of(target);
     for (int i = 0; i < stand_ways; ++i) {
         const f32 a = 2.0f * pi * static_cast<f32>(i) / stand_ways;
         const vec3 way(std::sin(a), 0.0f, std::cos(a));
         vec3 at = target->position + way * reach;
         at.y = h->position.y;
         bool bad = false;
-        f32 seen = 0.0f;
+        int seen = 0;
         for (ai_simple_t* d : deer) {
-            if (d->scent_factor(at, scent_reach) > smelt) bad = true;
-            seen += d->sight_factor(at, crouch_factor);
+            if (smells_at(d, at)) bad = true;
+            if (faces(d, at)) ++seen;
         }
         if (bad) continue;
         // Behind the shoulder: a line from there meets the vitals through the flank, and she does
         // not turn her head that way as she grazes.
-        const f32 off_tail = std::fabs(std::acos(std::clamp(-way.dot(gaze), -1.0f, 1.0f)) - pi / 4.0f);
-        const f32 cost = hunt_flat_distance(h->position, at) + off_tail * reach + seen * 4.0f * reach;
+        const f32 off_tail = std::fabs(std::acos(std::clamp(-way.dot(facing), -1.0f, 1.0f)) - pi / 4.0f);
+        const f32 cost = hunt_flat_distance(h->position, at) + off_tail * reach + static_cast<f32>(seen) * 2.0f * reach;
         if (cost < best) {
             best = cost;
             *out = at;
@@ -115,7 +208,8 @@ bool hunt_driver_t::stalk_to(ai_simple_t* target, f32 reach, int max_frames)
     failure.clear();
     i32 want_posture = -1;        // the posture asked for last
     bool walking = false, running = false;
-    int quiet = still_frames;     // frames in a row no deer looked his way
+    int quiet = still_frames;     // frames in a row no deer faced his way
+    int running_off = 0;          // frames in a row the animal was seen running away
     vec3 stand;
     bool have_stand = false;
     const auto set_posture = [&](i32 p) {
@@ -130,6 +224,7 @@ bool hunt_driver_t::stalk_to(ai_simple_t* target, f32 reach, int max_frames)
         walking = on;
         running = on && fast;
     };
+    glanced.clear();
     bool there = false;
     for (int i = 0; i < max_frames; ++i) {
         const hunter_t* h = hunter();
@@ -141,42 +236,42 @@ bool hunt_driver_t::stalk_to(ai_simple_t* target, f32 reach, int max_frames)
             failure = "the animal is out of play";
             break;
         }
-        if (target->command.code == ai_cmd_flee_from_hunter) {
-            char why[200];
-            std::snprintf(why, sizeof why, "the animal noticed the hunter %.0f units off after %d frames (sight %.2f, scent %.2f, hearing %.2f)",
+        glance();
+        // A deer that gallops off may be going to water; one still galloping away a few seconds
+        // later has taken flight. Meanwhile he keeps still.
+        running_off = runs_off(target) ? running_off + 1 : 0;
+        if (running_off > flight_frames) {
+            char why[160];
+            std::snprintf(why, sizeof why, "the animal ran off, %.0f units from him after %d frames, the hunter %s",
                           static_cast<double>(hunt_flat_distance(h->position, target->position)), i,
-                          static_cast<double>(target->sight_factor(h->position, h->get_visibility())),
-                          static_cast<double>(target->scent_factor(h->position, scent_reach)),
-                          static_cast<double>(target->hearing_factor(h->position, hearing_reach) * h->get_noise()));
+                          h->posture == hunter_stand ? "standing" : (h->posture == hunter_crouch ? "crouched" : "lying"));
             failure = why;
             break;
         }
         if (i % replan_frames == 0 || !have_stand) have_stand = stand_for(target, reach, &stand) || have_stand;
-        const std::vector<ai_simple_t*> deer = animals();
-        f32 loudest = 0.0f;
-        bool looked_at = false;
-        for (ai_simple_t* d : deer) {
-            loudest = std::max(loudest, d->hearing_factor(h->position, hearing_reach));
-            if (d->sight_factor(h->position, crouch_factor) > seen_crouched) looked_at = true;
+        f32 nearest = 1e30f;
+        bool faced = false;
+        for (ai_simple_t* d : animals()) {
+            nearest = std::min(nearest, hunt_flat_distance(h->position, d->position));
+            if (faces(d, h->position)) faced = true;
         }
-        quiet = looked_at ? 0 : quiet + 1;
+        quiet = faced || running_off > 0 ? 0 : quiet + 1;
         const f32 to_target = hunt_flat_distance(h->position, target->position);
-        // Within reach he shoots from where he is, lying down or not: a deer that looks his way
+        // Within reach he shoots from where he is, lying down or not: a deer that faces his way
         // may look away no more before it comes nearer still.
         if (to_target <= reach || (have_stand && hunt_flat_distance(h->position, stand) <= arrived)) {
             there = true;
             break;
         }
         if (quiet < still_frames) {
-            // A deer looks his way: down flat and still until she looks elsewhere.
+            // A deer faces his way: down flat and still until she turns elsewhere.
             walk(false, false);
             set_posture(hunter_prone);
         } else if (have_stand) {
-            const bool may_run = loudest * run_noise < heard;
-            const bool upright = loudest * walk_noise < heard;
+            const bool upright = nearest > walk_heard;
             set_posture(upright ? hunter_stand : hunter_crouch);
             if (h->posture_change == 0 && h->posture == want_posture) {
-                walk(true, may_run && upright);
+                walk(true, upright && nearest > run_heard);
                 steer_for(stand);
             } else {
                 walk(false, false);
