@@ -3,8 +3,10 @@
 // such a run.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 
@@ -38,13 +40,30 @@ inline game_world_proc* bench_enter_demo_valley(std::initializer_list<const char
     if (!ops->bind(host_module()) || !ops->start() || !ops->stage(0, 0, 0, 0) || !game_client_ptr) return nullptr;
     for (int i = 0; i < 2; ++i) (void)host_process_frame();
     tw_cmd_execute(enter);
-    for (int i = 0; i < 120; ++i) {
+    // The level loads behind its loading screen in some 20 to 60 frames; the bound is generous,
+    // so that a loaded machine never makes a run miss its scene.
+    for (int i = 0; i < 600; ++i) {
         (void)host_process_frame();
         const game_world_proc* w = game_client_ptr->world;
         if (w && w->bridge && w->bridge->scene_ready) break;
     }
     game_world_proc* w = game_client_ptr->world;
     return w && w->bridge && w->bridge->scene_ready ? w : nullptr;
+}
+
+// A clock's reading in milliseconds: CLOCK_PROCESS_CPUTIME_ID the processor time of the whole
+// process, CLOCK_THREAD_CPUTIME_ID that of the calling thread.
+inline double bench_clock_ms(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The wall clock in milliseconds.
+inline double bench_wall_ms()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Boots the program as it starts on the data folder the build ships ("-project <folder>", fixed

@@ -15,10 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -48,18 +46,6 @@ struct run_t {
 
 std::map<std::string, run_t> runs;
 
-double clock_ms(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double wall_ms()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 bool window_up(const char* group, const char* name)
 {
     const ui_window_t* w = ui_window_of(ui_wget(group, name));
@@ -69,11 +55,12 @@ bool window_up(const char* group, const char* name)
 frame_t timed_frame()
 {
     frame_t f;
-    const double c0 = clock_ms(CLOCK_PROCESS_CPUTIME_ID), t0 = clock_ms(CLOCK_THREAD_CPUTIME_ID), w0 = wall_ms();
+    const double c0 = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
+    const double t0 = bench_clock_ms(CLOCK_THREAD_CPUTIME_ID), w0 = bench_wall_ms();
     (void)host_process_frame();
-    f.cpu_ms = clock_ms(CLOCK_PROCESS_CPUTIME_ID) - c0;
-    f.thread_ms = clock_ms(CLOCK_THREAD_CPUTIME_ID) - t0;
-    f.wall_ms = wall_ms() - w0;
+    f.cpu_ms = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID) - c0;
+    f.thread_ms = bench_clock_ms(CLOCK_THREAD_CPUTIME_ID) - t0;
+    f.wall_ms = bench_wall_ms() - w0;
     f.loading = ui_get_splash() != nullptr;
     return f;
 }
@@ -136,7 +123,8 @@ BENCHMARK(BM_hunt_gl)->Unit(benchmark::kMillisecond)->Iterations(1);
 double percentile(const run_t& run, double frame_t::*clock, int percent)
 {
     std::vector<double> after;
-    for (size_t i = static_cast<size_t>(run.loading_end); i < run.frames.size(); ++i) after.push_back(run.frames[i].*clock);
+    for (size_t i = static_cast<size_t>(run.loading_end); i < run.frames.size(); ++i)
+        after.push_back(run.frames[i].*clock);
     if (after.empty()) return 0.0;
     std::sort(after.begin(), after.end());
     return after[std::min(after.size() - 1, after.size() * static_cast<size_t>(percent) / 100)];
@@ -149,7 +137,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (const auto& [name, run] : runs) {
-        std::printf("\n%s: %zu frames, %d behind the loading screen\n", name.c_str(), run.frames.size(), run.loading_end);
+        std::printf("\n%s: %zu frames, %d behind the loading screen\n", name.c_str(), run.frames.size(),
+                    run.loading_end);
         std::printf("  frame    cpu ms thread ms   wall ms\n");
         for (size_t i = 0; i < run.frames.size() && i < static_cast<size_t>(shown_frames); ++i)
             std::printf("  %5zu %9.1f %9.1f %9.1f%s\n", i + 1, run.frames[i].cpu_ms, run.frames[i].thread_ms,

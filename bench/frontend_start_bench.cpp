@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -33,14 +32,6 @@ bool main_menu_shown()
     return w && w->visible && !ui_get_splash();
 }
 
-// Processor time of the process in milliseconds.
-double cpu_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
 // The steps of a start, in order, each with the processor time it took.
 enum step_t { step_reset, step_bind, step_mount, step_boot, step_level, step_first_frame, step_count };
 const char* const step_names[step_count] = {"reset", "bind", "mount", "boot", "level", "first_frame"};
@@ -49,9 +40,9 @@ const char* const step_names[step_count] = {"reset", "bind", "mount", "boot", "l
 // module does not start or the menu does not show. ms gets each step's time, frames the frames run.
 bool start_front_end(double* ms, int* frames)
 {
-    double at = cpu_ms();
+    double at = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
     const auto lap = [&](step_t step) {
-        const double now = cpu_ms();
+        const double now = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
         ms[step] = now - at;
         at = now;
     };

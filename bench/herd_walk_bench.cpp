@@ -12,9 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,18 +37,6 @@ struct frame_t {
 };
 std::vector<frame_t> frames;
 std::string home;
-
-double clock_ms(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double wall_ms()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 int running_deer(const ai_environment_t* ai)
 {
@@ -99,10 +85,12 @@ void BM_herd_walk_gl(benchmark::State& state)
         for (int f = 1; f <= walk_frames; ++f) {
             if (std::find(std::begin(screenshot_frames), std::end(screenshot_frames), f) != std::end(screenshot_frames))
                 tw_cmd_execute("screenshot");
-            const double c0 = clock_ms(CLOCK_PROCESS_CPUTIME_ID), t0 = clock_ms(CLOCK_THREAD_CPUTIME_ID), w0 = wall_ms();
+            const double c0 = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
+            const double t0 = bench_clock_ms(CLOCK_THREAD_CPUTIME_ID), w0 = bench_wall_ms();
             (void)host_process_frame();
-            frames.push_back({clock_ms(CLOCK_THREAD_CPUTIME_ID) - t0, clock_ms(CLOCK_PROCESS_CPUTIME_ID) - c0,
-                              wall_ms() - w0, running_deer(ai)});
+            const double thread = bench_clock_ms(CLOCK_THREAD_CPUTIME_ID) - t0;
+            const double cpu = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID) - c0;
+            frames.push_back({thread, cpu, bench_wall_ms() - w0, running_deer(ai)});
         }
         tw_cmd_execute("in_release W");
         bench_end_run();

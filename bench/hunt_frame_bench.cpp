@@ -19,8 +19,8 @@
 // The main prints each case's frame and, for each scene, the growth per added deer fitted over
 // its five cases. The counters give the animals the AI environment holds, how many of them the
 // last frame drew and how many ran.
-// Run by hand on a Release build, pinned: taskset -c 2 hunt_frame_bench. Under callgrind, the
-// timed frames are those of hunt_timed_frame (--collect-atstart=no --toggle-collect=hunt_timed_frame).
+// Run by hand on a Release build, pinned: taskset -c 2 hunt_frame_bench. For a profile of the
+// timed frames alone: valgrind --tool=callgrind --collect-atstart=no hunt_frame_bench.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -66,13 +66,14 @@ std::string mission_text(scene_t scene, int count)
     return bench_herd_mission(count, place, facing);
 }
 
-// One timed frame, a function of its own so that a profiler can collect it alone (the result is
-// used after the call, so that the call stays a call and the profiler sees the frame end).
-[[gnu::noinline]] void hunt_timed_frame()
-{
-    bool more = host_process_frame();
-    benchmark::DoNotOptimize(more);
-}
+// Under callgrind (valgrind --tool=callgrind --collect-atstart=no) the timed frames alone are
+// collected; elsewhere these do nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define HUNT_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define HUNT_COLLECT()
+#endif
 
 void hunt_frame(benchmark::State& state, scene_t scene, int count)
 {
@@ -95,7 +96,9 @@ void hunt_frame(benchmark::State& state, scene_t scene, int count)
     // level's sound files, which the host decodes over the frames after their opening, are all
     // decoded (two seconds).
     for (int i = 0; i < 120; ++i) (void)host_process_frame();
-    for (auto _ : state) hunt_timed_frame();
+    HUNT_COLLECT();
+    for (auto _ : state) (void)host_process_frame();
+    HUNT_COLLECT();
     i32 drawn = 0, running = 0;
     for (u32 i = 0; i < ai->animal_count; ++i) {
         const auto* a = dynamic_cast<const ai_simple_t*>(static_cast<entity_base_t*>(ai->animal_item(i)->data));
