@@ -20,7 +20,7 @@
 // its five cases. The counters give the animals the AI environment holds, how many of them the
 // last frame drew and how many ran.
 // Run by hand on a Release build, pinned: taskset -c 2 hunt_frame_bench. For a profile of the
-// timed frames alone: valgrind --tool=callgrind --collect-atstart=no hunt_frame_bench.
+// timed frames alone: valgrind --tool=callgrind --instr-atstart=no hunt_frame_bench.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -66,13 +66,15 @@ std::string mission_text(scene_t scene, int count)
     return bench_herd_mission(count, place, facing);
 }
 
-// Under callgrind (valgrind --tool=callgrind --collect-atstart=no) the timed frames alone are
-// collected; elsewhere these do nothing.
+// Under callgrind (valgrind --tool=callgrind --instr-atstart=no) the timed frames alone are
+// instrumented; elsewhere these do nothing.
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
-#define HUNT_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#define HUNT_PROFILE_START() CALLGRIND_START_INSTRUMENTATION
+#define HUNT_PROFILE_STOP() CALLGRIND_STOP_INSTRUMENTATION
 #else
-#define HUNT_COLLECT()
+#define HUNT_PROFILE_START()
+#define HUNT_PROFILE_STOP()
 #endif
 
 void hunt_frame(benchmark::State& state, scene_t scene, int count)
@@ -96,9 +98,9 @@ void hunt_frame(benchmark::State& state, scene_t scene, int count)
     // level's sound files, which the host decodes over the frames after their opening, are all
     // decoded (two seconds).
     for (int i = 0; i < 120; ++i) (void)host_process_frame();
-    HUNT_COLLECT();
+    HUNT_PROFILE_START();
     for (auto _ : state) (void)host_process_frame();
-    HUNT_COLLECT();
+    HUNT_PROFILE_STOP();
     i32 drawn = 0, running = 0;
     for (u32 i = 0; i < ai->animal_count; ++i) {
         const auto* a = dynamic_cast<const ai_simple_t*>(static_cast<entity_base_t*>(ai->animal_item(i)->data));
