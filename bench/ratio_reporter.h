@@ -21,8 +21,11 @@ struct ratio_reporter_t : benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             std::string name = r.run_name.str();   // without an aggregate's suffix
-            const size_t cut = name.find("/repeats:");   // one name for all runs of a case
-            if (cut != std::string::npos) name.resize(cut);
+            // One name for all runs of a case, however many iterations or repetitions it asks for.
+            for (const char* suffix : {"/iterations:", "/repeats:"}) {
+                const size_t cut = name.find(suffix);
+                if (cut != std::string::npos) name.resize(cut);
+            }
             if (r.run_type == Run::RT_Aggregate) {
                 // With --benchmark_report_aggregates_only the single runs never arrive: the
                 // median the library computed stands for them.

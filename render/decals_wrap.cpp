@@ -7,6 +7,7 @@
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "module/base/shared_helpers.h"
 #include "render/shader_gfx.h"
 #include "tolv/render_queue.h"
 
@@ -312,8 +313,14 @@ bool decals_wrap_t::place(const cd_hit_t* hit, const decal_desc_t* desc, bool pe
     const f32 hz = (!plain && desc && desc->depth > 0.0f) ? desc->depth * 0.5f : std::fmax(hx, hy);
     const vec3 half{hx, hy, hz};
     const f32 reach = std::sqrt(hx * hx + hy * hy + hz * hz);
-    const vec3 lo = hit->point - vec3{reach, reach, reach}, hi = hit->point + vec3{reach, reach, reach};
     const vec3 origin = hit->point - geom->xf.position;   // records keep geom-relative positions
+    // One frame for every triangle (all but wrap type 1 off the plain path): the query box is
+    // the turned box's own bounds, which leave out the ground in the corners of the cube around
+    // its sphere that no clipped triangle could reach.
+    const bool one_frame = !plain && wrap_type != 1;
+    const axial_t fixed_frame = one_frame ? projection_frame(origin, hit->normal * -1.0f, desc) : axial_t{};
+    const vec3 extent = one_frame ? axial_box_extent(fixed_frame, half, reach) : vec3{reach, reach, reach};
+    const vec3 lo = hit->point - extent, hi = hit->point + extent;
 
     cd_prim_cursor_t cursor;
     cursor.init();
@@ -368,7 +375,7 @@ bool decals_wrap_t::place(const cd_hit_t* hit, const decal_desc_t* desc, bool pe
             if (cos_limit > -1.0f) reference = normalised(desc->reference);
         }
         const f32 reach2 = range2 * std::fmax(hx, std::fmax(hy, hz)) * std::fmax(hx, std::fmax(hy, hz));
-        axial_t frame = projection_frame(origin, hit->normal * -1.0f, desc);
+        axial_t frame = one_frame ? fixed_frame : projection_frame(origin, hit->normal * -1.0f, desc);
         cd_prim_t prim;
         prim.parts = cd_part_corners | cd_part_plane | cd_part_matter;
         while (r->vertex_count < limit && cursor.next(&prim, nullptr)) {

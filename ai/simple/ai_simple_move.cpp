@@ -57,8 +57,10 @@ vec3 ai_simple_t::take_root_motion()
 
 // The eight steps of a frame: the body's own handler and its model's behaviours advanced by the
 // frame (their ends tick the brain and finish the death); root motion (a jump above 300 units is
-// dropped); turning; spoor; blood; the move; the ground test every 0.2 s; the orientation blend
-// and the model.
+// dropped); turning; spoor; blood; the move; the ground test every 0.2 s; the orientation blend.
+// The model is queued for drawing by the draw alone, at the body's place and only while it is
+// in view: queued here as well, every animal would be skinned and drawn a second time each
+// frame, seen or not, at whatever transform the graphics stack held.
 void ai_simple_t::handler()
 {
     animal_t::handler();
@@ -92,7 +94,6 @@ void ai_simple_t::handler()
 
     test_ground(dt);
     blend_orientation(dt);
-    update_model(world);
     if (state & ai_simple_out) set_carcass(true);
 }
 

@@ -6,6 +6,7 @@
 #include "module/base/cache_item.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
+#include "module/base/shared_helpers.h"
 #include "tolv/c_item.h"
 #include "tolv/gfx_types.h"
 #include "tolv/gfx_view.h"
@@ -180,7 +181,10 @@ bool shadow_decal_t::build(const cd_geo_t* ground, const shadow_cast_t& cast)
     if (!ground || capacity == 0 || !cast_box(cast, &frame, &half)) return false;
     const f32 reach = half.length();
     const vec3 centre = frame.transform_point(vec3());
-    const vec3 lo = centre - vec3(reach, reach, reach), hi = centre + vec3(reach, reach, reach);
+    // The ground is looked up in the turned box's own bounds: a shadow cast long and slanted by
+    // a low sun fills a small part of the cube around its sphere.
+    const vec3 extent = axial_box_extent(frame, half, reach);
+    const vec3 lo = centre - extent, hi = centre + extent;
     cd_prim_cursor_t cursor;
     cursor.init();
     if (cursor.begin_box(ground, &lo, &hi, nullptr)) {

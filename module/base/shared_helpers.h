@@ -1,6 +1,6 @@
 // Small helpers that every part of the module uses: vector arithmetic on vec3, record copies of
-// quaternions and placements, the point transform by an axial_t, the 4x4 product into a separate
-// output, and the bounded string copy.
+// quaternions and placements, the point transform by an axial_t and the bounds of a box turned
+// by one, the 4x4 product into a separate output, and the bounded string copy.
 #pragma once
 
 #include <cmath>
@@ -58,6 +58,18 @@ inline vec3 axial_mult_point(const axial_t& xf, const vec3& p)
     vec3 r;
     _mult_normal_matrix_fast(&xf.m, &p, sizeof(vec3), &r, sizeof(vec3), 1);
     return {r.x + xf.m.m[3][0], r.y + xf.m.m[3][1], r.z + xf.m.m[3][2]};
+}
+
+// Half the sides of the axis-aligned box around the box of half sides half in the frame of xf
+// (scaled and turned by its 3x3 block), each no more than cap: what a query around a turned box
+// needs, often much less than the cube around its sphere.
+inline vec3 axial_box_extent(const axial_t& xf, const vec3& half, float cap)
+{
+    float e[3];
+    for (int c = 0; c < 3; ++c)
+        e[c] = std::fmin(cap, std::fabs(xf.m.m[0][c]) * half.x + std::fabs(xf.m.m[1][c]) * half.y +
+                                  std::fabs(xf.m.m[2][c]) * half.z);
+    return {e[0], e[1], e[2]};
 }
 
 // out = a * b (a first, then b); out may be a or b, the product is built apart and copied.

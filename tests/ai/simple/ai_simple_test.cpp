@@ -131,6 +131,26 @@ TEST_F(simple_hunt_t, root_motion_moves_the_body_unless_it_jumps_over_300_units)
     }
 }
 
+// The frame moves the body and leaves the drawing to the draw, which queues the model where the
+// body stands and only while it is seen: queued by the frame as well, every animal was skinned
+// and drawn a second time each frame, seen or not.
+TEST_F(simple_hunt_t, the_frame_moves_the_body_and_queues_nothing_to_draw)
+{
+    const auto queued = [] {
+        i32 n = 0;
+        for (const char* name : render_queue_names)
+            if (const r_queue_t* q = gfx_queue_find(render_queue_table(), name)) n += q->count;
+        return n;
+    };
+    ASSERT_TRUE(load("position = (0, 0, 0)"));
+    deer.heading = deer.desired = vec3(1, 0, 0);
+    deer.root_motion = vec3(0, 0, -2);
+    const i32 before = queued();
+    deer.handler();
+    EXPECT_NEAR(deer.position.x, 2.0f, 1e-2f);
+    EXPECT_EQ(queued(), before);
+}
+
 TEST_F(simple_hunt_t, the_body_turns_towards_the_desired_direction_by_its_speed)
 {
     ASSERT_TRUE(load("position = (0, 0, 0)"));
