@@ -29,10 +29,9 @@ namespace {
 
 std::string mount_folder(const char* mount_point)
 {
-    char pattern[] = "/tmp/tarnwold-antler-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    if (tw__vfs_mount_device(mount_point, pattern, 0, 0) < 0) std::abort();
-    return pattern;
+    const std::string folder = fuzz_temp_folder("antler-fuzz");
+    if (tw__vfs_mount_device(mount_point, folder.c_str(), 0, 0) < 0) std::abort();
+    return folder;
 }
 
 void write_bytes(const std::string& path, const void* data, size_t size)

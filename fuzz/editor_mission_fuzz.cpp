@@ -33,10 +33,8 @@ std::string& missions_folder()
     static std::string folder;
     if (!folder.empty()) return folder;
     map_fuzz_bind();
-    char name[] = "/tmp/tarnwold-editor-fuzz-XXXXXX";
-    if (!mkdtemp(name)) std::abort();
-    folder = name;
-    check(tw__vfs_mount_device("/missions", name, 0, 0) >= 0);
+    folder = fuzz_temp_folder("editor-fuzz");
+    check(tw__vfs_mount_device("/missions", folder.c_str(), 0, 0) >= 0);
     check(game_module_data_init() > 0);
     check(game_get_context()->set_value("edit_params", fuzz_mission));
     return folder;

@@ -3,9 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/host/host.h"
 #include "tolv/engine.h"
@@ -39,14 +42,35 @@ inline void fuzz_forget_messages()
     host_messages_reset();
 }
 
+// A new folder in the system's temporary folder ($TMPDIR, else "/tmp": "tarnwold-<kind>-XXXXXX"),
+// removed with all it holds when the process ends normally (libFuzzer's end after its runs, the
+// seed check's return), so that no run leaves its folders behind. A folder that cannot be made
+// ends the run.
+inline std::string fuzz_temp_folder(const char* kind)
+{
+    // Destroyed at exit, after the last use of any folder it lists.
+    struct made_t {
+        std::vector<std::string> folders;
+        ~made_t()
+        {
+            std::error_code error;
+            for (const std::string& folder : folders) std::filesystem::remove_all(folder, error);
+        }
+    };
+    static made_t made;
+    const char* temp = std::getenv("TMPDIR");
+    std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/tarnwold-" + kind + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    made.folders.push_back(pattern);
+    return pattern;
+}
+
 // Writes text files (name, text) into a new temporary folder and mounts it at mount_point, once
 // a run: the definitions a target's input names. The folder, for a target that writes its input
 // beside them.
 inline std::string fuzz_mount_texts(const char* mount_point, std::initializer_list<std::pair<const char*, const char*>> files)
 {
-    char pattern[] = "/tmp/tarnwold-fuzz-defs-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    const std::string dir = pattern;
+    const std::string dir = fuzz_temp_folder("fuzz-defs");
     for (const auto& [name, text] : files) {
         FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
         if (!f) std::abort();

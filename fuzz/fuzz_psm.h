@@ -20,9 +20,7 @@ inline void fuzz_bind_psm_with_demo_models()
     if (done) return;
     done = true;
     fuzz_bind_host();
-    char pattern[] = "/tmp/tarnwold-psm-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    const std::string dir = pattern;
+    const std::string dir = fuzz_temp_folder("psm-fuzz");
     std::system(("mkdir -p " + dir + "/models").c_str());
     (void)psx_write_file((dir + "/models/demo.psx").c_str(), psx_demo_model());
     (void)psx_write_file((dir + "/models/wave.psa").c_str(), psx_demo_wave());

@@ -25,9 +25,7 @@ void mount_matters()
     static bool done = false;
     if (done) return;
     done = true;
-    char pattern[] = "/tmp/tarnwold-grass-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    const std::string dir = pattern;
+    const std::string dir = fuzz_temp_folder("grass-fuzz");
     std::string names = "grass\n";
     for (int i = 2; i <= 24; ++i) names += "m" + std::to_string(i) + "\n";
     FILE* f = std::fopen((dir + "/matters.txt").c_str(), "w");

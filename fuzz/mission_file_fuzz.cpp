@@ -41,13 +41,12 @@ void bind_module()
     if (bound) return;
     bound = true;
     map_fuzz_bind();
-    char folder[] = "/tmp/tarnwold-mission-fuzz-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    FILE* file = std::fopen((std::string(folder) + "/equipment.def").c_str(), "w");
+    const std::string folder = fuzz_temp_folder("mission-fuzz");
+    FILE* file = std::fopen((folder + "/equipment.def").c_str(), "w");
     if (!file) std::abort();
     std::fputs(equipment_def, file);
     std::fclose(file);
-    check(tw__vfs_mount_device("/defs", folder, 0, 0) >= 0);
+    check(tw__vfs_mount_device("/defs", folder.c_str(), 0, 0) >= 0);
     check(game_module_data_init() > 0);
 }
 

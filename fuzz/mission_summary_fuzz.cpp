@@ -75,10 +75,8 @@ summary_fuzz_t& setup()
     if (esc_register_loader() == 0) __builtin_trap();
     fuzz_mount_texts("/defs", {{"game.def", game_def}, {"equipment.def", equipment_def}, {"player.def", player_def}});
     fuzz_mount_texts("/ui", {{"mmissions.esc", layout}});
-    char pattern[] = "/tmp/tarnwold-fuzz-missions-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    fuzz->missions = pattern;
-    if (tw__vfs_mount_device("/missions", pattern, 0, 0) < 0) std::abort();
+    fuzz->missions = fuzz_temp_folder("fuzz-missions");
+    if (tw__vfs_mount_device("/missions", fuzz->missions.c_str(), 0, 0) < 0) std::abort();
     (void)game_module_data_init();
     fuzz->window = ui_winsert("menu", "user_missions", 0, "/ui/mmissions.esc", false);
     const ui_window_t* window = ui_window_of(fuzz->window);

@@ -44,14 +44,13 @@ const def_pool_t& game_pool()
     made = true;
     fuzz_bind_psm_with_demo_models();
     if (pba_register_loader() < 0) std::abort();
-    char pattern[] = "/tmp/tarnwold-trophy-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
+    const std::string folder = fuzz_temp_folder("trophy-fuzz");
     for (const psx_animal_file_t& f : psx_animal_files("testdeer")) {
-        FILE* out = std::fopen((std::string(pattern) + "/" + f.name).c_str(), "wb");
+        FILE* out = std::fopen((folder + "/" + f.name).c_str(), "wb");
         if (!out || std::fwrite(f.bytes.data(), 1, f.bytes.size(), out) != f.bytes.size()) std::abort();
         std::fclose(out);
     }
-    if (tw__vfs_mount_device("/models/animals/testdeer", pattern, 0, 0) < 0) std::abort();
+    if (tw__vfs_mount_device("/models/animals/testdeer", folder.c_str(), 0, 0) < 0) std::abort();
     if (!pool.read_from(species_text, static_cast<i32>(std::char_traits<char>::length(species_text)), "game.def"))
         std::abort();
     return pool;
