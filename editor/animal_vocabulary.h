@@ -22,7 +22,7 @@ enum class factor_kind_t : u8 {
 };
 constexpr u32 factor_stimulus_rows = 22;      // rows 0 to 21: the stimuli's perceptions and reactions
 constexpr u32 factor_condition_first = 22;    // a command's "conditions": rows 22 to 26
-constexpr u32 factor_condition_end = 27;      // row 27 (the stress) is set in the animal dialog only
+constexpr u32 factor_condition_end = 27;      // rows 27 and 28 are set in the animal dialog only
 constexpr u32 factor_view_base = 600;         // value control of factor row k: view 600 + k
 constexpr u32 factor_set_box_base = 300;      // the script editor's "set" box of factor row k: 300 + k
 

@@ -31,7 +31,7 @@ public:
     static constexpr i32 command_rows = 19;        // rows 0..18 are commands
     static constexpr i32 exit_row = 19;
     static constexpr i32 row_count = 20;
-    static constexpr i32 shown_factor_rows = 27;   // factor rows 0..26 (27, the stress: animal dialog only)
+    static constexpr i32 shown_factor_rows = 27;   // factor rows 0..26 (27 and 28: animal dialog only)
     static constexpr u32 param_choice_room = 256;  // parameters listed at most (script points or animals)
 
     def_obj_t* located = nullptr;      // current row's "cmd" (command row) or "script" (exit row); null when unset; borrowed

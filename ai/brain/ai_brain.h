@@ -166,7 +166,8 @@ public:
     // ---- loading (with the species) ----
     // The perception, need and call parameters from the animal's and the species' definitions;
     // the fades, facts, perceptions and starting needs of the animal's own record (when given)
-    // win over its definition's. False (logged) on the first missing key.
+    // win over its definition's, and its attack probability over its species'. False (logged) on
+    // the first missing key.
     [[nodiscard]] bool load_parameters(const def_obj_t* animal_definition, const def_obj_t* species_definition,
                                        const def_obj_t* animal_record = nullptr);
 

@@ -136,8 +136,10 @@ bool ai_brain_t::load_parameters(const def_obj_t* animal_definition, const def_o
         if (!read_key(species_definition, rate_keys[i][1], "missing AI species parameter %s", &v)) return false;
         need_fall[i] = need_rate(rate_keys[i][1], v);
     }
-    if (!read_key(species_definition, "val_attack_probability", "missing AI parameter %s", &val_attack_probability))
-        return false;
+    // The attack probability: the animal's own, else its species'.
+    const def_obj_t* attack = animal_record && animal_record->get_value("val_attack_probability") ? animal_record
+                                                                                                  : species_definition;
+    if (!read_key(attack, "val_attack_probability", "missing AI parameter %s", &val_attack_probability)) return false;
     if (!read_key(species_definition, "calls_w_time", "missing AI species parameter %s", &calls_w_time)) return false;
     if (!read_key(species_definition, "calls_w_call", "missing AI species parameter %s", &calls_w_call)) return false;
     if (!read_key(species_definition, "call_back", "missing AI species parameter %s", &call_back)) return false;

@@ -25,7 +25,7 @@ constexpr f32 factor_value(const factor_def_t& row, i32 position)
 // The base factors, in their fixed order: seven stimuli (hunter, enemy, prey, mate, partner, rival,
 // pain) with a perception, a reaction factor and its fade each, the call's perception alone, then
 // the needs. The row index is also the control id in the editor's dialogs (600 + row).
-constexpr u32 animal_factor_count = 28;
+constexpr u32 animal_factor_count = 29;
 inline constexpr factor_def_t animal_factor_table[animal_factor_count + 1] = {
     {"fact_hunter_perception", 1.0f, 0, 100, 50},
     {"fact_hunter", 2.0f, 0, 200, 160},
@@ -55,6 +55,7 @@ inline constexpr factor_def_t animal_factor_table[animal_factor_count + 1] = {
     {"val_sex", 1.0f, 0, 100, 15},
     {"val_aggression", 1.0f, 0, 100, 0},
     {"val_stress", 1.0f, 0, 100, 85},
+    {"val_attack_probability", 1.0f, 0, 100, 85},   // a species' presets name their own
     {nullptr, 0.0f, 0, 0, 0},
 };
 

@@ -639,8 +639,20 @@ void gl_renderer_t::draw(i32 vertices, i32 indices)
     index_data = nullptr;
     if (!vertex_bound || vertices <= 0 || indices <= 0 || vertex_words[0] < static_cast<uintptr_t>(vertices)) return;
     const bool line = prim == gfx_prim_lines || prim == gfx_prim_line_strip;
+    // The vertex colours stand for the material's colours from before the first of them is set:
+    // a colour of one value for every vertex (the grass's light colour) is set once, below, and
+    // taken only by a colour material already enabled.
+    const bool lighting = !line && lit && light_on;
+    const bool colour_lit = lighting && colour_material && fibre_present(vertex_words, gfx_fibre_colour, gfx_format_colour);
+    if (colour_lit) {
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+    }
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    if (!bind_fibre(gfx_fibre_position, 0)) return;
+    if (!bind_fibre(gfx_fibre_position, 0)) {
+        glDisable(GL_COLOR_MATERIAL);
+        return;
+    }
     const bool normals = bind_fibre(2, 0);
     const bool colours = bind_fibre(gfx_fibre_colour, 0);
     for (i32 u = 0; u < gl_texture_units; ++u) (void)bind_fibre(gfx_fibre_texcoord0 + u, u);
@@ -650,14 +662,9 @@ void gl_renderer_t::draw(i32 vertices, i32 indices)
     // A lit surface whose stream has no normals is lit as if it faced up, as the ground does; one
     // drawn while no light is set shows its material's diffuse colour (a material without a
     // texture is that colour, not white).
-    const bool lighting = !line && lit && light_on;
     if (lighting) glEnable(GL_LIGHTING);
     if (lighting && !normals) glNormal3f(0.0f, 1.0f, 0.0f);
     if (!line && lit && !lighting && !colours) glColor4fv(material_diffuse);
-    if (lighting && colour_material && colours) {
-        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-        glEnable(GL_COLOR_MATERIAL);
-    }
     const u32 program = program_file[0] && !line ? programs.program(program_file, fog_mode) : 0;
     if (program) {
         glEnable(GL_FRAGMENT_PROGRAM_ARB);

@@ -334,18 +334,23 @@ TEST_F(eanimalhdl_dialog_t, showing_writes_every_base_factor_once)
     EXPECT_FLOAT_EQ(animal->get_real("fact_call_perception"), 0.3f);
 }
 
-// The attack probability is the species' alone: the dialog offers no slider for it (view 628)
-// and writes no key of it, neither on showing nor when the species is chosen again.
-TEST_F(eanimalhdl_dialog_t, the_attack_probability_is_not_offered)
+// The attack probability is the animal's own, on a slider of its own below the stress (view
+// 628): it shows the animal's value, else 85 (the buck's presets do not name it); a move writes
+// the animal's value.
+TEST_F(eanimalhdl_dialog_t, the_attack_probability_is_a_slider_of_the_animals_own_value)
 {
     def_obj_t* animal = record("animal00");
+    ASSERT_TRUE(animal->set_real("val_attack_probability", 0.3f));
     ui_window_t* w = open("animal00");
     ASSERT_NE(w, nullptr);
-    EXPECT_NE(slider(w, 627), nullptr);   // the stress, the last of the needs
-    EXPECT_EQ(w->find_view(628), nullptr);
-    EXPECT_EQ(animal->get_value("val_attack_probability"), nullptr);
-    choose(eanimalhdl_t::species_view, "deer");
-    EXPECT_EQ(animal->get_value("val_attack_probability"), nullptr);
+    ASSERT_NE(slider(w, 628), nullptr);
+    EXPECT_EQ(slider(w, 628)->get_value(), 30);
+    move(w, 628, 10);
+    EXPECT_FLOAT_EQ(animal->get_real("val_attack_probability"), 0.1f);
+    w = open("animal02");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(slider(w, 628)->get_value(), 85);
+    EXPECT_FLOAT_EQ(record("animal02")->get_real("val_attack_probability"), 0.85f);
 }
 
 TEST_F(eanimalhdl_dialog_t, a_preset_rewrites_every_row_but_not_while_the_dialog_shows)

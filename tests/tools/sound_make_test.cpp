@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,12 +17,43 @@
 
 namespace {
 
+// A file in memory as libvorbisfile reads it: read, seek and tell over the bytes. (Stdio's
+// callbacks over no file at all would leave what the reader sees to the C library.)
+struct memory_source_t {
+    const std::string* bytes;
+    size_t at = 0;
+};
+size_t memory_read(void* out, size_t size, size_t count, void* source)
+{
+    auto* m = static_cast<memory_source_t*>(source);
+    const size_t n = std::min(size * count, m->bytes->size() - m->at);
+    std::memcpy(out, m->bytes->data() + m->at, n);
+    m->at += n;
+    return size ? n / size : 0;
+}
+int memory_seek(void* source, ogg_int64_t offset, int whence)
+{
+    auto* m = static_cast<memory_source_t*>(source);
+    const long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long long>(m->at)
+                                                                      : static_cast<long long>(m->bytes->size());
+    const long long to = base + offset;
+    if (to < 0 || to > static_cast<long long>(m->bytes->size())) return -1;
+    m->at = static_cast<size_t>(to);
+    return 0;
+}
+long memory_tell(void* source)
+{
+    return static_cast<long>(static_cast<memory_source_t*>(source)->at);
+}
+
 // The first channel of an Ogg Vorbis file in memory, and its rate.
 std::vector<float> decode(const std::string& bytes, int* rate)
 {
     std::vector<float> out;
     OggVorbis_File vf;
-    if (ov_open_callbacks(nullptr, &vf, bytes.data(), static_cast<long>(bytes.size()), OV_CALLBACKS_NOCLOSE) != 0) return out;
+    memory_source_t source{&bytes};
+    const ov_callbacks memory = {&memory_read, &memory_seek, nullptr, &memory_tell};
+    if (ov_open_callbacks(&source, &vf, nullptr, 0, memory) != 0) return out;
     *rate = static_cast<int>(ov_info(&vf, -1)->rate);
     float** pcm = nullptr;
     int section = 0;
@@ -117,8 +150,12 @@ TEST(sound_make, the_made_sounds_are_no_tones_and_loops_meet_their_start)
 {
     // The measure itself: tones fall below the bound, noise stands far above it.
     for (float hertz : {60.0f, 440.0f, 3000.0f, 8000.0f}) {
+        // Decoded first: the rate the measure takes is the one the decoder reads, whatever order
+        // a compiler gives a call's arguments.
         int rate = 0;
-        EXPECT_LT(flatness(decode(ogg_of_tone(44100, hertz, 0.5f), &rate), rate), least_flatness / 3) << hertz;
+        const std::vector<float> tone = decode(ogg_of_tone(44100, hertz, 0.5f), &rate);
+        ASSERT_EQ(rate, 44100);
+        EXPECT_LT(flatness(tone, rate), least_flatness / 3) << hertz;
     }
     const std::filesystem::path data = TW_BIN_DIR "/data";
     int sounds = 0, loops = 0;

@@ -399,6 +399,7 @@ TEST_F(shipped_animal_t, every_gender_of_the_shipped_species_loads_whole)
         ASSERT_GT(kind->count(), 0) << kind->get_name();
         for (i32 g = 0; g < kind->count(); ++g) {
             const def_obj_t* sg = kind->get(g);
+            if (!sg->get_value("gender")) continue;   // the species' presets, no gender
             SCOPED_TRACE(std::string(kind->get_name()) + ":" + sg->get_name());
             host_messages_reset();
             test_animal_t fresh;

@@ -117,6 +117,21 @@ TEST_F(ai_brain_perception_t, a_missing_key_refuses_the_load_and_is_named)
     }
 }
 
+// The animal's own record's attack probability wins over its species' 0.25, as its own fades,
+// facts, perceptions and needs win over its definition's.
+TEST_F(ai_brain_perception_t, the_animals_own_attack_probability_wins_over_its_species)
+{
+    def_pool_t records;
+    ASSERT_TRUE(records.read_from("own { val_attack_probability = 0.6 fade_hunter = 3.0 } none { }", -1, "records"));
+    const std::string text = animal_keys() + species_keys();
+    ASSERT_TRUE(pool.read_from(text.c_str(), static_cast<i32>(text.size()), "ai"));
+    ASSERT_TRUE(brain().load_parameters(pool.find("animal"), pool.find("species"), records.find("own")));
+    EXPECT_FLOAT_EQ(brain().val_attack_probability, 0.6f);
+    EXPECT_FLOAT_EQ(brain().fade[ai_level_hunter], 0.3f);
+    ASSERT_TRUE(brain().load_parameters(pool.find("animal"), pool.find("species"), records.find("none")));
+    EXPECT_FLOAT_EQ(brain().val_attack_probability, 0.25f);
+}
+
 // fact_call_perception 0.25 is stored as 0.5; calls of strength 1 are worth v = 0.5.
 TEST_F(ai_brain_perception_t, counted_calls_follow_the_efficacy_rules)
 {

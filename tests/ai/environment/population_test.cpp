@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -217,14 +219,14 @@ TEST_F(population_t, each_animal_gets_its_keys_in_order_and_antler_descriptions_
                           "fact_mate_perception", "fact_mate", "fade_mate", "fact_partner_perception", "fact_partner",
                           "fade_partner", "fact_rival_perception", "fact_rival", "fade_rival", "fact_pain_perception",
                           "fact_pain", "fade_pain", "fact_call_perception", "val_hunger", "val_thirst",
-                          "val_tiredness", "val_sex", "val_aggression", "val_stress"})
+                          "val_tiredness", "val_sex", "val_aggression", "val_stress", "val_attack_probability"})
         expected.emplace_back(k);
     for (const char* k : {"scale", "weight", "score"}) expected.emplace_back(k);
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(follower, nullptr) << "one animal a gender: both lead";
     EXPECT_FLOAT_EQ(doe->get_real("fact_hunter"), 1.25f) << "from the species' preset";
     EXPECT_FLOAT_EQ(doe->get_real("fade_enemy"), 0.6f) << "the table's default";
-    EXPECT_EQ(doe->get_value("val_attack_probability"), nullptr) << "the species' value is the one read";
+    EXPECT_FLOAT_EQ(doe->get_real("val_attack_probability"), 0.85f) << "the table's default";
     // Hour 12 of "6:0.2:18:0.6" is 0.4, times 0.9 to 1.1.
     EXPECT_GE(doe->get_real("val_hunger"), 0.36f);
     EXPECT_LE(doe->get_real("val_hunger"), 0.44f);
@@ -249,6 +251,25 @@ TEST_F(population_t, each_animal_gets_its_keys_in_order_and_antler_descriptions_
         f32 rotation[3];
         ASSERT_TRUE(antler->get_point("rotation", rotation));
         EXPECT_EQ(rotation[0], 0.0f);
+    }
+}
+
+// The shipped deer of a free hunt never charge the hunter: every one is generated with an attack
+// probability of 0, where the table's default would be 0.85.
+TEST_F(population_t, the_shipped_deer_are_generated_to_flee_rather_than_charge)
+{
+    std::ifstream in(TW_SOURCE_DIR "/data/defs/game.def", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ASSERT_TRUE(game_def.read_from(text.str().c_str(), -1, "game.def"));
+    ring(20, 20000.0f);
+    randomizer_t random(3);
+    spawn({entry("deer", 2)}, &random);
+    ASSERT_EQ(output.count(), 20);
+    for (i32 i = 0; i < output.count(); ++i) {
+        SCOPED_TRACE(output.get(i)->get_name());
+        ASSERT_NE(output.get(i)->get_value("val_attack_probability"), nullptr);
+        EXPECT_EQ(output.get(i)->get_real("val_attack_probability", 1.0f), 0.0f);
     }
 }
 

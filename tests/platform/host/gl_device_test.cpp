@@ -84,9 +84,7 @@ TEST_F(gl_device_test, a_lit_surface_is_brighter_where_the_sun_falls_on_it)
 {
     open_frame(64, 48);
     c_item_t* lit = program("/shaders/arb/lit.fgl");
-    float colours[17] = {};
-    for (int i = 0; i < 4; ++i) colours[i] = colours[4 + i] = 0.8f;   // ambient, diffuse
-    colours[11] = colours[15] = 1.0f;
+    const std::array<float, 17> colours = grey_material(0.8f);
     const float black[3] = {0, 0, 0};
     const float straight[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // Turned: the camera's x axis is world -z, its z axis world +x (it looks along -x).
@@ -107,20 +105,10 @@ TEST_F(gl_device_test, a_lit_surface_is_brighter_where_the_sun_falls_on_it)
     };
     for (const view_case_t& v : views) {
         SCOPED_TRACE(v.name);
-        r_light_t sun{};
-        for (int i = 0; i < 3; ++i) {
-            sun.diffuse[i] = 0.5f;
-            sun.ambient[i] = 0.1f;
-        }
-        std::memcpy(&sun.tail[5], v.towards_light, sizeof v.towards_light);   // words 14-16
+        const r_light_t sun = grey_sun(0.5f, 0.1f, v.towards_light);
         frame(black, [&] {
             tw_gfx_matrix_load(fb, gfx_matrix_view, v.camera);
-            tw_gfx_light(fb, 0, &sun);
-            tw_gfx_begin_statechange(fb);
-            tw_gfx_texture_shader(fb, lit);
-            tw_gfx_color_material(fb, 1);
-            tw_gfx_material(fb, colours);
-            tw_gfx_end_statechange(fb);
+            lit_state(sun, lit, colours);
             draw_quads({v.left, v.right});
         });
         read_back();

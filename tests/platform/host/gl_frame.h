@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -46,6 +48,27 @@ inline std::string png_of(u8 r, u8 g, u8 b, int side)
     std::string bytes(size, '\0');
     EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, texels.data(), 0, nullptr));
     return bytes;
+}
+
+// The 17 words of gfx_material: ambient and diffuse of one grey level, opaque; no highlight.
+inline std::array<float, 17> grey_material(float level)
+{
+    std::array<float, 17> colours{};
+    for (int i = 0; i < 4; ++i) colours[static_cast<size_t>(i)] = colours[static_cast<size_t>(4 + i)] = level;
+    colours[11] = colours[15] = 1.0f;
+    return colours;
+}
+
+// Light 0 of a grey sun: its diffuse and ambient levels and the vector towards it (words 14-16).
+inline r_light_t grey_sun(float diffuse, float ambient, const float* towards)
+{
+    r_light_t sun{};
+    for (int i = 0; i < 3; ++i) {
+        sun.diffuse[i] = diffuse;
+        sun.ambient[i] = ambient;
+    }
+    std::memcpy(&sun.tail[5], towards, 3 * sizeof(float));
+    return sun;
 }
 
 struct rgb_t {
@@ -118,6 +141,18 @@ protected:
         tw_gfx_end_update(fb);
         tw_gfx_end_frame(device);
         (void)gfx_view_pop();
+    }
+
+    // The state of a lit pass: the sun as light 0, the program, the vertex colours standing for
+    // the material's and the material's colours.
+    void lit_state(const r_light_t& sun, c_item_t* program, const std::array<float, 17>& colours)
+    {
+        tw_gfx_light(fb, 0, &sun);
+        tw_gfx_begin_statechange(fb);
+        tw_gfx_texture_shader(fb, program);
+        tw_gfx_color_material(fb, 1);
+        tw_gfx_material(fb, colours.data());
+        tw_gfx_end_statechange(fb);
     }
 
     // Draws quads as one indexed triangle list with positions and normals.
