@@ -45,14 +45,18 @@ bool hud_view_shown(u32 view_id)
     return view && view->shown;
 }
 
-// The red flash's strength as drawn: the alpha of the flasher's colour, 0 when it is hidden.
-u32 flash_alpha(const game_bridge_t* bridge)
+// The red flash's strength as drawn: the alpha of the colour of the white image the flash
+// window's view stretches over the screen, 0 when the window is hidden or shows no red.
+u32 flash_alpha()
 {
-    if (!bridge || !hunt_driver_t::window_shown("bridge", "flasher")) return 0;
-    const char* at = std::strstr(bridge->flash_text, "color=");
+    const ui_window_t* flasher = ui_window_of(ui_wget("bridge", "flasher"));
+    if (!flasher || !flasher->visible) return 0;
+    const auto* text = dynamic_cast<const ui_text_t*>(flasher->find_view(bridge_flash_view));
+    const char* image = text && text->shown ? std::strstr(text->text, "/materials/ui/white.mat") : nullptr;
+    const char* at = image ? std::strstr(image, "color=") : nullptr;
     unsigned colour = 0;
     if (!at || std::sscanf(at, "color=%x", &colour) != 1) return 0;
-    return (colour & 0x00ffffffu) == 0x0000ffu || (colour & 0x00ffffffu) == 0xff0000u ? colour >> 24 : 0;
+    return (colour & 0x00ffffffu) == 0xff0000u ? colour >> 24 : 0;   // alpha, red, green, blue: red
 }
 
 TEST(hunter_death_play_t, a_fall_kills_and_the_hunt_is_left_through_the_menu)
@@ -68,10 +72,10 @@ TEST(hunter_death_play_t, a_fall_kills_and_the_hunt_is_left_through_the_menu)
         const auto at = [&](f32 seconds) { driver.run(static_cast<int>(died + seconds * frames_per_second - driver.frame())); };
 
         at(0.5f);
-        const u32 flash_early = flash_alpha(driver.bridge());
+        const u32 flash_early = flash_alpha();
         EXPECT_GT(flash_early, 0xc0u) << "the red flash at 0.5 s";
         at(3.0f);
-        const u32 flash_late = flash_alpha(driver.bridge());
+        const u32 flash_late = flash_alpha();
         EXPECT_GT(flash_late, 0x10u) << "the red flash at 3 s";
         EXPECT_LT(flash_late, flash_early);
         // The orbit round the body: the camera stands off the hunter's eye and looks down on him.
@@ -82,7 +86,7 @@ TEST(hunter_death_play_t, a_fall_kills_and_the_hunt_is_left_through_the_menu)
         EXPECT_GT((view.position - h->position).length(), 100.0f) << "the view after death";
         EXPECT_FALSE(hud_view_shown(ghud_prompt_view)) << "an offer to the dead hunter: " << hud_text(ghud_prompt_view);
         at(6.0f);
-        EXPECT_EQ(flash_alpha(driver.bridge()), 0u) << "the red flash after 6 s";
+        EXPECT_EQ(flash_alpha(), 0u) << "the red flash after 6 s";
         at(14.0f);
         EXPECT_NE(hud_text(ghud_message_view).find("You died."), std::string::npos) << "at 14 s";
         at(16.0f);
