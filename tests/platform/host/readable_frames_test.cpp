@@ -109,6 +109,7 @@ protected:
         }
         w = enter_level(command);
         ASSERT_NE(w, nullptr);
+        run_frames(30);   // the fade in from black once the level is ready (0.3 s)
         if (!hunter) return;
         h = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
         ASSERT_NE(h, nullptr);
