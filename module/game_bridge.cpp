@@ -14,6 +14,7 @@
 #include "tolv/c_item.h"
 #include "tolv/def_obj.h"
 #include "tolv/entity_proc.h"
+#include "tolv/ui_view.h"
 #include "tolv/ui_window.h"
 #include "tolv/vfs.h"
 
@@ -242,10 +243,18 @@ c_item_t* game_bridge_t::get_hud(bool create)
     return slots[slot_hud];
 }
 
+// The mark-up goes into the flash window's text view, which draws it over the whole screen.
 void game_bridge_t::set_flash_text(u32 colour)
 {
     std::snprintf(flash_text, sizeof flash_text,
                   "<img src=/materials/ui/white.mat xscale=stretch yscale=stretch color=%x>", colour);
+    if (ui_view_t* view = flash_view()) (void)view->set_value("value", flash_text);
+}
+
+ui_view_t* game_bridge_t::flash_view() const
+{
+    const ui_window_t* window = flasher ? ui_window_of(flasher) : nullptr;
+    return window ? window->find_view(bridge_flash_view) : nullptr;
 }
 
 // The flash window's component 1 shows flash_text once the layout's components exist.
@@ -261,6 +270,7 @@ void game_bridge_t::flash_color(u32 colour, f32 in, f32 out)
             return;
         }
     }
+    if (ui_view_t* view = flash_view()) view->show(true);
     flash_colour = colour;
     if (in > 0.0f) {
         flash_phase = -1.0f;

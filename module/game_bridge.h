@@ -10,6 +10,7 @@
 
 struct c_item_t;
 class entity_proc_t;
+class ui_view_t;
 
 // Singleton slots of the bridge, in record order.
 enum game_slot_t : i32 {
@@ -38,6 +39,7 @@ constexpr i32 bridge_mode_editor = 3;   // mission editor
 
 constexpr u32 bridge_flag_show_animals = 0x1;   // flags bit 0: the map screen shows the animals
 constexpr i32 bridge_flash_text_size = 128;     // mark-up of the flash component
+constexpr u32 bridge_flash_view = 1;            // the flash window's text view that draws it
 
 // A place the animals steer clear of; the entity that lists it owns it and takes it out before
 // it goes.
@@ -151,6 +153,8 @@ private:
     ~game_bridge_t();
     bool add_to(vptrlist_t* list, c_item_t* item);
     void set_flash_text(u32 colour);
+    // The flash window's drawing view, or null before the window or its layout exists.
+    ui_view_t* flash_view() const;
     void forget_window(c_item_t* window);
     // Lists an inserted window with a reference; removes it and answers null without memory.
     c_item_t* list_window(c_item_t* window);

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "actors/actors.h"
@@ -11,6 +13,7 @@
 #include "module/module.h"
 #include "platform/host/host.h"
 #include "testkit/hunt_driver.h"
+#include "testkit/mission_writer.h"
 #include "testkit/testkit.h"
 #include "rules/rules.h"
 #include "world/world.h"
@@ -59,12 +62,18 @@ vec3 where(const vehicle_t* v)
     return p;
 }
 
-// The speed along the heading between two places a time apart (negative: backwards).
-f32 speed_along(const vec3& from, const vec3& to, f32 yaw, f32 seconds)
+// The way gone from one place to another along the heading (negative: backwards).
+f32 along(const vec3& from, const vec3& to, f32 yaw)
 {
     const vec3 ahead(-std::sin(yaw * radians), 0.0f, -std::cos(yaw * radians));
     const vec3 moved(to.x - from.x, 0.0f, to.z - from.z);
-    return moved.dot(ahead) / seconds;
+    return moved.dot(ahead);
+}
+
+// The speed along the heading between two places a time apart (negative: backwards).
+f32 speed_along(const vec3& from, const vec3& to, f32 yaw, f32 seconds)
+{
+    return along(from, to, yaw) / seconds;
 }
 
 }  // namespace
@@ -90,13 +99,23 @@ bool move_driver_t::start_area(const char* map)
     failure.clear();
     // A running game starts the map anew; otherwise the boot's "menu" comes first, and the map
     // is asked for once the main menu shows.
-    if (host_process_count() == 0) {
-        if (!d->boot()) return failed("boot", d->failure);
-        if (!d->run_until([] { return hunt_driver_t::window_shown("menu", "main"); }, start_frames))
-            return failed("the main menu");
-    }
+    if (!running()) return false;
+    return wait_for_start(std::string("map ") + map);
+}
+
+bool move_driver_t::running()
+{
+    if (host_process_count() != 0) return true;
+    if (!d->boot()) return failed("boot", d->failure);
+    if (!d->run_until([] { return hunt_driver_t::window_shown("menu", "main"); }, start_frames))
+        return failed("the main menu");
+    return true;
+}
+
+bool move_driver_t::wait_for_start(const std::string& command)
+{
     const long asked = d->frame();
-    d->give(std::string("map ") + map);
+    d->give(command);
     d->run(2);
     const bool ready = d->run_until(
         [this, asked] {
@@ -105,9 +124,30 @@ bool move_driver_t::start_area(const char* map)
             return d->frame() > asked && b && b->scene_ready && h && h->spin_angle == hunter_spin_done;
         },
         start_frames);
-    if (!ready) return failed("the hunter's start", std::string("map ") + map);
+    if (!ready) return failed("the hunter's start", command);
     d->run(10);
     return true;
+}
+
+bool move_driver_t::start_at(const char* area, const vec3& point, f32 yaw)
+{
+    if (!running()) return false;
+    mission_writer_t m;
+    m.section("general").set_text("area", area).set_text("name", "Start at").set_number("time", 12);
+    m.section("start_positions")
+        .object("start")
+        .set_point("position", point.x, point.y, point.z)
+        .set_point("orientation", -std::sin(yaw * radians), 0.0, -std::cos(yaw * radians));
+    const char* home = std::getenv("XDG_DOCUMENTS_DIR");
+    if (!home) return failed("the mission", "no home folder");
+    const std::filesystem::path folder = std::filesystem::path(home) / "Tarnwold 3" / "missions";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::ofstream out(folder / "start_at.def");
+    out << m.text();
+    out.close();
+    if (!out) return failed("the mission", (folder / "start_at.def").string());
+    return wait_for_start("start /missions/start_at.def");
 }
 
 bool move_driver_t::viewpos(view_place_t* out)
@@ -244,6 +284,38 @@ bool move_driver_t::mount(const char* class_name)
     return true;
 }
 
+void move_driver_t::steer(f32 off, f32 limit, const char** held)
+{
+    const char* key = off > limit ? "A" : (off < -limit ? "D" : nullptr);
+    if (key == *held) return;
+    if (*held) d->give(std::string("in_release ") + *held);
+    if (key) d->give(std::string("in_press ") + key);
+    *held = key;
+}
+
+bool move_driver_t::ride_towards(const char* class_name, const vec3& point, f32 seconds, f32* nearest)
+{
+    vehicle_t* v = vehicle(class_name);
+    const hunter_t* h = d->hunter();
+    if (!v || !h || !h->vehicle) return failed("the ride towards a point", "not riding");
+    const bool horse = std::strcmp(class_name, "actors.horse") == 0;
+    d->give("in_press W");
+    if (horse) d->give("in_press LSHIFT");
+    const char* steering = nullptr;
+    *nearest = hunt_flat_distance(where(v), point);
+    for (int i = 0; i < frames_of(seconds); ++i) {
+        const vec3 now = where(v);
+        *nearest = std::fmin(*nearest, hunt_flat_distance(now, point));
+        steer(wrap(std::atan2(-(point.x - now.x), -(point.z - now.z)) / radians - heading(v)), 10.0f, &steering);
+        d->run(1);
+    }
+    steer(0.0f, 10.0f, &steering);
+    d->give("in_release W");
+    if (horse) d->give("in_release LSHIFT");
+    d->run(1);
+    return true;
+}
+
 bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_seconds)
 {
     if (!mount(class_name)) return false;
@@ -269,7 +341,7 @@ bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_s
     view_place_t seen = start;
     for (int i = 0; i < forward_frames; ++i) {
         const vec3 now = where(v);
-        r->ridden += hunt_flat_distance(before, now);
+        r->ridden += along(before, now, heading(v));
         before = now;
         if (i == forward_frames - frames_of(0.5f)) late = now;
         if (i > 0 && i % camera_every == 0) {
@@ -281,19 +353,13 @@ bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_s
         const f32 want = std::atan2(-(middle.x - now.x), -(middle.z - now.z)) / radians;
         // The last second straight on, where the camera's look is measured against the way gone.
         const bool far = bounded && hunt_flat_distance(now, middle) > open_ground && i < forward_frames - frames_of(1.0f);
-        const f32 off = far ? wrap(want - heading(v)) : 0.0f;
-        const char* key = off > 15.0f ? "A" : (off < -15.0f ? "D" : nullptr);
-        if (key != steering) {
-            if (steering) d->give(std::string("in_release ") + steering);
-            if (key) d->give(std::string("in_press ") + key);
-            steering = key;
-        }
+        steer(far ? wrap(want - heading(v)) : 0.0f, 15.0f, &steering);
         d->run(1);
     }
     if (!viewpos(&end)) return failed("viewpos");
     r->camera_moved += hunt_flat_distance(seen.position, end.position);
-    r->ridden += hunt_flat_distance(before, where(v));
-    if (steering) d->give(std::string("in_release ") + steering);
+    r->ridden += along(before, where(v), heading(v));
+    steer(0.0f, 15.0f, &steering);
     d->give("in_release W");
     if (horse) d->give("in_release LSHIFT");
     d->run(1);

@@ -26,7 +26,8 @@ struct view_place_t {
 
 // What a ride reported, step by step (move_driver_t::ride).
 struct ride_report_t {
-    f32 ridden = 0.0f;         // units the vehicle went over the ground in the forward hold (its path)
+    f32 ridden = 0.0f;         // units the vehicle went along its heading in the forward hold, frame
+                               //   by frame (backing or sliding sideways adds nothing)
     f32 camera_moved = 0.0f;   // units the camera went in it ("viewpos" every 0.5 s)
     f32 ahead_error = 0.0f;    // degrees between the camera's yaw and the way the vehicle went
     f32 left_turn = 0.0f;      // degrees the heading turned while steering left (left positive)
@@ -43,6 +44,12 @@ public:
     // Starts the area's map with "map NAME", booting the game first when it does not run; true
     // once the hunter takes the input (the loading spin over).
     bool start_area(const char* map);
+    // Starts a mission of its own in the area with the console's "start", booting the game
+    // first when it does not run: written into the player's home folder
+    // ("/missions/start_at.def"), it stands the hunter on the ground under the point, facing the
+    // yaw (degrees, left positive, 0 along -z). The hunter takes the gear the last start gave
+    // him: none for a new hunter, all of it after start_area. True once he takes the input.
+    bool start_at(const char* area, const vec3& point, f32 yaw);
     // Gives "viewpos" and reads the line it printed; false when none came.
     bool viewpos(view_place_t* out);
     // Presses the triggers, runs for seconds and lets them go (a frame later); the camera's place
@@ -64,8 +71,15 @@ public:
     // (W held): how far the vehicle was pushed (units over the ground) and whether it was
     // offered at the end, standing behind it.
     bool walk_into(const char* class_name, f32* pushed, bool* offered_behind);
-    // Walks up to the vehicle's side and mounts it with Enter; true once the hunter sits on it.
+    // Walks up to the vehicle's side, where its middle is in reach, and mounts it (Enter); true
+    // once the hunter rides it.
     bool mount(const char* class_name);
+    // Rides the vehicle the hunter sits on towards the point for the seconds, W held (the horse
+    // galloping: Shift held too), steering (A, D) whenever it heads more than 10 degrees off the
+    // point, as a player keeps it aimed; the keys are let go at the end. nearest takes the least
+    // distance over the ground from the vehicle to the point. False when there is no such
+    // vehicle or it is not ridden.
+    bool ride_towards(const char* class_name, const vec3& point, f32 seconds, f32* nearest);
     // Walks up to the vehicle, mounts it, rides forward for the seconds (the horse galloping:
     // Shift held too; headed for the middle of the area), steers left and right, brakes (S), and
     // gets off when it has stopped. False with the step that did not come about in failure;
@@ -75,6 +89,15 @@ public:
     std::string failure;   // the step that did not come about, with what was seen
 
 private:
+    // Steers as a rider does: A held while the vehicle heads more than limit degrees right of
+    // where it should (off, left positive), D while it heads as far left, neither within; held
+    // is the key held now (null for none), pressed and let go in the frame to come.
+    void steer(f32 off, f32 limit, const char** held);
+    // Boots the game up to its main menu when it does not run; true when it runs.
+    bool running();
+    // Gives the console text that starts a world and runs until the hunter takes the input
+    // there (the loading spin over).
+    bool wait_for_start(const std::string& command);
     // The step into failure with the reason in brackets; false.
     bool failed(const char* step, const std::string& why = {});
     hunt_driver_t* d;   // borrowed; boots and runs the game

@@ -52,7 +52,7 @@ int play_ride(const char* path, const char* class_name, const char* area, f32 se
         driver.give("screenshot");
         driver.run(2);
     }
-    std::printf("%s in %s: ridden %.0f units in %.0f s (the camera %.0f), the camera %.0f degrees off the way; "
+    std::printf("%s in %s: ridden %.0f units ahead in %.0f s (the camera %.0f), the camera %.0f degrees off the way; "
                 "turned %.1f degrees left and %.1f right; %.0f units/s before the brake, %.0f after; %s\n",
                 class_name, area, static_cast<double>(r.ridden), static_cast<double>(seconds), static_cast<double>(r.camera_moved),
                 static_cast<double>(r.ahead_error), static_cast<double>(r.left_turn), static_cast<double>(r.right_turn),

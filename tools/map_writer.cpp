@@ -597,23 +597,34 @@ namespace {
 
 constexpr uint32_t valley_rim_band = 6;       // samples of the valleys' rim
 constexpr float valley_rim_height = 1200.0f;  // units the rim rises to at the edge
+constexpr float valley_rim_foot = 8.0f;       // the rim's foot rises this many sample spacings
 constexpr uint32_t wide_rim_band = 3;         // samples of the wide valley's rim (80 apart)
 constexpr uint32_t range_rim_band = 4;        // samples of the range's bank
 constexpr float range_rim_height = 600.0f;
 
-// Raises the outer band of samples of a height field into a rim that no walker climbs: a sample
-// d samples in from the nearest edge (d < band) rises by height x ((band - d) / band)^2. The first
-// raised step is gentle and the ones outside it are steeper than the mover's slope limit (0.7), so
-// the hunter, the vehicles and the animals' navigation keep inside, on the ground that is drawn,
-// with the rim standing against the sky beyond them.
-void raise_rim(map_source_t* s, uint32_t band, float height)
+// Raises the outer band of samples of a height field into a rim that no walker climbs. Without
+// a foot, a sample d samples in from the nearest edge (d < band) rises by height x ((band - d) /
+// band)^2: a gentle first step and steeper ones outside it. With a foot (in sample spacings), the
+// innermost raised sample rises by foot x spacing at once, a wall whose faces (normal y about
+// 0.12 for 8) no wheel stands on and no mover climbs, and the samples outside it go on up to
+// height in even steps, none of them a shelf to stand on: a vehicle driven at it meets the wall
+// square with its wheels on the flat and is stopped, where a slope would lift its nose until it
+// tipped. The hunter, the vehicles and the animals' navigation keep inside, on the ground that
+// is drawn, with the rim standing against the sky beyond them.
+void raise_rim(map_source_t* s, uint32_t band, float height, float foot = 0.0f)
 {
+    const float wall = foot * s->spacing;
     for (uint32_t j = 0; j < s->depth; ++j)
         for (uint32_t i = 0; i < s->width; ++i) {
             const uint32_t d = std::min(std::min(i, j), std::min(s->width - 1 - i, s->depth - 1 - j));
             if (d >= band) continue;
-            const float t = static_cast<float>(band - d) / static_cast<float>(band);
-            s->heights[size_t{j} * s->width + i] += height * t * t;
+            float& h = s->heights[size_t{j} * s->width + i];
+            if (wall <= 0.0f || band < 2) {
+                const float t = static_cast<float>(band - d) / static_cast<float>(band);
+                h += height * t * t;
+                continue;
+            }
+            h += wall + (height - wall) * static_cast<float>(band - 1 - d) / static_cast<float>(band - 1);
         }
 }
 
@@ -657,11 +668,11 @@ bool map_named_source(const std::string& name, map_source_t* s)
     if (name == "hunt") {
         // The rolling field of the demo map, 40 units between samples and ten times as high:
         // hills of some 70 units over 1700, slopes below 0.1. The rim: six samples (240 units)
-        // rising 1200 to the edge, steeper than can be walked after its first step; the starts
-        // and the mission's ground lie far inside it.
+        // rising 1200 to the edge, its foot a wall 320 high; the starts and the mission's ground
+        // lie far inside it.
         *s = map_rolling_source(129, 129, 40.0f);
         for (float& h : s->heights) h *= 10.0f;
-        raise_rim(s, valley_rim_band, valley_rim_height);
+        raise_rim(s, valley_rim_band, valley_rim_height, valley_rim_foot);
         hunt_matters(s);
         s->cell_size = 1024;
         return true;
@@ -670,11 +681,12 @@ bool map_named_source(const std::string& name, map_source_t* s)
         // The valley's field stretched to 80 units between samples: 10240 units square, room for
         // herds beyond the free hunt's least distance from the hunter. The same samples and
         // triangles as "hunt", and sectors twice as wide, so it loads at the same cost; the same
-        // matters on the same samples. Its rim takes the outer three samples (240 units), so that
-        // the starts, 640 units in from the edges, stand 400 units from its foot.
+        // matters on the same samples. Its rim takes the outer three samples (240 units), its foot
+        // a wall 640 high, so that the starts, 640 units in from the edges, stand 400 units from
+        // its foot.
         *s = map_rolling_source(129, 129, 80.0f);
         for (float& h : s->heights) h *= 10.0f;
-        raise_rim(s, wide_rim_band, valley_rim_height);
+        raise_rim(s, wide_rim_band, valley_rim_height, valley_rim_foot);
         hunt_matters(s);
         s->cell_size = 2048;
         return true;

@@ -256,6 +256,7 @@ public:
     i32 held_zero_range() const override;
     // The "short" name of the item in the hands; empty when they are empty.
     const char* held_short_name() const override;
+    bool uses_things() const override { return !is_dead(); }
 
     // ---- perception, voice and effect sounds ----
     f32 get_visibility() const;

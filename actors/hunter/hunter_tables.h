@@ -136,10 +136,10 @@ constexpr f32 hunter_died_message_time = 15.0f;
 constexpr f32 hunter_target_message_time = 20.0f;
 constexpr u32 hunter_text_size = 256;         // bytes of a HUD line the hunter makes
 
-// Flash colours (ARGB).
+// Flash colours (ARGB, as the flash's mark-up draws them: alpha, red, green, blue).
 constexpr u32 hunter_flash_black = 0xff000000u;
-constexpr u32 hunter_flash_death = 0xff0000ffu;
-constexpr u32 hunter_flash_hurt = 0x550000ffu;
+constexpr u32 hunter_flash_death = 0xffff0000u;   // opaque red
+constexpr u32 hunter_flash_hurt = 0x55ff0000u;    // a third of red
 constexpr u32 hunter_flash_water = 0xb0828227u;
 constexpr f32 hunter_tint_above = 17.0f;       // world units above the surface a rider's camera is tinted
 constexpr f32 hunter_tint_release = 0.7f;      // s the water colour fades out

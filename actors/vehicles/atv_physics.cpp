@@ -124,15 +124,15 @@ void atv_t::on_step(float dt)
     if (!engaged || !body) return;
     step_time = dt;
     step_scratch = vec3();
-    if (drive_state == 1 || drive_state == 2) {
-        if (idle_sound) host->snd_stop(idle_sound);
-        if (run_sound && !host->snd_playing(run_sound)) (void)host->snd_play(run_sound);
-        if (drive_state == 1) drive_forward();
-        else drive_backward();
-    } else {
-        if (run_sound) host->snd_stop(run_sound);
-        if (idle_sound && !host->snd_playing(idle_sound)) (void)host->snd_play(idle_sound);
-    }
+    // The engine runs or idles by the throttle; a wreck's engine is dead, its sounds ended with
+    // the crash.
+    const bool driving = drive_state == 1 || drive_state == 2;
+    const intptr_t sounding = driving ? run_sound : idle_sound;
+    const intptr_t silent = driving ? idle_sound : run_sound;
+    if (silent) host->snd_stop(silent);
+    if (sounding && !wrecked && !host->snd_playing(sounding)) (void)host->snd_play(sounding);
+    if (drive_state == 1) drive_forward();
+    else if (drive_state == 2) drive_backward();
     const vec3 gravity(0.0f, -atv_gravity * body->mass, 0.0f);
     body->add_force(&gravity, nullptr);
     friction_and_limits(dt);
@@ -294,6 +294,8 @@ void atv_t::crash()
 {
     const bool ridden = engaged || rider_seated;
     set_exhaust(false);
+    for (intptr_t s : {start_sound, idle_sound, run_sound})
+        if (s) host->snd_stop(s);
     if (rider_model) host->ci_dec_refs(rider_model);
     rider_model = nullptr;
     rider_turn_anim = -1;

@@ -11,6 +11,7 @@
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
 #include "rules/level/avatar_placement.h"
+#include "rules/level/hunter_aim.h"
 #include "rules/ranges/test_range.h"
 #include "tolv/vfs.h"
 #include "tolv/c_item.h"
@@ -763,11 +764,16 @@ i32 map_object_compare(f32 first, f32 second)
 
 void level_ctrl_t::refresh_map_objects()
 {
+    const bool usable_now = avatar_uses_things();
     for (void* at = map_objects.first(); at;) {
         auto* entry = static_cast<map_object_t*>(at);
         at = map_objects.next(at);
         if (!entry->item) {
             map_objects.remove(entry);
+            continue;
+        }
+        if (!usable_now) {
+            entry->priority = -1.0f;
             continue;
         }
         auto* entity = static_cast<entity_base_t*>(cache_item_lock(entry->item));
@@ -776,6 +782,20 @@ void level_ctrl_t::refresh_map_objects()
         if (entity) cache_item_unlock(entry->item);
     }
     order_map_objects();
+}
+
+const hunter_aim_t* level_ctrl_t::avatar_hands() const
+{
+    game_bridge_t* bridge = game_world_bridge(proc);
+    c_item_t* avatar = bridge ? bridge->get(slot_avatar) : nullptr;
+    return avatar ? dynamic_cast<const hunter_aim_t*>(static_cast<entity_base_t*>(avatar->data)) : nullptr;
+}
+
+// An avatar without a hunter's hands (a camera, a stand-in) uses what it is offered.
+bool level_ctrl_t::avatar_uses_things() const
+{
+    const hunter_aim_t* hands = avatar_hands();
+    return !hands || hands->uses_things();
 }
 
 // Each record moves in front of the run of records before it that compare greater, nearest

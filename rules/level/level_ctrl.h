@@ -23,6 +23,7 @@ class mission_trail_t;
 class ui_window_t;
 struct spoor_ring_t;
 class game_bridge_t;
+class hunter_aim_t;
 class ghudhdl_t;
 struct ghud_shot_stats_t;
 
@@ -280,6 +281,11 @@ public:
     // Asks every map object its use priority (removing those whose item was reset) and orders
     // the list by map_object_compare. draw runs it every frame.
     void refresh_map_objects();
+    // Whether the avatar's hands use anything now; while they do not (a dead hunter), every map
+    // object's priority is -1 and nothing is offered or activated.
+    bool avatar_uses_things() const;
+    // The hands of the bridge's avatar, or null (no avatar, or one that is not a hunter).
+    const hunter_aim_t* avatar_hands() const;
     // The stable insertion pass of refresh_map_objects.
     void order_map_objects();
     // The hunter's "item_activate": the first map object, when its priority is not negative,

@@ -311,9 +311,7 @@ void level_ctrl_t::show_mission_summary(c_item_t* window_item)
 // The "short" name of what the avatar holds; empty without an avatar or an item in his hands.
 const char* level_ctrl_t::held_short_name() const
 {
-    game_bridge_t* bridge = game_world_bridge(proc);
-    c_item_t* avatar = bridge ? bridge->get(slot_avatar) : nullptr;
-    const auto* hands = avatar ? dynamic_cast<const hunter_aim_t*>(static_cast<entity_base_t*>(avatar->data)) : nullptr;
+    const hunter_aim_t* hands = avatar_hands();
     const char* name = hands ? hands->held_short_name() : nullptr;
     return name ? name : "";
 }

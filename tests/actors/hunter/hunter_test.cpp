@@ -253,7 +253,7 @@ TEST_F(hunter_hunt_t, a_fall_faster_than_750_units_a_second_kills_on_first_conta
     for (int i = 0; i < 300 && !h->is_dead(); ++i) run_frames(1);
     ASSERT_TRUE(h->is_dead());
     EXPECT_NEAR(h->position.y, 50.0f, 20.0f);   // it died where it landed
-    EXPECT_EQ(bridge()->flash_colour, 0xff0000ffu);
+    EXPECT_EQ(bridge()->flash_colour, 0xffff0000u);   // opaque red
     EXPECT_EQ(h->move_state, hunter_still);
     EXPECT_EQ(h->view_mode, hunter_view_external);
     EXPECT_EQ(h->get_noise(), 0.0f);

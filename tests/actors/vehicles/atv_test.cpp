@@ -73,11 +73,17 @@ protected:
         return h;
     }
 
+    // The level's controller, or null.
+    level_ctrl_t* level() const
+    {
+        c_item_t* item = bridge() ? bridge()->get(slot_level_ctrl) : nullptr;
+        return item ? dynamic_cast<level_ctrl_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+    }
+
     // The map object of an icon code, or null.
     const map_object_t* map_object(i32 icon) const
     {
-        c_item_t* item = bridge() ? bridge()->get(slot_level_ctrl) : nullptr;
-        auto* level = item ? dynamic_cast<level_ctrl_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+        level_ctrl_t* level = this->level();
         if (!level) return nullptr;
         for (void* at = level->map_objects.first(); at; at = level->map_objects.next(at)) {
             const auto* entry = static_cast<const map_object_t*>(at);
@@ -504,6 +510,51 @@ TEST_F(atv_ride_t, on_its_roof_it_crashes_and_the_rider_dies)
     EXPECT_TRUE(b->wrecked);
     EXPECT_TRUE(h->is_dead() || h->death_requested);
     EXPECT_EQ(b->drive_state, 0);
+}
+
+// The engine idles under the rider and runs with the throttle; the crash ends both for good,
+// though the wreck stays engaged and its physics steps go on.
+TEST_F(atv_ride_t, the_engine_falls_silent_at_the_crash_and_stays_so)
+{
+    ride(0, 30);
+    EXPECT_TRUE(host->snd_playing(b->idle_sound));
+    ride(1, 30);
+    EXPECT_TRUE(host->snd_playing(b->run_sound));
+    turn_body(b, vec3(0.0f, 0.0f, 180.0f));
+    run_frames(1);
+    ASSERT_TRUE(b->wrecked);
+    for (int second = 0; second < 3; ++second) {
+        run_frames(60);
+        SCOPED_TRACE(second);
+        EXPECT_FALSE(host->snd_playing(b->idle_sound));
+        EXPECT_FALSE(host->snd_playing(b->run_sound));
+        EXPECT_FALSE(host->snd_playing(b->start_sound));
+    }
+}
+
+// Riding, the bike is what the level offers first (Enter gets the rider off); once the crash
+// has killed him, nothing is offered, and Enter leaves him where he lies.
+TEST_F(atv_ride_t, a_dead_rider_is_offered_nothing)
+{
+    level_ctrl_t* lc = level();
+    ASSERT_NE(lc, nullptr);
+    const auto first = [lc] {
+        lc->refresh_map_objects();
+        return static_cast<const map_object_t*>(lc->map_objects.first());
+    };
+    ASSERT_NE(first(), nullptr);
+    EXPECT_GE(first()->priority, 0.0f);
+    EXPECT_EQ(first()->hint, atv_icon_ridden);
+    turn_body(b, vec3(0.0f, 0.0f, 180.0f));
+    run_frames(3);
+    ASSERT_TRUE(h->is_dead());
+    ASSERT_NE(first(), nullptr);
+    EXPECT_LT(first()->priority, 0.0f);
+    lc->poll_first_map_object();
+    run_frames(60);
+    EXPECT_TRUE(b->engaged);
+    ASSERT_NE(hud(), nullptr);
+    EXPECT_STREQ(hud()->message_text, "@@g_ht_died@@");
 }
 
 TEST_F(atv_fixture_t, a_parked_bike_on_its_roof_is_wrecked_but_kills_no_one)

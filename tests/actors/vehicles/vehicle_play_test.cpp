@@ -1,9 +1,10 @@
 // The quad bike and the horse of the hunter's gear on the data the build ships, ridden through the
-// host's input alone by the testkit's move driver in the demo valley: the quad bike offered from
-// behind and standing firm when walked into; the walk up to the vehicle,
-// Enter, 5 s forward (the horse galloping) over at least 500 units with the camera ("viewpos")
-// going along and looking the way ridden, a turn left and one right (the heading turns each way),
-// the brake (S), and Enter once it stands, which puts the hunter on his feet.
+// host's input alone by the testkit's move driver in the demo valley and the wide one: in the
+// demo valley the quad bike offered from behind and standing firm when walked into; the walk up
+// to the vehicle, Enter, 5 s forward (the horse galloping) over at least 500 units along its
+// heading (a vehicle that backs or slides that far gains nothing) with the camera ("viewpos")
+// going along and looking the way ridden, a turn left and one right (the heading turns each
+// way), the brake (S), and Enter once it stands, which puts the hunter on his feet.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,10 +18,16 @@ namespace {
 struct ride_case_t {
     const char* name;
     const char* class_name;
+    const char* area;
     bool from_behind;   // first walked up to from behind and into
 };
 
-const ride_case_t ride_cases[] = {{"quad", "actors.atv", true}, {"horse", "actors.horse", false}};
+const ride_case_t ride_cases[] = {
+    {"quad_demo_valley", "actors.atv", "demo_hunt", true},
+    {"horse_demo_valley", "actors.horse", "demo_hunt", false},
+    {"quad_wide_valley", "actors.atv", "wide_hunt", false},
+    {"horse_wide_valley", "actors.horse", "wide_hunt", false},
+};
 
 class vehicle_play_t : public testing::TestWithParam<ride_case_t> {};
 
@@ -31,7 +38,7 @@ TEST_P(vehicle_play_t, is_mounted_ridden_steered_braked_and_left)
     {
         hunt_driver_t driver;
         move_driver_t mover(&driver);
-        ASSERT_TRUE(mover.start_area("demo_hunt")) << mover.failure;
+        ASSERT_TRUE(mover.start_area(c.area)) << mover.failure;
         if (c.from_behind) {
             // Up to the parked quad bike from behind: offered there, and not pushed by a walk into it.
             f32 pushed = -1.0f;

@@ -93,7 +93,9 @@ protected:
         w = open_gl_level("320x240x32x0", command);
         if (skipped_no_egl) GTEST_SKIP() << "no EGL surfaceless platform here";
         ASSERT_NE(w, nullptr);
-        if (!command || !hunter) return;
+        if (!command) return;
+        run_frames(30);   // the fade in from black once the level is ready (0.3 s)
+        if (!hunter) return;
         h = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
         ASSERT_NE(h, nullptr);
     }

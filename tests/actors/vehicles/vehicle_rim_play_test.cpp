@@ -1,0 +1,80 @@
+// The valleys' rims stop a quad bike driven into them, played through the host's input alone on
+// the data the build ships: in the demo valley and the wide one the hunter walks up to his quad
+// bike and mounts it, then rides it into each of the four rims in turn, W held for 40 s towards
+// a point on the valley's edge beyond the rim (steered back onto it with A and D), and backs off
+// with S. The bike comes up to each rim and the rider is alive at the end of each ride.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "actors/actors.h"
+#include "testkit/hunt_driver.h"
+#include "testkit/move_driver.h"
+
+namespace {
+
+constexpr f32 ride_seconds = 40.0f;     // W held into each rim
+constexpr f32 back_seconds = 3.0f;      // S held after it
+constexpr f32 rim_reach = 450.0f;       // units from the edge a bike stopped by the rim stands within
+                                        // (the rims are 240 units deep)
+constexpr f32 edge_margin = 1200.0f;    // units the aimed point stays from the corners
+
+struct rim_case_t {
+    const char* name;
+    const char* area;
+};
+
+const rim_case_t rim_cases[] = {{"demo_valley", "demo_hunt"}, {"wide_valley", "wide_hunt"}};
+
+class vehicle_rim_play_t : public testing::TestWithParam<rim_case_t> {};
+
+TEST_P(vehicle_rim_play_t, the_quad_bike_driven_into_each_rim_is_stopped_and_its_rider_lives)
+{
+    const rim_case_t& c = GetParam();
+    const std::string home = play_home(std::string("tarnwold-rim-") + c.name);
+    {
+        hunt_driver_t driver;
+        move_driver_t mover(&driver);
+        ASSERT_TRUE(mover.start_area(c.area)) << mover.failure;
+        ASSERT_TRUE(mover.mount("actors.atv")) << mover.failure;
+        vec3 lo, hi;
+        ASSERT_TRUE(mover.map_bounds(&lo, &hi));
+        // East, north, west and south: a point on the edge level with the bike.
+        struct side_t {
+            const char* name;
+            int axis;    // 0: x, 2: z
+            bool high;   // the edge at the bounds' maximum
+        };
+        const side_t sides[] = {{"east", 0, true}, {"north", 2, false}, {"west", 0, false}, {"south", 2, true}};
+        for (const side_t& side : sides) {
+            SCOPED_TRACE(side.name);
+            vehicle_t* bike = mover.vehicle("actors.atv");
+            ASSERT_NE(bike, nullptr);
+            vec3 at;
+            bike->get_position(&at);
+            vec3 point = at;
+            const auto clamp_in = [](f32 v, f32 a, f32 b) { return std::fmin(std::fmax(v, a + edge_margin), b - edge_margin); };
+            point.x = clamp_in(point.x, lo.x, hi.x);
+            point.z = clamp_in(point.z, lo.z, hi.z);
+            if (side.axis == 0) point.x = side.high ? hi.x : lo.x;
+            else point.z = side.high ? hi.z : lo.z;
+            f32 nearest = 0.0f;
+            ASSERT_TRUE(mover.ride_towards("actors.atv", point, ride_seconds, &nearest)) << mover.failure;
+            EXPECT_LT(nearest, rim_reach) << "the bike did not come up to the rim";
+            const hunter_t* h = driver.hunter();
+            ASSERT_NE(h, nullptr);
+            ASSERT_FALSE(h->is_dead()) << "the rider died in the " << side.name << " rim";
+            ASSERT_NE(h->vehicle, nullptr);
+            ASSERT_TRUE(mover.hold({"S"}, back_seconds, nullptr, nullptr)) << mover.failure;
+        }
+        EXPECT_TRUE(driver.quit());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(valleys, vehicle_rim_play_t, testing::ValuesIn(rim_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
