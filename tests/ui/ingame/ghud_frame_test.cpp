@@ -87,6 +87,7 @@ protected:
         env = dynamic_cast<env_processor_t*>(static_cast<entity_base_t*>(w->bridge->get(slot_environment)->data));
         ASSERT_NE(h, nullptr);
         ASSERT_NE(env, nullptr);
+        run_frames(30);   // the fade in from black once the level is ready (0.3 s)
     }
 
     frame_t frame_after(int frames, const std::string& name)
