@@ -253,7 +253,9 @@ void gl_renderer_t::close()
         host_cache_on_free(nullptr);
         programs.close();
         textures.close();
+        if (frame_fence) glDeleteSync(static_cast<GLsync>(frame_fence));
     }
+    frame_fence = nullptr;
     context.close();
     capture.clear();
     capture.shrink_to_fit();
@@ -272,8 +274,18 @@ void gl_renderer_t::begin_frame()
     context.bind_target();
 }
 
+// One frame in flight, as a window's swap chain paces a game: the frame is handed over once the
+// one before it is drawn. Without it a driver that draws on worker threads (Mesa's llvmpipe)
+// falls behind a loop that never waits, and one frame, whichever fills its queue, then stalls
+// for the whole backlog.
 void gl_renderer_t::swap()
 {
+    if (frame_fence) {
+        constexpr GLuint64 most_ns = 1000000000;   // a lost fence never holds the loop for good
+        (void)glClientWaitSync(static_cast<GLsync>(frame_fence), GL_SYNC_FLUSH_COMMANDS_BIT, most_ns);
+        glDeleteSync(static_cast<GLsync>(frame_fence));
+    }
+    frame_fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
     context.present();
 }

@@ -57,6 +57,7 @@ public:
     gl_cube_t cubes[gl_max_cubes];              // cube drawables made on this device
     i32 target_height = 0;                      // pixel rows of what is drawn into now
     u32 frame = 1;                              // frames begun since the device opened, from 1
+    void* frame_fence = nullptr;                // the last frame handed over (a GLsync), until it is drawn
 
     gl_renderer_t() = default;
     gl_renderer_t(const gl_renderer_t&) = delete;
