@@ -26,16 +26,6 @@ void* read_whole(const char* path, size_t* size)
     return data;
 }
 
-// A point (t = 1) or a direction (t = 0) through a bone's skin matrix: the engine's row
-// transform, written out so that the skinning loop keeps it inline (the same sums in the same
-// order: the same result).
-inline vec3 skin_row(const mat4& m, const vec3& p, float t)
-{
-    return vec3(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + t * m.m[3][0],
-                p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + t * m.m[3][1],
-                p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + t * m.m[3][2]);
-}
-
 mat4 bone_matrix(const quat_t& q, const vec3& p)
 {
     mat4 m;
@@ -314,37 +304,26 @@ bool psm_impl_t::update_part(u32 index)
     update_pose();
     if (skinned_serial[index] == pose_serial) return true;
     skinned_serial[index] = pose_serial;
-    // The arrays do not overlap (the skinned copies are the instance's own): said so, the loop
-    // keeps the skin matrices and its sums in registers instead of reloading them after each
-    // store.
-    const u32 count = p->info.vertex_count;
-    const float* __restrict weights = p->weights;
-    const u8* __restrict bone_ids = p->bone_ids;
-    const vec3* __restrict corners = p->info.corners;
-    const vec3* __restrict normals = p->info.normals;
-    const mat4* __restrict mats = skin;
-    vec3* __restrict positions_out = parts[index].current;
-    vec3* __restrict normals_out = parts[index].current_normals;
-    for (u32 v = 0; v < count; ++v) {
-        const float* w = &weights[4 * v];
-        const u8* ids = &bone_ids[4 * v];
-        const vec3 c = corners[v];
-        const vec3 nr = normals[v];
+    for (u32 v = 0; v < p->info.vertex_count; ++v) {
+        const float* w = &p->weights[4 * v];
+        const u8* ids = &p->bone_ids[4 * v];
+        const vec3& c = p->info.corners[v];
+        const vec3& nr = p->info.normals[v];
         vec3 out = {0, 0, 0};
         vec3 outn = {0, 0, 0};
         float total = 0.0f;
         for (u32 k = 0; k < psx::max_weights; ++k) {
             if (!(w[k] > 0.0f)) continue;
-            const vec3 pc = skin_row(mats[ids[k]], c, 1.0f);
-            const vec3 pn = skin_row(mats[ids[k]], nr, 0.0f);
+            const vec3 pc = mult_point(skin[ids[k]], c);
+            const vec3 pn = mult_normal(skin[ids[k]], nr);
             out += pc * w[k];
             outn += pn * w[k];
             total += w[k];
         }
         if (total <= 0.0f) {
             if (p->bone >= 0) {
-                out = mult_point(mats[p->bone], c);
-                outn = mult_normal(mats[p->bone], nr);
+                out = mult_point(skin[p->bone], c);
+                outn = mult_normal(skin[p->bone], nr);
             } else {
                 out = c;
                 outn = nr;
@@ -354,8 +333,8 @@ bool psm_impl_t::update_part(u32 index)
         }
         const float len = outn.length();
         if (len > 0.0f) outn = {outn.x / len, outn.y / len, outn.z / len};
-        positions_out[v] = out;
-        normals_out[v] = outn;
+        parts[index].current[v] = out;
+        parts[index].current_normals[v] = outn;
     }
     return true;
 }
