@@ -1,11 +1,13 @@
 // The frame cost of drawn animals. The game client boots on the built data folder on the recording
-// device and enters the demo valley ("map demo_hunt"); test animals of the first shipped species
-// (loaded from "/defs/game.def") stand in a grid before a fixed camera. Each iteration is one
-// frame of the animals alone at 800 x 600: every animal's pre-draw (the blob shadow) and draw
-// (view state, model queued, effects), then the queue pass that renders what they queued. Cases:
-// 10, 20 and 40 animals 150 to 450 units away (near view), and 40 animals 2000 to 2300 units away
-// (far view). The counter "shown" is the animals in the view state the case expects after the
-// frame, so a frame that draws none shows. Processor time per frame, the median of three runs.
+// device (its call log off once booted) and enters the demo valley ("map demo_hunt"); test animals
+// of the first shipped species (loaded from "/defs/game.def") stand in a grid before a fixed
+// camera. Each iteration is one frame of the animals alone at 800 x 600: every animal's pre-draw
+// (the blob shadow) and draw (view state, model queued, effects), then the queue pass that
+// renders what they queued. Cases: 10, 20 and 40 animals 150 to 450 units away (near view), and
+// as many 2000 to 2300 units away (far view). The counter "shown" is the animals in the view
+// state the case expects after the frame, so a frame that draws none shows. Processor time per
+// frame, the median of three runs; the main prints each case's frame and instructions a frame
+// (bench/frame_counter.h) and the growth per animal of each view.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/demo_valley.h"
-#include "bench/ratio_reporter.h"
+#include "bench/frame_counter.h"
 #include "module/base/cache_item.h"
 #include "module/entry/game_client.h"
 #include "module/game_world_proc.h"
@@ -80,7 +84,8 @@ void draw_animals(game_world_proc* w, const std::vector<test_animal_t*>& animals
     gfx_camera_reset();
     const gfx_view_t view{1.0f, 20000.0f, 65.0f, 0, 0, frame_width, frame_height};
     (void)gfx_view_push(&view);
-    const f32 matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, camera.x, camera.y, camera.z, 1};
+    // A camera looks along its own -z: turned half round about y, it looks along the world's +z.
+    const f32 matrix[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, camera.x, camera.y, camera.z, 1};
     gfx_camera_load(matrix);
     gfx_fbuffer_t* fb = game_client_ptr->fbuffer;
     tw_gfx_begin_frame(game_client_ptr->device);
@@ -99,7 +104,8 @@ void draw_animals(game_world_proc* w, const std::vector<test_animal_t*>& animals
 
 void animals_frame(benchmark::State& state, i32 count, f32 distance, i32 view_state)
 {
-    const std::string documents = std::filesystem::temp_directory_path().string() + "/tarnwold-animal-bench";
+    const std::string documents =
+        std::filesystem::temp_directory_path().string() + "/tarnwold-animal-bench-" + std::to_string(getpid());
     std::filesystem::create_directories(documents);
     setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
     host_messages_echo(false);
@@ -114,9 +120,13 @@ void animals_frame(benchmark::State& state, i32 count, f32 distance, i32 view_st
         bench_end_run();
         return;
     }
+    host_gfx_log_calls(false);   // what is timed is the game's own work, no call formatted or kept
     w->bridge->fov = 65.0f;
     draw_animals(w, animals);   // loads the models; the animals come into view and are dropped
-    for (auto _ : state) draw_animals(w, animals);
+    {
+        const timed_frames_t timed(state, (view_state == animal_view_near ? "BM_near_" : "BM_far_") + std::to_string(count));
+        for (auto _ : state) draw_animals(w, animals);
+    }
     i32 shown = 0;
     for (const test_animal_t* a : animals) shown += a->view_state == view_state ? 1 : 0;
     state.counters["shown"] = shown;
@@ -129,15 +139,21 @@ void animals_frame(benchmark::State& state, i32 count, f32 distance, i32 view_st
 void BM_near_10(benchmark::State& state) { animals_frame(state, 10, 150.0f, animal_view_near); }
 void BM_near_20(benchmark::State& state) { animals_frame(state, 20, 150.0f, animal_view_near); }
 void BM_near_40(benchmark::State& state) { animals_frame(state, 40, 150.0f, animal_view_near); }
+void BM_far_10(benchmark::State& state) { animals_frame(state, 10, 2000.0f, animal_view_far); }
+void BM_far_20(benchmark::State& state) { animals_frame(state, 20, 2000.0f, animal_view_far); }
 void BM_far_40(benchmark::State& state) { animals_frame(state, 40, 2000.0f, animal_view_far); }
 BENCHMARK(BM_near_10)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(BM_near_20)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(BM_near_40)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_far_10)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_far_20)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(BM_far_40)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return run_per_animal(argc, argv, {{"BM_near_10", 10}, {"BM_near_20", 20}, {"BM_near_40", 40}, {"BM_far_40", 40}});
+    return run_frame_cases(argc, argv,
+                           {{"BM_near_10", 10}, {"BM_near_20", 20}, {"BM_near_40", 40}, {"BM_far_10", 10}, {"BM_far_20", 20},
+                            {"BM_far_40", 40}});
 }

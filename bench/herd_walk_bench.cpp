@@ -5,9 +5,10 @@
 // the hunter towards the herd ("in_press W") for ten seconds while the deer sense him and run.
 // Each frame is timed in processor time of the game's thread and of the whole process (the
 // driver's threads included) and on the wall clock; the main prints them over each half second
-// with the deer running then (faster than 300 units a second); the frames that take a screenshot
-// (at the start of the walk, at its third and sixth second and at its end) pay for writing the
-// picture. The pictures land in the run's home, which the main names.
+// with the deer running then (faster than 300 units a second). The frames that take a screenshot
+// (at the start of the walk, at its third and sixth second and at its end) pay for reading back
+// and writing the picture, which no other frame does: they are left out of the figures of their
+// half second and printed apart. The pictures land in the run's home, which the main names.
 // Run by hand on a Release build: herd_walk_bench.
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,7 @@ const int screenshot_frames[] = {1, 180, 360, 600};
 struct frame_t {
     double thread_ms, cpu_ms, wall_ms;
     int running;
+    bool screenshot;   // the frame wrote a screenshot
 };
 std::vector<frame_t> frames;
 std::string home;
@@ -45,6 +47,16 @@ int running_deer(const ai_environment_t* ai)
         const auto* a = dynamic_cast<const ai_simple_t*>(static_cast<entity_base_t*>(ai->animal_item(i)->data));
         n += a && a->speed > running_speed ? 1 : 0;
     }
+    return n;
+}
+
+// The pictures written in the run's home so far (its game folder's "screenshots").
+size_t screenshots_written()
+{
+    std::error_code ec;
+    size_t n = 0;
+    for (std::filesystem::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec))
+        n += it->path().extension() == ".png" ? 1 : 0;
     return n;
 }
 
@@ -82,6 +94,7 @@ void BM_herd_walk_gl(benchmark::State& state)
         }
         tw_cmd_execute("in_press W");
         frames.clear();
+        size_t pictures = screenshots_written();
         for (int f = 1; f <= walk_frames; ++f) {
             if (std::find(std::begin(screenshot_frames), std::end(screenshot_frames), f) != std::end(screenshot_frames))
                 tw_cmd_execute("screenshot");
@@ -90,7 +103,11 @@ void BM_herd_walk_gl(benchmark::State& state)
             (void)host_process_frame();
             const double thread = bench_clock_ms(CLOCK_THREAD_CPUTIME_ID) - t0;
             const double cpu = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID) - c0;
-            frames.push_back({thread, cpu, bench_wall_ms() - w0, running_deer(ai)});
+            const double wall = bench_wall_ms() - w0;
+            // The frame that wrote a picture, whichever frame after the command that is.
+            const size_t now = screenshots_written();
+            frames.push_back({thread, cpu, wall, running_deer(ai), now > pictures});
+            pictures = now;
         }
         tw_cmd_execute("in_release W");
         bench_end_run();
@@ -107,21 +124,29 @@ int main(int argc, char** argv)
     if (!frames.empty()) {
         std::printf("\n%d deer walked into on the GL device, %zu frames (screenshots in %s)\n", herd, frames.size(),
                     home.c_str());
-        std::printf("  frames     running  thread ms mean/max   cpu ms mean/max   wall ms mean/max\n");
+        std::printf("  frames     running  thread ms mean/max   cpu ms mean/max   wall ms mean/max  (screenshot frames left out)\n");
         for (size_t first = 0; first < frames.size(); first += report_every) {
             const size_t last = std::min(frames.size(), first + report_every);
             double sum[3] = {}, top[3] = {};
+            int n = 0;
             for (size_t i = first; i < last; ++i) {
+                if (frames[i].screenshot) continue;
                 const double v[3] = {frames[i].thread_ms, frames[i].cpu_ms, frames[i].wall_ms};
                 for (int k = 0; k < 3; ++k) {
                     sum[k] += v[k];
                     top[k] = std::max(top[k], v[k]);
                 }
+                ++n;
             }
-            const double n = static_cast<double>(last - first);
+            if (n == 0) continue;
             std::printf("  %3zu-%3zu  %7d  %8.1f %8.1f  %8.1f %8.1f  %8.1f %8.1f\n", first + 1, last,
                         frames[last - 1].running, sum[0] / n, top[0], sum[1] / n, top[1], sum[2] / n, top[2]);
         }
+        std::printf("  screenshot frames (thread / cpu / wall ms):");
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].screenshot)
+                std::printf(" %zu: %.1f / %.1f / %.1f", i + 1, frames[i].thread_ms, frames[i].cpu_ms, frames[i].wall_ms);
+        std::printf("\n");
     }
     benchmark::Shutdown();
     return 0;

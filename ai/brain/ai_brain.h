@@ -14,6 +14,7 @@ class ai_animal_t;
 class ai_environment_t;
 class animal_hunter_t;
 class def_obj_t;
+class env_processor_t;
 struct ai_command_t;
 struct c_item_t;
 
@@ -200,6 +201,9 @@ public:
     // ---- perception, needs and reactions ----
     // The strongest of sight, smell and hearing of a source plus half the other two.
     f32 sense(const vec3& position, f32 visibility, f32 scent, f32 noise) const;
+    // The same in the level's environment found already (its light and wind; null: none), for a
+    // sense test of many points.
+    f32 sense_in(env_processor_t* environment, const vec3& position, f32 visibility, f32 scent, f32 noise) const;
     // Food and call inputs from the attractors that reach the animal; the animal's own call.
     void gather_attractors();
     // Counted calls and the answered call's pull run down.
@@ -226,6 +230,7 @@ public:
     // ---- perception's own steps ----
     // The environment's light factor (its brightness); 1.0 in a level without an environment.
     f32 light_factor() const;
+    static f32 light_factor(const env_processor_t* environment);
     // Plays a reaction manner on the direct channel, its directional variant by where the point lies.
     void play_turned(u32 plain_manner, const vec3& toward);
     // The alert reaction to a noise at a point: "alert" turned toward it and the script's alert bit,

@@ -174,17 +174,25 @@ bool ai_brain_t::load_parameters(const def_obj_t* animal_definition, const def_o
 
 f32 ai_brain_t::light_factor() const
 {
-    game_bridge_t* b = animal ? animal->bridge() : nullptr;
-    const auto* env = dynamic_cast<const env_processor_t*>(entity_of(b ? b->get(slot_environment) : nullptr));
+    return light_factor(animal ? animal->level_environment() : nullptr);
+}
+
+f32 ai_brain_t::light_factor(const env_processor_t* env)
+{
     return env ? env->brightness : 1.0f;
 }
 
 f32 ai_brain_t::sense(const vec3& position, f32 visibility, f32 scent, f32 noise) const
 {
+    return animal ? sense_in(animal->level_environment(), position, visibility, scent, noise) : 0.0f;
+}
+
+f32 ai_brain_t::sense_in(env_processor_t* env, const vec3& position, f32 visibility, f32 scent, f32 noise) const
+{
     if (!animal) return 0.0f;
     (void)sight_range_light;    // the sight test keeps its own range
-    const f32 sight = animal->sight_factor(position, visibility) * light_factor();
-    const f32 smell = animal->scent_factor(position, smell_range) * scent;
+    const f32 sight = animal->sight_factor(position, visibility) * light_factor(env);
+    const f32 smell = animal->scent_factor(position, smell_range, env) * scent;
     const f32 hearing = animal->hearing_factor(position, hearing_range) * noise;
     const f32 strongest = std::max(sight, std::max(smell, hearing));
     return strongest + 0.5f * (sight + smell + hearing - strongest);
@@ -255,11 +263,12 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
     // Winners of the four classes: partner, rival, enemy, prey.
     c_item_t* best[4] = {};
     f32 value[4] = {};
+    env_processor_t* level = env ? animal->level_environment() : nullptr;   // its light and wind, once
     if (env) {
         for (u32 i = 0; i < env->animal_count; ++i) {
             c_item_t* item = env->animal_item(i);
             if (!item || item == animal->item) continue;
-            const auto* other = dynamic_cast<const ai_simple_t*>(entity_of(item));
+            const ai_simple_t* other = env->simple_animal(i);
             if (!other || (other->state & ai_simple_out)) continue;
             const f32 d2 = (other->position - animal->position).length_sq();
             if (!(d2 > 0.0f) || d2 > animal_reach_sq) continue;
@@ -271,11 +280,11 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
             i32 slot = -1;
             f32 v = 0.0f;
             if (std::fabs(k) >= interaction_threshold) {
-                const f32 sensed = sense(other->position, other_sense, other_sense, other_sense);
+                const f32 sensed = sense_in(level, other->position, other_sense, other_sense, other_sense);
                 slot = k >= 0.0f ? 3 : 2;
                 v = k >= 0.0f ? (w != 0.0f ? std::fabs(k) * sensed / w : 0.0f) : std::fabs(k) * sensed * w;
             } else if (animal->gender == 1) {
-                const f32 sensed = sense(other->position, other_sense, other_sense, other_sense);
+                const f32 sensed = sense_in(level, other->position, other_sense, other_sense, other_sense);
                 v = w * sensed;
                 slot = other->species_index == animal->species_index && (other->gender & 1) == 0 ? 0 : 1;
             }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "ai/ambient/ambient_animals_server.h"
 #include "ai/body/animal.h"
+#include "ai/simple/ai_simple.h"
 #include "module/base/cache_item.h"
 #include "module/base/entity_debug.h"
 #include "module/base/game_world.h"
@@ -86,8 +88,12 @@ void ai_environment_t::release_all()
     for (u32 i = 0; i < animal_count; ++i) item_ref_reset(&animals[i]);
     if (animals) host->mem_sys_free(animals);
     if (reports) host->mem_sys_free(reports);
+    if (listed) host->mem_sys_free(listed);
+    if (simples) host->mem_sys_free(simples);
     animals = nullptr;
     reports = nullptr;
+    listed = nullptr;
+    simples = nullptr;
     animal_count = 0;
     animal_capacity = 0;
     for (void* at = sources.first(); at; at = sources.next(at))
@@ -158,23 +164,35 @@ bool ai_environment_t::add_animal(c_item_t* animal)
         const u32 capacity = animal_capacity + ai_animal_block;
         auto* grown = static_cast<c_item_t**>(host->mem_sys_alloc(sizeof(c_item_t*) * capacity));
         auto* grown_reports = static_cast<ai_report_t*>(host->mem_sys_alloc(sizeof(ai_report_t) * capacity));
-        if (!grown || !grown_reports) {
-            if (grown) host->mem_sys_free(grown);
-            if (grown_reports) host->mem_sys_free(grown_reports);
+        auto* grown_listed = static_cast<ai_listed_animal_t**>(host->mem_sys_alloc(sizeof(ai_listed_animal_t*) * capacity));
+        auto* grown_simples = static_cast<ai_simple_t**>(host->mem_sys_alloc(sizeof(ai_simple_t*) * capacity));
+        if (!grown || !grown_reports || !grown_listed || !grown_simples) {
+            for (void* block : {static_cast<void*>(grown), static_cast<void*>(grown_reports),
+                                static_cast<void*>(grown_listed), static_cast<void*>(grown_simples)})
+                if (block) host->mem_sys_free(block);
             error("cannot grow the animal list to %u animals", capacity);
             return false;
         }
         if (animal_count) {
             std::memcpy(grown, animals, sizeof(c_item_t*) * animal_count);
             std::memcpy(grown_reports, reports, sizeof(ai_report_t) * animal_count);
+            std::memcpy(grown_listed, listed, sizeof(ai_listed_animal_t*) * animal_count);
+            std::memcpy(grown_simples, simples, sizeof(ai_simple_t*) * animal_count);
         }
         if (animals) host->mem_sys_free(animals);
         if (reports) host->mem_sys_free(reports);
+        if (listed) host->mem_sys_free(listed);
+        if (simples) host->mem_sys_free(simples);
         animals = grown;
         reports = grown_reports;
+        listed = grown_listed;
+        simples = grown_simples;
         animal_capacity = capacity;
     }
     reports[animal_count] = ai_report_t{0.0f, -ai_no_distance};   // has heard no report
+    entity_base_t* entity = entity_of(animal);
+    listed[animal_count] = dynamic_cast<ai_listed_animal_t*>(entity);
+    simples[animal_count] = dynamic_cast<ai_simple_t*>(entity);
     animals[animal_count++] = animal;
     host->ci_inc_refs(animal);
     return true;
@@ -194,7 +212,12 @@ c_item_t* ai_environment_t::animal_item(u32 index) const
 
 ai_listed_animal_t* ai_environment_t::animal(u32 index) const
 {
-    return dynamic_cast<ai_listed_animal_t*>(entity_of(animal_item(index)));
+    return index < animal_count ? listed[index] : nullptr;
+}
+
+ai_simple_t* ai_environment_t::simple_animal(u32 index) const
+{
+    return index < animal_count ? simples[index] : nullptr;
 }
 
 bool ai_environment_t::find_nearest_downed(const vec3& point, vec3* position, i32* index) const

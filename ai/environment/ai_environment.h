@@ -7,6 +7,8 @@
 // slot (slot_ai_environment) at init stage -11; ai_environment_of(bridge) turns that slot into
 // the environment, or null when the level has none. An entity finds the bridge of its world
 // with game_world_bridge(proc). Nothing is cached across frames: the slot is read per call.
+// The animal list keeps each animal's item and, found once as it is added, its listed face and
+// its simple animal, so the per-frame walks over the herd (steering, senses) cast nothing.
 #pragma once
 
 #include "ai/environment/ai_areas.h"
@@ -21,6 +23,7 @@
 #include "tolv/bmem_manager.h"
 #include "tolv/vdatalist.h"
 
+class ai_simple_t;
 class def_obj_t;
 class def_pool_t;
 class game_bridge_t;
@@ -60,6 +63,9 @@ public:
     c_item_t** animals = nullptr;         // [animal_capacity], each counted; owned. An animal's
                                           //   index is its place here and never changes
     ai_report_t* reports = nullptr;       // [animal_capacity], one per animal; owned
+    ai_listed_animal_t** listed = nullptr;   // [animal_capacity]: each item's listed animal, or null
+                                             //   (the entity an item holds never moves); owned
+    ai_simple_t** simples = nullptr;      // [animal_capacity]: each item's simple animal, or null; owned
     c_item_t* ambient_server = nullptr;   // counted: the ambient animals server, or null
     u32 next_source_id = 0;               // the id the next loaded stimulus source gets
     u8 started = 0;                       // the animals were started
@@ -119,6 +125,8 @@ public:
     c_item_t* animal_item(u32 index) const;
     // The listed face of an animal index, null when its item holds no listed animal.
     ai_listed_animal_t* animal(u32 index) const;
+    // The simple animal of an animal index, null past the count or when its item holds none.
+    ai_simple_t* simple_animal(u32 index) const;
 
     // The downed animal (ai_state_downed set, ai_state_bagged clear) nearest to the point, its
     // position and index; false when there is none.

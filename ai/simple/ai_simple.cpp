@@ -507,7 +507,18 @@ f32 ai_simple_t::hearing_factor(const vec3& point, f32 range) const
 // Close by the scent reaches the animal in any wind. Downwind it also travels along the wind,
 // turned by the wind's spread towards the animal's side of the wind line: it fades along the
 // line over the range and across it over the band's half width.
+env_processor_t* ai_simple_t::level_environment() const
+{
+    game_bridge_t* b = bridge();
+    return dynamic_cast<env_processor_t*>(entity_of(b ? b->get(slot_environment) : nullptr));
+}
+
 f32 ai_simple_t::scent_factor(const vec3& point, f32 range) const
+{
+    return scent_factor(point, range, range > 0.0f ? level_environment() : nullptr);
+}
+
+f32 ai_simple_t::scent_factor(const vec3& point, f32 range, env_processor_t* env) const
 {
     if (!(range > 0.0f)) return 0.0f;
     const vec3 v = position - point;
@@ -516,8 +527,6 @@ f32 ai_simple_t::scent_factor(const vec3& point, f32 range) const
     const f32 close_none = range * ai_simple_scent_fade;
     const f32 close = d <= close_full ? 1.0f : clamp01(1.0f - (d - close_full) / (close_none - close_full));
 
-    game_bridge_t* b = bridge();
-    auto* env = dynamic_cast<env_processor_t*>(entity_of(b ? b->get(slot_environment) : nullptr));
     if (!env) return close;
     const vec3 wind = env->wind_dir;
     const vec3 flat(v.x, 0.0f, v.z);

@@ -17,6 +17,7 @@
 
 struct shootable_node_t;
 class ai_environment_t;
+class env_processor_t;
 class nav_mesh_t;
 class hit_projectile_t;
 
@@ -274,6 +275,11 @@ public:
     // How well the animal smells the point in the level's wind: close by in any wind, farther
     // only downwind within a narrow band along the wind.
     f32 scent_factor(const vec3& point, f32 range) const;
+    // The same in the wind of the level's environment found already (null: a level without one),
+    // for a sense test of many points.
+    f32 scent_factor(const vec3& point, f32 range, env_processor_t* environment) const;
+    // The environment processor of the bridge's environment slot, null when the level has none.
+    env_processor_t* level_environment() const;
     // Health runs down by every bleeding hit for dt seconds while the bleedings heal; a kill when
     // health falls below 0. Returns the bleed total (the brain's pain).
     f32 pain_step(f32 dt);

@@ -95,11 +95,13 @@ public:
 
 protected:
     game_world_t() = default;
-    ~game_world_t() = default;   // a world is destroyed as the processor it is
+    // A world is destroyed as the processor it is, which it names as its first base, so that the
+    // world goes before the processor; game_world_of forgets it here.
+    ~game_world_t();
 };
 
 // The game world a processor is, or null for none or a processor of another kind: the one
-// place that turns a processor into its world.
+// place that turns a processor into its world. A world once found is found again by a compare.
 game_world_t* game_world_of(entity_proc_t* proc);
 // The bridge of the game world a processor is, or null (no world, a processor of another kind,
 // a purged world).

@@ -26,6 +26,33 @@ void* read_whole(const char* path, size_t* size)
     return data;
 }
 
+// Four floats in one vector register (SSE on x86-64, NEON on ARM): the skinning loop works on
+// the three components of a point at once, lane j holding what the engine's row transform
+// (p' = p * M) computes for component j, with the same products summed in the same order, so a
+// part skins to the same floats as through mult_point and mult_normal. The fourth lane is
+// carried along and never stored.
+typedef float lanes_t __attribute__((vector_size(16)));
+
+inline lanes_t splat(float f)
+{
+    return lanes_t{f, f, f, f};
+}
+
+// A skin matrix's four rows as lanes: the x, y and z rows and the translation.
+struct skin_rows_t {
+    lanes_t r0, r1, r2, r3;
+};
+
+inline skin_rows_t skin_rows(const mat4& m)
+{
+    skin_rows_t r;
+    std::memcpy(&r.r0, m.m[0], sizeof r.r0);
+    std::memcpy(&r.r1, m.m[1], sizeof r.r1);
+    std::memcpy(&r.r2, m.m[2], sizeof r.r2);
+    std::memcpy(&r.r3, m.m[3], sizeof r.r3);
+    return r;
+}
+
 mat4 bone_matrix(const quat_t& q, const vec3& p)
 {
     mat4 m;
@@ -292,8 +319,20 @@ void psm_impl_t::update_pose()
         const mat4 local = bone_matrix(rot, pos);
         const i32 parent = model->bones[b].parent;
         global[b] = parent >= 0 ? local * global[parent] : local;
-        skin[b] = model->inverse_bind[b] * global[b];
+        const mat4 moved = model->inverse_bind[b] * global[b];
+        if (std::memcmp(&moved, &skin[b], sizeof moved) != 0) {
+            skin[b] = moved;
+            bone_serial[b] = pose_serial;
+        }
     }
+}
+
+bool psm_impl_t::bones_moved_since(const u32 (&bones)[psx_bone_words], u32 serial) const
+{
+    for (u32 word = 0; word < psx_bone_words; ++word)
+        for (u32 bits = bones[word]; bits; bits &= bits - 1)
+            if (bone_serial[32 * word + static_cast<u32>(__builtin_ctz(bits))] > serial) return true;
+    return false;
 }
 
 bool psm_impl_t::update_part(u32 index)
@@ -302,39 +341,56 @@ bool psm_impl_t::update_part(u32 index)
     if (!p) return false;
     if (!(p->info.flags & psm_part_deformed)) return true;
     update_pose();
-    if (skinned_serial[index] == pose_serial) return true;
+    const u32 skinned = skinned_serial[index];
+    if (skinned == pose_serial) return true;
     skinned_serial[index] = pose_serial;
-    for (u32 v = 0; v < p->info.vertex_count; ++v) {
-        const float* w = &p->weights[4 * v];
-        const u8* ids = &p->bone_ids[4 * v];
-        const vec3& c = p->info.corners[v];
-        const vec3& nr = p->info.normals[v];
-        vec3 out = {0, 0, 0};
-        vec3 outn = {0, 0, 0};
+    // A standing animal's legs, a grazing one's body: most parts keep their pose from frame to
+    // frame, and what was skinned from the same matrices is what skinning would give again.
+    if (skinned != 0 && !bones_moved_since(p->bones_used, skinned)) return true;
+    const u32 count = p->info.vertex_count;
+    const float* weights = p->weights;
+    const u8* bone_ids = p->bone_ids;
+    const vec3* corners = p->info.corners;
+    const vec3* normals = p->info.normals;
+    vec3* positions_out = parts[index].current;
+    vec3* normals_out = parts[index].current_normals;
+    // A vertex of no weight moves with the part's bone; the engine's normal transform adds the
+    // translation row times 0, which only settles the sign of a zero component.
+    const bool rigid = p->bone >= 0;
+    const skin_rows_t part_bone = skin_rows(skin[rigid ? p->bone : 0]);
+    const lanes_t part_bone_zero = splat(0.0f) * part_bone.r3;
+    for (u32 v = 0; v < count; ++v) {
+        const float* w = &weights[4 * v];
+        const u8* ids = &bone_ids[4 * v];
+        const lanes_t cx = splat(corners[v].x), cy = splat(corners[v].y), cz = splat(corners[v].z);
+        const lanes_t nx = splat(normals[v].x), ny = splat(normals[v].y), nz = splat(normals[v].z);
+        // Weighted sums start from +0, so the normal's translation term cannot change them.
+        lanes_t out = {}, outn = {};
         float total = 0.0f;
         for (u32 k = 0; k < psx::max_weights; ++k) {
             if (!(w[k] > 0.0f)) continue;
-            const vec3 pc = mult_point(skin[ids[k]], c);
-            const vec3 pn = mult_normal(skin[ids[k]], nr);
-            out += pc * w[k];
-            outn += pn * w[k];
+            const skin_rows_t m = skin_rows(skin[ids[k]]);
+            const lanes_t wk = splat(w[k]);
+            out += (cx * m.r0 + cy * m.r1 + cz * m.r2 + m.r3) * wk;
+            outn += (nx * m.r0 + ny * m.r1 + nz * m.r2) * wk;
             total += w[k];
         }
         if (total <= 0.0f) {
-            if (p->bone >= 0) {
-                out = mult_point(skin[p->bone], c);
-                outn = mult_normal(skin[p->bone], nr);
+            if (rigid) {
+                const skin_rows_t& m = part_bone;
+                out = cx * m.r0 + cy * m.r1 + cz * m.r2 + m.r3;
+                outn = nx * m.r0 + ny * m.r1 + nz * m.r2 + part_bone_zero;
             } else {
-                out = c;
-                outn = nr;
+                out = lanes_t{corners[v].x, corners[v].y, corners[v].z, 0.0f};
+                outn = lanes_t{normals[v].x, normals[v].y, normals[v].z, 0.0f};
             }
         } else if (total != 1.0f) {
-            out = {out.x / total, out.y / total, out.z / total};
+            out = out / splat(total);
         }
-        const float len = outn.length();
-        if (len > 0.0f) outn = {outn.x / len, outn.y / len, outn.z / len};
-        parts[index].current[v] = out;
-        parts[index].current_normals[v] = outn;
+        const float len = std::sqrt(outn[0] * outn[0] + outn[1] * outn[1] + outn[2] * outn[2]);
+        if (len > 0.0f) outn = outn / splat(len);
+        positions_out[v] = vec3(out[0], out[1], out[2]);
+        normals_out[v] = vec3(outn[0], outn[1], outn[2]);
     }
     return true;
 }

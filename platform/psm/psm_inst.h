@@ -60,6 +60,7 @@ public:
     bool pose_dirty = true;            // time, weights or external rotations changed
     u32 pose_serial = 1;               // counts the poses computed; a part skinned to it is current
     u32 skinned_serial[psx::max_parts] = {};   // per part: the pose its current arrays hold (0: none)
+    u32 bone_serial[psx::max_bones] = {};      // per bone: the pose its skin matrix last changed in
     vec3 move_delta;                   // root motion gathered since the last read
     psm_light_fn light_fn = nullptr;
     void* light_user = nullptr;
@@ -81,11 +82,16 @@ public:
     void advance(psm_adesc_t* ad, float dt);
     // Blends the descriptors into the pose and computes the bone and skin matrices (when dirty).
     void update_pose();
-    // Skins one part's vertices into its current arrays, unless they already hold the pose;
-    // false for a bad part.
+    // Skins one part's vertices into its current arrays, unless they already hold the pose: skinned
+    // to an earlier pose in which none of the part's bones had another skin matrix, they are the
+    // same floats. False for a bad part.
     bool update_part(u32 part);
     // Nearest crossing of the segment with the part's current triangles, and (when normal is
     // given) that triangle's unit normal facing the start; false when none.
     bool collide_part(u32 part, const vec3& start, const vec3& end, vec3* hit, vec3* normal = nullptr) const;
     psx_part_data_t* part(u32 index) const;   // the model's part data; null beyond the variant's parts
+
+private:
+    // Whether a bone of the set got another skin matrix in a pose after serial.
+    bool bones_moved_since(const u32 (&bones)[psx_bone_words], u32 serial) const;
 };

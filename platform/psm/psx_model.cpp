@@ -178,7 +178,9 @@ bool psx_model_t::read(const void* bytes, size_t size, const char* name)
         d.info.vertex_count = p.vertex_count;
         d.info.index_count = p.index_count;
         d.bone = p.bone;
+        for (u32& word : d.bones_used) word = 0;
         bool deformed = false;
+        bool unweighted = false;   // a vertex with no weight follows the part's bone
         for (u32 v = 0; v < p.vertex_count; ++v) {
             psx::vertex_t fv;
             if (!in.read(&fv)) return refuse("file too short", static_cast<long>(size));
@@ -188,16 +190,20 @@ bool psx_model_t::read(const void* bytes, size_t size, const char* name)
             const_cast<vec3*>(d.info.normals)[v] = {fv.normal[0], fv.normal[1], fv.normal[2]};
             const_cast<float*>(d.info.uvs)[2 * v] = fv.uv[0];
             const_cast<float*>(d.info.uvs)[2 * v + 1] = fv.uv[1];
+            bool weighted = false;
             for (u32 k = 0; k < psx::max_weights; ++k) {
                 if (fv.weights[k] < 0.0f || fv.weights[k] > 1.0f) return refuse("bad bone weight in part", i);
                 if (fv.weights[k] > 0.0f) {
                     if (fv.bones[k] >= h.bone_count) return refuse("vertex bone out of range in part", i);
-                    deformed = true;
+                    d.bones_used[fv.bones[k] / 32] |= 1u << (fv.bones[k] % 32);
+                    deformed = weighted = true;
                 }
                 d.bone_ids[4 * v + k] = fv.bones[k];
                 d.weights[4 * v + k] = fv.weights[k];
             }
+            unweighted = unweighted || !weighted;
         }
+        if (unweighted && d.bone >= 0) d.bones_used[d.bone / 32] |= 1u << (d.bone % 32);
         if (deformed || d.bone >= 0) d.info.flags |= psm_part_deformed;
         u16* idx = const_cast<u16*>(d.info.indices);
         if (!in.read(idx, p.index_count)) return refuse("file too short", static_cast<long>(size));

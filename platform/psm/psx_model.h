@@ -9,11 +9,16 @@
 #include "tolv/psm_types.h"
 #include "tolv/vmath.h"
 
+constexpr u32 psx_bone_words = psx::max_bones / 32;   // words of a set of bones, one bit a bone
+
 struct psx_part_data_t {
     psm_part_t info;            // what psm_get_info shows (each instance copies it with its own current arrays)
     i32 bone;                   // bone moving the whole part, -1 none
     u8* bone_ids;               // four per vertex; owned block
     float* weights;             // four per vertex
+    u32 bones_used[psx_bone_words];   // the bones whose skin matrices the part's skinned vertices
+                                      //   read: those of its weights, and its own bone when a
+                                      //   vertex has no weight
 };
 
 class psx_model_t {

@@ -2,6 +2,7 @@
 // the clone of a block is complete or gone.
 #include "module/base/game_world.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,29 @@ TEST_F(game_world_t_test, a_processor_of_another_kind_is_no_world_and_has_no_bri
     EXPECT_EQ(game_world_bridge(as_proc), bridge);
     world.own_bridge = nullptr;   // a purged world
     EXPECT_EQ(game_world_bridge(as_proc), nullptr);
+}
+
+// A world once found is found again without a cast; once destroyed it is forgotten, so that a
+// processor of another kind made in its memory is no world. More worlds at once than are kept
+// are still found.
+TEST_F(game_world_t_test, a_world_is_forgotten_with_it_and_every_live_world_is_found)
+{
+    alignas(world_double_t) unsigned char memory[sizeof(world_double_t) > sizeof(entity_proc_t) ? sizeof(world_double_t)
+                                                                                                   : sizeof(entity_proc_t)];
+    auto* world = new (memory) world_double_t;
+    entity_proc_t* as_proc = world;
+    ASSERT_EQ(game_world_of(as_proc), static_cast<game_world_t*>(world));
+    ASSERT_EQ(game_world_of(as_proc), static_cast<game_world_t*>(world));   // found again
+    world->~world_double_t();
+    auto* plain = new (memory) entity_proc_t(0);
+    EXPECT_EQ(static_cast<void*>(plain), static_cast<void*>(as_proc));
+    EXPECT_EQ(game_world_of(plain), nullptr);
+    EXPECT_EQ(game_world_bridge(plain), nullptr);
+    plain->~entity_proc_t();
+
+    world_double_t many[9];
+    for (world_double_t& w : many) EXPECT_EQ(game_world_of(&w), static_cast<game_world_t*>(&w));
+    for (world_double_t& w : many) EXPECT_EQ(game_world_of(&w)->serial_number(), 7);
 }
 
 TEST_F(game_world_t_test, a_block_is_initialised_only_when_cloned_and_counts_only_when_both_succeed)

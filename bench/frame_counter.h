@@ -1,0 +1,204 @@
+// What the frame benchmarks print beside their times: the instructions a frame, read from the
+// processor's counter of this thread (perf_event_open, user mode) where it can be read, and under
+// callgrind a profile of each run's timed frames alone; then a summary of each family of cases by
+// its count of animals: the frame's time and instructions, and the growth of both per animal.
+//
+// The processor's counter cannot be read in many virtual machines ("perf stat -e instructions
+// true" says "<not supported>" there); the summary then says so, and callgrind gives the count:
+//   valgrind --tool=callgrind --instr-atstart=no <bench> --benchmark_filter=BM_rest_200
+// dumps one profile part per run of a case ("desc: Trigger: Client Request: BM_rest_200, 90
+// frames"), holding the timed frames alone; its total over the frames is the count a frame.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define FRAME_PROFILE_START() CALLGRIND_START_INSTRUMENTATION
+#define FRAME_PROFILE_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#define FRAME_PROFILE_DUMP(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define FRAME_PROFILE_START()
+#define FRAME_PROFILE_STOP()
+#define FRAME_PROFILE_DUMP(name) ((void)(name))
+#endif
+
+// The processor's count of the instructions this thread retires in user mode. Opened once; when
+// it cannot be, why() names the reason and every count is 0.
+class frame_counter_t {
+public:
+    static frame_counter_t& get()
+    {
+        static frame_counter_t counter;
+        return counter;
+    }
+    bool readable() const { return fd >= 0; }
+    const char* why() const { return reason; }
+    void start() const
+    {
+        if (fd < 0) return;
+        (void)ioctl(fd, PERF_EVENT_IOC_RESET, 0);
+        (void)ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
+    }
+    uint64_t stop() const
+    {
+        if (fd < 0) return 0;
+        (void)ioctl(fd, PERF_EVENT_IOC_DISABLE, 0);
+        uint64_t count = 0;
+        return read(fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count) ? count : 0;
+    }
+
+private:
+    frame_counter_t()
+    {
+        perf_event_attr attr{};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof attr;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.disabled = 1;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+        if (fd < 0) std::snprintf(reason, sizeof reason, "perf_event_open: %s", std::strerror(errno));
+    }
+    int fd = -1;
+    char reason[128] = "";
+};
+
+// Marks the timed frames of one run of a case: its instructions go to the counter
+// "instructions" (a frame), and under callgrind they alone are instrumented and dumped as a part
+// of their own named after the case and its frames.
+class timed_frames_t {
+public:
+    timed_frames_t(benchmark::State& run, std::string case_name) : state(run), name(std::move(case_name))
+    {
+        FRAME_PROFILE_START();
+        frame_counter_t::get().start();
+    }
+    ~timed_frames_t()
+    {
+        const uint64_t count = frame_counter_t::get().stop();
+        FRAME_PROFILE_STOP();
+        char part[160];
+        std::snprintf(part, sizeof part, "%s, %lld frames", name.c_str(), static_cast<long long>(state.iterations()));
+        FRAME_PROFILE_DUMP(part);
+        if (frame_counter_t::get().readable() && state.iterations() > 0)
+            state.counters["instructions"] = static_cast<double>(count) / static_cast<double>(state.iterations());
+    }
+    timed_frames_t(const timed_frames_t&) = delete;
+    timed_frames_t& operator=(const timed_frames_t&) = delete;
+
+private:
+    benchmark::State& state;
+    std::string name;   // the case's
+};
+
+// The console reporter that also keeps, by case, the median of its runs' processor time a frame
+// (microseconds) and of their instructions a frame.
+struct frame_reporter_t : ratio_reporter_t {
+    std::map<std::string, std::vector<double>> us, instructions;   // case -> every run's figure
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ratio_reporter_t::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate || r.error_occurred) continue;
+            const std::string& name = r.run_name.function_name;
+            us[name].push_back(r.GetAdjustedCPUTime());
+            const auto found = r.counters.find("instructions");
+            if (found != r.counters.end()) instructions[name].push_back(found->second.value);
+        }
+    }
+    static double median(std::vector<double> v)
+    {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    }
+};
+
+// A family's growth: y = slope x count + base, fitted by least squares.
+struct frame_fit_t {
+    double n = 0, x = 0, y = 0, xx = 0, xy = 0;
+    void add(double count, double value)
+    {
+        n += 1;
+        x += count;
+        y += value;
+        xx += count * count;
+        xy += count * value;
+    }
+    // False when fewer than two counts differ.
+    bool solve(double* slope, double* base) const
+    {
+        const double spread = n * xx - x * x;
+        if (n < 2 || spread <= 0) return false;
+        *slope = (n * xy - x * y) / spread;
+        *base = (y - *slope * x) / n;
+        return true;
+    }
+};
+
+// The main of a frame benchmark: runs every case (each a name ending in "_<count>" and its count
+// of animals), then prints for each the median frame in milliseconds of processor time and, where
+// the counter can be read, millions of instructions; and for each family (the name up to its last
+// '_') run at two counts or more, the growth per added animal of both, fitted by least squares:
+// the frame's growth, not its time divided by the animals, which hides the fixed cost.
+inline int run_frame_cases(int argc, char** argv, std::initializer_list<per_animal_case_t> cases)
+{
+    benchmark::Initialize(&argc, argv);
+    frame_reporter_t reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const frame_counter_t& counter = frame_counter_t::get();
+    std::printf("\n%-16s %7s %12s %16s\n", "case", "animals", "ms a frame", "M instr a frame");
+    std::map<std::string, frame_fit_t> time_fits, instruction_fits;
+    std::vector<std::string> order;
+    for (const per_animal_case_t& c : cases) {
+        const auto t = reporter.us.find(c.name);
+        if (t == reporter.us.end()) continue;
+        const double us = frame_reporter_t::median(t->second);
+        const auto i = reporter.instructions.find(c.name);
+        const double instructions = i == reporter.instructions.end() ? 0.0 : frame_reporter_t::median(i->second);
+        if (instructions > 0)
+            std::printf("%-16s %7d %12.3f %16.2f\n", c.name, c.count, us / 1e3, instructions / 1e6);
+        else
+            std::printf("%-16s %7d %12.3f %16s\n", c.name, c.count, us / 1e3, "-");
+        std::string family = c.name;
+        family.resize(family.rfind('_') == std::string::npos ? family.size() : family.rfind('_'));
+        if (!time_fits.count(family)) order.push_back(family);
+        time_fits[family].add(c.count, us);
+        if (instructions > 0) instruction_fits[family].add(c.count, instructions);
+    }
+    for (const std::string& family : order) {
+        double slope = 0, base = 0;
+        if (!time_fits[family].solve(&slope, &base)) continue;
+        std::printf("%s: %.2f us for each added animal, %.3f ms with none", family.c_str(), slope, base / 1e3);
+        if (instruction_fits[family].solve(&slope, &base))
+            std::printf("; %.3f M instructions for each added animal, %.2f M with none", slope / 1e6, base / 1e6);
+        std::printf(" (least squares over %d cases)\n", static_cast<int>(time_fits[family].n));
+    }
+    if (!counter.readable())
+        std::printf("instructions a frame: the processor's counter cannot be read here (%s); run the cases under "
+                    "valgrind --tool=callgrind --instr-atstart=no for them\n",
+                    counter.why());
+    benchmark::Shutdown();
+    return 0;
+}
