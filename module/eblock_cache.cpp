@@ -16,11 +16,19 @@ namespace {
 
 constexpr u32 node_records = 16;             // list nodes per pool block
 
+// A cached block: its item (one reference) and the block entity it holds, found once when the
+// block is made so that placing and trimming never look the entity's type up again.
+struct entry_t {
+    entry_t(c_item_t* i, eblock_t* b) : item(i), block(b) {}
+    c_item_t* item;
+    eblock_t* block;
+};
+
 struct cache_t {
     u32 starts = 0;
-    vptrhash_t* blocks = nullptr;            // owned: key -> block item (one reference each)
+    vptrhash_t* blocks = nullptr;            // owned: key -> entry (owned)
     bmem_manager_t* nodes = nullptr;         // owned: nodes of the bucket lists
-    vptrlist_t* buckets[eblock_buckets] = {};   // owned, made on first use; an item per placement
+    vptrlist_t* buckets[eblock_buckets] = {};   // owned, made on first use; an entry per placement
     u32 limits[eblock_buckets] = {};
 };
 cache_t cache;
@@ -47,13 +55,12 @@ void trim(i32 bucket)
     u32 refused = 0;   // listings asked in a row without a drop
     while (list->get_count() >= cache.limits[bucket] && !list->empty() && refused < list->get_count()) {
         vptrlist_node_t* oldest = list->first();
-        c_item_t* item = static_cast<c_item_t*>(oldest->data);
+        auto* entry = static_cast<entry_t*>(oldest->data);
         list->remove(oldest);
-        eblock_t* block = block_of(item);
-        if (block && block->drop_oldest(1)) {
+        if (entry->block->drop_oldest(1)) {
             refused = 0;
         } else {
-            (void)list->insert(item);
+            (void)list->insert(entry);
             ++refused;
         }
     }
@@ -61,12 +68,13 @@ void trim(i32 bucket)
 
 bool reset_visit(const void*, u32, void* value, void*)
 {
-    if (eblock_t* block = block_of(static_cast<c_item_t*>(value))) block->reset();
+    static_cast<entry_t*>(value)->block->reset();
     return true;
 }
 
 struct find_key_t {
     const c_item_t* item;
+    entry_t* entry;
     char key[eblock_key_size];
     u32 size;
 };
@@ -74,10 +82,20 @@ struct find_key_t {
 bool find_key_visit(const void* key, u32 key_size, void* value, void* user)
 {
     auto* f = static_cast<find_key_t*>(user);
-    if (value != f->item || key_size >= sizeof f->key) return true;
+    auto* entry = static_cast<entry_t*>(value);
+    if (entry->item != f->item || key_size >= sizeof f->key) return true;
     std::memcpy(f->key, key, key_size);
     f->size = key_size;
+    f->entry = entry;
     return false;
+}
+
+// The cache's entry of the item and its key; size 0 when the cache does not know it.
+find_key_t find_entry(const c_item_t* item)
+{
+    find_key_t f{item, nullptr, {}, 0};
+    if (cache.blocks && item) cache.blocks->for_each(&find_key_visit, &f);
+    return f;
 }
 
 }  // namespace
@@ -106,7 +124,9 @@ u32 eblock_cache_release()
     if (cache.blocks) {
         cache.blocks->for_each(
             [](const void*, u32, void* value, void*) {
-                host->ci_dec_refs(static_cast<c_item_t*>(value));
+                auto* entry = static_cast<entry_t*>(value);
+                host->ci_dec_refs(entry->item);
+                host_delete(entry);
                 return true;
             },
             nullptr);
@@ -131,27 +151,35 @@ c_item_t* eblock_cache_get(const eblock_world_t* world, const cd_hit_t* hit, con
     char key[eblock_key_size];
     std::snprintf(key, sizeof key, "%d|%s", world->serial, path);
     const u32 key_size = static_cast<u32>(std::strlen(key));
-    auto* item = static_cast<c_item_t*>(cache.blocks->find(key, key_size));
-    if (!item) {
+    auto* entry = static_cast<entry_t*>(cache.blocks->find(key, key_size));
+    if (!entry) {
         c_item_t* script = host->mm_precache(path);
-        item = script ? world->proc->clone_eblock(script, 0) : nullptr;
+        c_item_t* item = script ? world->proc->clone_eblock(script, 0) : nullptr;
         if (script) host->ci_dec_refs(script);
         if (!item || !world->proc->init_eblock(item)) {
             host->error("[eblock_cache] cannot make the block %s", path);
             return nullptr;
         }
-        if (!block_of(item)) {
+        eblock_t* made = block_of(item);
+        if (!made) {
             host->error("[eblock_cache] %s holds no block entity", path);
             return nullptr;
         }
+        entry = host_new<entry_t>(item, made);
+        if (!entry) {
+            host->error("[eblock_cache] cannot list the block %s", path);
+            return nullptr;
+        }
         host->ci_inc_refs(item);
-        if (!cache.blocks->insert(key, key_size, item)) {
+        if (!cache.blocks->insert(key, key_size, entry)) {
             host->ci_dec_refs(item);
+            host_delete(entry);
             return nullptr;
         }
         static_cast<entity_base_t*>(item->data)->set_name(path);
     }
-    eblock_t* block = block_of(item);
+    c_item_t* item = entry->item;
+    eblock_t* block = entry->block;
     const i32 bucket = block->bucket;
     if (!valid_bucket(bucket)) return item;
     if (!cache.buckets[bucket]) {
@@ -164,7 +192,7 @@ c_item_t* eblock_cache_get(const eblock_world_t* world, const cd_hit_t* hit, con
         }
     }
     trim(bucket);
-    if (block->place(hit, description, persistent)) (void)cache.buckets[bucket]->insert(item);
+    if (block->place(hit, description, persistent)) (void)cache.buckets[bucket]->insert(entry);
     return item;
 }
 
@@ -197,26 +225,23 @@ c_item_t* eblock_cache_project(const eblock_world_t* world, const vec3* from, co
 
 bool eblock_cache_release_check(c_item_t* item)
 {
-    if (!cache.blocks || !item) return false;
-    find_key_t f{item, {}, 0};
-    cache.blocks->for_each(&find_key_visit, &f);
+    const find_key_t f = find_entry(item);
     if (f.size == 0) return false;
-    if (eblock_t* block = block_of(item)) block->reset();
+    f.entry->block->reset();
     return true;
 }
 
 void eblock_cache_remove(c_item_t* item, bool forget)
 {
-    if (!item) return;
-    for (vptrlist_t* list : cache.buckets)
-        while (list && list->remove_data(item)) {
-        }
-    if (!forget || !cache.blocks) return;
-    find_key_t f{item, {}, 0};
-    cache.blocks->for_each(&find_key_visit, &f);
+    const find_key_t f = find_entry(item);
     if (f.size == 0) return;
+    for (vptrlist_t* list : cache.buckets)
+        while (list && list->remove_data(f.entry)) {
+        }
+    if (!forget) return;
     (void)cache.blocks->remove(f.key, f.size);
     host->ci_dec_refs(item);
+    host_delete(f.entry);
 }
 
 void eblock_cache_reset_all()
