@@ -4,14 +4,22 @@
 // its main menu shows, enters the demo hunt from the console ("map demo_hunt") and runs that
 // level's first 300 frames ("hunt" cases). Each scene on the headless device and on the GL device
 // (Mesa's llvmpipe, offscreen): "BM_menu_headless", "BM_hunt_headless", "BM_menu_gl",
-// "BM_hunt_gl".
+// "BM_hunt_gl". The device's call log is off, as on a player's device.
 // Each frame (one host_process_frame) is timed in processor time of the whole process (the
-// drivers' threads included) and on the wall clock. The main prints, per case, the first ten
-// frames, then the worst frame and the 95th percentile of the frames after the loading screen
-// (the frames from the first one without the loading splash on). The counters give the loading
-// frames, the worst frame after them (its number and processor time) and that percentile.
+// drivers' threads included), of the game's thread and on the wall clock. The main prints,
+// per case, the first ten frames, then the worst frame and the 95th percentile of the frames
+// after the loading screen (the frames from the first one without the loading splash on), and
+// the frame that stands out most from its neighbours: its cost over the median of the 15 frames
+// before and the 15 after it (those after the loading screen), on the game thread's time. The
+// counters give the loading frames, the worst frame after them (its number and
+// processor time), that percentile and the worst ratio to the neighbours' median ("ratio", on the
+// game thread's time).
 // Run by hand on a Release build, pinned to one core for the headless cases: taskset -c 2
-// first_frames_bench --benchmark_filter=headless. The GL cases need Mesa's EGL.
+// first_frames_bench --benchmark_filter=headless. The GL cases need Mesa's EGL. Under callgrind
+// each timed frame is a dump of its own, named after its case and number, whose totals are the
+// frame's instructions:
+//   valgrind --tool=callgrind --dump-instr=no first_frames_bench --benchmark_filter=BM_menu_headless
+//   grep -H -e '^desc: Trigger' -e '^totals' callgrind.out.*
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,10 +35,18 @@
 #include "tolv/ui_window.h"
 #include "ui/toolkit/toolkit.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define FRAME_DUMP(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define FRAME_DUMP(name)
+#endif
+
 namespace {
 
 constexpr int timed_frames = 300;
 constexpr int shown_frames = 10;
+constexpr int neighbours = 15;   // frames on each side a frame is measured against
 
 struct frame_t {
     double cpu_ms = 0.0;      // the whole process
@@ -42,6 +58,15 @@ struct frame_t {
 struct run_t {
     std::vector<frame_t> frames;
     int loading_end = 0;   // index of the first frame after the loading screen
+};
+
+// The frame after the loading screen whose cost stands out most from the median of its
+// neighbours (up to `neighbours` on each side, after the loading screen too).
+struct standout_t {
+    int frame = -1;         // index; -1 when there are too few frames
+    double cost = 0.0;
+    double median = 0.0;    // of its neighbours
+    double ratio = 0.0;
 };
 
 std::map<std::string, run_t> runs;
@@ -65,6 +90,33 @@ frame_t timed_frame()
     return f;
 }
 
+// Frame i measured against the median of its neighbours; frame -1 when it has too few of them
+// or nothing was counted.
+standout_t against_neighbours(const run_t& run, int i, double frame_t::*cost)
+{
+    const int first = run.loading_end, end = static_cast<int>(run.frames.size());
+    std::vector<double> around;
+    for (int j = std::max(first, i - neighbours); j <= std::min(end - 1, i + neighbours); ++j)
+        if (j != i) around.push_back(run.frames[static_cast<size_t>(j)].*cost);
+    if (around.size() < 2) return {};
+    std::sort(around.begin(), around.end());
+    const size_t n = around.size();
+    const double median = n % 2 ? around[n / 2] : 0.5 * (around[n / 2 - 1] + around[n / 2]);
+    const double c = run.frames[static_cast<size_t>(i)].*cost;
+    if (median <= 0.0 || c < 0.0) return {};
+    return {i, c, median, c / median};
+}
+
+standout_t standout(const run_t& run, double frame_t::*cost)
+{
+    standout_t worst;
+    for (int i = run.loading_end; i < static_cast<int>(run.frames.size()); ++i) {
+        const standout_t s = against_neighbours(run, i, cost);
+        if (s.frame >= 0 && (worst.frame < 0 || s.ratio > worst.ratio)) worst = s;
+    }
+    return worst;
+}
+
 void first_frames(benchmark::State& state, const char* name, const char* device, bool hunt)
 {
     const std::string home = std::filesystem::temp_directory_path().string() + "/tarnwold-first-frames-bench";
@@ -84,7 +136,13 @@ void first_frames(benchmark::State& state, const char* name, const char* device,
             state.ResumeTiming();
         }
         run.frames.clear();
-        for (int i = 0; i < timed_frames; ++i) run.frames.push_back(timed_frame());
+        FRAME_DUMP("before the timed frames");
+        for (int i = 0; i < timed_frames; ++i) {
+            run.frames.push_back(timed_frame());
+            char label[64];
+            std::snprintf(label, sizeof label, "%s frame %d", name, i + 1);
+            FRAME_DUMP(label);
+        }
         state.PauseTiming();
         bench_end_run();
         state.ResumeTiming();
@@ -106,6 +164,8 @@ void first_frames(benchmark::State& state, const char* name, const char* device,
         state.counters["worst_frame"] = worst + 1;
         state.counters["worst_ms"] = run.frames[static_cast<size_t>(worst)].cpu_ms;
         state.counters["p95_ms"] = after[std::min(after.size() - 1, after.size() * 95 / 100)];
+        const standout_t most = standout(run, &frame_t::thread_ms);
+        if (most.frame >= 0) state.counters["ratio"] = most.ratio;
     }
     runs[name] = run;
 }
@@ -152,11 +212,17 @@ int main(int argc, char** argv)
                         clock == &frame_t::cpu_ms ? "cpu" : clock == &frame_t::thread_ms ? "thread" : "wall",
                         run.frames[worst].*clock, worst + 1, percentile(run, clock, 95));
         }
-        // The frames after the loading screen that took twice the percentile or more, to look into.
-        const double slow = 2.0 * percentile(run, &frame_t::thread_ms, 95);
-        std::printf("  slow frames (game thread over %.1f ms):", slow);
-        for (size_t i = static_cast<size_t>(run.loading_end); i < run.frames.size(); ++i)
-            if (run.frames[i].thread_ms > slow) std::printf(" %zu (%.1f)", i + 1, run.frames[i].thread_ms);
+        // The frame that stands out most from its neighbours, on the game thread's time.
+        const standout_t most = standout(run, &frame_t::thread_ms);
+        if (most.frame >= 0)
+            std::printf("  worst against its neighbours, thread: frame %3d, %.2f ms against their median of %.2f ms: "
+                        "ratio %.2f\n", most.frame + 1, most.cost, most.median, most.ratio);
+        // The frames after the loading screen that took twice their neighbours' median or more.
+        std::printf("  frames at twice their neighbours' median or more (game thread):");
+        for (int i = run.loading_end; i < static_cast<int>(run.frames.size()); ++i) {
+            const standout_t s = against_neighbours(run, i, &frame_t::thread_ms);
+            if (s.frame >= 0 && s.ratio >= 2.0) std::printf(" %d (%.1f)", i + 1, s.ratio);
+        }
         std::printf("\n");
     }
     benchmark::Shutdown();

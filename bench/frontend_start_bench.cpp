@@ -1,27 +1,45 @@
 // The front end's start, as the program starts on the data folder the build ships ("-project
-// <folder>", headless device at 800 x 600): from before the host's reset to the end of the first
-// frame that draws the main menu. Two cases with their own names:
+// <folder>", headless device at 800 x 600, its call log off as on a player's device): from before
+// game.so is loaded (dlopen, as the program loads it) to the end of the first frame that draws the
+// main menu. Two cases with their own names:
 // - "BM_frontend_first_start": the process's first start (files read from the disk's cache, the
 //   C library's heap grown, every first use paid), one run, with its breakdown in counters, in
-//   milliseconds of processor time: "reset" (the host's reset), "bind" (the engine's bind),
-//   "mount" (the data folder mounted, the headless device chosen), "boot" (the module bound,
-//   started and its stage 0), "level" (the frames of the front end's world, its valley, shadows,
-//   shading and navigation, behind the loading bar, until the main menu's window is up with no
-//   loading splash over it) and "first_frame" (the frame that first draws it so);
-// - "BM_frontend_warm_start": the start of a warm process, the median of seven.
+//   milliseconds of processor time: "reset" (the host's reset), "engine" (the engine bound and the
+//   data folder mounted), "load" (game.so loaded), "boot" (the module bound, started and its stage
+//   0), "level" (the frames of the front end's world, its valley, shadows, shading and
+//   navigation, behind the loading bar, until the main menu's window is up with no loading splash
+//   over it) and "first_frame" (the frame that first draws it so); "decoding" is the part of them
+//   the host spent opening and decoding sound, "decoded_frames" the frames of sound it decoded
+//   and "setups" the decoder set-ups it made ready;
+// - "BM_frontend_warm_start": the start of a warm process (game.so already loaded), the median of
+//   seven.
 // The counter "frames" gives the frames run to the menu. The processes' end after each start is
-// outside the clock.
-// Run by hand on a Release build, one thread, pinned: taskset -c 2 frontend_start_bench.
+// outside the clock. The main prints the first start's breakdown.
+// Run by hand on a Release build, one thread, pinned: taskset -c 2 frontend_start_bench. Under
+// callgrind each step of the first start is a dump of its own, named after it:
+//   valgrind --tool=callgrind --dump-instr=no frontend_start_bench --benchmark_filter=first
+//   grep -H -e '^desc: Trigger' -e '^totals' callgrind.out.*
+// and the decoding's instructions are the inclusive cost of ov_read, ov_open_callbacks and
+// vorbis_synthesis_init in them (callgrind_annotate --inclusive=yes).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "bench/demo_valley.h"
 #include "bench/ratio_reporter.h"
+#include "platform/host/module_loader.h"
 #include "tolv/ui_window.h"
 #include "ui/toolkit/toolkit.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define STEP_DUMP(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define STEP_DUMP(name)
+#endif
 
 namespace {
 
@@ -33,46 +51,66 @@ bool main_menu_shown()
 }
 
 // The steps of a start, in order, each with the processor time it took.
-enum step_t { step_reset, step_bind, step_mount, step_boot, step_level, step_first_frame, step_count };
-const char* const step_names[step_count] = {"reset", "bind", "mount", "boot", "level", "first_frame"};
+enum step_t { step_reset, step_engine, step_load, step_boot, step_level, step_first_frame, step_count };
+const char* const step_names[step_count] = {"reset", "engine", "load", "boot", "level", "first_frame"};
+const char* const step_dumps[step_count] = {"start: reset", "start: engine", "start: load", "start: boot",
+                                            "start: level", "start: first_frame"};
+
+// What one start measured.
+struct start_t {
+    double ms[step_count] = {};        // processor time of the whole process
+    int frames = 0;                    // frames run to the menu, the first that draws it included
+    host_sound_decoding_t decoding;    // what the host decoded, and its processor time
+};
+
+host_loaded_module_t game_module;   // game.so, loaded by the first start and kept
 
 // One start from the host's reset to the first frame that draws the main menu; false when the
-// module does not start or the menu does not show. ms gets each step's time, frames the frames run.
-bool start_front_end(double* ms, int* frames)
+// module does not load or start, or the menu does not show.
+bool start_front_end(start_t* out)
 {
     double at = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
+    STEP_DUMP("before the start");
     const auto lap = [&](step_t step) {
         const double now = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
-        ms[step] = now - at;
-        at = now;
+        out->ms[step] = now - at;
+        STEP_DUMP(step_dumps[step]);
+        at = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
     };
+    // In the program's order: the host, the engine and the data folder, then the module.
     host_reset_all();
+    host_gfx_log_calls(false);   // a player's device keeps no log of its calls
     host_time_use_fixed(1.0f / 60.0f);
-    lap(step_reset);
-    const bool bound = tolv_engine_bind(host_module());
-    lap(step_bind);
-    tw_vfs_set_fallback_device(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0));
     host_set_binary_dir(TW_BIN_DIR);
-    tw_cmd_execute("set r_device headless");
     const char* argv[] = {"-project", TW_BIN_DIR "/data"};
     host_set_command_line(2, argv);
-    lap(step_mount);
-    dl_ops_t* ops = game_get_dl_ops();
-    if (!bound || !ops->bind(host_module()) || !ops->start() || !ops->stage(0, 0, 0, 0)) return false;
+    lap(step_reset);
+    const bool bound = tolv_engine_bind(host_module());
+    tw_vfs_set_fallback_device(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0));
+    tw_cmd_execute("set r_device headless");
+    lap(step_engine);
+    const bool loaded = game_module.ops || host_module_load(TW_BIN_DIR "/game.so", &game_module);
+    lap(step_load);
+    if (!bound || !loaded) return false;
+    dl_ops_t* ops = game_module.ops;
+    if (!ops->bind(host_module()) || !ops->start() || !ops->stage(0, 0, 0, 0)) return false;
     lap(step_boot);
-    *frames = 0;
-    while (!main_menu_shown() && *frames < 300) {
+    out->frames = 0;
+    while (!main_menu_shown() && out->frames < 300) {
         (void)host_process_frame();
-        ++*frames;
+        ++out->frames;
     }
     lap(step_level);
     (void)host_process_frame();   // the first frame that draws the menu
-    ++*frames;
+    ++out->frames;
     lap(step_first_frame);
+    out->decoding = host_sound_decoding();
     return main_menu_shown();
 }
 
 bool started_once = false;
+start_t first_start;
+bool first_start_done = false;
 
 void use_home()
 {
@@ -82,18 +120,27 @@ void use_home()
     host_messages_echo(false);
 }
 
+void count_start(benchmark::State& state, const start_t& start, bool steps)
+{
+    if (steps)
+        for (int s = 0; s < step_count; ++s) state.counters[step_names[s]] = start.ms[s];
+    state.counters["decoding"] = start.decoding.seconds * 1e3;
+    state.counters["decoded_frames"] = static_cast<double>(start.decoding.frames);
+    state.counters["setups"] = start.decoding.setups;
+    state.counters["frames"] = start.frames;
+}
+
 void BM_frontend_first_start(benchmark::State& state)
 {
     use_home();
-    double ms[step_count] = {};
-    int frames = 0;
+    start_t start;
     for (auto _ : state) {
         if (started_once) {
             state.SkipWithError("not the process's first start: run this case first, alone or before the others");
             break;
         }
         started_once = true;
-        const bool shown = start_front_end(ms, &frames);
+        const bool shown = start_front_end(&start);
         state.PauseTiming();
         bench_end_run();
         state.ResumeTiming();
@@ -101,25 +148,25 @@ void BM_frontend_first_start(benchmark::State& state)
             state.SkipWithError("the module does not start or the main menu does not show");
             break;
         }
+        first_start = start;
+        first_start_done = true;
     }
-    for (int s = 0; s < step_count; ++s) state.counters[step_names[s]] = ms[s];
-    state.counters["frames"] = frames;
+    count_start(state, start, true);
 }
 BENCHMARK(BM_frontend_first_start)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
 void BM_frontend_warm_start(benchmark::State& state)
 {
     use_home();
-    double ms[step_count] = {};
-    int frames = 0;
+    start_t start;
     // A process whose first start has not run yet starts once, untimed, to be warm.
     if (!started_once) {
         started_once = true;
-        (void)start_front_end(ms, &frames);
+        (void)start_front_end(&start);
         bench_end_run();
     }
     for (auto _ : state) {
-        const bool shown = start_front_end(ms, &frames);
+        const bool shown = start_front_end(&start);
         state.PauseTiming();
         bench_end_run();
         state.ResumeTiming();
@@ -128,7 +175,7 @@ void BM_frontend_warm_start(benchmark::State& state)
             break;
         }
     }
-    state.counters["frames"] = frames;
+    count_start(state, start, false);
 }
 BENCHMARK(BM_frontend_warm_start)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
@@ -142,6 +189,19 @@ int main(int argc, char** argv)
     for (const char* name : {"BM_frontend_first_start", "BM_frontend_warm_start"}) {
         const auto t = reporter.ns.find(name);
         if (t != reporter.ns.end()) std::printf("%-24s %8.1f ms of processor time\n", name, t->second);
+    }
+    if (first_start_done) {
+        const start_t& s = first_start;
+        std::printf("\nThe first start, step by step (processor time of the process):\n");
+        double total_ms = 0.0;
+        for (int i = 0; i < step_count; ++i) {
+            total_ms += s.ms[i];
+            std::printf("  %-12s %8.2f ms\n", step_names[i], s.ms[i]);
+        }
+        std::printf("  %-12s %8.2f ms\n", "whole", total_ms);
+        std::printf("  of it opening and decoding sound: %.2f ms, %lld frames of sound decoded, %d decoder set-ups; "
+                    "%d frames to the menu\n", s.decoding.seconds * 1e3, static_cast<long long>(s.decoding.frames),
+                    s.decoding.setups, s.frames);
     }
     std::error_code ec;
     std::filesystem::remove_all(std::filesystem::temp_directory_path().string() + "/tarnwold-frontend-bench", ec);

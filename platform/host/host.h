@@ -112,6 +112,13 @@ TOLV_API void host_sound_capture_now(const char* path);
 TOLV_API cmd_t* host_sound_commands(i32* count);
 // Bytes of decoded sound the mixer's cache holds (each file once, however many sounds use it).
 TOLV_API i64 host_sound_cache_bytes();
+// What the mixer has decoded since the host's reset (for the benchmarks).
+struct host_sound_decoding_t {
+    i64 frames = 0;        // frames decoded, files and streams
+    i32 setups = 0;        // decoder set-ups made ready (each shared by the files that carry it)
+    f64 seconds = 0.0;     // processor time of the game's thread spent opening and decoding
+};
+TOLV_API host_sound_decoding_t host_sound_decoding();
 // Whether s_device may take the identifier: empty, or a listed device's (without regard to case).
 TOLV_API bool host_sound_device_known(const char* id);
 // snd_restart and snd_apply calls since the last reset.

@@ -386,6 +386,7 @@ void sync_voices()
         v.rate = s->rate;
         v.looped = (s->flags & snd_looped) != 0;
         v.running = runs(s);
+        v.at = played(s);
     }
     mix_feed_streams(voices);
     mix_publish(voices);

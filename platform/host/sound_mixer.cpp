@@ -3,7 +3,10 @@
 #include "platform/host/sound_mixer.h"
 
 #include <SDL.h>
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +68,33 @@ bool read_file(const char* path, std::vector<u8>* out)
     return ok;
 }
 
+// The processor time of the calling thread, in seconds: what decoding costs is counted so.
+f64 thread_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<f64>(t.tv_sec) + static_cast<f64>(t.tv_nsec) * 1e-9;
+}
+
+// What the mixer has decoded since the host's reset (host_sound_decoding).
+host_sound_decoding_t decoding;
+
+// Adds the processor time from start to now to what decoding has cost.
+void count_decoding_since(f64 start)
+{
+    decoding.seconds += thread_seconds() - start;
+}
+
+// The decoding tables of one Vorbis set-up (the identification and set-up headers), built once
+// and shared by every file that carries the same headers: building them (the codebooks' decode
+// trees) costs more than decoding a second of sound, and the game's files share a few set-ups.
+struct shared_setup_t {
+    std::vector<u8> ident;     // the identification header
+    std::vector<u8> setup;     // the set-up header
+    vorbis_info info{};        // read from them, its codebooks made ready for decoding
+    ~shared_setup_t() { vorbis_info_clear(&info); }
+};
+
 // An open Vorbis decoder over a file held in memory.
 struct decoder_t {
     memory_file_t file;
@@ -72,8 +102,11 @@ struct decoder_t {
     bool open = false;
     i32 channels = 0;
     i32 rate = 0;
+    void* own_setup = nullptr;   // the file's own set-up while a shared one stands in its place
     ~decoder_t()
     {
+        // The file's own set-up goes back before the file is closed, so that it frees its own.
+        if (own_setup) vf.vi[0].codec_setup = own_setup;
         if (open) ov_clear(&vf);
     }
     bool start(const char** why)
@@ -92,40 +125,105 @@ struct decoder_t {
         }
         return true;
     }
+    // Decodes with the shared set-up from now on. Its headers are the file's own, byte for byte,
+    // so the sound decoded is the same.
+    void use_setup(shared_setup_t* setup)
+    {
+        own_setup = vf.vi[0].codec_setup;
+        vf.vi[0].codec_setup = setup->info.codec_setup;
+    }
     // Decodes up to frames frames of interleaved 16-bit samples; 0 at the end, -1 on a fault.
     // A call decodes at most read_frames frames, so the byte count handed on stays small.
     long read(i16* out, i64 frames)
     {
         int section = 0;
         const i64 n = frames < read_frames ? frames : read_frames;
+        const f64 start = thread_seconds();
         const long bytes = ov_read(&vf, reinterpret_cast<char*>(out), static_cast<int>(n * channels * 2), 0, 2, 1, &section);
+        count_decoding_since(start);
         if (bytes < 0) return -1;
+        decoding.frames += bytes / (channels * 2);
         return bytes / (channels * 2);
     }
     static constexpr i64 read_frames = 4096;
     // The most frames the file can hold: every audio packet takes at least a byte and gives at
     // most half of Vorbis's longest block (8192). A length beyond it is a damaged stream's claim.
     i64 frame_bound() const { return static_cast<i64>(file.bytes.size()) * 4096; }
+    // The three header packets of the file's first stream (identification, comments, set-up),
+    // as they stand in it; false when they cannot be read.
+    bool headers(std::vector<u8> out[3]) const;
 };
+
+bool decoder_t::headers(std::vector<u8> out[3]) const
+{
+    ogg_sync_state sync;
+    ogg_stream_state stream;
+    ogg_sync_init(&sync);
+    bool streaming = false;
+    int packets = 0;
+    size_t fed = 0;
+    ogg_page page;
+    ogg_packet packet;
+    // The headers lie in the first pages: the file is handed over a little at a time until the
+    // three header packets are out.
+    while (packets < 3) {
+        const int got = ogg_sync_pageout(&sync, &page);
+        if (got < 0) continue;
+        if (got == 0) {
+            if (fed >= file.bytes.size()) break;
+            const size_t n = std::min<size_t>(4096, file.bytes.size() - fed);
+            char* into = ogg_sync_buffer(&sync, static_cast<long>(n));
+            if (!into) break;
+            std::memcpy(into, file.bytes.data() + fed, n);
+            ogg_sync_wrote(&sync, static_cast<long>(n));
+            fed += n;
+            continue;
+        }
+        if (!streaming) {
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+            streaming = true;
+        }
+        if (ogg_page_serialno(&page) != stream.serialno || ogg_stream_pagein(&stream, &page) != 0) continue;
+        while (packets < 3 && ogg_stream_packetout(&stream, &packet) == 1) {
+            out[packets].assign(packet.packet, packet.packet + packet.bytes);
+            ++packets;
+        }
+    }
+    if (streaming) ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    return packets == 3;
+}
 
 // ---- The cache of decoded files ---------------------------------------------------------------
 
 // A file is decoded a little at a time, frame by frame, from its opening on, so that opening many
-// sounds at a level's start costs no more than reading them; a sound played before its file is
-// done finishes it then. The mix reads only finished files.
+// sounds at a level's start costs no more than reading them. A sound played before its file is
+// done decodes it as it plays, a little ahead of the play (one of at most clip_whole_seconds
+// whole at once), so a long or looped sound started at a level's start decodes only what is
+// heard. The mix reads the frames decoded so far while more are decoded after them: the samples
+// never move while it may read them.
 struct clip_t {
     std::string path;
-    std::vector<i16> samples;   // interleaved
+    std::atomic<i16*> samples{nullptr};   // interleaved, room frames; owned (freed with the clip,
+                                          //   or retired when it grows)
+    i64 room = 0;               // frames samples holds
     i32 channels = 1;
     i32 rate = 44100;
     i64 frames = 0;             // decoded so far; all of them once finished
+    std::atomic<i64> ready{0};  // frames, for the mix: set once they are written
+    std::atomic<bool> whole{false};   // decoded to its end: ready is its length
     i64 expected = 0;           // what the file claims to hold, within what it can hold: the
                                 //   sound's length until the file is decoded whole
     std::unique_ptr<decoder_t> decoder;   // until the file is decoded whole
     i32 users = 0;              // sources open on it
     u64 used = 0;               // when it was last opened (a counter)
     u64 opened = 0;             // when it was read (a counter): unfinished files go oldest first
+    ~clip_t() { delete[] samples.load(std::memory_order_relaxed); }
 };
+
+constexpr f64 clip_whole_seconds = 1.0;   // a file this short is decoded whole when played
+constexpr f64 play_lead_seconds = 0.5;    // a playing sound is decoded this far ahead of its play
+constexpr f64 play_step_seconds = 0.25;   // and at most this much of it at a call beyond the play
 
 }  // namespace
 
@@ -164,16 +262,36 @@ struct play_t {
     bool ended = false;
 };
 
-// A voice's next frame into out; false at the end of a sound that is not looped.
-bool next_frame(play_t* p, mix_source_t* s, bool looped, f32* out)
+constexpr i32 chunk = 256;   // frames mixed at a time
+
+// Decodes the file up to frame upto at least, or to its end (the game's thread only).
+void decode_for_mix(clip_t* c, i64 upto);
+
+// A voice's next frame into out; false at the end of a sound that is not looped. may_decode: the
+// mix runs on the game's thread and may decode what it needs.
+bool next_frame(play_t* p, mix_source_t* s, bool looped, bool may_decode, f32* out)
 {
     constexpr f32 scale = 1.0f / 32768.0f;
-    if (const clip_t* c = s->clip) {
-        if (p->next >= c->frames) {
-            if (!looped || c->frames == 0) return false;
+    if (clip_t* c = s->clip) {
+        // Whether the file is whole is read before how much of it is: a file whole by then has
+        // published its last frames before it said so.
+        bool whole = c->whole.load(std::memory_order_acquire);
+        i64 ready = c->ready.load(std::memory_order_acquire);
+        if (p->next >= ready && !whole && may_decode) {
+            // The mix on the game's thread (the capture) decodes what it is about to hear.
+            decode_for_mix(c, p->next + chunk);
+            whole = c->whole.load(std::memory_order_acquire);
+            ready = c->ready.load(std::memory_order_acquire);
+        }
+        if (p->next >= ready) {
+            if (!whole) {   // the decoding fell behind the play: silence, and the play waits
+                out[0] = out[1] = 0.0f;
+                return true;
+            }
+            if (!looped || ready == 0) return false;
             p->next = 0;
         }
-        const i16* f = c->samples.data() + p->next * c->channels;
+        const i16* f = c->samples.load(std::memory_order_acquire) + p->next * c->channels;
         out[0] = f[0] * scale;
         out[1] = f[c->channels - 1] * scale;
         ++p->next;
@@ -193,10 +311,8 @@ bool next_frame(play_t* p, mix_source_t* s, bool looped, f32* out)
     return true;
 }
 
-constexpr i32 chunk = 256;   // frames mixed at a time
-
 // Mixes one chunk of the voices into acc (interleaved stereo, zeroed first), advancing their plays.
-void mix_voices(f32* acc, const mix_voice_t* voices, play_t* plays, i32 rate)
+void mix_voices(f32* acc, const mix_voice_t* voices, play_t* plays, i32 rate, bool may_decode)
 {
     constexpr i32 n = chunk;
     std::memset(acc, 0, sizeof(f32) * chunk * 2);
@@ -216,7 +332,7 @@ void mix_voices(f32* acc, const mix_voice_t* voices, play_t* plays, i32 rate)
             p.gain[0] = voice.gain[0];
             p.gain[1] = voice.gain[1];
             p.a[0] = p.a[1] = 0.0f;
-            p.ending = !next_frame(&p, s, voice.looped, p.b);
+            p.ending = !next_frame(&p, s, voice.looped, may_decode, p.b);
             p.frac = 1.0;   // the first frame heard is the file's first
         }
         if (!voice.running || p.ended) continue;
@@ -232,7 +348,7 @@ void mix_voices(f32* acc, const mix_voice_t* voices, play_t* plays, i32 rate)
                     p.ended = true;
                     break;
                 }
-                if (!next_frame(&p, s, voice.looped, p.b)) {
+                if (!next_frame(&p, s, voice.looped, may_decode, p.b)) {
                     p.ending = true;
                     p.b[0] = p.b[1] = 0.0f;
                 }
@@ -272,12 +388,12 @@ f32 gain_needed(const f32* acc)
 
 // Mixes frames frames of the voices into out (interleaved stereo, 16 bits), advancing their plays;
 // what is heard runs a chunk behind the voices, through the limiter.
-void mix(i16* out, i32 frames, const mix_voice_t* voices, play_t* plays, i32 rate, limiter_t* lim)
+void mix(i16* out, i32 frames, const mix_voice_t* voices, play_t* plays, i32 rate, limiter_t* lim, bool may_decode)
 {
     f32 acc[chunk * 2];
     while (frames > 0) {
         if (lim->ready_at == chunk) {
-            mix_voices(acc, voices, plays, rate);
+            mix_voices(acc, voices, plays, rate, may_decode);
             const f32 need = gain_needed(acc);
             // The gain ramps from where it stood to what both the held chunk and the next allow,
             // rising no faster than the release.
@@ -311,10 +427,20 @@ struct retired_t {
     mix_source_t* source;
 };
 
+// The samples of a file that outgrew its room, kept until no mix can read them.
+struct retired_samples_t {
+    u64 epoch;                     // the last publication that may still name the file
+    i16* samples;                  // owned
+};
+
+constexpr size_t max_shared_setups = 16;   // set-ups kept; a file of another decodes on its own
+
 struct mixer_t {
     std::vector<std::unique_ptr<clip_t>> clips;
     u64 clip_clock = 0;
     std::vector<retired_t> retired;
+    std::vector<retired_samples_t> retired_samples;
+    std::vector<std::unique_ptr<shared_setup_t>> setups;   // the set-ups met, in the order met
     mix_output_t output = mix_output_t::none;
     i32 rate = 44100;
     // Shared with the audio callback, under lock: the voices as last published and its epoch.
@@ -380,6 +506,15 @@ void collect()
         mixer.retired[i] = mixer.retired.back();
         mixer.retired.pop_back();
     }
+    for (size_t i = 0; i < mixer.retired_samples.size();) {
+        if (mixer.retired_samples[i].epoch >= mixed) {
+            ++i;
+            continue;
+        }
+        delete[] mixer.retired_samples[i].samples;
+        mixer.retired_samples[i] = mixer.retired_samples.back();
+        mixer.retired_samples.pop_back();
+    }
     trim_cache();
 }
 
@@ -391,7 +526,7 @@ void SDLCALL audio_callback(void*, Uint8* stream, int bytes)
         std::memcpy(static_cast<void*>(mixer.heard), mixer.published, sizeof mixer.heard);
         epoch = mixer.epoch;
     }
-    mix(reinterpret_cast<i16*>(stream), bytes / 4, mixer.heard, mixer.plays, mixer.rate, &mixer.limiter);
+    mix(reinterpret_cast<i16*>(stream), bytes / 4, mixer.heard, mixer.plays, mixer.rate, &mixer.limiter, false);
     mixer.mixed_epoch.store(epoch, std::memory_order_release);
 }
 
@@ -418,10 +553,29 @@ i64 clip_most_frames(const clip_t* c)
     return mix_cache_bound / static_cast<i64>(sizeof(i16) * static_cast<size_t>(c->channels));
 }
 
+// Makes room in the file's samples for frames frames. Samples that move go to a larger block; the
+// old one is kept until no mix can read it. False without memory.
+bool make_room(clip_t* c, i64 frames)
+{
+    if (frames <= c->room) return true;
+    const i64 want = std::max(frames, std::min(c->room * 2, clip_most_frames(c)));
+    i16* grown = new (std::nothrow) i16[static_cast<size_t>(want * c->channels)];
+    if (!grown) return false;
+    i16* old = c->samples.load(std::memory_order_relaxed);
+    if (old) {
+        std::memcpy(grown, old, sizeof(i16) * static_cast<size_t>(c->frames * c->channels));
+        mixer.retired_samples.push_back({mixer.epoch, old});
+    }
+    c->samples.store(grown, std::memory_order_release);
+    c->room = want;
+    return true;
+}
+
 // Decodes up to budget more frames of an unfinished file (all of it for a negative budget); a
 // file that ends, faults or outgrows the cache is finished where it stands, the fault reported.
 // A file that ends short of the length it claims is damaged as one that faults: its length is
-// what decoded. The frames decoded.
+// what decoded. The samples take the length the file claims; one that goes on past it has its
+// samples grown. The frames decoded.
 i64 decode_clip(clip_t* c, i64 budget)
 {
     i64 done = 0;
@@ -430,22 +584,83 @@ i64 decode_clip(clip_t* c, i64 budget)
         long n = 0;
         if (c->frames + decoder_t::read_frames > clip_most_frames(c)) {
             fault = "is too long to be held decoded";
-        } else {
-            c->samples.resize(static_cast<size_t>((c->frames + decoder_t::read_frames) * c->channels));
-            n = c->decoder->read(c->samples.data() + c->frames * c->channels, decoder_t::read_frames);
+        } else if (c->room == 0 && !make_room(c, std::max<i64>(c->expected, 1))) {
+            fault = "cannot be held decoded (no memory)";
+        } else if (c->frames < c->room) {
+            i16* at = c->samples.load(std::memory_order_relaxed) + c->frames * c->channels;
+            n = c->decoder->read(at, c->room - c->frames);
             if (n < 0 || (n == 0 && c->frames < c->expected)) fault = damaged_text;
+        } else {
+            // The file goes on past the length it claims: what follows is decoded aside first.
+            i16 aside[decoder_t::read_frames * 2];
+            n = c->decoder->read(aside, decoder_t::read_frames);
+            if (n < 0) {
+                fault = damaged_text;
+            } else if (n > 0 && !make_room(c, c->frames + n)) {
+                fault = "cannot be held decoded (no memory)";
+                n = 0;
+            } else if (n > 0) {
+                std::memcpy(c->samples.load(std::memory_order_relaxed) + c->frames * c->channels, aside,
+                            sizeof(i16) * static_cast<size_t>(n * c->channels));
+            }
         }
         if (n > 0) {
             c->frames += n;
             done += n;
+            c->ready.store(c->frames, std::memory_order_release);
             continue;
         }
         if (fault) tw_warning("[snd] %s %s", c->path.c_str(), fault);
         c->decoder.reset();
-        c->samples.resize(static_cast<size_t>(c->frames * c->channels));
-        c->samples.shrink_to_fit();
+        c->whole.store(true, std::memory_order_release);
     }
     return done;
+}
+
+// The shared set-up for the decoder's headers, met before or read now; null when the file's
+// headers cannot be read again or are refused, or the set-ups kept are at their bound (the file
+// then decodes with its own).
+shared_setup_t* setup_of(const decoder_t& d)
+{
+    if (d.vf.links != 1) return nullptr;
+    std::vector<u8> packets[3];
+    if (!d.headers(packets)) return nullptr;
+    for (const auto& known : mixer.setups)
+        if (known->ident == packets[0] && known->setup == packets[2]) return known.get();
+    if (mixer.setups.size() >= max_shared_setups) return nullptr;
+    auto made = std::make_unique<shared_setup_t>();
+    vorbis_info_init(&made->info);
+    vorbis_comment comments;
+    vorbis_comment_init(&comments);
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i) {
+        ogg_packet p{};
+        p.packet = packets[i].data();
+        p.bytes = static_cast<long>(packets[i].size());
+        p.b_o_s = i == 0;
+        p.packetno = i;
+        ok = vorbis_synthesis_headerin(&made->info, &comments, &p) == 0;
+    }
+    vorbis_comment_clear(&comments);
+    // A decoder started on the set-up makes its codebooks ready; they stay with the set-up for
+    // every decoder after it.
+    vorbis_dsp_state dsp;
+    if (!ok || vorbis_synthesis_init(&dsp, &made->info) != 0) return nullptr;
+    vorbis_dsp_clear(&dsp);
+    ++decoding.setups;
+    made->ident = std::move(packets[0]);
+    made->setup = std::move(packets[2]);
+    mixer.setups.push_back(std::move(made));
+    return mixer.setups.back().get();
+}
+
+}  // namespace
+
+namespace {
+
+void decode_for_mix(clip_t* c, i64 upto)
+{
+    if (upto > c->frames) (void)decode_clip(c, upto - c->frames);
 }
 
 }  // namespace
@@ -467,7 +682,13 @@ mix_source_t* mix_source_open(const char* path, bool streamed, const char** why)
         }
     }
     auto decoder = std::make_unique<decoder_t>();
-    if (!read_file(path, &decoder->file.bytes) || !decoder->start(why)) return nullptr;
+    if (!read_file(path, &decoder->file.bytes)) return nullptr;
+    const f64 start = thread_seconds();
+    const bool started = decoder->start(why);
+    if (started)
+        if (shared_setup_t* setup = setup_of(*decoder)) decoder->use_setup(setup);
+    count_decoding_since(start);
+    if (!started) return nullptr;
     const ogg_int64_t total = ov_pcm_total(&decoder->vf, -1);
     if (total < 0) {
         *why = "is no Ogg Vorbis file";
@@ -525,7 +746,7 @@ f64 mix_source_length(const mix_source_t* source)
 i64 mix_cache_bytes()
 {
     i64 n = 0;
-    for (const auto& c : mixer.clips) n += static_cast<i64>(c->samples.size() * sizeof(i16));
+    for (const auto& c : mixer.clips) n += c->frames * c->channels * static_cast<i64>(sizeof(i16));
     return n;
 }
 
@@ -545,11 +766,31 @@ void end_of_pass(mix_source_t* s, i64 frames, bool fault)
 
 }  // namespace
 
+namespace {
+
+// Decodes a played file ahead of its play (at: the file seconds played): one of at most
+// clip_whole_seconds whole, a longer one up to play_lead_seconds ahead, at most
+// play_step_seconds at a call beyond what the play has reached.
+void feed_clip(clip_t* c, f64 at)
+{
+    if (c->expected <= static_cast<i64>(clip_whole_seconds * c->rate)) {
+        (void)decode_clip(c, -1);
+        return;
+    }
+    const i64 play = static_cast<i64>(at * c->rate);
+    const i64 want = play + static_cast<i64>(play_lead_seconds * c->rate) - c->frames;
+    if (want <= 0) return;
+    const i64 behind = std::max<i64>(play - c->frames, 0);
+    (void)decode_clip(c, std::min(want, behind + static_cast<i64>(play_step_seconds * c->rate)));
+}
+
+}  // namespace
+
 void mix_feed_streams(const mix_voice_t* voices)
 {
     for (i32 v = 0; v < mix_max_voices; ++v) {
         mix_source_t* s = voices[v].source;
-        if (s && s->clip && s->clip->decoder) (void)decode_clip(s->clip, -1);   // the mix reads it next
+        if (s && s->clip && s->clip->decoder) feed_clip(s->clip, voices[v].at);
         if (!s || !s->decoder) continue;
         if (!s->fed || s->fed_start != voices[v].start) {
             (void)ov_pcm_seek(&s->decoder->vf, 0);
@@ -564,9 +805,14 @@ void mix_feed_streams(const mix_voice_t* voices)
         // The frames the mix has not read yet stay; a restart not yet heard keeps its old ones.
         i64 held = at - s->taken.load(std::memory_order_acquire);
         if (held > s->ring_frames) held = s->ring_frames;
-        // A call decodes at most a quarter of a second: the ring fills over the next frames, so
-        // that a stream started with a level (its music, the rain) does not hold up its start.
-        i64 room = std::min(s->ring_frames - held, s->ring_frames / 8);
+        // The ring holds half a second ahead of the play (where the mix has read to, or where the
+        // game's clock says the play stands when nothing mixes), and a call decodes at most a
+        // quarter of a second: it fills over the next frames, so that a stream started with a
+        // level (its music) does not hold up its start, and what is decoded is what is soon heard.
+        const i64 played = s->restart_at.load(std::memory_order_relaxed) + static_cast<i64>(voices[v].at * s->rate);
+        const i64 play = std::max(s->taken.load(std::memory_order_acquire), played);
+        const i64 lead = play + static_cast<i64>(play_lead_seconds * s->rate) - at;
+        i64 room = std::min(std::min(s->ring_frames - held, lead), static_cast<i64>(play_step_seconds * s->rate));
         bool rewound = false;   // an empty file is not rewound for ever
         while (room > 0) {
             const i64 offset = at % s->ring_frames;
@@ -719,7 +965,7 @@ void mix_capture_until(f64 seconds)
     if (target <= mixer.captured_frames) return;
     const i64 n = target - mixer.captured_frames;
     if (mixer.captured.size() < static_cast<size_t>(n * 2)) mixer.captured.resize(static_cast<size_t>(n * 2));
-    mix(mixer.captured.data(), static_cast<i32>(n), mixer.published, mixer.plays, mixer.rate, &mixer.limiter);
+    mix(mixer.captured.data(), static_cast<i32>(n), mixer.published, mixer.plays, mixer.rate, &mixer.limiter, true);
     mixer.captured_frames = target;
     if (!mixer.capture_file) return;
     // A WAV file counts its bytes in 32 bits: the capture ends there (some six hours at 44.1 kHz).
@@ -768,7 +1014,12 @@ void mix_reset()
     mix_close();
     for (const retired_t& r : mixer.retired) free_source(r.source);
     mixer.retired.clear();
+    for (const retired_samples_t& r : mixer.retired_samples) delete[] r.samples;
+    mixer.retired_samples.clear();
     mixer.clips.clear();
+    // Every decoder is gone by now: the game's sounds closed their sources before the reset.
+    mixer.setups.clear();
+    decoding = host_sound_decoding_t{};
     for (mix_voice_t& v : mixer.published) v = mix_voice_t{};
     for (play_t& p : mixer.plays) p = play_t{};
     mixer.limiter = limiter_t{};
@@ -777,4 +1028,9 @@ void mix_reset()
     mixer.captured_frames = 0;
     if (mixer.sdl_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     mixer.sdl_started = false;
+}
+
+host_sound_decoding_t host_sound_decoding()
+{
+    return decoding;
 }

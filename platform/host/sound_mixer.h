@@ -14,8 +14,9 @@
 // A decoded sound file (shared by every sound of that file) or one sound's stream.
 struct mix_source_t;
 
-// Opens the file of the file system: decoded whole over the next frames (or found in the cache)
-// unless streamed, then decoded a little ahead of the play. Null, with the reason in *why, when it cannot be read.
+// Opens the file of the file system: decoded over the next frames (or found in the cache), and
+// ahead of its play when it is played before that, unless streamed, then decoded a little ahead
+// of the play. Null, with the reason in *why, when it cannot be read.
 mix_source_t* mix_source_open(const char* path, bool streamed, const char** why);
 void mix_source_close(mix_source_t* source);
 f64 mix_source_length(const mix_source_t* source);   // seconds
@@ -33,11 +34,12 @@ struct mix_voice_t {
     f32 rate = 1.0f;      // snd_rate
     bool looped = false;
     bool running = false; // false: it stands where it is (paused, stopped or its tag disabled)
+    f64 at = 0.0;         // file seconds played, on the game's clock: the file is decoded ahead of it
 };
 
 // Hands the outputs the voices as they stand now (mix_max_voices of them).
 void mix_publish(const mix_voice_t* voices);
-// Decodes the streams ahead of their play, and finishes the files a voice plays; the frame and
+// Decodes the streams and the files the voices play a little ahead of their play; the frame and
 // every snd_play call it.
 void mix_feed_streams(const mix_voice_t* voices);
 // Decodes up to budget frames of the files opened and not yet decoded whole, the oldest first;

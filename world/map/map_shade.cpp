@@ -66,26 +66,61 @@ float map_value_noise(float x, float y)
 // The same values as map_value_noise at (i, j) x map_noise_step, worked out octave by octave:
 // the second and third octaves fall on whole lattice points (their blends weigh the far corner
 // with 0, so they are the smoothed value there), and the first needs the smoothed values of the
-// lattice points 0..128 only, each taken once from a table.
+// lattice points 0..128 only, each taken once from a table. The lattice is swept a row at a time
+// with the rows on either side held, so that each lattice value is worked out once rather than
+// nine times; the octaves are added in the order map_value_noise adds them, so every cell is the
+// same float.
 void map_shade_t::fill()
 {
     static_assert(map_shade_size == 256 && map_noise_step == 0.5f, "the octave steps below assume a 256 x 256 half-step grid");
     constexpr u32 first_points = map_shade_size / 2 + 1;   // lattice points the first octave reaches
+    constexpr i32 last_row = 2 * (map_shade_size - 1);      // the third octave's last lattice row
+    constexpr i32 row_points = last_row + 3;                // lattice columns -1 .. last_row + 1
+    float rows[3][row_points];                              // lattice rows x - 1, x and x + 1
     float first[first_points][first_points];                // smoothed values of the first octave
-    for (u32 x = 0; x < first_points; ++x)
-        for (u32 y = 0; y < first_points; ++y) first[x][y] = smoothed(static_cast<i32>(x), static_cast<i32>(y));
+    // Lattice row x into out, column y at out[y + 1].
+    const auto lattice_row = [](i32 x, float* out) {
+        for (i32 y = -1; y <= last_row + 1; ++y) out[y + 1] = lattice(x, y);
+    };
+    // The smoothed value at (x, y) from the rows around x, summed as smoothed() sums it.
+    const auto smoothed_at = [](const float* before, const float* at, const float* after, i32 y) {
+        const float corners = before[y] + after[y] + before[y + 2] + after[y + 2];
+        const float sides = before[y + 1] + after[y + 1] + at[y] + at[y + 2];
+        return corners / 16.0f + sides / 8.0f + at[y + 1] / 4.0f;
+    };
+    lattice_row(-1, rows[0]);
+    lattice_row(0, rows[1]);
+    for (i32 x = 0; x < static_cast<i32>(first_points); ++x) {
+        lattice_row(x + 1, rows[(x + 2) % 3]);
+        const float* before = rows[x % 3];
+        const float* at = rows[(x + 1) % 3];
+        const float* after = rows[(x + 2) % 3];
+        for (u32 y = 0; y < first_points; ++y) first[x][y] = smoothed_at(before, at, after, static_cast<i32>(y));
+    }
     for (u32 i = 0; i < map_shade_size; ++i)
         for (u32 j = 0; j < map_shade_size; ++j) {
             const u32 ix = i / 2, iy = j / 2;
             const float fx = (i & 1) ? 0.5f : 0.0f, fy = (j & 1) ? 0.5f : 0.0f;
             const float top = blend(first[ix][iy], first[ix + 1][iy], fx);
             const float bottom = blend(first[ix][iy + 1], first[ix + 1][iy + 1], fx);
-            float sum = 0.0f;
-            sum += blend(top, bottom, fy) * 1.0f;
-            sum += smoothed(static_cast<i32>(i), static_cast<i32>(j)) * 0.25f;
-            sum += smoothed(static_cast<i32>(2 * i), static_cast<i32>(2 * j)) * 0.0625f;
-            grid[i][j] = sum;
+            grid[i][j] = 0.0f + blend(top, bottom, fy) * 1.0f;
         }
+    // The second octave at (i, j) comes from lattice row i, the third from row 2i: a sweep in
+    // increasing rows adds the second before the third to every cell.
+    lattice_row(-1, rows[0]);
+    lattice_row(0, rows[1]);
+    for (i32 x = 0; x <= last_row; ++x) {
+        lattice_row(x + 1, rows[(x + 2) % 3]);
+        const float* before = rows[x % 3];
+        const float* at = rows[(x + 1) % 3];
+        const float* after = rows[(x + 2) % 3];
+        if (x < static_cast<i32>(map_shade_size))
+            for (u32 j = 0; j < map_shade_size; ++j)
+                grid[x][j] += smoothed_at(before, at, after, static_cast<i32>(j)) * 0.25f;
+        if (x % 2 == 0)
+            for (u32 j = 0; j < map_shade_size; ++j)
+                grid[x / 2][j] += smoothed_at(before, at, after, static_cast<i32>(2 * j)) * 0.0625f;
+    }
 }
 
 void map_shade_t::shade(gdt_chunk_t* chunk) const

@@ -1,10 +1,15 @@
 // The mixer heard through the capture device, which writes what a player would hear to a WAV
 // file: the distance model the game sets up, the pan from the listener's matrix and reversed
 // stereo, the mixing rate, loops, the music and effects switches and volumes taken by snd_apply,
-// tags disabled and enabled again, released sounds, and the devices the sound tab lists.
+// tags disabled and enabled again, released sounds, long and looped files decoded as they play
+// and files sharing their decoder's set-up, heard as the files themselves, and the devices the
+// sound tab lists.
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -295,6 +300,168 @@ TEST_F(sound_capture_t, a_released_sound_is_freed_after_its_end)
     const wav_t w = heard();
     EXPECT_GT(w.rms(0, 0.02, 0.18), 0.3);
     EXPECT_LT(w.rms(0, 0.22, 0.28), 1e-4);
+}
+
+// ---- Files decoded as they play -------------------------------------------------------------
+
+// A sweep from 200 Hz to 1800 Hz and back over the given seconds, at 0.4: every stretch of it
+// differs from every other, so a gap, a repeat or a seam out of place shows.
+std::vector<float> sweep(double seconds)
+{
+    const size_t n = static_cast<size_t>(seconds * 44100);
+    std::vector<float> w(n);
+    double phase = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i) / static_cast<double>(n);
+        phase += 2.0 * 3.141592653589793 * (200.0 + 1600.0 * (x < 0.5 ? 2.0 * x : 2.0 - 2.0 * x)) / 44100.0;
+        w[i] = static_cast<float>(0.4 * std::sin(phase));
+    }
+    return w;
+}
+
+// The file decoded on its own by libvorbisfile, the reference for what is heard: its mono
+// samples from -1 to 1.
+std::vector<float> decoded(const std::string& ogg)
+{
+    struct source_t {
+        const std::string* bytes;
+        size_t at;
+    } src{&ogg, 0};
+    ov_callbacks callbacks{};
+    callbacks.read_func = [](void* out, size_t size, size_t count, void* from) -> size_t {
+        auto* s = static_cast<source_t*>(from);
+        const size_t n = std::min(size * count, s->bytes->size() - s->at);
+        std::memcpy(out, s->bytes->data() + s->at, n);
+        s->at += n;
+        return size ? n / size : 0;
+    };
+    callbacks.seek_func = [](void* from, ogg_int64_t offset, int whence) -> int {
+        auto* s = static_cast<source_t*>(from);
+        const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(s->at)
+                                                                             : static_cast<ogg_int64_t>(s->bytes->size());
+        if (base + offset < 0 || base + offset > static_cast<ogg_int64_t>(s->bytes->size())) return -1;
+        s->at = static_cast<size_t>(base + offset);
+        return 0;
+    };
+    callbacks.tell_func = [](void* from) -> long { return static_cast<long>(static_cast<source_t*>(from)->at); };
+    OggVorbis_File vf;
+    std::vector<float> out;
+    if (ov_open_callbacks(&src, &vf, nullptr, 0, callbacks) != 0) return out;
+    short buf[4096];
+    int section = 0;
+    long bytes;
+    while ((bytes = ov_read(&vf, reinterpret_cast<char*>(buf), sizeof buf, 0, 2, 1, &section)) > 0)
+        for (long i = 0; i < bytes / 2; ++i) out.push_back(buf[i] / 32768.0f);
+    ov_clear(&vf);
+    return out;
+}
+
+// How far the left channel of what was heard strays from the file (looped when it is), once the
+// two are lined up and the file scaled by the gain that fits best, from one time to another:
+// the largest difference of a frame, in 16-bit steps.
+double stray_from(const wav_t& w, const std::vector<float>& file, bool looped, double from, double to)
+{
+    const size_t first = static_cast<size_t>(from * w.rate), last = std::min(w.frames(), static_cast<size_t>(to * w.rate));
+    const size_t n = file.size();
+    const auto ref = [&](size_t k, size_t lag) -> double {
+        if (k < lag) return 0.0;
+        const size_t i = k - lag;
+        return looped ? file[i % n] : i < n ? file[i] : 0.0;
+    };
+    // The lag (the frame the play began on, and the mix's chunk) that lines the two up best.
+    size_t lag = 0;
+    double best = -1.0;
+    for (size_t l = 0; l < 4096; ++l) {
+        double dot = 0.0;
+        for (size_t k = first; k < first + 2000 && k < last; ++k) dot += w.at(0, k) * ref(k, l);
+        if (dot > best) {
+            best = dot;
+            lag = l;
+        }
+    }
+    double wf = 0.0, ff = 0.0;
+    for (size_t k = first; k < last; ++k) {
+        wf += w.at(0, k) * ref(k, lag);
+        ff += ref(k, lag) * ref(k, lag);
+    }
+    const double gain = ff > 0.0 ? wf / ff : 0.0;
+    double worst = 0.0;
+    for (size_t k = first; k < last; ++k) worst = std::max(worst, std::fabs(w.at(0, k) - gain * ref(k, lag)));
+    return worst * 32768.0;
+}
+
+// A file longer than a second, played looped or once, is decoded as it plays (not whole when it
+// starts), and what is heard is the file: round and round without a gap or a shifted seam, or
+// once to its end (the frame that ends it) and then silence.
+TEST_F(sound_capture_t, a_long_file_is_decoded_as_it_plays_and_heard_as_the_file)
+{
+    const std::vector<float> wave = sweep(2.5);
+    const std::string ogg = ogg_of_samples(wave, 44100, 0.4f);
+    ASSERT_FALSE(ogg.empty());
+    const std::vector<float> file = decoded(ogg);
+    ASSERT_GT(file.size(), 100000u);
+    // Opened first, as a level opens its sounds: the frames decode it ahead of the others, so
+    // what the sweep needs is decoded as it plays.
+    write_file("/sounds/waiting.ogg", ogg_of_silence(30 * 44100));
+    const intptr_t waiting = tw__snd_new("/sounds/waiting.ogg", 0, -1);
+    ASSERT_NE(waiting, 0);
+    for (const bool looped : {true, false}) {
+        SCOPED_TRACE(looped ? "looped" : "once");
+        const std::string path = looped ? "/sounds/sweep_loop.ogg" : "/sounds/sweep_once.ogg";
+        write_file(path, ogg);
+        ASSERT_TRUE(tw_snd_init_devices());
+        const i64 before = host_sound_cache_bytes();
+        const intptr_t s = play(path.c_str(), looped ? snd_looped : 0);
+        // A second of it at most: the rest comes as it plays.
+        EXPECT_GT(host_sound_cache_bytes(), before);
+        EXPECT_LE(host_sound_cache_bytes() - before, 44100 * 2);
+        run_frames(frames(6.0));
+        EXPECT_EQ(tw_snd_playing(s), looped);
+        tw_snd_delete(s);
+        const wav_t w = heard();
+        ASSERT_GT(w.rms(0, 0.5, 2.0), 0.1);
+        if (looped) {
+            EXPECT_LE(stray_from(w, file, true, 0.05, 5.9), 2.0);   // past two seams
+        } else {
+            EXPECT_LE(stray_from(w, file, false, 0.05, 2.45), 2.0);
+            EXPECT_LT(w.rms(0, 2.6, 5.9), 1e-4);
+        }
+    }
+    tw_snd_delete(waiting);
+}
+
+// Files that carry the same decoder set-up (the same encoder's settings) share it: it is made
+// ready once, and each file sounds as it does decoded on its own. A file of other settings makes
+// its own.
+TEST_F(sound_capture_t, files_of_one_encoding_share_their_decoder_set_up_and_sound_as_decoded_alone)
+{
+    const std::vector<float> wave = sweep(1.5);
+    const std::string first = ogg_of_samples(wave, 44100, 0.4f);
+    const std::string second = ogg_of_samples(std::vector<float>(wave.rbegin(), wave.rend()), 44100, 0.4f);
+    const std::string other = ogg_of_samples(wave, 44100, 0.9f);
+    write_file("/sounds/first.ogg", first);
+    write_file("/sounds/second.ogg", second);
+    write_file("/sounds/other.ogg", other);
+    EXPECT_EQ(host_sound_decoding().setups, 0);
+    const intptr_t a = tw__snd_new("/sounds/first.ogg", 0, -1);
+    const intptr_t b = tw__snd_new("/sounds/second.ogg", 0, -1);
+    EXPECT_EQ(host_sound_decoding().setups, 1);
+    const intptr_t c = tw__snd_new("/sounds/other.ogg", 0, -1);
+    EXPECT_EQ(host_sound_decoding().setups, 2);
+    const struct {
+        const char* name;
+        intptr_t sound;
+        const std::string* bytes;
+    } rows[] = {{"the second of a set-up", b, &second}, {"its own set-up", c, &other}, {"the first", a, &first}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(tw_snd_init_devices());
+        ASSERT_TRUE(tw_snd_play(r.sound));
+        run_frames(frames(1.7));
+        const wav_t w = heard();
+        EXPECT_LE(stray_from(w, decoded(*r.bytes), false, 0.05, 1.45), 2.0);
+    }
+    for (const intptr_t s : {a, b, c}) tw_snd_delete(s);
 }
 
 // ---- Devices ----------------------------------------------------------------------------------
