@@ -158,7 +158,11 @@ bool common_proc::exec_autoexec()
 
 bool common_proc::exec_config()
 {
-    return exec_cfg("/config.cfg", false);
+    vfs_stat_t info{};
+    const bool there = host->vfs_stat("/config.cfg", &info) == 0 && !(info.mode & vfs_mode_dir);
+    const bool run = exec_cfg("/config.cfg", false);
+    config_unread = there && !run;
+    return run;
 }
 
 bool common_proc::exec_cfg(const char* path, bool missing_is_error)
