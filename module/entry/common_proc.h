@@ -65,7 +65,8 @@ public:
     // block before "/autoexec.cfg"; a first run has none, which is no error. False when it was
     // not executed; config_unread tells when a file was there all the same.
     bool exec_config();
-    // Appends the command the console is running (cmd_argc, cmd_argv) to the queue.
+    // Appends the command the console is running (cmd_argc, cmd_argv) to the queue; false, reported,
+    // when the queue has no memory for it.
     bool queue_command();
 
     // Video start-up from the current settings and its steps.

@@ -206,6 +206,8 @@ TEST_F(game_module_data_t_test, a_quit_without_memory_keeps_every_binding_of_the
         EXPECT_EQ(saved_bindings(), kept);
         if (HasFailure()) break;
     }
+    std::printf("quit sweep: %lld allocations of the quit failed in turn, with the hunter's own bindings; "
+                "bindings lost after %d\n", static_cast<long long>(count), HasFailure() ? 1 : 0);
 }
 
 // With a hunter whose bindings differ from the built-in ones, each allocation of the module
