@@ -207,7 +207,7 @@ TEST_F(game_module_data_t_test, a_quit_without_memory_keeps_every_binding_of_the
         if (HasFailure()) break;
     }
     std::printf("quit sweep: %lld allocations of the quit failed in turn, with the hunter's own bindings; "
-                "bindings lost after %d\n", static_cast<long long>(count), HasFailure() ? 1 : 0);
+                "quits that lost a binding: %d\n", static_cast<long long>(count), HasFailure() ? 1 : 0);
 }
 
 // With a hunter whose bindings differ from the built-in ones, each allocation of the module
@@ -281,7 +281,7 @@ TEST_F(game_module_data_t_test, a_start_without_memory_keeps_every_binding_of_th
     EXPECT_GT(without_controls, 0);
     EXPECT_GT(profile_unread, 0);
     std::printf("start sweep: %lld allocations of the module data's start failed in turn (%lld without the "
-                "default controls, %lld without the hunter's file); bindings or scores lost after %lld\n",
+                "default controls, %lld without the hunter's file); starts that lost a binding or a score: %lld\n",
                 static_cast<long long>(failed_starts), static_cast<long long>(without_controls),
                 static_cast<long long>(profile_unread), static_cast<long long>(lost));
 }

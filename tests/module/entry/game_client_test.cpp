@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -419,6 +421,165 @@ TEST_F(game_client_test_t, a_start_without_the_default_controls_keeps_the_hunter
     fail_after_sound_distances = 0;
     reboot();
     expect_own();
+    exec("quit");
+    run_frames(2);
+}
+
+// The host's allocations at the start's sound distances, and the count of them up to the start's
+// check of the controls: those of the module's data and of the pointer inserted after it.
+i64 allocations_at_sound_distances = -1;   // -1 once the count is taken
+i64 module_data_allocations = 0;
+void count_and_arm_after_sound_distances(f32 min_distance, f32 max_distance)
+{
+    arm_after_sound_distances(min_distance, max_distance);
+    allocations_at_sound_distances = host_memory_allocations();
+}
+const inp_impulse_t* count_to_controls_check(i32 number, i32 reserved)
+{
+    if (allocations_at_sound_distances >= 0) {
+        module_data_allocations = host_memory_allocations() - allocations_at_sound_distances;
+        allocations_at_sound_distances = -1;
+    }
+    return tw__inp_get_impulse_code(number, reserved);
+}
+
+// Every file under a folder, by its path below it, with its bytes.
+std::map<std::string, std::string> files_below(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        files[std::filesystem::relative(entry.path(), folder).string()] =
+            std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// A hunter whose bindings differ from the built-in ones, with his own settings and a score: with
+// each allocation of the module data's start failing in turn (the built-in controls, his
+// profile's opening, the scores, the rest), then a quit, every file of the home folder is as he
+// left it, and a normal start finds his bindings, settings and score.
+TEST_F(game_client_test_t, a_start_without_memory_loses_no_binding_setting_or_score)
+{
+    struct own_t { const char* key; const char* impulse; };
+    const own_t own[] = {{"S", "forward"},   {"W", "backward"},   {"K", "run"},
+                         {"R", "weap_fire"}, {"F", "weap_reload"}, {"J", "weap_use"}};
+    struct setting_t { const char* name; const char* value; };
+    const setting_t settings[] = {{"m_sensitivity", "2.5"}, {"m_invert", "1"}, {"s_music_volume", "0.3"},
+                                  {"g_gore", "3"}};
+    const std::string record(140, 'x');
+    boot();
+    for (const own_t& o : own) {
+        (void)tw__inp_unbind_impulse(tw__inp_get_impulse_name(o.impulse));
+        ASSERT_TRUE(tw__inp_bind_impulse(tw__inp_get_trigger_name(o.key), tw__inp_get_impulse_name(o.impulse)));
+    }
+    for (const setting_t& s : settings) exec(std::string("set ") + s.name + " " + s.value);
+    ASSERT_EQ(game_get_score_profile()->add_score(3, record.data(), 140, [](const void*, const void*) { return 0; }), 0);
+    exec("quit");
+    run_frames(2);
+    const std::string home = documents_dir + "/Tarnwold 3";
+    const std::map<std::string, std::string> left = files_below(home);
+    ASSERT_EQ(left.count("config.cfg"), 1u);
+    ASSERT_EQ(left.count("saves/scores.def"), 1u);
+
+    adjust_table = [](host_api_t* t) {
+        t->snd_def_mm_distances = &count_and_arm_after_sound_distances;
+        t->_inp_get_impulse_code = &count_to_controls_check;
+    };
+    fail_after_sound_distances = 0;
+    reboot();
+    const i64 count = module_data_allocations;
+    exec("quit");
+    run_frames(2);
+    ASSERT_GT(count, 0);
+    i64 without_controls = 0;   // starts that lost the built-in controls
+    i64 profile_unread = 0;     // starts that could not open the hunter's file
+    i64 lost = 0;               // starts after which a file of the home folder was not as he left it
+    for (i64 n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+        fail_after_sound_distances = static_cast<i32>(n);
+        reboot();
+        host_memory_fail_nth(0);
+        without_controls += log_count(msg_error, "[game_module_data] cannot allocate the default controls");
+        profile_unread += log_count_containing(msg_warning, "is not opened (out of memory)");
+        exec("quit");
+        run_frames(2);
+        const bool kept = files_below(home) == left;
+        EXPECT_TRUE(kept);
+        lost += !kept;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(without_controls, 0);
+    EXPECT_GT(profile_unread, 0);
+    std::printf("start sweep: %lld allocations of the module data's start failed in turn (%lld without the "
+                "default controls, %lld without the hunter's file); starts that lost a binding, setting or "
+                "score: %lld\n",
+                static_cast<long long>(count), static_cast<long long>(without_controls),
+                static_cast<long long>(profile_unread), static_cast<long long>(lost));
+
+    fail_after_sound_distances = 0;
+    adjust_table = nullptr;
+    reboot();
+    for (const own_t& o : own) EXPECT_EQ(keys_of(o.impulse), std::vector<std::string>{o.key}) << o.impulse;
+    for (const setting_t& s : settings) EXPECT_STREQ(cvar_t::get_value(tw_cvar_get(s.name)), s.value) << s.name;
+    char back[140] = {};
+    EXPECT_TRUE(game_get_score_profile()->get_score(3, 0, back, sizeof back));
+    EXPECT_EQ(back[139], 'x');
+    exec("quit");
+    run_frames(2);
+}
+
+// The same hunter, with each allocation of the quit failing in turn (the bindings stored into
+// his profile, its save, the scores' save, the configuration's store, the rest of the shutdown):
+// every file of the home folder stays as he left it.
+TEST_F(game_client_test_t, a_quit_without_memory_loses_no_binding_setting_or_score)
+{
+    boot();
+    for (const auto& [key, impulse] : {std::pair{"S", "forward"}, std::pair{"W", "backward"}, std::pair{"K", "run"}}) {
+        (void)tw__inp_unbind_impulse(tw__inp_get_impulse_name(impulse));
+        ASSERT_TRUE(tw__inp_bind_impulse(tw__inp_get_trigger_name(key), tw__inp_get_impulse_name(impulse)));
+    }
+    exec("set m_sensitivity 2.5; set g_gore 3");
+    const std::string record(140, 'x');
+    ASSERT_EQ(game_get_score_profile()->add_score(3, record.data(), 140, [](const void*, const void*) { return 0; }), 0);
+    exec("quit");
+    run_frames(2);
+    const std::string home = documents_dir + "/Tarnwold 3";
+    const std::map<std::string, std::string> left = files_below(home);
+    ASSERT_EQ(left.count("saves/scores.def"), 1u);
+
+    reboot();
+    const i64 first = host_memory_allocations();
+    exec("quit");
+    run_frames(2);
+    const i64 count = host_memory_allocations() - first;
+    ASSERT_EQ(game_client_ptr, nullptr);
+    ASSERT_GT(count, 0);
+    i64 lost = 0;   // quits after which a file of the home folder was not as he left it
+    for (i64 n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+        reboot();
+        host_memory_fail_nth(static_cast<i32>(n));
+        exec("quit");
+        run_frames(2);
+        host_memory_fail_nth(0);
+        // A quit the console had no memory for is refused with a message: the player quits again.
+        if (game_client_ptr) {
+            exec("quit");
+            run_frames(2);
+        }
+        ASSERT_EQ(game_client_ptr, nullptr);
+        const bool kept = files_below(home) == left;
+        EXPECT_TRUE(kept);
+        lost += !kept;
+        if (HasFailure()) break;
+    }
+    std::printf("quit sweep: %lld allocations of the quit failed in turn; quits that lost a binding, setting or "
+                "score: %lld\n", static_cast<long long>(count), static_cast<long long>(lost));
+    reboot();
+    EXPECT_EQ(keys_of("run"), std::vector<std::string>{"K"});
+    EXPECT_STREQ(cvar_t::get_value(tw_cvar_get("m_sensitivity")), "2.5");
     exec("quit");
     run_frames(2);
 }
