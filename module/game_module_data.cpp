@@ -19,6 +19,10 @@
 
 namespace {
 
+// The impulses whose binding proves the player's controls are there: forward, backward,
+// weap_use and weap_fire.
+constexpr i32 checked_impulses[] = {100, 101, 132, 130};
+
 // Built-in key bindings: each key an object holding its impulse, or its command and privilege.
 constexpr const char default_controls_text[] = R"(commands {
     grave { command = "console" privileged = 1 }
@@ -126,7 +130,9 @@ void start_profile()
         return;
     }
     (void)profile->open_at_start(last_profile_name());
-    if (default_controls) profile->restore_bindings(default_controls);
+    // The hunter's own bindings apply even when the built-in controls could not be read: they
+    // are what the quit stores and saves again.
+    profile->restore_bindings(default_controls);
 }
 
 // Sets g_last_profile to the file name as the console's "set" would, the name kept as one value:
@@ -144,6 +150,13 @@ void remember_profile_name(const char* name)
     if (!cvar_t::set(variable, name)) host->error("[game_module_data] cannot remember the profile name \"%s\"", name);
 }
 
+// The name of the hunter's file, for the next start; a profile without a file names nothing to
+// come back to, and the variable keeps the name that led to that file.
+void remember_profile()
+{
+    if (profile && profile->file_name[0]) remember_profile_name(profile->file_name);
+}
+
 void stop_profile()
 {
     if (!profile) return;
@@ -151,9 +164,7 @@ void stop_profile()
     // session's changes to them are lost (reported), never a binding the player had before.
     (void)profile->store_bindings();
     (void)profile->save();   // a failed save is reported by the profile
-    // A profile left without a file (its damaged file could not be kept) names nothing to come
-    // back to: the variable keeps the name that led to that file.
-    if (profile->file_name[0]) remember_profile_name(profile->file_name);
+    remember_profile();
     host_delete(profile);
     profile = nullptr;
 }
@@ -276,6 +287,29 @@ u32 game_module_data_release()
     host_delete(static_bvtree);
     static_bvtree = nullptr;
     return 0;
+}
+
+bool game_check_default_controls(bool asked)
+{
+    bool complete = true;
+    for (i32 number : checked_impulses) {
+        const inp_impulse_t* impulse = host->_inp_get_impulse_code(number, 0);
+        if (!impulse || !host->_inp_search_trigger_impulse(impulse, nullptr)) complete = false;
+    }
+    if (complete && !asked) return false;
+    // A restore from nothing would unbind every key, and the quit would then save the hunter's
+    // profile without a binding.
+    if (!default_controls) {
+        host->warning("[game_module_data] the default controls are not there; the bindings stay as they are");
+        return false;
+    }
+    (void)host->_inp_restore_bindings(default_controls, nullptr, 0);
+    return true;
+}
+
+void game_module_data_remember_profile()
+{
+    remember_profile();
 }
 
 void game_module_data_unload()

@@ -32,6 +32,16 @@ u32 game_module_data_init();
 u32 game_module_data_release();
 // The module's end: frees what outlives the last release (the score profile).
 void game_module_data_unload();
+// The start's last word on the bindings: when one of the impulses forward, backward, weap_use
+// and weap_fire has no trigger, or asked is set (the command line's "-default_controls"), the
+// built-in controls replace every binding. Without the built-in controls (they could not be
+// read) the bindings stay as they are, with a warning. True when the built-in controls were
+// restored.
+bool game_check_default_controls(bool asked);
+// Sets g_last_profile to the current hunter's file name, as the last release does; the game
+// client calls it before it stores the configuration, so that the stored settings name the file
+// the hunter is saved in.
+void game_module_data_remember_profile();
 
 // The "__context" object (the current game set-up), made on first use; null before init.
 def_obj_t* game_get_context();

@@ -173,13 +173,20 @@ void game_world_proc::freeze(bool on)
 
 // ---- Entities -------------------------------------------------------------------------------
 
+// An entity left off its draw lists (no memory for their next block) would run unseen without a
+// word: it is refused instead, reported, and its spawn fails as any refused entity's does.
 bool game_world_proc::entity_insert(c_item_t* item)
 {
     if (!entity_proc_t::entity_insert(item)) return false;
     entity_base_t* e = entity_of_item(item);
-    if (e && (e->flags & entity_on_pre_draw_list)) (void)pre_draw_list.insert(item);
-    if (e && (e->flags & entity_on_draw_list)) (void)draw_list.insert(item);
-    return true;
+    const bool pre_draws = e && (e->flags & entity_on_pre_draw_list);
+    const bool draws = e && (e->flags & entity_on_draw_list);
+    const bool pre_listed = !pre_draws || pre_draw_list.insert(item);
+    if (pre_listed && (!draws || draw_list.insert(item))) return true;
+    if (pre_draws && pre_listed) (void)pre_draw_list.remove_data(item);
+    error("cannot list the entity %s for drawing (out of memory)", e->name);
+    (void)entity_proc_t::entity_remove(item);
+    return false;
 }
 
 bool game_world_proc::entity_remove(c_item_t* item)

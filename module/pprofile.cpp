@@ -284,7 +284,10 @@ bool pprofile_t::open_at_start(const char* last_name)
         last_name = profile_default_name;
     }
     // The name as it stands, then with ".def" added; the second form only when its file name fits.
+    // A damaged file met on the way is kept aside, and the first one names the profile's file:
+    // the hunter's progress goes on under the name it had.
     const bool with_ext_usable = usable_name(last_name, true, file, reason);
+    char damaged[profile_name_size] = "";
     for (i32 attempt = 0; attempt < (with_ext_usable ? 2 : 1); ++attempt) {
         if (!set_file_name(last_name, attempt == 1)) return false;   // both forms were checked above
         const save_read_t read = load_status();
@@ -297,16 +300,17 @@ bool pprofile_t::open_at_start(const char* last_name)
         }
         if (read != save_read_t::damaged || !file_name[0]) continue;
         char path[path_size];
-        char kept[path_size + 4];
+        char kept[save_kept_size];
         (void)get_path(path, sizeof path);
-        v_snprintf0(kept, sizeof kept, "%s.bad", path);
-        if (!save_file_copy(owner, path, kept)) {
+        if (!save_file_keep(owner, path, kept)) {
             file_name[0] = '\0';   // nothing may write over the only copy
             return false;
         }
         host->warning("[pprofile_t] %s cannot be read; kept as %s, starting from the defaults", path, kept);
+        if (!damaged[0]) strncpy_term(damaged, file_name, sizeof damaged);
     }
-    // The damaged file met on the way is kept beside itself: the defaults may replace it now.
+    if (damaged[0]) strncpy_term(file_name, damaged, sizeof file_name);
+    // The damaged files met on the way are kept beside themselves: the defaults may replace them now.
     read_failed = false;
     return write("created");
 }

@@ -90,10 +90,12 @@ public:
     [[nodiscard]] save_read_t load_status();
     // The start-up choice: the file named last_name, else last_name with ".def", else the
     // defaults saved under that second name. An empty last_name, or one refused in either form,
-    // is reported as a warning and profile_default_name is used instead. A damaged file met on the way is first kept beside
-    // itself as "<name>.bad" and reported, so saving the defaults never destroys it; when it
-    // cannot be kept, the profile stays without a file. The defaults' file is reported as
-    // "profile created as <path>". True when a profile file is in use.
+    // is reported as a warning and profile_default_name is used instead. A damaged file met on
+    // the way is first kept beside itself (save_file_keep: "<name>.bad", or the next free
+    // "<name>.badN") and reported, so saving the defaults never destroys it, and the defaults
+    // are saved under its name, the name the hunter's file had; when it cannot be kept, the
+    // profile stays without a file. The defaults' file is reported as "profile created as
+    // <path>". True when a profile file is in use.
     bool open_at_start(const char* last_name);
     // Deletes the file (when named) and resets; false when the file could not be deleted.
     bool remove();
@@ -101,7 +103,8 @@ public:
     // (the host has no memory) leaves the object as it was and answers false (reported), so a
     // save that follows keeps every binding the profile had.
     bool store_bindings();
-    // The host's bindings from the defaults with the "bindings" object over them.
+    // The host's bindings from the defaults with the "bindings" object over them; without
+    // defaults (null) the "bindings" object alone.
     void restore_bindings(const def_pool_t* defaults);
     // Stores a challenge result when it is above 0 and above the best one, then raises the
     // tier's award by the tier's total. When the tier's maxima cannot be read the award stays

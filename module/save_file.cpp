@@ -1,8 +1,9 @@
 #include "module/save_file.h"
 
+#include <cstring>
+
 #include "module/base/host_table.h"
 #include "tolv/cipher.h"
-#include "tolv/console.h"
 #include "tolv/def_pool.h"
 #include "tolv/file_bytes.h"
 #include "tolv/vfs.h"
@@ -15,23 +16,6 @@ constexpr i32 io_chunk = 1 << 20;                  // bytes per vfs_read / vfs_w
 constexpr u32 path_max = 512;                      // bytes of a temporary path with its terminator
 
 const char* const out_of_memory = "out of memory";
-
-bool key_changed(cvar_t* variable, const char* value);
-
-// Archived, so that a changed key still applies to the files at the next start.
-cvar_t save_key_var = {"g_save_key", "1", cvar_integer, &key_changed, cvar_archive, nullptr, nullptr, 0, nullptr, {}};
-static_assert(save_key_default == 1, "the variable's default text spells the default key number");
-
-// Only whole decimal numbers are keys: a typing error must not silently pick another key.
-bool key_changed(cvar_t* variable, const char* value)
-{
-    const char* p = value ? value : "";
-    if (*p == '-' || *p == '+') ++p;
-    bool digits = *p != '\0';
-    for (; *p; ++p) digits = digits && *p >= '0' && *p <= '9';
-    if (!digits) host->error("[save_file] %s takes a whole number, not \"%s\"", variable->name, value ? value : "");
-    return digits;
-}
 
 // Writes bytes to "<path>.tmp" and renames it over path. False with *reason on any failure; the
 // temporary file is removed then, and path is untouched.
@@ -78,19 +62,6 @@ bool replace_file(const char* path, const void* data, u32 size, const char** rea
 
 }  // namespace
 
-bool save_key_register()
-{
-    if (host->cvar_get(save_key_var.name) == &save_key_var) return true;
-    return host->_cvar_register_variable(&save_key_var, 0);
-}
-
-i32 save_key_number()
-{
-    (void)save_key_register();   // a refusal is reported by the console; the default applies then
-    const cvar_t* held = host->cvar_get(save_key_var.name);
-    return held ? v_atoi(cvar_t::get_value(held)) : save_key_default;
-}
-
 bool save_file_write(const char* owner, const char* path, const def_pool_t* pool)
 {
     const char* reason = nullptr;
@@ -99,7 +70,7 @@ bool save_file_write(const char* owner, const char* path, const def_pool_t* pool
     cipher_buf_t* sealed = nullptr;
     if (text) {
         (void)pool->write_to_mem(text, length + 1);
-        cipher_key_t* key = cipher_key_gen(save_key_number());
+        cipher_key_t* key = cipher_key_gen(save_key_number);
         if (key) sealed = cipher_buf(text, static_cast<u32>(length), key);
         cipher_key_free(key);
         host->mem_sys_free(text);
@@ -122,7 +93,7 @@ save_read_t save_file_read(const char* owner, const char* path, def_pool_t* pool
         return read == file_read_t::no_memory ? save_read_t::refused : save_read_t::damaged;
     }
     // Out of memory says nothing of the file: it is refused, never taken for damage.
-    cipher_key_t* key = cipher_key_gen(save_key_number());
+    cipher_key_t* key = cipher_key_gen(save_key_number);
     bool no_memory = key == nullptr;
     cipher_buf_t* plain = key ? decipher_buf(bytes.data, bytes.size, key, &no_memory) : nullptr;
     cipher_key_free(key);
@@ -142,14 +113,42 @@ save_read_t save_file_read(const char* owner, const char* path, def_pool_t* pool
     return save_read_t::ok;
 }
 
-bool save_file_copy(const char* owner, const char* from, const char* to)
+bool save_file_keep(const char* owner, const char* path, char (&kept)[save_kept_size])
 {
+    kept[0] = '\0';
     file_bytes_t bytes;
+    const file_read_t read = file_bytes_read(path, save_file_max, &bytes);
+    if (read != file_read_t::ok) {
+        host->error("[%s] cannot keep %s (%s)", owner, path, read == file_read_t::no_memory ? out_of_memory : bytes.reason);
+        file_bytes_free(&bytes);
+        return false;
+    }
+    bool ok = false;
     const char* reason = nullptr;
-    const bool ok = file_bytes_read(from, save_file_max, &bytes) == file_read_t::ok &&
-                    replace_file(to, bytes.data, bytes.size, &reason);
-    if (!reason) reason = bytes.reason;
+    for (i32 n = 1; n <= save_kept_max && !ok && !reason; ++n) {
+        const i32 length = n == 1 ? v_snprintf0(kept, sizeof kept, "%s.bad", path)
+                                  : v_snprintf0(kept, sizeof kept, "%s.bad%d", path, n);
+        if (length < 0 || length >= static_cast<i32>(sizeof kept) - 1) {
+            reason = "path too long";
+            break;
+        }
+        file_bytes_t there;
+        const file_read_t found = file_bytes_read(kept, save_file_max, &there);
+        if (found == file_read_t::missing) {
+            ok = replace_file(kept, bytes.data, bytes.size, &reason);
+        } else if (found == file_read_t::ok) {
+            ok = there.size == bytes.size && std::memcmp(there.data, bytes.data, bytes.size) == 0;
+        } else if (found == file_read_t::no_memory) {
+            reason = out_of_memory;   // nothing is known of that copy: it must not be taken for another
+        }
+        file_bytes_free(&there);
+    }
     file_bytes_free(&bytes);
-    if (!ok) host->error("[%s] cannot keep %s as %s (%s)", owner, from, to, reason);
+    if (!ok && !reason) {
+        host->error("[%s] cannot keep %s (%d kept copies are there already)", owner, path, save_kept_max);
+    } else if (!ok) {
+        host->error("[%s] cannot keep %s as %s (%s)", owner, path, kept, reason);
+    }
+    if (!ok) kept[0] = '\0';
     return ok;
 }

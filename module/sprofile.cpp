@@ -10,7 +10,6 @@ namespace {
 
 const char* const owner = "sprofile_t";
 const char* const scores_path = "/saves/scores.def";
-const char* const kept_path = "/saves/scores.def.bad";
 constexpr u32 score_slot_align = 8;   // bytes; alignment of each record in the sorting slots
 
 }  // namespace
@@ -38,8 +37,9 @@ bool sprofile_t::load()
         keep_file = true;   // nothing is known of the file: nothing may be saved over it
         host->error("[sprofile_t] %s is not read (out of memory); scores are not saved", scores_path);
     } else if (read == save_read_t::damaged) {
-        if (save_file_copy(owner, scores_path, kept_path)) {
-            host->warning("[sprofile_t] %s cannot be read; kept as %s, starting without scores", scores_path, kept_path);
+        char kept[save_kept_size];
+        if (save_file_keep(owner, scores_path, kept)) {
+            host->warning("[sprofile_t] %s cannot be read; kept as %s, starting without scores", scores_path, kept);
         } else {
             keep_file = true;
             host->error("[sprofile_t] %s cannot be read nor kept aside; scores are not saved", scores_path);

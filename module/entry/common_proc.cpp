@@ -158,7 +158,11 @@ bool common_proc::exec_autoexec()
 
 bool common_proc::exec_config()
 {
-    return exec_cfg("/config.cfg", false);
+    vfs_stat_t info{};
+    const bool there = host->vfs_stat("/config.cfg", &info) == 0 && !(info.mode & vfs_mode_dir);
+    const bool run = exec_cfg("/config.cfg", false);
+    config_unread = there && !run;
+    return run;
 }
 
 bool common_proc::exec_cfg(const char* path, bool missing_is_error)
@@ -197,7 +201,11 @@ bool common_proc::exec_cfg(const char* path, bool missing_is_error)
 bool common_proc::queue_command()
 {
     auto* record = static_cast<queued_command_t*>(command_queue.append());
-    if (!record) return false;
+    if (!record) {
+        // A command lost without a word would leave the game waiting for it (a start's "menu").
+        error("cannot queue the command %s (out of memory)", host->cmd_argc() > 0 ? host->cmd_argv(0) : "");
+        return false;
+    }
     i32 argc = host->cmd_argc();
     argc = argc < 0 ? 0 : (argc > queued_command_t::max_args ? queued_command_t::max_args : argc);
     record->argc = argc;

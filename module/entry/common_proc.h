@@ -31,6 +31,8 @@ public:
     i32 render_path = 0;                     // rendering path in use; the game client sets it
     bool active = true;                      // whether the application is active
     oswindow_t* parking_window = nullptr;    // owned (host handle); exists while a fullscreen game is inactive
+    bool config_unread = false;              // "/config.cfg" is there but was not run (no memory, a failed
+                                             //   read): storing the settings over it would lose them
     bmem_manager_t command_pool;             // backs the command queue; declared first so it outlives it
     vdatalist_t command_queue;               // queued_command_t records, oldest first
 
@@ -61,9 +63,10 @@ public:
     bool exec_autoexec();
     // The settings the last run stored in "/config.cfg" (the home folder's), run as one command
     // block before "/autoexec.cfg"; a first run has none, which is no error. False when it was
-    // not executed.
+    // not executed; config_unread tells when a file was there all the same.
     bool exec_config();
-    // Appends the command the console is running (cmd_argc, cmd_argv) to the queue.
+    // Appends the command the console is running (cmd_argc, cmd_argv) to the queue; false, reported,
+    // when the queue has no memory for it.
     bool queue_command();
 
     // Video start-up from the current settings and its steps.

@@ -196,18 +196,6 @@ const inp_impulse_def_t impulses[] = {
 };
 static_assert(sizeof impulses / sizeof impulses[0] == client_impulse_count + 1);
 
-// The impulses whose binding proves the player's controls are there.
-constexpr i32 checked_impulses[] = {100, 101, 132, 130};
-
-bool controls_complete()
-{
-    for (i32 number : checked_impulses) {
-        const inp_impulse_t* impulse = host->_inp_get_impulse_code(number, 0);
-        if (!impulse || !host->_inp_search_trigger_impulse(impulse, nullptr)) return false;
-    }
-    return true;
-}
-
 // The interface sounds of the screens: sounds of no process, heard alike everywhere (no flag).
 intptr_t ui_sound_create(const char* path)
 {
@@ -303,9 +291,7 @@ void game_client::start()
     (void)perlin_table_acquire();   // the weapons' aim sway; without it the noise is computed directly
 
     for (cvar_t& v : render_vars) (void)host->_cvar_register_variable(&v, 0);
-    video_settings wanted{};
-    wanted.set(var_text("r_driver"), var_text("r_device"), var_text("r_mode"), !var_is_zero("r_fullscreen"));
-    (void)video_open(wanted);
+    open_start_video();
 
     host->oswindow_activate_main_window();
     (void)host->inp_init_input(impulses);
@@ -319,8 +305,7 @@ void game_client::start()
 
     insert_pointer();
 
-    if (!controls_complete() || host->_cdl_param("-default_controls", 1) > 0)
-        (void)host->_inp_restore_bindings(game_get_default_controls(), nullptr, 0);
+    (void)game_check_default_controls(host->_cdl_param("-default_controls", 1) > 0);
 
     char text[command_line_size];
     if (host->_cdl_param("-map", 1) > 0 && host->cdl_argc() >= 2 &&
@@ -349,7 +334,12 @@ void game_client::client_shutdown()
 {
     command_queue.remove_all();
     end_world();
-    if (host->process_store_cfg("/config.cfg")) host->message("[game_client] configuration stored in /config.cfg");
+    // The stored settings name the hunter's file as the profile's release leaves it.
+    game_module_data_remember_profile();
+    if (config_unread)
+        error("[game_client] /config.cfg was not read at the start: it is kept as it is, and this run's settings are not stored");
+    else if (host->process_store_cfg("/config.cfg"))
+        host->message("[game_client] configuration stored in /config.cfg");
     perlin_table_release();
     (void)eblock_cache_release();
     video_close();
@@ -363,6 +353,33 @@ void game_client::client_shutdown()
 }
 
 // ---- Video ------------------------------------------------------------------------------------
+
+// A mode that cannot open would leave every later start without a picture: the start falls back
+// to r_mode's default, says so, and r_mode takes the mode that opened, so that the one that
+// cannot open is not stored. When the default does not open either the cause lies elsewhere (the
+// driver, the device) and r_mode stays as it is.
+void game_client::open_start_video()
+{
+    const char* mode = var_text("r_mode");
+    video_settings wanted{};
+    wanted.set(var_text("r_driver"), var_text("r_device"), mode, !var_is_zero("r_fullscreen"));
+    if (video_open(wanted)) return;
+    cvar_t* variable = host->cvar_get("r_mode");
+    const char* fallback = variable ? variable->default_value : "";
+    if (!variable || std::strcmp(mode, fallback) == 0) {
+        host->error("[vid] the video mode %s cannot be opened; nothing is drawn", mode);
+        return;
+    }
+    host->warning("[vid] the video mode %s cannot be opened; falling back to %s", mode, fallback);
+    char failed[sizeof video_settings::driver];   // the variable's text goes when it is set
+    strncpy_term(failed, mode, sizeof failed);
+    wanted.set(var_text("r_driver"), var_text("r_device"), fallback, !var_is_zero("r_fullscreen"));
+    if (!video_open(wanted)) {
+        host->error("[vid] the video mode %s cannot be opened either; nothing is drawn", fallback);
+        return;
+    }
+    if (!cvar_t::set(variable, fallback)) host->error("[vid] r_mode keeps %s, which cannot be opened", failed);
+}
 
 i32 game_client::wanted_path() const
 {

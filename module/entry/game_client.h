@@ -69,6 +69,8 @@ public:
 
 private:
     void client_shutdown();
+    // The start's video: the mode of the "r_" variables, else r_mode's default.
+    void open_start_video();
     void create_reflection();
     void end_world();
     bool create_world(const char* command, const char* argument);   // named in the log

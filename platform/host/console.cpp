@@ -26,14 +26,20 @@
 // held record, so cvar_t::get_value on either record gives the same text. cvar_link makes the
 // same link on request. The held record never links anywhere, so every chain ends after one
 // step and cannot loop. A "set" of a name that is not registered yet is kept and offered to the
-// record when it registers (its callback may still refuse it). Values are copies owned by the
-// host; after host_console_reset the records' host fields are stale until they register again.
+// record when it registers (its callback may still refuse it). Every distinct value set before
+// the registration is kept (the last pending_values_max of them), and the registration offers
+// them newest first until the callback takes one: a refused line of the configuration file
+// leaves the variable with the valid value an earlier line gave it, as the same two lines typed
+// after the registration would. Values are copies owned by the host; after host_console_reset
+// the records' host fields are stale until they register again.
 //
 // Configuration. process_store_cfg writes, to "<path>.tmp" renamed over the path once it is
 // complete (a failed write keeps the old file), one line set name "value" per archived variable
 // whose value was set, then one line per kept value of a name that never registered in this
-// run, so that settings of parts that were not loaded are not lost when the file is rewritten.
-// Values are quoted with \" and \\ so they read back identically.
+// run, oldest first, so that settings of parts that were not loaded are not lost when the file
+// is rewritten. Values are quoted with \" and \\ so they read back identically. The file's text
+// is built in one block of the host's allocator: a store without memory is refused (reported)
+// and the file stays as it was.
 //
 // Command line. host_set_command_line takes the game's words without the program's name; they
 // take positions 1 to argc, and position 0 holds the program's name "tarnwold". A parameter is
@@ -48,6 +54,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +75,7 @@ constexpr i32 cmd_args_max = 64;           // words of one command
 constexpr i32 cmd_depth_max = 16;          // levels of nested execution
 constexpr i64 exec_file_max = 1 << 20;     // bytes of a file that "exec" runs
 constexpr i32 cvar_name_size = sizeof(cvar_t::name);
+constexpr size_t pending_values_max = 8;   // distinct values kept for a name not registered yet
 
 // The words of the command being run at one level of execution.
 struct cmd_frame_t {
@@ -82,10 +90,10 @@ struct held_var_t {
     std::unique_ptr<char[]> value;         // owned; record->value points here when set
 };
 
-// A value set for a name that has not registered yet.
+// The values set for a name that has not registered yet.
 struct pending_set_t {
     std::string name;
-    std::string value;
+    std::vector<std::string> values;       // distinct, oldest first, at most pending_values_max
 };
 
 std::vector<cmd_t*> commands;              // borrowed, in registration order
@@ -274,8 +282,19 @@ void set_command()
         tw_warning("[console] cannot set \"%s\": not a variable name", name);
         return;
     }
-    if (pending_set_t* p = find_pending(name)) p->value = value;
-    else pending.push_back({name, value});
+    pending_set_t* p = find_pending(name);
+    if (!p) {
+        pending.push_back({name, {}});
+        p = &pending.back();
+    }
+    // A value set again becomes the newest; the oldest goes once the list is full.
+    for (auto it = p->values.begin(); it != p->values.end(); ++it) {
+        if (*it != value) continue;
+        p->values.erase(it);
+        break;
+    }
+    if (p->values.size() == pending_values_max) p->values.erase(p->values.begin());
+    p->values.emplace_back(value);
 }
 
 // exec <path>: runs a file of the virtual file system as one block of commands.
@@ -412,17 +431,6 @@ cmd_t host_commands[] = {
     return true;
 }();
 
-// Appends ` "text"` with \" and \\ escaped.
-void append_quoted(std::string* out, const char* text)
-{
-    out->push_back('"');
-    for (const char* c = text; *c; ++c) {
-        if (*c == '"' || *c == '\\') out->push_back('\\');
-        out->push_back(*c);
-    }
-    out->push_back('"');
-}
-
 bool is_param_word(const std::string& word)
 {
     if (word.size() < 2 || word[0] != '-') return false;
@@ -505,11 +513,14 @@ bool tw__cvar_register_variable(cvar_t* record, i32)
     record->next = nullptr;
     if (!variables.empty()) variables.back().record->next = record;
     variables.push_back({record, nullptr});
+    held_var_t* held = &variables.back();   // a deque: the callbacks' registrations do not move it
     for (auto it = pending.begin(); it != pending.end(); ++it) {
         if (same_name(it->name.c_str(), record->name)) {
-            const std::string value = std::move(it->value);
+            const std::vector<std::string> values = std::move(it->values);
             pending.erase(it);
-            (void)set_variable(&variables.back(), value.c_str());   // a refusal is reported there
+            // Newest first; each refusal is reported where it happens.
+            for (auto value = values.rbegin(); value != values.rend(); ++value)
+                if (set_variable(held, value->c_str())) break;
             break;
         }
     }
@@ -572,14 +583,51 @@ const char* tw_cdl_argv(i32 index)
 
 namespace {
 
-// Writes the text as the whole file (created or truncated). Returns 0 or the error number.
-i32 write_whole(const char* path, const std::string& text)
+// The configuration's text, built twice: once with no block to count its bytes, then into a
+// block of that size.
+struct cfg_text_t {
+    char* block;                           // null while counting; borrowed
+    size_t used;                           // bytes written (or counted) so far
+
+    void put(const char* text, size_t size)
+    {
+        if (block) std::memcpy(block + used, text, size);
+        used += size;
+    }
+    void put(const char* text) { put(text, std::strlen(text)); }
+    // One line: set <name> "<value>", the value's quotes and backslashes escaped.
+    void put_setting(const char* name, const char* value)
+    {
+        put("set ");
+        put(name);
+        put(" \"");
+        for (const char* c = value; *c; ++c) {
+            if (*c == '"' || *c == '\\') put("\\", 1);
+            put(c, 1);
+        }
+        put("\"\n");
+    }
+};
+
+void put_configuration(cfg_text_t* text)
 {
+    for (const held_var_t& v : variables) {
+        if (!(v.record->flags & cvar_archive) || !v.record->is_set || !v.record->value) continue;
+        text->put_setting(v.record->name, v.record->value);
+    }
+    for (const pending_set_t& p : pending)
+        for (const std::string& value : p.values) text->put_setting(p.name.c_str(), value.c_str());
+}
+
+// Writes the text as the whole file (created or truncated). Returns 0 or the error number.
+i32 write_whole(const char* path, const char* text, size_t size)
+{
+    if (size > static_cast<size_t>(INT32_MAX)) return EFBIG;
     const i32 file = tw__vfs_open(path, vfs_wronly | vfs_creat | vfs_trunc, 0666);
     if (file < 0) return *tw_v_errno_addr();
-    const i32 size = static_cast<i32>(text.size());
-    const i32 written = size > 0 ? tw_vfs_write(file, text.data(), size) : 0;
-    i32 error = written != size ? *tw_v_errno_addr() : 0;
+    const i32 length = static_cast<i32>(size);
+    const i32 written = length > 0 ? tw_vfs_write(file, text, length) : 0;
+    i32 error = written != length ? *tw_v_errno_addr() : 0;
     if (tw_vfs_close(file) < 0 && !error) error = *tw_v_errno_addr();
     return error;
 }
@@ -592,30 +640,28 @@ bool tw_process_store_cfg(const char* path)
         tw_error("[console] cannot write a configuration without a path");
         return false;
     }
-    std::string text;
-    for (const held_var_t& v : variables) {
-        if (!(v.record->flags & cvar_archive) || !v.record->is_set || !v.record->value) continue;
-        text += "set ";
-        text += v.record->name;
-        text += ' ';
-        append_quoted(&text, v.record->value);
-        text += '\n';
+    char temporary[vfs_path_size + 8];
+    if (std::snprintf(temporary, sizeof temporary, "%s.tmp", path) >= static_cast<i32>(sizeof temporary)) {
+        tw_error("[console] cannot write %s (%s)", path, tw_v_strerror(ENAMETOOLONG));
+        return false;
     }
-    for (const pending_set_t& p : pending) {
-        text += "set ";
-        text += p.name;
-        text += ' ';
-        append_quoted(&text, p.value.c_str());
-        text += '\n';
+    cfg_text_t text{nullptr, 0};
+    put_configuration(&text);
+    const size_t size = text.used;
+    text = {static_cast<char*>(tw_mem_sys_alloc(size)), 0};
+    if (!text.block) {
+        tw_error("[console] cannot write %s (out of memory)", path);
+        return false;
     }
+    put_configuration(&text);
     // Written beside the file and renamed over it, so a failed write leaves the old settings.
-    const std::string temporary = std::string(path) + ".tmp";
-    i32 error = write_whole(temporary.c_str(), text);
-    if (!error && tw_vfs_rename(temporary.c_str(), path) < 0) error = *tw_v_errno_addr();
-    if (error) (void)tw_vfs_unlink(temporary.c_str());
+    i32 error = write_whole(temporary, text.block, size);
+    if (!error && tw_vfs_rename(temporary, path) < 0) error = *tw_v_errno_addr();
+    if (error) (void)tw_vfs_unlink(temporary);
     // The file lies on a device searched before the one that took the new file, where a renamed
     // file would stay hidden: it can only be rewritten where it is.
-    if (error == EXDEV) error = write_whole(path, text);
+    if (error == EXDEV) error = write_whole(path, text.block, size);
+    tw_mem_sys_free(text.block);
     if (error) {
         tw_error("[console] cannot write %s (%s)", path, tw_v_strerror(error));
         return false;

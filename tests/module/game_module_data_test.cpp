@@ -8,6 +8,7 @@
 
 #include "module/game_bridge.h"
 #include "module/pprofile.h"
+#include "module/sprofile.h"
 #include "tests/module/bridge_fixture.h"
 #include "tolv/console.h"
 #include "tolv/def_obj.h"
@@ -120,6 +121,48 @@ TEST_F(game_module_data_t_test, every_failed_allocation_of_the_start_up_is_repor
     EXPECT_EQ(reported, want);
 }
 
+// The impulses of the binding tests, and a hunter whose bindings differ from the built-in ones:
+// W and S swapped, F and R swapped, K runs, J uses, and the console on F10 as well.
+const inp_impulse_def_t hunter_impulses[] = {{100, "forward"},     {101, "backward"},    {104, "run"},
+                                             {130, "weap_fire"},   {131, "weap_reload"}, {132, "weap_use"},
+                                             {136, "scope_zoomout"}, {0, nullptr}};
+struct own_binding_t { const char* key; const char* impulse; };
+const own_binding_t own_bindings[] = {{"S", "forward"},   {"W", "backward"}, {"K", "run"},
+                                      {"R", "weap_fire"}, {"F", "weap_reload"}, {"J", "weap_use"}};
+
+// The host's bindings as the quit stores them, as text.
+std::string host_bindings()
+{
+    def_pool_t pool;
+    if (!host->inp_store_bindings(&pool)) return "";
+    std::string text(static_cast<size_t>(pool.write_to_mem(nullptr, 0)), '\0');
+    (void)pool.write_to_mem(text.data(), static_cast<i32>(text.size()) + 1);
+    return text;
+}
+
+// A program's first start binds nothing until the game restores its controls.
+void unbind_every_key()
+{
+    (void)host->_inp_restore_bindings(nullptr, nullptr, 0);
+}
+
+// Binds the hunter's own keys over what the start bound.
+void bind_own_keys()
+{
+    for (const own_binding_t& b : own_bindings)
+        ASSERT_TRUE(host->_inp_bind_impulse(host->_inp_get_trigger_name(b.key), host->_inp_get_impulse_name(b.impulse)));
+    ASSERT_TRUE(host->_inp_bind_command(host->_inp_get_trigger_name("F10"), "console", true));
+}
+
+// The hunter's own keys in a stored set of bindings.
+void expect_own_keys(const std::string& stored)
+{
+    for (const char* binding : {"S {\n        impulse = \"forward\"", "W {\n        impulse = \"backward\"",
+                                "K {\n        impulse = \"run\"", "J {\n        impulse = \"weap_use\"",
+                                "F10 {\n        command = \"console\""})
+        EXPECT_NE(stored.find(binding), std::string::npos) << binding << " in " << stored;
+}
+
 // The bindings object of the hunter's saved profile as text; "" when it cannot be read.
 std::string saved_bindings()
 {
@@ -136,18 +179,19 @@ std::string saved_bindings()
 // allocation of the quit failing in turn, the saved profile keeps every binding it had.
 TEST_F(game_module_data_t_test, a_quit_without_memory_keeps_every_binding_of_the_saved_profile)
 {
-    const inp_impulse_def_t impulses[] = {{100, "forward"}, {101, "backward"}, {130, "weap_fire"},
-                                          {136, "scope_zoomout"}, {0, nullptr}};
     ASSERT_TRUE(host->inp_init_devices());
-    ASSERT_TRUE(host->inp_init_input(impulses));
+    ASSERT_TRUE(host->inp_init_input(hunter_impulses));
     write_file("/saves/keep", "");
-    // The first quit saves the built-in controls of the impulses above as the hunter's own.
+    // The first quit saves the hunter's own keys over the built-in controls: a quit that lost
+    // them for the built-in ones would not go unseen.
     ASSERT_EQ(game_module_data_init(), 1u);
+    bind_own_keys();
     EXPECT_EQ(game_module_data_release(), 0u);
     const std::string kept = saved_bindings();
-    for (const char* binding : {"S {\n        impulse = \"backward\"", "W {\n        impulse = \"forward\"",
-                                "MOUSEWHEELDOWN {\n        impulse = \"scope_zoomout\"", "GRAVE {"})
-        ASSERT_NE(kept.find(binding), std::string::npos) << binding << " in " << kept;
+    expect_own_keys(kept);
+    for (const char* binding : {"MOUSEWHEELDOWN {\n        impulse = \"scope_zoomout\"", "GRAVE {"})
+        EXPECT_NE(kept.find(binding), std::string::npos) << binding << " in " << kept;
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(game_module_data_init(), 1u);
     const i64 first = host_memory_allocations();
     EXPECT_EQ(game_module_data_release(), 0u);
@@ -162,6 +206,84 @@ TEST_F(game_module_data_t_test, a_quit_without_memory_keeps_every_binding_of_the
         EXPECT_EQ(saved_bindings(), kept);
         if (HasFailure()) break;
     }
+    std::printf("quit sweep: %lld allocations of the quit failed in turn, with the hunter's own bindings; "
+                "quits that lost a binding: %d\n", static_cast<long long>(count), HasFailure() ? 1 : 0);
+}
+
+// With a hunter whose bindings differ from the built-in ones, each allocation of the module
+// data's start failing in turn (the built-in controls, the profile's opening, the scores, the
+// rest), then the start's check of the controls and a quit: the next start finds every binding
+// of the hunter as it was, in his profile and in the host, and his scores.
+TEST_F(game_module_data_t_test, a_start_without_memory_keeps_every_binding_of_the_hunter)
+{
+    ASSERT_TRUE(host->inp_init_devices());
+    ASSERT_TRUE(host->inp_init_input(hunter_impulses));
+    write_file("/saves/keep", "");
+    ASSERT_EQ(game_module_data_init(), 1u);
+    bind_own_keys();
+    const std::string record(140, 'x');
+    ASSERT_EQ(game_get_score_profile()->add_score(3, record.data(), 140,
+                                                  [](const void*, const void*) { return 0; }), 0);
+    EXPECT_EQ(game_module_data_release(), 0u);
+    game_module_data_unload();
+    const std::string kept = saved_bindings();
+    expect_own_keys(kept);
+    ASSERT_FALSE(HasFailure());
+
+    const auto start = [] {
+        unbind_every_key();
+        (void)game_module_data_init();
+    };
+    const auto scores_kept = [] {
+        sprofile_t scores;
+        char back[140] = {};
+        return scores.load() && scores.get_score(3, 0, back, sizeof back) && back[139] == 'x';
+    };
+    unbind_every_key();
+    const i64 first = host_memory_allocations();
+    (void)game_module_data_init();
+    const i64 count = host_memory_allocations() - first;
+    (void)game_module_data_release();
+    game_module_data_unload();
+    i64 failed_starts = 0;
+    i64 without_controls = 0;   // starts that lost the built-in controls
+    i64 profile_unread = 0;     // starts that could not read the hunter's file
+    i64 lost = 0;               // starts after which a binding or a score was gone
+    for (i64 n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of the start fails");
+        host_messages_reset();
+        unbind_every_key();
+        const i64 before = host_memory_allocations();
+        host_memory_fail_nth(static_cast<i32>(n));
+        (void)game_module_data_init();
+        const bool failed = host_memory_allocations() - before >= n;
+        host_memory_fail_nth(0);
+        without_controls += log_count(msg_error, "[game_module_data] cannot allocate the default controls");
+        profile_unread += log_count_containing(msg_warning, "is not opened (out of memory)");
+        (void)game_check_default_controls(false);
+        (void)game_module_data_release();
+        game_module_data_unload();
+        ASSERT_TRUE(failed) << "the failure was not reached";
+        ++failed_starts;
+        start();   // the next start, as the player meets it
+        (void)game_check_default_controls(false);
+        const bool bindings_kept = host_bindings() == kept;
+        (void)game_module_data_release();
+        game_module_data_unload();
+        const bool saved_kept = saved_bindings() == kept;
+        const bool scores = scores_kept();
+        EXPECT_TRUE(bindings_kept);
+        EXPECT_TRUE(saved_kept);
+        EXPECT_TRUE(scores);
+        lost += !bindings_kept || !saved_kept || !scores;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(without_controls, 0);
+    EXPECT_GT(profile_unread, 0);
+    std::printf("start sweep: %lld allocations of the module data's start failed in turn (%lld without the "
+                "default controls, %lld without the hunter's file); starts that lost a binding or a score: %lld\n",
+                static_cast<long long>(failed_starts), static_cast<long long>(without_controls),
+                static_cast<long long>(profile_unread), static_cast<long long>(lost));
 }
 
 // A last profile name that names no file (none, one that leaves the folder, one too long for a

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module/base/env_state.h"
@@ -456,6 +458,52 @@ public:
 };
 constexpr entity_reg_t drawn_class = {"test.drawn", 0, 0, nullptr, nullptr, sizeof(drawn_entity_t),
                                       &test_create<drawn_entity_t>, &test_destroy};
+
+// A level's script spawned into a new world (as the level controller spawns its map script),
+// with each host allocation of the spawn failing in turn: every failure is reported, an entity
+// left off its draw lists among them (it would run unseen), and the world ends with nothing of
+// the script left on its lists.
+TEST_F(game_world_proc_test_t, every_failed_allocation_of_a_spawned_script_is_reported)
+{
+    boot();
+    if (entity_register(&drawn_class)) test_classes.push_back(&drawn_class);
+    write_file("/maps/lists/world.esc", "entity \"test.drawn\" { name \"drawn_one\" }\n"
+                                        "entity \"test.drawn\" { name \"drawn_two\" }\n");
+    // The spawn with its n-th host allocation failing (0: none).
+    const auto spawn_in_new_world = [](i64 n) {
+        auto* w = new (host->mem_sys_alloc(sizeof(game_world_proc))) game_world_proc();
+        (void)host->process_add(w, 0);
+        w->lock();
+        const i64 first = host_memory_allocations();
+        host_memory_fail_nth(static_cast<i32>(n));
+        const bool spawned = w->spawn_script("/maps/lists", "/maps/lists/world.esc", bridge_mode_scene);
+        host_memory_fail_nth(0);
+        const i64 made = host_memory_allocations() - first;
+        if (spawned && (w->draw_list.get_count() != 2 || w->pre_draw_list.get_count() != 2)) ADD_FAILURE() << "lists";
+        w->end_world();
+        EXPECT_EQ(w->draw_list.get_count(), 0u);
+        EXPECT_EQ(w->pre_draw_list.get_count(), 0u);
+        (void)host->process_remove(w);
+        w->unlock();
+        return std::pair<bool, i64>{spawned, made};
+    };
+    const auto [spawned, count] = spawn_in_new_world(0);
+    ASSERT_TRUE(spawned);
+    ASSERT_GT(count, 0);
+    i32 unlisted = 0;
+    for (i64 n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+        host_messages_reset();
+        (void)spawn_in_new_world(n);
+        EXPECT_GT(log_count_containing(msg_error, "") + log_count_containing(msg_warning, ""), 0)
+            << "the failure says nothing";
+        unlisted += log_count_containing(msg_error, "game_world: cannot list the entity drawn_");
+        run_frames(1);   // the ended worlds go
+    }
+    EXPECT_GT(unlisted, 0);
+    exec("quit");
+    run_frames(1);
+}
 
 TEST_F(game_world_proc_test_t, an_entity_on_both_lists_gets_pre_draw_and_draw_and_the_profile_reports)
 {

@@ -13,6 +13,7 @@
 
 #include "module/base/host_table.h"
 #include "module/save_file.h"
+#include "module/sprofile.h"
 #include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tolv/cipher.h"
@@ -175,28 +176,31 @@ TEST_F(pprofile_test_t, save_and_load_keep_values_of_every_kind)
     EXPECT_EQ(q.gear.count(), 0);                             // the gear is not part of the file
 }
 
-TEST_F(pprofile_test_t, files_under_the_default_key_still_load_and_the_key_setting_applies_to_new_ones)
+// The key is the game's constant: files written so far read, and nothing the console is given
+// (a number beyond 32 bits, another number) changes the key a file is written or read under.
+TEST_F(pprofile_test_t, the_save_key_is_the_games_own_whatever_the_console_is_given)
 {
     write_enciphered("/saves/old.def", "hunter { name = \"Old\" }\n", cipher_default_key_number);
-    pprofile_t p;
-    ASSERT_TRUE(p.set_file_name("old.def", false));
-    ASSERT_TRUE(p.load());
-    EXPECT_STREQ(p.get_hunter()->get_value("name"), "Old");
-
-    exec("set g_save_key 7");
-    ASSERT_TRUE(p.set_file_name("new", true));
-    ASSERT_TRUE(p.save());
-    EXPECT_NE(deciphered("/saves/new.def", 7), "");
-    EXPECT_EQ(deciphered("/saves/new.def", 1), "");
-    ASSERT_TRUE(p.load());
-
-    exec("set g_save_key 1");
-    EXPECT_EQ(p.load_status(), save_read_t::damaged);
-    EXPECT_EQ(log_count(msg_error, "[pprofile_t] cannot read /saves/new.def (not enciphered under the save key, or damaged)"), 1);
-
-    exec("set g_save_key seven");
-    EXPECT_EQ(log_count(msg_error, "[save_file] g_save_key takes a whole number, not \"seven\""), 1);
-    EXPECT_EQ(save_key_number(), 1);
+    write_enciphered("/saves/scores.def", "mini_game03 { }\n", cipher_default_key_number);
+    for (const char* line : {"set g_save_key 99999999999999999999", "set g_save_key 7"}) {
+        SCOPED_TRACE(line);
+        exec(line);
+        pprofile_t p;
+        ASSERT_TRUE(p.set_file_name("old.def", false));
+        ASSERT_TRUE(p.load());
+        EXPECT_STREQ(p.get_hunter()->get_value("name"), "Old");
+        ASSERT_TRUE(p.set_file_name("new", true));
+        ASSERT_TRUE(p.save());
+        EXPECT_NE(deciphered("/saves/new.def", cipher_default_key_number), "");
+        ASSERT_TRUE(p.load());
+        sprofile_t scores;
+        EXPECT_TRUE(scores.load());
+        EXPECT_TRUE(scores.save());
+        EXPECT_NE(deciphered("/saves/scores.def", cipher_default_key_number).find("mini_game03"), std::string::npos);
+        EXPECT_EQ(tw_cvar_get("g_save_key"), nullptr);   // no setting holds a key
+    }
+    EXPECT_FALSE(file_exists("/saves/old.def.bad"));
+    EXPECT_FALSE(file_exists("/saves/scores.def.bad"));
 }
 
 struct name_case_t {
@@ -420,6 +424,40 @@ TEST_P(pprofile_start_t, an_unreadable_profile_is_kept_as_bad_before_the_default
 INSTANTIATE_TEST_SUITE_P(cases, pprofile_start_t, testing::ValuesIn(start_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A damaged file is kept beside the copies kept before it, none of them overwritten (a copy of
+// the same bytes is kept once), and the defaults take the damaged file's own name: with
+// g_last_profile "Ann.def", as the game stores it, that is "Ann.def", never "Ann.def.def".
+TEST_F(pprofile_test_t, a_damaged_profile_is_kept_beside_earlier_copies_under_the_name_it_had)
+{
+    write_file("/saves/Ann.def.bad", "kept before");
+    struct row_t { const char* name; const char* damaged; const char* kept_as; };
+    const row_t rows[] = {
+        {"beside_the_older_copy", "damaged once", "/saves/Ann.def.bad2"},
+        {"beside_both", "damaged twice", "/saves/Ann.def.bad3"},
+        {"the_same_bytes_are_kept_once", "damaged once", "/saves/Ann.def.bad2"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        write_file("/saves/Ann.def", r.damaged);
+        pprofile_t p;
+        EXPECT_TRUE(p.open_at_start("Ann.def"));
+        EXPECT_STREQ(p.file_name, "Ann.def");
+        EXPECT_EQ(log_count(msg_warning, std::string("[pprofile_t] /saves/Ann.def cannot be read; kept as ") +
+                                             r.kept_as + ", starting from the defaults"),
+                  1);
+        EXPECT_EQ(read_file(r.kept_as), r.damaged);
+        pprofile_t back;   // the defaults went to the hunter's own file
+        ASSERT_TRUE(back.set_file_name("Ann.def", false));
+        EXPECT_TRUE(back.load());
+        host_messages_reset();
+    }
+    EXPECT_EQ(read_file("/saves/Ann.def.bad"), "kept before");
+    EXPECT_EQ(read_file("/saves/Ann.def.bad2"), "damaged once");
+    EXPECT_EQ(read_file("/saves/Ann.def.bad3"), "damaged twice");
+    EXPECT_FALSE(file_exists("/saves/Ann.def.def"));
+    EXPECT_EQ(all_files().size(), 4u);
+}
+
 TEST_F(pprofile_test_t, start_up_loads_the_last_profile_as_it_is)
 {
     write_enciphered("/saves/bob.def", "hunter { name = \"Bob\" }\n");
@@ -432,17 +470,35 @@ TEST_F(pprofile_test_t, start_up_loads_the_last_profile_as_it_is)
     EXPECT_EQ(all_files().size(), 1u);
 }
 
+// A damaged profile that cannot be kept (the copy cannot be made, or every kept name is taken)
+// stays as it is, and nothing is saved over it.
 TEST_F(pprofile_test_t, a_damaged_profile_that_cannot_be_kept_is_not_overwritten)
 {
-    write_file("/saves/unnamed.def", "damaged");
-    std::filesystem::create_directories(data_dir + "/saves/unnamed.def.bad.tmp");   // the copy cannot be made
-    pprofile_t p;
-    EXPECT_FALSE(p.open_at_start("unnamed"));
-    EXPECT_EQ(log_count(msg_error, "[pprofile_t] cannot keep /saves/unnamed.def as /saves/unnamed.def.bad (Is a directory)"), 1);
-    EXPECT_STREQ(p.file_name, "");
-    EXPECT_FALSE(p.save());
-    EXPECT_EQ(read_file("/saves/unnamed.def"), "damaged");
-    ASSERT_NE(p.get_hunter(), nullptr);   // running on the defaults
+    struct row_t { const char* name; const char* error; };
+    const row_t rows[] = {
+        {"the_copy_cannot_be_made", "[pprofile_t] cannot keep /saves/unnamed.def as /saves/unnamed.def.bad (Is a directory)"},
+        {"every_kept_name_is_taken", "[pprofile_t] cannot keep /saves/unnamed.def (99 kept copies are there already)"},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::remove_all(data_dir + "/saves");
+        write_file("/saves/unnamed.def", "damaged");
+        if (r.name == rows[0].name) {
+            std::filesystem::create_directories(data_dir + "/saves/unnamed.def.bad.tmp");
+        } else {
+            write_file("/saves/unnamed.def.bad", "kept 1");
+            for (int n = 2; n <= save_kept_max; ++n)
+                write_file("/saves/unnamed.def.bad" + std::to_string(n), "kept " + std::to_string(n));
+        }
+        pprofile_t p;
+        EXPECT_FALSE(p.open_at_start("unnamed"));
+        EXPECT_EQ(log_count(msg_error, r.error), 1);
+        EXPECT_STREQ(p.file_name, "");
+        EXPECT_FALSE(p.save());
+        EXPECT_EQ(read_file("/saves/unnamed.def"), "damaged");
+        ASSERT_NE(p.get_hunter(), nullptr);   // running on the defaults
+    }
+    EXPECT_EQ(read_file("/saves/unnamed.def.bad50"), "kept 50");
 }
 
 // Every host allocation of the start-up read failing in turn: a read that runs out of memory

@@ -171,6 +171,25 @@ TEST_F(sprofile_test_t, the_score_file_round_trips_and_a_damaged_one_is_kept)
               1);
 }
 
+// A copy kept at an earlier start is never overwritten: the next damaged file goes beside it,
+// and the same damaged file met again (no save replaced it) is kept once.
+TEST_F(sprofile_test_t, a_damaged_file_is_kept_beside_the_copies_kept_before)
+{
+    write_file("/saves/scores.def.bad", "kept before");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        write_file("/saves/scores.def", "damaged now");
+        sprofile_t s;
+        EXPECT_FALSE(s.load());
+        EXPECT_EQ(log_count(msg_warning, "[sprofile_t] /saves/scores.def cannot be read; kept as "
+                                         "/saves/scores.def.bad2, starting without scores"),
+                  start + 1);
+    }
+    EXPECT_EQ(read_file("/saves/scores.def.bad"), "kept before");
+    EXPECT_EQ(read_file("/saves/scores.def.bad2"), "damaged now");
+    EXPECT_FALSE(file_exists("/saves/scores.def.bad3"));
+}
+
 TEST_F(sprofile_test_t, a_damaged_file_that_cannot_be_kept_aside_is_never_written_over)
 {
     write_file("/saves/scores.def", "not enciphered");

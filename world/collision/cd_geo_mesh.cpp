@@ -195,6 +195,7 @@ void cd_geo_mesh_t::build_tree(float min_size, u16 leaf_limit)
     }
     u32 bytes = 0;
     root = builder.build(&bytes, &tree_block);
+    if (!root && triangles > 0) log_error("cannot allocate the tree of %u triangles", triangles);
     bbox.set_empty();
     if (root) {
         bbox = *root;

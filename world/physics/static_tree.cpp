@@ -76,6 +76,8 @@ void static_tree_t::add(cd_geo_t* g, const vec3& lo, const vec3& hi, fit_t fit)
         return;
     }
     if (count == capacity && !grow()) {
+        // The traces still find every geom, through the spatial hash, only slower.
+        if (host->error) host->error("[static_tree_t] no room for box %u (out of memory); traces walk the spatial hash", count + 1);
         broken = true;
         ++count;
         return;

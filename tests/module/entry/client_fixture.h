@@ -2,6 +2,7 @@
 // client's registrations recorded: the fixture of the client's and the world's tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ protected:
         table.cmd_unregister_command = &record_unregister;
         table.inp_init_input = &record_impulses;
         table._inp_restore_bindings = &record_restore;
+        if (adjust_table) adjust_table(&table);
         module_set_host(&table);
         ASSERT_TRUE(ops->start());
         ASSERT_TRUE(ops->stage(0, 0, 0, 0));
@@ -194,5 +196,6 @@ protected:
 
     dl_ops_t* ops = nullptr;
     host_api_t table{};
+    std::function<void(host_api_t*)> adjust_table;   // changes the module's host table before a boot's start
 };
 

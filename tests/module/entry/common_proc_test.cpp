@@ -406,6 +406,27 @@ TEST_F(common_proc_test_t, queues_six_words_of_a_command_each_cut_to_63_characte
     EXPECT_TRUE(tw_cmd_unregister_command(&quit_cmd));
 }
 
+// A command the queue has no room for (its block's allocation fails) is reported, not lost
+// without a word: a start whose "menu" went so would wait for nothing.
+TEST_F(common_proc_test_t, a_command_the_queue_has_no_memory_for_is_reported)
+{
+    static common_proc* target = nullptr;
+    static std::vector<bool> queued;
+    target = proc;
+    queued.clear();
+    cmd_t menu = {"menu", [] { queued.push_back(target->queue_command()); }, {}};
+    ASSERT_TRUE(tw_cmd_register_command(&menu));
+    host_memory_fail_nth(1);
+    tw_cmd_execute("menu");
+    host_memory_fail_nth(0);
+    EXPECT_EQ(proc->command_queue.get_count(), 0u);
+    EXPECT_EQ(log_count(msg_error, "[common_proc]: cannot queue the command menu (out of memory)"), 1);
+    tw_cmd_execute("menu");
+    EXPECT_EQ(proc->command_queue.get_count(), 1u);
+    EXPECT_EQ(queued, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(tw_cmd_unregister_command(&menu));
+}
+
 // ---- Video start-up -------------------------------------------------------------------------
 
 TEST_F(common_proc_test_t, opens_the_requested_fullscreen_mode)

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -362,6 +364,309 @@ TEST_F(game_client_test_t, default_controls_come_back_only_when_asked_or_needed)
     EXPECT_EQ(bindings_restored, unbound + 1);
 }
 
+// The host allocation to fail, counted from the start's sound distances, which come right before
+// the module's data; 0 fails none.
+i32 fail_after_sound_distances = 0;
+void arm_after_sound_distances(f32 min_distance, f32 max_distance)
+{
+    tw_snd_def_mm_distances(min_distance, max_distance);
+    host_memory_fail_nth(fail_after_sound_distances);
+}
+
+// The triggers bound to an impulse, by name, in bind order.
+std::vector<std::string> keys_of(const char* impulse)
+{
+    std::vector<std::string> keys;
+    const inp_impulse_t* record = tw__inp_get_impulse_name(impulse);
+    for (const inp_trigger_t* t = tw__inp_search_trigger_impulse(record, nullptr); t;
+         t = tw__inp_search_trigger_impulse(record, t))
+        keys.emplace_back(t->name);
+    return keys;
+}
+
+// A start whose built-in controls cannot be read (their allocation fails) keeps the hunter's own
+// bindings: the session has them, and the quit saves them for the next start.
+TEST_F(game_client_test_t, a_start_without_the_default_controls_keeps_the_hunters_bindings)
+{
+    // W and S swapped, F and R swapped, K runs, J uses: each the impulse's one key.
+    struct own_t { const char* key; const char* impulse; };
+    const own_t own[] = {{"S", "forward"},   {"W", "backward"},   {"K", "run"},
+                         {"R", "weap_fire"}, {"F", "weap_reload"}, {"J", "weap_use"}};
+    const auto expect_own = [&] {
+        for (const own_t& o : own) EXPECT_EQ(keys_of(o.impulse), std::vector<std::string>{o.key}) << o.impulse;
+        const inp_trigger_t* console = tw__inp_search_trigger_command("console", nullptr);
+        EXPECT_STREQ(console ? console->name : "", "GRAVE");
+    };
+    boot();
+    for (const own_t& o : own) {
+        (void)tw__inp_unbind_impulse(tw__inp_get_impulse_name(o.impulse));
+        ASSERT_TRUE(tw__inp_bind_impulse(tw__inp_get_trigger_name(o.key), tw__inp_get_impulse_name(o.impulse)));
+    }
+    exec("quit");
+    run_frames(2);
+    adjust_table = [](host_api_t* t) { t->snd_def_mm_distances = &arm_after_sound_distances; };
+    bool met = false;
+    for (fail_after_sound_distances = 1; fail_after_sound_distances <= 8 && !met; ++fail_after_sound_distances) {
+        reboot();
+        host_memory_fail_nth(0);
+        met = log_count(msg_error, "[game_module_data] cannot allocate the default controls") == 1;
+        if (met) {
+            EXPECT_EQ(game_get_default_controls(), nullptr);
+            expect_own();
+        }
+        exec("quit");
+        run_frames(2);
+    }
+    ASSERT_TRUE(met) << "no allocation of the module's data made the default controls fail";
+    fail_after_sound_distances = 0;
+    reboot();
+    expect_own();
+    exec("quit");
+    run_frames(2);
+}
+
+// The host's allocations at the start's sound distances, and the count of them up to the start's
+// check of the controls: those of the module's data and of the pointer inserted after it.
+i64 allocations_at_sound_distances = -1;   // -1 once the count is taken
+i64 module_data_allocations = 0;
+void count_and_arm_after_sound_distances(f32 min_distance, f32 max_distance)
+{
+    arm_after_sound_distances(min_distance, max_distance);
+    allocations_at_sound_distances = host_memory_allocations();
+}
+const inp_impulse_t* count_to_controls_check(i32 number, i32 reserved)
+{
+    if (allocations_at_sound_distances >= 0) {
+        module_data_allocations = host_memory_allocations() - allocations_at_sound_distances;
+        allocations_at_sound_distances = -1;
+    }
+    return tw__inp_get_impulse_code(number, reserved);
+}
+
+// Every file under a folder, by its path below it, with its bytes.
+std::map<std::string, std::string> files_below(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        files[std::filesystem::relative(entry.path(), folder).string()] =
+            std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// A hunter whose bindings differ from the built-in ones, with his own settings and a score: with
+// each allocation of the module data's start failing in turn (the built-in controls, his
+// profile's opening, the scores, the rest), then a quit, every file of the home folder is as he
+// left it, and a normal start finds his bindings, settings and score.
+TEST_F(game_client_test_t, a_start_without_memory_loses_no_binding_setting_or_score)
+{
+    struct own_t { const char* key; const char* impulse; };
+    const own_t own[] = {{"S", "forward"},   {"W", "backward"},   {"K", "run"},
+                         {"R", "weap_fire"}, {"F", "weap_reload"}, {"J", "weap_use"}};
+    struct setting_t { const char* name; const char* value; };
+    const setting_t settings[] = {{"m_sensitivity", "2.5"}, {"m_invert", "1"}, {"s_music_volume", "0.3"},
+                                  {"g_gore", "3"}};
+    const std::string record(140, 'x');
+    boot();
+    for (const own_t& o : own) {
+        (void)tw__inp_unbind_impulse(tw__inp_get_impulse_name(o.impulse));
+        ASSERT_TRUE(tw__inp_bind_impulse(tw__inp_get_trigger_name(o.key), tw__inp_get_impulse_name(o.impulse)));
+    }
+    for (const setting_t& s : settings) exec(std::string("set ") + s.name + " " + s.value);
+    ASSERT_EQ(game_get_score_profile()->add_score(3, record.data(), 140, [](const void*, const void*) { return 0; }), 0);
+    exec("quit");
+    run_frames(2);
+    const std::string home = documents_dir + "/Tarnwold 3";
+    const std::map<std::string, std::string> left = files_below(home);
+    ASSERT_EQ(left.count("config.cfg"), 1u);
+    ASSERT_EQ(left.count("saves/scores.def"), 1u);
+
+    adjust_table = [](host_api_t* t) {
+        t->snd_def_mm_distances = &count_and_arm_after_sound_distances;
+        t->_inp_get_impulse_code = &count_to_controls_check;
+    };
+    fail_after_sound_distances = 0;
+    reboot();
+    const i64 count = module_data_allocations;
+    exec("quit");
+    run_frames(2);
+    ASSERT_GT(count, 0);
+    i64 without_controls = 0;   // starts that lost the built-in controls
+    i64 profile_unread = 0;     // starts that could not open the hunter's file
+    i64 lost = 0;               // starts after which a file of the home folder was not as he left it
+    for (i64 n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+        fail_after_sound_distances = static_cast<i32>(n);
+        reboot();
+        host_memory_fail_nth(0);
+        without_controls += log_count(msg_error, "[game_module_data] cannot allocate the default controls");
+        profile_unread += log_count_containing(msg_warning, "is not opened (out of memory)");
+        exec("quit");
+        run_frames(2);
+        const bool kept = files_below(home) == left;
+        EXPECT_TRUE(kept);
+        lost += !kept;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(without_controls, 0);
+    EXPECT_GT(profile_unread, 0);
+    std::printf("start sweep: %lld allocations of the module data's start failed in turn (%lld without the "
+                "default controls, %lld without the hunter's file); starts that lost a binding, setting or "
+                "score: %lld\n",
+                static_cast<long long>(count), static_cast<long long>(without_controls),
+                static_cast<long long>(profile_unread), static_cast<long long>(lost));
+
+    fail_after_sound_distances = 0;
+    adjust_table = nullptr;
+    reboot();
+    for (const own_t& o : own) EXPECT_EQ(keys_of(o.impulse), std::vector<std::string>{o.key}) << o.impulse;
+    for (const setting_t& s : settings) EXPECT_STREQ(cvar_t::get_value(tw_cvar_get(s.name)), s.value) << s.name;
+    char back[140] = {};
+    EXPECT_TRUE(game_get_score_profile()->get_score(3, 0, back, sizeof back));
+    EXPECT_EQ(back[139], 'x');
+    exec("quit");
+    run_frames(2);
+}
+
+// The same hunter, with each allocation of the quit failing in turn (the bindings stored into
+// his profile, its save, the scores' save, the configuration's store, the rest of the shutdown):
+// every file of the home folder stays as he left it.
+TEST_F(game_client_test_t, a_quit_without_memory_loses_no_binding_setting_or_score)
+{
+    boot();
+    for (const auto& [key, impulse] : {std::pair{"S", "forward"}, std::pair{"W", "backward"}, std::pair{"K", "run"}}) {
+        (void)tw__inp_unbind_impulse(tw__inp_get_impulse_name(impulse));
+        ASSERT_TRUE(tw__inp_bind_impulse(tw__inp_get_trigger_name(key), tw__inp_get_impulse_name(impulse)));
+    }
+    exec("set m_sensitivity 2.5; set g_gore 3");
+    const std::string record(140, 'x');
+    ASSERT_EQ(game_get_score_profile()->add_score(3, record.data(), 140, [](const void*, const void*) { return 0; }), 0);
+    exec("quit");
+    run_frames(2);
+    const std::string home = documents_dir + "/Tarnwold 3";
+    const std::map<std::string, std::string> left = files_below(home);
+    ASSERT_EQ(left.count("saves/scores.def"), 1u);
+
+    reboot();
+    const i64 first = host_memory_allocations();
+    exec("quit");
+    run_frames(2);
+    const i64 count = host_memory_allocations() - first;
+    ASSERT_EQ(game_client_ptr, nullptr);
+    ASSERT_GT(count, 0);
+    i64 lost = 0;   // quits after which a file of the home folder was not as he left it
+    for (i64 n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+        reboot();
+        host_memory_fail_nth(static_cast<i32>(n));
+        exec("quit");
+        run_frames(2);
+        host_memory_fail_nth(0);
+        // A quit the console had no memory for is refused with a message: the player quits again.
+        if (game_client_ptr) {
+            exec("quit");
+            run_frames(2);
+        }
+        ASSERT_EQ(game_client_ptr, nullptr);
+        const bool kept = files_below(home) == left;
+        EXPECT_TRUE(kept);
+        lost += !kept;
+        if (HasFailure()) break;
+    }
+    std::printf("quit sweep: %lld allocations of the quit failed in turn; quits that lost a binding, setting or "
+                "score: %lld\n", static_cast<long long>(count), static_cast<long long>(lost));
+    reboot();
+    EXPECT_EQ(keys_of("run"), std::vector<std::string>{"K"});
+    EXPECT_STREQ(cvar_t::get_value(tw_cvar_get("m_sensitivity")), "2.5");
+    exec("quit");
+    run_frames(2);
+}
+
+// Fails the next host allocation once the start looks for the stored configuration: the block
+// its text is read into.
+i32 stat_hook_armed = 0;
+i32 stat_failing_config(const char* path, vfs_stat_t* info)
+{
+    if (stat_hook_armed && path && std::strcmp(path, "/config.cfg") == 0) {
+        stat_hook_armed = 0;
+        host_memory_fail_nth(1);
+    }
+    return tw_vfs_stat(path, info);
+}
+
+// A configuration the start could not run (no memory for its text) is kept as it is: the quit
+// does not store this run's settings, which lack the player's, over it.
+TEST_F(game_client_test_t, a_configuration_the_start_could_not_run_is_not_stored_over)
+{
+    const std::string home = documents_dir + "/Tarnwold 3";
+    std::filesystem::create_directories(home);
+    const std::string stored = "set g_gore \"3\"\nset r_gamma \"1.5\"\n";
+    { std::ofstream(home + "/config.cfg", std::ios::binary) << stored; }
+    adjust_table = [](host_api_t* t) { t->vfs_stat = &stat_failing_config; };
+    stat_hook_armed = 1;
+    boot();
+    host_memory_fail_nth(0);
+    EXPECT_EQ(log_count(msg_error, "tarnwold: failed to alloc buffer for /config.cfg"), 1);
+    EXPECT_STREQ(cvar_t::get_value(tw_cvar_get("g_gore")), "1");   // the run goes on without them
+    exec("quit");
+    run_frames(2);
+    EXPECT_EQ(log_count(msg_error, "tarnwold: [game_client] /config.cfg was not read at the start: it is kept as it "
+                                   "is, and this run's settings are not stored"),
+              1);
+    std::ifstream file(home + "/config.cfg", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), stored);
+    adjust_table = nullptr;
+    reboot();
+    EXPECT_STREQ(cvar_t::get_value(tw_cvar_get("g_gore")), "3");
+    EXPECT_STREQ(cvar_t::get_value(tw_cvar_get("r_gamma")), "1.5");
+}
+
+// A video mode that cannot open (no window of its size, no frame buffer for it) leaves no start
+// without a picture: the start falls back to r_mode's default and says so, and the stored
+// configuration holds the mode that opened, so that the next start opens it at once.
+TEST_F(game_client_test_t, a_video_mode_that_cannot_open_falls_back_to_the_default_and_is_not_stored)
+{
+    struct row_t { const char* name; const char* mode; bool no_frame_buffer; };
+    const row_t rows[] = {
+        {"no_window_of_its_size", "0x600x32x0", false},
+        {"no_frame_buffer_for_it", "99999x99999x32x0", true},
+    };
+    const std::string home = documents_dir + "/Tarnwold 3";
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::create_directories(home);
+        { std::ofstream(home + "/config.cfg") << "set r_fullscreen \"0\"\nset r_mode \"" << r.mode << "\"\n"; }
+        adjust_table = [&r](host_api_t*) {
+            if (r.no_frame_buffer) host_gfx_fail_next(host_gfx_fail_t::fbuffer, 1);
+        };
+        reboot();
+        EXPECT_EQ(log_count(msg_warning, std::string("[vid] the video mode ") + r.mode +
+                                             " cannot be opened; falling back to 1024x768x32x0"),
+                  1);
+        ASSERT_NE(game_client_ptr->fbuffer, nullptr);
+        EXPECT_EQ(game_client_ptr->settings.width, 1024);
+        EXPECT_EQ(game_client_ptr->settings.height, 768);
+        EXPECT_STREQ(cvar_t::get_value(tw_cvar_get("r_mode")), "1024x768x32x0");
+        run_frames(2);
+        exec("quit");
+        run_frames(2);
+        std::ifstream file(home + "/config.cfg", std::ios::binary);
+        const std::string config((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(config.find("set r_mode \"1024x768x32x0\"\n"), std::string::npos) << config;
+        EXPECT_EQ(config.find(r.mode), std::string::npos) << config;
+
+        adjust_table = nullptr;
+        reboot();   // the stored mode opens without a word
+        EXPECT_EQ(log_count_containing(msg_warning, "cannot be opened"), 0);
+        ASSERT_NE(game_client_ptr->fbuffer, nullptr);
+        EXPECT_EQ(game_client_ptr->settings.width, 1024);
+        exec("quit");
+        run_frames(2);
+    }
+}
+
 TEST_F(game_client_test_t, a_requested_video_mode_is_applied_at_the_end_of_the_frame)
 {
     boot();
@@ -439,6 +744,47 @@ TEST_F(game_client_test_t, a_setting_holds_over_two_runs_without_an_autoexec)
         EXPECT_NE(text.find("set g_gore \"3\"\n"), std::string::npos) << text;
     }
     EXPECT_EQ(log_count_containing(msg_error, "config.cfg"), 0);
+}
+
+// The stored configuration names the file the hunter was saved in: a damaged "Ann.def" (the
+// name the game stores) is kept aside and the hunter goes on as "Ann.def", which the next start
+// opens without a word; a hunter chosen during the session is the one the next start opens.
+TEST_F(game_client_test_t, the_stored_configuration_names_the_hunters_file)
+{
+    const std::string home = documents_dir + "/Tarnwold 3";
+    std::filesystem::create_directories(home + "/saves");
+    { std::ofstream(home + "/saves/Ann.def", std::ios::binary) << "damaged"; }
+    { std::ofstream(home + "/config.cfg") << "set g_last_profile \"Ann.def\"\n"; }
+    const auto config = [&] {
+        std::ifstream file(home + "/config.cfg", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    boot();
+    EXPECT_EQ(log_count(msg_warning, "[pprofile_t] /saves/Ann.def cannot be read; kept as /saves/Ann.def.bad, "
+                                     "starting from the defaults"),
+              1);
+    EXPECT_STREQ(game_get_profile()->file_name, "Ann.def");
+    exec("quit");
+    run_frames(2);
+    EXPECT_NE(config().find("set g_last_profile \"Ann.def\"\n"), std::string::npos) << config();
+
+    reboot();
+    EXPECT_EQ(log_count_containing(msg_warning, "cannot be read"), 0);
+    EXPECT_STREQ(game_get_profile()->file_name, "Ann.def");
+    EXPECT_FALSE(std::filesystem::exists(home + "/saves/Ann.def.def"));
+    {   // the hunters screen switches to another hunter
+        pprofile_t* profile = game_get_profile();
+        ASSERT_TRUE(profile->set_file_name("Bob", true));
+        ASSERT_TRUE(profile->save());
+    }
+    exec("quit");
+    run_frames(2);
+    EXPECT_NE(config().find("set g_last_profile \"Bob.def\"\n"), std::string::npos) << config();
+    reboot();
+    EXPECT_STREQ(game_get_profile()->file_name, "Bob.def");
+    EXPECT_EQ(log_count_containing(msg_warning, "cannot be read"), 0);
+    std::ifstream kept(home + "/saves/Ann.def.bad", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "damaged");
 }
 
 TEST_F(game_client_test_t, a_damaged_profile_met_at_start_is_kept_aside_and_reported)

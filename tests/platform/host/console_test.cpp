@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -279,6 +280,13 @@ bool refuse_bad(cvar_t*, const char* new_value)
     return std::strcmp(new_value, "bad") != 0;
 }
 
+// note_change that refuses "bad".
+bool note_refusing_bad(cvar_t* variable, const char* new_value)
+{
+    asked.push_back(std::string(new_value) + " (" + cvar_t::get_value(variable) + ")");
+    return std::strcmp(new_value, "bad") != 0;
+}
+
 class console_var_t : public console_t {
 protected:
     void SetUp() override
@@ -332,6 +340,13 @@ const early_set_case_t early_set_cases[] = {
     {"applied_and_asked", "set later 7", &note_change, "7", {"7 (1)"}, nullptr},
     {"last_set_wins", "set later 7; set LATER 8", &note_change, "8", {"8 (1)"}, nullptr},
     {"refused_keeps_default", "set later bad", &refuse_bad, "1", {}, "[console] later refused the value \"bad\""},
+    // The lines before the registration are offered newest first until one is taken: a refused
+    // line keeps the valid value of an earlier one, as it would after the registration.
+    {"a_refused_line_keeps_the_valid_one_before_it", "set later 7; set later bad", &note_refusing_bad, "7",
+     {"bad (1)", "7 (1)"}, "[console] later refused the value \"bad\""},
+    {"only_the_newest_taken_value_is_asked", "set later 6; set later 7; set later bad", &note_refusing_bad, "7",
+     {"bad (1)", "7 (1)"}, "[console] later refused the value \"bad\""},
+    {"a_value_set_again_is_the_newest", "set later 7; set later 8; set later 7", &note_change, "7", {"7 (1)"}, nullptr},
     {"nothing_set_keeps_default", "set other 3", &note_change, "1", {}, nullptr},
 };
 
@@ -615,6 +630,55 @@ TEST_F(console_file_t, stored_configuration_reads_back_identically)
     EXPECT_STREQ(cvar_t::get_value(&path2), "");
     EXPECT_STREQ(cvar_t::get_value(&device2), "alsa");
     EXPECT_EQ(log_lines().size(), 0u);
+}
+
+// A refused line of the configuration does not take the place of the valid value an earlier line
+// gave: over a run where the variable never registers both lines are stored, in their order,
+// and the run that registers it keeps the valid one, which alone is stored from then on.
+TEST_F(console_file_t, a_refused_configuration_line_keeps_the_earlier_value_over_runs)
+{
+    write_file("/config.cfg", "set later \"2.5\"\nset later \"abc\"\nset other \"x\"\n");
+    exec("exec /config.cfg");
+    ASSERT_TRUE(tw_process_store_cfg("/config.cfg"));   // nothing registered "later" in this run
+    EXPECT_EQ(read_file("/config.cfg"), "set later \"2.5\"\nset later \"abc\"\nset other \"x\"\n");
+
+    host_console_reset();
+    exec("exec /config.cfg");
+    cvar_t later = make_var("later", "1.0", cvar_archive, [](cvar_t*, const char* value) {
+        char* end = nullptr;
+        (void)std::strtod(value, &end);
+        return end != value && *end == '\0';
+    });
+    ASSERT_TRUE(tw__cvar_register_variable(&later, 0));
+    EXPECT_STREQ(cvar_t::get_value(&later), "2.5");
+    EXPECT_EQ(log_count(msg_warning, "[console] later refused the value \"abc\""), 1);
+    ASSERT_TRUE(tw_process_store_cfg("/config.cfg"));
+    EXPECT_EQ(read_file("/config.cfg"), "set later \"2.5\"\nset other \"x\"\n");
+}
+
+// The file's text takes its memory from the host: with each allocation of the store failing in
+// turn, the store is refused with a message and the previous file stays whole.
+TEST_F(console_file_t, a_configuration_store_without_memory_keeps_the_previous_file)
+{
+    cvar_t v = make_var("r_mode", "640x480");
+    ASSERT_TRUE(tw__cvar_register_variable(&v, 0));
+    exec("set r_mode 800x600; set s_device alsa");
+    const std::string previous = "set r_mode \"1024x768\"\n";
+    bool failed_run = false;
+    const i64 count = fail_each_allocation([&] { write_file("/config.cfg", previous); }, [&] {
+        const bool stored = tw_process_store_cfg("/config.cfg");
+        if (!stored) {
+            failed_run = true;
+            EXPECT_EQ(log_count(msg_error, "[console] cannot write /config.cfg (out of memory)"), 1);
+            EXPECT_EQ(read_file("/config.cfg"), previous);
+            EXPECT_FALSE(file_exists("/config.cfg.tmp"));
+        }
+        return stored;
+    }, sweep_own_error);
+    EXPECT_GE(count, 1);
+    EXPECT_TRUE(failed_run);
+    ASSERT_TRUE(tw_process_store_cfg("/config.cfg"));
+    EXPECT_EQ(read_file("/config.cfg"), "set r_mode \"800x600\"\nset s_device \"alsa\"\n");
 }
 
 TEST_F(console_file_t, unwritable_configuration_is_reported)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/testkit.h"
 #include "tests/world/collision/cd_test_helpers.h"
 #include "world/collision/cd_geo_mesh.h"
 #include "world/collision/cd_overlap.h"
@@ -107,6 +108,40 @@ TEST_F(cd_geo_mesh_t_test, no_memory_for_a_copy_leaves_the_geom_unchanged)
     EXPECT_EQ(m->mesh_count, 0u);
     EXPECT_EQ(log_count(msg_message, "<cd_geo_mesh_t> error: cannot allocate enough memory for mesh"), 1);
     m->release(1);
+}
+
+// Each host allocation of a mesh's build failing in turn, its tree's among them, is reported
+// where it fails: a geom left without its tree collides with nothing, and must not say nothing.
+TEST_F(cd_geo_mesh_t_test, every_failed_allocation_of_a_build_is_reported)
+{
+    const terrain_t ground(4, 7);
+    // The build with its n-th host allocation failing (0: none); whether it has its tree, and how
+    // many allocations it made.
+    const auto build = [&](i64 n, i64* made) {
+        cd_geo_mesh_t* m = new cd_geo_mesh_t(1);
+        const i64 first = host_memory_allocations();
+        host_memory_fail_nth(static_cast<i32>(n));
+        m->build_begin(true);
+        const bool added = m->add_mesh(ground.corners.data(), static_cast<u32>(ground.corners.size()),
+                                       ground.indices.data(), static_cast<u32>(ground.indices.size()), nullptr, 0,
+                                       nullptr, 0);
+        if (added) m->build_tree(1.0f, 4);
+        host_memory_fail_nth(0);
+        *made = host_memory_allocations() - first;
+        const bool whole = added && m->root;
+        m->release(1);
+        return whole;
+    };
+    i64 count = 0;
+    ASSERT_TRUE(build(0, &count));
+    EXPECT_GE(count, 4);   // the mesh array, the corners, the tree's items and its block
+    for (i64 n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+        host_messages_reset();
+        i64 made = 0;
+        EXPECT_FALSE(build(n, &made));
+        EXPECT_FALSE(log_lines().empty()) << "the failure says nothing";
+    }
 }
 
 TEST_F(cd_geo_mesh_t_test, primitive_ids_planes_matters_and_user_words)

@@ -248,7 +248,9 @@ TEST_F(static_tree_t_test, a_box_it_has_no_room_for_refuses_walks_until_it_is_em
     static_tree_t tree;
     host_memory_fail_nth(1);
     tree.add(geom_of(1), vec3(0, 0, 0), vec3(1, 1, 1));
+    host_memory_fail_nth(0);
     EXPECT_FALSE(tree.ready());   // the caller walks the hash instead
+    EXPECT_EQ(log_count(msg_error, "[static_tree_t] no room for box 1 (out of memory); traces walk the spatial hash"), 1);
     tree.remove(geom_of(1));
     tree.add(geom_of(2), vec3(0, 0, 0), vec3(1, 1, 1));
     EXPECT_TRUE(tree.ready());
