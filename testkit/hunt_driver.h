@@ -162,9 +162,13 @@ public:
 
     // The animals of the hunt in play (neither dead nor out of play).
     std::vector<ai_simple_t*> animals() const;
-    // The animal a hunter picks to stalk: the nearest in play whose herd neither runs from him
-    // nor has his wind (by the HUD's wind); null when there is none.
-    ai_simple_t* quarry() const;
+    // The animals in play drawn in the last frame within the view (the field of view either side
+    // of where the camera looked): what a player sees.
+    std::vector<ai_simple_t*> seen_animals() const;
+    // The animal a hunter picks to stalk, from the deer he has seen: he first looks round, a
+    // turn of the view at a time, until he sees one. The nearest seen whose herd neither runs
+    // from him nor has his wind (by the HUD's wind); null when he sees none.
+    ai_simple_t* quarry();
     // A stalk up to within reach units of the animal, as a careful hunter goes about it with
     // deer that see, hear and smell, planned from what he sees alone (where the deer stand and
     // face, the HUD's wind, his own posture and pace): to a stand at the reach that no deer
@@ -205,20 +209,27 @@ private:
     // The step that did not come about into failure, with the reason found so far in brackets;
     // false.
     bool failed(const char* step);
-    // The stand stalk_to makes for, as the animals stand now; false when every way round is
-    // smelt or in view.
-    bool stand_for(ai_simple_t* target, f32 reach, vec3* out) const;
+    // The stand stalk_to makes for, as the animals were last seen; false when every way round is
+    // smelt or in view, or the animal was never seen.
+    bool stand_for(const ai_simple_t* target, f32 reach, vec3* out) const;
     // The wind as the HUD shows it: its direction over the ground from the wind arrow against the
     // compass, and its strength from the words under it (0 calm to 4); false without the HUD.
     bool hud_wind(vec3* direction, u32* strength) const;
-    // A hunter's rules of thumb for a deer's senses, from where she stands and faces and the
-    // HUD's wind: whether she would smell a man standing at the point, and whether she faces it
-    // near enough to see him there.
-    bool smells_at(const ai_simple_t* deer, const vec3& at) const;
-    bool faces(const ai_simple_t* deer, const vec3& at) const;
-    // Whether the deer runs from him, as the last two glances at the animals show.
+    struct glance_t;
+    // A hunter's rules of thumb for a deer's senses, from where he last saw her stand and face
+    // and the HUD's wind: whether she would smell a man standing at the point, and whether she
+    // faces it near enough to see him there.
+    bool smells_at(const glance_t& deer, const vec3& at) const;
+    bool faces(const glance_t& deer, const vec3& at) const;
+    // Whether the deer runs from him, as the last two sightings half a second or more apart show.
     bool runs_off(const ai_simple_t* deer) const;
-    // A look at where the animals are, every half second of the stalk.
+    // Where the deer was last seen; null when it never was (or is out of play).
+    const glance_t* sighting(const ai_simple_t* deer) const;
+    // Looks for the deer (any deer when null) until he has seen it: through the loading spin
+    // while it turns the view, then turning the view round, an eighth at a time.
+    void look_round(const ai_simple_t* wanted);
+    // A look at the deer drawn in the view this frame: each one's place and facing are kept, and
+    // every half second its place becomes the one its pace is measured from.
     void glance();
     // On the missions screen: its weapons screen, the bow dragged into the first slot, and back.
     bool take_bow();
@@ -227,13 +238,16 @@ private:
     long frames = 0;
     i32 aimed_part = -1;       // the hit part the last aim_at ended on, -1 for none
     std::vector<std::pair<long, std::string>> given;   // frame and console text
-    // Where an animal was seen at the last glance, and where at the one before.
+    // Where an animal was last seen, and where half a second or more before that.
     struct glance_t {
         const ai_simple_t* animal;   // borrowed from the running world
-        vec3 at;                     // where it stood at the glance
-        long frame;                  // the glance's frame
-        vec3 was;                    // where it stood at the glance before
-        int frames = 0;              // frames between the two glances, 0 for a first sighting
+        vec3 at;                     // where it was drawn when last seen
+        vec3 facing;                 // the way its body faced then, over the ground (unit)
+        long frame;                  // the frame it was last seen in
+        vec3 mark;                   // where it stood at the latest of the half-second marks
+        long mark_frame;             // that mark's frame
+        vec3 was;                    // where it stood at the mark before
+        int frames = 0;              // frames between the two marks, 0 until there are two
     };
     std::vector<glance_t> glanced;
 };

@@ -1,9 +1,10 @@
 // The hunt driver's stalk: how a careful hunter closes in on a deer that can see, hear and smell
-// him, from what he sees alone: where the deer stand and which way they face, the wind on the
-// HUD's arrow and its strength in words, his own posture and pace. He keeps the wind off her,
-// moves only while no deer near enough to see him faces his way, crouches near them and lies
-// still when one turns towards him, and shoots from a stand behind her shoulder. He judges her
-// senses by a hunter's rules of thumb; what she has noticed he learns only when she runs.
+// him, from what he sees alone: where the deer drawn in his view stand and which way they face
+// (remembered as he last saw them once they leave it), the wind on the HUD's arrow and its
+// strength in words, his own posture and pace. He keeps the wind off her, moves only while no
+// deer near enough to see him faces his way, crouches near them and lies still, his eyes on her,
+// when one turns towards him, and shoots from a stand behind her shoulder. He judges her senses
+// by a hunter's rules of thumb; what she has noticed he learns only when she runs.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -45,7 +46,10 @@ constexpr int still_frames = 45;        // frames no deer may face his way befor
 // A deer runs from him when, over the last half second, she went off at a gallop and the way
 // between them grew.
 constexpr f32 running_pace = 300.0f;    // world units a second
-constexpr long glance_frames = 30;      // frames between two looks at where the deer are
+constexpr long glance_frames = 30;      // frames between the marks a deer's pace is measured over
+constexpr int look_round_turns = 8;     // turns of the view that look all the way round
+constexpr int look_round_frames = 120;  // frames each turn gets
+constexpr int spin_frames = 900;        // the most frames the loading spin is watched for
 constexpr int flight_frames = 240;      // frames of running away that make a flight
 
 bool in_play(const ai_simple_t* a)
@@ -93,50 +97,64 @@ bool hunt_driver_t::hud_wind(vec3* direction, u32* strength) const
     return true;
 }
 
-bool hunt_driver_t::smells_at(const ai_simple_t* deer, const vec3& at) const
+bool hunt_driver_t::smells_at(const glance_t& deer, const vec3& at) const
 {
-    const f32 d = hunt_flat_distance(at, deer->position);
+    const f32 d = hunt_flat_distance(at, deer.at);
     if (d < near_scent) return true;
     vec3 wind;
     u32 strength = 1;
     if (!hud_wind(&wind, &strength) || d > scent_carries) return false;
-    const vec3 down = deer->position - at;
+    const vec3 down = deer.at - at;
     return flat_angle(wind, down) < scent_cone[std::min<u32>(strength, 4)];
 }
 
-bool hunt_driver_t::faces(const ai_simple_t* deer, const vec3& at) const
+bool hunt_driver_t::faces(const glance_t& deer, const vec3& at) const
 {
-    if (hunt_flat_distance(at, deer->position) > seen_reach) return false;
-    return flat_angle(facing_of(deer), at - deer->position) < seen_angle;
+    if (hunt_flat_distance(at, deer.at) > seen_reach) return false;
+    return flat_angle(deer.facing, at - deer.at) < seen_angle;
+}
+
+const hunt_driver_t::glance_t* hunt_driver_t::sighting(const ai_simple_t* deer) const
+{
+    for (const glance_t& g : glanced)
+        if (g.animal == deer) return &g;
+    return nullptr;
 }
 
 bool hunt_driver_t::runs_off(const ai_simple_t* deer) const
 {
     const hunter_t* h = hunter();
-    for (const glance_t& g : glanced)
-        if (g.animal == deer && h && g.frames > 0) {
-            const f32 seconds = static_cast<f32>(g.frames) / 60.0f;
-            const f32 pace = hunt_flat_distance(deer->position, g.was) / seconds;
-            const bool away = hunt_flat_distance(deer->position, h->position) > hunt_flat_distance(g.was, h->position);
-            return pace > running_pace && away;
-        }
-    return false;
+    const glance_t* g = sighting(deer);
+    if (!g || !h || g->frames <= 0) return false;
+    const f32 seconds = static_cast<f32>(g->frames) / 60.0f;
+    const f32 pace = hunt_flat_distance(g->mark, g->was) / seconds;
+    const bool away = hunt_flat_distance(g->mark, h->position) > hunt_flat_distance(g->was, h->position);
+    return pace > running_pace && away;
 }
 
 void hunt_driver_t::glance()
 {
-    if (!glanced.empty() && frames - glanced.front().frame < glance_frames) return;
-    std::vector<glance_t> now;
-    for (ai_simple_t* a : animals()) {
-        glance_t g{a, a->position, frames, a->position, 0};
-        for (const glance_t& before : glanced)
-            if (before.animal == a) {
-                g.was = before.at;
-                g.frames = static_cast<int>(frames - before.frame);
-            }
-        now.push_back(g);
+    // A deer that left play is forgotten; one out of view is remembered where it was last seen.
+    const std::vector<ai_simple_t*> in = animals();
+    std::erase_if(glanced, [&](const glance_t& g) { return std::find(in.begin(), in.end(), g.animal) == in.end(); });
+    for (ai_simple_t* a : seen_animals()) {
+        glance_t* g = nullptr;
+        for (glance_t& before : glanced)
+            if (before.animal == a) g = &before;
+        if (!g) {
+            glanced.push_back(glance_t{a, a->draw_position, facing_of(a), frames, a->draw_position, frames, a->draw_position, 0});
+            continue;
+        }
+        g->at = a->draw_position;
+        g->facing = facing_of(a);
+        g->frame = frames;
+        if (frames - g->mark_frame >= glance_frames) {
+            g->was = g->mark;
+            g->frames = static_cast<int>(frames - g->mark_frame);
+            g->mark = a->draw_position;
+            g->mark_frame = frames;
+        }
     }
-    glanced.swap(now);
 }
 
 std::vector<ai_simple_t*> hunt_driver_t::animals() const
@@ -151,49 +169,83 @@ std::vector<ai_simple_t*> hunt_driver_t::animals() const
     return out;
 }
 
-ai_simple_t* hunt_driver_t::quarry() const
+std::vector<ai_simple_t*> hunt_driver_t::seen_animals() const
+{
+    std::vector<ai_simple_t*> out;
+    const game_bridge_t* b = bridge();
+    if (!b || !hunter()) return out;
+    vec3 eye, ahead;
+    view(&eye, &ahead);
+    const f32 half_view = 0.5f * b->fov;
+    for (ai_simple_t* a : animals())
+        if ((a->body_flags & animal_body_drawn) && flat_angle(ahead, a->draw_position - eye) <= half_view) out.push_back(a);
+    return out;
+}
+
+void hunt_driver_t::look_round(const ai_simple_t* wanted)
+{
+    const auto found = [&] { return wanted ? sighting(wanted) != nullptr : !glanced.empty(); };
+    glance();
+    // The loading spin turns the view round the valley by itself.
+    for (int i = 0; i < spin_frames && !found(); ++i) {
+        const hunter_t* h = hunter();
+        if (!h || h->spin_angle == hunter_spin_done) break;
+        run(1);
+        glance();
+    }
+    for (int turn = 1; turn <= look_round_turns && !found(); ++turn) {
+        vec3 eye, ahead;
+        view(&eye, &ahead);
+        const f32 a = std::atan2(ahead.x, ahead.z) + 2.0f * pi / look_round_turns;
+        (void)look_at(eye + vec3(std::sin(a), 0.0f, std::cos(a)) * 1000.0f, 5.0f, look_round_frames);
+        run(2);
+        glance();
+    }
+}
+
+ai_simple_t* hunt_driver_t::quarry()
 {
     const hunter_t* h = hunter();
     if (!h) return nullptr;
-    const std::vector<ai_simple_t*> deer = animals();
-    const auto alarmed = [&](const ai_simple_t* a) { return runs_off(a) || smells_at(a, h->position); };
-    ai_simple_t* best = nullptr;
-    for (ai_simple_t* a : deer) {
+    look_round(nullptr);
+    if (!(h = hunter())) return nullptr;
+    const auto alarmed = [&](const glance_t& g) { return runs_off(g.animal) || smells_at(g, h->position); };
+    const glance_t* best = nullptr;
+    for (const glance_t& g : glanced) {
         bool herd_alarmed = false;
-        for (const ai_simple_t* other : deer)
-            if (hunt_flat_distance(a->position, other->position) < herd_reach && alarmed(other)) herd_alarmed = true;
+        for (const glance_t& other : glanced)
+            if (hunt_flat_distance(g.at, other.at) < herd_reach && alarmed(other)) herd_alarmed = true;
         if (herd_alarmed) continue;
-        if (!best || hunt_flat_distance(a->position, h->position) < hunt_flat_distance(best->position, h->position)) best = a;
+        if (!best || hunt_flat_distance(g.at, h->position) < hunt_flat_distance(best->at, h->position)) best = &g;
     }
-    return best;
+    return best ? const_cast<ai_simple_t*>(best->animal) : nullptr;
 }
 
-bool hunt_driver_t::stand_for(ai_simple_t* target, f32 reach, vec3* out) const
+bool hunt_driver_t::stand_for(const ai_simple_t* target, f32 reach, vec3* out) const
 {
     const hunter_t* h = hunter();
-    if (!h || !target) return false;
-    const std::vector<ai_simple_t*> deer = animals();
+    const glance_t* seen = sighting(target);
+    if (!h || !seen) return false;
     // Each way round the deer at the reach but those any deer smells: the one behind her
     // shoulder nearest the hunter's way there, and out of every deer's sight if there is one.
     f32 best = 1e30f;
     bool found = false;
-    const vec3 facing = facing_of(target);
     for (int i = 0; i < stand_ways; ++i) {
         const f32 a = 2.0f * pi * static_cast<f32>(i) / stand_ways;
         const vec3 way(std::sin(a), 0.0f, std::cos(a));
-        vec3 at = target->position + way * reach;
+        vec3 at = seen->at + way * reach;
         at.y = h->position.y;
         bool bad = false;
-        int seen = 0;
-        for (ai_simple_t* d : deer) {
+        int in_sight = 0;
+        for (const glance_t& d : glanced) {
             if (smells_at(d, at)) bad = true;
-            if (faces(d, at)) ++seen;
+            if (faces(d, at)) ++in_sight;
         }
         if (bad) continue;
         // Behind the shoulder: a line from there meets the vitals through the flank, and she does
         // not turn her head that way as she grazes.
-        const f32 off_tail = std::fabs(std::acos(std::clamp(-way.dot(facing), -1.0f, 1.0f)) - pi / 4.0f);
-        const f32 cost = hunt_flat_distance(h->position, at) + off_tail * reach + static_cast<f32>(seen) * 2.0f * reach;
+        const f32 off_tail = std::fabs(std::acos(std::clamp(-way.dot(seen->facing), -1.0f, 1.0f)) - pi / 4.0f);
+        const f32 cost = hunt_flat_distance(h->position, at) + off_tail * reach + static_cast<f32>(in_sight) * 2.0f * reach;
         if (cost < best) {
             best = cost;
             *out = at;
@@ -224,7 +276,7 @@ bool hunt_driver_t::stalk_to(ai_simple_t* target, f32 reach, int max_frames)
         walking = on;
         running = on && fast;
     };
-    glanced.clear();
+    look_round(target);
     bool there = false;
     for (int i = 0; i < max_frames; ++i) {
         const hunter_t* h = hunter();
@@ -250,13 +302,15 @@ bool hunt_driver_t::stalk_to(ai_simple_t* target, f32 reach, int max_frames)
         }
         if (i % replan_frames == 0 || !have_stand) have_stand = stand_for(target, reach, &stand) || have_stand;
         f32 nearest = 1e30f;
-        bool faced = false;
-        for (ai_simple_t* d : animals()) {
-            nearest = std::min(nearest, hunt_flat_distance(h->position, d->position));
-            if (faces(d, h->position)) faced = true;
+        const glance_t* facing_him = nullptr;   // the nearest deer seen facing his way
+        for (const glance_t& d : glanced) {
+            const f32 to = hunt_flat_distance(h->position, d.at);
+            if (faces(d, h->position) && (!facing_him || to < hunt_flat_distance(h->position, facing_him->at))) facing_him = &d;
+            nearest = std::min(nearest, to);
         }
-        quiet = faced || running_off > 0 ? 0 : quiet + 1;
-        const f32 to_target = hunt_flat_distance(h->position, target->position);
+        quiet = facing_him || running_off > 0 ? 0 : quiet + 1;
+        const glance_t* seen = sighting(target);
+        const f32 to_target = seen ? hunt_flat_distance(h->position, seen->at) : 1e30f;
         // Within reach he shoots from where he is, lying down or not: a deer that faces his way
         // may look away no more before it comes nearer still.
         if (to_target <= reach || (have_stand && hunt_flat_distance(h->position, stand) <= arrived)) {
@@ -264,9 +318,12 @@ bool hunt_driver_t::stalk_to(ai_simple_t* target, f32 reach, int max_frames)
             break;
         }
         if (quiet < still_frames) {
-            // A deer faces his way: down flat and still until she turns elsewhere.
+            // A deer faces his way: down flat and still until she turns elsewhere, his eyes on
+            // her (or on where he saw her last), so that he sees when she does.
             walk(false, false);
             set_posture(hunter_prone);
+            if (facing_him) steer_for(facing_him->at);
+            else if (seen) steer_for(seen->at);
         } else if (have_stand) {
             const bool upright = nearest > walk_heard;
             set_posture(upright ? hunter_stand : hunter_crouch);

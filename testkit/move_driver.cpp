@@ -31,6 +31,7 @@ constexpr f32 steer_seconds = 1.5f;      // each turn
 constexpr f32 brake_seconds = 2.0f;
 constexpr f32 settle_seconds = 8.0f;     // the most a vehicle gets to come to a stop
 constexpr f32 stopped_speed = 30.0f;     // units per second a vehicle is let off at
+constexpr f32 standing_step = 0.25f;     // units in a frame below which a ridden vehicle stands still
 constexpr f32 radians = 3.14159265f / 180.0f;
 
 // An angle in degrees brought to (-180, 180].
@@ -293,7 +294,7 @@ void move_driver_t::steer(f32 off, f32 limit, const char** held)
     *held = key;
 }
 
-bool move_driver_t::ride_towards(const char* class_name, const vec3& point, f32 seconds, f32* nearest)
+bool move_driver_t::ride_towards(const char* class_name, const vec3& point, f32 seconds, f32* nearest, f32 stalled)
 {
     vehicle_t* v = vehicle(class_name);
     const hunter_t* h = d->hunter();
@@ -303,9 +304,14 @@ bool move_driver_t::ride_towards(const char* class_name, const vec3& point, f32 
     if (horse) d->give("in_press LSHIFT");
     const char* steering = nullptr;
     *nearest = hunt_flat_distance(where(v), point);
+    int still = 0;            // frames in a row it stood still
+    vec3 last = where(v);
     for (int i = 0; i < frames_of(seconds); ++i) {
         const vec3 now = where(v);
         *nearest = std::fmin(*nearest, hunt_flat_distance(now, point));
+        still = hunt_flat_distance(now, last) < standing_step ? still + 1 : 0;
+        last = now;
+        if (stalled > 0.0f && still > frames_of(stalled)) break;
         steer(wrap(std::atan2(-(point.x - now.x), -(point.z - now.z)) / radians - heading(v)), 10.0f, &steering);
         d->run(1);
     }

@@ -78,8 +78,9 @@ public:
     // galloping: Shift held too), steering (A, D) whenever it heads more than 10 degrees off the
     // point, as a player keeps it aimed; the keys are let go at the end. nearest takes the least
     // distance over the ground from the vehicle to the point. False when there is no such
-    // vehicle or it is not ridden.
-    bool ride_towards(const char* class_name, const vec3& point, f32 seconds, f32* nearest);
+    // vehicle or it is not ridden. With stalled above 0 the ride ends early once the vehicle has
+    // stood still (under 15 units a second) for that many seconds: it stands at what stops it.
+    bool ride_towards(const char* class_name, const vec3& point, f32 seconds, f32* nearest, f32 stalled = 0.0f);
     // Walks up to the vehicle, mounts it, rides forward for the seconds (the horse galloping:
     // Shift held too; headed for the middle of the area), steers left and right, brakes (S), and
     // gets off when it has stopped. False with the step that did not come about in failure;

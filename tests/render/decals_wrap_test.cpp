@@ -11,18 +11,23 @@
 
 namespace {
 
-// A flat grid of cells x cells squares of side `side`, two triangles each, at height y, its
-// corner at (x0, y, z0), counter-clockwise seen from above.
+// A grid of cells x cells squares of side `side`, two triangles each, its corner at (x0, y, z0),
+// counter-clockwise seen from above: flat at height y, or on a slope rising rise_x per unit of x
+// and rise_z per unit of z.
 struct grid_t {
     std::vector<vec3> corners;
     std::vector<u16> indices;
     std::vector<u8> matters;
     cd_geo_mesh_t* mesh = nullptr;
 
-    grid_t(int cells, float side, float x0, float y, float z0, u8 matter_of_first_row = 0)
+    grid_t(int cells, float side, float x0, float y, float z0, u8 matter_of_first_row = 0, float rise_x = 0.0f,
+           float rise_z = 0.0f)
     {
         for (int j = 0; j <= cells; ++j)
-            for (int i = 0; i <= cells; ++i) corners.push_back(vec3{x0 + side * i, y, z0 + side * j});
+            for (int i = 0; i <= cells; ++i) {
+                const float x = x0 + side * i, z = z0 + side * j;
+                corners.push_back(vec3{x, y + rise_x * x + rise_z * z, z});
+            }
         for (int j = 0; j < cells; ++j)
             for (int i = 0; i < cells; ++i) {
                 const u16 a = u16(j * (cells + 1) + i), b = u16(a + 1), c = u16(a + cells + 1), d = u16(c + 1);
@@ -110,6 +115,81 @@ TEST_F(decals_wrap_test_t, a_placement_never_holds_more_than_max_points_less_one
         const auto* r = static_cast<const decal_record_t*>(d.placements.first());
         EXPECT_LE(r->vertex_count, max_points - 1);
         EXPECT_GE(r->vertex_count, max_points - 2 - 8);   // filled up to the budget
+    }
+}
+
+// The area of a placement's triangles and the bounds of its points.
+struct placed_shape_t {
+    float area = 0.0f;
+    vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+};
+
+placed_shape_t shape_of(const decal_record_t* r)
+{
+    placed_shape_t s;
+    for (u32 t = 0; t + 2 < r->index_count; t += 3) {
+        const vec3 a = r->positions[r->indices[t]], b = r->positions[r->indices[t + 1]], c = r->positions[r->indices[t + 2]];
+        const vec3 u = b - a, v = c - a;
+        const vec3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        s.area += 0.5f * std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    }
+    for (u32 i = 0; i < r->vertex_count; ++i) {
+        const vec3& p = r->positions[i];
+        s.lo = vec3{std::fmin(s.lo.x, p.x), std::fmin(s.lo.y, p.y), std::fmin(s.lo.z, p.z)};
+        s.hi = vec3{std::fmax(s.hi.x, p.x), std::fmax(s.hi.y, p.y), std::fmax(s.hi.z, p.z)};
+    }
+    return s;
+}
+
+// A box turned about its projection axis and stretched, on a slope: the ground it is laid on is
+// looked up within the box's own turned bounds. On a slope of many small triangles it must come
+// out as on the same slope made of two large ones, which any query around the hit finds whole
+// (what the cube around the box's sphere found): the same area, the same outline, and every point
+// on the slope.
+TEST_F(decals_wrap_test_t, a_turned_stretched_box_on_a_slope_takes_every_triangle_it_covers)
+{
+    constexpr float rise_x = 0.6f, rise_z = 0.25f;
+    grid_t fine(35, 0.4f, -7.0f, 0.0f, -7.0f, 0, rise_x, rise_z);
+    grid_t whole(1, 14.0f, -7.0f, 0.0f, -7.0f, 0, rise_x, rise_z);
+    const float len = std::sqrt(rise_x * rise_x + 1.0f + rise_z * rise_z);
+    const vec3 up{-rise_x / len, 1.0f / len, -rise_z / len};
+    struct turn_t {
+        float rotation, size_x, size_y, scale_u, scale_v;
+    };
+    const turn_t turns[] = {{35.0f, 1.5f, 0.5f, 1.4f, 1.0f}, {-70.0f, 0.4f, 1.8f, 1.0f, 1.3f}, {120.0f, 1.6f, 0.6f, 0.8f, 1.2f}};
+    for (const turn_t& t : turns) {
+        SCOPED_TRACE(t.rotation);
+        decal_desc_t desc;
+        desc.rotation = t.rotation;
+        desc.size_x = t.size_x;
+        desc.size_y = t.size_y;
+        desc.scale_u = t.scale_u;
+        desc.scale_v = t.scale_v;
+        placed_shape_t shapes[2];
+        const grid_t* grids[2] = {&fine, &whole};
+        for (int k = 0; k < 2; ++k) {
+            decals_wrap_t d;
+            d.wrap_type = 0;
+            d.max_points = 4000;
+            d.x_scale = d.y_scale = 4.0f;
+            ASSERT_TRUE(d.init());
+            cd_hit_t h = hit_at(*grids[k], 0.3f, rise_x * 0.3f - rise_z * 0.2f, -0.2f);
+            h.normal = up;
+            ASSERT_TRUE(d.place(&h, &desc, false));
+            const auto* r = static_cast<const decal_record_t*>(d.placements.first());
+            ASSERT_LT(r->vertex_count, d.max_points - 2);   // nothing cut at the budget
+            for (u32 i = 0; i < r->vertex_count; ++i) {
+                const vec3& p = r->positions[i];
+                ASSERT_NEAR(p.y, rise_x * p.x + rise_z * p.z, 1e-3f);
+            }
+            shapes[k] = shape_of(r);
+        }
+        EXPECT_GT(shapes[1].area, 4.0f * t.size_x * t.size_y) << "the box cuts the slope over a wide patch";
+        EXPECT_NEAR(shapes[0].area, shapes[1].area, 1e-3f * shapes[1].area);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR((&shapes[0].lo.x)[c], (&shapes[1].lo.x)[c], 1e-3f) << "axis " << c;
+            EXPECT_NEAR((&shapes[0].hi.x)[c], (&shapes[1].hi.x)[c], 1e-3f) << "axis " << c;
+        }
     }
 }
 

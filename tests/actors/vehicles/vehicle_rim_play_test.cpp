@@ -1,10 +1,13 @@
 // The valleys' rims stop a quad bike driven into them, played through the host's input alone on
 // the data the build ships: in the demo valley and the wide one the hunter walks up to his quad
-// bike and mounts it, then rides it into each of the four rims in turn, W held for 40 s towards
-// a point on the valley's edge beyond the rim (steered back onto it with A and D), and backs off
-// with S. The bike comes up to each rim and the rider is alive at the end of each ride.
+// bike and mounts it, then rides it into each of the four rims in turn, W held towards a point on
+// the valley's edge beyond the rim (steered back onto it with A and D) until the bike has stood
+// still for a while, and backs off with S. At each rim the bike stands within reach of the edge,
+// level, with its four wheels on the ground (none in the air), and its rider is alive.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -14,7 +17,11 @@
 
 namespace {
 
-constexpr f32 ride_seconds = 40.0f;     // W held into each rim
+constexpr f32 ride_seconds = 40.0f;     // W held into each rim at the most
+constexpr f32 stalled_seconds = 1.5f;   // the ride ends once the bike has stood still this long
+constexpr f32 settle_seconds = 0.5f;    // W let go, before the bike is looked at
+constexpr f32 level_degrees = 12.0f;    // the most the bike's up axis leans from the vertical at the
+                                        // wall: the valleys' floor slopes less than 6 degrees
 constexpr f32 back_seconds = 3.0f;      // S held after it
 constexpr f32 rim_reach = 450.0f;       // units from the edge a bike stopped by the rim stands within
                                         // (the rims are 240 units deep)
@@ -60,8 +67,23 @@ TEST_P(vehicle_rim_play_t, the_quad_bike_driven_into_each_rim_is_stopped_and_its
             if (side.axis == 0) point.x = side.high ? hi.x : lo.x;
             else point.z = side.high ? hi.z : lo.z;
             f32 nearest = 0.0f;
-            ASSERT_TRUE(mover.ride_towards("actors.atv", point, ride_seconds, &nearest)) << mover.failure;
+            ASSERT_TRUE(mover.ride_towards("actors.atv", point, ride_seconds, &nearest, stalled_seconds)) << mover.failure;
             EXPECT_LT(nearest, rim_reach) << "the bike did not come up to the rim";
+            driver.run(static_cast<int>(settle_seconds * 60.0f));
+            // Where it stopped: level, and each wheel's ray on the ground within the suspension's
+            // reach (a nose lifted onto a slope has its front wheels in the air).
+            const auto* atv = dynamic_cast<const atv_t*>(bike);
+            ASSERT_NE(atv, nullptr);
+            ASSERT_NE(atv->body, nullptr);
+            const f32 up_y = atv->body->live()->rotation.m[1][1];
+            const f32 lean = std::acos(std::fmin(std::fmax(up_y, -1.0f), 1.0f)) * 57.29578f;
+            EXPECT_LT(lean, level_degrees) << "the bike leans at the rim";
+            EXPECT_EQ(atv->touching, 4u) << "wheels on the ground";
+            std::printf("%s %s rim: %.0f units from the edge, leaning %.1f degrees, %u wheels down (rays %.1f %.1f %.1f %.1f "
+                        "of %.1f)\n", c.name, side.name, static_cast<double>(nearest), static_cast<double>(lean), atv->touching,
+                        static_cast<double>(atv->wheels[0].distance), static_cast<double>(atv->wheels[1].distance),
+                        static_cast<double>(atv->wheels[2].distance), static_cast<double>(atv->wheels[3].distance),
+                        static_cast<double>(atv->susp_length));
             const hunter_t* h = driver.hunter();
             ASSERT_NE(h, nullptr);
             ASSERT_FALSE(h->is_dead()) << "the rider died in the " << side.name << " rim";

@@ -2,6 +2,7 @@
 // only: open the mode's screen, choose, start, see the world start with its targets or animals,
 // take a scoring shot, reach the score or end window and come back where the main menu's return
 // table says. No run logs an error.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -144,7 +145,8 @@ std::string shown_windows()
 // The free hunt on every area its screen offers (the wide valley; the demo valley is too small for
 // the herds' least distance from the hunter): the hunt starts with its herds placed; the nearest
 // deer that does not have the hunter's wind, some 9000 units off, is stalked to within 4000 (her
-// herd sees far over the open valley), shot and bagged; F5 shows the free hunt's score with the
+// herd sees far over the open valley), shot and bagged, the stalk planned from the deer drawn in
+// his view alone; F5 shows the free hunt's score with the
 // bag's points, whose continue leads to the hunt's trophy room with the deer on
 // its stand, and the room's exit to the free hunt screen.
 TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_scores_a_bagged_deer_and_returns_to_its_screen)
@@ -160,6 +162,28 @@ TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_scor
     auto* ai = slot<ai_environment_t>(slot_ai_environment);
     ASSERT_NE(ai, nullptr);
     EXPECT_GT(ai->animal_count, 0u);
+    // The stalk plans from the deer drawn in the view alone: with his back to the nearest deer
+    // the hunter sees no deer behind him, and facing it he sees it.
+    const std::vector<ai_simple_t*> herds = hunt.animals();
+    ASSERT_FALSE(herds.empty());
+    const hunter_t* h = hunt.hunter();
+    ASSERT_NE(h, nullptr);
+    const ai_simple_t* nearest = herds.front();
+    for (const ai_simple_t* a : herds)
+        if (hunt_flat_distance(a->position, h->position) < hunt_flat_distance(nearest->position, h->position)) nearest = a;
+    const vec3 eye = h->last_camera.position;
+    const vec3 away(eye.x - (nearest->position.x - eye.x), eye.y, eye.z - (nearest->position.z - eye.z));
+    ASSERT_TRUE(hunt.look_at(away, 2.0f, 240)) << hunt.failure;
+    hunt.run(2);
+    const vec3 ahead = h->last_camera.rotation.rotate(vec3(0.0f, 0.0f, -1.0f));
+    for (const ai_simple_t* a : hunt.seen_animals()) {
+        EXPECT_NE(a, nearest) << "the deer behind him is seen";
+        EXPECT_GT(ahead.x * (a->position.x - eye.x) + ahead.z * (a->position.z - eye.z), 0.0f) << "a deer behind him is seen";
+    }
+    ASSERT_TRUE(hunt.look_at(vec3(nearest->position.x, eye.y, nearest->position.z), 2.0f, 240)) << hunt.failure;
+    hunt.run(2);
+    const std::vector<ai_simple_t*> faced = hunt.seen_animals();
+    EXPECT_NE(std::find(faced.begin(), faced.end(), nearest), faced.end()) << "the deer he faces is not seen";
     hunt_report_t taken;
     ASSERT_TRUE(hunt.take_animal(hunt.quarry(), 4000.0f, &taken, false, true)) << hunt.failure;
     EXPECT_EQ(taken.bag_count, 1);
