@@ -206,6 +206,55 @@ TEST_F(mhunter_screen_t, a_new_hunter_gets_the_file_its_name_makes_and_the_same_
     EXPECT_EQ(screen_rows(window, mhunter_list_view).size(), 2u);
 }
 
+// The hunter a fresh game starts with ("Unnamed hunter", never in a hunt) stands in until the
+// player makes his own: the first one made takes his place, with the keys he had bound, and no
+// stray "Unnamed hunter" is left in the list. One who has hunted keeps his file; so does the
+// stand-in when the new hunter's name makes his own file name.
+TEST_F(mhunter_screen_t, the_first_hunter_made_takes_the_place_of_the_stand_in)
+{
+    struct stand_in_case_t { const char* name; const char* keys; const char* typed; std::vector<std::string> listed; };
+    const stand_in_case_t cases[] = {
+        {"never_hunted", "", "Anna", {"anna.def"}},
+        {"has_hunted", "total_hunts = 1", "Anna", {"unnamed.def", "anna.def"}},
+        {"of_the_same_file_name", "", "Unnamed", {"unnamed.def"}},
+    };
+    const inp_trigger_t* key_h = tw__inp_get_trigger_name("H");
+    const inp_impulse_t* crouch = tw__inp_get_impulse_name("cam_crouch");
+    ASSERT_NE(key_h, nullptr);
+    ASSERT_NE(crouch, nullptr);
+    for (const stand_in_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* file : {"anna.def", "unnamed.def"}) std::filesystem::remove(saves + "/" + file);
+        make_profile("unnamed.def", "@@g_pp_unnamed@@", c.keys);
+        make_current("unnamed.def");
+        game_get_profile()->restore_bindings(game_get_default_controls());
+        ASSERT_TRUE(tw__inp_bind_impulse(key_h, crouch));
+        ASSERT_NE(open(), nullptr);
+        ASSERT_EQ(screen_rows(window, mhunter_list_view), std::vector<std::string>{"unnamed.def"});
+        create(c.typed);
+        EXPECT_FALSE(screen_box_open("messagebox"));
+        EXPECT_EQ(screen_rows(window, mhunter_list_view), c.listed);
+        EXPECT_EQ(screen_value(window, mhunter_name_view), c.typed);
+        // The key stays bound in the game, and in the new hunter's file: read back into the
+        // defaults, it binds the key again.
+        const auto h_crouches = [&] {
+            for (const inp_trigger_t* t = tw__inp_search_trigger_impulse(crouch, nullptr); t; t = tw__inp_search_trigger_impulse(crouch, t))
+                if (t == key_h) return true;
+            return false;
+        };
+        const bool replaced = std::string(c.keys).empty();
+        EXPECT_EQ(h_crouches(), replaced);
+        pprofile_t stored;
+        ASSERT_TRUE(stored.set_file_name(current_file().c_str(), false));
+        ASSERT_TRUE(stored.load());
+        ASSERT_TRUE(tw__inp_restore_bindings(game_get_default_controls(), nullptr, 0));
+        ASSERT_FALSE(h_crouches());
+        stored.restore_bindings(game_get_default_controls());
+        EXPECT_EQ(h_crouches(), replaced);
+        ASSERT_TRUE(game_get_bridge()->remove_window(window->item));
+    }
+}
+
 TEST_F(mhunter_screen_t, the_dialog_takes_letters_digits_underscores_and_blanks_and_needs_a_name)
 {
     ASSERT_NE(open(), nullptr);
