@@ -2,10 +2,12 @@
 // listing of "/saves", the statistics panel, creating a hunter from a typed name, deleting with
 // the next entry selected, and a profile that fails to load at its selection, which must never
 // be saved over its file.
+#include "ui/menus/gear/meq_camoshdl.h"
 #include "ui/menus/mhunterhdl.h"
 #include "ui/menus/mmainhdl.h"
 #include "ui/menus/mnewhunterhdl.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,10 +15,12 @@
 #include <vector>
 
 #include "module/module.h"
+#include "platform/host/gfx_devices.h"
 #include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/console.h"
 #include "tolv/def_obj.h"
+#include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
 
 namespace {
@@ -402,6 +406,61 @@ namespace {
 
 // The shipped files: the main menu opens the screen, the screen its dialog, and each leads back.
 class mhunter_shipped_t : public game_client_test_t {};
+
+// The quads a frame drew before the view's 3D pass (the frame's call log: "draw_ui(<context>,
+// <quads>)" before "draw_ui_scene(<context>, <view id>)"); -1 when the view drew no scene.
+i32 quads_before_scene(u32 view_id)
+{
+    const std::string pass = ", " + std::to_string(view_id) + ")";
+    i32 quads = 0;
+    for (i32 i = 0; i < host_gfx_call_count(); ++i) {
+        const std::string call = host_gfx_call(i);
+        if (call.rfind("draw_ui_scene(", 0) == 0 && call.size() > pass.size() && call.compare(call.size() - pass.size(), pass.size(), pass) == 0)
+            return quads;
+        unsigned count = 0;
+        if (call.rfind("draw_ui(", 0) == 0 && std::sscanf(call.c_str(), "draw_ui(%*[^,], %u)", &count) == 1) quads += static_cast<i32>(count);
+    }
+    return -1;
+}
+
+// The hunter previews stand on a stage of their own, not on whatever part of the front end's
+// scene lies behind them (the boulder of the valley): every point of the preview's rectangle lies
+// under an opaque picture drawn before the hunter.
+TEST_F(mhunter_shipped_t, the_hunter_previews_stand_on_a_stage_of_their_own)
+{
+    struct preview_case_t { const char* name; const char* layout; u32 preview; };
+    const preview_case_t cases[] = {
+        {"hunter", "/ui/mhunter.esc", mhunter_preview_view},
+        {"eq_camos", "/ui/meq_camos.esc", meq_camos_preview_view},
+    };
+    boot_shipped_front_end();
+    for (const preview_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        c_item_t* item = game_get_bridge()->insert_window("menu", c.name, 0, c.layout);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(ui_wshow(item, 0));
+        run_frames(3);
+        host_gfx_clear_calls();
+        run_frames(1);
+        const ui_view_t* preview = ui_window_of(item)->find_view(c.preview);
+        ASSERT_NE(preview, nullptr);
+        const i32 before = quads_before_scene(c.preview);
+        ASSERT_GE(before, 0) << "the preview drew no scene";
+        const ui_rect_t& r = preview->rect;
+        for (int gx = 0; gx <= 4; ++gx)
+            for (int gy = 0; gy <= 4; ++gy) {
+                const f32 x = r.left + (r.right - r.left) * (0.05f + 0.225f * gx), y = r.bottom + (r.top - r.bottom) * (0.05f + 0.225f * gy);
+                bool covered = false;
+                for (i32 i = 0; i < before && !covered; ++i) {
+                    const ui_draw_item_t* q = host_gfx_ui_item(i);
+                    covered = q->quad.glyph < 0 && !q->quad.hidden && (q->quad.color >> 24) == 0xff && q->quad.box.left <= x &&
+                              q->quad.box.right >= x && q->quad.box.bottom <= y && q->quad.box.top >= y;
+                }
+                EXPECT_TRUE(covered) << "the scene shows behind the hunter at (" << x << ", " << y << ")";
+            }
+        (void)ui_whide(item);
+    }
+}
 
 TEST_F(mhunter_shipped_t, the_main_menu_opens_the_screen_on_the_current_hunter_and_back_leads_home)
 {
