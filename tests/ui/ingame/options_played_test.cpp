@@ -12,30 +12,6 @@
 
 namespace {
 
-// What one view drew in the last frame: its glyphs as text and its pictures' colours in order.
-// Views of two windows of one layer may share an id: the view's rectangle tells its own quads.
-struct drawn_view_t {
-    std::string text;
-    std::vector<u32> pictures;   // AARRGGBB of each picture quad, the background first
-};
-
-drawn_view_t drawn(const ui_view_t* view)
-{
-    drawn_view_t out;
-    const ui_rect_t& r = view->rect;
-    const i32 layer = view->window ? view->window->layer : 0;
-    for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
-        const ui_draw_item_t* item = host_gfx_ui_item(i);
-        const f32 x = (item->quad.box.left + item->quad.box.right) / 2, y = (item->quad.box.top + item->quad.box.bottom) / 2;
-        if (item->view_id != view->id || item->window_layer != layer || item->quad.hidden || x < r.left || x > r.right ||
-            y < r.bottom || y > r.top)
-            continue;
-        if (item->quad.glyph < 0) out.pictures.push_back(item->quad.color);
-        else if (item->quad.glyph > ' ') out.text += static_cast<char>(item->quad.glyph);
-    }
-    return out;
-}
-
 class options_played_t : public mode_player_t {
 protected:
     // The main menu's Options, and the tab window of that name once it shows; null when not.
@@ -45,8 +21,7 @@ protected:
         // the smallest below 800 x 600.
         gfx_device_t* device = host_gfx_find_device("gl", "headless");
         if (!device || !host_gfx_add_mode(device, 640, 480, 32, 60) || !host_gfx_add_mode(device, 1280, 1024, 32, 60)) return nullptr;
-        if (!boot_to_main_menu() || !click("menu", "main", mmain_options_button) || !wait_window("menu", "options", 60))
-            return nullptr;
+        if (!boot_to_main_menu() || !open_from_main(mmain_options_button, "options")) return nullptr;
         if (tab_button && !click("menu", "options", tab_button)) return nullptr;
         return wait_window("menu_tab", tab, 60) ? shown("menu_tab", tab) : nullptr;
     }

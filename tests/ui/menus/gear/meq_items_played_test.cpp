@@ -13,33 +13,6 @@
 
 namespace {
 
-// A row as the frame drew it: its text and the colours of its pictures and glyphs.
-struct drawn_row_t {
-    std::string text;
-    std::vector<u32> pictures;   // AARRGGBB, the row's box first, then the item's picture
-    std::vector<u32> glyphs;
-};
-
-drawn_row_t drawn(const ui_view_t* view)
-{
-    drawn_row_t out;
-    const ui_rect_t& r = view->rect;
-    const i32 layer = view->window ? view->window->layer : 0;
-    for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
-        const ui_draw_item_t* item = host_gfx_ui_item(i);
-        const f32 x = (item->quad.box.left + item->quad.box.right) / 2, y = (item->quad.box.top + item->quad.box.bottom) / 2;
-        if (item->view_id != view->id || item->window_layer != layer || item->quad.hidden || x < r.left || x > r.right ||
-            y < r.bottom || y > r.top)
-            continue;
-        if (item->quad.glyph < 0) out.pictures.push_back(item->quad.color);
-        else if (item->quad.glyph > ' ') {
-            out.text += static_cast<char>(item->quad.glyph);
-            out.glyphs.push_back(item->quad.color);
-        }
-    }
-    return out;
-}
-
 // Brightness of a colour as drawn over black: its channels' sum times its alpha.
 u32 strength(u32 argb)
 {
@@ -51,8 +24,7 @@ protected:
     // The demo mission's items screen, from the main menu through the missions screen.
     ui_window_t* open_items()
     {
-        if (!boot_to_main_menu() || !click("menu", "main", mmain_missions_button) || !wait_window("menu", "user_missions", 60))
-            return nullptr;
+        if (!boot_to_main_menu() || !open_from_main(mmain_missions_button, "user_missions")) return nullptr;
         if (wait_window("modal", "editor_warning", 10) && !click("modal", "editor_warning", userwarn_close_view)) return nullptr;
         if (!click("menu", "user_missions", missions_items_view) || !wait_window("menu", "eq_items", 60)) return nullptr;
         run_frames(45);   // the screen comes in
@@ -68,23 +40,6 @@ protected:
         }
         return nullptr;
     }
-    // Presses the left button on one view, moves the hand across to another in four moves and
-    // lets go there.
-    void drag(const ui_view_t* from, const ui_view_t* to)
-    {
-        const f32 x0 = (from->rect.left + from->rect.right) / 2, y0 = (from->rect.top + from->rect.bottom) / 2;
-        const f32 x1 = (to->rect.left + to->rect.right) / 2, y1 = (to->rect.top + to->rect.bottom) / 2;
-        ASSERT_TRUE(host_input_move_pointer(x0, y0));
-        run_frames(1);
-        ASSERT_TRUE(host_input_press(mouse_first, 1.0f));
-        run_frames(1);
-        for (int i = 1; i <= 4; ++i) {
-            ASSERT_TRUE(host_input_move_pointer(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4));
-            run_frames(1);
-        }
-        ASSERT_TRUE(host_input_press(mouse_first, 0.0f));
-        run_frames(2);
-    }
 };
 
 TEST_F(meq_items_played_t, items_the_mission_does_not_allow_are_drawn_inactive_and_refuse_a_drag)
@@ -98,9 +53,9 @@ TEST_F(meq_items_played_t, items_the_mission_does_not_allow_are_drawn_inactive_a
     ASSERT_NE(grunt, nullptr);
     ASSERT_NE(cover, nullptr);
     ASSERT_NE(binoculars, nullptr);
-    const drawn_row_t allowed = drawn(grunt);
+    const drawn_view_t allowed = drawn(grunt);
     for (const ui_view_t* row : {cover, binoculars}) {
-        const drawn_row_t refused = drawn(row);
+        const drawn_view_t refused = drawn(row);
         SCOPED_TRACE(refused.text);
         ASSERT_GE(refused.pictures.size(), 2u);
         ASSERT_GE(allowed.pictures.size(), 2u);

@@ -14,60 +14,13 @@
 
 namespace {
 
-// What a view drew in the last frame inside its own rectangle (views of one layer may share an
-// id): its glyphs with their left edges, and its pictures' colours in order.
-struct drawn_view_t {
-    std::string text;
-    std::vector<f32> lefts;      // each glyph's left edge, in the text's order
-    std::vector<u32> pictures;   // AARRGGBB, the view's box first
-};
-
-drawn_view_t drawn(const ui_view_t* view)
-{
-    drawn_view_t out;
-    const ui_rect_t& r = view->rect;
-    const i32 layer = view->window ? view->window->layer : 0;
-    for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
-        const ui_draw_item_t* item = host_gfx_ui_item(i);
-        const f32 x = (item->quad.box.left + item->quad.box.right) / 2, y = (item->quad.box.top + item->quad.box.bottom) / 2;
-        if (item->view_id != view->id || item->window_layer != layer || item->quad.hidden || x < r.left || x > r.right ||
-            y < r.bottom || y > r.top)
-            continue;
-        if (item->quad.glyph < 0) {
-            out.pictures.push_back(item->quad.color);
-        } else if (item->quad.glyph > ' ') {
-            out.text += static_cast<char>(item->quad.glyph);
-            out.lefts.push_back(item->quad.box.left);
-        }
-    }
-    return out;
-}
-
-// The left edge of a word's first glyph in a drawn text; -1 when the text lacks the word.
-f32 left_of(const drawn_view_t& seen, const std::string& word)
-{
-    const size_t at = seen.text.find(word);
-    return at == std::string::npos ? -1.0f : seen.lefts[at];
-}
-
 class front_end_played_t : public mode_player_t {
 protected:
-    // Presses the left button on one view, moves the hand across to another in four moves and
-    // lets go there.
-    void drag(const ui_view_t* from, const ui_view_t* to)
+    // The left edge of a word's first glyph in a drawn text; -1 when the text lacks the word.
+    static f32 left_of(const drawn_view_t& seen, const std::string& word)
     {
-        const f32 x0 = (from->rect.left + from->rect.right) / 2, y0 = (from->rect.top + from->rect.bottom) / 2;
-        const f32 x1 = (to->rect.left + to->rect.right) / 2, y1 = (to->rect.top + to->rect.bottom) / 2;
-        ASSERT_TRUE(host_input_move_pointer(x0, y0));
-        run_frames(1);
-        ASSERT_TRUE(host_input_press(mouse_first, 1.0f));
-        run_frames(1);
-        for (int i = 1; i <= 4; ++i) {
-            ASSERT_TRUE(host_input_move_pointer(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4));
-            run_frames(1);
-        }
-        ASSERT_TRUE(host_input_press(mouse_first, 0.0f));
-        run_frames(2);
+        const size_t at = seen.text.find(word);
+        return at == std::string::npos ? -1.0f : seen.lefts[at];
     }
 };
 
@@ -76,9 +29,7 @@ protected:
 TEST_F(front_end_played_t, the_mini_games_screen_marks_the_chosen_game_and_heads_its_columns)
 {
     ASSERT_TRUE(boot_to_main_menu());
-    ASSERT_TRUE(click("menu", "main", mmain_minigames_button));
-    ASSERT_TRUE(wait_window("menu", "minigames", 60));
-    ui_window_t* screen = shown("menu", "minigames");
+    ui_window_t* screen = open_from_main(mmain_minigames_button, "minigames");
     ASSERT_NE(screen, nullptr);
     const u32 games[] = {10, 20, 30, 31, 32};
     for (u32 chosen : {30u, 20u}) {
@@ -118,11 +69,8 @@ TEST_F(front_end_played_t, the_mini_games_screen_marks_the_chosen_game_and_heads
 TEST_F(front_end_played_t, the_free_hunt_names_a_species_where_one_is_hunted_and_keeps_the_gear_through_drags)
 {
     ASSERT_TRUE(boot_to_main_menu());
-    ASSERT_TRUE(click("menu", "main", mmain_free_hunt_button));
-    ASSERT_TRUE(wait_window("menu", "free_hunt", 60));
-    ui_window_t* screen = shown("menu", "free_hunt");
+    ui_window_t* screen = open_from_main(mmain_free_hunt_button, "free_hunt");
     ASSERT_NE(screen, nullptr);
-    run_frames(45);
     for (u32 slot = 0; slot < freehunt_slot_count; ++slot) {
         SCOPED_TRACE(slot);
         const auto* species = dynamic_cast<const ui_dropdown_t*>(screen->find_view(freehunt_species_view + slot * freehunt_slot_step));
