@@ -432,6 +432,7 @@ TEST_F(mhunter_shipped_t, the_hunter_previews_stand_on_a_stage_of_their_own)
     const preview_case_t cases[] = {
         {"hunter", "/ui/mhunter.esc", mhunter_preview_view},
         {"eq_camos", "/ui/meq_camos.esc", meq_camos_preview_view},
+        {"new_hunter", "/ui/mnewhunter.esc", mnewhunter_preview_view},
     };
     boot_shipped_front_end();
     for (const preview_case_t& c : cases) {
