@@ -479,7 +479,10 @@ bool emainhdl_t::build_world()
     update_containers();
     refresh_object_list(false);
     draw_labels();
+    // The loading screen says it is done and goes: no avatar comes to take it away, and left up
+    // it would lie across the bottom of the editor and of every dialog and screen shown over it.
     game_splash_text("@@sp_loading4@@", true);
+    game_hide_splash();
     message("editor world built: %u objects", objects.get_count());
     return true;
 }

@@ -137,7 +137,10 @@ void msoundhdl_t::refresh_views()
     auto enable = [this](u32 id, bool on) {
         if (ui_view_t* v = view_of(id)) v->activate(on);
     };
-    const bool device = selected_device > 0;
+    // The first entry, the empty device name, is the host's default output ("Default device"),
+    // not a silent choice: the host opens the system's default for it. So every entry plays, and
+    // the volumes, the rate and the switches stay open whichever is chosen.
+    const bool device = selected_device >= 0;
     label(msound_device_view, selected_device >= 0 && selected_device < device_count ? device_names[selected_device] : no_sound_label);
     label(msound_rate_view, rate_labels[options_wrap(selected_rate < 0 ? 0 : selected_rate, msound_rate_count)]);
     label(msound_reverse_view, yes_no[reverse_stereo == 1]);

@@ -18,7 +18,7 @@ constexpr u32 msound_music_off_view = 7;       // button: music off, no/yes
 constexpr u32 msound_sfx_off_view = 8;         // button: effects off, no/yes
 constexpr u32 msound_scenic_off_view = 9;      // button: scenic music off, no/yes
 
-constexpr i32 msound_max_devices = 5;          // table entries: "no sound" and four devices
+constexpr i32 msound_max_devices = 5;          // table entries: the default output and four devices
 constexpr i32 msound_rate_count = 3;
 constexpr u32 msound_text_size = 64;           // a device's name or identifier, terminator included
 
@@ -27,7 +27,7 @@ public:
     intptr_t preview = 0;                      // owned: the host's sound played while the effects
                                                //   slider moves; 0 when it could not be made
     i32 device_count = -1;                     // table entries [1, 5]; -1 before the first load
-    i32 selected_device = -1;                  // entry; 0 is "no sound"
+    i32 selected_device = -1;                  // entry; 0 is the host's default output (the empty name)
     char device_names[msound_max_devices][msound_text_size] = {};   // display names
     char device_ids[msound_max_devices][msound_text_size] = {};     // s_device values
     i32 selected_rate = -1;                    // 0 11025, 1 22050, 2 44100 Hz

@@ -24,6 +24,7 @@ constexpr i32 question_buttons = 4;   // the message box's Yes and No
 constexpr i32 notice_buttons = 2;     // its single button
 constexpr const char* last_profile_variable = "g_last_profile";
 constexpr const char* profile_extension = ".def";
+constexpr const char* stand_in_name = "@@g_pp_unnamed@@";   // the default hunter's name (the profile's)
 
 // Sets g_last_profile, when the console has it, to the profile's file name.
 void remember_profile(const char* file)
@@ -31,6 +32,15 @@ void remember_profile(const char* file)
     cvar_t* variable = host->cvar_get(last_profile_variable);
     if (variable && !cvar_t::set(variable, file))
         host->error("[mhunterhdl_t] cannot set %s to %s", last_profile_variable, file);
+}
+
+// The hunter a fresh game starts with stands in until the player makes one of his own: under
+// the default name and never taken into a hunt, his profile holds nothing the player made but
+// the key bindings, which the new hunter takes over.
+bool stand_in(pprofile_t* profile)
+{
+    const def_obj_t* hunter = profile ? profile->get_hunter() : nullptr;
+    return hunter && std::strcmp(hunter->get_dvalue("name", ""), stand_in_name) == 0 && hunter->get_int("total_hunts", 0) == 0;
 }
 
 // "%d (%.0f%%)" of a count and its share of a base, the base read as a number and never below 1.
@@ -194,9 +204,12 @@ void mhunterhdl_t::on_wshow()
     }
 }
 
+// The first hunter the player makes takes the stand-in's place: the stand-in's file goes and his
+// bindings stay with the new hunter, so that no "Unnamed hunter" is left over in the list.
 void mhunterhdl_t::create_profile()
 {
     pprofile_t* profile = game_get_profile();
+    const bool replacing = stand_in(profile);
     char file[hunter_name_size];
     file_name_of(hunter_handover.name, file, sizeof file);
     pprofile_t* created = file[0] ? host_new<pprofile_t>() : nullptr;
@@ -205,8 +218,10 @@ void mhunterhdl_t::create_profile()
         char path[mhunter_path_size];
         vfs_stat_t stat{};
         def_obj_t* hunter = created->get_hunter();
-        // An existing file is another hunter's (two names may make one file name): never replaced.
-        made = created->get_path(path, sizeof path) && host->vfs_stat(path, &stat) != 0 && hunter &&
+        // An existing file is another hunter's (two names may make one file name): never replaced,
+        // but for the stand-in's own.
+        const bool free_name = replacing && std::strcmp(created->file_name, profile->file_name) == 0;
+        made = created->get_path(path, sizeof path) && (free_name || host->vfs_stat(path, &stat) != 0) && hunter &&
                hunter->set_value("name", hunter_handover.name) && hunter->set_int("model", hunter_handover.model) &&
                hunter->set_int("hat", hunter_handover.hat) && hunter->set_int("camo", 0) && created->save();
     }
@@ -215,15 +230,23 @@ void mhunterhdl_t::create_profile()
         game_messagebox("@@mm_error@@", "@@g_ht_cannotcreate@@", notice_buttons, 1, 0);
         return;
     }
-    profile->store_bindings();
-    (void)profile->save();
+    char old_path[mhunter_path_size] = "";
+    if (replacing && std::strcmp(created->file_name, profile->file_name) != 0) (void)profile->get_path(old_path, sizeof old_path);
+    if (!replacing) {
+        profile->store_bindings();
+        (void)profile->save();
+    }
     const bool named = profile->set_file_name(created->file_name, false);
     host_delete(created);
     if (named) {
         remember_profile(profile->file_name);
-        if (profile->load()) profile->restore_bindings(game_get_default_controls());
-        else error("cannot load %s (%s)", profile->file_name, last_error_text());
+        if (!profile->load()) error("cannot load %s (%s)", profile->file_name, last_error_text());
+        else if (!replacing) profile->restore_bindings(game_get_default_controls());
+        else if (profile->store_bindings()) (void)profile->save();
     }
+    vfs_stat_t stat{};
+    if (named && old_path[0] && host->vfs_stat(old_path, &stat) == 0 && host->vfs_unlink(old_path) != 0)
+        error("cannot delete %s (%s)", old_path, last_error_text());
     (void)list_profiles();
     show_hunter();
 }

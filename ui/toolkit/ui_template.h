@@ -11,5 +11,6 @@ constexpr u32 ui_template_size = 8192;   // a template value after substitution,
 void ui_format_text(char* out, u32 size, const char* format, const char* text);
 
 // Replaces in text, for each part n of value, every "%" followed by n in upper-case hexadecimal
-// by the part; a null value leaves the text. Writes into out (cut to size - 1).
+// by the part; a placeholder of a part the value lacks (an empty value has none) is left out, so
+// that no "%1" ever shows. A null value leaves the text. Writes into out (cut to size - 1).
 void ui_template_fill(const char* text, const char* value, char* out, u32 size);

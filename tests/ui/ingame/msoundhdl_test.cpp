@@ -104,7 +104,9 @@ TEST_F(msoundhdl_t_tab, five_host_devices_list_the_first_four_after_no_sound)
     EXPECT_EQ(screen_value(tab_window, msound_device_view), "HDMI");
 }
 
-TEST_F(msoundhdl_t_tab, devices_wrap_both_ways_and_no_sound_disables_the_rest)
+// The first entry, the empty device name, is the host's default output ("Default device"), which
+// plays: the volumes, the rate and the switches stay open with it as with any other device.
+TEST_F(msoundhdl_t_tab, devices_wrap_both_ways_and_the_default_device_keeps_the_rest_open)
 {
     exec("set s_device spk");
     msoundhdl_t* tab = open_tab();
@@ -114,7 +116,7 @@ TEST_F(msoundhdl_t_tab, devices_wrap_both_ways_and_no_sound_disables_the_rest)
     EXPECT_EQ(screen_value(tab_window, msound_device_view), "@@g_os_nosound@@");
     for (u32 id : {msound_music_view, msound_sfx_view, msound_rate_view, msound_reverse_view, msound_music_off_view,
                    msound_sfx_off_view, msound_scenic_off_view})
-        EXPECT_FALSE(screen_active(tab_window, id)) << id;
+        EXPECT_TRUE(screen_active(tab_window, id)) << id;
     EXPECT_TRUE(screen_active(tab_window, msound_device_view));
 
     (void)right_click(msound_device_view);   // backward from "no sound": the last device
@@ -125,7 +127,7 @@ TEST_F(msoundhdl_t_tab, devices_wrap_both_ways_and_no_sound_disables_the_rest)
     EXPECT_EQ(screen_value(tab_window, msound_device_view), "Speakers");
     EXPECT_TRUE(screen_active(tab_window, msound_music_view));
 
-    // OK with "no sound" chosen runs the game silent.
+    // OK with the first entry chosen opens the host's default output: the empty device name.
     (void)right_click(msound_device_view);
     tab->apply_options();
     EXPECT_STREQ(msound_var("s_device"), "");

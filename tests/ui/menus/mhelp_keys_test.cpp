@@ -2,9 +2,12 @@
 // default controls bound: every key a text names is one bound to the action it names (the text
 // names it through "@@__key_<action>@@", which shows the keys bound to that action), and no text
 // names a key in words of its own, which the bindings would not follow. The help screen shows
-// the keys so filled in.
+// the keys so filled in, and the README's "How to play" gives the controls in the help pages'
+// own words.
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,57 @@ TEST_F(mhelp_keys_t, the_help_screen_shows_the_bound_keys)
         ASSERT_NE(keys, "") << action;
         EXPECT_NE(std::string(shown).find(keys), std::string::npos) << action << ": " << shown;
     }
+}
+
+// A text with its mark-up tags dropped and every run of blanks made one blank, as a reader
+// compares words.
+std::string plain_words(const std::string& text)
+{
+    std::string out;
+    bool in_tag = false;
+    for (char c : text) {
+        if (c == '<') in_tag = true;
+        else if (c == '>' && in_tag) in_tag = false;
+        else if (in_tag) continue;
+        else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The README's "How to play" section tells the controls of the default bindings in the words of
+// the help pages "Moving" and "Hunting": every paragraph of both, its keys filled in, stands in
+// it word for word. The README names the sights as the help page does.
+TEST_F(mhelp_keys_t, the_readme_tells_the_controls_in_the_help_pages_words)
+{
+    boot_shipped_front_end();
+    ASSERT_NE(translate(), nullptr);
+    std::ifstream in(std::string(TW_SOURCE_DIR) + "/README.md", std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string readme = read.str();
+    const size_t start = readme.find("\n## How to play\n");
+    ASSERT_NE(start, std::string::npos) << "the README has no \"How to play\" section";
+    const size_t end = readme.find("\n## ", start + 1);
+    const std::string section = plain_words(readme.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    int paragraphs = 0;
+    for (int page : {0, 1}) {
+        for (int paragraph = 0; paragraph < 20; ++paragraph) {
+            char key[mhelp_key_size];
+            std::snprintf(key, sizeof key, "df_hlp%02d_txt%02d", page, paragraph);
+            const char* raw = translate()->get_value(key, -1);
+            if (!raw || raw[0] == '^') break;
+            char shown[4096];
+            (void)lcl_translate((std::string("@@") + key + "@@").c_str(), shown, sizeof shown);
+            const std::string words = plain_words(shown);
+            EXPECT_NE(section.find(words), std::string::npos) << key << ": the README lacks \"" << words << "\"";
+            ++paragraphs;
+        }
+    }
+    EXPECT_GE(paragraphs, 6);
+    EXPECT_EQ(readme.find("takes its scope"), std::string::npos);
 }
 
 }  // namespace

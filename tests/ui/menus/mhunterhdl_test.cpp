@@ -2,10 +2,12 @@
 // listing of "/saves", the statistics panel, creating a hunter from a typed name, deleting with
 // the next entry selected, and a profile that fails to load at its selection, which must never
 // be saved over its file.
+#include "ui/menus/gear/meq_camoshdl.h"
 #include "ui/menus/mhunterhdl.h"
 #include "ui/menus/mmainhdl.h"
 #include "ui/menus/mnewhunterhdl.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,10 +15,12 @@
 #include <vector>
 
 #include "module/module.h"
+#include "platform/host/gfx_devices.h"
 #include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/console.h"
 #include "tolv/def_obj.h"
+#include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
 
 namespace {
@@ -206,6 +210,55 @@ TEST_F(mhunter_screen_t, a_new_hunter_gets_the_file_its_name_makes_and_the_same_
     EXPECT_EQ(screen_rows(window, mhunter_list_view).size(), 2u);
 }
 
+// The hunter a fresh game starts with ("Unnamed hunter", never in a hunt) stands in until the
+// player makes his own: the first one made takes his place, with the keys he had bound, and no
+// stray "Unnamed hunter" is left in the list. One who has hunted keeps his file; so does the
+// stand-in when the new hunter's name makes his own file name.
+TEST_F(mhunter_screen_t, the_first_hunter_made_takes_the_place_of_the_stand_in)
+{
+    struct stand_in_case_t { const char* name; const char* keys; const char* typed; std::vector<std::string> listed; };
+    const stand_in_case_t cases[] = {
+        {"never_hunted", "", "Anna", {"anna.def"}},
+        {"has_hunted", "total_hunts = 1", "Anna", {"unnamed.def", "anna.def"}},
+        {"of_the_same_file_name", "", "Unnamed", {"unnamed.def"}},
+    };
+    const inp_trigger_t* key_h = tw__inp_get_trigger_name("H");
+    const inp_impulse_t* crouch = tw__inp_get_impulse_name("cam_crouch");
+    ASSERT_NE(key_h, nullptr);
+    ASSERT_NE(crouch, nullptr);
+    for (const stand_in_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* file : {"anna.def", "unnamed.def"}) std::filesystem::remove(saves + "/" + file);
+        make_profile("unnamed.def", "@@g_pp_unnamed@@", c.keys);
+        make_current("unnamed.def");
+        game_get_profile()->restore_bindings(game_get_default_controls());
+        ASSERT_TRUE(tw__inp_bind_impulse(key_h, crouch));
+        ASSERT_NE(open(), nullptr);
+        ASSERT_EQ(screen_rows(window, mhunter_list_view), std::vector<std::string>{"unnamed.def"});
+        create(c.typed);
+        EXPECT_FALSE(screen_box_open("messagebox"));
+        EXPECT_EQ(screen_rows(window, mhunter_list_view), c.listed);
+        EXPECT_EQ(screen_value(window, mhunter_name_view), c.typed);
+        // The key stays bound in the game, and in the new hunter's file: read back into the
+        // defaults, it binds the key again.
+        const auto h_crouches = [&] {
+            for (const inp_trigger_t* t = tw__inp_search_trigger_impulse(crouch, nullptr); t; t = tw__inp_search_trigger_impulse(crouch, t))
+                if (t == key_h) return true;
+            return false;
+        };
+        const bool replaced = std::string(c.keys).empty();
+        EXPECT_EQ(h_crouches(), replaced);
+        pprofile_t stored;
+        ASSERT_TRUE(stored.set_file_name(current_file().c_str(), false));
+        ASSERT_TRUE(stored.load());
+        ASSERT_TRUE(tw__inp_restore_bindings(game_get_default_controls(), nullptr, 0));
+        ASSERT_FALSE(h_crouches());
+        stored.restore_bindings(game_get_default_controls());
+        EXPECT_EQ(h_crouches(), replaced);
+        ASSERT_TRUE(game_get_bridge()->remove_window(window->item));
+    }
+}
+
 TEST_F(mhunter_screen_t, the_dialog_takes_letters_digits_underscores_and_blanks_and_needs_a_name)
 {
     ASSERT_NE(open(), nullptr);
@@ -353,6 +406,62 @@ namespace {
 
 // The shipped files: the main menu opens the screen, the screen its dialog, and each leads back.
 class mhunter_shipped_t : public game_client_test_t {};
+
+// The quads a frame drew before the view's 3D pass (the frame's call log: "draw_ui(<context>,
+// <quads>)" before "draw_ui_scene(<context>, <view id>)"); -1 when the view drew no scene.
+i32 quads_before_scene(u32 view_id)
+{
+    const std::string pass = ", " + std::to_string(view_id) + ")";
+    i32 quads = 0;
+    for (i32 i = 0; i < host_gfx_call_count(); ++i) {
+        const std::string call = host_gfx_call(i);
+        if (call.rfind("draw_ui_scene(", 0) == 0 && call.size() > pass.size() && call.compare(call.size() - pass.size(), pass.size(), pass) == 0)
+            return quads;
+        unsigned count = 0;
+        if (call.rfind("draw_ui(", 0) == 0 && std::sscanf(call.c_str(), "draw_ui(%*[^,], %u)", &count) == 1) quads += static_cast<i32>(count);
+    }
+    return -1;
+}
+
+// The hunter previews stand on a stage of their own, not on whatever part of the front end's
+// scene lies behind them (the boulder of the valley): every point of the preview's rectangle lies
+// under an opaque picture drawn before the hunter.
+TEST_F(mhunter_shipped_t, the_hunter_previews_stand_on_a_stage_of_their_own)
+{
+    struct preview_case_t { const char* name; const char* layout; u32 preview; };
+    const preview_case_t cases[] = {
+        {"hunter", "/ui/mhunter.esc", mhunter_preview_view},
+        {"eq_camos", "/ui/meq_camos.esc", meq_camos_preview_view},
+        {"new_hunter", "/ui/mnewhunter.esc", mnewhunter_preview_view},
+    };
+    boot_shipped_front_end();
+    for (const preview_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        c_item_t* item = game_get_bridge()->insert_window("menu", c.name, 0, c.layout);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(ui_wshow(item, 0));
+        run_frames(3);
+        host_gfx_clear_calls();
+        run_frames(1);
+        const ui_view_t* preview = ui_window_of(item)->find_view(c.preview);
+        ASSERT_NE(preview, nullptr);
+        const i32 before = quads_before_scene(c.preview);
+        ASSERT_GE(before, 0) << "the preview drew no scene";
+        const ui_rect_t& r = preview->rect;
+        for (int gx = 0; gx <= 4; ++gx)
+            for (int gy = 0; gy <= 4; ++gy) {
+                const f32 x = r.left + (r.right - r.left) * (0.05f + 0.225f * gx), y = r.bottom + (r.top - r.bottom) * (0.05f + 0.225f * gy);
+                bool covered = false;
+                for (i32 i = 0; i < before && !covered; ++i) {
+                    const ui_draw_item_t* q = host_gfx_ui_item(i);
+                    covered = q->quad.glyph < 0 && !q->quad.hidden && (q->quad.color >> 24) == 0xff && q->quad.box.left <= x &&
+                              q->quad.box.right >= x && q->quad.box.bottom <= y && q->quad.box.top >= y;
+                }
+                EXPECT_TRUE(covered) << "the scene shows behind the hunter at (" << x << ", " << y << ")";
+            }
+        (void)ui_whide(item);
+    }
+}
 
 TEST_F(mhunter_shipped_t, the_main_menu_opens_the_screen_on_the_current_hunter_and_back_leads_home)
 {

@@ -459,10 +459,13 @@ TEST_F(toolkit_test, the_input_line_pastes_copies_and_obeys_the_veto)
 struct placeholder_case_t { const char* name; const char* text; const char* value; const char* result; };
 const placeholder_case_t placeholder_cases[] = {
     {"two_parts", "%0 and %1", "left|right", "left and right"},
-    {"one_part_leaves_the_second", "%0 and %1", "left", "left and %1"},
+    {"one_part_leaves_the_second_out", "%0 and %1", "left", "left and "},
     {"no_placeholders", "plain", "a|b", "plain"},
-    {"empty_value", "%0!", "", "%0!"},
+    {"empty_value_fills_nothing", "%0!", "", "!"},
+    {"a_value_part_keeps_its_own_signs", "%0 %1", "75%1|x", "75%1 x"},
     {"hex_numbers", "%A-%10", "0|1|2|3|4|5|6|7|8|9|ten|b|c|d|e|f|sixteen", "ten-sixteen"},
+    {"part_one_then_a_digit", "%10", "a|b", "b0"},
+    {"a_missing_colour_part", "<color value=ff%1>%0", "Add", "<color value=ff>Add"},
     {"a_part_twice", "%0%0", "x", "xx"},
 };
 TEST(ui_template_t, placeholders_take_the_value_parts)
@@ -494,7 +497,7 @@ TEST_F(toolkit_test, button_templates_fill_their_placeholders_and_size)
     ASSERT_NE(w, nullptr);
     auto b = [&](u32 id) { return static_cast<ui_common_button_t*>(w->find_view(id)); };
     EXPECT_STREQ(b(1)->n_pml, "a word b");
-    EXPECT_STREQ(b(2)->n_pml, "a word %1");
+    EXPECT_STREQ(b(2)->n_pml, "a word ");   // no part for "%1": left out, never shown
     // "width" alone fixes only the width.
     EXPECT_FLOAT_EQ(b(1)->rect.right, 110.0f);
     EXPECT_FLOAT_EQ(b(1)->rect.top, 50.0f);

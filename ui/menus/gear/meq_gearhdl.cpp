@@ -123,6 +123,17 @@ void meq_gearhdl_t::fill_list()
     }
 }
 
+const char* meq_gearhdl_t::entry_hint(const ui_view_t* view, const ui_act_param_t* param, const char* refused,
+                                      const char* allowed) const
+{
+    const auto* list = dynamic_cast<const ui_list_t*>(view);
+    ui_list_item_t entry;
+    entry.mask = ui_item_active;
+    const bool inactive = list && view->id == meq_list_view && param && param->item.index >= 0 &&
+                          list->get_item(static_cast<u32>(param->item.index), &entry) && !entry.active;
+    return inactive ? refused : allowed;
+}
+
 void meq_gearhdl_t::refresh_slots(bool renumber)
 {
     (void)take_section();

@@ -108,6 +108,9 @@ protected:
     const def_obj_t* take_section();
     // The pointer layer's drag icon view, or null.
     ui_view_t* drag_icon() const;
+    // The hint of a list entry under the pointer: the refusal when the hunt does not allow the
+    // entry (its row is inactive and takes no drag), else the screen's own hint.
+    const char* entry_hint(const ui_view_t* view, const ui_act_param_t* param, const char* refused, const char* allowed) const;
     // Fills the list from the equipment file: one entry per record of the screen's class that
     // offer() takes, in file order.
     void fill_list();

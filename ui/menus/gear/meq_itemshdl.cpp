@@ -38,9 +38,9 @@ u32 meq_itemshdl_t::view_of_slot(u32 slot) const
     return meq_items_first_slot_view + slot;
 }
 
-const char* meq_itemshdl_t::get_hint_text(ui_view_t*, ui_act_param_t*)
+const char* meq_itemshdl_t::get_hint_text(ui_view_t* view, ui_act_param_t* param)
 {
-    return "@@g_eq_dragitem@@";
+    return entry_hint(view, param, "@@g_eq_itemrefused@@", "@@g_eq_dragitem@@");
 }
 
 bool meq_itemshdl_t::put_item(const ui_view_t* slot_view, const ui_list_item_t* entry)

@@ -66,9 +66,9 @@ u32 meq_weaponshdl_t::view_of_slot(u32 slot) const
     return meq_weapons_first_slot_view + 100 * slot;
 }
 
-const char* meq_weaponshdl_t::get_hint_text(ui_view_t*, ui_act_param_t*)
+const char* meq_weaponshdl_t::get_hint_text(ui_view_t* view, ui_act_param_t* param)
 {
-    return "@@g_eq_dragweapon@@";
+    return entry_hint(view, param, "@@g_eq_weaponrefused@@", "@@g_eq_dragweapon@@");
 }
 
 bool meq_weaponshdl_t::offer(const def_obj_t* record) const

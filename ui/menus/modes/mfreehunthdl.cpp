@@ -398,6 +398,7 @@ void mfreehunthdl_t::choose_area(const char* key, i32 index)
         }
         set_text(density_button, density_labels[slot_density[k]]);
         if (ui_view_t* dropdown = view_of(dropdown_id)) dropdown->activate(slot_density[k] != 0);
+        if (slot_density[k] == 0) show_no_species(k);
     }
     update_species_slots();
 
@@ -496,6 +497,15 @@ void mfreehunthdl_t::fill_species_slots(const char* allowed)
         if (ui_view_t* button = view_of(freehunt_density_view + k * freehunt_slot_step)) button->activate(k < allowed_count);
 }
 
+// A slot that hunts nothing shows the empty slot's picture, not the species its list last showed:
+// six slots of one area that offers a single species would otherwise all name it.
+void mfreehunthdl_t::show_no_species(u32 slot)
+{
+    auto* dropdown = dynamic_cast<ui_dropdown_t*>(view_of(freehunt_species_view + slot * freehunt_slot_step));
+    ui_button_t* button = dropdown ? dropdown->get_button() : nullptr;
+    if (button) dropdown->set_button_text(button, freehunt_no_species);
+}
+
 void mfreehunthdl_t::update_species_slots()
 {
     for (u32 i = 0; i < freehunt_slot_count; ++i) {
@@ -527,6 +537,7 @@ void mfreehunthdl_t::step_density(u32 slot)
     if (slot_density[slot] == 0) {
         slot_selection[slot] = -1;
         update_species_slots();
+        show_no_species(slot);
         return;
     }
     // The entry shown stays chosen when it may be; else the first entry that may be.

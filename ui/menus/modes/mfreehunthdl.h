@@ -40,6 +40,10 @@ constexpr u32 freehunt_species_view = 500;        // drop-down of slot k: 500 + 
 constexpr u32 freehunt_species_list_view = 501;   // the list inside it: 501 + 50 k
 constexpr u32 freehunt_density_view = 510;        // density button of slot k: 510 + 50 k
 constexpr u32 freehunt_slot_step = 50;
+// What the drop-down of a slot without a species shows: the empty slot's picture for each of the
+// "species_row" look's three pictures, and no name.
+constexpr const char* freehunt_no_species =
+    "/materials/ui/icon/a_joker_empty.mat|/materials/ui/icon/a_joker_empty.mat|/materials/ui/icon/a_joker_empty.mat| ";
 
 // Density button texts, by density 0 (none) to 3 (high).
 extern const char* const density_labels[freehunt_densities];
@@ -84,6 +88,8 @@ public:
     void fill_species_slots(const char* allowed);
     // An entry is active only when its species is allowed and no other slot has chosen it.
     void update_species_slots();
+    // Shows no species on the drop-down of a slot whose density is none.
+    void show_no_species(u32 slot);
     // Shows the marker on the start, remembers its index for the area and makes it the
     // mission's one start position.
     void select_start_position(const player_start_rec_t* start);

@@ -13,6 +13,7 @@ constexpr u32 minigames_back_view = 2;
 constexpr u32 minigames_clear_view = 3;
 constexpr u32 minigames_desc_view = 40;         // the game's description
 constexpr u32 minigames_results_view = 60;      // the best five: "%d.|%s|%d|%d|%d|%s"
+constexpr u32 minigames_columns_view = 65;      // the best five's column headings (layout only)
 constexpr u32 minigames_icon_view = 70;         // the game's icon text
 constexpr u32 minigames_bullet_time_view = 80;  // check box of g_mini_bullet_time
 constexpr u32 minigames_weapons_view = 100;     // opens the weapons screen; active when the game has categories

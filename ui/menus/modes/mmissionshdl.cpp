@@ -371,6 +371,10 @@ void mmissionshdl_t::on_wshow()
 {
     basehdl_t::on_wshow();
     pending_delete = false;
+    // The editor stops drawing its world while it waits for a test hunt: the screen then stands
+    // on its own backdrop, not on black.
+    const game_bridge_t* shown_over = game_get_bridge();
+    if (ui_view_t* backdrop = view_of(missions_backdrop_view)) backdrop->show(shown_over && !shown_over->draw_enabled);
     if (returning) {
         returning = false;
         show_gear_summary(window_item);

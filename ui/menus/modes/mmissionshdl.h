@@ -18,6 +18,7 @@ constexpr u32 mission_summary_size = 512;      // a formatted summary text, term
 // View ids of the missions layout, which the summaries of the other screens share (200 to 280).
 constexpr u32 missions_back_view = 1;
 constexpr u32 missions_start_view = 2;
+constexpr u32 missions_backdrop_view = 3;     // shown only while the world behind draws no scene
 constexpr u32 missions_list_view = 20;
 constexpr u32 missions_edit_view = 30;
 constexpr u32 missions_new_view = 40;

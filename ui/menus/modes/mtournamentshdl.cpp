@@ -263,6 +263,8 @@ void mtournamentshdl_t::select_tournament(const char* path)
     show_slots(file, defs);
 }
 
+// The last week counts down to the minute; a deadline further off is told by its day (UTC), which
+// a player reads at a glance where "3303 days, 8 hours and 24 minutes" says nothing.
 void mtournamentshdl_t::show_deadline(const def_obj_t* general)
 {
     const i64 now = static_cast<i64>(std::time(nullptr));
@@ -271,8 +273,13 @@ void mtournamentshdl_t::show_deadline(const def_obj_t* general)
     if (deadline > now) {
         const i64 r = deadline - now;
         char text[deadline_size];
-        (void)checked_format(text, sizeof text, "@@g_tn_deadline@@",
-                             {static_cast<i32>(r / 86400), static_cast<i32>(r % 86400 / 3600), static_cast<i32>(r % 3600 / 60)});
+        const std::time_t end = static_cast<std::time_t>(deadline);
+        std::tm day{};
+        if (r >= tournament_countdown_span && gmtime_r(&end, &day))
+            (void)checked_format(text, sizeof text, "@@g_tn_deadline_day@@", {day.tm_year + 1900, day.tm_mon + 1, day.tm_mday});
+        else
+            (void)checked_format(text, sizeof text, "@@g_tn_deadline@@",
+                                 {static_cast<i32>(r / 86400), static_cast<i32>(r % 86400 / 3600), static_cast<i32>(r % 3600 / 60)});
         set_text(tournaments_deadline_view, text);
         if (scores) scores->activate(true);
     } else {

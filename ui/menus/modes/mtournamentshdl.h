@@ -23,6 +23,7 @@ constexpr u32 tournaments_weapons_view = 100;
 constexpr u32 tournaments_items_view = 110;
 constexpr u32 tournaments_camos_view = 120;
 constexpr u32 tournaments_deadline_view = 400;
+constexpr i64 tournament_countdown_span = 7 * 86400;   // s: a deadline nearer than this counts down, a later one shows its day
 constexpr u32 tournaments_density_view = 510;    // density label of slot k: 510 + 100 k
 constexpr u32 tournaments_species_view = 511;    // species icon and name of slot k: 511 + 100 k
 constexpr u32 tournaments_slot_step = 100;

@@ -20,6 +20,7 @@
 #include "testkit/hunt_driver.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/entity_item.h"
+#include "tolv/ui_draw.h"
 #include "tolv/ui_view.h"
 #include "tolv/ui_window.h"
 #include "ui/toolkit/toolkit.h"
@@ -115,6 +116,61 @@ protected:
         }
         return true;
     }
+    // Clicks a button of the main menu and waits for the screen of that name (group "menu") to
+    // come in: the screen, or null when it does not show within 60 frames.
+    ui_window_t* open_from_main(u32 button, const char* screen)
+    {
+        if (!click("menu", "main", button) || !wait_window("menu", screen, 60)) return nullptr;
+        run_frames(45);
+        return shown("menu", screen);
+    }
+    // Presses the left button on one view, moves the hand across to another in four moves and
+    // lets go there, as a player drags.
+    void drag(const ui_view_t* from, const ui_view_t* to)
+    {
+        const f32 x0 = (from->rect.left + from->rect.right) / 2, y0 = (from->rect.top + from->rect.bottom) / 2;
+        const f32 x1 = (to->rect.left + to->rect.right) / 2, y1 = (to->rect.top + to->rect.bottom) / 2;
+        EXPECT_TRUE(host_input_move_pointer(x0, y0));
+        run_frames(1);
+        EXPECT_TRUE(host_input_press(mouse_first, 1.0f));
+        run_frames(1);
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_TRUE(host_input_move_pointer(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4));
+            run_frames(1);
+        }
+        EXPECT_TRUE(host_input_press(mouse_first, 0.0f));
+        run_frames(2);
+    }
+    // What a view drew in the last frame, read from the quads inside its own rectangle (views of
+    // two windows of one layer may share an id).
+    struct drawn_view_t {
+        std::string text;            // its glyphs, blanks left out
+        std::vector<f32> lefts;      // each glyph's left edge, in the text's order
+        std::vector<u32> glyphs;     // each glyph's colour (AARRGGBB), in the text's order
+        std::vector<u32> pictures;   // its pictures' colours in drawing order, its box first
+    };
+    static drawn_view_t drawn(const ui_view_t* view)
+    {
+        drawn_view_t out;
+        const ui_rect_t& r = view->rect;
+        const i32 layer = view->window ? view->window->layer : 0;
+        for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+            const ui_draw_item_t* item = host_gfx_ui_item(i);
+            const f32 x = (item->quad.box.left + item->quad.box.right) / 2, y = (item->quad.box.top + item->quad.box.bottom) / 2;
+            if (item->view_id != view->id || item->window_layer != layer || item->quad.hidden || x < r.left || x > r.right ||
+                y < r.bottom || y > r.top)
+                continue;
+            if (item->quad.glyph < 0) {
+                out.pictures.push_back(item->quad.color);
+            } else if (item->quad.glyph > ' ') {
+                out.text += static_cast<char>(item->quad.glyph);
+                out.lefts.push_back(item->quad.box.left);
+                out.glyphs.push_back(item->quad.color);
+            }
+        }
+        return out;
+    }
+
     // Presses and releases a key, a frame each.
     void tap(i32 code)
     {

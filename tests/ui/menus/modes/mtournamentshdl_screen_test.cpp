@@ -70,6 +70,7 @@ protected:
         write_file("/maps/valley/world.esc", tournaments_valley_world);
         write_file("/defs/equipment.def", screen_equipment_def({{"rifle", "rifle_base", "short = \"Rifle\""}}));
         write_file("/scripts/local.def", screen_local_def({{"g_tn_deadline", "%d|%d|%d"},
+                                                           {"g_tn_deadline_day", "%d-%02d-%02d"},
                                                            {"g_tn_deletequestion", "Delete %s?"},
                                                            {"g_to_scoretournament", "%s: %d"}}));
     }
@@ -203,6 +204,7 @@ struct deadline_case_t {
 const deadline_case_t deadline_cases[] = {
     {"one_second_ahead_shows_zeros", "1", "0|0|0", true},
     {"a_day_an_hour_a_minute_and_a_second_ahead", "90061", "1|1|1", true},
+    {"the_last_minute_of_its_last_week", "604799", "6|23|59", true},
     {"at_now_the_tournament_is_over", "0", "@@g_tn_expired@@", false},
     {"without_a_deadline_it_is_over", "none", "@@g_tn_expired@@", false},
 };
@@ -225,6 +227,17 @@ TEST_F(mtournamentshdl_screen_t, the_deadline_counts_down_and_closes_the_score_v
         EXPECT_EQ(screen_value(window, tournaments_deadline_view), c.shown);
         EXPECT_EQ(screen_active(window, tournaments_scores_view), c.scores_active);
     }
+}
+
+// A deadline a week or more away is told by its day, as the shipped tournaments' (the first of
+// January 2036, UTC) is, and not as thousands of days, hours and minutes.
+TEST_F(mtournamentshdl_screen_t, a_deadline_beyond_a_week_shows_its_day)
+{
+    ASSERT_TRUE(boot_with({}));
+    only_tournament(tournament_text("name = \"t\" tournament_id = 1 deadline = 2082758400"));
+    ASSERT_NE(hdl, nullptr);
+    EXPECT_EQ(screen_value(window, tournaments_deadline_view), "2036-01-01");
+    EXPECT_TRUE(screen_active(window, tournaments_scores_view));
 }
 
 TEST_F(mtournamentshdl_screen_t, six_slots_take_the_first_known_species_with_a_density)
