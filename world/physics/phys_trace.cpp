@@ -123,11 +123,12 @@ bool visit_sweep(void* data, void* user)
     const u32 verdict = v->q->verdict(g);
     if (verdict == cd_skip) return true;
     const vec3 a = v->from - g->xf.position, b = v->to - g->xf.position;
-    if (!sphere_segment_test(g->get_bsphere(), &a, &b, v->extra)) return true;
     // Both shapes stay within their reach of their origins, whatever their turn: a candidate
-    // farther from the path than the two reaches cannot be touched.
+    // farther from the path than the two reaches cannot be touched. Asked first, as it turns
+    // away the close neighbours of packed bodies that the looser bounding sphere lets through.
     const vec3 origin;
     if (!segment_reaches_sphere(&a, &b, &origin, g->get_reach() + v->reach)) return true;
+    if (!sphere_segment_test(g->get_bsphere(), &a, &b, v->extra)) return true;
     (void)v->q->scratch->add_candidate(g, verdict);
     return true;
 }

@@ -224,12 +224,15 @@ struct spatialhash_t::box_test_t {
 
 namespace {
 
+// The cell of coordinate v: floor(v * inv), clamped. The floor is taken by truncation within
+// the clamped range, where it is exact, so that a query's six cell bounds cost no library call.
 i32 cell_of(f32 v, f32 inv)
 {
-    double c = std::floor(static_cast<double>(v) * inv);
-    if (c < -cell_limit) c = -cell_limit;
-    if (c > cell_limit) c = cell_limit;
-    return static_cast<i32>(c);
+    const double c = static_cast<double>(v) * inv;
+    if (c < -cell_limit) return static_cast<i32>(-cell_limit);
+    if (c > cell_limit) return static_cast<i32>(cell_limit);
+    const i32 t = static_cast<i32>(c);   // toward zero
+    return static_cast<double>(t) > c ? t - 1 : t;
 }
 
 u32 hash_cell(const i32* cell, i32 level)
