@@ -716,13 +716,12 @@ void print_ratio(const char* label, double peer, double ours)
     if (peer > 0.0 && ours > 0.0) std::printf("  %s %.2fx", label, peer / ours);
 }
 
-// Time per iteration of a case, from its name printed into a fixed buffer.
-double case_ns(const ratio_reporter_t& rep, const char* fmt, int arg, int iterations)
+// Time per iteration of a case, from its name (function and argument) printed into a fixed buffer.
+double case_ns(const ratio_reporter_t& rep, const char* fmt, int arg)
 {
     char name[96];
-    std::snprintf(name, sizeof name, fmt, arg, iterations);
-    const auto it = rep.ns.find(name);
-    return it == rep.ns.end() ? 0.0 : it->second;
+    std::snprintf(name, sizeof name, fmt, arg);
+    return rep.time_of(name);
 }
 
 void print_row(const char* label, double ours, double bullet, double embree)
@@ -849,25 +848,23 @@ int main(int argc, char** argv)
     std::printf("\ntraces, ns per query (one thread; median of %d runs):\n", runs);
     for (int w = 0; w < 3; ++w) {
         char label[32];
-        const double bullet = case_ns(rep, "trace_bullet/%d/iterations:%d", w, segment_count);
-        const double embree = case_ns(rep, "trace_embree/%d/iterations:%d", w, segment_count);
+        const double bullet = case_ns(rep, "trace_bullet/%d", w);
+        const double embree = case_ns(rep, "trace_embree/%d", w);
         std::snprintf(label, sizeof label, "%s walk", workload_names[w]);
-        print_row(label, case_ns(rep, "trace_ours/%d/iterations:%d", w, segment_count), bullet, embree);
+        print_row(label, case_ns(rep, "trace_ours/%d", w), bullet, embree);
         std::snprintf(label, sizeof label, "%s phys_trace", workload_names[w]);
-        print_row(label, case_ns(rep, "trace_proc/%d/iterations:%d", w, segment_count), bullet, embree);
+        print_row(label, case_ns(rep, "trace_proc/%d", w), bullet, embree);
     }
-    const int shape_iterations = 10 * shape_segment_count;
     for (int f = 0; f < field_count; ++f)
-        print_row(field_defs[f].name, case_ns(rep, "shapes_ours/%d/iterations:%d", f, shape_iterations),
-                  case_ns(rep, "shapes_bullet/%d/iterations:%d", f, shape_iterations),
-                  case_ns(rep, "shapes_embree/%d/iterations:%d", f, shape_iterations));
+        print_row(field_defs[f].name, case_ns(rep, "shapes_ours/%d", f), case_ns(rep, "shapes_bullet/%d", f),
+                  case_ns(rep, "shapes_embree/%d", f));
     std::printf("tree builds, ms (one thread), warm: repeated in this process:\n");
     for (int q : {128, 256, 512}) {
         char label[32];
         std::snprintf(label, sizeof label, "%d triangles", 2 * q * q);
         // The reporter keeps the time in the case's unit (milliseconds).
-        print_row(label, case_ns(rep, "build_ours/%d/iterations:%d", q, 1),
-                  case_ns(rep, "build_bullet/%d/iterations:%d", q, 1), case_ns(rep, "build_embree/%d/iterations:%d", q, 1));
+        print_row(label, case_ns(rep, "build_ours/%d", q), case_ns(rep, "build_bullet/%d", q),
+                  case_ns(rep, "build_embree/%d", q));
     }
     std::printf("tree builds, ms (one thread), cold: one build in a fresh process, median of %d processes:\n", runs);
     for (int q : {128, 256, 512}) {

@@ -354,11 +354,10 @@ int main(int argc, char** argv)
         }
     ratio_reporter_t rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    const std::string suffix = "/iterations:" + std::to_string(segment_count);
     for (const auto& s : scenes())
         for (size_t w = 0; w < workload_count; ++w) {
-            const double ours = rep.ns[case_name(*s, w, "ours") + suffix];
-            const double peer = rep.ns[case_name(*s, w, "peer") + suffix];
+            const double ours = rep.time_of(case_name(*s, w, "ours"));
+            const double peer = rep.time_of(case_name(*s, w, "peer"));
             std::printf("%-8s %-8s ours %7.1f ns/query, peer %7.1f ns/query, peer / ours = %.2fx\n", s->def->name,
                         workload_defs[w].name, ours, peer, ours > 0 ? peer / ours : 0.0);
         }

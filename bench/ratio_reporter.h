@@ -14,18 +14,32 @@
 #include <vector>
 
 struct ratio_reporter_t : benchmark::ConsoleReporter {
-    std::map<std::string, double> ns;                 // name -> adjusted CPU time per iteration, median run
-    std::map<std::string, std::vector<double>> all;   // name -> every run's time
+    std::map<std::string, double> ns;                 // case key -> adjusted CPU time per iteration, median run
+    std::map<std::string, std::vector<double>> all;   // case key -> every run's time
+
+    // One name for all runs of a case, however many iterations or repetitions it asks for: the
+    // name without the "/iterations:N" and "/repeats:N" the library appends.
+    static std::string case_key(std::string name)
+    {
+        for (const char* suffix : {"/iterations:", "/repeats:"}) {
+            const size_t cut = name.find(suffix);
+            if (cut != std::string::npos) name.resize(cut);
+        }
+        return name;
+    }
+    // The median time per iteration of a case named with or without those parts; 0 when it did
+    // not run.
+    double time_of(const std::string& name) const
+    {
+        const auto it = ns.find(case_key(name));
+        return it == ns.end() ? 0.0 : it->second;
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            std::string name = r.run_name.str();   // without an aggregate's suffix
-            // One name for all runs of a case, however many iterations or repetitions it asks for.
-            for (const char* suffix : {"/iterations:", "/repeats:"}) {
-                const size_t cut = name.find(suffix);
-                if (cut != std::string::npos) name.resize(cut);
-            }
+            const std::string name = case_key(r.run_name.str());   // run_name: without an aggregate's suffix
             if (r.run_type == Run::RT_Aggregate) {
                 // With --benchmark_report_aggregates_only the single runs never arrive: the
                 // median the library computed stands for them.

@@ -1,10 +1,8 @@
 #include "world/collision/cd_hit_list.h"
 
-void cd_hit_list_t::set_pool(bmem_manager_t* from)
+void cd_hit_list_t::set_up(bmem_manager_t* from)
 {
-    if (count != 0 || !from) return;
-    if (from->get_record_size() == 0) (void)from->set_pars(sizeof(cd_hit_node_t), nodes_per_block);
-    pool = from;
+    (void)from->set_pars(sizeof(cd_hit_node_t), nodes_per_block);
 }
 
 void cd_hit_list_t::unlink(cd_hit_node_t* node)
@@ -17,7 +15,7 @@ void cd_hit_list_t::unlink(cd_hit_node_t* node)
     pool->free(node);
 }
 
-void cd_hit_list_t::clear()
+void cd_hit_list_t::release_all()
 {
     cd_hit_node_t* n = head;
     while (n) {
@@ -64,7 +62,7 @@ bool cd_hit_list_t::insert(const cd_hit_t& rec, bool prune, float tolerance)
     return true;
 }
 
-bool cd_hit_list_t::merge_from(const cd_hit_list_t& buffer)
+bool cd_hit_list_t::append_new(const cd_hit_list_t& buffer)
 {
     if (!pool) return false;
     for (const cd_hit_node_t* b = buffer.head; b; b = b->next) {

@@ -26,8 +26,14 @@ public:
     cd_hit_list_t& operator=(const cd_hit_list_t&) = delete;
     ~cd_hit_list_t() { clear(); }
 
-    // Chooses the pool (only while the list is empty).
-    void set_pool(bmem_manager_t* from);
+    // Chooses the pool (only while the list is empty); a pool not set up yet is set up for
+    // hit records.
+    void set_pool(bmem_manager_t* from)
+    {
+        if (count != 0 || !from) return;
+        if (from->get_record_size() == 0) set_up(from);
+        pool = from;
+    }
 
     const cd_hit_node_t* first() const { return head; }
     const cd_hit_node_t* last() const { return tail; }
@@ -35,7 +41,10 @@ public:
     bool empty() const { return count == 0; }
 
     // Gives every node back to the pool; the pool's blocks stay allocated.
-    void clear();
+    void clear()
+    {
+        if (head) release_all();
+    }
     // Inserts a copy of rec. With prune, records whose key exceeds rec.key + tolerance are
     // dropped from the end first and rec is appended; without, it goes after the records of
     // equal or smaller key. A record with the same contact word, geom and both feature ids is
@@ -43,8 +52,15 @@ public:
     bool insert(const cd_hit_t& rec, bool prune, float tolerance);
     // Appends a copy of every record of buffer, in its order, that has no record with the same
     // geom and feature ids here yet.
-    bool merge_from(const cd_hit_list_t& buffer);
+    bool merge_from(const cd_hit_list_t& buffer)
+    {
+        if (!buffer.head) return pool != nullptr;
+        return append_new(buffer);
+    }
 
 private:
     void unlink(cd_hit_node_t* node);
+    void release_all();
+    bool append_new(const cd_hit_list_t& buffer);
+    static void set_up(bmem_manager_t* from);
 };

@@ -149,20 +149,6 @@ bool tri_tri_overlap(const vec3* a0, const vec3* a1, const vec3* a2, const vec3*
 // The distance is taken at the line's nearest point to the centre, never as the difference of
 // |w|^2 and the squared projection: far from the start those two are large and nearly equal,
 // and their float difference loses the few hundredths that decide a glancing segment.
-bool segment_reaches_sphere(const vec3* start, const vec3* end, const vec3* centre, float radius)
-{
-    const float r2 = radius * radius;
-    const vec3 w = *centre - *start;
-    if (w.length_sq() <= r2) return true;
-    const vec3 e = *end - *start;
-    const float we = w.dot(e);
-    if (we < 0.0f) return false;
-    const float ee = e.length_sq();
-    if (!(ee > 0.0f)) return false;   // a point segment outside the sphere
-    if (we < ee) return (w - e * (we / ee)).length_sq() <= r2;
-    return (*centre - *end).length_sq() < r2;
-}
-
 bool sphere_triangle_overlap(const vec3* a, const vec3* b, const vec3* c, const vec3* centre, float radius)
 {
     if (segment_reaches_sphere(a, b, centre, radius) || segment_reaches_sphere(b, c, centre, radius) ||

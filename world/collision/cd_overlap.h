@@ -22,6 +22,18 @@
 // True when the spheres overlap; touching spheres do not.
 [[nodiscard]] bool sphere_sphere_overlap(const vec3* c1, float r1, const vec3* c2, float r2);
 // True when the segment start-end comes within radius of centre (an end exactly on the sphere
-// beyond the closest approach does not count).
-[[nodiscard]] bool segment_reaches_sphere(const vec3* start, const vec3* end, const vec3* centre,
-                                          float radius);
+// beyond the closest approach does not count). Inline: a sweep's broad phase asks it of every
+// body near the path.
+[[nodiscard]] inline bool segment_reaches_sphere(const vec3* start, const vec3* end, const vec3* centre, float radius)
+{
+    const float r2 = radius * radius;
+    const vec3 w = *centre - *start;
+    if (w.length_sq() <= r2) return true;
+    const vec3 e = *end - *start;
+    const float we = w.dot(e);
+    if (we < 0.0f) return false;
+    const float ee = e.length_sq();
+    if (!(ee > 0.0f)) return false;   // a point segment outside the sphere
+    if (we < ee) return (w - e * (we / ee)).length_sq() <= r2;
+    return (*centre - *end).length_sq() < r2;
+}

@@ -13,14 +13,41 @@
 #include "tolv/vmath.h"
 
 struct cd_slab4_t {
-    f32 o[3];          // the segment's start
-    f32 inv[3];        // 1 / its delta per axis; a zero (or one whose inverse overflows) becomes
-                       //   +-1e30 of its sign, so the products stay finite
     int near_row[3];   // the row a segment entering along each axis meets first
     int far_row[3];    // the row it leaves by
 #if defined(__SSE2__)
-    __m128 ox, oy, oz, ix, iy, iz;   // the same, one per lane
-#endif
+    __m128 ox, oy, oz;   // the segment's start, one axis per register in every lane
+    __m128 ix, iy, iz;   // 1 / its delta per axis; a zero (or one whose inverse overflows)
+                         //   becomes +-1e30 of its sign, so the products stay finite
+
+    // The three inverses at once: a division is exact to the last bit in a lane as alone.
+    cd_slab4_t(const vec3& start, const vec3& delta)
+    {
+        const __m128 sign_bit = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)));
+        const __m128 limit = _mm_set1_ps(1e30f);
+        const __m128 d = _mm_setr_ps(delta.x, delta.y, delta.z, 1.0f);
+        const __m128 big = _mm_or_ps(limit, _mm_and_ps(d, sign_bit));   // +-1e30 of d's sign
+        const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), d);
+        // An infinite inverse (a zero delta) or a NaN fails the test and takes the bound.
+        const __m128 finite = _mm_cmple_ps(_mm_andnot_ps(sign_bit, inv), limit);
+        const __m128 i = _mm_or_ps(_mm_and_ps(finite, inv), _mm_andnot_ps(finite, big));
+        const int negative = _mm_movemask_ps(_mm_cmplt_ps(i, _mm_setzero_ps()));
+        for (int k = 0; k < 3; ++k) {
+            const int back = (negative >> k) & 1;
+            near_row[k] = 2 * k + back;
+            far_row[k] = 2 * k + 1 - back;
+        }
+        ox = _mm_set1_ps(start.x);
+        oy = _mm_set1_ps(start.y);
+        oz = _mm_set1_ps(start.z);
+        ix = _mm_shuffle_ps(i, i, _MM_SHUFFLE(0, 0, 0, 0));
+        iy = _mm_shuffle_ps(i, i, _MM_SHUFFLE(1, 1, 1, 1));
+        iz = _mm_shuffle_ps(i, i, _MM_SHUFFLE(2, 2, 2, 2));
+    }
+#else
+    f32 o[3];          // the segment's start
+    f32 inv[3];        // 1 / its delta per axis; a zero (or one whose inverse overflows) becomes
+                       //   +-1e30 of its sign, so the products stay finite
 
     cd_slab4_t(const vec3& start, const vec3& delta)
     {
@@ -32,15 +59,8 @@ struct cd_slab4_t {
             near_row[k] = inv[k] >= 0.0f ? 2 * k : 2 * k + 1;
             far_row[k] = inv[k] >= 0.0f ? 2 * k + 1 : 2 * k;
         }
-#if defined(__SSE2__)
-        ox = _mm_set1_ps(o[0]);
-        oy = _mm_set1_ps(o[1]);
-        oz = _mm_set1_ps(o[2]);
-        ix = _mm_set1_ps(inv[0]);
-        iy = _mm_set1_ps(inv[1]);
-        iz = _mm_set1_ps(inv[2]);
-#endif
     }
+#endif
 
     // Bit k set when the segment meets box k between fractions 0 and limit: its entry no later
     // than its exit times slack (a hair over 1 keeps rounding from turning a grazing segment

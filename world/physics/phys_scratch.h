@@ -40,8 +40,12 @@ public:
     phys_clip_t* clip_tail = nullptr;
     cd_hit_list_t hits;               // hit buffer, ascending key
 
-    explicit phys_scratch_t(physproc* p);
-    ~phys_scratch_t();
+    explicit phys_scratch_t(physproc* p) : proc(p), hits(&p->hit_pool) {}
+    ~phys_scratch_t()
+    {
+        if (cand_head) clear_candidates();
+        if (clip_head) clear_clips();
+    }
     phys_scratch_t(const phys_scratch_t&) = delete;
     phys_scratch_t& operator=(const phys_scratch_t&) = delete;
 

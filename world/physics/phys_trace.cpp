@@ -1,6 +1,7 @@
 // The query operations of the physics processor: the broad phases, traces, line tests, sphere
 // queries, overlap tests and sweeps, and their entry operations.
 #include <cmath>
+#include <new>
 
 #include "module/base/host_table.h"
 #include "world/collision/cd_overlap.h"
@@ -42,18 +43,23 @@ vec3 feature_normal(const cd_geo_t* g, u32 feature, const vec3* point)
 
 // A nearest-hit trace under way: its segment, the nearest solid hit so far and how far along
 // the segment the walk through the hash still looks.
+// Set up member by member: most traces meet nothing, and a hit record cleared for nothing costs
+// a good part of such a trace.
 struct trace_visit_t {
     const phys_query_t* q;
     vec3 from, to;
     const u16* matters;   // matters the trace passes through, or null
     u32 count;            // entries of matters
-    float length;         // of the segment, world units
+    float length_sq;      // of the segment, squared world units
     float limit;          // squared distance beyond which hits are dropped
     f32 reach;            // fraction of the segment the walk still covers
-    cd_hit_t best;        // nearest solid hit so far
-    bool have_solid;      // best is set
+    bool have_solid;      // best holds a hit
     bool all_solid;       // the query's filter is the default one, which finds every geom solid
     bool boxed;           // the candidates come from the static tree, whose box of each was met
+    alignas(cd_hit_t) unsigned char best_bytes[sizeof(cd_hit_t)];   // nearest solid hit so far,
+                                                                     //   once have_solid is set
+
+    cd_hit_t& best() { return *reinterpret_cast<cd_hit_t*>(best_bytes); }
 };
 
 // Tests one candidate of a trace. A touch hit goes to the hit buffer; a solid hit nearer than
@@ -73,10 +79,10 @@ void trace_candidate(trace_visit_t* v, cd_geo_t* g, u32 verdict)
     rec.point = point;
     rec.key = s;
     if (verdict == cd_solid) {
-        v->best = rec;
+        new (v->best_bytes) cd_hit_t(rec);
         v->limit = s;
         v->have_solid = true;
-        v->reach = std::sqrt(s) / v->length + reach_margin;
+        v->reach = std::sqrt(s) / std::sqrt(v->length_sq) + reach_margin;
     } else {
         if (rec.normal == vec3()) rec.normal = feature_normal(g, rec.feature, &point);
         (void)v->q->scratch->hits.insert(rec, false, 0.0f);
@@ -117,11 +123,12 @@ bool visit_sweep(void* data, void* user)
     const u32 verdict = v->q->verdict(g);
     if (verdict == cd_skip) return true;
     const vec3 a = v->from - g->xf.position, b = v->to - g->xf.position;
-    if (!sphere_segment_test(g->get_bsphere(), &a, &b, v->extra)) return true;
     // Both shapes stay within their reach of their origins, whatever their turn: a candidate
-    // farther from the path than the two reaches cannot be touched.
+    // farther from the path than the two reaches cannot be touched. Asked first, as it turns
+    // away the close neighbours of packed bodies that the looser bounding sphere lets through.
     const vec3 origin;
     if (!segment_reaches_sphere(&a, &b, &origin, g->get_reach() + v->reach)) return true;
+    if (!sphere_segment_test(g->get_bsphere(), &a, &b, v->extra)) return true;
     (void)v->q->scratch->add_candidate(g, verdict);
     return true;
 }
@@ -343,9 +350,18 @@ bool physproc::trace_segment(phys_query_t* q, const vec3* from, const vec3* to, 
     const vec3 d = *to - *from;
     q->scratch->hits.clear();
     if (d.length_sq() <= tiny_sq) return false;
-    const bool all_solid = q->filter->callback == &phys_default_filter;
-    trace_visit_t v{q, *from, *to, matters, count, d.length(), d.length_sq() + trace_slack, 1.0f, cd_hit_t(), false,
-                    all_solid, false};
+    trace_visit_t v;
+    v.q = q;
+    v.from = *from;
+    v.to = *to;
+    v.matters = matters;
+    v.count = count;
+    v.length_sq = d.length_sq();
+    v.limit = v.length_sq + trace_slack;
+    v.reach = 1.0f;
+    v.have_solid = false;
+    v.all_solid = q->filter->callback == &phys_default_filter;
+    v.boxed = false;
     // Geoms without bounds first: a solid one among them shortens the walk through the hash.
     for (const vptrlist_node_t* n = unbounded.first(); n; n = n->next) {
         cd_geo_t* g = static_cast<cd_geo_t*>(n->data);
@@ -367,8 +383,9 @@ bool physproc::trace_segment(phys_query_t* q, const vec3* from, const vec3* to, 
     }
     if (v.have_solid) {
         // A hit from a mesh's walk comes with its normal; the others are asked of their geom.
-        if (v.best.normal == vec3()) v.best.normal = feature_normal(v.best.geom, v.best.feature, &v.best.point);
-        (void)q->scratch->hits.insert(v.best, true, solid_tolerance);
+        cd_hit_t& best = v.best();
+        if (best.normal == vec3()) best.normal = feature_normal(best.geom, best.feature, &best.point);
+        (void)q->scratch->hits.insert(best, true, solid_tolerance);
     }
     sums[phys_sum_segment] += cycles() - t0;
     return v.have_solid;

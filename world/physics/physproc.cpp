@@ -58,14 +58,6 @@ const char* phys_owner_name(const cd_geo_t* g)
 
 // --- phys_scratch_t ---
 
-phys_scratch_t::phys_scratch_t(physproc* p) : proc(p), hits(&p->hit_pool) {}
-
-phys_scratch_t::~phys_scratch_t()
-{
-    clear_candidates();
-    clear_clips();
-}
-
 bool phys_scratch_t::add_candidate(cd_geo_t* g, u32 verdict)
 {
     void* block = proc->cand_pool.alloc();
@@ -216,9 +208,9 @@ void physproc::update_geom(cd_geo_t* g)
     } else if (hash.update(g, &lo.x, &hi.x)) static_tree.set_box(g, lo, hi);
 }
 
-u64 physproc::cycles() const
+u64 physproc::read_cycles()
 {
-    return timing && host->tmr_get_cycles ? host->tmr_get_cycles() : 0;
+    return host->tmr_get_cycles ? host->tmr_get_cycles() : 0;
 }
 
 void physproc::book(const phys_query_t* q, phys_sum_t step_sum, phys_sum_t api_sum, u64 since) const
@@ -236,8 +228,8 @@ phys_query_t* physproc::push_query(cd_geo_t* mover, float a, float b, const cd_f
         host->error("[physproc] queries nested deeper than the frame pool and its reserve");
         return nullptr;
     }
+    // Every field set one by one: clearing the record first would write it twice.
     phys_query_t* q = static_cast<phys_query_t*>(block);
-    *q = phys_query_t{};
     q->below = frames;
     q->param_a = a;
     q->param_b = b;
@@ -246,6 +238,7 @@ phys_query_t* physproc::push_query(cd_geo_t* mover, float a, float b, const cd_f
     q->trace_flag = flag;
     q->filter = f ? f : &default_filter;
     q->scratch = buffer;
+    q->sweep_normal = vec3();
     if (buffer) buffer->hits.clear();
     q->result = result_list;
     if (result_list) result_list->clear();
@@ -254,15 +247,9 @@ phys_query_t* physproc::push_query(cd_geo_t* mover, float a, float b, const cd_f
     return q;
 }
 
-void physproc::pop_query(phys_query_t* q)
+void physproc::report_bad_pop()
 {
-    if (!q || q != frames) {
-        host->error("[physproc] closing a query that is not the running one");
-        return;
-    }
-    frames = q->below;
-    if (q >= frame_reserve && q < frame_reserve + query_reserve) --reserve_used;
-    else frame_pool.free(q);
+    host->error("[physproc] closing a query that is not the running one");
 }
 
 void physproc::step(float dt)
@@ -272,7 +259,8 @@ void physproc::step(float dt)
     const char* verbose = phys_verbose_text();
     const bool profile = verbose[0] == 'd' || verbose[0] == 'w' || verbose[0] == 't';
     // A step that prints no profile clears the sums unread: its phases (a clock read at each
-    // end, several per body) are not timed. The queries between steps still are.
+    // end, several per body) are not timed, nor are the queries until the next step. So the
+    // first profile after p_verbose is set times the API queries from that step on.
     timing = profile;
     const u64 start = cycles();
     u32 api_stats[cd_stat_count] = {0, 0, 0, 0};
@@ -307,7 +295,6 @@ void physproc::step(float dt)
         if (moved) update_geom(g);
         ++stepped;
     }
-    timing = true;
     if (stepped == 0) return;
 
     if (profile) {

@@ -85,8 +85,10 @@ private:
     // The profile: queries are const, yet the cycles they take are booked here.
     mutable u64 sums[phys_sum_count] = {};   // cycles per phase since the last profile
     mutable u32 api_queries = 0;             // queries of the API geom since the last profile
-    bool timing = true;                      // the phases are timed: off during a step that prints
-                                             //   no profile, whose sums it then clears unread
+    bool timing = false;                     // the phases and the queries are timed: only while the
+                                             //   profile is printed, as the last step read p_verbose
+                                             //   (a clock read at each end of every phase and query
+                                             //   costs as much as a short trace)
     u32 step_count = 0;                      // every step
     float step_time = 0.0f;                  // dt of the last step, s
 
@@ -112,7 +114,16 @@ public:
     [[nodiscard]] phys_query_t* push_query(cd_geo_t* mover, float a, float b, const cd_filter_t* f,
                                            cd_hit_list_t* result_list, phys_scratch_t* buffer, u32 flag);
     // Closes the query on top of the stack (q) and gives its record back.
-    void pop_query(phys_query_t* q);
+    void pop_query(phys_query_t* q)
+    {
+        if (!q || q != frames) {
+            report_bad_pop();
+            return;
+        }
+        frames = q->below;
+        if (q >= frame_reserve && q < frame_reserve + query_reserve) --reserve_used;
+        else frame_pool.free(q);
+    }
 
     // One physics step of dt seconds over the awake bodies.
     void step(float dt);
@@ -148,7 +159,10 @@ private:
     // Broad phase of sweeps and placements: fills the query's candidate list.
     void sweep_candidates(const phys_query_t* q, const vec3* from, const vec3* to, const vec3* local_min,
                           const vec3* local_max) const;
-    u64 cycles() const;
+    // The cycle counter while the phases are timed, else 0.
+    u64 cycles() const { return timing ? read_cycles() : 0; }
+    static void report_bad_pop();
+    static u64 read_cycles();
     // Books the cycles since `since` to the step sum, or to the API sum when q's moving geom is
     // the API geom.
     void book(const phys_query_t* q, phys_sum_t step_sum, phys_sum_t api_sum, u64 since) const;

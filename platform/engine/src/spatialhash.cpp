@@ -32,22 +32,31 @@ struct spatialhash_t::item_t {
     entry_t* entry;      // owned by the hash
 };
 
-// Four boxes of a cell side by side, a row per coordinate with the four boxes' values in it,
-// so that a query meets four boxes with one vector comparison per row. Slots past the cell's
-// count hold an empty box and no entry.
-struct spatialhash_t::pack_t {
+// Four boxes side by side, a row per coordinate with the four boxes' values in it, so that a
+// query meets four boxes with one vector comparison per row. An unused slot holds an empty box.
+struct spatialhash_t::box4_t {
     static constexpr u32 slots = 4;
     f32 lo[3][slots];    // minima: x of the four boxes, then y, then z
     f32 hi[3][slots];    // maxima
-    entry_t* entry[slots];
 
-    void set(u32 k, const entry_t* e);
     void clear(u32 k)
     {
         for (int a = 0; a < 3; ++a) {
             lo[a][k] = INFINITY;
             hi[a][k] = -INFINITY;
         }
+    }
+};
+
+// Four boxes of a cell and their entries. Slots past the cell's count hold an empty box and no
+// entry.
+struct spatialhash_t::pack_t : box4_t {
+    entry_t* entry[slots];
+
+    void set(u32 k, const entry_t* e);
+    void clear(u32 k)
+    {
+        box4_t::clear(k);
         entry[k] = nullptr;
     }
     void clear_all()
@@ -69,11 +78,24 @@ struct spatialhash_t::cell_t {
     pack_t pack[inline_packs];      // the first boxes
 };
 
-// Boxes of a cell beyond its record's own.
+// Boxes of a cell beyond its record's own: four packs and the bounds of each, side by side, so
+// that a query in a crowded cell passes sixteen boxes that lie elsewhere with one test.
 struct spatialhash_t::more_t {
-    static constexpr u32 packs = 2;
+    static constexpr u32 packs = 4;
     more_t* next;                   // next overflow block, or null
+    box4_t bounds;                  // slot k: the bounds of pack k's boxes (empty for an empty pack)
     pack_t pack[packs];
+
+    // Bounds of pack k again, from its four boxes.
+    void refit(u32 k)
+    {
+        for (int a = 0; a < 3; ++a) {
+            const f32* l = pack[k].lo[a];
+            const f32* h = pack[k].hi[a];
+            bounds.lo[a][k] = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+            bounds.hi[a][k] = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+        }
+    }
 };
 
 void spatialhash_t::pack_t::set(u32 k, const entry_t* e)
@@ -88,7 +110,7 @@ void spatialhash_t::pack_t::set(u32 k, const entry_t* e)
 // Hands out the packs of a cell in order.
 struct spatialhash_t::pack_walk_t {
     const cell_t* cell;
-    const more_t* block = nullptr;   // overflow block of the pack handed out last
+    const more_t* block = nullptr;   // overflow block of the pack handed out last, or null
     u32 at = 0;                      // packs handed out
 
     explicit pack_walk_t(const cell_t* c) : cell(c) {}
@@ -96,11 +118,17 @@ struct spatialhash_t::pack_walk_t {
     pack_t* next()
     {
         if (at < cell_t::inline_packs) return const_cast<pack_t*>(&cell->pack[at++]);
-        const u32 k = (at - cell_t::inline_packs) % more_t::packs;
+        const u32 k = slot();
         if (k == 0) block = block ? block->next : cell->more;
         ++at;
         return const_cast<pack_t*>(&block->pack[k]);
     }
+    // After next(): the pack's place in its overflow block (its bounds must follow its boxes).
+    more_t* last_block() const { return at > cell_t::inline_packs ? const_cast<more_t*>(block) : nullptr; }
+    u32 last_slot() const { return (at - 1 - cell_t::inline_packs) % more_t::packs; }
+
+private:
+    u32 slot() const { return (at - cell_t::inline_packs) % more_t::packs; }
 };
 
 // Reads the boxes of a cell in order.
@@ -170,7 +198,7 @@ struct spatialhash_t::box_test_t {
             hi[a] = _mm_set1_ps(max[a]);
         }
     }
-    u32 overlaps(const pack_t* p) const
+    u32 overlaps(const box4_t* p) const
     {
         __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(p->lo[0]), hi[0]), _mm_cmple_ps(lo[0], _mm_loadu_ps(p->hi[0])));
         for (int a = 1; a < 3; ++a)
@@ -182,10 +210,10 @@ struct spatialhash_t::box_test_t {
     const f32* lo;
     const f32* hi;
     box_test_t(const f32* min, const f32* max) : lo(min), hi(max) {}
-    u32 overlaps(const pack_t* p) const
+    u32 overlaps(const box4_t* p) const
     {
         u32 bits = 0;
-        for (u32 k = 0; k < pack_t::slots; ++k) {
+        for (u32 k = 0; k < box4_t::slots; ++k) {
             const f32 bmin[3] = {p->lo[0][k], p->lo[1][k], p->lo[2][k]}, bmax[3] = {p->hi[0][k], p->hi[1][k], p->hi[2][k]};
             if (::overlaps(bmin, bmax, lo, hi)) bits |= 1u << k;
         }
@@ -196,12 +224,15 @@ struct spatialhash_t::box_test_t {
 
 namespace {
 
+// The cell of coordinate v: floor(v * inv), clamped. The floor is taken by truncation within
+// the clamped range, where it is exact, so that a query's six cell bounds cost no library call.
 i32 cell_of(f32 v, f32 inv)
 {
-    double c = std::floor(static_cast<double>(v) * inv);
-    if (c < -cell_limit) c = -cell_limit;
-    if (c > cell_limit) c = cell_limit;
-    return static_cast<i32>(c);
+    const double c = static_cast<double>(v) * inv;
+    if (c < -cell_limit) return static_cast<i32>(-cell_limit);
+    if (c > cell_limit) return static_cast<i32>(cell_limit);
+    const i32 t = static_cast<i32>(c);   // toward zero
+    return static_cast<double>(t) > c ? t - 1 : t;
 }
 
 u32 hash_cell(const i32* cell, i32 level)
@@ -444,7 +475,10 @@ bool spatialhash_t::add_to_cell(const i32* cell, i32 level, entry_t* e)
         auto* m = static_cast<more_t*>(more_pool.alloc());
         if (!m) return false;   // a cell just opened has room in its record, so it is never left empty
         m->next = nullptr;
-        for (pack_t& p : m->pack) p.clear_all();
+        for (u32 k = 0; k < more_t::packs; ++k) {
+            m->pack[k].clear_all();
+            m->bounds.clear(k);
+        }
         more_t** link = &c->more;
         while (*link) link = &(*link)->next;
         *link = m;
@@ -453,6 +487,7 @@ bool spatialhash_t::add_to_cell(const i32* cell, i32 level, entry_t* e)
     pack_t* p = packs.next();
     for (u32 k = 0; k < pack_index; ++k) p = packs.next();
     p->set(i % pack_t::slots, e);
+    if (more_t* m = packs.last_block()) m->refit(packs.last_slot());
     ++c->count;
     return true;
 }
@@ -464,13 +499,23 @@ void spatialhash_t::remove_from_cell(const i32* cell, i32 level, const entry_t* 
     cell_t* c = find_cell(cell, level);
     if (!c) return;
     pack_t* slot_pack = nullptr;   // where e is
+    more_t* slot_block = nullptr;  //   and the overflow block that holds that pack, or null
+    u32 slot_block_pack = 0;
     u32 slot = 0;
     pack_t* last_pack = nullptr;   // the cell's last box
+    more_t* last_block = nullptr;
+    u32 last_block_pack = 0;
     pack_walk_t packs(c);
     for (u32 i = 0; i < c->count; ++i) {
-        if (i % pack_t::slots == 0) last_pack = packs.next();
+        if (i % pack_t::slots == 0) {
+            last_pack = packs.next();
+            last_block = packs.last_block();
+            last_block_pack = last_block ? packs.last_slot() : 0;
+        }
         if (last_pack->entry[i % pack_t::slots] == e) {
             slot_pack = last_pack;
+            slot_block = last_block;
+            slot_block_pack = last_block_pack;
             slot = i % pack_t::slots;
         }
     }
@@ -482,8 +527,10 @@ void spatialhash_t::remove_from_cell(const i32* cell, i32 level, const entry_t* 
             slot_pack->hi[a][slot] = last_pack->hi[a][last_slot];
         }
         slot_pack->entry[slot] = last_pack->entry[last_slot];
+        if (slot_block) slot_block->refit(slot_block_pack);
     }
     last_pack->clear(last_slot);
+    if (last_block) last_block->refit(last_block_pack);
     --c->count;
     const u32 last_pack_index = last / pack_t::slots;
     if (last_pack_index >= cell_t::inline_packs && last_slot == 0 &&
@@ -524,6 +571,7 @@ void spatialhash_t::copy_bounds(const entry_t* e)
                     if (i % pack_t::slots == 0) p = packs.next();
                     if (p->entry[i % pack_t::slots] != e) continue;
                     p->set(i % pack_t::slots, e);
+                    if (more_t* m = packs.last_block()) m->refit(packs.last_slot());
                     break;
                 }
             }
@@ -682,11 +730,10 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
                     const i32 cell[3] = {x, y, z};
                     const cell_t* c = find_cell(cell, level);
                     if (!c) continue;
-                    // Four boxes at a time; only those that overlap cost more.
-                    pack_walk_t packs(c);
-                    for (u32 at = 0; at < c->count; at += pack_t::slots) {
-                        const pack_t* p = packs.next();
-                        const u32 in_pack = c->count - at < pack_t::slots ? c->count - at : pack_t::slots;
+                    // Four boxes at a time, and in the overflow blocks four packs at a time by
+                    // their bounds; only what overlaps costs more. The packs and their boxes come
+                    // in the cell's order.
+                    auto visit_pack = [&](const pack_t* p, u32 in_pack) {
                         u32 bits = test.overlaps(p) & ((1u << in_pack) - 1u);
                         while (bits) {
                             const u32 k = static_cast<u32>(__builtin_ctz(bits));
@@ -700,7 +747,22 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
                             }
                             if (!first_shared) continue;
                             ++found;
-                            if (!visit(e->data, user)) return found;
+                            if (!visit(e->data, user)) return false;
+                        }
+                        return true;
+                    };
+                    static_assert(cell_t::inline_packs == 1, "the record's own pack is read first, alone");
+                    if (!visit_pack(&c->pack[0], std::min(c->count, u32{pack_t::slots}))) return found;
+                    u32 at = pack_t::slots;   // boxes before the block
+                    for (const more_t* m = c->more; m && at < c->count; m = m->next, at += more_t::packs * pack_t::slots) {
+                        const u32 left = c->count - at;
+                        const u32 used = std::min(u32{more_t::packs}, (left + pack_t::slots - 1) / pack_t::slots);
+                        u32 packs = test.overlaps(&m->bounds) & ((1u << used) - 1u);
+                        while (packs) {
+                            const u32 k = static_cast<u32>(__builtin_ctz(packs));
+                            packs &= packs - 1u;
+                            const u32 before = at + k * pack_t::slots;
+                            if (!visit_pack(&m->pack[k], std::min(c->count - before, u32{pack_t::slots}))) return found;
                         }
                     }
                 }

@@ -211,6 +211,61 @@ TEST(spatialhash_t, a_crowded_cell_keeps_every_box_through_removals)
     EXPECT_EQ(hash.pool_blocks(), blocks);
 }
 
+// A cell's boxes come out of a query in the order the cell holds them: the order they came in,
+// where each removal moves the cell's last box into the hole. The physics sweeps meet their
+// candidates in this order, and a contact met first may decide a slide, so the order is kept
+// however the query passes the boxes that lie elsewhere. 120 small boxes in one cell, so that
+// most sit in overflow blocks, queried by small and large boxes before and after removals.
+TEST(spatialhash_t, a_crowded_cell_reports_its_boxes_in_the_order_it_holds_them)
+{
+    engine_guard_t guard;
+    spatialhash_t hash(200.0f, 8.0f, 4, 3.0f);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<f32> at(5.0f, 190.0f);
+    std::vector<box_t> boxes(121);
+    std::vector<size_t> held;   // the cell's order
+    for (size_t id = 1; id <= 120; ++id) {
+        const f32 x = at(rng), y = at(rng), z = at(rng);
+        boxes[id] = box_t{{x, y, z}, {x + 4.0f, y + 4.0f, z + 4.0f}};
+        ASSERT_TRUE(hash.insert(ptr(id), boxes[id].min, boxes[id].max));
+        held.push_back(id);
+    }
+    auto check = [&](const char* when) {
+        std::mt19937 qrng(9);
+        std::uniform_real_distribution<f32> corner(0.0f, 199.0f), size(1.0f, 60.0f);
+        for (int i = 0; i < 60; ++i) {
+            box_t q;
+            for (int k = 0; k < 3; ++k) {
+                q.min[k] = corner(qrng);
+                q.max[k] = std::min(199.0f, q.min[k] + size(qrng));
+            }
+            if (i == 0) q = box_t{{0, 0, 0}, {199, 199, 199}};
+            std::vector<size_t> want;
+            for (size_t id : held)
+                if (overlap(boxes[id], q)) want.push_back(id);
+            std::vector<size_t> got;
+            (void)hash.query(q.min, q.max, collect, &got);
+            ASSERT_EQ(got, want) << when << ", query " << i;
+        }
+    };
+    check("filled");
+    for (int i = 0; i < 70; ++i) {
+        const size_t pick = rng() % held.size();
+        ASSERT_TRUE(hash.remove(ptr(held[pick])));
+        held[pick] = held.back();
+        held.pop_back();
+    }
+    check("after removals");
+    for (size_t id : held) {   // moved within the cell: rewritten in place
+        for (int k = 0; k < 3; ++k) {
+            boxes[id].min[k] -= 3.0f;
+            boxes[id].max[k] -= 3.0f;
+        }
+        ASSERT_TRUE(hash.update(ptr(id), boxes[id].min, boxes[id].max));
+    }
+    check("after moves");
+}
+
 // Bodies that drift and breathe a little every step, crowded so that cells overflow their
 // records: refile keeps a grown box while the body stays inside it. Every query then finds each
 // body whose true box it meets, once, and nothing that its filed box does not meet.

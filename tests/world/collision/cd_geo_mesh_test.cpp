@@ -378,3 +378,101 @@ TEST_F(cd_geo_mesh_t_test, the_flat_walk_names_every_triangle_it_hits)
         m->release(1);
     }
 }
+
+namespace {
+
+// FNV-1a over bytes, 64 bits.
+struct tree_hash_t {
+    u64 h = 14695981039346656037ull;
+    void add(const void* p, size_t n)
+    {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    // A node's place in the block, its bounds, and a leaf's ids or an inner node's children.
+    void add_tree(const cd_bvnode_t* n, const void* block)
+    {
+        const i64 offset = reinterpret_cast<const u8*>(n) - static_cast<const u8*>(block);
+        add(&offset, sizeof offset);
+        add(n->min, sizeof n->min);
+        add(n->max, sizeof n->max);
+        if (n->is_leaf()) {
+            const cd_bvleaf_t* leaf = cd_as_leaf(n);
+            add(&leaf->count, sizeof leaf->count);
+            add(leaf->ids, sizeof(u32) * leaf->count);
+            return;
+        }
+        add_tree(n->left, block);
+        add_tree(n->right, block);
+    }
+};
+
+// A staircase of n quads along x, each a step of 1 unit: the variance split keeps cutting a
+// few quads off one end, which drives the build past its balance depth.
+struct stair_t {
+    std::vector<vec3> corners;
+    std::vector<u16> indices;
+    explicit stair_t(int n)
+    {
+        for (int i = 0; i <= n; ++i) {
+            const float x = 2.0f * static_cast<float>(i), y = static_cast<float>(i * i) * 0.05f;
+            corners.insert(corners.end(), {vec3(x, y, 0), vec3(x, y, 3)});
+        }
+        for (int i = 0; i < n; ++i) {
+            const u16 a = static_cast<u16>(2 * i);
+            indices.insert(indices.end(), {a, static_cast<u16>(a + 1), static_cast<u16>(a + 2), static_cast<u16>(a + 1),
+                                           static_cast<u16>(a + 3), static_cast<u16>(a + 2)});
+        }
+    }
+};
+
+}  // namespace
+
+// Builds of a terrain, of two terrains side by side, of a staircase and of a heap of identical
+// triangles (split by count), with several leaf limits and minimum sizes: every tree is laid
+// out, bounded and filled as when it was recorded, and so is the flat copy the traces walk.
+// Recorded from the builder as it built before it was made faster.
+TEST_F(cd_geo_mesh_t_test, builds_give_the_recorded_trees_and_walks)
+{
+    const terrain_t big(96, 21), left(40, 5), right(40, 6);
+    const stair_t stair(3000);
+    std::vector<vec3> heap_corners = {{0, 0, 0}, {0, 0, 4}, {4, 0, 0}};
+    std::vector<u16> heap_indices;
+    for (int i = 0; i < 600; ++i) heap_indices.insert(heap_indices.end(), {0, 1, 2});
+    struct case_t {
+        const char* name;
+        float min_size;
+        u16 leaf_limit;
+    };
+    const case_t cases[] = {{"leaves_of_one", 0.0f, 1}, {"leaves_of_four", 0.0f, 4}, {"coarse", 35.0f, 6}};
+    tree_hash_t hash;
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        cd_geo_mesh_t* m = new cd_geo_mesh_t(2);
+        ASSERT_TRUE(m->add_mesh(big.corners.data(), static_cast<u32>(big.corners.size()), big.indices.data(),
+                                static_cast<u32>(big.indices.size()), nullptr, 0, nullptr, 0));
+        m->build_tree(c.min_size, c.leaf_limit);
+        ASSERT_NE(m->root, nullptr);
+        hash.add_tree(m->root, m->tree_block);
+        hash.add(m->walk.nodes, sizeof(cd_bvwalk_node_t) * m->walk.node_count);
+        hash.add(m->walk.tris, sizeof(cd_bvwalk_tri4_t) * m->walk.tri_count);
+        m->build_begin(false);
+        std::vector<vec3> shifted = right.corners;
+        for (vec3& p : shifted) p.x += 400.0f;
+        ASSERT_TRUE(m->add_mesh(left.corners.data(), static_cast<u32>(left.corners.size()), left.indices.data(),
+                                static_cast<u32>(left.indices.size()), nullptr, 0, nullptr, 0));
+        ASSERT_TRUE(m->add_mesh(shifted.data(), static_cast<u32>(shifted.size()), right.indices.data(),
+                                static_cast<u32>(right.indices.size()), nullptr, 0, nullptr, 0));
+        ASSERT_TRUE(m->add_mesh(stair.corners.data(), static_cast<u32>(stair.corners.size()), stair.indices.data(),
+                                static_cast<u32>(stair.indices.size()), nullptr, 0, nullptr, 0));
+        ASSERT_TRUE(m->add_mesh(heap_corners.data(), 3, heap_indices.data(), static_cast<u32>(heap_indices.size()),
+                                nullptr, 0, nullptr, 0));
+        m->build_tree(c.min_size, c.leaf_limit);
+        ASSERT_NE(m->root, nullptr);
+        hash.add_tree(m->root, m->tree_block);
+        hash.add(m->walk.nodes, sizeof(cd_bvwalk_node_t) * m->walk.node_count);
+        hash.add(m->walk.tris, sizeof(cd_bvwalk_tri4_t) * m->walk.tri_count);
+        m->release(1);
+    }
+    EXPECT_EQ(hash.h, 0xf776a1f09dfd9d8full) << std::hex << hash.h;
+}

@@ -643,3 +643,225 @@ TEST_F(phys_scene_t, the_matter_database_is_held_for_the_processors_life)
     EXPECT_EQ(matter_db_count(), 0);
     EXPECT_EQ(matter_name2idx("default"), -1);
 }
+
+// --- replays: the step and the traces give the bits they gave when the scene was recorded ---
+
+namespace {
+
+// FNV-1a over bytes, 64 bits.
+struct fnv_t {
+    u64 h = 14695981039346656037ull;
+    void add(const void* p, size_t n)
+    {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <typename T>
+    void add(const T& v)
+    {
+        add(&v, sizeof v);
+    }
+};
+
+// A rolling ground of 24 x 24 quads of 10 units (x and z from -120 to 120), as one mesh.
+struct replay_ground_t {
+    std::vector<vec3> corners;
+    std::vector<u16> indices;
+    replay_ground_t()
+    {
+        constexpr int quads = 24;
+        for (int z = 0; z <= quads; ++z)
+            for (int x = 0; x <= quads; ++x) {
+                const float fx = static_cast<float>(x), fz = static_cast<float>(z);
+                corners.push_back(vec3(fx * 10.0f - 120.0f, 4.0f * std::sin(fx * 0.45f) * std::cos(fz * 0.3f) + 0.7f * fx,
+                                       fz * 10.0f - 120.0f));
+            }
+        for (int z = 0; z < quads; ++z)
+            for (int x = 0; x < quads; ++x) {
+                const u16 a = static_cast<u16>(z * (quads + 1) + x), b = static_cast<u16>(a + 1);
+                const u16 c = static_cast<u16>(a + quads + 1), d = static_cast<u16>(c + 1);
+                indices.insert(indices.end(), {a, c, b, b, c, d});
+            }
+    }
+};
+
+}  // namespace
+
+// Top view of the replayed scene, over the rolling ground (heights -4 to 21):
+//   a 3 x 3 block of 8-unit boxes 10 units apart, high above the ground, spinning about axes
+//   of their own, so that their corners strike their neighbours'; four 2-unit walkers driven
+//   down onto the ground and across it, into a wall, a ledge and a ball; and three tumblers
+//   pushed off centre in open air. 90 steps. The hash covers every geom's transform block and
+//   every box's corners and planes, so any change in the integration, the sweeps, the contacts
+//   or the slides shows. Recorded from the processor as it stepped before it was made faster.
+TEST_F(phys_scene_t, a_crowded_scene_steps_to_the_recorded_state_bit_for_bit)
+{
+    const replay_ground_t ground_data;
+    cd_geo_mesh_t* ground = new cd_geo_mesh_t(1);
+    ASSERT_TRUE(ground->add_mesh(ground_data.corners.data(), static_cast<u32>(ground_data.corners.size()),
+                                 ground_data.indices.data(), static_cast<u32>(ground_data.indices.size()), nullptr, 0,
+                                 nullptr, 0));
+    ground->build_tree(0.0f, 2);
+    geoms.push_back(ground);
+    ASSERT_TRUE(proc->insert_geom(ground));
+    add_box({60, 30, -20}, {4, 60, 80});        // a wall across the walkers' way
+    add_box({-40, 12, 60}, {30, 8, 30});        // a ledge
+    add_sphere({0, 20, -60}, 9.0f);             // a ball on the ground
+
+    std::vector<phys_body_t*> bodies;
+    auto add_body = [&](const vec3& at, const vec3& size, float mass) {
+        phys_body_t* b = new phys_body_t();
+        (void)b->set_box_mass(&size, mass);
+        b->attach_geom(make_box(at, size));
+        EXPECT_TRUE(proc->insert_geom(b->geom));
+        bodies.push_back(b);
+        return b;
+    };
+    const vec3 spin_size(8, 8, 8);
+    std::vector<vec3> spins;
+    for (int i = 0; i < 9; ++i) {
+        phys_body_t* b = add_body(vec3(-30.0f + 10.0f * static_cast<float>(i % 3), 80.0f, -30.0f + 10.0f * static_cast<float>(i / 3)),
+                                  spin_size, 1.0f);
+        b->priority = static_cast<u16>(i % 3);
+        vec3 axis(std::sin(1.7f * static_cast<float>(i)), std::cos(0.9f * static_cast<float>(i)), 0.5f);
+        axis.normalize();
+        spins.push_back(axis * 2.5f);
+    }
+    // A tenth box spinning as the first, alone far above: it turns freely all the way.
+    phys_body_t* loner = add_body(vec3(100, 200, 100), spin_size, 1.0f);
+    const vec3 walker(2, 2, 2);
+    const vec3 walk_from[4] = {{10, 40, -20}, {-80, 40, 60}, {-20, 40, -60}, {-100, 40, -100}};
+    const vec3 walk_pace[4] = {{40, 0, 5}, {45, 0, 0}, {20, 0, 0}, {30, 0, 30}};
+    phys_body_t* walkers[4];
+    for (int i = 0; i < 4; ++i) {
+        walkers[i] = add_body(walk_from[i], walker, 2.0f);
+        walkers[i]->step_height = 2;
+        walkers[i]->slope_limit = i == 3 ? 0.7f : -1.0f;
+        walkers[i]->max_advance = 1.0f + static_cast<float>(i);
+    }
+    phys_body_t* tumblers[3];
+    for (int i = 0; i < 3; ++i) tumblers[i] = add_body(vec3(-100.0f + 20.0f * static_cast<float>(i), 150.0f, 100.0f), {1, 2, 4}, 3.0f);
+
+    for (int n = 0; n < 90; ++n) {
+        for (size_t i = 0; i < spins.size(); ++i) bodies[i]->geom->xf.angular = spins[i];
+        loner->geom->xf.angular = spins[0];
+        for (int i = 0; i < 4; ++i) {
+            const vec3 v = walk_pace[i] * (n / 50 % 2 ? -1.0f : 1.0f);
+            walkers[i]->geom->xf.velocity = vec3(v.x, -30.0f, v.z);
+            if (n % 7 == 0) walkers[i]->move_delta = vec3(0.3f, 0.0f, -0.2f);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const vec3 f(0.0f, 5.0f + static_cast<float>(i), 9.0f), at(1.0f, 0.5f * static_cast<float>(i), 0.0f);
+            tumblers[i]->add_force_at_point(&f, tumblers[i]->geom, &at, tumblers[i]->geom);
+            const vec3 lift(0.0f, -1.0f, 0.5f);
+            tumblers[i]->add_force(&lift, nullptr);
+        }
+        proc->step(phys_step_time);
+    }
+    fnv_t hash;
+    for (const cd_geo_t* g : geoms) {
+        hash.add(g->xf);
+        if (g->kind == 3) {
+            const auto* box = static_cast<const cd_geo_box_t*>(g);
+            hash.add(box->corners);
+            hash.add(box->planes);
+        }
+    }
+    // The scene did what it is there for: the walkers moved along the ground, the first stopped
+    // by the wall, and the block's first box met its neighbours where the loner turned freely.
+    EXPECT_GT((walkers[0]->geom->xf.position - walk_from[0]).length(), 20.0f);
+    EXPECT_LT(walkers[0]->geom->xf.position.x, 57.0f);
+    EXPECT_NE(std::memcmp(&bodies[0]->geom->xf.orientation, &loner->geom->xf.orientation, sizeof(quat_t)), 0);
+    EXPECT_EQ(hash.h, 0x49cc30b4ed555120ull) << std::hex << hash.h;
+    for (phys_body_t* b : bodies) {
+        (void)proc->remove_geom(b->geom);
+        delete b;
+    }
+}
+
+// Traces through the rolling ground and a field of 160 boxes and balls (every fifth a touch,
+// every seventh skipped by the name filter) with 24 bodies among them, then with 8 bodies
+// (the trace then takes the statics from their tree): long and short, level and steep, some
+// from inside a shape, with the default filter and the name filter. The hash covers every hit
+// of every trace (geom, point, normal, features, key) and every line test's answer; recorded
+// from the processor as it traced before it was made faster.
+TEST_F(phys_scene_t, traces_through_a_field_return_the_recorded_hits)
+{
+    const replay_ground_t ground_data;
+    cd_geo_mesh_t* ground = new cd_geo_mesh_t(1);
+    ASSERT_TRUE(ground->add_mesh(ground_data.corners.data(), static_cast<u32>(ground_data.corners.size()),
+                                 ground_data.indices.data(), static_cast<u32>(ground_data.indices.size()), nullptr, 0,
+                                 nullptr, 0));
+    ground->build_tree(0.0f, 4);
+    geoms.push_back(ground);
+    ASSERT_TRUE(proc->insert_geom(ground));
+    u32 seed = 12345;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    // x, then y, then z: the order in which a call's arguments are evaluated is the compiler's.
+    auto next3 = [&](const vec3& lo, const vec3& hi) {
+        const float x = next(lo.x, hi.x), y = next(lo.y, hi.y), z = next(lo.z, hi.z);
+        return vec3(x, y, z);
+    };
+    for (int i = 0; i < 160; ++i) {
+        const char* name = i % 5 == 0 ? "touch" : i % 7 == 0 ? "skip" : "solid";
+        const vec3 at = next3({-110, 0, -110}, {110, 40, 110});
+        if (i % 2) add_sphere(at, next(1, 6), name);
+        else add_box(at, next3({1, 1, 1}, {12, 12, 12}), name);
+    }
+    std::vector<phys_body_t*> bodies;
+    for (int i = 0; i < 24; ++i) {
+        phys_body_t* b = new phys_body_t();
+        const vec3 size = next3({1, 1, 1}, {5, 5, 5});
+        (void)b->set_box_mass(&size, 1.0f);
+        cd_geo_box_t* g = make_box(next3({-100, 5, -100}, {100, 35, 100}), size, i % 4 ? "solid" : "touch");
+        quat_t q;
+        const float ax = next(-1, 1), az = next(-1, 1), angle = next(0, 90);
+        q.set(vec3(ax, 1.0f, az), angle);
+        g->set_orientation(&q);
+        b->attach_geom(g);
+        ASSERT_TRUE(proc->insert_geom(g));
+        bodies.push_back(b);
+    }
+    fnv_t hash;
+    auto trace_all = [&] {
+        for (int i = 0; i < 400; ++i) {
+            vec3 from = next3({-130, -5, -130}, {130, 60, 130});
+            if (i % 9 == 0) from = geoms[static_cast<size_t>(1 + i % 150)]->xf.position;   // from inside a shape
+            const float len = i % 3 == 0 ? next(5, 40) : next(60, 400);
+            const float dx = next(-1, 1), dy = i % 4 == 0 ? next(-1, -0.5f) : next(-0.15f, 0.1f), dz = next(-1, 1);
+            vec3 dir(dx, dy, dz);
+            dir.normalize();
+            const vec3 to = from + dir * len;
+            for (const cd_filter_t* f : {static_cast<const cd_filter_t*>(nullptr), &name_filter}) {
+                const cd_hit_t* first = phys_trace(proc, &from, &to, f, nullptr, 0, 0);
+                hash.add(first != nullptr);
+                for (const cd_hit_node_t* n = phys_hit_list()->first(); n; n = n->next) {
+                    const cd_hit_t& h = n->hit;
+                    const size_t index = static_cast<size_t>(std::find(geoms.begin(), geoms.end(), h.geom) - geoms.begin());
+                    hash.add(index);
+                    hash.add(h.point);
+                    hash.add(h.orientation);
+                    hash.add(h.normal);
+                    hash.add(h.feature);
+                    hash.add(h.feature2);
+                    hash.add(h.key);
+                }
+                hash.add(phys_line_clear(proc, &from, &to, f, nullptr, 0, 0));
+            }
+        }
+    };
+    trace_all();
+    for (size_t i = 8; i < bodies.size(); ++i) {
+        (void)proc->remove_geom(bodies[i]->geom);
+        bodies[i]->detach_geom();
+    }
+    trace_all();
+    EXPECT_EQ(hash.h, 0xb3fd99cf447ed6c2ull) << std::hex << hash.h;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (i < 8) (void)proc->remove_geom(bodies[i]->geom);
+        delete bodies[i];
+    }
+}

@@ -33,6 +33,7 @@ private:
     struct more_t;
     struct cell_reader_t;
     struct item_t;
+    struct box4_t;
     struct pack_t;
     struct pack_walk_t;
     struct box_test_t;
