@@ -348,17 +348,20 @@ void emainhdl_t::update_entities(bool all_containers)
          node = static_cast<edit_node_t*>(objects.next(node))) {
         if (!node->record || !node->entity || !(node->flags & edit_flag_entity)) continue;
         if (!node->entity_update && !(all_containers && node->kind == mission_kind_container)) continue;
-        // A record not yet given its type by its dialog has nothing to show.
+        // A record not yet given its type by its dialog has nothing to show: its entity takes it
+        // once the dialog has given it one (a new animal's load writes its "score" and "weight",
+        // which the hunt reads).
         entity_base_t* entity = entity_in(node->entity);
+        bool taken = true;
         if (node->kind == mission_kind_container) {
             edit_container_t* container = edit_container_of(entity);
-            if (container && *node->record->get_dvalue("type", ""))
-                (void)container->set_container(node->record, containers.get<def_pool_t>());
+            taken = *node->record->get_dvalue("type", "") != '\0';
+            if (container && taken) (void)container->set_container(node->record, containers.get<def_pool_t>());
         } else if (auto* animal = dynamic_cast<ai_editor_animal_t*>(entity)) {
-            if (games.data && *node->record->get_dvalue("species", ""))
-                (void)animal->load(node->record, games.get<def_pool_t>());
+            taken = games.data && *node->record->get_dvalue("species", "");
+            if (taken) (void)animal->load(node->record, games.get<def_pool_t>());
         }
-        node->entity_update = 0;
+        if (taken) node->entity_update = 0;
     }
 }
 

@@ -171,13 +171,23 @@ const part_def_t parts[] = {
 };
 const float lod_lo[3] = {-11, 39, -58}, lod_hi[3] = {11, 83, 39};
 
+// A dead deer lies on its left side: the whole body rolled a quarter turn about its long axis at
+// the root, lifted by the barrel's half width (10.5) so that the flank rests on the ground, and
+// moved across by the barrel's height so that the barrel lies where the deer stood; the legs
+// stretch out sideways, the fore legs reaching forward and the hind legs back.
+constexpr float dead_roll = 1.5707964f;        // radians about z: the deer's up turns onto -x
+constexpr float dead_lift = 11.0f;             // units the root rises, the flank just clear
+constexpr float dead_barrel_height = 53.0f;    // units the barrel's middle stands above the hooves
+constexpr float dead_leg_reach = 0.35f;        // radians the legs turn out from the body
+
 // The keys of every bone at time t: the root travels, the legs swing while moving, the neck
-// lowers the head for "down" and the pelvis sinks when lying or dead.
+// lowers the head for "down", the pelvis sinks when lying and the body rolls over when dead.
 void pose_keys(const psx_animal_behavior_t& b, float t, std::vector<psx::key_t>* keys)
 {
     const float cycle = 6.2831853f * t / b.seconds;
     const bool moving = b.velocity_z != 0.0f;
     const std::string body = b.body;
+    const bool dead = body == "dead";
     const float swing = moving ? 0.5f * std::sin(cycle) : 0.0f;
     float at[bone_count][3];
     float angle[bone_count] = {};
@@ -185,13 +195,23 @@ void pose_keys(const psx_animal_behavior_t& b, float t, std::vector<psx::key_t>*
         for (int k = 0; k < 3; ++k) at[i][k] = rest[i].position[k];
     at[root][2] = b.velocity_z * t;
     if (body == "lay") at[pelvis][1] = 20.0f;
-    if (body == "dead") at[pelvis][1] = 12.0f;
+    if (dead) {
+        // Turned by the roll, the barrel's middle (0, h) goes to (-h, 0): the root moves it back.
+        at[root][0] = dead_barrel_height;
+        at[root][1] = dead_lift;
+    }
     if (std::string(b.head) == "down") angle[neck] = -1.0f;
-    angle[lf_leg] = swing;
-    angle[rr_leg] = swing;
-    angle[rf_leg] = -swing;
-    angle[lr_leg] = -swing;
+    angle[lf_leg] = dead ? dead_leg_reach : swing;
+    angle[rf_leg] = dead ? dead_leg_reach : -swing;
+    angle[lr_leg] = dead ? -dead_leg_reach : -swing;
+    angle[rr_leg] = dead ? -dead_leg_reach : swing;
     for (int i = 0; i < bone_count; ++i) keys->push_back(psx_key_x(at[i], angle[i]));
+    if (dead) {
+        psx::key_t& r = (*keys)[keys->size() - bone_count + root];
+        r.rotation[0] = 0.0f;
+        r.rotation[2] = std::sin(dead_roll * 0.5f);
+        r.rotation[3] = std::cos(dead_roll * 0.5f);
+    }
 }
 
 // Whether the part is one of the fourteen hit parts, which move with their own bone.

@@ -84,7 +84,9 @@ mat4 animal_model_matrix(const vec3& at, const quat_t& turn, const vec3& scale)
     return m;
 }
 
-// The shadow is cast from the pose last drawn, so it never runs ahead of the model.
+// While the animal is in view the shadow lies under the body as the frame draws it, so that it
+// keeps up with a running animal; coming into view it is cast from the pose last drawn, where the
+// body stood on the ground when it was last seen.
 void animal_t::pre_draw()
 {
     if (!model) return;
@@ -92,11 +94,13 @@ void animal_t::pre_draw()
     if (!gfx_sphere_visible(centre, sphere_radius)) return;
     game_world_t* world = game_world_of(proc);
     if (!world) return;
-    const vec3 from(drawn_position.x, drawn_position.y + shadow_above, drawn_position.z);
-    const vec3 to(drawn_position.x, drawn_position.y - shadow_below, drawn_position.z);
+    const bool in_view = (body_flags & animal_body_drawn) != 0;
+    const vec3& at = in_view ? draw_position : drawn_position;
+    const vec3 from(at.x, at.y + shadow_above, at.z);
+    const vec3 to(at.x, at.y - shadow_below, at.z);
     const cd_filter_t ground{&cd_filter_by_mode, 8};
     vec3 angles;
-    drawn_orientation.get_ypr(&angles);
+    (in_view ? draw_orientation : drawn_orientation).get_ypr(&angles);
     decal_desc_t shadow;
     shadow.rotation = angles.y;
     shadow.size_x = box_size.x;

@@ -24,6 +24,10 @@ constexpr f32 mark_heights[] = {250.0f, 500.0f, 1000.0f, 2000.0f, 4000.0f};   //
 constexpr f32 spoor_spread = 0.2f;             // of the spoor distance, either way
 constexpr f32 blood_spread = 40.0f;            // world units either way
 constexpr u32 water_user_type = 64;            // the level's water marks its geoms' owner so
+constexpr f32 ground_min_normal_y = 0.7f;      // the steepest ground a body stands along: the
+                                               //   navigation closes steeper cells to animals
+constexpr f32 ground_max_rise = 0.71414284f;   // sine of that slope: the steepest line between
+                                               //   the two probes a body follows
 
 // Ground under a mark: matters that take a print (1 to 6, 8, 12 and 16).
 bool takes_spoor(i32 matter)
@@ -106,6 +110,15 @@ bool note_water(animal_t* a)
     return false;
 }
 
+// Whether two probes met ground a body can stand along: neither on a wall's face or a slope too
+// steep to walk, nor the line between them steeper than that.
+bool walkable_between(const cd_hit_t& front, const cd_hit_t& back)
+{
+    if (!(front.normal.y >= ground_min_normal_y) || !(back.normal.y >= ground_min_normal_y)) return false;
+    vec3 along = front.point - back.point;
+    return along.normalize() > 0.0f && std::fabs(along.y) <= ground_max_rise;
+}
+
 // Forward along the line from the back ground point to the front one, up from the two ground
 // normals; a degenerate line or normal leaves the orientation as it is.
 void turn_along_ground(animal_t* a, const cd_hit_t& front, const cd_hit_t& back)
@@ -127,9 +140,10 @@ void turn_along_ground(animal_t* a, const cd_hit_t& front, const cd_hit_t& back)
 }  // namespace
 
 // Far off one probe under the position sets the height; in near view the body follows the slope
-// between a probe ahead and one behind it, or, with its head or its tail over the level's edge,
-// stands on the ground under it. Where the water's surface is within the lying height
-// of the ground found, the body sinks to lie that deep in it.
+// between a probe ahead and one behind it, or, with its head or its tail over the level's edge or
+// against ground too steep to walk (a wall's face, the rim above it), stands level on the ground
+// under it. Where the water's surface is within the lying height of the ground found, the body
+// sinks to lie that deep in it.
 bool animal_t::drop()
 {
     physproc* physics = physics_of(proc);
@@ -156,12 +170,15 @@ bool animal_t::drop()
     if (view_state != animal_view_near) {
         if (!stand_on_ground_under(drop_reach_far)) return false;
     } else if (probe(position + forward * front_length, drop_reach_near, &front) &&
-               probe(position - forward * back_length, drop_reach_near, &back)) {
+               probe(position - forward * back_length, drop_reach_near, &back) && walkable_between(front, back)) {
         ground_surface = cd_hit_matter(back);
         position = vec3::lerp(front.point, back.point, blend);
         turn_along_ground(this, front, back);
     } else if (!stand_on_ground_under(drop_reach_near)) {
         return false;
+    } else {
+        const vec3 level(forward.x, 0.0f, forward.z);
+        if (level.length_sq() > 0.0f) orientation.set_cartes(level);
     }
     if (in_water && std::fabs(water_height - position.y) <= lying_height) position.y = water_height - lying_height;
     draw_position = position;
@@ -171,7 +188,9 @@ bool animal_t::drop()
 }
 
 // The box turns with the root bone as it lies now (relative to its rest) and with the body; its
-// centre is the box offset carried along, the point where the hunter uses the carcass.
+// centre is the box offset carried along by the root bone as it stands now (a body fallen on its
+// side is turned and moved by it), scaled and turned with the body: the point where the hunter
+// uses the carcass.
 void animal_t::set_carcass(bool on)
 {
     physproc* physics = physics_of(proc);
@@ -190,6 +209,7 @@ void animal_t::set_carcass(bool on)
         body_flags |= animal_body_geom_owned;
     }
     quat_t turn = orientation;
+    vec3 offset = box_offset;
     pba_inst_t* inst = instance();
     psm_t* psm = inst ? inst->psm() : nullptr;
     mat4 bone;
@@ -198,11 +218,13 @@ void animal_t::set_carcass(bool on)
         placement_from_matrix(&bone, &now);
         turn = orientation * (now.rotation * root_rotation);
         turn.normalize();
+        offset = mult_point(bone, box_offset);
     }
-    const vec3 centre = position + turn.rotate(box_offset);
+    const vec3 centre = position + orientation.rotate(vec3(offset.x * scale.x, offset.y * scale.y, offset.z * scale.z));
     carcass_centre = centre;
     geom->set_position(&centre);
     geom->set_orientation(&turn);
+    geom->set_transform(&turn);   // the box's faces turn with it, not only its recorded orientation
     if (!physics) return;
     if (body_flags & animal_body_geom_inserted) {
         phys_geom_update(physics, geom);

@@ -112,6 +112,10 @@ bool animal_t::load_definition(i32 environment_index, const def_obj_t* instance,
     f32 facing[3] = {0.0f, 0.0f, -1.0f};
     (void)instance->get_point("orientation", facing);
     direction = vec3(facing[0], facing[1], facing[2]);
+    // The body faces the way "orientation" points over the ground; one with no way over the
+    // ground (none, or straight up or down) faces along -z.
+    forward = vec3(facing[0], 0.0f, facing[2]);
+    if (!(forward.normalize() > 0.0f)) forward = vec3(0.0f, 0.0f, -1.0f);
 
     char path[animal_path_size];
     std::snprintf(path, sizeof path, "%s%c%s", instance->get_dvalue("species", ""), ':', instance->get_dvalue("type", ""));
@@ -190,9 +194,9 @@ bool animal_t::load_definition(i32 environment_index, const def_obj_t* instance,
     init_model_parts();
     load_part_coefs(species_object);
 
-    orientation = quat_t();
-    drawn_orientation = quat_t();
-    draw_orientation = quat_t();
+    orientation.set_cartes(forward);
+    drawn_orientation = orientation;
+    draw_orientation = orientation;
     definition_loaded = 1;
     return true;
 }

@@ -28,7 +28,6 @@ constexpr f32 flee_safe_sq = 6.25e8f;          // squared units (25000): the thr
 constexpr f32 flee_lead = 0.2f;                // the flee drive must beat the fatigue by this to run
 constexpr f32 attack_near = 150.0f;
 constexpr f32 attack_arrival = 750.0f;
-constexpr f32 appetite_near = 100.0f;
 constexpr f32 appetite_arrival = 500.0f;
 constexpr f32 appetite_meal = 0.2f;            // hunger an appetite's meal takes away
 constexpr f32 mate_near = 750.0f;
@@ -248,6 +247,10 @@ i32 ai_animal_t::seek_area(ai_command_t* command, bool food)
     return static_cast<i32>(s);
 }
 
+// The food appetite walks the animal to its attractor from wherever the attractor reaches it: the
+// way there (movement status 3, beyond the arrival radius) runs out to the far radius, so that
+// only an attractor farther off than that (status 1) ends the appetite. The attractor's own range
+// bounds where it reaches the animal at all.
 i32 ai_animal_t::cmd_appetite(ai_command_t* command)
 {
     const bool food = command->argument == ai_appetite_food;
@@ -262,7 +265,7 @@ i32 ai_animal_t::cmd_appetite(ai_command_t* command)
         vec3 attractor = position;
         const bool reaches = attractor_point(*this, command->argument, &attractor);
         if (food) {
-            set_goal(ai_goal_reach, attractor, heading, appetite_arrival, appetite_near, goal_far, false);
+            set_goal(ai_goal_reach, attractor, heading, appetite_arrival, goal_far, goal_far, false);
             status_read = ai_start_normal;
             restart_movement();
         } else {
@@ -276,12 +279,12 @@ i32 ai_animal_t::cmd_appetite(ai_command_t* command)
     u32 s = 0;
     if (command->phase == ai_phase_running) {
         s = read_status();
-        // The call's point is a goal to stand at: the animal is on its way there while it is
-        // beyond the arrival radius (3) and there once within it (5, 6 as it comes in).
+        // On its way the animal reads 3 (4 as it sets off); the call's point is a goal to stand
+        // at, there once within its arrival radius (5, 6 as it comes in).
         const bool there = s == 21 || (!food && in(s, {5, 6}));
         if (in(s, {1, 2})) {
             command->phase = ai_phase_finish;
-        } else if (!there && (in(s, {4, 6, 11}) || (!food && s == 3))) {
+        } else if (!there && in(s, {3, 4, 6, 11})) {
             brain.alertness = s == 11 ? 0.3f : 0.5f;
             brain.processors.change_processor(ai_proc_move);
         } else if (there) {
@@ -305,7 +308,7 @@ i32 ai_animal_t::cmd_appetite(ai_command_t* command)
     if (compute_status() >= status_restart) {
         vec3 attractor = position;
         if (food && attractor_point(*this, ai_appetite_food, &attractor)) {
-            set_goal(ai_goal_reach, attractor, heading, appetite_arrival, appetite_near, goal_far, false);
+            set_goal(ai_goal_reach, attractor, heading, appetite_arrival, goal_far, goal_far, false);
             command->phase = ai_phase_running;
             restart_movement();
         } else if (!food) {

@@ -27,6 +27,8 @@ constexpr f32 carcass_trace_reach = 150.0f;   // world units above and below eac
 constexpr f32 sample_ahead = 0.8f;         // x radius: the sample ahead of the body
 constexpr f32 sample_aside = 0.3f;         // x radius: the two samples behind, either side
 constexpr f32 sample_behind = 0.5f;        // x radius
+constexpr f32 lying_min_normal_y = 0.7f;   // the steepest ground a carcass lies along, as a body
+                                           //   stands: a wall's face is not its ground
 
 // The bit names of the level's impact bits server, for "hit_arrow".
 class bit_names_t : public trophy_bit_names_t {
@@ -124,7 +126,9 @@ void ai_simple_t::offer_carcass(bool on)
 }
 
 // The body lies along its root bone's forward axis (or its heading), its up axis on the plane of
-// three ground samples: one ahead, two behind either side.
+// three ground samples: one ahead, two behind either side. A sample on a face too steep to walk
+// keeps its height, and a plane that steep leaves the carcass level: at the foot of a wall it
+// lies on the ground before it, not up the wall.
 bool ai_simple_t::drop()
 {
     if (!animal_t::drop()) return false;
@@ -150,13 +154,13 @@ bool ai_simple_t::drop()
         s = yaw.rotate(s) + position;
         const vec3 from(s.x, s.y + carcass_trace_reach, s.z), to(s.x, s.y - carcass_trace_reach, s.z);
         const cd_hit_t* hit = physics ? phys_trace(physics, &from, &to, &filter, nullptr, 0, 0) : nullptr;
-        if (hit) s = hit->point;
+        if (hit && hit->normal.y >= lying_min_normal_y) s = hit->point;
     }
     vec3 normal = (samples[2] - samples[0]).cross(samples[1] - samples[0]);
     if (normal.y < 0.0f) normal = normal * -1.0f;
     quat_t tilt;
     const vec3 up(0.0f, 1.0f, 0.0f);
-    if (normal.normalize() > 0.0f) {
+    if (normal.normalize() > 0.0f && normal.y >= lying_min_normal_y) {
         const vec3 axis = up.cross(normal);
         const f32 sin_angle = axis.length();
         if (sin_angle > 1e-6f) tilt.set(axis * (1.0f / sin_angle), std::atan2(sin_angle, up.dot(normal)) * 57.295776f);

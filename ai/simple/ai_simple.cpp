@@ -161,6 +161,7 @@ bool ai_simple_t::load_definition(i32 environment_index, const def_obj_t* instan
                                   const def_pool_t* game_pool)
 {
     if (!animal_t::load_definition(environment_index, instance, species_gender, game_pool)) return false;
+    heading = forward;   // the body enters facing its "orientation"
     if (!load_navigation(instance, game_pool)) return false;
     for (f32& d : part_damage) d = 0.0f;
     hit_part_mask = 0;
@@ -489,13 +490,29 @@ bool ai_simple_t::take_attractor(const ai_attractor_event_t* event)
 f32 ai_simple_t::sight_factor(const vec3& point, f32 visibility) const
 {
     const vec3 to = point - position;
+    if (to.length() >= ai_simple_sight_range) return 0.0f;
+    return in_view(to) * visibility;
+}
+
+// Full inside the field of view, falling off over the 30 degrees beyond its edge.
+f32 ai_simple_t::in_view(const vec3& to) const
+{
     const f32 d = to.length();
-    if (d >= ai_simple_sight_range) return 0.0f;
-    if (!(d > 0.0f)) return visibility;
+    if (!(d > 0.0f)) return 1.0f;
     const f32 angle = std::acos(std::clamp(view_direction().dot(to) / d, -1.0f, 1.0f)) * degrees_per_radian;
     const f32 edge = narrow_sight(species_index) ? 60.0f : 90.0f;
-    if (angle < edge) return visibility;
-    return clamp01((edge + 30.0f - angle) * fall_off_per_degree) * visibility;
+    if (angle < edge) return 1.0f;
+    return clamp01((edge + 30.0f - angle) * fall_off_per_degree);
+}
+
+// A source seen (a decoy) is seen as the brain's sight sees, over the source's own reach.
+f32 ai_simple_t::listed_sight(const vec3& point, f32 inner, f32 outer) const
+{
+    const vec3 to = point - position;
+    const f32 d = to.length();
+    if (!(d < outer)) return 0.0f;
+    const f32 reach = d <= inner ? 1.0f : clamp01((outer - d) / (outer - inner));
+    return reach * in_view(to);
 }
 
 f32 ai_simple_t::hearing_factor(const vec3& point, f32 range) const

@@ -263,6 +263,10 @@ public:
     void set_listed_dangerous(u8 on) override { dangerous_animals = on; }
     // The match kept for the source id; a new id takes a free slot, else the oldest, unevaluated.
     stimulus_match_t* listed_match(u32 source_id) override;
+    // How the published sources reach the animal: seen within its field of view (full within
+    // inner, nothing from outer on), smelt as the brain's scent test smells.
+    f32 listed_sight(const vec3& point, f32 inner, f32 outer) const override;
+    f32 listed_smell(const vec3& point, f32 range) const override { return scent_factor(point, range); }
 
     // ---- sense tests of the brain ----
     // How well the animal sees the point: 0 from 4500 units on; outside its field of view, about
@@ -270,6 +274,9 @@ public:
     f32 sight_factor(const vec3& point, f32 visibility) const;
     // The way the animal looks (unit, level): its heading; an animal with a head turns it aside.
     virtual vec3 view_direction() const { return heading; }
+    // How far a direction from the animal lies inside its field of view: 1 within it, falling to
+    // 0 over 30 degrees beyond its edge.
+    f32 in_view(const vec3& to) const;
     // clamp(1 - distance / range, 0, 1).
     f32 hearing_factor(const vec3& point, f32 range) const;
     // How well the animal smells the point in the level's wind: close by in any wind, farther

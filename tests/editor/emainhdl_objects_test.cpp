@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai.h"
+#include "editor/eanimalhdl.h"
 #include "editor/edit_node.h"
 #include "editor/emainhdl.h"
 #include "editor/mission_file.h"
@@ -25,6 +27,7 @@
 #include "tolv/ui_window.h"
 #include "tools/map_writer.h"
 #include "tools/sector_writer.h"
+#include "ui/menus/menus.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace {
@@ -527,33 +530,107 @@ namespace {
 
 // The demo mission, copied beside itself, in the editor on the data the build ships: one object of
 // each kind placed on the demo valley, saved and read back as it was edited, with no error.
-class eobj_shipped_t : public game_client_test_t {};
+class eobj_shipped_t : public game_client_test_t {
+protected:
+    // Copies the data the build ships into the test's folder with the demo mission beside itself,
+    // opens the copy in the editor and looks at the valley's middle from the lowest level.
+    void open_demo_copy()
+    {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(TW_BIN_DIR) / "data", ec))
+            fs::copy(e.path(), fs::path(data_dir) / e.path().filename(),
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        write_file("/missions/demo_copy.def", read_file("/missions/demo_stag.def"));
+        boot({"-project", data_dir.c_str(), "-edit", "/missions/demo_copy.def"});
+        run_frames(3);
+        window = ui_window_of(ui_wget("edit", "menu"));
+        ASSERT_NE(window, nullptr);
+        hdl = dynamic_cast<emainhdl_t*>(window->get_handler());
+        ASSERT_NE(hdl, nullptr);
+        ASSERT_TRUE(hdl->world_built);
+        edit_starter_t* cam = emainhdl_t::camera();
+        ASSERT_NE(cam, nullptr);
+        cam->position = vec3(2560.0f, 0.0f, 2560.0f);
+        cam->set_zoom(0);
+        cam->place_camera();
+        cam->draw();
+    }
+
+    ui_window_t* window = nullptr;
+    emainhdl_t* hdl = nullptr;
+};
+
+// An animal placed on the demo valley with the animal tool (a click on the area view), its dialog
+// given the species and the type and closed, and the mission tried ("Try it" saves it and opens the
+// missions screen, whose start plays it): the played animal has the score and the weight its
+// editor figure worked out from its size, written into the saved mission, and no load reports
+// them missing.
+TEST_F(eobj_shipped_t, an_animal_placed_and_tried_enters_the_hunt_with_its_score_and_weight)
+{
+    open_demo_copy();
+    if (HasFatalFailure()) return;
+    const char* types[] = {"doe", "buck"};
+    std::vector<std::string> placed;
+    for (i32 i = 0; i < 2; ++i) {
+        SCOPED_TRACE(types[i]);
+        hdl->tool = edit_tool_animal;
+        ui_act_param_t click{};
+        click.mouse = {ui_mouse_first, 0, 512.0f + 80.0f * static_cast<f32>(i), 400.0f, -1};
+        ASSERT_TRUE(screen_act(window, emainhdl_t::area_view, ui_act_mouse_up, &click));
+        ui_window_t* dialog = ui_window_of(ui_wget("edit_dlg", "animal_props"));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->visible);
+        eanimalhdl_t* props = eanimalhdl_t::of(ui_wget("edit_dlg", "animal_props"));
+        ASSERT_NE(props, nullptr);
+        ASSERT_NE(props->bound, nullptr);
+        placed.push_back(props->bound->get_name());
+        EXPECT_TRUE(props->select_list_text(eanimalhdl_t::species_view, "deer"));
+        EXPECT_TRUE(props->select_list_text(eanimalhdl_t::type_view, types[i]));
+        ASSERT_TRUE(screen_activate(dialog, eanimalhdl_t::close_view));
+        run_frames(2);
+        EXPECT_FALSE(dialog->visible);
+    }
+    // What the figures worked out is in the records before the save.
+    for (const std::string& name : placed) {
+        const def_obj_t* record = hdl->mission->find(("animals." + name).c_str());
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_NE(record->get_value("score"), nullptr) << name;
+        EXPECT_GT(record->get_real("weight", 0.0f), 0.0f) << name;
+    }
+    host_messages_reset();
+    ASSERT_TRUE(screen_activate(window, emain_try_view));
+    run_frames(2);
+    ui_window_t* missions = ui_window_of(ui_wget("menu", "user_missions"));
+    ASSERT_NE(missions, nullptr);
+    ASSERT_TRUE(missions->visible);
+    const game_world_proc* editing = world();
+    ASSERT_TRUE(screen_activate(missions, missions_start_view));
+    const auto hunting = [this, editing] { return world() && world() != editing && world()->bridge && world()->bridge->scene_ready; };
+    for (int i = 0; i < 600 && !hunting(); ++i) run_frames(1);
+    ASSERT_TRUE(hunting()) << "the tried hunt did not start";
+    ai_environment_t* env = ai_environment_of(world()->bridge);
+    ASSERT_NE(env, nullptr);
+    for (const std::string& name : placed) {
+        SCOPED_TRACE(name);
+        const u32 index = env->find_animal(name.c_str());
+        ASSERT_NE(index, ai_no_index);
+        const auto* animal = dynamic_cast<const animal_t*>(static_cast<entity_base_t*>(env->animal_item(index)->data));
+        ASSERT_NE(animal, nullptr);
+        EXPECT_GT(animal->weight, 0.0f);
+        if (std::string(animal->species_path) == "deer:doe") EXPECT_GT(animal->score, 0.0f);
+    }
+    EXPECT_EQ(log_count_containing(msg_error, "cannot get animal"), 0);
+    for (const log_line_t& l : log_lines()) EXPECT_NE(l.level, msg_error) << l.text;
+}
 
 TEST_F(eobj_shipped_t, one_object_of_each_kind_is_placed_on_the_demo_valley_saved_and_read_back)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(TW_BIN_DIR) / "data", ec))
-        fs::copy(e.path(), fs::path(data_dir) / e.path().filename(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    write_file("/missions/demo_copy.def", read_file("/missions/demo_stag.def"));
-    boot({"-project", data_dir.c_str(), "-edit", "/missions/demo_copy.def"});
-    run_frames(3);
-    ui_window_t* window = ui_window_of(ui_wget("edit", "menu"));
-    ASSERT_NE(window, nullptr);
-    auto* hdl = dynamic_cast<emainhdl_t*>(window->get_handler());
-    ASSERT_NE(hdl, nullptr);
-    ASSERT_TRUE(hdl->world_built);
-    EXPECT_EQ(log_count_containing(msg_message, "editor world built"), 1);
-
     // Around the hunter's start in the valley's middle, seen from the lowest level.
-    edit_starter_t* cam = emainhdl_t::camera();
-    ASSERT_NE(cam, nullptr);
-    cam->position = vec3(2560.0f, 0.0f, 2560.0f);
-    cam->set_zoom(0);
-    cam->place_camera();
-    cam->draw();
+    open_demo_copy();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(log_count_containing(msg_message, "editor world built"), 1);
     const char* sections[] = {"animals", "script_points", "start_positions", "containers", "trails", "checkpoints",
                               "ambient_animals"};
     std::vector<i32> before;

@@ -3,6 +3,9 @@
 // goes, the hunter's comment on coming into near view, the drop onto the ground and into water,
 // and the spoor marks. The step sounds run on a body outside any world, the step ripples on the
 // builder map's pond of water_fixture.h.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "ai/ai.h"
 #include "environment/environment.h"
 #include "module/module.h"
+#include "render/decals_wrap.h"
 #include "tests/actors/hunter/hunter_data.h"
 #include "tests/ai/body/animal_ground.h"
 #include "tests/ai/body/test_animal.h"
@@ -21,6 +25,8 @@
 #include "tolv/entity_item.h"
 #include "tolv/gfx_view.h"
 #include "tolv/render_queue.h"
+#include "world/entities/decals_wrap_e.h"
+#include "world/world.h"
 
 namespace {
 
@@ -336,6 +342,61 @@ TEST_F(animal_level_t, drop_in_near_view_with_the_head_over_the_maps_edge_stands
     EXPECT_EQ(log_count_containing(msg_error, "cannot drop animal !"), 0);
 }
 
+// Against ground too steep to walk in near view: a box across the strip ahead of the animal (at
+// x 1000 facing +x), its face 10 units on, where the probe ahead (0.36 x 80 = 28.8 on) meets it
+// and the one behind (32 back) the flat strip. The animal stands a unit under the strip's surface,
+// as the probe ahead of a body at the foot of rising ground starts under that ground: each
+// probe's first try meets nothing and its second comes down from 1000 units over. Upright, the
+// probe ahead lands on the box's top 320 up, a rise no body follows; leaning back, on its face, a
+// slope of 60 degrees (normal y 0.5). The body stands level on the strip under it instead of
+// pitching up the wall.
+//        ____               /
+//   >   |    |   320   >   /  60 degrees
+//  _____|    |_____   ____/
+struct wall_case_t {
+    const char* name;
+    f32 lean;       // degrees the box turns about z: its top face becomes the slope
+    vec3 size;      // full extents
+    vec3 centre;
+};
+const wall_case_t wall_cases[] = {
+    {"upright_wall_320_high", 0.0f, {200.0f, 640.0f, 800.0f}, {1110.0f, 0.0f, 400.0f}},
+    // Turned by 60 degrees the top face's lower edge lies on the strip at x 1010.
+    {"slope_face_of_60_degrees", 60.0f, {400.0f, 400.0f, 800.0f}, {1283.2f, 73.2f, 400.0f}},
+};
+
+class animal_wall_t : public animal_level_t, public testing::WithParamInterface<wall_case_t> {};
+
+TEST_P(animal_wall_t, drop_in_near_view_stands_level_before_ground_too_steep_to_walk)
+{
+    const wall_case_t& c = GetParam();
+    cd_geo_box_t* wall = cd_geo_box_t::build(&c.size, nullptr, 2, -1);
+    ASSERT_NE(wall, nullptr);
+    quat_t lean;
+    lean.set(vec3(0.0f, 0.0f, 1.0f), c.lean);
+    wall->set_position(&c.centre);
+    wall->set_orientation(&lean);
+    wall->set_transform(&lean);
+    ASSERT_TRUE(phys_geom_insert(&world()->phys, wall));
+    test_animal_t* a = animal_at(vec3(1000.0f, -1.0f, 400.0f));
+    ASSERT_NE(a, nullptr);
+    a->view_state = animal_view_near;
+    a->forward = vec3(1.0f, 0.0f, 0.0f);
+    const bool dropped = a->drop();
+    (void)phys_geom_remove(&world()->phys, wall);
+    (void)wall->release(1);
+    ASSERT_TRUE(dropped);
+    EXPECT_NEAR(a->position.x, 1000.0f, 0.5f);
+    EXPECT_NEAR(a->position.y, 0.0f, 0.5f);
+    const vec3 facing = a->orientation.rotate(vec3(0.0f, 0.0f, -1.0f));
+    const vec3 up = a->orientation.rotate(vec3(0.0f, 1.0f, 0.0f));
+    EXPECT_NEAR(facing.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(up.y, 1.0f, 1e-3f);
+    EXPECT_EQ(a->draw_orientation.rotate(vec3(0.0f, 1.0f, 0.0f)).y, up.y) << "drawn as it stands";
+}
+INSTANTIATE_TEST_SUITE_P(cases, animal_wall_t, testing::ValuesIn(wall_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(animal_level_t, drop_off_the_map_reports_and_fails)
 {
     test_animal_t* a = animal_at(vec3(-20000.0f, 0.0f, 400.0f));
@@ -369,6 +430,67 @@ TEST_F(animal_level_t, the_carcass_box_goes_in_only_clear_of_the_ground_and_come
     hit = phys_trace(&world()->phys, &from, &to, nullptr, nullptr, 0, 0);
     ASSERT_NE(hit, nullptr);
     EXPECT_NEAR(hit->point.y, 0.0f, 0.5f);
+}
+
+// ---- Blob shadow -----------------------------------------------------------------------------------
+
+// The middle of a placement of the blob shadow over the ground: the middle of its vertices'
+// bounds, carried from the geom it lies on into the world.
+vec3 placement_middle(const decal_record_t& r)
+{
+    vec3 lo(0.0f, 0.0f, 0.0f), hi(0.0f, 0.0f, 0.0f);
+    for (u32 i = 0; i < r.vertex_count; ++i) {
+        const vec3& q = r.positions[i];
+        lo = i ? vec3(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)) : q;
+        hi = i ? vec3(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)) : q;
+    }
+    const vec3 middle = (lo + hi) * 0.5f;
+    return r.geom ? middle + r.geom->xf.position : middle;
+}
+
+// An animal running along the strips in view, 450 units a second, with a camera 1000 units off
+// keeping level with it: each frame its pre-draw (the shadow) and its draw as the world calls
+// them, the camera loaded. The shadow's newest placement lies under the body every frame, not
+// where the animal came into view.
+TEST_F(animal_level_t, the_shadow_keeps_under_a_running_animal_in_view)
+{
+    write_file("/scripts/decals/shadow.esc", "entity \"decals.wrap\" { evalues { \"material\" : \"/m/shadow.mat\" "
+                                             "\"max_points\" : \"72\" \"wrap_type\" : \"0\" } }\n");
+    write_file("/m/shadow.mat", "material { shader = \"unlit_blob\" }");
+    test_animal_t* a = animal_at(vec3(200.0f, 0.0f, 400.0f));
+    ASSERT_NE(a, nullptr);
+    // The world's block of the shadow, found by a first cast at the map's far corner.
+    const vec3 corner_from(2700.0f, 100.0f, 700.0f), corner_to(2700.0f, -100.0f, 700.0f);
+    c_item_t* block = world()->project_decal(&corner_from, &corner_to, nullptr, "/scripts/decals/shadow.esc", nullptr);
+    ASSERT_NE(block, nullptr);
+    auto* shadows = dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(block->data));
+    ASSERT_NE(shadows, nullptr);
+    const gfx_view_t view{1.0f, 30000.0f, 90.0f, 0, 0, 800, 600};
+    f32 worst = 0.0f;
+    for (i32 frame = 0; frame < 240; ++frame) {
+        a->position.x += 450.0f / 60.0f;   // as the handler moves a galloping body
+        a->draw_position = a->position;
+        a->body_flags |= animal_body_pose_changed;
+        gfx_camera_reset();
+        ASSERT_TRUE(gfx_view_push(&view));
+        const vec3& p = a->draw_position;
+        const f32 camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y + 150.0f, p.z + 1000.0f, 1};
+        gfx_camera_load(camera);
+        a->pre_draw();
+        a->draw();
+        (void)gfx_view_pop();
+        flush_queues();
+        ASSERT_EQ(a->view_state, animal_view_near);
+        const auto* newest = static_cast<const decal_record_t*>(shadows->wrap.placements.last());
+        ASSERT_NE(newest, nullptr);
+        if (frame == 0) continue;   // coming into view, the shadow is cast where it was last drawn
+        const vec3 middle = placement_middle(*newest);
+        const f32 off = std::hypot(middle.x - p.x, middle.z - p.z);
+        worst = std::max(worst, off);
+        ASSERT_LT(off, 5.0f) << "frame " << frame << ": the shadow lies " << off << " units from the body at x " << p.x;
+    }
+    EXPECT_GT(a->position.x, 1900.0f) << "it ran across four strips";
+    std::printf("the shadow lay at most %.1f units from the running body\n", static_cast<double>(worst));
 }
 
 // ---- Spoor ------------------------------------------------------------------------------------------

@@ -231,13 +231,43 @@ TEST_F(animal_world_t, an_interaction_list_of_thirteen_is_kept_and_of_fourteen_r
     }
 }
 
-TEST_F(animal_world_t, facing_comes_from_the_instance_or_looks_along_minus_z)
+// The body enters facing the way its "orientation" points over the ground: its forward direction,
+// its orientation and the orientation it is drawn with turn the model's forward axis (0, 0, -1)
+// onto it. Without one, or with one that points nowhere over the ground, it faces along -z.
+struct facing_case_t {
+    const char* name;
+    const char* keys;   // the instance's "orientation", or nothing
+    vec3 direction;     // the vector the instance holds
+    vec3 faces;         // where the body faces
+};
+const facing_case_t facing_cases[] = {
+    {"none_faces_north", "", {0, 0, -1}, {0, 0, -1}},
+    {"east", " orientation = (1, 0, 0)", {1, 0, 0}, {1, 0, 0}},
+    {"south", " orientation = (0, 0, 1)", {0, 0, 1}, {0, 0, 1}},
+    {"south_east_unnormalised", " orientation = (2, 0, 2)", {2, 0, 2}, {0.70710678f, 0, 0.70710678f}},
+    {"west_and_up_over_the_ground", " orientation = (-3, 4, 0)", {-3, 4, 0}, {-1, 0, 0}},
+    {"straight_up_faces_north", " orientation = (0, 1, 0)", {0, 1, 0}, {0, 0, -1}},
+    {"zero_faces_north", " orientation = (0, 0, 0)", {0, 0, 0}, {0, 0, -1}},
+};
+
+TEST_F(animal_world_t, the_body_enters_facing_its_orientation_over_the_ground)
 {
-    ASSERT_TRUE(load("position = (0, 0, 0) species = \"testdeer\" type = \"female\" score = 1 weight = 1", "female"));
-    EXPECT_EQ(animal.direction, vec3(0, 0, -1));
-    animal.destroy(0);
-    ASSERT_TRUE(load(std::string(standing_buck) + " orientation = (1, 0, 0)"));
-    EXPECT_EQ(animal.direction, vec3(1, 0, 0));
+    for (const facing_case_t& c : facing_cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(std::string(standing_buck) + c.keys));
+        EXPECT_EQ(animal.direction, c.direction);
+        const vec3 ahead(0.0f, 0.0f, -1.0f);
+        for (const quat_t* turn : {&animal.orientation, &animal.draw_orientation, &animal.drawn_orientation}) {
+            const vec3 f = turn->rotate(ahead);
+            EXPECT_NEAR(f.x, c.faces.x, 1e-5f);
+            EXPECT_NEAR(f.y, c.faces.y, 1e-5f);
+            EXPECT_NEAR(f.z, c.faces.z, 1e-5f);
+            EXPECT_NEAR(turn->rotate(vec3(0.0f, 1.0f, 0.0f)).y, 1.0f, 1e-5f) << "upright";
+        }
+        EXPECT_NEAR(animal.forward.x, c.faces.x, 1e-5f);
+        EXPECT_NEAR(animal.forward.z, c.faces.z, 1e-5f);
+        animal.destroy(0);
+    }
 }
 
 TEST_F(animal_world_t, missing_score_and_weight_are_reported_and_read_as_zero)

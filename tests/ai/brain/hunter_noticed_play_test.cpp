@@ -1,9 +1,13 @@
 // The deer notice the hunter by each of their senses, played through the host's input alone on
 // the data the build ships. Each row is a mission of the demo valley written into the player's
 // home and started with the console's "start": one doe facing north, a steady wind, and the
-// hunter's start where the row stands him. Then he stands, walks a tight circle on his spot (W
-// held, the mouse turning him), runs one (Shift too) or walks straight at her. She has noticed
-// him when she takes flight: her command becomes "flee from hunter".
+// hunter's start where the row stands him. He stands through the loading spin and the seconds
+// after it in which his keys do not move him yet (some 5.5 s in all); then he stands on, walks a
+// tight circle on his spot (W held, the mouse turning him), runs one (Shift too), walks straight
+// at her or walks across onto the spot of his row, his keys pressed once the spin is over and
+// his row's time counted from the frame he sets off. She has noticed him when she takes flight:
+// her command becomes "flee from hunter". A row that walks or runs checks how far he went from
+// setting off to her flight (or to its end).
 //
 // What each row expects, from the deer's data and the hunter's (sense = the strongest of sight,
 // smell and hearing plus half the other two; her hunter level rises towards 0.7 x 1.2 x sense
@@ -19,16 +23,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "actors/actors.h"
 #include "ai/ai.h"
+#include "environment/environment.h"
+#include "module/module.h"
 #include "platform/host/host.h"
-#include "testkit/hunt_driver.h"
-#include "testkit/mission_writer.h"
-#include "testkit/move_driver.h"
+#include "tests/ai/valley_play.h"
 
 namespace {
 
@@ -40,8 +42,17 @@ constexpr f32 doe_x = 1500.0f;
 constexpr f32 doe_z = 2500.0f;
 // The scent line's turn off the wind in the valley's 6 mph: 45 / (1 + 6 x 22.352 x 0.0144).
 constexpr f32 scent_turn = 15.35f;
+// A resting doe's tiredness: her rest (0.35, with the 0.1 a kept activity wins by) is what his
+// level must beat, and resting she takes half of what she senses (0.6 x sense).
+constexpr f32 resting_tiredness = 0.35f;
 
-enum class motion_t { stand, circle_walk, circle_run, walk_at_her };
+enum class motion_t {
+    stand,
+    circle_walk,   // a tight circle on his spot
+    circle_run,
+    walk_at_her,
+    walk_across,   // from 12 m across the wind onto his spot, then standing there
+};
 enum class wind_t {
     across,     // across the line between them: no scent carried
     to_her,     // turned by the spread, it carries his scent straight to her
@@ -50,43 +61,56 @@ enum class wind_t {
 
 struct notice_row_t {
     const char* name;
-    f32 metres;        // how far from her he starts
-    f32 bearing;       // degrees round from her facing to him (0 ahead, 180 behind)
+    f32 metres;        // how far from her his spot lies
+    f32 bearing;       // degrees round from her facing to his spot (0 ahead, 180 behind)
     motion_t motion;
-    wind_t wind;
+    wind_t wind;       // as it blows between her and his spot
     const char* sense; // the sense that notices him, "none" for none
-    f32 seconds;       // she takes flight within this, or (for "none") grazes on this long
+    f32 seconds;       // she takes flight within this, or (for "none") stays this long; from the
+                       //   start standing, from his setting off walking or running
     f32 nearest;       // walking at her: she takes flight before he is this near (metres)
+    f32 walked;        // walking or running: metres he goes before she takes flight (or in all)
+    bool resting = false;  // she rests at her spot rather than grazing
+    f32 her_x = doe_x;     // where she stands: the common spot unless the row needs room elsewhere
+    f32 her_z = doe_z;
 };
 
 // The rows. She faces north as she enters the world and walks a few steps towards her feeding
-// ground before she first takes stock, some 2.5 s in. He stands while the hunt's loading spin
-// turns, some 6 s, and then does what his row says with the keys held from the start: so she
-// sees him at 60 m and smells him on her scent line standing, before his walk; the walks with
-// the wind from her are watched 8 s beyond the spin, the run behind her is heard once it starts. The scent rows stand him behind her, out of
-// her view, on her scent line (the wind turned 15.35 degrees off the line between them), then
-// with the wind reversed, where her nose reaches him only close by (half at 10 m) and a walk's
-// noise is too little to add up to a flight. The line is narrow (5 m either side) and the wind's
-// heading wanders up to 2.5 degrees a second in the valley's light wind, so at 40 m it holds her
-// only for her first seconds: each row draws the same random numbers (a wind that wanders off
-// the other way first would take it off her before her first stock).
+// ground before she first takes stock, some 2.5 s in: standing, she sees him at 60 m and smells
+// him on her scent line at once. By the time he can walk she has gone some 4 m on and turned,
+// so the rows that walk start where she senses nothing of him. Walking at her he starts 100 m
+// off in her view, beyond her sight (90 m): she sees him once he has come inside it (for the
+// room she grazes in the valley's south-west, with him to the north-east of her). The other
+// walks are watched with her resting at her spot (tiredness 0.35 her strongest need), so that
+// she keeps her place and her facing: resting she takes 0.6 x sense and flees once that beats
+// her rest by 0.1. On her scent line he starts 12 m across the wind from his spot behind her,
+// out of her view and off the line (5 m either side of it), and walks onto it; with the wind
+// reversed he walks a circle on his spot, where her nose reaches him only close by (half at
+// 10 m) and a walk's noise is too little to add up to a flight. The scent rows stand him behind
+// her, out of her view, on her scent line (the wind turned 15.35 degrees off the line between
+// them), then with the wind reversed; the run behind her is heard once it starts. The line is
+// narrow and the wind's heading wanders up to 2.5 degrees a second in the valley's light wind,
+// so at 40 m it holds her only for seconds: each row draws the same random numbers (a wind that
+// wanders off the other way first would take it off her before her first stock).
 const notice_row_t notice_rows[] = {
-    {"standing_in_view_20m", 20.0f, 30.0f, motion_t::stand, wind_t::across, "sight", 6.0f, 0.0f},
-    {"standing_out_of_view_20m", 20.0f, 180.0f, motion_t::stand, wind_t::across, "none", 8.0f, 0.0f},
-    {"walking_at_her_in_view_from_60m", 60.0f, -50.0f, motion_t::walk_at_her, wind_t::across, "sight", 6.0f, 45.0f},
-    {"standing_scent_to_her_10m", 10.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f},
-    {"standing_scent_to_her_20m", 20.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f},
-    {"standing_scent_to_her_40m", 40.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f},
-    {"walking_scent_to_her_10m", 10.0f, 180.0f, motion_t::circle_walk, wind_t::to_her, "smell", 6.0f, 0.0f},
-    {"walking_scent_to_her_20m", 20.0f, 180.0f, motion_t::circle_walk, wind_t::to_her, "smell", 6.0f, 0.0f},
-    {"walking_scent_to_her_40m", 40.0f, 180.0f, motion_t::circle_walk, wind_t::to_her, "smell", 6.0f, 0.0f},
-    {"standing_scent_from_her_10m", 10.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f},
-    {"standing_scent_from_her_20m", 20.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f},
-    {"standing_scent_from_her_40m", 40.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f},
-    {"walking_scent_from_her_10m", 10.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 14.0f, 0.0f},
-    {"walking_scent_from_her_20m", 20.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 14.0f, 0.0f},
-    {"walking_scent_from_her_40m", 40.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 14.0f, 0.0f},
-    {"running_behind_her_40m", 40.0f, 180.0f, motion_t::circle_run, wind_t::across, "hearing", 10.0f, 0.0f},
+    {"standing_in_view_20m", 20.0f, 30.0f, motion_t::stand, wind_t::across, "sight", 6.0f, 0.0f, 0.0f},
+    {"standing_out_of_view_20m", 20.0f, 180.0f, motion_t::stand, wind_t::across, "none", 8.0f, 0.0f, 0.0f},
+    {"standing_in_view_60m", 60.0f, -50.0f, motion_t::stand, wind_t::across, "sight", 6.0f, 0.0f, 0.0f},
+    {"walking_at_her_in_view_from_100m", 100.0f, -45.0f, motion_t::walk_at_her, wind_t::across, "sight", 12.0f, 80.0f, 8.0f,
+     false, 700.0f, 4300.0f},
+    {"standing_scent_to_her_10m", 10.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f, 0.0f},
+    {"standing_scent_to_her_20m", 20.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f, 0.0f},
+    {"standing_scent_to_her_40m", 40.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f, 0.0f},
+    {"walking_scent_to_her_10m", 10.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 12.0f, 0.0f, 8.0f, true},
+    {"walking_scent_to_her_20m", 20.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 12.0f, 0.0f, 8.0f, true},
+    {"walking_scent_to_her_40m", 40.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 12.0f, 0.0f, 8.0f, true},
+    {"standing_scent_from_her_10m", 10.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f, 0.0f},
+    {"standing_scent_from_her_20m", 20.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f, 0.0f},
+    {"standing_scent_from_her_40m", 40.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f, 0.0f},
+    {"walking_scent_from_her_10m", 10.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f, 5.0f, true},
+    {"walking_scent_from_her_20m", 20.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f, 5.0f, true},
+    {"walking_scent_from_her_40m", 40.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f, 5.0f, true},
+    {"running_behind_her_40m", 40.0f, 180.0f, motion_t::circle_run, wind_t::across, "hearing", 4.0f, 0.0f, 5.0f},
 };
 
 f32 flat_distance(const vec3& a, const vec3& b)
@@ -101,90 +125,90 @@ vec3 turned(const vec3& v, f32 by)
     return vec3(v.x * c + v.z * s, 0.0f, -v.x * s + v.z * c);
 }
 
-class hunter_noticed_t : public testing::TestWithParam<notice_row_t> {
+// The spot the wind carries a man's scent from to her along her scent line, metres off: the
+// wind turned back by the scent line's angle points from the spot to her.
+vec3 scent_spot(const vec3& her, const vec3& wind, f32 metres)
+{
+    vec3 to_her = turned(wind, -scent_turn);
+    to_her.y = 0.0f;
+    (void)to_her.normalize();
+    return her - to_her * (metres * units_per_metre);
+}
+
+class hunter_noticed_t : public testing::TestWithParam<notice_row_t>, protected valley_play_t {
 protected:
     // One game for every row: the valley is started once for its ground, each row's mission after.
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { start_suite("tarnwold-notice"); }
+    static void TearDownTestSuite() { end_suite(); }
+
+    // The row's mission with the hunter facing the point given; a resting doe has her strongest
+    // need her tiredness.
+    static bool write_mission(const char* name, const vec3& hunter_at, const vec3& looks_at, const vec3& doe_at,
+                              const vec3& wind, bool resting)
     {
-        home = new std::string(play_home("tarnwold-notice"));
-        driver = new hunt_driver_t;
-        mover = new move_driver_t(driver);
-        started = mover->start_area("demo_hunt");
-    }
-    static void TearDownTestSuite()
-    {
-        (void)driver->quit();
-        delete mover;
-        delete driver;
-        std::error_code ec;
-        std::filesystem::remove_all(*home, ec);
-        delete home;
+        mission_writer_t m = valley_mission("Notice", hunter_at, looks_at - hunter_at, wind);
+        mission_object_t& doe = m.section("animals")
+                                    .object("doe")
+                                    .set_text("species", "deer")
+                                    .set_text("type", "doe")
+                                    .set_point("position", doe_at.x, doe_at.y, doe_at.z)
+                                    .set_point("orientation", 0, 0, -1)
+                                    .set_point("scale", 1, 1, 1)
+                                    .set_number("score", 60)
+                                    .set_number("weight", 55);
+        if (resting) {
+            doe.set_number("val_hunger", 0.2)
+                .set_number("val_thirst", 0)
+                .set_number("val_tiredness", resting_tiredness)
+                .set_number("val_aggression", 0)
+                .set_number("val_sex", 0)
+                .set_number("val_stress", 0);
+        }
+        return write_mission_file(name, m);
     }
 
-    // The row's mission, written into the player's home folder (the "/" the game writes to), with
-    // the hunter facing the doe.
-    static bool write_mission(const char* name, const vec3& hunter_at, const vec3& doe_at, const vec3& wind)
+    // The level's wind, as the HUD's arrow shows it.
+    static vec3 level_wind()
     {
-        mission_writer_t m;
-        m.section("general")
-            .set_text("area", "demo_hunt")
-            .set_text("name", "Notice")
-            .set_number("time", 12)
-            .set_point("wind_dir", wind.x, wind.y, wind.z);
-        m.section("goals").set_text("slot0", "deer");
-        const vec3 facing = doe_at - hunter_at;
-        m.section("start_positions")
-            .object("start")
-            .set_point("position", hunter_at.x, hunter_at.y, hunter_at.z)
-            .set_point("orientation", facing.x, 0.0, facing.z);
-        m.section("animals")
-            .object("doe")
-            .set_text("species", "deer")
-            .set_text("type", "doe")
-            .set_point("position", doe_at.x, doe_at.y, doe_at.z)
-            .set_point("orientation", 0, 0, -1)
-            .set_point("scale", 1, 1, 1)
-            .set_number("score", 60)
-            .set_number("weight", 55);
-        const std::filesystem::path folder = std::filesystem::path(*home) / "Tarnwold 3" / "missions";
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        std::ofstream out(folder / (std::string(name) + ".def"));
-        out << m.text();
-        return static_cast<bool>(out);
+        game_bridge_t* b = driver->bridge();
+        c_item_t* item = b ? b->get(slot_environment) : nullptr;
+        const auto* env = item ? dynamic_cast<const env_processor_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+        return env ? env->wind_dir : vec3(0.0f, 0.0f, -1.0f);
     }
-
-    static std::string* home;
-    static hunt_driver_t* driver;
-    static move_driver_t* mover;
-    static bool started;
 };
-
-std::string* hunter_noticed_t::home = nullptr;
-hunt_driver_t* hunter_noticed_t::driver = nullptr;
-move_driver_t* hunter_noticed_t::mover = nullptr;
-bool hunter_noticed_t::started = false;
 
 TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
 {
     const notice_row_t& r = GetParam();
     ASSERT_TRUE(started) << mover->failure;
     const vec3 facing(0.0f, 0.0f, -1.0f);
-    vec3 doe_at(doe_x, 2000.0f, doe_z);
+    vec3 doe_at(r.her_x, 2000.0f, r.her_z);
     const vec3 to_him = turned(facing, r.bearing);
-    vec3 hunter_at = doe_at + to_him * (r.metres * units_per_metre);
-    // The wind: across the line between them, or turned off it by the scent line's angle so that
-    // it carries from him to her, or that reversed.
+    vec3 spot = doe_at + to_him * (r.metres * units_per_metre);
+    // The wind: across the line between her and his spot, or turned off it by the scent line's
+    // angle so that it carries from the spot to her, or that reversed.
     const vec3 to_her = -to_him;
     vec3 wind = turned(to_her, 90.0f);
     if (r.wind == wind_t::to_her) wind = turned(to_her, scent_turn);
     if (r.wind == wind_t::from_her) wind = -turned(to_her, scent_turn);
-    f32 doe_ground = 0.0f, hunter_ground = 0.0f;
+    // Walking across onto his spot he starts 12 m from it, on the side away from where the spot
+    // goes as the wind first wanders (its heading makes for a first mark up to 20 degrees lower,
+    // which turns it this way over the ground).
+    vec3 hunter_at = spot;
+    if (r.motion == motion_t::walk_across) {
+        const vec3 drifted = scent_spot(doe_at, turned(wind, 15.0f), r.metres);
+        vec3 away(spot.x - drifted.x, 0.0f, spot.z - drifted.z);
+        (void)away.normalize();
+        hunter_at = spot + away * (12.0f * units_per_metre);
+    }
+    f32 doe_ground = 0.0f, hunter_ground = 0.0f, spot_ground = 0.0f;
     ASSERT_TRUE(mover->ground_under(doe_at, &doe_ground));
     ASSERT_TRUE(mover->ground_under(hunter_at, &hunter_ground));
+    ASSERT_TRUE(mover->ground_under(spot, &spot_ground));
     doe_at.y = doe_ground + 10.0f;
     hunter_at.y = hunter_ground + 60.0f;
-    ASSERT_TRUE(write_mission(r.name, hunter_at, doe_at, wind));
+    spot.y = spot_ground;
+    ASSERT_TRUE(write_mission(r.name, hunter_at, r.motion == motion_t::walk_across ? spot : doe_at, doe_at, wind, r.resting));
 
     // Each row draws the same random numbers whichever rows ran before it.
     host_time_seed(1);
@@ -197,40 +221,79 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
     ASSERT_NE(doe, nullptr);
     const vec3 grazes = doe->position;
     const vec3 stands = driver->hunter()->position;
-    ASSERT_LT(std::fabs(flat_distance(stands, grazes) - r.metres * units_per_metre), 60.0f)
+    const f32 start_metres = flat_distance(hunter_at, doe_at) / units_per_metre;
+    ASSERT_LT(std::fabs(flat_distance(stands, grazes) - start_metres * units_per_metre), 60.0f)
         << "the hunter stands " << flat_distance(stands, grazes) << " units from the doe";
 
-    // He does what the row says, frame by frame, while she is watched.
-    if (r.motion == motion_t::circle_walk || r.motion == motion_t::circle_run || r.motion == motion_t::walk_at_her)
-        driver->give("in_press W");
-    if (r.motion == motion_t::circle_run) driver->give("in_press LSHIFT");
+    // He stands through the spin; then he presses his keys, and once he sets off (some 5 s on)
+    // does what the row says, frame by frame, while she is watched.
+    const bool moves = r.motion != motion_t::stand;
     const long start = driver->frame();
-    const int frames = static_cast<int>(r.seconds * 60.0f);
+    long pressed = -1, set_off = -1;
+    int frames_left = static_cast<int>(r.seconds * 60.0f);
     long fled_at = -1;
     f32 fled_from = 0.0f;
     f32 wandered = 0.0f;
-    for (int i = 0; i < frames && fled_at < 0; ++i) {
-        if (r.motion == motion_t::circle_walk || r.motion == motion_t::circle_run) driver->turn(4.0f, 0.0f);
-        if (r.motion == motion_t::walk_at_her) driver->steer_for(doe->position);
+    f32 walked = 0.0f;            // metres he went once he set off, until she fled
+    bool held = false;
+    vec3 was = stands;
+    for (int guard = 0; guard < 3000 && frames_left > 0 && fled_at < 0; ++guard) {
+        const bool spinning = driver->hunter()->spin_angle != hunter_spin_done;
+        if (moves && !spinning && pressed < 0) {
+            pressed = driver->frame();
+            driver->give("in_press W");
+            if (r.motion == motion_t::circle_run) driver->give("in_press LSHIFT");
+            held = true;
+        }
+        if (set_off >= 0) {
+            if (r.motion == motion_t::circle_walk || r.motion == motion_t::circle_run) driver->turn(4.0f, 0.0f);
+            if (r.motion == motion_t::walk_at_her) driver->steer_for(doe->position);
+            if (r.motion == motion_t::walk_across) {
+                // His spot follows the wind as the HUD's arrow shows it, so that his scent keeps
+                // going to her while its heading wanders.
+                const vec3 target = scent_spot(doe->position, level_wind(), r.metres);
+                driver->steer_for(target);
+                const f32 off = flat_distance(driver->hunter()->position, target);
+                if (held && off < 30.0f) {
+                    driver->give("in_release W");
+                    held = false;
+                } else if (!held && off > 80.0f) {
+                    driver->give("in_press W");
+                    held = true;
+                }
+            }
+        }
         driver->run(1);
-        wandered = std::max(wandered, flat_distance(stands, driver->hunter()->position));
+        const vec3 now = driver->hunter()->position;
+        if (pressed >= 0 && set_off < 0 && flat_distance(now, stands) > 1.0f) set_off = driver->frame();
+        if (set_off >= 0) walked += flat_distance(was, now) / units_per_metre;
+        was = now;
+        if (!moves || set_off >= 0) --frames_left;
+        wandered = std::max(wandered, flat_distance(stands, now));
         if (fled_at < 0 && doe->command.code == ai_cmd_flee_from_hunter) {
             fled_at = driver->frame();
-            fled_from = flat_distance(driver->hunter()->position, doe->position);
+            fled_from = flat_distance(now, doe->position);
         }
     }
     driver->give("in_release W");
     driver->give("in_release LSHIFT");
     driver->run(2);
     const bool noticed = fled_at >= 0;
-    const f32 after = noticed ? static_cast<f32>(fled_at - start) / 60.0f : r.seconds;
+    const long from = set_off >= 0 ? set_off : start;
+    const f32 after = noticed ? static_cast<f32>(fled_at - from) / 60.0f : r.seconds;
     RecordProperty("noticed_after_frames", static_cast<int>(noticed ? fled_at - start : -1));
-    std::printf("[row] %s: %s after %.1f s, %.0f units off; he kept within %.0f units of his spot\n", r.name,
-                noticed ? "took flight" : "grazed on", static_cast<double>(after), static_cast<double>(fled_from),
-                static_cast<double>(wandered));
+    std::printf("[row] %s: %s %.1f s after %s, %.0f units off; he set off %.1f s after the spin and went %.1f m, "
+                "within %.0f units of his start\n",
+                r.name, noticed ? "took flight" : (r.resting ? "rested on" : "grazed on"), static_cast<double>(after), moves ? "he set off" : "the start",
+                static_cast<double>(fled_from), static_cast<double>(set_off >= 0 ? set_off - pressed : 0) / 60.0,
+                static_cast<double>(walked), static_cast<double>(wandered));
     const bool expected = std::string(r.sense) != "none";
     EXPECT_EQ(noticed, expected) << r.sense << ": after " << after << " s";
     if (noticed && r.nearest > 0.0f) EXPECT_GT(fled_from, r.nearest * units_per_metre) << "she took flight too late";
+    if (moves) {
+        EXPECT_GE(set_off, 0) << "he never set off";
+        EXPECT_GE(walked, r.walked) << "he did not go far before she " << (noticed ? "took flight" : "was left");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(shipped, hunter_noticed_t, testing::ValuesIn(notice_rows),

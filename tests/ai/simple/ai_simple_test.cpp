@@ -151,6 +151,21 @@ TEST_F(simple_hunt_t, the_frame_moves_the_body_and_queues_nothing_to_draw)
     EXPECT_EQ(queued(), before);
 }
 
+// A deer given "orientation" (1, 0, 0) enters the hunt facing east: its heading, and standing
+// still through its start and a second of frames it is still drawn facing east.
+TEST_F(simple_hunt_t, the_deer_enters_facing_its_orientation)
+{
+    ASSERT_TRUE(load("position = (200, 0, 200) orientation = (1, 0, 0)"));
+    EXPECT_NEAR(deer.heading.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(deer.heading.z, 0.0f, 1e-5f);
+    deer.root_motion = vec3(0, 0, 0);
+    deer.ai_simple_t::start();
+    for (i32 i = 0; i < 60; ++i) deer.handler();
+    const vec3 drawn = deer.draw_orientation.rotate(vec3(0, 0, -1));
+    EXPECT_NEAR(drawn.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(drawn.z, 0.0f, 1e-3f);
+}
+
 TEST_F(simple_hunt_t, the_body_turns_towards_the_desired_direction_by_its_speed)
 {
     ASSERT_TRUE(load("position = (0, 0, 0)"));
