@@ -340,9 +340,9 @@ rgba_t wind_arrow(const texel_t& t)
     return shape(c, sd_polygon(x, y, tail_r, 4), scale(air, 0.8f), 1.5f);
 }
 
-// The compass: a dial with eight ticks and a needle whose red half points north. The needle's
-// north half points down the picture, where north lies for a hunter at heading 0; the HUD turns
-// it by the heading.
+// The compass: a dial with eight ticks and a needle whose red half points north. The red half
+// points up the picture, where north lies for a hunter facing north (heading 0); the HUD turns it
+// by the heading.
 rgba_t compass(const texel_t& t)
 {
     const float x = t.x(), y = t.y();
@@ -355,8 +355,8 @@ rgba_t compass(const texel_t& t)
                  cover(sd_segment(x, y, 32 + inner * std::sin(a), 32 + inner * std::cos(a), 32 + 26 * std::sin(a),
                                   32 + 26 * std::cos(a), 1.2f)));
     }
-    const float north[6] = {32, 56, 38, 32, 26, 32};
-    const float south[6] = {32, 8, 38, 32, 26, 32};
+    const float north[6] = {32, 8, 38, 32, 26, 32};
+    const float south[6] = {32, 56, 38, 32, 26, 32};
     c = shape(c, sd_polygon(x, y, south, 3), rgb(0.9f, 0.9f, 0.88f), 1.5f);
     c = shape(c, sd_polygon(x, y, north, 3), rgb(0.88f, 0.16f, 0.12f), 1.5f);
     return over(c, ink, cover(sd_circle(x, y, 32, 32, 2.5f)));
