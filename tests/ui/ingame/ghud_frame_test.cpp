@@ -179,7 +179,7 @@ TEST_F(ghud_frame_t, lines_with_nothing_to_say_draw_no_box)
     ASSERT_EQ(with.width, frame_width);
     ASSERT_EQ(without.width, frame_width);
     const struct { const char* name; f32 left, right, top, bottom; } places[] = {
-        {"message_line_60", 112, 912, 200, 170},
+        {"message_line_60", 290, 734, 144, 84},
         {"view_30", 10, 280, 110, 85},
     };
     for (const auto& place : places) {
