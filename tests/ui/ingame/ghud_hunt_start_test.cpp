@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/screen_kit.h"
 #include "testkit/view_placeholders.h"
 #include "tests/ui/menus/modes/mode_player.h"
 #include "tolv/ui_frame.h"
@@ -16,16 +17,6 @@
 namespace {
 
 constexpr int hunt_start_frames = 20 * 60;   // 20 s at the host's 60 frames a second
-
-// "[<first> or <second>]" of the keys bound to the impulse, as the texts name them.
-std::string bound_keys(const char* impulse_name)
-{
-    const inp_impulse_t* impulse = tw__inp_get_impulse_name(impulse_name);
-    const inp_trigger_t* first = impulse ? tw__inp_search_trigger_impulse(impulse, nullptr) : nullptr;
-    if (!first) return "";
-    const inp_trigger_t* second = tw__inp_search_trigger_impulse(impulse, first);
-    return std::string("[") + first->label + (second ? std::string(" or ") + second->label : "") + "]";
-}
 
 class ghud_hunt_start_t : public mode_player_t {
 protected:
@@ -70,7 +61,7 @@ TEST_F(ghud_hunt_start_t, a_free_hunts_first_seconds_hold_no_placeholder_and_the
     run_start("free hunt");
     EXPECT_TRUE(faults.empty()) << faults.size() << " views:" << listed();
     ASSERT_TRUE(bridge() && bridge()->scene_ready) << "the hunt has begun";
-    const std::string raise = bound_keys("weap_use"), fire = bound_keys("weap_fire");
+    const std::string raise = screen_bound_keys("weap_use"), fire = screen_bound_keys("weap_fire");
     ASSERT_NE(raise, "");
     EXPECT_NE(tip.find(raise), std::string::npos) << "\"" << tip << "\" lacks " << raise;
     EXPECT_LT(tip.find(raise), tip.find(fire)) << tip;
