@@ -1,6 +1,7 @@
 #include "testkit/screen_kit.h"
 
 #include "module/module.h"
+#include "platform/host/input.h"
 #include "tolv/ui_window.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -80,6 +81,15 @@ std::string screen_value(ui_window_t* window, u32 view_id, const char* name)
     char text[4096] = {};
     if (view->get_value(name, text, sizeof text) < 0) return "";
     return text;
+}
+
+std::string screen_bound_keys(const char* impulse_name)
+{
+    const inp_impulse_t* impulse = tw__inp_get_impulse_name(impulse_name);
+    const inp_trigger_t* first = impulse ? tw__inp_search_trigger_impulse(impulse, nullptr) : nullptr;
+    if (!first) return "";
+    const inp_trigger_t* second = tw__inp_search_trigger_impulse(impulse, first);
+    return std::string("[") + first->label + (second ? std::string(" or ") + second->label : "") + "]";
 }
 
 std::vector<std::string> screen_rows(ui_window_t* window, u32 view_id)

@@ -68,6 +68,9 @@ std::vector<std::string> screen_rows(ui_window_t* window, u32 view_id);
 i32 screen_selected_row(ui_window_t* window, u32 view_id);
 bool screen_shown(ui_window_t* window, u32 view_id);
 bool screen_active(ui_window_t* window, u32 view_id);
+// "[<first> or <second>]" of the triggers the host has bound to the impulse, as the texts name
+// them ("@@__key_<impulse>@@") and a player reads them; empty without one.
+std::string screen_bound_keys(const char* impulse_name);
 
 // ---- Recording --------------------------------------------------------------------------------
 

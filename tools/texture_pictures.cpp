@@ -1,6 +1,6 @@
-// The UI's small images: medals, the joker and tag icons, the species' slots, the archery
-// close-up's frame, one icon per item of the hunter's gear, the default hunter portrait and the
-// HUD's wind arrow and compass.
+// The UI's small images: medals, the joker and tag icons, the bonuses' pictures, the species'
+// slots, the archery close-up's frame, one icon per item of the hunter's gear, the default hunter
+// portrait and the HUD's wind arrow and compass.
 // Each is a shape filled with its colour and edged in a dark line, on a clear ground with a
 // clear border (the portrait on a landscape of its own).
 #include <algorithm>
@@ -98,6 +98,134 @@ rgba_t slot_glow(const texel_t& t)
     const float d = deer_head(t.x(), t.y());
     const rgba_t glow = rgb(1.0f, 0.85f, 0.3f, clamp01(1.0f - d / 8.0f));
     return shape(d > 0.0f ? glow : clear, d, rgb(0.72f, 0.52f, 0.28f));
+}
+
+// ---- bonuses ----
+
+// The bonuses of a hunt, each a picture of what earns it, so that the score window's rows and the
+// hit message tell them apart at 32 x 32.
+
+// A far shot (sniper): the scope's view, a ring round cross hairs with posts.
+rgba_t bonus_sniper(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const rgba_t steel = rgb(0.35f, 0.55f, 0.85f);
+    rgba_t c = over(clear, rgb(0.85f, 0.9f, 0.95f, 0.85f), cover(sd_circle(x, y, 32, 32, 22)));
+    c = shape(c, std::fabs(sd_circle(x, y, 32, 32, 24)) - 3.0f, steel);
+    float cross = std::min(sd_segment(x, y, 10, 32, 54, 32, 0.8f), sd_segment(x, y, 32, 10, 32, 54, 0.8f));
+    cross = std::min(cross, std::min(sd_segment(x, y, 10, 32, 22, 32, 2.2f), sd_segment(x, y, 42, 32, 54, 32, 2.2f)));
+    cross = std::min(cross, sd_segment(x, y, 32, 42, 32, 54, 2.2f));
+    return over(c, ink, cover(cross));
+}
+
+// A close shot unseen (stealth): a closed eye, its lid and lashes pale on a moss-green disc.
+rgba_t bonus_stealth(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = shape(clear, sd_circle(x, y, 32, 32, 27), rgb(0.3f, 0.55f, 0.28f), 2.0f);
+    // The lid's line: the lower half of an ellipse, and the lashes hanging from it.
+    float d = std::max(std::fabs(sd_ellipse(x, y, 32, 26, 17, 10)) - 2.0f, 27.0f - y);
+    const float lashes[][4] = {{18, 32, 14, 38}, {24.5f, 35, 22, 42}, {32, 36.5f, 32, 44}, {39.5f, 35, 42, 42}, {46, 32, 50, 38}};
+    for (const auto& l : lashes) d = std::min(d, sd_segment(x, y, l[0], l[1], l[2], l[3], 1.7f));
+    return over(c, rgb(0.93f, 0.95f, 0.85f), cover(d));
+}
+
+// Every shot a bag (sharpshooter): a target's rings with one hole in the gold.
+rgba_t bonus_sharpshooter(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = shape(clear, sd_circle(x, y, 32, 32, 27), rgb(0.95f, 0.95f, 0.92f));
+    c = shape(c, sd_circle(x, y, 32, 32, 20), rgb(0.85f, 0.15f, 0.12f), 1.0f);
+    c = shape(c, sd_circle(x, y, 32, 32, 13), rgb(0.95f, 0.95f, 0.92f), 1.0f);
+    c = shape(c, sd_circle(x, y, 32, 32, 7), rgb(0.95f, 0.78f, 0.15f), 1.0f);
+    return over(c, ink, cover(sd_circle(x, y, 32, 32, 2.5f)));
+}
+
+// Within the time limit: a stopwatch.
+rgba_t bonus_timelimit(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const rgba_t sky = rgb(0.45f, 0.72f, 1.0f);
+    rgba_t c = shape(clear, sd_box(x, y, 32, 8, 5, 3, 1), sky);
+    c = shape(c, sd_segment(x, y, 48, 16, 51, 13, 2.0f), sky);
+    c = shape(c, sd_circle(x, y, 32, 36, 23), sky, 2.0f);
+    c = over(c, rgb(0.95f, 0.97f, 1.0f), cover(sd_circle(x, y, 32, 36, 18)));
+    for (int i = 0; i < 12; ++i) {
+        const float a = 0.5235988f * static_cast<float>(i);
+        c = over(c, ink, cover(sd_segment(x, y, 32 + 14 * std::sin(a), 36 - 14 * std::cos(a), 32 + 17 * std::sin(a),
+                                          36 - 17 * std::cos(a), 0.8f)));
+    }
+    c = over(c, rgb(0.8f, 0.1f, 0.1f), cover(sd_segment(x, y, 32, 36, 32, 21, 1.4f)));
+    c = over(c, ink, cover(sd_segment(x, y, 32, 36, 42, 40, 1.4f)));
+    return over(c, ink, cover(sd_circle(x, y, 32, 36, 2.0f)));
+}
+
+// A vital hit: a drop of blood.
+rgba_t bonus_vitalhit(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const float tip[6] = {32, 6, 46, 36, 18, 36};
+    const float d = std::min(sd_circle(x, y, 32, 40, 15), sd_polygon(x, y, tip, 3));
+    rgba_t c = shape(clear, d, rgb(0.75f, 0.08f, 0.08f), 2.0f);
+    return over(c, rgb(1.0f, 0.6f, 0.55f, 0.8f), cover(sd_ellipse(x, y, 26, 40, 3, 6)));
+}
+
+// A head shot: the deer's head with the cross hairs on its brow.
+rgba_t bonus_vitalhead(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const rgba_t red = rgb(0.9f, 0.1f, 0.1f);
+    rgba_t c = shape(clear, deer_head(x, y), rgb(0.6f, 0.42f, 0.25f));
+    c = over(c, red, cover(std::fabs(sd_circle(x, y, 32, 34, 8)) - 1.4f));
+    const float cross = std::min(sd_segment(x, y, 21, 34, 43, 34, 0.9f), sd_segment(x, y, 32, 23, 32, 45, 0.9f));
+    return over(c, red, cover(cross));
+}
+
+// A heart shot: a heart.
+rgba_t bonus_vitalheart(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const float point[8] = {9, 27, 32, 56, 55, 27, 32, 22};
+    float d = std::min(sd_circle(x, y, 21, 23, 12.5f), sd_circle(x, y, 43, 23, 12.5f));
+    d = std::min(d, sd_polygon(x, y, point, 4));
+    rgba_t c = shape(clear, d, rgb(0.9f, 0.12f, 0.3f), 2.0f);
+    return over(c, rgb(1.0f, 0.65f, 0.7f, 0.8f), cover(sd_ellipse(x, y, 18, 21, 4, 3)));
+}
+
+// A lung shot: the two lungs below the windpipe.
+rgba_t bonus_vitallungs(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const rgba_t pink = rgb(0.9f, 0.5f, 0.55f);
+    rgba_t c = shape(clear, sd_ellipse(x, y, 20, 36, 11, 20), pink, 2.0f);
+    c = shape(c, sd_ellipse(x, y, 44, 36, 11, 20), pink, 2.0f);
+    float pipe = std::min(sd_segment(x, y, 32, 4, 32, 24, 2.5f), sd_segment(x, y, 32, 24, 24, 32, 2.0f));
+    pipe = std::min(pipe, sd_segment(x, y, 32, 24, 40, 32, 2.0f));
+    return shape(c, pipe, rgb(0.95f, 0.85f, 0.8f), 1.2f);
+}
+
+// A spine shot: the backbone's vertebrae.
+rgba_t bonus_vitalspine(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    const rgba_t bone = rgb(0.93f, 0.9f, 0.8f);
+    rgba_t c = clear;
+    for (int i = 0; i < 4; ++i) {
+        const float cy = 11.0f + 14.0f * static_cast<float>(i);
+        const float d = std::min(sd_box(x, y, 32, cy, 9, 5, 2), sd_segment(x, y, 16, cy, 48, cy, 2.0f));
+        c = shape(c, d, bone, 1.5f);
+    }
+    return c;
+}
+
+// A checkpoint reached: a flag on its pole.
+rgba_t bonus_checkpoint(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = shape(clear, sd_segment(x, y, 16, 6, 16, 58, 2.0f), rgb(0.55f, 0.4f, 0.25f));
+    const float flag[10] = {18, 8, 38, 12, 54, 9, 50, 22, 18, 28};
+    c = shape(c, sd_polygon(x, y, flag, 5), rgb(0.95f, 0.6f, 0.1f), 1.5f);
+    return shape(c, sd_ellipse(x, y, 16, 58, 9, 3), rgb(0.35f, 0.3f, 0.25f), 1.0f);
 }
 
 // The archery close-up's window: a frame round a clear middle.
@@ -340,9 +468,9 @@ rgba_t wind_arrow(const texel_t& t)
     return shape(c, sd_polygon(x, y, tail_r, 4), scale(air, 0.8f), 1.5f);
 }
 
-// The compass: a dial with eight ticks and a needle whose red half points north. The needle's
-// north half points down the picture, where north lies for a hunter at heading 0; the HUD turns
-// it by the heading.
+// The compass: a dial with eight ticks and a needle whose red half points north. The red half
+// points up the picture, where north lies for a hunter facing north (heading 0); the HUD turns it
+// by the heading.
 rgba_t compass(const texel_t& t)
 {
     const float x = t.x(), y = t.y();
@@ -355,8 +483,8 @@ rgba_t compass(const texel_t& t)
                  cover(sd_segment(x, y, 32 + inner * std::sin(a), 32 + inner * std::cos(a), 32 + 26 * std::sin(a),
                                   32 + 26 * std::cos(a), 1.2f)));
     }
-    const float north[6] = {32, 56, 38, 32, 26, 32};
-    const float south[6] = {32, 8, 38, 32, 26, 32};
+    const float north[6] = {32, 8, 38, 32, 26, 32};
+    const float south[6] = {32, 56, 38, 32, 26, 32};
     c = shape(c, sd_polygon(x, y, south, 3), rgb(0.9f, 0.9f, 0.88f), 1.5f);
     c = shape(c, sd_polygon(x, y, north, 3), rgb(0.88f, 0.16f, 0.12f), 1.5f);
     return over(c, ink, cover(sd_circle(x, y, 32, 32, 2.5f)));
@@ -373,6 +501,16 @@ void texture_pictures(std::vector<texture_entry_t>* out)
         {"ui/a_joker", 64, 64, false, joker},
         {"ui/a_joker_empty", 64, 64, false, joker_empty},
         {"ui/b_animal", 64, 64, false, tagged_animal},
+        {"ui/b_sniper", 64, 64, false, bonus_sniper},
+        {"ui/b_stealth", 64, 64, false, bonus_stealth},
+        {"ui/b_sharpshoot", 64, 64, false, bonus_sharpshooter},
+        {"ui/b_timelimit", 64, 64, false, bonus_timelimit},
+        {"ui/b_vitalhit", 64, 64, false, bonus_vitalhit},
+        {"ui/b_vitalhead", 64, 64, false, bonus_vitalhead},
+        {"ui/b_vitalheart", 64, 64, false, bonus_vitalheart},
+        {"ui/b_vitallungs", 64, 64, false, bonus_vitallungs},
+        {"ui/b_vitalspine", 64, 64, false, bonus_vitalspine},
+        {"ui/b_checkpoint", 64, 64, false, bonus_checkpoint},
         {"ui/archery_closeup_window", 128, 128, false, closeup_window},
         {"ui/slots/deer_empty", 64, 64, false, slot_empty},
         {"ui/slots/deer_full", 64, 64, false, slot_full},

@@ -95,6 +95,7 @@ void gmaphdl_t::on_wshow()
         f32 lim[4];
         if (entry && entry->get_rect("map_lim", lim))
             for (int i = 0; i < 4; ++i) map_lim[i] = lim[i];
+        show_picture(entry ? entry->get_dvalue("map_shd_ui", "") : "");
     }
     if (const ui_view_t* picture = window ? window->find_view(gmap_panel_view) : nullptr) {
         const ui_rect_t r = picture->screen_rect();   // top above bottom, measured downward
@@ -106,6 +107,18 @@ void gmaphdl_t::on_wshow()
     build_icons();
     update_icons();
     update_time = gmap_update_period;
+}
+
+// The area's picture fills view 10, the world window the icons are placed over; an area without
+// one leaves the view as the layout has it.
+void gmaphdl_t::show_picture(const char* material) const
+{
+    ui_view_t* picture = window && material[0] ? window->find_view(gmap_panel_view) : nullptr;
+    if (!picture) return;
+    char text[gmap_picture_text_size];
+    std::snprintf(text, sizeof text, "<img src=%s xscale=stretch yscale=stretch>", material);
+    (void)picture->set_value("text", text);
+    picture->changed(ui_changed_content);   // opens the picture's layer before the icons' above it
 }
 
 void gmaphdl_t::handler()

@@ -20,6 +20,7 @@ constexpr f32 gmap_icon_half = 16.0f;          // centres an icon on its point
 constexpr f32 gmap_update_period = 0.05f;      // s between two updates of the moving icons
 constexpr f32 gmap_mark_near_sq = 250000.0f;   // squared world units (500): a mark is too near
 constexpr f32 gmap_wide_lim = 100000.0f;       // world units each way without an area's window
+constexpr i32 gmap_picture_text_size = 128;    // mark-up of the area's picture
 constexpr const char* gmap_mark_icon = "/materials/ui/icon/b_checkpoint.mat";
 constexpr const char* gmap_default_area = "az";
 constexpr const char* gmap_too_near = "@@g_mp_mark2near@@";
@@ -35,8 +36,8 @@ public:
 
     gmaphdl_t();
 
-    // Reads the area's window from "/defs/game.def" (the context's "area", "az" by default), the
-    // panel, builds the icons and places the moving ones.
+    // Reads the area's window and picture from "/defs/game.def" (the context's "area", "az" by
+    // default), the panel, builds the icons and places the moving ones.
     void on_wshow() override;
     // Per frame: while the window is visible, the moving icons every gmap_update_period.
     void handler() override;
@@ -56,6 +57,8 @@ public:
 private:
     // The level's markers, or null while there is no level controller.
     static map_markers_t* markers();
+    // Shows the material as the area's picture in view 10 (nothing for an empty path).
+    void show_picture(const char* material) const;
     // Adds a mark at the avatar's feet unless one of the player's marks is near; true when added.
     bool add_player_mark();
 };

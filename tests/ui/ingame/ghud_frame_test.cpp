@@ -1,8 +1,9 @@
 // The HUD as a player sees it: the demo mission drawn by the GL device offscreen (llvmpipe) at
-// 640 x 480, read from the frame's pixels. The compass's red needle must point where north (+z)
-// lies from the hunter's view, and the wind arrow where the wind blows, both worked out from the
-// camera and the environment's wind, not from the HUD; the tip's text must stand out from its box
-// over the sunlit ground at noon, and a line with nothing to say must leave the world as it is.
+// 640 x 480, read from the frame's pixels. The compass's red needle must point where north lies
+// from the hunter's view, north being the way the free hunt's glimpse calls north, and the wind
+// arrow where the wind blows, both worked out from the camera and the environment's wind, not
+// from the HUD; the tip's text must stand out from its box over the sunlit ground at noon, and a
+// line with nothing to say must leave the world as it is.
 // TW_FRAME_DUMP=<folder> keeps each frame as a PNG for a look.
 #include <algorithm>
 #include <cmath>
@@ -178,7 +179,7 @@ TEST_F(ghud_frame_t, lines_with_nothing_to_say_draw_no_box)
     ASSERT_EQ(with.width, frame_width);
     ASSERT_EQ(without.width, frame_width);
     const struct { const char* name; f32 left, right, top, bottom; } places[] = {
-        {"message_line_60", 112, 912, 200, 170},
+        {"message_line_60", 290, 734, 144, 84},
         {"view_30", 10, 280, 110, 85},
     };
     for (const auto& place : places) {
@@ -188,41 +189,61 @@ TEST_F(ghud_frame_t, lines_with_nothing_to_say_draw_no_box)
     }
 }
 
-// At four headings and winds, the compass's red needle points north and the wind arrow's head where
-// the wind blows, each within 25 degrees of the view's own reading.
+// The world's direction whose heading the glimpse names with the word: of the four ways along
+// the ground's axes, the one the game calls so.
+vec3 named_direction(const char* word)
+{
+    for (const vec3& d : {vec3(0.0f, 0.0f, -1.0f), vec3(-1.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f), vec3(1.0f, 0.0f, 0.0f)})
+        if (std::string(hunter_compass(cartes_2_ypr(d).y)) == word) return d;
+    ADD_FAILURE() << "the glimpse names no axis " << word;
+    return vec3();
+}
+
+// Facing each of the four ways the glimpse names, the compass's red needle points north (the way
+// the glimpse calls north) as the view shows it, within 25 degrees: ahead facing north, behind
+// facing what the glimpse calls south, to the right facing west; and with two more headings and
+// winds the wind arrow's head points where the wind blows.
 TEST_F(ghud_frame_t, the_compass_points_north_and_the_arrow_down_the_wind)
 {
     start_mission();
     run_frames(20);
     struct row_t {
         const char* name;
-        f32 yaw;        // the hunter's heading, degrees about +y
-        f32 wind_yaw;   // the wind's heading, the same way
+        const char* facing;   // the glimpse's word for the way the hunter faces, or null
+        f32 yaw;              // else the hunter's heading, degrees about +y
+        f32 wind_yaw;         // the wind's heading, the same way
     };
     const row_t rows[] = {
-        {"facing_yaw_0_wind_yaw_0", 0.0f, 0.0f},
-        {"facing_yaw_90_wind_yaw_0", 90.0f, 0.0f},
-        {"facing_yaw_0_wind_yaw_135", 0.0f, 135.0f},
-        {"facing_yaw_minus_120_wind_yaw_minus_60", -120.0f, -60.0f},
+        {"facing_north_wind_yaw_0", "@@g_ht_north@@", 0.0f, 0.0f},
+        {"facing_west_wind_yaw_0", "@@g_ht_west@@", 0.0f, 0.0f},
+        {"facing_south_wind_yaw_135", "@@g_ht_south@@", 0.0f, 135.0f},
+        {"facing_east_wind_yaw_minus_60", "@@g_ht_east@@", 0.0f, -60.0f},
+        {"facing_yaw_45_wind_yaw_90", nullptr, 45.0f, 90.0f},
+        {"facing_yaw_minus_120_wind_yaw_minus_60", nullptr, -120.0f, -60.0f},
     };
+    const vec3 north = named_direction("@@g_ht_north@@");
     const auto red = [](u8 r, u8 g, u8 b) { return r > 150 && g < 100 && b < 100; };
     const auto pale = [](u8 r, u8 g, u8 b) { return r > 170 && g > 190 && b > 200; };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.name);
-        h->angles = vec3(0.0f, row.yaw, 0.0f);
+        const f32 yaw = row.facing ? cartes_2_ypr(named_direction(row.facing)).y : row.yaw;
+        h->angles = vec3(0.0f, yaw, 0.0f);
         env->base_wind_yaw = env->wind_yaw = env->wind_target_yaw = row.wind_yaw;
         const frame_t f = frame_after(3, std::string("hud_dials_") + row.name);
         ASSERT_EQ(f.width, frame_width);
         ASSERT_EQ(f.height, frame_height);
 
         f32 north_x = 0.0f, north_y = 0.0f, wind_dx = 0.0f, wind_dy = 0.0f;
-        on_screen(vec3(0.0f, 0.0f, 1.0f), &north_x, &north_y);
+        on_screen(north, &north_x, &north_y);
         on_screen(env->wind_dir, &wind_dx, &wind_dy);
 
         const spot_t needle = centroid(f, compass_x, compass_y, red);
         ASSERT_GT(needle.count, 8) << "the compass's needle is drawn";
         EXPECT_LT(std::fabs(angle_between(north_x, north_y, needle.x, needle.y)), 25.0f)
             << "needle (" << needle.x << ", " << needle.y << "), north (" << north_x << ", " << north_y << ")";
+        // Facing what the glimpse calls south, north lies behind: the needle points down.
+        if (row.facing && std::string(row.facing) == "@@g_ht_south@@")
+            EXPECT_LT(needle.y, -std::fabs(needle.x)) << "needle (" << needle.x << ", " << needle.y << ")";
 
         const spot_t arrow = centroid(f, wind_x, wind_y, pale);
         ASSERT_GT(arrow.count, 30) << "the wind arrow is drawn";

@@ -54,17 +54,6 @@ std::vector<std::string> words_outside_keys(const std::string& text)
     return words;
 }
 
-// "[<first> or <second>]" of the triggers the host has bound to the impulse, as a player reads
-// them; empty without one.
-std::string bound_keys(const char* impulse_name)
-{
-    const inp_impulse_t* impulse = tw__inp_get_impulse_name(impulse_name);
-    const inp_trigger_t* first = impulse ? tw__inp_search_trigger_impulse(impulse, nullptr) : nullptr;
-    if (!first) return "";
-    const inp_trigger_t* second = tw__inp_search_trigger_impulse(impulse, first);
-    return std::string("[") + first->label + (second ? std::string(" or ") + second->label : "") + "]";
-}
-
 class mhelp_keys_t : public game_client_test_t {
 protected:
     // The texts that name keys: every paragraph of every help page, and the HUD's weapon hint.
@@ -104,7 +93,7 @@ TEST_F(mhelp_keys_t, every_key_a_help_page_names_is_bound_to_the_action_it_names
             const size_t end = raw.find("@@", at + 8);
             ASSERT_NE(end, std::string::npos);
             const std::string action = raw.substr(at + 8, end - at - 8);
-            const std::string keys_of = bound_keys(action.c_str());
+            const std::string keys_of = screen_bound_keys(action.c_str());
             EXPECT_NE(keys_of, "") << action << " has no key bound";
             EXPECT_NE(text.find(keys_of), std::string::npos) << action << ": \"" << text << "\" lacks " << keys_of;
             ++references;
@@ -130,7 +119,7 @@ TEST_F(mhelp_keys_t, the_help_screen_shows_the_bound_keys)
     char shown[mhelp_page_size];
     (void)lcl_translate(page.c_str(), shown, sizeof shown);
     for (const char* action : {"cam_crouch", "cam_prone"}) {
-        const std::string keys = bound_keys(action);
+        const std::string keys = screen_bound_keys(action);
         ASSERT_NE(keys, "") << action;
         EXPECT_NE(std::string(shown).find(keys), std::string::npos) << action << ": " << shown;
     }
