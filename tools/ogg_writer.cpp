@@ -1,44 +1,12 @@
 #include "tools/ogg_writer.h"
 
 #include <vorbis/vorbisenc.h>
-#include <vorbis/vorbisfile.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-// The bytes of a file as libvorbisfile reads them: read, seek and tell over memory.
-struct memory_file_t {
-    const std::string* bytes;
-    size_t at = 0;
-};
-size_t memory_read(void* out, size_t size, size_t count, void* source)
-{
-    auto* m = static_cast<memory_file_t*>(source);
-    const size_t n = std::min(size * count, m->bytes->size() - m->at);
-    std::memcpy(out, m->bytes->data() + m->at, n);
-    m->at += n;
-    return size ? n / size : 0;
-}
-int memory_seek(void* source, ogg_int64_t offset, int whence)
-{
-    auto* m = static_cast<memory_file_t*>(source);
-    const long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long long>(m->at)
-                                                                      : static_cast<long long>(m->bytes->size());
-    const long long to = base + offset;
-    if (to < 0 || to > static_cast<long long>(m->bytes->size())) return -1;
-    m->at = static_cast<size_t>(to);
-    return 0;
-}
-long memory_tell(void* source)
-{
-    return static_cast<long>(static_cast<memory_file_t*>(source)->at);
-}
 
 }  // namespace
 
@@ -107,24 +75,6 @@ std::string ogg_of_samples(const std::vector<float>& wave, long rate, float qual
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
     return out;
-}
-
-float ogg_decoded_peak(const std::string& bytes)
-{
-    OggVorbis_File vf;
-    memory_file_t source{&bytes};
-    const ov_callbacks memory = {&memory_read, &memory_seek, nullptr, &memory_tell};
-    if (ov_open_callbacks(&source, &vf, nullptr, 0, memory) != 0) return -1.0f;
-    const int channels = ov_info(&vf, -1)->channels;
-    float peak = 0.0f;
-    float** pcm = nullptr;
-    int section = 0;
-    long n;
-    while ((n = ov_read_float(&vf, &pcm, 4096, &section)) > 0)
-        for (int c = 0; c < channels; ++c)
-            for (long i = 0; i < n; ++i) peak = std::max(peak, std::fabs(pcm[c][i]));
-    ov_clear(&vf);
-    return n < 0 ? -1.0f : peak;
 }
 
 std::string ogg_of_silence(long samples)

@@ -1,6 +1,5 @@
 // Ogg Vorbis files made in memory with libvorbisenc, mono: a sine tone or silence at 44.1 kHz
-// (the tests' sound files), or any wave at its rate (the data folder's sounds, by sound_make);
-// and the peak a reader decodes from them (libvorbisfile).
+// (the tests' sound files), or any wave at its rate (the data folder's sounds, by sound_make).
 #pragma once
 
 #include <cstdint>
@@ -16,9 +15,6 @@ std::string ogg_of_silence(long samples);
 // The wave (samples from -1 to 1) at rate samples a second, at the encoder's quality (-0.1 to 1);
 // empty when the encoder refuses.
 std::string ogg_of_samples(const std::vector<float>& wave, long rate, float quality);
-// The loudest sample of a file as libvorbisfile decodes it (0..1 and beyond: the codec's error
-// can take a sample past the wave's own peak), or -1 when the bytes do not decode.
-float ogg_decoded_peak(const std::string& bytes);
 // The file with its last page's granule position (the stream's length in samples, as a reader
 // takes it) set to granule, the page's checksum made anew: a damaged file that every check of the
 // page's own passes. The bytes unchanged when they hold no Ogg page.

@@ -31,17 +31,13 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double rate = 44100.0;
-// The peaks of the hunter's own steps (played at 0.525 of their volume walking upright, at most
-// 0.8) and of his crawling and brushing past plants and trees (at full volume), as a reader
-// decodes the files: the codec's error takes a pressed-together step a half over the wave's own
-// peak, so the file is made again, quieter, until what is heard keeps to the peak. A walk's step
-// then peaks some 17.6 dB under full scale and a brush 18.4 dB: heard plainly over the valley's
-// ambience, yet, even when a step and a brush meet, 11 dB under the rifle's report, which the mix
-// holds at -1 dBFS.
+// The peaks of the hunter's own steps (played at most at 0.8 of their volume) and of his crawling
+// and brushing past plants (at full volume), some 14 and 16 dB under full scale in the mix: heard
+// plainly over the valley's ambience, yet, even when a step and a brush meet, more than 10 dB
+// under the rifle's report, which the mix holds at -1 dBFS.
 constexpr float own_step_peak = 0.25f;
 constexpr double step_drive = 4.0;   // how hard a step is pressed together (tanh of drive times it)
-constexpr float own_sound_peak = 0.12f;
-constexpr int peak_tries = 6;        // encodings tried to bring a file down to its peak
+constexpr float own_sound_peak = 0.15f;
 using wave_t = std::vector<float>;
 
 // ---- Randomness, seeded by the path so that a sound is the same at every build -----------------
@@ -878,12 +874,7 @@ wave_t sound_for(const std::string& path, long* wav_rate, const std::string& out
     if (starts(path, "/sounds/player/pl_crawl")) return rustle(r, 0.7, 1500.0, 15, 0.3f, own_sound_peak);
     if (path == "/sounds/player/touch_grass01.ogg") return rustle(r, 0.6, 3500.0, 30, 0.3f, own_sound_peak);
     if (starts(path, "/sounds/player/touch_brush")) return rustle(r, 0.8, 2500.0, 45, 0.5f, own_sound_peak);
-    if (path == "/sounds/player/touch_wood01.ogg") {   // a shoulder rubbing past a trunk
-        wave_t w = rustle(r, 0.45, 900.0, 12, 0.3f, 1.0f);
-        add(w, knock(r, 230.0, 6.0, 0.2), samples_of(0.04), 0.4f);
-        normalise(w, own_sound_peak);
-        return w;
-    }
+    if (path == "/sounds/player/touch_wood01.ogg") return ladder(r);
     if (path == "/sounds/player/touch_rock01.ogg") return rustle(r, 0.5, 1200.0, 60, 0.6f, own_sound_peak);
     if (path == "/sounds/equipment/get.ogg" || path == "/sounds/equipment/put.ogg") {
         wave_t w = rustle(r, 0.5, path == "/sounds/equipment/get.ogg" ? 2000.0 : 1600.0, 20, 0.4f);
@@ -915,15 +906,6 @@ wave_t sound_for(const std::string& path, long* wav_rate, const std::string& out
     return {};
 }
 
-// The peak a hunter's own sound keeps to as decoded (his steps, crawling and brushing), or 0 for
-// a sound without one.
-float own_peak(const std::string& path)
-{
-    if (starts(path, "/sounds/player/step_")) return own_step_peak;
-    if (starts(path, "/sounds/player/pl_crawl") || starts(path, "/sounds/player/touch_")) return own_sound_peak;
-    return 0.0f;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -939,23 +921,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sound_make: no sound is made for %s\n", argv[2]);
         return 1;
     }
-    std::string bytes = ogg_of_samples(wave, wav_rate, 0.5f);
-    // The hunter's own sounds keep to their peak as a reader decodes them.
-    const float budget = own_peak(argv[2]);
-    for (int t = 0; budget > 0.0f && !bytes.empty() && t < peak_tries; ++t) {
-        const float heard = ogg_decoded_peak(bytes);
-        if (heard >= 0.0f && heard <= budget) break;
-        if (heard <= 0.0f) {
-            bytes.clear();
-            break;
-        }
-        for (float& x : wave) x *= 0.98f * budget / heard;
-        bytes = ogg_of_samples(wave, wav_rate, 0.5f);
-    }
-    if (budget > 0.0f && !bytes.empty() && !(ogg_decoded_peak(bytes) <= budget)) {
-        std::fprintf(stderr, "sound_make: %s does not come down to its peak %.2f\n", argv[2], static_cast<double>(budget));
-        return 1;
-    }
+    const std::string bytes = ogg_of_samples(wave, wav_rate, 0.5f);
     FILE* f = bytes.empty() ? nullptr : std::fopen(argv[1], "wb");
     const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (f && std::fclose(f) != 0) return 1;

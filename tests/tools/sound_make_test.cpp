@@ -1,6 +1,5 @@
 // The sounds the build makes with sound_make (the built data folder): none is a pure tone or
-// silence, each loop's end meets its start without a step, and the hunter's own sounds keep to
-// their peaks as a player's decoder reads them.
+// silence, and each loop's end meets its start without a step.
 #include <vorbis/vorbisfile.h>
 
 #include <gtest/gtest.h>
@@ -180,40 +179,6 @@ TEST(sound_make, the_made_sounds_are_no_tones_and_loops_meet_their_start)
     }
     EXPECT_GE(sounds, 105);
     EXPECT_GE(loops, 17);
-}
-
-// The hunter's own sounds as a decoder reads them: his steps peak at a quarter of full scale and
-// his crawling and brushing past plants, rocks and trees at 0.12, each within a tenth under it,
-// so that a walk's step (played at 0.525 of its volume) and a brush that meet stay 11 dB under
-// the rifle's report at -1 dBFS. The codec's error takes a pressed-together step half again
-// over the wave's own peak, which only the decoded file shows.
-TEST(sound_make, the_hunters_own_sounds_keep_to_their_peaks_as_decoded)
-{
-    struct budget_t {
-        const char* prefix;   // file names in /sounds/player/ that begin so
-        float peak;
-        int files = 0;        // found
-    };
-    budget_t budgets[] = {{"step_", 0.25f}, {"touch_", 0.12f}, {"pl_crawl", 0.12f}};
-    const std::filesystem::path folder = TW_BIN_DIR "/data/sounds/player";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        for (budget_t& b : budgets) {
-            if (name.rfind(b.prefix, 0) != 0 || entry.path().extension() != ".ogg") continue;
-            SCOPED_TRACE(name);
-            ++b.files;
-            int rate = 0;
-            const std::vector<float> x = decode_file(entry.path(), &rate);
-            ASSERT_GT(x.size(), 1000u);
-            float peak = 0.0f;
-            for (float v : x) peak = std::max(peak, std::fabs(v));
-            EXPECT_LE(peak, b.peak);
-            EXPECT_GE(peak, 0.85f * b.peak) << "made quieter than its peak asks";
-        }
-    }
-    EXPECT_EQ(budgets[0].files, 16);
-    EXPECT_EQ(budgets[1].files, 5);
-    EXPECT_EQ(budgets[2].files, 2);
 }
 
 }  // namespace
