@@ -627,8 +627,7 @@ void psm_server_t::refresh_sun()
     if (!env) return;
     env->get_sun_vector(&sun);
     shadow_sun_frame(sun, &away_from_sun, &sun_yaw);
-    u32 colour = 0;
-    std::memcpy(&colour, env->light_colour, sizeof colour);
+    const u32 colour = env->light_word();
     for (u32 i = 0; i < def_count; ++i)
         for (c_item_t* m : defs[i].model) {
             psm_t* psm = m ? host->psm_get_info(m) : nullptr;

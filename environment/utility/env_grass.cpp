@@ -375,7 +375,7 @@ void env_grass_t::draw_block(i32 x, i32 z)
     game_bridge_t* bridge = game_world_bridge(proc);
     const auto* env = slot_as<const env_processor_t>(bridge, slot_environment);
     u32 colour = colour_white;
-    if (env) colour = grass_light_word(env->light_colour);
+    if (env) colour = env->light_word();
     game_world_t* world = game_world_of(proc);
     const auto* head = reinterpret_cast<const grass_item_head_t*>(memory);
     auto* packets = reinterpret_cast<grass_packet_t*>(memory + sizeof(grass_item_head_t));

@@ -28,8 +28,10 @@ const void* coordinates(const r_packet_t* p)
     const grass_packet_t* r = grass_packet_of(p);
     return r && r->vertex_count ? memory_of(p) + r->uv_offset : nullptr;
 }
-// The packet's ground normal and light colour: one value for every vertex of the packet, so that
-// the blades take the sun as the ground under them does.
+// The packet's ground normal and light colour: one value for every vertex of the packet. The
+// colour word is the light itself (the light level ground takes from the sun and the sky), so
+// the grass materials draw with an unlit shader that multiplies their texture by it; a lit one
+// would light the blades a second time, with the light's square.
 const void* normal(const r_packet_t* p)
 {
     const grass_packet_t* r = grass_packet_of(p);

@@ -26,7 +26,7 @@ struct grass_packet_t {
     vec3 normal;             // average ground normal of the block, unit
     vec3 centre;             // bounding sphere of the ground the kind grew on
     f32 radius;
-    u32 colour;              // the light colour as 0xAARRGGBB (grass_light_word); refreshed at each draw
+    u32 colour;              // the environment's light word (0xAARRGGBB); refreshed at each draw
 };
 
 // The start of a block item's memory; the packet records follow, then all positions, all
@@ -43,7 +43,9 @@ constexpr size_t grass_item_bytes(u32 p, u32 v, u32 i)
            size_t{i} * sizeof(u16);
 }
 
-extern const r_packet_desc_t grass_pt1;   // positions (slot 0), texture coordinates (slot 8)
+extern const r_packet_desc_t grass_pt1;   // positions (slot 0), the ground normal (slot 2) and the
+                                          //   colour word (slot 3) for every vertex, texture
+                                          //   coordinates (slot 8)
 extern const r_packet_desc_t grass_ipd;   // 16-bit indices
 
 // The record of a grass packet: null when its item is missing or not resident, or the packet's
@@ -53,12 +55,6 @@ const grass_packet_t* grass_packet_of(const r_packet_t* packet);
 // (0, 1, 0) and white for a packet without a record.
 vec3 grass_packet_normal(const r_packet_t* packet);
 u32 grass_packet_colour(const r_packet_t* packet);
-// A packet's colour word from the environment's light colour (bytes r, g, b, a): the word the
-// renderer reads, 0xAARRGGBB.
-constexpr u32 grass_light_word(const u8 rgba[4])
-{
-    return u32{rgba[3]} << 24 | u32{rgba[0]} << 16 | u32{rgba[1]} << 8 | u32{rgba[2]};
-}
 
 // Where the state driver finds the grass's texture planes: the vertex packet's owner.
 class grass_planes_t {

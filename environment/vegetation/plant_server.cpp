@@ -248,7 +248,7 @@ void plant_server_t::refresh_sun()
     if (!env) return;
     env->get_sun_vector(&sun);
     shadow_sun_frame(sun, &away_from_sun, &sun_yaw);
-    std::memcpy(&light_colour, env->light_colour, sizeof light_colour);
+    light_colour = env->light_word();
     for (u32 i = 0; i < def_count; ++i)
         for (c_item_t* m : defs[i].model) {
             psm_t* psm = m ? host->psm_get_info(m) : nullptr;

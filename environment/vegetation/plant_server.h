@@ -157,8 +157,8 @@ public:
     bool shadows_enabled = true;            // cleared while the sun is too dim or fogged
     f32 lodswitch = 0.5f;                   // cached g_tree_lodswitch
     f32 sun_countdown = 0.0f;               // s to the next sun refresh
-    u32 light_colour = 0xFFFFFFFFu;         // the environment's packed light (r, g, b, 255 bytes): every
-                                            //   model part's colour and the billboards' shared colour
+    u32 light_colour = 0xFFFFFFFFu;         // the environment's light word (0xAARRGGBB): every model
+                                            //   part's colour and the billboards' shared colour
     f32 wind_clock = 0.0f;                  // s accumulated towards the next wind step
     f32 wind_time = 0.0f;                   // s the wind has run: the sway's phase
     f32 shadow_countdown = 0.0f;            // s to the next shadow strength refresh

@@ -41,10 +41,19 @@ extern const env_start_hour_t env_start_hours[];
 // Julian date (days) and a place on the map (degrees, east and north positive).
 void solar_position(f32* azimuth, f32* elevation, f64 julian_date, f32 latitude, f32 longitude);
 
+// A colour word as the renderer reads vertex colours, 0xAARRGGBB, from bytes r, g, b, a: the one
+// place where the environment's colours (kept as bytes in that order) become the words the sky,
+// the grass, the plants' billboards, rain and snow hand the renderer.
+constexpr u32 env_colour_word(u8 r, u8 g, u8 b, u8 a)
+{
+    return u32{a} << 24 | u32{r} << 16 | u32{g} << 8 | u32{b};
+}
+constexpr u32 env_colour_word(const u8 rgba[4]) { return env_colour_word(rgba[0], rgba[1], rgba[2], rgba[3]); }
+
 // A camera-facing sprite of the sky (the sun or its halo).
 struct env_sprite_t {
     vec3 position;                // relative to the sky's centre
-    u32 colour = 0xFFFFFFFFu;     // bytes r, g, b, a in memory order
+    u32 colour = 0xFFFFFFFFu;     // 0xAARRGGBB (env_colour_word)
     f32 scale[2] = {1.0f, 1.0f};  // width and height factors
 };
 
@@ -57,8 +66,8 @@ struct env_sky_geometry_t {
     f32 cloud_uvs[10][2];         // centre and nine rim points
     vec3 cloud_fan[10];           // the low layer: centre and the octagon closed again
     vec3 cloud_fan_high[10];      // the high layer, 100 above the low one
-    u32 clouds_low[10];           // colours of the low layer; alpha of the centre by weather
-    u32 clouds_high[10];          // colours of the high layer
+    u32 clouds_low[10];           // colours of the low layer (0xAARRGGBB); alpha of the centre by weather
+    u32 clouds_high[10];          // colours of the high layer (0xAARRGGBB)
     vec3 sun_quad[4];             // the sun's sprite, turned to the viewer each draw
     vec3 halo_quad[4];            // the halo's sprite likewise
     f32 sprite_uvs[4][2];
@@ -142,7 +151,8 @@ public:
     bool sky_loaded = false;             // the materials of a sky are held
     bool registered = false;             // holds the bridge's environment slot (and lends the world
                                          //   its fog record and sun light)
-    u8 light_colour[4] = {255, 255, 255, 255};   // packed sky colour r, g, b, 255; read as one word
+    u8 light_colour[4] = {255, 255, 255, 255};   // packed sky colour: bytes r, g, b, 255 (light_word()
+                                                 //   is the renderer's word of it)
     vec3 fog_tint{1.0f, 1.0f, 1.0f};     // the weather's fog colour, multiplied into the sky colour
     env_sky_geometry_t sky{};            // built at init stage 0
     env_sky_batch_t sky_batches[env_sky_batch_count];   // built at init stage 0; empty when that failed
@@ -184,6 +194,8 @@ public:
     void get_conditions(f32 out[5]) const;
     // The direction the sun light comes along (the light's direction).
     void get_sun_vector(vec3* out) const;
+    // The packed light colour as the renderer's colour word, 0xAARRGGBB.
+    u32 light_word() const { return env_colour_word(light_colour); }
     // The bridge's near and far clip and field of view from the exposed distances and, in an
     // interactive hunt, the view-distance setting "g_zclip".
     void apply_clip_distances();

@@ -71,19 +71,9 @@ constexpr const char* sky_keys[env_processor_t::sky_material_count] = {
     "a_side", "a_side", "a_side", "a_side"};
 constexpr i32 sky_key_index[env_processor_t::sky_material_count] = {-1, -1, -1, -1, -1, 0, 1, 2, 3, 0, 1, 2, 3};
 
-u32 colour_word(const u8 bytes[4])
-{
-    u32 word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
 void set_alpha(u32* colour, u8 alpha)
 {
-    u8 bytes[4];
-    std::memcpy(bytes, colour, sizeof bytes);
-    bytes[3] = alpha;
-    std::memcpy(colour, bytes, sizeof bytes);
+    *colour = (*colour & 0x00FFFFFFu) | u32{alpha} << 24;
 }
 
 // A batch's packets read the batch they belong to; a packet its batch let go of has no owner and
@@ -161,8 +151,7 @@ void env_processor_t::build_sky_geometry()
     }
     std::memcpy(sky.cloud_uvs, cloud_uvs, sizeof cloud_uvs);
     std::memcpy(sky.sprite_uvs, sprite_uvs, sizeof sprite_uvs);
-    const u8 white[4] = {255, 255, 255, 0};
-    for (i32 i = 0; i < 10; ++i) sky.clouds_low[i] = sky.clouds_high[i] = colour_word(white);
+    for (i32 i = 0; i < 10; ++i) sky.clouds_low[i] = sky.clouds_high[i] = env_colour_word(255, 255, 255, 0);
 }
 
 // At rest (lift 1) the rings meet 100 units above the offset; a smaller lift lowers the lower
@@ -197,12 +186,9 @@ void env_processor_t::set_cloud_alphas(f32 high, f32 low)
 void env_processor_t::set_cloud_colours()
 {
     for (u32* fan : {sky.clouds_low, sky.clouds_high}) {
-        u8 centre[4];
-        std::memcpy(centre, &fan[0], sizeof centre);
-        const u8 rim[4] = {light_colour[0], light_colour[1], light_colour[2], 0};
-        const u8 middle[4] = {light_colour[0], light_colour[1], light_colour[2], centre[3]};
-        fan[0] = colour_word(middle);
-        for (i32 i = 1; i < 10; ++i) fan[i] = colour_word(rim);
+        const u8 centre_alpha = static_cast<u8>(fan[0] >> 24);
+        fan[0] = env_colour_word(light_colour[0], light_colour[1], light_colour[2], centre_alpha);
+        for (i32 i = 1; i < 10; ++i) fan[i] = env_colour_word(light_colour[0], light_colour[1], light_colour[2], 0);
     }
 }
 
@@ -344,7 +330,7 @@ void env_processor_t::place_sprite(const env_sprite_t* sprite, f32 half, const p
 void env_processor_t::draw_sky(const placement_t* camera)
 {
     if (!sky_loaded) return;
-    std::fill(std::begin(sky.sky_colours), std::end(sky.sky_colours), colour_word(light_colour));
+    std::fill(std::begin(sky.sky_colours), std::end(sky.sky_colours), light_word());
     halo_sprite.scale[0] = halo_sprite.scale[1] = sun_size;
     place_sprite(&halo_sprite, halo_half_size, camera, sky.halo_quad);
     place_sprite(&sun_sprite, sun_half_size, camera, sky.sun_quad);

@@ -44,14 +44,6 @@ u8 to_byte(f32 v)
     return static_cast<u8>(std::clamp(v, 0.0f, 1.0f) * 255.0f);
 }
 
-u32 pack(u8 r, u8 g, u8 b, u8 a)
-{
-    const u8 bytes[4] = {r, g, b, a};
-    u32 word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
 }  // namespace
 
 void solar_position(f32* azimuth, f32* elevation, f64 julian_date, f32 latitude, f32 longitude)
@@ -179,7 +171,7 @@ void env_processor_t::update_lighting(f32 azimuth, f32 elevation)
             halo_intensity = vis * 0.05f * elevation;
         }
         const vec3 lit = get_triple(&sun_light, light_diffuse_word) * vis;
-        sun_sprite.colour = pack(to_byte(lit.x), to_byte(lit.y), to_byte(lit.z), 255);
+        sun_sprite.colour = env_colour_word(to_byte(lit.x), to_byte(lit.y), to_byte(lit.z), 255);
     }
-    halo_sprite.colour = pack(light_colour[0], light_colour[1], light_colour[2], light_colour[3]);
+    halo_sprite.colour = light_word();
 }

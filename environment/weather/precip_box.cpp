@@ -65,7 +65,7 @@ precip_box_t::~precip_box_t() { release(); }
 void precip_box_t::set_color(const u8* rgba)
 {
     if (!rgba) return;
-    std::memcpy(&colour, rgba, sizeof colour);
+    colour = env_colour_word(rgba);
     for (u32 i = 0; colours && i < vertex_capacity; ++i) colours[i] = colour;
 }
 

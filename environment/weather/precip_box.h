@@ -39,7 +39,7 @@ public:
     bool first_frame = false;                    // the next drawn frame takes the centre as it is
     f32 intensity = 0.0f;                        // [0, 1], 0 while inactive
     u32 active_count = 0;                        // particles drawn now
-    u32 colour = 0xFFFFFFFFu;                    // vertex colour, bytes r, g, b, a in memory order
+    u32 colour = 0xFFFFFFFFu;                    // vertex colour, 0xAARRGGBB (env_colour_word)
     vec3 last_centre;                            // box centre of the last drawn frame
     c_item_t* material = nullptr;                // counted
     r_proto_t* proto = nullptr;                  // counted; the prototype queued each frame

@@ -1,109 +1,184 @@
-// The grass's light on the GL device: a grass packet drawn as the lit pass draws it (its streams
-// taken from the packet's accessors by the render back end, the sun as light 0, the vertex
-// colours standing for the material's) takes the sun by the packet's average ground normal and is
-// tinted by its colour word, the environment's light colour.
+// The grass and the sky in the light of the hour, as the GL device draws them from the mission the
+// build ships ("start /missions/demo_stag.def", 320 x 240 offscreen): the grass queues its blocks
+// with the environment's light colour at every draw (env_grass_t::draw_block), the environment
+// draws its sky with it (env_processor_t::draw_sky), and each picture is read back as a player
+// would see it. At dawn, noon and dusk the blades and the sky are as bright as the light colour
+// says, against their own brightness at noon: the light counted once, not squared, and no blade
+// black against the ground it stands on. A red light draws red blades and a red sky.
+// TW_FRAME_DUMP=<folder> keeps each frame as a PNG for a look.
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
-#include "environment/utility/grass_packets.h"
-#include "render/shader_backend.h"
-#include "render/shader_gfx.h"
-#include "render/shader_streams.h"
-#include "tests/platform/host/gl_frame.h"
-#include "tolv/c_item.h"
-#include "tolv/render_queue.h"
+#include "actors/actors.h"
+#include "environment/utility/env_grass.h"
+#include "environment/weather/env_processor.h"
+#include "tests/support/gl_level.h"
 
 namespace {
 
-// One packet of a block item: a quad across the view at z = -10 (x and y from -10 to 10), whose
-// blades all carry the packet's normal and colour word.
-struct grass_quad_item_t {
-    static constexpr u32 vertices = 4, indices = 6;
-    std::vector<u8> memory = std::vector<u8>(grass_item_bytes(1, vertices, indices));
-    c_item_t item{};
+constexpr int frame_width = 320;
+constexpr int frame_height = 240;
 
-    grass_quad_item_t(const vec3& normal, u32 colour)
+struct rgb_sum_t {
+    double r = 0.0, g = 0.0, b = 0.0;
+    double sum() const { return r + g + b; }
+};
+
+class grass_light_frames_t : public gl_level_test_t {
+protected:
+    game_world_proc* w = nullptr;
+    hunter_t* h = nullptr;
+    env_processor_t* env = nullptr;
+    env_grass_t* grass = nullptr;
+
+    std::vector<u8> frame(const std::string& name)
     {
-        auto* head = reinterpret_cast<grass_item_head_t*>(memory.data());
-        *head = grass_item_head_t{1, 0};
-        const u32 positions = static_cast<u32>(grass_item_bytes(1, 0, 0));
-        const u32 uvs = positions + vertices * 12, list = uvs + vertices * 8;
-        *reinterpret_cast<grass_packet_t*>(memory.data() + sizeof(grass_item_head_t)) =
-            grass_packet_t{nullptr, nullptr, nullptr, vertices, indices, positions, uvs, list, normal, vec3(), 15.0f, colour};
-        const f32 corners[vertices][3] = {{-10, -10, -10}, {10, -10, -10}, {10, 10, -10}, {-10, 10, -10}};
-        std::memcpy(memory.data() + positions, corners, sizeof corners);
-        const u16 order[indices] = {0, 1, 2, 0, 2, 3};
-        std::memcpy(memory.data() + list, order, sizeof order);
-        item.data = memory.data();
-        item.size = static_cast<u32>(memory.size());
-        item.flags = ci_resident;
+        std::vector<u8> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(read_gl_frame(1, name, &pixels, &width, &height));
+        EXPECT_EQ(width, frame_width);
+        EXPECT_EQ(height, frame_height);
+        pixels.resize(static_cast<size_t>(frame_width) * frame_height * 3);
+        return pixels;
+    }
+
+    // Looks level along the hunter's yaw at the pitch (up positive) and lets frames place the
+    // camera there, then holds the world still.
+    void look(f32 pitch)
+    {
+        w->freeze(false);
+        for (int i = 0; i < 3; ++i) {
+            h->angles = vec3(pitch, h->angles.y, 0.0f);
+            run_frames(1);
+        }
+        w->freeze(true);
     }
 };
 
-// A packet's colour word as the grass sets it at each draw from the environment's light colour
-// (bytes r, g, b, a).
-u32 packed(u8 r, u8 g, u8 b)
+// The pixels that change when the grass is taken away (the blades), their mean colour, and the
+// share of them darker than a quarter of the ground they hide.
+struct blades_t {
+    long count = 0;
+    rgb_sum_t mean;
+    double black_share = 0.0;
+};
+blades_t blades_of(const std::vector<u8>& with, const std::vector<u8>& without)
 {
-    const u8 light[4] = {r, g, b, 255};
-    return grass_light_word(light);
+    blades_t b;
+    long black = 0;
+    for (size_t i = 0; i + 2 < with.size(); i += 3) {
+        const int a[3] = {with[i], with[i + 1], with[i + 2]}, g[3] = {without[i], without[i + 1], without[i + 2]};
+        if (std::abs(a[0] - g[0]) + std::abs(a[1] - g[1]) + std::abs(a[2] - g[2]) <= 4) continue;
+        ++b.count;
+        b.mean.r += a[0];
+        b.mean.g += a[1];
+        b.mean.b += a[2];
+        if (4 * (a[0] + a[1] + a[2]) < g[0] + g[1] + g[2]) ++black;
+    }
+    if (b.count) {
+        b.mean.r /= static_cast<double>(b.count);
+        b.mean.g /= static_cast<double>(b.count);
+        b.mean.b /= static_cast<double>(b.count);
+        b.black_share = static_cast<double>(black) / static_cast<double>(b.count);
+    }
+    return b;
 }
 
-class grass_light_test_t : public gl_frame_test_t {};
-
-// The sun shines along +z, towards the camera's side of the quad: at diffuse 0.5 and ambient 0.1
-// of white on a white material, a blade facing it is lit 0.6 and one facing up 0.1 (the lit
-// program counts the lit colour twice), times its colour word.
-TEST_F(grass_light_test_t, a_packet_takes_the_sun_by_its_ground_normal_and_its_light_colour)
+// The mean colour of the top quarter of the picture.
+rgb_sum_t top_of(const std::vector<u8>& pixels)
 {
-    open_frame(64, 48);
-    c_item_t* lit = program("/shaders/arb/lit.fgl");
-    const std::array<float, 17> white = grey_material(1.0f);
-    struct row_t {
+    rgb_sum_t m;
+    const int rows = frame_height / 4;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < frame_width; ++x) {
+            const u8* p = &pixels[(static_cast<size_t>(y) * frame_width + x) * 3];
+            m.r += p[0];
+            m.g += p[1];
+            m.b += p[2];
+        }
+    const double n = static_cast<double>(rows) * frame_width;
+    m.r /= n;
+    m.g /= n;
+    m.b /= n;
+    return m;
+}
+
+TEST_F(grass_light_frames_t, the_grass_and_the_sky_take_the_light_colour_at_dawn_noon_and_dusk)
+{
+    w = open_gl_level("320x240x32x0", "start /missions/demo_stag.def");
+    if (skipped_no_egl) GTEST_SKIP() << "no EGL surfaceless platform here";
+    ASSERT_NE(w, nullptr);
+    run_frames(30);   // the fade in from black once the level is ready
+    h = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
+    env = dynamic_cast<env_processor_t*>(static_cast<entity_base_t*>(w->bridge->get(slot_environment)->data));
+    grass = dynamic_cast<env_grass_t*>(static_cast<entity_base_t*>(w->bridge->get(slot_grass)->data));
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(env, nullptr);
+    ASSERT_NE(grass, nullptr);
+
+    struct hour_t {
         const char* name;
-        vec3 normal;
-        u8 light[3];      // the environment's light colour
-        rgb_t expected;
+        const char* time;
+        double light = 0.0;   // the light colour's channel sum
+        blades_t blades;
+        rgb_sum_t sky;
     };
-    const row_t rows[] = {
-        {"facing_the_sun_in_white_light", vec3(0, 0, 1), {255, 255, 255}, {255, 255, 255}},
-        {"facing_the_sun_in_red_light", vec3(0, 0, 1), {255, 64, 64}, {255, 77, 77}},
-        {"facing_up_in_white_light", vec3(0, 1, 0), {255, 255, 255}, {51, 51, 51}},
-        {"facing_the_sun_in_blue_light", vec3(0, 0, 1), {64, 64, 255}, {77, 77, 255}},
-    };
-    const float black[3] = {0, 0, 0};
-    for (const row_t& row : rows) {
-        SCOPED_TRACE(row.name);
-        grass_quad_item_t block(row.normal, packed(row.light[0], row.light[1], row.light[2]));
-        r_packet_t vertices{1, &grass_pt1, &block.item, 0, nullptr};
-        r_packet_t indices{1, &grass_ipd, &block.item, 0, nullptr};
-        r_proto_t proto{};
-        proto.vertices = static_cast<i32>(vertices.count());
-        proto.indices = static_cast<i32>(indices.count());
-        proto.vpackets[0] = &vertices;
-        proto.ipacket = &indices;
-        const float towards_camera[3] = {0.0f, 0.0f, 1.0f};
-        const r_light_t sun = grey_sun(0.5f, 0.1f, towards_camera);
-        const shader_gfx_hooks_t& g = *shader_backend();
-        frame(black, [&] {
-            lit_state(sun, lit, white);
-            // The lit pass's streams: positions, normals and texture coordinates, and colours.
-            vertex_stream_t stream{};
-            uintptr_t index_stream[gfx_index_stream_words] = {};
-            ASSERT_TRUE(g.build_vertex_stream(&stream, &proto, 0x105, 0x8));
-            ASSERT_TRUE(g.build_index_stream(index_stream, &proto));
-            tw_gfx_vertex_stream(fb, stream.header);
-            tw_gfx_index_stream(fb, index_stream);
-            tw_gfx_draw(fb, proto.vertices, proto.indices);
-        });
-        read_back();
-        const rgb_t got = at(32, 24);
-        EXPECT_NEAR(got.r, row.expected.r, 6);
-        EXPECT_NEAR(got.g, row.expected.g, 6);
-        EXPECT_NEAR(got.b, row.expected.b, 6);
+    hour_t hours[] = {{"dawn", "5.5", 0.0, {}, {}}, {"noon", "12", 0.0, {}, {}}, {"dusk", "20.5", 0.0, {}, {}}};
+    for (hour_t& hour : hours) {
+        SCOPED_TRACE(hour.name);
+        exec(std::string("g_set_time ") + hour.time);
+        look(-30.0f);
+        hour.light = static_cast<double>(env->light_colour[0]) + env->light_colour[1] + env->light_colour[2];
+        const std::vector<u8> with = frame(std::string("grass_") + hour.name);
+        grass->loaded = false;
+        const std::vector<u8> without = frame(std::string("ground_") + hour.name);
+        grass->loaded = true;
+        hour.blades = blades_of(with, without);
+        ASSERT_GE(hour.blades.count, 300) << "pixels of grass";
+        // Each blade stands in the light its ground takes: none of them black on it.
+        EXPECT_LT(hour.blades.black_share, 0.02) << "blades darker than a quarter of their ground";
+        look(40.0f);
+        hour.sky = top_of(frame(std::string("sky_") + hour.name));
+        ASSERT_GT(hour.sky.sum(), 0.0);
     }
+    // The blades and the sky are as bright as the light colour against noon's: at dawn and dusk
+    // some tenth of it, which its square would make a hundredth.
+    const hour_t& noon = hours[1];
+    for (const hour_t* hour : {&hours[0], &hours[2]}) {
+        SCOPED_TRACE(hour->name);
+        const double light = hour->light / noon.light;
+        EXPECT_NEAR(hour->blades.mean.sum() / noon.blades.mean.sum() / light, 1.0, 0.3)
+            << "light " << light << " of noon's";
+        EXPECT_NEAR(hour->sky.sum() / noon.sky.sum() / light, 1.0, 0.3) << "light " << light << " of noon's";
+    }
+
+    // A red light at noon: the blades and the sky take its red, as bright as at noon's white,
+    // and keep a sixth of their green and blue.
+    const u8 red[4] = {255, 40, 40, 255};
+    exec("g_set_time 12");
+    look(-30.0f);
+    std::memcpy(env->light_colour, red, sizeof red);
+    const std::vector<u8> with = frame("grass_red");
+    grass->loaded = false;
+    const std::vector<u8> without = frame("ground_red");
+    grass->loaded = true;
+    const blades_t blades = blades_of(with, without);
+    ASSERT_GE(blades.count, 300);
+    EXPECT_NEAR(blades.mean.r / noon.blades.mean.r, 1.0, 0.15);
+    EXPECT_LT(blades.mean.g, noon.blades.mean.g * 0.3);
+    EXPECT_LT(blades.mean.b, noon.blades.mean.b * 0.3);
+    look(40.0f);
+    std::memcpy(env->light_colour, red, sizeof red);
+    const rgb_sum_t sky = top_of(frame("sky_red"));
+    EXPECT_NEAR(sky.r / noon.sky.r, 1.0, 0.15) << "sky " << sky.r << " " << sky.g << " " << sky.b;
+    EXPECT_LT(sky.b, noon.sky.b * 0.3) << "sky " << sky.r << " " << sky.g << " " << sky.b;
+    EXPECT_GT(sky.r, sky.b) << "sky " << sky.r << " " << sky.g << " " << sky.b;
+    w->freeze(false);
 }
 
 }  // namespace
