@@ -379,10 +379,11 @@ TEST_F(readable_frames_test, the_valley_the_stag_the_rifle_and_the_shadow_read_a
     ASSERT_NE(sights, nullptr);
     const frame_pair_t hairs =
         with_and_without([&](bool show) { const_cast<ui_window_t*>(sights)->visible = show; }, "cross_hairs");
-    // The left post: reference x 0 to 392, y 379 to 389 (rows 118 to 121 of 240).
+    // The left post: reference x 268 to 392, y 379 to 389 (rows 118 to 121 of 240).
+    const int post_left = 268 * frame_width / 1024 + 2;
     const int post_right = 392 * frame_width / 1024 - 2;
-    const changes_t post = changes(hairs.with, hairs.without, 0, 118, post_right, 122);
-    EXPECT_GE(post.count, post_right * 2) << "pixels of the left post";
+    const changes_t post = changes(hairs.with, hairs.without, post_left, 118, post_right, 122);
+    EXPECT_GE(post.count, (post_right - post_left) * 2) << "pixels of the left post";
     EXPECT_LT(post.mean.sum(), 3 * 40) << "the post " << colour_text(post.mean);
 }
 
