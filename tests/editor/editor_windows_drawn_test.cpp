@@ -36,11 +36,7 @@ protected:
     // saves the mission); its main window's handler once the world is built, else null.
     emainhdl_t* open_editor()
     {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(TW_BIN_DIR) / "data", ec))
-            fs::copy(e.path(), fs::path(data_dir) / e.path().filename(), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        if (ec) return nullptr;
+        if (!copy_built_data().empty()) return nullptr;
         write_file("/missions/demo_copy.def", read_file("/missions/demo_stag.def"));
         boot({"-project", data_dir.c_str(), "-edit", "/missions/demo_copy.def"});
         run_frames(5);

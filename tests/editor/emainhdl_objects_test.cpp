@@ -536,12 +536,7 @@ protected:
     // opens the copy in the editor and looks at the valley's middle from the lowest level.
     void open_demo_copy()
     {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(TW_BIN_DIR) / "data", ec))
-            fs::copy(e.path(), fs::path(data_dir) / e.path().filename(),
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        ASSERT_FALSE(ec) << ec.message();
+        ASSERT_EQ(copy_built_data(), "");
         write_file("/missions/demo_copy.def", read_file("/missions/demo_stag.def"));
         boot({"-project", data_dir.c_str(), "-edit", "/missions/demo_copy.def"});
         run_frames(3);

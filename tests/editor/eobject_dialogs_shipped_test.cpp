@@ -51,12 +51,7 @@ protected:
 
 TEST_F(eobject_dialogs_shipped_t, a_value_changed_in_each_dialog_is_saved_in_the_mission)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(TW_BIN_DIR) / "data", ec))
-        fs::copy(e.path(), fs::path(data_dir) / e.path().filename(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_EQ(copy_built_data(), "");
     write_file("/missions/demo_copy.def", read_file("/missions/demo_stag.def"));
     boot({"-project", data_dir.c_str(), "-edit", "/missions/demo_copy.def"});
     run_frames(3);

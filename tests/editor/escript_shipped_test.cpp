@@ -24,12 +24,7 @@ protected:
     // The built data folder copied into the test's, so that the editor may save beside it.
     void copy_data()
     {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(TW_BIN_DIR) / "data", ec))
-            fs::copy(e.path(), fs::path(data_dir) / e.path().filename(),
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        ASSERT_FALSE(ec) << ec.message();
+        ASSERT_EQ(copy_built_data(), "");
     }
     static ui_list_t* list_of(ui_window_t* window, u32 dropdown_id)
     {

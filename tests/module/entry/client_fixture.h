@@ -2,6 +2,7 @@
 // client's registrations recorded: the fixture of the client's and the world's tests.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,6 +101,18 @@ protected:
         tw_vfs_set_fallback_device(tw__vfs_mount_device("/", data_dir.c_str(), 0, 0));
         game_stage = {stage_none, 0};
         boot(command_line);
+    }
+
+    // Copies the data folder the build ships into the test's, so that the editor may save beside
+    // it: empty, or the reason the copy failed.
+    std::string copy_built_data()
+    {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(TW_BIN_DIR) / "data", ec))
+            fs::copy(e.path(), fs::path(data_dir) / e.path().filename(),
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        return ec ? ec.message() : std::string();
     }
 
     // Runs frames with the host's next allocation set to fail: true when the failure is still
