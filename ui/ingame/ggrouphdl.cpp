@@ -23,9 +23,32 @@ ui_view_t* view_of(const c_item_t* item)
     return item && item->data ? ui_view_of(item) : nullptr;
 }
 
+// Moves a view with everything it holds: the engine moves a group's own rectangle only, so a
+// group slides with its children here. The children go first, so that a list, which lays its
+// rows out again from its own rectangle when that moves, has the last word on where they stand.
+// dy grows upward, as the views' rectangles do.
+void offset_tree(ui_view_t* view, f32 dx, f32 dy)
+{
+    if (view->kind & ui_kind_group) {
+        const auto* g = static_cast<const ui_group_t*>(view);
+        for (u32 i = 0; i < g->child_count; ++i)
+            if (g->children[i]) offset_tree(g->children[i], dx, dy);
+    }
+    view->offset(dx, dy, 3);
+}
+
+// Puts a view's top-left corner at (x, y) of the reference screen, y growing downward, as
+// ui_view_t::move_to does, its children with it.
+void move_tree_to(ui_view_t* view, f32 x, f32 y)
+{
+    f32 left = 0.0f, top = 0.0f;
+    view->position(&left, &top);
+    offset_tree(view, x - left, top - y);
+}
+
 void place(const ggroup_t* group, f32 x, f32 y)
 {
-    if (ui_view_t* view = view_of(group->view)) view->move_to(x, y);
+    if (ui_view_t* view = view_of(group->view)) move_tree_to(view, x, y);
 }
 
 }  // namespace
@@ -169,10 +192,10 @@ void ggrouphdl_t::step_slide(f32 dt)
     const f32 move_y = std::fabs(y - target_y) >= step ? sign * group->dir_y * step : 0.0f;
     if (std::fabs(move_x) >= least_move || std::fabs(move_y) >= least_move) {
         // The view's own y grows upward where move_to's grows downward.
-        view->offset(move_x, -move_y, 3);
+        offset_tree(view, move_x, -move_y);
         return;
     }
-    view->move_to(target_x, target_y);
+    move_tree_to(view, target_x, target_y);
     group->state = going_in ? 1 : 0;
     shown = group->state == 1 ? group : nullptr;
     on_slide_done(group->id, group->state);

@@ -283,8 +283,13 @@ void ghudhdl_t::open_subwindow(bool weapons)
 void ghudhdl_t::item_selected(const ui_item_param_t& item)
 {
     if (browse) {
+        // The item line shows the row browsed to, its picture and slot beside its short name, until
+        // the hands take it or keep the one they hold.
         const pprofile_t* profile = game_get_profile();
         const def_obj_t* entry = profile && item.text ? profile->gear.find(item.text) : nullptr;
+        char icon[ghud_line_size];
+        std::snprintf(icon, sizeof icon, "%s|[%d]", entry ? entry->get_dvalue("icon", "") : "", item.index + 1);
+        write(ghud_item_icon_view, icon);
         write(ghud_item_name_view, entry ? entry->get_dvalue("short", "") : "");
         return;
     }

@@ -31,15 +31,7 @@ protected:
         return shown("menu", "eq_items");
     }
     // The row of the list that shows the item, or null.
-    static const ui_view_t* row_of(ui_window_t* screen, const char* item)
-    {
-        const auto* list = dynamic_cast<const ui_list_t*>(screen->find_view(meq_list_view));
-        for (u32 slot = 0; list && slot < list->button_count; ++slot) {
-            const ui_button_t* row = list->button_at(slot);
-            if (row->shown && drawn(row).text == item) return row;
-        }
-        return nullptr;
-    }
+    static const ui_view_t* row_of(ui_window_t* screen, const char* item) { return mode_player_t::row_of(screen, meq_list_view, item); }
 };
 
 TEST_F(meq_items_played_t, items_the_mission_does_not_allow_are_drawn_inactive_and_refuse_a_drag)

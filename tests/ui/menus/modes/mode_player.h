@@ -171,6 +171,17 @@ protected:
         return out;
     }
 
+    // The shown row of a list view that draws the text (blanks left out), or null.
+    static const ui_view_t* row_of(const ui_window_t* screen, u32 list_view, const char* text)
+    {
+        const auto* list = dynamic_cast<const ui_list_t*>(screen->find_view(list_view));
+        for (u32 slot = 0; list && slot < list->button_count; ++slot) {
+            const ui_button_t* row = list->button_at(slot);
+            if (row->shown && drawn(row).text == text) return row;
+        }
+        return nullptr;
+    }
+
     // Presses and releases a key, a frame each.
     void tap(i32 code)
     {
