@@ -265,14 +265,19 @@ void ghudhdl_t::message(const char* text, f32 seconds)
     write_message(message_text);
 }
 
-// The message line's text; a line with nothing to say is hidden, so that no empty bar stands on
-// the HUD.
-void ghudhdl_t::write_message(const char* text) const
+// The message line's text and its box, whose alpha follows the text's (0 to 255), so that the
+// box fades with the words and goes with them; a line with nothing to say is hidden with its
+// box, so that no empty bar stands on the HUD.
+void ghudhdl_t::write_message(const char* text, u32 alpha) const
 {
     write(ghud_message_view, text);
+    char box[8];
+    std::snprintf(box, sizeof box, "%02x", (alpha > 255u ? 255u : alpha) * ghud_message_box_alpha / 255u);
+    write(ghud_message_box_view, box);
     bool blank = true;
     for (const char* c = text; *c && blank; ++c) blank = *c == ' ';
     show_view(ghud_message_view, !blank);
+    show_view(ghud_message_box_view, !blank);
 }
 
 // Plain until its last ghud_message_fade seconds, then fading; a blank line at the end. The
@@ -288,7 +293,7 @@ void ghudhdl_t::step_message(f32 dt)
         if (alpha > 255u) alpha = 255u;
         char line[ghud_line_size + 32];
         std::snprintf(line, sizeof line, "<color value=%02xffffff>%s", alpha, message_text);
-        write_message(line);
+        write_message(line, alpha);
     }
 }
 

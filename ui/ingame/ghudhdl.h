@@ -30,6 +30,7 @@ constexpr u32 ghud_browse_dim_view = 30;    // deactivated while the item panel 
 constexpr u32 ghud_item_panel_view = 31;    // the item panel, slide group ghud_item_group
 constexpr u32 ghud_browse_hint_view = 40;   // shown while the item panel slides out
 constexpr u32 ghud_message_view = 60;       // the message line
+constexpr u32 ghud_message_box_view = 61;   // the message line's dark box behind it: fades and hides with it
 constexpr u32 ghud_prompt_frame_view = 70;  // the level prompt's frame
 constexpr u32 ghud_goal_frame_view = 80;    // the goal list's frame
 constexpr u32 ghud_item_view = 85;          // the held-item group
@@ -77,6 +78,7 @@ constexpr f32 ghud_tip_opaque = 0.5f;       // a tip is opaque while its life is
 constexpr f32 ghud_message_base = 9.0f;     // s a message shows without a duration of its own
 constexpr u32 ghud_message_chars = 25;      // every full this many characters add 1 s
 constexpr f32 ghud_message_fade = 5.0f;     // s: a message fades over its last seconds
+constexpr u32 ghud_message_box_alpha = 0xc0;   // alpha of the message box behind an opaque text
 constexpr f32 ghud_panel_fade = 0.25f;      // s a panel fade keeps clicks from ending the bullet view
 constexpr f32 ghud_crosshair_rate = 2.0f;   // crosshair fade progress per second (0.5 s a fade)
 constexpr u32 ghud_line_size = 256;         // text of the ammunition and message lines, terminator included
@@ -223,7 +225,7 @@ public:
 private:
     ui_view_t* view(u32 view_id) const;
     void write(u32 view_id, const char* text) const;
-    void write_message(const char* text) const;
+    void write_message(const char* text, u32 alpha = 255) const;
     void show_view(u32 view_id, bool on) const;
     void step_tips(f32 dt);
     void step_message(f32 dt);

@@ -2,6 +2,7 @@
 // demo_hunt"), the frame the UI drew shows the clock of the environment's time of day, the wind
 // class and the compass of the hunter's heading, with no error on the way; Escape on the
 // keyboard opens and closes the in-game menu.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -27,6 +28,15 @@ protected:
         if (list) (void)list->text_of(view_id, text, sizeof text);
         return text;
     }
+    // The demo valley entered on the data the build ships and two frames of play: its HUD, or
+    // null; the world goes to world.
+    ghudhdl_t* enter_demo_hud(game_world_proc** world)
+    {
+        *world = enter_shipped_demo();
+        if (!*world) return nullptr;
+        run_frames(2);
+        return ghudhdl_of((*world)->bridge);
+    }
     // The text without its line breaks and blanks (the view may wrap a long class name).
     static std::string words(const std::string& text)
     {
@@ -39,10 +49,8 @@ protected:
 
 TEST_F(ghud_shipped_data_t, once_play_begins_the_frame_shows_the_clock_the_wind_and_the_compass)
 {
-    game_world_proc* w = enter_shipped_demo();
-    ASSERT_NE(w, nullptr);
-    run_frames(2);
-    ghudhdl_t* hud = ghudhdl_of(w->bridge);
+    game_world_proc* w = nullptr;
+    ghudhdl_t* hud = enter_demo_hud(&w);
     ASSERT_NE(hud, nullptr);
     ASSERT_NE(hud->window, nullptr);
     EXPECT_TRUE(hud->window->visible);
@@ -119,6 +127,46 @@ TEST_F(ghud_shipped_data_t, escape_on_the_keyboard_opens_and_closes_the_menu)
         if (open) EXPECT_EQ(words(drawn(ghud_resume_button)), words("Resume"));
     }
     for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
+}
+
+// A message of 5.2 s as the frames draw it: plain for 0.2 s, then fading over 5 s. Its line's
+// dark box fades with the words, never darker than the words are bright (0xc0 behind opaque
+// ones), and the frame in which the words are gone draws no box where they stood.
+TEST_F(ghud_shipped_data_t, a_messages_box_fades_with_its_words_and_goes_with_them)
+{
+    game_world_proc* w = nullptr;
+    ghudhdl_t* hud = enter_demo_hud(&w);
+    ASSERT_NE(hud, nullptr);
+    const ui_view_t* line = hud->window->find_view(ghud_message_view);
+    ASSERT_NE(line, nullptr);
+    const ui_rect_t r = line->rect;
+    hud->message("Doe", 5.2f);
+    int frames_with_words = 0, frames_after = 0;
+    u32 first_box = 0;
+    for (int frame = 0; frame < 340; ++frame) {
+        run_frames(1);
+        // The alphas of the words and of the box drawn inside the line's rectangle.
+        u32 words_alpha = 0, box_alpha = 0;
+        const ui_draw_list_t* list = ui_frame_list();
+        for (u32 i = 0; list && i < list->count; ++i) {
+            const ui_draw_item_t& item = list->items[i];
+            const f32 x = (item.quad.box.left + item.quad.box.right) / 2, y = (item.quad.box.top + item.quad.box.bottom) / 2;
+            if (item.window_layer != hud->window->layer || item.quad.hidden || x < r.left || x > r.right ||
+                y < std::min(r.top, r.bottom) || y > std::max(r.top, r.bottom))
+                continue;
+            const u32 alpha = item.quad.color >> 24;
+            if (item.quad.glyph > ' ') words_alpha = std::max(words_alpha, alpha);
+            else if (item.quad.glyph < 0) box_alpha = std::max(box_alpha, alpha);
+        }
+        if (frame == 0) first_box = box_alpha;
+        if (words_alpha > 0) ++frames_with_words;
+        else if (frames_with_words > 0) ++frames_after;
+        EXPECT_LE(box_alpha, words_alpha * 0xc0 / 255 + 1) << "frame " << frame << ": a box of alpha " << box_alpha
+                                                             << " behind words of alpha " << words_alpha;
+    }
+    EXPECT_EQ(first_box, 0xc0u) << "the box behind the opaque words";
+    EXPECT_GE(frames_with_words, 300) << "the message shows for its 5.2 s";
+    EXPECT_GT(frames_after, 0) << "the message ended";
 }
 
 }  // namespace
