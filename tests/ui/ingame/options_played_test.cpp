@@ -93,6 +93,8 @@ TEST_F(options_played_t, the_video_modes_show_the_checked_row_under_the_pointer_
     EXPECT_EQ(scrolled.text, before.text);
     ASSERT_FALSE(scrolled.pictures.empty());
     EXPECT_EQ(scrolled.pictures[0], before.pictures[0]) << "the checked row lost its look";
+    EXPECT_GE(scrolled.pictures[0] >> 24, 0xc0u) << "the checked row's box no longer reads over the scene: " << std::hex
+                                                 << scrolled.pictures[0];
     EXPECT_EQ(modes->selection, checked);
 }
 
