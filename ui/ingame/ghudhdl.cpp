@@ -271,9 +271,15 @@ void ghudhdl_t::message(const char* text, f32 seconds)
 void ghudhdl_t::write_message(const char* text, u32 alpha) const
 {
     write(ghud_message_view, text);
-    char box[8];
-    std::snprintf(box, sizeof box, "%02x", (alpha > 255u ? 255u : alpha) * ghud_message_box_alpha / 255u);
-    write(ghud_message_box_view, box);
+    if (ui_view_t* box = view(ghud_message_box_view)) {
+        // The box's value is its picture, a '|' and its alpha: the picture stays.
+        char value[ghud_line_size] = {};
+        (void)box->get_value("value", value, sizeof value);
+        const char* bar = std::strchr(value, '|');
+        const size_t at = bar ? static_cast<size_t>(bar - value) : 0;
+        std::snprintf(value + at, sizeof value - at, "|%02x", (alpha > 255u ? 255u : alpha) * ghud_message_box_alpha / 255u);
+        (void)box->set_value("value", value);
+    }
     bool blank = true;
     for (const char* c = text; *c && blank; ++c) blank = *c == ' ';
     show_view(ghud_message_view, !blank);
