@@ -396,7 +396,7 @@ private:
     void leave_spoor(f32 distance, f32 dt);
     void run_blood_timer(f32 dt);
     void test_ground(f32 dt);
-    // Takes back a step that left the route's head cell across a wall.
+    // Takes back the part of a step across a wall of the cell the animal stands in.
     void keep_on_navigation(const vec3& before);
     void blend_orientation(f32 dt);
     void update_status();

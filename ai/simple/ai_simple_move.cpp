@@ -17,6 +17,9 @@ namespace {
 constexpr f32 turn_circle = 6.2831855f;   // the turn's slowing by speed
 constexpr f32 turn_floor = 314.15927f;    // and at rest
 constexpr f32 turn_blend_gain = 5.0f;     // the approach blend's extra turn
+constexpr f32 wall_inset = 1.0f;         // units inside a wall a step slid along it ends: on the
+                                         //   edge itself the ground under the body may be the
+                                         //   wall's own face
 constexpr f32 min_turn_speed = 0.005f;    // units per second below which the body does not turn
 constexpr f32 direct_pull_back = 0.25f;   // the direct approach's point is pulled back by this x distance
 constexpr f32 wander_turn = 6.2831855f;   // rad: the wander point's angle is a draw x this
@@ -145,11 +148,14 @@ void ai_simple_t::run_blood_timer(f32 dt)
 }
 
 // A step out of the cell the animal stands in across one of its walls (the level's edge, a hole's
-// rim, or the edge of a cell the animal's category may not enter) is not taken, so that an animal
-// the walls could not turn in time stands at the wall and turns there rather than walking off the
-// ground it can stand on or into ground closed to it. The cell is the route's head cell, or the
-// cell found under the animal when it has left that one; a step that starts off the navigation is
-// not held.
+// rim, or the edge of a cell the animal's category may not enter) ends just inside the wall: the
+// part of it across the wall is taken off, so that an animal the walls could not turn in time
+// goes on along the wall while its body turns at its own rate, rather than walking off the ground
+// it can stand on or into ground closed to it, or standing at the wall until it faces along it.
+// The step ends wall_inset units inside, on the cell's own ground rather than on the line where
+// the wall's face rises. A step that still crosses a wall once taken back (into a corner) is not
+// taken at all. The cell is the route's head cell, or the cell found under the animal when it has
+// left that one; a step that starts off the navigation is not held.
 void ai_simple_t::keep_on_navigation(const vec3& before)
 {
     ai_environment_t* env = environment();
@@ -164,14 +170,28 @@ void ai_simple_t::keep_on_navigation(const vec3& before)
     const nav_cell_t* cell = mesh->cell(index);
     if (!cell || cell->edge_count == 0) return;
     const nav_edge_t* edges = cell->edges();
-    for (u32 e = 0; e < cell->edge_count; ++e) {
+    const auto closed = [&](u32 e) {
         const nav_cell_t* across = (edges[e].flags & nav_edge_linked) ? mesh->cell(edges[e].neighbour_cell) : nullptr;
-        if (across && nav_type_passable(across->type(), nav_category)) continue;
-        if (mesh->edge_distance(index, e, position) > 0.0f) {
+        return !(across && nav_type_passable(across->type(), nav_category));
+    };
+    bool slid = false;
+    for (u32 e = 0; e < cell->edge_count; ++e) {
+        if (!closed(e)) continue;
+        const f32 beyond = mesh->edge_distance(index, e, position);
+        if (!(beyond > -wall_inset)) continue;
+        // Only a step that crosses the wall, or comes nearer to it than the inset, is taken back.
+        if (!(beyond > 0.0f) && !(beyond > mesh->edge_distance(index, e, before))) continue;
+        const vec3& n = mesh->edge_plane(index, e).normal;
+        position.x -= n.x * (beyond + wall_inset);
+        position.z -= n.z * (beyond + wall_inset);
+        slid = true;
+    }
+    if (!slid) return;
+    for (u32 e = 0; e < cell->edge_count; ++e)
+        if (closed(e) && mesh->edge_distance(index, e, position) > 0.0f) {
             position = before;
             return;
         }
-    }
 }
 
 // A failed drop is tried again from the centre of the cell the route stands in; when that fails

@@ -22,6 +22,9 @@ constexpr f32 stalled_seconds = 1.5f;   // the ride ends once the bike has stood
 constexpr f32 settle_seconds = 0.5f;    // W let go, before the bike is looked at
 constexpr f32 level_degrees = 12.0f;    // the most the bike's up axis leans from the vertical at the
                                         // wall: the valleys' floor slopes less than 6 degrees
+constexpr f32 pitch_degrees = 8.0f;     // the most its nose rises or dips there
+constexpr f32 walkable_normal_y = 0.7f; // the steepest ground a walker stands on: a wheel carried by
+                                        // a steeper face is climbing the rim
 constexpr f32 back_seconds = 3.0f;      // S held after it
 constexpr f32 rim_reach = 450.0f;       // units from the edge a bike stopped by the rim stands within
                                         // (the rims are 240 units deep)
@@ -78,9 +81,18 @@ TEST_P(vehicle_rim_play_t, the_quad_bike_driven_into_each_rim_is_stopped_and_its
             const f32 up_y = atv->body->live()->rotation.m[1][1];
             const f32 lean = std::acos(std::fmin(std::fmax(up_y, -1.0f), 1.0f)) * 57.29578f;
             EXPECT_LT(lean, level_degrees) << "the bike leans at the rim";
+            const f32 pitch = std::asin(std::fmin(std::fmax(-atv->body->live()->rotation.m[2][1], -1.0f), 1.0f)) * 57.29578f;
+            EXPECT_LT(std::fabs(pitch), pitch_degrees) << "the bike's nose is lifted at the rim";
             EXPECT_EQ(atv->touching, 4u) << "wheels on the ground";
-            std::printf("%s %s rim: %.0f units from the edge, leaning %.1f degrees, %u wheels down (rays %.1f %.1f %.1f %.1f "
-                        "of %.1f)\n", c.name, side.name, static_cast<double>(nearest), static_cast<double>(lean), atv->touching,
+            // Each wheel the suspension carries stands on the flat: a wheel's ray may meet the
+            // wall's own face at its foot (too steep to carry it), but none rests on a slope of the
+            // rim it could climb.
+            for (i32 k = 0; k < atv_wheel_count; ++k)
+                if (atv->wheels[k].distance < atv->susp_length)
+                    EXPECT_GE(atv->wheels[k].ground_normal.y, walkable_normal_y) << "wheel " << k << " climbs the rim";
+            std::printf("%s %s rim: %.0f units from the edge, leaning %.1f degrees, pitched %.1f, %u wheels down (rays %.1f %.1f %.1f "
+                        "%.1f of %.1f)\n", c.name, side.name, static_cast<double>(nearest), static_cast<double>(lean),
+                        static_cast<double>(pitch), atv->touching,
                         static_cast<double>(atv->wheels[0].distance), static_cast<double>(atv->wheels[1].distance),
                         static_cast<double>(atv->wheels[2].distance), static_cast<double>(atv->wheels[3].distance),
                         static_cast<double>(atv->susp_length));
