@@ -7,6 +7,7 @@
 #include "module/base/host_table.h"
 #include "tolv/console.h"
 #include "tolv/matter_db.h"
+#include "world/collision/cd_geo_box.h"
 #include "world/collision/geom_owner.h"
 #include "world/physics/map_collide.h"
 #include "world/physics/phys_body.h"
@@ -32,6 +33,10 @@ constexpr u32 frames_per_block = 4;
 constexpr u32 nodes_per_block = 16;
 constexpr u32 spare_node_size = 36;
 constexpr float body_slack = 0.25f;   // growth of a body's box in the hash, of its sphere's radius
+constexpr float reach_margin = 1.0f;  // growth of a shape's reach in the box the hash holds it by,
+                                      //   as its leaves' bounds are widened
+constexpr float hold_ahead = 4.0f;    // a moving body's held box runs ahead by this many steps
+                                      //   at its velocity
 
 // Bounds of a geom in the world: its local bounds moved by its position.
 void world_bounds(const cd_geo_t* g, vec3* lo, vec3* hi)
@@ -40,6 +45,27 @@ void world_bounds(const cd_geo_t* g, vec3* lo, vec3* hi)
     const vec3& p = g->xf.position;
     *lo = vec3(b->min[0], b->min[1], b->min[2]) + p;
     *hi = vec3(b->max[0], b->max[1], b->max[2]) + p;
+}
+
+// The world box that holds a body's shape at every turn, and its bounds as they stand (a box
+// query tests those): the cube of its reach about its position, grown as leaves are, joined
+// with its bounds. A box that only turns keeps the same one.
+void body_reach_box(const cd_geo_t* g, vec3* lo, vec3* hi)
+{
+    world_bounds(g, lo, hi);
+    const float reach = g->get_reach() + reach_margin;
+    const vec3& p = g->xf.position;
+    const vec3 r(reach, reach, reach);
+    *lo = vec3::min(*lo, p - r);
+    *hi = vec3::max(*hi, p + r);
+}
+
+// A box without a base turns about its centre: its reach is its half diagonal whatever its
+// turn, and its bounds stay within that reach grown as leaves are. The box that holds it at
+// every turn follows its position alone.
+bool holds_by_position(const cd_geo_t* g)
+{
+    return g->kind == 3 && !static_cast<const cd_geo_box_t*>(g)->has_base;
 }
 
 }  // namespace
@@ -186,26 +212,55 @@ bool physproc::remove_geom(cd_geo_t* g)
     return false;
 }
 
-void physproc::update_geom(cd_geo_t* g)
+namespace {
+
+// Re-files a geom in the hash after it moved (update_geom); turned_in_place: a body's position
+// did not change in its step. step_time: the processor's last step, s.
+void refile_geom(spatialhash_t& hash, static_tree_t& tree, float step_time, cd_geo_t* g, bool turned_in_place)
 {
     const cd_bsphere_t* s = g->get_bsphere();
     const vec3 c = g->xf.position + s->centre;
     const vec3 r(s->radius, s->radius, s->radius);
     const vec3 lo = c - r, hi = c + r;
-    // A body moves or turns a little every step: its box in the hash is grown by a share of
-    // its size and kept while the sphere stays inside it. Every query tests the geom's own
-    // sphere or box after the hash, so the growth only adds candidates that are then turned
-    // away. A static geom keeps its exact box, the one its tree holds.
-    if (phys_body_t* b = g->body) {
-        const vec3& flo = b->filed_lo;
-        const vec3& fhi = b->filed_hi;
-        if (flo.x <= lo.x && flo.y <= lo.y && flo.z <= lo.z && fhi.x >= hi.x && fhi.y >= hi.y && fhi.z >= hi.z) return;
-        const float pad = body_slack * s->radius > 0.0f ? body_slack * s->radius : 0.0f;
-        const vec3 grown_lo = lo - vec3(pad, pad, pad), grown_hi = hi + vec3(pad, pad, pad);
-        if (!hash.update(g, &grown_lo.x, &grown_hi.x)) return;   // the hash keeps the old box
-        b->filed_lo = grown_lo;
-        b->filed_hi = grown_hi;
-    } else if (hash.update(g, &lo.x, &hi.x)) static_tree.set_box(g, lo, hi);
+    phys_body_t* b = g->body;
+    if (!b) {
+        if (hash.update(g, &lo.x, &hi.x)) tree.set_box(g, lo, hi);
+        return;
+    }
+    // A body moves or turns a little every step. Its cells in the hash come from its sphere's
+    // box grown by a share of its size, kept while the sphere stays inside it, so that the
+    // cells, and with them the order in which queries meet the bodies, change seldom. Queries
+    // meet it by a closer box that holds its shape at every turn (its reach about its origin,
+    // and its bounds), kept while the shape stays inside it and grown ahead of a moving body:
+    // packed neighbours that only turn never meet each other's boxes, where the boxes of their
+    // spheres overlap. Every query tests the geom's own sphere or shape after the hash, so the
+    // boxes only decide how many candidates it turns away. A box that only turned in place, on
+    // the cells it had, keeps the held box it had: the box that holds it has not changed.
+    const vec3& flo = b->filed_lo;
+    const vec3& fhi = b->filed_hi;
+    const bool cells_hold = flo.x <= lo.x && flo.y <= lo.y && flo.z <= lo.z && fhi.x >= hi.x && fhi.y >= hi.y && fhi.z >= hi.z;
+    if (cells_hold && turned_in_place && holds_by_position(g)) return;
+    vec3 need_lo, need_hi;
+    body_reach_box(g, &need_lo, &need_hi);
+    const float cap = body_slack * s->radius > 0.0f ? body_slack * s->radius : 0.0f;
+    const float ahead = hold_ahead * g->xf.velocity.length() * step_time;
+    const float grow = ahead < cap ? ahead : cap;
+    if (cells_hold) {
+        (void)hash.hold(g, &need_lo.x, &need_hi.x, grow);
+        return;
+    }
+    const vec3 grown_lo = lo - vec3(cap, cap, cap), grown_hi = hi + vec3(cap, cap, cap);
+    const vec3 held_lo = need_lo - vec3(grow, grow, grow), held_hi = need_hi + vec3(grow, grow, grow);
+    if (!hash.update(g, &grown_lo.x, &grown_hi.x, &held_lo.x, &held_hi.x)) return;   // the hash keeps the old boxes
+    b->filed_lo = grown_lo;
+    b->filed_hi = grown_hi;
+}
+
+}  // namespace
+
+void physproc::update_geom(cd_geo_t* g)
+{
+    refile_geom(hash, static_tree, step_time, g, false);
 }
 
 u64 physproc::read_cycles()
@@ -291,8 +346,9 @@ void physproc::step(float dt)
         sums[phys_sum_integrate] += cycles() - t0;
 
         const bool moved = move_character(body, verbose);
+        const bool in_place = body->working.position == g->xf.position;
         body->commit();
-        if (moved) update_geom(g);
+        if (moved) refile_geom(hash, static_tree, step_time, g, in_place);
         ++stepped;
     }
     if (stepped == 0) return;

@@ -14,8 +14,10 @@
 // A registered box: its pointer, its box and the cells it covers on its level.
 struct spatialhash_t::entry_t {
     void* data;          // the registered pointer; borrowed
-    f32 min[3];          // box as last inserted or updated
+    f32 min[3];          // the box queries test: as last inserted or updated, or as held
     f32 max[3];
+    f32 cell_min[3];     // the box whose cells it is filed in (holds min and max)
+    f32 cell_max[3];
     i32 lo[3];           // first and last cell on each axis (level coordinates)
     i32 hi[3];
     i32 level;           // 0 .. levels - 1, or levels for an oversized box without cells
@@ -579,7 +581,7 @@ void spatialhash_t::copy_bounds(const entry_t* e)
 
 bool spatialhash_t::place(entry_t* e)
 {
-    e->level = choose_cells(e->min, e->max, e->lo, e->hi);
+    e->level = choose_cells(e->cell_min, e->cell_max, e->lo, e->hi);
     e->placed = true;   // from here unplace() takes back whatever was filed
     if (e->level < levels) {
         for (i32 x = e->lo[0]; x <= e->hi[0]; ++x)
@@ -636,6 +638,8 @@ bool spatialhash_t::insert(void* data, const f32* min, const f32* max)
     e->data = data;
     std::memcpy(e->min, min, sizeof e->min);
     std::memcpy(e->max, max, sizeof e->max);
+    std::memcpy(e->cell_min, min, sizeof e->cell_min);
+    std::memcpy(e->cell_max, max, sizeof e->cell_max);
     e->prev = e->next = nullptr;
     e->placed = e->listed = false;
     if (!place(e)) {
@@ -652,9 +656,27 @@ bool spatialhash_t::insert(void* data, const f32* min, const f32* max)
 
 bool spatialhash_t::update(void* data, const f32* min, const f32* max)
 {
+    return update(data, min, max, min, max);
+}
+
+namespace {
+
+// [held_min, held_max] clipped to [min, max], into out_min and out_max.
+void clip_box(const f32* held_min, const f32* held_max, const f32* min, const f32* max, f32* out_min, f32* out_max)
+{
+    for (int a = 0; a < 3; ++a) {
+        out_min[a] = std::clamp(held_min[a], min[a], max[a]);
+        out_max[a] = std::clamp(held_max[a], out_min[a], max[a]);
+    }
+}
+
+}  // namespace
+
+bool spatialhash_t::update(void* data, const f32* min, const f32* max, const f32* held_min, const f32* held_max)
+{
     auto* e = static_cast<entry_t*>(by_data.find(&data, sizeof data));
     if (!e) return false;
-    if (!box_ok(min, max)) {
+    if (!box_ok(min, max) || !box_ok(held_min, held_max)) {
         engine_error("[spatialhash_t] bad box for %p", data);
         return false;
     }
@@ -662,11 +684,10 @@ bool spatialhash_t::update(void* data, const f32* min, const f32* max)
     const i32 level = choose_cells(min, max, lo, hi);
     const bool same_cells = level == e->level && std::memcmp(lo, e->lo, sizeof lo) == 0 &&
                             std::memcmp(hi, e->hi, sizeof hi) == 0;
-    f32 old_min[3], old_max[3];
-    std::memcpy(old_min, e->min, sizeof old_min);
-    std::memcpy(old_max, e->max, sizeof old_max);
-    std::memcpy(e->min, min, sizeof e->min);
-    std::memcpy(e->max, max, sizeof e->max);
+    entry_t old = *e;
+    std::memcpy(e->cell_min, min, sizeof e->cell_min);
+    std::memcpy(e->cell_max, max, sizeof e->cell_max);
+    clip_box(held_min, held_max, min, max, e->min, e->max);
     if (same_cells) {
         copy_bounds(e);
         return true;
@@ -674,10 +695,32 @@ bool spatialhash_t::update(void* data, const f32* min, const f32* max)
     unplace(e);
     if (place(e)) return true;
     // The old cells' records went back to the pools, so placing the old box again cannot fail.
-    std::memcpy(e->min, old_min, sizeof e->min);
-    std::memcpy(e->max, old_max, sizeof e->max);
+    std::memcpy(e->min, old.min, sizeof e->min);
+    std::memcpy(e->max, old.max, sizeof e->max);
+    std::memcpy(e->cell_min, old.cell_min, sizeof e->cell_min);
+    std::memcpy(e->cell_max, old.cell_max, sizeof e->cell_max);
     (void)place(e);
     return false;
+}
+
+bool spatialhash_t::hold(void* data, const f32* min, const f32* max, f32 slack)
+{
+    auto* e = static_cast<entry_t*>(by_data.find(&data, sizeof data));
+    if (!e) return false;
+    if (!box_ok(min, max)) {
+        engine_error("[spatialhash_t] bad box for %p", data);
+        return false;
+    }
+    f32 need_min[3], need_max[3];
+    clip_box(min, max, e->cell_min, e->cell_max, need_min, need_max);
+    if (e->min[0] <= need_min[0] && e->min[1] <= need_min[1] && e->min[2] <= need_min[2] &&
+        e->max[0] >= need_max[0] && e->max[1] >= need_max[1] && e->max[2] >= need_max[2])
+        return true;
+    const f32 pad = slack > 0.0f ? slack : 0.0f;
+    const f32 lo[3] = {min[0] - pad, min[1] - pad, min[2] - pad}, hi[3] = {max[0] + pad, max[1] + pad, max[2] + pad};
+    clip_box(lo, hi, e->cell_min, e->cell_max, e->min, e->max);
+    copy_bounds(e);
+    return true;
 }
 
 bool spatialhash_t::refile(void* data, const f32* min, const f32* max, f32 slack)

@@ -716,3 +716,122 @@ TEST(spatialhash_t, segment_walk_to_a_reach_finds_the_nearest_box)
     }
     EXPECT_LT(4 * walked_to_reach, 3 * walked_whole);
 }
+
+// Bodies of a crowd that turn in place and drift: each is filed by a loose box (its cells) and
+// held by a close box inside it, as the physics files its bodies. A twin hash gets the same
+// calls with the loose boxes alone. Every box query and segment walk then meets exactly the
+// bodies whose held box it meets, in the order the twin meets them: the held box leaves out,
+// it never reorders.
+TEST(spatialhash_t, held_boxes_leave_out_what_they_do_not_hold_and_keep_the_order)
+{
+    engine_guard_t guard;
+    spatialhash_t hash(50.0f, 8.0f, 4, 3.0f), twin(50.0f, 8.0f, 4, 3.0f);
+    std::mt19937 rng(91);
+    std::uniform_real_distribution<f32> place(-120.0f, 120.0f), step(-2.0f, 2.0f), unit(0.0f, 1.0f);
+    world_t loose, held;   // the boxes of the cells, and the held boxes within them
+    loose.boxes.resize(1);
+    loose.alive.push_back(false);
+    for (size_t id = 1; id <= 160; ++id) {
+        box_t b;
+        for (int k = 0; k < 3; ++k) {
+            const f32 c = place(rng), h = 3.0f + 6.0f * unit(rng);
+            b.min[k] = c - h;
+            b.max[k] = c + h;
+        }
+        loose.boxes.push_back(b);
+        loose.alive.push_back(true);
+        ASSERT_TRUE(hash.insert(ptr(id), b.min, b.max));
+        ASSERT_TRUE(twin.insert(ptr(id), b.min, b.max));
+    }
+    held = loose;
+    // A held box part of its loose box, some reaching past it (the hash clips them).
+    auto shrink = [&](size_t id) {
+        const box_t& l = loose.boxes[id];
+        box_t h;
+        for (int k = 0; k < 3; ++k) {
+            const f32 c = 0.5f * (l.min[k] + l.max[k]), half = 0.5f * (l.max[k] - l.min[k]);
+            const f32 off = half * (unit(rng) - 0.5f), part = half * (0.2f + 0.9f * unit(rng));
+            h.min[k] = c + off - part;
+            h.max[k] = c + off + part;
+        }
+        return h;
+    };
+    auto clipped = [&](size_t id, const box_t& h) {
+        const box_t& l = loose.boxes[id];
+        box_t c;
+        for (int k = 0; k < 3; ++k) {
+            c.min[k] = std::clamp(h.min[k], l.min[k], l.max[k]);
+            c.max[k] = std::clamp(h.max[k], c.min[k], l.max[k]);
+        }
+        return c;
+    };
+    const box_t any = loose.boxes[1];
+    EXPECT_FALSE(hash.hold(ptr(999), any.min, any.max, 0.0f)) << "not registered";
+    const box_t inside_out = {{1, 1, 1}, {0, 0, 0}};
+    EXPECT_FALSE(hash.hold(ptr(1), inside_out.min, inside_out.max, 0.0f)) << "a bad box";
+    EXPECT_FALSE(hash.update(ptr(1), any.min, any.max, inside_out.min, inside_out.max)) << "a bad held box";
+    for (int round = 0; round < 8; ++round) {
+        for (size_t id = 1; id < loose.boxes.size(); ++id) {
+            const u32 what = rng() % 3;
+            if (what == 0) {   // drifts: new cells and a held box
+                box_t& l = loose.boxes[id];
+                const f32 d[3] = {step(rng) * 8.0f, step(rng), step(rng) * 8.0f};
+                for (int k = 0; k < 3; ++k) {
+                    l.min[k] += d[k];
+                    l.max[k] += d[k];
+                }
+                const box_t h = shrink(id);
+                ASSERT_TRUE(hash.update(ptr(id), l.min, l.max, h.min, h.max));
+                ASSERT_TRUE(twin.update(ptr(id), l.min, l.max));
+                held.boxes[id] = clipped(id, h);
+            } else if (what == 1) {   // turns: the same cells; the held box kept while it holds
+                box_t h = shrink(id);
+                const f32 slack = rng() % 2 ? 0.0f : 1.5f;
+                ASSERT_TRUE(hash.hold(ptr(id), h.min, h.max, slack));
+                const box_t need = clipped(id, h);
+                const box_t& was = held.boxes[id];
+                bool holds = true;
+                for (int k = 0; k < 3; ++k) holds = holds && was.min[k] <= need.min[k] && was.max[k] >= need.max[k];
+                if (!holds) {
+                    for (int k = 0; k < 3; ++k) {
+                        h.min[k] -= slack;
+                        h.max[k] += slack;
+                    }
+                    held.boxes[id] = clipped(id, h);
+                }
+            }
+        }
+        for (int i = 0; i < 30; ++i) {
+            box_t q;
+            for (int k = 0; k < 3; ++k) {
+                const f32 c = place(rng), h = 2.0f + 40.0f * unit(rng);
+                q.min[k] = c - h;
+                q.max[k] = c + h;
+            }
+            std::vector<size_t> got, order;
+            (void)hash.query(q.min, q.max, collect, &got);
+            (void)twin.query(q.min, q.max, collect, &order);
+            std::vector<size_t> expect;   // the twin's order, less what the held boxes leave out
+            for (const size_t id : order)
+                if (overlap(held.boxes[id], q)) expect.push_back(id);
+            ASSERT_EQ(got, expect) << "round " << round << " query " << i;
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, brute_force(held, q)) << "round " << round << " query " << i;
+
+            const f32 from[3] = {q.min[0], q.min[1], q.max[2]}, to[3] = {q.max[0], q.max[1], q.min[2]};
+            std::vector<size_t> walked, walked_twin;
+            (void)hash.query_segment(from, to, collect, &walked);
+            (void)twin.query_segment(from, to, collect, &walked_twin);
+            std::vector<size_t> kept;   // the twin's walk, less what the held boxes leave out
+            for (const size_t id : walked_twin)
+                if (segment_meets(from, to, held.boxes[id], 0.0)) kept.push_back(id);
+            // A box the segment passes within the walk's tolerance may come too, in its place.
+            std::vector<size_t> got_exact;
+            for (const size_t id : walked)
+                if (segment_meets(from, to, held.boxes[id], 0.0)) got_exact.push_back(id);
+            ASSERT_EQ(got_exact, kept) << "round " << round << " query " << i;
+            for (const size_t id : walked)
+                ASSERT_TRUE(segment_meets(from, to, held.boxes[id], 0.1)) << "body " << id << " met by its loose box only";
+        }
+    }
+}

@@ -570,6 +570,30 @@ TEST_F(phys_scene_t, a_body_that_did_not_move_is_not_rehashed)
     (void)proc->remove_geom(g);
 }
 
+// A bar of 8 x 2 x 2 along x turns a little (and is filed again), then about a quarter turn in
+// one step, in place: its ends now reach along z, where a box query must still meet it.
+TEST_F(phys_scene_t, a_box_turned_in_place_is_met_where_its_ends_now_reach)
+{
+    const vec3 bar(8, 2, 2);
+    cd_geo_box_t* g = make_box({0, 0, 0}, bar);
+    phys_body_t body;
+    (void)body.set_box_mass(&bar, 1.0f);
+    body.attach_geom(g);
+    ASSERT_TRUE(proc->insert_geom(g));
+    g->xf.angular = vec3(0, 0.3f, 0);
+    proc->step(phys_step_time);
+    g->xf.angular = vec3(0, 45.0f, 0);
+    proc->step(phys_step_time);
+    const cd_bvnode_t* b = g->get_bbox();
+    ASSERT_GT(b->max[2], 4.5f) << "the bar turned toward z";
+    vptrlist_t found(&list_nodes);
+    const vec3 lo(-0.5f, -0.5f, 3.5f), hi(0.5f, 0.5f, 4.0f);
+    EXPECT_TRUE(phys_box_query(proc, &lo, &hi, &found, nullptr));
+    EXPECT_EQ(found.get_count(), 1u);
+    found.remove_all();
+    (void)proc->remove_geom(g);
+}
+
 // Top view (x right, z down) over a ground whose top is y = 0; every box is a 2-unit cube:
 //   resting boxes at x = -80, a box driven to and fro along x at x = -50, one spinning at
 //   x = -20, and a walker at x = 10 that slides along the wall at x = 19..21 every step.

@@ -94,6 +94,17 @@ public:
     // False for a pointer that is not registered (not reported: the caller decides), and for
     // a bad box or missing memory (reported; the pointer keeps its old box).
     bool update(void* data, const f32* min, const f32* max);
+    // The same, filing the pointer in the cells of [min, max] while queries meet it by the
+    // smaller box [held_min, held_max] (clipped to [min, max]). The cells, and so the order in
+    // which queries meet the pointers, are those the larger box gives; the held box only
+    // leaves out what lies farther. For a shape that turns or moves a little at a time: its
+    // cells change seldom, its held box keeps close to it.
+    bool update(void* data, const f32* min, const f32* max, const f32* held_min, const f32* held_max);
+    // Changes only the box by which queries meet a registered pointer, within the box of its
+    // cells, which stay: keeps the held box while it still holds [min, max] (both clipped to
+    // the cells' box), and otherwise holds [min, max] grown by slack (>= 0) on every side.
+    // False for a pointer that is not registered; a bad box is reported and changes nothing.
+    bool hold(void* data, const f32* min, const f32* max, f32 slack);
     // For a box that moves a little at a time: keeps the registered box while it still holds
     // [min, max], and otherwise files [min, max] grown by slack (>= 0) on every side, so that
     // the next small moves cost one look-up. Queries then meet the pointer by the grown box.
