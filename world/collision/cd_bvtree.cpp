@@ -16,14 +16,10 @@ void mem_free(void* block)
     if (block && host->mem_sys_free) host->mem_sys_free(block);
 }
 
-}  // namespace
-
-bool cd_bvtree_variance_split(float* value, u32* axis, u32 count, const vec3*, const vec3*, void*,
-                              cd_bvtree_t* tree)
+// The variance split of the items it[0, count) whose centres, added in list order, make sum.
+void variance_split(const cd_bvitem_t* it, u32 count, const vec3& sum, float* value, u32* axis)
 {
-    const cd_bvitem_t* it = tree->range;
-    vec3 mean;
-    for (u32 i = 0; i < count; ++i) mean += it[i].centre;
+    vec3 mean = sum;
     mean *= 1.0f / static_cast<float>(count);
     vec3 var;
     for (u32 i = 0; i < count; ++i) {
@@ -36,6 +32,17 @@ bool cd_bvtree_variance_split(float* value, u32* axis, u32 count, const vec3*, c
     if (var[static_cast<int>(a)] <= var.z) a = 2;
     *axis = a;
     *value = mean[static_cast<int>(a)];
+}
+
+}  // namespace
+
+bool cd_bvtree_variance_split(float* value, u32* axis, u32 count, const vec3*, const vec3*, void*,
+                              cd_bvtree_t* tree)
+{
+    const cd_bvitem_t* it = tree->range;
+    vec3 sum;
+    for (u32 i = 0; i < count; ++i) sum += it[i].centre;
+    variance_split(it, count, sum, value, axis);
     return true;
 }
 
@@ -111,9 +118,21 @@ u32 cd_bvtree_t::split(u32 first, u32 count, u32 depth)
     vec3 lo(cd_empty_min, cd_empty_min, cd_empty_min);
     vec3 hi(cd_empty_max, cd_empty_max, cd_empty_max);
     cd_bvitem_t* it = items + first;
-    for (u32 i = 0; i < count; ++i) {
-        lo = vec3::min(lo, it[i].min);
-        hi = vec3::max(hi, it[i].max);
+    // The variance split's sum of the centres is taken in the same pass over the items as
+    // their bounds, in the same order as the split would take it.
+    const bool by_variance = !split_fn || split_fn == cd_bvtree_variance_split;
+    vec3 sum;
+    if (by_variance) {
+        for (u32 i = 0; i < count; ++i) {
+            lo = vec3::min(lo, it[i].min);
+            hi = vec3::max(hi, it[i].max);
+            sum += it[i].centre;
+        }
+    } else {
+        for (u32 i = 0; i < count; ++i) {
+            lo = vec3::min(lo, it[i].min);
+            hi = vec3::max(hi, it[i].max);
+        }
     }
     const vec3 ext = hi - lo;
     if (count <= 1 || count <= leaf_limit ||
@@ -126,8 +145,8 @@ u32 cd_bvtree_t::split(u32 first, u32 count, u32 depth)
         u32 axis = 0;
         range = it;
         range_count = count;
-        const cd_bvsplit_fn fn = split_fn ? split_fn : cd_bvtree_variance_split;
-        if (!fn(&value, &axis, count, &lo, &hi, owner, this)) return index;   // forced leaf
+        if (by_variance) variance_split(it, count, sum, &value, &axis);
+        else if (!split_fn(&value, &axis, count, &lo, &hi, owner, this)) return index;   // forced leaf
         if (axis > 2) axis = 2;
         // Partition in place, swapping from both ends, so no scratch copy of the items is made.
         const int a = static_cast<int>(axis);

@@ -383,4 +383,68 @@ TEST_F(cd_trace_property_t, dense_field_traces_match_every_geom_tested)
     EXPECT_GT(solid_hits, 500);
 }
 
+// A trace through the processor prepares its segment once, in the world, for the static tree's
+// walk and for the walk of every mesh it meets, each in its own frame. A rough terrain mesh
+// placed far from the origin (so its frame is not the world's), crossed by long shallow
+// segments over many of its nodes, by segments straight down and by segments level along x and
+// along z (directions with zero parts): every trace finds the triangle, key and normal that the
+// mesh's own segment test finds.
+TEST_F(cd_trace_property_t, mesh_traces_through_the_processor_match_the_meshs_own_test)
+{
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> height(-6.0f, 6.0f);
+    constexpr int n = 40;
+    constexpr float step = 5.0f;   // world units between grid lines: the mesh spans 200
+    std::vector<vec3> corners;
+    std::vector<u16> indices;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x) corners.push_back(vec3(x * step, height(rng), z * step));
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const u16 a = static_cast<u16>(z * (n + 1) + x), b = static_cast<u16>(a + 1);
+            const u16 c = static_cast<u16>(a + n + 1), d = static_cast<u16>(c + 1);
+            indices.insert(indices.end(), {a, b, c, b, d, c});
+        }
+    cd_geo_mesh_t* mesh = new cd_geo_mesh_t(1);
+    ASSERT_TRUE(mesh->add_mesh(corners.data(), static_cast<u32>(corners.size()), indices.data(),
+                               static_cast<u32>(indices.size()), nullptr, 0, nullptr, 0));
+    mesh->build_tree(0.0f, 4);
+    ASSERT_TRUE(mesh->walk.ready());
+    const vec3 place(1234.5f, -87.25f, -3021.75f);
+    mesh->set_position(&place);
+    geoms.push_back(mesh);
+    ASSERT_TRUE(proc->insert_geom(mesh));
+
+    std::uniform_real_distribution<float> over(-20.0f, 220.0f), up(-3.0f, 15.0f), turn(0.0f, 6.2831853f),
+        pitch(-0.12f, 0.03f), len(50.0f, 400.0f);
+    int hits = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const vec3 start = place + vec3(over(rng), up(rng), over(rng));
+        vec3 delta;
+        switch (i % 4) {
+        case 0:
+        case 1: {
+            const float a = turn(rng), p = pitch(rng);
+            delta = vec3(std::cos(a) * std::cos(p), std::sin(p), std::sin(a) * std::cos(p)) * len(rng);
+            break;
+        }
+        case 2: delta = vec3(0.0f, -30.0f, 0.0f); break;
+        default: delta = i % 8 == 3 ? vec3(len(rng), 0.0f, 0.0f) : vec3(0.0f, 0.0f, -len(rng)); break;
+        }
+        const vec3 to = start + delta;
+        cd_hit_t own;
+        vec3 point;
+        const bool own_hit = geom_collide_segment(mesh, &start, &to, &own, &point, nullptr, 0, 0);
+        const cd_hit_t* h = phys_trace(proc, &start, &to, nullptr, nullptr, 0, 0);
+        ASSERT_EQ(h != nullptr, own_hit) << "segment " << i;
+        if (!h) continue;
+        ++hits;
+        EXPECT_EQ(h->geom, mesh) << "segment " << i;
+        EXPECT_EQ(h->feature, own.feature) << "segment " << i;
+        EXPECT_EQ(h->key, (start - point).length_sq()) << "segment " << i;
+        EXPECT_EQ(h->normal, own.normal) << "segment " << i;
+    }
+    EXPECT_GT(hits, 1500);
+}
+
 }  // namespace
