@@ -262,25 +262,29 @@ void cd_bvwalk_t::clear()
     node_count = tri_count = 0;
 }
 
+size_t cd_bvwalk_t::room_for(const cd_bvnode_t* root, size_t* tri_bytes)
+{
+    if (!root) return 0;
+    tree_count_t count;
+    count.visit(root, 0);
+    // A level leaves at most three children waiting; a root that is a leaf gets a node of its own.
+    if (3u * (count.depth + 1u) + 1u > static_cast<u32>(cd_bvwalk_stack) || count.ids >= cd_bvwalk_leaf_bit) return 0;
+    const size_t node_bytes = sizeof(cd_bvwalk_node_t) * (count.inner ? count.inner : 1u);
+    const size_t packet_bytes = sizeof(cd_bvwalk_tri4_t) * (count.packets ? count.packets : 1u);
+    if (tri_bytes) *tri_bytes = packet_bytes;
+    return node_line - 1 + packet_bytes + node_line - 1 + node_bytes;
+}
+
 bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_corners_fn corners, void* spare,
                         size_t spare_bytes)
 {
     clear();
-    if (!root || !corners) {
+    size_t tri_bytes = 0;
+    const size_t need = corners ? room_for(root, &tri_bytes) : 0;
+    if (need == 0) {
         mem_free(spare);
         return false;
     }
-    tree_count_t count;
-    count.visit(root, 0);
-    // A level leaves at most three children waiting; a root that is a leaf gets a node of its own.
-    const u32 node_room = count.inner ? count.inner : 1u;
-    if (3u * (count.depth + 1u) + 1u > static_cast<u32>(cd_bvwalk_stack) || count.ids >= cd_bvwalk_leaf_bit) {
-        mem_free(spare);
-        return false;
-    }
-    const size_t node_bytes = sizeof(cd_bvwalk_node_t) * node_room;
-    const size_t tri_bytes = sizeof(cd_bvwalk_tri4_t) * (count.packets ? count.packets : 1u);
-    const size_t need = node_line - 1 + tri_bytes + node_line - 1 + node_bytes;
     u8* mem = static_cast<u8*>(spare);
     if (!mem || spare_bytes < need) {
         mem_free(spare);

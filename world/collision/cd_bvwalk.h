@@ -70,6 +70,10 @@ public:
     // caller no longer needs saves mapping fresh memory; otherwise it is freed.
     [[nodiscard]] bool build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_corners_fn corners,
                              void* spare = nullptr, size_t spare_bytes = 0);
+    // The bytes a copy of the tree below root takes (a spare block that long is used whole), and
+    // in *tri_bytes when given those of its triangle packets; 0 for a tree build() refuses by
+    // its shape (none, or too deep).
+    static size_t room_for(const cd_bvnode_t* root, size_t* tri_bytes = nullptr);
     // Frees the copy.
     void clear();
 };

@@ -6,10 +6,9 @@
 
 map_e::map_e(map_chunks_t* chunk_store, const char* folder) : chunks(chunk_store) { (void)load_index(folder); }
 
-bool map_e::triangle(u32 feature, const vec3* corners[3], u32* matter) const
+const gdt_mesh_t* map_e::mesh_of(u32 ref) const
 {
-    const u32 ref = feature >> 16, t = feature & 0xFFFFu;
-    if (!chunks || ref >= chunks->index.ref_count) return false;
+    if (!chunks || ref >= chunks->index.ref_count) return nullptr;
     const map_mesh_ref_t r = chunks->index.refs[ref];
     const gdt_chunk_t* data = chunks->acquire(r.chunk);
     if (!data) {
@@ -18,13 +17,18 @@ bool map_e::triangle(u32 feature, const vec3* corners[3], u32* matter) const
         map_chunk_t& failed = chunks->chunks[r.chunk];
         if (!failed.no_data_reported) log_error("unable to get data for chunk %u", r.chunk);
         failed.no_data_reported = 1;
-        return false;
+        return nullptr;
     }
     // The chunk stays loaded: chunks are only unloaded by the map's frame, never during a query.
     chunks->release(r.chunk);
-    if (r.mesh >= data->count) return false;
-    const gdt_mesh_t* mesh = data->meshes[r.mesh];
-    if (t + 2 >= mesh->index_count) return false;
+    return r.mesh < data->count ? data->meshes[r.mesh] : nullptr;
+}
+
+bool map_e::triangle(u32 feature, const vec3* corners[3], u32* matter) const
+{
+    const gdt_mesh_t* mesh = mesh_of(feature >> 16);
+    const u32 t = feature & 0xFFFFu;
+    if (!mesh || t + 2 >= mesh->index_count) return false;
     for (u32 k = 0; k < 3; ++k) corners[k] = &mesh->positions[mesh->indices[t + k]];
     *matter = mesh->matter;
     return true;
@@ -77,6 +81,12 @@ bool map_e::triangle_corners(u32 feature, const vec3** c0, const vec3** c1, cons
     return true;
 }
 
+bool map_e::feature_at_hand(u32 feature) const
+{
+    const u32 ref = feature >> 16;
+    return chunks && ref < chunks->index.ref_count && chunks->is_loaded(chunks->index.refs[ref].chunk);
+}
+
 u32 map_e::triangle_epoch() const
 {
     return chunks ? chunks->loads : 0u;
@@ -96,13 +106,19 @@ bool map_e::refit_sector_node(cd_bvnode_t* node)
     cd_bvnode_t fitted;
     fitted.set_empty();
     const cd_bvleaf_t* leaf = cd_as_leaf(node);
+    // A leaf's triangles mostly share one mesh: it is looked up once for a run of them.
+    u32 ref = 0xFFFFFFFFu;
+    const gdt_mesh_t* mesh = nullptr;
     for (u32 i = 0; i < leaf->count; ++i) {
-        const u32 ref = leaf->ids[i] >> 16;
-        if (ref < chunks->index.ref_count && !chunks->is_loaded(chunks->index.refs[ref].chunk)) complete = false;
-        const vec3* c[3];
-        u32 matter = 0;
-        if (!triangle(leaf->ids[i], c, &matter)) continue;
-        for (const vec3* p : c) fitted.extend(*p);
+        const u32 feature = leaf->ids[i];
+        if (feature >> 16 != ref) {
+            ref = feature >> 16;
+            if (!feature_at_hand(feature) && ref < chunks->index.ref_count) complete = false;
+            mesh = mesh_of(ref);
+        }
+        const u32 t = feature & 0xFFFFu;
+        if (!mesh || t + 2 >= mesh->index_count) continue;
+        for (u32 k = 0; k < 3; ++k) fitted.extend(mesh->positions[mesh->indices[t + k]]);
     }
     if (leaf->count) {
         for (int k = 0; k < 5; ++k) {

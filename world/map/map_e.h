@@ -7,6 +7,7 @@
 
 class entity_base_t;
 class map_chunks_t;
+struct gdt_mesh_t;
 
 // The map's geometry has no owner entity (owner_entity stays 0), so every trace filter takes the
 // ground as solid whatever its mode; the map entity is kept apart in map_entity.
@@ -23,8 +24,12 @@ public:
     bool refit_sector_node(cd_bvnode_t* node) override;
     bool triangle_corners(u32 feature, const vec3** c0, const vec3** c1, const vec3** c2) const override;
     u32 triangle_epoch() const override;
+    bool feature_at_hand(u32 feature) const override;
 
 private:
+    // The mesh of a mesh reference, its chunk loaded when it is not; 0 when it names nothing
+    // loadable (a chunk that cannot be loaded is reported once).
+    const gdt_mesh_t* mesh_of(u32 ref) const;
     // The three corners of a feature's triangle and its mesh; false when the feature names
     // nothing loadable.
     bool triangle(u32 feature, const vec3* corners[3], u32* matter) const;

@@ -26,14 +26,21 @@ bool walk_corners(const void* owner, u32 feature, const vec3** c0, const vec3** 
     return static_cast<const sector_geo_t*>(owner)->triangle_corners(feature, c0, c1, c2);
 }
 
-// True when every triangle below n is at hand for a copy.
-bool triangles_at_hand(const sector_geo_t* geo, const cd_bvnode_t* n)
+// True when every triangle below n is at hand, for a copy (its corners) or else for a refit
+// (its chunk loaded); else *missing is the first that is not.
+bool triangles_at_hand(const sector_geo_t* geo, const cd_bvnode_t* n, bool for_copy, u32* missing)
 {
-    if (!n->is_leaf()) return triangles_at_hand(geo, n->left) && triangles_at_hand(geo, n->right);
+    if (!n->is_leaf())
+        return triangles_at_hand(geo, n->left, for_copy, missing) && triangles_at_hand(geo, n->right, for_copy, missing);
     const cd_bvleaf_t* leaf = cd_as_leaf(n);
     const vec3 *c0, *c1, *c2;
-    for (u32 i = 0; i < leaf->count; ++i)
-        if (!geo->triangle_corners(leaf->ids[i], &c0, &c1, &c2)) return false;
+    for (u32 i = 0; i < leaf->count; ++i) {
+        const u32 f = leaf->ids[i];
+        if (for_copy ? !geo->triangle_corners(f, &c0, &c1, &c2) : !geo->feature_at_hand(f)) {
+            *missing = f;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -55,6 +62,13 @@ bool in_block(const cd_bvnode_t* n, const void* block, u32 size)
 {
     return reinterpret_cast<const u8*>(n) >= static_cast<const u8*>(block) &&
            reinterpret_cast<const u8*>(n) < static_cast<const u8*>(block) + size;
+}
+
+// The triangles of a sector tree: what refitting it costs.
+u32 features_below(const cd_bvnode_t* n)
+{
+    if (!n->is_leaf()) return features_below(n->left) + features_below(n->right);
+    return cd_as_leaf(n)->count;
 }
 
 // Bounds of the region's own nodes from their children, leaves (sector roots) first.
@@ -224,6 +238,7 @@ bool sector_geo_t::take_sector(sector_region_t* region, u32 s)
         rec.item = item;
         bytes_in_use += static_cast<u32>(item->size);
         ++loaded_count;
+        reserve_sector_walk(&rec);
     }
     ++rec.users;
     if (region) region->sectors[region->count++] = s;
@@ -242,9 +257,13 @@ void sector_geo_t::drop_sector(u32 s)
     rec.refitted = 0;
     bytes_in_use -= rec.walk_bytes;
     host_delete(rec.walk);
-    rec.walk = nullptr;
+    host_delete(rec.walk_shell);
+    map_free(rec.walk_room);
+    rec.walk = rec.walk_shell = nullptr;
+    rec.walk_room = nullptr;
     rec.walk_bytes = 0;
     rec.walk_tried = 0;
+    rec.walk_waits = cd_no_feature;
 }
 
 bool sector_geo_t::covers_whole_map(const i32 low[3], const i32 high[3]) const
@@ -313,6 +332,21 @@ sector_region_t* sector_geo_t::build_region(const i32 low[3], const i32 high[3])
         return nullptr;
     }
     bytes_in_use += r->tree_size;
+    // The boxes of the sectors' flat copies, room for every sector: gathered again as copies are
+    // made, always in this block.
+    constexpr size_t line = alignof(cd_bvwalk_node_t);
+    const size_t list_bytes = sizeof(u32) * (r->count + 1u);
+    const u32 bytes = static_cast<u32>(list_bytes + line - 1 + sizeof(cd_bvwalk_node_t) * ((r->count + 3u) / 4u));
+    auto* block = static_cast<u8*>(map_alloc(bytes));
+    if (block) {
+        const uintptr_t misfit = reinterpret_cast<uintptr_t>(block + list_bytes) % line;
+        r->unwalked = reinterpret_cast<u32*>(block);
+        r->groups = reinterpret_cast<cd_bvwalk_node_t*>(block + list_bytes + (misfit ? line - misfit : 0));
+        r->walk_block_bytes = bytes;
+        bytes_in_use += bytes;
+    } else {
+        log_error("cannot allocate the boxes of a region (%u sectors); its traces walk the tree", r->count);
+    }
     r->users = 1;
     r->last_use = time_now();
     sector_region_t** tail = &regions;
@@ -335,61 +369,81 @@ void sector_geo_t::free_region(sector_region_t* region)
     map_free(region);
 }
 
-void sector_geo_t::make_sector_walk(sector_rec_t* rec, u32 epoch)
+void sector_geo_t::reserve_sector_walk(sector_rec_t* rec)
 {
-    if (rec->walk || !rec->item || (rec->walk_tried && rec->walk_epoch == epoch)) return;
+    const size_t bytes = cd_bvwalk_t::room_for(static_cast<const cd_bvnode_t*>(rec->item->data));
+    if (bytes == 0) return;   // a tree no copy can take: its traces walk the tree
+    rec->walk_shell = host_new<cd_bvwalk_t>();
+    rec->walk_room = rec->walk_shell ? map_alloc(bytes) : nullptr;
+    if (!rec->walk_room) {
+        host_delete(rec->walk_shell);
+        rec->walk_shell = nullptr;
+        log_error("cannot reserve the flat copy of %s; its traces walk the tree", rec->name);
+        return;
+    }
+    rec->walk_bytes = static_cast<u32>(bytes);
+    bytes_in_use += rec->walk_bytes;
+}
+
+u32 sector_geo_t::make_sector_walk(sector_rec_t* rec, u32 epoch)
+{
+    if (rec->walk || !rec->walk_shell || (rec->walk_tried && rec->walk_epoch == epoch)) return 0;
     rec->walk_tried = 1;
     rec->walk_epoch = epoch;
     // A sector whose chunks have not all come waits for them: its traces walk the tree meanwhile.
+    // The triangle found missing last time is looked at first: while it is still missing, the
+    // sector's other triangles need not be.
+    const vec3 *c0, *c1, *c2;
+    if (rec->walk_waits != cd_no_feature && !triangle_corners(rec->walk_waits, &c0, &c1, &c2)) return 0;
     const auto* root = static_cast<const cd_bvnode_t*>(rec->item->data);
-    if (!triangles_at_hand(this, root)) return;
-    auto* walk = host_new<cd_bvwalk_t>();
-    if (!walk || !walk->build(root, this, walk_corners)) {
+    const u32 work = features_below(root);
+    if (!triangles_at_hand(this, root, true, &rec->walk_waits)) return work;
+    rec->walk_waits = cd_no_feature;
+    // The copy fills the reserved room, which it takes over whatever the outcome.
+    cd_bvwalk_t* walk = rec->walk_shell;
+    void* room = rec->walk_room;
+    rec->walk_shell = nullptr;
+    rec->walk_room = nullptr;
+    if (!walk->build(root, this, walk_corners, room, rec->walk_bytes)) {
         host_delete(walk);
+        bytes_in_use -= rec->walk_bytes;
+        rec->walk_bytes = 0;
         log_error("cannot make the flat copy of %s; its traces walk the tree", rec->name);
-        return;
+        return work;
     }
     rec->walk = walk;
-    rec->walk_bytes = static_cast<u32>(walk->node_count * sizeof(cd_bvwalk_node_t) +
-                                       walk->tri_count * sizeof(cd_bvwalk_tri4_t));
-    bytes_in_use += rec->walk_bytes;
+    return work;
 }
 
 bool sector_geo_t::prepare_walks(sector_region_t* region)
 {
+    if (!region->groups) return false;
+    region->traced = 1;
     const u32 epoch = triangle_epoch();
-    if (region->walks_known && region->walk_epoch == epoch) return region->groups != nullptr;
+    if (region->walks_known && region->walk_epoch == epoch) return true;
     region->walks_known = 1;
     region->walk_epoch = epoch;
-    bytes_in_use -= region->walk_block_bytes;
-    map_free(region->unwalked);
-    region->groups = nullptr;
-    region->unwalked = nullptr;
-    region->group_count = region->unwalked_count = region->walk_block_bytes = 0;
+    region->group_count = region->unwalked_count = 0;
+    // A segment makes at most one new copy: the others wait for the ageing pass (or a later
+    // segment), so that no single trace pays for a whole region's copies. Neither allocates: a
+    // copy fills the room its sector reserved, the boxes the block the region was built with.
     u32 walked = 0;
+    bool made = false;
     for (u32 i = 0; i < region->count; ++i) {
         sector_rec_t& rec = sectors[region->sectors[i]];
-        make_sector_walk(&rec, epoch);
+        if (!made && !rec.walk) {
+            (void)make_sector_walk(&rec, epoch);
+            made = rec.walk != nullptr;
+        }
         if (rec.walk) ++walked;
     }
+    // The other regions that hold the sector take its copy in at their next segment.
+    if (made)
+        for (sector_region_t* r = regions; r; r = r->next)
+            if (r != region) r->walks_known = 0;
     const u32 count = (walked + 3u) / 4u;
-    // One block: the list of sectors without a copy at its head, then the groups on a cache line
-    // of their own whatever alignment the allocator gives.
-    constexpr size_t line = alignof(cd_bvwalk_node_t);
-    const size_t list_bytes = sizeof(u32) * (region->count - walked + 1u);
-    const u32 bytes = static_cast<u32>(list_bytes + line - 1 + sizeof(cd_bvwalk_node_t) * count);
-    auto* block = static_cast<u8*>(map_alloc(bytes));
-    if (!block) {
-        log_error("cannot allocate the boxes of a region (%u sectors); its traces walk the tree", region->count);
-        return false;
-    }
-    const uintptr_t misfit = reinterpret_cast<uintptr_t>(block + list_bytes) % line;
-    auto* groups = reinterpret_cast<cd_bvwalk_node_t*>(block + list_bytes + (misfit ? line - misfit : 0));
-    region->unwalked = reinterpret_cast<u32*>(block);
-    region->groups = groups;
+    cd_bvwalk_node_t* groups = region->groups;
     region->group_count = count;
-    region->walk_block_bytes = bytes;
-    bytes_in_use += bytes;
     for (u32 g = 0; g < count; ++g)
         for (int k = 0; k < 4; ++k) {
             groups[g].child[k] = groups[g].count[k] = 0;
@@ -502,30 +556,84 @@ bool sector_geo_t::region_nearest(sector_region_t* region, const vec3* start, co
     return hit;
 }
 
-bool sector_geo_t::finish_region(sector_region_t* region)
+bool sector_geo_t::finish_region(sector_region_t* region, u32* work)
 {
+    bool done = true;
     for (u32 i = 0; i < region->count; ++i) {
         sector_rec_t& rec = sectors[region->sectors[i]];
         if (rec.refitted) continue;
+        if (pass_budget && *work >= pass_budget) {
+            done = false;
+            break;
+        }
+        auto* root = static_cast<cd_bvnode_t*>(rec.item->data);
+        // A sector whose triangles are not all at hand waits for a pass of its own, which loads
+        // the chunk of the first missing one and stops there; the refit follows in a later pass.
+        // A chunk that cannot be loaded leaves its triangles out of the refit.
+        u32 missing = cd_no_feature;
+        if (!triangles_at_hand(this, root, false, &missing)) {
+            if (*work > 0) {
+                done = false;
+                break;
+            }
+            cd_prim_t loaded;
+            loaded.feature = missing;
+            loaded.parts = cd_part_bounds;
+            (void)get_primitive(&loaded, false);
+            if (feature_at_hand(missing)) {
+                *work += 1;
+                done = false;
+                break;
+            }
+        }
         rec.refitted = 1;
-        if (!refit_sector_node(static_cast<cd_bvnode_t*>(rec.item->data))) return false;
+        *work += features_below(root);
+        if (!refit_sector_node(root)) {
+            done = false;
+            break;
+        }
     }
+    // The region's own nodes take in its sectors as they stand, so that a query between two
+    // passes meets every triangle of a sector refitted so far.
     refit_own(region->root, region->block, region->tree_size);
-    return true;
+    return done;
+}
+
+bool sector_geo_t::copy_region(sector_region_t* region, u32* work)
+{
+    if (!region->traced) return true;
+    const u32 epoch = triangle_epoch();
+    bool made = false, done = true;
+    for (u32 i = 0; i < region->count; ++i) {
+        sector_rec_t& rec = sectors[region->sectors[i]];
+        if (rec.walk || !rec.walk_shell || (rec.walk_tried && rec.walk_epoch == epoch)) continue;
+        if (pass_budget && *work >= pass_budget) {
+            done = false;
+            break;
+        }
+        *work += make_sector_walk(&rec, epoch);
+        made = made || rec.walk;
+    }
+    // The regions gather their copies again at their next segment.
+    if (made)
+        for (sector_region_t* r = regions; r; r = r->next) r->walks_known = 0;
+    return done;
 }
 
 void sector_geo_t::age_sectors()
 {
     const double now = time_now();
     bool busy = false;
+    u32 work = 0;
     for (sector_region_t* r = regions; r;) {
         sector_region_t* next = r->next;
-        if (ageing && r->users == 0 && now - r->last_use > max_age)
+        if (ageing && r->users == 0 && now - r->last_use > max_age) {
             free_region(r);
-        else if (!busy && !r->finished) {
-            r->finished = finish_region(r) ? 1 : 0;
-            busy = !r->finished;
+        } else if (!busy) {
+            if (!r->finished) r->finished = finish_region(r, &work) ? 1 : 0;
+            busy = !r->finished || !copy_region(r, &work);
         }
         r = next;
     }
+    pass_work = work;
 }

@@ -11,6 +11,10 @@
 
 constexpr u32 sector_region_limit = 256;          // sector roots of one region at most
 constexpr double sector_max_age = 1000000.0;      // tmr_read units an idle region is kept
+// Triangles an ageing pass refits or copies at most: the pass ends the sector it began, then
+// stops, so the work on a region spreads over the frames that follow and no frame takes a whole
+// region.
+constexpr u32 sector_pass_budget = 1024;
 
 // One listed sector.
 struct sector_rec_t {
@@ -21,9 +25,13 @@ struct sector_rec_t {
     u8 refitted = 0;            // bounds refitted to the triangles
     u8 walk_tried = 0;          // a flat copy was refused at walk_epoch
     u32 walk_epoch = 0;         // triangle_epoch() of that refusal
+    u32 walk_waits = cd_no_feature;   // the triangle found missing then, looked at first next time
     cd_bvwalk_t* walk = nullptr;   // flat copy of the sector's tree for segment walks, made once
                                    //   every triangle of it is at hand; owned while loaded
-    u32 walk_bytes = 0;         // bytes of the copy
+    cd_bvwalk_t* walk_shell = nullptr;   // the copy's record before it is made; owned
+    void* walk_room = nullptr;  // the copy's block, reserved when the sector loads so that making
+                                //   the copy later allocates nothing; owned until the copy takes it
+    u32 walk_bytes = 0;         // bytes of the copy (reserved or made)
 };
 
 // A built region: its sectors, its tree over their roots and its use.
@@ -39,11 +47,14 @@ struct sector_region_t {
     u16 users = 0;                     // open queries
     u32 tree_size = 0;                 // bytes of block
     u8 finished = 0;                   // every sector refitted and the tree refitted over them
+    u8 traced = 0;                     // a segment has walked it: its sectors' flat copies are
+                                       //   made by the ageing pass too
     u8 walks_known = 0;                // the copies below were gathered at walk_epoch
     u32 walk_epoch = 0;
     cd_bvwalk_node_t* groups = nullptr;   // the boxes of its sectors' flat copies, four to a
-                                          //   record, child[k] the sector's index; owned, in one
-                                          //   block with the list of sectors without a copy
+                                          //   record, child[k] the sector's index; in one block
+                                          //   with the list of sectors without a copy, made with
+                                          //   the region for all its sectors; owned
     u32 group_count = 0;
     u32* unwalked = nullptr;           // sector indices without a copy; inside the groups' block
     u32 unwalked_count = 0;
@@ -65,6 +76,9 @@ public:
     aabb_index_t index;                        // the box and the grid
     double max_age = sector_max_age;           // tmr_read units
     u8 ageing = 1;                             // 0 keeps every region
+    u32 pass_budget = sector_pass_budget;      // triangles an ageing pass refits or copies, at most;
+                                               //   0: no bound
+    u32 pass_work = 0;                         // triangles the last ageing pass refitted or copied
 
     sector_geo_t();
     ~sector_geo_t() override;
@@ -89,8 +103,11 @@ public:
     const cd_bvnode_t* get_bbox() const override { return &bounds; }
     const cd_bsphere_t* get_bsphere() const override { return &bsphere; }
 
-    // The periodic pass: frees regions idle for longer than max_age, and refits one unfinished
-    // region a step further.
+    // The periodic pass: frees regions idle for longer than max_age, and takes one region a step
+    // further: its sectors refitted, then, once a segment has walked it, their flat copies made,
+    // sector by sector until pass_budget triangles are done or a sector had to load a chunk (a
+    // sector that has to is left to a pass of its own). It allocates nothing but what such a
+    // chunk needs: the copies fill the room reserved when their sectors loaded.
     virtual void age_sectors();
     // Refits a sector tree's node to the real triangles; false when that had to load data
     // (the pass stops there and goes on next time).
@@ -101,6 +118,8 @@ public:
     // A count that changes whenever more triangles come to hand (a copy refused before may be
     // made now).
     virtual u32 triangle_epoch() const = 0;
+    // Whether a feature's triangle is at hand without loading anything (cheaper than its corners).
+    virtual bool feature_at_hand(u32 feature) const = 0;
 
     // The sector record of a cell, or 0.
     sector_rec_t* find_sector(i32 a, i32 b, i32 c) const;
@@ -112,11 +131,23 @@ private:
     bool take_sector(sector_region_t* region, u32 s);
     void drop_sector(u32 s);
     void free_region(sector_region_t* region);
-    bool finish_region(sector_region_t* region);
-    // The flat copies of a region's sectors that can be made, and the boxes over them; gathered
-    // again when more triangles have come to hand. False without memory for the boxes.
+    // Refits the region's sectors not yet refitted while the pass's work (triangles, added to
+    // *work) is within the budget, then the region's own nodes over them; true once every sector
+    // is refitted.
+    bool finish_region(sector_region_t* region, u32* work);
+    // The boxes over the flat copies of a region's sectors, one new copy made among those that
+    // can be; gathered again when more triangles have come to hand or the ageing pass has made
+    // more copies. False when the region has no room for the boxes.
     bool prepare_walks(sector_region_t* region);
-    void make_sector_walk(sector_rec_t* rec, u32 epoch);
+    // Reserves the room of a loaded sector's flat copy; without it the sector's traces walk its
+    // tree.
+    void reserve_sector_walk(sector_rec_t* rec);
+    // Makes the sector's flat copy in its reserved room when every triangle of it is at hand
+    // (tried once an epoch); the triangles looked at, what it cost.
+    u32 make_sector_walk(sector_rec_t* rec, u32 epoch);
+    // Makes the flat copies of the region's sectors that can be made, while the pass's work is
+    // within the budget; true when none is left to try at this epoch or no segment has walked it.
+    bool copy_region(sector_region_t* region, u32* work);
     // The nearest hit below a region's root, through its sectors' copies where it has them.
     bool region_nearest(sector_region_t* region, const vec3* start, const vec3* delta, u32 spare, float* t,
                         u32* feature) const;

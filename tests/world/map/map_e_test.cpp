@@ -161,22 +161,7 @@ TEST_F(map_e_t, ageing_refits_sector_bounds_to_the_triangles)
     std::string why;
     ASSERT_TRUE(map_build(s, &files, &why));
     // Widen every stored leaf box: the refit must bring the bounds back to the triangles.
-    for (map_file_t& f : files) {
-        if (f.name.find(".btr") == std::string::npos) continue;
-        for (size_t at = 0; at < f.bytes.size();) {
-            if (f.bytes[at] != 0) {
-                ++at;
-                continue;
-            }
-            float y;
-            std::memcpy(&y, &f.bytes[at + 5], 4);
-            y -= 100.0f;
-            std::memcpy(&f.bytes[at + 5], &y, 4);
-            u16 n;
-            std::memcpy(&n, &f.bytes[at + 25], 2);
-            at += 27 + 4u * n;
-        }
-    }
+    lower_sector_leaves(&files, 100.0f);
     open_map(files);
     vec3 p;
     u32 feature = 0;

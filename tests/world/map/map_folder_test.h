@@ -31,6 +31,28 @@ inline std::vector<map_file_t> small_map(u32 cell_size = 32)
     return files;
 }
 
+// Lowers the lower corner of every stored leaf box of the folder's sector trees by dy on y: bounds
+// wider than the triangles, which a refit brings back to them.
+inline void lower_sector_leaves(std::vector<map_file_t>* files, float dy)
+{
+    for (map_file_t& f : *files) {
+        if (f.name.find(".btr") == std::string::npos) continue;
+        for (size_t at = 0; at < f.bytes.size();) {
+            if (f.bytes[at] != 0) {   // an inner node: its kind byte, then its two subtrees
+                ++at;
+                continue;
+            }
+            float y;
+            std::memcpy(&y, &f.bytes[at + 5], 4);
+            y -= dy;
+            std::memcpy(&f.bytes[at + 5], &y, 4);
+            u16 n;
+            std::memcpy(&n, &f.bytes[at + 25], 2);
+            at += 27 + 4u * n;
+        }
+    }
+}
+
 inline const std::string& file_of(const std::vector<map_file_t>& files, const std::string& name)
 {
     static const std::string none;

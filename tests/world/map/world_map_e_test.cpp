@@ -3,7 +3,10 @@
 // meshes without one, and destroy leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 #include "module/base/host_table.h"
 #include "module/base/object_e.h"
@@ -343,6 +346,181 @@ TEST_F(world_map_e_t, bounds_are_the_box_of_the_maps_collision)
     EXPECT_FALSE(world_map_get_bounds(nullptr, &lo, &hi));
     EXPECT_EQ(lo, vec3(7, 7, 7));
     EXPECT_EQ(hi, vec3(7, 7, 7));
+}
+
+}  // namespace
+
+namespace {
+
+// The triangles below a node of a sector tree: what refitting it costs.
+u32 triangles_below(const cd_bvnode_t* n)
+{
+    return n->is_leaf() ? cd_as_leaf(n)->count : triangles_below(n->left) + triangles_below(n->right);
+}
+
+// The two trees hold the same nodes with the same bounds, bit for bit.
+bool same_bounds(const cd_bvnode_t* a, const cd_bvnode_t* b)
+{
+    if (a->is_leaf() != b->is_leaf()) return false;
+    if (std::memcmp(a->min, b->min, sizeof a->min) != 0 || std::memcmp(a->max, b->max, sizeof a->max) != 0) return false;
+    return a->is_leaf() || (same_bounds(a->left, b->left) && same_bounds(a->right, b->right));
+}
+
+// A field of 128 x 128 m in sectors of 16 m whose stored leaf boxes reach 100 m below the ground:
+// many sectors for a refit to bring back to their triangles. Empty when the builder refuses it.
+std::vector<map_file_t> deep_field()
+{
+    map_source_t source = map_rolling_source(129, 129, 1.0f);
+    source.cell_size = 16;
+    source.boxes.push_back({{30, 5, 30}, {34, 9, 36}, 7});
+    std::vector<map_file_t> files;
+    std::string why;
+    if (!map_build(source, &files, &why)) return {};
+    lower_sector_leaves(&files, 100.0f);
+    return files;
+}
+
+// The refit after loading, through the map's own frames, on the deep field. Once no chunk has
+// loaded for 2 s the handler refits the region a downward trace opened a bounded share at a frame
+// (a sector ended past the pass's budget at most), never at once; when it is done every sector's
+// bounds and every trace are exactly those of the same map refitted in one pass.
+TEST_F(world_map_e_t, the_refit_after_loading_spreads_over_frames_and_ends_as_one_refit_at_once)
+{
+    const std::vector<map_file_t> files = deep_field();
+    ASSERT_FALSE(files.empty());
+    for (const map_file_t& f : files) {
+        write_file("/maps/spread/" + f.name, f.bytes);
+        write_file("/maps/at_once/" + f.name, f.bytes);
+    }
+    world_map_e spread, at_once;
+    for (world_map_e* map : {&spread, &at_once}) {
+        ASSERT_TRUE(map->set_value("path", map == &spread ? "/maps/spread" : "/maps/at_once"));
+        ASSERT_EQ(map->init(-10), 0);
+        map->collision->ageing = 0;   // regions are kept whatever the clock: only the refit is watched
+        map->draw_chunks(vec3(64, 20, 64), &everything, nullptr);   // every chunk comes in view
+        const vec3 from(40.5f, 50, 40.5f), to(40.5f, -50, 40.5f);
+        cd_hit_t hit;
+        vec3 point;
+        ASSERT_TRUE(geom_collide_segment(map->collision, &from, &to, &hit, &point, nullptr, 0, 0));
+        ASSERT_NE(map->collision->regions, nullptr);
+    }
+    at_once.collision->pass_budget = 0;
+    sector_geo_t& geo = *spread.collision;
+    const sector_region_t& region = *geo.regions;
+    ASSERT_GT(region.count, 4u);
+    u32 largest = 0;
+    for (u32 i = 0; i < region.count; ++i)
+        largest = std::max(largest, triangles_below(static_cast<const cd_bvnode_t*>(geo.sectors[region.sectors[i]].item->data)));
+    // The map's frames, 60 a second, from the last chunk load on.
+    int frames_refitting = 0, frames_at_once = 0;
+    for (int frame = 1; frame <= 600 && !(region.finished && at_once.collision->regions->finished); ++frame) {
+        u32 before = 0;
+        for (u32 i = 0; i < region.count; ++i)
+            if (geo.sectors[region.sectors[i]].refitted)
+                before += triangles_below(static_cast<const cd_bvnode_t*>(geo.sectors[region.sectors[i]].item->data));
+        for (world_map_e* map : {&spread, &at_once}) {
+            map->chunks.now = frame / 60.0f;
+            const bool was = map->collision->regions->finished;
+            map->handler();
+            if (map == &at_once && !was && map->chunks.now > 2.0f) ++frames_at_once;
+        }
+        u32 after = 0;
+        for (u32 i = 0; i < region.count; ++i)
+            if (geo.sectors[region.sectors[i]].refitted)
+                after += triangles_below(static_cast<const cd_bvnode_t*>(geo.sectors[region.sectors[i]].item->data));
+        if (frame <= 120) {   // within 2 s of the chunks' load nothing is refitted
+            EXPECT_EQ(after, 0u) << "frame " << frame;
+            continue;
+        }
+        EXPECT_LE(after - before, sector_pass_budget + largest) << "frame " << frame;
+        EXPECT_LE(geo.pass_work, sector_pass_budget + largest) << "frame " << frame;
+        frames_refitting += after > before;
+    }
+    ASSERT_TRUE(region.finished);
+    ASSERT_TRUE(at_once.collision->regions->finished);
+    EXPECT_GT(frames_refitting, 2);
+    EXPECT_EQ(frames_at_once, 1);
+    // The refit brought the bounds back from 100 m below to the ground (between 1.5 and 8.5 m).
+    EXPECT_GT(region.root->min[1], 0.0f);
+    // The same bounds, sector by sector and over the region, as the map refitted at once.
+    const sector_geo_t& once = *at_once.collision;
+    ASSERT_EQ(once.sector_count, geo.sector_count);
+    for (u32 s = 0; s < geo.sector_count; ++s) {
+        ASSERT_EQ(geo.sectors[s].item != nullptr, once.sectors[s].item != nullptr) << geo.sectors[s].name;
+        if (!geo.sectors[s].item) continue;
+        EXPECT_TRUE(same_bounds(static_cast<const cd_bvnode_t*>(geo.sectors[s].item->data),
+                                static_cast<const cd_bvnode_t*>(once.sectors[s].item->data)))
+            << geo.sectors[s].name;
+    }
+    EXPECT_TRUE(same_bounds(region.root, once.regions->root));
+    // And the same answers to traces of every kind across the region.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> any(16.0f, 64.0f), high(-5.0f, 25.0f), unit(-1.0f, 1.0f);
+    int hits = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const vec3 from(any(rng), high(rng), any(rng));
+        const vec3 to = i % 2 ? vec3(from.x, -20.0f, from.z) : from + vec3(unit(rng), unit(rng), unit(rng)) * 30.0f;
+        cd_hit_t a, b;
+        vec3 pa, pb;
+        const bool got = geom_collide_segment(spread.collision, &from, &to, &a, &pa, nullptr, 0, 0);
+        ASSERT_EQ(got, geom_collide_segment(at_once.collision, &from, &to, &b, &pb, nullptr, 0, 0)) << "segment " << i;
+        if (!got) continue;
+        ++hits;
+        EXPECT_EQ(a.feature, b.feature) << "segment " << i;
+        EXPECT_EQ(std::memcmp(&pa, &pb, sizeof pa), 0) << "segment " << i;
+    }
+    EXPECT_GT(hits, 1000);
+    spread.destroy(0);
+    at_once.destroy(0);
+}
+
+// A standing hunter's frames over the deep field, its chunks all in view: once his first
+// segment has opened the region, neither the refit nor the flat copies of the region's sectors,
+// made over the frames that follow, nor the segments traced in each of them allocate anything (a
+// frame's allocation is a stall the player can meet, and the frames of a hunt are checked for
+// none).
+TEST_F(world_map_e_t, frames_that_refit_copy_and_trace_a_loaded_region_allocate_nothing)
+{
+    const std::vector<map_file_t> files = deep_field();
+    ASSERT_FALSE(files.empty());
+    for (const map_file_t& f : files) write_file("/maps/field/" + f.name, f.bytes);
+    world_map_e map;
+    ASSERT_TRUE(map.set_value("path", "/maps/field"));
+    ASSERT_EQ(map.init(-10), 0);
+    map.draw_chunks(vec3(64, 20, 64), &everything, nullptr);   // every chunk comes in view
+    // Straight down at the hunter's feet and at points around them, within the region the first
+    // segment opens.
+    const auto ground_below = [&](int frame) {
+        const float dx = static_cast<float>(frame % 7) * 0.5f, dz = static_cast<float>(frame % 5) * 0.5f;
+        const vec3 from(40.5f + dx, 50, 40.5f + dz), to(40.5f + dx, -50, 40.5f + dz);
+        cd_hit_t hit;
+        vec3 point;
+        return geom_collide_segment(map.collision, &from, &to, &hit, &point, nullptr, 0, 0);
+    };
+    ASSERT_TRUE(ground_below(0));
+    const sector_geo_t& geo = *map.collision;
+    ASSERT_NE(geo.regions, nullptr);
+    const sector_region_t& region = *geo.regions;
+    ASSERT_GT(region.count, 4u);
+    const auto copies = [&] {
+        u32 n = 0;
+        for (u32 i = 0; i < region.count; ++i) n += geo.sectors[region.sectors[i]].walk != nullptr;
+        return n;
+    };
+    const u32 copies_at_first = copies();
+    const i64 before = host_memory_allocations();
+    int frame = 1;
+    for (; frame <= 600 && !(region.finished && copies() == region.count); ++frame) {
+        map.chunks.now = static_cast<float>(frame) / 60.0f;
+        map.handler();
+        ASSERT_TRUE(ground_below(frame)) << "frame " << frame;
+    }
+    EXPECT_EQ(host_memory_allocations() - before, 0);
+    EXPECT_TRUE(region.finished);
+    EXPECT_EQ(copies(), region.count);
+    EXPECT_LT(copies_at_first, region.count) << "the first segment made every copy at once";
+    EXPECT_GT(frame, 122) << "the refit took more than one frame";
+    map.destroy(0);
 }
 
 }  // namespace
