@@ -1,12 +1,45 @@
 #include "tools/ogg_writer.h"
 
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
+
+// A file in memory as libvorbisfile reads it: read, seek and tell over the bytes. (Stdio's
+// callbacks over no file at all would leave what the reader sees to the C library.)
+struct memory_source_t {
+    const std::string* bytes;
+    size_t at = 0;
+};
+size_t memory_read(void* out, size_t size, size_t count, void* source)
+{
+    auto* m = static_cast<memory_source_t*>(source);
+    const size_t n = std::min(size * count, m->bytes->size() - m->at);
+    std::memcpy(out, m->bytes->data() + m->at, n);
+    m->at += n;
+    return size ? n / size : 0;
+}
+int memory_seek(void* source, ogg_int64_t offset, int whence)
+{
+    auto* m = static_cast<memory_source_t*>(source);
+    const long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long long>(m->at)
+                                                                      : static_cast<long long>(m->bytes->size());
+    const long long to = base + offset;
+    if (to < 0 || to > static_cast<long long>(m->bytes->size())) return -1;
+    m->at = static_cast<size_t>(to);
+    return 0;
+}
+long memory_tell(void* source)
+{
+    return static_cast<long>(static_cast<memory_source_t*>(source)->at);
+}
 
 }  // namespace
 
@@ -74,6 +107,23 @@ std::string ogg_of_samples(const std::vector<float>& wave, long rate, float qual
     vorbis_dsp_clear(&vd);
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
+    return out;
+}
+
+std::vector<float> ogg_decoded(const std::string& bytes, int* rate)
+{
+    std::vector<float> out;
+    OggVorbis_File vf;
+    memory_source_t source{&bytes};
+    const ov_callbacks memory = {&memory_read, &memory_seek, nullptr, &memory_tell};
+    if (ov_open_callbacks(&source, &vf, nullptr, 0, memory) != 0) return out;
+    if (rate) *rate = static_cast<int>(ov_info(&vf, -1)->rate);
+    float** pcm = nullptr;
+    int section = 0;
+    long n;
+    while ((n = ov_read_float(&vf, &pcm, 4096, &section)) > 0) out.insert(out.end(), pcm[0], pcm[0] + n);
+    ov_clear(&vf);
+    if (n < 0) out.clear();
     return out;
 }
 

@@ -31,13 +31,26 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double rate = 44100.0;
-// The peaks of the hunter's own steps (played at most at 0.8 of their volume) and of his crawling
-// and brushing past plants (at full volume), some 14 and 16 dB under full scale in the mix: heard
-// plainly over the valley's ambience, yet, even when a step and a brush meet, more than 10 dB
-// under the rifle's report, which the mix holds at -1 dBFS.
+// The peaks of the hunter's own steps (played at 0.525 of their volume walking upright, at most
+// 0.8) and of his crawling and brushing past plants and trees (at full volume), as a player's
+// decoder reads the files: in the mix a walk's step peaks some 17.6 dB under full scale and a
+// brush 20 dB, so that even when the two meet over the valley's bed the walk stays more than
+// 10 dB under the rifle's report, which the mix holds at -1 dBFS. The steps are pressed together
+// (their crest rounded off) so that their body carries over the valley's ambience at that peak.
 constexpr float own_step_peak = 0.25f;
-constexpr double step_drive = 4.0;   // how hard a step is pressed together (tanh of drive times it)
-constexpr float own_sound_peak = 0.15f;
+constexpr double step_drive = 6.0;   // how hard a step is pressed together (tanh of drive times it)
+constexpr float own_sound_peak = 0.1f;
+// The hunter's own sounds are encoded at the encoder's best quality: at the usual one the codec's
+// error takes a pressed-together step some 3.5 dB over the wave's own peak. Should a decoded file
+// still come out over its peak, it is made again from the wave scaled down, a few times at most.
+constexpr float own_quality = 1.0f;
+constexpr float quality = 0.5f;      // every other sound
+constexpr int peak_tries = 4;
+// The peak of the valley's bird calls (a songbird, a woodpecker, a crow), which the ambient server
+// plays at full volume 8 to 100 m round the hunter and the mix at full volume within 20 m: some
+// 14 dB under full scale, about as loud as his own step, so that a bird in the trees never comes
+// near the rifle's report.
+constexpr float ambient_call_peak = 0.2f;
 using wave_t = std::vector<float>;
 
 // ---- Randomness, seeded by the path so that a sound is the same at every build -----------------
@@ -155,11 +168,18 @@ wave_t knock(random_t& r, double hz, double q, double seconds, double burst = 0.
 // Where a loop's first event falls: a little after its start, so that no onset sits on the seam.
 constexpr double loop_lead = 0.03;
 
-// Scales to the peak given.
-void normalise(wave_t& w, float peak)
+// The loudest sample.
+float peak_of(const wave_t& w)
 {
     float m = 0.0f;
     for (float x : w) m = std::max(m, std::fabs(x));
+    return m;
+}
+
+// Scales to the peak given.
+void normalise(wave_t& w, float peak)
+{
+    const float m = peak_of(w);
     if (m > 0.0f)
         for (float& x : w) x *= peak / m;
 }
@@ -859,9 +879,11 @@ wave_t sound_for(const std::string& path, long* wav_rate, const std::string& out
     if (path == "/sounds/env/rain.ogg") return rain(r);
     if (path == "/sounds/ambient/wind_loop.ogg") return wind(r, 6.0, 1.0f);
     if (path == "/sounds/ambient/forest_loop.ogg") return forest(r);
-    if (path == "/sounds/ambient/bird.ogg") return chirps(r, 4, 0.05, 0.16);
-    if (path == "/sounds/ambient/woodpecker.ogg") return woodpecker(r);
-    if (path == "/sounds/ambient/crow.ogg") return crow(r);
+    if (path == "/sounds/ambient/bird.ogg" || path == "/sounds/ambient/woodpecker.ogg" || path == "/sounds/ambient/crow.ogg") {
+        wave_t w = name == "bird" ? chirps(r, 4, 0.05, 0.16) : name == "woodpecker" ? woodpecker(r) : crow(r);
+        normalise(w, ambient_call_peak);
+        return w;
+    }
     if (starts(path, "/sounds/player/ricochet")) return ricochet(r);
     if (path == "/sounds/player/bullet_hit01.ogg") return fall(r, 0.4);
     if (path == "/sounds/player/bullet_wood01.ogg") {
@@ -874,7 +896,12 @@ wave_t sound_for(const std::string& path, long* wav_rate, const std::string& out
     if (starts(path, "/sounds/player/pl_crawl")) return rustle(r, 0.7, 1500.0, 15, 0.3f, own_sound_peak);
     if (path == "/sounds/player/touch_grass01.ogg") return rustle(r, 0.6, 3500.0, 30, 0.3f, own_sound_peak);
     if (starts(path, "/sounds/player/touch_brush")) return rustle(r, 0.8, 2500.0, 45, 0.5f, own_sound_peak);
-    if (path == "/sounds/player/touch_wood01.ogg") return ladder(r);
+    if (path == "/sounds/player/touch_wood01.ogg") {   // a shoulder rubbing past a trunk
+        wave_t w = rustle(r, 0.45, 900.0, 12, 0.3f, 1.0f);
+        add(w, knock(r, 230.0, 6.0, 0.2), samples_of(0.04), 0.4f);
+        normalise(w, own_sound_peak);
+        return w;
+    }
     if (path == "/sounds/player/touch_rock01.ogg") return rustle(r, 0.5, 1200.0, 60, 0.6f, own_sound_peak);
     if (path == "/sounds/equipment/get.ogg" || path == "/sounds/equipment/put.ogg") {
         wave_t w = rustle(r, 0.5, path == "/sounds/equipment/get.ogg" ? 2000.0 : 1600.0, 20, 0.4f);
@@ -906,6 +933,32 @@ wave_t sound_for(const std::string& path, long* wav_rate, const std::string& out
     return {};
 }
 
+// The peak a hunter's own sound keeps to as decoded (his steps, crawling and brushing), or 0 for
+// a sound without one.
+float own_peak(const std::string& path)
+{
+    if (starts(path, "/sounds/player/step_")) return own_step_peak;
+    if (starts(path, "/sounds/player/pl_crawl") || starts(path, "/sounds/player/touch_")) return own_sound_peak;
+    return 0.0f;
+}
+
+// The file of a wave; a hunter's own sound keeps to its peak as a player's decoder reads it, or
+// the file is empty (with a message).
+std::string encode(const std::string& path, wave_t wave, long wav_rate)
+{
+    const float budget = own_peak(path);
+    if (budget <= 0.0f) return ogg_of_samples(wave, wav_rate, quality);
+    for (int t = 0; t < peak_tries; ++t) {
+        std::string bytes = ogg_of_samples(wave, wav_rate, own_quality);
+        const float heard = peak_of(ogg_decoded(bytes, nullptr));
+        if (bytes.empty() || heard <= 0.0f) break;
+        if (heard <= budget) return bytes;
+        for (float& x : wave) x *= 0.98f * budget / heard;
+    }
+    std::fprintf(stderr, "sound_make: %s does not come down to its peak %.2f as decoded\n", path.c_str(), static_cast<double>(budget));
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -921,7 +974,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sound_make: no sound is made for %s\n", argv[2]);
         return 1;
     }
-    const std::string bytes = ogg_of_samples(wave, wav_rate, 0.5f);
+    const std::string bytes = encode(argv[2], wave, wav_rate);
     FILE* f = bytes.empty() ? nullptr : std::fopen(argv[1], "wb");
     const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (f && std::fclose(f) != 0) return 1;

@@ -1,7 +1,6 @@
 // The sounds the build makes with sound_make (the built data folder): none is a pure tone or
-// silence, and each loop's end meets its start without a step.
-#include <vorbis/vorbisfile.h>
-
+// silence, each loop's end meets its start without a step, and the hunter's own sounds and the
+// valley's birds keep to their peaks as a player's decoder reads them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,52 +16,6 @@
 
 namespace {
 
-// A file in memory as libvorbisfile reads it: read, seek and tell over the bytes. (Stdio's
-// callbacks over no file at all would leave what the reader sees to the C library.)
-struct memory_source_t {
-    const std::string* bytes;
-    size_t at = 0;
-};
-size_t memory_read(void* out, size_t size, size_t count, void* source)
-{
-    auto* m = static_cast<memory_source_t*>(source);
-    const size_t n = std::min(size * count, m->bytes->size() - m->at);
-    std::memcpy(out, m->bytes->data() + m->at, n);
-    m->at += n;
-    return size ? n / size : 0;
-}
-int memory_seek(void* source, ogg_int64_t offset, int whence)
-{
-    auto* m = static_cast<memory_source_t*>(source);
-    const long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long long>(m->at)
-                                                                      : static_cast<long long>(m->bytes->size());
-    const long long to = base + offset;
-    if (to < 0 || to > static_cast<long long>(m->bytes->size())) return -1;
-    m->at = static_cast<size_t>(to);
-    return 0;
-}
-long memory_tell(void* source)
-{
-    return static_cast<long>(static_cast<memory_source_t*>(source)->at);
-}
-
-// The first channel of an Ogg Vorbis file in memory, and its rate.
-std::vector<float> decode(const std::string& bytes, int* rate)
-{
-    std::vector<float> out;
-    OggVorbis_File vf;
-    memory_source_t source{&bytes};
-    const ov_callbacks memory = {&memory_read, &memory_seek, nullptr, &memory_tell};
-    if (ov_open_callbacks(&source, &vf, nullptr, 0, memory) != 0) return out;
-    *rate = static_cast<int>(ov_info(&vf, -1)->rate);
-    float** pcm = nullptr;
-    int section = 0;
-    long n;
-    while ((n = ov_read_float(&vf, &pcm, 4096, &section)) > 0) out.insert(out.end(), pcm[0], pcm[0] + n);
-    ov_clear(&vf);
-    return out;
-}
-
 std::vector<float> decode_file(const std::filesystem::path& path, int* rate)
 {
     std::string bytes;
@@ -72,7 +25,7 @@ std::vector<float> decode_file(const std::filesystem::path& path, int* rate)
         while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
         std::fclose(f);
     }
-    return decode(bytes, rate);
+    return ogg_decoded(bytes, rate);
 }
 
 void fft(std::vector<std::complex<double>>& a)
@@ -153,7 +106,7 @@ TEST(sound_make, the_made_sounds_are_no_tones_and_loops_meet_their_start)
         // Decoded first: the rate the measure takes is the one the decoder reads, whatever order
         // a compiler gives a call's arguments.
         int rate = 0;
-        const std::vector<float> tone = decode(ogg_of_tone(44100, hertz, 0.5f), &rate);
+        const std::vector<float> tone = ogg_decoded(ogg_of_tone(44100, hertz, 0.5f), &rate);
         ASSERT_EQ(rate, 44100);
         EXPECT_LT(flatness(tone, rate), least_flatness / 3) << hertz;
     }
@@ -179,6 +132,50 @@ TEST(sound_make, the_made_sounds_are_no_tones_and_loops_meet_their_start)
     }
     EXPECT_GE(sounds, 105);
     EXPECT_GE(loops, 17);
+}
+
+// The hunter's own sounds and the valley's bird calls as a player's decoder reads them. His steps
+// peak at a quarter of full scale and his crawling and brushing past plants, rocks and trees at
+// 0.1, each within 15 % under it, so that a walk's step (played at 0.525 of its volume) and a
+// brush that meet stay more than 10 dB under the rifle's report at -1 dBFS; the codec's error can
+// take a pressed-together step past the wave's own peak, which only the decoded file shows. A bird
+// in the trees (played at full volume near the hunter) peaks some 12 dB under full scale at most.
+TEST(sound_make, the_hunters_own_sounds_and_the_birds_keep_to_their_peaks_as_decoded)
+{
+    struct budget_t {
+        const char* prefix;   // files of the data folder whose paths begin so
+        float peak;
+        float least;          // the peak a file reaches at least
+        int files;            // expected
+        int found = 0;
+    };
+    budget_t budgets[] = {
+        {"/sounds/player/step_", 0.25f, 0.85f * 0.25f, 16},
+        {"/sounds/player/touch_", 0.1f, 0.85f * 0.1f, 5},
+        {"/sounds/player/pl_crawl", 0.1f, 0.85f * 0.1f, 2},
+        {"/sounds/ambient/bird", 0.25f, 0.0f, 1},
+        {"/sounds/ambient/woodpecker", 0.25f, 0.0f, 1},
+        {"/sounds/ambient/crow", 0.25f, 0.0f, 1},
+    };
+    const std::filesystem::path data = TW_BIN_DIR "/data";
+    for (const char* folder : {"sounds/player", "sounds/ambient"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(data / folder)) {
+            const std::string path = "/" + std::filesystem::relative(entry.path(), data).string();
+            for (budget_t& b : budgets) {
+                if (path.rfind(b.prefix, 0) != 0 || entry.path().extension() != ".ogg") continue;
+                SCOPED_TRACE(path);
+                ++b.found;
+                int rate = 0;
+                const std::vector<float> x = decode_file(entry.path(), &rate);
+                ASSERT_GT(x.size(), 1000u);
+                float peak = 0.0f;
+                for (float v : x) peak = std::max(peak, std::fabs(v));
+                EXPECT_LE(peak, b.peak);
+                EXPECT_GE(peak, b.least) << "made quieter than its peak asks";
+            }
+        }
+    }
+    for (const budget_t& b : budgets) EXPECT_EQ(b.found, b.files) << b.prefix;
 }
 
 }  // namespace

@@ -90,10 +90,10 @@ TEST_F(sound_shipped_data_t, the_rifle_report_stands_above_the_valley_and_strike
     EXPECT_GE(20.0 * std::log10(level_5ms(onset) / loudest), -3.0) << "the loudest 5 ms " << loudest_at - onset << " s after the onset, " << onset - shot_at << " s after the shot";
 }
 
-// Three seconds of walking (W), brushing past the plants on the way, then the shot: the loudest sample
-// of the walk (steps and brushing) is at least 10 dB under the report's, and each second of it
-// holds a step (a 10 ms level) at least 6 dB over the valley's median level in the second before
-// the walk.
+// Three seconds of walking (W), brushing past the plants on the way, then the shot: the hunter
+// walks off (some 400 units), the loudest sample of the walk (steps and brushing over the valley)
+// is at least 10 dB under the report's, and each second of it holds a step (a 10 ms level) at
+// least 6 dB over the valley's median level in the second before the walk.
 TEST_F(sound_shipped_data_t, the_hunters_steps_are_heard_over_the_valley_and_well_under_the_report)
 {
     const std::string capture = data_dir + "/capture.wav";
@@ -103,11 +103,14 @@ TEST_F(sound_shipped_data_t, the_hunters_steps_are_heard_over_the_valley_and_wel
     hunter_t* h = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
     ASSERT_NE(h, nullptr);
     run_frames(120);
+    const vec3 from = h->position;
     const f64 walk_start = tw_sys_get_time();
     exec("in_press W");
     run_frames(180);
     exec("in_release W");
     run_frames(30);
+    const f32 walked = std::hypot(h->position.x - from.x, h->position.z - from.z);
+    EXPECT_GT(walked, 300.0f) << "the hunter did not walk";
     const f64 walk_end = tw_sys_get_time();
     weapon_rifle_t* rifle = raised_rifle(h);
     ASSERT_NE(rifle, nullptr);
@@ -131,7 +134,8 @@ TEST_F(sound_shipped_data_t, the_hunters_steps_are_heard_over_the_valley_and_wel
     std::nth_element(valley.begin(), valley.begin() + static_cast<std::ptrdiff_t>(valley.size() / 2), valley.end());
     const double median = std::max(valley[valley.size() / 2], 1e-6);
     const auto db = [](double a, double b) { return 20.0 * std::log10(std::max(a, 1e-9) / std::max(b, 1e-9)); };
-    std::printf("report %.1f dBFS, steps %.1f dBFS, valley %.1f dBFS\n", db(report, 1.0), db(steps, 1.0), db(median, 1.0));
+    std::printf("report %.1f dBFS, steps %.1f dBFS, valley %.1f dBFS, walked %.0f units\n", db(report, 1.0), db(steps, 1.0),
+                db(median, 1.0), static_cast<double>(walked));
     ASSERT_GT(report, 0.5);
     EXPECT_LE(db(steps, report), -10.0) << "the loudest step " << db(steps, 1.0) << " dBFS, the report " << db(report, 1.0);
     // The walk gets going in its first half second; from then on each second holds a step.
