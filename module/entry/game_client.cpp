@@ -47,6 +47,12 @@ constexpr i32 game_type_editor_mission = 5;
 constexpr i32 game_type_menu = 9;
 constexpr i32 decal_bucket = 10;                      // the bucket of the decals that stay
 constexpr i32 decal_bucket_limit = 999;               // placements it keeps
+// Every block's bucket unless it names another: the world's marks cast anew each frame (the
+// blob shadows of the hunter, the vehicles and each animal in view, the quad bike's tracks) and
+// let go at the frame's end, besides the placers' marks that stay. With no room a frame would
+// keep only the mark cast last, so a herd in view would show one shadow.
+constexpr i32 frame_mark_bucket = 0;
+constexpr i32 frame_mark_limit = 256;                 // placements a frame keeps
 
 // ---- Console variables -----------------------------------------------------------------------
 
@@ -288,6 +294,7 @@ void game_client::start()
     basehdl_set_sound_ops(&ui_sound_ops);
     (void)eblock_cache_init(-1);
     eblock_cache_set_limit(decal_bucket, decal_bucket_limit);
+    eblock_cache_set_limit(frame_mark_bucket, frame_mark_limit);
     (void)perlin_table_acquire();   // the weapons' aim sway; without it the noise is computed directly
 
     for (cvar_t& v : render_vars) (void)host->_cvar_register_variable(&v, 0);

@@ -112,6 +112,17 @@ protected:
         (void)gfx_view_pop();
     }
 
+    // The world's block of the blob shadow over a plain shadow material, made by a first cast at
+    // the map's far corner; null when none was made.
+    c_item_t* shadow_block()
+    {
+        write_file("/scripts/decals/shadow.esc", "entity \"decals.wrap\" { evalues { \"material\" : \"/m/shadow.mat\" "
+                                                 "\"max_points\" : \"72\" \"wrap_type\" : \"0\" } }\n");
+        write_file("/m/shadow.mat", "material { shader = \"unlit_blob\" }");
+        const vec3 corner_from(2700.0f, 100.0f, 700.0f), corner_to(2700.0f, -100.0f, 700.0f);
+        return world()->project_decal(&corner_from, &corner_to, nullptr, "/scripts/decals/shadow.esc", nullptr);
+    }
+
     // The parts waiting in the world's queues.
     static i32 queued_parts()
     {
@@ -454,14 +465,9 @@ vec3 placement_middle(const decal_record_t& r)
 // where the animal came into view.
 TEST_F(animal_level_t, the_shadow_keeps_under_a_running_animal_in_view)
 {
-    write_file("/scripts/decals/shadow.esc", "entity \"decals.wrap\" { evalues { \"material\" : \"/m/shadow.mat\" "
-                                             "\"max_points\" : \"72\" \"wrap_type\" : \"0\" } }\n");
-    write_file("/m/shadow.mat", "material { shader = \"unlit_blob\" }");
     test_animal_t* a = animal_at(vec3(200.0f, 0.0f, 400.0f));
     ASSERT_NE(a, nullptr);
-    // The world's block of the shadow, found by a first cast at the map's far corner.
-    const vec3 corner_from(2700.0f, 100.0f, 700.0f), corner_to(2700.0f, -100.0f, 700.0f);
-    c_item_t* block = world()->project_decal(&corner_from, &corner_to, nullptr, "/scripts/decals/shadow.esc", nullptr);
+    c_item_t* block = shadow_block();
     ASSERT_NE(block, nullptr);
     auto* shadows = dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(block->data));
     ASSERT_NE(shadows, nullptr);
@@ -491,6 +497,49 @@ TEST_F(animal_level_t, the_shadow_keeps_under_a_running_animal_in_view)
     }
     EXPECT_GT(a->position.x, 1900.0f) << "it ran across four strips";
     std::printf("the shadow lay at most %.1f units from the running body\n", static_cast<double>(worst));
+}
+
+// Two animals in view, 400 units apart, with a camera 1000 units off: each frame both cast their
+// shadow in the world's pre-draw order, the shadows' block draws, and the frame's end lets the
+// marks go. Both shadows lie under their animals and are drawn, not only the one cast last.
+TEST_F(animal_level_t, every_animal_in_view_keeps_its_shadow_in_the_frame)
+{
+    test_animal_t* animals[2] = {animal_at(vec3(600.0f, 0.0f, 400.0f)), animal_at(vec3(1000.0f, 0.0f, 400.0f))};
+    ASSERT_NE(animals[0], nullptr);
+    ASSERT_NE(animals[1], nullptr);
+    c_item_t* block = shadow_block();
+    ASSERT_NE(block, nullptr);
+    auto* shadows = dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(block->data));
+    ASSERT_NE(shadows, nullptr);
+    ASSERT_TRUE(eblock_cache_release_check(block));   // the corner's mark let go as a frame's end does
+    const r_queue_t* decals = gfx_queue_find(render_queue_table(), "decal");
+    ASSERT_NE(decals, nullptr);
+    const gfx_view_t view{1.0f, 30000.0f, 90.0f, 0, 0, 800, 600};
+    for (i32 frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        gfx_camera_reset();
+        ASSERT_TRUE(gfx_view_push(&view));
+        const f32 camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 800.0f, 150.0f, 1400.0f, 1};
+        gfx_camera_load(camera);
+        for (test_animal_t* a : animals) a->pre_draw();
+        for (test_animal_t* a : animals) a->draw();
+        const i32 before = decals->count;
+        shadows->draw();
+        (void)gfx_view_pop();
+        EXPECT_EQ(decals->count - before, 2) << "shadows drawn";
+        std::vector<vec3> middles;
+        for (void* at = shadows->wrap.placements.first(); at; at = shadows->wrap.placements.next(at))
+            middles.push_back(placement_middle(*static_cast<const decal_record_t*>(at)));
+        ASSERT_EQ(middles.size(), 2u) << "shadows in the frame";
+        for (const test_animal_t* a : animals) {
+            const auto under = std::find_if(middles.begin(), middles.end(), [a](const vec3& m) {
+                return std::hypot(m.x - a->draw_position.x, m.z - a->draw_position.z) < 5.0f;
+            });
+            EXPECT_NE(under, middles.end()) << "no shadow under the animal at x " << a->draw_position.x;
+        }
+        flush_queues();
+        ASSERT_TRUE(eblock_cache_release_check(block));   // the frame's end lets its marks go
+    }
 }
 
 // ---- Spoor ------------------------------------------------------------------------------------------
