@@ -36,10 +36,14 @@ float interpolated(float x, float y)
     return blend(top, bottom, fy);
 }
 
-// The grid cell of a coordinate: round to nearest, wrapped into 0..255 (any finite value).
+// The grid cell of a coordinate: round to nearest, wrapped into 0..255 (any finite value). A
+// whole number within 2^62 wraps by its low byte, as its remainder by 256 does; farther ones take
+// the remainder first, which an i64 holds.
 u32 grid_cell(float v)
 {
     const double r = std::nearbyint(static_cast<double>(v) * map_shade_scale);
+    constexpr double exact_wrap = 4611686018427387904.0;   // 2^62
+    if (r > -exact_wrap && r < exact_wrap) return static_cast<u32>(static_cast<i64>(r) & 255);
     return static_cast<u32>(static_cast<i64>(std::fmod(r, 256.0)) & 255);
 }
 
