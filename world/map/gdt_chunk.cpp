@@ -1,5 +1,7 @@
 #include "world/map/gdt_chunk.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "world/map/map_reader.h"
@@ -49,6 +51,11 @@ u64 mesh_block_bytes(const gdt_header_t& h)
     return total + map_align(2ull * h.index_count);
 }
 
+u16 u16_at(const u8* at, u64 i)
+{
+    return static_cast<u16>(at[2 * i] | (at[2 * i + 1] << 8));
+}
+
 template <typename T>
 void shift(T*& p, std::ptrdiff_t d)
 {
@@ -88,17 +95,21 @@ bool gdt_chunk_measure(const void* file, size_t size, const char* name, u32 mate
         }
         u64 s[6];
         stream_sizes(h, s);
-        for (u32 v = 0; v < h.vertex_count && in.ok; ++v)
-            for (int k = 0; k < 3; ++k) (void)in.read_finite();
+        const u8* positions = in.bytes(s[0]);
+        if (positions && !map_all_finite(positions, 3ull * h.vertex_count)) in.ok = false;
         in.bytes(s[1] + s[2] + s[3] + s[4] + s[5]);
-        for (u32 i = 0; i < h.index_count && in.ok; ++i) {
-            const u16 index = in.read_u16();
-            if (in.ok && index >= h.vertex_count) {
-                host->error("[gdt_chunk] %s: mesh %u index %u is %u of %u vertices", name, m, i, index,
-                            h.vertex_count);
-                return false;
-            }
+        // The indices there are, in order, even when the stream is cut short.
+        const u64 indices = in.ok ? std::min<u64>(h.index_count, in.left() / 2) : 0;
+        u16 highest = 0;
+        for (u64 i = 0; i < indices; ++i) highest = std::max(highest, u16_at(in.at, i));
+        if (highest >= h.vertex_count && indices > 0) {
+            u64 i = 0;
+            while (u16_at(in.at, i) < h.vertex_count) ++i;
+            host->error("[gdt_chunk] %s: mesh %u index %u is %u of %u vertices", name, m, static_cast<u32>(i),
+                        u16_at(in.at, i), h.vertex_count);
+            return false;
         }
+        in.bytes(2ull * h.index_count);
         if (!in.ok) {
             host->error("[gdt_chunk] %s: the streams of mesh %u are truncated or not finite (%zu bytes)", name,
                         m, size);
@@ -150,8 +161,10 @@ gdt_chunk_t* gdt_chunk_lay_out(void* block, const void* file, size_t size)
             *places[k] = cursor;
             cursor += map_align(s[k]);
         }
+        // Little-endian indices copy as they stand.
+        static_assert(std::endian::native == std::endian::little);
         mesh->indices = reinterpret_cast<u16*>(cursor);
-        for (u32 i = 0; i < h.index_count; ++i) mesh->indices[i] = in.read_u16();
+        std::memcpy(mesh->indices, in.bytes(2ull * h.index_count), 2ull * h.index_count);
         cursor += map_align(2ull * h.index_count);
         chunk->meshes[m] = mesh;
     }

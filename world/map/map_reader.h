@@ -4,6 +4,7 @@
 // byte.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -72,6 +73,20 @@ struct map_reader_t {
         return 0.0f;
     }
 };
+
+// Whether count floats stored little-endian from at are all finite (no exponent of all ones): a
+// whole stream is tested at once, without a checked read per value.
+inline bool map_all_finite(const u8* at, u64 count)
+{
+    static_assert(std::endian::native == std::endian::little);
+    u32 bad = 0;
+    for (u64 i = 0; i < count; ++i) {
+        u32 bits;
+        std::memcpy(&bits, at + 4 * i, 4);
+        bad |= static_cast<u32>((bits & 0x7F800000u) == 0x7F800000u);
+    }
+    return bad == 0;
+}
 
 // Module allocations of the map readers (the host's allocator; null when it refuses).
 inline void* map_alloc(u64 bytes)

@@ -1,5 +1,6 @@
 #include "world/map/map_shade.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "world/map/gdt_chunk.h"
@@ -36,10 +37,14 @@ float interpolated(float x, float y)
     return blend(top, bottom, fy);
 }
 
-// The grid cell of a coordinate: round to nearest, wrapped into 0..255 (any finite value).
+// The grid cell of a coordinate: round to nearest, wrapped into 0..255 (any finite value). A
+// whole number within 2^62 wraps by its low byte, as its remainder by 256 does; farther ones take
+// the remainder first, which an i64 holds.
 u32 grid_cell(float v)
 {
     const double r = std::nearbyint(static_cast<double>(v) * map_shade_scale);
+    constexpr double exact_wrap = 4611686018427387904.0;   // 2^62
+    if (r > -exact_wrap && r < exact_wrap) return static_cast<u32>(static_cast<i64>(r) & 255);
     return static_cast<u32>(static_cast<i64>(std::fmod(r, 256.0)) & 255);
 }
 
@@ -66,10 +71,11 @@ float map_value_noise(float x, float y)
 // The same values as map_value_noise at (i, j) x map_noise_step, worked out octave by octave:
 // the second and third octaves fall on whole lattice points (their blends weigh the far corner
 // with 0, so they are the smoothed value there), and the first needs the smoothed values of the
-// lattice points 0..128 only, each taken once from a table. The lattice is swept a row at a time
-// with the rows on either side held, so that each lattice value is worked out once rather than
-// nine times; the octaves are added in the order map_value_noise adds them, so every cell is the
-// same float.
+// lattice points 0..128 only, each taken once from a table. The lattice is swept once, a row at a
+// time with the rows on either side held, so that each lattice value is worked out once rather
+// than nine times: row x gives the first octave's table row x, the second octave of cell row x
+// and the third of cell row x / 2. A cell's octaves are added in the order map_value_noise adds
+// them, so every cell is the same float.
 void map_shade_t::fill()
 {
     static_assert(map_shade_size == 256 && map_noise_step == 0.5f, "the octave steps below assume a 256 x 256 half-step grid");
@@ -78,6 +84,8 @@ void map_shade_t::fill()
     constexpr i32 row_points = last_row + 3;                // lattice columns -1 .. last_row + 1
     float rows[3][row_points];                              // lattice rows x - 1, x and x + 1
     float first[first_points][first_points];                // smoothed values of the first octave
+    float third_of_row0[map_shade_size];                    // cell row 0's third octave, until the
+                                                            //   first octave's row 1 is there
     // Lattice row x into out, column y at out[y + 1].
     const auto lattice_row = [](i32 x, float* out) {
         for (i32 y = -1; y <= last_row + 1; ++y) out[y + 1] = lattice(x, y);
@@ -88,25 +96,21 @@ void map_shade_t::fill()
         const float sides = before[y + 1] + after[y + 1] + at[y] + at[y + 2];
         return corners / 16.0f + sides / 8.0f + at[y + 1] / 4.0f;
     };
-    lattice_row(-1, rows[0]);
-    lattice_row(0, rows[1]);
-    for (i32 x = 0; x < static_cast<i32>(first_points); ++x) {
-        lattice_row(x + 1, rows[(x + 2) % 3]);
-        const float* before = rows[x % 3];
-        const float* at = rows[(x + 1) % 3];
-        const float* after = rows[(x + 2) % 3];
-        for (u32 y = 0; y < first_points; ++y) first[x][y] = smoothed_at(before, at, after, static_cast<i32>(y));
-    }
-    for (u32 i = 0; i < map_shade_size; ++i)
+    // Cell (i, j)'s first octave, blended from the table as interpolated() blends.
+    const auto first_octave = [&first](u32 i, u32 j) {
+        const u32 ix = i / 2, iy = j / 2;
+        const float fx = (i & 1) ? 0.5f : 0.0f, fy = (j & 1) ? 0.5f : 0.0f;
+        const float top = blend(first[ix][iy], first[ix + 1][iy], fx);
+        const float bottom = blend(first[ix][iy + 1], first[ix + 1][iy + 1], fx);
+        return 0.0f + blend(top, bottom, fy) * 1.0f;
+    };
+    // Cell row i is finished: its first octave, then the second (held in the row), then the third.
+    const auto finish_row = [&](u32 i, const float* third) {
         for (u32 j = 0; j < map_shade_size; ++j) {
-            const u32 ix = i / 2, iy = j / 2;
-            const float fx = (i & 1) ? 0.5f : 0.0f, fy = (j & 1) ? 0.5f : 0.0f;
-            const float top = blend(first[ix][iy], first[ix + 1][iy], fx);
-            const float bottom = blend(first[ix][iy + 1], first[ix + 1][iy + 1], fx);
-            grid[i][j] = 0.0f + blend(top, bottom, fy) * 1.0f;
+            const float with_second = first_octave(i, j) + grid[i][j];
+            grid[i][j] = with_second + third[j];
         }
-    // The second octave at (i, j) comes from lattice row i, the third from row 2i: a sweep in
-    // increasing rows adds the second before the third to every cell.
+    };
     lattice_row(-1, rows[0]);
     lattice_row(0, rows[1]);
     for (i32 x = 0; x <= last_row; ++x) {
@@ -114,12 +118,20 @@ void map_shade_t::fill()
         const float* before = rows[x % 3];
         const float* at = rows[(x + 1) % 3];
         const float* after = rows[(x + 2) % 3];
+        if (x < static_cast<i32>(first_points))
+            for (u32 y = 0; y < first_points; ++y) first[x][y] = smoothed_at(before, at, after, static_cast<i32>(y));
         if (x < static_cast<i32>(map_shade_size))
-            for (u32 j = 0; j < map_shade_size; ++j)
-                grid[x][j] += smoothed_at(before, at, after, static_cast<i32>(j)) * 0.25f;
-        if (x % 2 == 0)
-            for (u32 j = 0; j < map_shade_size; ++j)
-                grid[x / 2][j] += smoothed_at(before, at, after, static_cast<i32>(2 * j)) * 0.0625f;
+            for (u32 j = 0; j < map_shade_size; ++j) grid[x][j] = smoothed_at(before, at, after, static_cast<i32>(j)) * 0.25f;
+        if (x % 2 == 0) {
+            // Cell row x / 2 needs the first octave's rows up to x / 4 + 1, all there but at row 0.
+            float third[map_shade_size];
+            for (u32 j = 0; j < map_shade_size; ++j) third[j] = smoothed_at(before, at, after, static_cast<i32>(2 * j)) * 0.0625f;
+            if (x == 0)
+                std::copy(third, third + map_shade_size, third_of_row0);
+            else
+                finish_row(static_cast<u32>(x / 2), third);
+        }
+        if (x == 1) finish_row(0, third_of_row0);
     }
 }
 

@@ -1,4 +1,6 @@
 // The host's name table, messages, memory and time as modules rely on them.
+#include <dlfcn.h>
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -30,6 +32,25 @@ TEST_F(host_core_t, every_host_name_resolves_and_plugin_names_do_not)
     EXPECT_EQ(host_names, 413);
     EXPECT_NE(m->find(m, "_cmd_execute_block"), nullptr);
     EXPECT_EQ(m->find(m, "cmd_execute_block"), nullptr);
+}
+
+// Each name finds its own function: the host's "tw_" symbol of the same name, as the dynamic
+// linker finds it.
+TEST_F(host_core_t, every_host_name_finds_its_own_function)
+{
+    size_t count = 0;
+    const host_api_name_t* names = host_api_names(&count);
+    const dl_module_t* m = host_module();
+    int compared = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (names[i].family > 13) continue;
+        SCOPED_TRACE(names[i].name);
+        void* own = dlsym(RTLD_DEFAULT, (std::string("tw_") + names[i].name).c_str());
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(m->find(m, names[i].name), own);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 413);
 }
 
 TEST_F(host_core_t, a_hidden_name_is_not_found_until_cleared)

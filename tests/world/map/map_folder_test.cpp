@@ -271,6 +271,13 @@ TEST_F(map_folder_t, damaged_fields_are_refused_with_their_message)
          "[gdt_chunk] mesh0000.gdt: mesh 0 has a bad count (1089 vertices, 6143 indices)"},
         {"nan_position", "mesh0000.gdt", [](std::string* s) { put_u32(s, 12 + 40, 0x7FC00000u); },
          "[gdt_chunk] mesh0000.gdt: the streams of mesh 0"},
+        // Mesh 0 (the tile) has 1089 vertices of 60 bytes (3 + 3 floats, 4 colour bytes, 2 + 2
+        // floats of coordinates, 4 floats), its positions first: the last one ends at byte
+        // 52 + 12 x 1089, its indices start at 52 + 60 x 1089.
+        {"infinite_last_position", "mesh0000.gdt", [](std::string* s) { put_u32(s, 52 + 12 * 1089 - 4, 0xFF800000u); },
+         "[gdt_chunk] mesh0000.gdt: the streams of mesh 0"},
+        {"sixth_index_past_the_vertices", "mesh0000.gdt", [](std::string* s) { put_u16(s, 52 + 60 * 1089 + 10, 2000); },
+         "[gdt_chunk] mesh0000.gdt: mesh 0 index 5 is 2000 of 1089 vertices"},
         {"mesh_reference_past_the_chunks", "mesh.dat", [](std::string* s) { put_u16(s, 8, 4); },
          "[map_index_t] mesh.dat: mesh reference 0 names chunk 4 of 4"},
         {"name_without_terminator", "textures", [](std::string* s) { s->replace(4 + 68, 64, 64, 'a'); },
