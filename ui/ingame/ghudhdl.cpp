@@ -156,6 +156,7 @@ void ghudhdl_t::on_wcreate()
     for (u32 i = 0; i < ghud_tip_count; ++i) {
         tip_time[i] = ghud_tip_unset;
         show_view(ghud_tip_view + i, false);
+        show_view(ghud_tip_box_view + i, false);
     }
 }
 
@@ -237,6 +238,8 @@ void ghudhdl_t::show_tip(u32 i)
 {
     if (i >= ghud_tip_count) return;
     show_view(ghud_tip_view + i, true);
+    write_box(ghud_tip_box_view + i, 255u);
+    show_view(ghud_tip_box_view + i, true);
     tip_time[i] = 1.0f;
 }
 
@@ -249,12 +252,14 @@ void ghudhdl_t::step_tips(f32 dt)
         tip_time[i] = t;
         if (t < 0.0f) {
             show_view(ghud_tip_view + i, false);
+            show_view(ghud_tip_box_view + i, false);
             continue;
         }
         const u32 alpha = t >= ghud_tip_opaque ? 255u : static_cast<u32>(std::lround(t * 510.0f));
         char line[ghud_line_size + 32];
         std::snprintf(line, sizeof line, "<color value=%02xffffff>%s", alpha, ghud_tip_texts[i]);
         write(ghud_tip_view + i, line);
+        write_box(ghud_tip_box_view + i, alpha);
     }
 }
 
@@ -271,19 +276,25 @@ void ghudhdl_t::message(const char* text, f32 seconds)
 void ghudhdl_t::write_message(const char* text, u32 alpha) const
 {
     write(ghud_message_view, text);
-    if (ui_view_t* box = view(ghud_message_box_view)) {
-        // The box's value is its picture, a '|' and its alpha: the picture stays.
-        char value[ghud_line_size] = {};
-        (void)box->get_value("value", value, sizeof value);
-        const char* bar = std::strchr(value, '|');
-        const size_t at = bar ? static_cast<size_t>(bar - value) : 0;
-        std::snprintf(value + at, sizeof value - at, "|%02x", (alpha > 255u ? 255u : alpha) * ghud_message_box_alpha / 255u);
-        (void)box->set_value("value", value);
-    }
+    write_box(ghud_message_box_view, alpha);
     bool blank = true;
     for (const char* c = text; *c && blank; ++c) blank = *c == ' ';
     show_view(ghud_message_view, !blank);
     show_view(ghud_message_box_view, !blank);
+}
+
+// The dark box behind a line, at the alpha of the line's text (0 to 255). The box's value is its
+// picture, a '|' and its alpha: the picture stays.
+void ghudhdl_t::write_box(u32 box_view, u32 alpha) const
+{
+    ui_view_t* box = view(box_view);
+    if (!box) return;
+    char value[ghud_line_size] = {};
+    (void)box->get_value("value", value, sizeof value);
+    const char* bar = std::strchr(value, '|');
+    const size_t at = bar ? static_cast<size_t>(bar - value) : 0;
+    std::snprintf(value + at, sizeof value - at, "|%02x", (alpha > 255u ? 255u : alpha) * ghud_message_box_alpha / 255u);
+    (void)box->set_value("value", value);
 }
 
 // Plain until its last ghud_message_fade seconds, then fading; a blank line at the end. The

@@ -60,6 +60,7 @@ constexpr u32 ghud_clock_view = 655;        // the time of day
 constexpr u32 ghud_main_view = 660;         // everything of the play view
 constexpr u32 ghud_trophy_title_view = 700; // 700 to 704: title, kill time, shooter, distance, species
 constexpr u32 ghud_tip_view = 800;          // 800 and 801: the two tips
+constexpr u32 ghud_tip_box_view = 802;      // 802 and 803: their dark boxes, which fade and hide with them
 
 // Game types of the context's "game_type" the HUD tells apart.
 constexpr i32 ghud_game_free_hunt = 1;
@@ -226,6 +227,7 @@ private:
     ui_view_t* view(u32 view_id) const;
     void write(u32 view_id, const char* text) const;
     void write_message(const char* text, u32 alpha = 255) const;
+    void write_box(u32 box_view, u32 alpha) const;
     void show_view(u32 view_id, bool on) const;
     void step_tips(f32 dt);
     void step_message(f32 dt);

@@ -132,41 +132,58 @@ TEST_F(ghud_shipped_data_t, escape_on_the_keyboard_opens_and_closes_the_menu)
 // A message of 5.2 s as the frames draw it: plain for 0.2 s, then fading over 5 s. Its line's
 // dark box fades with the words, never darker than the words are bright (0xc0 behind opaque
 // ones), and the frame in which the words are gone draws no box where they stood.
-TEST_F(ghud_shipped_data_t, a_messages_box_fades_with_its_words_and_goes_with_them)
+// Each dark box of the HUD's lines (the message line and the two tips) fades with its words and
+// goes with them: no frame draws a box darker than the words it holds, nor a box with no words.
+TEST_F(ghud_shipped_data_t, each_lines_box_fades_with_its_words_and_goes_with_them)
 {
+    struct line_case {
+        const char* name;
+        u32 view;
+        void (*start)(ghudhdl_t*);
+        int frames;            // run for
+        int frames_with_words; // at least
+    };
+    const line_case cases[] = {
+        {"message", ghud_message_view, [](ghudhdl_t* h) { h->message("Doe", 5.2f); }, 340, 300},
+        {"weapon tip", ghud_tip_view, [](ghudhdl_t* h) { h->show_tip(0); }, 540, 450},
+        {"interaction tip", ghud_tip_view + 1, [](ghudhdl_t* h) { h->show_tip(1); }, 540, 450},
+    };
     game_world_proc* w = nullptr;
     ghudhdl_t* hud = enter_demo_hud(&w);
     ASSERT_NE(hud, nullptr);
-    const ui_view_t* line = hud->window->find_view(ghud_message_view);
-    ASSERT_NE(line, nullptr);
-    const ui_rect_t r = line->rect;
-    hud->message("Doe", 5.2f);
-    int frames_with_words = 0, frames_after = 0;
-    u32 first_box = 0;
-    for (int frame = 0; frame < 340; ++frame) {
-        run_frames(1);
-        // The alphas of the words and of the box drawn inside the line's rectangle.
-        u32 words_alpha = 0, box_alpha = 0;
-        const ui_draw_list_t* list = ui_frame_list();
-        for (u32 i = 0; list && i < list->count; ++i) {
-            const ui_draw_item_t& item = list->items[i];
-            const f32 x = (item.quad.box.left + item.quad.box.right) / 2, y = (item.quad.box.top + item.quad.box.bottom) / 2;
-            if (item.window_layer != hud->window->layer || item.quad.hidden || x < r.left || x > r.right ||
-                y < std::min(r.top, r.bottom) || y > std::max(r.top, r.bottom))
-                continue;
-            const u32 alpha = item.quad.color >> 24;
-            if (item.quad.glyph > ' ') words_alpha = std::max(words_alpha, alpha);
-            else if (item.quad.glyph < 0) box_alpha = std::max(box_alpha, alpha);
+    for (const line_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ui_view_t* line = hud->window->find_view(c.view);
+        ASSERT_NE(line, nullptr);
+        const ui_rect_t r = line->rect;
+        c.start(hud);
+        int frames_with_words = 0, frames_after = 0;
+        u32 first_box = 0;
+        for (int frame = 0; frame < c.frames; ++frame) {
+            run_frames(1);
+            // The alphas of the words and of the box drawn inside the line's rectangle.
+            u32 words_alpha = 0, box_alpha = 0;
+            const ui_draw_list_t* list = ui_frame_list();
+            for (u32 i = 0; list && i < list->count; ++i) {
+                const ui_draw_item_t& item = list->items[i];
+                const f32 x = (item.quad.box.left + item.quad.box.right) / 2, y = (item.quad.box.top + item.quad.box.bottom) / 2;
+                if (item.window_layer != hud->window->layer || item.quad.hidden || x < r.left || x > r.right ||
+                    y < std::min(r.top, r.bottom) || y > std::max(r.top, r.bottom))
+                    continue;
+                const u32 alpha = item.quad.color >> 24;
+                if (item.quad.glyph > ' ') words_alpha = std::max(words_alpha, alpha);
+                else if (item.quad.glyph < 0) box_alpha = std::max(box_alpha, alpha);
+            }
+            if (frame == 0) first_box = box_alpha;
+            if (words_alpha > 0) ++frames_with_words;
+            else if (frames_with_words > 0) ++frames_after;
+            EXPECT_LE(box_alpha, words_alpha * 0xc0 / 255 + 1) << "frame " << frame << ": a box of alpha " << box_alpha
+                                                                 << " behind words of alpha " << words_alpha;
         }
-        if (frame == 0) first_box = box_alpha;
-        if (words_alpha > 0) ++frames_with_words;
-        else if (frames_with_words > 0) ++frames_after;
-        EXPECT_LE(box_alpha, words_alpha * 0xc0 / 255 + 1) << "frame " << frame << ": a box of alpha " << box_alpha
-                                                             << " behind words of alpha " << words_alpha;
+        EXPECT_EQ(first_box, 0xc0u) << "the box behind the opaque words";
+        EXPECT_GE(frames_with_words, c.frames_with_words) << "the line shows for its time";
+        EXPECT_GT(frames_after, 0) << "the line ended";
     }
-    EXPECT_EQ(first_box, 0xc0u) << "the box behind the opaque words";
-    EXPECT_GE(frames_with_words, 300) << "the message shows for its 5.2 s";
-    EXPECT_GT(frames_after, 0) << "the message ended";
 }
 
 }  // namespace
