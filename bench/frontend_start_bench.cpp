@@ -10,7 +10,9 @@
 //   navigation, behind the loading bar, until the main menu's window is up with no loading splash
 //   over it) and "first_frame" (the frame that first draws it so); "decoding" is the part of them
 //   the host spent opening and decoding sound, "decoded_frames" the frames of sound it decoded
-//   and "setups" the decoder set-ups it made ready;
+//   and "setups" the decoder set-ups it made ready; "faults" the process's minor page faults over
+//   the whole start (fresh pages the kernel maps: about half of a first start's processor time is
+//   the kernel's);
 // - "BM_frontend_warm_start": the start of a warm process (game.so already loaded), the median of
 //   seven.
 // The counter "frames" gives the frames run to the menu. The processes' end after each start is
@@ -22,6 +24,8 @@
 // and the decoding's instructions are the inclusive cost of ov_read, ov_open_callbacks and
 // vorbis_synthesis_init in them (callgrind_annotate --inclusive=yes).
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,9 +60,18 @@ const char* const step_names[step_count] = {"reset", "engine", "load", "boot", "
 const char* const step_dumps[step_count] = {"start: reset", "start: engine", "start: load", "start: boot",
                                             "start: level", "start: first_frame"};
 
+// The process's minor page faults so far.
+long minor_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // What one start measured.
 struct start_t {
     double ms[step_count] = {};        // processor time of the whole process
+    long faults[step_count] = {};      // minor page faults of the whole process
     int frames = 0;                    // frames run to the menu, the first that draws it included
     host_sound_decoding_t decoding;    // what the host decoded, and its processor time
 };
@@ -69,12 +82,16 @@ host_loaded_module_t game_module;   // game.so, loaded by the first start and ke
 // module does not load or start, or the menu does not show.
 bool start_front_end(start_t* out)
 {
+    long faults_at = minor_faults();
     double at = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
     STEP_DUMP("before the start");
     const auto lap = [&](step_t step) {
         const double now = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
+        const long faults_now = minor_faults();
         out->ms[step] = now - at;
+        out->faults[step] = faults_now - faults_at;
         STEP_DUMP(step_dumps[step]);
+        faults_at = minor_faults();
         at = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
     };
     // In the program's order: the host, the engine and the data folder, then the module.
@@ -128,6 +145,9 @@ void count_start(benchmark::State& state, const start_t& start, bool steps)
     state.counters["decoded_frames"] = static_cast<double>(start.decoding.frames);
     state.counters["setups"] = start.decoding.setups;
     state.counters["frames"] = start.frames;
+    long faults = 0;
+    for (long f : start.faults) faults += f;
+    state.counters["faults"] = static_cast<double>(faults);
 }
 
 void BM_frontend_first_start(benchmark::State& state)
@@ -194,11 +214,13 @@ int main(int argc, char** argv)
         const start_t& s = first_start;
         std::printf("\nThe first start, step by step (processor time of the process):\n");
         double total_ms = 0.0;
+        long total_faults = 0;
         for (int i = 0; i < step_count; ++i) {
             total_ms += s.ms[i];
-            std::printf("  %-12s %8.2f ms\n", step_names[i], s.ms[i]);
+            total_faults += s.faults[i];
+            std::printf("  %-12s %8.2f ms %6ld minor faults\n", step_names[i], s.ms[i], s.faults[i]);
         }
-        std::printf("  %-12s %8.2f ms\n", "whole", total_ms);
+        std::printf("  %-12s %8.2f ms %6ld minor faults\n", "whole", total_ms, total_faults);
         std::printf("  of it opening and decoding sound: %.2f ms, %lld frames of sound decoded, %d decoder set-ups; "
                     "%d frames to the menu\n", s.decoding.seconds * 1e3, static_cast<long long>(s.decoding.frames),
                     s.decoding.setups, s.frames);
