@@ -11,8 +11,8 @@
 //   over it) and "first_frame" (the frame that first draws it so); "decoding" is the part of them
 //   the host spent opening and decoding sound, "decoded_frames" the frames of sound it decoded
 //   and "setups" the decoder set-ups it made ready; "faults" the process's minor page faults over
-//   the whole start (fresh pages the kernel maps: about half of a first start's processor time is
-//   the kernel's);
+//   the whole start (fresh pages the kernel maps) and "kernel" the processor time of the start
+//   spent in the kernel (about half of a first start's);
 // - "BM_frontend_warm_start": the start of a warm process (game.so already loaded), the median of
 //   seven.
 // The counter "frames" gives the frames run to the menu. The processes' end after each start is
@@ -68,10 +68,19 @@ long minor_faults()
     return usage.ru_minflt;
 }
 
+// The process's processor time in the kernel so far, in milliseconds.
+double kernel_ms()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) * 1e3 + static_cast<double>(usage.ru_stime.tv_usec) * 1e-3;
+}
+
 // What one start measured.
 struct start_t {
     double ms[step_count] = {};        // processor time of the whole process
     long faults[step_count] = {};      // minor page faults of the whole process
+    double kernel_ms = 0.0;            // of the whole start, the processor time in the kernel
     int frames = 0;                    // frames run to the menu, the first that draws it included
     host_sound_decoding_t decoding;    // what the host decoded, and its processor time
 };
@@ -83,6 +92,7 @@ host_loaded_module_t game_module;   // game.so, loaded by the first start and ke
 bool start_front_end(start_t* out)
 {
     long faults_at = minor_faults();
+    const double kernel_at = kernel_ms();
     double at = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
     STEP_DUMP("before the start");
     const auto lap = [&](step_t step) {
@@ -121,6 +131,7 @@ bool start_front_end(start_t* out)
     (void)host_process_frame();   // the first frame that draws the menu
     ++out->frames;
     lap(step_first_frame);
+    out->kernel_ms = kernel_ms() - kernel_at;
     out->decoding = host_sound_decoding();
     return main_menu_shown();
 }
@@ -148,6 +159,7 @@ void count_start(benchmark::State& state, const start_t& start, bool steps)
     long faults = 0;
     for (long f : start.faults) faults += f;
     state.counters["faults"] = static_cast<double>(faults);
+    state.counters["kernel"] = start.kernel_ms;
 }
 
 void BM_frontend_first_start(benchmark::State& state)
@@ -221,6 +233,7 @@ int main(int argc, char** argv)
             std::printf("  %-12s %8.2f ms %6ld minor faults\n", step_names[i], s.ms[i], s.faults[i]);
         }
         std::printf("  %-12s %8.2f ms %6ld minor faults\n", "whole", total_ms, total_faults);
+        std::printf("  of it in the kernel: %.1f ms (the clock's ticks are coarse)\n", s.kernel_ms);
         std::printf("  of it opening and decoding sound: %.2f ms, %lld frames of sound decoded, %d decoder set-ups; "
                     "%d frames to the menu\n", s.decoding.seconds * 1e3, static_cast<long long>(s.decoding.frames),
                     s.decoding.setups, s.frames);
