@@ -40,6 +40,12 @@ void dyn_texture_update_all(f32 time)
     for (i32 i = 0; i < texture_count; ++i) textures[i]->update(time);
 }
 
+void dyn_texture_drawing(const c_item_t* texture_object)
+{
+    if (!texture_object) return;
+    for (i32 i = 0; i < texture_count; ++i) textures[i]->drawing(texture_object);
+}
+
 i32 dyn_texture_count()
 {
     return texture_count;

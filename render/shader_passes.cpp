@@ -6,6 +6,7 @@
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "render/dyn_texture.h"
 #include "render/shader_fog_light.h"
 #include "render/shader_gfx.h"
 #include "render/shader_library.h"
@@ -121,6 +122,7 @@ bool end_pass(const shader_pass_args_t& a, c_item_t* item)
 
 void texture(const shader_pass_args_t& a, i32 unit, c_item_t* t)
 {
+    dyn_texture_drawing(t);   // a dynamic texture writes the pixels of this frame before it is seen
     if (shader_gfx->texture) shader_gfx->texture(a.context, unit, t);
 }
 

@@ -123,8 +123,9 @@ u32 water_noise_t::pixel_count() const
     return n;
 }
 
-const u8* water_noise_t::texels() const
+const u8* water_noise_t::texels()
 {
+    if (stale) write_texels(pending_time);
     return image && image->data ? static_cast<const u8*>(image->data) + water_noise_header_size : nullptr;
 }
 
@@ -171,6 +172,18 @@ void water_noise_t::update(f32 time)
 {
     if (!spectrum || !image) return;
     if (dirty) build_spectrum();
+    pending_time = time;
+    stale = 1;
+}
+
+void water_noise_t::drawing(const c_item_t* texture_object)
+{
+    if (stale && texture_object == texture) write_texels(pending_time);
+}
+
+void water_noise_t::write_texels(f32 time)
+{
+    stale = 0;
     f32 buffer[2 * water_noise_max_side * water_noise_max_side];
     for (u32 y = 0; y < height; ++y) {
         for (u32 x = 0; x < width; ++x) {

@@ -1,6 +1,7 @@
 // The water-noise texture: surface normals of an animated ocean-wave height field, made by
 // animating a wave spectrum in the frequency domain and bringing it back with an inverse FFT.
-// 64 x 64 texels with a full mip chain, rewritten every frame.
+// 64 x 64 texels with a full mip chain, rewritten for every frame's time, but only when the texture
+// is drawn or its texels are read: a frame that draws no water pays nothing for it.
 #pragma once
 
 #include "render/dyn_texture.h"
@@ -33,6 +34,8 @@ public:
     f32 amplitude = 1e-6f;                    // spectrum amplitude A
     f32 patch_size = 50.0f;                   // side of the simulated patch, world units [> 0]
     u8 dirty = 1;                             // the spectrum must be rebuilt before the next update
+    u8 stale = 0;                             // the texels are behind pending_time
+    f32 pending_time = 0.0f;                  // the time of the last update, seconds
     water_spectrum_t* spectrum = nullptr;     // width x height entries; owned (mem_sys_alloc)
     randomizer_t random{water_noise_seed};    // the 15-bit generator the amplitudes come from
 
@@ -46,10 +49,14 @@ public:
 
     // Number of texels of all levels.
     u32 pixel_count() const;
-    // The texels of the first level (then the smaller ones), 4 bytes each; null when empty.
-    const u8* texels() const;
+    // The texels of the first level (then the smaller ones), 4 bytes each, for the time of the
+    // last update (written now if they are behind it); null when empty.
+    const u8* texels();
 
+    // Takes the time, rebuilding the spectrum if a parameter changed; the texels follow when the
+    // texture is drawn or they are read.
     void update(f32 time) override;
+    void drawing(const c_item_t* texture_object) override;
     // id 1 amplitude, id 2 patch size; every call marks the spectrum dirty.
     void set_param(u32 id, f32 value) override;
     // id 0 wind (x and z); a wind of (0, 0) is refused and the old one kept.
@@ -58,5 +65,6 @@ public:
 private:
     f32 gaussian();
     void build_spectrum();
+    void write_texels(f32 time);   // the transform for the time and its normals into the image
     f32 wave_spectrum(f32 kx, f32 ky) const;
 };

@@ -687,3 +687,43 @@ TEST_F(shader_passes_test_t, the_reflection_texture_matrix_turns_eye_directions_
         }
     }
 }
+
+// The water noise takes each frame's time but writes its pixels only when a pass binds its
+// texture object: a frame that draws no water leaves its image as it was, and the pass that draws
+// it sees the pixels of the frame's time.
+TEST_F(shader_passes_test_t, the_water_noise_writes_its_pixels_when_a_pass_binds_it_and_not_before)
+{
+    static shader_gfx_hooks_t hooks = *shader_gfx;
+    hooks.texobj_create = [](const char* name, const u32*, c_item_t*) { return host->mm_map(name, 0); };
+    shader_gfx_set(&hooks);
+    write_file(water_noise_name, "texture { descriptor = \"0 0 0 0 0 0 64 64 0 0 0 0 0 0 0 0 0 0 0 0 2 2 1 1 0\" }");
+    write_file("/m/water.mat", std::string("material { shader = \"unlit\" shader_flags = 512 texture0 = \"") +
+                                   water_noise_name + "\" }");
+    c_item_t* water_material = host->mm_map("/m/water.mat", 0);
+    ASSERT_NE(water_material, nullptr);
+    materials.push_back(water_material);
+    c_item_t* meadow = material("unlit", 0x200);
+    {
+        water_noise_t noise(64, 64, water_noise_name);
+        ASSERT_NE(noise.texture, nullptr);
+        ASSERT_TRUE(dyn_texture_add(&noise));
+        water_noise_t seen_at_once(64, 64, "/procedural/reference.tobj");   // the same seed and size
+        seen_at_once.update(2.5f);
+        const size_t bytes = water_noise_header_size + 4 * noise.pixel_count();
+        const auto* image = static_cast<const u8*>(noise.image->data);
+        const std::vector<u8> unwritten(image, image + bytes);
+
+        dyn_texture_update_all(2.5f);
+        (void)dispatch("unlit", 4, meadow);
+        EXPECT_EQ(std::memcmp(image, unwritten.data(), bytes), 0) << "written with no water drawn";
+        EXPECT_EQ(noise.image->flags & 8u, 0u);   // nothing for the renderer to upload again
+
+        const calls_t calls = dispatch("unlit", 4, water_material);
+        EXPECT_NE(std::find(calls.begin(), calls.end(), std::string("texture 0 ") + water_noise_name), calls.end());
+        EXPECT_NE(noise.image->flags & 8u, 0u);
+        EXPECT_EQ(std::memcmp(image + water_noise_header_size, seen_at_once.texels(), bytes - water_noise_header_size), 0)
+            << "the drawn pixels are not those of the frame's time";
+        dyn_texture_remove(&noise);
+    }
+    shader_gfx_set(nullptr);
+}
