@@ -22,9 +22,11 @@
 namespace {
 
 constexpr i32 max_devices = 4;   // the sound tab's table holds four besides "no sound"
-// The frames of opened files decoded each frame before they are played (about a millisecond's
-// work): a level's sounds are read at its start and decoded over its first seconds.
-constexpr i64 decode_frames_a_frame = 8192;
+// The frames of opened files decoded each frame before they are played (about half a
+// millisecond's work, some five times as fast as they play at 44.1 kHz): a level's sounds are read
+// at its start and decoded over its first seconds, while the frames of its loading spend their
+// time on the level. A sound played before its file is done decodes what it plays as it plays.
+constexpr i64 decode_frames_a_frame = 4096;
 
 // A sound device the options may choose.
 struct device_entry_t {
