@@ -2,8 +2,17 @@
 // freed are kept, a few of them, for the next large request they fit: a collision tree built
 // again (a level loaded anew) takes the pages the last one touched instead of mapping fresh
 // ones, which the C library does for every block above its mapping threshold.
+//
+// The C library's heap is asked for large pages (2 MiB, where the kernel gives them on request):
+// a level's first load touches some ten megabytes of fresh memory, and the kernel maps it a 4 KiB
+// page at a fault, which costs more processor time than the load's own work. The heap grows in
+// steps of heap_step, every block up to heap_block_bound comes from it (not from a mapping of
+// its own), and each new stretch of it is marked for large pages as it comes.
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/host/host.h"
@@ -45,6 +54,36 @@ constexpr bool keeps_by_default = true;
 constexpr bool keeps_by_default = true;
 #endif
 bool keeps_blocks = keeps_by_default;
+
+constexpr int heap_step = 32 << 20;          // bytes the heap grows by beyond a request
+constexpr int heap_block_bound = 32 << 20;   // larger blocks are mappings of their own
+bool heap_tuned = false;
+uintptr_t heap_end = 0;                      // the heap's end as last marked
+
+// Marks the heap grown since the last call for large pages. sbrk(0) reads the C library's
+// record of the heap's end: no call into the kernel unless the heap grew.
+void mark_heap_growth()
+{
+    if (!heap_tuned) return;
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (end <= heap_end) {
+        heap_end = end;
+        return;
+    }
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (heap_end + page - 1) & ~(page - 1);
+    if (end > from) (void)madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);   // refused: small pages
+    heap_end = end;
+}
+
+// Sets the heap's growth once for the process (not under AddressSanitizer, whose allocator is
+// not the C library's).
+void tune_heap()
+{
+    if (heap_tuned || !keeps_by_default) return;
+    heap_tuned = mallopt(M_TOP_PAD, heap_step) == 1 && mallopt(M_MMAP_THRESHOLD, heap_block_bound) == 1;
+    heap_end = reinterpret_cast<uintptr_t>(sbrk(0));
+}
 constexpr size_t large_block = size_t(1) << 20;    // bytes from which a freed block is kept
 constexpr size_t kept_bytes_limit = size_t(256) << 20;
 constexpr int kept_limit = 8;
@@ -99,6 +138,7 @@ void* tw_mem_sys_alloc(size_t size)
     void* block = size >= large_block ? take_kept(size) : nullptr;
     if (!block) block = std::malloc(size ? size : 1);
     if (block) ++live_blocks;
+    mark_heap_growth();
     return block;
 }
 
@@ -107,6 +147,7 @@ void* tw_mem_sys_calloc(size_t count, size_t size)
     if (should_fail(traced_calloc | (count * size))) return nullptr;
     void* block = std::calloc(count ? count : 1, size ? size : 1);
     if (block) ++live_blocks;
+    mark_heap_growth();
     return block;
 }
 
@@ -115,6 +156,7 @@ void* tw_mem_sys_realloc(void* block, size_t size)
     if (should_fail(traced_realloc | size)) return nullptr;
     void* moved = std::realloc(block, size ? size : 1);
     if (moved && !block) ++live_blocks;
+    mark_heap_growth();
     return moved;
 }
 
@@ -159,6 +201,7 @@ i64 host_memory_traced()
 
 void host_memory_reset()
 {
+    tune_heap();
     fail_countdown = 0;
     keeps_blocks = keeps_by_default;
     while (kept_count > 0) {

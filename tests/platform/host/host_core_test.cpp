@@ -1,7 +1,12 @@
 // The host's name table, messages, memory and time as modules rely on them.
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -155,6 +160,61 @@ TEST_F(host_core_t, a_large_block_freed_serves_the_next_large_request_it_fits)
     for (void* p : {small, half, again}) tw_mem_sys_free(p);
     EXPECT_EQ(host_memory_live_blocks(), live);
     host_memory_reset();   // the kept blocks go back to the C library
+}
+
+// The mapping of /proc/self/smaps that holds the address: its header line and its
+// "THPeligible" value (-1 when the mapping or the field is not found).
+int large_pages_eligible(const void* address, std::string* header)
+{
+    std::ifstream maps("/proc/self/smaps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3) {   // a mapping's header
+            inside = at >= from && at < to;
+            if (inside) *header = line;
+            continue;
+        }
+        if (inside && line.rfind("THPeligible:", 0) == 0) return std::atoi(line.c_str() + 12);
+    }
+    return -1;
+}
+
+// Blocks up to 32 MiB come from the C library's heap, whose stretches are marked for large pages
+// as it grows, so that a level's first load does not fault in its memory 4 KiB at a time. (Under
+// AddressSanitizer the heap is the sanitizer's own and is left as it is.)
+TEST_F(host_core_t, large_blocks_come_from_the_heap_on_large_pages)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator is not the C library's heap";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator is not the C library's heap";
+#endif
+#endif
+    std::string enabled;
+    std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), enabled);
+    if (enabled.find("[never]") != std::string::npos || enabled.empty()) GTEST_SKIP() << "no large pages here";
+    host_memory_reset();
+    constexpr size_t block = size_t(3) << 20;   // above the C library's own mapping threshold
+    void* a = tw_mem_sys_alloc(block);
+    void* b = tw_mem_sys_calloc(1, block);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (void* p : {a, b}) {
+        // The block's end: its start may lie in the stretch the heap had before it grew for it.
+        const u8* last = static_cast<const u8*>(p) + block - 1;
+        std::string header;
+        const int eligible = large_pages_eligible(last, &header);
+        SCOPED_TRACE(header);
+        EXPECT_LT(reinterpret_cast<uintptr_t>(last), reinterpret_cast<uintptr_t>(sbrk(0))) << "a mapping of its own";
+        EXPECT_EQ(eligible, 1);
+    }
+    tw_mem_sys_free(a);
+    tw_mem_sys_free(b);
+    host_memory_reset();
 }
 
 TEST_F(host_core_t, fake_clocks_and_the_seeded_generator_repeat)
