@@ -73,3 +73,28 @@ extern phys_pick_fn phys_debug_pick;          // debug callback 1
 const char* phys_owner_name(const cd_geo_t* g);
 // The value of p_verbose ("0" when unset).
 const char* phys_verbose_text();
+
+inline phys_query_t* physproc::push_query(cd_geo_t* mover, float a, float b, const cd_filter_t* f,
+                                          cd_hit_list_t* result_list, phys_scratch_t* buffer, u32 flag)
+{
+    void* block = spare_frame;
+    if (block) spare_frame = nullptr;
+    else if (!(block = take_frame())) return nullptr;
+    // Every field set one by one: clearing the record first would write it twice.
+    phys_query_t* q = static_cast<phys_query_t*>(block);
+    q->below = frames;
+    q->param_a = a;
+    q->param_b = b;
+    q->moving = mover;
+    q->moving_body = mover ? mover->body : nullptr;
+    q->trace_flag = flag;
+    q->filter = f ? f : &default_filter;
+    q->scratch = buffer;
+    q->sweep_normal = vec3();
+    if (buffer) buffer->hits.clear();
+    q->result = result_list;
+    if (result_list) result_list->clear();
+    if (mover && mover == phys_api_geom) ++api_queries;
+    frames = q;
+    return q;
+}

@@ -158,6 +158,7 @@ physproc::physproc()
 physproc::~physproc()
 {
     while (frames) pop_query(frames);
+    if (spare_frame) frame_pool.free(spare_frame);
     unbounded.remove_all();
     statics.remove_all();
     bodies.remove_all();
@@ -274,32 +275,12 @@ void physproc::book(const phys_query_t* q, phys_sum_t step_sum, phys_sum_t api_s
     sums[api ? api_sum : step_sum] += cycles() - since;
 }
 
-phys_query_t* physproc::push_query(cd_geo_t* mover, float a, float b, const cd_filter_t* f,
-                                   cd_hit_list_t* result_list, phys_scratch_t* buffer, u32 flag)
+void* physproc::take_frame()
 {
     void* block = frame_pool.alloc();
     if (!block && reserve_used < query_reserve) block = &frame_reserve[reserve_used++];
-    if (!block) {
-        host->error("[physproc] queries nested deeper than the frame pool and its reserve");
-        return nullptr;
-    }
-    // Every field set one by one: clearing the record first would write it twice.
-    phys_query_t* q = static_cast<phys_query_t*>(block);
-    q->below = frames;
-    q->param_a = a;
-    q->param_b = b;
-    q->moving = mover;
-    q->moving_body = mover ? mover->body : nullptr;
-    q->trace_flag = flag;
-    q->filter = f ? f : &default_filter;
-    q->scratch = buffer;
-    q->sweep_normal = vec3();
-    if (buffer) buffer->hits.clear();
-    q->result = result_list;
-    if (result_list) result_list->clear();
-    if (mover && mover == phys_api_geom) ++api_queries;
-    frames = q;
-    return q;
+    if (!block) host->error("[physproc] queries nested deeper than the frame pool and its reserve");
+    return block;
 }
 
 void physproc::report_bad_pop()

@@ -70,6 +70,10 @@ private:
     phys_query_t* frames = nullptr;          // query stack, running query first
     phys_query_t frame_reserve[query_reserve];   // query records when the frame pool has none
     i32 reserve_used = 0;                    // the reserve is used from its start, like a stack
+    phys_query_t* spare_frame = nullptr;     // a record of the frame pool that the last closed
+                                             //   query gave back, kept for the next one to open;
+                                             //   the pool counts it as in use, so a query finds
+                                             //   the pool empty exactly when it did without it
     vptrlist_node_t* step_next = nullptr;    // body node the running step visits next; a removal
                                              //   during the step moves it past the node it frees
     vptrlist_t unbounded;                    // geoms without body and without ordered bounds
@@ -111,8 +115,10 @@ public:
     // Opens a query: a record from the frame pool (or the reserve) on top of the query stack,
     // set from the arguments (no filter: the default one); the scratch's hit buffer and the
     // result list are emptied. Null, reported, when neither pool nor reserve has a frame.
-    [[nodiscard]] phys_query_t* push_query(cd_geo_t* mover, float a, float b, const cd_filter_t* f,
-                                           cd_hit_list_t* result_list, phys_scratch_t* buffer, u32 flag);
+    // Defined beside the scratch (phys_scratch.h), so that a query entry opens its frame
+    // without a call.
+    [[nodiscard]] inline phys_query_t* push_query(cd_geo_t* mover, float a, float b, const cd_filter_t* f,
+                                                  cd_hit_list_t* result_list, phys_scratch_t* buffer, u32 flag);
     // Closes the query on top of the stack (q) and gives its record back.
     void pop_query(phys_query_t* q)
     {
@@ -122,6 +128,7 @@ public:
         }
         frames = q->below;
         if (q >= frame_reserve && q < frame_reserve + query_reserve) --reserve_used;
+        else if (!spare_frame) spare_frame = q;
         else frame_pool.free(q);
     }
 
@@ -161,6 +168,9 @@ private:
                           const vec3* local_max) const;
     // The cycle counter while the phases are timed, else 0.
     u64 cycles() const { return timing ? read_cycles() : 0; }
+    // A frame record for a query when no spare is kept: from the pool, else from the reserve;
+    // null, reported, when neither has one.
+    void* take_frame();
     static void report_bad_pop();
     static u64 read_cycles();
     // Books the cycles since `since` to the step sum, or to the API sum when q's moving geom is

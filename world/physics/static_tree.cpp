@@ -106,13 +106,6 @@ void static_tree_t::remove(const cd_geo_t* g)
     items[i] = items[--count];
 }
 
-bool static_tree_t::ready() const
-{
-    if (broken) return false;
-    if (stale) build();
-    return true;
-}
-
 // Top-down build: a range of items is split where the surface-area heuristic over eight bins
 // of their centres along the longest axis says a walk costs least (at the median when the
 // centres coincide, or below balance_depth, which keeps the tree within the walk's stack),
@@ -234,6 +227,12 @@ void static_tree_t::build() const
         pending[top++] = {left_node, r.start, half, r.depth + 1};
     }
     (void)widen(0);
+    for (int a = 0; a < 3; ++a) {
+        reach_lo[a] = std::min(std::min(wide[0].box[2 * a][0], wide[0].box[2 * a][1]),
+                               std::min(wide[0].box[2 * a][2], wide[0].box[2 * a][3]));
+        reach_hi[a] = std::max(std::max(wide[0].box[2 * a + 1][0], wide[0].box[2 * a + 1][1]),
+                               std::max(wide[0].box[2 * a + 1][2], wide[0].box[2 * a + 1][3]));
+    }
 }
 
 // The four-wide node for the binary subtree below node: a leaf's boxes, or the node's two
@@ -301,9 +300,8 @@ u32 static_tree_t::widen(u32 node) const
     return index;
 }
 
-void static_tree_t::walk(const vec3& from, const vec3& to, visit_fn visit, void* user, const f32* reach) const
+void static_tree_t::walk_nodes(const vec3& from, const vec3& to, visit_fn visit, void* user, const f32* reach) const
 {
-    if (wide_count == 0) return;
     const cd_slab4_t slabs(from, to - from);
     struct pending_t {
         u32 ref;    // wide node index, or item_bit | item index

@@ -7,6 +7,8 @@
 // vector slab test meets all four, and a geom's box sits in its parent's node.
 #pragma once
 
+#include <algorithm>
+
 #include "tolv/types.h"
 #include "tolv/vmath.h"
 
@@ -59,6 +61,9 @@ private:
     u32 capacity = 0;            // boxes the block has room for
     mutable u32 node_count = 0;  // nodes of the built tree
     mutable u32 wide_count = 0;  // nodes of its four-wide copy
+    mutable f32 reach_lo[3] = {}, reach_hi[3] = {};   // union of the root's boxes as the walk
+                                 //   grows them: a segment whose own box lies outside it meets
+                                 //   nothing
     mutable bool stale = true;   // the boxes changed since the tree was built
     bool broken = false;         // a box could not be registered: walks are refused until the
                                  //   tree is empty again
@@ -79,17 +84,32 @@ public:
     u32 get_count() const { return count; }
 
     // Whether walks can be answered; rebuilds a stale tree in its room first.
-    bool ready() const;
+    bool ready() const
+    {
+        if (broken) return false;
+        if (stale) build();
+        return true;
+    }
     // Calls visit for every geom whose box (or, by its fit, the part of the box it can fill)
     // the segment from-to meets at a fraction no larger than *reach, nearest node first; the
     // visitor may lower *reach (never raise it) and the walk leaves out what lies beyond. Call
     // ready() first.
-    void walk(const vec3& from, const vec3& to, visit_fn visit, void* user, const f32* reach) const;
+    void walk(const vec3& from, const vec3& to, visit_fn visit, void* user, const f32* reach) const
+    {
+        // A segment whose own box lies wholly outside the tree's boxes meets none of them: most
+        // traces through open air end here, before the walk sets the segment up.
+        if (wide_count == 0 || std::max(from.x, to.x) < reach_lo[0] || std::min(from.x, to.x) > reach_hi[0] ||
+            std::max(from.y, to.y) < reach_lo[1] || std::min(from.y, to.y) > reach_hi[1] ||
+            std::max(from.z, to.z) < reach_lo[2] || std::min(from.z, to.z) > reach_hi[2])
+            return;
+        walk_nodes(from, to, visit, user, reach);
+    }
 
 private:
     [[nodiscard]] bool grow();
     static bool meets_ball(const item_t& it, const vec3& from, const vec3& to);
     void build() const;
     u32 widen(u32 node) const;
+    void walk_nodes(const vec3& from, const vec3& to, visit_fn visit, void* user, const f32* reach) const;
     i32 find(const cd_geo_t* g) const;
 };

@@ -385,6 +385,38 @@ TEST_F(phys_scene_t, query_frames_nest_and_restore_the_outer_query)
     EXPECT_EQ(proc->running(), nullptr);
 }
 
+// A closed query's record is kept for the next one to open: a query opened after earlier ones
+// (which left such a record) and a query run from inside it must still each get a record of
+// their own, however many queries ran before.
+TEST_F(phys_scene_t, queries_opened_after_earlier_ones_nest_on_records_of_their_own)
+{
+    add_box({10, 0, 0}, unit2, "touch");
+    bmem_manager_t pool;
+    ASSERT_TRUE(pool.set_pars(sizeof(cd_hit_node_t), cd_hit_list_t::nodes_per_block));
+    cd_hit_list_t outer(&pool);
+    cd_geo_box_t* mover = make_box({100, 0, 0}, unit2);
+    const vec3 from(0, 0, 0), to(40, 0, 0);
+    for (int before = 0; before < 3; ++before) {
+        SCOPED_TRACE(testing::Message() << before << " traces before");
+        for (int i = 0; i < before; ++i) ASSERT_NE(phys_trace(proc, &from, &to, nullptr, nullptr, 0, 0), nullptr);
+        phys_scratch_t s(proc);
+        phys_query_t* q = proc->push_query(mover, 7.0f, 3.0f, &name_filter, &outer, &s, 5);
+        ASSERT_NE(q, nullptr);
+        const cd_hit_t* inner = phys_trace(proc, &from, &to, nullptr, nullptr, 0, 0);
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->geom, geoms[0]);
+        EXPECT_EQ(proc->running(), q);
+        EXPECT_EQ(q->filter, &name_filter);
+        EXPECT_EQ(q->result, &outer);
+        EXPECT_EQ(q->moving, mover);
+        EXPECT_EQ(q->scratch, &s);
+        EXPECT_EQ(q->param_a, 7.0f);
+        EXPECT_EQ(q->trace_flag, 5u);
+        proc->pop_query(q);
+        EXPECT_EQ(proc->running(), nullptr);
+    }
+}
+
 TEST_F(phys_scene_t, default_filter_is_used_and_can_be_replaced)
 {
     add_box({10, 0, 0}, unit2, "skip");

@@ -182,6 +182,47 @@ TEST_F(static_tree_t_test, small_trees_visit_every_box_the_segment_meets)
     }
 }
 
+// A segment that only touches the outermost face of the tree's boxes is still met, and one
+// that stays a unit beyond it is not. Three boxes, each the outermost on two axes, so that every
+// face of the tree's bounds belongs to a different slot of the root:
+//   box 1 [-40,-10] x [ 0, 5] x [-3, 3]    lowest x, highest y
+//   box 2 [ -5, 20] x [-9, 2] x [-3, 3]    lowest y, highest x
+//   box 3 [ -5,  5] x [ 0, 4] x [ 8,30]    highest z; box 1 and 2 share the lowest z
+TEST_F(static_tree_t_test, a_segment_on_the_trees_outer_face_is_met)
+{
+    static_tree_t tree;
+    std::vector<box_t> boxes = {box_t{}, box_t{vec3(-40, 0, -3), vec3(-10, 5, 3)},
+                                box_t{vec3(-5, -9, -3), vec3(20, 2, 3)}, box_t{vec3(-5, 0, 8), vec3(5, 4, 30)}};
+    for (size_t id = 1; id < boxes.size(); ++id) tree.add(geom_of(id), boxes[id].lo, boxes[id].hi);
+    ASSERT_TRUE(tree.ready());
+    struct face_t {
+        const char* name;
+        size_t box;   // the box whose face it is
+        int axis;     // the face's axis
+        bool high;    // its high side
+    };
+    const face_t faces[] = {{"low x", 1, 0, false}, {"high x", 2, 0, true}, {"low y", 2, 1, false},
+                            {"high y", 1, 1, true}, {"low z", 2, 2, false}, {"high z", 3, 2, true}};
+    const f32 whole = 1.0f;
+    for (const face_t& f : faces) {
+        const box_t& b = boxes[f.box];
+        const int u = (f.axis + 1) % 3;   // the segment runs along u, across the face
+        for (const float off : {0.0f, 1.0f}) {
+            vec3 from = (b.lo + b.hi) * 0.5f, to = from;
+            from[f.axis] = to[f.axis] = f.high ? b.hi[f.axis] + off : b.lo[f.axis] - off;
+            from[u] = b.lo[u] - 50.0f;
+            to[u] = b.hi[u] + 50.0f;
+            collect_t got;
+            tree.walk(from, to, &collect, &got, &whole);
+            const bool met = std::find(got.ids.begin(), got.ids.end(), f.box) != got.ids.end();
+            EXPECT_EQ(met, off == 0.0f) << f.name << (off == 0.0f ? ", on the face" : ", a unit beyond");
+            if (off != 0.0f) {
+                EXPECT_TRUE(got.ids.empty()) << f.name << ", a unit beyond";
+            }
+        }
+    }
+}
+
 TEST_F(static_tree_t_test, moves_and_removals_are_seen_by_the_next_walk)
 {
     static_tree_t tree;
