@@ -290,33 +290,32 @@ void phys_body_t::point_velocity(const vec3* point, const cd_geo_t* point_frame,
 
 namespace {
 
-// The state's rate of change f(y). Forces an owner adds while it runs go to F2 and tau2.
-lane_state_t derivative(phys_body_t* body, const lane_state_t& y)
+// The forces' part of the state's rate: the linear acceleration F + F2 over the mass (world
+// frame) and the torque tau + tau2 plus the torques of the force records (body frame).
+struct force_terms_t {
+    cd_lanes_t accel;
+    cd_lanes_t tau;
+};
+
+force_terms_t force_terms(const phys_body_t* body)
 {
-    body->flags |= phys_in_derivative;
-    cd_geo_t* geom = body->geom;
-    xform_block_t* current = body->current;
-    if (geom && current && geom->owner_item && geom->owner_fn) {   // only an owner adds forces
-        geom_owner_lock_t lock(geom);
-        if (lock.owner && (lock.owner->owner_flags & geom_owner_wants_forces)) {
-            xform_block_t saved = *current;
-            set_state(current, y);
-            xform_block_update_matrices(current);
-            const u8 held = body->flags;
-            body->flags &= static_cast<u8>(~phys_working);   // forces read the state under evaluation
-            lock.owner->apply_forces();
-            body->flags = static_cast<u8>((body->flags & ~phys_working) | (held & phys_working));
-            *current = saved;
-        }
-    }
+    force_terms_t f;
+    f.accel = (cd_load3(body->force) + cd_load3(body->force2)) * cd_splat(body->inv_mass);
+    vec3 tau_sum = body->torque + body->torque2;
+    for (const phys_force_rec_t* rec = body->forces; rec; rec = rec->next) tau_sum += rec->lever.cross(rec->force);
+    f.tau = cd_load3(tau_sum);
+    return f;
+}
+
+// The state's rate of change f(y) under the forces' part f.
+lane_state_t rates(const phys_body_t* body, const lane_state_t& y, const force_terms_t& f)
+{
     lane_state_t out;
-    out.velocity = (cd_load3(body->force) + cd_load3(body->force2)) * cd_splat(body->inv_mass);
+    out.velocity = f.accel;
     out.position = y.velocity;
 
     // Euler's equations in the body frame: I dw/dt = tau - w x (I w).
-    vec3 tau_sum = body->torque + body->torque2;
-    for (const phys_force_rec_t* rec = body->forces; rec; rec = rec->next) tau_sum += rec->lever.cross(rec->force);
-    const cd_lanes_t tau = cd_load3(tau_sum);
+    const cd_lanes_t& tau = f.tau;
     const cd_lanes_t zero = cd_splat(0.0f);
     quat_t q;
     cd_store_quat(&q, y.orientation);
@@ -344,7 +343,36 @@ lane_state_t derivative(phys_body_t* body, const lane_state_t& y)
         const cd_lanes_t c = cd_pick<2, 2, 2, 2>(w) * cd_pick<1, 0, 3, 2>(qq) * cd_lanes(-1.0f, 1.0f, 1.0f, 1.0f);
         out.orientation = (a + b + c) * cd_lanes(0.5f, 0.5f, 0.5f, -0.5f);
     }
+    return out;
+}
 
+// An owner that may add forces while a derivative is evaluated.
+bool owner_may_add_forces(const phys_body_t* body)
+{
+    const cd_geo_t* geom = body->geom;
+    return geom && body->current && geom->owner_item && geom->owner_fn;
+}
+
+// The state's rate of change f(y). Forces an owner adds while it runs go to F2 and tau2.
+lane_state_t derivative(phys_body_t* body, const lane_state_t& y)
+{
+    body->flags |= phys_in_derivative;
+    cd_geo_t* geom = body->geom;
+    xform_block_t* current = body->current;
+    if (owner_may_add_forces(body)) {
+        geom_owner_lock_t lock(geom);
+        if (lock.owner && (lock.owner->owner_flags & geom_owner_wants_forces)) {
+            xform_block_t saved = *current;
+            set_state(current, y);
+            xform_block_update_matrices(current);
+            const u8 held = body->flags;
+            body->flags &= static_cast<u8>(~phys_working);   // forces read the state under evaluation
+            lock.owner->apply_forces();
+            body->flags = static_cast<u8>((body->flags & ~phys_working) | (held & phys_working));
+            *current = saved;
+        }
+    }
+    const lane_state_t out = rates(body, y, force_terms(body));
     body->force2 = vec3();
     body->torque2 = vec3();
     body->flags &= static_cast<u8>(~phys_in_derivative);
@@ -362,16 +390,25 @@ void phys_body_t::integrate(float dt)
         return;
     }
     const lane_state_t y = state_of(*current);
-    const lane_state_t k1 = derivative(this, y);
+    // Without an owner to add forces while the derivatives are evaluated, the forces' part is
+    // the same in all four: it is summed once.
+    const bool owned = owner_may_add_forces(this);
+    const force_terms_t forces_now = owned ? force_terms_t{} : force_terms(this);
+    if (!owned) {
+        force2 = vec3();
+        torque2 = vec3();
+    }
+    auto eval = [&](const lane_state_t& at) { return owned ? derivative(this, at) : rates(this, at, forces_now); };
+    const lane_state_t k1 = eval(y);
     lane_state_t tmp = state_add_scaled(y, 0.5f * dt, k1);
     tmp.orientation = cd_quat_normalized(tmp.orientation);
-    const lane_state_t k2 = derivative(this, tmp);
+    const lane_state_t k2 = eval(tmp);
     tmp = state_add_scaled(y, 0.5f * dt, k2);
     tmp.orientation = cd_quat_normalized(tmp.orientation);
-    const lane_state_t k3 = derivative(this, tmp);
+    const lane_state_t k3 = eval(tmp);
     tmp = state_add_scaled(y, dt, k3);
     tmp.orientation = cd_quat_normalized(tmp.orientation);
-    const lane_state_t k4 = derivative(this, tmp);
+    const lane_state_t k4 = eval(tmp);
 
     lane_state_t sum = state_add_scaled(k1, 2.0f, k2);
     sum = state_add_scaled(sum, 2.0f, k3);

@@ -70,6 +70,38 @@ void ask_owner(geom_owner_t* owner, u32 kind, xform_block_t* w, const vec3& vel,
     }
 }
 
+// The end of a move: the owner's veto, then the reached state installed in the working block w
+// (the geom's own block cur after a veto). displacement and rotation get the move the owner was
+// asked about. integrated_now and built tell whether the working matrices already match the
+// orientation integration left. True when the geom moved.
+bool commit_reached(xform_block_t& w, const xform_block_t& cur, geom_owner_t* owner, bool integrated_now,
+                    const quat_t& built, const phys_motion_t& reached, vec3* displacement, quat_t* rotation,
+                    bool* vetoed)
+{
+    *displacement = reached.position - cur.position;
+    *rotation = cd_quat_delta(cur.orientation, reached.orientation);
+    // Installs a position and orientation in the working block and rebuilds its matrices. When
+    // the orientation is the very one integration built the matrices from (or normalises to
+    // it), and nobody replaced it meanwhile, the matrices already fit and the rebuild is left
+    // out.
+    auto install = [&](const vec3& p, const quat_t& o) {
+        w.position = p;
+        if (integrated_now && same_bits(w.orientation, built) && same_bits(o, built)) return;
+        quat_t n = o;
+        n.normalize();
+        if (integrated_now && same_bits(w.orientation, built) && same_bits(n, built)) return;
+        w.orientation = o;
+        xform_block_update_matrices(&w);
+    };
+    if (owner && owner->test(displacement, rotation)) {
+        *vetoed = true;
+        install(cur.position, cur.orientation);
+        return false;
+    }
+    install(reached.position, cd_quat_still(*rotation) ? cur.orientation : reached.orientation);
+    return displacement->length_sq() > 0.0f || !cd_quat_still(*rotation);
+}
+
 // One run of the character mover over a body, in named steps: the sweep from where the body
 // stands to where it wants to be; at the first impact the owner's say, the turn in place and
 // the move ahead, then a step up or the struck planes to slide along; later impacts add the
@@ -310,28 +342,7 @@ bool phys_mover_run_t::slide()
 
 bool phys_mover_run_t::commit(bool integrated_now, const quat_t& built)
 {
-    displacement = reached.position - cur.position;
-    rotation = cd_quat_delta(cur.orientation, reached.orientation);
-    // Installs a position and orientation in the working block and rebuilds its matrices. When
-    // the orientation is the very one integration built the matrices from (or normalises to
-    // it), and nobody replaced it meanwhile, the matrices already fit and the rebuild is left
-    // out.
-    auto install = [&](const vec3& p, const quat_t& o) {
-        w.position = p;
-        if (integrated_now && same_bits(w.orientation, built) && same_bits(o, built)) return;
-        quat_t n = o;
-        n.normalize();
-        if (integrated_now && same_bits(w.orientation, built) && same_bits(n, built)) return;
-        w.orientation = o;
-        xform_block_update_matrices(&w);
-    };
-    if (owner && owner->test(&displacement, &rotation)) {
-        vetoed = true;
-        install(cur.position, cur.orientation);
-        return false;
-    }
-    install(reached.position, cd_quat_still(rotation) ? cur.orientation : reached.orientation);
-    return displacement.length_sq() > 0.0f || !cd_quat_still(rotation);
+    return commit_reached(w, cur, owner, integrated_now, built, reached, &displacement, &rotation, &vetoed);
 }
 
 void phys_mover_run_t::tell_contacts() const
@@ -381,10 +392,37 @@ bool physproc::move_character(phys_body_t* body, const char* verbose_text)
     const quat_t built = w.orientation;
     body->flags &= static_cast<u8>(~phys_rested);
 
+    phys_motion_t from;
+    from.position = cur.position;
+    from.orientation = cur.orientation;
+    phys_motion_t to;
+    to.position = from.position + move;
+    if (unturned_request(td)) {
+        // The turn is integration's alone: the orientation it reached is the target as it
+        // stands, so a free move hands back the very orientation the working matrices hold.
+        to.orientation = w.orientation;
+    } else {
+        to.orientation = turn * from.orientation;
+        to.orientation.normalize();
+    }
+
     geom_owner_lock_t lock(g);
     geom_owner_t* owner = lock.owner;
     const char verbose = verbose_text[0];
     const bool log = verbose == 'd' || verbose == 'w';
+    if (!owner && !log && unbounded.get_count() == 0 && mover_alone(g, from.position, to.position)) {
+        // Nothing the sweep could meet, no owner to ask or tell and nothing to log: the run
+        // would sweep freely to the target (or keep the start, for a path without motion or
+        // turn) and commit that, so the target is committed without a query record.
+        quat_t path_turn = cd_quat_delta(from.orientation, to.orientation);
+        path_turn.normalize();
+        const bool still = (to.position - from.position).length_sq() <= tiny_sq && cd_quat_still(path_turn);
+        vec3 displacement;
+        quat_t rotation;
+        bool vetoed = false;
+        return commit_reached(w, cur, nullptr, integrated_now, built, still ? from : to, &displacement, &rotation,
+                              &vetoed);
+    }
     const bool log_stairs = verbose == 'w' && (!phys_debug_pick || phys_debug_pick(g->owner_entity, verbose_text));
     const u32 depth = mover_depth < 32 ? mover_depth : 32;
     const char* indent = blanks + 64 - 2 * depth;
@@ -405,19 +443,6 @@ bool physproc::move_character(phys_body_t* body, const char* verbose_text)
         return false;
     }
 
-    phys_motion_t from;
-    from.position = cur.position;
-    from.orientation = cur.orientation;
-    phys_motion_t to;
-    to.position = from.position + move;
-    if (unturned_request(td)) {
-        // The turn is integration's alone: the orientation it reached is the target as it
-        // stands, so a free move hands back the very orientation the working matrices hold.
-        to.orientation = w.orientation;
-    } else {
-        to.orientation = turn * from.orientation;
-        to.orientation.normalize();
-    }
     phys_mover_run_t run(this, q, body, g, w, cur, owner, s, result, integrated, indent, log, log_stairs, from, to);
 
     // The first sweep; after its impact a step up ends the move, or the struck planes become

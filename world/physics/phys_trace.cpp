@@ -335,7 +335,8 @@ void physproc::sweep_candidates(const phys_query_t* q, const vec3* from, const v
     const vec3 e = vec3::max(-*local_min, *local_max);
     const float reach = q->moving ? q->moving->get_reach() + 1.0f : 3.4e38f;
     sweep_visit_t v{q, *from, *to, e.length() + 1.0f, reach};
-    hash.query(&lo.x, &hi.x, &visit_sweep, &v);
+    // A mover alone in the hash along its path touches nothing there: the cells are not visited.
+    if (!q->moving || !mover_alone(q->moving, *from, *to)) hash.query(&lo.x, &hi.x, &visit_sweep, &v);
     for (const vptrlist_node_t* n = unbounded.first(); n; n = n->next) {
         cd_geo_t* g = static_cast<cd_geo_t*>(n->data);
         const u32 verdict = q->verdict(g);

@@ -259,6 +259,19 @@ void refile_geom(spatialhash_t& hash, static_tree_t& tree, float step_time, cd_g
 
 }  // namespace
 
+// The mover stays within its reach of its path, and a contact lies in the other geom's box in
+// the hash and within a unit of the mover. So when the box the hash holds the mover by holds the
+// path grown by its reach and a unit, and meets no other box, no geom in the hash can be
+// touched. A body's held box is its reach and a unit about its position: packed bodies that
+// turn in place are alone while their neighbours' boxes keep apart from theirs.
+bool physproc::mover_alone(const cd_geo_t* g, const vec3& from, const vec3& to) const
+{
+    const float reach = g->get_reach() + reach_margin;
+    const vec3 r(reach, reach, reach);
+    const vec3 lo = vec3::min(from, to) - r, hi = vec3::max(from, to) + r;
+    return hash.alone_within(g, &lo.x, &hi.x);
+}
+
 void physproc::update_geom(cd_geo_t* g)
 {
     refile_geom(hash, static_tree, step_time, g, false);

@@ -163,6 +163,10 @@ private:
     // The character mover for one body, with p_verbose as the step read it; true when its
     // geom moved.
     bool move_character(phys_body_t* body, const char* verbose_text);
+    // True when no geom in the hash can touch g while it moves from -> to (positions), whatever
+    // its turn: g's box in the hash holds the path grown by g's reach and a unit, and meets no
+    // other box. One look-up.
+    bool mover_alone(const cd_geo_t* g, const vec3& from, const vec3& to) const;
     // Broad phase of sweeps and placements: fills the query's candidate list.
     void sweep_candidates(const phys_query_t* q, const vec3* from, const vec3* to, const vec3* local_min,
                           const vec3* local_max) const;

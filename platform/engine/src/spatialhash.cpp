@@ -23,6 +23,7 @@ struct spatialhash_t::entry_t {
     i32 level;           // 0 .. levels - 1, or levels for an oversized box without cells
     bool placed;         // filed in its cells (or some of them, while placing)
     bool listed;         // on its level's list
+    u32 touching;        // other registered boxes that overlap min..max
     entry_t* prev;       // neighbours among the boxes of the same level
     entry_t* next;
 };
@@ -642,6 +643,7 @@ bool spatialhash_t::insert(void* data, const f32* min, const f32* max)
     std::memcpy(e->cell_max, max, sizeof e->cell_max);
     e->prev = e->next = nullptr;
     e->placed = e->listed = false;
+    e->touching = 0;
     if (!place(e)) {
         entry_pool.free(e);
         return false;
@@ -651,6 +653,7 @@ bool spatialhash_t::insert(void* data, const f32* min, const f32* max)
         entry_pool.free(e);
         return false;
     }
+    count_touches(e, 1);
     return true;
 }
 
@@ -685,21 +688,27 @@ bool spatialhash_t::update(void* data, const f32* min, const f32* max, const f32
     const bool same_cells = level == e->level && std::memcmp(lo, e->lo, sizeof lo) == 0 &&
                             std::memcmp(hi, e->hi, sizeof hi) == 0;
     entry_t old = *e;
+    count_touches(e, -1);
     std::memcpy(e->cell_min, min, sizeof e->cell_min);
     std::memcpy(e->cell_max, max, sizeof e->cell_max);
     clip_box(held_min, held_max, min, max, e->min, e->max);
     if (same_cells) {
         copy_bounds(e);
+        count_touches(e, 1);
         return true;
     }
     unplace(e);
-    if (place(e)) return true;
+    if (place(e)) {
+        count_touches(e, 1);
+        return true;
+    }
     // The old cells' records went back to the pools, so placing the old box again cannot fail.
     std::memcpy(e->min, old.min, sizeof e->min);
     std::memcpy(e->max, old.max, sizeof e->max);
     std::memcpy(e->cell_min, old.cell_min, sizeof e->cell_min);
     std::memcpy(e->cell_max, old.cell_max, sizeof e->cell_max);
     (void)place(e);
+    count_touches(e, 1);
     return false;
 }
 
@@ -718,8 +727,10 @@ bool spatialhash_t::hold(void* data, const f32* min, const f32* max, f32 slack)
         return true;
     const f32 pad = slack > 0.0f ? slack : 0.0f;
     const f32 lo[3] = {min[0] - pad, min[1] - pad, min[2] - pad}, hi[3] = {max[0] + pad, max[1] + pad, max[2] + pad};
+    count_touches(e, -1);
     clip_box(lo, hi, e->cell_min, e->cell_max, e->min, e->max);
     copy_bounds(e);
+    count_touches(e, 1);
     return true;
 }
 
@@ -743,13 +754,15 @@ bool spatialhash_t::remove(void* data)
 {
     auto* e = static_cast<entry_t*>(by_data.find(&data, sizeof data));
     if (!e) return false;
+    count_touches(e, -1);
     unplace(e);
     by_data.remove(&data, sizeof data);
     entry_pool.free(e);
     return true;
 }
 
-i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* user) const
+template <class take_fn>
+i32 spatialhash_t::walk_box(const f32* min, const f32* max, take_fn&& take) const
 {
     if (!box_ok(min, max)) return 0;
     const box_test_t test(min, max);
@@ -760,10 +773,10 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
         if (level < levels) cell_range(level, min, max, lo, hi);
         // Oversized boxes, and a level whose boxes are fewer than the query's cells, are scanned.
         if (level == levels || cells_in(lo, hi) > level_count[level]) {
-            for (const entry_t* e = level_first[level]; e; e = e->next) {
+            for (entry_t* e = level_first[level]; e; e = e->next) {
                 if (!overlaps(e->min, e->max, min, max)) continue;
                 ++found;
-                if (!visit(e->data, user)) return found;
+                if (!take(e)) return found;
             }
             continue;
         }
@@ -782,7 +795,7 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
                             const u32 k = static_cast<u32>(__builtin_ctz(bits));
                             bits &= bits - 1u;
                             // Report the box only in the first cell it shares with the query.
-                            const entry_t* e = p->entry[k];
+                            entry_t* e = p->entry[k];
                             bool first_shared = true;
                             for (int a = 0; a < 3; ++a) {
                                 const i32 start = e->lo[a] > lo[a] ? e->lo[a] : lo[a];
@@ -790,7 +803,7 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
                             }
                             if (!first_shared) continue;
                             ++found;
-                            if (!visit(e->data, user)) return false;
+                            if (!take(e)) return false;
                         }
                         return true;
                     };
@@ -813,6 +826,30 @@ i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* u
         }
     }
     return found;
+}
+
+i32 spatialhash_t::query(const f32* min, const f32* max, visit_fn visit, void* user) const
+{
+    return walk_box(min, max, [&](const entry_t* e) { return visit(e->data, user); });
+}
+
+bool spatialhash_t::alone_within(const void* data, const f32* min, const f32* max) const
+{
+    const auto* e = static_cast<const entry_t*>(by_data.find(&data, sizeof data));
+    return e && e->touching == 0 && e->min[0] <= min[0] && e->min[1] <= min[1] && e->min[2] <= min[2] &&
+           e->max[0] >= max[0] && e->max[1] >= max[1] && e->max[2] >= max[2];
+}
+
+void spatialhash_t::count_touches(entry_t* e, i32 sign)
+{
+    const u32 step = static_cast<u32>(sign);   // +1 or -1, wrapping
+    (void)walk_box(e->min, e->max, [&](entry_t* o) {
+        if (o != e) {
+            o->touching += step;
+            e->touching += step;
+        }
+        return true;
+    });
 }
 
 i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit, void* user) const

@@ -100,6 +100,27 @@ void expect_queries_agree(const spatialhash_t& hash, const world_t& w, std::mt19
     }
 }
 
+// Asks every id whether a query of its box would meet it alone, against the brute-force answer,
+// and whether a box reaching a little past its own would: never. Returns how many are alone.
+size_t expect_alone_agrees(const spatialhash_t& hash, const world_t& w)
+{
+    size_t alone = 0;
+    for (size_t id = 1; id < w.boxes.size(); ++id) {
+        const box_t& b = w.boxes[id];
+        if (!w.alive[id]) {
+            EXPECT_FALSE(hash.alone_within(ptr(id), b.min, b.max)) << "box " << id << " is not registered";
+            continue;
+        }
+        const bool expected = brute_force(w, b) == std::vector<size_t>{id};
+        EXPECT_EQ(hash.alone_within(ptr(id), b.min, b.max), expected) << "box " << id;
+        box_t past = b;
+        past.max[1] = std::nextafter(b.max[1], INFINITY);
+        EXPECT_FALSE(hash.alone_within(ptr(id), past.min, past.max)) << "box " << id;
+        alone += expected ? 1 : 0;
+    }
+    return alone;
+}
+
 }  // namespace
 
 // A few hundred random boxes, then updates and removals, each phase checked by queries
@@ -123,6 +144,7 @@ TEST(spatialhash_t, answers_like_a_brute_force_scan)
     {
         SCOPED_TRACE("after insertion");
         expect_queries_agree(hash, w, rng, 300);
+        EXPECT_EQ(expect_alone_agrees(hash, w), 0u) << "box 400 overlaps every box";
     }
     for (size_t id = 1; id < w.boxes.size(); id += 2) {
         box_t b = w.boxes[id];
@@ -140,6 +162,7 @@ TEST(spatialhash_t, answers_like_a_brute_force_scan)
     {
         SCOPED_TRACE("after updates");
         expect_queries_agree(hash, w, rng, 300);
+        (void)expect_alone_agrees(hash, w);
     }
     for (size_t id = 3; id < w.boxes.size(); id += 3) {
         ASSERT_TRUE(hash.remove(ptr(id)));
@@ -148,6 +171,13 @@ TEST(spatialhash_t, answers_like_a_brute_force_scan)
     {
         SCOPED_TRACE("after removals");
         expect_queries_agree(hash, w, rng, 300);
+        (void)expect_alone_agrees(hash, w);
+    }
+    ASSERT_TRUE(hash.remove(ptr(400)));
+    w.alive[400] = false;
+    {
+        SCOPED_TRACE("without the box over everything");
+        EXPECT_GT(expect_alone_agrees(hash, w), 0u);
     }
     EXPECT_FALSE(hash.contains(ptr(3)));
     EXPECT_TRUE(hash.contains(ptr(2)));
@@ -770,6 +800,7 @@ TEST(spatialhash_t, held_boxes_leave_out_what_they_do_not_hold_and_keep_the_orde
     const box_t inside_out = {{1, 1, 1}, {0, 0, 0}};
     EXPECT_FALSE(hash.hold(ptr(1), inside_out.min, inside_out.max, 0.0f)) << "a bad box";
     EXPECT_FALSE(hash.update(ptr(1), any.min, any.max, inside_out.min, inside_out.max)) << "a bad held box";
+    size_t alone_seen = 0;
     for (int round = 0; round < 8; ++round) {
         for (size_t id = 1; id < loose.boxes.size(); ++id) {
             const u32 what = rng() % 3;
@@ -833,5 +864,9 @@ TEST(spatialhash_t, held_boxes_leave_out_what_they_do_not_hold_and_keep_the_orde
             for (const size_t id : walked)
                 ASSERT_TRUE(segment_meets(from, to, held.boxes[id], 0.1)) << "body " << id << " met by its loose box only";
         }
+        // Whether a box is met alone follows its held box and the others'.
+        SCOPED_TRACE("round " + std::to_string(round));
+        alone_seen += expect_alone_agrees(hash, held);
     }
+    EXPECT_GT(alone_seen, 0u);
 }

@@ -602,6 +602,63 @@ TEST_F(phys_scene_t, a_body_that_did_not_move_is_not_rehashed)
     (void)proc->remove_geom(g);
 }
 
+// Two 10-unit boxes side by side on x, both turning in place about y, a little in the first step
+// (which files them in the hash by their reach), then at 20 rad/s (38 degrees a step), against
+// the same box stepped alone in a processor of its own. At 12 units apart the
+// turning corners strike each other and the first box stops short; at 16.5 units the boxes'
+// held boxes overlap, so the mover sweeps, but finds nothing; at 40 they are apart, and the
+// step commits the target without a sweep. Both free cases turn bit for bit as the box alone.
+TEST_F(phys_scene_t, bodies_turning_in_place_turn_as_alone_unless_a_neighbour_is_in_reach)
+{
+    const vec3 size(10, 10, 10);
+    const vec3 nudge(0, 0.01f, 0), spin(0, 20.0f, 0);
+    struct spinner_t {
+        phys_body_t body;
+        cd_geo_box_t* geom;
+    };
+    auto add_spinner = [&](physproc* p, spinner_t* s, const vec3& at) {
+        s->geom = make_box(at, size);
+        (void)s->body.set_box_mass(&size, 1.0f);
+        s->body.attach_geom(s->geom);
+        ASSERT_TRUE(p->insert_geom(s->geom));
+    };
+    physproc alone_proc;
+    spinner_t alone;
+    add_spinner(&alone_proc, &alone, {0, 0, 0});
+    for (const vec3& rate : {nudge, spin}) {
+        alone.geom->xf.angular = rate;
+        alone_proc.step(phys_step_time);
+    }
+    const quat_t free_turn = alone.geom->xf.orientation;
+    ASSERT_LT(free_turn.w, 0.95f) << "the box alone turned";
+    (void)alone_proc.remove_geom(alone.geom);
+
+    const struct {
+        float gap;      // centre distance, units
+        bool blocked;
+    } cases[] = {{12.0f, true}, {16.5f, false}, {40.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gap);
+        spinner_t first, second;
+        add_spinner(proc, &first, {0, 0, 0});
+        add_spinner(proc, &second, {c.gap, 0, 0});
+        for (const vec3& rate : {nudge, spin}) {
+            first.geom->xf.angular = rate;
+            second.geom->xf.angular = rate;
+            proc->step(phys_step_time);
+        }
+        const quat_t& got = first.geom->xf.orientation;
+        if (c.blocked) {
+            EXPECT_GT(got.w, free_turn.w) << "turned less than alone";
+        } else {
+            EXPECT_EQ(std::memcmp(&got, &free_turn, sizeof got), 0);
+            EXPECT_EQ(std::memcmp(&first.geom->xf, &alone.geom->xf, sizeof first.geom->xf), 0);
+        }
+        (void)proc->remove_geom(first.geom);
+        (void)proc->remove_geom(second.geom);
+    }
+}
+
 // A bar of 8 x 2 x 2 along x turns a little (and is filed again), then about a quarter turn in
 // one step, in place: its ends now reach along z, where a box query must still meet it.
 TEST_F(phys_scene_t, a_box_turned_in_place_is_met_where_its_ends_now_reach)

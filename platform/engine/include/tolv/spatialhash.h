@@ -16,8 +16,8 @@
 // occupied cell keeps its boxes in packs of four, so a query meets four boxes with one test.
 // Boxes are closed: touching boxes overlap. Queries are const, allocate nothing and may nest
 // (a visitor may query again) but must not run while the hash changes. Insert, update and
-// remove cost the cells of the box times the boxes in them and take their memory from pools
-// that are never shrunk.
+// remove cost the cells of the box times the boxes in them (they also count, on both sides,
+// the boxes that a box overlaps) and take their memory from pools that are never shrunk.
 class TOLV_API spatialhash_t {
 public:
     static constexpr i32 max_levels = 8;
@@ -86,6 +86,10 @@ public:
     // Fills out with at most capacity of the overlapping pointers and returns how many overlap:
     // more than capacity means the buffer was too small.
     i32 query(const f32* min, const f32* max, void** out, i32 capacity) const;
+    // True when data is registered, its box (as queries meet it) holds [min, max] and no other
+    // registered box overlaps that box: a query of [min, max] would meet data alone. One
+    // look-up: every change of a box counts the boxes it overlaps, on both sides.
+    bool alone_within(const void* data, const f32* min, const f32* max) const;
 
     // Registers data under [min, max]. Refused (false, reported) for a box with a NaN or
     // min > max, for a pointer already registered, or when the host has no memory.
@@ -114,6 +118,12 @@ public:
     bool remove(void* data);
 
 private:
+    // Hands every entry whose box overlaps [min, max] to take (once each, in the query's
+    // order) until take returns false; returns how many it handed.
+    template <class take_fn>
+    i32 walk_box(const f32* min, const f32* max, take_fn&& take) const;
+    // Adds sign (+1 or -1) to the overlap counts of e and of every other box overlapping e's.
+    void count_touches(entry_t* e, i32 sign);
     i32 choose_cells(const f32* min, const f32* max, i32* lo, i32* hi) const;
     void cell_range(i32 level, const f32* min, const f32* max, i32* lo, i32* hi) const;
     [[nodiscard]] bool place(entry_t* e);
