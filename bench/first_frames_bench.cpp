@@ -6,7 +6,11 @@
 // (Mesa's llvmpipe, offscreen): "BM_menu_headless", "BM_hunt_headless", "BM_menu_gl",
 // "BM_hunt_gl". The device's call log is off, as on a player's device.
 // Each frame (one host_process_frame) is timed in processor time of the whole process (the
-// drivers' threads included), of the game's thread and on the wall clock. The main prints,
+// drivers' threads included), of the game's thread and on the wall clock, and the game thread's
+// minor page faults and system calls in it are counted (neither depends on the machine's load:
+// a frame that reads a file or touches fresh pages shows there even when the times are noisy;
+// the calls are counted through the kernel's "raw_syscalls:sys_enter" tracepoint where the
+// program may read it, else printed as -1). The main prints,
 // per case, the first ten frames, then the worst frame and the 95th percentile of the frames
 // after the loading screen (the frames from the first one without the loading splash on), and
 // the frame that stands out most from its neighbours: its cost over the median of the 15 frames
@@ -22,10 +26,17 @@
 //   grep -H -e '^desc: Trigger' -e '^totals' callgrind.out.*
 #include <benchmark/benchmark.h>
 
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +63,8 @@ struct frame_t {
     double cpu_ms = 0.0;      // the whole process
     double thread_ms = 0.0;   // the game's own thread: the drivers' worker threads left out
     double wall_ms = 0.0;
+    long faults = 0;          // minor page faults of the game's thread
+    long syscalls = -1;       // system calls of the game's thread; -1 when they cannot be counted
     bool loading = false;   // the loading splash was up after the frame
 };
 
@@ -77,15 +90,53 @@ bool window_up(const char* group, const char* name)
     return w && w->visible;
 }
 
-frame_t timed_frame()
+long thread_faults()
+{
+    rusage use{};
+    getrusage(RUSAGE_THREAD, &use);
+    return use.ru_minflt;
+}
+
+// A counter of the calling thread's system calls (the "raw_syscalls:sys_enter" tracepoint), or -1
+// where the kernel does not let the program read it.
+int open_syscall_counter()
+{
+    long id = -1;
+    for (const char* path : {"/sys/kernel/tracing/events/raw_syscalls/sys_enter/id",
+                             "/sys/kernel/debug/tracing/events/raw_syscalls/sys_enter/id"}) {
+        std::ifstream in(path);
+        if (in >> id) break;
+        id = -1;
+    }
+    if (id < 0) return -1;
+    perf_event_attr attr{};
+    attr.size = sizeof attr;
+    attr.type = PERF_TYPE_TRACEPOINT;
+    attr.config = static_cast<unsigned long long>(id);
+    const long fd = syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0);
+    return fd < 0 ? -1 : static_cast<int>(fd);
+}
+
+long read_counter(int fd)
+{
+    long long n = 0;
+    return fd >= 0 && read(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n) ? static_cast<long>(n) : -1;
+}
+
+frame_t timed_frame(int syscalls)
 {
     frame_t f;
+    const long s0 = read_counter(syscalls), p0 = thread_faults();
     const double c0 = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID);
     const double t0 = bench_clock_ms(CLOCK_THREAD_CPUTIME_ID), w0 = bench_wall_ms();
     (void)host_process_frame();
     f.cpu_ms = bench_clock_ms(CLOCK_PROCESS_CPUTIME_ID) - c0;
     f.thread_ms = bench_clock_ms(CLOCK_THREAD_CPUTIME_ID) - t0;
     f.wall_ms = bench_wall_ms() - w0;
+    f.faults = thread_faults() - p0;
+    const long s1 = read_counter(syscalls);
+    // The counter's own read is one call: left out.
+    f.syscalls = s0 < 0 || s1 < 0 ? -1 : s1 - s0 - 1;
     f.loading = ui_get_splash() != nullptr;
     return f;
 }
@@ -122,6 +173,7 @@ void first_frames(benchmark::State& state, const char* name, const char* device,
     const std::string home = std::filesystem::temp_directory_path().string() + "/tarnwold-first-frames-bench";
     std::filesystem::create_directories(home);
     host_messages_echo(false);
+    const int syscalls = open_syscall_counter();
     run_t run;
     for (auto _ : state) {
         if (!bench_boot(device, home.c_str())) {
@@ -138,7 +190,7 @@ void first_frames(benchmark::State& state, const char* name, const char* device,
         run.frames.clear();
         FRAME_DUMP("before the timed frames");
         for (int i = 0; i < timed_frames; ++i) {
-            run.frames.push_back(timed_frame());
+            run.frames.push_back(timed_frame(syscalls));
             char label[64];
             std::snprintf(label, sizeof label, "%s frame %d", name, i + 1);
             FRAME_DUMP(label);
@@ -147,6 +199,7 @@ void first_frames(benchmark::State& state, const char* name, const char* device,
         bench_end_run();
         state.ResumeTiming();
     }
+    if (syscalls >= 0) close(syscalls);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     if (run.frames.empty()) return;
@@ -199,10 +252,11 @@ int main(int argc, char** argv)
     for (const auto& [name, run] : runs) {
         std::printf("\n%s: %zu frames, %d behind the loading screen\n", name.c_str(), run.frames.size(),
                     run.loading_end);
-        std::printf("  frame    cpu ms thread ms   wall ms\n");
+        std::printf("  frame    cpu ms thread ms   wall ms  faults   calls\n");
         for (size_t i = 0; i < run.frames.size() && i < static_cast<size_t>(shown_frames); ++i)
-            std::printf("  %5zu %9.1f %9.1f %9.1f%s\n", i + 1, run.frames[i].cpu_ms, run.frames[i].thread_ms,
-                        run.frames[i].wall_ms, run.frames[i].loading ? "  (loading)" : "");
+            std::printf("  %5zu %9.1f %9.1f %9.1f %7ld %7ld%s\n", i + 1, run.frames[i].cpu_ms, run.frames[i].thread_ms,
+                        run.frames[i].wall_ms, run.frames[i].faults, run.frames[i].syscalls,
+                        run.frames[i].loading ? "  (loading)" : "");
         if (static_cast<size_t>(run.loading_end) >= run.frames.size()) continue;
         for (double frame_t::*clock : {&frame_t::cpu_ms, &frame_t::thread_ms, &frame_t::wall_ms}) {
             size_t worst = static_cast<size_t>(run.loading_end);
@@ -212,16 +266,35 @@ int main(int argc, char** argv)
                         clock == &frame_t::cpu_ms ? "cpu" : clock == &frame_t::thread_ms ? "thread" : "wall",
                         run.frames[worst].*clock, worst + 1, percentile(run, clock, 95));
         }
+        // The game thread's page faults and system calls after the loading screen: their median and
+        // the frames with the most.
+        for (long frame_t::*count : {&frame_t::faults, &frame_t::syscalls}) {
+            std::vector<long> after;
+            size_t most = static_cast<size_t>(run.loading_end);
+            for (size_t i = most; i < run.frames.size(); ++i) {
+                after.push_back(run.frames[i].*count);
+                if (run.frames[i].*count > run.frames[most].*count) most = i;
+            }
+            std::sort(after.begin(), after.end());
+            std::printf("  after the loading screen, %-6s: median %ld a frame, most %ld (frame %zu)\n",
+                        count == &frame_t::faults ? "faults" : "calls", after[after.size() / 2],
+                        run.frames[most].*count, most + 1);
+        }
         // The frame that stands out most from its neighbours, on the game thread's time.
         const standout_t most = standout(run, &frame_t::thread_ms);
         if (most.frame >= 0)
             std::printf("  worst against its neighbours, thread: frame %3d, %.2f ms against their median of %.2f ms: "
-                        "ratio %.2f\n", most.frame + 1, most.cost, most.median, most.ratio);
-        // The frames after the loading screen that took twice their neighbours' median or more.
-        std::printf("  frames at twice their neighbours' median or more (game thread):");
+                        "ratio %.2f (%ld faults, %ld calls)\n", most.frame + 1, most.cost, most.median, most.ratio,
+                        run.frames[static_cast<size_t>(most.frame)].faults,
+                        run.frames[static_cast<size_t>(most.frame)].syscalls);
+        // The frames after the loading screen that took twice their neighbours' median or more,
+        // with their page faults and system calls.
+        std::printf("  frames at twice their neighbours' median or more (game thread; faults, calls):");
         for (int i = run.loading_end; i < static_cast<int>(run.frames.size()); ++i) {
             const standout_t s = against_neighbours(run, i, &frame_t::thread_ms);
-            if (s.frame >= 0 && s.ratio >= 2.0) std::printf(" %d (%.1f)", i + 1, s.ratio);
+            if (s.frame >= 0 && s.ratio >= 2.0)
+                std::printf(" %d (%.1f; %ld, %ld)", i + 1, s.ratio, run.frames[static_cast<size_t>(i)].faults,
+                            run.frames[static_cast<size_t>(i)].syscalls);
         }
         std::printf("\n");
     }
