@@ -6,6 +6,13 @@
 #include "module/base/host_table.h"
 #include "world/collision/cd_lanes.h"
 
+// What the partition of a range learned of its left half: the box of the half's items and the
+// sum of their centres in list order, as range_bounds would find them.
+struct cd_bvhalf_t {
+    vec3 lo, hi;   // box of the items on x, y, z
+    vec3 sum;      // centres added in list order
+};
+
 namespace {
 
 void* mem_alloc(size_t bytes)
@@ -79,21 +86,48 @@ void variance_split(const cd_bvitem_t* it, u32 count, const vec3& sum, float* va
     *value = mean[static_cast<int>(a)];
 }
 
+// A box and a sum of centres grown in lanes, item by item, as range_bounds grows them.
+struct lane_box_t {
+    cd_lanes_t lo = cd_splat(cd_empty_min), hi = cd_splat(cd_empty_max), sum = cd_splat(0.0f);
+
+    void add(const cd_bvitem_t* it)
+    {
+        lo = cd_min(load_min(it), lo);
+        hi = cd_max(load_max(it), hi);
+        sum = sum + load_centre(it);
+    }
+    void store(cd_bvhalf_t* h) const
+    {
+        float f[4];
+        cd_store4(f, lo);
+        h->lo = vec3(f[0], f[1], f[2]);
+        cd_store4(f, hi);
+        h->hi = vec3(f[1], f[2], f[3]);
+        cd_store4(f, sum);
+        h->sum = vec3(f[0], f[1], f[2]);
+    }
+};
+
 // Partitions it[0, count) in place, swapping from both ends, so that the items whose centre on
 // the axis is at most value come first; answers their number. No scratch copy of the items is
 // made. The axis is a template argument so the scan reads its field without choosing per item.
+// The left half's places settle in list order, each once, so its box and the sum of its centres
+// are taken as they settle, in the order its own split would take them.
 template <float vec3::*axis>
-u32 partition(cd_bvitem_t* it, u32 count, float value)
+u32 partition(cd_bvitem_t* it, u32 count, float value, cd_bvhalf_t* left)
 {
+    lane_box_t l;
     u32 i = 0, j = count;
     for (;;) {
-        while (i < j && it[i].centre.*axis <= value) ++i;
+        while (i < j && it[i].centre.*axis <= value) l.add(it + i++);
         while (i < j && !(it[j - 1].centre.*axis <= value)) --j;
         if (i >= j) break;
         const cd_bvitem_t t = it[i];
-        it[i++] = it[j - 1];
+        it[i] = it[j - 1];
+        l.add(it + i++);
         it[--j] = t;
     }
+    l.store(left);
     return i;
 }
 
@@ -174,22 +208,31 @@ cd_bvnode_t* cd_bvtree_t::alloc_record(u32 bytes)
     return rec;
 }
 
-u32 cd_bvtree_t::split(u32 first, u32 count, u32 depth)
+u32 cd_bvtree_t::split(u32 first, u32 count, u32 depth, const cd_bvhalf_t* known)
 {
     const u32 index = node_count++;
     nodes[index] = cd_bvbuild_node_t{count, first};
     cd_bvitem_t* it = items + first;
     // The variance split's sum of the centres is taken in the same pass over the items as
-    // their bounds, in the same order as the split would take it.
+    // their bounds, in the same order as the split would take it; a left range has both from
+    // its parent's partition, which settles its items in that order.
     const bool by_variance = !split_fn || split_fn == cd_bvtree_variance_split;
     vec3 lo, hi, sum;
-    range_bounds(it, count, &lo, &hi, by_variance ? &sum : nullptr);
+    if (known) {
+        lo = known->lo;
+        hi = known->hi;
+        sum = known->sum;
+    } else {
+        range_bounds(it, count, &lo, &hi, by_variance ? &sum : nullptr);
+    }
     const vec3 ext = hi - lo;
     if (count <= 1 || count <= leaf_limit ||
         (ext.x <= min_size && ext.y <= min_size && ext.z <= min_size))
         return index;
 
     u32 left = 0;
+    cd_bvhalf_t left_half;
+    bool left_known = false;
     if (depth < cd_bvtree_balance_depth) {
         float value = 0.0f;
         u32 axis = 0;
@@ -198,17 +241,21 @@ u32 cd_bvtree_t::split(u32 first, u32 count, u32 depth)
         if (by_variance) variance_split(it, count, sum, &value, &axis);
         else if (!split_fn(&value, &axis, count, &lo, &hi, owner, this)) return index;   // forced leaf
         if (axis > 2) axis = 2;
-        left = axis == 0 ? partition<&vec3::x>(it, count, value)
-               : axis == 1 ? partition<&vec3::y>(it, count, value)
-                           : partition<&vec3::z>(it, count, value);
-        if (left == 0 || left == count) left = count / 2;   // all on one side: split by count
+        left = axis == 0 ? partition<&vec3::x>(it, count, value, &left_half)
+               : axis == 1 ? partition<&vec3::y>(it, count, value, &left_half)
+                           : partition<&vec3::z>(it, count, value, &left_half);
+        left_known = true;
+        if (left == 0 || left == count) {   // all on one side: split by count
+            left = count / 2;
+            left_known = false;
+        }
     } else {
         left = count / 2;
     }
     // The right half first, so that it follows its parent (the records are written in this
     // order too); both halves are partitioned already, so the order changes no item's place.
-    (void)split(first + left, count - left, depth + 1);
-    const u32 l = split(first, left, depth + 1);
+    (void)split(first + left, count - left, depth + 1, nullptr);
+    const u32 l = split(first, left, depth + 1, left_known ? &left_half : nullptr);
     nodes[index] = cd_bvbuild_node_t{0, l};
     return index;
 }
@@ -278,7 +325,7 @@ cd_bvnode_t* cd_bvtree_t::build(u32* size_out, void** block_out)
     cd_bvnode_t* root = nullptr;
     if (nodes) {
         node_count = 0;
-        const u32 top = split(0, item_count, 0);
+        const u32 top = split(0, item_count, 0, nullptr);
         const u32 bytes = tree_bytes(top);
         block = static_cast<u8*>(mem_alloc(bytes));
         if (block) {
