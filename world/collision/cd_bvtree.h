@@ -25,6 +25,7 @@ struct cd_bvbuild_node_t {
 };
 
 class cd_bvtree_t;
+struct cd_bvhalf_t;
 
 // Makes the output record of a leaf (usually through cd_bvtree_t::alloc_record); 0 means none.
 using cd_bvleaf_fn = cd_bvnode_t* (*)(const cd_bvbuild_node_t* leaf, void* owner, cd_bvtree_t* tree);
@@ -95,7 +96,9 @@ public:
 
 private:
     cd_bvitem_t* grow_and_add();
-    u32 split(u32 first, u32 count, u32 depth);
+    // Splits items[first, first + count) into build nodes below depth; known, when not 0, is what
+    // the parent's partition learned of the range (its box and its centres' sum).
+    u32 split(u32 first, u32 count, u32 depth, const cd_bvhalf_t* known);
     u32 tree_bytes(u32 index) const;
     cd_bvnode_t* write(u32 index);
     void clear();

@@ -4,6 +4,7 @@
 
 #include "module/base/host_table.h"
 #include "world/collision/cd_bvtree.h"
+#include "world/collision/cd_lanes.h"
 #include "world/collision/cd_overlap.h"
 
 namespace {
@@ -23,6 +24,33 @@ void mem_free(const void* block)
     if (block && host->mem_sys_free) host->mem_sys_free(const_cast<void*>(block));
 }
 
+// The bounds of a leaf on its five axes while its corners are added: x, y and z in the lanes of
+// one register, the two diagonals in the first two of another. Each corner is taken as
+// cd_bvnode_t::extend takes it, with the same comparisons and sums, so the bounds are its bits.
+struct leaf_bounds_t {
+    cd_lanes_t lo = cd_splat(cd_empty_min), hi = cd_splat(cd_empty_max);     // x, y, z
+    cd_lanes_t dlo = cd_splat(cd_empty_min), dhi = cd_splat(cd_empty_max);   // (x+z)/2, (x-z)/2
+
+    void add(const vec3& p)
+    {
+        const cd_lanes_t v = cd_load3(p);
+        lo = cd_min(v, lo);
+        hi = cd_max(v, hi);
+        // x + z and x + (-z), which is x - z to the bit, then halved.
+        const cd_lanes_t d = (cd_pick<0, 0, 0, 0>(v) + (cd_pick<2, 2, 2, 2>(v) ^ cd_lanes(0.0f, -0.0f, 0.0f, 0.0f))) *
+                             cd_splat(0.5f);
+        dlo = cd_min(d, dlo);
+        dhi = cd_max(d, dhi);
+    }
+    void store(cd_bvnode_t* n) const
+    {
+        cd_store3(n->min, lo);
+        cd_store3(n->max, hi);
+        cd_store2(n->min + 3, dlo);
+        cd_store2(n->max + 3, dhi);
+    }
+};
+
 // Leaf of a mesh tree: the triangles' ids, bounded by their corners and widened by 1.0.
 cd_bvnode_t* mesh_leaf(const cd_bvbuild_node_t* leaf, void* owner, cd_bvtree_t* tree)
 {
@@ -30,9 +58,9 @@ cd_bvnode_t* mesh_leaf(const cd_bvbuild_node_t* leaf, void* owner, cd_bvtree_t* 
     cd_bvleaf_t* rec = cd_as_leaf(tree->alloc_record(cd_leaf_bytes(leaf->count)));
     if (!rec) return nullptr;
     rec->node.left = rec->node.right = nullptr;
-    rec->node.set_empty();
     rec->count = static_cast<u16>(leaf->count);
     rec->spare = 0;
+    leaf_bounds_t bounds;
     const cd_bvitem_t* items = tree->leaf_items(leaf);
     for (u32 i = 0; i < leaf->count; ++i) {
         rec->ids[i] = items[i].id;
@@ -40,9 +68,9 @@ cd_bvnode_t* mesh_leaf(const cd_bvbuild_node_t* leaf, void* owner, cd_bvtree_t* 
         const vec3 *c0, *c1, *c2;
         if (!geom->parent) {
             if (geom->triangle(items[i].id, &c0, &c1, &c2)) {
-                rec->node.extend(*c0);
-                rec->node.extend(*c1);
-                rec->node.extend(*c2);
+                bounds.add(*c0);
+                bounds.add(*c1);
+                bounds.add(*c2);
             }
             continue;
         }
@@ -50,8 +78,9 @@ cd_bvnode_t* mesh_leaf(const cd_bvbuild_node_t* leaf, void* owner, cd_bvtree_t* 
         prim.feature = items[i].id;
         prim.parts = cd_part_corners;
         if (geom->get_primitive(&prim, true) && (prim.parts & cd_part_corners))
-            for (int k = 0; k < 3; ++k) rec->node.extend(*prim.corners[k]);
+            for (int k = 0; k < 3; ++k) bounds.add(*prim.corners[k]);
     }
+    bounds.store(&rec->node);
     rec->node.widen(cd_leaf_margin);
     return &rec->node;
 }

@@ -1,5 +1,5 @@
 // Tree builder: node counts and block size, split rules (count halves, variance ties, failing
-// callbacks), the depth bound the walks rely on, and leaf bounds.
+// callbacks, the box a callback is handed), the depth bound the walks rely on, and leaf bounds.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -140,6 +140,60 @@ TEST_F(cd_bvtree_t_test, a_failing_split_callback_makes_the_range_a_leaf)
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(root->is_leaf());
     EXPECT_EQ(cd_as_leaf(root)->count, 5);
+    tw_mem_sys_free(block);
+}
+
+// A split of the caller's own: halves the box it is handed on x, and counts the calls whose
+// box is not the box of the range's items.
+struct box_check_t {
+    int calls = 0;
+    int wrong = 0;
+};
+
+bool halving_split(float* value, u32* axis, u32 count, const vec3* lo, const vec3* hi, void* owner, cd_bvtree_t* tree)
+{
+    auto* check = static_cast<box_check_t*>(owner);
+    vec3 l(cd_empty_min, cd_empty_min, cd_empty_min), h(cd_empty_max, cd_empty_max, cd_empty_max);
+    for (u32 i = 0; i < count; ++i) {
+        l = vec3::min(l, tree->range[i].min);
+        h = vec3::max(h, tree->range[i].max);
+    }
+    ++check->calls;
+    if (!(l == *lo) || !(h == *hi)) ++check->wrong;
+    *axis = 0;
+    *value = 0.5f * (lo->x + hi->x);
+    return true;
+}
+
+TEST_F(cd_bvtree_t_test, a_split_callback_is_handed_the_box_of_its_range)
+{
+    // Boxes of scattered sizes around scattered centres, so that the box of a range is set by
+    // different items on each axis and in each half.
+    cd_bvtree_t b(64, 64);
+    box_check_t check;
+    b.set_build(&check, 0.0f, 1, nullptr, nullptr, halving_split);
+    u32 s = 7;
+    auto next = [&s] {
+        s = s * 1664525u + 1013904223u;
+        return static_cast<float>(s >> 8) / 16777216.0f;
+    };
+    for (u32 i = 0; i < 200; ++i) {
+        cd_bvitem_t* it = b.add_leaf();
+        ASSERT_NE(it, nullptr);
+        it->id = i;
+        it->centre = vec3(100.0f * next(), 100.0f * next(), 100.0f * next());
+        it->min = it->centre - vec3(9.0f * next(), 9.0f * next(), 9.0f * next());
+        it->max = it->centre + vec3(9.0f * next(), 9.0f * next(), 9.0f * next());
+    }
+    u32 size = 0;
+    void* block = nullptr;
+    const cd_bvnode_t* root = b.build(&size, &block);
+    ASSERT_NE(root, nullptr);
+    shape_t sh;
+    walk(root, 0, &sh);
+    EXPECT_EQ(sh.ids.size(), 200u);
+    EXPECT_GT(check.calls, 100);
+    EXPECT_EQ(check.wrong, 0) << "of " << check.calls << " calls";
     tw_mem_sys_free(block);
 }
 
