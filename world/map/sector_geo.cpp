@@ -352,6 +352,7 @@ sector_region_t* sector_geo_t::build_region(const i32 low[3], const i32 high[3])
     sector_region_t** tail = &regions;
     while (*tail) tail = &(*tail)->next;
     *tail = r;
+    if (settle_on_build) settle_region(r);
     return r;
 }
 
@@ -425,13 +426,14 @@ bool sector_geo_t::prepare_walks(sector_region_t* region)
     region->walk_epoch = epoch;
     region->group_count = region->unwalked_count = 0;
     // A segment makes at most one new copy: the others wait for the ageing pass (or a later
-    // segment), so that no single trace pays for a whole region's copies. Neither allocates: a
-    // copy fills the room its sector reserved, the boxes the block the region was built with.
+    // segment), so that no single trace pays for a whole region's copies; behind the loading
+    // screen it makes them all. Neither allocates: a copy fills the room its sector reserved, the
+    // boxes the block the region was built with.
     u32 walked = 0;
     bool made = false;
     for (u32 i = 0; i < region->count; ++i) {
         sector_rec_t& rec = sectors[region->sectors[i]];
-        if (!made && !rec.walk) {
+        if ((settle_on_build || !made) && !rec.walk) {
             (void)make_sector_walk(&rec, epoch);
             made = rec.walk != nullptr;
         }
@@ -636,4 +638,23 @@ void sector_geo_t::age_sectors()
         r = next;
     }
     pass_work = work;
+}
+
+void sector_geo_t::settle_region(sector_region_t* region)
+{
+    const u32 budget = pass_budget;
+    pass_budget = 0;   // no bound: the loading screen takes it all at once
+    // A pass ends before a sector whose chunk has to load and loads it at the next; a pass that
+    // did nothing (a chunk that cannot load) leaves the rest to the ageing pass.
+    u32 work = 0;
+    while (!region->finished) {
+        work = 0;
+        region->finished = finish_region(region, &work) ? 1 : 0;
+        if (work == 0) break;
+    }
+    // The copies too: the level's first traces come as play begins, and each copy made then
+    // would fill fresh pages in a frame of play.
+    region->traced = 1;
+    (void)copy_region(region, &work);
+    pass_budget = budget;
 }

@@ -79,6 +79,9 @@ public:
     u32 pass_budget = sector_pass_budget;      // triangles an ageing pass refits or copies, at most;
                                                //   0: no bound
     u32 pass_work = 0;                         // triangles the last ageing pass refitted or copied
+    u8 settle_on_build = 0;                    // 1: a region is refitted and copied whole as it
+                                               //   is built (the level is loading: a frame's cost
+                                               //   is not felt)
 
     sector_geo_t();
     ~sector_geo_t() override;
@@ -126,6 +129,11 @@ public:
 
 private:
     sector_region_t* build_region(const i32 low[3], const i32 high[3]);
+    // Refits a region whole, loading the chunks its sectors need, and makes its sectors' flat
+    // copies, as the ageing passes would over many frames once a segment walked it: for a region
+    // built behind the loading screen, so that no frame of play loads a chunk for its refit or
+    // fills a copy. Ends with the same bounds and copies as those passes.
+    void settle_region(sector_region_t* region);
     // True when the cell range takes in every cell of the map.
     bool covers_whole_map(const i32 low[3], const i32 high[3]) const;
     bool take_sector(sector_region_t* region, u32 s);

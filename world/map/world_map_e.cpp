@@ -9,6 +9,7 @@
 #include "tolv/gfx_view.h"
 #include "tolv/material.h"
 #include "tolv/render_queue.h"
+#include "tolv/ui_window.h"
 #include "world/map/gdt_chunk.h"
 #include "world/map/map_e.h"
 #include "world/map/map_items.h"
@@ -116,6 +117,7 @@ i32 world_map_e::init(i32 stage)
         return -1;
     }
     collision->map_entity = this;   // not its owner: the filters would read the map's types
+    collision->settle_on_build = ui_get_splash() ? 1 : 0;
     game_world_t* world = game_world_of(proc);
     physproc* world_phys = world ? world->physics() : nullptr;
     if (world_phys) {
@@ -140,7 +142,15 @@ void world_map_e::handler()
     const float dt = proc ? proc->timer.get_delta() : 0.0f;
     chunks.now = proc ? proc->timer.get_time() : chunks.now + dt;
     chunks.frame(dt);
-    if (collision && chunks.now - chunks.last_load > map_age_delay) collision->age_sectors();
+    if (!collision) {
+        object_e::handler();
+        return;
+    }
+    // Behind the loading screen the regions the level's first queries open are refitted and
+    // copied whole as they are built; in play the ageing pass spreads that work over frames once
+    // no chunk has loaded for a while.
+    collision->settle_on_build = ui_get_splash() ? 1 : 0;
+    if (chunks.now - chunks.last_load > map_age_delay) collision->age_sectors();
     object_e::handler();
 }
 

@@ -20,6 +20,10 @@
 #include "world/map/map_items.h"
 #include "world/map/map_packets.h"
 #include "tolv/render_queue.h"
+#include "tolv/entity.h"
+#include "tolv/entity_reg.h"
+#include "tolv/esc_block.h"
+#include "tolv/ui_window.h"
 #include "world/world.h"
 #include "world/map/world_map_e.h"
 
@@ -521,6 +525,116 @@ TEST_F(world_map_e_t, frames_that_refit_copy_and_trace_a_loaded_region_allocate_
     EXPECT_LT(copies_at_first, region.count) << "the first segment made every copy at once";
     EXPECT_GT(frame, 122) << "the refit took more than one frame";
     map.destroy(0);
+}
+
+// The loading screen's window: a plain entity from a one-line script.
+class splash_handler_t : public entity_t {
+public:
+    const char* get_default_name() const override { return "splash_handler"; }
+};
+entity_base_t* splash_create(void* place)
+{
+    void* memory = place ? place : tw_mem_sys_alloc(sizeof(splash_handler_t));
+    return memory ? new (memory) splash_handler_t() : nullptr;
+}
+void splash_destroy(entity_base_t* instance, i32 in_place)
+{
+    instance->~entity_base_t();
+    if (!in_place) tw_mem_sys_free(instance);
+}
+const entity_reg_t splash_reg = {"ui.handler.map_splash_test", 0, 0, nullptr, nullptr, sizeof(splash_handler_t),
+                                 &splash_create, &splash_destroy};
+
+// A level's first queries behind the loading screen: the map's first frame runs under the splash,
+// and a downward trace, as the hunter's first shadow, opens a region whose sectors reach into
+// chunks not in view. The region is refitted whole in that frame, its chunks loaded then, and its
+// sectors' flat copies made; the frames of play that follow load no chunk and refit or copy
+// nothing, and the bounds and traces are those of the same map refitted by the periodic passes.
+TEST_F(world_map_e_t, a_region_opened_behind_the_loading_screen_is_refitted_and_copied_before_play)
+{
+    const i32 loader = esc_register_loader();
+    ASSERT_NE(loader, 0);
+    ASSERT_TRUE(entity_register(&splash_reg));
+    write_file("/ui/splash.esc", "entity \"ui.handler.map_splash_test\" {\n name \"splash\"\n}\n");
+    const std::vector<map_file_t> files = deep_field();
+    ASSERT_FALSE(files.empty());
+    for (const map_file_t& f : files) {
+        write_file("/maps/loading/" + f.name, f.bytes);
+        write_file("/maps/in_play/" + f.name, f.bytes);
+    }
+    const vec3 from(40.5f, 50, 40.5f), to(40.5f, -50, 40.5f);
+    world_map_e loading, in_play;
+    for (world_map_e* map : {&loading, &in_play}) {
+        ASSERT_TRUE(map->set_value("path", map == &loading ? "/maps/loading" : "/maps/in_play"));
+        c_item_t* splash = map == &loading ? ui_winsert("splash", "load", 0, "/ui/splash.esc", true) : nullptr;
+        if (map == &loading) {
+            ASSERT_NE(splash, nullptr);
+            ui_set_splash(splash);
+        }
+        ASSERT_EQ(map->init(-10), 0);
+        map->collision->ageing = 0;   // regions are kept whatever the clock: only the refit is watched
+        map->handler();
+        map->draw_chunks(vec3(20, 20, 20), &west_only, nullptr);   // part of the field in view
+        cd_hit_t hit;
+        vec3 point;
+        ASSERT_TRUE(geom_collide_segment(map->collision, &from, &to, &hit, &point, nullptr, 0, 0));
+        ASSERT_NE(map->collision->regions, nullptr);
+        if (splash) ASSERT_TRUE(ui_wremove(splash));
+    }
+    ASSERT_EQ(ui_get_splash(), nullptr);
+    const sector_geo_t& geo = *loading.collision;
+    const sector_region_t& region = *geo.regions;
+    ASSERT_GT(region.count, 4u);
+    EXPECT_TRUE(region.finished);
+    for (u32 i = 0; i < region.count; ++i)
+        EXPECT_NE(geo.sectors[region.sectors[i]].walk, nullptr) << geo.sectors[region.sectors[i]].name;
+    EXPECT_FALSE(in_play.collision->regions->finished) << "the map in play refitted its region at once";
+    // The frames of play: the map in play refits and copies over them, loading the chunks it
+    // lacks; the map that settled behind the loading screen has nothing left to do.
+    const u32 loads_at_play = loading.chunks.loads;
+    for (int frame = 1; frame <= 600; ++frame) {
+        for (world_map_e* map : {&loading, &in_play}) {
+            map->chunks.now = static_cast<float>(frame) / 60.0f;
+            map->handler();
+        }
+        EXPECT_EQ(geo.pass_work, 0u) << "frame " << frame;
+        cd_hit_t hit;
+        vec3 point;
+        (void)geom_collide_segment(in_play.collision, &from, &to, &hit, &point, nullptr, 0, 0);
+    }
+    EXPECT_EQ(loading.chunks.loads, loads_at_play);
+    ASSERT_TRUE(in_play.collision->regions->finished);
+    EXPECT_GT(in_play.chunks.loads, 0u);
+    const sector_geo_t& other = *in_play.collision;
+    for (u32 s = 0; s < geo.sector_count; ++s) {
+        ASSERT_EQ(geo.sectors[s].item != nullptr, other.sectors[s].item != nullptr) << geo.sectors[s].name;
+        if (!geo.sectors[s].item) continue;
+        EXPECT_TRUE(same_bounds(static_cast<const cd_bvnode_t*>(geo.sectors[s].item->data),
+                                static_cast<const cd_bvnode_t*>(other.sectors[s].item->data)))
+            << geo.sectors[s].name;
+    }
+    EXPECT_TRUE(same_bounds(region.root, other.regions->root));
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> any(16.0f, 64.0f), high(-5.0f, 25.0f), unit(-1.0f, 1.0f);
+    int hits = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const vec3 a0(any(rng), high(rng), any(rng));
+        const vec3 a1 = i % 2 ? vec3(a0.x, -20.0f, a0.z) : a0 + vec3(unit(rng), unit(rng), unit(rng)) * 30.0f;
+        cd_hit_t a, b;
+        vec3 pa, pb;
+        const bool got = geom_collide_segment(loading.collision, &a0, &a1, &a, &pa, nullptr, 0, 0);
+        ASSERT_EQ(got, geom_collide_segment(in_play.collision, &a0, &a1, &b, &pb, nullptr, 0, 0)) << "segment " << i;
+        if (!got) continue;
+        ++hits;
+        EXPECT_EQ(a.feature, b.feature) << "segment " << i;
+        EXPECT_EQ(std::memcmp(&pa, &pb, sizeof pa), 0) << "segment " << i;
+    }
+    EXPECT_GT(hits, 500);
+    loading.destroy(0);
+    in_play.destroy(0);
+    ui_wremove_all();
+    esc_unregister_loader(loader);
+    entity_unregister(&splash_reg);
 }
 
 }  // namespace
