@@ -170,6 +170,10 @@ TOLV_API i64 host_memory_allocations();
 TOLV_API void host_memory_trace(u64* sizes, i64 capacity);
 // Allocations made since host_memory_trace began recording.
 TOLV_API i64 host_memory_traced();
+// Faults in the next few megabytes of the C library's free heap top, pages not yet touched only,
+// so that the frames after a load do not pay for fresh large pages. For the frames behind the
+// loading screen; does nothing under AddressSanitizer.
+TOLV_API void host_memory_touch_ahead();
 
 // The error number of the host's last failed call, read by v_errno_addr and v_strerror.
 TOLV_API void host_set_errno(i32 number);

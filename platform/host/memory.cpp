@@ -8,14 +8,25 @@
 // page at a fault, which costs more processor time than the load's own work. The heap grows in
 // steps of heap_step, every block up to heap_block_bound comes from it (not from a mapping of
 // its own), and each new stretch of it is marked for large pages as it comes.
+//
+// A large page's first touch is one fault that can cost milliseconds (the kernel, or the machine
+// under it, finds and clears 2 MiB): a frame of play that carves its first block from a fresh
+// stretch of the heap would pay it. So the host, behind the loading screen, faults in the large
+// page the heap's free top begins in and the next one (host_memory_touch_ahead), and play carves
+// its blocks from pages already there.
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 #include "platform/host/host.h"
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23   // Linux 5.14
+#endif
 
 namespace {
 
@@ -57,8 +68,12 @@ bool keeps_blocks = keeps_by_default;
 
 constexpr int heap_step = 32 << 20;          // bytes the heap grows by beyond a request
 constexpr int heap_block_bound = 32 << 20;   // larger blocks are mappings of their own
+constexpr uintptr_t large_page = 2 << 20;
+constexpr uintptr_t heap_touch_ahead = large_page;   // bytes of the free top faulted in beyond
+                                                     //   the large page it begins in
 bool heap_tuned = false;
 uintptr_t heap_end = 0;                      // the heap's end as last marked
+uintptr_t heap_touched = 0;                  // the heap is faulted in below this, as far as we know
 
 // Marks the heap grown since the last call for large pages. sbrk(0) reads the C library's
 // record of the heap's end: no call into the kernel unless the heap grew.
@@ -158,6 +173,26 @@ void* tw_mem_sys_realloc(void* block, size_t size)
     if (moved && !block) ++live_blocks;
     mark_heap_growth();
     return moved;
+}
+
+void host_memory_touch_ahead()
+{
+    if (!heap_tuned) return;
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    // The top chunk is the heap's last free stretch; what lies below it has been carved, touched
+    // or not. mallinfo2 walks the arena's bins: a loading frame can afford it, not every frame.
+    const struct mallinfo2 info = mallinfo2();
+    if (info.keepcost > end) return;
+    if (heap_touched > end) heap_touched = end;   // the heap was trimmed: its pages went back
+    const uintptr_t top = end - info.keepcost;
+    const uintptr_t to = std::min(end, (top & ~(large_page - 1)) + large_page + heap_touch_ahead);
+    uintptr_t from = std::max(top & ~(large_page - 1), heap_touched);
+    if (to <= from) return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    from &= ~(page - 1);
+    // Writes nothing: the kernel maps the pages as a write would. Refused by an older kernel, the
+    // pages are left to play.
+    if (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0) heap_touched = to;
 }
 
 void tw_mem_sys_free(void* block)

@@ -19,6 +19,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/input.h"
+#include "tolv/ui_window.h"
 #include "tolv/vprocess.h"
 
 namespace {
@@ -181,6 +182,9 @@ bool host_process_frame()
     }
     in_frame = false;
     end_pending();
+    // Behind the loading screen the heap's next pages are faulted in, where a frame's cost is
+    // not felt: play then carves its blocks from pages already mapped.
+    if (ui_get_splash()) host_memory_touch_ahead();
     return !listed.empty();
 }
 

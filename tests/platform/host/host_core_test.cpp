@@ -1,5 +1,6 @@
 // The host's name table, messages, memory and time as modules rely on them.
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -214,6 +215,39 @@ TEST_F(host_core_t, large_blocks_come_from_the_heap_on_large_pages)
     }
     tw_mem_sys_free(a);
     tw_mem_sys_free(b);
+    host_memory_reset();
+}
+
+// Behind the loading screen the host faults in the heap's free top ahead of play: the blocks a
+// frame then carves (up to a large page of them) land on pages already mapped and fault none.
+TEST_F(host_core_t, blocks_carved_after_touching_ahead_fault_no_page)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator is not the C library's heap";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator is not the C library's heap";
+#endif
+#endif
+    host_memory_reset();
+    // A fresh stretch first: a block as large as the heap's growth step makes it grow.
+    void* grown = tw_mem_sys_alloc(size_t(24) << 20);
+    ASSERT_NE(grown, nullptr);
+    host_memory_touch_ahead();
+    constexpr size_t block = size_t(64) << 10;
+    constexpr int count = 31;   // just under a large page in all
+    void* blocks[count] = {};
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    for (void*& b : blocks) {
+        b = tw_mem_sys_alloc(block);
+        ASSERT_NE(b, nullptr);
+        std::memset(b, 1, block);
+    }
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_EQ(after.ru_minflt - before.ru_minflt, 0);
+    for (void* b : blocks) tw_mem_sys_free(b);
+    tw_mem_sys_free(grown);
     host_memory_reset();
 }
 
