@@ -13,6 +13,7 @@
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_item.h"
+#include "tolv/ui_window.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ ambient_animals_server_t::~ambient_animals_server_t()
     host->mem_sys_free(kinds);
     host->mem_sys_free(spawned);
     host->mem_sys_free(placed);
+    host->mem_sys_free(spares);
     release_game_def();
 }
 
@@ -97,8 +99,11 @@ void ambient_animals_server_t::release_game_def()
 
 void ambient_animals_server_t::delete_animals()
 {
+    for (u32 i = 0; i < spare_count; ++i) host_delete(spares[i]);
     for (u32 i = 0; i < spawned_count; ++i) host_delete(spawned[i]);
     for (u32 i = 0; i < placed_count; ++i) host_delete(placed[i]);
+    spare_count = 0;
+    spares_made = false;
     spawned_count = 0;
     placed_count = 0;
     last_list = -1;
@@ -143,6 +148,7 @@ void ambient_animals_server_t::load_settings(const def_obj_t* settings)
     min_distance = settings ? settings->get_real("spawn_min_distance_from_hunter", 5.0f) * ambient_units_per_metre
                             : 250.0f;
     expiration = settings ? settings->get_real("expiration_time_seconds", 10800.0f) : 10800.0f;
+    spares_made = false;
     for (u32 i = 0; i < kind_count; ++i) kinds[i].frequency = 0.0f;
     if (!settings || settings->count() <= 0) {
         warning("could not find ambient_animal_frequencies in map settings in game def");
@@ -256,12 +262,43 @@ void ambient_animals_server_t::spawn_attempt(const vec3& hunter, f32 heading)
         }
     }
     if (spawned_count >= static_cast<u32>(max_animals < 0 ? 0 : max_animals)) return;
-    ambient_animal_t* made = create_animal(static_cast<u32>(k), &spawned, &spawned_capacity, &spawned_count);
+    ambient_animal_t* made = take_spare(static_cast<u32>(k));
+    if (!made) made = create_animal(static_cast<u32>(k), &spawned, &spawned_capacity, &spawned_count);
     if (!made) {
         warning("failed to create an ambient animal");
         return;
     }
     made->start(point, s);
+}
+
+// A kind never has more animals alive than the maximum, and expired ones are reused: so the
+// spares of a kind, with the spawned ones, are never more than the maximum.
+void ambient_animals_server_t::make_spares()
+{
+    if (spares_made) return;
+    spares_made = true;   // once: a kind that cannot be made is reported once, not every frame
+    const u32 most = static_cast<u32>(max_animals < 0 ? 0 : max_animals);
+    for (u32 k = 0; k < kind_count; ++k) {
+        if (kinds[k].frequency <= 0.0f) continue;
+        u32 have = 0;
+        for (u32 i = 0; i < spawned_count; ++i) have += spawned[i]->kind == k ? 1 : 0;
+        for (u32 i = 0; i < spare_count; ++i) have += spares[i]->kind == k ? 1 : 0;
+        for (; have < most; ++have)
+            if (!create_animal(k, &spares, &spare_capacity, &spare_count)) break;   // reported
+    }
+}
+
+ambient_animal_t* ambient_animals_server_t::take_spare(u32 kind_index)
+{
+    for (u32 i = spare_count; i-- > 0;) {
+        ambient_animal_t* spare = spares[i];
+        if (spare->kind != kind_index) continue;
+        if (spawned_count == spawned_capacity && !grow(&spawned, &spawned_capacity)) return nullptr;
+        spares[i] = spares[--spare_count];
+        spawned[spawned_count++] = spare;
+        return spare;
+    }
+    return nullptr;
 }
 
 void ambient_animals_server_t::handler()
@@ -272,6 +309,8 @@ void ambient_animals_server_t::handler()
     spawn_countdown -= dt;
     game_bridge_t* bridge = world ? world->world_bridge() : nullptr;
     if (!bridge || !bridge->ambient_switch) return;
+    // The loading screen's frames read the spawns' files, which a frame of play would notice.
+    if (ui_get_splash()) make_spares();
     vec3 hunter(0.0f, 0.0f, 0.0f);
     f32 heading = 0.0f;
     if (auto* avatar = dynamic_cast<object_e*>(entity_of(bridge->get(slot_avatar)))) {

@@ -36,6 +36,13 @@ public:
                                                //   never reused
     u32 placed_capacity = 0;
     u32 placed_count = 0;
+    ambient_animal_t** spares = nullptr;       // [spare_capacity], each owned: made behind the
+                                               //   loading screen, inactive, each taken by a
+                                               //   spawn that would make a new one of its kind
+    u32 spare_capacity = 0;
+    u32 spare_count = 0;
+    bool spares_made = false;                  // make_spares ran since the kinds or settings
+                                               //   last changed
     shootable_node_t* shootable = nullptr;     // the shootables manager's node; null when not joined
     i32 last_list = -1;                        // list of the last ray test's animal, -1 none
     i32 last_index = -1;                       // its index there
@@ -91,6 +98,11 @@ public:
     vec3 spawn_point(const vec3& hunter, f32 heading, f32 r_angle, f32 r_distance) const;
     // One spawn attempt around the hunter.
     void spawn_attempt(const vec3& hunter, f32 heading);
+    // Makes spare animals of every kind spawned at random, as many as may be alive at once, their
+    // models, animations and materials read now, so that no spawn in play reads a file (the
+    // handler calls it behind the loading screen). Nothing random is drawn: what spawns and
+    // where stays the same.
+    void make_spares();
     // The services the animals use this frame.
     ambient_world_t services() const;
     // The kind's definition object, null when it has none.
@@ -102,5 +114,7 @@ private:
     bool add_kind(const char* kind_name);
     // A new animal of the kind, appended to the list; null (reported) when it cannot be made.
     ambient_animal_t* create_animal(u32 kind_index, ambient_animal_t*** list, u32* capacity, u32* count);
+    // A spare of the kind, moved to the spawned list; null when none waits or the list cannot grow.
+    ambient_animal_t* take_spare(u32 kind_index);
     static projectile_target_t* target_of(void* entity_data);
 };

@@ -3,10 +3,12 @@
 // and lies dead on the ground, a shot hare dies, expired animals are reused before new ones are
 // made, one that finds no navigation stays inactive until it is reused, and the shipped demo
 // valley fills with flying crows.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ai/ambient/ambient_animals_server.h"
+#include "platform/host/host.h"
 #include "rules/rules.h"
 #include "tests/ai/simple/simple_world.h"
 #include "tolv/psm_types.h"
@@ -207,6 +209,38 @@ TEST_F(ambient_hunt_t, an_expired_animal_of_the_kind_is_restarted_before_a_new_o
     server->spawn_attempt(hunter, 0.0f);
     server->spawn_attempt(hunter, 0.0f);
     EXPECT_EQ(server->spawned_count, 2u) << "no more than the maximum";
+}
+
+// Behind the loading screen the server makes its spares, as many of a kind as may be alive at
+// once; a spawn in play takes one and reads no file: with the hare's files gone from the disk,
+// both hares still spawn, the first where a hare made at the spawn lands.
+TEST_F(ambient_hunt_t, spawns_take_the_spares_made_behind_the_loading_screen_and_read_no_file)
+{
+    server->kinds[1].frequency = 1.0f;   // hares only
+    const vec3 hunter(600.0f, 0.0f, 400.0f);
+    host_time_seed(7);
+    server->spawn_attempt(hunter, 0.0f);
+    ASSERT_EQ(server->spawned_count, 1u);
+    const vec3 made_at_spawn = server->spawned[0]->position;
+    server->load_animal_list();   // deletes every animal
+    server->kinds[1].frequency = 1.0f;
+    server->make_spares();
+    ASSERT_EQ(server->spare_count, 2u) << "the area's maximum";
+    for (u32 i = 0; i < server->spare_count; ++i) {
+        EXPECT_EQ(server->spares[i]->kind, 1u);
+        EXPECT_EQ(server->spares[i]->state, ambient_inactive);
+    }
+    std::filesystem::remove_all(data_dir + "/models/animals/ambient/hare");
+    host_time_seed(7);
+    server->spawn_attempt(hunter, 0.0f);
+    ASSERT_EQ(server->spawned_count, 1u);
+    EXPECT_EQ(server->spare_count, 1u);
+    EXPECT_EQ(server->spawned[0]->state, ambient_walking);
+    EXPECT_EQ(server->spawned[0]->position, made_at_spawn) << "the same draws, the same spawn";
+    server->spawn_attempt(hunter, 0.0f);
+    EXPECT_EQ(server->spawned_count, 2u);
+    EXPECT_EQ(server->spare_count, 0u);
+    EXPECT_EQ(server->spawned[1]->state, ambient_walking);
 }
 
 TEST_F(ambient_hunt_t, an_animal_without_navigation_stays_inactive_and_is_reused)

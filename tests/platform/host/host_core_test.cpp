@@ -17,6 +17,19 @@ namespace {
 
 class host_core_t : public host_fixture_t {};
 
+// Under AddressSanitizer the heap is the sanitizer's own, not the C library's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitizer_heap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitizer_heap = true;
+#else
+constexpr bool sanitizer_heap = false;
+#endif
+#else
+constexpr bool sanitizer_heap = false;
+#endif
+
 TEST_F(host_core_t, every_host_name_resolves_and_plugin_names_do_not)
 {
     size_t count = 0;
@@ -188,13 +201,7 @@ int large_pages_eligible(const void* address, std::string* header)
 // AddressSanitizer the heap is the sanitizer's own and is left as it is.)
 TEST_F(host_core_t, large_blocks_come_from_the_heap_on_large_pages)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator is not the C library's heap";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer's allocator is not the C library's heap";
-#endif
-#endif
+    if (sanitizer_heap) GTEST_SKIP() << "the sanitizer's allocator is not the C library's heap";
     std::string enabled;
     std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), enabled);
     if (enabled.find("[never]") != std::string::npos || enabled.empty()) GTEST_SKIP() << "no large pages here";
@@ -222,15 +229,9 @@ TEST_F(host_core_t, large_blocks_come_from_the_heap_on_large_pages)
 // frame then carves (up to a large page of them) land on pages already mapped and fault none.
 TEST_F(host_core_t, blocks_carved_after_touching_ahead_fault_no_page)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator is not the C library's heap";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer's allocator is not the C library's heap";
-#endif
-#endif
+    if (sanitizer_heap) GTEST_SKIP() << "the sanitizer's allocator is not the C library's heap";
     host_memory_reset();
-    // A fresh stretch first: a block as large as the heap's growth step makes it grow.
+    // A large block first, so that the heap grows and its free top lies in a fresh stretch.
     void* grown = tw_mem_sys_alloc(size_t(24) << 20);
     ASSERT_NE(grown, nullptr);
     host_memory_touch_ahead();
