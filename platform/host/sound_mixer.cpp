@@ -85,6 +85,16 @@ void count_decoding_since(f64 start)
     decoding.seconds += thread_seconds() - start;
 }
 
+// Counts its own lifetime as decoding. A span covers a whole call's reads, not each packet: the
+// clock is a system call, and a frame decodes a few dozen packets.
+struct decoding_span_t {
+    f64 start = thread_seconds();
+    ~decoding_span_t() { count_decoding_since(start); }
+    decoding_span_t() = default;
+    decoding_span_t(const decoding_span_t&) = delete;
+    decoding_span_t& operator=(const decoding_span_t&) = delete;
+};
+
 // The decoding tables of one Vorbis set-up (the identification and set-up headers), built once
 // and shared by every file that carries the same headers: building them (the codebooks' decode
 // trees) costs more than decoding a second of sound, and the game's files share a few set-ups.
@@ -138,9 +148,7 @@ struct decoder_t {
     {
         int section = 0;
         const i64 n = frames < read_frames ? frames : read_frames;
-        const f64 start = thread_seconds();
         const long bytes = ov_read(&vf, reinterpret_cast<char*>(out), static_cast<int>(n * channels * 2), 0, 2, 1, &section);
-        count_decoding_since(start);
         if (bytes < 0) return -1;
         decoding.frames += bytes / (channels * 2);
         return bytes / (channels * 2);
@@ -221,6 +229,8 @@ struct clip_t {
     ~clip_t() { delete[] samples.load(std::memory_order_relaxed); }
 };
 
+// What readying a file's decoder at its first packet costs, as frames of decoding.
+constexpr i64 first_packet_frames = 2048;
 constexpr f64 clip_whole_seconds = 1.0;   // a file this short is decoded whole when played
 constexpr f64 play_lead_seconds = 0.5;    // a playing sound is decoded this far ahead of its play
 constexpr f64 play_step_seconds = 0.25;   // and at most this much of it at a call beyond the play
@@ -578,6 +588,8 @@ bool make_room(clip_t* c, i64 frames)
 // samples grown. The frames decoded.
 i64 decode_clip(clip_t* c, i64 budget)
 {
+    if (!c->decoder) return 0;
+    const decoding_span_t span;
     i64 done = 0;
     while (c->decoder && (budget < 0 || done < budget)) {
         const char* fault = nullptr;
@@ -813,6 +825,8 @@ void mix_feed_streams(const mix_voice_t* voices)
         const i64 play = std::max(s->taken.load(std::memory_order_acquire), played);
         const i64 lead = play + static_cast<i64>(play_lead_seconds * s->rate) - at;
         i64 room = std::min(std::min(s->ring_frames - held, lead), static_cast<i64>(play_step_seconds * s->rate));
+        if (room <= 0) continue;
+        const decoding_span_t timing;
         bool rewound = false;   // an empty file is not rewound for ever
         while (room > 0) {
             const i64 offset = at % s->ring_frames;
@@ -839,11 +853,21 @@ void mix_feed_streams(const mix_voice_t* voices)
 
 void mix_decode_ahead(i64 budget)
 {
+    const i64 whole = budget;
     while (budget > 0) {
         clip_t* oldest = nullptr;
         for (const auto& c : mixer.clips)
             if (c->decoder && (!oldest || c->opened < oldest->opened)) oldest = c.get();
         if (!oldest) return;
+        // A file's first packet readies its decoder (its transform's tables), which costs as much
+        // as decoding some two thousand frames: a file is begun only with a frame's whole budget,
+        // and the readying is taken from it, so that no frame both finishes one file and begins
+        // the next.
+        if (oldest->frames == 0) {
+            if (budget < whole) return;
+            budget -= first_packet_frames;
+            if (budget <= 0) budget = 1;
+        }
         budget -= std::max<i64>(decode_clip(oldest, budget), 1);
     }
 }

@@ -179,6 +179,33 @@ TEST_F(sound_capture_t, opened_files_decode_over_the_frames_and_a_played_one_is_
     tw_snd_delete(waiting);
 }
 
+// Readying a file's decoder costs as much as decoding a few thousand frames, so a frame that
+// finishes one waiting file begins no other: the next is begun with a frame of its own.
+TEST_F(sound_capture_t, a_frame_that_finishes_a_waiting_file_begins_no_other)
+{
+    write_file("/sounds/first.ogg", ogg_of_tone(6000, 440.0f, 0.5f));
+    write_file("/sounds/second.ogg", ogg_of_tone(6000, 660.0f, 0.5f));
+    const intptr_t first = tw__snd_new("/sounds/first.ogg", 0, -1);
+    const intptr_t second = tw__snd_new("/sounds/second.ogg", 0, -1);
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    const i64 whole = 6000 * 2;   // one file's bytes, decoded
+    i64 bytes = 0;
+    int frame = 0;
+    while (bytes < whole && frame < 10) {
+        run_frames(1);
+        ++frame;
+        bytes = host_sound_cache_bytes();
+    }
+    EXPECT_EQ(bytes, whole) << "frame " << frame;   // the first done, the second not begun
+    run_frames(1);
+    EXPECT_GT(host_sound_cache_bytes(), whole);
+    run_frames(5);
+    EXPECT_EQ(host_sound_cache_bytes(), 2 * whole);
+    tw_snd_delete(first);
+    tw_snd_delete(second);
+}
+
 // A stream decodes a little of its file at each call, never the whole ring at its start, and its
 // play never runs dry: five seconds of music heard with no gap, to its end.
 TEST_F(sound_capture_t, a_stream_filled_a_little_at_a_time_plays_without_a_gap)
