@@ -257,19 +257,21 @@ ui_view_t* game_bridge_t::flash_view() const
     return window ? window->find_view(bridge_flash_view) : nullptr;
 }
 
+bool game_bridge_t::ready_flash()
+{
+    if (flasher) return true;
+    flasher = insert_hidden_window("bridge", "flasher", 20, "/ui/gflash.esc");
+    if (!flasher) host->error("cannot spawn color flasher window");
+    return flasher != nullptr;
+}
+
 // The flash window's component 1 shows flash_text once the layout's components exist.
 void game_bridge_t::flash_color(u32 colour, f32 in, f32 out)
 {
     // The flash only tints the screen: the window that has the keys keeps them, or Escape and the
     // play keys would be lost for as long as a hurt flash or the fade at a level's start lasts.
     ui_window_t* keys = ui_focus_window();
-    if (!flasher) {
-        flasher = insert_window("bridge", "flasher", 20, "/ui/gflash.esc");
-        if (!flasher) {
-            host->error("cannot spawn color flasher window");
-            return;
-        }
-    }
+    if (!ready_flash()) return;
     if (ui_view_t* view = flash_view()) view->show(true);
     flash_colour = colour;
     if (in > 0.0f) {

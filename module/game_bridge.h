@@ -145,6 +145,9 @@ public:
     // Starts a full-screen colour flash: fade in over in seconds (none when not positive), then
     // fade out over out seconds (held until the next flash when not positive).
     void flash_color(u32 colour, f32 in, f32 out);
+    // Makes the flash window, hidden, if it is not made yet, so that the fade at the end of a
+    // loading screen reads no layout in the first frame of play; false when it cannot be made.
+    bool ready_flash();
     // Advances the flash by dt seconds; the world's handler calls it every frame.
     void update_flash(f32 dt);
 

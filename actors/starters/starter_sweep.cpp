@@ -9,6 +9,7 @@ bool starter_sweep_t::step(vec3* angles, const vec3* from, bool bar, game_bridge
     if (angle == 0.0f) {
         saved = from ? *from : *angles;
         game_freeze_world(true);
+        if (bridge) (void)bridge->ready_flash();   // the fade in after the sweep reads no layout
     }
     angle += starter_sweep_step;
     if (angle >= starter_sweep_turn) {

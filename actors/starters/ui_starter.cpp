@@ -58,6 +58,7 @@ void ui_starter_t::draw()
         if (bridge) bridge->draw_enabled = true;
         take_player_start(bridge);
         freeze(true);
+        if (bridge) (void)bridge->ready_flash();   // the fade in after the loading reads no layout
     }
     const f32 width = static_cast<f32>(loading) * static_cast<f32>(starter_bar_width) * ui_starter_bar_part;
     starter_splash_bar(ui_starter_bar, static_cast<i32>(width), false);
