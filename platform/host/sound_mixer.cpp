@@ -231,6 +231,10 @@ struct clip_t {
 
 // What readying a file's decoder at its first packet costs, as frames of decoding.
 constexpr i64 first_packet_frames = 2048;
+// Decoding ahead eases off as the files waiting run out: a frame decodes this share of the frames
+// that wait (their claimed lengths), at least decode_ease_floor frames.
+constexpr i64 decode_ease_share = 12;
+constexpr i64 decode_ease_floor = 1536;
 constexpr f64 clip_whole_seconds = 1.0;   // a file this short is decoded whole when played
 constexpr f64 play_lead_seconds = 0.5;    // a playing sound is decoded this far ahead of its play
 constexpr f64 play_step_seconds = 0.25;   // and at most this much of it at a call beyond the play
@@ -851,9 +855,15 @@ void mix_feed_streams(const mix_voice_t* voices)
     }
 }
 
-void mix_decode_ahead(i64 budget)
+void mix_decode_ahead(i64 most)
 {
-    const i64 whole = budget;
+    // As the waiting files run out, the pace eases: a frame decodes a share of what waits, never
+    // less than a floor, so that the frames' cost falls over a dozen frames rather than at once.
+    i64 waiting = 0;
+    for (const auto& c : mixer.clips)
+        if (c->decoder) waiting += std::max<i64>(c->expected - c->frames, decoder_t::read_frames);
+    const i64 whole = std::min(most, std::max(waiting / decode_ease_share, std::min(most, decode_ease_floor)));
+    i64 budget = whole;
     while (budget > 0) {
         clip_t* oldest = nullptr;
         for (const auto& c : mixer.clips)

@@ -42,9 +42,10 @@ void mix_publish(const mix_voice_t* voices);
 // Decodes the streams and the files the voices play a little ahead of their play; the frame and
 // every snd_play call it.
 void mix_feed_streams(const mix_voice_t* voices);
-// Decodes up to budget frames of the files opened and not yet decoded whole, the oldest first;
-// the frame calls it, so that a level's sounds are ready before they are played.
-void mix_decode_ahead(i64 budget);
+// Decodes up to most frames of the files opened and not yet decoded whole, the oldest first (fewer
+// as the files waiting run out); the frame calls it, so that a level's sounds are ready before
+// they are played.
+void mix_decode_ahead(i64 most);
 
 enum class mix_output_t { none, sdl, capture };
 // Opens an output at the rate: SDL's device of that name (null or "" for SDL's default), or the

@@ -206,6 +206,35 @@ TEST_F(sound_capture_t, a_frame_that_finishes_a_waiting_file_begins_no_other)
     tw_snd_delete(second);
 }
 
+// The frames' decoding eases off as the waiting files run out rather than stopping at once from
+// its fullest pace: the frames before the last decode at most half a frame at full pace.
+TEST_F(sound_capture_t, decoding_ahead_eases_off_as_the_waiting_files_run_out)
+{
+    write_file("/sounds/long.ogg", ogg_of_tone(5 * 44100, 440.0f, 0.5f));
+    const intptr_t waiting = tw__snd_new("/sounds/long.ogg", 0, -1);
+    ASSERT_NE(waiting, 0);
+    std::vector<i64> decoded;   // frames decoded in each frame
+    i64 before = 0;
+    for (int frame = 0; frame < frames(2.0) && before < 5 * 44100 * 2; ++frame) {
+        run_frames(1);
+        const i64 now = host_sound_cache_bytes();
+        decoded.push_back((now - before) / 2);
+        before = now;
+    }
+    ASSERT_EQ(before, 5 * 44100 * 2);
+    ASSERT_GE(decoded.size(), 10u);
+    const i64 full = *std::max_element(decoded.begin(), decoded.end());
+    EXPECT_GE(full, 4096);
+    // The last few frames: each well under the full pace, and none more than the one before it
+    // by more than a packet.
+    for (size_t i = decoded.size() - 6; i + 1 < decoded.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(decoded[i], full / 2);
+        EXPECT_LE(decoded[i + 1], decoded[i] + 1024);
+    }
+    tw_snd_delete(waiting);
+}
+
 // A stream decodes a little of its file at each call, never the whole ring at its start, and its
 // play never runs dry: five seconds of music heard with no gap, to its end.
 TEST_F(sound_capture_t, a_stream_filled_a_little_at_a_time_plays_without_a_gap)
