@@ -10,18 +10,22 @@
 // minor page faults and system calls in it are counted (neither depends on the machine's load:
 // a frame that reads a file or touches fresh pages shows there even when the times are noisy;
 // the calls are counted through the kernel's "raw_syscalls:sys_enter" tracepoint where the
-// program may read it, else printed as -1). The main prints,
-// per case, the first ten frames, then the worst frame and the 95th percentile of the frames
-// after the loading screen (the frames from the first one without the loading splash on), and
-// the frame that stands out most from its neighbours: its cost over the median of the 15 frames
-// before and the 15 after it (those after the loading screen), on the game thread's time. The
-// counters give the loading frames, the worst frame after them (its number and
-// processor time), that percentile and the worst ratio to the neighbours' median ("ratio", on the
-// game thread's time).
+// program may read it, else printed as -1). Each case runs 5 times, each from a fresh start: the
+// frames are the same work in every run (headless runs are deterministic), and each frame's
+// figures are the median of its 5 runs, so that a frame that costs more in one run only (the
+// virtual machine's host taking the processor, an interrupt) does not stand for the program.
+// The main prints, per case, the first ten frames, then the worst frame and the 95th percentile
+// of the frames after the loading screen (the frames from the first one without the loading
+// splash on), and the frame that stands out most from its neighbours: its cost over the median of
+// the 15 frames before and the 15 after it (those after the loading screen), on the game thread's
+// time; and the same ratio for each run alone. The counters give the loading frames, the worst
+// frame after them (its number and processor time), that percentile, the worst ratio to the
+// neighbours' median ("ratio", on the game thread's time, of the frames' medians) and the worst
+// of the runs alone ("ratio_one_run").
 // Run by hand on a Release build, pinned to one core for the headless cases: taskset -c 2
 // first_frames_bench --benchmark_filter=headless. The GL cases need Mesa's EGL. Under callgrind
-// each timed frame is a dump of its own, named after its case and number, whose totals are the
-// frame's instructions:
+// each timed frame is a dump of its own, named after its case, run and number, whose totals are
+// the frame's instructions:
 //   valgrind --tool=callgrind --dump-instr=no first_frames_bench --benchmark_filter=BM_menu_headless
 //   grep -H -e '^desc: Trigger' -e '^totals' callgrind.out.*
 #include <benchmark/benchmark.h>
@@ -56,6 +60,7 @@
 namespace {
 
 constexpr int timed_frames = 300;
+constexpr int runs_per_case = 5;
 constexpr int shown_frames = 10;
 constexpr int neighbours = 15;   // frames on each side a frame is measured against
 
@@ -82,7 +87,12 @@ struct standout_t {
     double ratio = 0.0;
 };
 
-std::map<std::string, run_t> runs;
+struct case_t {
+    run_t frames;                    // each frame's median over the runs
+    std::vector<double> one_run;     // each run's own worst ratio to the neighbours' median
+};
+
+std::map<std::string, case_t> cases;
 
 bool window_up(const char* group, const char* name)
 {
@@ -168,13 +178,59 @@ standout_t standout(const run_t& run, double frame_t::*cost)
     return worst;
 }
 
+// Marks the frames behind the loading screen: those up to the last one with the splash on.
+void find_loading_end(run_t* run)
+{
+    run->loading_end = 0;
+    for (size_t i = 0; i < run->frames.size(); ++i)
+        if (run->frames[i].loading) run->loading_end = static_cast<int>(i) + 1;
+}
+
+template <typename T>
+T median_of(std::vector<T> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Each frame's median over the runs, field by field; a frame is behind the loading screen when it
+// is in any run.
+run_t frame_medians(const std::vector<run_t>& all)
+{
+    run_t out;
+    size_t n = all.front().frames.size();
+    for (const run_t& r : all) n = std::min(n, r.frames.size());
+    for (size_t i = 0; i < n; ++i) {
+        frame_t f;
+        std::vector<double> cpu, thread, wall;
+        std::vector<long> faults, calls;
+        for (const run_t& r : all) {
+            const frame_t& g = r.frames[i];
+            cpu.push_back(g.cpu_ms);
+            thread.push_back(g.thread_ms);
+            wall.push_back(g.wall_ms);
+            faults.push_back(g.faults);
+            calls.push_back(g.syscalls);
+            f.loading = f.loading || g.loading;
+        }
+        f.cpu_ms = median_of(cpu);
+        f.thread_ms = median_of(thread);
+        f.wall_ms = median_of(wall);
+        f.faults = median_of(faults);
+        f.syscalls = median_of(calls);
+        out.frames.push_back(f);
+    }
+    find_loading_end(&out);
+    return out;
+}
+
 void first_frames(benchmark::State& state, const char* name, const char* device, bool hunt)
 {
     const std::string home = std::filesystem::temp_directory_path().string() + "/tarnwold-first-frames-bench";
     std::filesystem::create_directories(home);
     host_messages_echo(false);
     const int syscalls = open_syscall_counter();
-    run_t run;
+    std::vector<run_t> all;
     for (auto _ : state) {
         if (!bench_boot(device, home.c_str())) {
             state.SkipWithError("the module does not start on this device");
@@ -187,14 +243,16 @@ void first_frames(benchmark::State& state, const char* name, const char* device,
             tw_cmd_execute("map demo_hunt");
             state.ResumeTiming();
         }
-        run.frames.clear();
+        run_t run;
         FRAME_DUMP("before the timed frames");
         for (int i = 0; i < timed_frames; ++i) {
             run.frames.push_back(timed_frame(syscalls));
-            char label[64];
-            std::snprintf(label, sizeof label, "%s frame %d", name, i + 1);
+            char label[80];
+            std::snprintf(label, sizeof label, "%s run %zu frame %d", name, all.size() + 1, i + 1);
             FRAME_DUMP(label);
         }
+        find_loading_end(&run);
+        all.push_back(std::move(run));
         state.PauseTiming();
         bench_end_run();
         state.ResumeTiming();
@@ -202,9 +260,11 @@ void first_frames(benchmark::State& state, const char* name, const char* device,
     if (syscalls >= 0) close(syscalls);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
-    if (run.frames.empty()) return;
-    for (size_t i = 0; i < run.frames.size(); ++i)
-        if (run.frames[i].loading) run.loading_end = static_cast<int>(i) + 1;
+    if (all.empty() || all.front().frames.empty()) return;
+    case_t c;
+    c.frames = frame_medians(all);
+    for (const run_t& r : all) c.one_run.push_back(standout(r, &frame_t::thread_ms).ratio);
+    const run_t& run = c.frames;
     std::vector<double> after;
     int worst = run.loading_end;
     for (size_t i = static_cast<size_t>(run.loading_end); i < run.frames.size(); ++i) {
@@ -219,18 +279,19 @@ void first_frames(benchmark::State& state, const char* name, const char* device,
         state.counters["p95_ms"] = after[std::min(after.size() - 1, after.size() * 95 / 100)];
         const standout_t most = standout(run, &frame_t::thread_ms);
         if (most.frame >= 0) state.counters["ratio"] = most.ratio;
+        state.counters["ratio_one_run"] = *std::max_element(c.one_run.begin(), c.one_run.end());
     }
-    runs[name] = run;
+    cases[name] = std::move(c);
 }
 
 void BM_menu_headless(benchmark::State& state) { first_frames(state, "BM_menu_headless", "headless", false); }
 void BM_hunt_headless(benchmark::State& state) { first_frames(state, "BM_hunt_headless", "headless", true); }
 void BM_menu_gl(benchmark::State& state) { first_frames(state, "BM_menu_gl", "mesa", false); }
 void BM_hunt_gl(benchmark::State& state) { first_frames(state, "BM_hunt_gl", "mesa", true); }
-BENCHMARK(BM_menu_headless)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_hunt_headless)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_menu_gl)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_hunt_gl)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_menu_headless)->Unit(benchmark::kMillisecond)->Iterations(runs_per_case);
+BENCHMARK(BM_hunt_headless)->Unit(benchmark::kMillisecond)->Iterations(runs_per_case);
+BENCHMARK(BM_menu_gl)->Unit(benchmark::kMillisecond)->Iterations(runs_per_case);
+BENCHMARK(BM_hunt_gl)->Unit(benchmark::kMillisecond)->Iterations(runs_per_case);
 
 // The percentile of the frames after the loading screen, on the given clock.
 double percentile(const run_t& run, double frame_t::*clock, int percent)
@@ -249,9 +310,10 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [name, run] : runs) {
-        std::printf("\n%s: %zu frames, %d behind the loading screen\n", name.c_str(), run.frames.size(),
-                    run.loading_end);
+    for (const auto& [name, c] : cases) {
+        const run_t& run = c.frames;
+        std::printf("\n%s: %zu frames, %d behind the loading screen; each frame's median of %zu runs\n", name.c_str(),
+                    run.frames.size(), run.loading_end, c.one_run.size());
         std::printf("  frame    cpu ms thread ms   wall ms  faults   calls\n");
         for (size_t i = 0; i < run.frames.size() && i < static_cast<size_t>(shown_frames); ++i)
             std::printf("  %5zu %9.1f %9.1f %9.1f %7ld %7ld%s\n", i + 1, run.frames[i].cpu_ms, run.frames[i].thread_ms,
@@ -287,6 +349,9 @@ int main(int argc, char** argv)
                         "ratio %.2f (%ld faults, %ld calls)\n", most.frame + 1, most.cost, most.median, most.ratio,
                         run.frames[static_cast<size_t>(most.frame)].faults,
                         run.frames[static_cast<size_t>(most.frame)].syscalls);
+        std::printf("  worst against its neighbours in each run alone:");
+        for (double r : c.one_run) std::printf(" %.2f", r);
+        std::printf("\n");
         // The frames after the loading screen that took twice their neighbours' median or more,
         // with their page faults and system calls.
         std::printf("  frames at twice their neighbours' median or more (game thread; faults, calls):");
