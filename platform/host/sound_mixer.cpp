@@ -229,8 +229,10 @@ struct clip_t {
     ~clip_t() { delete[] samples.load(std::memory_order_relaxed); }
 };
 
-// What readying a file's decoder at its first packet costs, as frames of decoding.
-constexpr i64 first_packet_frames = 2048;
+// What readying a file's decoder at its first packet costs, as frames of decoding: its
+// transform's tables take a few thousand sines and cosines, as long as a frame's full pace of
+// decoding.
+constexpr i64 first_packet_frames = 4096;
 // Decoding ahead eases off as the files waiting run out: a frame decodes this share of the frames
 // that wait (their claimed lengths), at least decode_ease_floor frames.
 constexpr i64 decode_ease_share = 12;
@@ -869,10 +871,9 @@ void mix_decode_ahead(i64 most)
         for (const auto& c : mixer.clips)
             if (c->decoder && (!oldest || c->opened < oldest->opened)) oldest = c.get();
         if (!oldest) return;
-        // A file's first packet readies its decoder (its transform's tables), which costs as much
-        // as decoding some two thousand frames: a file is begun only with a frame's whole budget,
-        // and the readying is taken from it, so that no frame both finishes one file and begins
-        // the next.
+        // A file's first packet readies its decoder, which takes as long as a frame's full pace
+        // of decoding: a file is begun only with a frame's whole budget, and the readying is
+        // taken from it, so that no frame both finishes one file and begins the next.
         if (oldest->frames == 0) {
             if (budget < whole) return;
             budget -= first_packet_frames;
