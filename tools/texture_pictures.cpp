@@ -1,6 +1,6 @@
 // The UI's small images: medals, the joker and tag icons, the bonuses' pictures, the species'
-// slots, the archery close-up's frame, one icon per item of the hunter's gear, the default hunter
-// portrait and the HUD's wind arrow and compass.
+// slots, the archery close-up's frame, one icon per item of the hunter's gear, one picture per
+// mini game, the default hunter portrait and the HUD's wind arrow and compass.
 // Each is a shape filled with its colour and edged in a dark line, on a clear ground with a
 // clear border (the portrait on a landscape of its own).
 #include <algorithm>
@@ -410,6 +410,117 @@ rgba_t horse_icon(const texel_t& t)
     return over(c, ink, cover(sd_circle(x, y, 38, 22, 1.8f)));
 }
 
+// ---- the mini games ----
+
+// The mini games' pictures, 64 x 64, each on the shooting range where the games are played: a
+// morning sky over the backstop's earth bank, grass and a dirt lane running from the bench
+// towards it, in a dark frame.
+rgba_t range_scene(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = mix(rgb(0.5f, 0.68f, 0.88f), rgb(0.9f, 0.86f, 0.72f), smooth(4.0f, 26.0f, y));
+    c = over(c, rgb(0.45f, 0.34f, 0.22f), cover(y - 24.0f + 1.5f * std::sin(x * 0.2f)));
+    c = over(c, mix(rgb(0.36f, 0.52f, 0.24f), rgb(0.28f, 0.42f, 0.18f), fbm(t.u, t.v, 6, 6, 3, 41)), cover(y - 30.0f));
+    const float lane[8] = {29, 30, 35, 30, 46, 64, 18, 64};
+    return over(c, rgb(0.58f, 0.45f, 0.3f), cover(sd_polygon(x, y, lane, 4)));
+}
+
+// The frame round a mini game's picture.
+rgba_t framed(const texel_t& t, const rgba_t& inside)
+{
+    return over(inside, rgb(0.24f, 0.2f, 0.15f), cover(-sd_box(t.x(), t.y(), 32, 32, 29, 29, 3)));
+}
+
+// The archery range: a target on its stand before the bank, an arrow in its gold.
+rgba_t mini_archery(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = range_scene(t);
+    c = shape(c, sd_segment(x, y, 26, 36, 22, 50, 1.5f), rgb(0.5f, 0.36f, 0.2f));
+    c = shape(c, sd_segment(x, y, 38, 36, 42, 50, 1.5f), rgb(0.5f, 0.36f, 0.2f));
+    const rgba_t rings[] = {rgb(0.95f, 0.95f, 0.92f), rgb(0.12f, 0.12f, 0.12f), rgb(0.2f, 0.45f, 0.85f),
+                            rgb(0.85f, 0.18f, 0.14f), rgb(0.95f, 0.78f, 0.15f)};
+    for (int i = 0; i < 5; ++i) c = shape(c, sd_circle(x, y, 32, 28, 15.0f - 3.0f * static_cast<float>(i)), rings[i], 0.8f);
+    c = shape(c, sd_segment(x, y, 33, 28, 50, 18, 1.0f), rgb(0.6f, 0.45f, 0.25f), 0.8f);
+    const float fletch[6] = {48, 17, 55, 13, 52, 21};
+    c = shape(c, sd_polygon(x, y, fletch, 3), rgb(0.85f, 0.2f, 0.15f), 0.8f);
+    return framed(t, c);
+}
+
+// The squirrel bash: a squirrel darting across the lane, its bushy tail up.
+rgba_t mini_squirrel(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = range_scene(t);
+    const rgba_t fur = rgb(0.62f, 0.34f, 0.16f);
+    c = shape(c, std::min(sd_ellipse(x, y, 18, 30, 7, 12), sd_ellipse(x, y, 14, 20, 6, 8)), scale(fur, 1.15f));
+    c = shape(c, sd_ellipse(x, y, 30, 42, 11, 7), fur);
+    c = shape(c, sd_circle(x, y, 42, 37, 5.5f), fur);
+    c = shape(c, sd_ellipse(x, y, 41, 31, 1.8f, 3), fur, 1.0f);
+    c = over(c, ink, cover(sd_circle(x, y, 44, 36, 1.2f)));
+    c = shape(c, sd_segment(x, y, 26, 48, 23, 53, 1.5f), fur, 1.0f);
+    c = shape(c, sd_segment(x, y, 36, 48, 40, 53, 1.5f), fur, 1.0f);
+    return framed(t, c);
+}
+
+// A deer running to the left, its legs stretched: the mad hunt's game and the drive's deer.
+float running_deer(float x, float y, bool antlers)
+{
+    float d = sd_ellipse(x, y, 34, 38, 12, 6);
+    d = std::min(d, sd_segment(x, y, 24, 35, 18, 26, 3.0f));
+    d = std::min(d, sd_ellipse(x, y, 15, 25, 5, 3.2f));
+    d = std::min(d, sd_segment(x, y, 26, 41, 14, 48, 1.6f));
+    d = std::min(d, sd_segment(x, y, 28, 41, 22, 51, 1.6f));
+    d = std::min(d, sd_segment(x, y, 42, 41, 52, 50, 1.6f));
+    d = std::min(d, sd_segment(x, y, 44, 40, 56, 44, 1.6f));
+    d = std::min(d, sd_ellipse(x, y, 47, 35, 3, 2));
+    if (antlers) {
+        const float beams[][4] = {{19, 22, 22, 12}, {22, 12, 27, 9}, {21, 16, 16, 11}, {17, 22, 15, 14}};
+        for (const auto& b : beams) d = std::min(d, sd_segment(x, y, b[0], b[1], b[2], b[3], 1.1f));
+    }
+    return d;
+}
+
+// The mad hunt: game breaking across the range, a ring of cross hairs on it.
+rgba_t mini_madhunt(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = range_scene(t);
+    c = shape(c, running_deer(x, y, false), rgb(0.6f, 0.42f, 0.26f));
+    const rgba_t red = rgb(0.9f, 0.15f, 0.1f);
+    c = over(c, red, cover(std::fabs(sd_circle(x, y, 32, 36, 13)) - 1.0f));
+    c = over(c, red, cover(sd_segment(x, y, 32, 20, 32, 30, 0.8f)));
+    c = over(c, red, cover(sd_segment(x, y, 32, 42, 32, 52, 0.8f)));
+    c = over(c, red, cover(sd_segment(x, y, 16, 36, 26, 36, 0.8f)));
+    c = over(c, red, cover(sd_segment(x, y, 38, 36, 48, 36, 0.8f)));
+    return framed(t, c);
+}
+
+// The eagle flak: an eagle sweeping over the range with a clay piece below it.
+rgba_t mini_eagleflak(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = range_scene(t);
+    const float wings[12] = {6, 12, 22, 16, 32, 20, 42, 16, 58, 12, 32, 26};
+    float d = sd_polygon(x, y, wings, 6);
+    d = std::min(d, sd_ellipse(x, y, 32, 20, 4, 7));
+    d = std::min(d, sd_box(x, y, 32, 29, 4, 3, 1));
+    c = shape(c, d, rgb(0.32f, 0.22f, 0.14f));
+    c = shape(c, sd_circle(x, y, 32, 13, 3), rgb(0.95f, 0.93f, 0.88f), 1.0f);
+    c = shape(c, sd_ellipse(x, y, 40, 42, 5, 2.2f), rgb(0.9f, 0.45f, 0.15f), 1.0f);
+    return framed(t, c);
+}
+
+// The deer drive: a stag driven across the lane, seen from the bench.
+rgba_t mini_deerdrive(const texel_t& t)
+{
+    const float x = t.x(), y = t.y();
+    rgba_t c = range_scene(t);
+    c = shape(c, running_deer(x, y, true), rgb(0.55f, 0.36f, 0.2f));
+    c = shape(c, sd_box(x, y, 32, 58, 22, 3, 1), rgb(0.5f, 0.36f, 0.2f));
+    return framed(t, c);
+}
+
 // ---- the hunter ----
 
 // The default hunter portrait, 128 x 128: a hunter in a blaze-orange cap and a camouflage
@@ -532,6 +643,11 @@ void texture_pictures(std::vector<texture_entry_t>* out)
         {"ui/icon/sp_scope", 64, 64, false, spotting_scope},
         {"ui/icon/atv", 64, 64, false, atv_icon},
         {"ui/icon/horse", 64, 64, false, horse_icon},
+        {"ui/minigames/archeryrange", 64, 64, false, mini_archery},
+        {"ui/minigames/squirrelbash", 64, 64, false, mini_squirrel},
+        {"ui/minigames/madhunt", 64, 64, false, mini_madhunt},
+        {"ui/minigames/eagleflak", 64, 64, false, mini_eagleflak},
+        {"ui/minigames/deerdrive", 64, 64, false, mini_deerdrive},
         {"ui/hunter_portrait", 128, 128, false, hunter_portrait},
         {"ui/hud/wind_arrow", 64, 64, false, wind_arrow},
         {"ui/hud/compass", 64, 64, false, compass},

@@ -37,6 +37,7 @@ constexpr const char* mmain_version = "1.0";
 constexpr const char* mmain_music = "/music/track1.ogg";
 constexpr u32 mmain_version_size = 256;     // the version line, terminator included
 constexpr u32 mmain_link_size = 512;        // a link view's text, terminator included
+constexpr u32 mmain_name_size = 256;        // the hunter's name as shown, terminator included
 constexpr u32 mmain_weapon_size = 64;       // the free hunt's "weapon" value taken, terminator included
 
 class mmainhdl_t : public basehdl_t {
@@ -68,6 +69,9 @@ private:
     ui_view_t* find(u32 view_id) const;
     // Writes a view's shown text: the "value" of common texts and buttons, else the "text".
     void set_view_text(u32 view_id, const char* text) const;
+    // Shows the hunter's name on one line of its view: a name too long for it (a hand-edited
+    // profile) is cut to the longest beginning that fits, followed by "...".
+    void show_name(const char* name) const;
     // Finds the menu window of that name through the bridge, inserting it from the layout on the
     // layer when missing, and shows it. False when there is no bridge or the window cannot be made.
     bool open_window(const char* name, const char* layout, i32 layer = 0);

@@ -121,7 +121,10 @@ bool mnewhunterhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
 {
     const bool base = basehdl_t::handle(view, code, param);
     if (!view || !window) return false;
-    if (code == ui_act_key_up && param && param->key.key == ui_key_escape && view == window->root) {
+    // Escape comes from the window's root, or from the name line while it has the keys: the line
+    // types no Escape and hands it on.
+    const bool from_window = view == window->root || view->id == mnewhunter_name_view;
+    if (code == ui_act_key_up && param && param->key.key == ui_key_escape && from_window) {
         if (auto* cancel = dynamic_cast<ui_button_t*>(find(mnewhunter_cancel_view))) cancel->press();
         else close(false);
         return true;

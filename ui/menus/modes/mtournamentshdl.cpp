@@ -281,11 +281,19 @@ void mtournamentshdl_t::show_deadline(const def_obj_t* general)
             (void)checked_format(text, sizeof text, "@@g_tn_deadline@@",
                                  {static_cast<i32>(r / 86400), static_cast<i32>(r % 86400 / 3600), static_cast<i32>(r % 3600 / 60)});
         set_text(tournaments_deadline_view, text);
-        if (scores) scores->activate(true);
+        // "Show scores" looks pressable only when there is a score file to show.
+        if (scores) scores->activate(has_scores());
     } else {
         set_text(tournaments_deadline_view, "@@g_tn_expired@@");
         if (scores) scores->activate(false);
     }
+}
+
+bool mtournamentshdl_t::has_scores() const
+{
+    char score_path[tournament_path_size];
+    vfs_stat_t stat{};
+    return tournament_score_path(selected_path, score_path, sizeof score_path) && host->vfs_stat(score_path, &stat) == 0;
 }
 
 void mtournamentshdl_t::show_slots(const def_pool_t* file, const def_pool_t* defs)

@@ -77,6 +77,8 @@ private:
     // The selection of list 20 (action 22): gear, summary, deadline and species slots.
     void select_tournament(const char* path);
     void show_deadline(const def_obj_t* general);
+    // Whether the selected tournament has a score file.
+    bool has_scores() const;
     void show_slots(const def_pool_t* file, const def_pool_t* defs);
     // The start button: false when nothing was started (reported; the splash is hidden again).
     bool start();
