@@ -65,7 +65,7 @@ TEST_F(tournaments_boot_t, the_generated_tournament_starts_from_its_screen_and_l
               (std::vector<std::string>{"/tournaments/valley_stag.def", generated}));
     EXPECT_EQ(pml_rows(screen, tournaments_list_view),
               (std::vector<std::string>{"Valley stag cup|0", "Wide valley herds|0"}));
-    EXPECT_TRUE(screen_active(screen, tournaments_scores_view));
+    EXPECT_FALSE(screen_active(screen, tournaments_scores_view));   // no score to show yet
 
     // The second row, as the player points at it: the deer at medium density in the first slot.
     const auto* list = dynamic_cast<const ui_list_t*>(screen->find_view(tournaments_list_view));

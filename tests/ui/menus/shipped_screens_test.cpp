@@ -33,6 +33,7 @@
 #include "tests/module/entry/client_fixture.h"
 #include "tests/ui/menus/modes/mode_player.h"
 #include "tolv/ui_draw.h"
+#include "tolv/ui_frame.h"
 #include "tolv/ui_window.h"
 #include "tolv/vfs.h"
 #include "ui/ingame/ingame.h"
@@ -52,18 +53,44 @@ bool bare_key(const std::string& word)
     return true;
 }
 
+// Where the text spells a file's path ("/materials/ui/icon/map.mat", "/missions/a.def"): a word
+// from a "/" that holds another "/" or ends in a file's extension; npos when it spells none.
+size_t path_in(const std::string& shown)
+{
+    for (size_t at = shown.find('/'); at != std::string::npos; at = shown.find('/', at + 1)) {
+        if (at > 0 && !std::isspace(static_cast<unsigned char>(shown[at - 1])) && shown[at - 1] != '|') continue;
+        size_t end = at + 1;
+        while (end < shown.size() && !std::isspace(static_cast<unsigned char>(shown[end])) && shown[end] != '|') ++end;
+        const std::string word = shown.substr(at, end - at);
+        const size_t dot = word.rfind('.');
+        const bool extension = dot != std::string::npos && dot + 1 < word.size() && word.size() - dot <= 4 &&
+                               std::isalpha(static_cast<unsigned char>(word[dot + 1]));
+        if (word.find('/', 1) != std::string::npos || extension) return at;
+    }
+    return std::string::npos;
+}
+
 // What is wrong with one rendered buffer of a view: its text (when read_text) and its glyphs
 // (with images, its pictures too) outside the view's rectangle. A typed text (an input line's:
 // an object's name, "script_point00") is the player's own and no localisation key however it reads.
+// A file's path shows only where a view is to show one (labelled), and then after its label, a
+// word ending in ":".
 void check_buffer(const std::string& where, const ui_view_t* view, const pml_buffer_t& buffer, bool read_text,
-                  std::vector<std::string>* faults, bool images = false, bool typed = false)
+                  std::vector<std::string>* faults, bool images = false, bool typed = false, bool labelled = false)
 {
     char text[2048] = {};
     (void)buffer.text(text, sizeof text);
     const std::string shown = text;
     if (read_text) {
-        for (const char* bad : {"|", "/materials/", "@@"})
+        for (const char* bad : {"|", "@@"})
             if (shown.find(bad) != std::string::npos) faults->push_back(where + " shows \"" + shown + "\"");
+        const size_t path = path_in(shown);
+        if (path != std::string::npos) {
+            const size_t colon = shown.rfind(':', path);
+            const bool after_label = labelled && colon != std::string::npos && colon > 0 &&
+                                     std::isalpha(static_cast<unsigned char>(shown[colon - 1]));
+            if (!after_label) faults->push_back(where + " spells a file's path in \"" + shown + "\"");
+        }
         // Words apart by blanks, their punctuation trimmed; a file name ("/missions/a_b.def")
         // is no key.
         std::string word;
@@ -292,7 +319,9 @@ std::vector<std::string> shown_faults(const char* screen)
                     check_scissor(where, scissor, button->buffers[button->shown_state], &faults);
             }
             if (const auto* text = dynamic_cast<const ui_text_t*>(view)) {
-                check_buffer(where, view, text->buffer, true, &faults);
+                // The missions screen shows the chosen mission's file, after its label.
+                const bool file_view = std::strcmp(window->name, "user_missions") == 0 && view->id == missions_path_view;
+                check_buffer(where, view, text->buffer, true, &faults, false, false, file_view);
                 check_shows_its_value(where, view, text->buffer, &faults);
             } else if (const auto* button = dynamic_cast<const ui_button_t*>(view)) {
                 if (button->shown_state >= 0 && button->shown_state < 5) {
@@ -373,9 +402,12 @@ TEST_F(shipped_screens_check_t, a_raw_value_or_a_glyph_outside_is_reported)
     struct row_t { const char* name; const char* pml; size_t faults; };
     const row_t rows[] = {
         {"plain", "Deer", 0},
-        {"file_name", "/missions/demo_stag.def", 0},
+        {"file_name", "/missions/demo_stag.def", 1},
+        {"labelled_file_name", "Mission file: /missions/demo_stag.def", 0},
+        {"fraction", "3/4 of the way", 0},
         {"parts", "a|b", 1},
         {"material", "/materials/x.mat", 1},
+        {"dragged_item", "/materials/ui/icon/map.mat|/materials/ui/icon/map.mat", 2},   // its parts and its path
         {"untranslated", "@@g_x@@", 2},   // and its key
         {"bare_key", "g_lc_headshot!", 1},
         {"below_the_view", "a<br>b", 1},
@@ -387,7 +419,7 @@ TEST_F(shipped_screens_check_t, a_raw_value_or_a_glyph_outside_is_reported)
         pml_buffer_t buffer;
         ASSERT_TRUE(pml_buffer_get(&buffer, false));
         std::vector<std::string> faults;
-        check_buffer(r.name, &view, buffer, true, &faults);
+        check_buffer(r.name, &view, buffer, true, &faults, false, false, std::strncmp(r.name, "labelled", 8) == 0);
         EXPECT_EQ(faults.size(), r.faults) << listed(faults);
     }
 }
@@ -751,6 +783,88 @@ TEST_F(shipped_played_screens_t, a_played_mini_games_hud_and_its_score_labels_sh
     EXPECT_GE(level->hits, 2.0f);
     EXPECT_GT(labels, 0u) << "no hit showed its score label";
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
+// A drag on the equipment screens, opened from the missions screen: while the first entry the
+// mission allows is dragged to a clear part of the screen, the pointer draws the entry's picture,
+// the one its row draws (a weapon with its name beside it, as its row names it), and no text of
+// any window shown then spells a file's path or a raw value.
+TEST_F(shipped_played_screens_t, a_drag_on_the_equipment_screens_draws_the_picture_and_spells_no_path)
+{
+    struct screen_t {
+        const char* name;
+        u32 button;        // of the missions screen
+        u32 drag_view;     // of the pointer's window
+        f32 clear_x, clear_y;   // a part of the screen that nothing else draws on
+        bool named;        // the dragged picture has its name beside it
+    };
+    const screen_t screens[] = {
+        {"eq_items", missions_items_view, meq_items_drag_icon_view, 470.0f, 200.0f, false},
+        {"eq_weapons", missions_weapons_view, meq_weapons_drag_icon_view, 470.0f, 265.0f, true},
+    };
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_missions_button));
+    ASSERT_TRUE(wait_window("menu", "user_missions", 60));
+    if (wait_window("modal", "editor_warning", 10)) ASSERT_TRUE(click("modal", "editor_warning", userwarn_close_view));
+    // The pictures (their materials, the boxes left out) and the glyphs drawn inside a rectangle
+    // by the views of that id.
+    const auto drawn_in = [](u32 view_id, const ui_rect_t& r, std::vector<std::string>* pictures) {
+        std::string text;
+        for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+            const ui_draw_item_t* item = host_gfx_ui_item(i);
+            const f32 x = (item->quad.box.left + item->quad.box.right) / 2, y = (item->quad.box.top + item->quad.box.bottom) / 2;
+            if (item->view_id != view_id || item->quad.hidden || x < r.left || x > r.right || y < r.bottom || y > r.top) continue;
+            if (item->quad.glyph < 0 && item->src && std::strcmp(item->src, "/materials/2d/uidefault.mat") != 0)
+                pictures->push_back(item->src);
+            else if (item->quad.glyph > ' ')
+                text += static_cast<char>(item->quad.glyph);
+        }
+        return text;
+    };
+    for (const screen_t& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        ASSERT_TRUE(click("menu", "user_missions", screen.button));
+        ASSERT_TRUE(wait_window("menu", screen.name, 60));
+        run_frames(45);   // the screen comes in
+        ui_window_t* window = shown("menu", screen.name);
+        ASSERT_NE(window, nullptr);
+        const auto* list = dynamic_cast<const ui_list_t*>(window->find_view(meq_list_view));
+        ASSERT_NE(list, nullptr);
+        const ui_view_t* row = nullptr;
+        for (u32 slot = 0; slot < list->button_count && !row; ++slot)
+            if (list->button_at(slot)->shown && list->button_at(slot)->is_active()) row = list->button_at(slot);
+        ASSERT_NE(row, nullptr) << "no entry the mission allows";
+        std::vector<std::string> row_pictures;
+        const std::string row_text = drawn_in(row->id, row->rect, &row_pictures);
+        ASSERT_EQ(row_pictures.size(), 1u) << row_text;
+
+        // Pressed on the row and moved off it in four steps, the button held.
+        const f32 x0 = (row->rect.left + row->rect.right) / 2, y0 = (row->rect.top + row->rect.bottom) / 2;
+        ASSERT_TRUE(host_input_move_pointer(x0, y0));
+        run_frames(1);
+        ASSERT_TRUE(host_input_press(mouse_first, 1.0f));
+        run_frames(1);
+        for (int i = 1; i <= 4; ++i) {
+            ASSERT_TRUE(host_input_move_pointer(x0 + (screen.clear_x - x0) * i / 4, y0 + (screen.clear_y - y0) * i / 4));
+            run_frames(1);
+        }
+        run_frames(2);
+        const ui_window_t* pointer = ui_window_of(ui_pget(0));
+        const ui_view_t* icon = pointer ? pointer->find_view(screen.drag_view) : nullptr;
+        ASSERT_TRUE(icon && icon->is_visible()) << "no dragged picture";
+        std::vector<std::string> dragged;
+        const std::string dragged_text = drawn_in(screen.drag_view, icon->rect, &dragged);
+        EXPECT_EQ(dragged, row_pictures) << "the pointer draws \"" << dragged_text << "\"";
+        EXPECT_EQ(dragged_text, screen.named ? row_text : std::string());
+        const std::vector<std::string> faults = shown_faults((std::string("drag on ") + screen.name).c_str());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+
+        ASSERT_TRUE(host_input_press(mouse_first, 0.0f));
+        run_frames(2);
+        EXPECT_FALSE(icon->is_visible());
+        tap(key_escape);   // back to the missions screen
+        ASSERT_TRUE(wait_window("menu", "user_missions", 60));
+    }
 }
 
 // The editor on the shipped mission of the demo valley: its main window, the general, goal and

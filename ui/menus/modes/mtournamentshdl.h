@@ -17,7 +17,7 @@ class def_pool_t;
 constexpr u32 tournaments_back_view = 1;
 constexpr u32 tournaments_start_view = 2;
 constexpr u32 tournaments_list_view = 20;        // mark-up "%s|%d" (name, best score), text the path
-constexpr u32 tournaments_scores_view = 30;      // the score file in the text editor; active before the deadline
+constexpr u32 tournaments_scores_view = 30;      // the score file in the text editor; active before the deadline while there is one
 constexpr u32 tournaments_delete_view = 45;
 constexpr u32 tournaments_weapons_view = 100;
 constexpr u32 tournaments_items_view = 110;

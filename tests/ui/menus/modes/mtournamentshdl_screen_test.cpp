@@ -113,8 +113,9 @@ protected:
         (void)ui_wshow(window_item, 0);
     }
     // Replaces the folder's one tournament with a new file (a new name: the cache keeps files it
-    // mapped) and visits the screen again, which selects it.
-    void only_tournament(const std::string& text)
+    // mapped), with a score of 70 saved for it when scored, and visits the screen again, which
+    // selects it.
+    void only_tournament(const std::string& text, bool scored = false)
     {
         static int made = 0;
         const std::string path = "/tournaments/only" + std::to_string(++made) + ".def";
@@ -122,6 +123,7 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(data_dir + "/tournaments"))
             std::filesystem::remove(entry.path());
         write_file(path, text);
+        if (scored) ASSERT_TRUE(mtournamentshdl_t::save_score(path.c_str(), 70, nullptr));
         if (!window) (void)open_screen();
         else revisit();
     }
@@ -197,18 +199,21 @@ TEST_F(mtournamentshdl_screen_t, an_empty_folder_presses_back_with_the_notice)
 struct deadline_case_t {
     const char* name;
     const char* deadline;   // seconds after now, or "none" for no key
+    bool scored;            // a score file is there to show
     const char* shown;
     bool scores_active;
 };
 
 const deadline_case_t deadline_cases[] = {
-    {"one_second_ahead_shows_zeros", "1", "0|0|0", true},
-    {"a_day_an_hour_a_minute_and_a_second_ahead", "90061", "1|1|1", true},
-    {"the_last_minute_of_its_last_week", "604799", "6|23|59", true},
-    {"at_now_the_tournament_is_over", "0", "@@g_tn_expired@@", false},
-    {"without_a_deadline_it_is_over", "none", "@@g_tn_expired@@", false},
+    {"one_second_ahead_shows_zeros", "1", true, "0|0|0", true},
+    {"a_day_an_hour_a_minute_and_a_second_ahead", "90061", true, "1|1|1", true},
+    {"the_last_minute_of_its_last_week", "604799", true, "6|23|59", true},
+    {"open_but_with_no_score_to_show", "90061", false, "1|1|1", false},
+    {"at_now_the_tournament_is_over", "0", true, "@@g_tn_expired@@", false},
+    {"without_a_deadline_it_is_over", "none", true, "@@g_tn_expired@@", false},
 };
 
+// "Show scores" is active before the deadline while the tournament has a score file to show.
 TEST_F(mtournamentshdl_screen_t, the_deadline_counts_down_and_closes_the_score_view)
 {
     ASSERT_TRUE(boot_with({}));
@@ -220,7 +225,7 @@ TEST_F(mtournamentshdl_screen_t, the_deadline_counts_down_and_closes_the_score_v
             const std::string key = std::string(c.deadline) == "none"
                                         ? ""
                                         : "deadline = " + std::to_string(static_cast<long long>(now) + std::stoll(c.deadline));
-            only_tournament(tournament_text("name = \"t\" tournament_id = 1 " + key));
+            only_tournament(tournament_text("name = \"t\" tournament_id = 1 " + key), c.scored);
             ASSERT_NE(hdl, nullptr);
             if (std::time(nullptr) == now) break;
         }
@@ -234,7 +239,7 @@ TEST_F(mtournamentshdl_screen_t, the_deadline_counts_down_and_closes_the_score_v
 TEST_F(mtournamentshdl_screen_t, a_deadline_beyond_a_week_shows_its_day)
 {
     ASSERT_TRUE(boot_with({}));
-    only_tournament(tournament_text("name = \"t\" tournament_id = 1 deadline = 2082758400"));
+    only_tournament(tournament_text("name = \"t\" tournament_id = 1 deadline = 2082758400"), true);
     ASSERT_NE(hdl, nullptr);
     EXPECT_EQ(screen_value(window, tournaments_deadline_view), "2036-01-01");
     EXPECT_TRUE(screen_active(window, tournaments_scores_view));

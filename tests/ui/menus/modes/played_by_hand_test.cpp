@@ -1,6 +1,7 @@
 // What a new player tries in his first minutes, played on the shipped data through the host's
 // input alone: typing his name letter by letter, with Shift and Backspace, stepping through the
 // hunter models, and a click in the archery range and in the rifle games as they open.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ protected:
         return profile ? profile->get_hunter() : nullptr;
     }
 };
+
+// The keys and words a new player meets on the new hunter screen, the main menu and the bullet
+// camera, a suite of their own beside the first minutes' (each suite is one CTest entry).
+class played_by_hand_keys_t : public played_by_hand_t {};
 
 // Twelve letters typed on the new hunter screen name the hunter with all twelve, and OK makes
 // him the current hunter by that name.
@@ -121,6 +126,117 @@ TEST_F(played_by_hand_t, a_typed_name_keeps_its_capitals_and_signs_and_the_model
     ASSERT_NE(hunter, nullptr);
     EXPECT_STREQ(hunter->get_dvalue("name", ""), "Anna Berg2_o");
     EXPECT_EQ(hunter->get_int("model", -1), 1);
+}
+
+// Escape on the new hunter screen, while the name line has the keys and a name is typed, presses
+// Cancel: the hunter screen comes back and no hunter is made.
+TEST_F(played_by_hand_keys_t, escape_on_the_new_hunter_screen_cancels_it)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_hunter_button));
+    ASSERT_TRUE(click("menu", "hunter", mhunter_new_view));
+    ASSERT_TRUE(wait_window("menu", "new_hunter", 60));
+    run_frames(45);   // the dialog comes in
+    const pprofile_t* profile = game_get_profile();
+    ASSERT_NE(profile, nullptr);
+    const def_obj_t* before = profile->get_hunter();
+    const std::string name_before = before ? before->get_dvalue("name", "") : "";
+    type_letters("escaped");
+    tap(key_escape);
+    EXPECT_TRUE(wait_window("menu", "hunter", 60)) << hunt_driver_t::shown_windows();
+    run_frames(5);
+    EXPECT_EQ(shown("menu", "new_hunter"), nullptr);
+    const def_obj_t* after = profile->get_hunter();
+    EXPECT_EQ(after ? after->get_dvalue("name", "") : "", name_before) << "Escape made the hunter";
+}
+
+// A long name, as long as the name line takes, stays on one line of its view on the main menu,
+// cut with "..." at the view's end, and keeps clear of the version line below it.
+TEST_F(played_by_hand_keys_t, a_long_hunter_name_keeps_to_its_line_on_the_main_menu)
+{
+    constexpr i32 space = 57;
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_hunter_button));
+    ASSERT_TRUE(click("menu", "hunter", mhunter_new_view));
+    ASSERT_TRUE(wait_window("menu", "new_hunter", 60));
+    run_frames(45);
+    const char* const words[] = {"anna", "berg", "of", "the", "northern", "tarnwold", "valley", "hunting", "lodge"};
+    for (const char* word : words) {
+        type_letters(word);
+        tap(space);
+    }
+    const def_obj_t* hunter = confirm_new_hunter();
+    ASSERT_NE(hunter, nullptr);
+    const std::string name = hunter->get_dvalue("name", "");
+    ASSERT_GT(name.size(), 40u) << name;
+    tap(key_escape);   // the hunter screen's Back
+    ASSERT_TRUE(wait_window("menu", "main", 60));
+    run_frames(45);
+    ui_window_t* menu = shown("menu", "main");
+    ASSERT_NE(menu, nullptr);
+    const ui_view_t* view = menu->find_view(mmain_name_view);
+    const ui_view_t* version = menu->find_view(mmain_version_view);
+    ASSERT_TRUE(view && version);
+    const ui_rect_t& r = view->rect;
+    std::string text;
+    i32 line = -1;
+    u32 glyphs = 0;
+    for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+        const ui_draw_item_t* item = host_gfx_ui_item(i);
+        if (item->view_id != mmain_name_view || item->quad.hidden || item->quad.glyph <= ' ') continue;
+        const ui_rect_t& g = item->quad.box;
+        ++glyphs;
+        text += static_cast<char>(item->quad.glyph);
+        if (line < 0) line = item->quad.line;
+        EXPECT_EQ(item->quad.line, line) << "the name runs onto a second line: " << text;
+        EXPECT_TRUE(g.left >= r.left - 1 && g.right <= r.right + 1 && g.bottom >= r.bottom - 1 && g.top <= r.top + 1)
+            << "a glyph of the name passes its view at (" << g.left << ", " << g.top << ")";
+        EXPECT_FALSE(g.right > version->rect.left && g.left < version->rect.right && g.top > version->rect.bottom &&
+                     g.bottom < version->rect.top)
+            << "the name runs over the version line";
+    }
+    ASSERT_GT(glyphs, 5u);
+    // The shown text is the name's beginning, its blanks left out, and "...".
+    std::string letters;
+    for (char c : name)
+        if (c != ' ') letters += c;
+    ASSERT_GE(text.size(), 4u);
+    EXPECT_EQ(text.substr(text.size() - 3), "...");
+    EXPECT_EQ(letters.compare(0, text.size() - 3, text, 0, text.size() - 3), 0) << text;
+}
+
+// A shot at the test range's nearest board starts the bullet camera, and its tip, once on a new
+// profile, names the keys that end it: F, the fire key it does not name, leaves the camera on;
+// Escape, which it names, ends it, and so would Space.
+TEST_F(played_by_hand_keys_t, the_bullet_cameras_tip_names_the_keys_that_end_it)
+{
+    constexpr i32 key_f = 33;
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_test_range_button));
+    ASSERT_TRUE(wait_play(600));
+    ASSERT_TRUE(raise_weapon());
+    const vec3 board(700.0f, 100.0f, 4370.0f);   // the face of the board 25 m from the bench
+    ASSERT_TRUE(aim_at(board, 5.0f));
+    fire();
+    const auto camera_on = [this] {
+        const ghudhdl_t* hud = bridge() ? ghudhdl_of(bridge()) : nullptr;
+        return hud && hud->bullet_view;
+    };
+    for (int i = 0; i < 30 && !camera_on(); ++i) run_frames(1);
+    ASSERT_TRUE(camera_on()) << "the shot started no bullet camera";
+    run_frames(2);
+    char tip[512] = {};
+    (void)host_gfx_ui_text(ghud_message_view, tip, sizeof tip);
+    const std::string shown = tip;
+    ASSERT_NE(shown.find("Bullet camera"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Escape"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Space"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("fire"), std::string::npos) << shown;
+    tap(key_f);
+    EXPECT_TRUE(camera_on()) << "F, which the tip does not name, ended the camera";
+    tap(key_escape);
+    run_frames(1);
+    EXPECT_FALSE(camera_on()) << "Escape, which the tip names, left the camera on";
 }
 
 // In a hunt with the rifle's scope up, Escape opens the HUD's menu and its "Leave the hunt"
@@ -223,5 +339,144 @@ TEST_P(played_by_hand_rifle_t, the_first_click_in_a_rifle_game_fires_a_round_of_
 INSTANTIATE_TEST_SUITE_P(shipped, played_by_hand_rifle_t,
                          testing::Values(rifle_game_case_t{"squirrelbash", 20}, rifle_game_case_t{"eagleflak", 31}),
                          [](const testing::TestParamInfo<rifle_game_case_t>& info) { return std::string(info.param.name); });
+
+// The words of the front end's screens as a new player reads them, each drawn in the frame: what
+// the missions screen's first notice advises, the items' names, the challenges' tiers, the
+// tournaments' species column and its scores button.
+class new_player_words_t : public played_by_hand_t {
+protected:
+    // The texts the list view's shown rows draw, blanks left out, in row order.
+    static std::vector<std::string> row_texts(const ui_window_t* screen, u32 list_view)
+    {
+        std::vector<std::string> texts;
+        const auto* list = dynamic_cast<const ui_list_t*>(screen->find_view(list_view));
+        for (u32 slot = 0; list && slot < list->button_count; ++slot)
+            if (list->button_at(slot)->shown) texts.push_back(drawn(list->button_at(slot)).text);
+        return texts;
+    }
+};
+
+// The first visit's notice over the missions screen tells how to hunt a mission (choose it and
+// press Start) before it speaks of the editor.
+TEST_F(new_player_words_t, the_missions_first_notice_tells_how_to_hunt_one)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_missions_button));
+    ASSERT_TRUE(wait_window("modal", "editor_warning", 60));
+    run_frames(45);
+    const ui_window_t* notice = shown("modal", "editor_warning");
+    ASSERT_NE(notice, nullptr);
+    const ui_view_t* text = notice->find_view(11);
+    ASSERT_NE(text, nullptr);
+    const std::string shown_text = drawn(text).text;
+    const size_t start = shown_text.find("Start");
+    EXPECT_NE(start, std::string::npos) << shown_text;
+    EXPECT_LT(start, shown_text.find("editor")) << shown_text;
+}
+
+// The items screen names the map, the quad bike and the range-finding binoculars as the HUD does
+// when they are in hand, not by their short forms.
+TEST_F(new_player_words_t, the_items_screen_names_the_items_as_the_hud_does)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_TRUE(click("menu", "main", mmain_missions_button));
+    ASSERT_TRUE(wait_window("menu", "user_missions", 60));
+    if (wait_window("modal", "editor_warning", 10)) ASSERT_TRUE(click("modal", "editor_warning", userwarn_close_view));
+    ASSERT_TRUE(click("menu", "user_missions", missions_items_view));
+    ASSERT_TRUE(wait_window("menu", "eq_items", 60));
+    run_frames(45);
+    const ui_window_t* screen = shown("menu", "eq_items");
+    ASSERT_NE(screen, nullptr);
+    // The list shows a page of rows; the names are read down every page the scroll bar turns to.
+    constexpr i32 wheel_down = 271;   // MOUSEWHEELDOWN
+    std::vector<std::string> names;
+    auto* list = dynamic_cast<ui_list_t*>(screen->find_view(meq_list_view));
+    ASSERT_NE(list, nullptr);
+    for (int page = 0; page < 8; ++page) {
+        for (const std::string& name : row_texts(screen, meq_list_view)) names.push_back(name);
+        const i32 first = list->first_visible;
+        const ui_rect_t& a = list->area;
+        ASSERT_TRUE(host_input_move_pointer((a.left + a.right) / 2, (a.top + a.bottom) / 2));
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_TRUE(host_input_press(wheel_down, 1.0f));
+            run_frames(1);
+            EXPECT_TRUE(host_input_press(wheel_down, 0.0f));
+            run_frames(1);
+        }
+        if (list->first_visible == first) break;
+    }
+    for (const char* hud_name : {"Map", "Quadbike", "Range-findingbinoculars"})
+        EXPECT_NE(std::find(names.begin(), names.end(), hud_name), names.end()) << hud_name;
+    for (const char* short_form : {"map", "atv", "rfbinocs"})
+        EXPECT_EQ(std::find(names.begin(), names.end(), short_form), names.end()) << short_form;
+}
+
+// The challenges' tiers read "Tier 1", "Tier 2" ..., not a bare number.
+TEST_F(new_player_words_t, the_challenges_tiers_say_they_are_tiers)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_NE(open_from_main(mmain_challenges_button, "challenges"), nullptr);
+    const std::vector<std::string> tiers = row_texts(shown("menu", "challenges"), challenges_tier_list_view);
+    ASSERT_GE(tiers.size(), 2u);
+    for (size_t i = 0; i < tiers.size(); ++i) EXPECT_EQ(tiers[i], "Tier" + std::to_string(i + 1));
+}
+
+// The tournaments screen heads its species column, and its "Show scores" is drawn inactive while
+// the tournament has no score to show (a new player's).
+TEST_F(new_player_words_t, the_tournaments_species_have_a_heading_and_no_score_shows_no_scores_button)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    const ui_window_t* screen = open_from_main(mmain_tournaments_button, "tournaments");
+    ASSERT_NE(screen, nullptr);
+    const ui_view_t* first_slot = screen->find_view(511);
+    ASSERT_NE(first_slot, nullptr);
+    // A text drawn just above the first slot, over its column.
+    std::string heading;
+    for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+        const ui_draw_item_t* item = host_gfx_ui_item(i);
+        const ui_rect_t& g = item->quad.box;
+        if (item->quad.hidden || item->quad.glyph <= ' ' || g.bottom < first_slot->rect.top - 1 ||
+            g.bottom > first_slot->rect.top + 30 || g.left < first_slot->rect.left - 1 || g.right > first_slot->rect.right + 1)
+            continue;
+        heading += static_cast<char>(item->quad.glyph);
+    }
+    EXPECT_EQ(heading, "Species");
+    const auto* scores = dynamic_cast<const ui_button_t*>(screen->find_view(tournaments_scores_view));
+    ASSERT_NE(scores, nullptr);
+    EXPECT_FALSE(scores->is_active());
+    EXPECT_EQ(scores->shown_state, ui_state_inactive) << "drawn in a state other than the inactive one";
+}
+
+// Each mini game's button shows a picture of its own, not a plain square, beside a description
+// that names the shooting range its level is played on.
+TEST_F(new_player_words_t, each_mini_game_shows_a_picture_of_its_own_and_names_its_range)
+{
+    ASSERT_TRUE(boot_to_main_menu());
+    const ui_window_t* screen = open_from_main(mmain_minigames_button, "minigames");
+    ASSERT_NE(screen, nullptr);
+    const ui_view_t* icon = screen->find_view(minigames_icon_view);
+    const ui_view_t* desc = screen->find_view(minigames_desc_view);
+    ASSERT_TRUE(icon && desc);
+    std::vector<std::string> pictures;
+    for (u32 button : {10u, 20u, 30u, 31u, 32u}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(click("menu", "minigames", button));
+        run_frames(3);
+        std::vector<std::string> drawn_pictures;
+        for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+            const ui_draw_item_t* item = host_gfx_ui_item(i);
+            const f32 x = (item->quad.box.left + item->quad.box.right) / 2, y = (item->quad.box.top + item->quad.box.bottom) / 2;
+            if (item->view_id == minigames_icon_view && item->src && !item->quad.hidden && icon->rect.contains(x, y))
+                drawn_pictures.push_back(item->src);
+        }
+        ASSERT_EQ(drawn_pictures.size(), 1u);
+        EXPECT_EQ(drawn_pictures[0].find("/materials/ui/white"), std::string::npos) << drawn_pictures[0] << " is a plain square";
+        EXPECT_EQ(std::find(pictures.begin(), pictures.end(), drawn_pictures[0]), pictures.end()) << drawn_pictures[0];
+        pictures.push_back(drawn_pictures[0]);
+        const std::string words = drawn(desc).text;
+        EXPECT_NE(words.find("shootingrange"), std::string::npos) << words;
+        for (const char* elsewhere : {"valley", "stumps", "stand."}) EXPECT_EQ(words.find(elsewhere), std::string::npos) << words;
+    }
+}
 
 }  // namespace
