@@ -120,6 +120,7 @@ bool on_one_line(ui_view_t* view)
     const ui_rect_t& r = view->rect;
     const f32 left = r.left < r.right ? r.left : r.right, right = r.left < r.right ? r.right : r.left;
     const f32 bottom = r.bottom < r.top ? r.bottom : r.top, top = r.bottom < r.top ? r.top : r.bottom;
+    if (right - left < 1.0f) return true;   // not laid out: nothing to measure against
     i32 line = -1;
     for (u32 i = 0; i < text->buffer.count; ++i) {
         const pml_quad_t& q = text->buffer.quads[i];

@@ -407,7 +407,7 @@ TEST_F(shipped_screens_check_t, a_raw_value_or_a_glyph_outside_is_reported)
         {"fraction", "3/4 of the way", 0},
         {"parts", "a|b", 1},
         {"material", "/materials/x.mat", 1},
-        {"dragged_item", "/materials/ui/icon/map.mat|/materials/ui/icon/map.mat", 2},   // its parts and its path
+        {"dragged_item", "/materials/m.mat|/materials/m.mat", 2},   // its parts and its path
         {"untranslated", "@@g_x@@", 2},   // and its key
         {"bare_key", "g_lc_headshot!", 1},
         {"below_the_view", "a<br>b", 1},

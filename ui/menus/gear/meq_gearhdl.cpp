@@ -297,6 +297,11 @@ bool meq_gearhdl_t::handle(ui_view_t* view, i32 code, ui_act_param_t* param)
         return true;
     }
     if (code == ui_act_mouse_move && drag_state != meq_drag_idle && param) {
+        // The pointer's window was shown before this screen and lies under it in their layer:
+        // shown again as the drag begins, it is drawn above the screen, and so is the icon.
+        c_item_t* pointer = ui_pget(0);
+        const ui_window_t* pointer_window = ui_window_of(pointer);
+        if (drag_state == meq_drag_held && pointer_window && pointer_window->visible) (void)ui_wshow(pointer, 0);
         // The icon hangs below and right of the pointer's tip.
         if (ui_view_t* icon = drag_icon()) {
             icon->move_to(param->mouse.x, ui_screen_y(param->mouse.y));

@@ -291,7 +291,7 @@ TEST_F(mtournamentshdl_screen_t, translations_asking_for_other_values_are_shown_
     const std::string open_until = "deadline = " + std::to_string(static_cast<long long>(std::time(nullptr)) + 86400);
     ASSERT_NE(open({{"/tournaments/a.def", tournament_text("name = \"a\" tournament_id = 1 " + open_until)}}), nullptr);
     EXPECT_EQ(screen_value(window, tournaments_deadline_view), "%s left, %s");
-    EXPECT_TRUE(screen_active(window, tournaments_scores_view));
+    EXPECT_FALSE(screen_active(window, tournaments_scores_view));   // no score to show yet
     EXPECT_TRUE(screen_activate(window, tournaments_delete_view));
     run_frames(1);
     ASSERT_TRUE(screen_box_open("messagebox"));

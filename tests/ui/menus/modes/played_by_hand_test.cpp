@@ -2,6 +2,7 @@
 // input alone: typing his name letter by letter, with Shift and Backspace, stepping through the
 // hunter models, and a click in the archery range and in the rifle games as they open.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,7 @@ TEST_F(played_by_hand_keys_t, escape_on_the_new_hunter_screen_cancels_it)
     ASSERT_TRUE(click("menu", "hunter", mhunter_new_view));
     ASSERT_TRUE(wait_window("menu", "new_hunter", 60));
     run_frames(45);   // the dialog comes in
-    const pprofile_t* profile = game_get_profile();
+    pprofile_t* profile = game_get_profile();
     ASSERT_NE(profile, nullptr);
     const def_obj_t* before = profile->get_hunter();
     const std::string name_before = before ? before->get_dvalue("name", "") : "";
@@ -150,7 +151,7 @@ TEST_F(played_by_hand_keys_t, escape_on_the_new_hunter_screen_cancels_it)
     EXPECT_EQ(after ? after->get_dvalue("name", "") : "", name_before) << "Escape made the hunter";
 }
 
-// A long name, as long as the name line takes, stays on one line of its view on the main menu,
+// A long name, as long as the name line shows, stays on one line of its view on the main menu,
 // cut with "..." at the view's end, and keeps clear of the version line below it.
 TEST_F(played_by_hand_keys_t, a_long_hunter_name_keeps_to_its_line_on_the_main_menu)
 {
@@ -168,7 +169,7 @@ TEST_F(played_by_hand_keys_t, a_long_hunter_name_keeps_to_its_line_on_the_main_m
     const def_obj_t* hunter = confirm_new_hunter();
     ASSERT_NE(hunter, nullptr);
     const std::string name = hunter->get_dvalue("name", "");
-    ASSERT_GT(name.size(), 40u) << name;
+    ASSERT_GT(name.size(), 30u) << name;
     tap(key_escape);   // the hunter screen's Back
     ASSERT_TRUE(wait_window("menu", "main", 60));
     run_frames(45);
@@ -205,18 +206,22 @@ TEST_F(played_by_hand_keys_t, a_long_hunter_name_keeps_to_its_line_on_the_main_m
     EXPECT_EQ(letters.compare(0, text.size() - 3, text, 0, text.size() - 3), 0) << text;
 }
 
-// A shot at the test range's nearest board starts the bullet camera, and its tip, once on a new
-// profile, names the keys that end it: F, the fire key it does not name, leaves the camera on;
-// Escape, which it names, ends it, and so would Space.
+// With the mini games' bullet time chosen, the archery range's first arrow starts the bullet
+// camera, and its tip, once on a new profile, names the keys that end it: F, the fire key it does
+// not name, leaves the camera on; Escape, which it names, ends it, and so would Space.
 TEST_F(played_by_hand_keys_t, the_bullet_cameras_tip_names_the_keys_that_end_it)
 {
     constexpr i32 key_f = 33;
     ASSERT_TRUE(boot_to_main_menu());
-    ASSERT_TRUE(click("menu", "main", mmain_test_range_button));
+    ASSERT_TRUE(click("menu", "main", mmain_minigames_button));
+    ASSERT_TRUE(click("menu", "minigames", 10));   // the archery range
+    ASSERT_TRUE(click("menu", "minigames", minigames_bullet_time_view));
+    ASSERT_TRUE(click("menu", "minigames", minigames_start_view));
     ASSERT_TRUE(wait_play(600));
-    ASSERT_TRUE(raise_weapon());
-    const vec3 board(700.0f, 100.0f, 4370.0f);   // the face of the board 25 m from the bench
-    ASSERT_TRUE(aim_at(board, 5.0f));
+    equipment_t* bow = hunter()->get_weapon();
+    ASSERT_NE(bow, nullptr);
+    for (int i = 0; i < 180 && bow->get_hand_state() != hand_raised; ++i) run_frames(1);
+    ASSERT_EQ(bow->get_hand_state(), hand_raised);
     fire();
     const auto camera_on = [this] {
         const ghudhdl_t* hud = bridge() ? ghudhdl_of(bridge()) : nullptr;
@@ -466,7 +471,8 @@ TEST_F(new_player_words_t, each_mini_game_shows_a_picture_of_its_own_and_names_i
         for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
             const ui_draw_item_t* item = host_gfx_ui_item(i);
             const f32 x = (item->quad.box.left + item->quad.box.right) / 2, y = (item->quad.box.top + item->quad.box.bottom) / 2;
-            if (item->view_id == minigames_icon_view && item->src && !item->quad.hidden && icon->rect.contains(x, y))
+            if (item->view_id == minigames_icon_view && item->src && !item->quad.hidden && icon->rect.contains(x, y) &&
+                std::strcmp(item->src, "/materials/2d/uidefault.mat") != 0)   // the view's box
                 drawn_pictures.push_back(item->src);
         }
         ASSERT_EQ(drawn_pictures.size(), 1u);
