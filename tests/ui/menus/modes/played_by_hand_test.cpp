@@ -485,4 +485,54 @@ TEST_F(new_player_words_t, each_mini_game_shows_a_picture_of_its_own_and_names_i
     }
 }
 
+// The help's "Hunting" page says what X does while the item panel is out, and a free hunt plays
+// as it says: Z and C choose the map on the panel, X takes it in hand (the panel goes back, the
+// map is held and not yet up), and X again holds it up.
+TEST_F(new_player_words_t, the_helps_x_takes_the_chosen_item_in_hand_and_x_again_uses_it)
+{
+    constexpr i32 key_c = 46, key_x = 45;
+    ASSERT_TRUE(boot_to_main_menu());
+    ASSERT_NE(open_from_main(mmain_help_button, "help"), nullptr);
+    ASSERT_TRUE(click("menu", "help", mhelp_first_page_view + 1));
+    run_frames(5);
+    char page[4096] = {};
+    (void)host_gfx_ui_text(mhelp_text_view, page, sizeof page);
+    const std::string help = page;
+    EXPECT_NE(help.find("[X] takes the chosen one in hand, and [X] again uses it"), std::string::npos) << help;
+    tap(key_escape);
+    ASSERT_TRUE(wait_window("menu", "main", 60));
+
+    ASSERT_TRUE(click("menu", "main", mmain_free_hunt_button));
+    ASSERT_TRUE(wait_window("menu", "free_hunt", 60));
+    ASSERT_TRUE(click("menu", "free_hunt", freehunt_start_view));
+    ASSERT_TRUE(wait_play(900));
+    run_frames(30);
+    // C until the panel, slid out, names the map.
+    char name[256] = {};
+    for (int i = 0; i < 9; ++i) {
+        tap(key_c);
+        run_frames(3);
+        (void)host_gfx_ui_text(ghud_item_name_view, name, sizeof name);
+        if (std::string(name) == "Map") break;
+    }
+    ASSERT_EQ(std::string(name), "Map") << "the panel never named the map";
+    const auto map_up = [] { return shown("map", "game_map") != nullptr; };
+    const auto held_map = [] {
+        for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+            const ui_draw_item_t* item = host_gfx_ui_item(i);
+            if (item->view_id == ghud_item_icon_view && item->src && std::strcmp(item->src, "/materials/ui/icon/map.mat") == 0)
+                return true;
+        }
+        return false;
+    };
+    tap(key_x);
+    for (int i = 0; i < 90 && !held_map(); ++i) run_frames(1);
+    EXPECT_TRUE(held_map()) << "the first X did not take the map in hand";
+    run_frames(60);
+    EXPECT_FALSE(map_up()) << "the first X already held the map up";
+    tap(key_x);
+    for (int i = 0; i < 120 && !map_up(); ++i) run_frames(1);
+    EXPECT_TRUE(map_up()) << "X again did not hold the map up";
+}
+
 }  // namespace
