@@ -28,11 +28,13 @@ const evalue_def_t* ui_common_button_t::values_chain()
 
 namespace {
 
-// The default look of every state, with the state's colour; "%%s" takes the text.
+// The default look of every state, with the state's colour; "%%s" takes the text. The inactive
+// state lies on a dark box with its text grey, as the looks of "/defs/ui/btn.def" draw it, so that
+// a button that does nothing reads so over any part of the scene.
 const char* const default_formats[] = {
     "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=30ffffff><ret><align hstyle=center vstyle=center>%s</align>",
     "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=3000ffff><ret><align hstyle=center vstyle=center>%s</align>",
-    "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=30404040><ret><align hstyle=center vstyle=center>%s</align>",
+    "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=90262626><ret><color value=ffa8a8a8><align hstyle=center vstyle=center>%s</align>",
     "<img src=/materials/2d/uidefault.mat xscale=repeat yscale=repeat color=3000ff00><ret><align hstyle=center vstyle=center>%s</align>",
 };
 

@@ -450,6 +450,13 @@ TEST_F(new_player_words_t, the_tournaments_species_have_a_heading_and_no_score_s
     ASSERT_NE(scores, nullptr);
     EXPECT_FALSE(scores->is_active());
     EXPECT_EQ(scores->shown_state, ui_state_inactive) << "drawn in a state other than the inactive one";
+    // Drawn so: its words dimmer than those of Start beside it.
+    const auto strength = [](u32 argb) { return ((argb >> 16 & 0xff) + (argb >> 8 & 0xff) + (argb & 0xff)) * (argb >> 24) / 255; };
+    const drawn_view_t start = drawn(screen->find_view(tournaments_start_view));
+    const drawn_view_t shown_scores = drawn(scores);
+    ASSERT_FALSE(start.glyphs.empty());
+    ASSERT_FALSE(shown_scores.glyphs.empty());
+    EXPECT_LT(strength(shown_scores.glyphs[0]), strength(start.glyphs[0])) << "Show scores reads as pressable as Start";
 }
 
 // Each mini game's button shows a picture of its own, not a plain square, beside a description
