@@ -838,16 +838,8 @@ TEST_F(shipped_played_screens_t, a_drag_on_the_equipment_screens_draws_the_pictu
         const std::string row_text = drawn_in(row->id, row->rect, &row_pictures);
         ASSERT_EQ(row_pictures.size(), 1u) << row_text;
 
-        // Pressed on the row and moved off it in four steps, the button held.
-        const f32 x0 = (row->rect.left + row->rect.right) / 2, y0 = (row->rect.top + row->rect.bottom) / 2;
-        ASSERT_TRUE(host_input_move_pointer(x0, y0));
-        run_frames(1);
-        ASSERT_TRUE(host_input_press(mouse_first, 1.0f));
-        run_frames(1);
-        for (int i = 1; i <= 4; ++i) {
-            ASSERT_TRUE(host_input_move_pointer(x0 + (screen.clear_x - x0) * i / 4, y0 + (screen.clear_y - y0) * i / 4));
-            run_frames(1);
-        }
+        // Pressed on the row and moved off it, the button held.
+        press_and_move(row, screen.clear_x, screen.clear_y);
         run_frames(2);
         const ui_window_t* pointer = ui_window_of(ui_pget(0));
         const ui_view_t* icon = pointer ? pointer->find_view(screen.drag_view) : nullptr;

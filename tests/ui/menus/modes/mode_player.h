@@ -124,20 +124,25 @@ protected:
         run_frames(45);
         return shown("menu", screen);
     }
-    // Presses the left button on one view, moves the hand across to another in four moves and
-    // lets go there, as a player drags.
-    void drag(const ui_view_t* from, const ui_view_t* to)
+    // Presses the left button at the middle of the view and moves the hand to (x, y) in four
+    // moves, the button held.
+    void press_and_move(const ui_view_t* from, f32 x, f32 y)
     {
         const f32 x0 = (from->rect.left + from->rect.right) / 2, y0 = (from->rect.top + from->rect.bottom) / 2;
-        const f32 x1 = (to->rect.left + to->rect.right) / 2, y1 = (to->rect.top + to->rect.bottom) / 2;
         EXPECT_TRUE(host_input_move_pointer(x0, y0));
         run_frames(1);
         EXPECT_TRUE(host_input_press(mouse_first, 1.0f));
         run_frames(1);
         for (int i = 1; i <= 4; ++i) {
-            EXPECT_TRUE(host_input_move_pointer(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4));
+            EXPECT_TRUE(host_input_move_pointer(x0 + (x - x0) * i / 4, y0 + (y - y0) * i / 4));
             run_frames(1);
         }
+    }
+    // Presses the left button on one view, moves the hand across to another in four moves and
+    // lets go there, as a player drags.
+    void drag(const ui_view_t* from, const ui_view_t* to)
+    {
+        press_and_move(from, (to->rect.left + to->rect.right) / 2, (to->rect.top + to->rect.bottom) / 2);
         EXPECT_TRUE(host_input_press(mouse_first, 0.0f));
         run_frames(2);
     }

@@ -41,6 +41,16 @@ protected:
         }
         return rounds;
     }
+    // Boots to the main menu and opens the new hunter screen from the hunter screen's New, as a
+    // player does; false when a screen does not come.
+    bool open_new_hunter()
+    {
+        if (!boot_to_main_menu() || !click("menu", "main", mmain_hunter_button) || !click("menu", "hunter", mhunter_new_view) ||
+            !wait_window("menu", "new_hunter", 60))
+            return false;
+        run_frames(45);   // the dialog comes in
+        return true;
+    }
     // OK on the new hunter screen, and back on the hunter screen the profile's current hunter;
     // null when the screens or the hunter did not come.
     const def_obj_t* confirm_new_hunter()
@@ -60,11 +70,7 @@ class played_by_hand_keys_t : public played_by_hand_t {};
 // him the current hunter by that name.
 TEST_F(played_by_hand_t, a_name_typed_on_the_new_hunter_screen_keeps_every_letter)
 {
-    ASSERT_TRUE(boot_to_main_menu());
-    ASSERT_TRUE(click("menu", "main", mmain_hunter_button));
-    ASSERT_TRUE(click("menu", "hunter", mhunter_new_view));
-    ASSERT_TRUE(wait_window("menu", "new_hunter", 60));
-    run_frames(45);   // the dialog comes in
+    ASSERT_TRUE(open_new_hunter());
     const std::string name = "tarnwoldhunt";
     type_letters(name);
     ui_window_t* dialog = shown("menu", "new_hunter");
@@ -85,11 +91,7 @@ TEST_F(played_by_hand_t, a_typed_name_keeps_its_capitals_and_signs_and_the_model
 {
     // Trigger codes (docs/formats/input.md).
     constexpr i32 shift = 42, backspace = 14, minus = 12, digit_2 = 3, space = 57;
-    ASSERT_TRUE(boot_to_main_menu());
-    ASSERT_TRUE(click("menu", "main", mmain_hunter_button));
-    ASSERT_TRUE(click("menu", "hunter", mhunter_new_view));
-    ASSERT_TRUE(wait_window("menu", "new_hunter", 60));
-    run_frames(45);   // the dialog comes in
+    ASSERT_TRUE(open_new_hunter());
     const auto shifted = [this](i32 code) {
         ASSERT_TRUE(host_input_press(shift, 1.0f));
         run_frames(1);
@@ -133,11 +135,7 @@ TEST_F(played_by_hand_t, a_typed_name_keeps_its_capitals_and_signs_and_the_model
 // Cancel: the hunter screen comes back and no hunter is made.
 TEST_F(played_by_hand_keys_t, escape_on_the_new_hunter_screen_cancels_it)
 {
-    ASSERT_TRUE(boot_to_main_menu());
-    ASSERT_TRUE(click("menu", "main", mmain_hunter_button));
-    ASSERT_TRUE(click("menu", "hunter", mhunter_new_view));
-    ASSERT_TRUE(wait_window("menu", "new_hunter", 60));
-    run_frames(45);   // the dialog comes in
+    ASSERT_TRUE(open_new_hunter());
     pprofile_t* profile = game_get_profile();
     ASSERT_NE(profile, nullptr);
     const def_obj_t* before = profile->get_hunter();
@@ -156,11 +154,7 @@ TEST_F(played_by_hand_keys_t, escape_on_the_new_hunter_screen_cancels_it)
 TEST_F(played_by_hand_keys_t, a_long_hunter_name_keeps_to_its_line_on_the_main_menu)
 {
     constexpr i32 space = 57;
-    ASSERT_TRUE(boot_to_main_menu());
-    ASSERT_TRUE(click("menu", "main", mmain_hunter_button));
-    ASSERT_TRUE(click("menu", "hunter", mhunter_new_view));
-    ASSERT_TRUE(wait_window("menu", "new_hunter", 60));
-    run_frames(45);
+    ASSERT_TRUE(open_new_hunter());
     const char* const words[] = {"anna", "berg", "of", "the", "northern", "tarnwold", "valley", "hunting", "lodge"};
     for (const char* word : words) {
         type_letters(word);
