@@ -4,6 +4,7 @@
 // (-z, the up arrow) and goes right as it scrolls east (+x, the right arrow), and with the camera
 // over the valley's hide the marker lies on the hide the picture shows. The wind arrow at the
 // map's middle points the way the mission's wind goes over that picture.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -120,6 +121,7 @@ TEST_F(emainhdl_overview_map_t, the_marker_climbs_scrolling_north_goes_right_scr
     };
     const way_t ways[] = {{"north", key_up, 0, 1, 0, -1}, {"east", key_right, 1, 0, 1, 0},
                           {"south", key_down, 0, -1, 0, 1}, {"west", key_left, -1, 0, -1, 0}};
+    f32 per_frame = 0.0f;   // units a frame of scrolling moves the camera
     for (const way_t& w : ways) {
         SCOPED_TRACE(w.name);
         const seen_t before = look();
@@ -128,6 +130,7 @@ TEST_F(emainhdl_overview_map_t, the_marker_climbs_scrolling_north_goes_right_scr
         const seen_t after = look();
         const vec3 moved = cam->position - from;
         const f32 ground = w.x * moved.x + w.z * moved.z;
+        per_frame = std::max(per_frame, ground / 6.0f);
         EXPECT_GT(ground, 100.0f) << "the camera scrolled (" << moved.x << ", " << moved.z << ")";
         const f32 along = w.right * (after.x - before.x) + w.up * (after.y - before.y);
         const f32 across = std::fabs(w.up * (after.x - before.x) + w.right * (after.y - before.y));
@@ -138,12 +141,16 @@ TEST_F(emainhdl_overview_map_t, the_marker_climbs_scrolling_north_goes_right_scr
     // Over the hide, scrolling by the arrows as the area view shows it, the marker lies on it.
     vec3 hide;
     ASSERT_TRUE(demo_hide(read_file("/maps/demo_hunt/world.esc"), &hide));
-    for (int i = 0; i < 200; ++i) {
+    ASSERT_GT(per_frame, 0.0f);
+    for (int i = 0; i < 4; ++i) {
         const f32 dx = hide.x - cam->position.x, dz = hide.z - cam->position.z;
-        if (std::fabs(dx) < 60.0f && std::fabs(dz) < 60.0f) break;
-        if (std::fabs(dx) >= 60.0f) scroll(dx > 0.0f ? key_right : key_left, 1);
-        if (std::fabs(dz) >= 60.0f) scroll(dz > 0.0f ? key_down : key_up, 1);
+        const int across = static_cast<int>(std::round(std::fabs(dx) / per_frame));
+        const int down = static_cast<int>(std::round(std::fabs(dz) / per_frame));
+        if (across > 0) scroll(dx > 0.0f ? key_right : key_left, across);
+        if (down > 0) scroll(dz > 0.0f ? key_down : key_up, down);
     }
+    ASSERT_LT(std::hypot(hide.x - cam->position.x, hide.z - cam->position.z), per_frame)
+        << "the camera at (" << cam->position.x << ", " << cam->position.z << ")";
     const seen_t over = look();
     f32 u = 0.0f, v = 0.0f;
     map_picture_t::on_picture(over.box, over.x, over.y, &u, &v);
