@@ -509,12 +509,12 @@ const rgba_t map_rim = rgb(0.56f, 0.54f, 0.50f);
 const rgba_t map_line = rgb(0.50f, 0.36f, 0.22f);
 const rgba_t map_hide = rgb(0.80f, 0.14f, 0.10f);
 
-// The builder's field of a named source, made once.
-const map_source_t& valley_field(const char* name)
+// The builder's field of the demo valley ("hunt") or the wide one ("wide"), made once.
+const map_source_t& valley_field(bool wide)
 {
-    static map_source_t hunt, wide;
-    map_source_t& field = name[0] == 'h' ? hunt : wide;
-    if (field.heights.empty() && !map_named_source(name, &field)) field = map_source_t{};
+    static map_source_t fields[2];
+    map_source_t& field = fields[wide ? 1 : 0];
+    if (field.heights.empty() && !map_named_source(wide ? "wide" : "hunt", &field)) field = map_source_t{};
     return field;
 }
 
@@ -532,9 +532,9 @@ float field_height(const map_source_t& f, float gx, float gz)
 }
 
 // One texel of a valley's map, without the level's buildings.
-rgba_t valley_ground(const texel_t& t, const char* name)
+rgba_t valley_ground(const texel_t& t, bool wide)
 {
-    const map_source_t& f = valley_field(name);
+    const map_source_t& f = valley_field(wide);
     if (f.width < 2 || f.depth < 2 || f.heights.size() != size_t{f.width} * f.depth) return map_rim;
     const float quads_x = static_cast<float>(f.width - 1), quads_z = static_cast<float>(f.depth - 1);
     const float gx = t.u * quads_x, gz = t.v * quads_z;
@@ -559,7 +559,7 @@ rgba_t valley_ground(const texel_t& t, const char* name)
     return over(c, map_line, 0.8f * cover(d));
 }
 
-rgba_t wide_valley_map(const texel_t& t) { return valley_ground(t, "wide"); }
+rgba_t wide_valley_map(const texel_t& t) { return valley_ground(t, true); }
 
 // The demo valley adds its hide where its level script ("/maps/demo_hunt/world.esc") stands it:
 // at x 2250 and z 2000, turned 70 degrees. Its mark is a red square 280 units across, twice the
@@ -567,12 +567,13 @@ rgba_t wide_valley_map(const texel_t& t) { return valley_ground(t, "wide"); }
 // faces.
 constexpr float demo_hide_x = 2250.0f, demo_hide_z = 2000.0f, demo_hide_yaw = 70.0f;   // units, degrees
 constexpr float demo_hide_half = 140.0f;                                              // units
-constexpr float demo_field = 5120.0f;                                                 // units across
 
 rgba_t demo_valley_map(const texel_t& t)
 {
-    rgba_t c = valley_ground(t, "hunt");
-    const float per_unit = static_cast<float>(t.width) / demo_field;
+    rgba_t c = valley_ground(t, false);
+    const map_source_t& f = valley_field(false);
+    if (f.width < 2) return c;
+    const float per_unit = static_cast<float>(t.width) / (f.spacing * static_cast<float>(f.width - 1));
     // The texel's offset from the hide in the hide's own frame (the picture's x and y are the
     // field's x and z): across it and towards its back, the slot's side being its front (-z).
     const float yaw = demo_hide_yaw * 0.017453293f;

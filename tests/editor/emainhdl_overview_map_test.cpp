@@ -17,7 +17,6 @@
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/map_picture.h"
 #include "tolv/def_obj.h"
-#include "tolv/esc_block.h"
 #include "tolv/ui_draw.h"
 #include "tolv/ui_window.h"
 
@@ -88,22 +87,6 @@ protected:
     emainhdl_t* hdl = nullptr;
 };
 
-// Where the demo valley's level script stands its hide.
-bool demo_hide(const std::string& script, vec3* at)
-{
-    esc_block_t* block = esc_block_t::parse(script.data(), script.size(), "world.esc");
-    if (!block) return false;
-    bool hide = false, found = false;
-    for (const esc_node_t& n : block->entities)
-        for (const esc_value_t& v : n.values) {
-            const std::string key = v.key.c_str(), value = v.value.c_str();
-            if (key == "model_defs") hide = value == "/defs/scenery/hide.def";
-            if (key == "inst_pos" && hide && !found) found = std::sscanf(value.c_str(), "%f %f %f", &at->x, &at->y, &at->z) == 3;
-        }
-    delete block;
-    return found;
-}
-
 TEST_F(emainhdl_overview_map_t, the_marker_climbs_scrolling_north_goes_right_scrolling_east_and_lies_on_the_hide_over_it)
 {
     const seen_t first = look();
@@ -140,7 +123,7 @@ TEST_F(emainhdl_overview_map_t, the_marker_climbs_scrolling_north_goes_right_scr
 
     // Over the hide, scrolling by the arrows as the area view shows it, the marker lies on it.
     vec3 hide;
-    ASSERT_TRUE(demo_hide(read_file("/maps/demo_hunt/world.esc"), &hide));
+    ASSERT_TRUE(map_demo_hide(&hide));
     ASSERT_GT(per_frame, 0.0f);
     for (int i = 0; i < 4; ++i) {
         const f32 dx = hide.x - cam->position.x, dz = hide.z - cam->position.z;

@@ -2,20 +2,23 @@
 // icon: the material's texture as the build writes it into the data folder (the material's
 // "texture0", its texture object's "image", the PNG), and what a texel shows by the maps' legend:
 // the meadows' grass pale green, the hilltops' dirt tan, the rim grey, the hide red, the height
-// lines dark brown.
+// lines dark brown. The demo valley's hide, the landmark the tests walk to, is read where its
+// level script stands it.
 #pragma once
 
 #include <png.h>
 
 #include <algorithm>
-#include <array>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tolv/esc_block.h"
 #include "tolv/ui_types.h"
+#include "tolv/vmath.h"
 
 enum class map_shows_t { grass, dirt, rim, hide, line };
 
@@ -145,3 +148,24 @@ private:
         return close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
     }
 };
+
+// Where the built demo valley's level script stands its hide (the static model of
+// "/defs/scenery/hide.def", its "inst_pos"); false when it stands none. Needs the host's memory.
+inline bool map_demo_hide(vec3* at)
+{
+    std::ifstream in(std::string(TW_BIN_DIR) + "/data/maps/demo_hunt/world.esc", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string script = text.str();
+    esc_block_t* block = esc_block_t::parse(script.data(), script.size(), "world.esc");
+    if (!block) return false;
+    bool hide = false, found = false;
+    for (const esc_node_t& n : block->entities)
+        for (const esc_value_t& v : n.values) {
+            const std::string key = v.key.c_str(), value = v.value.c_str();
+            if (key == "model_defs") hide = value == "/defs/scenery/hide.def";
+            if (key == "inst_pos" && hide && !found) found = std::sscanf(value.c_str(), "%f %f %f", &at->x, &at->y, &at->z) == 3;
+        }
+    delete block;
+    return found;
+}

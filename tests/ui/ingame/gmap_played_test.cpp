@@ -9,8 +9,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,6 @@
 #include "tests/ui/menus/modes/mode_player.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
-#include "tolv/esc_block.h"
 #include "tolv/ui_frame.h"
 #include "ui/ingame/ingame.h"
 #include "ui/menus/menus.h"
@@ -163,6 +160,23 @@ protected:
         EXPECT_NEAR(along, expected, 0.15f * expected + icon_slack) << "the icon's move on the picture";
         EXPECT_LT(std::fabs(across), 0.15f * expected + icon_slack) << "the icon's move across it";
     }
+    // Walks north by the compass for the seconds, then east: the hunter goes towards -z, then +x,
+    // and his icon up the map as drawn over the box, then right, by what he went over the
+    // valley's width (world units across the box).
+    void walk_north_then_east(const std::string& picture, const ui_rect_t& box, f32 valley_width, f32 seconds)
+    {
+        const f32 per_unit_x = (box.right - box.left) / valley_width, per_unit_y = (box.top - box.bottom) / valley_width;
+        f32 icon[2];
+        vec3 ground;
+        walk_reading_the_map(picture, 0.0f, seconds, icon, &ground);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_LT(ground.z, -150.0f) << "walking north by the compass goes towards -z";
+        expect_moved(icon, icon[1], icon[0], -ground.z * per_unit_y);
+        walk_reading_the_map(picture, 90.0f, seconds, icon, &ground);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_GT(ground.x, 150.0f) << "walking east by the compass goes towards +x";
+        expect_moved(icon, icon[0], icon[1], ground.x * per_unit_x);
+    }
 };
 
 TEST_F(gmap_played_t, the_map_taken_up_in_a_free_hunt_shows_the_areas_picture_with_the_hunter_on_it)
@@ -203,27 +217,6 @@ TEST_F(gmap_played_t, the_map_taken_up_in_a_free_hunt_shows_the_areas_picture_wi
 // after each walk; then he walks to the hide the valley's level script stands north-west of him.
 class gmap_demo_valley_t : public gmap_played_t {};
 
-// Where the level script stands the demo valley's hide (its static model's "inst_pos").
-bool demo_hide(vec3* at)
-{
-    std::ifstream in(TW_BIN_DIR "/data/maps/demo_hunt/world.esc", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string whole = text.str();
-    esc_block_t* block = esc_block_t::parse(whole.data(), whole.size(), "world.esc");
-    if (!block) return false;
-    bool hide = false, found = false;
-    for (const esc_node_t& n : block->entities)
-        for (const esc_value_t& v : n.values) {
-            const std::string key = v.key.c_str(), value = v.value.c_str();
-            if (key == "model_defs") hide = value == "/defs/scenery/hide.def";
-            if (key == "inst_pos" && hide && !found)
-                found = std::sscanf(value.c_str(), "%f %f %f", &at->x, &at->y, &at->z) == 3;
-        }
-    delete block;
-    return found;
-}
-
 TEST_F(gmap_demo_valley_t, walking_north_the_icon_climbs_the_map_walking_east_it_goes_right_and_at_the_hide_it_covers_the_hide)
 {
     ASSERT_TRUE(boot_to_main_menu());
@@ -236,22 +229,12 @@ TEST_F(gmap_demo_valley_t, walking_north_the_icon_climbs_the_map_walking_east_it
     ASSERT_TRUE(drawn.load(picture)) << drawn.why;
     seen_map_t seen;
     ASSERT_TRUE(read_map(picture, &seen));
-    const f32 per_unit_x = (seen.box.right - seen.box.left) / 5120.0f, per_unit_y = (seen.box.top - seen.box.bottom) / 5120.0f;
-
-    f32 icon[2];
-    vec3 ground;
-    walk_reading_the_map(picture, 0.0f, 4.0f, icon, &ground);
+    walk_north_then_east(picture, seen.box, lim[1] - lim[0], 4.0f);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_LT(ground.z, -150.0f) << "walking north by the compass goes towards -z";
-    expect_moved(icon, icon[1], icon[0], -ground.z * per_unit_y);
-    walk_reading_the_map(picture, 90.0f, 4.0f, icon, &ground);
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_GT(ground.x, 150.0f) << "walking east by the compass goes towards +x";
-    expect_moved(icon, icon[0], icon[1], ground.x * per_unit_x);
 
     // At the hide, the icon lies on the hide the picture shows.
     vec3 hide;
-    ASSERT_TRUE(demo_hide(&hide));
+    ASSERT_TRUE(map_demo_hide(&hide));
     (void)hunt.walk_to(hide, 60.0f, 900);
     EXPECT_LT(hunt_flat_distance(hunter()->position, hide), 160.0f) << "the hunter did not reach the hide";
     ASSERT_TRUE(read_map(picture, &seen));
@@ -327,18 +310,8 @@ TEST_F(gmap_wide_valley_t, the_start_map_starts_the_hunter_where_it_was_clicked_
     f32 u = 0.0f, v = 0.0f;
     map_picture_t::on_picture(seen.box, seen.x, seen.y, &u, &v);
     EXPECT_EQ(map_shows_name(drawn.around(u, v)), std::string("dirt")) << "under the icon at (" << u << ", " << v << ")";
-    const f32 per_unit_x = (seen.box.right - seen.box.left) / wide, per_unit_y = (seen.box.top - seen.box.bottom) / wide;
-
-    f32 icon[2];
-    vec3 ground;
-    walk_reading_the_map(picture, 0.0f, 5.0f, icon, &ground);
+    walk_north_then_east(picture, seen.box, wide, 5.0f);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_LT(ground.z, -150.0f) << "walking north by the compass goes towards -z";
-    expect_moved(icon, icon[1], icon[0], -ground.z * per_unit_y);
-    walk_reading_the_map(picture, 90.0f, 5.0f, icon, &ground);
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_GT(ground.x, 150.0f) << "walking east by the compass goes towards +x";
-    expect_moved(icon, icon[0], icon[1], ground.x * per_unit_x);
     EXPECT_EQ(error_lines(), std::vector<std::string>{});
 }
 
