@@ -143,6 +143,7 @@ public:
     ui_rect_t wind_marker;                     // the wind marker's 16-unit square on the map
     bool has_map = false;                      // the area has a map rectangle ("map_lim")
     f32 map_lim[4] = {};                       // its world rectangle: x left, x right, z bottom, z top
+                                               //   (the smaller z, north, at the top in the shipped areas)
     bool world_built = false;                  // build_world ran to its end
     c_item_t* support = nullptr;               // the editor's support entity; counted
     edit_draw_list_t markers;                  // the frame's draw commands of the level's AI polygons
@@ -171,6 +172,11 @@ public:
     // Sets the wind (made unit with y 0; (0, 0, -1) for none) and places its marker around the
     // map centre; writes "general" "wind_dir" when write is set.
     void set_wind(const vec3& direction, bool write);
+    // The overview map's screen step (y growing upward) for a unit step of the ground along x
+    // and along z: each +1 or -1 by the way the area's "map_lim" runs across the map, north up
+    // (z to -1) for an area without a map, as the area view shows it.
+    f32 map_right_per_x() const;
+    f32 map_up_per_z() const;
     // Refills the object list with one item per node, sorted by kind, then name without case.
     void refresh_object_list(bool keep_selection);
     // Hands each container's record to its editor entity.

@@ -4,8 +4,9 @@
 // Positions on the screen are reference coordinates with y growing upward, as the pointer, the
 // rectangles and the camera's projection give them. The camera looks down with north (-z) at the
 // top of the screen, so around an icon a direction (x, z) points to (x, -z) on the screen. The
-// overview map shows its area with the larger z up ("map_lim"), so the wind (x, z) points to
-// (x, z) there. Only the marker's move_to takes a top edge growing downward; it is converted there.
+// overview map spans its area's world window ("map_lim", whose top edge the shipped areas put on
+// their north edge), so the wind (x, z) points to (x, -z) there too, or wherever another window
+// turns it. Only the marker's move_to takes a top edge growing downward; it is converted there.
 #include "editor/emainhdl.h"
 
 #include <strings.h>
@@ -433,6 +434,7 @@ bool emainhdl_t::build_world()
         (void)v_snprintf0(markup, sizeof markup, "<img src=%s xscale=stretch yscale=stretch>", picture);
         if (ui_view_t* holder = view_of(map_image_view)) (void)holder->set_value("value", markup);
     }
+    set_wind(wind, false);   // its marker on the map as the area's window turns it
 
     const char* folder = area->get_dvalue("path", "");
     char path[160];
@@ -669,10 +671,21 @@ void emainhdl_t::set_drag_views(bool active)
         if (ui_view_t* v = view_of(id)) v->activate(active);
 }
 
+f32 emainhdl_t::map_right_per_x() const
+{
+    return has_map && map_lim[1] < map_lim[0] ? -1.0f : 1.0f;
+}
+
+f32 emainhdl_t::map_up_per_z() const
+{
+    return has_map && map_lim[3] > map_lim[2] ? 1.0f : -1.0f;
+}
+
 void emainhdl_t::set_wind(const vec3& direction, bool write)
 {
     wind = level_direction(direction);
-    wind_marker = square(map_centre_x + wind_reach * wind.x, map_centre_y + wind_reach * wind.z, edit_icon_half);
+    wind_marker = square(map_centre_x + wind_reach * wind.x * map_right_per_x(),
+                         map_centre_y + wind_reach * wind.z * map_up_per_z(), edit_icon_half);
     if (!write || !mission) return;
     if (def_obj_t* general = mission->find("general")) (void)general->set_point("wind_dir", &wind.x);
 }
@@ -711,7 +724,7 @@ bool emainhdl_t::handle_objects(ui_view_t* view, i32 code, ui_act_param_t* param
     }
     if (code == ui_act_mouse_move) {
         if (tool == edit_tool_wind) {
-            set_wind(vec3(x - map_centre_x, 0.0f, y - map_centre_y), true);
+            set_wind(vec3((x - map_centre_x) * map_right_per_x(), 0.0f, (y - map_centre_y) * map_up_per_z()), true);
             return true;
         }
         if ((tool != edit_tool_move && tool != edit_tool_turn) || !drag || !drag->record) return false;

@@ -4,7 +4,7 @@
 add_library(texture_painter STATIC tools/texture_noise.cpp tools/texture_surfaces.cpp tools/texture_skies.cpp
                                    tools/texture_pictures.cpp tools/texture_writer.cpp)
 target_include_directories(texture_painter PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(texture_painter PUBLIC PNG::PNG)
+target_link_libraries(texture_painter PUBLIC PNG::PNG map_writer)
 add_executable(texture_make tools/texture_make.cpp)
 target_link_libraries(texture_make PRIVATE texture_painter)
 set_target_properties(texture_make PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

@@ -215,18 +215,6 @@ rgba_t blocks(const texel_t& t)
     return mix(c, rgb(0.36f, 0.34f, 0.31f), mortar);
 }
 
-rgba_t parchment(const texel_t& t)
-{
-    // A hand-drawn map: paper, green woods, a stream and brown height lines.
-    const float height = fbm(t.u, t.v, 3, 3, 4, 171);
-    rgba_t c = grain(rgb(0.86f, 0.79f, 0.62f), fbm(t.u, t.v, 16, 16, 2, 172), 0.05f);
-    c = mix(c, rgb(0.62f, 0.70f, 0.45f), smooth(0.55f, 0.6f, fbm(t.u, t.v, 4, 4, 3, 173)) * 0.6f);
-    const float line = std::fabs(height * 10.0f - std::round(height * 10.0f));
-    c = mix(c, rgb(0.50f, 0.34f, 0.20f), (1.0f - smooth(0.02f, 0.06f, line)) * 0.7f);
-    const float stream = std::fabs(t.u - 0.5f - 0.12f * std::sin(two_pi * t.v * 1.5f));
-    return mix(c, rgb(0.30f, 0.45f, 0.70f), 1.0f - smooth(0.006f, 0.014f, stream));
-}
-
 // ---- the hunter's gear and vehicles ----
 
 rgba_t gun_metal(const texel_t& t) { return grain(rgb(0.15f, 0.16f, 0.19f), noise(t.u, t.v, 2, 64, 181), 0.12f); }
@@ -333,7 +321,6 @@ void texture_surfaces(std::vector<texture_entry_t>* out)
         {"scenery/lamp_day", 32, 32, false, lamp_day},
         {"scenery/lamp_night", 32, 32, false, lamp_night},
         {"scenery/blocks", 128, 128, true, blocks},
-        {"maps/demo_hunt", 256, 256, false, parchment},
         {"gear/gun_metal", 128, 128, true, gun_metal},
         {"gear/walnut", 128, 128, true, walnut},
         {"gear/matte_black", 64, 64, true, matte_black},

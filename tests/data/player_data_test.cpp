@@ -5,6 +5,7 @@
 // of the map builder. A data file that loses a name the hunter looks up fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -512,10 +513,11 @@ TEST_F(player_ground_t, every_start_of_the_public_areas_stands_above_the_ground_
         open_map(folder.c_str());
         for (const vec3& start : starts) {
             SCOPED_TRACE(std::to_string(start.x) + " " + std::to_string(start.z));
-            EXPECT_GT(start.x, lim[0]);
-            EXPECT_LT(start.x, lim[1]);
-            EXPECT_GT(start.z, lim[2]);
-            EXPECT_LT(start.z, lim[3]);
+            // Inside the map's window, whichever way its edges run (north up: z 0 at the top).
+            EXPECT_GT(start.x, std::min(lim[0], lim[1]));
+            EXPECT_LT(start.x, std::max(lim[0], lim[1]));
+            EXPECT_GT(start.z, std::min(lim[2], lim[3]));
+            EXPECT_LT(start.z, std::max(lim[2], lim[3]));
             vec3 ground;
             float normal_y = 0.0f;
             u32 matter = 0;

@@ -58,7 +58,7 @@ std::string eobj_shipped(const char* path)
 }
 
 // The sections in another order than the editor's, "ambient_animals" missing. The animals and the
-// script point lie far north, outside the camera's box.
+// script point lie far south, outside the camera's box.
 constexpr const char* eobj_mission =
     "general { area = \"eslope\" time = 7 wind_dir = (1, 0, 0) }\n"
     "checkpoints { checkpoint00 { diameter = 500 position = (800, 0, 2000) } }\n"

@@ -81,9 +81,9 @@ map_markers_t* gmaphdl_t::markers()
 void gmaphdl_t::on_wshow()
 {
     basehdl_t::on_wshow();
-    // Without the file, or an area it does not list, the map takes the wide window.
-    map_lim[0] = map_lim[2] = -gmap_wide_lim;
-    map_lim[1] = map_lim[3] = gmap_wide_lim;
+    // Without the file, or an area it does not list, the map takes the wide window, north up.
+    map_lim[0] = map_lim[3] = -gmap_wide_lim;
+    map_lim[1] = map_lim[2] = gmap_wide_lim;
     {
         res_lock_t game(game_def_path, def_flags);
         const auto* pool = game.get<def_pool_t>();
@@ -132,13 +132,17 @@ void gmaphdl_t::handler()
     }
 }
 
+// The window's edges lie on the panel's: x map_lim[0] on its left edge and map_lim[1] on its
+// right, z map_lim[3] on its top edge and map_lim[2] on its bottom. The ratios keep their signs,
+// so the window alone says which way is up: the shipped areas put their north edge (the smaller
+// z) at the top.
 bool gmaphdl_t::place_icon(ui_view_t* icon, const vec3& p) const
 {
-    const f32 wide = std::fabs(map_lim[0] - map_lim[1]);
-    const f32 deep = std::fabs(map_lim[3] - map_lim[2]);
-    if (!icon || wide <= 0.0f || deep <= 0.0f) return false;
-    const f32 x = (p.x - map_lim[0]) * std::fabs(panel[0] - panel[1]) / wide + panel[0] - gmap_icon_half;
-    const f32 y = (map_lim[3] - p.z) * std::fabs(panel[3] - panel[2]) / deep + panel[3] - gmap_icon_half;
+    const f32 wide = map_lim[1] - map_lim[0];
+    const f32 deep = map_lim[2] - map_lim[3];
+    if (!icon || !(std::fabs(wide) > 0.0f) || !(std::fabs(deep) > 0.0f)) return false;
+    const f32 x = (p.x - map_lim[0]) * (panel[1] - panel[0]) / wide + panel[0] - gmap_icon_half;
+    const f32 y = (p.z - map_lim[3]) * (panel[2] - panel[3]) / deep + panel[3] - gmap_icon_half;
     icon->move_to(x, y);
     return true;
 }

@@ -27,9 +27,10 @@ constexpr const char* gmap_too_near = "@@g_mp_mark2near@@";
 
 class gmaphdl_t : public basehdl_t {
 public:
-    f32 map_lim[4] = {-gmap_wide_lim, gmap_wide_lim, -gmap_wide_lim, gmap_wide_lim};
+    f32 map_lim[4] = {-gmap_wide_lim, gmap_wide_lim, gmap_wide_lim, -gmap_wide_lim};
                                  // world window of the picture: x at the left edge, x at the
-                                 //   right edge, z at the bottom edge, z at the top edge
+                                 //   right edge, z at the bottom edge, z at the top edge (north,
+                                 //   the smaller z, up in the shipped areas)
     f32 panel[4] = {};           // view 10's rectangle when shown: left x, right x, bottom y,
                                  //   top y; y grows downward from the top of the screen
     f32 update_time = 0.0f;      // s to the next update of the moving icons

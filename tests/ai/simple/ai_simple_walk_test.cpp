@@ -117,8 +117,8 @@ struct facing_away_t {
 
 const facing_away_t facing_away_cases[] = {
     {"east_the_goal_west_along_the_row", {1500, 0, 200}, {1, 0, 0}, {300, 0, 200}},
-    {"north_the_goal_south_west_in_the_row", {1400, 0, 300}, {0, 0, 1}, {300, 0, 100}},
-    {"north_east_into_a_corner_the_goal_west", {1500, 0, 300}, {0.7071068f, 0, 0.7071068f}, {300, 0, 200}},
+    {"south_the_goal_north_west_in_the_row", {1400, 0, 300}, {0, 0, 1}, {300, 0, 100}},
+    {"south_east_into_a_corner_the_goal_west", {1500, 0, 300}, {0.7071068f, 0, 0.7071068f}, {300, 0, 200}},
     {"west_the_goal_east_in_the_row_above", {1300, 0, 600}, {-1, 0, 0}, {2500, 0, 600}},
 };
 

@@ -45,6 +45,7 @@ protected:
         for (const entity_reg_t& r : gmap_regs) ASSERT_TRUE(entity_register(&r));
         write_file("/defs/game.def", "map_areas {\n"
                                      "  valley { map_lim = [0, 5120, 0, 5120] }\n"
+                                     "  north_up { map_lim = [0, 5120, 5120, 0] }\n"
                                      "  flat { map_lim = [100, 100, 0, 5120] }\n"
                                      "  bare { }\n"
                                      "}\n");
@@ -158,9 +159,10 @@ TEST_F(gmap_window_t, the_area_window_comes_from_the_game_definitions_or_is_wide
     };
     const case_t cases[] = {
         {"valley", {0, 5120, 0, 5120}},
-        {"nowhere", {-100000, 100000, -100000, 100000}},
-        {"bare", {-100000, 100000, -100000, 100000}},
-        {nullptr, {-100000, 100000, -100000, 100000}},   // "az", not listed
+        {"north_up", {0, 5120, 5120, 0}},
+        {"nowhere", {-100000, 100000, 100000, -100000}},   // north (the smaller z) up
+        {"bare", {-100000, 100000, 100000, -100000}},
+        {nullptr, {-100000, 100000, 100000, -100000}},   // "az", not listed
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.area ? c.area : "(none)");
@@ -174,25 +176,31 @@ TEST_F(gmap_window_t, the_area_window_comes_from_the_game_definitions_or_is_wide
     }
 }
 
-// The world window's corners land on the panel's corners, the icon centred on them; a window
+// The world window's corners land on the panel's corners, the icon centred on them, whichever
+// way the window runs: z 5120 at the top edge (the larger z up) or z 0 (north up); a window
 // without width places nothing.
 TEST_F(gmap_window_t, icons_are_centred_on_their_point_of_the_panel)
 {
     ASSERT_NE(level->add_marker(vec3(0, 0, 5120), "/materials/ui/icon/a.mat", 0, nullptr), nullptr);
     ASSERT_NE(level->add_marker(vec3(5120, 0, 0), "/materials/ui/icon/b.mat", 1, nullptr), nullptr);
     ASSERT_NE(level->add_marker(vec3(2560, 0, 1280), "/materials/ui/icon/c.mat", 1, nullptr), nullptr);
-    show_in("valley");
     struct case_t {
+        const char* area;
         u32 marker;
         f32 x, y;
     };
+    //   valley:   z 5120 .. 0 down the panel (68 to 568)    north_up: z 0 .. 5120 down it
     const case_t cases[] = {
-        {0, panel_left - 16.0f, panel_top - 16.0f},
-        {1, 812.0f - 16.0f, 568.0f - 16.0f},
-        {2, 512.0f - 16.0f, 443.0f - 16.0f},
+        {"valley", 0, panel_left - 16.0f, panel_top - 16.0f},
+        {"valley", 1, 812.0f - 16.0f, 568.0f - 16.0f},
+        {"valley", 2, 512.0f - 16.0f, 443.0f - 16.0f},
+        {"north_up", 0, panel_left - 16.0f, 568.0f - 16.0f},
+        {"north_up", 1, 812.0f - 16.0f, panel_top - 16.0f},
+        {"north_up", 2, 512.0f - 16.0f, 193.0f - 16.0f},
     };
     for (const case_t& c : cases) {
-        SCOPED_TRACE(c.marker);
+        SCOPED_TRACE(std::string(c.area) + " " + std::to_string(c.marker));
+        show_in(c.area);
         const level_marker_t* m = marker(c.marker);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->view_id, 1000 + static_cast<i32>(c.marker));

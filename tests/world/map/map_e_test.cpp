@@ -365,11 +365,11 @@ TEST_F(map_e_t, walls_longer_than_a_sector_are_solid_to_their_ends)
         {"x_wall_west_end", {2.5f, 10, 20}, {2.5f, 10, 40}, {2.5f, 10, 30}},
         {"x_wall_middle", {32, 10, 20}, {32, 10, 40}, {32, 10, 30}},
         {"x_wall_east_end", {61.5f, 10, 20}, {61.5f, 10, 40}, {61.5f, 10, 30}},
-        {"x_wall_from_the_north", {59, 10, 40}, {59, 10, 20}, {59, 10, 31}},
+        {"x_wall_from_the_south", {59, 10, 40}, {59, 10, 20}, {59, 10, 31}},
         {"x_wall_top_east_end", {61.5f, 30, 30.5f}, {61.5f, -5, 30.5f}, {61.5f, 12, 30.5f}},
-        {"z_wall_south_end", {45, 10, 2.5f}, {55, 10, 2.5f}, {50, 10, 2.5f}},
-        {"z_wall_north_end", {45, 10, 24.5f}, {55, 10, 24.5f}, {50, 10, 24.5f}},
-        {"z_wall_top_south_end", {50.5f, 30, 2.5f}, {50.5f, -5, 2.5f}, {50.5f, 12, 2.5f}},
+        {"z_wall_north_end", {45, 10, 2.5f}, {55, 10, 2.5f}, {50, 10, 2.5f}},
+        {"z_wall_south_end", {45, 10, 24.5f}, {55, 10, 24.5f}, {50, 10, 24.5f}},
+        {"z_wall_top_north_end", {50.5f, 30, 2.5f}, {50.5f, -5, 2.5f}, {50.5f, 12, 2.5f}},
     };
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.name);

@@ -1,5 +1,6 @@
 #include "ui/menus/modes/mfreehunthdl.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -444,17 +445,19 @@ void mfreehunthdl_t::place_starts_on_map(const def_obj_t* area_object)
     f32 lim[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     (void)area_object->get_rect("map_lim", lim);
     const ui_rect_t r = map->rect;
-    const f32 world_width = lim[0] > lim[1] ? lim[0] - lim[1] : lim[1] - lim[0];
-    const f32 world_depth = lim[3] > lim[2] ? lim[3] - lim[2] : lim[2] - lim[3];
-    // A map without a world window shows every start at its corner rather than dividing by 0.
-    const f32 sx = world_width > 0.0f ? r.width() / world_width : 0.0f;
-    const f32 sy = world_depth > 0.0f ? r.height() / world_depth : 0.0f;
+    const f32 world_width = lim[1] - lim[0];
+    const f32 world_depth = lim[2] - lim[3];
+    // The window's edges lie on the view's: x l0 on its left edge and l1 on its right, z l3 on
+    // its top edge and l2 on its bottom (the map's y grows upward). The ratios keep their signs,
+    // so the window alone says which way is up: the shipped areas put their north edge (the
+    // smaller z) at the top. A map without a world window shows every start at its corner rather
+    // than dividing by 0.
+    const f32 sx = std::fabs(world_width) > 0.0f ? (r.right - r.left) / world_width : 0.0f;
+    const f32 sy = std::fabs(world_depth) > 0.0f ? (r.bottom - r.top) / world_depth : 0.0f;
     for (void* at = starts.first(); at; at = starts.next(at)) {
         auto* start = static_cast<player_start_rec_t*>(at);
-        // The larger z lies up on the map: the window's far edge l3 is the view's top edge, and
-        // the map's y grows upward.
         start->map_x = r.left + sx * (start->position.x - lim[0]);
-        start->map_y = r.top - sy * (lim[3] - start->position.z);
+        start->map_y = r.top + sy * (start->position.z - lim[3]);
     }
 }
 

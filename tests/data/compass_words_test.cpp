@@ -1,0 +1,345 @@
+// The compass words of the data the build ships, checked against the compass: every briefing of
+// a mission, challenge or tournament that places its animals by the compass ("north-west of
+// you") or ahead of the hunter names the way the HUD's compass shows from the hunter's start to
+// them, and every comment of a level script or a hunt that names a way or a side agrees with the
+// places the data gives. The compass is the HUD's: facing a way, it shows ghud_heading of the
+// view's yaw, 0 for north (-z) and 90 for east (+x).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testkit/testkit.h"
+#include "tests/data/shipped_data.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+#include "tolv/esc_block.h"
+#include "tolv/vmath.h"
+#include "ui/ingame/ingame.h"
+
+namespace {
+
+constexpr const char* compass_folders[] = {"defs", "maps", "missions", "challenges", "tournaments"};
+constexpr const char* hunt_folders[] = {"/missions", "/challenges", "/tournaments"};
+
+// A compass word and the bearing it names (degrees clockwise from north) within half either way;
+// the longer words first, so that "north-north-east" is not read as "north-east".
+struct wind_t {
+    const char* word;
+    f32 bearing;
+    f32 half;
+};
+constexpr wind_t winds[] = {
+    {"north-north-east", 22.5f, 11.25f}, {"east-north-east", 67.5f, 11.25f}, {"east-south-east", 112.5f, 11.25f},
+    {"south-south-east", 157.5f, 11.25f}, {"south-south-west", 202.5f, 11.25f}, {"west-south-west", 247.5f, 11.25f},
+    {"west-north-west", 292.5f, 11.25f}, {"north-north-west", 337.5f, 11.25f}, {"north-east", 45.0f, 22.5f},
+    {"south-east", 135.0f, 22.5f},       {"south-west", 225.0f, 22.5f},       {"north-west", 315.0f, 22.5f},
+    {"north", 0.0f, 22.5f},              {"east", 90.0f, 22.5f},              {"south", 180.0f, 22.5f},
+    {"west", 270.0f, 22.5f},
+};
+constexpr f32 ahead_half = 45.0f;   // "ahead of you": within this either way of the start's facing
+
+// What the compass shows facing along the direction over the ground.
+f32 compass_of(const vec3& direction)
+{
+    return static_cast<f32>(ghud_heading(cartes_2_ypr(vec3(direction.x, 0.0f, direction.z)).y));
+}
+// What it shows facing the yaw of a level script's rotation (degrees, left positive).
+f32 compass_of_yaw(f32 yaw)
+{
+    return static_cast<f32>(ghud_heading(yaw));
+}
+// The difference of two bearings, 0 to 180.
+f32 bearing_gap(f32 a, f32 b)
+{
+    f32 d = std::fmod(std::fabs(a - b), 360.0f);
+    return d > 180.0f ? 360.0f - d : d;
+}
+// Lower case.
+std::string lower(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+// The compass words of a text in order, each at the place it stands; a word inside a longer one
+// ("westwards", "southern") counts as that word.
+std::vector<const wind_t*> words_of(const std::string& text)
+{
+    const std::string s = lower(text);
+    std::vector<const wind_t*> found;
+    for (size_t at = 0; at < s.size();) {
+        const wind_t* hit = nullptr;
+        if (at == 0 || !std::isalpha(static_cast<unsigned char>(s[at - 1])))
+            for (const wind_t& w : winds)
+                if (s.compare(at, std::strlen(w.word), w.word) == 0) {
+                    hit = &w;
+                    break;
+                }
+        if (hit) {
+            found.push_back(hit);
+            at += std::strlen(hit->word);
+        } else {
+            ++at;
+        }
+    }
+    return found;
+}
+
+class compass_words_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        copy_shipped_folders(data_dir, compass_folders);
+    }
+
+    // A definition file of the data folder; asserts that it reads.
+    void read_def(const std::string& path, def_pool_t* pool)
+    {
+        const std::string text = read_file(path);
+        ASSERT_FALSE(text.empty()) << path;
+        ASSERT_TRUE(pool->read_from(text.data(), static_cast<i32>(text.size()), path.c_str())) << path;
+    }
+    // The first entity of the class in a level script, its "position" and the yaw of its
+    // "rotation" (0 without one); false when the script has none.
+    bool entity_of(const std::string& script, const char* class_name, vec3* at, f32* yaw = nullptr)
+    {
+        const std::string text = read_file(script);
+        esc_block_t* block = esc_block_t::parse(text.data(), text.size(), script.c_str());
+        if (!block) return false;
+        bool found = false;
+        for (const esc_node_t& n : block->entities) {
+            if (found || std::string(n.class_name.c_str()) != class_name) continue;
+            found = true;
+            vec3 rotation(0.0f, 0.0f, 0.0f);
+            for (const esc_value_t& v : n.values) {
+                const std::string key = v.key.c_str();
+                if (key == "position") found = std::sscanf(v.value.c_str(), "%f %f %f", &at->x, &at->y, &at->z) == 3;
+                if (key == "rotation") (void)std::sscanf(v.value.c_str(), "%f %f %f", &rotation.x, &rotation.y, &rotation.z);
+            }
+            if (yaw) *yaw = rotation.y;
+        }
+        delete block;
+        return found;
+    }
+    // The hunter's start in a hunt file and the way he faces there as the compass shows it: the
+    // file's first start position, else the area's own (the first player start of its script).
+    bool start_of(const def_pool_t& hunt, vec3* at, f32* facing)
+    {
+        const def_obj_t* starts = hunt.find("start_positions");
+        if (const def_obj_t* first = starts && starts->count() > 0 ? starts->get(0) : nullptr) {
+            f32 p[3], o[3];
+            if (!first->get_point("position", p) || !first->get_point("orientation", o)) return false;
+            *at = vec3(p[0], p[1], p[2]);
+            *facing = compass_of(vec3(o[0], o[1], o[2]));
+            return true;
+        }
+        def_pool_t game;
+        read_def("/defs/game.def", &game);
+        const def_obj_t* general = hunt.find("general");
+        const std::string area = general ? general->get_dvalue("area", "") : "";
+        const def_obj_t* entry = game.find(("map_areas." + area).c_str());
+        f32 yaw = 0.0f;
+        if (!entry || !entity_of(std::string(entry->get_dvalue("path", "")) + "/world.esc", "player_start", at, &yaw))
+            return false;
+        *facing = compass_of_yaw(yaw);
+        return true;
+    }
+    // The middle of the hunt's animals; false when it has none.
+    static bool animals_of(const def_pool_t& hunt, vec3* middle)
+    {
+        const def_obj_t* animals = hunt.find("animals");
+        vec3 sum(0.0f, 0.0f, 0.0f);
+        i32 n = 0;
+        for (i32 i = 0; animals && i < animals->count(); ++i) {
+            f32 p[3];
+            if (!animals->get(i)->get_point("position", p)) continue;
+            sum = sum + vec3(p[0], p[1], p[2]);
+            ++n;
+        }
+        if (n == 0) return false;
+        *middle = sum * (1.0f / static_cast<f32>(n));
+        return true;
+    }
+    // A place a claim names (see claim_t::from) and the yaw of its rotation; false when the data
+    // does not give it.
+    bool place(const std::string& spec, vec3* at, f32* yaw)
+    {
+        if (yaw) *yaw = 0.0f;
+        f32 x = 0.0f, z = 0.0f;
+        if (spec.rfind("point:", 0) == 0 || spec.rfind("dir:", 0) == 0) {
+            if (std::sscanf(spec.c_str() + spec.find(':') + 1, "%f,%f", &x, &z) != 2) return false;
+            *at = vec3(x, 0.0f, z);
+            return true;
+        }
+        const size_t sign = spec.find('@');
+        if (sign == std::string::npos) return false;
+        const std::string what = spec.substr(0, sign), file = spec.substr(sign + 1);
+        if (what != "animals" && what != "last_trail") return entity_of(file, what.c_str(), at, yaw);
+        def_pool_t hunt;
+        read_def(file, &hunt);
+        if (what == "animals") return animals_of(hunt, at);
+        const def_obj_t* trails = hunt.find("trails");
+        f32 p[3];
+        if (!trails || trails->count() == 0 || !trails->get(trails->count() - 1)->get_point("position", p)) return false;
+        *at = vec3(p[0], p[1], p[2]);
+        return true;
+    }
+    // The hunts the build ships, by virtual path.
+    std::vector<std::string> hunts() const
+    {
+        std::vector<std::string> out;
+        for (const char* folder : hunt_folders)
+            for (const auto& e : std::filesystem::directory_iterator(data_dir + folder))
+                if (e.path().extension() == ".def") out.push_back(std::string(folder) + "/" + e.path().filename().string());
+        return out;
+    }
+};
+
+// Each briefing's compass word names the way the compass shows from the hunter's start to the
+// middle of the hunt's animals, and "ahead of you" lies within 45 degrees of the way he faces.
+TEST_F(compass_words_t, every_briefing_names_the_way_the_compass_shows_from_the_start_to_the_animals)
+{
+    i32 placed = 0;
+    for (const std::string& path : hunts()) {
+        SCOPED_TRACE(path);
+        def_pool_t hunt;
+        read_def(path, &hunt);
+        const def_obj_t* general = hunt.find("general");
+        const std::string briefing = general ? general->get_dvalue("briefing", "") : "";
+        const std::vector<const wind_t*> said = words_of(briefing);
+        const bool ahead = lower(briefing).find("ahead of you") != std::string::npos;
+        if (said.empty() && !ahead) continue;
+        vec3 start, animals;
+        f32 facing = 0.0f;
+        ASSERT_TRUE(start_of(hunt, &start, &facing)) << "no start";
+        ASSERT_TRUE(animals_of(hunt, &animals)) << "\"" << briefing << "\" places animals it does not have";
+        const f32 shown = compass_of(animals - start);
+        for (const wind_t* w : said) {
+            EXPECT_LE(bearing_gap(shown, w->bearing), w->half) << "\"" << w->word << "\": the compass shows " << shown;
+            ++placed;
+        }
+        if (ahead) {
+            EXPECT_LE(bearing_gap(shown, facing), ahead_half) << "ahead: facing " << facing << ", the animals at " << shown;
+            ++placed;
+        }
+    }
+    EXPECT_GE(placed, 3) << "the shipped briefings place their animals";
+}
+
+// A comment's claim about a way or a side, with the places it names read from the data.
+enum class claim_kind_t {
+    facing,        // the place faces the bearing (its rotation's yaw)
+    towards,       // the second place lies the bearing from the first
+    direction,     // the direction ("dir:x,z") is the bearing
+    out_of_view,   // the second place lies more than half off the way the first faces
+    side,          // the place lies in a side of its field: x or z beyond a fraction of it
+};
+struct claim_t {
+    const char* file;       // the virtual path of the data file whose comment says it
+    const char* words;      // the words as the comment has them (one line, lower case)
+    claim_kind_t kind;
+    const char* from;       // "<class>@<script>" (its first such entity), "animals@<hunt>" (their
+                            //   middle), "last_trail@<hunt>", "point:x,z" or "dir:x,z"
+    const char* to;         // towards, out_of_view: the second place
+    f32 bearing, half;      // the compass's bearing and the leeway either way (out_of_view: the
+                            //   least angle off the facing)
+    char axis;              // side: 'x' or 'z'
+    f32 beyond;             // side: the place's coordinate over the field's extent is above this,
+                            //   or below its negative when negative
+    f32 field;              // side: the field's extent along the axis, world units
+};
+const claim_t claims[] = {
+    {"/maps/demo_hunt/world.esc", "facing north-west", claim_kind_t::facing, "player_start@/maps/demo_hunt/world.esc",
+     nullptr, 315.0f, 22.5f, 0, 0, 0},
+    {"/missions/demo_stag.def", "north-west of the valley's centre, where he faces", claim_kind_t::towards,
+     "player_start@/maps/demo_hunt/world.esc", "animals@/missions/demo_stag.def", 315.0f, 22.5f, 0, 0, 0},
+    {"/missions/demo_stag.def", "towards the valley's west side", claim_kind_t::side, "last_trail@/missions/demo_stag.def",
+     nullptr, 0, 0, 'x', -0.34f, 5120.0f},
+    {"/maps/menu/world.esc", "some 40 m north-north-east of the bank", claim_kind_t::towards,
+     "player_start@/maps/menu/world.esc", "psm.container@/maps/menu/world.esc", 22.5f, 11.25f, 0, 0, 0},
+    {"/maps/menu/world.esc", "from the south bank", claim_kind_t::side, "player_start@/maps/menu/world.esc", nullptr, 0, 0,
+     'z', 0.67f, 7680.0f},
+    {"/maps/menu/world.esc", "north (yaw 0: along -z)", claim_kind_t::facing, "player_start@/maps/menu/world.esc", nullptr,
+     0.0f, 5.0f, 0, 0, 0},
+    {"/maps/demo/world.esc", "from beyond the map's south edge", claim_kind_t::side, "player_start@/maps/demo/world.esc",
+     nullptr, 0, 0, 'z', 1.0f, 128.0f},
+    {"/maps/demo/world.esc", "turned 60 degrees right of north", claim_kind_t::facing, "player_start@/maps/demo/world.esc",
+     nullptr, 60.0f, 5.0f, 0, 0, 0},
+    {"/maps/demo/world.esc", "(north is -z)", claim_kind_t::direction, "dir:0,-1", nullptr, 0.0f, 1.0f, 0, 0, 0},
+    {"/maps/demo/world.esc", "over the map's eastern half", claim_kind_t::facing, "player_start@/maps/demo/world.esc",
+     nullptr, 90.0f, 89.0f, 0, 0, 0},
+    {"/maps/demo/world.esc", "the map's north-west", claim_kind_t::out_of_view, "player_start@/maps/demo/world.esc",
+     "point:0,0", 0, 45.0f, 0, 0, 0},
+    {"/maps/demo_show/world.esc", "looks north over the valley", claim_kind_t::facing,
+     "actors.demo_starter@/maps/demo_show/world.esc", nullptr, 0.0f, 5.0f, 0, 0, 0},
+    {"/maps/demo_show/world.esc", "from above its southern meadows", claim_kind_t::side,
+     "actors.demo_starter@/maps/demo_show/world.esc", nullptr, 0, 0, 'z', 0.5f, 5120.0f},
+};
+
+// Every compass word of a comment in the level scripts and the hunts is one a claim checks, and
+// each claim holds for the places the data gives: the ways by the compass, the sides by the field.
+TEST_F(compass_words_t, every_compass_word_of_a_comment_agrees_with_the_places_it_names)
+{
+    // Each comment line with a compass word is one a claim quotes.
+    std::vector<std::string> scripts;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data_dir + "/maps"))
+        if (e.path().extension() == ".esc")
+            scripts.push_back("/maps/" + std::filesystem::relative(e.path(), data_dir + "/maps").string());
+    for (const std::string& hunt : hunts()) scripts.push_back(hunt);
+    i32 lines = 0;
+    for (const std::string& path : scripts) {
+        std::istringstream text(read_file(path));
+        std::string line;
+        for (i32 number = 1; std::getline(text, line); ++number) {
+            const size_t hash = line.find('#');
+            if (hash == std::string::npos || words_of(line.substr(hash)).empty()) continue;
+            ++lines;
+            const std::string comment = lower(line.substr(hash));
+            size_t covered = 0;
+            for (const claim_t& c : claims)
+                if (path == c.file && comment.find(c.words) != std::string::npos) covered += words_of(c.words).size();
+            EXPECT_GE(covered, words_of(comment).size()) << path << ":" << number << " names a way no claim checks: " << line;
+        }
+    }
+    EXPECT_GE(lines, 5);
+
+    for (const claim_t& c : claims) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.words);
+        ASSERT_NE(lower(read_file(c.file)).find(c.words), std::string::npos) << "the comment no longer says it";
+        vec3 from, to;
+        f32 yaw = 0.0f;
+        ASSERT_TRUE(place(c.from, &from, &yaw)) << c.from;
+        if (c.to) ASSERT_TRUE(place(c.to, &to, nullptr)) << c.to;
+        switch (c.kind) {
+        case claim_kind_t::facing:
+            EXPECT_LE(bearing_gap(compass_of_yaw(yaw), c.bearing), c.half) << "faces " << compass_of_yaw(yaw);
+            break;
+        case claim_kind_t::towards:
+            EXPECT_LE(bearing_gap(compass_of(to - from), c.bearing), c.half) << "lies at " << compass_of(to - from);
+            break;
+        case claim_kind_t::direction:
+            EXPECT_LE(bearing_gap(compass_of(from), c.bearing), c.half) << "shows " << compass_of(from);
+            break;
+        case claim_kind_t::out_of_view:
+            EXPECT_GT(bearing_gap(compass_of(to - from), compass_of_yaw(yaw)), c.half)
+                << "lies at " << compass_of(to - from) << ", facing " << compass_of_yaw(yaw);
+            break;
+        case claim_kind_t::side: {
+            const f32 along = (c.axis == 'x' ? from.x : from.z) / c.field;
+            if (c.beyond >= 0.0f) EXPECT_GT(along, c.beyond);
+            else EXPECT_LT(along, -c.beyond);
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace
