@@ -1,11 +1,14 @@
 #include "world/physics/phys_scratch.h"
 #include "world/physics/physproc.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "module/base/host_table.h"
 #include "tolv/console.h"
+#include "tolv/entity_base.h"
+#include "tolv/entity_reg.h"
 #include "tolv/matter_db.h"
 #include "world/collision/cd_geo_box.h"
 #include "world/collision/geom_owner.h"
@@ -138,9 +141,22 @@ void phys_scratch_t::clear_clips()
 
 // --- physproc ---
 
+void physproc::geom_namer_t::describe(const void* data, char* out, u32 size) const
+{
+    const auto* g = static_cast<const cd_geo_t*>(data);
+    const auto* owner = static_cast<const entity_base_t*>(g->owner_entity);
+    if (!owner) {
+        std::snprintf(out, size, "an ownerless %s", g->type_name);
+        return;
+    }
+    const char* kind = owner->reg && owner->reg->name ? owner->reg->name : "entity";
+    std::snprintf(out, size, "%s '%s' (its %s)", kind, owner->name, g->type_name);
+}
+
 physproc::physproc()
     : hash(phys_hash_cell, phys_hash_ratio, phys_hash_levels, phys_hash_span)
 {
+    hash.set_namer(&geom_names);
     (void)frame_pool.set_pars(sizeof(phys_query_t), frames_per_block);
     (void)cand_pool.set_pars(sizeof(phys_cand_t), nodes_per_block);
     (void)clip_pool.set_pars(sizeof(phys_clip_t), nodes_per_block);

@@ -64,7 +64,13 @@ public:
 private:
     friend class phys_scratch_t;   // its lists take their nodes from the pools below
 
+    // Names a geom in the hash's messages by its owning entity's class and name.
+    struct geom_namer_t final : spatialhash_namer_t {
+        void describe(const void* data, char* out, u32 size) const override;
+    };
+
     cd_filter_t default_filter = {&phys_default_filter, 0};   // used by queries without a filter
+    geom_namer_t geom_names;                 // the hash's namer; declared first so it outlives it
     spatialhash_t hash;                      // geoms with bounds, by world box
     static_tree_t static_tree;               // the static geoms' boxes in the hash, for traces
     phys_query_t* frames = nullptr;          // query stack, running query first

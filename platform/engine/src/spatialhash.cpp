@@ -167,6 +167,17 @@ constexpr f32 default_span = 3.0f;
 constexpr u32 first_buckets = 256;
 constexpr double cell_limit = 1073741824.0;   // cell coordinates are clamped to +-2^30
 
+constexpr u32 name_text_size = 160;   // a pointer's name in a message, terminated
+
+// The name of a registered pointer for a message: the namer's, or a word saying it has none.
+void name_of(const spatialhash_namer_t* namer, const void* data, char (&out)[name_text_size])
+{
+    out[0] = '\0';
+    if (namer) namer->describe(data, out, name_text_size);
+    out[name_text_size - 1] = '\0';
+    if (!out[0]) std::strcpy(out, "an unnamed pointer");
+}
+
 bool box_ok(const f32* min, const f32* max)
 {
     for (int a = 0; a < 3; ++a) {
@@ -624,14 +635,24 @@ void spatialhash_t::unplace(entry_t* e)
     --level_count[e->level];
 }
 
+void spatialhash_t::report_bad_box(const void* data, const f32* min, const f32* max) const
+{
+    char name[name_text_size];
+    name_of(namer, data, name);
+    engine_error("[spatialhash_t] bad box for %s: (%g, %g, %g) to (%g, %g, %g)", name, double(min[0]), double(min[1]),
+                 double(min[2]), double(max[0]), double(max[1]), double(max[2]));
+}
+
 bool spatialhash_t::insert(void* data, const f32* min, const f32* max)
 {
     if (!box_ok(min, max)) {
-        engine_error("[spatialhash_t] bad box for %p", data);
+        report_bad_box(data, min, max);
         return false;
     }
     if (contains(data)) {
-        engine_error("[spatialhash_t] %p is already inserted", data);
+        char name[name_text_size];
+        name_of(namer, data, name);
+        engine_error("[spatialhash_t] %s is already inserted", name);
         return false;
     }
     auto* e = static_cast<entry_t*>(entry_pool.alloc());
@@ -680,7 +701,8 @@ bool spatialhash_t::update(void* data, const f32* min, const f32* max, const f32
     auto* e = static_cast<entry_t*>(by_data.find(&data, sizeof data));
     if (!e) return false;
     if (!box_ok(min, max) || !box_ok(held_min, held_max)) {
-        engine_error("[spatialhash_t] bad box for %p", data);
+        if (box_ok(min, max)) report_bad_box(data, held_min, held_max);
+        else report_bad_box(data, min, max);
         return false;
     }
     i32 lo[3], hi[3];
@@ -717,7 +739,7 @@ bool spatialhash_t::hold(void* data, const f32* min, const f32* max, f32 slack)
     auto* e = static_cast<entry_t*>(by_data.find(&data, sizeof data));
     if (!e) return false;
     if (!box_ok(min, max)) {
-        engine_error("[spatialhash_t] bad box for %p", data);
+        report_bad_box(data, min, max);
         return false;
     }
     f32 need_min[3], need_max[3];
@@ -739,7 +761,7 @@ bool spatialhash_t::refile(void* data, const f32* min, const f32* max, f32 slack
     const auto* e = static_cast<const entry_t*>(by_data.find(&data, sizeof data));
     if (!e) return false;
     if (!box_ok(min, max)) {
-        engine_error("[spatialhash_t] bad box for %p", data);
+        report_bad_box(data, min, max);
         return false;
     }
     if (e->min[0] <= min[0] && e->min[1] <= min[1] && e->min[2] <= min[2] && e->max[0] >= max[0] &&

@@ -484,27 +484,49 @@ TEST(spatialhash_t, queries_after_warm_up_take_no_memory)
     EXPECT_EQ(host_memory_live_blocks(), live);
 }
 
+// Names the test's pointers as their owner would: "box <id>".
+struct box_namer_t final : spatialhash_namer_t {
+    void describe(const void* data, char* out, u32 size) const override
+    {
+        std::snprintf(out, size, "box %zu", id_of(const_cast<void*>(data)));
+    }
+};
+
+// A refusal names the pointer through the hash's namer, with the box it was given, and never
+// its address; a hash without a namer says the pointer has no name.
 TEST(spatialhash_t, refusals_keep_the_hash_as_it_was)
 {
     engine_guard_t guard;
+    const box_namer_t names;
     spatialhash_t hash;
+    hash.set_namer(&names);
     const box_t b{{0, 0, 0}, {10, 10, 10}};
     const box_t far{{5000, 0, 0}, {5010, 10, 10}};
     ASSERT_TRUE(hash.insert(ptr(1), b.min, b.max));
 
-    char text[128];
-    std::snprintf(text, sizeof text, "[spatialhash_t] %p is already inserted", ptr(1));
     EXPECT_FALSE(hash.insert(ptr(1), far.min, far.max));
-    EXPECT_EQ(log_count(msg_error, text), 1);
+    EXPECT_EQ(log_count(msg_error, "[spatialhash_t] box 1 is already inserted"), 1);
 
     const box_t inverted{{0, 0, 0}, {-1, 10, 10}};
     const box_t with_nan{{0, std::nanf(""), 0}, {1, 1, 1}};
-    std::snprintf(text, sizeof text, "[spatialhash_t] bad box for %p", ptr(2));
     EXPECT_FALSE(hash.insert(ptr(2), inverted.min, inverted.max));
     EXPECT_FALSE(hash.insert(ptr(2), with_nan.min, with_nan.max));
-    EXPECT_EQ(log_count(msg_error, text), 2);
+    EXPECT_EQ(log_count(msg_error, "[spatialhash_t] bad box for box 2: (0, 0, 0) to (-1, 10, 10)"), 1);
+    EXPECT_EQ(log_count(msg_error, "[spatialhash_t] bad box for box 2: (0, nan, 0) to (1, 1, 1)"), 1);
     EXPECT_FALSE(hash.update(ptr(1), with_nan.min, with_nan.max));
+    EXPECT_FALSE(hash.update(ptr(1), b.min, b.max, inverted.min, inverted.max));   // the held box is the bad one
+    EXPECT_FALSE(hash.hold(ptr(1), inverted.min, inverted.max, 0.0f));
+    EXPECT_FALSE(hash.refile(ptr(1), with_nan.min, with_nan.max, 0.0f));
+    EXPECT_EQ(log_count(msg_error, "[spatialhash_t] bad box for box 1: (0, nan, 0) to (1, 1, 1)"), 2);
+    EXPECT_EQ(log_count(msg_error, "[spatialhash_t] bad box for box 1: (0, 0, 0) to (-1, 10, 10)"), 2);
     EXPECT_EQ(hashed(hash, with_nan), std::vector<size_t>{});
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", ptr(1));
+    EXPECT_EQ(log_count_containing(msg_error, address), 0);
+
+    spatialhash_t unnamed;
+    EXPECT_FALSE(unnamed.insert(ptr(3), inverted.min, inverted.max));
+    EXPECT_EQ(log_count(msg_error, "[spatialhash_t] bad box for an unnamed pointer: (0, 0, 0) to (-1, 10, 10)"), 1);
 
     const int errors = error_count();
     EXPECT_FALSE(hash.remove(ptr(7)));         // the caller reports its own misses

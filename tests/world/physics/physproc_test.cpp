@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tests/world/physics/phys_test_scene.h"
 #include "world/physics/phys_scratch.h"
+#include "tolv/entity_base.h"
+#include "tolv/entity_reg.h"
 #include "tolv/matter_db.h"
 #include "world/collision/geom_owner.h"
 
@@ -298,6 +301,29 @@ TEST_F(phys_scene_t, removing_twice_reports_and_changes_nothing)
     char text[128];
     std::snprintf(text, sizeof text, "trying to remove geom not inserted into physproc (%p '?" "?')", static_cast<void*>(b));
     EXPECT_EQ(log_count(msg_error, text), 1);
+    EXPECT_EQ(proc->static_count(), 0u);
+}
+
+// A geom placed at a position no box can hold (a level's animal at (1e30, nan, -1e30)) is refused,
+// and the message names the entity that owns it, with its class, not the geom's address.
+TEST_F(phys_scene_t, a_geom_at_a_bad_position_is_refused_by_its_owners_name)
+{
+    static constexpr entity_reg_t deer_class = {"ai.animal.deer", 0, 0, nullptr, nullptr, sizeof(entity_base_t),
+                                                nullptr, nullptr};
+    entity_base_t deer;
+    deer.reg = &deer_class;
+    std::strcpy(deer.name, "doe_7");
+    cd_geo_box_t* owned = make_box({1e30f, std::nanf(""), -1e30f}, unit2, "animal_box");
+    owned->owner_entity = &deer;
+    EXPECT_FALSE(proc->insert_geom(owned));
+    EXPECT_EQ(log_count_containing(msg_error, "[spatialhash_t] bad box for ai.animal.deer 'doe_7' (its animal_box): ("),
+              1);
+    cd_geo_box_t* ownerless = make_box({0, std::nanf(""), 0}, unit2, "crate_box");
+    EXPECT_FALSE(proc->insert_geom(ownerless));
+    EXPECT_EQ(log_count_containing(msg_error, "[spatialhash_t] bad box for an ownerless crate_box: ("), 1);
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<void*>(owned));
+    EXPECT_EQ(log_count_containing(msg_error, address), 0);
     EXPECT_EQ(proc->static_count(), 0u);
 }
 

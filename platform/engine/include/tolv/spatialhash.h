@@ -18,6 +18,17 @@
 // (a visitor may query again) but must not run while the hash changes. Insert, update and
 // remove cost the cells of the box times the boxes in them (they also count, on both sides,
 // the boxes that a box overlaps) and take their memory from pools that are never shrunk.
+// Names a registered pointer in the hash's messages as its owner knows it (an entity's class and
+// name), so that a refusal says what was refused rather than where it lies in memory.
+class TOLV_API spatialhash_namer_t {
+public:
+    // Writes the name of data into out (size bytes, always terminated).
+    virtual void describe(const void* data, char* out, u32 size) const = 0;
+
+protected:
+    ~spatialhash_namer_t() = default;
+};
+
 class TOLV_API spatialhash_t {
 public:
     static constexpr i32 max_levels = 8;
@@ -52,6 +63,7 @@ private:
     bmem_manager_t cell_pool;               // cell_t records
     bmem_manager_t more_pool;               // more_t blocks
     vptrhash_t by_data;                     // registered pointer (its bytes) -> entry_t
+    const spatialhash_namer_t* namer = nullptr;   // names pointers in messages; borrowed, null: unnamed
 
 public:
     // Out-of-range parameters fall back to the defaults below, with a message.
@@ -59,6 +71,9 @@ public:
     spatialhash_t(const spatialhash_t&) = delete;
     spatialhash_t& operator=(const spatialhash_t&) = delete;
     ~spatialhash_t();
+
+    // Gives the hash the namer of its pointers for its messages (borrowed: it outlives the hash).
+    void set_namer(const spatialhash_namer_t* names) { namer = names; }
 
     u32 get_count() const { return by_data.get_count(); }
     bool contains(const void* data) const;
@@ -135,5 +150,7 @@ private:
     [[nodiscard]] bool add_to_cell(const i32* cell, i32 level, entry_t* e);
     void remove_from_cell(const i32* cell, i32 level, const entry_t* e);
     void copy_bounds(const entry_t* e);
+    // Reports a box with a NaN or min > max, naming its pointer through the namer.
+    void report_bad_box(const void* data, const f32* min, const f32* max) const;
     void grow_buckets(u32 wanted);
 };
