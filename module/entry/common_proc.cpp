@@ -248,6 +248,7 @@ bool common_proc::video_start()
 {
     video_shutdown();   // an open video is closed first, so that nothing of it is left behind
     driver = nullptr;
+    video_mode_tried = false;
     const i32 drivers = host->gfx_driver_count();
     for (i32 i = 0; i < drivers && !driver; ++i) {
         gfx_driver_t* candidate = host->gfx_driver_get(i);
@@ -284,6 +285,7 @@ bool common_proc::video_start()
         if (const def_pool_t* pool = caps_pool(caps)) apply_hw_caps(pool);
     }
 
+    video_mode_tried = true;
     i32 index = -1;
     if (settings.fullscreen) {
         index = choose_mode();

@@ -33,6 +33,8 @@ public:
     oswindow_t* parking_window = nullptr;    // owned (host handle); exists while a fullscreen game is inactive
     bool config_unread = false;              // "/config.cfg" is there but was not run (no memory, a failed
                                              //   read): storing the settings over it would lose them
+    bool video_mode_tried = false;           // the last video_start found its driver and device and tried
+                                             //   the mode: only then can its failure lie with the mode
     bmem_manager_t command_pool;             // backs the command queue; declared first so it outlives it
     vdatalist_t command_queue;               // queued_command_t records, oldest first
 

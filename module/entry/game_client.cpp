@@ -363,14 +363,15 @@ void game_client::client_shutdown()
 
 // A mode that cannot open would leave every later start without a picture: the start falls back
 // to r_mode's default, says so, and r_mode takes the mode that opened, so that the one that
-// cannot open is not stored. When the default does not open either the cause lies elsewhere (the
-// driver, the device) and r_mode stays as it is.
+// cannot open is not stored. A missing driver or a device that does not start is no fault of the
+// mode: its message stands alone, no other mode is tried and the start goes on without a picture.
+// When the default does not open either the cause lies elsewhere and r_mode stays as it is.
 void game_client::open_start_video()
 {
     const char* mode = var_text("r_mode");
     video_settings wanted{};
     wanted.set(var_text("r_driver"), var_text("r_device"), mode, !var_is_zero("r_fullscreen"));
-    if (video_open(wanted)) return;
+    if (video_open(wanted) || !video_mode_tried) return;
     cvar_t* variable = host->cvar_get("r_mode");
     const char* fallback = variable ? variable->default_value : "";
     if (!variable || std::strcmp(mode, fallback) == 0) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -530,9 +531,39 @@ TEST_F(game_client_test_t, a_start_without_memory_loses_no_binding_setting_or_sc
     run_frames(2);
 }
 
+// The window's close as the host's event pump meets it: inside the frame's buffer swap, which
+// then runs "quit" (when armed, once).
+bool window_closing = false;
+void swap_then_close(gfx_fbuffer_t* fbuffer)
+{
+    tw_gfx_swapbuffers(fbuffer);
+    if (!window_closing) return;
+    window_closing = false;
+    tw_cmd_execute("quit");
+}
+
+// The three ways a player's run ends: the console's "quit" between frames, the window's close
+// inside a frame, and the host's frame limit, which ends every process without a "quit".
+enum class quit_way_t { command, window_close, frame_limit };
+struct quit_way_case_t { const char* name; quit_way_t way; };
+const quit_way_case_t quit_ways[] = {
+    {"the_quit_command", quit_way_t::command},
+    {"the_windows_close", quit_way_t::window_close},
+    {"the_hosts_frame_limit", quit_way_t::frame_limit},
+};
+
+void quit_by(quit_way_t way, const std::function<void(int)>& run)
+{
+    switch (way) {
+    case quit_way_t::command: tw_cmd_execute("quit"); run(2); break;
+    case quit_way_t::window_close: window_closing = true; run(3); window_closing = false; break;
+    case quit_way_t::frame_limit: tw_process_terminate_all(); break;
+    }
+}
+
 // The same hunter, with each allocation of the quit failing in turn (the bindings stored into
-// his profile, its save, the scores' save, the configuration's store, the rest of the shutdown):
-// every file of the home folder stays as he left it.
+// his profile, its save, the scores' save, the configuration's store, the rest of the shutdown),
+// for each way to quit: every file of the home folder stays as he left it.
 TEST_F(game_client_test_t, a_quit_without_memory_loses_no_binding_setting_or_score)
 {
     boot();
@@ -549,34 +580,38 @@ TEST_F(game_client_test_t, a_quit_without_memory_loses_no_binding_setting_or_sco
     const std::map<std::string, std::string> left = files_below(home);
     ASSERT_EQ(left.count("saves/scores.def"), 1u);
 
-    reboot();
-    const i64 first = host_memory_allocations();
-    exec("quit");
-    run_frames(2);
-    const i64 count = host_memory_allocations() - first;
-    ASSERT_EQ(game_client_ptr, nullptr);
-    ASSERT_GT(count, 0);
-    i64 lost = 0;   // quits after which a file of the home folder was not as he left it
-    for (i64 n = 1; n <= count; ++n) {
-        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+    adjust_table = [](host_api_t* t) { t->gfx_swapbuffers = &swap_then_close; };
+    const auto frames = [this](int n) { run_frames(n); };
+    for (const quit_way_case_t& q : quit_ways) {
+        SCOPED_TRACE(q.name);
         reboot();
-        host_memory_fail_nth(static_cast<i32>(n));
-        exec("quit");
-        run_frames(2);
-        host_memory_fail_nth(0);
-        // A quit the console had no memory for is refused with a message: the player quits again.
-        if (game_client_ptr) {
-            exec("quit");
-            run_frames(2);
-        }
+        run_frames(1);
+        const i64 first = host_memory_allocations();
+        quit_by(q.way, frames);
+        const i64 count = host_memory_allocations() - first;
         ASSERT_EQ(game_client_ptr, nullptr);
-        const bool kept = files_below(home) == left;
-        EXPECT_TRUE(kept);
-        lost += !kept;
-        if (HasFailure()) break;
+        ASSERT_EQ(host_process_count(), 0);
+        ASSERT_GT(count, 0);
+        i64 lost = 0;   // quits after which a file of the home folder was not as he left it
+        for (i64 n = 1; n <= count; ++n) {
+            SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+            reboot();
+            run_frames(1);
+            host_memory_fail_nth(static_cast<i32>(n));
+            quit_by(q.way, frames);
+            host_memory_fail_nth(0);
+            // A quit the console had no memory for is refused with a message: the player quits again.
+            if (game_client_ptr) quit_by(q.way, frames);
+            ASSERT_EQ(game_client_ptr, nullptr);
+            const bool kept = files_below(home) == left;
+            EXPECT_TRUE(kept);
+            lost += !kept;
+            if (HasFailure()) break;
+        }
+        std::printf("quit sweep, %s: %lld allocations of the quit failed in turn; quits that lost a binding, "
+                    "setting or score: %lld\n", q.name, static_cast<long long>(count), static_cast<long long>(lost));
     }
-    std::printf("quit sweep: %lld allocations of the quit failed in turn; quits that lost a binding, setting or "
-                "score: %lld\n", static_cast<long long>(count), static_cast<long long>(lost));
+    adjust_table = nullptr;
     reboot();
     EXPECT_EQ(keys_of("run"), std::vector<std::string>{"K"});
     EXPECT_STREQ(cvar_t::get_value(tw_cvar_get("m_sensitivity")), "2.5");
@@ -665,6 +700,38 @@ TEST_F(game_client_test_t, a_video_mode_that_cannot_open_falls_back_to_the_defau
         exec("quit");
         run_frames(2);
     }
+}
+
+// A driver the host does not have is named once; the mode is not blamed for it and no other mode
+// is tried, r_mode stays as the player set it, and the start goes on without a picture.
+TEST_F(game_client_test_t, a_missing_rendering_driver_is_named_once_and_no_mode_is_blamed)
+{
+    struct row_t { const char* name; const char* config; bool no_drivers; const char* message; const char* mode; };
+    const row_t rows[] = {
+        {"unknown_driver_with_a_mode_of_its_own", "set r_driver \"dx\"\nset r_fullscreen \"0\"\nset r_mode \"800x600x32x0\"\n",
+         false, "[vid] There is no rendering driver 'dx'", "800x600x32x0"},
+        {"no_driver_at_all_with_the_default_mode", "", true, "[vid] There is no rendering driver 'gl'", "1024x768x32x0"},
+    };
+    const std::string home = documents_dir + "/Tarnwold 3";
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::create_directories(home);
+        { std::ofstream(home + "/config.cfg") << r.config; }
+        adjust_table = [&r](host_api_t*) {
+            if (r.no_drivers) host_gfx_clear_model();
+        };
+        reboot();
+        EXPECT_EQ(log_count(msg_error, r.message), 1);
+        EXPECT_EQ(log_count_containing(msg_error, "There is no rendering driver"), 1);
+        EXPECT_EQ(log_count_containing(msg_warning, "cannot be opened") + log_count_containing(msg_error, "cannot be opened"), 0);
+        EXPECT_EQ(game_client_ptr->device, nullptr);
+        EXPECT_STREQ(cvar_t::get_value(tw_cvar_get("r_mode")), r.mode);
+        run_frames(2);
+        EXPECT_NE(world(), nullptr);   // the start went on: the menu's commands run
+        exec("quit");
+        run_frames(2);
+    }
+    adjust_table = nullptr;
 }
 
 TEST_F(game_client_test_t, a_requested_video_mode_is_applied_at_the_end_of_the_frame)
