@@ -47,10 +47,17 @@ i32 psm_container_t::init(i32 stage)
     return 0;
 }
 
+// A model without visible parts collides with nothing and is built; one whose collision cannot be
+// made is refused, so that no model stands in the hunt that a shot or the hunter passes through.
 bool psm_container_t::build_geom(c_item_t* psx_item)
 {
-    model_geo_t* g = model_geo_t::create(psx_item, model, &model_scale, true);
-    if (!g) return true;   // a model without visible parts collides with nothing
+    bool failed = false;
+    model_geo_t* g = model_geo_t::create(psx_item, model, &model_scale, true, &failed);
+    if (failed) {
+        error("cannot build the collision of '%s' for '%s'", host->ci_get_name(psx_item), def_name);
+        return false;
+    }
+    if (!g) return true;
     quat_t turn;
     turn.set_ypr(model_rotation);
     g->set_transform(&model_scale, &turn);

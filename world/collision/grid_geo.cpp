@@ -127,7 +127,13 @@ grid_cell_t* grid_geo_t::build_cell(const cd_bvnode_t* region)
     c->next = cells;
     cells = c;
     const u32 failed_before = failed_loads;
+    const u32 refused_before = failed_allocs;
     fill_cell(&c->bounds, c);
+    if (failed_allocs != refused_before) {
+        // Memory refused part of the region: it is built again, whole, at the next query.
+        remove_cell(c);
+        return nullptr;
+    }
     if (c->grid_count == 0) {
         // A region that failed to load is tried again at the next query.
         if (failed_loads != failed_before) {
@@ -146,7 +152,11 @@ grid_cell_t* grid_geo_t::build_cell(const cd_bvnode_t* region)
         if (!r) continue;
         if (n == roots_capacity) {
             auto* grown = static_cast<cd_bvnode_t**>(mem_alloc(sizeof(cd_bvnode_t*) * (roots_capacity + roots_step)));
-            if (!grown) break;
+            if (!grown) {
+                log_error("cannot allocate the root table of a cell (%u roots)", roots_capacity + roots_step);
+                remove_cell(c);
+                return nullptr;
+            }
             if (roots) std::memcpy(grown, roots, sizeof(cd_bvnode_t*) * roots_capacity);
             mem_free(roots);
             roots = grown;
@@ -158,13 +168,22 @@ grid_cell_t* grid_geo_t::build_cell(const cd_bvnode_t* region)
     builder.set_build(this, 0.0f, 1, grid_cell_leaf, grid_cell_leaf_size, nullptr);
     for (u32 i = 0; i < n; ++i) {
         cd_bvitem_t* it = builder.add_leaf();
-        if (!it) break;
+        if (!it) {
+            log_error("cannot allocate the tree items of a cell (%u grids)", n);
+            remove_cell(c);
+            return nullptr;
+        }
         it->id = i;
         it->min = vec3(roots[i]->min[0], roots[i]->min[1], roots[i]->min[2]);
         it->max = vec3(roots[i]->max[0], roots[i]->max[1], roots[i]->max[2]);
         it->centre = (it->min + it->max) * 0.5f;
     }
     c->root = builder.build(&c->tree_size, &c->tree_block);
+    if (!c->root && n > 0) {
+        log_error("cannot allocate the tree of a cell (%u grids)", n);
+        remove_cell(c);
+        return nullptr;
+    }
     c->last_use = time_now();
     bytes_held += c->tree_size;
     return c;
@@ -176,7 +195,11 @@ bool grid_geo_t::cell_add(grid_cell_t* cell, cd_cell_list_t* grid)
     if (cell->grid_count == cell->grid_capacity) {
         const u32 cap = cell->grid_capacity + grid_pool_step;
         auto* grown = static_cast<cd_cell_list_t**>(mem_alloc(sizeof(cd_cell_list_t*) * cap));
-        if (!grown) return false;
+        if (!grown) {
+            log_error("cannot allocate the grid list of a cell (%u grids)", cap);
+            ++failed_allocs;
+            return false;
+        }
         if (cell->grids) std::memcpy(grown, cell->grids, sizeof(cd_cell_list_t*) * cell->grid_count);
         mem_free(cell->grids);
         cell->grids = grown;
@@ -231,6 +254,9 @@ cd_cell_list_t* grid_geo_t::add_grid(u32 key)
         if (!free_grid && pool[i]->key == 0) free_grid = pool[i];
     }
     if (!free_grid) {
+        // A pool that memory refuses to grow is reported as such, not as the grid limit; the
+        // key is then served by a grid that the purge below frees, when there is one.
+        bool refused = false;
         if (grid_count + grid_pool_step < 256) {
             auto* grown = static_cast<cd_cell_list_t**>(mem_alloc(sizeof(cd_cell_list_t*) * (grid_count + grid_pool_step)));
             if (grown) {
@@ -240,11 +266,18 @@ cd_cell_list_t* grid_geo_t::add_grid(u32 key)
                 const u32 first = grid_count;
                 for (u32 k = 0; k < grid_pool_step; ++k) {
                     cd_cell_list_t* g = make_grid();
-                    if (!g) break;
+                    if (!g) {
+                        log_error("cannot allocate grid object %u of the pool", grid_count);
+                        refused = true;
+                        break;
+                    }
                     g->slot = grid_count;
                     pool[grid_count++] = g;
                 }
                 if (grid_count > first) free_grid = pool[first];
+            } else {
+                log_error("cannot allocate the pool of %u grid objects", grid_count + grid_pool_step);
+                refused = true;
             }
         }
         if (!free_grid) {
@@ -256,7 +289,8 @@ cd_cell_list_t* grid_geo_t::add_grid(u32 key)
                 }
         }
         if (!free_grid) {
-            log_error("maximum number of grids reached. Sparser grid subdivision needed!!");
+            if (refused) ++failed_allocs;
+            else log_error("maximum number of grids reached. Sparser grid subdivision needed!!");
             ++failed_loads;
             return nullptr;
         }

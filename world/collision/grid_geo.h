@@ -36,6 +36,8 @@ public:
     u32 grid_count = 0;
     u32 failed_loads = 0;                 // keys add_grid could not load, counted so that a cell
                                           // filled across a failure is not kept as empty
+    u32 failed_allocs = 0;                // allocations refused while cells were built, counted so
+                                          // that a cell missing what memory refused is built again
     grid_cell_t* cells = nullptr;         // cached cells, most recently built first; owned
     cd_bsphere_t bsphere;                 // zero: the grid has no bounded extent
     cd_bvnode_t bbox;                     // min x 1.0 > max x -1.0: never put in the spatial hash

@@ -27,10 +27,16 @@ model_geo_t::~model_geo_t()
     if (block) host->mem_sys_free(block);
 }
 
-model_geo_t* model_geo_t::create(c_item_t* model_item, c_item_t* instance_item, const vec3* scale, bool own_copy)
+model_geo_t* model_geo_t::create(c_item_t* model_item, c_item_t* instance_item, const vec3* scale, bool own_copy,
+                                 bool* failed)
 {
+    if (failed) *failed = false;
     const char* model_name = host->ci_get_name(model_item ? model_item : instance_item);
-    if (!ci_acquire(instance_item)) return nullptr;
+    if (!ci_acquire(instance_item)) {
+        host->error("[model_geo_t::create] cannot read the model instance of '%s'", model_name);
+        if (failed) *failed = true;
+        return nullptr;
+    }
     const psm_t* psm = host->psm_get_info(instance_item);
     u32 parts = 0, corners = 0, indices = 0;
     for (u32 p = 0; psm && p < psm->part_count; ++p) {
@@ -49,6 +55,7 @@ model_geo_t* model_geo_t::create(c_item_t* model_item, c_item_t* instance_item, 
         host->error("[model_geo_t::create] cannot allocate enough memory(%u bytes) for '%s' collision data",
                     static_cast<unsigned>(bytes), model_name);
         cache_item_unlock(instance_item);
+        if (failed) *failed = true;
         return nullptr;
     }
     mat4 sm = mat4::identity();
@@ -60,6 +67,7 @@ model_geo_t* model_geo_t::create(c_item_t* model_item, c_item_t* instance_item, 
         host->error("[model_geo_t::create] cannot allocate the collision geom of '%s'", model_name);
         host->mem_sys_free(block);
         cache_item_unlock(instance_item);
+        if (failed) *failed = true;
         return nullptr;
     }
     geom->build_begin(own_copy);
@@ -85,10 +93,20 @@ model_geo_t* model_geo_t::create(c_item_t* model_item, c_item_t* instance_item, 
     }
     cache_item_unlock(instance_item);
     if (!ok) {
+        // The mesh has said what it lacked; this names the model it was for.
+        host->error("[model_geo_t::create] cannot build the collision mesh of '%s'", model_name);
         geom->release(1);
+        if (failed) *failed = true;
         return nullptr;
     }
     geom->build_tree(50.0f, 8);
+    if (!geom->root && indices >= 3) {
+        // The tree's builder has said what it lacked; without a tree the geom meets nothing.
+        host->error("[model_geo_t::create] cannot build the collision tree of '%s'", model_name);
+        geom->release(1);
+        if (failed) *failed = true;
+        return nullptr;
+    }
     return geom;
 }
 

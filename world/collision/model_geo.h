@@ -20,8 +20,10 @@ public:
     ~model_geo_t() override;
 
     // Builds the geom of a model instance's visible parts, corners scaled; null when no part is
-    // visible or the memory cannot be had (reported). The model item names the model in messages.
-    static model_geo_t* create(c_item_t* model_item, c_item_t* instance_item, const vec3* scale, bool own_copy);
+    // visible or when the geom cannot be built (the instance cannot be read, no memory: reported,
+    // naming the model, and *failed set when given). The model item names the model in messages.
+    static model_geo_t* create(c_item_t* model_item, c_item_t* instance_item, const vec3* scale, bool own_copy,
+                               bool* failed = nullptr);
     using cd_geo_mesh_t::set_transform;   // the mesh's rotation of its copied corners
     // Model transform := rotation by q, then scale.
     void set_transform(const vec3* scale, const quat_t* q);

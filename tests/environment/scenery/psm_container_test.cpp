@@ -228,4 +228,34 @@ TEST_F(psm_container_world_t, a_definition_without_a_model_is_reported_and_the_c
     EXPECT_EQ(log_count_containing(msg_error, "cannot load model from '/defs/scenery/missing.def'"), 1);
 }
 
+// With each host allocation of a container's spawn and init failing in turn, a model whose
+// collision cannot be built is refused with an error naming its model and definition: no
+// container stands with a model that shots and the hunter pass through. (The containers stay in
+// the world until its end.)
+TEST_F(psm_container_world_t, a_model_whose_collision_cannot_be_built_is_refused_by_name)
+{
+    ASSERT_NE(container("/defs/scenery/lamp_post.def"), nullptr);   // the model's items stay cached
+    const i64 first = host_memory_allocations();
+    ASSERT_NE(container("/defs/scenery/lamp_post.def"), nullptr);
+    const i64 count = host_memory_allocations() - first;
+    i64 refused = 0;
+    for (i64 n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+        host_messages_reset();
+        host_memory_fail_nth(static_cast<i32>(n));
+        const psm_container_t* c = container("/defs/scenery/lamp_post.def");
+        host_memory_fail_nth(0);
+        if (c && c->model) EXPECT_TRUE(c->geom_inserted) << "a model stands without its collision";
+        if (log_count_containing(msg_error, "cannot build the collision of '") > 0) {
+            ++refused;
+            EXPECT_EQ(log_count_containing(msg_error, "cannot build the collision of '/models/scenery/lamp_post.psx' for "
+                                                      "'/defs/scenery/lamp_post.def'"),
+                      1);
+            EXPECT_TRUE(!c || !c->model);
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(refused, 0);
+}
+
 }  // namespace

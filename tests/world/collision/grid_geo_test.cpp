@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "module/base/host_table.h"
 #include "tests/world/collision/cd_test_helpers.h"
 #include "world/collision/cd_bvtree.h"
 #include "world/collision/cd_prim_cursor.h"
@@ -39,12 +40,15 @@ public:
         cd_bvtree_t b(4, 4);
         b.set_build(this, 0.0f, 1, nullptr, nullptr, nullptr);
         cd_bvitem_t* it = b.add_leaf();
-        if (!it) return false;
-        it->id = (slot << 24) | (7u << 16);   // triangle 0, answer slot 7
-        it->min = vec3(x, 0, 0);
-        it->max = vec3(x + 100, 0, 100);
-        it->centre = (it->min + it->max) * 0.5f;
-        root = b.build(&tree_size, &tree_block);
+        if (it) {
+            it->id = (slot << 24) | (7u << 16);   // triangle 0, answer slot 7
+            it->min = vec3(x, 0, 0);
+            it->max = vec3(x + 100, 0, 100);
+            it->centre = (it->min + it->max) * 0.5f;
+            root = b.build(&tree_size, &tree_block);
+        }
+        // A grid object reports its own load's refusal, as the generators of the game's grids do.
+        if (!root) host->error("[strip_cell_t] cannot build the tree of key %u", k);
         return root != nullptr;
     }
 };
@@ -59,9 +63,7 @@ public:
         const int last = static_cast<int>(std::floor(region->max[0] / 100.0f)) + 1;
         for (int k = first < 1 ? 1 : first; k <= last && k <= 5000; ++k) {
             cd_cell_list_t* g = add_grid(static_cast<u32>(k));
-            if (g) {
-                EXPECT_TRUE(cell_add(cell, g));
-            }
+            if (g && !cell_add(cell, g)) return;
         }
     }
     int cell_count() const
@@ -256,6 +258,53 @@ TEST_F(grid_geo_t_test, a_failed_load_is_tried_again)
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(g->add_grid(999), ok) << "the same object for the same key";
     g->release(1);
+}
+
+// With each host allocation of a region's build failing in turn (the cell, the pool and its grid
+// objects, the cell's list of grids, the roots, the tree), the refusal is reported under the
+// grid's own name and never as the grid limit, and the next query builds the region whole.
+TEST_F(grid_geo_t_test, a_refused_allocation_is_named_by_the_grid_and_the_region_built_again)
+{
+    const vec3 a(100, 0, 0), b(1150, 0, 0);   // keys 1 .. 17 once widened by the margin
+    const auto grids_of_region = [&](strip_grid_t* g) {
+        void* ctx = nullptr;
+        const bool built = g->get_tree_in_box(&ctx, &a, &b) != nullptr;
+        const u32 n = built && ctx ? static_cast<grid_cell_t*>(ctx)->grid_count : 0;
+        g->release_tree(&ctx);
+        return n;
+    };
+    strip_grid_t* g = new strip_grid_t();
+    const i64 first = host_memory_allocations();
+    const u32 whole = grids_of_region(g);
+    const i64 count = host_memory_allocations() - first;
+    g->release(1);
+    ASSERT_EQ(whole, 17u);
+    i64 refused = 0;
+    for (i64 n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
+        host_messages_reset();
+        g = new strip_grid_t();
+        g->set_name("strip_grid_t");
+        host_memory_fail_nth(static_cast<i32>(n));
+        const u32 got = grids_of_region(g);
+        host_memory_fail_nth(0);
+        EXPECT_EQ(log_count_containing(msg_error, "maximum number of grids"), 0);
+        if (log_count_containing(msg_error, "[strip_cell_t] cannot build") > 0) {
+            // A grid object that cannot load leaves its key out; the query goes on without it.
+            EXPECT_EQ(got, whole - 1);
+            g->release(1);
+            continue;
+        }
+        if (got != whole) {
+            ++refused;
+            EXPECT_EQ(got, 0u) << "a part of the region stands for the whole";
+            EXPECT_GE(log_count_containing(msg_error, "<strip_grid_t> \\r*** ERROR ***  cannot allocate"), 1);
+        }
+        EXPECT_EQ(grids_of_region(g), whole) << "the region is built whole at the next query";
+        g->release(1);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(refused, 3);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include "tests/support/psm_host.h"
 #include "tests/world/physics/phys_test_scene.h"
@@ -107,6 +108,40 @@ TEST_F(model_geo_scene_t, a_geom_that_cannot_be_allocated_is_reported_and_refuse
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(log_count_containing(msg_error, "[model_geo_t::create] cannot allocate the collision geom of"), 1);
     EXPECT_EQ(host_memory_live_blocks(), blocks);
+}
+
+// With each host allocation of create failing in turn (its data block, the geom, the meshes'
+// copies, the tree), a geom that cannot be built is a failure that names the model, told apart
+// from a model without visible parts, which is no failure and says nothing.
+TEST_F(model_geo_scene_t, every_geom_that_cannot_be_built_is_a_failure_naming_the_model)
+{
+    const vec3 scale(1, 1, 1);
+    const std::string named = std::string("'") + host->ci_get_name(inst) + "'";
+    i64 refused = 0;
+    const i64 count = fail_each_allocation(nullptr, [&] {
+        bool failed = true;
+        model_geo_t* made = model_geo_t::create(nullptr, inst, &scale, true, &failed);
+        if (made) {
+            EXPECT_FALSE(failed);
+            made->release(1);
+            return true;
+        }
+        ++refused;
+        EXPECT_TRUE(failed);
+        EXPECT_GE(log_count_containing(msg_error, named), 1) << "no error names the model";
+        return false;
+    });
+    EXPECT_GT(count, 3);
+    EXPECT_GT(refused, 3);
+
+    host_messages_reset();
+    psm_t* psm = host->psm_get_info(inst);
+    host->psm_part_set_visible(psm, 0, 0);
+    host->psm_part_set_visible(psm, 1, 0);
+    bool failed = true;
+    EXPECT_EQ(model_geo_t::create(nullptr, inst, &scale, true, &failed), nullptr);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(log_lines().size(), 0u);
 }
 
 TEST(cd_poly_t, clipped_triangle_gets_cell_coordinates_and_fading)
