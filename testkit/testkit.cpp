@@ -55,8 +55,9 @@ std::vector<std::string> errors_beyond(const std::vector<log_line_t>& before, co
 }  // namespace
 
 i64 fail_each_allocation(const std::function<void()>& prepare, const std::function<bool()>& run,
-                         sweep_message_t expected)
+                         sweep_message_t expected, const sweep_sample_t& sample)
 {
+    EXPECT_TRUE(sample.parts >= 1 && sample.part >= 0 && sample.part < sample.parts && sample.stride >= 1);
     if (prepare) prepare();
     if (expected == sweep_own_error) host_messages_reset();
     const i64 blocks = host_memory_live_blocks();
@@ -68,7 +69,10 @@ i64 fail_each_allocation(const std::function<void()>& prepare, const std::functi
     EXPECT_EQ(host_memory_live_blocks(), blocks) << "the operation keeps host blocks";
     EXPECT_GT(count, 0) << "the operation takes nothing from the host";
     if (!ok || testing::Test::HasFailure()) return 0;
-    for (i64 n = 1; n <= count; ++n) {
+    const i64 first_n = count * sample.part / sample.parts + 1;
+    const i64 last_n = count * (sample.part + 1) / sample.parts;
+    for (i64 n = first_n; n <= last_n; ++n) {
+        if ((n - 1) % sample.stride != 0) continue;
         SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << " fails");
         if (prepare) prepare();
         host_messages_reset();

@@ -38,8 +38,17 @@ int log_count_containing(i32 level, const std::string& text);
 // messages of the failed run beyond those of the run without a failure, so an operation whose
 // plain run already warns cannot hide a silent failure behind those warnings.
 enum sweep_message_t { sweep_any_message, sweep_own_error };
+// Which of the counted allocations a sweep fails, so that a long sweep can run as several CTest
+// entries and sample a range too long to fail whole: of the allocations n in part `part` of
+// `parts` equal ranges, those with (n - 1) a multiple of stride. The parts of one stride
+// together fail exactly the allocations that one run over the whole range would.
+struct sweep_sample_t {
+    i32 part = 0;     // [0, parts)
+    i32 parts = 1;    // [>= 1]
+    i64 stride = 1;   // 1 fails every allocation [>= 1]
+};
 i64 fail_each_allocation(const std::function<void()>& prepare, const std::function<bool()>& run,
-                         sweep_message_t expected = sweep_any_message);
+                         sweep_message_t expected = sweep_any_message, const sweep_sample_t& sample = {});
 
 // A clean host with the engine bound, a fixed clock of 1/60 s and a temporary data folder
 // mounted at "/" as the fallback device. TearDown ends every process and resets the host.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -114,7 +115,16 @@ protected:
     }
 };
 
-TEST_F(game_dl_ops_t_boot, every_failed_allocation_ends_with_a_message_and_leaks_nothing)
+// The sweeps run in parts (CTest entries of their own), each failing the allocations of one range.
+class game_dl_ops_t_boot_sweep : public game_dl_ops_t_boot, public testing::WithParamInterface<sweep_sample_t> {
+protected:
+    static constexpr const char* local_text = "translate {\n    g_hello = \"Hello\"\n    g_oc_notrigger = \"none\"\n}\n";
+};
+using game_dl_ops_t_boot_sweep_fresh = game_dl_ops_t_boot_sweep;
+using game_dl_ops_t_boot_sweep_written = game_dl_ops_t_boot_sweep;
+
+// A first start on a fresh home: every allocation of its range is failed once.
+TEST_P(game_dl_ops_t_boot_sweep_fresh, every_failed_allocation_ends_with_a_message_and_leaks_nothing)
 {
     bool first = true;
     const auto clean_host = [this, &first] {
@@ -124,12 +134,52 @@ TEST_F(game_dl_ops_t_boot, every_failed_allocation_ends_with_a_message_and_leaks
         }
         first = false;
         // Stage 1 reads the localisation text through the cache.
-        write_file("/scripts/local.def", "translate {\n    g_hello = \"Hello\"\n    g_oc_notrigger = \"none\"\n}\n");
+        write_file("/scripts/local.def", local_text);
     };
-    const i64 count = fail_each_allocation(clean_host, [this] { return boot_and_quit(); }, sweep_own_error);
+    const i64 count = fail_each_allocation(clean_host, [this] { return boot_and_quit(); }, sweep_own_error, GetParam());
     RecordProperty("boot_allocations", static_cast<int>(count));
-    std::printf("a headless boot makes %lld host allocations; each was failed once\n", static_cast<long long>(count));
+    std::printf("a headless boot makes %lld host allocations; part %d of %d of them was failed, each once\n",
+                static_cast<long long>(count), GetParam().part + 1, GetParam().parts);
 }
+
+// A start on the home a previous start wrote (its configuration, the hunter's profile, the
+// scores), which reads what the first start only made: every sampled allocation of its range is
+// failed once.
+TEST_P(game_dl_ops_t_boot_sweep_written, every_failed_allocation_of_a_start_on_a_written_home_ends_with_its_own_error)
+{
+    namespace fs = std::filesystem;
+    write_file("/scripts/local.def", local_text);
+    ASSERT_TRUE(boot_and_quit());
+    const fs::path written = data_dir + "-written-home";
+    std::error_code ec;
+    fs::copy(documents_dir, written, fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(fs::exists(written / "Tarnwold 3" / "config.cfg"));
+    const auto written_home = [this, &written] {
+        TearDown();
+        SetUp();
+        std::error_code copied;
+        fs::copy(written, documents_dir, fs::copy_options::recursive, copied);
+        ASSERT_FALSE(copied) << copied.message();
+        write_file("/scripts/local.def", local_text);
+    };
+    const i64 count = fail_each_allocation(written_home, [this] { return boot_and_quit(); }, sweep_own_error, GetParam());
+    fs::remove_all(written, ec);
+    std::printf("a start on a written home makes %lld host allocations; every %lldth of part %d of %d was failed\n",
+                static_cast<long long>(count), static_cast<long long>(GetParam().stride), GetParam().part + 1,
+                GetParam().parts);
+}
+
+// Part k of n of the fresh home's sweep, every allocation.
+INSTANTIATE_TEST_SUITE_P(part_1_of_6, game_dl_ops_t_boot_sweep_fresh, testing::Values(sweep_sample_t{0, 6, 1}));
+INSTANTIATE_TEST_SUITE_P(part_2_of_6, game_dl_ops_t_boot_sweep_fresh, testing::Values(sweep_sample_t{1, 6, 1}));
+INSTANTIATE_TEST_SUITE_P(part_3_of_6, game_dl_ops_t_boot_sweep_fresh, testing::Values(sweep_sample_t{2, 6, 1}));
+INSTANTIATE_TEST_SUITE_P(part_4_of_6, game_dl_ops_t_boot_sweep_fresh, testing::Values(sweep_sample_t{3, 6, 1}));
+INSTANTIATE_TEST_SUITE_P(part_5_of_6, game_dl_ops_t_boot_sweep_fresh, testing::Values(sweep_sample_t{4, 6, 1}));
+INSTANTIATE_TEST_SUITE_P(part_6_of_6, game_dl_ops_t_boot_sweep_fresh, testing::Values(sweep_sample_t{5, 6, 1}));
+// The written home's start makes some 3,600 allocations: every third, in two parts.
+INSTANTIATE_TEST_SUITE_P(every_3rd_part_1_of_2, game_dl_ops_t_boot_sweep_written, testing::Values(sweep_sample_t{0, 2, 3}));
+INSTANTIATE_TEST_SUITE_P(every_3rd_part_2_of_2, game_dl_ops_t_boot_sweep_written, testing::Values(sweep_sample_t{1, 2, 3}));
 
 // The sizes of every host allocation of one boot, in order.
 std::vector<u64> boot_allocations(const std::function<bool()>& boot)

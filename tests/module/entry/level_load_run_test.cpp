@@ -3,11 +3,13 @@
 // names the front end's valley, and the map script places the builder-written valley there. The
 // demo map's script, with its static models and pond, is loaded the same way from the shipped
 // area pointed at it. The whole boot with such a level is also run with each of its host
-// allocations failing once.
+// allocations failing once, and the demo valley's mission started from the front end on the
+// shipped data with a sample of its allocations failing.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -228,9 +230,9 @@ TEST_F(level_load_run_t, the_front_end_world_loads_the_demo_map_of_the_shipped_d
     EXPECT_GT(map->chunks.unloads, unloads);
 }
 
-// The boot of a hunt's level, with each host allocation failing once: every failure ends with a
-// message and gives back every block (the sweep checks both), and the fixture's TearDown finds
-// no process or cache item left.
+// The boot of a hunt's level, with each host allocation failing once: every failure ends with an
+// error of its own and gives back every block (the sweep checks both), and the fixture's
+// TearDown finds no process or cache item left.
 class level_load_boot_t : public module_fixture_t {
 protected:
     void write_level()
@@ -265,26 +267,81 @@ protected:
     }
 };
 
-TEST_F(level_load_boot_t, every_failed_allocation_of_a_level_boot_ends_with_a_message_and_leaks_nothing)
-{
-    bool first = true;
-    const auto clean_host = [this, &first] {
-        if (!first) {
-            TearDown();
-            SetUp();
+// The sweeps run in parts (CTest entries of their own), each failing the allocations of one range.
+class level_load_boot_sweep_t : public level_load_boot_t, public testing::WithParamInterface<sweep_sample_t> {
+protected:
+    // Boots on the data folder the build ships, as the program does, starts the demo valley's
+    // mission from the front end, runs its first frames and ends every process: false at the
+    // first step that fails.
+    bool boot_demo_mission_and_quit()
+    {
+        if (tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0) < 0) return false;
+        if (!load_module()) return false;
+        const bool ok = ops->bind(host_module()) && ops->start() && ops->stage(0, 0, 0, 0);
+        if (ok) {
+            run_frames(2);   // "menu", then its "start": the front end
+            exec("start /missions/demo_stag.def");
+            run_frames(3);   // the mission's level loads, and its first frames run
         }
-        first = false;
-        write_level();
-    };
+        shutdown();
+        return ok;
+    }
+
+    // Sweeps run, each sampled run of the part on a clean host (the fixture's own for the first),
+    // until the first failure; the number of allocations, 0 when the first run failed.
+    i64 sweep(const std::function<void()>& scene, const std::function<bool()>& run)
+    {
+        bool first = true;
+        const auto clean_host = [this, &first, &scene] {
+            if (!first) {
+                TearDown();
+                SetUp();
+            }
+            first = false;
+            if (scene) scene();
+        };
+        return fail_each_allocation(clean_host, run, sweep_own_error, GetParam());
+    }
+};
+using level_load_boot_sweep_test_mission = level_load_boot_sweep_t;
+using level_load_boot_sweep_demo_mission = level_load_boot_sweep_t;
+
+// A hunt's level from a mission of the test's own over the demo map: every allocation of the
+// range is failed once.
+TEST_P(level_load_boot_sweep_test_mission, every_failed_allocation_of_a_level_boot_ends_with_a_message_and_leaks_nothing)
+{
     bool loaded = false;
-    const i64 count = fail_each_allocation(clean_host, [this, &loaded] {
+    const i64 count = sweep([this] { write_level(); }, [this, &loaded] {
         const bool ok = boot_and_quit();
         if (!loaded) loaded = log_count_containing(msg_message, "spawning map script /maps/demo/world.esc") == 1;
         return ok;
     });
     EXPECT_TRUE(loaded);
-    std::printf("a boot into a hunt's level makes %lld host allocations; each was failed once\n",
-                static_cast<long long>(count));
+    std::printf("a boot into a hunt's level makes %lld host allocations; part %d of %d was failed, each once\n",
+                static_cast<long long>(count), GetParam().part + 1, GetParam().parts);
 }
+
+// The demo valley's mission on the shipped data, started from the front end as a player starts
+// it: every sampled allocation of the range fails with an error of its own.
+TEST_P(level_load_boot_sweep_demo_mission, every_failed_allocation_of_the_demo_mission_ends_with_its_own_error)
+{
+    bool loaded = false;
+    const i64 count = sweep(nullptr, [this, &loaded] {
+        const bool ok = boot_demo_mission_and_quit();
+        if (!loaded) loaded = log_count_containing(msg_message, "spawning map script /maps/demo_hunt/world.esc") == 1;
+        return ok;
+    });
+    EXPECT_TRUE(loaded);
+    std::printf("the demo mission's start makes %lld host allocations; every %lldth of part %d of %d was failed\n",
+                static_cast<long long>(count), static_cast<long long>(GetParam().stride), GetParam().part + 1,
+                GetParam().parts);
+}
+
+INSTANTIATE_TEST_SUITE_P(part_1_of_2, level_load_boot_sweep_test_mission, testing::Values(sweep_sample_t{0, 2, 1}));
+INSTANTIATE_TEST_SUITE_P(part_2_of_2, level_load_boot_sweep_test_mission, testing::Values(sweep_sample_t{1, 2, 1}));
+// The demo mission's start makes some 10,600 allocations: every 25th, in three parts.
+INSTANTIATE_TEST_SUITE_P(every_25th_part_1_of_3, level_load_boot_sweep_demo_mission, testing::Values(sweep_sample_t{0, 3, 25}));
+INSTANTIATE_TEST_SUITE_P(every_25th_part_2_of_3, level_load_boot_sweep_demo_mission, testing::Values(sweep_sample_t{1, 3, 25}));
+INSTANTIATE_TEST_SUITE_P(every_25th_part_3_of_3, level_load_boot_sweep_demo_mission, testing::Values(sweep_sample_t{2, 3, 25}));
 
 }  // namespace
