@@ -74,6 +74,7 @@ bool cell_mesh_t::begin(u32 vertices, u32 index_total_in, cd_bvtree_t* tree_buil
     builder = tree_builder;
     builder->set_build(this, cell_mesh_tree_min_size, cell_mesh_tree_leaf_limit, nullptr, nullptr, nullptr);
     if (!builder->reserve(triangles)) {
+        if (reporter) reporter->log_error("cannot allocate the tree items of %d triangles", static_cast<i32>(triangles));
         builder = nullptr;
         return false;
     }
@@ -106,6 +107,7 @@ bool cell_mesh_t::add_part(const mat4& m, const vec3* points, u32 point_count, c
     vertex_count += point_count;
     index_count += count;
     triangle_count = index_count / 3;
+    if (!ok && reporter) reporter->log_error("cannot allocate the tree items of cell %u", key);
     return ok;
 }
 
@@ -114,6 +116,7 @@ bool cell_mesh_t::finish()
     if (!builder) return false;
     root = builder->build(&tree_size, &tree_block);
     builder = nullptr;
+    if (!root && reporter) reporter->log_error("cannot allocate the tree of %u triangles", triangle_count);
     return root != nullptr;
 }
 
