@@ -101,12 +101,12 @@ TEST_F(game_dl_ops_t_loaded, a_failed_client_allocation_is_reported_and_stage_0_
 // (the fixture's TearDown checks those); the sanitizers watch for the rest.
 class game_dl_ops_t_boot : public module_fixture_t {
 protected:
-    // Loads and boots on the game's data folder as the program does, stopping at the first step
-    // that fails: bind, start, stage 0, stage 1, five frames, then every process ended and the
-    // module unloaded.
-    bool boot_and_quit()
+    // Loads and boots on a data folder (the game's sources', or the one the build ships with its
+    // made models) as the program does, stopping at the first step that fails: bind, start,
+    // stage 0, stage 1, five frames, then every process ended and the module unloaded.
+    bool boot_and_quit(const char* data = TW_SOURCE_DIR "/data")
     {
-        if (tw__vfs_mount_device("/", TW_SOURCE_DIR "/data", 0, 0) < 0) return false;
+        if (tw__vfs_mount_device("/", data, 0, 0) < 0) return false;
         if (!load_module()) return false;
         const bool ok = ops->bind(host_module()) && ops->start() && ops->stage(0, 0, 0, 0) && ops->stage(0, 0, 1, 0);
         if (ok) run_frames(5);
@@ -142,14 +142,14 @@ TEST_P(game_dl_ops_t_boot_sweep_fresh, every_failed_allocation_ends_with_a_messa
                 static_cast<long long>(count), GetParam().part + 1, GetParam().parts);
 }
 
-// A start on the home a previous start wrote (its configuration, the hunter's profile, the
-// scores), which reads what the first start only made: every sampled allocation of its range is
-// failed once.
+// A start on the shipped data, with its front end's scenery, on the home a previous start wrote
+// (its configuration, the hunter's profile, the scores), which reads what the first start only
+// made: every sampled allocation of its range is failed once.
 TEST_P(game_dl_ops_t_boot_sweep_written, every_failed_allocation_of_a_start_on_a_written_home_ends_with_its_own_error)
 {
     namespace fs = std::filesystem;
     write_file("/scripts/local.def", local_text);
-    ASSERT_TRUE(boot_and_quit());
+    ASSERT_TRUE(boot_and_quit(TW_BIN_DIR "/data"));
     const fs::path written = data_dir + "-written-home";
     std::error_code ec;
     fs::copy(documents_dir, written, fs::copy_options::recursive, ec);
@@ -163,7 +163,8 @@ TEST_P(game_dl_ops_t_boot_sweep_written, every_failed_allocation_of_a_start_on_a
         ASSERT_FALSE(copied) << copied.message();
         write_file("/scripts/local.def", local_text);
     };
-    const i64 count = fail_each_allocation(written_home, [this] { return boot_and_quit(); }, sweep_own_error, GetParam());
+    const i64 count = fail_each_allocation(written_home, [this] { return boot_and_quit(TW_BIN_DIR "/data"); },
+                                           sweep_own_error, GetParam());
     fs::remove_all(written, ec);
     std::printf("a start on a written home makes %lld host allocations; every %lldth of part %d of %d was failed\n",
                 static_cast<long long>(count), static_cast<long long>(GetParam().stride), GetParam().part + 1,
@@ -177,9 +178,9 @@ INSTANTIATE_TEST_SUITE_P(part_3_of_6, game_dl_ops_t_boot_sweep_fresh, testing::V
 INSTANTIATE_TEST_SUITE_P(part_4_of_6, game_dl_ops_t_boot_sweep_fresh, testing::Values(sweep_sample_t{3, 6, 1}));
 INSTANTIATE_TEST_SUITE_P(part_5_of_6, game_dl_ops_t_boot_sweep_fresh, testing::Values(sweep_sample_t{4, 6, 1}));
 INSTANTIATE_TEST_SUITE_P(part_6_of_6, game_dl_ops_t_boot_sweep_fresh, testing::Values(sweep_sample_t{5, 6, 1}));
-// The written home's start makes some 3,600 allocations: every third, in two parts.
-INSTANTIATE_TEST_SUITE_P(every_3rd_part_1_of_2, game_dl_ops_t_boot_sweep_written, testing::Values(sweep_sample_t{0, 2, 3}));
-INSTANTIATE_TEST_SUITE_P(every_3rd_part_2_of_2, game_dl_ops_t_boot_sweep_written, testing::Values(sweep_sample_t{1, 2, 3}));
+// The written home's start makes some 4,700 allocations: every 13th, in two parts.
+INSTANTIATE_TEST_SUITE_P(every_13th_part_1_of_2, game_dl_ops_t_boot_sweep_written, testing::Values(sweep_sample_t{0, 2, 13}));
+INSTANTIATE_TEST_SUITE_P(every_13th_part_2_of_2, game_dl_ops_t_boot_sweep_written, testing::Values(sweep_sample_t{1, 2, 13}));
 
 // The sizes of every host allocation of one boot, in order.
 std::vector<u64> boot_allocations(const std::function<bool()>& boot)

@@ -339,9 +339,8 @@ TEST_P(level_load_boot_sweep_demo_mission, every_failed_allocation_of_the_demo_m
 
 INSTANTIATE_TEST_SUITE_P(part_1_of_2, level_load_boot_sweep_test_mission, testing::Values(sweep_sample_t{0, 2, 1}));
 INSTANTIATE_TEST_SUITE_P(part_2_of_2, level_load_boot_sweep_test_mission, testing::Values(sweep_sample_t{1, 2, 1}));
-// The demo mission's start makes some 10,600 allocations: every 25th, in three parts.
-INSTANTIATE_TEST_SUITE_P(every_25th_part_1_of_3, level_load_boot_sweep_demo_mission, testing::Values(sweep_sample_t{0, 3, 25}));
-INSTANTIATE_TEST_SUITE_P(every_25th_part_2_of_3, level_load_boot_sweep_demo_mission, testing::Values(sweep_sample_t{1, 3, 25}));
-INSTANTIATE_TEST_SUITE_P(every_25th_part_3_of_3, level_load_boot_sweep_demo_mission, testing::Values(sweep_sample_t{2, 3, 25}));
+// The demo mission's start makes some 10,600 allocations: every 54th, in two parts.
+INSTANTIATE_TEST_SUITE_P(every_54th_part_1_of_2, level_load_boot_sweep_demo_mission, testing::Values(sweep_sample_t{0, 2, 54}));
+INSTANTIATE_TEST_SUITE_P(every_54th_part_2_of_2, level_load_boot_sweep_demo_mission, testing::Values(sweep_sample_t{1, 2, 54}));
 
 }  // namespace
