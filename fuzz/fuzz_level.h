@@ -4,7 +4,8 @@
 // controller loading a mission in the demo valley from "/defs/game.def" (its area, weather, avatar,
 // animals with their species, goals, ambient animals and containers). The hunter's profile takes
 // the mission's gear first, as the missions screen has it take it (take_file_gear: the rifle with
-// its scope from "/defs/equipment.def"), and the hunter takes the rifle in hand. The valley's map
+// its scope, the calls and the map from "/defs/equipment.def"), and the hunter takes the rifle in
+// hand and the items in his arms, in the camouflage of "/defs/player.def". The valley's map
 // script is replaced by one holding only its player start, so that a run does not build the
 // terrain. The target writes its input over one of the shipped files beforehand.
 #pragma once
@@ -25,6 +26,10 @@ constexpr const char* fuzz_level_mission = R"mission(general {
 gear {
     rifles = "*"
     "rifles(30-06_bolt)" = "*scope_4x"
+    calls = "*"
+    "calls(grunt_call)" = "*"
+    misc = "*"
+    "misc(map)" = "*"
 }
 goals {
     slot0 = "deer"
