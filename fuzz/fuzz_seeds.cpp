@@ -83,6 +83,7 @@ constexpr shipped_seed_t shipped_seeds[] = {
     {"containers_def_fuzz", "defs/containers.def"},
     {"equipment_def_fuzz", "defs/equipment.def"},
     {"local_text_fuzz", "scripts/local.def"},
+    {"matter_names_fuzz", "materials/matters.txt"},
     {"ui_templates_fuzz", "defs/ui/btn.def"},
     {"ui_templates_fuzz", "defs/ui/txt.def"},
     {"ui_templates_fuzz", "defs/ui/sld.def"},
