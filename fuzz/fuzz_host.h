@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -13,12 +15,15 @@
 #include "platform/host/host.h"
 #include "tolv/engine.h"
 
+// Binds the engine to the host once a run. With TW_FUZZ_ECHO set in the environment the host
+// echoes every message to stderr, to follow what a run's input does.
 inline void fuzz_bind_host()
 {
     static bool bound = false;
     if (bound) return;
     bound = true;
     host_reset_all();
+    if (std::getenv("TW_FUZZ_ECHO")) host_messages_echo(true);
     tolv_engine_bind(host_module());
 }
 
@@ -34,6 +39,28 @@ inline bool& fuzz_accepted()
 inline void fuzz_accept()
 {
     fuzz_accepted() = true;
+}
+
+// Whether a message since the last reset holds the text.
+inline bool fuzz_said(const char* text)
+{
+    for (i32 i = 0; i < tw_message_history_count(); ++i) {
+        const char* line = tw_message_history(i, nullptr);
+        if (line && std::strstr(line, text)) return true;
+    }
+    return false;
+}
+
+// Writes the bytes into the file at the virtual path (e.g. "/defs/player.def") below the host
+// folder of a device mounted at "/", making its folders; a file that cannot be written ends the run.
+inline void fuzz_write_at(const std::string& root, const char* path, const void* data, size_t size)
+{
+    const std::filesystem::path file = root + path;
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) std::abort();
 }
 
 // Keeps the message history from growing across runs.

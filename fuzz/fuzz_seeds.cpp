@@ -4,7 +4,8 @@
 // refuse. The check fails at the first seed that goes the other way, and when the target takes
 // none at all, since a target whose reader refuses every seed only ever fuzzes that refusal.
 // With --write it writes the seeds made by our own code (a ciphered block, a script of binary
-// reads, fonts, the shipped sounds) for the targets that have no seed files in the tree.
+// reads, fonts) and those copied from the built data folder (the shipped sounds, definition files
+// and level scripts), which are not kept twice in the tree.
 //
 //   fuzz_seeds <target> <seed folder>...   checks the seeds the target takes and refuses
 //   fuzz_seeds --write <folder>            writes <folder>/<target>/<seed> for the generated seeds
@@ -64,6 +65,73 @@ bool write_sound_seeds(const fs::path& folder)
            write_file(folder / "refused" / "cut_in_its_headers.ogg", click.data(), std::min<size_t>(click.size(), 200));
 }
 
+// Shipped files of the build's data folder, each a seed of the target that reads it in place of
+// that file: the seeds follow the data as it changes.
+struct shipped_seed_t {
+    const char* target;   // the fuzz target
+    const char* path;     // under the data folder
+};
+
+constexpr shipped_seed_t shipped_seeds[] = {
+    {"skies_def_fuzz", "defs/skies.def"},
+    {"sun_table_fuzz", "defs/sun/default.def"},
+    {"ambients_fuzz", "defs/ambients/demo.def"},
+    {"ambients_fuzz", "defs/ambients/demo_loops.def"},
+    {"hw_caps_fuzz", "hw_caps.def"},
+    {"game_def_fuzz", "defs/game.def"},
+    {"player_def_fuzz", "defs/player.def"},
+    {"containers_def_fuzz", "defs/containers.def"},
+    {"equipment_def_fuzz", "defs/equipment.def"},
+    {"local_text_fuzz", "scripts/local.def"},
+    {"matter_names_fuzz", "materials/matters.txt"},
+    {"ui_templates_fuzz", "defs/ui/btn.def"},
+    {"ui_templates_fuzz", "defs/ui/txt.def"},
+    {"ui_templates_fuzz", "defs/ui/sld.def"},
+    {"ui_templates_fuzz", "defs/ui/frm.def"},
+    {"ui_templates_fuzz", "defs/ui/inp.def"},
+    {"png_fuzz", "textures/effects/dust.png"},
+    {"png_fuzz", "textures/effects/sun.png"},
+    {"png_fuzz", "textures/ui/hud/compass.png"},
+};
+
+// The shipped files of the table, every shipped ARB fragment program for the shader program
+// target, and every shipped map's level script for the level script target (as <map>.esc).
+bool write_shipped_seeds(const fs::path& folder)
+{
+    const fs::path data = fs::path(TW_BIN_DIR) / "data";
+    bool ok = true;
+    for (const shipped_seed_t& seed : shipped_seeds) {
+        std::ifstream in(data / seed.path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (bytes.empty()) {
+            std::fprintf(stderr, "[fuzz_seeds] the shipped file %s is missing under %s\n", seed.path, data.c_str());
+            ok = false;
+            continue;
+        }
+        ok = write_file(folder / seed.target / fs::path(seed.path).filename(), bytes.data(), bytes.size()) && ok;
+    }
+    std::error_code error;
+    for (const fs::directory_entry& program : fs::directory_iterator(data / "shaders" / "arb", error)) {
+        std::ifstream in(program.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (bytes.rfind("!!ARBfp1.0", 0) != 0) continue;   // the other paths' placeholders
+        ok = write_file(folder / "shader_program_fuzz" / program.path().filename(), bytes.data(), bytes.size()) && ok;
+    }
+    int maps = 0;
+    for (const fs::directory_entry& map : fs::directory_iterator(data / "maps", error)) {
+        std::ifstream in(map.path() / "world.esc", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (bytes.empty()) continue;
+        ok = write_file(folder / "world_esc_fuzz" / (map.path().filename().string() + ".esc"), bytes.data(), bytes.size()) && ok;
+        ++maps;
+    }
+    if (maps == 0) {
+        std::fprintf(stderr, "[fuzz_seeds] no shipped level script under %s/maps\n", data.c_str());
+        ok = false;
+    }
+    return ok;
+}
+
 // A block enciphered under the default key, and a script of reads that the binary reader takes:
 // each byte is an operation (byte % 8: 4 reads a u32, 6 a u16, 5 an f32, 1 a span, 3 aligns).
 bool write_generated(const fs::path& folder)
@@ -93,7 +161,7 @@ bool write_generated(const fs::path& folder)
     const bool fonts = !font.empty() && write_file(folder / "font_fuzz" / "default.font", font.data(), font.size()) &&
                        write_file(folder / "font_fuzz" / "metrics.font", old_font.data(), old_font.size());
     fuzz_forget_messages();
-    return ciphered && scripted && fonts && write_sound_seeds(folder / "sound_decoder_fuzz");
+    return ciphered && scripted && fonts && write_sound_seeds(folder / "sound_decoder_fuzz") && write_shipped_seeds(folder);
 }
 
 constexpr const char* refused_folder = "refused";   // seeds the reader must refuse
