@@ -318,9 +318,13 @@ struct bait_row_t {
     bool carried;      // the wind carries the bait's scent to her; else it blows across
     bool comes;        // she comes to it
 };
-const bait_row_t bait_rows[] = {
+// The rows she comes to, and the row she rests through: two entries of the suite, each within
+// CI's time for one.
+const bait_row_t bait_rows_reached[] = {
     {"close_by_across_the_wind_13m", 13.0f, 135.0f, false, true},
     {"down_its_wind_25m", 25.0f, 135.0f, true, true},
+};
+const bait_row_t bait_rows_out_of_reach[] = {
     {"across_the_wind_25m", 25.0f, 135.0f, false, false},
 };
 
@@ -421,7 +425,8 @@ TEST_P(deer_bait_t, a_resting_doe_within_its_reach_comes_to_the_bait)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(shipped, deer_bait_t, testing::ValuesIn(bait_rows),
-                         [](const testing::TestParamInfo<bait_row_t>& info) { return std::string(info.param.name); });
+const auto bait_row_name = [](const testing::TestParamInfo<bait_row_t>& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(reached, deer_bait_t, testing::ValuesIn(bait_rows_reached), bait_row_name);
+INSTANTIATE_TEST_SUITE_P(out_of_reach, deer_bait_t, testing::ValuesIn(bait_rows_out_of_reach), bait_row_name);
 
 }  // namespace
