@@ -194,6 +194,7 @@ void hunt_driver_t::run(int n)
     for (int i = 0; i < n && host_process_count() > 0; ++i) {
         (void)host_process_frame();
         ++frames;
+        if (after_frame) after_frame();
     }
 }
 

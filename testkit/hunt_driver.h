@@ -165,6 +165,13 @@ public:
     // The animals in play drawn in the last frame within the view (the field of view either side
     // of where the camera looked): what a player sees.
     std::vector<ai_simple_t*> seen_animals() const;
+    // A deer the stalk keeps in mind, and the frame it was last seen in.
+    struct sighting_t {
+        const ai_simple_t* animal;   // borrowed from the running world
+        long frame;                  // frame() when it was last seen
+    };
+    // The deer quarry and stalk_to plan from, each as last seen.
+    std::vector<sighting_t> sightings() const;
     // The animal a hunter picks to stalk, from the deer he has seen: he first looks round, a
     // turn of the view at a time, until he sees one. The nearest seen whose herd neither runs
     // from him nor has his wind (by the HUD's wind); null when he sees none.
@@ -202,6 +209,8 @@ public:
                         hunt_weapon_t with = hunt_weapon_t::rifle);
 
     std::string failure;       // the reason of the last step that failed
+    std::function<void()> after_frame;   // called after each frame run(), when set: a test's
+                                         //   watch over what the player saw in that frame
 
 private:
     // The eye and where it looks, as the hunter's camera was last placed.

@@ -157,6 +157,13 @@ void hunt_driver_t::glance()
     }
 }
 
+std::vector<hunt_driver_t::sighting_t> hunt_driver_t::sightings() const
+{
+    std::vector<sighting_t> out;
+    for (const glance_t& g : glanced) out.push_back(sighting_t{g.animal, g.frame});
+    return out;
+}
+
 std::vector<ai_simple_t*> hunt_driver_t::animals() const
 {
     std::vector<ai_simple_t*> out;

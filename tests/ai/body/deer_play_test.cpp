@@ -15,7 +15,6 @@
 
 #include "actors/actors.h"
 #include "actors/equipment/equip_bait.h"
-#include "actors/equipment/equip_links.h"
 #include "actors/hunter/hunter.h"
 #include "ai/ai.h"
 #include "ai/brain/ai_animal.h"
@@ -25,6 +24,9 @@
 #include "platform/host/host.h"
 #include "tests/ai/valley_play.h"
 #include "tolv/psm_types.h"
+#include "tolv/ui_frame.h"
+#include "tolv/ui_window.h"
+#include "ui/ingame/ingame.h"
 #include "world/world.h"
 
 namespace {
@@ -299,14 +301,16 @@ TEST_F(deer_play_t, a_herd_driven_into_the_rim_never_stands_up_its_wall)
     EXPECT_LE(worst, 50.0f) << worst_at;
 }
 
-// A corn bait set down near a doe resting 120 m ahead of the hunter (out of her senses): the
-// shipped "bait_corn" (smell, 400 m, deer 1.0 for food), its source published where it lies as
-// its placing does. Within its reach (close by in any wind, or farther where the wind carries it
-// to her along its scent line, the wind turned 15.35 degrees off the line between them in the
-// valley's 6 mph) her food drive (hunger 0.5 and the bait's pull) beats her rest (0.7): she takes
-// the food appetite at her next stock and walks to it, to within its arrival radius (500 units,
-// 10 m), and eats there (a meal of 0.2 off her hunger). Across the wind and beyond 17 m it does not
-// reach her and she rests on.
+// A corn bait laid by the hunter's keys behind a resting doe's shoulder, out of her sight: he
+// starts a few steps beyond the bait's spot facing her, browses his items with C until the HUD's
+// item line shows the corn and lays it with X once his hands hold it (the shipped "bait_corn":
+// smell, 400 m, deer 1.0 for food, its source published where it lies), then walks 20 m off
+// across the wind, away from her, and lies down there, out of her senses. Within its reach (close
+// by in any wind, or farther where the wind carries it to her along its scent line, the wind
+// turned 15.35 degrees off the line between them in the valley's 6 mph) her food drive (hunger
+// 0.5 and the bait's pull) beats her rest (0.7): she takes the food appetite at her next stock and
+// walks to it, to within its arrival radius (500 units, 10 m), and eats there (a meal of 0.2 off
+// her hunger). Across the wind and beyond 17 m it does not reach her and she rests on.
 struct bait_row_t {
     const char* name;
     f32 metres;        // from her to the bait
@@ -314,11 +318,32 @@ struct bait_row_t {
     bool carried;      // the wind carries the bait's scent to her; else it blows across
     bool comes;        // she comes to it
 };
-const bait_row_t bait_rows[] = {
-    {"close_by_across_the_wind_13m", 13.0f, 90.0f, false, true},
-    {"down_its_wind_25m", 25.0f, 90.0f, true, true},
-    {"across_the_wind_25m", 25.0f, 90.0f, false, false},
+// The rows she comes to, and the row she rests through: two entries of the suite, each within
+// CI's time for one.
+const bait_row_t bait_rows_reached[] = {
+    {"close_by_across_the_wind_13m", 13.0f, 135.0f, false, true},
+    {"down_its_wind_25m", 25.0f, 135.0f, true, true},
 };
+const bait_row_t bait_rows_out_of_reach[] = {
+    {"across_the_wind_25m", 25.0f, 135.0f, false, false},
+};
+
+constexpr const char* corn_icon = "/materials/ui/icon/bait_corn.mat";   // the corn's picture
+
+// Whether the HUD's item line drew the picture in the last frame: the item a player has chosen.
+bool item_line_shows(const char* picture)
+{
+    const ui_window_t* hud = ui_window_of(ui_wget("game", "hud"));
+    const ui_view_t* line = hud ? hud->find_view(ghud_item_icon_view) : nullptr;
+    const ui_draw_list_t* list = ui_frame_list();
+    for (u32 i = 0; line && list && i < list->count; ++i) {
+        const ui_draw_item_t& item = list->items[i];
+        if (item.window_layer == hud->layer && item.view_id == ghud_item_icon_view && !item.quad.hidden && item.src &&
+            std::strcmp(item.src, picture) == 0)
+            return true;
+    }
+    return false;
+}
 
 class deer_bait_t : public deer_play_t, public testing::WithParamInterface<bait_row_t> {};
 
@@ -336,7 +361,9 @@ TEST_P(deer_bait_t, a_resting_doe_within_its_reach_comes_to_the_bait)
     const vec3 wind = r.carried ? vec3(to_her.x * std::cos(spread) + to_her.z * std::sin(spread), 0.0f,
                                        -to_her.x * std::sin(spread) + to_her.z * std::cos(spread))
                                 : vec3(to_her.z, 0.0f, -to_her.x);
-    mission_writer_t m = valley_mission("Bait", on_ground(1500.0f, 8500.0f, 60.0f), vec3(0, 0, -1), wind);
+    // He stands beyond the spot, facing her: the bait goes down ahead of him, at the spot.
+    const vec3 stand = on_ground(bait_point.x + to_bait.x * placeable_reach, bait_point.z + to_bait.z * placeable_reach, 60.0f);
+    mission_writer_t m = valley_mission("Bait", stand, to_her, wind);
     add_deer(&m, "doe", "doe", doe_at, vec3(0, 0, -1))
         .set_number("val_hunger", 0.5)
         .set_number("val_thirst", 0)
@@ -350,33 +377,42 @@ TEST_P(deer_bait_t, a_resting_doe_within_its_reach_comes_to_the_bait)
     driver->run(60);
     ASSERT_EQ(doe->command.code, ai_cmd_rest) << "she does not rest before the bait";
 
-    // The bait, loaded from its entry and set down where its placing would put it.
-    game_world_t* world = driver->bridge()->owning_world();
-    c_item_t* item = world->clone_script("/scripts/equipment/bait.esc");
-    ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(world->init_block(item));
-    auto* bait = dynamic_cast<equip_bait_t*>(static_cast<entity_base_t*>(item->data));
-    ASSERT_NE(bait, nullptr);
-    res_lock_t equipment("/defs/equipment.def", 0xa00);
-    const def_pool_t* pool = equipment.get<def_pool_t>();
-    ASSERT_NE(pool, nullptr);
-    bait->load(pool->find("bait_corn"));
-    bait->position = bait_point;
-    ASSERT_TRUE(equip_publish_stimulus(bait, &bait->stimulus, bait_point));
+    // The corn chosen on the item panel (C, as often as the item line takes to show it) and,
+    // once the hands hold it, laid (X).
+    ASSERT_TRUE(spin_over());
+    for (int step = 0; step < 40 && !item_line_shows(corn_icon); ++step) {
+        driver->tap("C");
+        driver->run(8);
+    }
+    ASSERT_TRUE(item_line_shows(corn_icon)) << "the item panel offers no corn";
+    const auto held_bait = [] { return driver->hunter() ? dynamic_cast<equip_bait_t*>(driver->hunter()->get_item()) : nullptr; };
+    ASSERT_TRUE(driver->run_until([&] { return held_bait() != nullptr; }, 240)) << "the corn was not taken";
+    equip_bait_t* bait = held_bait();
+    driver->tap("X");
+    ASSERT_TRUE(driver->run_until([bait] { return bait->placed; }, 60)) << "the corn was not laid";
+    EXPECT_LT(std::hypot(bait->position.x - bait_point.x, bait->position.z - bait_point.z), 60.0f) << "laid off its spot";
+    // He walks off across the wind, away from her, and lies down there, out of her senses.
+    vec3 off(wind.z, 0.0f, -wind.x);
+    if (off.dot(to_bait) < 0.0f) off = -off;
+    const vec3 here = driver->hunter()->position;
+    ASSERT_TRUE(driver->walk_to(on_ground(here.x + off.x * 1000.0f, here.z + off.z * 1000.0f, 60.0f), 100.0f, 900))
+        << driver->failure;
+    driver->tap("F3");
+    const auto lying = [] { return driver->hunter()->posture == hunter_prone && driver->hunter()->posture_change == 0; };
+    ASSERT_TRUE(driver->run_until(lying, 240)) << "he did not lie down";
 
     const f32 hungry = doe->brain.needs[ai_need_hunger];
-    const f32 start_off = std::hypot(doe->position.x - bait_point.x, doe->position.z - bait_point.z);
+    const f32 start_off = std::hypot(doe->position.x - bait->position.x, doe->position.z - bait->position.z);
     f32 nearest = start_off;
     bool appetite = false;
-    for (i32 frame = 0; frame < 1500 && nearest > 480.0f; ++frame) {
+    for (i32 frame = 0; frame < 1900 && nearest > 480.0f; ++frame) {
         driver->run(1);
-        nearest = std::min(nearest, std::hypot(doe->position.x - bait_point.x, doe->position.z - bait_point.z));
+        nearest = std::min(nearest, std::hypot(doe->position.x - bait->position.x, doe->position.z - bait->position.z));
         if (doe->command.code == ai_cmd_appetite && doe->command.argument == ai_appetite_food) appetite = true;
     }
     // Come to it, she eats: her hunger falls by a meal (0.2), less what it rose on her way.
     if (r.comes) (void)driver->run_until([doe, hungry] { return doe->brain.needs[ai_need_hunger] < hungry - 0.15f; }, 120);
     const f32 ate = hungry - doe->brain.needs[ai_need_hunger];
-    equip_withdraw_stimulus(bait, &bait->stimulus);
     std::printf("[row] %s: %.0f units from the bait, %.0f at the nearest, %s\n", r.name, static_cast<double>(start_off),
                 static_cast<double>(nearest), appetite ? "by the food appetite" : "no food appetite");
     if (r.comes) {
@@ -389,7 +425,8 @@ TEST_P(deer_bait_t, a_resting_doe_within_its_reach_comes_to_the_bait)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(shipped, deer_bait_t, testing::ValuesIn(bait_rows),
-                         [](const testing::TestParamInfo<bait_row_t>& info) { return std::string(info.param.name); });
+const auto bait_row_name = [](const testing::TestParamInfo<bait_row_t>& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(reached, deer_bait_t, testing::ValuesIn(bait_rows_reached), bait_row_name);
+INSTANTIATE_TEST_SUITE_P(out_of_reach, deer_bait_t, testing::ValuesIn(bait_rows_out_of_reach), bait_row_name);
 
 }  // namespace

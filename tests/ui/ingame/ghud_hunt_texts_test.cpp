@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "actors/actors.h"
+#include "ai/ai.h"
 #include "module/base/level_goals.h"
+#include "world/world.h"
 #include "module/module.h"
 #include "rules/rules.h"
+#include "testkit/hunt_driver.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/ui_draw.h"
 #include "tolv/ui_frame.h"
@@ -24,6 +28,8 @@ namespace {
 
 constexpr f32 slack = 1.0f;              // reference units a quad may pass an edge by
 constexpr f32 stealth_range = 400.0f;   // world units: 8.7 yards, a stealth bonus of +5
+constexpr i32 lungs_part = 3;            // the deer's hit part "c_lungs"
+constexpr f32 yards_per_unit = 0.021872265f;
 
 // The texture a material of the built data folder names ("texture0"), or "" for a material of
 // one colour.
@@ -65,10 +71,27 @@ protected:
     level_ctrl_t* level = nullptr;
     ghudhdl_t* hud = nullptr;
 
-    // The demo mission, its stealth and heart-shot bonuses on, once play has begun.
-    void start_mission()
+    // The demo mission, its stealth and heart-shot bonuses on, once play has begun. Armed, the
+    // valley is entered first with "map", which hands the hunter every weapon and item, the
+    // .30-06 with its 4x scope first, as the missions screen hands him the mission's gear.
+    void start_mission(bool armed = false)
     {
-        w = enter_shipped_demo("start /missions/demo_stag.def");
+        if (armed) {
+            // As the program starts with the built data folder for its project.
+            ASSERT_GE(tw__vfs_mount_device("/", TW_BIN_DIR "/data", 0, 0), 0);
+            boot({"-project", TW_BIN_DIR "/data"});
+            run_frames(2);
+            exec("set g_bullet_time 0");
+            host_messages_reset();
+            for (const char* command : {"map demo_hunt", "start /missions/demo_stag.def"}) {
+                exec(command);
+                run_frames(2);
+                for (int i = 0; i < 600 && !(world() && world()->bridge && world()->bridge->scene_ready); ++i) run_frames(1);
+            }
+            w = world() && world()->bridge && world()->bridge->scene_ready ? world() : nullptr;
+        } else {
+            w = enter_shipped_demo("start /missions/demo_stag.def");
+        }
         ASSERT_NE(w, nullptr);
         run_frames(30);
         level = dynamic_cast<level_ctrl_t*>(static_cast<entity_base_t*>(w->bridge->get(slot_level_ctrl)->data));
@@ -76,6 +99,57 @@ protected:
         ASSERT_NE(level, nullptr);
         ASSERT_NE(hud, nullptr);
         ASSERT_GE(level->animal_count, 2) << "the demo mission's animals";
+    }
+    // A lung shot as a player fires it: the stag stalked to within reach units, the recurve bow
+    // taken with the weapon key (G), up from the crouch (F1) and a step to the right (D) while a
+    // trunk or a rock stands between him and the stag's lungs, the bow raised (Space) and its
+    // sights taken (the middle button), the sights held on the lungs behind the stag's shoulder,
+    // where a bow is aimed, and the arrow loosed (the left button), which stops in the first part
+    // it meets; done once the level has taken the hit.
+    void fire_lung_shot(f32 reach)
+    {
+        hunt_driver_t hunt;   // plays the game booted here through the host's input
+        ai_simple_t* stag = hunt.animal("stag");
+        ASSERT_NE(stag, nullptr);
+        ASSERT_TRUE(hunt.stalk_to(stag, reach, 60 * 60 * 2)) << hunt.failure;
+        const auto bow = [&hunt] { return hunt.weapon() && hunt.weapon()->weapon_kind == weapon_kind_bow; };
+        for (int step = 0; step < 8 && !bow(); ++step) {
+            hunt.tap("G");
+            (void)hunt.run_until(bow, 60);
+        }
+        ASSERT_TRUE(bow()) << "the weapon key never brought the bow";
+        hunt.tap("F1");
+        hunt.run(60);
+        const auto in_the_open = [&] {
+            placement_t eye;
+            vec3 lungs;
+            hunt.hunter()->get_camera(&eye);
+            if (!hunt.aim_point(stag, &lungs)) return false;
+            // The arrow's own trace: it passes through grass and leaves.
+            constexpr u16 passed[] = {10, 14};
+            const cd_filter_t filter{&cd_filter_by_mode, 5};
+            return phys_trace(w->physics(), &eye.position, &lungs, &filter, passed, 2, 0) == nullptr;
+        };
+        for (int step = 0; step < 8 && !in_the_open(); ++step) {
+            hunt.give("in_press D");
+            hunt.run(20);
+            hunt.give("in_release D");
+            hunt.run(10);
+        }
+        ASSERT_TRUE(in_the_open()) << "the stag's lungs stand behind cover";
+        hunt.tap("SPACE");
+        const auto raised = [&hunt] { return hunt.weapon() && hunt.weapon()->hand_state == hand_raised; };
+        ASSERT_TRUE(hunt.run_until(raised, 240)) << "the bow raised";
+        hunt.tap("MOUSE3");
+        ASSERT_TRUE(hunt.run_until([&] { return raised() && hunt.weapon()->aiming; }, 240)) << "the sights taken";
+        ASSERT_TRUE(hunt.aim_at(stag, 300)) << hunt.failure;
+        const f32 range = hunt_flat_distance(hunt.hunter()->position, stag->position);
+        hunt.tap("MOUSE1");
+        ASSERT_TRUE(hunt.run_until([&] { return level->shots > 0 && level->hit_code != level_hit_none; }, 240))
+            << "the arrow struck nothing, " << range << " units off";
+        EXPECT_EQ(stag->hit_part_mask & ~((1u << lungs_part) | 1u), 0u) << "parts struck besides the lungs and the body";
+        ASSERT_NE(stag->hit_part_mask & (1u << lungs_part), 0u) << "the lungs were not struck";
+        ASSERT_LT(range * yards_per_unit, 15.0f) << "the shot from " << range << " units earns no stealth bonus";
     }
     // The hit on an animal from stealth_range that the animal reports for the part struck.
     void hit(i32 animal, i32 part)
@@ -96,13 +170,13 @@ protected:
     }
 };
 
-// A lung shot from 8.7 yards earns the stealth bonus: the message line shows the bonus's picture
-// and, below it, "Lung shot!", both inside the line's box; with the scope up no cross hair lies
-// over either.
+// An arrow loosed into the stag's lungs from within 15 yards earns the stealth bonus: the message
+// line shows the bonus's picture and, below it, "Lung shot!", both inside the line's box; with a
+// rifle's scope up no cross hair lies over either.
 TEST_F(ghud_hunt_texts_t, a_lung_shots_message_keeps_its_two_lines_in_its_box_clear_of_the_scope)
 {
-    start_mission();
-    hit(0, 3);   // the lungs
+    ASSERT_NO_FATAL_FAILURE(start_mission(true));
+    ASSERT_NO_FATAL_FAILURE(fire_lung_shot(550.0f));
     run_frames(2);
     const ui_view_t* line = hud->window->find_view(ghud_message_view);
     ASSERT_NE(line, nullptr);
@@ -134,7 +208,9 @@ TEST_F(ghud_hunt_texts_t, a_lung_shots_message_keeps_its_two_lines_in_its_box_cl
     ASSERT_TRUE(has_icon) << "the stealth bonus's picture";
     EXPECT_GE(icon.bottom, text.top - slack) << "the bonus's picture stands above the words";
 
-    // The rifle's scope overlay as the weapon shows it: its cross hairs lie above the HUD.
+    // The rifle's scope overlay as the weapon shows it, in place of the bow's sights: its cross
+    // hairs lie above the HUD.
+    if (c_item_t* sights = ui_wget("weapon", "scope")) ASSERT_TRUE(w->bridge->remove_window(sights));
     c_item_t* scope = w->bridge->insert_window("weapon", "scope", 20, "/ui/weapons/scope.esc");
     ASSERT_NE(scope, nullptr);
     ASSERT_TRUE(ui_wshow(scope, 0));

@@ -35,7 +35,8 @@ protected:
 
 // The checked video mode stands out from the others on a box that reads over the scene behind;
 // under the pointer it shows its columns as its look lays them out, not its raw value
-// ("800x600| | "); scrolled by its knob, the list keeps the checked row's look.
+// ("800x600| | "); scrolled by its knob, the list keeps the checked row's look, apart from the
+// unchecked rows and under the pointer in its new place as before the scroll.
 TEST_F(options_played_t, the_video_modes_show_the_checked_row_under_the_pointer_and_through_a_scroll)
 {
     ui_window_t* tab = open_tab("graphics", 0);
@@ -96,6 +97,21 @@ TEST_F(options_played_t, the_video_modes_show_the_checked_row_under_the_pointer_
     EXPECT_GE(scrolled.pictures[0] >> 24, 0xc0u) << "the checked row's box no longer reads over the scene: " << std::hex
                                                  << scrolled.pictures[0];
     EXPECT_EQ(modes->selection, checked);
+    // Below it an unchecked row: the checked one still stands out from it.
+    for (u32 slot = 0; slot < modes->button_count; ++slot) {
+        const ui_button_t* b = modes->button_at(slot);
+        if (!b->shown || b->id != row_id + 1) continue;
+        const drawn_view_t plain = drawn(b);
+        ASSERT_FALSE(plain.pictures.empty());
+        EXPECT_NE(plain.pictures[0], scrolled.pictures[0]) << "the checked row looks as an unchecked one after the scroll";
+    }
+    // Under the pointer in its new place it shows its columns, not its raw value, on a box that
+    // reads over the scene.
+    point_at((top->area.left + top->area.right) / 2, (top->area.top + top->area.bottom) / 2);
+    const drawn_view_t pointed = drawn(top);
+    EXPECT_EQ(pointed.text, before.text) << "the scrolled checked row under the pointer";
+    ASSERT_FALSE(pointed.pictures.empty());
+    EXPECT_GE(pointed.pictures[0] >> 24, 0xc0u) << std::hex << pointed.pictures[0];
 }
 
 // The music and effects volumes show their knobs on their tracks, as the gamma slider of the

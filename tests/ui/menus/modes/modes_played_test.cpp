@@ -162,8 +162,8 @@ TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_scor
     auto* ai = slot<ai_environment_t>(slot_ai_environment);
     ASSERT_NE(ai, nullptr);
     EXPECT_GT(ai->animal_count, 0u);
-    // The stalk plans from the deer drawn in the view alone: with his back to the nearest deer
-    // the hunter sees no deer behind him, and facing it he sees it.
+    // The deer drawn in the view: with his back to the nearest deer the hunter sees no deer
+    // behind him, and facing it he sees it.
     const std::vector<ai_simple_t*> herds = hunt.animals();
     ASSERT_FALSE(herds.empty());
     const hunter_t* h = hunt.hunter();
@@ -184,8 +184,23 @@ TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_scor
     hunt.run(2);
     const std::vector<ai_simple_t*> faced = hunt.seen_animals();
     EXPECT_NE(std::find(faced.begin(), faced.end(), nearest), faced.end()) << "the deer he faces is not seen";
+    // Every deer the stalk keeps in mind was drawn in his view in the frame it was last seen in:
+    // a plan from a deer he never saw, or saw only before, fails here.
+    long watched = -1;                 // the frame the drawn deer below were read after
+    std::vector<ai_simple_t*> drawn;   // the deer drawn in his view in that frame
+    std::string unseen;                // the first plan from a deer not drawn
+    hunt.after_frame = [&] {
+        for (const hunt_driver_t::sighting_t& s : hunt.sightings())
+            if (unseen.empty() && s.frame == watched && std::find(drawn.begin(), drawn.end(), s.animal) == drawn.end())
+                unseen = "frame " + std::to_string(watched) + ": a deer not drawn";
+        watched = hunt.frame();
+        drawn = hunt.seen_animals();
+    };
     hunt_report_t taken;
-    ASSERT_TRUE(hunt.take_animal(hunt.quarry(), 4000.0f, &taken, false, true)) << hunt.failure;
+    const bool took = hunt.take_animal(hunt.quarry(), 4000.0f, &taken, false, true);
+    hunt.after_frame = nullptr;
+    EXPECT_EQ(unseen, "") << "the stalk planned from a deer he did not see";
+    ASSERT_TRUE(took) << hunt.failure;
     EXPECT_EQ(taken.bag_count, 1);
     EXPECT_GT(taken.trophy_points, 0.0f);
     run_frames(30);
