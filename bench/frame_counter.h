@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -61,8 +62,20 @@ public:
     {
         if (fd < 0) return 0;
         (void)ioctl(fd, PERF_EVENT_IOC_DISABLE, 0);
-        uint64_t count = 0;
-        return read(fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count) ? count : 0;
+        return count();
+    }
+    // The count since start(), the counter running on.
+    uint64_t count() const
+    {
+        uint64_t n = 0;
+        return fd >= 0 && read(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n) ? n : 0;
+    }
+    // A second counter of the thread, so that frames can be counted one by one within a stretch
+    // that get() counts whole.
+    static frame_counter_t& by_frame()
+    {
+        static frame_counter_t counter;
+        return counter;
     }
 
 private:
@@ -108,6 +121,80 @@ public:
 private:
     benchmark::State& state;
     std::string name;   // the case's
+};
+
+// Each frame's processor time (this thread's) and, where the counter can be read, instructions,
+// in a list sized beforehand; then the worst frame of a stretch against the frames round it: its
+// cost over the median of the neighbours frames either side of it (itself left out), so that a
+// hitch shows whatever the frames' general cost.
+class frame_hitches_t {
+public:
+    static constexpr size_t neighbours = 8;   // frames each side of a frame that it is set against
+
+    explicit frame_hitches_t(size_t frames)
+    {
+        us.reserve(frames);
+        instructions.reserve(frames);
+        frame_counter_t::by_frame().start();
+    }
+    ~frame_hitches_t() { (void)frame_counter_t::by_frame().stop(); }
+    frame_hitches_t(const frame_hitches_t&) = delete;
+    frame_hitches_t& operator=(const frame_hitches_t&) = delete;
+
+    // Opens a frame, and closes it: what it took between the two.
+    void frame_begins()
+    {
+        begun_count = frame_counter_t::by_frame().count();
+        begun_us = thread_us();
+    }
+    void frame_done()
+    {
+        const double now = thread_us();
+        const uint64_t count = frame_counter_t::by_frame().count();
+        if (us.size() == us.capacity()) return;
+        us.push_back(now - begun_us);
+        instructions.push_back(static_cast<double>(count - begun_count));
+    }
+    size_t frames() const { return us.size(); }
+    // The worst ratio among frames from the first given on, in time and in instructions (0 where
+    // the counter cannot be read); *at receives the frame of the worst time.
+    void worst(size_t from, double* time_ratio, double* instruction_ratio, size_t* at) const
+    {
+        *time_ratio = worst_of(us, from, at);
+        size_t unused = 0;
+        *instruction_ratio = frame_counter_t::by_frame().readable() ? worst_of(instructions, from, &unused) : 0.0;
+    }
+
+private:
+    static double thread_us()
+    {
+        timespec t{};
+        (void)clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+    }
+    static double worst_of(const std::vector<double>& cost, size_t from, size_t* at)
+    {
+        double worst = 0.0;
+        *at = from;
+        std::vector<double> around;
+        for (size_t i = from; i < cost.size(); ++i) {
+            around.clear();
+            for (size_t j = i >= neighbours ? i - neighbours : 0; j <= i + neighbours && j < cost.size(); ++j)
+                if (j != i) around.push_back(cost[j]);
+            std::sort(around.begin(), around.end());
+            const size_t n = around.size();
+            const double median = n == 0 ? 0.0 : n % 2 ? around[n / 2] : 0.5 * (around[n / 2 - 1] + around[n / 2]);
+            if (median > 0.0 && cost[i] / median > worst) {
+                worst = cost[i] / median;
+                *at = i;
+            }
+        }
+        return worst;
+    }
+
+    std::vector<double> us, instructions;   // a frame's
+    double begun_us = 0.0;                  // the open frame's start
+    uint64_t begun_count = 0;
 };
 
 // The console reporter that also keeps, by case, the median of its runs' processor time a frame

@@ -5,33 +5,48 @@
 // units apart, with the valley's ambient animals (crows and hares), its plants and its grass on.
 // Each iteration is one whole frame of the program's loop (host_process_frame: the game client,
 // the world with its physics, the AI, the level's rules and the drawing), the hunter standing at
-// his start in the valley's middle (2560, 2560), facing north-east (along -x and -z).
+// his start in the valley's middle (2560, 2560), facing north-west (along -x and -z).
 //
-// Two scenes, each at 2, 20, 50, 100 and 200 deer:
-// - rest ("BM_rest_N"): the herd grazes ahead of the hunter in his view, 1400 units and more
-//   from him, turned away from him, and he is out of their senses (the deer's brains and his
-//   own flag word say he cannot be sensed: at 28 to 60 m any deer that turns his way while
-//   grazing would see him, and some would run): they stand, walk and graze as a herd does that
-//   knows nothing of him, none running (all of them drawn, with their shadows);
+// The host decodes the level's sound files over the frames after their opening, and a file
+// played before then is decoded at its play; both scenes first run frames, the hunter out of the
+// herd's senses, until a frame decodes nothing (some seconds), so that no timed frame and no
+// frame of the flight decodes a file. Then two scenes, each at 2, 20, 50, 100 and 200 deer:
+// - rest ("BM_rest_N"): the herd grazes ahead of the hunter in his view (north-west of him),
+//   1400 units and more from him, turned away from him, and he stays out of their senses (the
+//   deer's brains and his own flag word say he cannot be sensed: at 28 to 60 m any deer that
+//   turns his way while grazing would see him, and some would run): they stand, walk and graze
+//   as a herd does that knows nothing of him, none running (all of them drawn, with their
+//   shadows);
 // - flight ("BM_flight_N"): the herd stands around the hunter facing him, each row filled from
 //   its middle out, so that the first two deer (and the two middle ones of every row) stand 80
-//   units either side of him: they sense him at once and run; the frames are timed from the
-//   second second on, with most of the herd running.
+//   units either side of him: once he can be sensed they sense him at once and run; the frames
+//   are timed from the second second on, with most of the herd running.
 // The counters give the animals the AI environment holds, how many of them the last frame drew
-// and how many ran (faster than 300 units a second at the end). The main prints each case's frame
+// and how many ran (faster than 300 units a second at the end), the frames the decoding was
+// waited for ("decode_wait") and the sound frames decoded over the timed frames ("decoded",
+// 0 when nothing waits). In flight the frames from the
+// one in which the first deer takes flight to the last timed one are set against their
+// neighbours (eight either side): "worst_time" is the highest ratio of a frame's processor time
+// (the game's thread) to the median of its neighbours', "worst_instructions" the same of its
+// instructions where the processor's counter can be read, "worst_frame" the frame of the worst
+// time counted from the flight's first. The main prints each case's frame
 // in milliseconds of processor time and, where the processor's counter can be read, in
 // instructions, then for each scene the growth per added deer of both, fitted over its five
 // cases (bench/frame_counter.h).
 // Run by hand on a Release build, pinned: taskset -c 2 bench/hunt_frame_bench. The instructions
 // of one case's timed frames alone, where the processor's counter cannot be read:
 //   valgrind --tool=callgrind --instr-atstart=no bench/hunt_frame_bench --benchmark_filter=BM_rest_200/
-// writes a profile part for each run of the case, its 90 frames.
+// writes a profile part for each run of the case, its 90 frames; in flight a part before it holds
+// the settling frames. Each frame a part of its own, the flight's hitches one by one:
+//   valgrind --tool=callgrind --instr-atstart=no --dump-before=host_process_frame
+//   bench/hunt_frame_bench --benchmark_filter=BM_flight_200/
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -48,6 +63,8 @@ namespace {
 enum class scene_t { rest, flight };
 
 constexpr f32 running_speed = 300.0f;   // units a second: a deer faster than this runs
+constexpr int settle_frames = 120;      // frames between the sounds' decoding and the timed ones
+constexpr int decode_frames_max = 1200; // frames the sounds' decoding is waited for at the most
 
 // The scene's herd: count deer in rows of eight, 80 units apart.
 std::string mission_text(scene_t scene, int count)
@@ -96,29 +113,77 @@ void hunt_frame(benchmark::State& state, scene_t scene, int count)
         return;
     }
     host_gfx_log_calls(false);
-    if (scene == scene_t::rest) {
-        // Out of the herd's senses: standing 28 to 60 m off, he would be seen by each deer that
-        // turns his way while grazing (up to 90 m), and some would run. Each deer's brain read
-        // whether he can be sensed as it started; a brain that starts again reads the hunter's
-        // word.
-        hunter_t* hunter = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
-        if (!hunter) {
-            state.SkipWithError("the mission has no hunter");
-            bench_end_run();
-            return;
-        }
-        hunter->animal_flag_word &= ~animal_hunter_aware;
+    // Out of the herd's senses while the level's sound files decode (in flight until then, at rest
+    // throughout): standing 28 to 60 m off, he would be seen by each deer that turns his way
+    // while grazing (up to 90 m), and some would run. Each deer's brain read whether he can be
+    // sensed as it started; a brain that starts again reads the hunter's word.
+    hunter_t* hunter = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
+    if (!hunter) {
+        state.SkipWithError("the mission has no hunter");
+        bench_end_run();
+        return;
+    }
+    const auto sensed = [&](bool can) {
+        hunter->animal_flag_word =
+            can ? hunter->animal_flag_word | animal_hunter_aware : hunter->animal_flag_word & ~animal_hunter_aware;
         for (u32 i = 0; i < ai->animal_count; ++i)
             if (auto* deer = dynamic_cast<ai_animal_t*>(static_cast<entity_base_t*>(ai->animal_item(i)->data)))
-                deer->brain.hunter_aware &= static_cast<u8>(~ai_aware_hunter);
+                deer->brain.hunter_aware = static_cast<u8>(can ? deer->brain.hunter_aware | ai_aware_hunter
+                                                               : deer->brain.hunter_aware & ~ai_aware_hunter);
+    };
+    sensed(false);
+    // The host decodes the level's sound files over the frames after their opening, easing off
+    // as the files waiting run out, and a file played before that is decoded at its play: frames
+    // until one decodes nothing, so that neither the timed frames nor a herd taking flight decode.
+    int waited = 0;
+    for (; waited < decode_frames_max; ++waited) {
+        const i64 decoded = host_sound_decoding().frames;
+        (void)host_process_frame();
+        if (host_sound_decoding().frames == decoded) break;
     }
-    // The animals settle (in flight: sense the hunter and start running), the grass grows and the
-    // level's sound files, which the host decodes over the frames after their opening, are all
-    // decoded (two seconds).
-    for (int i = 0; i < 120; ++i) (void)host_process_frame();
+    if (scene == scene_t::flight) sensed(true);
+    // The animals settle (in flight: sense the hunter and start running) and the grass grows.
+    std::optional<frame_hitches_t> hitches;
+    if (scene == scene_t::flight) hitches.emplace(static_cast<size_t>(settle_frames + state.max_iterations));
+    size_t bolted = 0;
+    bool fleeing = false;
+    if (hitches) FRAME_PROFILE_START();
+    for (int i = 0; i < settle_frames; ++i) {
+        if (hitches) hitches->frame_begins();
+        (void)host_process_frame();
+        if (!hitches) continue;
+        hitches->frame_done();
+        for (u32 k = 0; k < ai->animal_count && !fleeing; ++k) {
+            const auto* a = dynamic_cast<const ai_simple_t*>(static_cast<entity_base_t*>(ai->animal_item(k)->data));
+            fleeing = a && (a->command.code == ai_cmd_flee_from_hunter || a->command.code == ai_cmd_flee);
+            if (fleeing) bolted = hitches->frames() - 1;
+        }
+    }
+    if (hitches) {
+        FRAME_PROFILE_STOP();
+        FRAME_PROFILE_DUMP(("BM_flight_" + std::to_string(count) + ", settling frames").c_str());
+    }
+    const i64 decoded = host_sound_decoding().frames;
     {
         const timed_frames_t timed(state, (scene == scene_t::rest ? "BM_rest_" : "BM_flight_") + std::to_string(count));
-        for (auto _ : state) (void)host_process_frame();
+        if (hitches) {
+            for (auto _ : state) {
+                hitches->frame_begins();
+                (void)host_process_frame();
+                hitches->frame_done();
+            }
+        } else {
+            for (auto _ : state) (void)host_process_frame();
+        }
+    }
+    if (hitches) {
+        if (!fleeing) bolted = settle_frames;   // none fled while settling: the timed frames
+        double time_ratio = 0, instruction_ratio = 0;
+        size_t at = 0;
+        hitches->worst(bolted, &time_ratio, &instruction_ratio, &at);
+        state.counters["worst_time"] = time_ratio;
+        if (frame_counter_t::by_frame().readable()) state.counters["worst_instructions"] = instruction_ratio;
+        state.counters["worst_frame"] = static_cast<double>(at) - static_cast<double>(bolted);
     }
     i32 drawn = 0, running = 0;
     for (u32 i = 0; i < ai->animal_count; ++i) {
@@ -127,6 +192,8 @@ void hunt_frame(benchmark::State& state, scene_t scene, int count)
         running += a && a->speed > running_speed ? 1 : 0;
     }
     state.counters["animals"] = ai->animal_count;
+    state.counters["decode_wait"] = waited;
+    state.counters["decoded"] = static_cast<double>(host_sound_decoding().frames - decoded);
     state.counters["drawn"] = drawn;
     state.counters["running"] = running;
     bench_end_run();

@@ -7,7 +7,8 @@
 //   walled     "mountain" walls along every 16th row and column with a gap of 1 or 2 cells in
 //              each 16 cells of wall, 6% scattered "mountain" cells, and in every 32 x 32 cells
 //              a closed ring round a 3 x 3 pocket.
-// Workloads: locate over points spread over the map or clustered round eight spots; the animal's
+// Workloads: locate over points spread over the map or clustered round eight spots, and of points
+// off the mesh at distances up to 4,000 units beyond its edges (ours alone); the animal's
 // search (limit 10) towards targets at most 6 cells away; and between far pairs (two open cells
 // drawn anywhere on the map) a full search (the route may hold every cell) and the animal's
 // continued search (after each partial answer the head advances one step and the search runs
@@ -296,6 +297,41 @@ void locate_ours(benchmark::State& state)
     });
 }
 
+// Locate of points off the mesh (the nearest centre answers), the given distance beyond its
+// edges: on every side and round the corners, along the whole side and past its ends. Distance 0
+// is the random points inside. The counter "hits" counts the answers found outside.
+void locate_off_ours(benchmark::State& state)
+{
+    const grid_t& g = grid(scattered_mesh, static_cast<u32>(state.range(0)));
+    nav_mesh_t& mesh = ours(scattered_mesh, g.side).mesh;
+    const float out = static_cast<float>(state.range(1));
+    if (out <= 0) {
+        count_hits(state, g.random_points.size(), [&](size_t q) {
+            u32 cell = 0;
+            bool inside = false;
+            return mesh.locate(g.random_points[q], nav_normal, &cell, &inside) && inside;
+        });
+        return;
+    }
+    const float size = cell_edge * static_cast<float>(g.side);
+    std::vector<vec3> points;
+    for (size_t q = 0; q < g.random_points.size(); ++q) {
+        // The inside point's x (or z) spread 20% past both ends of the side.
+        const float along = g.random_points[q].x * 1.4f - 0.2f * size;
+        switch (q % 4) {
+        case 0: points.push_back({-out, 0, along}); break;
+        case 1: points.push_back({size + out, 0, along}); break;
+        case 2: points.push_back({along, 0, -out}); break;
+        default: points.push_back({along, 0, size + out}); break;
+        }
+    }
+    count_hits(state, points.size(), [&](size_t q) {
+        u32 cell = 0;
+        bool inside = true;
+        return mesh.locate(points[q], nav_normal, &cell, &inside) && !inside;
+    });
+}
+
 void near_ours(benchmark::State& state)
 {
     const grid_t& g = grid(kind_of(state), static_cast<u32>(state.range(1)));
@@ -539,6 +575,9 @@ void register_cases()
             benchmark::RegisterBenchmark("locate_peer", locate_peer)->Args({scattered_mesh, side, clustered});
 #endif
         }
+    // The demo valley's mesh is 64 x 64 cells of 80 units.
+    for (int out : {0, 100, 1000, 2000, 4000})
+        benchmark::RegisterBenchmark("locate_off_ours", locate_off_ours)->Args({64, out});
     for (int kind : {open_mesh, scattered_mesh, walled_mesh})
         for (int side : bench_sides) {
             benchmark::RegisterBenchmark("near_ours", near_ours)->Args({kind, side});

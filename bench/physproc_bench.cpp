@@ -4,7 +4,8 @@
 // touch (our step against btDiscreteDynamicsWorld::stepSimulation). Each case reports its
 // checksum: the hits of the traces, the bodies' final positions for the steps. A third case steps
 // free bodies that only turn (ours against Bullet's world, 128 to 2,048 bodies), and the
-// integration of those bodies alone beside them. Every case runs five times and the summary
+// integration of those bodies alone beside them; its checksum counts the bodies that turn by
+// their rate in a step. Every case runs five times and the summary
 // takes the median run; the repetitions of all cases run interleaved in a random order. Run
 // pinned: taskset -c 2 physproc_bench.
 #include <benchmark/benchmark.h>
@@ -352,6 +353,18 @@ void step_peer(benchmark::State& state)
 // 512 on a grid of 20-unit cells, where more bodies share each cell of the hash.
 constexpr float turn_rate = 2.0f;      // rad/s
 
+// Whether a body turned from a to b (unit quaternions, x y z w) by its rate over one step, within
+// 5%: the turning cases' "hits" count the bodies that did in one untimed step after the timed
+// ones, a count that means the same on both sides however many steps each timed.
+bool turned_one_step(const float a[4], const float b[4])
+{
+    const double dot = std::fabs(static_cast<double>(a[0]) * b[0] + static_cast<double>(a[1]) * b[1] +
+                                 static_cast<double>(a[2]) * b[2] + static_cast<double>(a[3]) * b[3]);
+    const double angle = 2.0 * std::acos(std::fmin(dot, 1.0));
+    const double step = static_cast<double>(turn_rate) * phys_step_time;
+    return std::fabs(angle - step) < 0.05 * step;
+}
+
 // The spin axis of body i: unit, the same on both sides.
 vec3 turn_axis(int i)
 {
@@ -381,9 +394,17 @@ void turn_ours(benchmark::State& state)
     };
     for (int n = 0; n < settle_steps; ++n) step();
     for (auto _ : state) step();
-    double sum = 0;   // how far the bodies turned: 1 - |w| summed
-    for (cd_geo_t* g : w.geoms) sum += 1.0 - std::fabs(g->xf.orientation.w);
-    state.counters["hits"] = sum;
+    std::vector<quat_t> before;
+    for (cd_geo_t* g : w.geoms) before.push_back(g->xf.orientation);
+    step();
+    int turned = 0;
+    for (size_t i = 0; i < w.geoms.size(); ++i) {
+        const quat_t& a = before[i];
+        const quat_t& b = w.geoms[i]->xf.orientation;
+        const float from[4] = {a.x, a.y, a.z, a.w}, to[4] = {b.x, b.y, b.z, b.w};
+        turned += turned_one_step(from, to) ? 1 : 0;
+    }
+    state.counters["hits"] = turned;
 }
 
 // The integrator's share of turn_ours: the same bodies, each step only the rates set and the
@@ -405,9 +426,15 @@ void turn_integrate(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
-    double sum = 0;
-    for (phys_body_t* b : w.bodies) sum += 1.0 - std::fabs(b->working.orientation.w);
-    state.counters["hits"] = sum;
+    // Each step integrates from the geom's block, so the working block stands one step on.
+    int turned = 0;
+    for (size_t i = 0; i < w.bodies.size(); ++i) {
+        const quat_t& a = w.geoms[i]->xf.orientation;
+        const quat_t& b = w.bodies[i]->working.orientation;
+        const float from[4] = {a.x, a.y, a.z, a.w}, to[4] = {b.x, b.y, b.z, b.w};
+        turned += turned_one_step(from, to) ? 1 : 0;
+    }
+    state.counters["hits"] = turned;
 }
 
 void turn_peer(benchmark::State& state)
@@ -426,9 +453,20 @@ void turn_peer(benchmark::State& state)
     };
     for (int n = 0; n < settle_steps; ++n) step();
     for (auto _ : state) step();
-    double sum = 0;
-    for (btRigidBody* b : w.bodies) sum += 1.0 - std::fabs(b->getWorldTransform().getRotation().w());
-    state.counters["hits"] = sum;
+    std::vector<btQuaternion> before;
+    for (btRigidBody* b : w.bodies) before.push_back(b->getWorldTransform().getRotation());
+    step();
+    int turned = 0;
+    for (size_t i = 0; i < w.bodies.size(); ++i) {
+        const btQuaternion& a = before[i];
+        const btQuaternion b = w.bodies[i]->getWorldTransform().getRotation();
+        const float from[4] = {static_cast<float>(a.x()), static_cast<float>(a.y()), static_cast<float>(a.z()),
+                               static_cast<float>(a.w())};
+        const float to[4] = {static_cast<float>(b.x()), static_cast<float>(b.y()), static_cast<float>(b.z()),
+                             static_cast<float>(b.w())};
+        turned += turned_one_step(from, to) ? 1 : 0;
+    }
+    state.counters["hits"] = turned;
 }
 
 // Prints the segments on which the two answers differ (PHYSPROC_BENCH_CHECK set).

@@ -400,28 +400,52 @@ u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
         for (i32 i = 0; i < cell_count; ++i) consider(static_cast<u32>(i));
         return best;
     }
-    // Rings of buckets round the point's bucket, until every bucket beyond the rings searched
-    // lies farther than the nearest centre found (the horizontal gap bounds the 3D distance).
+    // Rings of buckets round the point's bucket (clamped to the grid), each walked by its
+    // perimeter, until every bucket beyond the rings searched lies farther than the nearest
+    // centre found. A centre lies inside its cell's bounds, so in a bucket that lists the cell,
+    // and the horizontal distance from the point to a bucket, or to the part of the grid beyond
+    // the rings, bounds the 3D distance to any centre there. That distance counts how far the
+    // point lies outside the grid's box, so a point far off ends after a few rings; a bucket
+    // whose bound already exceeds the nearest centre is passed over unread.
+    const i64 nx = buckets_x, nz = buckets_z;
     const i64 bx = bucket_of(point.x, bucket_min_x, bucket_scale_x, buckets_x);
     const i64 bz = bucket_of(point.z, bucket_min_z, bucket_scale_z, buckets_z);
     const float wx = 1.0f / bucket_scale_x, wz = 1.0f / bucket_scale_z;
+    const float slack = 0.001f * std::fmin(wx, wz);   // rounding at the bucket edges
+    const auto edge_x = [&](i64 i) { return i >= nx ? bucket_max_x : bucket_min_x + static_cast<float>(i) * wx; };
+    const auto edge_z = [&](i64 i) { return i >= nz ? bucket_max_z : bucket_min_z + static_cast<float>(i) * wz; };
+    // The squared horizontal distance from the point to a box of the plane, less the slack.
+    const auto bound = [&](float lo_x, float hi_x, float lo_z, float hi_z) {
+        const float dx = std::fmax(std::fmax(lo_x - point.x, point.x - hi_x) - slack, 0.0f);
+        const float dz = std::fmax(std::fmax(lo_z - point.z, point.z - hi_z) - slack, 0.0f);
+        return dx * dx + dz * dz;
+    };
+    const auto search = [&](i64 x, i64 z) {
+        if (bound(edge_x(x), edge_x(x + 1), edge_z(z), edge_z(z + 1)) > nearest) return;
+        const u64 b = static_cast<u64>(z) * buckets_x + static_cast<u64>(x);
+        for (u32 at = bucket_start[b]; at < bucket_start[b + 1]; ++at) consider(bucket_cells[at]);
+    };
     for (i64 r = 0;; ++r) {
-        const i64 x0 = std::max<i64>(bx - r, 0), x1 = std::min<i64>(bx + r, buckets_x - 1);
-        const i64 z0 = std::max<i64>(bz - r, 0), z1 = std::min<i64>(bz + r, buckets_z - 1);
-        for (i64 z = z0; z <= z1; ++z)
-            for (i64 x = x0; x <= x1; ++x) {
-                if (std::max(std::abs(x - bx), std::abs(z - bz)) != r) continue;
-                const u64 b = static_cast<u64>(z) * buckets_x + static_cast<u64>(x);
-                for (u32 at = bucket_start[b]; at < bucket_start[b + 1]; ++at) consider(bucket_cells[at]);
-            }
-        float gap = far_away;   // to the nearest bucket outside the block searched
-        if (x0 > 0) gap = std::fmin(gap, point.x - (bucket_min_x + static_cast<float>(x0) * wx));
-        if (x1 < buckets_x - 1) gap = std::fmin(gap, bucket_min_x + static_cast<float>(x1 + 1) * wx - point.x);
-        if (z0 > 0) gap = std::fmin(gap, point.z - (bucket_min_z + static_cast<float>(z0) * wz));
-        if (z1 < buckets_z - 1) gap = std::fmin(gap, bucket_min_z + static_cast<float>(z1 + 1) * wz - point.z);
-        if (gap == far_away) return best;   // the whole grid is searched
-        gap -= 0.001f * std::fmin(wx, wz);   // rounding at the bucket edges
-        if (gap > 0.0f && nearest < gap * gap) return best;
+        const i64 x0 = std::max<i64>(bx - r, 0), x1 = std::min<i64>(bx + r, nx - 1);
+        const i64 z0 = std::max<i64>(bz - r, 0), z1 = std::min<i64>(bz + r, nz - 1);
+        // The ring's rows where they lie on the grid, then its columns between them.
+        if (bz - r >= 0)
+            for (i64 x = x0; x <= x1; ++x) search(x, bz - r);
+        if (r > 0 && bz + r < nz)
+            for (i64 x = x0; x <= x1; ++x) search(x, bz + r);
+        const i64 c0 = std::max<i64>(bz - r + 1, 0), c1 = std::min<i64>(bz + r - 1, nz - 1);
+        if (r > 0 && bx - r >= 0)
+            for (i64 z = c0; z <= c1; ++z) search(bx - r, z);
+        if (r > 0 && bx + r < nx)
+            for (i64 z = c0; z <= c1; ++z) search(bx + r, z);
+        // The grid beyond the block searched: up to four strips, each as wide or deep as the grid.
+        if (x0 == 0 && x1 == nx - 1 && z0 == 0 && z1 == nz - 1) return best;   // the whole grid is searched
+        float beyond = far_away;
+        if (x0 > 0) beyond = std::fmin(beyond, bound(bucket_min_x, edge_x(x0), bucket_min_z, bucket_max_z));
+        if (x1 < nx - 1) beyond = std::fmin(beyond, bound(edge_x(x1 + 1), bucket_max_x, bucket_min_z, bucket_max_z));
+        if (z0 > 0) beyond = std::fmin(beyond, bound(bucket_min_x, bucket_max_x, bucket_min_z, edge_z(z0)));
+        if (z1 < nz - 1) beyond = std::fmin(beyond, bound(bucket_min_x, bucket_max_x, edge_z(z1 + 1), bucket_max_z));
+        if (nearest < beyond) return best;
     }
 }
 

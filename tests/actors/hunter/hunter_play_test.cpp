@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "actors/actors.h"
 #include "platform/host/host.h"
@@ -38,7 +39,22 @@ f32 flat_moved(const view_place_t& a, const view_place_t& b)
     return std::hypot(b.position.x - a.position.x, b.position.z - a.position.z);
 }
 
-class hunter_play_t : public testing::TestWithParam<area_case_t> {
+// The runs out to the area's edges, 45 degrees apart, two to a test: its CTest entry ends sooner.
+struct edge_case_t {
+    const char* name;   // the area's map
+    int first;          // the first run's turn from the start's facing, in steps of 45 degrees
+};
+
+std::vector<edge_case_t> edge_cases(int first)
+{
+    std::vector<edge_case_t> cases;
+    for (const area_case_t& a : area_cases) cases.push_back({a.name, first});
+    return cases;
+}
+
+// A home of its own and a driver for one played test of an area.
+template <typename P>
+class area_play_t : public testing::TestWithParam<P> {
 protected:
     void SetUp() override { home = play_home("tarnwold-walk"); }
     void TearDown() override
@@ -52,6 +68,8 @@ protected:
     hunt_driver_t driver;
     move_driver_t mover{&driver};
 };
+
+class hunter_play_t : public area_play_t<area_case_t> {};
 
 TEST_P(hunter_play_t, the_movement_keys_carry_the_hunter_each_way_and_posture_and_shift_set_the_pace)
 {
@@ -151,14 +169,15 @@ TEST(hunter_posture_walk_t, crouched_and_prone_walks_go_on_for_as_long_as_the_ke
     std::filesystem::remove_all(home, ec);
 }
 
-class hunter_edge_t : public hunter_play_t {};
+class hunter_edge_t : public area_play_t<edge_case_t> {};
 
-// A run of 60 s straight ahead (W and Shift held) from the start, once in each of 8 directions;
-// the level starts again for each ("map"). The frames are of 1/10 s here, so that the minute of
-// play takes fewer of them; the walk and the physics step keep to the time.
+// A run of 60 s straight ahead (W and Shift held) from the start, in two of the 8 directions 45
+// degrees apart (the four instantiations below take all 8); the level starts again for each
+// ("map"). The frames are of 1/10 s here, so that the minute of play takes fewer of them; the
+// walk and the physics step keep to the time.
 TEST_P(hunter_edge_t, a_minute_running_out_in_any_direction_ends_on_the_drawn_ground)
 {
-    for (int k = 0; k < 8; ++k) {
+    for (int k = GetParam().first; k < GetParam().first + 2; ++k) {
         SCOPED_TRACE(k * 45);
         host_time_use_fixed(1.0f / 60.0f);
         ASSERT_TRUE(mover.start_area(GetParam().name)) << mover.failure;
@@ -182,9 +201,20 @@ TEST_P(hunter_edge_t, a_minute_running_out_in_any_direction_ends_on_the_drawn_gr
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(areas, hunter_play_t, testing::ValuesIn(area_cases),
+// One area to a CTest entry for the keys' test.
+INSTANTIATE_TEST_SUITE_P(areas_demo, hunter_play_t, testing::Values(area_cases[0]),
                          [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(areas, hunter_edge_t, testing::ValuesIn(area_cases),
+INSTANTIATE_TEST_SUITE_P(areas_wide, hunter_play_t, testing::Values(area_cases[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(areas_range, hunter_play_t, testing::Values(area_cases[2]),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(areas_0_45, hunter_edge_t, testing::ValuesIn(edge_cases(0)),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(areas_90_135, hunter_edge_t, testing::ValuesIn(edge_cases(2)),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(areas_180_225, hunter_edge_t, testing::ValuesIn(edge_cases(4)),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(areas_270_315, hunter_edge_t, testing::ValuesIn(edge_cases(6)),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

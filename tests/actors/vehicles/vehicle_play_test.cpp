@@ -22,9 +22,12 @@ struct ride_case_t {
     bool from_behind;   // first walked up to from behind and into
 };
 
-const ride_case_t ride_cases[] = {
+// One valley to a CTest entry.
+const ride_case_t demo_rides[] = {
     {"quad_demo_valley", "actors.atv", "demo_hunt", true},
     {"horse_demo_valley", "actors.horse", "demo_hunt", false},
+};
+const ride_case_t wide_rides[] = {
     {"quad_wide_valley", "actors.atv", "wide_hunt", false},
     {"horse_wide_valley", "actors.horse", "wide_hunt", false},
 };
@@ -62,7 +65,9 @@ TEST_P(vehicle_play_t, is_mounted_ridden_steered_braked_and_left)
     std::filesystem::remove_all(home, ec);
 }
 
-INSTANTIATE_TEST_SUITE_P(vehicles, vehicle_play_t, testing::ValuesIn(ride_cases),
+INSTANTIATE_TEST_SUITE_P(vehicles_demo, vehicle_play_t, testing::ValuesIn(demo_rides),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(vehicles_wide, vehicle_play_t, testing::ValuesIn(wide_rides),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,7 +35,9 @@ struct rim_case_t {
     const char* area;
 };
 
-const rim_case_t rim_cases[] = {{"demo_valley", "demo_hunt"}, {"wide_valley", "wide_hunt"}};
+// One valley to a CTest entry: each rides four rims.
+const rim_case_t demo_rims[] = {{"demo_valley", "demo_hunt"}};
+const rim_case_t wide_rims[] = {{"wide_valley", "wide_hunt"}};
 
 class vehicle_rim_play_t : public testing::TestWithParam<rim_case_t> {};
 
@@ -108,7 +110,9 @@ TEST_P(vehicle_rim_play_t, the_quad_bike_driven_into_each_rim_is_stopped_and_its
     std::filesystem::remove_all(home, ec);
 }
 
-INSTANTIATE_TEST_SUITE_P(valleys, vehicle_rim_play_t, testing::ValuesIn(rim_cases),
+INSTANTIATE_TEST_SUITE_P(valleys_demo, vehicle_rim_play_t, testing::ValuesIn(demo_rims),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(valleys_wide, vehicle_rim_play_t, testing::ValuesIn(wide_rims),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

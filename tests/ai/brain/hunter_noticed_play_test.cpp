@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "actors/actors.h"
 #include "ai/ai.h"
@@ -296,7 +297,22 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(shipped, hunter_noticed_t, testing::ValuesIn(notice_rows),
-                         [](const testing::TestParamInfo<notice_row_t>& info) { return std::string(info.param.name); });
+// The rows of one wind, a CTest entry to each wind (each starts the valley once).
+std::vector<notice_row_t> rows_in(wind_t wind)
+{
+    std::vector<notice_row_t> rows;
+    for (const notice_row_t& r : notice_rows)
+        if (r.wind == wind) rows.push_back(r);
+    return rows;
+}
+
+std::string row_name(const testing::TestParamInfo<notice_row_t>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(shipped_wind_across, hunter_noticed_t, testing::ValuesIn(rows_in(wind_t::across)), row_name);
+INSTANTIATE_TEST_SUITE_P(shipped_wind_to_her, hunter_noticed_t, testing::ValuesIn(rows_in(wind_t::to_her)), row_name);
+INSTANTIATE_TEST_SUITE_P(shipped_wind_from_her, hunter_noticed_t, testing::ValuesIn(rows_in(wind_t::from_her)), row_name);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "tests/ai/navigation/nav_fixture.h"
 #include "tools/map_writer.h"
@@ -181,6 +182,64 @@ TEST_F(nav_mesh_t_query, the_map_builders_navigation_covers_its_height_field)
     for (u32 j = 74; j <= 76; j += 2)
         for (u32 i = 24; i <= 26; i += 2) top = std::max(top, valley.heights[j * valley.width + i]);
     EXPECT_EQ(mesh.cell(cell)->centre.y, top);
+}
+
+// Locate on the valleys' meshes against a scan of every cell: points inside (the first cell
+// holding them) and outside, up to 20,000 units beyond the edges in every direction (the nearest
+// centre, the first of equals), for each category. The bucket search stops early; a stop that
+// leaves a nearer centre unread answers another cell.
+TEST_F(nav_mesh_t_query, locate_on_the_valleys_agrees_with_a_scan_of_every_cell_inside_and_far_outside)
+{
+    for (const char* name : {"hunt", "wide"}) {
+        SCOPED_TRACE(name);
+        map_source_t valley;
+        ASSERT_TRUE(map_named_source(name, &valley));
+        write_file(nav_test_path, map_build_navigation(valley).bytes);
+        ASSERT_TRUE(mesh.load(0, nav_test_path));
+        const float side = valley.spacing * static_cast<float>(valley.width - 1);
+        u32 seed = 11;
+        const auto next = [&seed]() {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        std::vector<vec3> points;
+        for (int q = 0; q < 60; ++q) points.emplace_back(next() * side, next() * 800.0f, next() * side);
+        // Beyond each side and corner, from just past the edge to far off, and off its ends.
+        for (const float out : {1.0f, 100.0f, 1000.0f, 4000.0f, 20000.0f})
+            for (int q = 0; q < 16; ++q) {
+                const float along = (next() * 1.4f - 0.2f) * side;
+                const float height = next() * 4000.0f - 2000.0f;
+                switch (q % 4) {
+                case 0: points.emplace_back(-out, height, along); break;
+                case 1: points.emplace_back(side + out, height, along); break;
+                case 2: points.emplace_back(along, height, -out); break;
+                default: points.emplace_back(along, height, side + out); break;
+                }
+            }
+        for (const u8 category : {nav_normal, nav_mountain, nav_anywhere})
+            for (const vec3& p : points) {
+                u32 expected = nav_no_cell;
+                for (i32 i = 0; i < mesh.cell_count && expected == nav_no_cell; ++i)
+                    if (!nav_type_skipped(mesh.cells[i]->type(), category) && mesh.point_in_cell(p, static_cast<u32>(i)))
+                        expected = static_cast<u32>(i);
+                const bool holds = expected != nav_no_cell;
+                float nearest = 3.4e38f;
+                for (i32 i = 0; i < mesh.cell_count && !holds; ++i) {
+                    if (nav_type_skipped(mesh.cells[i]->type(), category)) continue;
+                    const float d = (mesh.cells[i]->centre - p).length_sq();
+                    if (d < nearest) {
+                        nearest = d;
+                        expected = static_cast<u32>(i);
+                    }
+                }
+                u32 cell = 0;
+                bool inside = false;
+                ASSERT_TRUE(mesh.locate(p, category, &cell, &inside));
+                EXPECT_EQ(inside, holds) << p.x << " " << p.y << " " << p.z;
+                EXPECT_EQ(cell, expected) << p.x << " " << p.y << " " << p.z << " category " << int(category);
+            }
+        mesh.clear();
+    }
 }
 
 struct portal_case_t {
