@@ -30,6 +30,11 @@ struct cache_t {
     bmem_manager_t* nodes = nullptr;         // owned: nodes of the bucket lists
     vptrlist_t* buckets[eblock_buckets] = {};   // owned, made on first use; an entry per placement
     u32 limits[eblock_buckets] = {};
+    // The block of the last look-up: marks of one kind come in runs (every animal's shadow in a
+    // frame), and the key need not be formatted and hashed again for each.
+    entry_t* last = nullptr;                 // borrowed from blocks; null when forgotten
+    i32 last_serial = 0;                     // the world serial of its look-up
+    char last_path[eblock_key_size] = {};    // and its path, whole (shorter than a key)
 };
 cache_t cache;
 
@@ -148,10 +153,15 @@ c_item_t* eblock_cache_get(const eblock_world_t* world, const cd_hit_t* hit, con
                            const void* description, bool persistent)
 {
     if (!cache.blocks || !cache.nodes || !world || !world->proc || !path) return nullptr;
+    entry_t* entry = nullptr;
+    if (cache.last && cache.last_serial == world->serial && std::strcmp(cache.last_path, path) == 0) entry = cache.last;
     char key[eblock_key_size];
-    std::snprintf(key, sizeof key, "%d|%s", world->serial, path);
-    const u32 key_size = static_cast<u32>(std::strlen(key));
-    auto* entry = static_cast<entry_t*>(cache.blocks->find(key, key_size));
+    u32 key_size = 0;
+    if (!entry) {
+        std::snprintf(key, sizeof key, "%d|%s", world->serial, path);
+        key_size = static_cast<u32>(std::strlen(key));
+        entry = static_cast<entry_t*>(cache.blocks->find(key, key_size));
+    }
     if (!entry) {
         c_item_t* script = host->mm_precache(path);
         c_item_t* item = script ? world->proc->clone_eblock(script, 0) : nullptr;
@@ -177,6 +187,11 @@ c_item_t* eblock_cache_get(const eblock_world_t* world, const cd_hit_t* hit, con
             return nullptr;
         }
         static_cast<entity_base_t*>(item->data)->set_name(path);
+    }
+    if (entry != cache.last && std::strlen(path) < sizeof cache.last_path) {
+        cache.last = entry;
+        cache.last_serial = world->serial;
+        std::strcpy(cache.last_path, path);
     }
     c_item_t* item = entry->item;
     eblock_t* block = entry->block;
@@ -227,7 +242,7 @@ bool eblock_cache_release_check(c_item_t* item)
 {
     const find_key_t f = find_entry(item);
     if (f.size == 0) return false;
-    f.entry->block->reset();
+    f.entry->block->reset_frame();
     return true;
 }
 
@@ -239,6 +254,7 @@ void eblock_cache_remove(c_item_t* item, bool forget)
         while (list && list->remove_data(f.entry)) {
         }
     if (!forget) return;
+    if (cache.last == f.entry) cache.last = nullptr;
     (void)cache.blocks->remove(f.key, f.size);
     host->ci_dec_refs(item);
     host_delete(f.entry);

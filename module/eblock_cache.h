@@ -30,6 +30,9 @@ public:
     virtual bool drop_oldest(i32 n) = 0;
     // Removes every placement.
     virtual void reset() = 0;
+    // Removes every placement at the end of a frame whose marks are laid anew in the next: the
+    // block may keep what it needs to lay the same marks again faster. By default reset.
+    virtual void reset_frame() { reset(); }
 };
 
 // The world a block is made in: its processor, the serial that keys its blocks and its physics.
@@ -53,7 +56,7 @@ c_item_t* eblock_cache_get(const eblock_world_t* world, const cd_hit_t* hit, con
 // point. Returns the last block used, or null when nothing was hit.
 c_item_t* eblock_cache_project(const eblock_world_t* world, const vec3* from, const vec3* to, const cd_filter_t* filter,
                                const char* path, const void* description, bool persistent, f32 radius);
-// Resets the item's block when the cache knows it; false otherwise.
+// Resets the item's block for the next frame (reset_frame) when the cache knows it; false otherwise.
 bool eblock_cache_release_check(c_item_t* item);
 // Takes every listing of the item out of its bucket; with forget, the cache drops the block too.
 void eblock_cache_remove(c_item_t* item, bool forget);

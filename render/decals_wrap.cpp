@@ -113,6 +113,35 @@ const r_packet_desc_t decal_vpd = {"decal_vpd",
                                    &record_bounds};
 const r_packet_desc_t decal_ipd = {"decal_ipd", {{0x01000103u, &record_indices}}, &record_index_count, nullptr};
 
+// Fills a key's words one by one: floats by their bits, so that equal keys are equal bytes.
+struct key_writer_t {
+    decal_key_t* key;
+    u32 at = 0;
+    void word(u32 w) { key->words[at++] = w; }
+    void real(f32 f)
+    {
+        u32 w;
+        std::memcpy(&w, &f, sizeof w);
+        word(w);
+    }
+    void point(const vec3& v)
+    {
+        real(v.x);
+        real(v.y);
+        real(v.z);
+    }
+};
+
+u32 key_hash(const decal_key_t& key)
+{
+    u32 h = 2166136261u;
+    for (u32 w : key.words) h = (h ^ w) * 16777619u;
+    return h ^ (h >> 15);
+}
+
+// Marks a memo slot whose placement was taken back: probes go on past it.
+decal_record_t* const memo_taken = reinterpret_cast<decal_record_t*>(alignof(decal_record_t));
+
 // Lets go of a record's packet: a prototype that still holds it finds no owner behind it.
 void detach_packet(r_packet_t** packet)
 {
@@ -155,6 +184,7 @@ decals_wrap_t::~decals_wrap_t()
 void decals_wrap_t::release()
 {
     reset();
+    forget_kept();
     release_spares();
     fade = -1.0f;
     item_ref_reset(&material);
@@ -167,7 +197,7 @@ bool decals_wrap_t::init()
         return false;
     }
     record_size = static_cast<u32>(header_size) + max_points * 30;
-    if (!placements.init_mm(record_size, records_per_block, &pool)) {
+    if (!placements.init_mm(record_size, records_per_block, &pool) || !kept.init_mm(record_size, records_per_block, &pool)) {
         host->error("[decals_wrap_t] cannot set up the placement list (%u bytes a record)", record_size);
         return false;
     }
@@ -210,7 +240,7 @@ bool decals_wrap_t::record_packets(decal_record_t* r)
     return false;
 }
 
-void decals_wrap_t::release_record(decal_record_t* r)
+void decals_wrap_t::release_record(decal_record_t* r, vdatalist_t* from)
 {
     if (r->geom) (void)r->geom->release(1);
     r->geom = nullptr;
@@ -225,7 +255,81 @@ void decals_wrap_t::release_record(decal_record_t* r)
     }
     detach_packet(&r->vpacket);
     detach_packet(&r->ipacket);
-    placements.remove(r);
+    from->remove(r);
+}
+
+void decals_wrap_t::forget_kept()
+{
+    while (auto* r = static_cast<decal_record_t*>(kept.first())) release_record(r, &kept);
+    if (memo_filled) std::memset(memo, 0, sizeof memo);
+    memo_filled = false;
+}
+
+// The words: the geom (its address, position, orientation and bounds, so that a geom moved,
+// turned or rebuilt gives a new key), the hit point, normal and features, the description (or
+// none) and the system's box and budget settings. The triangles themselves are the geom's: a
+// placed geom changes them only through its transform or its shape, and the map's never change.
+bool decals_wrap_t::make_key(const cd_hit_t* hit, const decal_desc_t* desc, decal_key_t* key) const
+{
+    const cd_geo_t* geom = hit->geom;
+    if (!geom || (desc && desc->excluded_count > 0)) return false;
+    key_writer_t w{key};
+    const u64 address = reinterpret_cast<uintptr_t>(geom);
+    w.word(static_cast<u32>(address));
+    w.word(static_cast<u32>(address >> 32));
+    w.point(geom->xf.position);
+    w.real(geom->xf.orientation.x);
+    w.real(geom->xf.orientation.y);
+    w.real(geom->xf.orientation.z);
+    w.real(geom->xf.orientation.w);
+    const cd_bvnode_t* bounds = geom->get_bbox();
+    for (int i = 0; i < 5; ++i) {
+        w.real(bounds ? bounds->min[i] : 0.0f);
+        w.real(bounds ? bounds->max[i] : 0.0f);
+    }
+    w.point(hit->point);
+    w.point(hit->normal);
+    w.word(hit->feature);
+    w.word(hit->feature2);
+    const decal_desc_t none;
+    const decal_desc_t& d = desc ? *desc : none;
+    w.word(desc ? 1u : 0u);
+    w.real(d.rotation);
+    w.real(d.scale_u);
+    w.real(d.scale_v);
+    w.real(d.size_x);
+    w.real(d.size_y);
+    w.real(d.depth);
+    w.real(d.max_angle);
+    w.point(d.reference);
+    w.real(d.range);
+    w.word(d.colour);
+    w.word(d.flags);
+    w.real(x_scale);
+    w.real(y_scale);
+    w.word(max_points);
+    w.word(wrap_type);
+    w.word(plain ? 1u : 0u);
+    static_assert(decal_key_words == 46, "make_key writes every word");
+    key->hash = key_hash(*key);
+    return true;
+}
+
+decal_record_t* decals_wrap_t::take_kept(const decal_key_t& key)
+{
+    for (u32 probe = 0; probe < decal_memo_slots; ++probe) {
+        decal_record_t*& slot = memo[(key.hash + probe) & (decal_memo_slots - 1)];
+        if (!slot) return nullptr;
+        if (slot == memo_taken || slot->key.hash != key.hash ||
+            std::memcmp(slot->key.words, key.words, sizeof key.words) != 0)
+            continue;
+        decal_record_t* r = slot;
+        slot = memo_taken;
+        kept.detach(r);
+        placements.attach_last(r);
+        return r;
+    }
+    return nullptr;
 }
 
 void decals_wrap_t::release_spares()
@@ -304,6 +408,14 @@ bool decals_wrap_t::finish(decal_record_t* r, const cd_hit_t* hit, bool persiste
 bool decals_wrap_t::place(const cd_hit_t* hit, const decal_desc_t* desc, bool persistent)
 {
     if (!hit || !hit->geom || record_size == 0) return false;
+    decal_key_t key{};
+    const bool keyed = make_key(hit, desc, &key);
+    if (decal_record_t* again = keyed ? take_kept(key) : nullptr) {
+        // The same hit on the same ground: the triangles a new cut would give, held already.
+        again->persistent = persistent ? 1 : 0;
+        fade = -1.0f;
+        return true;
+    }
     const cd_geo_t* geom = hit->geom;
     f32 hx = x_scale * 0.5f, hy = y_scale * 0.5f;
     if (desc) {
@@ -333,6 +445,8 @@ bool decals_wrap_t::place(const cd_hit_t* hit, const decal_desc_t* desc, bool pe
         cursor.end();
         return false;
     }
+    r->key = key;
+    r->keyed = keyed ? 1 : 0;
     const u32 limit = max_points - 2;
     if (plain) {
         cd_prim_t hit_prim;
@@ -414,7 +528,7 @@ bool decals_wrap_t::drop_oldest(i32 n)
             placements.attach_last(r);
             continue;
         }
-        release_record(r);
+        release_record(r, &placements);
         --n;
     }
     if (placements.empty()) reset();
@@ -424,11 +538,38 @@ bool decals_wrap_t::drop_oldest(i32 n)
 void decals_wrap_t::reset()
 {
     fade = decal_fade_time;
-    while (auto* r = static_cast<decal_record_t*>(placements.first())) release_record(r);
+    forget_kept();
+    while (auto* r = static_cast<decal_record_t*>(placements.first())) release_record(r, &placements);
+}
+
+void decals_wrap_t::reset_keeping()
+{
+    fade = decal_fade_time;
+    forget_kept();
+    u32 keeping = 0;
+    while (auto* r = static_cast<decal_record_t*>(placements.first())) {
+        if (!r->keyed || keeping >= decal_memo_limit) {
+            release_record(r, &placements);
+            continue;
+        }
+        // A prototype that still holds the packets draws nothing of a placement let go.
+        if ((r->vpacket && r->vpacket->refs > 1) || (r->ipacket && r->ipacket->refs > 1)) {
+            detach_packet(&r->vpacket);
+            detach_packet(&r->ipacket);
+        }
+        placements.detach(r);
+        kept.attach_last(r);
+        ++keeping;
+        u32 at = r->key.hash & (decal_memo_slots - 1);
+        while (memo[at]) at = (at + 1) & (decal_memo_slots - 1);
+        memo[at] = r;
+        memo_filled = true;
+    }
 }
 
 bool decals_wrap_t::tick(f32 dt)
 {
+    forget_kept();
     if (fade <= 0.0f) return false;
     fade -= dt;
     return fade <= 0.0f;

@@ -27,6 +27,15 @@ struct decal_desc_t {
     u8 flags = 0;                         // bit 0 darken by depth, bit 1 clear the vertex alpha
 };
 
+// Everything a placement's triangles follow from besides the triangles of its geom: the hit,
+// the geom's placement and bounds, the description and the system's settings, as plain words so
+// that two keys compare and hash byte for byte.
+constexpr u32 decal_key_words = 46;
+struct decal_key_t {
+    u32 words[decal_key_words];   // see decals_wrap_t::make_key
+    u32 hash;                     // of the words
+};
+
 // One placement: a header and its four arrays in one record of the entity's pool.
 struct decal_record_t {
     vec3* positions;          // max_points, relative to the geom's world position
@@ -42,12 +51,16 @@ struct decal_record_t {
     r_packet_t* vpacket;      // counted: positions, colours and coordinates, read through this
                               //   record; null until the first draw
     r_packet_t* ipacket;      // counted: the triangle fans; null with vpacket
+    decal_key_t key;          // what the triangles were cut from; valid when keyed
+    u8 keyed;                 // 1 when the same key gives the same triangles again
 };
 
 constexpr u32 decal_default_max_points = 72;
 constexpr f32 decal_fade_time = 3.0f;         // seconds from reset to the end of the entity
 constexpr i32 decal_clip_max = 16;            // points of a clipped triangle (9 at most)
 constexpr u32 decal_spare_packets = 16;       // packet pairs a system keeps for its next placements
+constexpr u32 decal_memo_slots = 1024;        // hash slots of the placements kept over a reset
+constexpr u32 decal_memo_limit = decal_memo_slots / 2;   // placements kept at most
 
 // The frame whose z axis is the direction, built as the decals need it (x and y chosen stably).
 axial_t axial_from_normal(const vec3& direction);
@@ -62,6 +75,12 @@ public:
     u32 record_size = 0;                  // bytes of a placement record
     bmem_manager_t pool;                  // placement records, 16 a block
     vdatalist_t placements;               // oldest first
+    // Placements let go of by the last reset, kept until the next reset or tick: a mark laid anew
+    // every frame (an animal's blob shadow) from the same hit on the same unmoved ground takes
+    // its triangles back instead of cutting them again. Each still holds its geom and packets.
+    vdatalist_t kept;
+    decal_record_t* memo[decal_memo_slots] = {};   // borrowed from kept: open addressing by key hash
+    bool memo_filled = false;             // some slot of memo is set
     c_item_t* material = nullptr;         // counted; null until init
     f32 fade = -1.0f;                     // seconds left of the fade after a reset; -1 none
     // Packets of dropped placements that no prototype held any more, kept for the next placements:
@@ -85,9 +104,14 @@ public:
     bool drop_oldest(i32 n);
     // Starts the fade and releases every placement.
     void reset();
+    // The same for a mark laid anew every frame, except that placements of a known key are kept
+    // aside (with their geom and packets) until the next reset or tick, for place to take back
+    // when it is asked for the same key: the triangles it would cut again.
+    void reset_keeping();
     // Releases every placement, the spare packets and the material without a fade: the owner's end.
     void release();
-    // Counts the fade down; true when it ran out (the owner then ends the entity).
+    // Releases the placements kept by the last reset that no place took back, and counts the fade
+    // down; true when it ran out (the owner then ends the entity).
     bool tick(f32 dt);
     // Gives a placement its render packets unless it has them, spare ones first: they read the
     // record's arrays and counts whenever a queue draws them. false when the host refuses one
@@ -96,12 +120,20 @@ public:
     // Lets the spare packets go: the next placements ask the host for their own.
     void release_spares();
 
+    // Releases the placements kept by the last reset.
+    void forget_kept();
+
 private:
     decal_record_t* new_record();
     // Drops the geom and the packets and removes the record. Packets no prototype holds become
     // spares while there is room; a prototype still holding them keeps them, detached: they
     // answer no data and no counts until it lets them go.
-    void release_record(decal_record_t* r);
+    void release_record(decal_record_t* r, vdatalist_t* from);
+    // The key of a placement at the hit; false when the placement cannot be known again (no
+    // geom, or excluded matters the description only borrows).
+    bool make_key(const cd_hit_t* hit, const decal_desc_t* desc, decal_key_t* key) const;
+    // The kept placement of the key, moved back to the placements; null when none is kept.
+    decal_record_t* take_kept(const decal_key_t& key);
     void emit_clipped_polygon(const axial_t& frame, const vec3& half, decal_record_t* r, const vec3* triangle,
                               const decal_desc_t* desc) const;
     bool finish(decal_record_t* r, const cd_hit_t* hit, bool persistent);

@@ -206,10 +206,24 @@ constexpr const char* fallback_material_path = "/materials/builtin/notfound.mat"
 // The shader instance of a part whose material names none that is registered.
 constexpr const char* default_instance = "model";
 
+// The instance a part draws with when its material names none that is registered, found again
+// only when the instances change.
+const r_shader_inst_t* default_inst()
+{
+    static const r_shader_inst_t* found = nullptr;
+    static u32 epoch = 0;
+    if (epoch != gfx_shader_inst_epoch()) {
+        found = gfx_shader_inst_find(default_instance);
+        epoch = gfx_shader_inst_epoch();
+    }
+    return found;
+}
+
 // The shader instance a material item names (its "shader" key), loading the material when its
 // data was dropped: "model" for a material naming no registered instance. False, with no
 // instance, for an item that is no material (a file of another kind, one that does not load):
-// the shaders read a material's data and must never be handed another's.
+// the shaders read a material's data and must never be handed another's. The instance is found
+// once for the material's data and kept with it: a material loaded again finds it anew.
 bool material_instance(c_item_t* material, const r_shader_inst_t** out)
 {
     bool is_material = false;
@@ -218,9 +232,15 @@ bool material_instance(c_item_t* material, const r_shader_inst_t** out)
         (void)with_item_data(material, [&](const void*, size_t) {
             const material_t* m = material_of_item(material);
             is_material = m != nullptr;
-            *out = m ? gfx_shader_inst_find(m->shader) : nullptr;
+            if (!m) return;
+            const u32 epoch = gfx_shader_inst_epoch();
+            if (m->inst_epoch != epoch) {
+                const r_shader_inst_t* named = gfx_shader_inst_find(m->shader);
+                m->inst = named ? named : default_inst();
+                m->inst_epoch = epoch;
+            }
+            *out = m->inst;
         });
-    if (is_material && !*out) *out = gfx_shader_inst_find(default_instance);
     return is_material;
 }
 
@@ -264,7 +284,7 @@ c_item_t* part_material(psm_impl_t* impl, u32 part, const r_shader_inst_t** inst
     c_item_t* material = index >= 0 && static_cast<u32>(index) < impl->model->material_count
                              ? impl->table_materials[index]
                              : impl->fallback_material;
-    if (!material_instance(material, inst)) *inst = gfx_shader_inst_find(default_instance);
+    if (!material_instance(material, inst)) *inst = default_inst();
     return material;
 }
 

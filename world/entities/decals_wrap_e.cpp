@@ -79,6 +79,12 @@ void decals_wrap_e::reset()
     wrap.reset();
 }
 
+void decals_wrap_e::reset_frame()
+{
+    eblock_cache_remove(item, false);
+    wrap.reset_keeping();
+}
+
 void decals_wrap_e::destroy(i32 stage)
 {
     if (stage == 0) wrap.release();

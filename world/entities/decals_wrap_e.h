@@ -52,6 +52,9 @@ public:
     bool drop_oldest(i32 n) override;
     // Starts the fade, leaves the cache's buckets and releases every placement.
     void reset() override;
+    // The same, keeping the placements aside for the next frame's marks to take back unchanged
+    // while their hit, ground and description stay the same (decals_wrap_t::reset_keeping).
+    void reset_frame() override;
     // Counts a fade down; at its end the entity's block is destroyed.
     void handler() override;
     // Stage 0 releases every placement and the material before the base leaves the cache.

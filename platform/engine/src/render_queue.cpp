@@ -25,8 +25,41 @@ struct registry_t {
     r_shader_t shaders[gfx_max_shaders];
     i32 shader_count;
     u8 skips_told[gfx_max_shader_insts + 1];   // per instance (the last: none): skip_* reasons reported
+    // Every draw of a part asks for its instance's shader and queue by name. Each instance keeps
+    // both once found, with the count of changes to the shaders (or the queues) they were found
+    // at: a shader or queue registered or let go since makes them be found again.
+    u32 inst_changes;                        // instances registered or cleared
+    u32 shader_changes;                      // shaders registered or cleared
+    u32 queue_changes;                       // tables and queues made, registered or let go
+    const r_shader_t* inst_shaders[gfx_max_shader_insts];   // borrowed from shaders
+    u32 inst_shader_stamps[gfx_max_shader_insts];           // shader_changes + 1 when found; 0 never
+    const queue_table_t* inst_tables[gfx_max_shader_insts]; // the table inst_queues was found in
+    r_queue_t* inst_queues[gfx_max_shader_insts];           // borrowed from that table
+    u32 inst_queue_stamps[gfx_max_shader_insts];            // queue_changes + 1 when found; 0 never
 };
 registry_t registry{};
+
+// The registry's slot of an instance, or -1 for an instance record of someone else's.
+i32 inst_slot(const r_shader_inst_t* inst)
+{
+    const auto at = reinterpret_cast<uintptr_t>(inst), base = reinterpret_cast<uintptr_t>(registry.insts);
+    if (at < base || (at - base) % sizeof(r_shader_inst_t) != 0) return -1;
+    const uintptr_t slot = (at - base) / sizeof(r_shader_inst_t);
+    return slot < static_cast<uintptr_t>(registry.inst_count) ? static_cast<i32>(slot) : -1;
+}
+
+// The shader an instance names, found once while the shaders stay as they are.
+const r_shader_t* shader_of(const r_shader_inst_t* inst)
+{
+    const i32 slot = inst_slot(inst);
+    if (slot < 0) return gfx_shader_find(inst->shader);
+    const u32 stamp = registry.shader_changes + 1;
+    if (registry.inst_shader_stamps[slot] != stamp) {
+        registry.inst_shaders[slot] = gfx_shader_find(inst->shader);
+        registry.inst_shader_stamps[slot] = stamp;
+    }
+    return registry.inst_shaders[slot];
+}
 
 // True while some queue table lives, that is while frames are drawn and prototypes come and go
 // every frame.
@@ -159,6 +192,7 @@ queue_table_t* gfx_table_alloc(const char* name)
     auto* table = new (block) queue_table_t{};
     copy_name(table->name, name);
     registry.tables[slot] = table;
+    ++registry.queue_changes;
     return table;
 }
 
@@ -167,6 +201,7 @@ void gfx_table_free(queue_table_t* table)
     if (!table) return;
     for (queue_table_t*& t : registry.tables)
         if (t == table) t = nullptr;
+    ++registry.queue_changes;
     if (table->count > 0) engine_warning("[gfx] queue table %s freed with %d queues registered", table->name, table->count);
     engine_free(table);
     if (!any_table()) gfx_proto_trim();
@@ -237,6 +272,7 @@ bool gfx_queue_register(queue_table_t* table, r_queue_t* queue, const char* name
     }
     copy_name(queue->name, name);
     table->queues[table->count++] = queue;
+    ++registry.queue_changes;
     return true;
 }
 
@@ -248,6 +284,7 @@ bool gfx_queue_unregister(queue_table_t* table, r_queue_t* queue)
         for (i32 j = i + 1; j < table->count; ++j) table->queues[j - 1] = table->queues[j];
         table->queues[--table->count] = nullptr;
         queue->name[0] = '\0';
+        ++registry.queue_changes;
         return true;
     }
     return false;
@@ -264,7 +301,15 @@ r_queue_t* gfx_queue_find(const queue_table_t* table, const char* name)
 r_queue_t* gfx_queue_peek(const queue_table_t* table, const r_proto_t* proto)
 {
     if (!proto || !proto->inst) return nullptr;
-    return gfx_queue_find(table, proto->inst->queue);
+    const i32 slot = inst_slot(proto->inst);
+    if (slot < 0 || !table) return gfx_queue_find(table, proto->inst->queue);
+    const u32 stamp = registry.queue_changes + 1;
+    if (registry.inst_queue_stamps[slot] != stamp || registry.inst_tables[slot] != table) {
+        registry.inst_queues[slot] = gfx_queue_find(table, proto->inst->queue);
+        registry.inst_tables[slot] = table;
+        registry.inst_queue_stamps[slot] = stamp;
+    }
+    return registry.inst_queues[slot];
 }
 
 bool gfx_queue_insert(r_queue_t* queue, r_proto_t* proto)
@@ -291,7 +336,7 @@ i32 gfx_queue_render(gfx_fbuffer_t* context, r_queue_t* queue, i32)
             if (p->inst->build(context, p)) ++drawn;
             continue;
         }
-        const r_shader_t* shader = p->inst ? gfx_shader_find(p->inst->shader) : nullptr;
+        const r_shader_t* shader = p->inst ? shader_of(p->inst) : nullptr;
         if (const u8 reason = skip_reason(p, shader)) {
             tell_skip(queue, p, reason);   // a draw without a shader would take the last draw's streams
             continue;
@@ -489,6 +534,9 @@ bool gfx_shader_inst_register(const char* instance, const char* shader, const ch
         return false;
     }
     registry.inst_keys[registry.inst_count] = name_key(instance);
+    registry.inst_shader_stamps[registry.inst_count] = 0;
+    registry.inst_queue_stamps[registry.inst_count] = 0;
+    ++registry.inst_changes;
     r_shader_inst_t& s = registry.insts[registry.inst_count++];
     copy_name(s.name, instance);
     copy_name(s.shader, shader);
@@ -517,9 +565,15 @@ const r_shader_inst_t* gfx_shader_inst_get(i32 index)
     return index >= 0 && index < registry.inst_count ? &registry.insts[index] : nullptr;
 }
 
+u32 gfx_shader_inst_epoch()
+{
+    return registry.inst_changes + 1;
+}
+
 void gfx_shader_inst_clear()
 {
     registry.inst_count = 0;
+    ++registry.inst_changes;
     std::memset(registry.skips_told, 0, sizeof registry.skips_told);
 }
 
@@ -535,6 +589,7 @@ bool gfx_shader_register(const r_shader_t* shader)
         return false;
     }
     registry.shaders[registry.shader_count++] = *shader;
+    ++registry.shader_changes;
     if (registry.shader_path != 0 && shader->init) shader->init(registry.shader_path, registry.shader_fbuffer);
     return true;
 }

@@ -542,6 +542,107 @@ TEST_F(animal_level_t, every_animal_in_view_keeps_its_shadow_in_the_frame)
     }
 }
 
+// What a frame's shadow under a point holds: its triangles carried into the world, their texture
+// coordinates, colours and fans, compared bit for bit.
+struct shadow_cut_t {
+    std::vector<f32> positions;   // world
+    std::vector<f32> texcoords;
+    std::vector<u32> colours;
+    std::vector<u16> indices;
+    bool operator==(const shadow_cut_t&) const = default;
+};
+
+// The placement of the block whose middle lies within 5 units of the point across the ground.
+std::optional<shadow_cut_t> shadow_under(const decals_wrap_e* shadows, const vec3& at)
+{
+    for (void* p = shadows->wrap.placements.first(); p; p = shadows->wrap.placements.next(p)) {
+        const auto& r = *static_cast<const decal_record_t*>(p);
+        const vec3 middle = placement_middle(r);
+        if (!r.geom || std::hypot(middle.x - at.x, middle.z - at.z) >= 5.0f) continue;
+        shadow_cut_t cut;
+        for (u32 i = 0; i < r.vertex_count; ++i) {
+            const vec3 q = r.positions[i] + r.geom->xf.position;
+            cut.positions.insert(cut.positions.end(), {q.x, q.y, q.z});
+        }
+        cut.texcoords.assign(r.texcoords, r.texcoords + 2 * r.vertex_count);
+        cut.colours.assign(r.colours, r.colours + r.vertex_count);
+        cut.indices.assign(r.indices, r.indices + r.index_count);
+        return cut;
+    }
+    return std::nullopt;
+}
+
+// A still animal in view, seen by the world's frames from a viewer 1000 units off: each frame
+// lets the last frame's shadow go and casts it anew. Cast from the same spot on the same ground it
+// is the very cut a first cast makes (the block reset beforehand, so that nothing of an earlier
+// frame is at hand); moved, on the ground or a step on a placed box (a pond's), the shadow follows
+// the animal in the next frame; and the box moved sideways under the same hit, along either of its
+// diagonals, is followed too: the shadow lies on the box where it now is, cut as a first cast cuts
+// it.
+TEST_F(animal_level_t, the_shadow_cast_each_frame_is_a_first_casts_cut_however_still_or_moved)
+{
+    const vec3 spot = ground_strip_centre(2);
+    test_animal_t* a = animal_at(spot);
+    ASSERT_NE(a, nullptr);
+    c_item_t* block = shadow_block();
+    ASSERT_NE(block, nullptr);
+    auto* shadows = dynamic_cast<decals_wrap_e*>(static_cast<entity_base_t*>(block->data));
+    ASSERT_NE(shadows, nullptr);
+    c_item_t* viewer_item = spawn_initialised("/scripts/test_animal.esc");
+    auto* viewer = viewer_item ? dynamic_cast<test_animal_t*>(entity_of(viewer_item)) : nullptr;
+    ASSERT_NE(viewer, nullptr);   // no model: it casts no shadow of its own
+    viewer->stand_at(vec3(spot.x, 150.0f, spot.z + 1000.0f));   // looking along -z at the animal
+    host->ci_inc_refs(viewer_item);
+    bridge()->camera_override = viewer_item;   // the bridge's counted reference
+    run_frames(2);
+    ASSERT_NE(a->view_state, animal_view_none) << "the animal is in the viewer's view";
+
+    // A frame's cast, then the cut of a first cast in the frame after a reset of the block.
+    const auto still_and_first = [&](const char* when) {
+        SCOPED_TRACE(when);
+        run_frames(2);
+        const std::optional<shadow_cut_t> cast = shadow_under(shadows, a->draw_position);
+        ASSERT_TRUE(cast.has_value()) << "no shadow under the animal at x " << a->draw_position.x;
+        EXPECT_GE(cast->positions.size(), 9u);
+        shadows->reset();
+        run_frames(1);
+        const std::optional<shadow_cut_t> first = shadow_under(shadows, a->draw_position);
+        ASSERT_TRUE(first.has_value());
+        EXPECT_TRUE(*cast == *first) << "the cast differs from a first cast's cut";
+    };
+    still_and_first("standing");
+
+    a->position.x += 60.0f;
+    a->draw_position = a->position;
+    a->body_flags |= animal_body_pose_changed;
+    run_frames(1);
+    EXPECT_TRUE(shadow_under(shadows, a->draw_position).has_value()) << "the shadow followed in the next frame";
+    still_and_first("moved");
+
+    const vec3 under(a->draw_position.x, 10.0f, a->draw_position.z);
+    ASSERT_TRUE(water.place(&world()->phys, under, 300.0f));
+    still_and_first("on the box");
+    // Small steps on the box's top, along either of its diagonals, so that one of them stays on
+    // the triangle hit before: only the hit point tells the new cast from the old one.
+    for (const vec3 shift : {vec3(15.0f, 0.0f, 15.0f), vec3(15.0f, 0.0f, -15.0f)}) {
+        a->position = a->position + shift;
+        a->draw_position = a->position;
+        a->drawn_position = a->position;
+        run_frames(1);
+        EXPECT_TRUE(shadow_under(shadows, a->draw_position).has_value()) << "the shadow followed on the box";
+        still_and_first("stepped on the box");
+    }
+    for (const vec3 shift : {vec3(30.0f, 0.0f, 30.0f), vec3(30.0f, 0.0f, -30.0f)}) {
+        const vec3 middle = water.box->xf.position + shift;
+        water.box->set_position(&middle);
+        run_frames(1);
+        const std::optional<shadow_cut_t> cast = shadow_under(shadows, a->draw_position);
+        ASSERT_TRUE(cast.has_value()) << "the shadow lies under the animal on the moved box";
+        EXPECT_NEAR(cast->positions[1], 10.0f, 0.01f);
+        still_and_first("the box moved");
+    }
+}
+
 // ---- Spoor ------------------------------------------------------------------------------------------
 
 u32 trail_prints(const bits_server_t* bits, i32 trail)

@@ -11,6 +11,22 @@
 
 namespace {
 
+// The bytes of a model whose parts are unit boxes, each with its name and material path (null:
+// none), all in one variant "default".
+std::string box_parts_model(const std::vector<std::pair<const char*, const char*>>& parts)
+{
+    psx_builder_t b;
+    for (const auto& [name, material] : parts) {
+        std::vector<psx::vertex_t> v;
+        std::vector<uint16_t> idx;
+        const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+        psx_box_vertices(lo, hi, -1, &v, &idx);
+        b.add_part(name, psx::part_visible, material ? b.add_material(material, 1) : -1, 0, -1, v, idx);
+    }
+    b.add_variant("default", 0, static_cast<uint32_t>(parts.size()));
+    return psm_bytes(b.bytes());
+}
+
 class psm_plugin_t : public host_fixture_t {
 protected:
     const host_api_t* h = nullptr;
@@ -162,21 +178,10 @@ TEST_F(psm_plugin_t, a_part_draws_with_its_own_material_through_the_instance_it_
     ASSERT_TRUE(gfx_shader_inst_register("weapon", "lit_shiny_gloss_alpha", "1st_person", nullptr, nullptr));
     write_file("/materials/steel.mat", "material { shader = \"weapon\" }");
     write_file("/materials/odd.mat", "material { shader = \"no_such_instance\" }");
-    psx_builder_t b;
-    const int steel = b.add_material("/materials/steel.mat", 1);
-    const int odd = b.add_material("/materials/odd.mat", 1);
-    const int gone = b.add_material("/materials/gone.mat", 1);
-    const char* names[] = {"barrel", "odd", "lost", "bare"};
-    const int materials[] = {steel, odd, gone, -1};
-    for (int i = 0; i < 4; ++i) {
-        std::vector<psx::vertex_t> v;
-        std::vector<uint16_t> idx;
-        const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
-        psx_box_vertices(lo, hi, -1, &v, &idx);
-        b.add_part(names[i], psx::part_visible, materials[i], 0, -1, v, idx);
-    }
-    b.add_variant("default", 0, 4);
-    write_file("/models/rifle.psx", psm_bytes(b.bytes()));
+    write_file("/models/rifle.psx", box_parts_model({{"barrel", "/materials/steel.mat"},
+                                                     {"odd", "/materials/odd.mat"},
+                                                     {"lost", "/materials/gone.mat"},
+                                                     {"bare", nullptr}}));
     inst = h->_psx_alloc("/models/rifle.psx", 0, 16);
     ASSERT_NE(inst, nullptr);
     psm = h->psm_get_info(inst);
@@ -210,6 +215,50 @@ TEST_F(psm_plugin_t, a_part_draws_with_its_own_material_through_the_instance_it_
     ASSERT_NE(proto->inst, nullptr);
     EXPECT_STREQ(proto->inst->name, "weapon");
     EXPECT_EQ(gfx_proto_release(proto), 0);
+    h->psm_free(inst);
+    inst = nullptr;
+    EXPECT_EQ(host_cache_items(nullptr, 0), 0);   // the materials went with the instance
+}
+
+// A part's material is looked up with its shader instance once and kept with the material's data:
+// draw after draw give the same material and instance. The data dropped by the cache (a purge of
+// what no one has locked) after its file changed, the next draw loads it again and draws through
+// the instance it names now; an instance registered after the first draws is found by the next.
+TEST_F(psm_plugin_t, a_material_loaded_again_draws_through_the_instance_it_names_now)
+{
+    ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
+    ASSERT_TRUE(gfx_shader_inst_register("weapon", "lit_shiny_gloss_alpha", "1st_person", nullptr, nullptr));
+    write_file("/materials/steel.mat", "material { shader = \"weapon\" }");
+    write_file("/materials/late.mat", "material { shader = \"late\" }");
+    write_file("/models/rifle.psx", box_parts_model({{"barrel", "/materials/steel.mat"}, {"stock", "/materials/late.mat"}}));
+    inst = h->_psx_alloc("/models/rifle.psx", 0, 16);
+    ASSERT_NE(inst, nullptr);
+    // The instance part draws through, and its material's name.
+    const auto drawn = [this](i32 part) {
+        r_proto_t* proto = h->_psm_draw_part(inst, part, 0, 0, -1);
+        std::string out = proto && proto->inst ? proto->inst->name : "(none)";
+        out += std::string(" ") + (proto && proto->material ? h->ci_get_name(proto->material) : "(none)");
+        (void)gfx_proto_release(proto);
+        return out;
+    };
+    for (int draw = 0; draw < 3; ++draw) {
+        EXPECT_EQ(drawn(0), "weapon /materials/steel.mat");
+        EXPECT_EQ(drawn(1), "model /materials/late.mat");
+    }
+    ASSERT_TRUE(gfx_shader_inst_register("late", "lit", "solid", nullptr, nullptr));
+    EXPECT_EQ(drawn(1), "late /materials/late.mat");
+
+    write_file("/materials/steel.mat", "material { shader = \"model\" }");
+    EXPECT_EQ(drawn(0), "weapon /materials/steel.mat");   // the data in memory is what draws
+    r_proto_t* proto = h->_psm_draw_part(inst, 0, 0, 0, -1);
+    ASSERT_NE(proto, nullptr);
+    c_item_t* steel = proto->material;
+    const ci_ops_t* material_ops = steel->ops;
+    EXPECT_EQ(gfx_proto_release(proto), 0);
+    h->mm_mem_free_unreferenced_ops(material_ops);
+    ASSERT_EQ(steel->flags & ci_resident, 0u) << "the material's data was dropped";
+    for (int draw = 0; draw < 2; ++draw) EXPECT_EQ(drawn(0), "model /materials/steel.mat");
+    EXPECT_NE(steel->flags & ci_resident, 0u);
     h->psm_free(inst);
     inst = nullptr;
     EXPECT_EQ(host_cache_items(nullptr, 0), 0);   // the materials went with the instance

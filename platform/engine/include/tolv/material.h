@@ -7,6 +7,7 @@
 
 class def_pool_t;
 struct c_item_t;
+struct r_shader_inst_t;
 
 constexpr i32 material_texture_slots = 10;   // texture0 .. texture9
 constexpr i32 material_name_max = 64;        // bytes of a path, its terminating zero included
@@ -33,6 +34,11 @@ struct material_t {
     f32 constants[4];                                          // shader constant block ("lit": texgen scales)
     char matter_name[material_shader_max];                     // "" = none
     i32 matter;                                                // index in the matter database; 0 = default
+    // The shader instance a model part draws this material with, found at the first draw and
+    // kept with the data, so that a reload finds it anew: valid while inst_epoch equals
+    // gfx_shader_inst_epoch(); 0 until found. Filled by the model plug-in, never read from a file.
+    mutable const r_shader_inst_t* inst;                       // borrowed from the instance registry
+    mutable u32 inst_epoch;
 };
 
 // Fills out from the object "material" of a definition pool; path names the file in messages.

@@ -182,6 +182,9 @@ TOLV_API i32 gfx_packet_release(r_packet_t* packet);
 TOLV_API bool gfx_shader_inst_register(const char* instance, const char* shader, const char* queue, const char* flags,
                                        gfx_build_fn build);
 TOLV_API const r_shader_inst_t* gfx_shader_inst_find(const char* instance);
+// A number that changes whenever an instance is registered or the instances are cleared, never 0:
+// what gfx_shader_inst_find answered under one number it answers for as long as that holds.
+TOLV_API u32 gfx_shader_inst_epoch();
 TOLV_API i32 gfx_shader_inst_count();
 TOLV_API const r_shader_inst_t* gfx_shader_inst_get(i32 index);
 // Forgets every registered instance (the module's end).
