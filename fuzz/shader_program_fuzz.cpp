@@ -9,12 +9,10 @@
 #include "fuzz/fuzz_gl.h"
 
 // Mesa's ARB program parser keeps a copy of each unknown name of a program it refuses and never
-// frees it (four 3-byte copies for the four fog variants of "PM Taslor;"): the driver's leak,
-// not ours, which the leak check is told to pass over in the driver's library only.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:swrast_dri.so\n";
-}
+// frees it (four 3-byte copies for the four fog variants of "PM Taslor;"): the driver's leak, not
+// ours. The leak check passes over the driver's library only, through fuzz/driver_leaks.supp,
+// which CTest and CI's fuzz step hand it in LSAN_OPTIONS; run by hand, give it the same:
+// LSAN_OPTIONS=suppressions=fuzz/driver_leaks.supp.
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -58,7 +58,8 @@ if [ -e "${targets[0]}" ]; then
     local status=0 max_len
     max_len=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -n 1)
     [ "${max_len:-0}" -ge 65536 ] || max_len=65536
-    "$target" -max_total_time="$share" -len_control=0 -max_len="$max_len" -print_final_stats=0 \
+    LSAN_OPTIONS=suppressions=$PWD/fuzz/driver_leaks.supp \
+      "$target" -max_total_time="$share" -len_control=0 -max_len="$max_len" -print_final_stats=0 \
       -artifact_prefix="$build/fuzz-artifacts/$name-" "$corpus" > "$build/$name.log" 2>&1 || status=$?
     echo "$status" > "$build/$name.status"
   }
