@@ -91,6 +91,13 @@ inline f32 whole_hits(f32 sum)
     return std::ceil(sum - hit_share_slack);
 }
 
+// The profile's counters of the hunter ("total_shots", "total_hits", "total_kills",
+// "total_bags") come from the saved file and may hold any number: one more stays within the
+// integers (the largest stays as it is), and a hit total becomes a whole count within them, one
+// that is not a number 0.
+void level_count_up(def_obj_t* hunter, const char* key);
+i32 level_whole_count(f32 hits);
+
 struct bonus_row_t {
     i32 kind = bonus_off;   // bonus_off, bonus_per_animal, bonus_per_level
     i32 param = 0;          // the mission's "bonus_<key>_param"

@@ -4,6 +4,7 @@
 // screen cannot show) is written back clamped, with a warning naming the file, the key and the
 // value as written.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,6 +231,19 @@ f32 level_start_hour(f32 time)
     if (whole == -1.0f) return time;
     if (whole >= 0.0f && whole <= static_cast<f32>(level_last_hour_row)) return time;
     return static_cast<f32>(level_last_hour_row);   // not a number, too
+}
+
+void level_count_up(def_obj_t* hunter, const char* key)
+{
+    const i32 n = hunter->get_int(key, 0);
+    (void)hunter->set_int(key, n == INT32_MAX ? n : n + 1);
+}
+
+i32 level_whole_count(f32 hits)
+{
+    const f64 whole = static_cast<f64>(whole_hits(hits));
+    if (!(whole > -2147483648.0)) return std::isnan(whole) ? 0 : INT32_MIN;
+    return whole >= 2147483647.0 ? INT32_MAX : static_cast<i32>(whole);
 }
 
 void level_ctrl_t::check_mission_values(def_obj_t* mission, const char* file)
