@@ -157,8 +157,8 @@ f64 clamped(f64 v, f64 low, f64 high, f64 fallback)
 
 // Checks one key against its rule; a value out of range is written back clamped and reported
 // as "<file>: <field> = <value as written> is out of range; <value used> is used". A write the
-// host has no memory for removes the key, so that the reader takes its default.
-void check_value(entity_t* reporter, def_obj_t* object, const char* key, const value_rule_t& rule, const char* file,
+// host has no memory for removes the key, so that the reader takes its default; true then.
+bool check_value(entity_t* reporter, def_obj_t* object, const char* key, const value_rule_t& rule, const char* file,
                  const char* field)
 {
     char text[96];
@@ -167,7 +167,7 @@ void check_value(entity_t* reporter, def_obj_t* object, const char* key, const v
     bool written = false;
     if (rule.kind == value_point) {
         f32 p[3];
-        if (!object->get_point(key, p)) return;   // fewer than three numbers: the reader's default
+        if (!object->get_point(key, p)) return false;   // fewer than three numbers: the reader's default
         const f32 fallback[3] = {rule.fallback.x, rule.fallback.y, rule.fallback.z};
         f32 q[3];
         bool changed = false;
@@ -175,7 +175,7 @@ void check_value(entity_t* reporter, def_obj_t* object, const char* key, const v
             q[i] = static_cast<f32>(clamped(p[i], rule.low, rule.high, fallback[i]));
             changed = changed || !(q[i] == p[i]);
         }
-        if (!changed) return;
+        if (!changed) return false;
         std::snprintf(used, sizeof used, "(%g, %g, %g)", static_cast<f64>(q[0]), static_cast<f64>(q[1]),
                       static_cast<f64>(q[2]));
         written = object->set_point(key, q);
@@ -187,11 +187,11 @@ void check_value(entity_t* reporter, def_obj_t* object, const char* key, const v
         if (rule.kind == value_hour) {
             const f32 hour = std::fabs(v) <= world_limit ? static_cast<f32>(v) : NAN;
             const f32 kept = level_start_hour(hour);
-            if (kept == hour) return;
+            if (kept == hour) return false;
             std::snprintf(used, sizeof used, "%g", static_cast<f64>(kept));
             written = object->set_real(key, kept);
         } else {
-            if (v >= rule.low && v <= rule.high) return;
+            if (v >= rule.low && v <= rule.high) return false;
             const f64 kept = clamped(v, rule.low, rule.high, rule.fallback.x);
             if (rule.kind == value_int) {
                 std::snprintf(used, sizeof used, "%d", static_cast<i32>(kept));
@@ -202,24 +202,23 @@ void check_value(entity_t* reporter, def_obj_t* object, const char* key, const v
             }
         }
     }
-    if (!written) (void)object->remove(key);
     if (rule.kind == value_point) reporter->warning("%s: %s = (%s) is out of range; %s is used", file, field, text, used);
     else reporter->warning("%s: %s = %s is out of range; %s is used", file, field, text, used);
+    return !written && object->remove(key);
 }
 
 // Every own key of the object that a rule names; field names it as "<path>.<key>".
 void check_object(entity_t* reporter, def_obj_t* object, const rule_set_t& rules, const char* file, const char* path)
 {
-    // The keys are copied out by name first: a write may move the object's key list.
-    for (size_t k = 0; k < object->keys.size(); ++k) {
+    // Each key is copied out by name first, as a write may move the object's key list; a key
+    // removed leaves the next one at its place.
+    for (size_t k = 0; k < object->keys.size();) {
         char key[64];
         strncpy_term(key, object->keys[k].name.c_str(), sizeof key);
-        if (object->keys[k].type == def_binary) continue;   // a quoted number is read as one all the same
-        const value_rule_t* rule = rule_for(rules, key);
-        if (!rule) continue;
+        const value_rule_t* rule = object->keys[k].type == def_binary ? nullptr : rule_for(rules, key);
         char field[192];
         std::snprintf(field, sizeof field, "%s.%s", path, key);
-        check_value(reporter, object, key, *rule, file, field);
+        if (!rule || !check_value(reporter, object, key, *rule, file, field)) ++k;
     }
 }
 
