@@ -1,6 +1,7 @@
 #include "module/challenges.h"
 
 #include <cmath>
+#include <cstdint>
 #include <strings.h>
 
 #include "module/base/cache_item.h"
@@ -30,9 +31,18 @@ const char* const challenge_images[] = {
     "<img src=/materials/ui/ingame/m_bronze.mat width=17 height=17 color=ffffffff>",
 };
 
+// Sums of scores stand in 64 bits and are held to the integer range: a profile or a mission may
+// hold scores of any size, and their totals and thresholds must still convert.
+i32 saturated(i64 v)
+{
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<i32>(v));
+}
+
 i32 nearest_even(f32 x)
 {
-    return static_cast<i32>(std::nearbyint(x));   // the default rounding mode: halves to even
+    const f64 r = std::nearbyint(static_cast<f64>(x));   // the default rounding mode: halves to even
+    if (!(r > -2147483648.0)) return INT32_MIN;          // not a number, too
+    return r >= 2147483647.0 ? INT32_MAX : static_cast<i32>(r);
 }
 
 bool valid_number(i32 n)
@@ -101,8 +111,8 @@ bool challenge_maximum(const char* mission_path, i32* score, i32* bonus)
         host->error("[challenge_maximum] cannot read %s", pool ? game_defs_path : mission_path);
         return false;
     }
-    i32 s = 0;
-    i32 b = 0;
+    i64 s = 0;
+    i64 b = 0;
     if (const def_obj_t* checkpoints = pool->find("checkpoints")) b += checkpoint_bonus * checkpoints->count();
     const def_obj_t* goals = pool->find("goals");
     if (!goals) {
@@ -158,8 +168,8 @@ bool challenge_maximum(const char* mission_path, i32* score, i32* bonus)
             host->error("[challenge_maximum] cannot mark %s as checked", mission_path);
         }
     }
-    *score = s;
-    *bonus = b;
+    *score = saturated(s);
+    *bonus = saturated(b);
     return true;
 }
 
@@ -179,7 +189,7 @@ i32 pprofile_t::tier_score(i32 tier, i32 challenge) const
     // Sum of the played challenges of one tier.
     auto total = [&](i32 t) {
         const def_obj_t* entry = defs->find("tier", t);
-        i32 sum = 0;
+        i64 sum = 0;
         for (i32 c = 0; entry && c < profile_max_tiers && entry->get_value("challenge", c); ++c) {
             char key[16];
             score_key(t, c, key, sizeof key);
@@ -188,11 +198,11 @@ i32 pprofile_t::tier_score(i32 tier, i32 challenge) const
         }
         return sum;
     };
-    if (tier >= 0) return valid_number(tier) ? total(tier) : 0;
+    if (tier >= 0) return valid_number(tier) ? saturated(total(tier)) : 0;
     if (tier != -1) return 0;
-    i32 sum = 0;
+    i64 sum = 0;
     for (i32 t = 0; t < profile_max_tiers && tier_open(t); ++t) sum += total(t);
-    return sum;
+    return saturated(sum);
 }
 
 bool pprofile_t::tier_maximum(i32 tier, i32* score, i32* bonus) const
@@ -210,8 +220,8 @@ bool pprofile_t::tier_maximum(i32 tier, i32* score, i32* bonus) const
         host->error("[pprofile_t] tier %d has no challenges in %s", tier, challenges_path);
         return false;
     }
-    i32 s = 0;
-    i32 b = 0;
+    i64 s = 0;
+    i64 b = 0;
     for (i32 c = 0; c < profile_max_tiers && entry->get_value("challenge", c); ++c) {
         i32 cs = 0;
         i32 cb = 0;
@@ -219,8 +229,8 @@ bool pprofile_t::tier_maximum(i32 tier, i32* score, i32* bonus) const
         s += cs;
         b += cb;
     }
-    *score = s;
-    *bonus = b;
+    *score = saturated(s);
+    *bonus = saturated(b);
     return true;
 }
 
@@ -257,7 +267,7 @@ bool pprofile_t::next_award(i32 tier, i32* points, char* text, u32 size) const
         next = award_silver;
         threshold = silver_threshold(s);
     }
-    *points = threshold - total;
+    *points = saturated(static_cast<i64>(threshold) - total);
     strncpy_term(text, award_image(next), size);
     return true;
 }

@@ -60,9 +60,10 @@ const r_shader_inst_t* material_instance(c_item_t* material)
     return inst;
 }
 
+// A density that is a number and not negative; one beyond any block's room is taken as the most.
 bool usable(f32 v)
 {
-    return std::isfinite(v) && v >= 0.0f;
+    return v >= 0.0f;
 }
 
 }  // namespace
@@ -141,7 +142,7 @@ bool env_grass_t::load_def(const char* path)
     }
     free_all_blocks();
     release_table();
-    load_table(pool);
+    load_table(pool, path);
     (void)gen.reserve();   // reported by the builder; without its buffers blocks stay empty
     loaded = true;
     return true;
@@ -161,7 +162,7 @@ void env_grass_t::release_table()
         }
 }
 
-bool env_grass_t::load_entry(const def_obj_t* kind, const char* where, grass_entry_t* out)
+bool env_grass_t::load_entry(const def_obj_t* kind, const char* path, const char* where, grass_entry_t* out)
 {
     *out = grass_entry_t{};
     out->density = kind->get_real("density", 0.0f);
@@ -171,6 +172,11 @@ bool env_grass_t::load_entry(const def_obj_t* kind, const char* where, grass_ent
     if (!usable(out->density) || !std::isfinite(out->scale) || !std::isfinite(out->variability)) {
         error("%s: kind %s has an unusable density, scale or variability; refused", where, kind->get_name());
         return false;
+    }
+    if (out->density > grass_max_density) {
+        warning("%s: %s.set.%s.density = %s is out of range; %g is used", path, where, kind->get_name(),
+                kind->get_dvalue("density", ""), static_cast<f64>(grass_max_density));
+        out->density = grass_max_density;
     }
     const char* model = kind->get_dvalue("model", "");
     out->model = model[0] && host->_psm_alloc ? host->_psm_alloc(model, 0, 0, model_flags) : nullptr;
@@ -185,7 +191,7 @@ bool env_grass_t::load_entry(const def_obj_t* kind, const char* where, grass_ent
     return true;
 }
 
-void env_grass_t::load_table(const def_pool_t* pool)
+void env_grass_t::load_table(const def_pool_t* pool, const char* path)
 {
     u32 sets_used[grass_max_matters] = {};
     u32 packet_kinds = 0;   // kinds of every matter's first set: the packets a block may need
@@ -220,7 +226,7 @@ void env_grass_t::load_table(const def_pool_t* pool)
                           grass_max_packets, kind->get_name());
                     continue;
                 }
-                if (!load_entry(kind, matter->get_name(), &set.entries[set.count])) continue;
+                if (!load_entry(kind, path, matter->get_name(), &set.entries[set.count])) continue;
                 ++set.count;
                 if (first) ++packet_kinds;
             }

@@ -82,14 +82,15 @@ public:
     // matter below 20, its "set" objects, their kinds. A sixth kind of a set, a third set of a
     // matter, and a kind that would give the first sets more than 20 kinds together (a block
     // holds 20 packets) are refused with a message, as is a kind whose model does not load or
-    // whose numbers are unusable; the rest loads.
-    void load_table(const def_pool_t* pool);
+    // whose numbers are unusable; a density above grass_max_density is taken as that with a
+    // warning naming path; the rest loads.
+    void load_table(const def_pool_t* pool, const char* path = "");
     // Releases every kind's model and material and empties the table.
     void release_table();
     // The sources a block of this level grows from (the map, the water, the grass-free discs).
     grass_sources_t sources();
 
 private:
-    bool load_entry(const def_obj_t* kind, const char* where, grass_entry_t* out);
+    bool load_entry(const def_obj_t* kind, const char* path, const char* where, grass_entry_t* out);
     void build_packets(grass_block_t* block, u8* memory);
 };

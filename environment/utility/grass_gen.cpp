@@ -147,6 +147,10 @@ u32 grass_gen_t::instance_count(f32 v, f32* carry)
         *carry = std::isfinite(v) ? v : 0.0f;
         return 0;
     }
+    if (!(v < static_cast<f32>(grass_max_instances))) {
+        *carry = 0.0f;
+        return grass_max_instances;
+    }
     const f32 n = std::nearbyint(v);   // the default rounding: to nearest, halves to even
     *carry = v - n;
     return static_cast<u32>(n);

@@ -24,6 +24,11 @@ constexpr u32 grass_max_exclusions = 128;      // grass-free discs a block consu
 constexpr u32 grass_max_triangles = 512;       // terrain triangles a block takes
 constexpr u32 grass_vertex_capacity = 5000;    // vertices of a block (16-bit indices)
 constexpr u32 grass_index_capacity = 5000;     // indices of a block
+constexpr u32 grass_max_instances = grass_vertex_capacity;   // a block's instances, one vertex each at least
+// Instances a kind places per square metre [0, this]: at it one square metre of level ground at
+// the lowest density factor (0.5) fills a block's grass_max_instances by itself, so a larger
+// value grows no more grass; a kind's file value above it is taken as it.
+constexpr f32 grass_max_density = 10000.0f;
 constexpr u32 grass_max_clearings = 2;         // the hunter and the animals
 constexpr f32 grass_query_height = 99999.0f;   // the block's box reaches this far up and down
 constexpr f32 grass_area_factor = 0.0002f;     // |e2 x e1| x this = square metres (2500 units each)
@@ -125,7 +130,8 @@ public:
     // Instances for an amount v (with the carry of the triangles before it already added): v
     // rounded to the nearest integer, halves to the even one; what was not placed (v minus the
     // count) becomes the carry of the next triangle. A v of 0 or below places nothing and is
-    // carried as it is.
+    // carried as it is; a v beyond grass_max_instances (a full block) gives that many and
+    // carries nothing, as the rest finds no room.
     static u32 instance_count(f32 v, f32* carry);
     // The density factor of g_grass_density's text: "0" off (0), "1" 0.5, "3" 2.0, else 1.0.
     static f32 density_factor(const char* value);

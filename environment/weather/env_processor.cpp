@@ -246,7 +246,8 @@ void env_processor_t::load_params(const def_obj_t* area, const def_obj_t* weathe
 
 void env_processor_t::set_time_of_day(f32 hours)
 {
-    const f32 t = hours + 5.0f;
+    // An hour that is not a number would stop the clock for good: it sets 05:00 instead.
+    const f32 t = (std::isfinite(hours) ? hours : 0.0f) + 5.0f;
     time_of_day = t * 3600.0f;
     const f32 range = day_high - day_low;
     const f32 rise = std::clamp((t - 7.0f) * 3600.0f * temp_rate, 0.0f, std::max(range, 0.0f));

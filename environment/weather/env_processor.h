@@ -40,6 +40,9 @@ extern const env_start_hour_t env_start_hours[];
 // The sun's place: azimuth from north through east (180 is south) and elevation, degrees, for a
 // Julian date (days) and a place on the map (degrees, east and north positive).
 void solar_position(f32* azimuth, f32* elevation, f64 julian_date, f32 latitude, f32 longitude);
+// The row of the hourly sun colours [0, 23] and the minute [0, 59] of a clock time in game
+// seconds since midnight; any clock value, negative, huge or not a number, gives a row.
+void sun_table_hour(f32 time_of_day, i32* hour, i32* minutes);
 
 // A colour word as the renderer reads vertex colours, 0xAARRGGBB, from bytes r, g, b, a: the one
 // place where the environment's colours (kept as bytes in that order) become the words the sky,
@@ -187,8 +190,8 @@ public:
     // The level's weather: area and weather are definition objects, either may be null (their
     // defaults apply); wind_dir is any non-zero direction.
     void load_params(const def_obj_t* area, const def_obj_t* weather_def, const vec3& wind_dir);
-    // Sets the clock to hours + 5 o'clock (0 is 05:00) with the temperature of that hour, and
-    // updates the weather and the light at once.
+    // Sets the clock to hours + 5 o'clock (0 is 05:00; an hour that is not a finite number is 0)
+    // with the temperature of that hour, and updates the weather and the light at once.
     void set_time_of_day(f32 hours);
     // Day high, day low, wind speed, base wind yaw and base weather condition.
     void get_conditions(f32 out[5]) const;

@@ -46,6 +46,23 @@ u8 to_byte(f32 v)
 
 }  // namespace
 
+// The clock's hour of the day and minute of the hour, each within its range whatever the clock
+// holds: a time before midnight counts back from the day before's end, and one that is not a
+// finite number reads as midnight. Only these two ever index the hourly colours.
+void sun_table_hour(f32 time_of_day, i32* hour, i32* minutes)
+{
+    f32 t = std::isfinite(time_of_day) ? time_of_day : 0.0f;
+    if (t < 0.0f) {
+        constexpr f64 day = 86400.0;   // s
+        const f64 wrapped = std::fmod(static_cast<f64>(t), day) + day;
+        t = wrapped < day ? static_cast<f32>(wrapped) : 0.0f;
+    }
+    const f64 h = std::fmod(static_cast<f64>(std::trunc(t / 3600.0f)), 24.0);
+    const f64 m = std::fmod(static_cast<f64>(std::trunc(t / 60.0f)), 60.0);
+    *hour = std::clamp(static_cast<i32>(h), 0, 23);
+    *minutes = std::clamp(static_cast<i32>(m), 0, 59);
+}
+
 void solar_position(f32* azimuth, f32* elevation, f64 julian_date, f32 latitude, f32 longitude)
 {
     const f64 d = julian_date - 2451545.0;
@@ -98,9 +115,9 @@ void env_processor_t::sky_colour(vec3* rgb) const
 // weather says so, the fog take light away.
 void env_processor_t::update_lighting(f32 azimuth, f32 elevation)
 {
-    const i32 hour = static_cast<i32>(std::trunc(time_of_day / 3600.0f)) % 24;
+    i32 hour = 0, minutes = 0;
+    sun_table_hour(time_of_day, &hour, &minutes);
     const i32 next = (hour + 1) % 24;
-    const i32 minutes = static_cast<i32>(std::trunc(time_of_day / 60.0f)) % 60;
     const f32 frac = static_cast<f32>(minutes) / 60.0f;
     sun_hour = static_cast<f32>(hour) + frac;
 

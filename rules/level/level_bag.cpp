@@ -91,7 +91,7 @@ bool level_ctrl_t::bag(i32 animal, const animal_t& body, animal_result_t* result
     }
     copy_trophy(body, *result);
     if (def_obj_t* hunter = profile_hunter())
-        (void)hunter->set_int("total_bags", hunter->get_int("total_bags", 0) + 1);
+        level_count_up(hunter, "total_bags");
     return true;
 }
 
@@ -157,7 +157,7 @@ void level_ctrl_t::copy_trophy(const animal_t& body, const animal_result_t& resu
     char caption[caption_size];
     write_caption(caption, sizeof caption);
     (void)trophy->set_value("caption", caption);
-    (void)trophy->set_int("num_this_hits", static_cast<i32>(whole_hits(result.hits)));
+    (void)trophy->set_int("num_this_hits", level_whole_count(result.hits));
 }
 
 void level_ctrl_t::write_caption(char* out, u32 size) const

@@ -174,7 +174,7 @@ void level_ctrl_t::load_start_params()
     if (path[0]) {
         {
             res_lock_t mission(path, def_flags);
-            if (mission.data) load_mission(mission.get<def_pool_t>());
+            if (mission.data) load_mission(mission.get<def_pool_t>(), path);
             else error("cannot load %s", path);
         }
         (void)context->set_value("start_params", "");
@@ -216,15 +216,17 @@ void level_ctrl_t::release_level()
 
 // ---- The load -----------------------------------------------------------------------------------
 
-void level_ctrl_t::load_mission(const def_pool_t* mission)
+void level_ctrl_t::load_mission(const def_pool_t* mission, const char* file)
 {
     if (!mission) return;
-    // What restart_last_mission puts back.
-    if (def_obj_t* context = game_get_context()) {
-        if (def_obj_t* last = context->find("last_mission", -1, true)) {
-            last->clear();
-            (void)mission->list_to(last);
-        }
+    // The context's "last_mission" receives a copy of the mission: what restart_last_mission
+    // puts back, and what the level is built from once its numbers are checked, so that the
+    // file's own pool stays as the file says.
+    def_obj_t* context = game_get_context();
+    def_obj_t* last = context ? context->find("last_mission", -1, true) : nullptr;
+    if (last) {
+        last->clear();
+        if (mission->list_to(last) != mission->count()) last = nullptr;
     }
     if (pprofile_t* profile = game_get_profile())
         if (def_obj_t* ammo = profile->get_object("temp_ammo")) ammo->clear();
@@ -232,8 +234,14 @@ void level_ctrl_t::load_mission(const def_pool_t* mission)
     {
         res_lock_t game_defs(game_defs_path, def_flags);
         game_splash_text("@@sp_loading@@", true);
-        if (!game_defs.data) error("cannot load %s", game_defs_path);
-        else build_level(mission, game_defs.get<def_pool_t>());
+        if (!game_defs.data) {
+            error("cannot load %s", game_defs_path);
+        } else if (!last) {
+            error("cannot copy %s to check its values; the level is not built", file);
+        } else {
+            check_mission_values(last, file);
+            build_level(last, game_defs.get<def_pool_t>());
+        }
     }
     finish_by_game_type();
 }
@@ -411,9 +419,15 @@ void level_ctrl_t::load_weather(const def_obj_t* general, const def_obj_t* area)
     if (env) env->load_params(area, chosen, wind);
 
     // An hour whose whole part is -1 means "the weather's own", and failing that value 7, noon.
-    f32 hour = general ? general->get_real("time", -1.0f) : -1.0f;
+    // The mission's hour was checked with the mission; the weather's is checked here.
+    f32 hour = level_start_hour(general ? general->get_real("time", -1.0f) : -1.0f);
     if (std::trunc(hour) == -1.0f) {
-        hour = chosen ? v_atof(chosen->get_dvalue("default_time", "-1")) : -1.0f;
+        const char* own = chosen ? chosen->get_dvalue("default_time", "-1") : "-1";
+        const f32 read = v_atof(own);
+        hour = level_start_hour(read);
+        if (!(hour == read))
+            warning("%s: map_areas.%s.weather.%s.default_time = %s is out of range; %g is used", game_defs_path,
+                    text_of(general, "area", ""), chosen->get_name(), own, static_cast<f64>(hour));
         if (std::trunc(hour) == -1.0f) hour = default_hour;
     }
     weather.hour = hour;

@@ -129,7 +129,7 @@ void level_ctrl_t::eval_shot()
     }
     if (game_type != game_type_test_range) {
         if (def_obj_t* hunter = profile_hunter())
-            (void)hunter->set_int("total_shots", hunter->get_int("total_shots", 0) + 1);
+            level_count_up(hunter, "total_shots");
     }
     take_zero_range();
 }
@@ -153,7 +153,7 @@ void level_ctrl_t::end_shot()
 {
     for (i32 i = 0; animal_results && i < animal_count; ++i) animal_results[i].hits = whole_hits(animal_results[i].hits);
     if (def_obj_t* hunter = profile_hunter())
-        (void)hunter->set_int("total_hits", static_cast<i32>(whole_hits(hunter->get_real("total_hits", 0.0f))));
+        (void)hunter->set_int("total_hits", level_whole_count(hunter->get_real("total_hits", 0.0f)));
     const i32 event = hit_code == level_hit_none ? voice_miss : (close_shot ? voice_cheat : hit_code);
     if (hunter_voice) hunter_voice->say(event);
 }
@@ -223,7 +223,7 @@ void level_ctrl_t::animal_died(i32 animal, bool by_hunter)
     }
     result->state = 2;
     if (def_obj_t* hunter = profile_hunter())
-        (void)hunter->set_int("total_kills", hunter->get_int("total_kills", 0) + 1);
+        level_count_up(hunter, "total_kills");
     warn_distance = -1;   // the distance warning ends with the first kill
 }
 

@@ -2,6 +2,8 @@
 // thresholds, the tier totals, and maxima that cannot be read.
 #include "module/challenges.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "module/base/host_table.h"
@@ -267,6 +269,41 @@ TEST_F(challenges_test_t, unplayed_challenges_neither_lower_the_total_nor_raise_
     EXPECT_TRUE(p.record_challenge(0, 1, 150));   // two challenges still unplayed
     EXPECT_EQ(p.tier_score(0, -1), 150);
     EXPECT_EQ(p.tier_award(0), award_bronze);     // the threshold met exactly earns the medal
+}
+
+// A profile's best scores and a challenge's animals may hold numbers of any size: the totals,
+// maxima, thresholds and the points still needed stay within the integer range, the largest
+// standing for anything beyond it, and the medal follows from them.
+TEST_F(challenges_test_t, scores_of_any_size_give_totals_and_thresholds_within_the_integers)
+{
+    // A deer of score 1e9 earns N(1e9 / 200 x 75 + 25) points, about 3.75e8, three tags a challenge.
+    write_file("/missions/c2.def", "goals { slot0 = \"deer\" slot1 = \"*\" slot2 = \"*\" bonus_sniper = true }\n"
+                                   "animals { a0 { species = \"deer\" score = 1e9 } a1 { species = \"deer\" score = 1e9 }"
+                                   " a2 { species = \"deer\" score = 1e9 } }\n");
+    std::string list = "tier00 {";
+    for (int c = 0; c < 12; ++c) list += " challenge" + std::string(c < 10 ? "0" : "") + std::to_string(c) + " = \"/missions/c2.def\"";
+    write_file("/defs/challenges.def", list + " }\ntier01 { challenge00 = \"/missions/c1.def\" }\n");
+    pprofile_t p;
+    def_obj_t* results = p.get_object("challenges");
+    for (int c = 0; c < 12; ++c) {
+        char key[16];
+        std::snprintf(key, sizeof key, "t00c%02d", c);
+        results->set_value(key, "2147483647");
+    }
+    results->set_int("tier_award", award_bronze, 0);
+    results->set_int("t01c00", 2147483647);
+    EXPECT_EQ(p.tier_score(0, -1), INT32_MAX);    // twelve of the largest
+    EXPECT_EQ(p.tier_score(-1, -1), INT32_MAX);   // and the next tier's on top
+    i32 s = 0;
+    i32 b = 0;
+    ASSERT_TRUE(p.tier_maximum(0, &s, &b));
+    EXPECT_EQ(s, INT32_MAX);                      // 12 x 3 x 375000025 is beyond the integers
+    EXPECT_EQ(b, 12 * 20);
+    i32 points = -1;
+    char text[128];
+    ASSERT_TRUE(p.next_award(0, &points, text, sizeof text));   // silver next: N(0.8 x s) - total
+    EXPECT_LT(points, 0);
+    EXPECT_EQ(p.challenge_award_image(0, 0), gold17);
 }
 
 TEST_F(challenges_test_t, award_all_tiers_gives_bronze_to_every_listed_tier_and_saves)

@@ -93,6 +93,32 @@ const refusal_case_t refusal_cases[] = {
 INSTANTIATE_TEST_SUITE_P(definition, env_grass_refusal_test_t, testing::ValuesIn(refusal_cases),
                          [](const testing::TestParamInfo<refusal_case_t>& i) { return std::string(i.param.name); });
 
+// A density beyond what a block can hold is taken as the most (10000 a square metre, which fills
+// a block from one square metre), with a warning naming the file, the kind and the value; up to it
+// the file's value stays.
+TEST_F(env_grass_test_t, a_density_beyond_a_full_block_is_taken_as_the_most_with_a_warning)
+{
+    struct density_case_t {
+        const char* written;
+        f32 density;
+        bool warned;
+    };
+    const density_case_t cases[] = {
+        {"3000000000", 10000.0f, true}, {"inf", 10000.0f, true}, {"1e30", 10000.0f, true},
+        {"10000", 10000.0f, false},      {"9999.5", 9999.5f, false},
+    };
+    for (const density_case_t& c : cases) {
+        SCOPED_TRACE(c.written);
+        host_messages_reset();
+        define(std::string("m2 { set { k { model = \"/models/tuft.psx\" density = ") + c.written + " scale = 1 } } }");
+        ASSERT_EQ(grass->table[2].sets[0].count, 1u);
+        EXPECT_EQ(grass->table[2].sets[0].entries[0].density, c.density);
+        const std::string warning = std::string("/defs/grass.def: m2.set.k.density = ") + c.written +
+                                    " is out of range; 10000 is used";
+        EXPECT_EQ(log_count_containing(msg_warning, warning.c_str()), c.warned ? 1 : 0);
+    }
+}
+
 TEST_F(env_grass_test_t, the_99th_block_evicts_the_least_recently_drawn)
 {
     for (i32 i = 0; i < 98; ++i) {

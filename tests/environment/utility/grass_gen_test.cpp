@@ -73,6 +73,10 @@ const count_case_t count_cases[] = {
     {"below_half_places_none", 0.4f, 0, 0.4f},   {"half_rounds_to_even_zero", 0.5f, 0, 0.5f},
     {"above_half_places_one", 0.6f, 1, -0.4f},   {"one_and_a_half_rounds_to_two", 1.5f, 2, -0.5f},
     {"two_and_a_half_rounds_to_two", 2.5f, 2, 0.5f}, {"negative_places_none_and_is_carried", -0.3f, 0, -0.3f},
+    // A block holds at most 5000 instances: more gives a full block and carries nothing.
+    {"just_below_a_full_block", 4999.25f, 4999, 0.25f}, {"a_full_block", 5000.0f, 5000, 0.0f},
+    {"a_huge_amount_fills_the_block", 4.86e9f, 5000, 0.0f}, {"infinity_fills_the_block", INFINITY, 5000, 0.0f},
+    {"not_a_number_places_none", NAN, 0, 0.0f},
 };
 
 TEST(grass_instance_count_t, rounds_halves_to_even_and_carries_what_was_not_placed)

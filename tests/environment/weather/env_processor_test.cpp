@@ -363,6 +363,94 @@ TEST_F(env_processor_unit_t, the_light_blends_the_hours_of_the_sun_table_by_the_
     EXPECT_EQ(env.light_colour[3], 255);
 }
 
+// Any hour a caller hands the clock reads a row of the sun table: a clock before midnight counts
+// back from the day before's end, one past the day's end wraps, one that is not a finite number
+// sets 05:00 and one beyond the float range reads midnight. Each row's ambient red is ten times
+// its hour, so the light tells the row it came from.
+struct clock_case_t {
+    const char* name;
+    f32 hours;      // set_time_of_day's argument: the clock is hours + 5
+    f32 sun_hour;   // -1: a row of the table, whichever
+};
+const clock_case_t clock_cases[] = {
+    {"a_morning", 2.0f, 7.0f},
+    {"five_hours_before_midnight", -10.0f, 19.0f},
+    {"half_an_hour_before_midnight", -5.5f, 23.5f},
+    {"past_the_days_end", 20.25f, 1.25f},
+    {"not_a_number", NAN, 5.0f},
+    {"infinite", INFINITY, 5.0f},
+    {"minus_infinite", -INFINITY, 5.0f},
+    {"a_clock_beyond_the_float_range", 3.0e38f, 0.0f},
+    {"huge", 1.0e30f, -1.0f},
+    {"hugely_negative", -1.0e30f, -1.0f},
+    {"two_to_the_31", 2147483648.0f, -1.0f},
+};
+
+TEST_F(env_processor_unit_t, any_hour_lights_the_scene_from_a_row_of_the_sun_table)
+{
+    std::string table = "sun_data {\n";
+    for (int h = 0; h <= 24; ++h) {
+        char row[160];
+        std::snprintf(row, sizeof row, "amb%02d = (%d, 20, 0) diff%02d = (%d, 100, 0) spec%02d = (0, 0, 0)\n", h, h * 10,
+                      h, h * 10, h);
+        table += row;
+    }
+    write_file("/defs/sun/test.def", table + "}\n");
+    env_processor_t env;
+    env.load_params(nullptr, def("w { sun = \"test\" weather_cond = 0 weather_cond_change_speed = 0 }"),
+                    vec3(0.0f, 0.0f, -1.0f));
+    for (const clock_case_t& c : clock_cases) {
+        SCOPED_TRACE(c.name);
+        env.set_time_of_day(c.hours);
+        f32 words[31];
+        std::memcpy(words, &env.sun_light, sizeof words);
+        ASSERT_GE(env.sun_hour, 0.0f);
+        ASSERT_LT(env.sun_hour, 24.0f);
+        if (c.sun_hour >= 0.0f) EXPECT_EQ(env.sun_hour, c.sun_hour);
+        // Ambient red: the row's 10 x hour blended towards the next hour's row (row 0 after 23)
+        // by the minutes.
+        const f32 row = std::floor(env.sun_hour), frac = env.sun_hour - row;
+        const f32 next = row == 23.0f ? 0.0f : row + 1.0f;
+        EXPECT_NEAR(words[6], (row * 10.0f * (1.0f - frac) + next * 10.0f * frac) / 255.0f, 1e-4f);
+        EXPECT_NEAR(words[7], 20.0f / 255.0f, 1e-5f);
+    }
+}
+
+// The row and the minute of any clock value, seconds since midnight.
+struct table_hour_case_t {
+    const char* name;
+    f32 seconds;
+    i32 hour, minutes;
+};
+const table_hour_case_t table_hour_cases[] = {
+    {"midnight", 0.0f, 0, 0},
+    {"noon_and_a_half", 45000.0f, 12, 30},
+    {"the_last_minute", 86399.0f, 23, 59},
+    {"a_day_on", 86400.0f + 3600.0f, 1, 0},
+    {"a_second_before_midnight", -1.0f, 23, 59},
+    {"five_hours_before", -5.0f * 3600.0f, 19, 0},
+    {"a_day_and_an_hour_before", -25.0f * 3600.0f, 23, 0},
+    {"not_a_number", NAN, 0, 0},
+    {"infinite", INFINITY, 0, 0},
+    {"minus_infinite", -INFINITY, 0, 0},
+};
+
+TEST(env_sun_table_hour_t, any_clock_gives_a_row_and_a_minute_in_range)
+{
+    for (const table_hour_case_t& c : table_hour_cases) {
+        i32 hour = -99, minutes = -99;
+        sun_table_hour(c.seconds, &hour, &minutes);
+        EXPECT_EQ(hour, c.hour) << c.name;
+        EXPECT_EQ(minutes, c.minutes) << c.name;
+    }
+    for (const f32 wild : {1.0e30f, -1.0e30f, 2147483648.0f * 3600.0f, -3.0e38f, 3.4e38f}) {
+        i32 hour = -99, minutes = -99;
+        sun_table_hour(wild, &hour, &minutes);
+        EXPECT_TRUE(hour >= 0 && hour <= 23) << wild;
+        EXPECT_TRUE(minutes >= 0 && minutes <= 59) << wild;
+    }
+}
+
 // An environment whose parameters were never loaded (an area without weather) lights its scene
 // with a still grey light from high in the south-east at any hour, not with the empty table's
 // black; the objects it tints stay white. Its first load hands the light to the sun table.

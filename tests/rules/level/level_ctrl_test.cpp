@@ -283,7 +283,7 @@ const char* const game_defs =
     "map_areas {\n"
     "  scene { name = \"Scene\" path = \"/maps/scene\" interactive = false weather_off = true }\n"
     "  hunt { name = \"The Hunt\" path = \"/maps/hunt\" interactive = true avatar = \"/scripts/profiles/player.esc\"\n"
-    "         weather { clear { default_time = \"9.5\" } rain { } } }\n"
+    "         weather { clear { default_time = \"9.5\" } rain { } odd { default_time = \"1e30\" } } }\n"
     "}\n"
     "species { deer { index = 2 slot_empty = \"/e/deer.mat\" slot_full = \"/f/deer.mat\" } }\n";
 
@@ -355,7 +355,8 @@ struct area_case_t {
 };
 
 // game.def knows "scene" (a scene without weather) and "hunt" (interactive, with a weather
-// "clear" whose default time is 9.5 and a weather "rain" without one); "marsh" it does not know.
+// "clear" whose default time is 9.5, a weather "rain" without one and a weather "odd" whose
+// default time no row of the missions screen shows); "marsh" it does not know.
 const area_case_t area_cases[] = {
     {"known_scene", "area = \"scene\" name = \"Evening\"", "scene", "Scene", "Evening", "/maps/scene/world.esc", 1,
      false, false, 0.0f, false},
@@ -365,6 +366,10 @@ const area_case_t area_cases[] = {
      "The Hunt", "@@e_gr_na@@", "/maps/hunt/world.esc", 2, true, true, 7.0f, true},
     {"known_hunt_mission_time", "area = \"hunt\" weather = \"fog\" time = 15.25", "hunt", "The Hunt", "@@e_gr_na@@",
      "/maps/hunt/world.esc", 2, true, true, 15.25f, true},
+    {"a_weathers_hour_beyond_the_rows_is_the_last_row", "area = \"hunt\" weather = \"odd\" time = -1", "hunt",
+     "The Hunt", "@@e_gr_na@@", "/maps/hunt/world.esc", 2, true, true, 16.0f, true},
+    {"a_missions_hour_before_the_sun_table_is_the_last_row", "area = \"hunt\" time = -10", "hunt", "The Hunt",
+     "@@e_gr_na@@", "/maps/hunt/world.esc", 2, true, true, 16.0f, true},
     {"unknown_area_takes_the_defaults", "area = \"marsh\" name = \"Dawn\" time = -1.5", "marsh", "marsh", "Dawn",
      "/maps/marsh/world.esc", 2, true, true, 7.0f, true},
 };
@@ -402,6 +407,18 @@ TEST_P(level_load_area_t, loads_the_area_in_its_mode)
 }
 INSTANTIATE_TEST_SUITE_P(cases, level_load_area_t, testing::ValuesIn(area_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The weather's own hour comes from game.def: one that no row of the missions screen shows is
+// the last row, with a warning naming the file, the weather's key and the value.
+TEST_F(level_load_t, a_weathers_hour_out_of_range_is_reported_with_its_place_in_game_def)
+{
+    write_file("/missions/m.def", "general { area = \"hunt\" weather = \"odd\" time = -1 }\n");
+    ASSERT_NE(start("/missions/m.def"), nullptr);
+    EXPECT_EQ(log_count(msg_warning, "level_ctrl: /defs/game.def: map_areas.hunt.weather.odd.default_time = 1e30 is "
+                                     "out of range; 16 is used"),
+              1);
+    EXPECT_EQ(level()->weather.hour, 16.0f);
+}
 
 // The weather chosen by name, else the area's first; a wind too short to point anywhere is
 // rolled as a level direction.

@@ -3,6 +3,7 @@
 // mini-game hits, every operation without a HUD, and the HUD a hunt's load shows. The hunt is
 // the strip map of the simple animal's tests with one testdeer (species index 1) listed in the
 // AI environment on a stack item.
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -256,6 +257,32 @@ TEST_F(level_eval_t, three_third_hits_in_one_shot_count_one_hit_after_the_shot)
     EXPECT_EQ(level()->animal_results[0].hits, 1.0f);
     EXPECT_EQ(hunter->get_int("total_hits", 0), 5);
     EXPECT_EQ(voice.said, std::vector<i32>{voice_hit_animal});
+}
+
+// The profile's counters come from the saved file: at the integers' end a shot, a kill and a hit
+// leave them there, and a hit total that is no number or beyond the integers counts within them.
+TEST_F(level_eval_t, counters_of_any_size_in_the_profile_stay_within_the_integers)
+{
+    def_obj_t* hunter = hunter_profile();
+    ASSERT_NE(hunter, nullptr);
+    struct counter_case_t {
+        const char* total_hits;   // as the file holds it
+        i32 after;                // after one more whole hit
+    };
+    for (const counter_case_t& c : {counter_case_t{"2147483647", INT32_MAX}, counter_case_t{"1e30", INT32_MAX},
+                                    counter_case_t{"-1e30", INT32_MIN}, counter_case_t{"nan", 0}}) {
+        SCOPED_TRACE(c.total_hits);
+        (void)hunter->set_value("total_shots", "2147483647");
+        (void)hunter->set_value("total_kills", "2147483647");
+        (void)hunter->set_value("total_hits", c.total_hits);
+        level()->eval_shot();
+        level()->eval_hit(1.0f, 1000.0f, 0, 0, false, no_values);
+        level()->end_shot();
+        level()->animal_died(0, true);
+        EXPECT_EQ(hunter->get_int("total_shots", 0), INT32_MAX);
+        EXPECT_EQ(hunter->get_int("total_kills", 0), INT32_MAX);
+        EXPECT_EQ(hunter->get_int("total_hits", -5), c.after);
+    }
 }
 
 TEST_F(level_eval_t, a_kill_by_the_hunter_is_counted_and_ends_the_distance_warning)

@@ -654,7 +654,7 @@ void mfreehunthdl_t::start_hunt()
             request.start = start_point;
             request.species = requests;
             request.species_count = request_count;
-            request.hour = static_cast<f32>((general ? general->get_int("time", 0) : 0) + 5);
+            request.hour = static_cast<f32>(general ? general->get_int("time", 0) : 0) + 5.0f;   // any i32 the file holds
             ai->spawn_freehunt(request);
         }
         host->mem_sys_free(candidates);

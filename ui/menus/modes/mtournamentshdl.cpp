@@ -447,7 +447,7 @@ bool mtournamentshdl_t::build_generated(const def_pool_t* file, const def_pool_t
             request.start = start->position;
             request.species = requests;
             request.species_count = request_count;
-            request.hour = static_cast<f32>((set_up ? set_up->get_int("time", 0) : 0) + 5);
+            request.hour = static_cast<f32>(set_up ? set_up->get_int("time", 0) : 0) + 5.0f;   // any i32 the file holds
             request.random = &random;
             ai->spawn_freehunt(request);
         }

@@ -352,6 +352,26 @@ TEST_F(mtournamentshdl_screen_t, a_seeded_tournament_draws_the_same_start_and_an
     EXPECT_EQ(log_count_containing(msg_error, "tournament"), 0);
 }
 
+// The tournament's hour is the file's number, of any size: the generated start draws its animals
+// for it as for any other hour.
+TEST_F(mtournamentshdl_screen_t, a_generated_start_takes_an_hour_of_any_size)
+{
+    const std::string deer = "tournament { a { type = \"deer\" density = 7 } }\n";
+    std::string late = tournament_text("name = \"late\" tournament_id = 1 random_seed = 1234", deer);
+    std::string early = tournament_text("name = \"early\" tournament_id = 2 random_seed = 1234", deer);
+    late.replace(late.find("time = 3"), 8, "time = 2147483647");
+    early.replace(early.find("time = 3"), 8, "time = -2147483648");
+    ASSERT_NE(open({{"/tournaments/a.def", late}, {"/tournaments/b.def", early}}, true), nullptr);
+    for (i32 row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        select(row);
+        recorder->commands.clear();
+        EXPECT_TRUE(screen_activate(window, tournaments_start_view));
+        EXPECT_EQ(recorder->commands, std::vector<std::string>{"start"});
+        EXPECT_EQ(game_get_dpool()->find("animals")->count(), 4);
+    }
+}
+
 struct refused_start_case_t {
     const char* name;
     const char* area;

@@ -1,0 +1,161 @@
+// The mission's numbers held in range before the level uses them: the start hour as the missions
+// screen shows it, and each checked key of each section, clamped and reported with the file, the
+// key and the value as written, or left as the file says when it is in range.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "rules/level/level_ctrl.h"
+#include "tests/support/module_host.h"
+#include "testkit/testkit.h"
+#include "tolv/def_obj.h"
+
+namespace {
+
+// The hour a mission's "time" starts the level at; rows of the missions screen 0 to 16.
+struct hour_case_t {
+    const char* name;
+    f32 time;
+    f32 hour;
+};
+const hour_case_t hour_cases[] = {
+    {"the_first_row", 0.0f, 0.0f},
+    {"noon", 7.0f, 7.0f},
+    {"the_last_row", 16.0f, 16.0f},
+    {"within_the_last_row", 16.75f, 16.75f},
+    {"a_fraction_below_zero_is_row_0", -0.5f, -0.5f},
+    {"the_weathers_own", -1.0f, -1.0f},
+    {"the_weathers_own_by_its_whole_part", -1.5f, -1.5f},
+    {"below_the_weathers_own", -2.0f, 16.0f},
+    {"before_the_sun_table", -10.0f, 16.0f},
+    {"past_the_last_row", 17.0f, 16.0f},
+    {"not_a_number", NAN, 16.0f},
+    {"infinite", INFINITY, 16.0f},
+    {"minus_infinite", -INFINITY, 16.0f},
+    {"huge", 1.0e30f, 16.0f},
+    {"hugely_negative", -1.0e30f, 16.0f},
+    {"two_to_the_31", 2147483648.0f, 16.0f},
+};
+
+TEST(level_start_hour_t, an_hour_outside_the_missions_screens_rows_is_its_last_row)
+{
+    for (const hour_case_t& c : hour_cases) EXPECT_EQ(level_start_hour(c.time), c.hour) << c.name;
+}
+
+// ---- The sections' keys --------------------------------------------------------------------------
+
+class level_values_t : public host_fixture_t {
+protected:
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        module_bind_host_table(&table);
+        level = std::make_unique<level_ctrl_t>();
+    }
+    void TearDown() override
+    {
+        level.reset();
+        mission.clear();
+        module_set_host(nullptr);
+        host_fixture_t::TearDown();
+    }
+
+    host_api_t table{};
+    def_obj_t mission{"last_mission"};
+    std::unique_ptr<level_ctrl_t> level;
+};
+
+struct value_case_t {
+    const char* name;
+    const char* text;    // the mission
+    const char* path;    // object of the key, dotted
+    const char* key;
+    const char* kept;    // the key's text afterwards
+    const char* warning; // after "odd.def: "; null: none
+};
+// One key per row; the others of its object are left alone.
+const value_case_t value_cases[] = {
+    {"hour_before_the_table", "general { time = -10 }", "general", "time", "16",
+     "general.time = -10 is out of range; 16 is used"},
+    {"hour_not_a_number", "general { time = nan }", "general", "time", "16",
+     "general.time = nan is out of range; 16 is used"},
+    {"hour_beyond_the_integers", "general { time = 2147483648 }", "general", "time", "16",
+     "general.time = 2147483648 is out of range; 16 is used"},
+    {"hour_of_the_weather_kept", "general { time = -1 }", "general", "time", "-1", nullptr},
+    {"hour_in_range_kept", "general { time = 9.5 }", "general", "time", "9.5", nullptr},
+    {"wind_of_no_number", "general { wind_dir = (nan, 0, inf) }", "general", "wind_dir", "0 0 1000000",
+     "general.wind_dir = (nan 0 inf) is out of range; (0, 0, 1e+06) is used"},
+    {"warn_distance_beyond_the_integers", "goals { warn_distance = 1e30 }", "goals", "warn_distance", "100000",
+     "goals.warn_distance = 1e30 is out of range; 100000 is used"},
+    {"warn_distance_kept", "goals { warn_distance = 300 }", "goals", "warn_distance", "300", nullptr},
+    {"a_bonus_param_below_zero", "goals { bonus_timelimit_param = -1e30 }", "goals", "bonus_timelimit_param", "0",
+     "goals.bonus_timelimit_param = -1e30 is out of range; 0 is used"},
+    {"a_bonus_param_not_a_number", "goals { bonus_sniper_param = nan }", "goals", "bonus_sniper_param", "0",
+     "goals.bonus_sniper_param = nan is out of range; 0 is used"},
+    {"an_animals_place", "animals { stag { position = (1e30, nan, -inf) } }", "animals.stag", "position",
+     "1000000 0 -1000000", "animals.stag.position = (1e30 nan -inf) is out of range; (1e+06, 0, -1e+06) is used"},
+    {"an_animals_facing", "animals { stag { orientation = (nan, nan, nan) } }", "animals.stag", "orientation",
+     "0 0 -1", "animals.stag.orientation = (nan nan nan) is out of range; (0, 0, -1) is used"},
+    {"an_animals_scale", "animals { stag { scale = (0, 1e30, 1) } }", "animals.stag", "scale", "0.01 100 1",
+     "animals.stag.scale = (0 1e30 1) is out of range; (0.01, 100, 1) is used"},
+    {"an_animals_weight", "animals { stag { weight = inf } }", "animals.stag", "weight", "1000000",
+     "animals.stag.weight = inf is out of range; 1e+06 is used"},
+    {"an_animals_perception", "animals { stag { fact_hunter_perception = 2147483648 } }", "animals.stag",
+     "fact_hunter_perception", "1", "animals.stag.fact_hunter_perception = 2147483648 is out of range; 1 is used"},
+    {"an_animals_reaction", "animals { stag { fact_hunter = -1e30 } }", "animals.stag", "fact_hunter", "0",
+     "animals.stag.fact_hunter = -1e30 is out of range; 0 is used"},
+    {"an_animals_need", "animals { stag { val_hunger = nan } }", "animals.stag", "val_hunger", "0",
+     "animals.stag.val_hunger = nan is out of range; 0 is used"},
+    {"an_antlers_seed", "animals { stag { left_antler { seed = 2147483648 } } }", "animals.stag.left_antler", "seed",
+     "59999", "animals.stag.left_antler.seed = 2147483648 is out of range; 59999 is used"},
+    {"an_antlers_beam", "animals { stag { right_antler { main_beam_index = -1 } } }", "animals.stag.right_antler",
+     "main_beam_index", "0", "animals.stag.right_antler.main_beam_index = -1 is out of range; 0 is used"},
+    {"an_antlers_typicality", "animals { stag { left_antler { typicality = inf } } }", "animals.stag.left_antler",
+     "typicality", "1", "animals.stag.left_antler.typicality = inf is out of range; 1 is used"},
+    {"an_antler_kept", "animals { stag { left_antler { seed = 4711 } } }", "animals.stag.left_antler", "seed", "4711",
+     nullptr},
+    {"a_checkpoint_of_20_kept", "checkpoints { c { diameter = 20 } }", "checkpoints.c", "diameter", "20", nullptr},
+    {"a_checkpoint_of_minus_1_kept", "checkpoints { c { diameter = -1 } }", "checkpoints.c", "diameter", "-1", nullptr},
+    {"a_checkpoint_of_no_number", "checkpoints { c { diameter = nan } }", "checkpoints.c", "diameter", "100",
+     "checkpoints.c.diameter = nan is out of range; 100 is used"},
+    {"a_trails_blood", "trails { t { blood_intensity = 1e30 } }", "trails.t", "blood_intensity", "1",
+     "trails.t.blood_intensity = 1e30 is out of range; 1 is used"},
+    {"a_script_points_radius", "script_points { p { radius = -inf } }", "script_points.p", "radius", "0",
+     "script_points.p.radius = -inf is out of range; 0 is used"},
+    {"a_start_place", "start_positions { s { position = (0, 1e30, 0) } }", "start_positions.s", "position",
+     "0 1000000 0", "start_positions.s.position = (0 1e30 0) is out of range; (0, 1e+06, 0) is used"},
+    {"an_ambient_animals_place", "ambient_animals { a { position = (nan, 0, 0) } }", "ambient_animals.a", "position",
+     "0 0 0", "ambient_animals.a.position = (nan 0 0) is out of range; (0, 0, 0) is used"},
+};
+
+TEST_F(level_values_t, a_key_out_of_range_is_written_back_clamped_and_reported)
+{
+    for (const value_case_t& c : value_cases) {
+        SCOPED_TRACE(c.name);
+        mission.clear();
+        host_messages_reset();
+        ASSERT_TRUE(mission.read_from(c.text, -1, "odd.def"));
+        level->check_mission_values(&mission, "odd.def");
+        const def_obj_t* object = mission.find(c.path);
+        ASSERT_NE(object, nullptr);
+        const char* kept = object->get_value(c.key);
+        ASSERT_NE(kept, nullptr);
+        // Points are compared by their numbers, whatever the writer's spacing.
+        f32 p[3], q[3];
+        def_obj_t expected;
+        ASSERT_TRUE(expected.set_value(c.key, c.kept));
+        if (object->get_point(c.key, p) && expected.get_point(c.key, q)) {
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(p[i], q[i]) << i;
+        } else {
+            EXPECT_EQ(object->get_real(c.key, -99.0f), expected.get_real(c.key, -98.0f)) << kept;
+        }
+        if (c.warning) {
+            EXPECT_EQ(log_count_containing(msg_warning, (std::string("odd.def: ") + c.warning).c_str()), 1) << c.warning;
+        }
+        EXPECT_EQ(log_count_containing(msg_warning, "is out of range"), c.warning ? 1 : 0);
+    }
+}
+
+}  // namespace
