@@ -519,8 +519,15 @@ f32 ai_simple_t::in_view(const vec3& to, const vec3& view) const
 {
     const f32 d = to.length();
     if (!(d > 0.0f)) return 1.0f;
-    const f32 angle = std::acos(std::clamp(view.dot(to) / d, -1.0f, 1.0f)) * degrees_per_radian;
-    const f32 edge = narrow_sight(species_index) ? 60.0f : 90.0f;
+    const f32 cosine = std::clamp(view.dot(to) / d, -1.0f, 1.0f);
+    const bool narrow = narrow_sight(species_index);
+    // A hundredth of a degree inside the edge, or beyond the fall-off, the cosine answers without
+    // the angle (the margin is far above the rounding of acos): cos 59.99 and 89.99 degrees, then
+    // cos 90.01 and 120.01 degrees.
+    if (cosine > (narrow ? 0.50015114f : 0.00017453292f)) return 1.0f;
+    if (cosine < (narrow ? -0.00017453292f : -0.50015114f)) return 0.0f;
+    const f32 angle = std::acos(cosine) * degrees_per_radian;
+    const f32 edge = narrow ? 60.0f : 90.0f;
     if (angle < edge) return 1.0f;
     return clamp01((edge + 30.0f - angle) * fall_off_per_degree);
 }
