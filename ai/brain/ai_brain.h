@@ -16,6 +16,7 @@ class animal_hunter_t;
 class def_obj_t;
 class env_processor_t;
 struct ai_command_t;
+struct ai_sense_view_t;
 struct c_item_t;
 
 // Perception channels, in the order of the levels, inputs and fade and fact factors.
@@ -204,6 +205,8 @@ public:
     // The same in the level's environment found already (its light and wind; null: none), for a
     // sense test of many points.
     f32 sense_in(env_processor_t* environment, const vec3& position, f32 visibility, f32 scent, f32 noise) const;
+    // The same with what does not depend on the point taken once (the animal's sense_view).
+    f32 sense_along(ai_sense_view_t* view, const vec3& position, f32 visibility, f32 scent, f32 noise) const;
     // Food and call inputs from the attractors that reach the animal; the animal's own call.
     void gather_attractors();
     // Counted calls and the answered call's pull run down.

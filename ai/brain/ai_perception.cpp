@@ -190,9 +190,17 @@ f32 ai_brain_t::sense(const vec3& position, f32 visibility, f32 scent, f32 noise
 f32 ai_brain_t::sense_in(env_processor_t* env, const vec3& position, f32 visibility, f32 scent, f32 noise) const
 {
     if (!animal) return 0.0f;
+    ai_sense_view_t view = animal->sense_view(env);
+    return sense_along(&view, position, visibility, scent, noise);
+}
+
+// The strongest sense plus half the other two.
+f32 ai_brain_t::sense_along(ai_sense_view_t* view, const vec3& position, f32 visibility, f32 scent,
+                            f32 noise) const
+{
     (void)sight_range_light;    // the sight test keeps its own range
-    const f32 sight = animal->sight_factor(position, visibility) * light_factor(env);
-    const f32 smell = animal->scent_factor(position, smell_range, env) * scent;
+    const f32 sight = animal->sight_factor(position, visibility, *view) * light_factor(view->environment);
+    const f32 smell = animal->scent_factor(position, smell_range, view) * scent;
     const f32 hearing = animal->hearing_factor(position, hearing_range) * noise;
     const f32 strongest = std::max(sight, std::max(smell, hearing));
     return strongest + 0.5f * (sight + smell + hearing - strongest);
@@ -264,6 +272,8 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
     c_item_t* best[4] = {};
     f32 value[4] = {};
     env_processor_t* level = env ? animal->level_environment() : nullptr;   // its light and wind, once
+    // The animal's view and the wind's scent lines, once for every other animal.
+    ai_sense_view_t view = animal->sense_view(level);
     if (env) {
         for (u32 i = 0; i < env->animal_count; ++i) {
             c_item_t* item = env->animal_item(i);
@@ -280,11 +290,11 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
             i32 slot = -1;
             f32 v = 0.0f;
             if (std::fabs(k) >= interaction_threshold) {
-                const f32 sensed = sense_in(level, other->position, other_sense, other_sense, other_sense);
+                const f32 sensed = sense_along(&view, other->position, other_sense, other_sense, other_sense);
                 slot = k >= 0.0f ? 3 : 2;
                 v = k >= 0.0f ? (w != 0.0f ? std::fabs(k) * sensed / w : 0.0f) : std::fabs(k) * sensed * w;
             } else if (animal->gender == 1) {
-                const f32 sensed = sense_in(level, other->position, other_sense, other_sense, other_sense);
+                const f32 sensed = sense_along(&view, other->position, other_sense, other_sense, other_sense);
                 v = w * sensed;
                 slot = other->species_index == animal->species_index && (other->gender & 1) == 0 ? 0 : 1;
             }

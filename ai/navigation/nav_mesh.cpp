@@ -414,10 +414,15 @@ u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
     const float slack = 0.001f * std::fmin(wx, wz);   // rounding at the bucket edges
     const auto edge_x = [&](i64 i) { return i >= nx ? bucket_max_x : bucket_min_x + static_cast<float>(i) * wx; };
     const auto edge_z = [&](i64 i) { return i >= nz ? bucket_max_z : bucket_min_z + static_cast<float>(i) * wz; };
-    // The squared horizontal distance from the point to a box of the plane, less the slack.
+    // The gap from v to [lo, hi] less the slack, 0 when inside (or v is not a number); the
+    // squared horizontal distance from the point to a box of the plane, less the slack.
+    const auto gap = [slack](float lo, float hi, float v) {
+        const float below = lo - v, above = v - hi;
+        const float g = (below > above ? below : above) - slack;
+        return g > 0.0f ? g : 0.0f;
+    };
     const auto bound = [&](float lo_x, float hi_x, float lo_z, float hi_z) {
-        const float dx = std::fmax(std::fmax(lo_x - point.x, point.x - hi_x) - slack, 0.0f);
-        const float dz = std::fmax(std::fmax(lo_z - point.z, point.z - hi_z) - slack, 0.0f);
+        const float dx = gap(lo_x, hi_x, point.x), dz = gap(lo_z, hi_z, point.z);
         return dx * dx + dz * dz;
     };
     const auto search = [&](i64 x, i64 z) {
@@ -425,26 +430,31 @@ u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
         const u64 b = static_cast<u64>(z) * buckets_x + static_cast<u64>(x);
         for (u32 at = bucket_start[b]; at < bucket_start[b + 1]; ++at) consider(bucket_cells[at]);
     };
+    // A row or column of the ring is passed over whole when its box lies beyond the nearest.
+    const auto row = [&](i64 z, i64 x0, i64 x1) {
+        if (bound(edge_x(x0), edge_x(x1 + 1), edge_z(z), edge_z(z + 1)) > nearest) return;
+        for (i64 x = x0; x <= x1; ++x) search(x, z);
+    };
+    const auto column = [&](i64 x, i64 z0, i64 z1) {
+        if (z0 > z1 || bound(edge_x(x), edge_x(x + 1), edge_z(z0), edge_z(z1 + 1)) > nearest) return;
+        for (i64 z = z0; z <= z1; ++z) search(x, z);
+    };
     for (i64 r = 0;; ++r) {
         const i64 x0 = std::max<i64>(bx - r, 0), x1 = std::min<i64>(bx + r, nx - 1);
         const i64 z0 = std::max<i64>(bz - r, 0), z1 = std::min<i64>(bz + r, nz - 1);
         // The ring's rows where they lie on the grid, then its columns between them.
-        if (bz - r >= 0)
-            for (i64 x = x0; x <= x1; ++x) search(x, bz - r);
-        if (r > 0 && bz + r < nz)
-            for (i64 x = x0; x <= x1; ++x) search(x, bz + r);
+        if (bz - r >= 0) row(bz - r, x0, x1);
+        if (r > 0 && bz + r < nz) row(bz + r, x0, x1);
         const i64 c0 = std::max<i64>(bz - r + 1, 0), c1 = std::min<i64>(bz + r - 1, nz - 1);
-        if (r > 0 && bx - r >= 0)
-            for (i64 z = c0; z <= c1; ++z) search(bx - r, z);
-        if (r > 0 && bx + r < nx)
-            for (i64 z = c0; z <= c1; ++z) search(bx + r, z);
+        if (r > 0 && bx - r >= 0) column(bx - r, c0, c1);
+        if (r > 0 && bx + r < nx) column(bx + r, c0, c1);
         // The grid beyond the block searched: up to four strips, each as wide or deep as the grid.
         if (x0 == 0 && x1 == nx - 1 && z0 == 0 && z1 == nz - 1) return best;   // the whole grid is searched
         float beyond = far_away;
-        if (x0 > 0) beyond = std::fmin(beyond, bound(bucket_min_x, edge_x(x0), bucket_min_z, bucket_max_z));
-        if (x1 < nx - 1) beyond = std::fmin(beyond, bound(edge_x(x1 + 1), bucket_max_x, bucket_min_z, bucket_max_z));
-        if (z0 > 0) beyond = std::fmin(beyond, bound(bucket_min_x, bucket_max_x, bucket_min_z, edge_z(z0)));
-        if (z1 < nz - 1) beyond = std::fmin(beyond, bound(bucket_min_x, bucket_max_x, edge_z(z1 + 1), bucket_max_z));
+        if (x0 > 0) beyond = std::min(beyond, bound(bucket_min_x, edge_x(x0), bucket_min_z, bucket_max_z));
+        if (x1 < nx - 1) beyond = std::min(beyond, bound(edge_x(x1 + 1), bucket_max_x, bucket_min_z, bucket_max_z));
+        if (z0 > 0) beyond = std::min(beyond, bound(bucket_min_x, bucket_max_x, bucket_min_z, edge_z(z0)));
+        if (z1 < nz - 1) beyond = std::min(beyond, bound(bucket_min_x, bucket_max_x, edge_z(z1 + 1), bucket_max_z));
         if (nearest < beyond) return best;
     }
 }

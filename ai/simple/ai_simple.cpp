@@ -494,13 +494,40 @@ f32 ai_simple_t::sight_factor(const vec3& point, f32 visibility) const
     return in_view(to) * visibility;
 }
 
-// Full inside the field of view, falling off over the 30 degrees beyond its edge.
+f32 ai_simple_t::sight_factor(const vec3& point, f32 visibility, const ai_sense_view_t& view) const
+{
+    const vec3 to = point - position;
+    if (to.length() >= ai_simple_sight_range) return 0.0f;
+    return in_view(to, view.view) * visibility;
+}
+
+ai_sense_view_t ai_simple_t::sense_view(env_processor_t* environment) const
+{
+    ai_sense_view_t v;
+    v.view = view_direction();
+    v.environment = environment;
+    return v;
+}
+
 f32 ai_simple_t::in_view(const vec3& to) const
+{
+    return in_view(to, view_direction());
+}
+
+// Full inside the field of view, falling off over the 30 degrees beyond its edge.
+f32 ai_simple_t::in_view(const vec3& to, const vec3& view) const
 {
     const f32 d = to.length();
     if (!(d > 0.0f)) return 1.0f;
-    const f32 angle = std::acos(std::clamp(view_direction().dot(to) / d, -1.0f, 1.0f)) * degrees_per_radian;
-    const f32 edge = narrow_sight(species_index) ? 60.0f : 90.0f;
+    const f32 cosine = std::clamp(view.dot(to) / d, -1.0f, 1.0f);
+    const bool narrow = narrow_sight(species_index);
+    // A hundredth of a degree inside the edge, or beyond the fall-off, the cosine answers without
+    // the angle (the margin is far above the rounding of acos): cos 59.99 and 89.99 degrees, then
+    // cos 90.01 and 120.01 degrees.
+    if (cosine > (narrow ? 0.50015114f : 0.00017453292f)) return 1.0f;
+    if (cosine < (narrow ? -0.00017453292f : -0.50015114f)) return 0.0f;
+    const f32 angle = std::acos(cosine) * degrees_per_radian;
+    const f32 edge = narrow ? 60.0f : 90.0f;
     if (angle < edge) return 1.0f;
     return clamp01((edge + 30.0f - angle) * fall_off_per_degree);
 }
@@ -537,6 +564,14 @@ f32 ai_simple_t::scent_factor(const vec3& point, f32 range) const
 
 f32 ai_simple_t::scent_factor(const vec3& point, f32 range, env_processor_t* env) const
 {
+    ai_sense_view_t once;   // lines taken afresh for this point alone
+    once.environment = env;
+    return scent_factor(point, range, &once);
+}
+
+f32 ai_simple_t::scent_factor(const vec3& point, f32 range, ai_sense_view_t* view) const
+{
+    env_processor_t* env = view->environment;
     if (!(range > 0.0f)) return 0.0f;
     const vec3 v = position - point;
     const f32 d = v.length();
@@ -549,9 +584,13 @@ f32 ai_simple_t::scent_factor(const vec3& point, f32 range, env_processor_t* env
     const vec3 flat(v.x, 0.0f, v.z);
     if (!(flat.dot(wind) > 0.0f)) return close;
 
+    if (!view->lines_taken) {
+        view->left = view->right = wind;
+        view->lines_turned = env->wind_rotate(&view->left, true) && env->wind_rotate(&view->right, false);
+        view->lines_taken = true;
+    }
     vec3 line = wind;
-    vec3 left = wind, right = wind;
-    if (env->wind_rotate(&left, true) && env->wind_rotate(&right, false)) line = flat.dot(left) > flat.dot(right) ? left : right;
+    if (view->lines_turned) line = flat.dot(view->left) > flat.dot(view->right) ? view->left : view->right;
     line.y = 0.0f;
     if (!(line.normalize() > 0.0f)) return close;
     const f32 along = flat.dot(line);

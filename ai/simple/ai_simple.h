@@ -101,6 +101,17 @@ struct ai_command_override_t {
     u8 active = 0;                 // an override is running
 };
 
+// What the sense tests of one animal read whatever the point, taken once for a test of many
+// points in one frame: the way the animal looks, and the wind turned by its spread either way,
+// taken at the first point that needs it (the environment makes its turn at its first use).
+struct ai_sense_view_t {
+    vec3 view;                               // the animal's view_direction()
+    env_processor_t* environment = nullptr;  // the level's, null for none; borrowed
+    bool lines_taken = false;                // left and right are read
+    bool lines_turned = false;               // the wind could be turned (false in a calm before the first turn)
+    vec3 left, right;                        // the wind turned either way
+};
+
 class ai_simple_t : public animal_t, public projectile_target_t, public ai_listed_animal_t {
 public:
     shootable_node_t* shootable = nullptr;   // node in the level's projectile targets; null when
@@ -277,6 +288,7 @@ public:
     // How far a direction from the animal lies inside its field of view: 1 within it, falling to
     // 0 over 30 degrees beyond its edge.
     f32 in_view(const vec3& to) const;
+    f32 in_view(const vec3& to, const vec3& view) const;
     // clamp(1 - distance / range, 0, 1).
     f32 hearing_factor(const vec3& point, f32 range) const;
     // How well the animal smells the point in the level's wind: close by in any wind, farther
@@ -285,6 +297,11 @@ public:
     // The same in the wind of the level's environment found already (null: a level without one),
     // for a sense test of many points.
     f32 scent_factor(const vec3& point, f32 range, env_processor_t* environment) const;
+    // What the sense tests read whatever the point, for a test of many points in one frame.
+    ai_sense_view_t sense_view(env_processor_t* environment) const;
+    // sight_factor and scent_factor with the view's parts: the same answers.
+    f32 sight_factor(const vec3& point, f32 visibility, const ai_sense_view_t& view) const;
+    f32 scent_factor(const vec3& point, f32 range, ai_sense_view_t* view) const;
     // The environment processor of the bridge's environment slot, null when the level has none.
     env_processor_t* level_environment() const;
     // Health runs down by every bleeding hit for dt seconds while the bleedings heal; a kill when
