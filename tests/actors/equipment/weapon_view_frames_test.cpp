@@ -209,10 +209,8 @@ protected:
 
     // The raised weapon covers 1 to 12 % of the frame, lies low and to the right of the centre,
     // and nothing of it falls inside the circle round the cross hairs.
-    void expect_low_right_and_clear(const char* name, const std::string& mode)
+    void expect_low_right_and_clear(weapon_base_t* weapon, const char* name, const std::string& mode)
     {
-        weapon_base_t* weapon = raise(name);
-        ASSERT_NE(weapon, nullptr) << name;
         frame_t with;
         const mask_t m = taken_away([&](bool hide) { weapon->model_shown = !hide; }, std::string(name) + "_" + mode, &with);
         const double share = static_cast<double>(m.count) / (static_cast<double>(m.width) * m.height);
@@ -221,17 +219,48 @@ protected:
         EXPECT_GT(m.mean_x, m.width * 0.55) << name << " at " << mode;
         EXPECT_GT(m.mean_y, m.height * 0.55) << name << " at " << mode;
         EXPECT_EQ(inside_centre(m), 0) << name << " at " << mode << ": pixels round the cross hairs";
-        weapon->lower_weapon(true);
-        for (int i = 0; i < 120 && weapon->hand_state != hand_stowed; ++i) run_frames(1);
     }
 
-    // The rifle, then the bow, looking north over the valley.
-    void expect_both_low_right_and_clear(const std::string& mode)
+    // Looking north over the valley, the rifle raised and checked (and whatever else is to be
+    // seen of it while it is up), lowered, then the bow raised and checked.
+    void expect_both_low_right_and_clear(const std::string& mode, const std::function<void(weapon_base_t*)>& with_rifle = {})
     {
         h->angles = vec3(0.0f, 0.0f, 0.0f);
         run_frames(2);
-        ASSERT_NO_FATAL_FAILURE(expect_low_right_and_clear("30-06_bolt", mode));
-        ASSERT_NO_FATAL_FAILURE(expect_low_right_and_clear("recurve", mode));
+        weapon_base_t* rifle = raise("30-06_bolt");
+        ASSERT_NE(rifle, nullptr);
+        ASSERT_NO_FATAL_FAILURE(expect_low_right_and_clear(rifle, "30-06_bolt", mode));
+        if (with_rifle) ASSERT_NO_FATAL_FAILURE(with_rifle(rifle));
+        rifle->lower_weapon(true);
+        for (int i = 0; i < 120 && rifle->hand_state != hand_stowed; ++i) run_frames(1);
+        weapon_base_t* bow = raise("recurve");
+        ASSERT_NE(bow, nullptr);
+        ASSERT_NO_FATAL_FAILURE(expect_low_right_and_clear(bow, "recurve", mode));
+    }
+
+    // The rifle's barrel and stock each shown alone and then hidden give the part's pixels; at
+    // least half the lines across it are graded (the HUD's texts drawn over the stock and its
+    // grip's crease take some).
+    void expect_lit_round(weapon_base_t* rifle)
+    {
+        psm_t* psm = rifle->weapon_psm();
+        ASSERT_NE(psm, nullptr);
+        const u32 parts = psm->part_count;
+        std::vector<i32> shown(parts);
+        for (u32 i = 0; i < parts; ++i) shown[i] = host->psm_part_get_visible(psm, i);
+        for (const char* part : {"barrel", "stock"}) {
+            const i32 index = host->psm_part_find(psm, part);
+            ASSERT_GE(index, 0) << part;
+            for (u32 i = 0; i < parts; ++i) host->psm_part_set_visible(psm, i, static_cast<i32>(i) == index);
+            frame_t with;
+            const mask_t m = taken_away(
+                [&](bool hide) { host->psm_part_set_visible(psm, static_cast<u32>(index), hide ? 0 : 1); },
+                std::string("rifle_") + part, &with);
+            for (u32 i = 0; i < parts; ++i) host->psm_part_set_visible(psm, i, shown[i]);
+            const grading_t g = grading_across(m, with);
+            EXPECT_GE(g.lines, 6) << part << ": lines across it of 5 pixels or more";
+            EXPECT_GE(g.graded * 2, g.lines) << part << ": " << g.graded << " of " << g.lines << " lines across it graded";
+        }
     }
 };
 
@@ -239,36 +268,12 @@ protected:
 class weapon_view_4_3_t : public weapon_view_frames_t {};
 class weapon_view_5_4_t : public weapon_view_frames_t {};
 
-// 4:3: the rifle and the bow raised, and the rifle's barrel and stock lit in grades: each part
-// shown alone and hidden gives its pixels, and at least half the lines across it are graded (the
-// HUD's texts drawn over the stock and its grip's crease take some).
+// 4:3: the rifle and the bow raised, and the rifle's barrel and stock lit in grades.
 TEST_F(weapon_view_4_3_t, at_4_3_the_raised_rifle_and_bow_sit_low_right_and_the_rifle_is_lit_round)
 {
     ASSERT_NO_FATAL_FAILURE(start_mission("800x600x32x0"));
     if (IsSkipped()) return;
-    ASSERT_NO_FATAL_FAILURE(expect_both_low_right_and_clear("4x3"));
-
-    weapon_base_t* rifle = raise("30-06_bolt");
-    ASSERT_NE(rifle, nullptr);
-    psm_t* psm = rifle->weapon_psm();
-    ASSERT_NE(psm, nullptr);
-    const u32 parts = psm->part_count;
-    std::vector<i32> shown(parts);
-    for (u32 i = 0; i < parts; ++i) shown[i] = host->psm_part_get_visible(psm, i);
-    for (const char* part : {"barrel", "stock"}) {
-        const i32 index = host->psm_part_find(psm, part);
-        ASSERT_GE(index, 0) << part;
-        // The part alone (the hands and the rest of the rifle hidden), then nothing.
-        for (u32 i = 0; i < parts; ++i) host->psm_part_set_visible(psm, i, static_cast<i32>(i) == index);
-        frame_t with;
-        const mask_t m = taken_away(
-            [&](bool hide) { host->psm_part_set_visible(psm, static_cast<u32>(index), hide ? 0 : 1); }, std::string("rifle_") + part,
-            &with);
-        for (u32 i = 0; i < parts; ++i) host->psm_part_set_visible(psm, i, shown[i]);
-        const grading_t g = grading_across(m, with);
-        EXPECT_GE(g.lines, 6) << part << ": lines across it of 5 pixels or more";
-        EXPECT_GE(g.graded * 2, g.lines) << part << ": " << g.graded << " of " << g.lines << " lines across it graded";
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_both_low_right_and_clear("4x3", [this](weapon_base_t* rifle) { expect_lit_round(rifle); }));
 }
 
 // 5:4 (the wider view's sides cut away): the same placement keeps both weapons low right and the
