@@ -61,7 +61,7 @@ std::vector<psx_weapon_file_t> psx_weapon_files()
          described_pba(rifle, "showroom", "30-06_bolt", "weapon.psx", "features { \"bolt\" { \"shut\" \"back\" } }\n")},
         {"30-06_bolt/weapon.psx", rifle.model("hands")},
         {"30-06_bolt/weapon.pba", described_pba(rifle, "hands", "30-06_bolt", "weapon.psx", hands_feature)},
-        // The recurve bow: part 2 is the nocked arrow; "fire" and "i_fire" loose it half way.
+        // The recurve bow: its third part (index 2) is the nocked arrow; "fire" and "i_fire" loose it half way.
         // The showroom's bow has no arrow and nothing to open or close.
         {"recurve/weapon.psx", bow.model("hands")},
         {"recurve/weapon.pba", described_pba(bow, "hands", "recurve", "weapon.psx", hands_feature)},
