@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the README's pictures in docs/images/: the run build (scripts/run.sh builds it), then
-# three headless runs drawn by the GL device at 400 x 300 (a project folder of links to the
+# four headless runs drawn by the GL device at 400 x 300 (a project folder of links to the
 # built data with its own init.cfg), each keeping its last frame: the demo mission's valley on
-# foot, the main menu, and the mission editor on the demo mission.
+# foot, the free hunt's valley with the rifle raised (G takes the first rifle of the gear in
+# hand, Space raises it), the main menu, and the mission editor on the demo mission.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FRAMES=0 bash scripts/run.sh > /dev/null
@@ -23,5 +24,7 @@ take() {
     echo "docs/images/$name.png"
 }
 take valley 420 --exec "2:start /missions/demo_stag.def"
+take valley_rifle 720 -map demo_hunt --exec "600:in_press G" --exec "601:in_release G" \
+    --exec "640:in_press SPACE" --exec "641:in_release SPACE"
 take main_menu 120
 take editor 120 -edit /missions/demo_stag.def

@@ -203,28 +203,3 @@ std::string psx_hunter_pba()
         text += std::string("  \"posture\" : \"") + posture_names[p] + "\" { anim : \"" + idles[p] + "\" length : \"0.5\" }\n";
     return text + "} }\n}\n";
 }
-
-// The forearms and hands in front of the eye, as first-person items show them: bones "root",
-// "l_hand" and "r_hand" (the held item's bone), parts "l_arm" and "r_arm" (0 and 1, the
-// camouflaged sleeves) and "item" in the right hand. Centimetres; forward is -z.
-std::vector<uint8_t> psx_hunter_arms()
-{
-    psx_builder_t b;
-    const float upright[4] = {0, 0, 0, 1}, origin[3] = {0, 0, 0}, left[3] = {-12, -14, -30}, right[3] = {12, -14, -30};
-    const int root = b.add_bone("root", -1, origin, upright);
-    const int l_hand = b.add_bone("l_hand", root, left, upright);
-    const int r_hand = b.add_bone("r_hand", root, right, upright);
-    const part_box_t boxes[] = {{{-16, -18, -30}, {-8, -10, 0}, l_hand},
-                                {{8, -18, -30}, {16, -10, 0}, r_hand},
-                                {{10, -13, -40}, {14, -9, -30}, r_hand}};
-    const char* const names[] = {"l_arm", "r_arm", "item"};
-    const char* const materials[] = {camo, camo, "/materials/weapons/call.mat"};
-    for (int i = 0; i < 3; ++i) {
-        std::vector<psx::vertex_t> v;
-        std::vector<uint16_t> idx;
-        psx_box_faces(boxes[i].lo, boxes[i].hi, boxes[i].bone, 16.0f, &v, &idx);
-        b.add_part(names[i], psx::part_visible, b.use_material(materials[i], 0), 0, boxes[i].bone, v, idx);
-    }
-    b.add_variant("default", 0, 3);
-    return b.bytes();
-}

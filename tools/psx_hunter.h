@@ -31,6 +31,3 @@ std::vector<uint8_t> psx_hunter_anim(const psx_hunter_behavior_t& b);
 // hunter.pba: the model, one animation and one behaviour per row of the table (one cycle, its
 // footfalls as info events "f"), the feature "posture" and a transition into each posture.
 std::string psx_hunter_pba();
-// arms.psx: the first-person forearms of a hand-held item: bones root, l_hand, r_hand; parts
-// l_arm, r_arm (the sleeves "hand_part" camouflages) and item (held in the right hand).
-std::vector<uint8_t> psx_hunter_arms();

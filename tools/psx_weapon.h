@@ -14,10 +14,10 @@ struct psx_weapon_file_t {
     std::vector<uint8_t> bytes;
 };
 
-// Every file of the set: 30-06_bolt/attach.psx (bone "grip", parts "stock" and "barrel"),
-// 30-06_bolt/showroom/weapon.psx (bones "root", "bolt", "scope"; parts "stock", "barrel",
-// "bolt"), its animations open.psa, close.psa and idle.psa and _weapon.pba (behaviours "idle",
-// "open", "close"), scope_4x/scope.psx (bones "root", "scope"; part "tube"), and the first-person
-// 30-06_bolt/weapon.psx, recurve/weapon.psx and grunt_call/arms.psx, each with rest.psa and its
-// behaviour file.
+// Every file of the set, read from the models' descriptions tools/models/rifle.desc, bow.desc,
+// scope_4x.desc and arms.desc: 30-06_bolt/attach.psx, the showroom's weapon.psx with its
+// _weapon.pba ("idle", "open", "close") and their animations, scope_4x/scope.psx (bones "root",
+// "scope"; parts "tube", "mounts"), and the first-person 30-06_bolt/weapon.psx, recurve/weapon.psx
+// and grunt_call/arms.psx, each with its behaviour files and the animations they play. Empty when
+// a description does not read (the reason on stderr).
 std::vector<psx_weapon_file_t> psx_weapon_files();

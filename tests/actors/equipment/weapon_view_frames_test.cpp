@@ -1,0 +1,288 @@
+// The weapons in the hunter's hands as a player sees them: the demo mission drawn by the GL device
+// offscreen (llvmpipe) at 4:3 (800 x 600) and 5:4 (1280 x 1024), the raised rifle and the raised
+// bow each shown and hidden with the world still. Each covers a small share of the frame, low and
+// to the right, and leaves a circle round the cross hairs clear; the rifle's barrel and stock are
+// lit in grades across their width, as round and shaped wood and steel are, not one flat value a
+// face. TW_FRAME_DUMP=<folder> keeps each frame as a PNG for a look.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actors/actors.h"
+#include "actors/equipment/weapon_base.h"
+#include "module/base/cache_item.h"
+#include "module/game_world_proc.h"
+#include "tests/support/gl_level.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
+
+namespace {
+
+struct frame_t {
+    std::vector<u8> pixels;   // 3 bytes a pixel, the top row first
+    int width = 0;
+    int height = 0;
+
+    const u8* at(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 3]; }
+    // Brightness of a pixel: the channels' sum.
+    int sum(int x, int y) const
+    {
+        const u8* p = at(x, y);
+        return p[0] + p[1] + p[2];
+    }
+};
+
+// The pixels two frames of the same size tell apart (a channel distance above 24): the subject
+// that was taken away between them.
+struct mask_t {
+    int width = 0, height = 0;
+    std::vector<u8> set;
+    long count = 0;
+    double mean_x = 0.0, mean_y = 0.0;
+
+    bool has(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && set[static_cast<size_t>(y) * width + x]; }
+};
+
+mask_t difference(const frame_t& a, const frame_t& b)
+{
+    mask_t m;
+    m.width = a.width;
+    m.height = a.height;
+    m.set.assign(static_cast<size_t>(a.width) * a.height, 0);
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return m;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const u8 *p = a.at(x, y), *q = b.at(x, y);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 24) continue;
+            m.set[static_cast<size_t>(y) * a.width + x] = 1;
+            ++m.count;
+            m.mean_x += x;
+            m.mean_y += y;
+        }
+    if (m.count) {
+        m.mean_x /= static_cast<double>(m.count);
+        m.mean_y /= static_cast<double>(m.count);
+    }
+    return m;
+}
+
+// Pixels of the mask inside the circle round the frame's centre a fifth of its height across.
+long inside_centre(const mask_t& m)
+{
+    const double r = m.height / 10.0, cx = m.width / 2.0, cy = m.height / 2.0;
+    long n = 0;
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x)
+            n += m.has(x, y) && (x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= r * r;
+    return n;
+}
+
+// How a part's picture is lit across its width: along lines square to the part's long axis (the
+// mask's principal axis) through the middle two thirds of its length, the brightness of the pixels
+// the part covers. A line is graded when its brightness spans at least 24 and no single step
+// between neighbours makes more than half that span (a face of one normal shows flat runs with a
+// jump at each edge). The share of graded lines among those crossing at least 5 pixels.
+struct grading_t {
+    int lines = 0;
+    int graded = 0;
+};
+
+grading_t grading_across(const mask_t& m, const frame_t& f)
+{
+    grading_t g;
+    if (m.count < 20) return g;
+    double sxx = 0, syy = 0, sxy = 0;
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x)
+            if (m.has(x, y)) {
+                const double dx = x - m.mean_x, dy = y - m.mean_y;
+                sxx += dx * dx;
+                syy += dy * dy;
+                sxy += dx * dy;
+            }
+    const double angle = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+    const double ax = std::cos(angle), ay = std::sin(angle), nx = -ay, ny = ax;
+    double lo = 1e9, hi = -1e9;
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x)
+            if (m.has(x, y)) {
+                const double t = (x - m.mean_x) * ax + (y - m.mean_y) * ay;
+                lo = std::min(lo, t);
+                hi = std::max(hi, t);
+            }
+    for (int i = 0; i < 24; ++i) {
+        const double t = lo + (hi - lo) * (1.0 / 6.0 + (2.0 / 3.0) * i / 23.0);
+        // The longest run of the part's pixels along the line.
+        std::vector<int> run, best;
+        for (int s = -m.height; s <= m.height; ++s) {
+            const int x = static_cast<int>(std::lround(m.mean_x + t * ax + s * nx));
+            const int y = static_cast<int>(std::lround(m.mean_y + t * ay + s * ny));
+            if (m.has(x, y)) {
+                run.push_back(f.sum(x, y));
+            } else {
+                if (run.size() > best.size()) best = run;
+                run.clear();
+            }
+        }
+        if (run.size() > best.size()) best = run;
+        if (best.size() < 5) continue;
+        // The edge pixels mix with what lies behind: the run's inner pixels only.
+        const std::vector<int> inner(best.begin() + 1, best.end() - 1);
+        const auto [mn, mx] = std::minmax_element(inner.begin(), inner.end());
+        int step = 0;
+        for (size_t k = 1; k < inner.size(); ++k) step = std::max(step, std::abs(inner[k] - inner[k - 1]));
+        ++g.lines;
+        const int span = *mx - *mn;
+        g.graded += span >= 24 && step * 2 <= span;
+    }
+    return g;
+}
+
+class weapon_view_frames_t : public gl_level_test_t {
+protected:
+    game_world_proc* w = nullptr;
+    hunter_t* h = nullptr;
+
+    // The demo mission at noon in a video mode; skips without EGL's surfaceless platform.
+    void start_mission(const char* mode)
+    {
+        w = open_gl_level(mode, "start /missions/demo_stag.def");
+        if (skipped_no_egl) GTEST_SKIP() << "no EGL surfaceless platform here";
+        ASSERT_NE(w, nullptr);
+        run_frames(30);   // the fade in from black once the level is ready (0.3 s)
+        h = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
+        ASSERT_NE(h, nullptr);
+        exec("g_set_time 12");
+        run_frames(2);
+    }
+
+    weapon_base_t* weapon() const { return h->weapon ? weapon_base_of(static_cast<entity_base_t*>(h->weapon->data)) : nullptr; }
+
+    // Puts a weapon of the equipment file in the profile's gear, as the mission's gear screen
+    // would, takes it in hand and raises it; the weapon, raised, or null.
+    weapon_base_t* raise(const char* name)
+    {
+        pprofile_t* profile = game_get_profile();
+        EXPECT_NE(profile, nullptr);
+        if (!profile) return nullptr;
+        if (!profile->gear.find(name)) {
+            res_lock_t file("/defs/equipment.def", 0xa00);
+            const def_pool_t* pool = file.get<def_pool_t>();
+            const def_obj_t* entry = pool ? pool->find(name) : nullptr;
+            def_obj_t* copy = entry ? def_pool_t::new_object(name) : nullptr;
+            EXPECT_NE(copy, nullptr) << name;
+            if (!copy || !copy->clone(entry) || !profile->gear.add_object(copy)) return nullptr;
+        }
+        h->change_weapon(name, 0);
+        run_frames(1);
+        weapon_base_t* weapon = this->weapon();
+        EXPECT_NE(weapon, nullptr) << name;
+        if (!weapon) return nullptr;
+        weapon->raise();
+        for (int i = 0; i < 120 && weapon->hand_state != hand_raised; ++i) run_frames(1);
+        EXPECT_EQ(weapon->hand_state, hand_raised) << name;
+        run_frames(2);
+        return weapon->hand_state == hand_raised ? weapon : nullptr;
+    }
+
+    frame_t frame(const std::string& name)
+    {
+        frame_t f;
+        EXPECT_TRUE(read_gl_frame(1, name, &f.pixels, &f.width, &f.height));
+        return f;
+    }
+
+    // The weapon's pixels: the frame with it, and without what hide(true) takes away, the world
+    // still between them.
+    mask_t taken_away(const std::function<void(bool)>& hide, const std::string& name, frame_t* with)
+    {
+        w->freeze(true);
+        *with = frame(name + "_with");
+        hide(true);
+        const frame_t without = frame(name + "_without");
+        hide(false);
+        w->freeze(false);
+        return difference(*with, without);
+    }
+
+    // The raised weapon covers 1 to 12 % of the frame, lies low and to the right of the centre,
+    // and nothing of it falls inside the circle round the cross hairs.
+    void expect_low_right_and_clear(weapon_base_t* weapon, const char* name, const std::string& mode)
+    {
+        frame_t with;
+        const mask_t m = taken_away([&](bool hide) { weapon->model_shown = !hide; }, std::string(name) + "_" + mode, &with);
+        const double share = static_cast<double>(m.count) / (static_cast<double>(m.width) * m.height);
+        EXPECT_LE(share, 0.12) << name << " at " << mode;
+        EXPECT_GE(share, 0.01) << name << " at " << mode << ": is it drawn at all?";
+        EXPECT_GT(m.mean_x, m.width * 0.55) << name << " at " << mode;
+        EXPECT_GT(m.mean_y, m.height * 0.55) << name << " at " << mode;
+        EXPECT_EQ(inside_centre(m), 0) << name << " at " << mode << ": pixels round the cross hairs";
+    }
+
+    // Looking north over the valley, the rifle raised and checked (and whatever else is to be
+    // seen of it while it is up), lowered, then the bow raised and checked.
+    void expect_both_low_right_and_clear(const std::string& mode, const std::function<void(weapon_base_t*)>& with_rifle = {})
+    {
+        h->angles = vec3(0.0f, 0.0f, 0.0f);
+        run_frames(2);
+        weapon_base_t* rifle = raise("30-06_bolt");
+        ASSERT_NE(rifle, nullptr);
+        ASSERT_NO_FATAL_FAILURE(expect_low_right_and_clear(rifle, "30-06_bolt", mode));
+        if (with_rifle) ASSERT_NO_FATAL_FAILURE(with_rifle(rifle));
+        rifle->lower_weapon(true);
+        for (int i = 0; i < 120 && rifle->hand_state != hand_stowed; ++i) run_frames(1);
+        weapon_base_t* bow = raise("recurve");
+        ASSERT_NE(bow, nullptr);
+        ASSERT_NO_FATAL_FAILURE(expect_low_right_and_clear(bow, "recurve", mode));
+    }
+
+    // The rifle's barrel and stock each shown alone and then hidden give the part's pixels; at
+    // least half the lines across it are graded (the HUD's texts drawn over the stock and its
+    // grip's crease take some).
+    void expect_lit_round(weapon_base_t* rifle)
+    {
+        psm_t* psm = rifle->weapon_psm();
+        ASSERT_NE(psm, nullptr);
+        const u32 parts = psm->part_count;
+        std::vector<i32> shown(parts);
+        for (u32 i = 0; i < parts; ++i) shown[i] = host->psm_part_get_visible(psm, i);
+        for (const char* part : {"barrel", "stock"}) {
+            const i32 index = host->psm_part_find(psm, part);
+            ASSERT_GE(index, 0) << part;
+            for (u32 i = 0; i < parts; ++i) host->psm_part_set_visible(psm, i, static_cast<i32>(i) == index);
+            frame_t with;
+            const mask_t m = taken_away(
+                [&](bool hide) { host->psm_part_set_visible(psm, static_cast<u32>(index), hide ? 0 : 1); },
+                std::string("rifle_") + part, &with);
+            for (u32 i = 0; i < parts; ++i) host->psm_part_set_visible(psm, i, shown[i]);
+            const grading_t g = grading_across(m, with);
+            EXPECT_GE(g.lines, 6) << part << ": lines across it of 5 pixels or more";
+            EXPECT_GE(g.graded * 2, g.lines) << part << ": " << g.graded << " of " << g.lines << " lines across it graded";
+        }
+    }
+};
+
+// One entry a video mode, each a boot of its own.
+class weapon_view_4_3_t : public weapon_view_frames_t {};
+class weapon_view_5_4_t : public weapon_view_frames_t {};
+
+// 4:3: the rifle and the bow raised, and the rifle's barrel and stock lit in grades.
+TEST_F(weapon_view_4_3_t, at_4_3_the_raised_rifle_and_bow_sit_low_right_and_the_rifle_is_lit_round)
+{
+    ASSERT_NO_FATAL_FAILURE(start_mission("800x600x32x0"));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(expect_both_low_right_and_clear("4x3", [this](weapon_base_t* rifle) { expect_lit_round(rifle); }));
+}
+
+// 5:4 (the wider view's sides cut away): the same placement keeps both weapons low right and the
+// centre clear.
+TEST_F(weapon_view_5_4_t, at_5_4_the_raised_rifle_and_bow_sit_low_right_clear_of_the_cross_hairs)
+{
+    ASSERT_NO_FATAL_FAILURE(start_mission("1280x1024x32x0"));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(expect_both_low_right_and_clear("5x4"));
+}
+
+}  // namespace
