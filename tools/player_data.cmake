@@ -34,7 +34,7 @@ set(weapons_dir ${TW_BIN}/data/models/weapons)
 add_custom_command(OUTPUT ${weapons_dir}/30-06_bolt/attach.psx ${weapons_dir}/30-06_bolt/showroom/_weapon.pba
                           ${weapons_dir}/recurve/showroom/_weapon.pba ${weapons_dir}/scope_4x/scope.psx
                    COMMAND psm_build --weapons ${weapons_dir}
-                   DEPENDS psm_build data VERBATIM)
+                   DEPENDS psm_build data ${TW_MODEL_DESCRIPTIONS} VERBATIM)
 list(APPEND TW_PLAYER_DATA ${weapons_dir}/30-06_bolt/attach.psx ${weapons_dir}/30-06_bolt/showroom/_weapon.pba
                            ${weapons_dir}/recurve/showroom/_weapon.pba ${weapons_dir}/scope_4x/scope.psx)
 

@@ -138,6 +138,36 @@ void psx_tube(const std::vector<psx_ring_t>& rings, int sides, const float u_axi
     }
 }
 
+void psx_sweep(const std::vector<psx_ring_t>& rings, int sides, float squareness, const float side[3], int bone, float tile,
+               std::vector<psx::vertex_t>* out, std::vector<uint16_t>* idx)
+{
+    if (rings.size() < 2 || sides < 3) return;
+    // Each ring's own frame: the path's direction through it, side made square to that, and up
+    // square to both.
+    std::vector<p3> across(rings.size()), up(rings.size());
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const size_t before = r == 0 ? 0 : r - 1, after = r + 1 < rings.size() ? r + 1 : r;
+        const p3 along = unit(sub(of(rings[after].centre), of(rings[before].centre)));
+        const p3 s = of(side);
+        across[r] = unit(sub(s, scale(along, dot(s, along))));
+        up[r] = unit(cross(along, across[r]));
+    }
+    const float power = 2.0f / std::fmax(squareness, 0.5f);
+    const auto bend = [power](float c) { return std::copysign(std::pow(std::fabs(c), power), c); };
+    const psx_corner_fn place = [&](int r, int k, float p[3]) {
+        const float a = two_pi * static_cast<float>(k) / static_cast<float>(sides);
+        const psx_ring_t& ring = rings[static_cast<size_t>(r)];
+        const p3 q = add(of(ring.centre), add(scale(across[static_cast<size_t>(r)], bend(std::cos(a)) * ring.ru),
+                                              scale(up[static_cast<size_t>(r)], bend(std::sin(a)) * ring.rv)));
+        p[0] = q.x;
+        p[1] = q.y;
+        p[2] = q.z;
+    };
+    const p3 u = across[0], w = up[0];
+    const float u3[3] = {u.x, u.y, u.z}, w3[3] = {w.x, w.y, w.z};
+    psx_tube(rings, sides, u3, w3, bone, tile, out, idx, place);
+}
+
 void psx_upright_tube(const std::vector<psx_ring_t>& rings, int sides, int bone, float tile, std::vector<psx::vertex_t>* out,
                       std::vector<uint16_t>* idx, const psx_corner_fn& shape)
 {

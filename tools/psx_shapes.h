@@ -33,6 +33,15 @@ void psx_upright_tube(const std::vector<psx_ring_t>& rings, int sides, int bone,
 void psx_lying_tube(const std::vector<psx_ring_t>& rings, int sides, int bone, float tile, std::vector<psx::vertex_t>* out,
                     std::vector<uint16_t>* idx, const psx_corner_fn& shape = {});
 
+// Appends a closed sweep through rings (two or more): unlike psx_tube each ring stands across
+// the path where it lies (its plane turned with the path's direction there), so a curved path
+// (a bow's limb, a finger round a grip) keeps its thickness. A ring's ru runs along `side` (made
+// square to the path), rv across both. `squareness` shapes the section: 2 an ellipse, larger
+// values a rectangle with rounded corners (4 a rounded box, 8 nearly sharp). Lit smoothly, the
+// ends capped flat unless they are tips; texture coordinates repeat every tile units.
+void psx_sweep(const std::vector<psx_ring_t>& rings, int sides, float squareness, const float side[3], int bone, float tile,
+               std::vector<psx::vertex_t>* out, std::vector<uint16_t>* idx);
+
 // Appends a strip of quads between the pairs of points left[i] and right[i] (two or more pairs)
 // as a sheet of two sides, each side with its own vertices and normals; the texture runs from
 // v 1 at the first pair to v 0 at the last, u 0 on the left and 1 on the right.
