@@ -123,8 +123,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = argv[argc - 1];
-    for (const out_file_t& f : hunter ? hunter_files() : weapons ? weapon_files() : bits ? bits_files() : animal ? animal_files()
-                                : horse ? horse_files() : containers ? container_files() : demo_files()) {
+    const std::vector<out_file_t> files = hunter ? hunter_files() : weapons ? weapon_files() : bits ? bits_files()
+                                          : animal ? animal_files() : horse ? horse_files()
+                                          : containers ? container_files() : demo_files();
+    if (files.empty()) return 1;   // a description that did not read, reported where it was read
+    for (const out_file_t& f : files) {
         const std::string path = dir + "/" + f.name;
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
