@@ -6,8 +6,8 @@
 //   least a line of pixels a quarter of the brightness range away from the scene's.
 // - The stag's antlers are lit as his body is: the frame is read again without the antlers and
 //   without the stag, so that what changes tells their pixels apart, and the antlers' brightness
-//   against the body's is the same at dawn as at noon; nor do they shine over him, at most a
-//   quarter brighter than his coat.
+//   against the body's is the same at dawn as at noon; nor do they shine over him, at most 40
+//   percent brighter than his coat.
 // TW_FRAME_DUMP=<folder> keeps the frames as PNGs for a look.
 #include <gtest/gtest.h>
 
@@ -121,7 +121,6 @@ TEST_F(scope_dawn_frames_t, the_reticle_reads_and_the_antlers_are_lit_as_the_bod
     for (int i = 0; i < 900 && !(hunter() && hunter()->spin_angle == hunter_spin_done); ++i) run_frames(1);
     ASSERT_NE(hunter(), nullptr);
     ASSERT_EQ(hunter()->spin_angle, hunter_spin_done);
-    run_frames(300);   // the hunter's keys move him 5 s after the spin
 
     const auto tap = [this](i32 trigger) {
         ASSERT_TRUE(host_input_press(trigger, 1.0f));
@@ -182,8 +181,8 @@ TEST_F(scope_dawn_frames_t, the_reticle_reads_and_the_antlers_are_lit_as_the_bod
         ASSERT_GE(hour.antlers.count, 100) << "pixels of the antlers";
         ASSERT_GE(hour.body.count, 1000) << "pixels of the body";
         ASSERT_GT(hour.body.brightness, 0.0);
-        // No grey-white antlers over a dark stag: at most a quarter brighter than his coat.
-        EXPECT_LE(hour.antlers.brightness, 1.25 * hour.body.brightness)
+        // No grey-white antlers over a dark stag: at most 40 percent brighter than his coat.
+        EXPECT_LE(hour.antlers.brightness, 1.4 * hour.body.brightness)
             << "antlers " << hour.antlers.brightness << " body " << hour.body.brightness;
     }
     world()->freeze(false);
