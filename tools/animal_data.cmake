@@ -16,7 +16,7 @@ function(tw_animal_body option folder name)
   add_custom_command(OUTPUT ${dir}/${name}.psx ${dir}/${name}.pba
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
                      COMMAND psm_build ${option} ${dir}
-                     DEPENDS psm_build data VERBATIM)
+                     DEPENDS psm_build data ${TW_MODEL_DESCRIPTIONS} VERBATIM)
   set(TW_ANIMAL_DATA ${TW_ANIMAL_DATA} ${dir}/${name}.psx ${dir}/${name}.pba PARENT_SCOPE)
 endfunction()
 tw_animal_body(--animal /models/animals/deer deer)

@@ -1,95 +1,87 @@
 #include "tools/psx_atv.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "tools/psx_builder.h"
+#include "tools/psx_description.h"
 
 namespace {
 
-constexpr uint32_t matter_metal = 10;
-const float upright[4] = {0, 0, 0, 1};
+// The body's and the wheel's shapes, bones and materials (tools/models/).
+const char* const body_description = "atv.desc";
+const char* const wheel_description = "atv_wheel.desc";
+const char* const wheel_bones[4] = {"fl", "fr", "rl", "rr"};
 
-struct wheel_bone_t {
-    const char* name;
-    float x, z;
-};
-const wheel_bone_t wheel_bones[4] = {{"fl", -psx_atv_wheel_x, -psx_atv_wheel_z},
-                                     {"fr", psx_atv_wheel_x, -psx_atv_wheel_z},
-                                     {"rl", -psx_atv_wheel_x, psx_atv_wheel_z},
-                                     {"rr", psx_atv_wheel_x, psx_atv_wheel_z}};
-
-// The body: "enter" at the left side (where the rider gets on), the four wheel bones and the
-// two exhaust bones at the back; one box of a frame between the wheels.
-std::vector<uint8_t> body()
+// A bone's place in the body's frame at rest: its translation summed up the tree.
+void rest_place(const psx_description_t& d, int bone, float out[3])
 {
-    psx_builder_t b;
-    const float enter[3] = {-50, 0, 0};
-    const int root = b.add_bone("enter", -1, enter, upright);
-    for (const wheel_bone_t& w : wheel_bones) {
-        const float at[3] = {w.x, psx_atv_wheel_y, w.z};
-        (void)b.add_bone(w.name, -1, at, upright);
-    }
-    const float exhaust_l[3] = {-10, 20, 50}, exhaust_r[3] = {10, 20, 50};
-    (void)b.add_bone("Bone05", -1, exhaust_l, upright);
-    (void)b.add_bone("Bone06", -1, exhaust_r, upright);
-    const int metal = b.add_material("/materials/vehicles/atv.mat", matter_metal);
-    std::vector<psx::vertex_t> v;
-    std::vector<uint16_t> idx;
-    const float lo[3] = {-20, 10, -50}, hi[3] = {20, 35, 50};
-    psx_box_faces(lo, hi, -1, 32.0f, &v, &idx);
-    (void)root;
-    b.add_part("body", psx::part_visible, metal, 0, -1, v, idx);
-    b.add_variant("default", 0, 1);
-    return b.bytes();
+    out[0] = out[1] = out[2] = 0.0f;
+    for (int b = bone; b >= 0; b = d.bones[static_cast<size_t>(b)].parent)
+        for (int k = 0; k < 3; ++k) out[k] += d.bones[static_cast<size_t>(b)].position[k];
 }
 
-// A wheel around its axle: the model's origin is the wheel's centre.
-std::vector<uint8_t> wheel()
+// Whether the body has the bones the game reads, its wheels where the game's constants put them.
+bool body_fits(const psx_description_t& d)
 {
-    psx_builder_t b;
-    const float origin[3] = {0, 0, 0};
-    (void)b.add_bone("axle", -1, origin, upright);
-    const int rubber = b.add_material("/materials/vehicles/atv_wheel.mat", 0);
-    std::vector<psx::vertex_t> v;
-    std::vector<uint16_t> idx;
-    const float lo[3] = {-psx_atv_wheel_half_width, -psx_atv_wheel_radius, -psx_atv_wheel_radius};
-    const float hi[3] = {psx_atv_wheel_half_width, psx_atv_wheel_radius, psx_atv_wheel_radius};
-    psx_box_faces(lo, hi, -1, 32.0f, &v, &idx);
-    b.add_part("tyre", psx::part_visible, rubber, 0, -1, v, idx);
-    b.add_variant("default", 0, 1);
-    return b.bytes();
+    for (const char* name : {"enter", "fl", "fr", "rl", "rr", "Bone05", "Bone06"})
+        if (d.find_bone(name) < 0) {
+            std::fprintf(stderr, "psm_build: %s has no bone '%s'\n", d.path.c_str(), name);
+            return false;
+        }
+    for (int i = 0; i < 4; ++i) {
+        float at[3];
+        rest_place(d, d.find_bone(wheel_bones[i]), at);
+        const float want[3] = {i % 2 ? psx_atv_wheel_x : -psx_atv_wheel_x, psx_atv_wheel_y, i < 2 ? -psx_atv_wheel_z : psx_atv_wheel_z};
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(at[k] - want[k]) > 1e-3f) {
+                std::fprintf(stderr, "psm_build: %s: wheel bone '%s' is not where the bike's wheels stand\n", d.path.c_str(), wheel_bones[i]);
+                return false;
+            }
+    }
+    return true;
+}
+
+// A key of a bone at its rest translation moved by drop along -y, turned by degrees about y.
+psx::key_t rest_key(const psx_description_t& d, int bone, float drop, float degrees)
+{
+    psx::key_t k{};
+    const float* at = d.bones[static_cast<size_t>(bone)].position;
+    k.position[0] = at[0];
+    k.position[1] = at[1] - drop;
+    k.position[2] = at[2];
+    const float half = degrees * 3.14159265f / 360.0f;
+    k.rotation[1] = std::sin(half);
+    k.rotation[3] = std::cos(half);
+    return k;
 }
 
 // One wheel bone hanging psx_atv_travel below its rest: two frames alike, so that any time of
 // the animation gives the full drop and its weight alone poses the spring.
-std::vector<uint8_t> suspension(const wheel_bone_t& w)
+std::vector<uint8_t> suspension(const psx_description_t& d, const char* wheel)
 {
     psa_builder_t a;
-    a.tracks = {w.name};
-    for (int f = 0; f < 2; ++f) {
-        psx::key_t k{};
-        k.position[0] = w.x;
-        k.position[1] = psx_atv_wheel_y - psx_atv_travel;
-        k.position[2] = w.z;
-        k.rotation[3] = 1.0f;
-        a.keys.push_back(k);
-    }
+    a.tracks = {wheel};
+    for (int f = 0; f < 2; ++f) a.keys.push_back(rest_key(d, d.find_bone(wheel), psx_atv_travel, 0.0f));
     return a.bytes();
 }
 
-// The steering sweep, full left at 0 to full right at 0.96 of its second; the bike's own bones
-// stay put (the handlebars are part of the body box), so only its length and time matter.
-std::vector<uint8_t> turn()
+// The steering sweep, full left at 0 to full right at 0.96 of its second: the handlebars' bone
+// ("bars", when the body has one) turns from 30 degrees left to 30 right; "enter" stays put.
+std::vector<uint8_t> turn(const psx_description_t& d)
 {
+    constexpr float full_lock = 30.0f;   // degrees either way
     psa_builder_t a;
+    const int enter = d.find_bone("enter"), bars = d.find_bone("bars");
     a.tracks = {"enter"};
+    if (bars >= 0) a.tracks.push_back("bars");
     const int frames = static_cast<int>(a.frame_rate * psx_atv_turn_seconds);
     for (int f = 0; f <= frames; ++f) {
-        psx::key_t k{};
-        k.position[0] = -50.0f;
-        k.rotation[3] = 1.0f;
-        a.keys.push_back(k);
+        const float t = std::min(1.0f, static_cast<float>(f) / (0.96f * a.frame_rate * psx_atv_turn_seconds));
+        a.keys.push_back(rest_key(d, enter, 0.0f, 0.0f));
+        if (bars >= 0) a.keys.push_back(rest_key(d, bars, 0.0f, full_lock * (1.0f - 2.0f * t)));
     }
     return a.bytes();
 }
@@ -98,23 +90,31 @@ std::vector<uint8_t> turn()
 
 std::vector<psx_atv_file_t> psx_atv_files()
 {
+    psx_description_t body, wheel;
+    if (!body.read(psx_description_path(body_description)) || !body_fits(body) ||
+        !wheel.read(psx_description_path(wheel_description)))
+        return {};
+    std::vector<uint8_t> body_model = body.model(""), wheel_model = wheel.model("");
+    if (body_model.empty() || wheel_model.empty()) return {};
     return {
-        {"atv.psx", body()},
-        {"f_wheel.psx", wheel()},
-        {"r_wheel.psx", wheel()},
-        {"atv_fl.psa", suspension(wheel_bones[0])},
-        {"atv_fr.psa", suspension(wheel_bones[1])},
-        {"atv_rl.psa", suspension(wheel_bones[2])},
-        {"atv_rr.psa", suspension(wheel_bones[3])},
-        {"atv_turn.psa", turn()},
+        {"atv.psx", std::move(body_model)},
+        {"f_wheel.psx", wheel_model},
+        {"r_wheel.psx", wheel_model},
+        {"atv_fl.psa", suspension(body, "fl")},
+        {"atv_fr.psa", suspension(body, "fr")},
+        {"atv_rl.psa", suspension(body, "rl")},
+        {"atv_rr.psa", suspension(body, "rr")},
+        {"atv_turn.psa", turn(body)},
     };
 }
 
 int psx_atv_write(const std::string& folder)
 {
+    const std::vector<psx_atv_file_t> files = psx_atv_files();
+    if (files.empty()) return 1;   // reported where the description was read
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    for (const psx_atv_file_t& f : psx_atv_files()) {
+    for (const psx_atv_file_t& f : files) {
         const std::string path = folder + "/" + f.path;
         if (!psx_write_file(path.c_str(), f.bytes)) {
             std::fprintf(stderr, "psm_build: cannot write %s\n", path.c_str());

@@ -1,6 +1,7 @@
-// The quad bike's models the model builder writes into "/mdl/vehicles/atv/": the body with its
-// seven bones, the front and rear wheel, the four suspension animations and the steering
-// animation. docs/formats/atv_model.md lists the bones, sizes and animations.
+// The quad bike's models the model builder writes into "/mdl/vehicles/atv/" from their
+// descriptions (tools/models/atv.desc, atv_wheel.desc): the body with its eight bones, the front
+// and rear wheel, the four suspension animations and the steering animation, which turns the
+// handlebars. docs/formats/atv_model.md lists the bones, sizes and animations.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,8 @@ constexpr float psx_atv_travel = 12.0f;         // wheel bone's drop at suspensi
 constexpr float psx_atv_turn_seconds = 1.0f;    // length of atv_turn.psa
 
 // Every file of the bike: atv.psx, f_wheel.psx, r_wheel.psx, atv_fl.psa, atv_fr.psa, atv_rl.psa,
-// atv_rr.psa and atv_turn.psa.
+// atv_rr.psa and atv_turn.psa; none when a description cannot be read or the body's wheel bones
+// stand off the constants above (reported on stderr).
 std::vector<psx_atv_file_t> psx_atv_files();
 // Writes them into folder (made when missing); 0, or 1 with a message when one cannot be written.
 int psx_atv_write(const std::string& folder);

@@ -1,25 +1,46 @@
 #include "tools/psx_horse.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "tools/psx_builder.h"
+#include "tools/psx_description.h"
 
 namespace {
 
 constexpr float frame_rate = 30.0f;   // frames per second of every animation
-constexpr float body_yaw = 90.0f;     // rest turn of "Bone84": its x axis points along -z
+constexpr float body_yaw = 90.0f;     // turn of "Bone84" in every pose: its x axis points ahead, along -z
 
-enum bone_e { root, body, saddle, neck, tail, bone_count };
-
-// Standing at rest the hooves are at y 0, the back at about 95 and the head reaches forward to
-// z -90; the body faces -z. Units are world units (2 cm).
-const psx_bone_rest_t rest[bone_count] = {
-    {"root", -1, {0, 0, 0}},        {"Bone84", root, {0, 70, 0}}, {"f00k", root, {0, 95, 0}},
-    {"neck", root, {0, 95, -45}},   {"tail", root, {0, 85, 50}},
-};
+// The body's shapes, sizes, bones and materials (tools/models/horse.desc).
+const char* const description_file = "horse.desc";
 
 const char* const moving_state = "moving";
 const char* const still_state = "still";
+
+// The skeleton of the description, as the animations key it: names, parents and rest places.
+struct skeleton_t {
+    std::vector<psx_bone_rest_t> rest;
+    int body = -1, neck = -1, tail = -1;
+    int legs[4][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};   // upper leg and shin: lf, rf, lr, rr
+};
+
+bool skeleton_of(const psx_description_t& d, skeleton_t* out)
+{
+    for (const psx_description_t::bone_t& b : d.bones)
+        out->rest.push_back({b.name.c_str(), b.parent, {b.position[0], b.position[1], b.position[2]}});
+    out->body = d.find_bone("Bone84");
+    out->neck = d.find_bone("neck");
+    out->tail = d.find_bone("tail");
+    const char* const legs[4] = {"lf", "rf", "lr", "rr"};
+    for (int i = 0; i < 4; ++i) {
+        out->legs[i][0] = d.find_bone(std::string(legs[i]) + "_leg");
+        out->legs[i][1] = d.find_bone(std::string(legs[i]) + "_shin");
+    }
+    const bool found = out->body >= 0 && out->neck >= 0 && out->tail >= 0 && d.find_bone("f00k") >= 0;
+    if (!found) std::fprintf(stderr, "psm_build: %s lacks a bone the horse needs\n", d.path.c_str());
+    return found;
+}
 
 // A key at a position turned by degrees about y.
 psx::key_t key_y(const float position[3], float degrees)
@@ -32,44 +53,40 @@ psx::key_t key_y(const float position[3], float degrees)
     return k;
 }
 
-// The keys of every bone at time t: the root travels, "Bone84" turns through the behaviour's
-// turn, the neck nods and the tail swings while moving.
-void pose_keys(const psx_horse_behavior_t& b, float t, std::vector<psx::key_t>* keys)
+// The keys of every bone at time t: the root travels, "Bone84" turns through the behaviour's turn
+// (the game reads the yaw of its x axis, ahead along -z in every pose, as that turn), and while moving the neck nods, the tail swings and the legs step: the diagonal pairs
+// (left fore with right hind) swing together, each shin folding back as its leg comes forward.
+void pose_keys(const skeleton_t& sk, const psx_horse_behavior_t& b, float t, std::vector<psx::key_t>* keys)
 {
     const float phase = t / b.seconds;
-    const float swing = b.kind == 1 ? 0.3f * std::sin(6.2831853f * phase) : 0.0f;
-    float at[3] = {0, 0, b.velocity_z * t};
-    keys->push_back(psx_key_x(at, 0.0f));
-    keys->push_back(key_y(rest[body].position, body_yaw + b.turn * phase));
-    keys->push_back(psx_key_x(rest[saddle].position, 0.0f));
-    keys->push_back(psx_key_x(rest[neck].position, swing));
-    keys->push_back(psx_key_x(rest[tail].position, -swing));
+    const float wave = std::sin(6.2831853f * phase);
+    const bool moving = b.kind == 1;
+    const float reach = moving ? (std::fabs(b.velocity_z) > 200.0f ? 0.55f : 0.35f) : 0.0f;   // radians
+    for (int i = 0; i < static_cast<int>(sk.rest.size()); ++i) {
+        const float* at = sk.rest[static_cast<size_t>(i)].position;
+        float angle = 0.0f;
+        if (i == 0) {
+            const float travel[3] = {0, 0, b.velocity_z * t};
+            keys->push_back(psx_key_x(travel, 0.0f));
+            continue;
+        }
+        if (i == sk.body) {
+            keys->push_back(key_y(at, body_yaw + b.turn * phase));
+            continue;
+        }
+        if (moving && i == sk.neck) angle = 0.3f * wave;
+        if (moving && i == sk.tail) angle = -0.3f * wave;
+        for (int leg = 0; leg < 4; ++leg) {
+            const float side = leg == 0 || leg == 3 ? 1.0f : -1.0f;   // the diagonal pairs
+            const float step = side * wave;
+            if (i == sk.legs[leg][0]) angle = reach * step;
+            if (i == sk.legs[leg][1]) angle = -reach * std::max(0.0f, step) * (leg < 2 ? -1.2f : 1.2f);
+        }
+        keys->push_back(psx_key_x(at, angle));
+    }
 }
 
-std::vector<uint8_t> model_bytes()
-{
-    psx_builder_t b;
-    const float upright[4] = {0, 0, 0, 1};
-    const float half = body_yaw * 3.14159265f / 360.0f;
-    const float turned[4] = {0, std::sin(half), 0, std::cos(half)};
-    for (int i = 0; i < bone_count; ++i) (void)b.add_bone(rest[i].name, rest[i].parent, rest[i].position, i == body ? turned : upright);
-    // Body, neck with head, four legs and the tail, one box each.
-    struct box_t { float lo[3], hi[3]; int bone; };
-    const box_t boxes[] = {
-        {{-15, 55, -45}, {15, 95, 45}, root},     {{-8, 80, -95}, {8, 130, -40}, neck},
-        {{-14, 0, -40}, {-6, 55, -30}, root},     {{6, 0, -40}, {14, 55, -30}, root},
-        {{-14, 0, 30}, {-6, 55, 40}, root},       {{6, 0, 30}, {14, 55, 40}, root},
-        {{-3, 50, 45}, {3, 85, 55}, tail},
-    };
-    std::vector<psx::vertex_t> v;
-    std::vector<uint16_t> idx;
-    for (const box_t& x : boxes) psx_box_faces(x.lo, x.hi, x.bone, 32.0f, &v, &idx);
-    b.add_part("body", psx::part_visible, b.add_material("/materials/animals/horse_coat.mat", 12), 0, root, v, idx);
-    b.add_variant("default", 0, 1);
-    return b.bytes();
-}
-
-std::vector<uint8_t> anim_bytes(const psx_horse_behavior_t& beh)
+std::vector<uint8_t> anim_bytes(const skeleton_t& sk, const psx_horse_behavior_t& beh)
 {
     if (beh.kind == 2) {
         // A twitch moves the neck and the tail only, so it can play over any gait.
@@ -79,13 +96,13 @@ std::vector<uint8_t> anim_bytes(const psx_horse_behavior_t& beh)
         const int frames = static_cast<int>(std::lround(beh.seconds * frame_rate)) + 1;
         for (int f = 0; f < frames; ++f) {
             const float angle = 0.4f * std::sin(3.14159265f * static_cast<float>(f) / static_cast<float>(frames - 1));
-            a.keys.push_back(psx_key_x(rest[neck].position, angle));
-            a.keys.push_back(psx_key_x(rest[tail].position, angle));
+            a.keys.push_back(psx_key_x(sk.rest[static_cast<size_t>(sk.neck)].position, angle));
+            a.keys.push_back(psx_key_x(sk.rest[static_cast<size_t>(sk.tail)].position, angle));
         }
         return a.bytes();
     }
-    return psx_root_motion_anim(rest, bone_count, beh.seconds, frame_rate,
-                                [&beh](float t, std::vector<psx::key_t>* keys) { pose_keys(beh, t, keys); });
+    return psx_root_motion_anim(sk.rest.data(), static_cast<int>(sk.rest.size()), beh.seconds, frame_rate,
+                                [&](float t, std::vector<psx::key_t>* keys) { pose_keys(sk, beh, t, keys); });
 }
 
 std::string pba_text()
@@ -141,9 +158,14 @@ const int psx_horse_behavior_count = static_cast<int>(sizeof psx_horse_behaviors
 
 std::vector<psx_horse_file_t> psx_horse_files()
 {
+    psx_description_t d;
+    skeleton_t sk;
+    if (!d.read(psx_description_path(description_file)) || !skeleton_of(d, &sk)) return {};
+    std::vector<uint8_t> model = d.model("");
+    if (model.empty()) return {};
     const std::string pba = pba_text();
-    std::vector<psx_horse_file_t> files = {{"horse.psx", model_bytes()}, {"horse.pba", {pba.begin(), pba.end()}}};
+    std::vector<psx_horse_file_t> files = {{"horse.psx", std::move(model)}, {"horse.pba", {pba.begin(), pba.end()}}};
     for (int i = 0; i < psx_horse_behavior_count; ++i)
-        files.push_back({std::string(psx_horse_behaviors[i].name) + ".psa", anim_bytes(psx_horse_behaviors[i])});
+        files.push_back({std::string(psx_horse_behaviors[i].name) + ".psa", anim_bytes(sk, psx_horse_behaviors[i])});
     return files;
 }

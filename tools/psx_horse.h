@@ -1,8 +1,9 @@
-// The horse's body the model builder writes into the data folder (and the tests into theirs): a
-// skeleton with the root that carries the root motion, the body bone "Bone84" (turned so that
-// its x axis points ahead, along -z), the saddle bone "f00k" where the rider sits, and the
-// "neck" and "tail" the twitches move; one model, an animation per behaviour and the behaviour
-// file (.pba) that names them. docs/formats/horse_body.md lists the bones and behaviours.
+// The horse's body the model builder writes into the data folder (and the tests into theirs),
+// built from its description (tools/models/horse.desc): a skeleton with the root that carries
+// the root motion, the body bone "Bone84" whose x axis every pose turns ahead (along -z), the saddle bone "f00k"
+// where the rider sits, the "neck" and "tail" the twitches move and two bones a leg; one model,
+// an animation per behaviour and the behaviour file (.pba) that names them.
+// docs/formats/horse_body.md lists the bones and behaviours.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +33,6 @@ struct psx_horse_file_t {
     std::vector<uint8_t> bytes;
 };
 
-// Every file of the body: horse.psx, horse.pba and one .psa per behaviour.
+// Every file of the body: horse.psx, horse.pba and one .psa per behaviour; none when the
+// description cannot be read or lacks a bone the horse needs (reported on stderr).
 std::vector<psx_horse_file_t> psx_horse_files();

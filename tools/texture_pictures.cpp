@@ -674,10 +674,10 @@ rgba_t valley_ground(const texel_t& t, bool wide)
 rgba_t wide_valley_map(const texel_t& t) { return valley_ground(t, true); }
 
 // The demo valley adds its hide where its level script ("/maps/demo_hunt/world.esc") stands it:
-// at x 2250 and z 2000, turned 70 degrees. Its mark is a red square 280 units across, twice the
+// at x 1777 and z 2331, turned 338 degrees. Its mark is a red square 280 units across, twice the
 // hide's own 2.6 m so that it reads at the map's scale, dark along the side its shooting slot
 // faces.
-constexpr float demo_hide_x = 2250.0f, demo_hide_z = 2000.0f, demo_hide_yaw = 70.0f;   // units, degrees
+constexpr float demo_hide_x = 1777.0f, demo_hide_z = 2331.0f, demo_hide_yaw = 338.0f;   // units, degrees
 constexpr float demo_hide_half = 140.0f;                                              // units
 
 rgba_t demo_valley_map(const texel_t& t)

@@ -139,7 +139,9 @@ rgba_t antler(const rgba_t& dark, const rgba_t& light, const texel_t& t)
     const float grooves = ridge(t.u, t.v, 8, 2, 3, 91);
     return grain(mix(dark, light, grooves), fbm(t.u, t.v, 16, 16, 2, 92), 0.1f);
 }
-rgba_t antler_pale(const texel_t& t) { return antler(rgb(0.62f, 0.55f, 0.43f), rgb(0.84f, 0.78f, 0.66f), t); }
+// The paler antler is weathered bone brown, about as bright as the deer's coat, so that it is lit
+// as the body is and never shines grey-white against him in a dim light.
+rgba_t antler_pale(const texel_t& t) { return antler(rgb(0.34f, 0.28f, 0.20f), rgb(0.54f, 0.47f, 0.36f), t); }
 rgba_t antler_dark(const texel_t& t) { return antler(rgb(0.30f, 0.22f, 0.14f), rgb(0.52f, 0.42f, 0.30f), t); }
 
 rgba_t hare_fur(const texel_t& t)

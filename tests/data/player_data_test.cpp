@@ -407,7 +407,8 @@ protected:
 
 // The valley's no-weather area is round a hide on the ground ahead of the start: the ground below its
 // centre lies inside its box (25 units a metre of height either way), and it stands in front of
-// the start as the start faces (yaw 45 turns the view from -z towards -x).
+// the start as the start faces (yaw 45 turns the view from -z towards -x), within the view's
+// 45 degrees either side, off the line ahead to the grazing ground.
 TEST_F(player_ground_t, the_valleys_no_weather_area_stands_on_the_ground_ahead_of_the_start)
 {
     const std::string text = read_file("/maps/demo_hunt/world.esc");
@@ -441,7 +442,7 @@ TEST_F(player_ground_t, the_valleys_no_weather_area_stands_on_the_ground_ahead_o
     EXPECT_LT(std::fabs(ground.y - area.y), 25.0f * height);
     const vec3 ahead(-std::sqrt(0.5f), 0.0f, -std::sqrt(0.5f));   // yaw 45 of the start
     const vec3 to_area(area.x - start.x, 0.0f, area.z - start.z);
-    EXPECT_GT(to_area.dot(ahead), 0.95f * to_area.length());
+    EXPECT_GT(to_area.dot(ahead), std::sqrt(0.5f) * to_area.length());
 }
 
 TEST_F(player_ground_t, the_hunt_area_starts_the_hunter_on_the_ground_of_its_map)

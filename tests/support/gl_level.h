@@ -64,5 +64,18 @@ protected:
         return true;
     }
 
+    // The picture of the next frame, which must be of the size given; always that many pixels
+    // (black where none could be read).
+    std::vector<u8> sized_gl_frame(const std::string& name, int width, int height)
+    {
+        std::vector<u8> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(read_gl_frame(1, name, &pixels, &w, &h));
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+        pixels.resize(static_cast<size_t>(width) * height * 3);
+        return pixels;
+    }
+
     bool skipped_no_egl = false;   // open_gl_level found no EGL surfaceless platform
 };

@@ -169,8 +169,8 @@ f32 angle_between(vec3 a, vec3 b)
 TEST_F(deer_play_t, a_killed_stag_lies_on_its_side_with_no_leg_below_the_ground)
 {
     ASSERT_TRUE(started) << mover->failure;
-    const vec3 stag_at = on_ground(1500.0f, 2500.0f, 10.0f);
-    const vec3 hunter_at = on_ground(1500.0f, 3200.0f, 60.0f);
+    const vec3 stag_at = on_ground(1100.0f, 2500.0f, 10.0f);
+    const vec3 hunter_at = on_ground(1100.0f, 3200.0f, 60.0f);
     mission_writer_t m = valley_mission("Fallen", hunter_at, vec3(0, 0, -1), vec3(1, 0, 0));
     add_deer(&m, "stag", "buck", stag_at, vec3(1, 0, 0));
     ASSERT_TRUE(start("fallen", m, {"stag"})) << "the mission did not start";

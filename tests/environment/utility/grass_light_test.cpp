@@ -36,16 +36,7 @@ protected:
     env_processor_t* env = nullptr;
     env_grass_t* grass = nullptr;
 
-    std::vector<u8> frame(const std::string& name)
-    {
-        std::vector<u8> pixels;
-        int width = 0, height = 0;
-        EXPECT_TRUE(read_gl_frame(1, name, &pixels, &width, &height));
-        EXPECT_EQ(width, frame_width);
-        EXPECT_EQ(height, frame_height);
-        pixels.resize(static_cast<size_t>(frame_width) * frame_height * 3);
-        return pixels;
-    }
+    std::vector<u8> frame(const std::string& name) { return sized_gl_frame(name, frame_width, frame_height); }
 
     // Looks level along the hunter's yaw at the pitch (up positive) and lets frames place the
     // camera there, then holds the world still.
