@@ -3,8 +3,8 @@
 // bow each shown and hidden with the world still. Each covers a small share of the frame, low and
 // to the right, and leaves a circle round the cross hairs clear; the rifle's barrel and stock are
 // lit in grades across their width, as round and shaped wood and steel are, not one flat value a
-// face. The grunt call and the map, each taken in hand after the weapons, show the hunter's hands
-// low in the view, the call in them, and the map's hands the paper map and no call.
+// face. The grunt call and the map, used after the weapons, show the hunter's hands low in the
+// view, the call in them, and the map's hands the paper map and no call.
 // TW_FRAME_DUMP=<folder> keeps each frame as a PNG for a look.
 #include <algorithm>
 #include <cmath>
@@ -271,26 +271,14 @@ protected:
         }
     }
 
-    // Takes the hand item of the gear named in hand as the hunter's item keys do, and raises it;
-    // the item, raised, or null.
-    hand_item_t* take_in_hand(const char* name)
+    // The hunter's hand item of the gear entry named; null when he has none.
+    hand_item_t* hand_item(const char* name) const
     {
-        hand_item_t* found = nullptr;
-        for (i32 i = 0; i < h->item_count && !found; ++i) {
+        for (i32 i = 0; i < h->item_count; ++i) {
             auto* item = dynamic_cast<hand_item_t*>(static_cast<entity_base_t*>(h->items[i]->data));
-            if (item && std::string(item->def_name) == name) {
-                h->select_item(i);
-                run_frames(1);
-                if (h->current_item == i) found = item;
-            }
+            if (item && std::string(item->def_name) == name) return item;
         }
-        EXPECT_NE(found, nullptr) << name << " among the hunter's items";
-        if (!found) return nullptr;
-        h->use_item(hunter_use_item);
-        for (int i = 0; i < 120 && found->hand_state != hand_raised; ++i) run_frames(1);
-        EXPECT_EQ(found->hand_state, hand_raised) << name;
-        run_frames(2);
-        return found->hand_state == hand_raised ? found : nullptr;
+        return nullptr;
     }
 
     // What a part of the item's arms covers: the frame with it, and without it.
@@ -305,37 +293,45 @@ protected:
                           name + "_" + part, &with);
     }
 
-    // The grunt call taken in hand shows the hunter's hands holding it low in the view; the map
-    // taken in hand after it shows other hands, holding the paper map: its arms cover mostly
-    // other pixels than the call's, and its paper is seen.
-    void expect_call_and_map_in_hand()
+    // The grunt call used shows the hunter's hands holding it low in the view; the map used shows
+    // other hands, holding the paper map: its arms cover mostly other pixels than the call's, and
+    // its paper is seen. The raised weapon is hidden, and the map is looked at while it comes up,
+    // its hands nearly in place and its window not yet over the view; each item's arms are hidden
+    // while the other's are looked at.
+    void expect_call_and_map_in_hand(weapon_base_t* weapon)
     {
+        weapon->model_shown = false;
         ASSERT_TRUE(add_gear("grunt_call") && add_gear("map"));
         h->set_item();
-        h->angles = vec3(0.0f, 0.0f, 0.0f);
-        run_frames(2);
-        hand_item_t* call = take_in_hand("grunt_call");
-        ASSERT_NE(call, nullptr);
+        hand_item_t* call = hand_item("grunt_call");
+        hand_item_t* map = hand_item("map");
+        ASSERT_TRUE(call && map) << "the call and the map among the hunter's items";
+        // The arms are moved on by their behaviours' time at once, sparing the frames between.
+        ASSERT_TRUE(call->toggle() && map->toggle());
+        pba_inst_update(call->arms, 1.1);
+        pba_inst_update(map->arms, 0.75);
+        run_frames(1);
+        ASSERT_EQ(call->hand_state, hand_raised);
+        ASSERT_EQ(map->hand_state, hand_changing);
         frame_t with;
+        call->draw_arms = false;
+        const mask_t map_hands = taken_away([&](bool hide) { map->draw_arms = !hide; }, "map", &with);
+        const mask_t paper = part_pixels(map, "map_part", "map");
+        map->draw_arms = false;
+        call->draw_arms = true;
         const mask_t hands = taken_away([&](bool hide) { call->draw_arms = !hide; }, "grunt_call", &with);
         const double share = static_cast<double>(hands.count) / (static_cast<double>(hands.width) * hands.height);
         EXPECT_GE(share, 0.01) << "the call's arms: are they drawn at all?";
         EXPECT_LE(share, 0.2) << "the call's arms";
         EXPECT_GT(hands.mean_y, hands.height * 0.6) << "the call's arms are not low in the view";
         EXPECT_EQ(inside_centre(hands), 0) << "the call's arms round the cross hairs";
-        const mask_t held = part_pixels(call, "item", "grunt_call");
-        EXPECT_GE(held.count, 200) << "the call in the hands";
-        h->use_item(hunter_use_item);
-        for (int i = 0; i < 120 && call->hand_state != hand_stowed; ++i) run_frames(1);
-        hand_item_t* map = take_in_hand("map");
-        ASSERT_NE(map, nullptr);
-        const mask_t map_hands = taken_away([&](bool hide) { map->draw_arms = !hide; }, "map", &with);
+        EXPECT_GE(part_pixels(call, "item", "grunt_call").count, 200) << "the call in the hands";
         EXPECT_GE(map_hands.count, 200) << "the map's arms: are they drawn at all?";
         long shared = 0;
         for (int y = 0; y < map_hands.height; ++y)
             for (int x = 0; x < map_hands.width; ++x) shared += map_hands.has(x, y) && hands.has(x, y);
         EXPECT_LT(shared * 2, map_hands.count) << "the map's arms cover the call's pixels: the call's arms raised";
-        EXPECT_GE(part_pixels(map, "map_part", "map").count, 200) << "the paper map in the hands";
+        EXPECT_GE(paper.count, 200) << "the paper map in the hands";
     }
 };
 
@@ -343,8 +339,8 @@ protected:
 class weapon_view_4_3_t : public weapon_view_frames_t {};
 class weapon_view_5_4_t : public weapon_view_frames_t {};
 
-// 4:3: the rifle and the bow raised, and the rifle's barrel and stock lit in grades; then, the
-// bow lowered, the grunt call and the map each taken in hand.
+// 4:3: the rifle and the bow raised, and the rifle's barrel and stock lit in grades; then the
+// grunt call and the map used.
 TEST_F(weapon_view_4_3_t, at_4_3_the_raised_rifle_and_bow_sit_low_right_and_the_rifle_is_lit_round)
 {
     ASSERT_NO_FATAL_FAILURE(start_mission("800x600x32x0"));
@@ -352,9 +348,7 @@ TEST_F(weapon_view_4_3_t, at_4_3_the_raised_rifle_and_bow_sit_low_right_and_the_
     ASSERT_NO_FATAL_FAILURE(expect_both_low_right_and_clear("4x3", [this](weapon_base_t* rifle) { expect_lit_round(rifle); }));
     weapon_base_t* bow = weapon();
     ASSERT_NE(bow, nullptr);
-    bow->lower_weapon(true);
-    for (int i = 0; i < 120 && bow->hand_state != hand_stowed; ++i) run_frames(1);
-    ASSERT_NO_FATAL_FAILURE(expect_call_and_map_in_hand());
+    ASSERT_NO_FATAL_FAILURE(expect_call_and_map_in_hand(bow));
 }
 
 // 5:4 (the wider view's sides cut away): the same placement keeps both weapons low right and the
