@@ -1,7 +1,8 @@
 // The model builder: writes our model and animation files. With one argument, a folder, it
 // writes the demo set there (demo.psx, wave.psa, walk.psa); with --hunter and a folder, the
 // hunter's body (hunter.psx, hunter.pba and one .psa per behaviour); with --weapons and a
-// folder, the weapons' preview models (30-06_bolt/..., scope_4x/...); with --bits and a folder,
+// folder, the weapons' models (30-06_bolt/..., scope_4x/...) and the hand items' arms (map/...,
+// binoculars/..., scent_spray/...); with --bits and a folder,
 // the impact bits' models (flash.psx, flash.psa, case.psx, arrow.psx); with --animal and a folder,
 // the hunted animal's body (deer.psx, deer.pba and one .psa per behaviour); with --horse and a
 // folder, the horse's body (horse.psx, horse.pba and one .psa per behaviour); with --scenery and
@@ -59,6 +60,9 @@ std::vector<out_file_t> weapon_files()
 {
     std::vector<out_file_t> files;
     for (psx_weapon_file_t& f : psx_weapon_files()) files.push_back({f.path, std::move(f.bytes)});
+    std::vector<psx_weapon_file_t> hands = psx_hand_item_files();
+    if (files.empty() || hands.empty()) return {};   // a description that did not read has said why
+    for (psx_weapon_file_t& f : hands) files.push_back({f.path, std::move(f.bytes)});
     return files;
 }
 
@@ -108,7 +112,7 @@ int main(int argc, char** argv)
     if (argc != 2 && !hunter && !weapons && !bits && !animal && !horse && !containers) {
         std::fprintf(stderr, "usage: psm_build <folder>            writes demo.psx, wave.psa and walk.psa there\n"
                              "       psm_build --hunter <folder>   writes the hunter's hunter.psx, hunter.pba and .psa files\n"
-                             "       psm_build --weapons <folder>  writes the weapons' preview models\n"
+                             "       psm_build --weapons <folder>  writes the weapons' models and the hand items' arms\n"
                              "       psm_build --bits <folder>     writes the impact bits' models\n"
                              "       psm_build --animal <folder>   writes the animal's deer.psx, deer.pba and .psa files\n"
                              "       psm_build --horse <folder>    writes the horse's horse.psx, horse.pba and .psa files\n"

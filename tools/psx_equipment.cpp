@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "tools/psx_builder.h"
+#include "tools/psx_description.h"
 
 std::vector<psx_equipment_file_t> psx_equipment_files()
 {
@@ -21,6 +22,31 @@ std::vector<psx_equipment_file_t> psx_equipment_files()
                                           {"ladder", {-15, 0, -34}, {15, 296, -30}}},
                                          stand_cam, stand_enter)},
     };
+}
+
+std::vector<psx_weapon_file_t> psx_hand_item_files()
+{
+    // Each item's folder, the description of its arms and the behaviours' group in it.
+    struct item_t { const char* folder; const char* description; const char* group; };
+    const item_t items[] = {{"binoculars", "binoculars.desc", "binoculars"},
+                            {"map", "map.desc", "map"},
+                            {"scent_spray", "scent_spray.desc", "spray"}};
+    std::vector<psx_weapon_file_t> files;
+    for (const item_t& item : items) {
+        psx_description_t d;
+        if (!d.read(psx_description_path(item.description))) return {};
+        const std::string folder = item.folder;
+        files.push_back({folder + "/arms.psx", d.model("arms")});
+        files.push_back({folder + "/arms.pba",
+                         described_pba(d, item.group, item.folder, "arms.psx", "features { \"hands\" { \"any\" } }\n")});
+        add_anims(d, item.group, folder, &files);
+    }
+    for (const psx_weapon_file_t& f : files)
+        if (f.bytes.empty()) {
+            std::fprintf(stderr, "psm_build: %s could not be built from its description\n", f.path.c_str());
+            return {};
+        }
+    return files;
 }
 
 int psx_equipment_write(const std::string& folder)

@@ -16,8 +16,10 @@ std::vector<uint8_t> text_bytes(const std::string& text)
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-// A behaviour file of a described model: the model's name and file, its features, and the
-// animations and behaviours of one of its description's groups.
+constexpr const char* hands_feature = "features { \"hands\" { \"any\" } }\n";
+
+}  // namespace
+
 std::vector<uint8_t> described_pba(const psx_description_t& d, const char* group, const char* model, const char* file,
                                    const char* features)
 {
@@ -25,7 +27,6 @@ std::vector<uint8_t> described_pba(const psx_description_t& d, const char* group
                       d.animation_lines(group) + "}\nbehaviors {\n" + d.behaviour_lines(group) + "}\n}\n");
 }
 
-// The animations a group's behaviours play, each written as <folder>/<name>.psa, and "rest".
 void add_anims(const psx_description_t& d, const char* group, const std::string& folder, std::vector<psx_weapon_file_t>* out)
 {
     std::vector<std::string> names = {"rest"};
@@ -38,10 +39,6 @@ void add_anims(const psx_description_t& d, const char* group, const std::string&
         if (!seen && !bytes.empty()) out->push_back({folder + "/" + names[i] + ".psa", std::move(bytes)});
     }
 }
-
-constexpr const char* hands_feature = "features { \"hands\" { \"any\" } }\n";
-
-}  // namespace
 
 // Each model is read from its description (tools/models/*.desc); world units, the barrel along -z.
 std::vector<psx_weapon_file_t> psx_weapon_files()
@@ -67,11 +64,10 @@ std::vector<psx_weapon_file_t> psx_weapon_files()
         {"recurve/weapon.pba", described_pba(bow, "hands", "recurve", "weapon.psx", hands_feature)},
         {"recurve/showroom/weapon.psx", bow.model("showroom")},
         {"recurve/showroom/_weapon.pba", described_pba(bow, "showroom", "recurve", "weapon.psx", "")},
-        // The grunt call held in the hunter's hands, raised and lowered; blown, and a scent sprayed.
+        // The grunt call held in the hunter's hands, raised and lowered, and blown.
         {"grunt_call/arms.psx", arms.model("arms")},
         {"grunt_call/arms.pba", described_pba(arms, "hands", "grunt_call", "arms.psx", hands_feature)},
         {"grunt_call/call.pba", described_pba(arms, "call", "grunt_call", "arms.psx", hands_feature)},
-        {"grunt_call/spray.pba", described_pba(arms, "spray", "grunt_call", "arms.psx", hands_feature)},
         {"scope_4x/scope.psx", scope.model("scope")},
     };
     add_anims(rifle, "showroom", "30-06_bolt/showroom", &files);

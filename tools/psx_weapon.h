@@ -21,3 +21,11 @@ struct psx_weapon_file_t {
 // and grunt_call/arms.psx, each with its behaviour files and the animations they play. Empty when
 // a description does not read (the reason on stderr).
 std::vector<psx_weapon_file_t> psx_weapon_files();
+
+class psx_description_t;
+// A behaviour file of a described model: the model's name and file, its features, and the
+// animations and behaviours of one of its description's groups.
+std::vector<uint8_t> described_pba(const psx_description_t& d, const char* group, const char* model, const char* file,
+                                   const char* features);
+// The animations a group's behaviours play, each written as <folder>/<name>.psa, and "rest".
+void add_anims(const psx_description_t& d, const char* group, const std::string& folder, std::vector<psx_weapon_file_t>* out);

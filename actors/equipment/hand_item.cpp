@@ -191,11 +191,11 @@ void hand_item_t::draw()
     pba_inst_t* inst = instance_of(arms);
     if (!world || !inst || !inst->psm_inst) return;
     if (game_bridge_t* bridge = world->world_bridge()) bridge->fov_1st = hand_arms_fov;
-    mat4 camera_to_world;
-    if (!mat4_invert(reinterpret_cast<const mat4*>(gfx_camera_matrix()), &camera_to_world)) return;
     c_item_t* model = inst->psm_inst;
     if (!cache_item_lock(model)) return;
-    const auto* fixed = static_cast<const f32*>(world->frame_copy(&camera_to_world.m[0][0], sizeof camera_to_world));
+    // The camera matrix is the camera's frame in the world: the arms, described in that frame,
+    // are placed by it unchanged and so stay fixed to the view.
+    const auto* fixed = static_cast<const f32*>(world->frame_copy(gfx_camera_matrix(), 16 * sizeof(f32)));
     const i32 parts = fixed ? host->psm_get_num_parts_item(model) : 0;
     const r_shader_inst_t* first_person = gfx_shader_inst_find(first_person_instance);
     for (i32 i = 0; i < parts; ++i) {

@@ -3,7 +3,9 @@
 // bow each shown and hidden with the world still. Each covers a small share of the frame, low and
 // to the right, and leaves a circle round the cross hairs clear; the rifle's barrel and stock are
 // lit in grades across their width, as round and shaped wood and steel are, not one flat value a
-// face. TW_FRAME_DUMP=<folder> keeps each frame as a PNG for a look.
+// face. The grunt call and the map, used after the weapons, show the hunter's hands low in the
+// view, the call in them, and the map's hands the paper map and no call.
+// TW_FRAME_DUMP=<folder> keeps each frame as a PNG for a look.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "actors/actors.h"
+#include "actors/equipment/hand_item.h"
 #include "actors/equipment/weapon_base.h"
 #include "module/base/cache_item.h"
 #include "module/game_world_proc.h"
@@ -158,23 +161,28 @@ protected:
         run_frames(2);
     }
 
+    // Puts an entry of the equipment file in the profile's gear, as the mission's screens would.
+    bool add_gear(const char* name)
+    {
+        pprofile_t* profile = game_get_profile();
+        EXPECT_NE(profile, nullptr);
+        if (!profile) return false;
+        if (profile->gear.find(name)) return true;
+        res_lock_t file("/defs/equipment.def", 0xa00);
+        const def_pool_t* pool = file.get<def_pool_t>();
+        const def_obj_t* entry = pool ? pool->find(name) : nullptr;
+        def_obj_t* copy = entry ? def_pool_t::new_object(name) : nullptr;
+        EXPECT_NE(copy, nullptr) << name;
+        return copy && copy->clone(entry) && profile->gear.add_object(copy);
+    }
+
     weapon_base_t* weapon() const { return h->weapon ? weapon_base_of(static_cast<entity_base_t*>(h->weapon->data)) : nullptr; }
 
     // Puts a weapon of the equipment file in the profile's gear, as the mission's gear screen
     // would, takes it in hand and raises it; the weapon, raised, or null.
     weapon_base_t* raise(const char* name)
     {
-        pprofile_t* profile = game_get_profile();
-        EXPECT_NE(profile, nullptr);
-        if (!profile) return nullptr;
-        if (!profile->gear.find(name)) {
-            res_lock_t file("/defs/equipment.def", 0xa00);
-            const def_pool_t* pool = file.get<def_pool_t>();
-            const def_obj_t* entry = pool ? pool->find(name) : nullptr;
-            def_obj_t* copy = entry ? def_pool_t::new_object(name) : nullptr;
-            EXPECT_NE(copy, nullptr) << name;
-            if (!copy || !copy->clone(entry) || !profile->gear.add_object(copy)) return nullptr;
-        }
+        if (!add_gear(name)) return nullptr;
         h->change_weapon(name, 0);
         run_frames(1);
         weapon_base_t* weapon = this->weapon();
@@ -262,18 +270,85 @@ protected:
             EXPECT_GE(g.graded * 2, g.lines) << part << ": " << g.graded << " of " << g.lines << " lines across it graded";
         }
     }
+
+    // The hunter's hand item of the gear entry named; null when he has none.
+    hand_item_t* hand_item(const char* name) const
+    {
+        for (i32 i = 0; i < h->item_count; ++i) {
+            auto* item = dynamic_cast<hand_item_t*>(static_cast<entity_base_t*>(h->items[i]->data));
+            if (item && std::string(item->def_name) == name) return item;
+        }
+        return nullptr;
+    }
+
+    // What a part of the item's arms covers: the frame with it, and without it.
+    mask_t part_pixels(hand_item_t* item, const char* part, const std::string& name)
+    {
+        psm_t* psm = item->arms ? static_cast<pba_inst_t*>(item->arms->data)->psm() : nullptr;
+        const i32 index = psm ? host->psm_part_find(psm, part) : -1;
+        EXPECT_GE(index, 0) << name << ": no part \"" << part << "\"";
+        if (index < 0) return mask_t{};
+        frame_t with;
+        return taken_away([&](bool hide) { host->psm_part_set_visible(psm, static_cast<u32>(index), hide ? 0 : 1); },
+                          name + "_" + part, &with);
+    }
+
+    // The grunt call used shows the hunter's hands holding it low in the view; the map used shows
+    // other hands, holding the paper map: its arms cover mostly other pixels than the call's, and
+    // its paper is seen. The raised weapon is hidden, and the map is looked at while it comes up,
+    // its hands nearly in place and its window not yet over the view; each item's arms are hidden
+    // while the other's are looked at.
+    void expect_call_and_map_in_hand(weapon_base_t* weapon)
+    {
+        weapon->model_shown = false;
+        ASSERT_TRUE(add_gear("grunt_call") && add_gear("map"));
+        h->set_item();
+        hand_item_t* call = hand_item("grunt_call");
+        hand_item_t* map = hand_item("map");
+        ASSERT_TRUE(call && map) << "the call and the map among the hunter's items";
+        // The arms are moved on by their behaviours' time at once, sparing the frames between.
+        ASSERT_TRUE(call->toggle() && map->toggle());
+        pba_inst_update(call->arms, 1.1);
+        pba_inst_update(map->arms, 0.75);
+        run_frames(1);
+        ASSERT_EQ(call->hand_state, hand_raised);
+        ASSERT_EQ(map->hand_state, hand_changing);
+        frame_t with;
+        call->draw_arms = false;
+        const mask_t map_hands = taken_away([&](bool hide) { map->draw_arms = !hide; }, "map", &with);
+        const mask_t paper = part_pixels(map, "map_part", "map");
+        map->draw_arms = false;
+        call->draw_arms = true;
+        const mask_t hands = taken_away([&](bool hide) { call->draw_arms = !hide; }, "grunt_call", &with);
+        const double share = static_cast<double>(hands.count) / (static_cast<double>(hands.width) * hands.height);
+        EXPECT_GE(share, 0.01) << "the call's arms: are they drawn at all?";
+        EXPECT_LE(share, 0.2) << "the call's arms";
+        EXPECT_GT(hands.mean_y, hands.height * 0.6) << "the call's arms are not low in the view";
+        EXPECT_EQ(inside_centre(hands), 0) << "the call's arms round the cross hairs";
+        EXPECT_GE(part_pixels(call, "item", "grunt_call").count, 200) << "the call in the hands";
+        EXPECT_GE(map_hands.count, 200) << "the map's arms: are they drawn at all?";
+        long shared = 0;
+        for (int y = 0; y < map_hands.height; ++y)
+            for (int x = 0; x < map_hands.width; ++x) shared += map_hands.has(x, y) && hands.has(x, y);
+        EXPECT_LT(shared * 2, map_hands.count) << "the map's arms cover the call's pixels: the call's arms raised";
+        EXPECT_GE(paper.count, 200) << "the paper map in the hands";
+    }
 };
 
 // One entry a video mode, each a boot of its own.
 class weapon_view_4_3_t : public weapon_view_frames_t {};
 class weapon_view_5_4_t : public weapon_view_frames_t {};
 
-// 4:3: the rifle and the bow raised, and the rifle's barrel and stock lit in grades.
+// 4:3: the rifle and the bow raised, and the rifle's barrel and stock lit in grades; then the
+// grunt call and the map used.
 TEST_F(weapon_view_4_3_t, at_4_3_the_raised_rifle_and_bow_sit_low_right_and_the_rifle_is_lit_round)
 {
     ASSERT_NO_FATAL_FAILURE(start_mission("800x600x32x0"));
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(expect_both_low_right_and_clear("4x3", [this](weapon_base_t* rifle) { expect_lit_round(rifle); }));
+    weapon_base_t* bow = weapon();
+    ASSERT_NE(bow, nullptr);
+    ASSERT_NO_FATAL_FAILURE(expect_call_and_map_in_hand(bow));
 }
 
 // 5:4 (the wider view's sides cut away): the same placement keeps both weapons low right and the
