@@ -248,14 +248,18 @@ i32 game_world_proc::queue_model_parts(c_item_t* model, const r_shader_inst_t* c
     if (!model || !cache_item_lock(model)) return 0;
     const i32 parts = host->psm_get_num_parts_item(model);
     const f32* world = nullptr;
+    const queue_table_t* table = nullptr;   // found with the first part drawn, for all of them
     i32 queued = 0;
     for (i32 i = 0; i < parts; ++i) {
         r_proto_t* proto = host->_psm_draw_part(model, i, 0, 0, -1);
         if (!proto) continue;
-        if (!world) world = static_cast<const f32*>(frame_data.alloc(16 * sizeof(f32), gfx_world_matrix()));
+        if (!world) {
+            world = static_cast<const f32*>(frame_data.alloc(16 * sizeof(f32), gfx_world_matrix()));
+            table = gfx_table_find("default");
+        }
         proto->world = world;
         if (materials && materials[i]) proto->inst = materials[i];
-        queued += queue_proto(proto) ? 1 : 0;
+        queued += queue_proto_in(table, proto) ? 1 : 0;
         (void)gfx_proto_release(proto);
     }
     cache_item_unlock(model);
@@ -269,7 +273,12 @@ i32 game_world_proc::queue_instance_model(c_item_t* instance)
 
 bool game_world_proc::queue_proto(r_proto_t* proto)
 {
-    r_queue_t* queue = gfx_queue_peek(gfx_table_find("default"), proto);
+    return queue_proto_in(gfx_table_find("default"), proto);
+}
+
+bool game_world_proc::queue_proto_in(const queue_table_t* table, r_proto_t* proto)
+{
+    r_queue_t* queue = gfx_queue_peek(table, proto);
     if (!queue) return false;
     proto->owner = this;
     return gfx_queue_insert(queue, proto);

@@ -15,6 +15,7 @@
 
 struct r_proto_t;
 struct r_shader_inst_t;
+struct queue_table_t;
 struct gfx_drawable_t;
 
 constexpr i32 world_priority = -500;
@@ -105,6 +106,8 @@ public:
 
 private:
     void release_deferred();
+    // queue_proto with the queue table already found (null: nothing queues).
+    bool queue_proto_in(const queue_table_t* table, r_proto_t* proto);
     void render_sky(gfx_fbuffer_t* target, const placement_t* camera);
     void render_queue(gfx_fbuffer_t* target, const char* name);
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
@@ -41,6 +42,15 @@ u32 rgb_scale(u32 a, u32 b)
     for (u32 shift = 0; shift < 32; shift += 8)
         r |= ((((a >> shift) & 0xFFu) * ((b >> shift) & 0xFFu)) / 255u) << shift;
     return r;
+}
+
+// Whether clip_against would change the polygon: some point lies beyond the side (or is not a
+// number). Where none does, the clip copies every point and adds none.
+bool beyond(const vec3* in, i32 n, int c, f32 sign, f32 limit)
+{
+    for (i32 i = 0; i < n; ++i)
+        if (!(limit - sign * axis(in[i], c) >= 0.0f)) return true;
+    return false;
 }
 
 // Keeps the part of the polygon where sign x coordinate c <= limit; points on the plane stay.
@@ -357,15 +367,21 @@ void decals_wrap_t::emit_clipped_polygon(const axial_t& frame, const vec3& half,
         if (lo > limits[c] || hi < -limits[c]) return;
         inside = inside && lo >= -limits[c] && hi <= limits[c];
     }
+    // A side that every point lies within would only copy the polygon: it is not clipped against.
+    vec3* poly = a;    // the polygon so far
+    vec3* spare = b;   // the other buffer, written by the next clip
     for (int c = 0; c < 3 && n >= 3 && !inside; ++c) {
-        n = clip_against(a, n, c, -1.0f, limits[c], b);   // coordinate >= -limit
-        n = clip_against(b, n, c, 1.0f, limits[c], a);    // coordinate <= limit
+        for (const f32 sign : {-1.0f, 1.0f}) {   // coordinate >= -limit, then <= limit
+            if (!beyond(poly, n, c, sign, limits[c])) continue;
+            n = clip_against(poly, n, c, sign, limits[c], spare);
+            std::swap(poly, spare);
+        }
     }
     const i32 room = static_cast<i32>(max_points) - static_cast<i32>(r->vertex_count) - 1;
     if (n < 3 || n > room) return;
     const u32 first = r->vertex_count;
     for (i32 i = 0; i < n; ++i) {
-        const vec3& p = a[i];
+        const vec3& p = poly[i];
         const u32 at = first + static_cast<u32>(i);
         r->texcoords[2 * at] = (p.x / half.x + 1.0f) * 0.5f;
         r->texcoords[2 * at + 1] = (p.y / half.y + 1.0f) * 0.5f;

@@ -164,8 +164,8 @@ bool build_vertex_stream(vertex_stream_t* out, const void* proto, u32 mask, u32 
     if (vertices <= 0) return false;
     out->header[0] = static_cast<uintptr_t>(vertices);
     out->header[1] = mask | second_mask;
-    for (i32 code = 0; code < fibre_count; ++code) {
-        if (!((mask | second_mask) & (1u << code))) continue;
+    for (u32 bits = (mask | second_mask) & ((1u << fibre_count) - 1u); bits; bits &= bits - 1) {
+        const i32 code = __builtin_ctz(bits);
         out->fibres[code][0] = static_cast<uintptr_t>(code);
         const r_packet_t* packet = nullptr;
         const gfx_packet_slot_t* slot = packet_slot(p, code, &packet);

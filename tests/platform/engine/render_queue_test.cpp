@@ -162,6 +162,34 @@ TEST_F(render_queue_t, a_prototype_draws_the_counts_its_packets_answer_and_frees
     gfx_table_free(table);
 }
 
+// A frame of as many prototypes as a herd of 200 animals and the valley's plants queue (some
+// 1,700) takes the next frame's from those the last one let go: the host is asked for none.
+TEST_F(render_queue_t, a_large_frame_of_prototypes_asks_the_host_for_none_the_next_frame)
+{
+    draw_models();
+    queue_table_t* table = gfx_table_alloc("default");
+    r_queue_t* solid = gfx_queue_alloc();
+    ASSERT_TRUE(gfx_queue_register(table, solid, "solid", 0));
+    constexpr i32 frame_protos = 2000;
+    i64 second_frame = -1;
+    for (int frame = 0; frame < 2; ++frame) {
+        const i64 before = host_memory_allocations();
+        for (i32 i = 0; i < frame_protos; ++i) {
+            r_proto_t* p = model_part(3, 3);
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(gfx_queue_insert(solid, p));
+            EXPECT_EQ(gfx_proto_release(p), 1);
+        }
+        gfx_queue_flush(solid);
+        second_frame = host_memory_allocations() - before;
+    }
+    EXPECT_EQ(second_frame, 0);
+    EXPECT_EQ(gfx_live_protos(), 0);
+    EXPECT_TRUE(gfx_queue_unregister(table, solid));
+    EXPECT_TRUE(gfx_queue_free(solid));
+    gfx_table_free(table);
+}
+
 // A state driver that switches texture-coordinate generation on for unit 1, s and t.
 void texgen_on_unit_1(gfx_fbuffer_t* context, const r_proto_t*)
 {

@@ -166,9 +166,10 @@ TOLV_API void gfx_proto_add_ref(r_proto_t* proto);
 TOLV_API i32 gfx_proto_release(r_proto_t* proto);
 TOLV_API i32 gfx_live_protos();
 // Released prototypes are kept for the next allocation while a queue table lives (models and
-// particles queue new prototypes every frame), at most this many; freeing the last table, or
-// this call, gives them back to the host.
-constexpr i32 gfx_proto_spares = 1024;
+// particles queue new prototypes every frame), at most this many: enough for a herd of 200
+// animals with the valley's plants (some 1,700 a frame), so that such a frame asks the host for
+// none; freeing the last table, or this call, gives them back to the host.
+constexpr i32 gfx_proto_spares = 4096;
 TOLV_API void gfx_proto_trim();
 // Gives the prototype its material item (one reference taken, the old one dropped); null clears.
 TOLV_API void gfx_proto_set_material(r_proto_t* proto, c_item_t* material);
