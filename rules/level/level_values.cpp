@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "rules/level/level_ctrl.h"
+#include "module/base/file_number.h"
 #include "module/base/shared_helpers.h"
 #include "tolv/def_obj.h"
 
@@ -138,23 +139,6 @@ const value_rule_t* rule_for(const rule_set_t& set, const char* key)
     return nullptr;
 }
 
-// The number a text starts with; false when it starts with none. "true" and "false" are the
-// readers' 1 and 0 and never out of range.
-bool leading_number(const char* text, f64* out)
-{
-    char* end = nullptr;
-    *out = std::strtod(text, &end);
-    if (end != text) return true;
-    if (strcasecmp(text, "true") == 0 || strcasecmp(text, "false") == 0) *out = 0.0;
-    return strcasecmp(text, "true") == 0 || strcasecmp(text, "false") == 0;
-}
-
-f64 clamped(f64 v, f64 low, f64 high, f64 fallback)
-{
-    if (std::isnan(v)) return fallback;
-    return v < low ? low : (v > high ? high : v);
-}
-
 // Checks one key against its rule; a value out of range is written back clamped and reported
 // as "<file>: <field> = <value as written> is out of range; <value used> is used". A write the
 // host has no memory for removes the key, so that the reader takes its default; true then.
@@ -172,7 +156,7 @@ bool check_value(entity_t* reporter, def_obj_t* object, const char* key, const v
         f32 q[3];
         bool changed = false;
         for (i32 i = 0; i < 3; ++i) {
-            q[i] = static_cast<f32>(clamped(p[i], rule.low, rule.high, fallback[i]));
+            q[i] = static_cast<f32>(file_clamped(p[i], rule.low, rule.high, fallback[i]));
             changed = changed || !(q[i] == p[i]);
         }
         if (!changed) return false;
@@ -181,7 +165,7 @@ bool check_value(entity_t* reporter, def_obj_t* object, const char* key, const v
         written = object->set_point(key, q);
     } else {
         f64 v = 0.0;
-        if (!leading_number(text, &v)) v = NAN;
+        if (!file_leading_number(text, &v)) v = NAN;
         // Compared as read, before any conversion: a double beyond the float range would not
         // convert.
         if (rule.kind == value_hour) {
@@ -192,7 +176,7 @@ bool check_value(entity_t* reporter, def_obj_t* object, const char* key, const v
             written = object->set_real(key, kept);
         } else {
             if (v >= rule.low && v <= rule.high) return false;
-            const f64 kept = clamped(v, rule.low, rule.high, rule.fallback.x);
+            const f64 kept = file_clamped(v, rule.low, rule.high, rule.fallback.x);
             if (rule.kind == value_int) {
                 std::snprintf(used, sizeof used, "%d", static_cast<i32>(kept));
                 written = object->set_int(key, static_cast<i32>(kept));
@@ -202,8 +186,9 @@ bool check_value(entity_t* reporter, def_obj_t* object, const char* key, const v
             }
         }
     }
-    if (rule.kind == value_point) reporter->warning("%s: %s = (%s) is out of range; %s is used", file, field, text, used);
-    else reporter->warning("%s: %s = %s is out of range; %s is used", file, field, text, used);
+    char written_text[100];
+    std::snprintf(written_text, sizeof written_text, rule.kind == value_point ? "(%s)" : "%s", text);
+    file_report_clamped(reporter, file, field, written_text, used);
     return !written && object->remove(key);
 }
 

@@ -7,6 +7,7 @@
 
 #include "ai/ai.h"
 #include "module/base/cache_item.h"
+#include "module/base/file_number.h"
 #include "module/base/host_table.h"
 #include "module/base/level_goals.h"
 #include "module/base/object_e.h"
@@ -361,6 +362,12 @@ void mfreehunthdl_t::choose_area(const char* key, i32 index)
     const bool was_muted = mute;
     mute = true;
     char key_text[key_size];
+    // The choices are the profile's: a number out of range there is named with its file.
+    char profile_path[key_size];
+    pprofile_t* profile = game_get_profile();
+    if (!profile || !profile->get_path(profile_path, sizeof profile_path))
+        strncpy_term(profile_path, "the profile", sizeof profile_path);
+    char field[key_size + 16];
     if (!starts.empty()) {
         area_key(key_text, sizeof key_text, "%s_last_start_position");
         i32 chosen = choices ? choices->get_int(key_text, 0) : 0;
@@ -386,11 +393,19 @@ void mfreehunthdl_t::choose_area(const char* key, i32 index)
             slot_selection[k] = choices ? choices->get_int(key_text, fallback_slot, static_cast<i32>(k)) : fallback_slot;
             if (slot_selection[k] != -1 && !select_quietly(dropdown_id, slot_selection[k]))
                 (void)select_quietly(dropdown_id, 0);
+            // Densities index the labels: each is held to none .. high.
+            constexpr i32 high = static_cast<i32>(freehunt_densities) - 1;
+            area_key(field, sizeof field, "map_areas.%s.freehunt_density");
+            std::snprintf(field + std::strlen(field), sizeof field - std::strlen(field), "%02u", k);
+            i32 fallback_density = 0;
+            (void)file_checked_int(this, area_object, "freehunt_density", static_cast<i32>(k), 0, high, 0, "/defs/game.def",
+                                   field, &fallback_density);
             area_key(key_text, sizeof key_text, "%s_last_density");
-            const i32 fallback_density =
-                area_object ? area_object->get_int("freehunt_density", 0, static_cast<i32>(k)) : 0;
-            i32 density = choices ? choices->get_int(key_text, fallback_density, static_cast<i32>(k)) : fallback_density;
-            if (density < 0 || density >= static_cast<i32>(freehunt_densities)) density = 0;
+            std::snprintf(field, sizeof field, "free_hunt.%s%02u", key_text, k);
+            i32 density = fallback_density;
+            if (choices)
+                (void)file_checked_int(this, choices, key_text, static_cast<i32>(k), 0, high, fallback_density,
+                                       profile_path, field, &density);
             slot_density[k] = density;
         } else {
             // A slot the area cannot fill chooses nothing, so it takes no species from the others.
@@ -404,9 +419,11 @@ void mfreehunthdl_t::choose_area(const char* key, i32 index)
     update_species_slots();
 
     area_key(key_text, sizeof key_text, "%s_last_time");
-    i32 time = choices ? choices->get_int(key_text, freehunt_default_time) : freehunt_default_time;
-    if (time < 0) time = 0;
-    if (time > freehunt_last_time_row) time = freehunt_last_time_row;
+    std::snprintf(field, sizeof field, "free_hunt.%s", key_text);
+    i32 time = freehunt_default_time;
+    if (choices)
+        (void)file_checked_int(this, choices, key_text, -1, 0, freehunt_last_time_row, freehunt_default_time,
+                               profile_path, field, &time);
     if (auto* slider = dynamic_cast<ui_slider_t*>(view_of(freehunt_time_view))) (void)slider->set_value(time, true);
     area_key(key_text, sizeof key_text, "%s_last_weather");
     const i32 weather = choices ? choices->get_int(key_text, 0) : 0;

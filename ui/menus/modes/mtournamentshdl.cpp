@@ -305,7 +305,7 @@ void mtournamentshdl_t::show_slots(const def_pool_t* file, const def_pool_t* def
         set_text(tournaments_density_view + k * tournaments_slot_step, density_texts[0]);
     }
     tournament_slot_t slots[tournament_slot_count];
-    const u32 filled = tournament_read_slots(file, defs, slots);
+    const u32 filled = tournament_read_slots(file, defs, slots, this, selected_path);
     for (u32 k = 0; k < filled; ++k) {
         slot_density[k] = slots[k].density;
         strncpy_term(slot_species[k], slots[k].species, sizeof slot_species[k]);

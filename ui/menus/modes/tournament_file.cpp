@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "module/base/cache_item.h"
+#include "module/base/file_number.h"
 #include "module/base/shared_helpers.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -53,13 +54,16 @@ tournament_general_t tournament_read_general(const char* path)
 }
 
 u32 tournament_read_slots(const def_pool_t* file, const def_pool_t* game_defs,
-                          tournament_slot_t out[tournament_slot_count])
+                          tournament_slot_t out[tournament_slot_count], entity_t* reporter, const char* path)
 {
     const def_obj_t* entries = file ? file->find("tournament") : nullptr;
     u32 filled = 0;
     for (i32 i = 0; entries && game_defs && i < entries->count() && filled < tournament_slot_count; ++i) {
         const def_obj_t* entry = entries->get(i);
-        const i32 density = entry->get_int("density", 0);
+        char field[tournament_species_size + 32];
+        std::snprintf(field, sizeof field, "tournament.%s.density", entry->get_name());
+        i32 density = 0;
+        (void)file_checked_int(reporter, entry, "density", -1, 0, tournament_max_density, 0, path, field, &density);
         if (density == 0) continue;
         char key[tournament_species_size + 16];
         const i32 written = std::snprintf(key, sizeof key, "species.%s", entry->get_dvalue("type", ""));
@@ -67,7 +71,7 @@ u32 tournament_read_slots(const def_pool_t* file, const def_pool_t* game_defs,
         const def_obj_t* species = game_defs->find(key);
         if (!species) continue;
         strncpy_term(out[filled].species, species->get_name(), sizeof out[filled].species);
-        out[filled].density = density < 0 ? 0 : density > tournament_max_density ? tournament_max_density : density;
+        out[filled].density = density;
         ++filled;
     }
     return filled;

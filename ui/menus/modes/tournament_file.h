@@ -7,6 +7,7 @@
 
 class def_obj_t;
 class def_pool_t;
+class entity_t;
 
 constexpr const char* tournaments_folder = "/tournaments";
 constexpr u32 tournament_path_min = 5;         // characters of a tournament path that may have a score
@@ -41,6 +42,7 @@ bool tournament_path_ok(const char* path);
 tournament_general_t tournament_read_general(const char* path);
 // The species slots of the file's "tournament" object: its children in file order whose
 // "density" is not 0 and whose "type" names an object "species.<type>" of the game definitions,
-// the density clamped to 0..3, at most six. The number of slots filled.
+// the density clamped to 0..3 first (a clamp reported through reporter, naming path), at most
+// six. The number of slots filled.
 u32 tournament_read_slots(const def_pool_t* file, const def_pool_t* game_defs,
-                          tournament_slot_t out[tournament_slot_count]);
+                          tournament_slot_t out[tournament_slot_count], entity_t* reporter, const char* path);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testkit/screen_kit.h"
+#include "testkit/testkit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -323,6 +324,32 @@ TEST_F(mfreehunthdl_screen_t, a_stored_start_beyond_the_count_takes_the_last)
     f32 position[3] = {};
     ASSERT_TRUE(mission("start_positions")->get(0)->get_point("position", position));
     EXPECT_FLOAT_EQ(position[2], -19500.0f);
+}
+
+// Numbers of the profile's choices and of the area out of the screen's rows: the time is held to
+// 0 .. 15, a density to none .. high (not a number: the area's, then none), each reported once a
+// visit with the file, the key and the value.
+TEST_F(mfreehunthdl_screen_t, stored_choices_out_of_range_are_held_to_the_rows_and_named)
+{
+    std::string game_def = freehunt_game_def;
+    game_def.replace(game_def.find("freehunt_density00 = 2"), 22, "freehunt_density00 = 2 freehunt_density01 = 1e30");
+    write_file("/defs/game.def", game_def);
+    ASSERT_NE(open(), nullptr);
+    (void)choices()->set_value("valley_last_time", "1e30");
+    (void)choices()->set_value("valley_last_density", "-2147483649", 0);
+    (void)choices()->set_value("valley_last_density", "nan", 1);
+    const char* const warned[] = {"/defs/game.def: map_areas.valley.freehunt_density01 = 1e30 is out of range; 3 is used",
+                                  ": free_hunt.valley_last_time = 1e30 is out of range; 15 is used",
+                                  ": free_hunt.valley_last_density00 = -2147483649 is out of range; 0 is used",
+                                  ": free_hunt.valley_last_density01 = nan is out of range; 3 is used"};
+    int before[4];
+    for (int i = 0; i < 4; ++i) before[i] = log_count_containing(msg_warning, warned[i]);
+    choose_area(0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(log_count_containing(msg_warning, warned[i]) - before[i], 1) << warned[i];
+    EXPECT_EQ(mission("general")->get_int("time", -1), 15);
+    EXPECT_EQ(hdl->slot_density[0], 0);
+    EXPECT_EQ(hdl->slot_density[1], 3);
+    EXPECT_EQ(screen_value(window, freehunt_density_view + freehunt_slot_step), "@@g_fh_phigh@@");
 }
 
 TEST_F(mfreehunthdl_screen_t, an_area_without_starts_leaves_no_start_of_the_area_before)

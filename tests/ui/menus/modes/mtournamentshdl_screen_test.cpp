@@ -14,6 +14,7 @@
 
 #include "platform/host/gfx_devices.h"
 #include "testkit/screen_kit.h"
+#include "testkit/testkit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -247,11 +248,13 @@ TEST_F(mtournamentshdl_screen_t, a_deadline_beyond_a_week_shows_its_day)
 
 TEST_F(mtournamentshdl_screen_t, six_slots_take_the_first_known_species_with_a_density)
 {
-    // Nine entries: an unknown type and a density of 0 take no slot; the seventh known one is
-    // past the six slots. A density of 7 counts as high.
+    // Eleven entries: an unknown type and a density of 0 take no slot; the seventh known one is
+    // past the six slots. A density of 7 counts as high, one of -3 or not a number as 0 (no
+    // slot), each reported with the file, the entry and the value.
     const std::string entries =
         "tournament {\n"
-        "  a { type = \"deer\" density = 7 }\n  b { type = \"unicorn\" density = 2 }\n"
+        "  a { type = \"deer\" density = 7 }\n  minus { type = \"elk\" density = -3 }\n"
+        "  odd { type = \"elk\" density = nan }\n  b { type = \"unicorn\" density = 2 }\n"
         "  c { type = \"elk\" density = 0 }\n  d { type = \"elk\" density = 1 }\n"
         "  e { type = \"boar\" density = 2 }\n  f { type = \"hare\" density = 3 }\n"
         "  g { type = \"deer\" density = 1 }\n  h { type = \"boar\" density = 1 }\n"
@@ -260,6 +263,10 @@ TEST_F(mtournamentshdl_screen_t, six_slots_take_the_first_known_species_with_a_d
     ASSERT_NE(open({{"/tournaments/a.def", tournament_text("name = \"a\" tournament_id = 1", entries)},
                     {"/tournaments/b.def", tournament_text("name = \"b\" tournament_id = 2")}}),
               nullptr);
+    for (const char* warned : {"/tournaments/a.def: tournament.a.density = 7 is out of range; 3 is used",
+                               "/tournaments/a.def: tournament.minus.density = -3 is out of range; 0 is used",
+                               "/tournaments/a.def: tournament.odd.density = nan is out of range; 0 is used"})
+        EXPECT_EQ(log_count_containing(msg_warning, warned), 1) << warned;
     const std::vector<std::string> species = {"deer", "elk", "boar", "hare", "deer", "boar"};
     const std::vector<i32> density = {3, 1, 2, 3, 1, 1};
     const std::vector<std::string> labels = {"@@g_fh_phigh@@", "@@g_fh_plow@@", "@@g_fh_pmid@@",
