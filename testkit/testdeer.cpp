@@ -1,5 +1,6 @@
 #include "testkit/testdeer.h"
 
+#include "ai/body/animal.h"
 #include "testkit/ai_def.h"
 
 #include "tools/ogg_writer.h"
@@ -161,5 +162,6 @@ std::vector<testkit_file_t> testdeer_files(const std::string& game_def)
     const std::string silence = ogg_of_tone(ogg_rate / 4, 0.0f, 0.0f);
     for (const char* key : sound_keys) files.push_back({sound_path(key), silence});
     files.push_back({sound_path("male_call"), silence});
+    files.push_back({animal_contact_sound, silence});   // the deer's contact with the hunter
     return files;
 }

@@ -92,6 +92,8 @@ void animal_t::destroy(i32 stage)
         if (sound) host->snd_delete(sound);
         sound = 0;
     }
+    if (contact_sound) host->snd_delete(contact_sound);
+    contact_sound = 0;
     if (species_path) host->mem_sys_free(species_path);
     species_path = nullptr;
     species_path_length = 0;

@@ -41,6 +41,9 @@ enum animal_sound_t : i32 {
 };
 // Keys of the sound slots, in slot order.
 extern const char* const animal_sound_keys[animal_sound_count];
+// The sound of an animal that runs into the hunter (played by its brain, each contact a sound of
+// its own that the host lets go once played).
+constexpr const char* animal_contact_sound = "/sounds/animals/an_drop_v2.ogg";
 // Names of the hit parts in the model, in hit-part order; "body" and "head" stay shown, every
 // part from "lod" on is hidden.
 extern const char* const animal_part_names[animal_hit_part_count];
@@ -111,6 +114,10 @@ public:
                                                //   none; owned (host memory)
     u32 model_part_count = 0;                  // entries of hit_part_of
     intptr_t sounds[animal_sound_count] = {};  // host sounds by animal_sound_t; owned, 0 empty
+    intptr_t contact_sound = 0;                // animal_contact_sound, never played: held from the
+                                               //   load on so that the host decodes its file with
+                                               //   the level's sounds, not at the first contact;
+                                               //   owned, 0 empty
     animal_part_coef_t part_coefs[animal_hit_part_count];
     quat_t orientation;                        // current body orientation
     quat_t drawn_orientation;                  // orientation when last drawn

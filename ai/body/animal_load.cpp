@@ -247,6 +247,10 @@ void animal_t::load_sounds(const def_obj_t* instance, const def_obj_t* species_g
         host->snd_volume(sounds[i], 1.0f);
         host->snd_distances(sounds[i], sound_near, i == animal_s_specific ? call_far : sound_far);
     }
+    // The contact's sound is opened with the species' own, so that its file is decoded over the
+    // frames after the load rather than in the frame a fleeing animal first meets the hunter.
+    if (!contact_sound) contact_sound = host->_snd_new(animal_contact_sound, 0, reinterpret_cast<intptr_t>(proc));
+    if (!contact_sound) error("cannot find soundfile (%s)", animal_contact_sound);
 }
 
 void animal_t::find_root_bone(const def_obj_t* species_object)

@@ -49,7 +49,6 @@ constexpr f32 attack_contact_pause = 2.0f;      // s between two contacts
 constexpr u32 attack_flash_colour = 0xff000000;
 constexpr f32 attack_flash_in = 0.1f;           // s
 constexpr f32 attack_flash_out = 1.5f;          // s
-constexpr const char* attack_contact_sound = "/sounds/animals/an_drop_v2.ogg";
 constexpr f32 hit_pain_scale = 1.6666666f;
 constexpr f32 hit_pain_base = 0.4f;
 constexpr f32 hit_aggression = 0.3f;
@@ -350,7 +349,7 @@ void ai_brain_t::check_attack_contact()
     if (!h || h->hunter_state() == animal_hunter_silent_state) return;
     if (!((h->hunter_position() - animal->position).length_sq() < attack_contact_sq)) return;
     if (game_bridge_t* b = animal->bridge()) b->flash_color(attack_flash_colour, attack_flash_in, attack_flash_out);
-    const intptr_t sound = host->_snd_new(attack_contact_sound, snd_released, reinterpret_cast<intptr_t>(animal->proc));
+    const intptr_t sound = host->_snd_new(animal_contact_sound, snd_released, reinterpret_cast<intptr_t>(animal->proc));
     if (sound) (void)host->snd_play(sound);
     attack_contact_timer = attack_contact_pause;
 }

@@ -6,6 +6,7 @@
 #include "ai/body/ai_deer.h"
 #include "ai/brain/ai_animal.h"
 #include "ai/environment/ai_environment.h"
+#include "platform/host/host.h"
 #include "testkit/testkit.h"
 #include "tests/support/module_host.h"
 #include "tests/ai/simple/simple_world.h"
@@ -344,6 +345,11 @@ protected:
         hunter = level_hunter();
         ASSERT_NE(hunter, nullptr);
         hunter->scent_level = 1.0f;             // smelt in full within 375 units in any wind
+        face_the_hunter();
+    }
+    // The deer's place and brain as above (again after a load, which sets them from its keys).
+    void face_the_hunter()
+    {
         deer.position = hunter->position + vec3(0.0f, 0.0f, -100.0f);
         deer.heading = vec3(0.0f, 0.0f, 1.0f);
         ai_brain_t& b = deer.brain;
@@ -370,6 +376,29 @@ TEST_F(ai_brain_senses_hunter_t, a_dead_hunter_gives_no_input_and_no_contact)
     EXPECT_EQ(b.inputs[ai_level_hunter], 0.0f);
     b.check_attack_contact();
     EXPECT_FLOAT_EQ(b.attack_contact_timer, -0.1f);
+}
+
+// The contact's sound is opened with the deer's species sounds at its load, so that the host
+// decodes its file with the level's: once they are decoded, the first contact in the running
+// level plays it without decoding anything in its frame.
+TEST_F(ai_brain_senses_hunter_t, the_first_contact_decodes_nothing_in_its_frame)
+{
+    ASSERT_TRUE(load("position = (0, 0, 0)"));
+    face_the_hunter();
+    for (i32 i = 0; i < 200; ++i) {
+        const i64 before = host_sound_decoding().frames;
+        run_frames(1);
+        if (host_sound_decoding().frames == before) break;
+    }
+    const i64 decoded = host_sound_decoding().frames;
+    const i32 setups = host_sound_decoding().setups;
+    const i32 sounds = host_sound_count();
+    deer.brain.check_attack_contact();
+    EXPECT_FLOAT_EQ(deer.brain.attack_contact_timer, 2.0f);
+    EXPECT_EQ(host_sound_count(), sounds + 1);   // played, released once heard
+    run_frames(1);
+    EXPECT_EQ(host_sound_decoding().frames, decoded);
+    EXPECT_EQ(host_sound_decoding().setups, setups);
 }
 
 }  // namespace
