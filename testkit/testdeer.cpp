@@ -1,6 +1,6 @@
 #include "testkit/testdeer.h"
 
-#include "ai/body/animal.h"
+#include "ai/ai.h"
 #include "testkit/ai_def.h"
 
 #include "tools/ogg_writer.h"
