@@ -21,6 +21,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cl
   -DTARNWOLD_TEST_OPTIONS=-O0
 cmake --build "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# The GL device's tests draw with Mesa's llvmpipe in the test's own thread: CTest already runs a
+# test a core, and no driver threads are left running for the leak check to stop at the exit.
+export LP_NUM_THREADS=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$build/ctest.log"
 
