@@ -217,7 +217,8 @@ bool decals_wrap_t::init()
 
 decal_record_t* decals_wrap_t::new_record()
 {
-    auto* r = static_cast<decal_record_t*>(placements.append());
+    // The point arrays are written and read up to the record's counts: the header alone is cleared.
+    auto* r = static_cast<decal_record_t*>(placements.append_cleared(static_cast<u32>(header_size)));
     if (!r) return nullptr;
     u8* bytes = reinterpret_cast<u8*>(r) + header_size;
     r->positions = reinterpret_cast<vec3*>(bytes);

@@ -38,7 +38,7 @@ struct shader_gfx_hooks_t {
     void (*draw)(void* context, const void* proto);
     // The engine's stream builders (shd_build_vertex_stream of the engine, shd_build_index_stream)
     // and the binds (gfx_vertex_stream, gfx_index_stream). The index stream is the engine's
-    // record in a buffer of eight words.
+    // record in a buffer of eight words. The vertex stream builder fills the whole record.
     bool (*build_vertex_stream)(struct vertex_stream_t* out, const void* proto, u32 mask, u32 second_mask);
     bool (*build_index_stream)(uintptr_t* out, const void* proto);
     void (*vertex_stream)(void* context, const struct vertex_stream_t* stream);

@@ -54,7 +54,7 @@ u32 fibre_mask_of(const fibre_map_t* table)
 bool shd_set_streams(void* context, const void* proto, u32 mask, u32 second_mask)
 {
     const shader_gfx_hooks_t& g = *shader_gfx;
-    vertex_stream_t stream{};
+    vertex_stream_t stream;   // filled whole by the builder
     uintptr_t index_stream[8] = {};
     if (!g.build_vertex_stream || !g.build_vertex_stream(&stream, proto, mask, second_mask)) return false;
     if (g.vertex_stream) g.vertex_stream(context, &stream);
@@ -66,7 +66,7 @@ bool shd_set_streams(void* context, const void* proto, u32 mask, u32 second_mask
 bool shd_set_mapped_streams(void* context, const void* proto, const fibre_map_t* table, u32 second_mask)
 {
     const shader_gfx_hooks_t& g = *shader_gfx;
-    vertex_stream_t stream{}, mapped{};
+    vertex_stream_t stream, mapped;   // filled whole by the builders
     uintptr_t index_stream[8] = {};
     if (!g.build_vertex_stream || !g.build_vertex_stream(&stream, proto, fibre_mask_of(table), second_mask)) return false;
     if (g.build_index_stream) (void)g.build_index_stream(index_stream, proto);

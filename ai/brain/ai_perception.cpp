@@ -198,9 +198,10 @@ f32 ai_brain_t::sense_along(ai_sense_view_t* view, const vec3& position, f32 vis
                             f32 noise) const
 {
     (void)sight_range_light;    // the sight test keeps its own range
-    const f32 sight = animal->sight_factor(position, visibility, *view) * light_factor(view->environment);
-    const f32 smell = animal->scent_factor(position, smell_range, view) * scent;
-    const f32 hearing = animal->hearing_factor(position, hearing_range) * noise;
+    const ai_senses_t senses = animal->senses(position, visibility, smell_range, hearing_range, view);
+    const f32 sight = senses.sight * light_factor(view->environment);
+    const f32 smell = senses.smell * scent;
+    const f32 hearing = senses.hearing * noise;
     const f32 strongest = std::max(sight, std::max(smell, hearing));
     return strongest + 0.5f * (sight + smell + hearing - strongest);
 }

@@ -282,10 +282,15 @@ bool nav_mesh_t::build_buckets()
     const u64 buckets = static_cast<u64>(nx) * nz;
     // Cells spanning many buckets would make the index outgrow the mesh: every cell is tried.
     if (entries > bucket_entries_per_cell * (static_cast<u64>(cell_count) + buckets)) return true;
-    auto* start = static_cast<u32*>(host->mem_sys_alloc(static_cast<size_t>((buckets + 1 + entries) * sizeof(u32))));
+    const u64 centres = static_cast<u64>(cell_count);
+    auto* start = static_cast<u32*>(
+        host->mem_sys_alloc(static_cast<size_t>((2 * (buckets + 1) + entries + centres) * sizeof(u32))));
     if (!start) return false;
     for (u64 b = 0; b <= buckets; ++b) start[b] = 0;
     u32* list = start + buckets + 1;
+    u32* centre_start_at = list + entries;
+    u32* centre_list = centre_start_at + buckets + 1;
+    for (u64 b = 0; b <= buckets; ++b) centre_start_at[b] = 0;
     const auto each_bucket = [&](const nav_cell_t* c, auto&& visit) {
         const u32 x0 = bucket_of(c->min_x, lo_x, sx, nx), x1 = bucket_of(c->max_x, lo_x, sx, nx);
         const u32 z0 = bucket_of(c->min_z, lo_z, sz, nz), z1 = bucket_of(c->max_z, lo_z, sz, nz);
@@ -300,8 +305,18 @@ bool nav_mesh_t::build_buckets()
     for (u64 b = 0; b < buckets; ++b) start[b] = start[b + 1];
     for (i32 i = cell_count - 1; i >= 0; --i)
         if (cells[i]->edge_count > 0) each_bucket(cells[i], [&](u32 b) { list[--start[b]] = static_cast<u32>(i); });
+    // Each cell once more, in the bucket of its centre (clamped to the grid), filled the same way.
+    const auto centre_bucket = [&](const nav_cell_t* c) {
+        return bucket_of(c->centre.z, lo_z, sz, nz) * nx + bucket_of(c->centre.x, lo_x, sx, nx);
+    };
+    for (i32 i = 0; i < cell_count; ++i) ++centre_start_at[centre_bucket(cells[i]) + 1];
+    for (u64 b = 0; b < buckets; ++b) centre_start_at[b + 1] += centre_start_at[b];
+    for (u64 b = 0; b < buckets; ++b) centre_start_at[b] = centre_start_at[b + 1];
+    for (i32 i = cell_count - 1; i >= 0; --i) centre_list[--centre_start_at[centre_bucket(cells[i])]] = static_cast<u32>(i);
     bucket_start = start;
     bucket_cells = list;
+    centre_start = centre_start_at;
+    centre_cells = centre_list;
     buckets_x = nx;
     buckets_z = nz;
     bucket_min_x = lo_x;
@@ -318,6 +333,8 @@ void nav_mesh_t::clear()
     if (bucket_start) host->mem_sys_free(bucket_start);
     bucket_start = nullptr;
     bucket_cells = nullptr;
+    centre_start = nullptr;
+    centre_cells = nullptr;
     buckets_x = buckets_z = 0;
     if (block) host->mem_sys_free(block);
     if (plane_slots) host->mem_sys_free(plane_slots);
@@ -402,9 +419,9 @@ u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
     }
     // Rings of buckets round the point's bucket (clamped to the grid), each walked by its
     // perimeter, until every bucket beyond the rings searched lies farther than the nearest
-    // centre found. A centre lies inside its cell's bounds, so in a bucket that lists the cell,
-    // and the horizontal distance from the point to a bucket, or to the part of the grid beyond
-    // the rings, bounds the 3D distance to any centre there. That distance counts how far the
+    // centre found. Each cell is read once, from the bucket of its centre, and the horizontal
+    // distance from the point to a bucket, or to the part of the grid beyond the rings, bounds
+    // the 3D distance to any centre there. That distance counts how far the
     // point lies outside the grid's box, so a point far off ends after a few rings; a bucket
     // whose bound already exceeds the nearest centre is passed over unread.
     const i64 nx = buckets_x, nz = buckets_z;
@@ -425,19 +442,26 @@ u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
         const float dx = gap(lo_x, hi_x, point.x), dz = gap(lo_z, hi_z, point.z);
         return dx * dx + dz * dz;
     };
+    // Reads a bucket; false when it lies farther than the nearest centre found.
     const auto search = [&](i64 x, i64 z) {
-        if (bound(edge_x(x), edge_x(x + 1), edge_z(z), edge_z(z + 1)) > nearest) return;
+        if (bound(edge_x(x), edge_x(x + 1), edge_z(z), edge_z(z + 1)) > nearest) return false;
         const u64 b = static_cast<u64>(z) * buckets_x + static_cast<u64>(x);
-        for (u32 at = bucket_start[b]; at < bucket_start[b + 1]; ++at) consider(bucket_cells[at]);
+        for (u32 at = centre_start[b]; at < centre_start[b + 1]; ++at) consider(centre_cells[at]);
+        return true;
     };
-    // A row or column of the ring is passed over whole when its box lies beyond the nearest.
+    // A row or column of the ring is read from its bucket nearest the point outwards both ways,
+    // each way up to the first bucket farther than the nearest centre: along a row the buckets'
+    // bounds only grow away from the point (the slack covers the rounding of its bucket).
     const auto row = [&](i64 z, i64 x0, i64 x1) {
-        if (bound(edge_x(x0), edge_x(x1 + 1), edge_z(z), edge_z(z + 1)) > nearest) return;
-        for (i64 x = x0; x <= x1; ++x) search(x, z);
+        const i64 mid = std::clamp(bx, x0, x1);
+        for (i64 x = mid; x <= x1 && search(x, z); ++x) {}
+        for (i64 x = mid - 1; x >= x0 && search(x, z); --x) {}
     };
     const auto column = [&](i64 x, i64 z0, i64 z1) {
-        if (z0 > z1 || bound(edge_x(x), edge_x(x + 1), edge_z(z0), edge_z(z1 + 1)) > nearest) return;
-        for (i64 z = z0; z <= z1; ++z) search(x, z);
+        if (z0 > z1) return;
+        const i64 mid = std::clamp(bz, z0, z1);
+        for (i64 z = mid; z <= z1 && search(x, z); ++z) {}
+        for (i64 z = mid - 1; z >= z0 && search(x, z); --z) {}
     };
     for (i64 r = 0;; ++r) {
         const i64 x0 = std::max<i64>(bx - r, 0), x1 = std::min<i64>(bx + r, nx - 1);

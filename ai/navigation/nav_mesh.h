@@ -111,6 +111,10 @@ public:
     u32* bucket_start = nullptr;            // buckets_x x buckets_z + 1 offsets into bucket_cells;
                                             //   owned, one host block with bucket_cells
     u32* bucket_cells = nullptr;            // cell indices, ascending within each bucket
+    // The same grid holding each cell once, in the bucket of its centre, for the nearest-centre
+    // search: part of the same host block, present with the buckets.
+    u32* centre_start = nullptr;            // buckets_x x buckets_z + 1 offsets into centre_cells
+    u32* centre_cells = nullptr;            // cell indices, ascending within each bucket
     u32 buckets_x = 0, buckets_z = 0;       // [1, nav_bucket_side_max] when present
     float bucket_min_x = 0, bucket_min_z = 0;   // the grid's corner (units)
     float bucket_max_x = 0, bucket_max_z = 0;   // its far corner

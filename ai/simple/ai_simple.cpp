@@ -25,11 +25,6 @@ const entity_stages_t ai_simple_t::init_stages = {1, {0}};
 
 namespace {
 
-constexpr f32 degrees_per_radian = 57.295776f;
-constexpr f32 fall_off_per_degree = 0.033333335f;
-
-f32 clamp01(f32 v) { return std::clamp(v, 0.0f, 1.0f); }
-
 // Puts a counted item into a field, dropping the one it held.
 void hold(c_item_t** field, c_item_t* held)
 {
@@ -41,8 +36,6 @@ void hold(c_item_t** field, c_item_t* held)
 // Names of the navigation categories, by category value.
 constexpr const char* nav_category_names[] = {"anywhere", "normal", "mountain"};
 
-// The species whose field of view is narrower (falls off from 60 degrees on).
-bool narrow_sight(i32 species_index) { return species_index == 7 || species_index == 11 || species_index == 12; }
 
 }  // namespace
 
@@ -397,7 +390,7 @@ bool ai_simple_t::take_event(i32 code, const void* data)
         const auto* e = static_cast<const ai_noise_event_t*>(data);
         if (!e || !e->position) return false;
         const f32 d = (*e->position - position).length();
-        const f32 w = 1.0f - clamp01((d - ai_simple_noise_near) / (ai_simple_noise_far - ai_simple_noise_near));
+        const f32 w = 1.0f - ai_clamp01((d - ai_simple_noise_near) / (ai_simple_noise_far - ai_simple_noise_near));
         on_noise(w * e->value, *e->position);
         return true;
     }
@@ -435,7 +428,7 @@ bool ai_simple_t::take_event(i32 code, const void* data)
         const auto* e = static_cast<const ai_herd_event_t*>(data);
         if (!e || !e->position) return false;
         const f32 d = (*e->position - position).length();
-        const f32 w = 1.0f - clamp01((d - ai_simple_alert_near) / (ai_simple_alert_far - ai_simple_alert_near));
+        const f32 w = 1.0f - ai_clamp01((d - ai_simple_alert_near) / (ai_simple_alert_far - ai_simple_alert_near));
         on_near_noise(w * e->first, w * e->second, *e->position);
         return true;
     }
@@ -480,7 +473,7 @@ bool ai_simple_t::take_attractor(const ai_attractor_event_t* event)
     if (!(m->state & stimulus_match_applies)) return true;
     call_point = *event->position;
     call_heard = 1;
-    const f32 w = 1.0f - clamp01((call_point - position).length_sq() / ai_simple_call_reach_sq);
+    const f32 w = 1.0f - ai_clamp01((call_point - position).length_sq() / ai_simple_call_reach_sq);
     on_call(w * (m->has_food ? m->food : m->sexual));
     return true;
 }
@@ -490,15 +483,13 @@ bool ai_simple_t::take_attractor(const ai_attractor_event_t* event)
 f32 ai_simple_t::sight_factor(const vec3& point, f32 visibility) const
 {
     const vec3 to = point - position;
-    if (to.length() >= ai_simple_sight_range) return 0.0f;
-    return in_view(to) * visibility;
+    return ai_sight(to, to.length(), visibility, view_direction(), ai_narrow_sight(species_index));
 }
 
 f32 ai_simple_t::sight_factor(const vec3& point, f32 visibility, const ai_sense_view_t& view) const
 {
     const vec3 to = point - position;
-    if (to.length() >= ai_simple_sight_range) return 0.0f;
-    return in_view(to, view.view) * visibility;
+    return ai_sight(to, to.length(), visibility, view.view, ai_narrow_sight(species_index));
 }
 
 ai_sense_view_t ai_simple_t::sense_view(env_processor_t* environment) const
@@ -506,6 +497,7 @@ ai_sense_view_t ai_simple_t::sense_view(env_processor_t* environment) const
     ai_sense_view_t v;
     v.view = view_direction();
     v.environment = environment;
+    if (environment) v.wind = environment->wind_dir;
     return v;
 }
 
@@ -514,22 +506,9 @@ f32 ai_simple_t::in_view(const vec3& to) const
     return in_view(to, view_direction());
 }
 
-// Full inside the field of view, falling off over the 30 degrees beyond its edge.
 f32 ai_simple_t::in_view(const vec3& to, const vec3& view) const
 {
-    const f32 d = to.length();
-    if (!(d > 0.0f)) return 1.0f;
-    const f32 cosine = std::clamp(view.dot(to) / d, -1.0f, 1.0f);
-    const bool narrow = narrow_sight(species_index);
-    // A hundredth of a degree inside the edge, or beyond the fall-off, the cosine answers without
-    // the angle (the margin is far above the rounding of acos): cos 59.99 and 89.99 degrees, then
-    // cos 90.01 and 120.01 degrees.
-    if (cosine > (narrow ? 0.50015114f : 0.00017453292f)) return 1.0f;
-    if (cosine < (narrow ? -0.00017453292f : -0.50015114f)) return 0.0f;
-    const f32 angle = std::acos(cosine) * degrees_per_radian;
-    const f32 edge = narrow ? 60.0f : 90.0f;
-    if (angle < edge) return 1.0f;
-    return clamp01((edge + 30.0f - angle) * fall_off_per_degree);
+    return ai_in_view(to, to.length(), view, ai_narrow_sight(species_index));
 }
 
 // A source seen (a decoy) is seen as the brain's sight sees, over the source's own reach.
@@ -538,19 +517,15 @@ f32 ai_simple_t::listed_sight(const vec3& point, f32 inner, f32 outer) const
     const vec3 to = point - position;
     const f32 d = to.length();
     if (!(d < outer)) return 0.0f;
-    const f32 reach = d <= inner ? 1.0f : clamp01((outer - d) / (outer - inner));
+    const f32 reach = d <= inner ? 1.0f : ai_clamp01((outer - d) / (outer - inner));
     return reach * in_view(to);
 }
 
 f32 ai_simple_t::hearing_factor(const vec3& point, f32 range) const
 {
-    if (!(range > 0.0f)) return 0.0f;
-    return clamp01(1.0f - (point - position).length() / range);
+    return ai_hearing((point - position).length(), range);
 }
 
-// Close by the scent reaches the animal in any wind. Downwind it also travels along the wind,
-// turned by the wind's spread towards the animal's side of the wind line: it fades along the
-// line over the range and across it over the band's half width.
 env_processor_t* ai_simple_t::level_environment() const
 {
     game_bridge_t* b = bridge();
@@ -566,39 +541,38 @@ f32 ai_simple_t::scent_factor(const vec3& point, f32 range, env_processor_t* env
 {
     ai_sense_view_t once;   // lines taken afresh for this point alone
     once.environment = env;
+    if (env) once.wind = env->wind_dir;
     return scent_factor(point, range, &once);
 }
 
 f32 ai_simple_t::scent_factor(const vec3& point, f32 range, ai_sense_view_t* view) const
 {
-    env_processor_t* env = view->environment;
-    if (!(range > 0.0f)) return 0.0f;
-    const vec3 v = position - point;
-    const f32 d = v.length();
-    const f32 close_full = range * ai_simple_scent_close;
-    const f32 close_none = range * ai_simple_scent_fade;
-    const f32 close = d <= close_full ? 1.0f : clamp01(1.0f - (d - close_full) / (close_none - close_full));
+    const vec3 to = point - position;
+    return ai_scent(to, to.length(), range, view);
+}
 
-    if (!env) return close;
-    const vec3 wind = env->wind_dir;
-    const vec3 flat(v.x, 0.0f, v.z);
-    if (!(flat.dot(wind) > 0.0f)) return close;
+namespace {
 
-    if (!view->lines_taken) {
-        view->left = view->right = wind;
-        view->lines_turned = env->wind_rotate(&view->left, true) && env->wind_rotate(&view->right, false);
-        view->lines_taken = true;
-    }
-    vec3 line = wind;
-    if (view->lines_turned) line = flat.dot(view->left) > flat.dot(view->right) ? view->left : view->right;
+// A scent line made level and of unit length; false for one of no length.
+bool level_line(vec3 line, vec3* out)
+{
     line.y = 0.0f;
-    if (!(line.normalize() > 0.0f)) return close;
-    const f32 along = flat.dot(line);
-    const f32 across = (flat - line * along).length();
-    const f32 band = range * ai_simple_scent_side;
-    if (along <= 0.0f || across > band) return close;
-    const f32 carried = clamp01(1.0f - along / range) * clamp01(1.0f - across / band);
-    return std::max(close, carried);
+    const bool set = line.normalize() > 0.0f;
+    *out = line;
+    return set;
+}
+
+}  // namespace
+
+void ai_take_scent_lines(ai_sense_view_t* view)
+{
+    env_processor_t* env = view->environment;
+    view->left = view->right = view->wind;
+    view->lines_turned = env->wind_rotate(&view->left, true) && env->wind_rotate(&view->right, false);
+    view->lines_taken = true;
+    view->left_line_set = level_line(view->left, &view->left_line);
+    view->right_line_set = level_line(view->right, &view->right_line);
+    view->wind_line_set = level_line(view->wind, &view->wind_line);
 }
 
 f32 ai_simple_t::pain_step(f32 dt)

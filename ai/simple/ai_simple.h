@@ -10,6 +10,7 @@
 #include "ai/simple/ai_command.h"
 #include "ai/simple/ai_hit_record.h"
 #include "ai/simple/ai_listed_animal.h"
+#include "ai/simple/ai_senses.h"
 #include "ai/simple/part_hit.h"
 #include "ai/simple/projectile_target.h"
 #include "tolv/types.h"
@@ -72,15 +73,11 @@ constexpr f32 ai_simple_ground_period = 0.2f;        // s between ground tests; 
 constexpr f32 ai_simple_direct_reach = 150.0f;       // units: the direct approach's last stretch
 constexpr f32 ai_simple_facing_tolerance = 0.34906587f;   // rad (20 degrees)
 constexpr f32 ai_simple_follow_restart_sq = 6.25e6f; // a followed entity within 2500 units restarts the path
-constexpr f32 ai_simple_sight_range = 4500.0f;       // units: beyond it nothing is seen
 constexpr f32 ai_simple_noise_near = 1500.0f;        // units: full weight of a weapon report
 constexpr f32 ai_simple_noise_far = 21250.0f;        // units: no weight
 constexpr f32 ai_simple_alert_near = 250.0f;         // units: full weight of a herd alert
 constexpr f32 ai_simple_alert_far = 4500.0f;
 constexpr f32 ai_simple_call_reach_sq = 451562528.0f;   // squared units: a call's weight falls to 0
-constexpr f32 ai_simple_scent_close = 0.025f;        // x range: full scent in any wind
-constexpr f32 ai_simple_scent_fade = 0.042f;         // x range: no scent upwind
-constexpr f32 ai_simple_scent_side = 0.0166f;        // x range: half width of the wind-borne scent
 constexpr u32 ai_simple_contacts = 40;               // part contacts of one segment test
 constexpr u32 ai_simple_hit_block = 16;              // hit records are made room for this many at a time
 constexpr u32 ai_simple_source_matches = 8;         // source matches kept; the oldest goes first
@@ -99,17 +96,6 @@ struct ai_source_match_t {
 struct ai_command_override_t {
     ai_command_t saved;            // the command that was running; its target counted
     u8 active = 0;                 // an override is running
-};
-
-// What the sense tests of one animal read whatever the point, taken once for a test of many
-// points in one frame: the way the animal looks, and the wind turned by its spread either way,
-// taken at the first point that needs it (the environment makes its turn at its first use).
-struct ai_sense_view_t {
-    vec3 view;                               // the animal's view_direction()
-    env_processor_t* environment = nullptr;  // the level's, null for none; borrowed
-    bool lines_taken = false;                // left and right are read
-    bool lines_turned = false;               // the wind could be turned (false in a calm before the first turn)
-    vec3 left, right;                        // the wind turned either way
 };
 
 class ai_simple_t : public animal_t, public projectile_target_t, public ai_listed_animal_t {
@@ -302,6 +288,12 @@ public:
     // sight_factor and scent_factor with the view's parts: the same answers.
     f32 sight_factor(const vec3& point, f32 visibility, const ai_sense_view_t& view) const;
     f32 scent_factor(const vec3& point, f32 range, ai_sense_view_t* view) const;
+    // The three with the view's parts, the point's distance taken once: the same answers.
+    ai_senses_t senses(const vec3& point, f32 visibility, f32 smell_range, f32 hearing_range,
+                       ai_sense_view_t* view) const
+    {
+        return ai_senses(position, ai_narrow_sight(species_index), point, visibility, smell_range, hearing_range, view);
+    }
     // The environment processor of the bridge's environment slot, null when the level has none.
     env_processor_t* level_environment() const;
     // Health runs down by every bleeding hit for dt seconds while the bleedings heal; a kill when

@@ -116,11 +116,13 @@ void host_gfx_draw_ui(gfx_fbuffer_t* context, const ui_draw_list_t* list)
         if (pass.first_quad > drawn) host_gfx_record("draw_ui(%s, %u)", label.text, pass.first_quad - drawn);
         if (gl) gl->draw_ui_quads(list->items, drawn, pass.first_quad);
         drawn = pass.first_quad;
-        host_gfx_record("draw_ui_scene(%s, %u)", label.text, pass.view->id);
+        if (host_gfx_logs_calls())
+            host_gfx_record("draw_ui_scene(%s, %u)", label.text, pass.view->id);
         state.in_scene = true;
         pass.view->draw_scene(context);
         state.in_scene = false;
-        host_gfx_record("draw_ui_scene_end(%s, %u)", label.text, pass.view->id);
+        if (host_gfx_logs_calls())
+            host_gfx_record("draw_ui_scene_end(%s, %u)", label.text, pass.view->id);
     }
     if (drawn == 0 || count > drawn) host_gfx_record("draw_ui(%s, %u)", label.text, count - drawn);
     if (gl && list) gl->draw_ui_quads(list->items, drawn, count);
@@ -198,7 +200,8 @@ void tw_gfx_begin_frame(gfx_device_t* device)
 {
     if (state.in_frame == 0 && host_gfx_logs_frames_only()) host_gfx_clear_calls();
     ++state.in_frame;
-    host_gfx_record("gfx_begin_frame(%s)", device ? device->name : "0");
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_begin_frame(%s)", device ? device->name : "0");
     if (gl_renderer().is_open()) gl_renderer().begin_frame();
 }
 
@@ -211,12 +214,14 @@ void tw_gfx_end_frame(gfx_device_t* device)
         state.drawn_view_set = true;
         state.frame_view_set = false;
     }
-    host_gfx_record("gfx_end_frame(%s)", device ? device->name : "0");
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_end_frame(%s)", device ? device->name : "0");
 }
 
 void tw_gfx_swapbuffers(gfx_fbuffer_t* fbuffer)
 {
-    host_gfx_record("gfx_swapbuffers(%s)", logged_label(fbuffer).text);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_swapbuffers(%s)", logged_label(fbuffer).text);
     if (gl_renderer_t* gl = gl_renderer_for(fbuffer)) {
         gl->swap();
         if (gl->context.in_window()) sdl_events_pump(gl->context.width, gl->context.height);
@@ -226,7 +231,8 @@ void tw_gfx_swapbuffers(gfx_fbuffer_t* fbuffer)
 // The recorded frame as a picture: the window's size in the colour it was cleared to.
 void tw_gfx_try_capture(gfx_fbuffer_t* fbuffer)
 {
-    host_gfx_record("gfx_try_capture(%s)", logged_label(fbuffer).text);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_try_capture(%s)", logged_label(fbuffer).text);
     if (!state.capture) return;
     const gfx_capture_fn callback = state.capture;
     state.capture = nullptr;
@@ -252,7 +258,8 @@ void tw_gfx_try_capture(gfx_fbuffer_t* fbuffer)
 
 void tw_gfx_screen_capture(gfx_capture_fn callback)
 {
-    host_gfx_record("gfx_screen_capture()");
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_screen_capture()");
     state.capture = callback;
 }
 
@@ -264,23 +271,27 @@ f64 tw_gfx_get_time()
 void tw_gfx_begin_update(gfx_fbuffer_t* context, i32 path)
 {
     host_gfx_note_path(path);
-    host_gfx_record("gfx_begin_update(%s, %d)", logged_label(context).text, path);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_begin_update(%s, %d)", logged_label(context).text, path);
 }
 
 void tw_gfx_end_update(gfx_fbuffer_t* context)
 {
-    host_gfx_record("gfx_end_update(%s)", logged_label(context).text);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_end_update(%s)", logged_label(context).text);
 }
 
 void tw_gfx_color_mask(gfx_fbuffer_t* context, bool red, bool green, bool blue, bool alpha)
 {
-    host_gfx_record("gfx_color_mask(%s, %d, %d, %d, %d)", logged_label(context).text, red, green, blue, alpha);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_color_mask(%s, %d, %d, %d, %d)", logged_label(context).text, red, green, blue, alpha);
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->color_mask(red, green, blue, alpha);
 }
 
 void tw_gfx_depth_mask(gfx_fbuffer_t* context, bool write)
 {
-    host_gfx_record("gfx_depth_mask(%s, %d)", logged_label(context).text, write);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_depth_mask(%s, %d)", logged_label(context).text, write);
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->depth_mask(write);
 }
 
@@ -292,13 +303,15 @@ void tw_gfx_clear_color(gfx_fbuffer_t* context, f32 red, f32 green, f32 blue, f3
         state.clear_colour[2] = blue;
     }
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->clear_color(red, green, blue, alpha);
-    host_gfx_record("gfx_clear_color(%s, %.2f, %.2f, %.2f, %.2f)", logged_label(context).text, red, green, blue,
-                    alpha);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_clear_color(%s, %.2f, %.2f, %.2f, %.2f)", logged_label(context).text, red, green, blue,
+                        alpha);
 }
 
 void tw_gfx_clear(gfx_fbuffer_t* context, i32 colour, i32 depth, i32 stencil, i32 reserved)
 {
-    host_gfx_record("gfx_clear(%s, %d, %d, %d, %d)", logged_label(context).text, colour, depth, stencil, reserved);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_clear(%s, %d, %d, %d, %d)", logged_label(context).text, colour, depth, stencil, reserved);
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->clear(colour != 0, depth != 0, stencil != 0);
 }
 
@@ -306,12 +319,14 @@ void tw_gfx_light(gfx_fbuffer_t* context, i32 index, const r_light_t* light)
 {
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->light(index, light);
     if (!light) {
-        host_gfx_record("gfx_light(%s, %d, 0)", logged_label(context).text, index);
+        if (host_gfx_logs_calls())
+            host_gfx_record("gfx_light(%s, %d, 0)", logged_label(context).text, index);
         return;
     }
-    host_gfx_record("gfx_light(%s, %d, %.3f %.3f %.3f / %.3f %.3f %.3f)", logged_label(context).text, index,
-                    light->diffuse[0], light->diffuse[1], light->diffuse[2], light->ambient[0], light->ambient[1],
-                    light->ambient[2]);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_light(%s, %d, %.3f %.3f %.3f / %.3f %.3f %.3f)", logged_label(context).text, index,
+                        light->diffuse[0], light->diffuse[1], light->diffuse[2], light->ambient[0], light->ambient[1],
+                        light->ambient[2]);
 }
 
 // Besides the statistics, the recording device answers the capability queries: four texture
@@ -385,7 +400,8 @@ bool record_lines(const char* context, uintptr_t primitive, i32 vertices, i32 in
         used += std::snprintf(text + used, sizeof text - static_cast<size_t>(used), "%s %.2f %.2f %.2f", i ? "," : "",
                               static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]));
     }
-    host_gfx_record("%s)", text);
+    if (host_gfx_logs_calls())
+        host_gfx_record("%s)", text);
     return true;
 }
 
@@ -444,7 +460,8 @@ void tw_gfx_draw(gfx_fbuffer_t* context, i32 vertices, i32 indices)
         record_mesh(vertices, indices);
         ++state.materials;
         state.triangles += static_cast<u32>(indices / 3);
-        host_gfx_record("gfx_draw(%s, %d, %d)", logged_label(context).text, vertices, indices);
+        if (host_gfx_logs_calls())
+            host_gfx_record("gfx_draw(%s, %d, %d)", logged_label(context).text, vertices, indices);
     }
     state.vertex_bound = false;
     state.index_data = nullptr;
@@ -452,7 +469,8 @@ void tw_gfx_draw(gfx_fbuffer_t* context, i32 vertices, i32 indices)
 
 gfx_drawable_t* tw_gfx_drawable_create(gfx_device_t* device, i32 kind, c_item_t* texture)
 {
-    host_gfx_record("gfx_drawable_create(%s, %d)", device ? device->name : "0", kind);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_drawable_create(%s, %d)", device ? device->name : "0", kind);
     if (!device || !texture || !texture->data) return nullptr;
     // The texture object's descriptor gives the edge (word 6); 0 takes the default.
     const u32 edge = static_cast<const u32*>(texture->data)[texobj_width_word];
@@ -465,7 +483,8 @@ gfx_drawable_t* tw_gfx_drawable_create(gfx_device_t* device, i32 kind, c_item_t*
 
 void tw_gfx_drawable_destroy(gfx_drawable_t* drawable)
 {
-    host_gfx_record("gfx_drawable_destroy(%s)", logged_label(drawable).text);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_drawable_destroy(%s)", logged_label(drawable).text);
     gl_renderer().cube_destroy(drawable);
     for (auto it = state.drawables.begin(); it != state.drawables.end(); ++it) {
         if (it->get() == drawable) {
@@ -486,14 +505,16 @@ bool tw_gfx_drawable_get_size(const gfx_drawable_t* drawable, i32* width, i32* h
 void tw_gfx_drawable_begin_update(gfx_drawable_t* drawable, i32 target)
 {
     if (gfx_drawable_t* d = find_drawable(drawable)) d->updating = target;
-    host_gfx_record("gfx_drawable_begin_update(%s, %d)", logged_label(drawable).text, target);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_drawable_begin_update(%s, %d)", logged_label(drawable).text, target);
     if (gl_renderer_t* gl = gl_renderer_for(drawable)) gl->cube_begin(drawable, target - 2);   // faces are 2 to 7
 }
 
 void tw_gfx_drawable_end_update(gfx_drawable_t* drawable, i32 target)
 {
     if (gfx_drawable_t* d = find_drawable(drawable)) d->updating = -1;
-    host_gfx_record("gfx_drawable_end_update(%s, %d)", logged_label(drawable).text, target);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_drawable_end_update(%s, %d)", logged_label(drawable).text, target);
     if (gl_renderer_t* gl = gl_renderer_for(drawable)) gl->cube_end(drawable);
 }
 
@@ -505,12 +526,14 @@ gfx_fbuffer_t* tw_gfx_drawable_context(gfx_drawable_t* drawable)
 
 void tw_gfx_viewport(gfx_fbuffer_t* context, i32 x, i32 y, i32 width, i32 height)
 {
-    host_gfx_record("gfx_viewport(%s, %d, %d, %d, %d)", logged_label(context).text, x, y, width, height);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_viewport(%s, %d, %d, %d, %d)", logged_label(context).text, x, y, width, height);
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->set_viewport(x, y, width, height);
     // A UI view's viewport comes with the view it pushed, which the scene's draws are seen through.
     if (const gfx_view_t* view = gfx_view_get(); state.in_scene && view && gfx_view_depth() > 0)
-        host_gfx_record("gfx_view(%s, %.1f, %.1f, %.1f)", logged_label(context).text, view->near_clip,
-                        view->far_clip, view->fov);
+        if (host_gfx_logs_calls())
+            host_gfx_record("gfx_view(%s, %.1f, %.1f, %.1f)", logged_label(context).text, view->near_clip,
+                            view->far_clip, view->fov);
 }
 
 void tw_gfx_matrix_load(gfx_fbuffer_t* context, i32 matrix, const f32* values)
@@ -524,25 +547,29 @@ void tw_gfx_matrix_load(gfx_fbuffer_t* context, i32 matrix, const f32* values)
         state.frame_view_set = true;
     }
     if (!host_gfx_logs_matrix_axes()) {
-        host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f)", logged_label(context).text, matrix, values[12],
-                        values[13], values[14]);
+        if (host_gfx_logs_calls())
+            host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f)", logged_label(context).text, matrix, values[12],
+                            values[13], values[14]);
         return;
     }
-    host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f) x %.1f %.1f %.1f y %.1f %.1f %.1f z %.1f %.1f %.1f",
-                    logged_label(context).text, matrix, values[12], values[13], values[14], values[0], values[1],
-                    values[2], values[4], values[5], values[6], values[8], values[9], values[10]);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_matrix_load(%s, %d, %.1f %.1f %.1f) x %.1f %.1f %.1f y %.1f %.1f %.1f z %.1f %.1f %.1f",
+                        logged_label(context).text, matrix, values[12], values[13], values[14], values[0], values[1],
+                        values[2], values[4], values[5], values[6], values[8], values[9], values[10]);
 }
 
 void tw_gfx_matrix_identity(gfx_fbuffer_t* context, i32 matrix)
 {
-    host_gfx_record("gfx_matrix_identity(%s, %d)", logged_label(context).text, matrix);
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_matrix_identity(%s, %d)", logged_label(context).text, matrix);
     if (gl_renderer_t* gl = gl_renderer_for(context)) gl->matrix_load(matrix, nullptr);
 }
 
 void tw_gfx_cache_push()
 {
     ++state.cache_depth;
-    host_gfx_record("gfx_cache_push()");
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_cache_push()");
 }
 
 void tw_gfx_cache_pop()
@@ -552,10 +579,12 @@ void tw_gfx_cache_pop()
         return;
     }
     --state.cache_depth;
-    host_gfx_record("gfx_cache_pop()");
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_cache_pop()");
 }
 
 void tw_gfx_cache_sweep()
 {
-    host_gfx_record("gfx_cache_sweep()");
+    if (host_gfx_logs_calls())
+        host_gfx_record("gfx_cache_sweep()");
 }

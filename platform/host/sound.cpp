@@ -3,10 +3,12 @@
 // the game's sounds, which the mixer (platform/host/sound_mixer.h) plays on the device open.
 // The devices listed are the null output, which plays nothing, and, in the program with a
 // display, up to three of SDL's; tests set their own. A restart opens the one s_device names.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -264,8 +266,8 @@ void tw_snd_def_mm_distances(f32 min_distance, f32 max_distance)
 // Flag bits as host_fns.inc gives them: music takes the music volume, only a positional sound is
 // attenuated with distance and panned, music and streamed sounds are decoded while they play, and
 // a released sound is deleted at the first frame after it has ended. While it plays a sound holds
-// one of the mixer's voices, which every frame, snd_play, snd_apply and the tag calls bring up to
-// date (gain, pan, rate, whether it runs).
+// one of the mixer's voices, which every frame, snd_apply and the tag calls bring up to date (gain,
+// pan, rate, whether it runs); snd_play brings up the voice it starts.
 //
 // Tags group sounds so that a screen can silence a world: tag 0 is the UI's, and every owner
 // (a process) gets a tag of its own the first time it is named (snd_get_tag, or as the owner of
@@ -306,6 +308,7 @@ bool tag_disabled[max_tags] = {};
 mix_voice_t voices[mix_max_voices];   // as the mixer hears them
 intptr_t voice_holder[mix_max_voices]; // the handle of the sound that holds each voice, 0: none
 u32 starts = 0;                       // snd_play calls, which number the voices' plays
+f64 voices_free_at = 0.0;             // host time before which no voice held can have ended
 bool voices_short = false;            // "every voice is taken" was reported
 
 sound_t* find(intptr_t handle)
@@ -371,27 +374,46 @@ void stereo_gain(intptr_t handle, const sound_t* s, f32* out)
     if (host_settings()->reverse_stereo) std::swap(out[0], out[1]);
 }
 
+// Brings a voice up to date with the sound that holds it, releasing it when the sound has ended.
+void sync_voice(i32 voice)
+{
+    const intptr_t handle = voice_holder[voice];
+    sound_t* s = find(handle);
+    if (!s) return;
+    if (!still_playing(s)) {
+        release_voice(s);
+        return;
+    }
+    mix_voice_t& v = voices[voice];
+    stereo_gain(handle, s, v.gain);
+    v.rate = s->rate;
+    v.looped = (s->flags & snd_looped) != 0;
+    v.running = runs(s);
+    v.at = played(s);
+    // A sound that runs to its end frees its voice then (a millisecond early against rounding);
+    // one that stands still or loops holds it until a call that syncs again.
+    if (v.running && !v.looped) {
+        const f64 end = tw_sys_get_time() + (mix_source_length(s->source) - v.at) / s->rate - 0.001;
+        voices_free_at = std::min(voices_free_at, end);
+    }
+}
+
 // Brings the mixer's voices up to date with the sounds that hold them and hands them over. (A
-// level has thousands of sounds, a few dozen of them playing, and every snd_play comes here.)
+// level has thousands of sounds, a few dozen of them playing.)
 void sync_voices()
 {
-    for (i32 voice = 0; voice < mix_max_voices; ++voice) {
-        const intptr_t handle = voice_holder[voice];
-        sound_t* s = find(handle);
-        if (!s) continue;
-        if (!still_playing(s)) {
-            release_voice(s);
-            continue;
-        }
-        mix_voice_t& v = voices[voice];
-        stereo_gain(handle, s, v.gain);
-        v.rate = s->rate;
-        v.looped = (s->flags & snd_looped) != 0;
-        v.running = runs(s);
-        v.at = played(s);
-    }
+    voices_free_at = std::numeric_limits<f64>::infinity();
+    for (i32 voice = 0; voice < mix_max_voices; ++voice) sync_voice(voice);
     mix_feed_streams(voices);
     mix_publish(voices);
+}
+
+// The first free voice, or -1.
+i32 free_voice()
+{
+    for (i32 v = 0; v < mix_max_voices; ++v)
+        if (!voices[v].source) return v;
+    return -1;
 }
 
 }  // namespace
@@ -399,6 +421,7 @@ void sync_voices()
 void host_sound_reset()
 {
     sounds.clear();
+    voices_free_at = 0.0;
     for (mix_voice_t& v : voices) v = mix_voice_t{};
     for (intptr_t& h : voice_holder) h = 0;
     mix_reset();
@@ -535,20 +558,29 @@ bool tw_snd_play(intptr_t sound)
         s->paused = false;
         s->played = 0.0;
     });
+    // A herd's steps start dozens of sounds in a frame: the play brings its own voice up to date
+    // and hands the voices over; the others are brought up to date with the frame, or here when
+    // every voice is taken and one may have ended since.
     if (s->voice < 0) {
-        for (i32 v = 0; v < mix_max_voices && s->voice < 0; ++v)
-            if (!voices[v].source) {
-                s->voice = v;
-                voice_holder[v] = sound;
-            }
+        i32 v = free_voice();
+        if (v < 0 && tw_sys_get_time() >= voices_free_at) {
+            sync_voices();
+            v = free_voice();
+        }
+        if (v >= 0) {
+            s->voice = v;
+            voice_holder[v] = sound;
+        }
         if (s->voice < 0 && !voices_short) tw_warning("[snd] every voice is taken: some sounds are not heard");
         voices_short = s->voice < 0;
     }
     if (s->voice >= 0) {
         voices[s->voice].source = s->source;
         voices[s->voice].start = ++starts;
+        sync_voice(s->voice);
+        mix_feed_stream(voices[s->voice]);
     }
-    sync_voices();
+    mix_publish(voices);
     return true;
 }
 
@@ -605,6 +637,7 @@ void tw_snd_rate(intptr_t sound, f32 rate)
         return;
     }
     changing(s, [s, rate] { s->rate = rate; });
+    voices_free_at = 0.0;   // its end moved
 }
 
 void tw_snd_volume(intptr_t sound, f32 volume)

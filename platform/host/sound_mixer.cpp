@@ -804,57 +804,60 @@ void feed_clip(clip_t* c, f64 at)
 
 }  // namespace
 
+void mix_feed_stream(const mix_voice_t& voice)
+{
+    mix_source_t* s = voice.source;
+    if (s && s->clip && s->clip->decoder) feed_clip(s->clip, voice.at);
+    if (!s || !s->decoder) return;
+    if (!s->fed || s->fed_start != voice.start) {
+        (void)ov_pcm_seek(&s->decoder->vf, 0);
+        s->pass_start = s->written.load(std::memory_order_relaxed);
+        s->restart_at.store(s->pass_start, std::memory_order_release);
+        s->end_at.store(-1, std::memory_order_release);
+        s->fed_start = voice.start;
+        s->fed = true;
+    }
+    i64 at = s->written.load(std::memory_order_relaxed);
+    if (s->end_at.load(std::memory_order_relaxed) >= 0) return;
+    // The frames the mix has not read yet stay; a restart not yet heard keeps its old ones.
+    i64 held = at - s->taken.load(std::memory_order_acquire);
+    if (held > s->ring_frames) held = s->ring_frames;
+    // The ring holds half a second ahead of the play (where the mix has read to, or where the
+    // game's clock says the play stands when nothing mixes), and a call decodes at most a
+    // quarter of a second: it fills over the next frames, so that a stream started with a
+    // level (its music) does not hold up its start, and what is decoded is what is soon heard.
+    const i64 played = s->restart_at.load(std::memory_order_relaxed) + static_cast<i64>(voice.at * s->rate);
+    const i64 play = std::max(s->taken.load(std::memory_order_acquire), played);
+    const i64 lead = play + static_cast<i64>(play_lead_seconds * s->rate) - at;
+    i64 room = std::min(std::min(s->ring_frames - held, lead), static_cast<i64>(play_step_seconds * s->rate));
+    if (room <= 0) return;
+    const decoding_span_t timing;
+    bool rewound = false;   // an empty file is not rewound for ever
+    while (room > 0) {
+        const i64 offset = at % s->ring_frames;
+        const i64 span = room < s->ring_frames - offset ? room : s->ring_frames - offset;
+        const long n = s->decoder->read(s->ring.data() + offset * s->channels, static_cast<long>(span));
+        if (n > 0) {
+            at += n;
+            room -= n;
+            s->written.store(at, std::memory_order_release);
+            rewound = false;
+            continue;
+        }
+        end_of_pass(s, at - s->pass_start, n < 0);
+        if (n == 0 && voice.looped && !rewound && ov_pcm_seek(&s->decoder->vf, 0) == 0) {
+            rewound = true;
+            s->pass_start = at;
+            continue;
+        }
+        s->end_at.store(at, std::memory_order_release);   // the end, or a damaged file's fault
+        break;
+    }
+}
+
 void mix_feed_streams(const mix_voice_t* voices)
 {
-    for (i32 v = 0; v < mix_max_voices; ++v) {
-        mix_source_t* s = voices[v].source;
-        if (s && s->clip && s->clip->decoder) feed_clip(s->clip, voices[v].at);
-        if (!s || !s->decoder) continue;
-        if (!s->fed || s->fed_start != voices[v].start) {
-            (void)ov_pcm_seek(&s->decoder->vf, 0);
-            s->pass_start = s->written.load(std::memory_order_relaxed);
-            s->restart_at.store(s->pass_start, std::memory_order_release);
-            s->end_at.store(-1, std::memory_order_release);
-            s->fed_start = voices[v].start;
-            s->fed = true;
-        }
-        i64 at = s->written.load(std::memory_order_relaxed);
-        if (s->end_at.load(std::memory_order_relaxed) >= 0) continue;
-        // The frames the mix has not read yet stay; a restart not yet heard keeps its old ones.
-        i64 held = at - s->taken.load(std::memory_order_acquire);
-        if (held > s->ring_frames) held = s->ring_frames;
-        // The ring holds half a second ahead of the play (where the mix has read to, or where the
-        // game's clock says the play stands when nothing mixes), and a call decodes at most a
-        // quarter of a second: it fills over the next frames, so that a stream started with a
-        // level (its music) does not hold up its start, and what is decoded is what is soon heard.
-        const i64 played = s->restart_at.load(std::memory_order_relaxed) + static_cast<i64>(voices[v].at * s->rate);
-        const i64 play = std::max(s->taken.load(std::memory_order_acquire), played);
-        const i64 lead = play + static_cast<i64>(play_lead_seconds * s->rate) - at;
-        i64 room = std::min(std::min(s->ring_frames - held, lead), static_cast<i64>(play_step_seconds * s->rate));
-        if (room <= 0) continue;
-        const decoding_span_t timing;
-        bool rewound = false;   // an empty file is not rewound for ever
-        while (room > 0) {
-            const i64 offset = at % s->ring_frames;
-            const i64 span = room < s->ring_frames - offset ? room : s->ring_frames - offset;
-            const long n = s->decoder->read(s->ring.data() + offset * s->channels, static_cast<long>(span));
-            if (n > 0) {
-                at += n;
-                room -= n;
-                s->written.store(at, std::memory_order_release);
-                rewound = false;
-                continue;
-            }
-            end_of_pass(s, at - s->pass_start, n < 0);
-            if (n == 0 && voices[v].looped && !rewound && ov_pcm_seek(&s->decoder->vf, 0) == 0) {
-                rewound = true;
-                s->pass_start = at;
-                continue;
-            }
-            s->end_at.store(at, std::memory_order_release);   // the end, or a damaged file's fault
-            break;
-        }
-    }
+    for (i32 v = 0; v < mix_max_voices; ++v) mix_feed_stream(voices[v]);
 }
 
 void mix_decode_ahead(i64 most)

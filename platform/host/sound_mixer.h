@@ -39,9 +39,11 @@ struct mix_voice_t {
 
 // Hands the outputs the voices as they stand now (mix_max_voices of them).
 void mix_publish(const mix_voice_t* voices);
-// Decodes the streams and the files the voices play a little ahead of their play; the frame and
-// every snd_play call it.
+// Decodes the streams and the files the voices play a little ahead of their play; the frame calls
+// it.
 void mix_feed_streams(const mix_voice_t* voices);
+// The same for one voice: snd_play calls it for the voice it starts.
+void mix_feed_stream(const mix_voice_t& voice);
 // Decodes up to most frames of the files opened and not yet decoded whole, the oldest first (fewer
 // as the files waiting run out); the frame calls it, so that a level's sounds are ready before
 // they are played.

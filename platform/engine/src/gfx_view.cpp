@@ -22,6 +22,28 @@ struct view_state_t {
 };
 view_state_t views;
 
+// The half angles of a view's sides and their sines and cosines, kept for the view they were
+// taken for: every visibility test of a frame asks them of the same view.
+struct side_angles_t {
+    f32 fov = 0.0f;
+    i32 width = -1, height = -1;
+    bool taken = false;
+    f32 cos_x = 0.0f, sin_x = 0.0f, cos_y = 0.0f, sin_y = 0.0f;
+};
+side_angles_t side_angles;
+
+const side_angles_t& sides_of(const gfx_view_t* v)
+{
+    side_angles_t& a = side_angles;
+    if (a.taken && a.fov == v->fov && a.width == v->width && a.height == v->height) return a;
+    const f32 half_x = 0.5f * v->fov * 3.14159265f / 180.0f;
+    const f32 aspect = v->width > 0 && v->height > 0 ? static_cast<f32>(v->height) / static_cast<f32>(v->width) : 0.75f;
+    const f32 half_y = std::atan(std::tan(half_x) * aspect);
+    a = side_angles_t{v->fov, v->width, v->height, true, std::cos(half_x), std::sin(half_x), std::cos(half_y),
+                      std::sin(half_y)};
+    return a;
+}
+
 }  // namespace
 
 void gfx_view_reset()
@@ -179,13 +201,13 @@ i32 gfx_sphere_state(const f32* centre, f32 radius)
     const f32 depth = -local[2];
     const gfx_view_t* v = gfx_view_get();
     if (depth + radius < v->near_clip || depth - radius > v->far_clip) return gfx_sphere_outside;
-    const f32 half_x = 0.5f * v->fov * 3.14159265f / 180.0f;
-    const f32 aspect = v->width > 0 && v->height > 0 ? static_cast<f32>(v->height) / static_cast<f32>(v->width) : 0.75f;
-    const f32 half_y = std::atan(std::tan(half_x) * aspect);
+    const side_angles_t& sides = sides_of(v);
     // The signed distance of the centre outside a side plane (left and right, then top and bottom).
-    const auto beyond = [&](f32 lateral, f32 half) { return std::fabs(lateral) * std::cos(half) - depth * std::sin(half); };
-    const f32 side_x = beyond(local[0], half_x);
-    const f32 side_y = beyond(local[1], half_y);
+    const auto beyond = [&](f32 lateral, f32 cos_half, f32 sin_half) {
+        return std::fabs(lateral) * cos_half - depth * sin_half;
+    };
+    const f32 side_x = beyond(local[0], sides.cos_x, sides.sin_x);
+    const f32 side_y = beyond(local[1], sides.cos_y, sides.sin_y);
     if (side_x > radius || side_y > radius) return gfx_sphere_outside;
     const bool within_depth = depth - radius >= v->near_clip && depth + radius <= v->far_clip;
     return within_depth && side_x <= -radius && side_y <= -radius ? gfx_sphere_inside : gfx_sphere_intersecting;

@@ -81,6 +81,11 @@ void vdatalist_t::unlink(link_t* node)
 
 void* vdatalist_t::insert_before(const void* before)
 {
+    return insert_cleared(before, record_size);
+}
+
+void* vdatalist_t::insert_cleared(const void* before, u32 cleared)
+{
     if (!pool) {
         engine_error("[vdatalist_t] no pool: init_mm first");
         return nullptr;
@@ -88,12 +93,13 @@ void* vdatalist_t::insert_before(const void* before)
     auto* node = static_cast<link_t*>(pool->alloc());
     if (!node) return nullptr;
     void* record = record_of(node);
-    std::memset(record, 0, record_size);
+    std::memset(record, 0, cleared < record_size ? cleared : record_size);
     link_before(node, before ? link_of(before) : nullptr);
     return record;
 }
 
 void* vdatalist_t::append() { return insert_before(nullptr); }
+void* vdatalist_t::append_cleared(u32 cleared) { return insert_cleared(nullptr, cleared); }
 void* vdatalist_t::prepend() { return insert_before(head ? record_of(head) : nullptr); }
 
 void vdatalist_t::remove(void* record)

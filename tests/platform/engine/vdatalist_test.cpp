@@ -134,6 +134,34 @@ TEST(vdatalist_t, reused_record_comes_back_zeroed)
     for (int i = 0; i < 64; ++i) ASSERT_EQ(again[i], 0) << "byte " << i;
 }
 
+// A record appended cleared has its first bytes zeroed, the rest as the pool held it; a count
+// beyond the record clears the record and no byte after it.
+TEST(vdatalist_t, a_record_appended_cleared_has_only_its_head_zeroed)
+{
+    engine_guard_t guard;
+    bmem_manager_t pool;
+    vdatalist_t list;
+    ASSERT_TRUE(list.init_mm(64, 2, &pool));
+    for (const u32 cleared : {16u, 64u, 1000u}) {
+        SCOPED_TRACE(cleared);
+        void* r = list.append();
+        ASSERT_NE(r, nullptr);
+        std::memset(r, 0xab, 64);
+        list.remove(r);
+        auto* again = static_cast<unsigned char*>(list.append_cleared(cleared));
+        ASSERT_EQ(again, r);
+        for (u32 i = 0; i < 64; ++i) ASSERT_EQ(again[i], i < cleared ? 0 : 0xab) << "byte " << i;
+        // The next record of the block is untouched by the clearing.
+        auto* next = static_cast<unsigned char*>(list.append());
+        ASSERT_NE(next, nullptr);
+        std::memset(next, 0xcd, 64);
+        list.remove(again);
+        again = static_cast<unsigned char*>(list.append_cleared(cleared));
+        for (u32 i = 0; i < 64; ++i) ASSERT_EQ(next[i], 0xcd) << "byte " << i;
+        list.remove_all();
+    }
+}
+
 TEST(vdatalist_t, destruction_gives_records_back_to_a_shared_pool)
 {
     engine_guard_t guard;

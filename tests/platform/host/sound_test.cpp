@@ -330,6 +330,33 @@ TEST_F(virtual_mixer_t, a_short_file_claiming_minutes_is_as_long_as_it_decodes)
 
 namespace {
 
+// Every voice taken, the clock moved on with no frame between: a sound played then takes the
+// voice of one that has ended since, whether it ran to its length or its rate was raised after
+// its play; while none has ended the play finds no voice and says so once.
+TEST_F(virtual_mixer_t, a_play_between_frames_takes_the_voice_of_a_sound_ended_since)
+{
+    write_file("/sounds/tenth.ogg", ogg_of_silence(44100 / 10));
+    struct row_t { const char* name; const char* last; f32 raised_rate; int warnings; };
+    for (const row_t& r : {row_t{"ran_its_length", "/sounds/tenth.ogg", 1.0f, 0},
+                           row_t{"rate_raised", "/sounds/two_seconds.ogg", 40.0f, 0},
+                           row_t{"none_ended", "/sounds/two_seconds.ogg", 1.0f, 1}}) {
+        SCOPED_TRACE(r.name);
+        host_messages_reset();
+        std::vector<intptr_t> sounds;
+        for (int i = 0; i < 63; ++i) sounds.push_back(tw__snd_new("/sounds/two_seconds.ogg", 0, -1));
+        sounds.push_back(tw__snd_new(r.last, 0, -1));
+        for (const intptr_t s : sounds) ASSERT_TRUE(tw_snd_play(s));
+        tw_snd_rate(sounds.back(), r.raised_rate);
+        for (int i = 0; i < 12; ++i) host_time_next_frame();   // 0.2 s on the clock, no frame
+        const intptr_t next = tw__snd_new("/sounds/two_seconds.ogg", 0, -1);
+        ASSERT_TRUE(tw_snd_play(next));
+        EXPECT_EQ(log_count(msg_warning, "[snd] every voice is taken: some sounds are not heard"), r.warnings);
+        for (const intptr_t s : sounds) tw_snd_delete(s);
+        tw_snd_delete(next);
+        run_frames(1);
+    }
+}
+
 // snd_dplaying: a one-shot from snd_play to the end of its file (a pause does not end it), a
 // looped sound until it is stopped, nothing for a sound never played or no sound at all.
 TEST_F(virtual_mixer_t, dplaying_tells_whether_a_played_sound_is_still_within_its_play)

@@ -17,6 +17,8 @@ class TOLV_API vdatalist_t {
     u32 record_size = 0;           // bytes of a record as init_mm gave it
     u32 count = 0;                 // records in the list
 
+    void* insert_cleared(const void* before, u32 cleared);
+
 public:
     vdatalist_t() = default;
     vdatalist_t(const vdatalist_t&) = delete;
@@ -44,6 +46,9 @@ public:
     [[nodiscard]] void* append();
     [[nodiscard]] void* prepend();
     [[nodiscard]] void* insert_before(const void* before);
+    // A new record at the tail of which only the first cleared bytes (at most the record) are
+    // zeroed, for a record whose tail is an array its owner fills and reads up to its own count.
+    [[nodiscard]] void* append_cleared(u32 cleared);
     // Takes the record out and gives its memory back to the pool; null is ignored.
     void remove(void* record);
     void remove_first();
