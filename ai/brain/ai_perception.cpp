@@ -193,17 +193,26 @@ f32 ai_brain_t::sense_in(env_processor_t* env, const vec3& position, f32 visibil
     return sense_along(&view, position, visibility, scent, noise);
 }
 
-// The strongest sense plus half the other two.
+namespace {
+
+// The strongest sense plus half the other two, each weighed.
+f32 combined(const ai_senses_t& senses, f32 light, f32 scent, f32 noise)
+{
+    const f32 sight = senses.sight * light;
+    const f32 smell = senses.smell * scent;
+    const f32 hearing = senses.hearing * noise;
+    const f32 strongest = std::max(sight, std::max(smell, hearing));
+    return strongest + 0.5f * (sight + smell + hearing - strongest);
+}
+
+}  // namespace
+
 f32 ai_brain_t::sense_along(ai_sense_view_t* view, const vec3& position, f32 visibility, f32 scent,
                             f32 noise) const
 {
     (void)sight_range_light;    // the sight test keeps its own range
     const ai_senses_t senses = animal->senses(position, visibility, smell_range, hearing_range, view);
-    const f32 sight = senses.sight * light_factor(view->environment);
-    const f32 smell = senses.smell * scent;
-    const f32 hearing = senses.hearing * noise;
-    const f32 strongest = std::max(sight, std::max(smell, hearing));
-    return strongest + 0.5f * (sight + smell + hearing - strongest);
+    return combined(senses, light_factor(view->environment), scent, noise);
 }
 
 void ai_brain_t::gather_attractors()
@@ -272,8 +281,36 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
     c_item_t* best[4] = {};
     f32 value[4] = {};
     env_processor_t* level = env ? animal->level_environment() : nullptr;   // its light and wind, once
-    // The animal's view and the wind's scent lines, once for every other animal.
+    // The animal's view and the wind's scent lines, once for every other animal; the others it
+    // senses are sensed a batch at a time, and weighed in their order.
     ai_sense_view_t view = animal->sense_view(level);
+    const f32 light = light_factor(level);
+    constexpr u32 batch = 8;
+    struct sensed_t {
+        c_item_t* item;
+        i32 slot;   // 0 partner, 1 rival, 2 enemy, 3 prey
+        f32 k;      // the interaction with the other's species
+        f32 w;      // the other's strength
+    };
+    sensed_t others[batch];
+    vec3 points[batch];
+    ai_senses_t senses[batch];
+    u32 count = 0;
+    const auto weigh = [&] {
+        animal->sense_points(points, count, other_sense, smell_range, hearing_range, &view, senses);
+        for (u32 n = 0; n < count; ++n) {
+            const sensed_t& o = others[n];
+            const f32 sensed = combined(senses[n], light, other_sense, other_sense);
+            const f32 v = o.slot >= 2 ? (o.k >= 0.0f ? (o.w != 0.0f ? std::fabs(o.k) * sensed / o.w : 0.0f)
+                                                     : std::fabs(o.k) * sensed * o.w)
+                                      : o.w * sensed;
+            if (!best[o.slot] || v > value[o.slot]) {
+                best[o.slot] = o.item;
+                value[o.slot] = v;
+            }
+        }
+        count = 0;
+    };
     if (env) {
         for (u32 i = 0; i < env->animal_count; ++i) {
             c_item_t* item = env->animal_item(i);
@@ -287,23 +324,18 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
             const f32 k = s >= 0 && s < animal_interaction_count ? animal->interaction[s] : 0.0f;
             const f32 w = (other->score_max != 0.0f ? other->score / other->score_max : 0.0f) * strength_score_scale +
                           other->weight;
-            i32 slot = -1;
-            f32 v = 0.0f;
-            if (std::fabs(k) >= interaction_threshold) {
-                const f32 sensed = sense_along(&view, other->position, other_sense, other_sense, other_sense);
+            i32 slot;
+            if (std::fabs(k) >= interaction_threshold)
                 slot = k >= 0.0f ? 3 : 2;
-                v = k >= 0.0f ? (w != 0.0f ? std::fabs(k) * sensed / w : 0.0f) : std::fabs(k) * sensed * w;
-            } else if (animal->gender == 1) {
-                const f32 sensed = sense_along(&view, other->position, other_sense, other_sense, other_sense);
-                v = w * sensed;
+            else if (animal->gender == 1)
                 slot = other->species_index == animal->species_index && (other->gender & 1) == 0 ? 0 : 1;
-            }
-            if (slot < 0) continue;
-            if (!best[slot] || v > value[slot]) {
-                best[slot] = item;
-                value[slot] = v;
-            }
+            else
+                continue;
+            others[count] = sensed_t{item, slot, k, w};
+            points[count] = other->position;
+            if (++count == batch) weigh();
         }
+        if (count > 0) weigh();
     }
     partner = best[0];
     rival = best[1];

@@ -205,21 +205,6 @@ u32 ai_environment_t::find_animal(const char* name) const
     return ai_no_index;
 }
 
-c_item_t* ai_environment_t::animal_item(u32 index) const
-{
-    return index < animal_count ? animals[index] : nullptr;
-}
-
-ai_listed_animal_t* ai_environment_t::animal(u32 index) const
-{
-    return index < animal_count ? listed[index] : nullptr;
-}
-
-ai_simple_t* ai_environment_t::simple_animal(u32 index) const
-{
-    return index < animal_count ? simples[index] : nullptr;
-}
-
 bool ai_environment_t::find_nearest_downed(const vec3& point, vec3* position, i32* index) const
 {
     f32 best = ai_no_distance;
@@ -512,7 +497,9 @@ void ai_environment_t::steer_clear(u32 index)
         for (u32 i = 0; i < animal_count; ++i) {
             const ai_listed_animal_t* other = i == index ? nullptr : animal(i);
             if (!other) continue;
-            const vec3 p = other->listed_position();
+            // A herd's animals are simple ones, whose place is read without a virtual call.
+            const ai_simple_t* simple = simple_animal(i);
+            const vec3 p = simple ? simple->listed_position() : other->listed_position();
             const f32 d2 = (p - own).length_sq();
             if (d2 < ai_neighbour_reach_sq && d2 < best) {
                 best = d2;

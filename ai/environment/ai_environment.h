@@ -122,11 +122,11 @@ public:
     // ai_no_index when none does.
     u32 find_animal(const char* name) const;
     // The item of an animal index, null past the count or for an emptied entry.
-    c_item_t* animal_item(u32 index) const;
+    c_item_t* animal_item(u32 index) const { return index < animal_count ? animals[index] : nullptr; }
     // The listed face of an animal index, null when its item holds no listed animal.
-    ai_listed_animal_t* animal(u32 index) const;
+    ai_listed_animal_t* animal(u32 index) const { return index < animal_count ? listed[index] : nullptr; }
     // The simple animal of an animal index, null past the count or when its item holds none.
-    ai_simple_t* simple_animal(u32 index) const;
+    ai_simple_t* simple_animal(u32 index) const { return index < animal_count ? simples[index] : nullptr; }
 
     // The downed animal (ai_state_downed set, ai_state_bagged clear) nearest to the point, its
     // position and index; false when there is none.

@@ -24,7 +24,7 @@ constexpr f32 ai_sight_fall_off = 0.033333335f;      // per degree beyond the fi
 struct ai_sense_view_t {
     vec3 view;                               // the animal's view_direction()
     env_processor_t* environment = nullptr;  // the level's, null for none; borrowed
-    vec3 wind;                               // the environment's wind when the view was taken
+    vec3 wind{};                             // the environment's wind when the view was taken
     bool lines_taken = false;                // left and right are read
     bool lines_turned = false;               // the wind could be turned (false in a calm before the first turn)
     vec3 left, right;                        // the wind turned either way
@@ -126,3 +126,8 @@ inline ai_senses_t ai_senses(const vec3& position, bool narrow, const vec3& poin
     s.hearing = ai_hearing(d, hearing_range);
     return s;
 }
+
+// The senses of count points, as ai_senses gives each in turn (the scent lines taken at the first
+// point that needs them), four at a time.
+void ai_sense_points(const vec3& position, bool narrow, const vec3* points, u32 count, f32 visibility,
+                     f32 smell_range, f32 hearing_range, ai_sense_view_t* view, ai_senses_t* out);

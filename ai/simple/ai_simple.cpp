@@ -551,30 +551,6 @@ f32 ai_simple_t::scent_factor(const vec3& point, f32 range, ai_sense_view_t* vie
     return ai_scent(to, to.length(), range, view);
 }
 
-namespace {
-
-// A scent line made level and of unit length; false for one of no length.
-bool level_line(vec3 line, vec3* out)
-{
-    line.y = 0.0f;
-    const bool set = line.normalize() > 0.0f;
-    *out = line;
-    return set;
-}
-
-}  // namespace
-
-void ai_take_scent_lines(ai_sense_view_t* view)
-{
-    env_processor_t* env = view->environment;
-    view->left = view->right = view->wind;
-    view->lines_turned = env->wind_rotate(&view->left, true) && env->wind_rotate(&view->right, false);
-    view->lines_taken = true;
-    view->left_line_set = level_line(view->left, &view->left_line);
-    view->right_line_set = level_line(view->right, &view->right_line);
-    view->wind_line_set = level_line(view->wind, &view->wind_line);
-}
-
 f32 ai_simple_t::pain_step(f32 dt)
 {
     f32 total = 0.0f;

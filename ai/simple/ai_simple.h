@@ -243,7 +243,7 @@ public:
     void on_pba_event(u32 kind, intptr_t data, u32 channel) override;
 
     // ---- listed animal (the AI environment's view) ----
-    vec3 listed_position() const override { return position; }
+    vec3 listed_position() const final { return position; }
     u32 listed_state() const override;
     i32 listed_kind() const override { return gender; }
     i32 listed_key() const override { return species_index; }
@@ -293,6 +293,13 @@ public:
                        ai_sense_view_t* view) const
     {
         return ai_senses(position, ai_narrow_sight(species_index), point, visibility, smell_range, hearing_range, view);
+    }
+    // The same of count points at once.
+    void sense_points(const vec3* points, u32 count, f32 visibility, f32 smell_range, f32 hearing_range,
+                      ai_sense_view_t* view, ai_senses_t* out) const
+    {
+        ai_sense_points(position, ai_narrow_sight(species_index), points, count, visibility, smell_range, hearing_range,
+                        view, out);
     }
     // The environment processor of the bridge's environment slot, null when the level has none.
     env_processor_t* level_environment() const;

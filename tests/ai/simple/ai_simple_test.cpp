@@ -4,7 +4,9 @@
 #include "ai/simple/ai_simple.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "environment/environment.h"
 #include "tests/ai/simple/simple_world.h"
@@ -344,6 +346,64 @@ TEST_F(simple_world_t, scent_is_full_close_by_and_none_upwind_or_off_the_wind_ba
         const f32 f = deer.scent_factor(r.point, range);
         EXPECT_GE(f, r.low);
         EXPECT_LE(f, r.high);
+    }
+}
+
+// A herd senses its members four at a time: each answer is the one the animal gives the point
+// alone, to the bit, about a deer with a wide and a narrow field of view, in a steady wind, a calm
+// and no environment, over points all round it, on the field of view's edges, at the sight range,
+// on its own spot, downwind along and across the scent band.
+TEST_F(simple_world_t, senses_taken_four_at_a_time_are_each_points_own_to_the_bit)
+{
+    deer.position = vec3(130, 7, -40);
+    deer.heading = vec3(0.6f, 0, -0.8f);
+    write_file("/scripts/env.esc", "entity \"env.processor\" { name \"env\" }\n");
+    ASSERT_NE(spawn_initialised("/scripts/env.esc"), nullptr);
+    auto* env = dynamic_cast<env_processor_t*>(entity_of(bridge()->get(slot_environment)));
+    ASSERT_NE(env, nullptr);
+    env->wind_dir = vec3(0.28f, 0, 0.96f);
+    std::vector<vec3> points;
+    for (const f32 distance : {0.0f, 80.0f, 374.9f, 375.0f, 500.0f, 1200.0f, 4499.9f, 4500.0f, 9000.0f})
+        for (int step = 0; step < 72; ++step) {
+            const f32 a = static_cast<f32>(step) * 5.0f / 57.295776f;
+            points.push_back(deer.position + vec3(std::sin(a) * distance, static_cast<f32>(step % 3) * 40.0f,
+                                                  -std::cos(a) * distance));
+        }
+    // Just inside and outside the field of view's edges, and downwind across the band.
+    for (const f32 degrees : {59.99f, 60.0f, 60.01f, 89.99f, 90.0f, 90.01f, 119.99f, 120.0f, 120.01f}) {
+        const f32 a = degrees / 57.295776f;
+        const vec3 side(std::sin(a), 0, -std::cos(a));
+        const vec3 ahead(0.6f, 0, -0.8f);
+        const vec3 across(0.8f, 0, 0.6f);
+        for (const f32 sign : {-1.0f, 1.0f})
+            points.push_back(deer.position + (ahead * side.z * -1.0f + across * side.x * sign) * 800.0f);
+    }
+    for (int along = 1; along < 40; ++along)
+        points.push_back(deer.position - env->wind_dir * static_cast<f32>(along * 300) +
+                         vec3(static_cast<f32>(along % 7) * 37.0f - 111.0f, 0, 0));
+    const u32 count = static_cast<u32>(points.size());
+    struct row_t {
+        const char* name;
+        i32 species;
+        f32 wind_speed;      // below 0.05 the wind has no cone: the lines are the wind's own
+        bool environment;
+    };
+    for (const row_t& r : {row_t{"wide_steady_wind", 1, 10.0f, true}, row_t{"narrow_steady_wind", 7, 10.0f, true},
+                           row_t{"wide_calm", 1, 0.0f, true}, row_t{"narrow_no_environment", 12, 10.0f, false}}) {
+        SCOPED_TRACE(r.name);
+        deer.species_index = r.species;
+        env->wind_speed = r.wind_speed;
+        ai_sense_view_t view = deer.sense_view(r.environment ? env : nullptr);
+        std::vector<ai_senses_t> batch(count);
+        deer.sense_points(points.data(), count, 0.5f, 15000.0f, 12500.0f, &view, batch.data());
+        EXPECT_EQ(view.lines_taken, r.environment);
+        for (u32 i = 0; i < count; ++i) {
+            ai_sense_view_t alone = view;   // the lines as the batch took them
+            const ai_senses_t one = deer.senses(points[i], 0.5f, 15000.0f, 12500.0f, &alone);
+            ASSERT_EQ(std::memcmp(&one, &batch[i], sizeof one), 0)
+                << "point " << i << ": sight " << one.sight << " / " << batch[i].sight << ", smell " << one.smell
+                << " / " << batch[i].smell << ", hearing " << one.hearing << " / " << batch[i].hearing;
+        }
     }
 }
 
