@@ -38,8 +38,9 @@
 //   valgrind --tool=callgrind --instr-atstart=no bench/hunt_frame_bench --benchmark_filter=BM_rest_200/
 // writes a profile part for each run of the case, its 90 frames; in flight a part before it holds
 // the settling frames. Each frame a part of its own, the flight's hitches one by one:
-//   valgrind --tool=callgrind --instr-atstart=no --dump-before=host_process_frame
+//   valgrind --tool=callgrind --instr-atstart=no '--dump-before=host_process_frame*'
 //   bench/hunt_frame_bench --benchmark_filter=BM_flight_200/
+// (the pattern's star takes in the function's arguments).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -205,6 +205,19 @@ f32 combined(const ai_senses_t& senses, f32 light, f32 scent, f32 noise)
     return strongest + 0.5f * (sight + smell + hearing - strongest);
 }
 
+// Whether a partner or rival (valued w x what is sensed of it) at distance d could value more
+// than best: its sight and smell at their fullest bound what is sensed of it, its hearing taken
+// as it is. The bound is kept a ten-thousandth above, far beyond the sums' rounding, so that an
+// animal passed over could not have won by its own sums. Off for weights, light or a best that
+// are not numbers, or below 0, where the bound does not hold.
+bool could_win(f32 d, f32 w, f32 light, f32 best)
+{
+    if (!(w >= 0.0f) || !(light >= 0.0f) || !(best >= 0.0f) || !std::isfinite(w) || !std::isfinite(light)) return true;
+    const ai_senses_t fullest{d < ai_simple_sight_range ? other_sense : 0.0f, 1.0f, ai_hearing(d, hearing_range)};
+    const f64 bound = static_cast<f64>(w) * combined(fullest, light, other_sense, other_sense) * 1.0001;
+    return !(bound < static_cast<f64>(best));
+}
+
 }  // namespace
 
 f32 ai_brain_t::sense_along(ai_sense_view_t* view, const vec3& position, f32 visibility, f32 scent,
@@ -285,7 +298,7 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
     // senses are sensed a batch at a time, and weighed in their order.
     ai_sense_view_t view = animal->sense_view(level);
     const f32 light = light_factor(level);
-    constexpr u32 batch = 8;
+    constexpr u32 batch = 32;
     struct sensed_t {
         c_item_t* item;
         i32 slot;   // 0 partner, 1 rival, 2 enemy, 3 prey
@@ -331,6 +344,7 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
                 slot = other->species_index == animal->species_index && (other->gender & 1) == 0 ? 0 : 1;
             else
                 continue;
+            if (slot < 2 && best[slot] && !could_win(std::sqrt(d2), w, light, value[slot])) continue;
             others[count] = sensed_t{item, slot, k, w};
             points[count] = other->position;
             if (++count == batch) weigh();
