@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/host/host.h"
 #include "tolv/render_queue.h"
@@ -26,13 +29,11 @@ void* read_whole(const char* path, size_t* size)
     return data;
 }
 
-// Four floats in one vector register (SSE on x86-64, NEON on ARM): the skinning loop works on
-// the three components of a point at once, lane j holding what the engine's row transform
-// (p' = p * M) computes for component j, with the same products summed in the same order, so a
-// part skins to the same floats as through mult_point and mult_normal. The fourth lane is
-// carried along and never stored.
-typedef float lanes_t __attribute__((vector_size(16)));
-
+// The skinning loop works on lanes_t: a single vertex with the three components of a point at
+// once, lane j holding what the engine's row transform (p' = p * M) computes for component j, or
+// a quad of vertices one bone moves, lane i holding vertex i. Either way each lane sums the same
+// products in the same order as mult_point and mult_normal, so a vertex skins to the same floats
+// whichever way it goes. A single vertex's fourth lane is carried along and never stored.
 inline lanes_t splat(float f)
 {
     return lanes_t{f, f, f, f};
@@ -51,6 +52,32 @@ inline skin_rows_t skin_rows(const mat4& m)
     std::memcpy(&r.r2, m.m[2], sizeof r.r2);
     std::memcpy(&r.r3, m.m[3], sizeof r.r3);
     return r;
+}
+
+// Square roots lane by lane, rounded as std::sqrt rounds.
+inline lanes_t sqrt_lanes(lanes_t v)
+{
+#if defined(__SSE__)
+    return _mm_sqrt_ps(v);
+#else
+    return lanes_t{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// Stores four points given by component (x, y and z lanes) as four packed vec3 records.
+inline void store_quad(vec3* out, lanes_t x, lanes_t y, lanes_t z)
+{
+    const lanes_t xy_low = __builtin_shufflevector(x, y, 0, 4, 1, 5);    // x0 y0 x1 y1
+    const lanes_t xy_high = __builtin_shufflevector(x, y, 2, 6, 3, 7);   // x2 y2 x3 y3
+    const lanes_t yz_one = __builtin_shufflevector(xy_low, z, 3, 5, 3, 5);   // y1 z1 y1 z1
+    const lanes_t first = __builtin_shufflevector(xy_low, z, 0, 1, 4, 2);      // x0 y0 z0 x1
+    const lanes_t second = __builtin_shufflevector(yz_one, xy_high, 0, 1, 4, 5);   // y1 z1 x2 y2
+    const lanes_t third = __builtin_shufflevector(xy_high, z, 6, 2, 3, 7);     // z2 x3 y3 z3
+    static_assert(3 * sizeof(lanes_t) == 4 * sizeof(vec3));
+    char* bytes = reinterpret_cast<char*>(out);
+    std::memcpy(bytes, &first, sizeof first);
+    std::memcpy(bytes + sizeof first, &second, sizeof second);
+    std::memcpy(bytes + 2 * sizeof first, &third, sizeof third);
 }
 
 mat4 bone_matrix(const quat_t& q, const vec3& p)
@@ -204,6 +231,7 @@ i32 psm_impl_t::create_adesc(i32 anim, i32 start_frame, u32 flags, i32 priority)
         const psa_anim_t* a = anims[anim].anim;
         ad = {};
         ad.used = 1;
+        if (i >= adesc_end) adesc_end = i + 1;
         ad.anim = anim;
         ad.flags = flags;
         ad.priority = priority;
@@ -267,7 +295,7 @@ void psm_impl_t::update_pose()
     // Active descriptors by priority, lowest first; each priority layer blends over the ones below.
     i32 order[psm_max_adescs];
     u32 n = 0;
-    for (u32 i = 0; i < psm_max_adescs; ++i) {
+    for (u32 i = 0; i < adesc_end; ++i) {
         if (!adescs[i].used || !(adescs[i].weight > 0.0f)) continue;
         u32 k = n++;
         const i32 pri = adescs[i].priority + anims[adescs[i].anim].priority;
@@ -347,19 +375,51 @@ bool psm_impl_t::update_part(u32 index)
     // A standing animal's legs, a grazing one's body: most parts keep their pose from frame to
     // frame, and what was skinned from the same matrices is what skinning would give again.
     if (skinned != 0 && !bones_moved_since(p->bones_used, skinned)) return true;
-    const u32 count = p->info.vertex_count;
+    vec3* positions_out = parts[index].current;
+    vec3* normals_out = parts[index].current_normals;
+    const psx_skin_quad_t* quads = p->quads;
+    const u32 quad_count = p->quad_count;
+    const lanes_t zero = {}, one = splat(1.0f);
+    for (u32 i = 0; i < quad_count;) {
+        // The skin matrix of a run of quads of one bone, each of the 12 elements read in all lanes.
+        const u8 bone = quads[i].bone;
+        lanes_t m[12];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c) m[3 * r + c] = splat(skin[bone].m[r][c]);
+        for (; i < quad_count && quads[i].bone == bone; ++i) {
+            const psx_skin_quad_t& q = quads[i];
+            // The weighted sums start from +0, as a single vertex's.
+            lanes_t x = zero + (q.cx * m[0] + q.cy * m[3] + q.cz * m[6] + m[9]) * q.weight;
+            lanes_t y = zero + (q.cx * m[1] + q.cy * m[4] + q.cz * m[7] + m[10]) * q.weight;
+            lanes_t z = zero + (q.cx * m[2] + q.cy * m[5] + q.cz * m[8] + m[11]) * q.weight;
+            lanes_t nx = zero + (q.nx * m[0] + q.ny * m[3] + q.nz * m[6]) * q.weight;
+            lanes_t ny = zero + (q.nx * m[1] + q.ny * m[4] + q.nz * m[7]) * q.weight;
+            lanes_t nz = zero + (q.nx * m[2] + q.ny * m[5] + q.nz * m[8]) * q.weight;
+            if (q.divide) {
+                x = x / q.weight;
+                y = y / q.weight;
+                z = z / q.weight;
+            }
+            // A normal of no length (or a NaN one) is divided by 1, which leaves it as it is.
+            const lanes_t len = sqrt_lanes(nx * nx + ny * ny + nz * nz);
+            const lanes_t by = len > zero ? len : one;
+            vec3* const positions = positions_out + q.first;
+            vec3* const normals = normals_out + q.first;
+            store_quad(positions, x, y, z);
+            store_quad(normals, nx / by, ny / by, nz / by);
+        }
+    }
     const float* weights = p->weights;
     const u8* bone_ids = p->bone_ids;
     const vec3* corners = p->info.corners;
     const vec3* normals = p->info.normals;
-    vec3* positions_out = parts[index].current;
-    vec3* normals_out = parts[index].current_normals;
     // A vertex of no weight moves with the part's bone; the engine's normal transform adds the
     // translation row times 0, which only settles the sign of a zero component.
     const bool rigid = p->bone >= 0;
     const skin_rows_t part_bone = skin_rows(skin[rigid ? p->bone : 0]);
     const lanes_t part_bone_zero = splat(0.0f) * part_bone.r3;
-    for (u32 v = 0; v < count; ++v) {
+    for (u32 i = 0; i < p->single_count; ++i) {
+        const u32 v = p->singles[i];
         const float* w = &weights[4 * v];
         const u8* ids = &bone_ids[4 * v];
         const lanes_t cx = splat(corners[v].x), cy = splat(corners[v].y), cz = splat(corners[v].z);
