@@ -293,42 +293,43 @@ void psm_impl_t::update_pose()
     pose_dirty = false;
     ++pose_serial;
     // Active descriptors by priority, lowest first; each priority layer blends over the ones below.
-    i32 order[psm_max_adescs];
+    struct playing_t {
+        const psa_anim_t* anim;
+        const u8* track_of_bone;   // the animation's slot's
+        float time;
+        float weight;
+        i32 layer;                 // the descriptor's priority plus its animation's
+    };
+    playing_t order[psm_max_adescs];
     u32 n = 0;
     for (u32 i = 0; i < adesc_end; ++i) {
-        if (!adescs[i].used || !(adescs[i].weight > 0.0f)) continue;
+        const psm_adesc_t& ad = adescs[i];
+        if (!ad.used || !(ad.weight > 0.0f)) continue;
+        const psm_anim_slot_t& slot = anims[ad.anim];
+        const playing_t playing = {slot.anim, slot.track_of_bone, ad.time, ad.weight, ad.priority + slot.priority};
         u32 k = n++;
-        const i32 pri = adescs[i].priority + anims[adescs[i].anim].priority;
-        while (k > 0) {
-            const psm_adesc_t& o = adescs[order[k - 1]];
-            if (o.priority + anims[o.anim].priority <= pri) break;
-            order[k] = order[k - 1];
-            --k;
-        }
-        order[k] = static_cast<i32>(i);
+        for (; k > 0 && order[k - 1].layer > playing.layer; --k) order[k] = order[k - 1];
+        order[k] = playing;
     }
     for (u32 b = 0; b < model->bone_count; ++b) {
         vec3 pos = model->rest_position[b];
         quat_t rot = model->rest_rotation[b];
         u32 i = 0;
         while (i < n) {
-            const psm_adesc_t& first = adescs[order[i]];
-            const i32 layer = first.priority + anims[first.anim].priority;
+            const i32 layer = order[i].layer;
             float wsum = 0.0f;
             vec3 lp = {0, 0, 0};
             quat_t lq(0, 0, 0, 0);
-            for (; i < n; ++i) {
-                const psm_adesc_t& ad = adescs[order[i]];
-                const psm_anim_slot_t& slot = anims[ad.anim];
-                if (ad.priority + slot.priority != layer) break;
-                const u8 track = slot.track_of_bone[b];
+            for (; i < n && order[i].layer == layer; ++i) {
+                const playing_t& ad = order[i];
+                const u8 track = ad.track_of_bone[b];
                 if (track == 255) continue;
                 vec3 p;
                 quat_t q;
-                slot.anim->sample(track, ad.time, &p, &q);
-                if (b == 0 && (slot.anim->flags & psx::anim_root_motion)) {
+                ad.anim->sample(track, ad.time, &p, &q);
+                if (b == 0 && (ad.anim->flags & psx::anim_root_motion)) {
                     quat_t unused;
-                    slot.anim->sample(track, 0.0f, &p, &unused);   // the travel goes to the move delta
+                    ad.anim->sample(track, 0.0f, &p, &unused);   // the travel goes to the move delta
                 }
                 const float w = ad.weight;
                 if (lq.x * q.x + lq.y * q.y + lq.z * q.z + lq.w * q.w < 0.0f) q = quat_t(-q.x, -q.y, -q.z, -q.w);

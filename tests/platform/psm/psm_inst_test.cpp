@@ -138,8 +138,9 @@ protected:
     }
 };
 
-// The deer at rest, walking, walking and grazing blended (weights summing above 1), with a look
-// layered over them and its neck turned, and with a leap over all of that.
+// The deer at rest, walking, walking, grazing and standing blended in one layer (weights summing
+// above 1, in the order the descriptors were made), with a look layered over them and its neck
+// turned, and with a leap over all of that.
 TEST_F(psm_impl_skin_t, the_shipped_deer_poses_and_skins_to_the_same_floats)
 {
     const char* const folders[] = {"models/animals/deer"};
@@ -150,7 +151,8 @@ TEST_F(psm_impl_skin_t, the_shipped_deer_poses_and_skins_to_the_same_floats)
     const i32 graze = h->_psm_anim_add_file(psm, "/models/animals/deer/walk_graze.psa");
     const i32 look = h->_psm_anim_add_file(psm, "/models/animals/deer/look.psa");
     const i32 leap = h->_psm_anim_add_file(psm, "/models/animals/deer/gallop_leap.psa");
-    ASSERT_EQ(leap, 3);
+    const i32 stand = h->_psm_anim_add_file(psm, "/models/animals/deer/stand_look.psa");
+    ASSERT_EQ(stand, 4);
     const i32 neck = h->psm_bone_find(psm, "neck");
     ASSERT_GE(neck, 0);
     struct pose_t {
@@ -160,8 +162,8 @@ TEST_F(psm_impl_skin_t, the_shipped_deer_poses_and_skins_to_the_same_floats)
     const pose_t poses[] = {
         {"rest", 0x1ab3ad3f1589bafeull},
         {"walking", 0xc10089b2f1098f87ull},
-        {"walking_and_grazing", 0x75b2f1726445e8cdull},
-        {"looking_with_the_neck_turned", 0xddae67d183bf5aedull},
+        {"walking_grazing_and_standing", 0xa5e46fd90164fc16ull},
+        {"looking_with_the_neck_turned", 0x52ac795f8966ac30ull},
         {"leaping", 0xe5681e2c241a18c2ull},
     };
     for (u32 step = 0; step < std::size(poses); ++step) {
@@ -174,6 +176,9 @@ TEST_F(psm_impl_skin_t, the_shipped_deer_poses_and_skins_to_the_same_floats)
             const i32 ad = h->_psm_adesc_create(psm, graze, 3, 0, 0);
             h->psm_adesc_add_time(psm, ad, 0.9f);
             h->psm_adesc_set_cur_weight(psm, ad, 0.6f);
+            const i32 still = h->_psm_adesc_create(psm, stand, 0, 0, 0);
+            h->psm_adesc_add_time(psm, still, 0.45f);
+            h->psm_adesc_set_cur_weight(psm, still, 0.35f);
         } else if (step == 3) {
             const i32 ad = h->_psm_adesc_create(psm, look, 0, 0, 1);
             h->psm_adesc_add_time(psm, ad, 0.5f);
