@@ -49,7 +49,7 @@ i32 single_bone(const psx_part_data_t& d, u32 v, float* weight)
     return bone;
 }
 
-// Sorts a part's vertices into quads (four in a row of one bone, each with a single weight) and
+// Splits a part's vertices into quads (four in a row of one bone, each with a single weight) and
 // single vertices for the skinning loop.
 void plan_skinning(psx_part_data_t* d)
 {

@@ -12,14 +12,14 @@
 constexpr u32 psx_bone_words = psx::max_bones / 32;   // words of a set of bones, one bit a bone
 
 // Four floats in one vector register (SSE on x86-64, NEON on ARM).
-typedef float lanes_t __attribute__((vector_size(16)));
+typedef float psx_lanes_t __attribute__((vector_size(16)));
 
 // Four vertices in a row of a part that one bone moves, each by a single weight, laid out for
 // skinning them together: lane i holds vertex first + i, each component in a vector of its own.
 struct psx_skin_quad_t {
-    lanes_t cx, cy, cz;         // rest positions
-    lanes_t nx, ny, nz;         // rest normals
-    lanes_t weight;             // each vertex's one weight, also the total it is divided by
+    psx_lanes_t cx, cy, cz;     // rest positions
+    psx_lanes_t nx, ny, nz;     // rest normals
+    psx_lanes_t weight;         // each vertex's one weight, also the total it is divided by
     u16 first;                  // the first of the four vertices
     u8 bone;                    // the bone moving all four
     u8 divide;                  // a weight is not 1: the positions are divided by the weights
