@@ -582,8 +582,8 @@ void psm_add_time(psm_t* psm, float seconds)
 {
     psm_impl_t* impl = impl_of(psm);
     if (!impl) return;
-    for (psm_adesc_t& ad : impl->adescs)
-        if (ad.used) impl->advance(&ad, seconds);
+    for (u32 i = 0; i < impl->adesc_end; ++i)
+        if (impl->adescs[i].used) impl->advance(&impl->adescs[i], seconds);
 }
 
 void psm_adesc_add_time(psm_t* psm, i32 adesc, float seconds)

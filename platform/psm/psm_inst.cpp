@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/host/host.h"
 #include "tolv/render_queue.h"
@@ -26,21 +29,19 @@ void* read_whole(const char* path, size_t* size)
     return data;
 }
 
-// Four floats in one vector register (SSE on x86-64, NEON on ARM): the skinning loop works on
-// the three components of a point at once, lane j holding what the engine's row transform
-// (p' = p * M) computes for component j, with the same products summed in the same order, so a
-// part skins to the same floats as through mult_point and mult_normal. The fourth lane is
-// carried along and never stored.
-typedef float lanes_t __attribute__((vector_size(16)));
-
-inline lanes_t splat(float f)
+// The skinning loop works on psx_lanes_t: a single vertex with the three components of a point
+// at once, lane j holding what the engine's row transform (p' = p * M) computes for component j,
+// or a quad of vertices one bone moves, lane i holding vertex i. Either way each lane sums the
+// same products in the same order as mult_point and mult_normal, so a vertex skins to the same
+// floats whichever way it goes. A single vertex's fourth lane is carried along and never stored.
+inline psx_lanes_t splat(float f)
 {
-    return lanes_t{f, f, f, f};
+    return psx_lanes_t{f, f, f, f};
 }
 
 // A skin matrix's four rows as lanes: the x, y and z rows and the translation.
 struct skin_rows_t {
-    lanes_t r0, r1, r2, r3;
+    psx_lanes_t r0, r1, r2, r3;
 };
 
 inline skin_rows_t skin_rows(const mat4& m)
@@ -51,6 +52,32 @@ inline skin_rows_t skin_rows(const mat4& m)
     std::memcpy(&r.r2, m.m[2], sizeof r.r2);
     std::memcpy(&r.r3, m.m[3], sizeof r.r3);
     return r;
+}
+
+// Square roots lane by lane, rounded as std::sqrt rounds.
+inline psx_lanes_t sqrt_lanes(psx_lanes_t v)
+{
+#if defined(__SSE__)
+    return _mm_sqrt_ps(v);
+#else
+    return psx_lanes_t{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// Stores four points given by component (x, y and z lanes) as four packed vec3 records.
+inline void store_quad(vec3* out, psx_lanes_t x, psx_lanes_t y, psx_lanes_t z)
+{
+    const psx_lanes_t xy_low = __builtin_shufflevector(x, y, 0, 4, 1, 5);    // x0 y0 x1 y1
+    const psx_lanes_t xy_high = __builtin_shufflevector(x, y, 2, 6, 3, 7);   // x2 y2 x3 y3
+    const psx_lanes_t yz_one = __builtin_shufflevector(xy_low, z, 3, 5, 3, 5);   // y1 z1 y1 z1
+    const psx_lanes_t first = __builtin_shufflevector(xy_low, z, 0, 1, 4, 2);      // x0 y0 z0 x1
+    const psx_lanes_t second = __builtin_shufflevector(yz_one, xy_high, 0, 1, 4, 5);   // y1 z1 x2 y2
+    const psx_lanes_t third = __builtin_shufflevector(xy_high, z, 6, 2, 3, 7);     // z2 x3 y3 z3
+    static_assert(3 * sizeof(psx_lanes_t) == 4 * sizeof(vec3));
+    char* bytes = reinterpret_cast<char*>(out);
+    std::memcpy(bytes, &first, sizeof first);
+    std::memcpy(bytes + sizeof first, &second, sizeof second);
+    std::memcpy(bytes + 2 * sizeof first, &third, sizeof third);
 }
 
 mat4 bone_matrix(const quat_t& q, const vec3& p)
@@ -204,6 +231,7 @@ i32 psm_impl_t::create_adesc(i32 anim, i32 start_frame, u32 flags, i32 priority)
         const psa_anim_t* a = anims[anim].anim;
         ad = {};
         ad.used = 1;
+        if (i >= adesc_end) adesc_end = i + 1;
         ad.anim = anim;
         ad.flags = flags;
         ad.priority = priority;
@@ -265,42 +293,43 @@ void psm_impl_t::update_pose()
     pose_dirty = false;
     ++pose_serial;
     // Active descriptors by priority, lowest first; each priority layer blends over the ones below.
-    i32 order[psm_max_adescs];
+    struct playing_t {
+        const psa_anim_t* anim;
+        const u8* track_of_bone;   // the animation's slot's
+        float time;
+        float weight;
+        i32 layer;                 // the descriptor's priority plus its animation's
+    };
+    playing_t order[psm_max_adescs];
     u32 n = 0;
-    for (u32 i = 0; i < psm_max_adescs; ++i) {
-        if (!adescs[i].used || !(adescs[i].weight > 0.0f)) continue;
+    for (u32 i = 0; i < adesc_end; ++i) {
+        const psm_adesc_t& ad = adescs[i];
+        if (!ad.used || !(ad.weight > 0.0f)) continue;
+        const psm_anim_slot_t& slot = anims[ad.anim];
+        const playing_t playing = {slot.anim, slot.track_of_bone, ad.time, ad.weight, ad.priority + slot.priority};
         u32 k = n++;
-        const i32 pri = adescs[i].priority + anims[adescs[i].anim].priority;
-        while (k > 0) {
-            const psm_adesc_t& o = adescs[order[k - 1]];
-            if (o.priority + anims[o.anim].priority <= pri) break;
-            order[k] = order[k - 1];
-            --k;
-        }
-        order[k] = static_cast<i32>(i);
+        for (; k > 0 && order[k - 1].layer > playing.layer; --k) order[k] = order[k - 1];
+        order[k] = playing;
     }
     for (u32 b = 0; b < model->bone_count; ++b) {
         vec3 pos = model->rest_position[b];
         quat_t rot = model->rest_rotation[b];
         u32 i = 0;
         while (i < n) {
-            const psm_adesc_t& first = adescs[order[i]];
-            const i32 layer = first.priority + anims[first.anim].priority;
+            const i32 layer = order[i].layer;
             float wsum = 0.0f;
             vec3 lp = {0, 0, 0};
             quat_t lq(0, 0, 0, 0);
-            for (; i < n; ++i) {
-                const psm_adesc_t& ad = adescs[order[i]];
-                const psm_anim_slot_t& slot = anims[ad.anim];
-                if (ad.priority + slot.priority != layer) break;
-                const u8 track = slot.track_of_bone[b];
+            for (; i < n && order[i].layer == layer; ++i) {
+                const playing_t& ad = order[i];
+                const u8 track = ad.track_of_bone[b];
                 if (track == 255) continue;
                 vec3 p;
                 quat_t q;
-                slot.anim->sample(track, ad.time, &p, &q);
-                if (b == 0 && (slot.anim->flags & psx::anim_root_motion)) {
+                ad.anim->sample(track, ad.time, &p, &q);
+                if (b == 0 && (ad.anim->flags & psx::anim_root_motion)) {
                     quat_t unused;
-                    slot.anim->sample(track, 0.0f, &p, &unused);   // the travel goes to the move delta
+                    ad.anim->sample(track, 0.0f, &p, &unused);   // the travel goes to the move delta
                 }
                 const float w = ad.weight;
                 if (lq.x * q.x + lq.y * q.y + lq.z * q.z + lq.w * q.w < 0.0f) q = quat_t(-q.x, -q.y, -q.z, -q.w);
@@ -347,30 +376,62 @@ bool psm_impl_t::update_part(u32 index)
     // A standing animal's legs, a grazing one's body: most parts keep their pose from frame to
     // frame, and what was skinned from the same matrices is what skinning would give again.
     if (skinned != 0 && !bones_moved_since(p->bones_used, skinned)) return true;
-    const u32 count = p->info.vertex_count;
+    vec3* positions_out = parts[index].current;
+    vec3* normals_out = parts[index].current_normals;
+    const psx_skin_quad_t* quads = p->quads;
+    const u32 quad_count = p->quad_count;
+    const psx_lanes_t zero = {}, one = splat(1.0f);
+    for (u32 i = 0; i < quad_count;) {
+        // The skin matrix of a run of quads of one bone, each of the 12 elements read in all lanes.
+        const u8 bone = quads[i].bone;
+        psx_lanes_t m[12];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c) m[3 * r + c] = splat(skin[bone].m[r][c]);
+        for (; i < quad_count && quads[i].bone == bone; ++i) {
+            const psx_skin_quad_t& q = quads[i];
+            // The weighted sums start from +0, as a single vertex's.
+            psx_lanes_t x = zero + (q.cx * m[0] + q.cy * m[3] + q.cz * m[6] + m[9]) * q.weight;
+            psx_lanes_t y = zero + (q.cx * m[1] + q.cy * m[4] + q.cz * m[7] + m[10]) * q.weight;
+            psx_lanes_t z = zero + (q.cx * m[2] + q.cy * m[5] + q.cz * m[8] + m[11]) * q.weight;
+            psx_lanes_t nx = zero + (q.nx * m[0] + q.ny * m[3] + q.nz * m[6]) * q.weight;
+            psx_lanes_t ny = zero + (q.nx * m[1] + q.ny * m[4] + q.nz * m[7]) * q.weight;
+            psx_lanes_t nz = zero + (q.nx * m[2] + q.ny * m[5] + q.nz * m[8]) * q.weight;
+            if (q.divide) {
+                x = x / q.weight;
+                y = y / q.weight;
+                z = z / q.weight;
+            }
+            // A normal of no length (or a NaN one) is divided by 1, which leaves it as it is.
+            const psx_lanes_t len = sqrt_lanes(nx * nx + ny * ny + nz * nz);
+            const psx_lanes_t by = len > zero ? len : one;
+            vec3* const positions = positions_out + q.first;
+            vec3* const normals = normals_out + q.first;
+            store_quad(positions, x, y, z);
+            store_quad(normals, nx / by, ny / by, nz / by);
+        }
+    }
     const float* weights = p->weights;
     const u8* bone_ids = p->bone_ids;
     const vec3* corners = p->info.corners;
     const vec3* normals = p->info.normals;
-    vec3* positions_out = parts[index].current;
-    vec3* normals_out = parts[index].current_normals;
     // A vertex of no weight moves with the part's bone; the engine's normal transform adds the
     // translation row times 0, which only settles the sign of a zero component.
     const bool rigid = p->bone >= 0;
     const skin_rows_t part_bone = skin_rows(skin[rigid ? p->bone : 0]);
-    const lanes_t part_bone_zero = splat(0.0f) * part_bone.r3;
-    for (u32 v = 0; v < count; ++v) {
+    const psx_lanes_t part_bone_zero = splat(0.0f) * part_bone.r3;
+    for (u32 i = 0; i < p->single_count; ++i) {
+        const u32 v = p->singles[i];
         const float* w = &weights[4 * v];
         const u8* ids = &bone_ids[4 * v];
-        const lanes_t cx = splat(corners[v].x), cy = splat(corners[v].y), cz = splat(corners[v].z);
-        const lanes_t nx = splat(normals[v].x), ny = splat(normals[v].y), nz = splat(normals[v].z);
+        const psx_lanes_t cx = splat(corners[v].x), cy = splat(corners[v].y), cz = splat(corners[v].z);
+        const psx_lanes_t nx = splat(normals[v].x), ny = splat(normals[v].y), nz = splat(normals[v].z);
         // Weighted sums start from +0, so the normal's translation term cannot change them.
-        lanes_t out = {}, outn = {};
+        psx_lanes_t out = {}, outn = {};
         float total = 0.0f;
         for (u32 k = 0; k < psx::max_weights; ++k) {
             if (!(w[k] > 0.0f)) continue;
             const skin_rows_t m = skin_rows(skin[ids[k]]);
-            const lanes_t wk = splat(w[k]);
+            const psx_lanes_t wk = splat(w[k]);
             out += (cx * m.r0 + cy * m.r1 + cz * m.r2 + m.r3) * wk;
             outn += (nx * m.r0 + ny * m.r1 + nz * m.r2) * wk;
             total += w[k];
@@ -381,8 +442,8 @@ bool psm_impl_t::update_part(u32 index)
                 out = cx * m.r0 + cy * m.r1 + cz * m.r2 + m.r3;
                 outn = nx * m.r0 + ny * m.r1 + nz * m.r2 + part_bone_zero;
             } else {
-                out = lanes_t{corners[v].x, corners[v].y, corners[v].z, 0.0f};
-                outn = lanes_t{normals[v].x, normals[v].y, normals[v].z, 0.0f};
+                out = psx_lanes_t{corners[v].x, corners[v].y, corners[v].z, 0.0f};
+                outn = psx_lanes_t{normals[v].x, normals[v].y, normals[v].z, 0.0f};
             }
         } else if (total != 1.0f) {
             out = out / splat(total);

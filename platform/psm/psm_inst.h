@@ -53,6 +53,7 @@ public:
     u32 anim_count = 0;
     psm_anim_slot_t anims[psm_max_anims] = {};
     psm_adesc_t adescs[psm_max_adescs] = {};
+    u32 adesc_end = 0;                 // the slots from here on have never held a descriptor
     u8 has_ext[psx::max_bones] = {};   // an external rotation is set
     quat_t ext_rot[psx::max_bones];    // applied after the animation, about the bone's own axes
     mat4 global[psx::max_bones];       // bone -> model frame of the current pose

@@ -36,6 +36,53 @@ void copy_name(char* out, const char* in, size_t size)
     out[size - 1] = 0;
 }
 
+// The one bone of a vertex moved by a single weight (the others 0), or -1.
+i32 single_bone(const psx_part_data_t& d, u32 v, float* weight)
+{
+    i32 bone = -1;
+    for (u32 k = 0; k < psx::max_weights; ++k) {
+        if (!(d.weights[4 * v + k] > 0.0f)) continue;
+        if (bone >= 0) return -1;
+        bone = d.bone_ids[4 * v + k];
+        *weight = d.weights[4 * v + k];
+    }
+    return bone;
+}
+
+// Splits a part's vertices into quads (four in a row of one bone, each with a single weight) and
+// single vertices for the skinning loop.
+void plan_skinning(psx_part_data_t* d)
+{
+    d->quad_count = 0;
+    d->single_count = 0;
+    const u32 n = d->info.vertex_count;
+    u32 v = 0;
+    while (v < n) {
+        float w[4] = {};
+        const i32 bone = single_bone(*d, v, &w[0]);
+        u32 run = bone >= 0 ? 1 : 0;
+        while (run > 0 && run < 4 && v + run < n && single_bone(*d, v + run, &w[run]) == bone) ++run;
+        if (run < 4) {
+            d->singles[d->single_count++] = static_cast<u16>(v++);
+            continue;
+        }
+        psx_skin_quad_t& q = d->quads[d->quad_count++];
+        q.first = static_cast<u16>(v);
+        q.bone = static_cast<u8>(bone);
+        q.divide = 0;
+        for (u32 i = 0; i < 4; ++i, ++v) {
+            q.cx[i] = d->info.corners[v].x;
+            q.cy[i] = d->info.corners[v].y;
+            q.cz[i] = d->info.corners[v].z;
+            q.nx[i] = d->info.normals[v].x;
+            q.ny[i] = d->info.normals[v].y;
+            q.nz[i] = d->info.normals[v].z;
+            q.weight[i] = w[i];
+            q.divide |= w[i] != 1.0f ? 1 : 0;
+        }
+    }
+}
+
 }  // namespace
 
 psx_model_t::~psx_model_t()
@@ -119,6 +166,8 @@ bool psx_model_t::read(const void* bytes, size_t size, const char* name)
             u16* indices = lay.take<u16>(file_parts[i].index_count);
             u8* ids = lay.take<u8>(4 * n);
             float* weights = lay.take<float>(4 * n);
+            psx_skin_quad_t* quads = lay.take<psx_skin_quad_t>(n / 4);
+            u16* singles = lay.take<u16>(n);
             if (pass == 1) {
                 psx_part_data_t& d = parts[i];
                 d.info.corners = corners;
@@ -127,6 +176,8 @@ bool psx_model_t::read(const void* bytes, size_t size, const char* name)
                 d.info.indices = indices;
                 d.bone_ids = ids;
                 d.weights = weights;
+                d.quads = quads;
+                d.singles = singles;
             }
         }
         if (pass == 0) {
@@ -204,6 +255,7 @@ bool psx_model_t::read(const void* bytes, size_t size, const char* name)
             unweighted = unweighted || !weighted;
         }
         if (unweighted && d.bone >= 0) d.bones_used[d.bone / 32] |= 1u << (d.bone % 32);
+        plan_skinning(&d);
         if (deformed || d.bone >= 0) d.info.flags |= psm_part_deformed;
         u16* idx = const_cast<u16*>(d.info.indices);
         if (!in.read(idx, p.index_count)) return refuse("file too short", static_cast<long>(size));

@@ -11,6 +11,20 @@
 
 constexpr u32 psx_bone_words = psx::max_bones / 32;   // words of a set of bones, one bit a bone
 
+// Four floats in one vector register (SSE on x86-64, NEON on ARM).
+typedef float psx_lanes_t __attribute__((vector_size(16)));
+
+// Four vertices in a row of a part that one bone moves, each by a single weight, laid out for
+// skinning them together: lane i holds vertex first + i, each component in a vector of its own.
+struct psx_skin_quad_t {
+    psx_lanes_t cx, cy, cz;     // rest positions
+    psx_lanes_t nx, ny, nz;     // rest normals
+    psx_lanes_t weight;         // each vertex's one weight, also the total it is divided by
+    u16 first;                  // the first of the four vertices
+    u8 bone;                    // the bone moving all four
+    u8 divide;                  // a weight is not 1: the positions are divided by the weights
+};
+
 struct psx_part_data_t {
     psm_part_t info;            // what psm_get_info shows (each instance copies it with its own current arrays)
     i32 bone;                   // bone moving the whole part, -1 none
@@ -19,6 +33,10 @@ struct psx_part_data_t {
     u32 bones_used[psx_bone_words];   // the bones whose skin matrices the part's skinned vertices
                                       //   read: those of its weights, and its own bone when a
                                       //   vertex has no weight
+    psx_skin_quad_t* quads;     // the vertices skinned four at a time, in vertex order; same block
+    u32 quad_count;
+    u16* singles;               // the other vertices, skinned one by one [single_count]; same block
+    u32 single_count;
 };
 
 class psx_model_t {

@@ -1,0 +1,257 @@
+// An instance's pose and skinning, float for float: the shipped deer through a row of blended
+// poses, and a small model whose vertices take every way through the skinning loop (one weight
+// or several, totals of 1 and not, no weight with and without the part's bone, a normal of no
+// length). Each vertex is checked bit for bit against the skinning worked out here one float
+// operation after another, in the order the plug-in promises (per component: corner times the
+// x, y and z rows plus the translation, times the weight, summed from +0 in weight order; a total
+// other than 1 divides the position; the normal divided by its length when that is above 0), and
+// the deer's skin matrices and skinned arrays are checked against hashes of the floats the
+// plug-in gave when the skinning went vertex by vertex.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/psm/psm_inst.h"
+#include "testkit/testkit.h"
+#include "tests/data/shipped_data.h"
+#include "tests/support/psm_host.h"
+#include "tools/psx_builder.h"
+
+namespace {
+
+// The skinned position and normal of vertex v of a part, from the instance's skin matrices.
+void reference_skin(const psm_impl_t& impl, const psx_part_data_t& p, u32 v, vec3* position, vec3* normal)
+{
+    const vec3& c = p.info.corners[v];
+    const vec3& n = p.info.normals[v];
+    float out[3] = {0.0f, 0.0f, 0.0f}, outn[3] = {0.0f, 0.0f, 0.0f};
+    float total = 0.0f;
+    for (u32 k = 0; k < psx::max_weights; ++k) {
+        const float w = p.weights[4 * v + k];
+        if (!(w > 0.0f)) continue;
+        const mat4& m = impl.skin[p.bone_ids[4 * v + k]];
+        for (int j = 0; j < 3; ++j) {
+            const float moved = c.x * m.m[0][j] + c.y * m.m[1][j] + c.z * m.m[2][j] + m.m[3][j];
+            const float turned = n.x * m.m[0][j] + n.y * m.m[1][j] + n.z * m.m[2][j];
+            out[j] = out[j] + moved * w;
+            outn[j] = outn[j] + turned * w;
+        }
+        total = total + w;
+    }
+    if (total <= 0.0f) {
+        for (int j = 0; j < 3; ++j) {
+            if (p.bone >= 0) {
+                const mat4& m = impl.skin[p.bone];
+                out[j] = c.x * m.m[0][j] + c.y * m.m[1][j] + c.z * m.m[2][j] + m.m[3][j];
+                outn[j] = n.x * m.m[0][j] + n.y * m.m[1][j] + n.z * m.m[2][j] + 0.0f * m.m[3][j];
+            } else {
+                out[j] = c[j];
+                outn[j] = n[j];
+            }
+        }
+    } else if (total != 1.0f) {
+        for (float& f : out) f = f / total;
+    }
+    const float len = std::sqrt(outn[0] * outn[0] + outn[1] * outn[1] + outn[2] * outn[2]);
+    if (len > 0.0f)
+        for (float& f : outn) f = f / len;
+    *position = vec3(out[0], out[1], out[2]);
+    *normal = vec3(outn[0], outn[1], outn[2]);
+}
+
+bool same_bits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// FNV-1a over the bytes of some floats.
+void hash_floats(const void* data, size_t bytes, u64* hash)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) *hash = (*hash ^ p[i]) * 1099511628211ull;
+}
+
+class psm_impl_skin_t : public host_fixture_t {
+protected:
+    const host_api_t* h = nullptr;
+    c_item_t* inst = nullptr;
+    psm_t* psm = nullptr;
+    psm_impl_t* impl = nullptr;
+
+    void SetUp() override
+    {
+        host_fixture_t::SetUp();
+        h = psm_bind_host_for_tests();
+    }
+    void TearDown() override
+    {
+        if (inst) h->psm_free(inst);
+        EXPECT_EQ(host_cache_items(nullptr, 0), 0);
+        host_fixture_t::TearDown();
+    }
+    void make(const char* path)
+    {
+        inst = h->_psx_alloc(path, 0, 16);
+        ASSERT_NE(inst, nullptr);
+        psm = h->psm_get_info(inst);
+        ASSERT_NE(psm, nullptr);
+        impl = static_cast<psm_impl_t*>(psm->impl);
+    }
+    // Skins every part of the variant afresh and checks each vertex against reference_skin; the
+    // count of vertices the pose moves off their rest.
+    u32 expect_reference_skinning()
+    {
+        u32 moved = 0;
+        for (u32 i = 0; i < psm->part_count; ++i) {
+            impl->skinned_serial[i] = 0;
+            EXPECT_EQ(h->psm_update_gdata(psm, i), 1);
+            const psx_part_data_t& p = impl->model->parts[impl->first_part + i];
+            if (!(p.info.flags & psm_part_deformed)) continue;
+            for (u32 v = 0; v < p.info.vertex_count; ++v) {
+                vec3 position, normal;
+                reference_skin(*impl, p, v, &position, &normal);
+                const vec3& got = psm->parts[i].current[v];
+                const vec3& got_normal = psm->parts[i].current_normals[v];
+                for (int c = 0; c < 3; ++c) {
+                    if (same_bits(got[c], position[c]) && same_bits(got_normal[c], normal[c])) continue;
+                    ADD_FAILURE() << psm->parts[i].name << " vertex " << v << " component " << c << ": position "
+                                  << got[c] << " against " << position[c] << ", normal " << got_normal[c]
+                                  << " against " << normal[c];
+                    return moved;
+                }
+                moved += (position - p.info.corners[v]).length() > 0.01f ? 1 : 0;
+            }
+        }
+        return moved;
+    }
+    // The hash of the skin matrices and of every part's skinned arrays.
+    u64 pose_hash() const
+    {
+        u64 hash = 14695981039346656037ull;
+        hash_floats(impl->skin, sizeof(mat4) * impl->model->bone_count, &hash);
+        for (u32 i = 0; i < psm->part_count; ++i) {
+            hash_floats(psm->parts[i].current, sizeof(vec3) * psm->parts[i].vertex_count, &hash);
+            hash_floats(psm->parts[i].current_normals, sizeof(vec3) * psm->parts[i].vertex_count, &hash);
+        }
+        return hash;
+    }
+};
+
+// The deer at rest, walking, walking, grazing and standing blended in one layer (weights summing
+// above 1, in the order the descriptors were made), with a look layered over them and its neck
+// turned, and with a leap over all of that.
+TEST_F(psm_impl_skin_t, the_shipped_deer_poses_and_skins_to_the_same_floats)
+{
+    const char* const folders[] = {"models/animals/deer"};
+    copy_shipped_folders(data_dir, folders);
+    make("/models/animals/deer/deer.psx");
+    if (!impl) return;
+    const i32 walk = h->_psm_anim_add_file(psm, "/models/animals/deer/walk.psa");
+    const i32 graze = h->_psm_anim_add_file(psm, "/models/animals/deer/walk_graze.psa");
+    const i32 look = h->_psm_anim_add_file(psm, "/models/animals/deer/look.psa");
+    const i32 leap = h->_psm_anim_add_file(psm, "/models/animals/deer/gallop_leap.psa");
+    const i32 stand = h->_psm_anim_add_file(psm, "/models/animals/deer/stand_look.psa");
+    ASSERT_EQ(stand, 4);
+    const i32 neck = h->psm_bone_find(psm, "neck");
+    ASSERT_GE(neck, 0);
+    struct pose_t {
+        const char* name;
+        u64 hash;   // of the floats the vertex-by-vertex skinning gave
+    };
+    const pose_t poses[] = {
+        {"rest", 0x1ab3ad3f1589bafeull},
+        {"walking", 0xc10089b2f1098f87ull},
+        {"walking_grazing_and_standing", 0xa5e46fd90164fc16ull},
+        {"looking_with_the_neck_turned", 0x52ac795f8966ac30ull},
+        {"leaping", 0xe5681e2c241a18c2ull},
+    };
+    for (u32 step = 0; step < std::size(poses); ++step) {
+        SCOPED_TRACE(poses[step].name);
+        if (step == 1) {
+            const i32 ad = h->_psm_adesc_create(psm, walk, 0, 0, 0);
+            h->psm_adesc_add_time(psm, ad, 0.37f);
+            h->psm_adesc_set_cur_weight(psm, ad, 0.7f);
+        } else if (step == 2) {
+            const i32 ad = h->_psm_adesc_create(psm, graze, 3, 0, 0);
+            h->psm_adesc_add_time(psm, ad, 0.9f);
+            h->psm_adesc_set_cur_weight(psm, ad, 0.6f);
+            const i32 still = h->_psm_adesc_create(psm, stand, 0, 0, 0);
+            h->psm_adesc_add_time(psm, still, 0.45f);
+            h->psm_adesc_set_cur_weight(psm, still, 0.35f);
+        } else if (step == 3) {
+            const i32 ad = h->_psm_adesc_create(psm, look, 0, 0, 1);
+            h->psm_adesc_add_time(psm, ad, 0.5f);
+            h->psm_adesc_set_cur_weight(psm, ad, 0.45f);
+            quat_t turn;
+            turn.set(vec3(0.0f, 1.0f, 0.0f), 35.0f);
+            h->psm_bone_set_ext_rot(psm, neck, &turn);
+        } else if (step == 4) {
+            const i32 ad = h->_psm_adesc_create(psm, leap, 0, 0, 2);
+            h->psm_adesc_add_time(psm, ad, 0.21f);
+        }
+        const u32 moved = expect_reference_skinning();
+        if (step > 0) {
+            EXPECT_GT(moved, 100u) << "vertices the pose moves";
+        }
+        EXPECT_EQ(pose_hash(), poses[step].hash);
+    }
+}
+
+// A model of two bones (a root and an arm 10 above it, turned by the wave) with two parts; the
+// rows give each vertex's bones and weights. Runs of four vertices of one bone and one weight
+// (weights of 1, and of 0.75) stand beside vertices of several weights, of no weight (moved by
+// the first part's bone, kept by the second's none) and of no normal.
+TEST_F(psm_impl_skin_t, every_kind_of_vertex_skins_as_worked_out)
+{
+    struct row_t {
+        u8 bones[4];
+        float weights[4];
+        bool flat;   // no normal
+    };
+    constexpr u8 root = 0, arm = 1;
+    const row_t rows[] = {
+        {{arm}, {1.0f}, false},          {{arm}, {1.0f}, false},       {{arm}, {1.0f}, true},
+        {{arm}, {1.0f}, false},          {{arm}, {1.0f}, false},       {{arm}, {0.75f}, false},
+        {{arm}, {0.75f}, false},         {{arm}, {0.75f}, false},      {{arm}, {0.75f}, false},
+        {{root}, {0.5f}, false},         {{root}, {0.5f}, false},      {{arm}, {0.5f}, false},
+        {{root}, {0.5f}, false},         {{root, arm}, {0.3f, 0.7f}, false},
+        {{root, arm}, {0.25f, 0.25f}, true},                           {{arm, root, root, arm}, {0.2f, 0.0f, 0.3f, 0.4f}, false},
+        {{}, {}, false},                 {{}, {}, true},               {{0, arm}, {0.0f, 1.0f}, false},
+        {{root}, {1.0f}, false},         {{root}, {1.0f}, false},      {{root}, {1.0f}, false},
+        {{root}, {1.0f}, false},
+    };
+    psx_builder_t b;
+    const float zero[3] = {0, 0, 0}, up[3] = {0, 10, 0}, none[4] = {0, 0, 0, 1};
+    b.add_bone("root", -1, zero, none);
+    b.add_bone("arm", 0, up, none);
+    for (int part = 0; part < 2; ++part) {
+        std::vector<psx::vertex_t> verts;
+        std::vector<uint16_t> idx;
+        for (u32 i = 0; i < std::size(rows); ++i) {
+            const float f = static_cast<float>(i) + 3.0f * static_cast<float>(part);
+            psx::vertex_t v = psx_vertex(0.37f * f - 3.0f, 0.71f * f, 1.3f - 0.29f * f, -1);
+            const float normal[3] = {0.3f - 0.05f * f, 0.8f, 0.1f * f - 1.1f};
+            for (int c = 0; c < 3; ++c) v.normal[c] = rows[i].flat ? 0.0f : normal[c];
+            std::memcpy(v.bones, rows[i].bones, sizeof v.bones);
+            std::memcpy(v.weights, rows[i].weights, sizeof v.weights);
+            verts.push_back(v);
+            if (i >= 2) idx.insert(idx.end(), {0, static_cast<uint16_t>(i - 1), static_cast<uint16_t>(i)});
+        }
+        b.add_part(part == 0 ? "on_the_root" : "loose", psx::part_visible, -1, 0, part == 0 ? root : -1, verts, idx);
+    }
+    b.add_variant("default", 0, 2);
+    write_file("/models/kinds.psx", psm_bytes(b.bytes()));
+    write_file("/models/wave.psa", psm_bytes(psx_demo_wave()));
+    make("/models/kinds.psx");
+    if (!impl) return;
+    const i32 ad = h->_psm_adesc_create(psm, h->_psm_anim_add_file(psm, "/models/wave.psa"), 0, 0, 0);
+    h->psm_adesc_add_time(psm, ad, 0.6f);
+    h->psm_adesc_set_cur_weight(psm, ad, 0.8f);
+    quat_t tilt;
+    tilt.set(vec3(1.0f, 0.2f, 0.0f), -25.0f);
+    h->psm_bone_set_ext_rot(psm, root, &tilt);
+    EXPECT_GT(expect_reference_skinning(), 30u) << "vertices the pose moves";
+}
+
+}  // namespace
