@@ -137,25 +137,11 @@ u32 format_bytes(u32 format)
     return element * count;
 }
 
-// The slot of a fibre code in the prototype's vertex packets (the first packet that fills it),
-// with the packet; null when none does.
-const gfx_packet_slot_t* packet_slot(const r_proto_t* proto, i32 code, const r_packet_t** packet)
-{
-    for (const r_packet_t* p : proto->vpackets) {
-        if (!p || !p->desc) continue;
-        const gfx_packet_slot_t& slot = p->desc->slots[code];
-        if (slot.code && slot.data && format_bytes(slot.code & 0xFFFFu)) {
-            *packet = p;
-            return &slot;
-        }
-    }
-    return nullptr;
-}
-
 // The prototype's vertex stream: the first header word its vertex count, the second the fibres
 // asked for; each fibre asked for below 16 names its code in word 0 and, where a vertex packet of
-// the prototype fills the code's slot, the packet's data, stride and format as the back end
-// reads them (data 0 otherwise).
+// the prototype fills the code's slot (the first packet that does), the packet's data, stride and
+// format as the back end reads them (data 0 otherwise). The other fibres are 0: a back end may
+// read any fibre's descriptor.
 bool build_vertex_stream(vertex_stream_t* out, const void* proto, u32 mask, u32 second_mask)
 {
     *out = vertex_stream_t{};
@@ -164,18 +150,27 @@ bool build_vertex_stream(vertex_stream_t* out, const void* proto, u32 mask, u32 
     if (vertices <= 0) return false;
     out->header[0] = static_cast<uintptr_t>(vertices);
     out->header[1] = mask | second_mask;
+    // The descriptors of the bound packets in stream order, looked up once for all the fibres.
+    const r_packet_t* packets[gfx_proto_streams];
+    i32 packet_count = 0;
+    for (const r_packet_t* packet : p->vpackets)
+        if (packet && packet->desc) packets[packet_count++] = packet;
     for (u32 bits = (mask | second_mask) & ((1u << fibre_count) - 1u); bits; bits &= bits - 1) {
         const i32 code = __builtin_ctz(bits);
-        out->fibres[code][0] = static_cast<uintptr_t>(code);
-        const r_packet_t* packet = nullptr;
-        const gfx_packet_slot_t* slot = packet_slot(p, code, &packet);
-        if (!slot) continue;
-        // A slot of one value for every vertex (a packet's normal, its colour) has no stride.
-        const bool constant = (slot->code & gfx_format_constant) != 0;
-        const u32 format = slot->code & 0xFFFFu;
-        out->fibres[code][gfx_fibre_data_word] = reinterpret_cast<uintptr_t>(slot->data(packet));
-        out->fibres[code][gfx_fibre_stride_word] = constant ? 0u : format_bytes(format);
-        out->fibres[code][gfx_fibre_format_word] = constant ? format | gfx_format_constant : format;
+        uintptr_t* fibre = out->fibres[code];
+        fibre[0] = static_cast<uintptr_t>(code);
+        for (i32 i = 0; i < packet_count; ++i) {
+            const gfx_packet_slot_t& slot = packets[i]->desc->slots[code];
+            const u32 format = slot.code & 0xFFFFu;
+            const u32 bytes = format_bytes(format);
+            if (!slot.code || !slot.data || !bytes) continue;
+            // A slot of one value for every vertex (a packet's normal, its colour) has no stride.
+            const bool constant = (slot.code & gfx_format_constant) != 0;
+            fibre[gfx_fibre_data_word] = reinterpret_cast<uintptr_t>(slot.data(packets[i]));
+            fibre[gfx_fibre_stride_word] = constant ? 0u : bytes;
+            fibre[gfx_fibre_format_word] = constant ? format | gfx_format_constant : format;
+            break;
+        }
     }
     return true;
 }

@@ -39,7 +39,8 @@ struct frame_state_t {
     std::vector<ui_draw_item_t> ui_items;   // the last UI draw; capacity kept from frame to frame
     std::vector<std::array<char, pml_src_size>> ui_srcs;   // the images' paths, one per item
     // The streams bound since the last draw, copied (the binder's records may be gone by the
-    // draw; the data they point at is valid until it).
+    // draw; the data they point at is valid until it). Of the vertex stream, only the words a
+    // draw reads back are copied (host_gfx_note_vertex_stream); the others stay 0.
     std::array<uintptr_t, gfx_vertex_stream_words> vertex_words{};
     bool vertex_bound = false;
     uintptr_t primitive = gfx_prim_triangles;   // of the index stream
@@ -344,10 +345,32 @@ void tw_gfx_reset_stats()
     state.materials = 0;
 }
 
+namespace {
+
+// Copies the data, stride and format words of one fibre of a bound stream.
+inline void keep_fibre(uintptr_t* words, const uintptr_t* stream, i32 code)
+{
+    const i32 at = gfx_stream_header_words + code * gfx_fibre_words + gfx_fibre_data_word;
+    words[at] = stream[at];
+    words[at + 1] = stream[at + 1];
+    words[at + 2] = stream[at + 2];
+}
+
+}  // namespace
+
+// Of the bound stream, the header and the fibres a draw reads back are kept: the line points and
+// colour, the mesh copy's positions, colours and both texture coordinates.
 void host_gfx_note_vertex_stream(const uintptr_t* stream)
 {
     state.vertex_bound = stream != nullptr;
-    if (stream) std::memcpy(state.vertex_words.data(), stream, sizeof state.vertex_words);
+    if (!stream) return;
+    uintptr_t* words = state.vertex_words.data();
+    words[0] = stream[0];
+    words[1] = stream[1];
+    keep_fibre(words, stream, gfx_fibre_position);
+    keep_fibre(words, stream, gfx_fibre_colour);
+    keep_fibre(words, stream, gfx_fibre_texcoord0);
+    keep_fibre(words, stream, gfx_fibre_texcoord1);
 }
 
 void host_gfx_note_index_stream(const uintptr_t* stream)

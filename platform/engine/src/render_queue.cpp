@@ -70,6 +70,13 @@ bool any_table()
     return false;
 }
 
+// r_proto_t::pull_counts, inline for the queue's draw of every part.
+inline void pull_counts_of(r_proto_t* p)
+{
+    if (p->vpackets[0]) p->vertices = static_cast<i32>(p->vpackets[0]->count());
+    if (p->ipacket) p->indices = static_cast<i32>(p->ipacket->count());
+}
+
 // Moves a counted packet slot to another packet: a count on the new one, the old one's dropped
 // and the packet freed through the host when that was its last.
 void rebind_packet(r_packet_t** slot, r_packet_t* packet)
@@ -329,7 +336,7 @@ i32 gfx_queue_render(gfx_fbuffer_t* context, r_queue_t* queue, i32)
     if (!queue) return 0;
     i32 drawn = 0;
     for (r_proto_t* p = queue->head; p; p = p->next) {
-        p->pull_counts();
+        pull_counts_of(p);
         if (p->vertices == 0) continue;   // nothing to draw (a released decal placement, an empty system)
         if (p->inst && p->inst->build) {
             if (p->state_drv && p->state_drv->apply) p->state_drv->apply(context, p);
@@ -363,33 +370,108 @@ void gfx_queue_flush(r_queue_t* queue)
     }
 }
 
-// Insertion sort: queues hold tens of parts, and equal materials keep their order.
-void r_queue_t::qsort(i32 (*compare)(const r_proto_t* a, const r_proto_t* b))
+namespace {
+
+// Stable insertion sort of a prototype list by a strict order (before(a, b): a goes first),
+// giving the new head and tail.
+template <typename before_t> void insertion_sort(r_proto_t** head, r_proto_t** tail, before_t before)
 {
-    if (!compare || !head) return;
     r_proto_t* sorted = nullptr;
     r_proto_t* sorted_tail = nullptr;
-    r_proto_t* p = head;
+    r_proto_t* p = *head;
     while (p) {
         r_proto_t* next = p->next;
         p->next = nullptr;
-        if (!sorted || compare(p, sorted_tail) >= 0) {
+        if (!sorted || !before(p, sorted_tail)) {
             if (sorted_tail) sorted_tail->next = p;
             else sorted = p;
             sorted_tail = p;
-        } else if (compare(p, sorted) < 0) {
+        } else if (before(p, sorted)) {
             p->next = sorted;
             sorted = p;
         } else {
             r_proto_t* at = sorted;
-            while (at->next && compare(p, at->next) >= 0) at = at->next;
+            while (at->next && !before(p, at->next)) at = at->next;
             p->next = at->next;
             at->next = p;
         }
         p = next;
     }
-    head = sorted;
-    tail = sorted_tail;
+    *head = sorted;
+    *tail = sorted_tail;
+}
+
+// The plain material order, stably: a frame's queue holds some 1,700 parts of a few materials, so
+// the parts are dealt to one list a key in their order and the lists joined by key. Past
+// key_lists keys the lists dealt so far are joined, followed by the parts not yet dealt, and that
+// list is sorted by insertion: a stable sort of it gives the order the whole list would.
+void sort_by_key(r_proto_t** head, r_proto_t** tail)
+{
+    constexpr i32 key_lists = 32;
+    struct key_list_t {
+        u32 key;
+        r_proto_t* head;
+        r_proto_t* tail;
+    };
+    key_list_t lists[key_lists];
+    i32 count = 0, last = -1;
+    r_proto_t* p = *head;
+    while (p) {
+        const u32 key = p->sort_key;
+        if (last < 0 || lists[last].key != key) {
+            last = -1;
+            for (i32 i = 0; i < count; ++i)
+                if (lists[i].key == key) {
+                    last = i;
+                    break;
+                }
+            if (last < 0) {
+                if (count == key_lists) break;
+                lists[count] = {key, nullptr, nullptr};
+                last = count++;
+            }
+        }
+        r_proto_t* next = p->next;
+        key_list_t& l = lists[last];
+        if (l.tail) l.tail->next = p;
+        else l.head = p;
+        l.tail = p;
+        p = next;
+    }
+    r_proto_t* const rest = p;
+    // Few keys: the lists in key order by insertion.
+    for (i32 i = 1; i < count; ++i) {
+        const key_list_t l = lists[i];
+        i32 j = i;
+        for (; j > 0 && lists[j - 1].key > l.key; --j) lists[j] = lists[j - 1];
+        lists[j] = l;
+    }
+    r_proto_t* joined = nullptr;
+    r_proto_t* joined_tail = nullptr;
+    for (i32 i = 0; i < count; ++i) {
+        if (joined_tail) joined_tail->next = lists[i].head;
+        else joined = lists[i].head;
+        joined_tail = lists[i].tail;
+    }
+    if (joined_tail) joined_tail->next = rest;
+    if (!rest) {
+        *head = joined;
+        *tail = joined_tail;
+        return;
+    }
+    *head = joined;
+    insertion_sort(head, tail, [](const r_proto_t* a, const r_proto_t* b) { return a->sort_key < b->sort_key; });
+}
+
+}  // namespace
+
+// Insertion sort: queues hold tens of parts, and equal materials keep their order. The plain
+// material order is compared inline.
+void r_queue_t::qsort(i32 (*compare)(const r_proto_t* a, const r_proto_t* b))
+{
+    if (!compare || !head) return;
+    if (compare == &gfx_plain_material_compare) sort_by_key(&head, &tail);
+    else insertion_sort(&head, &tail, [compare](const r_proto_t* a, const r_proto_t* b) { return compare(a, b) < 0; });
 }
 
 i32 gfx_plain_material_compare(const r_proto_t* a, const r_proto_t* b)
@@ -430,8 +512,8 @@ i32 gfx_proto_release(r_proto_t* proto)
 {
     if (!proto) return 0;
     if (--proto->refs > 0) return proto->refs;
-    gfx_proto_set_material(proto, nullptr);
-    proto->set_lmap(nullptr);
+    if (proto->material) gfx_proto_set_material(proto, nullptr);
+    if (proto->lmap) proto->set_lmap(nullptr);
     for (r_packet_t*& packet : proto->vpackets) rebind_packet(&packet, nullptr);
     rebind_packet(&proto->ipacket, nullptr);
     --registry.live_protos;
@@ -475,14 +557,14 @@ bool r_proto_t::set_vpacket(i32 stream, r_packet_t* packet)
         return false;
     }
     rebind_packet(&vpackets[stream], packet);
-    pull_counts();
+    if (stream == 0 && packet) vertices = static_cast<i32>(packet->count());
     return true;
 }
 
 void r_proto_t::set_ipacket(r_packet_t* packet)
 {
     rebind_packet(&ipacket, packet);
-    pull_counts();
+    if (packet) indices = static_cast<i32>(packet->count());
 }
 
 void r_proto_t::set_material(c_item_t* item)
@@ -501,8 +583,7 @@ void r_proto_t::set_lmap(c_item_t* texture)
 
 void r_proto_t::pull_counts()
 {
-    if (vpackets[0]) vertices = static_cast<i32>(vpackets[0]->count());
-    if (ipacket) indices = static_cast<i32>(ipacket->count());
+    pull_counts_of(this);
 }
 
 void gfx_proto_set_material(r_proto_t* proto, c_item_t* material)

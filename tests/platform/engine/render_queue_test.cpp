@@ -3,7 +3,9 @@
 #include "tolv/render_queue.h"
 #include "tolv/engine.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/gfx_devices.h"
@@ -102,6 +104,57 @@ TEST_F(render_queue_t, a_queue_draws_its_prototypes_sorted_and_drops_them_at_flu
     EXPECT_TRUE(gfx_queue_unregister(table, solid));
     EXPECT_TRUE(gfx_queue_free(solid));
     gfx_table_free(table);
+}
+
+// The plain material order and any other comparison give the stable order of the keys, whatever
+// their number and pattern: few keys interleaved, more keys than the sort deals to lists of their
+// own (the rest sorted with what was dealt), keys already in order, one part, none different.
+TEST_F(render_queue_t, a_queue_sorts_stably_by_any_number_of_keys)
+{
+    struct sort_case_t {
+        const char* name;
+        i32 count;
+        u32 (*key)(i32 i);
+    };
+    const sort_case_t cases[] = {
+        {"few keys interleaved", 400, [](i32 i) { return static_cast<u32>(i * 7 % 5); }},
+        {"32 keys falling", 200, [](i32 i) { return static_cast<u32>(31 - i % 32); }},
+        {"33 keys falling", 200, [](i32 i) { return static_cast<u32>(32 - i % 33); }},
+        {"few keys, then many", 300, [](i32 i) { return static_cast<u32>(i < 100 ? i % 3 * 50 : 299 - i); }},
+        {"keys in order", 100, [](i32 i) { return static_cast<u32>(i / 10); }},
+        {"one part", 1, [](i32) { return 7u; }},
+        {"one key", 50, [](i32) { return 0xFFFFFFFFu; }},
+    };
+    i32 (*const other_compare)(const r_proto_t*, const r_proto_t*) = [](const r_proto_t* a, const r_proto_t* b) {
+        return gfx_plain_material_compare(a, b);
+    };
+    for (const sort_case_t& c : cases) {
+        for (const auto compare : {&gfx_plain_material_compare, other_compare}) {
+            SCOPED_TRACE(std::string(c.name) + (compare == other_compare ? ", other comparison" : ""));
+            r_queue_t* queue = gfx_queue_alloc();
+            std::vector<std::pair<u32, i32>> expected;   // key, then the part's number (its vertex count)
+            for (i32 i = 0; i < c.count; ++i) {
+                r_proto_t* p = gfx_proto_alloc(nullptr, i + 1, 0);
+                p->sort_key = c.key(i);
+                expected.emplace_back(p->sort_key, i + 1);
+                ASSERT_TRUE(gfx_queue_insert(queue, p));
+                (void)gfx_proto_release(p);
+            }
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            queue->qsort(compare);
+            r_proto_t* extra = gfx_proto_alloc(nullptr, 0, 0);   // appended after the sort: the tail holds
+            ASSERT_TRUE(gfx_queue_insert(queue, extra));
+            (void)gfx_proto_release(extra);
+            std::vector<std::pair<u32, i32>> sorted;
+            for (const r_proto_t* p = queue->head; p && p != extra; p = p->next) sorted.emplace_back(p->sort_key, p->vertices);
+            EXPECT_EQ(sorted, expected);
+            EXPECT_EQ(queue->tail, extra);
+            EXPECT_EQ(extra->next, nullptr);
+            EXPECT_TRUE(gfx_queue_free(queue));
+        }
+    }
+    EXPECT_EQ(gfx_live_protos(), 0);
 }
 
 // A mesh that grows between frames, read through packet accessors: the owner is the mesh.

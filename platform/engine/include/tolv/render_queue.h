@@ -69,7 +69,8 @@ struct TOLV_API r_proto_t {
 
     // Binds a vertex packet to a stream (0 .. gfx_proto_streams - 1) or an index packet, taking
     // a count on the new one and dropping the old one's (gfx_free_packet at 0); null unbinds.
-    // A stream out of range is refused and reported.
+    // The packet's count is taken at once: stream 0's as the vertex count, the index packet's as
+    // the index count. A stream out of range is refused and reported.
     bool set_vpacket(i32 stream, r_packet_t* packet);
     void set_ipacket(r_packet_t* packet);
     void set_material(c_item_t* item);
