@@ -205,16 +205,17 @@ f32 combined(const ai_senses_t& senses, f32 light, f32 scent, f32 noise)
     return strongest + 0.5f * (sight + smell + hearing - strongest);
 }
 
-// Whether a partner or rival (valued w x what is sensed of it) at distance d could value more
+// Whether another animal at distance d, valued scale x what is sensed of it, could value more
 // than best: its sight and smell at their fullest bound what is sensed of it, its hearing taken
 // as it is. The bound is kept a ten-thousandth above, far beyond the sums' rounding, so that an
-// animal passed over could not have won by its own sums. Off for weights, light or a best that
-// are not numbers, or below 0, where the bound does not hold.
-bool could_win(f32 d, f32 w, f32 light, f32 best)
+// animal passed over could not have won by its own sums. Off for a scale, light or best that is
+// not a number or is below 0, where the bound does not hold.
+bool could_win(f32 d, f64 scale, f32 light, f32 best)
 {
-    if (!(w >= 0.0f) || !(light >= 0.0f) || !(best >= 0.0f) || !std::isfinite(w) || !std::isfinite(light)) return true;
+    if (!(scale >= 0.0) || !(light >= 0.0f) || !(best >= 0.0f) || !std::isfinite(scale) || !std::isfinite(light))
+        return true;
     const ai_senses_t fullest{d < ai_simple_sight_range ? other_sense : 0.0f, 1.0f, ai_hearing(d, hearing_range)};
-    const f64 bound = static_cast<f64>(w) * combined(fullest, light, other_sense, other_sense) * 1.0001;
+    const f64 bound = scale * combined(fullest, light, other_sense, other_sense) * 1.0001;
     return !(bound < static_cast<f64>(best));
 }
 
@@ -344,7 +345,11 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
                 slot = other->species_index == animal->species_index && (other->gender & 1) == 0 ? 0 : 1;
             else
                 continue;
-            if (slot < 2 && best[slot] && !could_win(std::sqrt(d2), w, light, value[slot])) continue;
+            // What the sensed value is scaled by: the other's strength for a partner or rival;
+            // |k| by it for an enemy, |k| over it for a prey (not bounded for a strength of 0).
+            const f64 scale = slot < 2 ? f64{w} : slot == 2 ? f64{std::fabs(k)} * w
+                                                : (w > 0.0f ? f64{std::fabs(k)} / w : -1.0);
+            if (best[slot] && !could_win(std::sqrt(d2), scale, light, value[slot])) continue;
             others[count] = sensed_t{item, slot, k, w};
             points[count] = other->position;
             if (++count == batch) weigh();

@@ -329,58 +329,78 @@ TEST_F(ai_brain_senses_animals_t, the_lighter_prey_wins)
     EXPECT_EQ(self->brain.prey, &items[1]);
 }
 
-// A buck among a herd of 150 in a ring round it, bucks and does of many weights: the partner
-// and the rival it picks, and what they weigh in its inputs to the bit, are those of sensing
-// each other deer alone in the herd's order and keeping the first of the highest; the herd is
-// sensed in batches, and a deer whose best case cannot beat the best found is passed over.
+// A buck among a herd of 150 in a ring round it, bucks and does of many weights: the partner and
+// the rival it picks, or the prey when it takes its own kind for prey (the lighter the better),
+// and what they weigh in its inputs to the bit, are those of sensing each other deer alone in
+// the herd's order and keeping the first of the highest; the herd is sensed in batches, and a
+// deer whose best case cannot beat the best found is passed over.
 TEST_F(ai_brain_senses_animals_t, a_herd_sensed_in_batches_picks_what_each_alone_picks)
 {
-    self->heading = vec3(0.6f, 0.0f, -0.8f);
-    for (f32& k : self->interaction) k = 0.0f;
-    u32 seed = 11;
-    const auto next = [&seed] { return static_cast<f32>((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
-    for (i32 n = 0; n < other_count; ++n) {
-        const f32 a = next() * 6.2831855f, d = 60.0f + next() * 6000.0f;
-        others[n]->weight = 20.0f + next() * 80.0f;
-        others[n]->score = next() * 150.0f;
-        place(n, vec3(std::sin(a) * d, next() * 30.0f, std::cos(a) * d), 1, n % 3 == 0 ? 1 : 2);
-    }
-    // A heavy doe ahead early in the herd, and late in it a lighter one so close that it is sensed
-    // as fully as a deer can be, worth half a percent more (its best case is what it is: it must
-    // not be passed over); then the heaviest bucks, twins at one spot: the first of them is kept.
-    const vec3 ahead = self->heading;
-    const auto set = [&](i32 n, f32 distance, f32 weight) {
-        others[n]->position = ahead * distance;
-        others[n]->weight = weight;
-        others[n]->score = 0.0f;
+    struct row_t {
+        const char* name;
+        f32 interaction;    // with its own species
+        // Early in the herd a doe ahead, and late in it a doe so close that it is sensed as fully
+        // as a deer can be, worth half a percent more (its best case is what it is: it must not be
+        // passed over); with twins, the heaviest bucks follow at one spot: the first is kept.
+        f32 early_weight, late_weight;
+        bool twins;
+        i32 winner[4];      // the items of partner, rival, enemy and prey; -1 none
     };
-    set(2, 1000.0f, 500.0f);
-    set(147, 200.0f, 368.5f);
-    set(148, 300.0f, 400.0f);
-    set(149, 300.0f, 400.0f);
-    others[2]->gender = others[147]->gender = 2;
-    others[148]->gender = others[149]->gender = 1;
-    for (f32& i : self->brain.inputs) i = 0.0f;
-    self->brain.sense_animals_of(environment.get());
+    for (const row_t& r : {row_t{"partners_and_rivals", 0.0f, 500.0f, 368.5f, true, {147, 148, -1, -1}},
+                           row_t{"prey", 10.0f, 20.0f, 27.15f, false, {-1, -1, -1, 147}}}) {
+        SCOPED_TRACE(r.name);
+        environment = std::make_unique<ai_environment_t>();
+        self->heading = vec3(0.6f, 0.0f, -0.8f);
+        for (f32& k : self->interaction) k = 0.0f;
+        self->interaction[1] = r.interaction;
+        self->gender = 1;
+        u32 seed = 11;
+        const auto next = [&seed] {
+            return static_cast<f32>((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f;
+        };
+        for (i32 n = 0; n < other_count; ++n) {
+            const f32 a = next() * 6.2831855f, d = 60.0f + next() * 6000.0f;
+            others[n]->weight = 40.0f + next() * 60.0f;
+            others[n]->score = next() * 150.0f;
+            place(n, vec3(std::sin(a) * d, next() * 30.0f, std::cos(a) * d), 1, n % 3 == 0 ? 1 : 2);
+        }
+        const auto set = [&](i32 n, f32 distance, f32 weight, i32 gender) {
+            others[n]->position = self->heading * distance;
+            others[n]->weight = weight;
+            others[n]->score = 0.0f;
+            others[n]->gender = gender;
+        };
+        set(2, 1000.0f, r.early_weight, 2);
+        set(147, 200.0f, r.late_weight, 2);
+        if (r.twins) {
+            set(148, 300.0f, 400.0f, 1);
+            set(149, 300.0f, 400.0f, 1);
+        }
+        for (f32& i : self->brain.inputs) i = 0.0f;
+        self->brain.sense_animals_of(environment.get());
 
-    ai_sense_view_t view = self->sense_view(nullptr);
-    c_item_t* best[2] = {};
-    f32 value[2] = {};
-    for (i32 n = 0; n < other_count; ++n) {
-        const f32 w = others[n]->score / others[n]->score_max * 20.0f + others[n]->weight;
-        const f32 v = w * self->brain.sense_along(&view, others[n]->position, 0.5f, 0.5f, 0.5f);
-        const i32 slot = (others[n]->gender & 1) == 0 ? 0 : 1;
-        if (!best[slot] || v > value[slot]) {
-            best[slot] = &items[n];
-            value[slot] = v;
+        ai_sense_view_t view = self->sense_view(nullptr);
+        c_item_t* best[4] = {};
+        f32 value[4] = {};
+        for (i32 n = 0; n < other_count; ++n) {
+            const f32 w = others[n]->score / others[n]->score_max * 20.0f + others[n]->weight;
+            const f32 sensed = self->brain.sense_along(&view, others[n]->position, 0.5f, 0.5f, 0.5f);
+            const bool prey = r.interaction >= 0.3f;
+            const i32 slot = prey ? 3 : (others[n]->gender & 1) == 0 ? 0 : 1;
+            const f32 v = prey ? r.interaction * sensed / w : w * sensed;
+            if (!best[slot] || v > value[slot]) {
+                best[slot] = &items[n];
+                value[slot] = v;
+            }
+        }
+        c_item_t* const found[4] = {self->brain.partner, self->brain.rival, self->brain.enemy, self->brain.prey};
+        const u32 levels[4] = {ai_level_partner, ai_level_rival, ai_level_enemy, ai_level_prey};
+        for (i32 k = 0; k < 4; ++k) {
+            EXPECT_EQ(best[k], r.winner[k] >= 0 ? &items[r.winner[k]] : nullptr) << k;
+            EXPECT_EQ(found[k], best[k]) << k;
+            EXPECT_EQ(std::memcmp(&self->brain.inputs[levels[k]], &value[k], sizeof value[k]), 0) << k;
         }
     }
-    EXPECT_EQ(best[0], &items[147]);
-    EXPECT_EQ(best[1], &items[148]);
-    EXPECT_EQ(self->brain.partner, best[0]);
-    EXPECT_EQ(self->brain.rival, best[1]);
-    EXPECT_EQ(std::memcmp(&self->brain.inputs[ai_level_partner], &value[0], sizeof value[0]), 0);
-    EXPECT_EQ(std::memcmp(&self->brain.inputs[ai_level_rival], &value[1], sizeof value[1]), 0);
 }
 
 }  // namespace
