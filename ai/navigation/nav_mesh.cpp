@@ -464,7 +464,7 @@ u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
         return vec3(gap(n.lo.x, n.hi.x, point.x), gap(n.lo.y, n.hi.y, point.y), gap(n.lo.z, n.hi.z, point.z))
             .length_sq();
     };
-    // Each level down leaves at most its farther child pending.
+    // Each level down leaves its farther child pending: one node a level at most.
     struct pending_t {
         u32 node;
         float bound;
@@ -483,7 +483,7 @@ u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
                 std::swap(near, far);
                 std::swap(near_bound, far_bound);
             }
-            if (!(far_bound > nearest)) pending[top++] = {far, far_bound};
+            pending[top++] = {far, far_bound};
             if (near_bound > nearest) break;
             k = near;
         }
