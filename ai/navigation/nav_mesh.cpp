@@ -19,6 +19,8 @@ constexpr u32 point_bytes = 12;                          // x, y, z
 constexpr float far_away = 3.37e38f;                     // start of the nearest-centre search
 constexpr size_t reason_max = 160;                       // bytes of a damage report's detail
 constexpr u64 bucket_entries_per_cell = 16;              // the locate index's most entries per cell and bucket
+constexpr u32 centre_leaf = 8;                           // centres a leaf of the nearest-centre tree holds at most
+constexpr u32 centre_depth_max = 30;                     // levels below the tree's root at most
 
 u32 read_u32(const u8* at)
 {
@@ -282,15 +284,22 @@ bool nav_mesh_t::build_buckets()
     const u64 buckets = static_cast<u64>(nx) * nz;
     // Cells spanning many buckets would make the index outgrow the mesh: every cell is tried.
     if (entries > bucket_entries_per_cell * (static_cast<u64>(cell_count) + buckets)) return true;
-    const u64 centres = static_cast<u64>(cell_count);
-    auto* start = static_cast<u32*>(
-        host->mem_sys_alloc(static_cast<size_t>((2 * (buckets + 1) + entries + centres) * sizeof(u32))));
+    // The tree over the centres: levels halve the centres until a leaf holds centre_leaf at
+    // most, so every node holds at least one.
+    static_assert((u64{centre_leaf} << centre_depth_max) >= u64{0x7fffffff}, "any cell count fits the depth");
+    u32 depth = 0;
+    while ((static_cast<u64>(cell_count) + (u64{1} << depth) - 1) >> depth > centre_leaf) ++depth;
+    const u64 nodes = (u64{2} << depth) - 1;
+    static_assert(alignof(nav_centre_node_t) <= alignof(u32) && alignof(nav_centre_t) <= alignof(u32),
+                  "the tree follows the bucket lists aligned");
+    const u64 index_bytes = (buckets + 1 + entries) * sizeof(u32);
+    auto* start = static_cast<u32*>(host->mem_sys_alloc(static_cast<size_t>(
+        index_bytes + nodes * sizeof(nav_centre_node_t) + static_cast<u64>(cell_count) * sizeof(nav_centre_t))));
     if (!start) return false;
     for (u64 b = 0; b <= buckets; ++b) start[b] = 0;
     u32* list = start + buckets + 1;
-    u32* centre_start_at = list + entries;
-    u32* centre_list = centre_start_at + buckets + 1;
-    for (u64 b = 0; b <= buckets; ++b) centre_start_at[b] = 0;
+    auto* node = reinterpret_cast<nav_centre_node_t*>(reinterpret_cast<u8*>(start) + index_bytes);
+    auto* entry = reinterpret_cast<nav_centre_t*>(node + nodes);
     const auto each_bucket = [&](const nav_cell_t* c, auto&& visit) {
         const u32 x0 = bucket_of(c->min_x, lo_x, sx, nx), x1 = bucket_of(c->max_x, lo_x, sx, nx);
         const u32 z0 = bucket_of(c->min_z, lo_z, sz, nz), z1 = bucket_of(c->max_z, lo_z, sz, nz);
@@ -305,18 +314,39 @@ bool nav_mesh_t::build_buckets()
     for (u64 b = 0; b < buckets; ++b) start[b] = start[b + 1];
     for (i32 i = cell_count - 1; i >= 0; --i)
         if (cells[i]->edge_count > 0) each_bucket(cells[i], [&](u32 b) { list[--start[b]] = static_cast<u32>(i); });
-    // Each cell once more, in the bucket of its centre (clamped to the grid), filled the same way.
-    const auto centre_bucket = [&](const nav_cell_t* c) {
-        return bucket_of(c->centre.z, lo_z, sz, nz) * nx + bucket_of(c->centre.x, lo_x, sx, nx);
-    };
-    for (i32 i = 0; i < cell_count; ++i) ++centre_start_at[centre_bucket(cells[i]) + 1];
-    for (u64 b = 0; b < buckets; ++b) centre_start_at[b + 1] += centre_start_at[b];
-    for (u64 b = 0; b < buckets; ++b) centre_start_at[b] = centre_start_at[b + 1];
-    for (i32 i = cell_count - 1; i >= 0; --i) centre_list[--centre_start_at[centre_bucket(cells[i])]] = static_cast<u32>(i);
+    // Each node, parents first, takes the box of its centres; an inner node then splits its run
+    // at the middle along x or z, whichever its box is longer in, the lower half to its first
+    // child. The centres' x and z are numbers (the corners are finite), so the order is sound.
+    for (i32 i = 0; i < cell_count; ++i) entry[i] = nav_centre_t{cells[i]->centre, static_cast<u32>(i)};
+    const u64 first_leaf = (u64{1} << depth) - 1;
+    node[0].begin = 0;
+    node[0].end = static_cast<u32>(cell_count);
+    for (u64 k = 0; k < nodes; ++k) {
+        nav_centre_node_t& n = node[k];
+        n.lo = n.hi = entry[n.begin].centre;
+        for (u32 at = n.begin + 1; at < n.end; ++at) {
+            const vec3& c = entry[at].centre;
+            n.lo = {std::fmin(n.lo.x, c.x), std::fmin(n.lo.y, c.y), std::fmin(n.lo.z, c.z)};
+            n.hi = {std::fmax(n.hi.x, c.x), std::fmax(n.hi.y, c.y), std::fmax(n.hi.z, c.z)};
+        }
+        if (k >= first_leaf) continue;
+        const u32 middle = n.begin + (n.end - n.begin) / 2;
+        const bool along_x = n.hi.x - n.lo.x >= n.hi.z - n.lo.z;
+        std::nth_element(entry + n.begin, entry + middle, entry + n.end,
+                         [along_x](const nav_centre_t& a, const nav_centre_t& b) {
+                             return along_x ? a.centre.x < b.centre.x : a.centre.z < b.centre.z;
+                         });
+        node[2 * k + 1].begin = n.begin;
+        node[2 * k + 1].end = middle;
+        node[2 * k + 2].begin = middle;
+        node[2 * k + 2].end = n.end;
+    }
     bucket_start = start;
     bucket_cells = list;
-    centre_start = centre_start_at;
-    centre_cells = centre_list;
+    centre_nodes = node;
+    centre_entries = entry;
+    centre_node_count = static_cast<u32>(nodes);
+    centre_first_leaf = static_cast<u32>(first_leaf);
     buckets_x = nx;
     buckets_z = nz;
     bucket_min_x = lo_x;
@@ -333,8 +363,9 @@ void nav_mesh_t::clear()
     if (bucket_start) host->mem_sys_free(bucket_start);
     bucket_start = nullptr;
     bucket_cells = nullptr;
-    centre_start = nullptr;
-    centre_cells = nullptr;
+    centre_nodes = nullptr;
+    centre_entries = nullptr;
+    centre_node_count = centre_first_leaf = 0;
     buckets_x = buckets_z = 0;
     if (block) host->mem_sys_free(block);
     if (plane_slots) host->mem_sys_free(plane_slots);
@@ -401,86 +432,67 @@ bool nav_mesh_t::locate(const vec3& point, u8 category, u32* out_cell, bool* out
     return *out_cell != nav_no_cell;
 }
 
+// The tree is walked depth first, the nearer child first, passing over every node whose box lies
+// farther than the nearest centre found. The box's distance is a true lower bound in float: each
+// axis' gap to the box is no more than that axis' difference to any centre in it, rounding keeps
+// that order, and the gaps are squared and summed just as the centres' distances are. A node
+// as far as the nearest is still read, for a lower index at the same distance.
 u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
 {
     float nearest = far_away;
     u32 best = nav_no_cell;
-    const auto consider = [&](u32 i) {
-        if (nav_type_skipped(cells[i]->type(), category)) return;
-        const float d = (cells[i]->centre - point).length_sq();
-        if (d < nearest || (d == nearest && best != nav_no_cell && i < best)) {
+    const auto consider = [&](u32 i, float d) {
+        if ((d < nearest || (d == nearest && best != nav_no_cell && i < best)) &&
+            !nav_type_skipped(cells[i]->type(), category)) {
             nearest = d;
             best = i;
         }
     };
-    if (!bucket_start) {
-        for (i32 i = 0; i < cell_count; ++i) consider(static_cast<u32>(i));
+    if (!centre_nodes) {
+        for (i32 i = 0; i < cell_count; ++i)
+            consider(static_cast<u32>(i), (cells[i]->centre - point).length_sq());
         return best;
     }
-    // Rings of buckets round the point's bucket (clamped to the grid), each walked by its
-    // perimeter, until every bucket beyond the rings searched lies farther than the nearest
-    // centre found. Each cell is read once, from the bucket of its centre, and the horizontal
-    // distance from the point to a bucket, or to the part of the grid beyond the rings, bounds
-    // the 3D distance to any centre there. That distance counts how far the
-    // point lies outside the grid's box, so a point far off ends after a few rings; a bucket
-    // whose bound already exceeds the nearest centre is passed over unread.
-    const i64 nx = buckets_x, nz = buckets_z;
-    const i64 bx = bucket_of(point.x, bucket_min_x, bucket_scale_x, buckets_x);
-    const i64 bz = bucket_of(point.z, bucket_min_z, bucket_scale_z, buckets_z);
-    const float wx = 1.0f / bucket_scale_x, wz = 1.0f / bucket_scale_z;
-    const float slack = 0.001f * std::fmin(wx, wz);   // rounding at the bucket edges
-    const auto edge_x = [&](i64 i) { return i >= nx ? bucket_max_x : bucket_min_x + static_cast<float>(i) * wx; };
-    const auto edge_z = [&](i64 i) { return i >= nz ? bucket_max_z : bucket_min_z + static_cast<float>(i) * wz; };
-    // The gap from v to [lo, hi] less the slack, 0 when inside (or v is not a number); the
-    // squared horizontal distance from the point to a box of the plane, less the slack.
-    const auto gap = [slack](float lo, float hi, float v) {
+    // The gap from v to [lo, hi], 0 inside (or when it is not a number).
+    const auto gap = [](float lo, float hi, float v) {
         const float below = lo - v, above = v - hi;
-        const float g = (below > above ? below : above) - slack;
+        const float g = below > above ? below : above;
         return g > 0.0f ? g : 0.0f;
     };
-    const auto bound = [&](float lo_x, float hi_x, float lo_z, float hi_z) {
-        const float dx = gap(lo_x, hi_x, point.x), dz = gap(lo_z, hi_z, point.z);
-        return dx * dx + dz * dz;
+    const auto bound = [&](u32 k) {
+        const nav_centre_node_t& n = centre_nodes[k];
+        return vec3(gap(n.lo.x, n.hi.x, point.x), gap(n.lo.y, n.hi.y, point.y), gap(n.lo.z, n.hi.z, point.z))
+            .length_sq();
     };
-    // Reads a bucket; false when it lies farther than the nearest centre found.
-    const auto search = [&](i64 x, i64 z) {
-        if (bound(edge_x(x), edge_x(x + 1), edge_z(z), edge_z(z + 1)) > nearest) return false;
-        const u64 b = static_cast<u64>(z) * buckets_x + static_cast<u64>(x);
-        for (u32 at = centre_start[b]; at < centre_start[b + 1]; ++at) consider(centre_cells[at]);
-        return true;
+    // Each level down leaves its farther child pending: one node a level at most.
+    struct pending_t {
+        u32 node;
+        float bound;
     };
-    // A row or column of the ring is read from its bucket nearest the point outwards both ways,
-    // each way up to the first bucket farther than the nearest centre: along a row the buckets'
-    // bounds only grow away from the point (the slack covers the rounding of its bucket).
-    const auto row = [&](i64 z, i64 x0, i64 x1) {
-        const i64 mid = std::clamp(bx, x0, x1);
-        for (i64 x = mid; x <= x1 && search(x, z); ++x) {}
-        for (i64 x = mid - 1; x >= x0 && search(x, z); --x) {}
-    };
-    const auto column = [&](i64 x, i64 z0, i64 z1) {
-        if (z0 > z1) return;
-        const i64 mid = std::clamp(bz, z0, z1);
-        for (i64 z = mid; z <= z1 && search(x, z); ++z) {}
-        for (i64 z = mid - 1; z >= z0 && search(x, z); --z) {}
-    };
-    for (i64 r = 0;; ++r) {
-        const i64 x0 = std::max<i64>(bx - r, 0), x1 = std::min<i64>(bx + r, nx - 1);
-        const i64 z0 = std::max<i64>(bz - r, 0), z1 = std::min<i64>(bz + r, nz - 1);
-        // The ring's rows where they lie on the grid, then its columns between them.
-        if (bz - r >= 0) row(bz - r, x0, x1);
-        if (r > 0 && bz + r < nz) row(bz + r, x0, x1);
-        const i64 c0 = std::max<i64>(bz - r + 1, 0), c1 = std::min<i64>(bz + r - 1, nz - 1);
-        if (r > 0 && bx - r >= 0) column(bx - r, c0, c1);
-        if (r > 0 && bx + r < nx) column(bx + r, c0, c1);
-        // The grid beyond the block searched: up to four strips, each as wide or deep as the grid.
-        if (x0 == 0 && x1 == nx - 1 && z0 == 0 && z1 == nz - 1) return best;   // the whole grid is searched
-        float beyond = far_away;
-        if (x0 > 0) beyond = std::min(beyond, bound(bucket_min_x, edge_x(x0), bucket_min_z, bucket_max_z));
-        if (x1 < nx - 1) beyond = std::min(beyond, bound(edge_x(x1 + 1), bucket_max_x, bucket_min_z, bucket_max_z));
-        if (z0 > 0) beyond = std::min(beyond, bound(bucket_min_x, bucket_max_x, bucket_min_z, edge_z(z0)));
-        if (z1 < nz - 1) beyond = std::min(beyond, bound(bucket_min_x, bucket_max_x, edge_z(z1 + 1), bucket_max_z));
-        if (nearest < beyond) return best;
+    pending_t pending[centre_depth_max + 1];
+    u32 top = 0;
+    pending[top++] = {0, bound(0)};
+    while (top > 0) {
+        const pending_t next = pending[--top];
+        if (next.bound > nearest) continue;
+        u32 k = next.node;
+        while (k < centre_first_leaf) {
+            u32 near = 2 * k + 1, far = 2 * k + 2;
+            float near_bound = bound(near), far_bound = bound(far);
+            if (far_bound < near_bound) {
+                std::swap(near, far);
+                std::swap(near_bound, far_bound);
+            }
+            pending[top++] = {far, far_bound};
+            if (near_bound > nearest) break;
+            k = near;
+        }
+        if (k < centre_first_leaf) continue;
+        const nav_centre_node_t& leaf = centre_nodes[k];
+        for (u32 at = leaf.begin; at < leaf.end; ++at)
+            consider(centre_entries[at].cell, (centre_entries[at].centre - point).length_sq());
     }
+    return best;
 }
 
 u32 nav_mesh_t::first_holding(const vec3& point, u8 category)

@@ -77,6 +77,18 @@ constexpr u32 nav_bucket_side_max = 512;        // buckets along a side of the l
 constexpr float nav_wall_clearance = 200.0f;   // units: nearer walls bend the heading
 constexpr float nav_wall_bend = 0.005f;        // per unit of clearance: t = clearance x this
 
+// A centre of the nearest-centre tree, with its cell.
+struct nav_centre_t {
+    vec3 centre;   // the cell's centre
+    u32 cell;      // its index
+};
+
+// A node of the nearest-centre tree: the box of the centres below it and their run of entries.
+struct nav_centre_node_t {
+    vec3 lo, hi;          // smallest and largest x, y and z of its centres
+    u32 begin, end;       // its centres: entries [begin, end), never empty
+};
+
 // The edge of a cell narrowed at both ends by a clearance, seen from a viewer: where an animal
 // may cross it.
 struct nav_portal_t {
@@ -111,10 +123,13 @@ public:
     u32* bucket_start = nullptr;            // buckets_x x buckets_z + 1 offsets into bucket_cells;
                                             //   owned, one host block with bucket_cells
     u32* bucket_cells = nullptr;            // cell indices, ascending within each bucket
-    // The same grid holding each cell once, in the bucket of its centre, for the nearest-centre
-    // search: part of the same host block, present with the buckets.
-    u32* centre_start = nullptr;            // buckets_x x buckets_z + 1 offsets into centre_cells
-    u32* centre_cells = nullptr;            // cell indices, ascending within each bucket
+    // A tree over the cells' centres for the nearest-centre search: part of the same host block,
+    // present with the buckets.
+    nav_centre_node_t* centre_nodes = nullptr;   // centre_node_count nodes; node k's children are
+                                                 //   2k + 1 and 2k + 2, node 0 the root
+    nav_centre_t* centre_entries = nullptr;      // cell_count centres, each node's a run of them
+    u32 centre_node_count = 0;              // nodes in the tree; 0 without it
+    u32 centre_first_leaf = 0;              // nodes from this index on are leaves
     u32 buckets_x = 0, buckets_z = 0;       // [1, nav_bucket_side_max] when present
     float bucket_min_x = 0, bucket_min_z = 0;   // the grid's corner (units)
     float bucket_max_x = 0, bucket_max_z = 0;   // its far corner

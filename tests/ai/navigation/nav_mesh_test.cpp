@@ -242,6 +242,67 @@ TEST_F(nav_mesh_t_query, locate_on_the_valleys_agrees_with_a_scan_of_every_cell_
     }
 }
 
+// The nearest centre on a regular grid, where many centres lie at exactly the same distance from
+// points on a 50-unit lattice and the tree's boxes touch the nearest centre's distance: the first
+// of equals must answer. A block of type-4 cells in the middle is a hole for "normal", a column
+// of type-3 cells along x = 0 is skipped by "normal" and "mountain"; points fall on the cells'
+// edges and centres, in the hole, round the grid and 20,000 units off. The grid is searched as
+// built, its indices rising with x and z, and turned half round about its middle, rising the other
+// way, so that the search meets the higher index of equals first in both directions.
+//
+//   z 1200 +--+--+--+--+--+--+--+--+--+--+--+--+
+//          |t3|  |  |  |  |  |  |  |  |  |  |  |     12 x 12 cells of 100 units
+//          |t3|  |  |  |t4|t4|t4|t4|  |  |  |  |     type 4 at columns and rows 4-7
+//        0 +--+--+--+--+--+--+--+--+--+--+--+--+
+//          0                                  1200 x
+TEST_F(nav_mesh_t_query, the_nearest_centre_is_the_first_of_equals_on_a_regular_grid_with_a_hole)
+{
+    std::vector<u8> types(144, 0);
+    for (u32 j = 0; j < 12; ++j) {
+        types[j * 12] = nav_type_anywhere_only;
+        for (u32 i = 4; i < 8 && j >= 4 && j < 8; ++i) types[j * 12 + i] = nav_type_mountain_only;
+    }
+    std::vector<vec3> points;
+    for (int j = -13; j <= 37; ++j)
+        for (int i = -13; i <= 37; ++i) points.emplace_back(i * 50.0f, 0.0f, j * 50.0f);
+    for (int a = -2; a <= 26; ++a) {
+        points.emplace_back(-20000.0f, 0.0f, a * 50.0f);
+        points.emplace_back(21200.0f, 50.0f, a * 50.0f);
+        points.emplace_back(a * 50.0f, 0.0f, -20000.0f);
+        points.emplace_back(a * 50.0f, -50.0f, 21200.0f);
+    }
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "as built");
+        sector_source_t grid = testkit_sector_grid(12, 12, 100.0f, types);
+        for (size_t k = 0; k < grid.points.size() && turned; k += 3) {
+            grid.points[k] = 1200.0f - grid.points[k];
+            grid.points[k + 2] = 1200.0f - grid.points[k + 2];
+        }
+        ASSERT_TRUE(load(grid));
+        int outside = 0;
+        for (const u8 category : {nav_normal, nav_mountain, nav_anywhere})
+            for (const vec3& p : points) {
+                u32 cell = 0;
+                bool inside = false;
+                ASSERT_TRUE(mesh.locate(p, category, &cell, &inside));
+                if (inside) continue;
+                ++outside;
+                u32 expected = nav_no_cell;
+                float nearest = 3.4e38f;
+                for (i32 i = 0; i < mesh.cell_count; ++i) {
+                    if (nav_type_skipped(mesh.cells[i]->type(), category)) continue;
+                    const float d = (mesh.cells[i]->centre - p).length_sq();
+                    if (d < nearest) {
+                        nearest = d;
+                        expected = static_cast<u32>(i);
+                    }
+                }
+                EXPECT_EQ(cell, expected) << p.x << " " << p.y << " " << p.z << " category " << int(category);
+            }
+        EXPECT_GT(outside, 6000);   // of 8,151: those off the grid or in the cells skipped
+    }
+}
+
 struct portal_case_t {
     const char* name;
     float clearance;
