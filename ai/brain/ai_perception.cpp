@@ -3,6 +3,7 @@
 // immediate reactions to noises, calls and hits.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ai/brain/ai_animal.h"
 #include "ai/brain/ai_brain.h"
@@ -205,18 +206,23 @@ f32 combined(const ai_senses_t& senses, f32 light, f32 scent, f32 noise)
     return strongest + 0.5f * (sight + smell + hearing - strongest);
 }
 
-// Whether another animal at distance d, valued scale x what is sensed of it, could value more
-// than best: its sight and smell at their fullest bound what is sensed of it, its hearing taken
-// as it is. The bound is kept a ten-thousandth above, far beyond the sums' rounding, so that an
-// animal passed over could not have won by its own sums. Off for a scale, light or best that is
-// not a number or is below 0, where the bound does not hold.
-bool could_win(f32 d, f64 scale, f32 light, f32 best)
+// The most that can be sensed of another animal in the light, sensed fully at the spot: a bound
+// of what is sensed of any other animal, seen and smelt at their fullest, heard from nearer.
+f32 fullest_sense(f32 light)
 {
-    if (!(scale >= 0.0) || !(light >= 0.0f) || !(best >= 0.0f) || !std::isfinite(scale) || !std::isfinite(light))
+    if (!(light >= 0.0f) || !std::isfinite(light)) return std::numeric_limits<f32>::quiet_NaN();   // no bound
+    return combined(ai_senses_t{other_sense, 1.0f, 1.0f}, light, other_sense, other_sense);
+}
+
+// Whether another animal valued scale x what is sensed of it could value more than best, what
+// is sensed of it at most fullest: the bound is kept a ten-thousandth above, far beyond the
+// sums' rounding, so that an animal passed over could not have won by its own sums. Off for a
+// scale, bound or best that is not a number or is below 0, where the bound does not hold.
+bool could_win(f64 scale, f32 fullest, f32 best)
+{
+    if (!(scale >= 0.0) || !(fullest >= 0.0f) || !(best >= 0.0f) || !std::isfinite(scale) || !std::isfinite(fullest))
         return true;
-    const ai_senses_t fullest{d < ai_simple_sight_range ? other_sense : 0.0f, 1.0f, ai_hearing(d, hearing_range)};
-    const f64 bound = scale * combined(fullest, light, other_sense, other_sense) * 1.0001;
-    return !(bound < static_cast<f64>(best));
+    return !(scale * fullest * 1.0001 < static_cast<f64>(best));
 }
 
 }  // namespace
@@ -299,6 +305,7 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
     // senses are sensed a batch at a time, and weighed in their order.
     ai_sense_view_t view = animal->sense_view(level);
     const f32 light = light_factor(level);
+    const f32 fullest = fullest_sense(light);
     constexpr u32 batch = 32;
     struct sensed_t {
         c_item_t* item;
@@ -349,7 +356,7 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
             // |k| by it for an enemy, |k| over it for a prey (not bounded for a strength of 0).
             const f64 scale = slot < 2 ? f64{w} : slot == 2 ? f64{std::fabs(k)} * w
                                                 : (w > 0.0f ? f64{std::fabs(k)} / w : -1.0);
-            if (best[slot] && !could_win(std::sqrt(d2), scale, light, value[slot])) continue;
+            if (best[slot] && !could_win(scale, fullest, value[slot])) continue;
             others[count] = sensed_t{item, slot, k, w};
             points[count] = other->position;
             if (++count == batch) weigh();

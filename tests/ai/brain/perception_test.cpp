@@ -339,9 +339,10 @@ TEST_F(ai_brain_senses_animals_t, a_herd_sensed_in_batches_picks_what_each_alone
     struct row_t {
         const char* name;
         f32 interaction;    // with its own species
-        // Early in the herd a doe ahead, and late in it a doe so close that it is sensed as fully
-        // as a deer can be, worth half a percent more (its best case is what it is: it must not be
-        // passed over); with twins, the heaviest bucks follow at one spot: the first is kept.
+        // Early in the herd a doe ahead, and late in it a doe so close that it is sensed within
+        // half a percent of what a deer can be, worth half a percent more than the first (its best
+        // case is barely above it: it must not be passed over); with twins, the heaviest bucks
+        // follow at one spot: the first of them is kept.
         f32 early_weight, late_weight;
         bool twins;
         i32 winner[4];      // the items of partner, rival, enemy and prey; -1 none
