@@ -2,6 +2,7 @@
 
 #include "environment/environment.h"
 #include "module/base/cache_item.h"
+#include "module/base/class_cast.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
@@ -47,7 +48,7 @@ pba_inst_t* animal_t::instance() const
 anim_event_sink_t* animal_t::sink_of(void* owner_data)
 {
     auto* entity = static_cast<entity_base_t*>(owner_data);
-    return entity ? dynamic_cast<animal_t*>(entity) : nullptr;
+    return class_cast<animal_t>(entity);
 }
 
 i32 animal_t::init(i32 stage)

@@ -206,22 +206,21 @@ f32 combined(const ai_senses_t& senses, f32 light, f32 scent, f32 noise)
     return strongest + 0.5f * (sight + smell + hearing - strongest);
 }
 
-// The most that can be sensed of another animal in the light, sensed fully at the spot: a bound
-// of what is sensed of any other animal, seen and smelt at their fullest, heard from nearer.
-f32 fullest_sense(f32 light)
+// The most that can be sensed of another animal at distance d in the light: seen and smelt at
+// their fullest, heard as it is; light is not below 0.
+f32 fullest_sense(f32 d, f32 light)
 {
-    if (!(light >= 0.0f) || !std::isfinite(light)) return std::numeric_limits<f32>::quiet_NaN();   // no bound
-    return combined(ai_senses_t{other_sense, 1.0f, 1.0f}, light, other_sense, other_sense);
+    const ai_senses_t fullest{d < ai_simple_sight_range ? other_sense : 0.0f, 1.0f, ai_hearing(d, hearing_range)};
+    return combined(fullest, light, other_sense, other_sense);
 }
 
 // Whether another animal valued scale x what is sensed of it could value more than best, what
 // is sensed of it at most fullest: the bound is kept a ten-thousandth above, far beyond the
 // sums' rounding, so that an animal passed over could not have won by its own sums. Off for a
-// scale, bound or best that is not a number or is below 0, where the bound does not hold.
+// scale or a best that is not a number or is below 0, where the bound does not hold.
 bool could_win(f64 scale, f32 fullest, f32 best)
 {
-    if (!(scale >= 0.0) || !(fullest >= 0.0f) || !(best >= 0.0f) || !std::isfinite(scale) || !std::isfinite(fullest))
-        return true;
+    if (!(scale >= 0.0) || !(best >= 0.0f) || !(scale < std::numeric_limits<f64>::infinity())) return true;
     return !(scale * fullest * 1.0001 < static_cast<f64>(best));
 }
 
@@ -305,7 +304,7 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
     // senses are sensed a batch at a time, and weighed in their order.
     ai_sense_view_t view = animal->sense_view(level);
     const f32 light = light_factor(level);
-    const f32 fullest = fullest_sense(light);
+    const bool bounded = light >= 0.0f && std::isfinite(light);   // what is sensed grows with each sense
     constexpr u32 batch = 32;
     struct sensed_t {
         c_item_t* item;
@@ -356,7 +355,8 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
             // |k| by it for an enemy, |k| over it for a prey (not bounded for a strength of 0).
             const f64 scale = slot < 2 ? f64{w} : slot == 2 ? f64{std::fabs(k)} * w
                                                 : (w > 0.0f ? f64{std::fabs(k)} / w : -1.0);
-            if (best[slot] && !could_win(scale, fullest, value[slot])) continue;
+            if (bounded && best[slot] && !could_win(scale, fullest_sense(std::sqrt(d2), light), value[slot]))
+                continue;
             others[count] = sensed_t{item, slot, k, w};
             points[count] = other->position;
             if (++count == batch) weigh();

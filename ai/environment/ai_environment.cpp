@@ -8,6 +8,7 @@
 #include "ai/body/animal.h"
 #include "ai/simple/ai_simple.h"
 #include "module/base/cache_item.h"
+#include "module/base/class_cast.h"
 #include "module/base/entity_debug.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
@@ -578,5 +579,5 @@ bool ai_environment_t::register_ambient_server(c_item_t* server)
 
 ai_environment_t* ai_environment_of(game_bridge_t* bridge)
 {
-    return dynamic_cast<ai_environment_t*>(entity_of(bridge ? bridge->get(slot_ai_environment) : nullptr));
+    return class_cast<ai_environment_t>(entity_of(bridge ? bridge->get(slot_ai_environment) : nullptr));
 }
