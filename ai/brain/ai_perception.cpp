@@ -218,10 +218,10 @@ f32 fullest_sense(f32 d, f32 light)
 // is sensed of it at most fullest: the bound is kept a ten-thousandth above, far beyond the
 // sums' rounding, so that an animal passed over could not have won by its own sums. Off for a
 // scale or a best that is not a number or is below 0, where the bound does not hold.
-bool could_win(f64 scale, f32 fullest, f32 best)
+bool could_win(f32 scale, f32 fullest, f32 best)
 {
-    if (!(scale >= 0.0) || !(best >= 0.0f) || !(scale < std::numeric_limits<f64>::infinity())) return true;
-    return !(scale * fullest * 1.0001 < static_cast<f64>(best));
+    if (!(scale >= 0.0f) || !(best >= 0.0f) || !(scale < std::numeric_limits<f32>::infinity())) return true;
+    return !(scale * fullest * 1.0001f < best);
 }
 
 }  // namespace
@@ -353,8 +353,7 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
                 continue;
             // What the sensed value is scaled by: the other's strength for a partner or rival;
             // |k| by it for an enemy, |k| over it for a prey (not bounded for a strength of 0).
-            const f64 scale = slot < 2 ? f64{w} : slot == 2 ? f64{std::fabs(k)} * w
-                                                : (w > 0.0f ? f64{std::fabs(k)} / w : -1.0);
+            const f32 scale = slot < 2 ? w : slot == 2 ? std::fabs(k) * w : (w > 0.0f ? std::fabs(k) / w : -1.0f);
             if (bounded && best[slot] && !could_win(scale, fullest_sense(std::sqrt(d2), light), value[slot]))
                 continue;
             others[count] = sensed_t{item, slot, k, w};
