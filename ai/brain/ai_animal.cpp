@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "module/base/cache_item.h"
+#include "module/base/class_cast.h"
 #include "module/base/host_table.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -33,7 +34,7 @@ void species_of(const char* path, char* out, u32 size)
 ai_animal_t* brained_animal_of(c_item_t* item)
 {
     entity_base_t* e = item ? entity_of(item) : nullptr;
-    return e ? dynamic_cast<ai_animal_t*>(e) : nullptr;
+    return class_cast<ai_animal_t>(e);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ai/environment/ai_environment.h"
 #include "ai/simple/animal_hunter.h"
 #include "environment/environment.h"
+#include "module/base/class_cast.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
 #include "tolv/c_item.h"
@@ -538,13 +539,13 @@ namespace {
 // The animal behind an item, null for none or another kind of entity.
 ai_simple_t* animal_of(c_item_t* target)
 {
-    return dynamic_cast<ai_simple_t*>(entity_of(target));
+    return class_cast<ai_simple_t>(entity_of(target));
 }
 
 // The level's wind direction, zero without an environment.
 vec3 wind_of(game_bridge_t* b)
 {
-    auto* env = dynamic_cast<env_processor_t*>(entity_of(b ? b->get(slot_environment) : nullptr));
+    auto* env = class_cast<env_processor_t>(entity_of(b ? b->get(slot_environment) : nullptr));
     return env ? env->wind_dir : vec3(0.0f, 0.0f, 0.0f);
 }
 

@@ -12,6 +12,7 @@
 #include "ai/simple/shootable_registry.h"
 #include "ai/simple/test_parts.h"
 #include "environment/environment.h"
+#include "module/base/class_cast.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
 #include "render/render.h"
@@ -529,7 +530,7 @@ f32 ai_simple_t::hearing_factor(const vec3& point, f32 range) const
 env_processor_t* ai_simple_t::level_environment() const
 {
     game_bridge_t* b = bridge();
-    return dynamic_cast<env_processor_t*>(entity_of(b ? b->get(slot_environment) : nullptr));
+    return class_cast<env_processor_t>(entity_of(b ? b->get(slot_environment) : nullptr));
 }
 
 f32 ai_simple_t::scent_factor(const vec3& point, f32 range) const
