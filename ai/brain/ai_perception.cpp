@@ -206,13 +206,19 @@ f32 combined(const ai_senses_t& senses, f32 light, f32 scent, f32 noise)
     return strongest + 0.5f * (sight + smell + hearing - strongest);
 }
 
-// The most that can be sensed of another animal at distance d in the light: seen and smelt at
-// their fullest, heard as it is; light is not below 0.
-f32 fullest_sense(f32 d, f32 light)
-{
-    const ai_senses_t fullest{d < ai_simple_sight_range ? other_sense : 0.0f, 1.0f, ai_hearing(d, hearing_range)};
-    return combined(fullest, light, other_sense, other_sense);
-}
+// The most that can be sensed of another animal in the light, by its distance: seen and smelt
+// at their fullest, heard as it is, in the sums of combined; the light is not below 0.
+struct fullest_t {
+    f32 seen;    // the sight at its fullest, weighed by the light
+    f32 smelt;   // the smell at its fullest, weighed
+    f32 at(f32 d) const
+    {
+        const f32 sight = d < ai_simple_sight_range ? seen : 0.0f;
+        const f32 hearing = ai_hearing(d, hearing_range) * other_sense;
+        const f32 strongest = std::max(sight, std::max(smelt, hearing));
+        return strongest + 0.5f * (sight + smelt + hearing - strongest);
+    }
+};
 
 // Whether another animal valued scale x what is sensed of it could value more than best, what
 // is sensed of it at most fullest: the bound is kept a ten-thousandth above, far beyond the
@@ -305,6 +311,7 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
     ai_sense_view_t view = animal->sense_view(level);
     const f32 light = light_factor(level);
     const bool bounded = light >= 0.0f && std::isfinite(light);   // what is sensed grows with each sense
+    const fullest_t fullest{other_sense * light, 1.0f * other_sense};
     constexpr u32 batch = 32;
     struct sensed_t {
         c_item_t* item;
@@ -354,8 +361,7 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
             // What the sensed value is scaled by: the other's strength for a partner or rival;
             // |k| by it for an enemy, |k| over it for a prey (not bounded for a strength of 0).
             const f32 scale = slot < 2 ? w : slot == 2 ? std::fabs(k) * w : (w > 0.0f ? std::fabs(k) / w : -1.0f);
-            if (bounded && best[slot] && !could_win(scale, fullest_sense(std::sqrt(d2), light), value[slot]))
-                continue;
+            if (bounded && best[slot] && !could_win(scale, fullest.at(std::sqrt(d2)), value[slot])) continue;
             others[count] = sensed_t{item, slot, k, w};
             points[count] = other->position;
             if (++count == batch) weigh();
