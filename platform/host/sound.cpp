@@ -575,10 +575,11 @@ bool tw_snd_play(intptr_t sound)
         voices_short = s->voice < 0;
     }
     if (s->voice >= 0) {
-        voices[s->voice].source = s->source;
-        voices[s->voice].start = ++starts;
-        sync_voice(s->voice);
-        mix_feed_stream(voices[s->voice]);
+        const i32 v = s->voice;
+        voices[v].source = s->source;
+        voices[v].start = ++starts;
+        sync_voice(v);   // a sound of no length has ended at once, and gives its voice back
+        if (voices[v].source) mix_feed_stream(voices[v]);
     }
     mix_publish(voices);
     return true;

@@ -330,6 +330,24 @@ TEST_F(virtual_mixer_t, a_short_file_claiming_minutes_is_as_long_as_it_decodes)
 
 namespace {
 
+// A file of no sound at all plays: it has ended at once, gives its voice back, and the next
+// sound takes it.
+TEST_F(virtual_mixer_t, a_sound_of_no_length_ends_at_its_play)
+{
+    write_file("/sounds/nothing.ogg", ogg_of_silence(0));
+    const intptr_t s = tw__snd_new("/sounds/nothing.ogg", 0, -1);
+    ASSERT_NE(s, 0);
+    EXPECT_EQ(tw_snd_get_length(s), 0.0f);
+    ASSERT_TRUE(tw_snd_play(s));
+    EXPECT_FALSE(tw_snd_playing(s));
+    const intptr_t next = tw__snd_new("/sounds/two_seconds.ogg", 0, -1);
+    ASSERT_TRUE(tw_snd_play(next));
+    EXPECT_TRUE(tw_snd_playing(next));
+    run_frames(1);
+    tw_snd_delete(s);
+    tw_snd_delete(next);
+}
+
 // Every voice taken, the clock moved on with no frame between: a sound played then takes the
 // voice of one that has ended since, whether it ran to its length or its rate was raised after
 // its play; while none has ended the play finds no voice and says so once.
