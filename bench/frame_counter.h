@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -123,10 +124,10 @@ private:
     std::string name;   // the case's
 };
 
-// Each frame's processor time (this thread's) and, where the counter can be read, instructions,
-// in a list sized beforehand; then the worst frame of a stretch against the frames round it: its
-// cost over the median of the neighbours frames either side of it (itself left out), so that a
-// hitch shows whatever the frames' general cost.
+// Each frame's processor time (this thread's), page faults and, where the counter can be read,
+// instructions, in lists sized beforehand; then the worst frame of a stretch against the frames
+// round it: its cost over the median of the neighbours frames either side of it (itself left
+// out), so that a hitch shows whatever the frames' general cost.
 class frame_hitches_t {
 public:
     static constexpr size_t neighbours = 8;   // frames each side of a frame that it is set against
@@ -135,6 +136,7 @@ public:
     {
         us.reserve(frames);
         instructions.reserve(frames);
+        faults.reserve(frames);
         frame_counter_t::by_frame().start();
     }
     ~frame_hitches_t() { (void)frame_counter_t::by_frame().stop(); }
@@ -145,17 +147,29 @@ public:
     void frame_begins()
     {
         begun_count = frame_counter_t::by_frame().count();
+        begun_faults = thread_faults();
         begun_us = thread_us();
     }
     void frame_done()
     {
         const double now = thread_us();
+        const long faulted = thread_faults();
         const uint64_t count = frame_counter_t::by_frame().count();
         if (us.size() == us.capacity()) return;
         us.push_back(now - begun_us);
         instructions.push_back(static_cast<double>(count - begun_count));
+        faults.push_back(static_cast<double>(faulted - begun_faults));
     }
     size_t frames() const { return us.size(); }
+    const std::vector<double>& times() const { return us; }
+    const std::vector<double>& instruction_counts() const { return instructions; }
+    // The page faults of the frames from the first given on.
+    double faults_from(size_t from) const
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < faults.size(); ++i) sum += faults[i];
+        return sum;
+    }
     // The worst ratio among frames from the first given on, in time and in instructions (0 where
     // the counter cannot be read); *at receives the frame of the worst time.
     void worst(size_t from, double* time_ratio, double* instruction_ratio, size_t* at) const
@@ -164,14 +178,8 @@ public:
         size_t unused = 0;
         *instruction_ratio = frame_counter_t::by_frame().readable() ? worst_of(instructions, from, &unused) : 0.0;
     }
-
-private:
-    static double thread_us()
-    {
-        timespec t{};
-        (void)clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-    }
+    // The highest ratio of a frame's cost to the median of its neighbours', over the frames from
+    // the first given on; *at receives its frame.
     static double worst_of(const std::vector<double>& cost, size_t from, size_t* at)
     {
         double worst = 0.0;
@@ -192,9 +200,81 @@ private:
         return worst;
     }
 
-    std::vector<double> us, instructions;   // a frame's
-    double begun_us = 0.0;                  // the open frame's start
+private:
+    static long thread_faults()
+    {
+        rusage use{};
+        (void)getrusage(RUSAGE_THREAD, &use);
+        return use.ru_minflt + use.ru_majflt;
+    }
+    static double thread_us()
+    {
+        timespec t{};
+        (void)clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+    }
+
+    std::vector<double> us, instructions, faults;   // a frame's
+    double begun_us = 0.0;                          // the open frame's start
     uint64_t begun_count = 0;
+    long begun_faults = 0;
+};
+
+// The frames of every run of a case, set side by side from the frame of an event on (a herd's
+// bolt): a headless run is the same work frame by frame, so a hitch of the game's comes back at
+// the same frame in each run, while the machine's (another process, the host of a virtual
+// machine taking the processor back) falls on any frame of one run. Each frame's least time over
+// the runs keeps the first and drops the second: what is added to a frame's time is never less
+// than nothing.
+class frame_hitch_runs_t {
+public:
+    // Keeps a run's frames, the event at its frame `from`.
+    void add(const std::string& name, const frame_hitches_t& run, size_t from)
+    {
+        if (!runs.count(name)) order.push_back(name);
+        runs[name].push_back({run.times(), run.instruction_counts(), from});
+    }
+    // Prints, for each case run more than once, the worst frame from the event on of the frames'
+    // least costs over its runs, against its neighbours, in time and, where the counter can be
+    // read, instructions.
+    void print() const
+    {
+        for (const std::string& name : order) {
+            const std::vector<run_t>& each = runs.at(name);
+            if (each.size() < 2) continue;
+            // Frames before and after the event that every run holds.
+            size_t before = SIZE_MAX, after = SIZE_MAX;
+            for (const run_t& r : each) {
+                before = std::min(before, r.from);
+                after = std::min(after, r.us.size() - std::min(r.from, r.us.size()));
+            }
+            std::vector<double> us(before + after, 0.0), instructions(before + after, 0.0);
+            for (size_t i = 0; i < before + after; ++i) {
+                us[i] = instructions[i] = 1e300;
+                for (const run_t& r : each) {
+                    const size_t k = r.from - before + i;
+                    us[i] = std::min(us[i], r.us[k]);
+                    instructions[i] = std::min(instructions[i], k < r.instructions.size() ? r.instructions[k] : 0.0);
+                }
+            }
+            size_t at = 0, unused = 0;
+            const double time_ratio = frame_hitches_t::worst_of(us, before, &at);
+            std::printf("%s: the worst frame from the bolt on, each frame at its least over %zu runs: %.2f times its "
+                        "neighbours in time at frame %zu of the flight",
+                        name.c_str(), each.size(), time_ratio, at - before);
+            if (frame_counter_t::by_frame().readable())
+                std::printf(", %.2f in instructions", frame_hitches_t::worst_of(instructions, before, &unused));
+            std::printf("\n");
+        }
+    }
+
+private:
+    struct run_t {
+        std::vector<double> us, instructions;
+        size_t from = 0;
+    };
+    std::map<std::string, std::vector<run_t>> runs;
+    std::vector<std::string> order;   // the cases as first run
 };
 
 // The console reporter that also keeps, by case, the median of its runs' processor time a frame
@@ -249,7 +329,9 @@ struct frame_fit_t {
 // the counter can be read, millions of instructions; and for each family (the name up to its last
 // '_') run at two counts or more, the growth per added animal of both, fitted by least squares:
 // the frame's growth, not its time divided by the animals, which hides the fixed cost.
-inline int run_frame_cases(int argc, char** argv, std::initializer_list<per_animal_case_t> cases)
+// Where hitches are given, their cases' worst frames over the runs follow.
+inline int run_frame_cases(int argc, char** argv, std::initializer_list<per_animal_case_t> cases,
+                           const frame_hitch_runs_t* hitches = nullptr)
 {
     benchmark::Initialize(&argc, argv);
     frame_reporter_t reporter;
@@ -282,6 +364,7 @@ inline int run_frame_cases(int argc, char** argv, std::initializer_list<per_anim
             std::printf("; %.3f M instructions for each added animal, %.2f M with none", slope / 1e6, base / 1e6);
         std::printf(" (least squares over %d cases)\n", static_cast<int>(time_fits[family].n));
     }
+    if (hitches) hitches->print();
     if (!counter.readable())
         std::printf("instructions a frame: the processor's counter cannot be read here (%s); run the cases under "
                     "valgrind --tool=callgrind --instr-atstart=no for them\n",

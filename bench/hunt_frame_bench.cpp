@@ -24,15 +24,18 @@
 // The counters give the animals the AI environment holds, how many of them the last frame drew
 // and how many ran (faster than 300 units a second at the end), the frames the decoding was
 // waited for ("decode_wait") and the sound frames decoded over the timed frames ("decoded",
-// 0 when nothing waits). In flight the frames from the
-// one in which the first deer takes flight to the last timed one are set against their
-// neighbours (eight either side): "worst_time" is the highest ratio of a frame's processor time
-// (the game's thread) to the median of its neighbours', "worst_instructions" the same of its
-// instructions where the processor's counter can be read, "worst_frame" the frame of the worst
-// time counted from the flight's first. The main prints each case's frame
-// in milliseconds of processor time and, where the processor's counter can be read, in
-// instructions, then for each scene the growth per added deer of both, fitted over its five
-// cases (bench/frame_counter.h).
+// 0 when nothing waits). In flight the frames from the one in which the first deer takes flight
+// to the last timed one are set against their neighbours (eight either side): "worst_time" is
+// the highest ratio of a frame's processor time (the game's thread) to the median of its
+// neighbours', "worst_instructions" the same of its instructions where the processor's counter
+// can be read, "worst_frame" the frame of the worst time counted from the flight's first, and
+// "faults" the page faults of those frames. A run's worst time takes in the machine's hitches
+// too (another process, the host of a virtual machine taking the processor back: there a frame
+// of fixed work doubles now and then); so the main also sets each frame's least time over the
+// case's runs against its neighbours', which keeps the game's hitches, at the same frames in
+// every run, and drops the machine's. The main prints each case's frame in milliseconds of
+// processor time and, where the processor's counter can be read, in instructions, then for each
+// scene the growth per added deer of both, fitted over its five cases (bench/frame_counter.h).
 // Run by hand on a Release build, pinned: taskset -c 2 bench/hunt_frame_bench. The instructions
 // of one case's timed frames alone, where the processor's counter cannot be read:
 //   valgrind --tool=callgrind --instr-atstart=no bench/hunt_frame_bench --benchmark_filter=BM_rest_200/
@@ -62,6 +65,13 @@
 namespace {
 
 enum class scene_t { rest, flight };
+
+// The flights' frames of every run, for the worst frame over the runs.
+frame_hitch_runs_t& flight_runs()
+{
+    static frame_hitch_runs_t runs;
+    return runs;
+}
 
 constexpr f32 running_speed = 300.0f;   // units a second: a deer faster than this runs
 constexpr int settle_frames = 120;      // frames between the sounds' decoding and the timed ones
@@ -185,6 +195,9 @@ void hunt_frame(benchmark::State& state, scene_t scene, int count)
         state.counters["worst_time"] = time_ratio;
         if (frame_counter_t::by_frame().readable()) state.counters["worst_instructions"] = instruction_ratio;
         state.counters["worst_frame"] = static_cast<double>(at) - static_cast<double>(bolted);
+        // Page faults from the bolt on: memory first touched as the herd runs (0 when none).
+        state.counters["faults"] = hitches->faults_from(bolted);
+        flight_runs().add("BM_flight_" + std::to_string(count), *hitches, bolted);
     }
     i32 drawn = 0, running = 0;
     for (u32 i = 0; i < ai->animal_count; ++i) {
@@ -232,5 +245,6 @@ int main(int argc, char** argv)
     return run_frame_cases(argc, argv,
                           {{"BM_rest_2", 2}, {"BM_rest_20", 20}, {"BM_rest_50", 50}, {"BM_rest_100", 100},
                            {"BM_rest_200", 200}, {"BM_flight_2", 2}, {"BM_flight_20", 20}, {"BM_flight_50", 50},
-                           {"BM_flight_100", 100}, {"BM_flight_200", 200}});
+                           {"BM_flight_100", 100}, {"BM_flight_200", 200}},
+                           &flight_runs());
 }
