@@ -88,14 +88,16 @@ public:
     vec3 scale{1.0f, 1.0f, 1.0f};              // combined: instance "scale" x species "scale"
     f32 scale_length = 0.0f;                   // |scale|
     vec3 instance_scale{1.0f, 1.0f, 1.0f};     // the instance's own "scale"
+    // What another animal's senses weigh this one by, side by side: a herd's animals read them of
+    // every other as they sense.
     i32 species_index = 0;                     // species "index"
-    u8 dangerous = 0;                          // species and gender "dangerous"
-    f32 interaction[animal_interaction_count] = {};   // "species_interaction" x 0.1
+    i32 gender = 0;                            // species and gender "gender"
     f32 score = 0.0f;                          // instance "score"
     f32 weight = 0.0f;                         // instance "weight"
-    f32 points_factor = 0.0f;                  // starts at the score; "points_factor" of the trophy
     f32 score_max = 1.0f;                      // species "score_max"
-    i32 gender = 0;                            // species and gender "gender"
+    u8 dangerous = 0;                          // species and gender "dangerous"
+    f32 interaction[animal_interaction_count] = {};   // "species_interaction" x 0.1
+    f32 points_factor = 0.0f;                  // starts at the score; "points_factor" of the trophy
     i32 root_bone = -1;                        // model bone of species "root_bone", -1 none
     quat_t root_rotation;                      // inverted, normalised rest rotation of the root bone
     u8 has_root_bone = 0;

@@ -317,7 +317,8 @@ bool nav_mesh_t::build_buckets()
     // Each node, parents first, takes the box of its centres; an inner node then splits its run
     // at the middle along x or z, whichever its box is longer in, the lower half to its first
     // child. The centres' x and z are numbers (the corners are finite), so the order is sound.
-    for (i32 i = 0; i < cell_count; ++i) entry[i] = nav_centre_t{cells[i]->centre, static_cast<u32>(i)};
+    for (i32 i = 0; i < cell_count; ++i)
+        entry[i] = nav_centre_t{cells[i]->centre, static_cast<u32>(i), cells[i]->type()};
     const u64 first_leaf = (u64{1} << depth) - 1;
     node[0].begin = 0;
     node[0].end = static_cast<u32>(cell_count);
@@ -441,16 +442,15 @@ u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
 {
     float nearest = far_away;
     u32 best = nav_no_cell;
-    const auto consider = [&](u32 i, float d) {
-        if ((d < nearest || (d == nearest && best != nav_no_cell && i < best)) &&
-            !nav_type_skipped(cells[i]->type(), category)) {
+    const auto consider = [&](u32 i, u8 type, float d) {
+        if ((d < nearest || (d == nearest && best != nav_no_cell && i < best)) && !nav_type_skipped(type, category)) {
             nearest = d;
             best = i;
         }
     };
     if (!centre_nodes) {
         for (i32 i = 0; i < cell_count; ++i)
-            consider(static_cast<u32>(i), (cells[i]->centre - point).length_sq());
+            consider(static_cast<u32>(i), cells[i]->type(), (cells[i]->centre - point).length_sq());
         return best;
     }
     // The gap from v to [lo, hi], 0 inside (or when it is not a number).
@@ -490,7 +490,7 @@ u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
         if (k < centre_first_leaf) continue;
         const nav_centre_node_t& leaf = centre_nodes[k];
         for (u32 at = leaf.begin; at < leaf.end; ++at)
-            consider(centre_entries[at].cell, (centre_entries[at].centre - point).length_sq());
+            consider(centre_entries[at].cell, centre_entries[at].type, (centre_entries[at].centre - point).length_sq());
     }
     return best;
 }

@@ -81,6 +81,7 @@ constexpr float nav_wall_bend = 0.005f;        // per unit of clearance: t = cle
 struct nav_centre_t {
     vec3 centre;   // the cell's centre
     u32 cell;      // its index
+    u8 type;       // its type, kept here so that a search does not reach into the cell
 };
 
 // A node of the nearest-centre tree: the box of the centres below it and their run of entries.
