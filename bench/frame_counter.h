@@ -228,11 +228,11 @@ private:
 // than nothing.
 class frame_hitch_runs_t {
 public:
-    // Keeps a run's frames, the event at its frame `from`.
-    void add(const std::string& name, const frame_hitches_t& run, size_t from)
+    // Keeps a run's frames, the event (what names it: "the bolt") at its frame `from`.
+    void add(const std::string& name, const frame_hitches_t& run, size_t from, const char* what)
     {
         if (!runs.count(name)) order.push_back(name);
-        runs[name].push_back({run.times(), run.instruction_counts(), from});
+        runs[name].push_back({run.times(), run.instruction_counts(), from, what});
     }
     // Prints, for each case run more than once, the worst frame from the event on of the frames'
     // least costs over its runs, against its neighbours, in time and, where the counter can be
@@ -259,9 +259,9 @@ public:
             }
             size_t at = 0, unused = 0;
             const double time_ratio = frame_hitches_t::worst_of(us, before, &at);
-            std::printf("%s: the worst frame from the bolt on, each frame at its least over %zu runs: %.2f times its "
-                        "neighbours in time at frame %zu of the flight",
-                        name.c_str(), each.size(), time_ratio, at - before);
+            std::printf("%s: the worst frame from %s on, each frame at its least over %zu runs: %.2f times its "
+                        "neighbours in time, %zu frames after it",
+                        name.c_str(), each.front().what, each.size(), time_ratio, at - before);
             if (frame_counter_t::by_frame().readable())
                 std::printf(", %.2f in instructions", frame_hitches_t::worst_of(instructions, before, &unused));
             std::printf("\n");
@@ -272,6 +272,7 @@ private:
     struct run_t {
         std::vector<double> us, instructions;
         size_t from = 0;
+        const char* what = "";
     };
     std::map<std::string, std::vector<run_t>> runs;
     std::vector<std::string> order;   // the cases as first run

@@ -33,9 +33,11 @@
 // too (another process, the host of a virtual machine taking the processor back: there a frame
 // of fixed work doubles now and then); so the main also sets each frame's least time over the
 // case's runs against its neighbours', which keeps the game's hitches, at the same frames in
-// every run, and drops the machine's. The main prints each case's frame in milliseconds of
-// processor time and, where the processor's counter can be read, in instructions, then for each
-// scene the growth per added deer of both, fitted over its five cases (bench/frame_counter.h).
+// every run, and drops the machine's; "BM_fixed_work" times frames of fixed work the same way,
+// to show the machine's own worst in a run beside them. The main prints each case's frame in
+// milliseconds of processor time and, where the processor's counter can be read, in
+// instructions, then for each scene the growth per added deer of both, fitted over its five
+// cases (bench/frame_counter.h).
 // Run by hand on a Release build, pinned: taskset -c 2 bench/hunt_frame_bench. The instructions
 // of one case's timed frames alone, where the processor's counter cannot be read:
 //   valgrind --tool=callgrind --instr-atstart=no bench/hunt_frame_bench --benchmark_filter=BM_rest_200/
@@ -52,6 +54,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -197,7 +200,7 @@ void hunt_frame(benchmark::State& state, scene_t scene, int count)
         state.counters["worst_frame"] = static_cast<double>(at) - static_cast<double>(bolted);
         // Page faults from the bolt on: memory first touched as the herd runs (0 when none).
         state.counters["faults"] = hitches->faults_from(bolted);
-        flight_runs().add("BM_flight_" + std::to_string(count), *hitches, bolted);
+        flight_runs().add("BM_flight_" + std::to_string(count), *hitches, bolted, "the bolt");
     }
     i32 drawn = 0, running = 0;
     for (u32 i = 0; i < ai->animal_count; ++i) {
@@ -213,6 +216,38 @@ void hunt_frame(benchmark::State& state, scene_t scene, int count)
     bench_end_run();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+}
+
+// The machine's own hitches, for the flights' worst frames to be read against: frames of fixed
+// work (a pass over a block of 4 MB, about as long as a frame of 50 deer), timed and set against
+// their neighbours as the flights' are. A run's worst is the machine's alone.
+void BM_fixed_work(benchmark::State& state)
+{
+    static const std::vector<float> block(size_t{1} << 20, 1.0f);
+    volatile float sink = 0.0f;
+    const auto pass = [&] {
+        float sum = 0.0f;
+        for (int round = 0; round < 2; ++round)
+            for (size_t k = 0; k < block.size(); k += 16) sum += block[k] * static_cast<float>(round);
+        sink = sum;
+    };
+    frame_hitches_t hitches(static_cast<size_t>(settle_frames + state.max_iterations));
+    for (int i = 0; i < settle_frames; ++i) {
+        hitches.frame_begins();
+        pass();
+        hitches.frame_done();
+    }
+    for (auto _ : state) {
+        hitches.frame_begins();
+        pass();
+        hitches.frame_done();
+    }
+    double time_ratio = 0, instruction_ratio = 0;
+    size_t at = 0;
+    hitches.worst(0, &time_ratio, &instruction_ratio, &at);
+    state.counters["worst_time"] = time_ratio;
+    if (frame_counter_t::by_frame().readable()) state.counters["worst_instructions"] = instruction_ratio;
+    flight_runs().add("BM_fixed_work", hitches, 0, "the first");
 }
 
 void BM_rest_2(benchmark::State& state) { hunt_frame(state, scene_t::rest, 2); }
@@ -237,6 +272,7 @@ BENCHMARK(BM_flight_20)->Unit(benchmark::kMicrosecond)->Iterations(90)->Repetiti
 BENCHMARK(BM_flight_50)->Unit(benchmark::kMicrosecond)->Iterations(90)->Repetitions(3);
 BENCHMARK(BM_flight_100)->Unit(benchmark::kMicrosecond)->Iterations(90)->Repetitions(3);
 BENCHMARK(BM_flight_200)->Unit(benchmark::kMicrosecond)->Iterations(90)->Repetitions(3);
+BENCHMARK(BM_fixed_work)->Unit(benchmark::kMicrosecond)->Iterations(90)->Repetitions(3);
 
 }  // namespace
 
