@@ -37,7 +37,6 @@ void hold(c_item_t** field, c_item_t* held)
 // Names of the navigation categories, by category value.
 constexpr const char* nav_category_names[] = {"anywhere", "normal", "mountain"};
 
-
 }  // namespace
 
 ai_simple_t::ai_simple_t()

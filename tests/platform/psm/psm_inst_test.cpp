@@ -166,29 +166,27 @@ TEST_F(psm_impl_skin_t, the_shipped_deer_poses_and_skins_to_the_same_floats)
         {"looking_with_the_neck_turned", 0x52ac795f8966ac30ull},
         {"leaping", 0xe5681e2c241a18c2ull},
     };
+    // Plays an animation from a frame at a priority, moved on by a time and, but for a weight
+    // below 0, weighed.
+    const auto play = [&](i32 anim, i32 start_frame, i32 priority, f32 time, f32 weight) {
+        const i32 ad = h->_psm_adesc_create(psm, anim, start_frame, 0, priority);
+        h->psm_adesc_add_time(psm, ad, time);
+        if (weight >= 0.0f) h->psm_adesc_set_cur_weight(psm, ad, weight);
+    };
     for (u32 step = 0; step < std::size(poses); ++step) {
         SCOPED_TRACE(poses[step].name);
         if (step == 1) {
-            const i32 ad = h->_psm_adesc_create(psm, walk, 0, 0, 0);
-            h->psm_adesc_add_time(psm, ad, 0.37f);
-            h->psm_adesc_set_cur_weight(psm, ad, 0.7f);
+            play(walk, 0, 0, 0.37f, 0.7f);
         } else if (step == 2) {
-            const i32 ad = h->_psm_adesc_create(psm, graze, 3, 0, 0);
-            h->psm_adesc_add_time(psm, ad, 0.9f);
-            h->psm_adesc_set_cur_weight(psm, ad, 0.6f);
-            const i32 still = h->_psm_adesc_create(psm, stand, 0, 0, 0);
-            h->psm_adesc_add_time(psm, still, 0.45f);
-            h->psm_adesc_set_cur_weight(psm, still, 0.35f);
+            play(graze, 3, 0, 0.9f, 0.6f);
+            play(stand, 0, 0, 0.45f, 0.35f);
         } else if (step == 3) {
-            const i32 ad = h->_psm_adesc_create(psm, look, 0, 0, 1);
-            h->psm_adesc_add_time(psm, ad, 0.5f);
-            h->psm_adesc_set_cur_weight(psm, ad, 0.45f);
+            play(look, 0, 1, 0.5f, 0.45f);
             quat_t turn;
             turn.set(vec3(0.0f, 1.0f, 0.0f), 35.0f);
             h->psm_bone_set_ext_rot(psm, neck, &turn);
         } else if (step == 4) {
-            const i32 ad = h->_psm_adesc_create(psm, leap, 0, 0, 2);
-            h->psm_adesc_add_time(psm, ad, 0.21f);
+            play(leap, 0, 2, 0.21f, -1.0f);
         }
         const u32 moved = expect_reference_skinning();
         if (step > 0) {
