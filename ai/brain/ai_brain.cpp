@@ -3,6 +3,7 @@
 #include "ai/brain/ai_brain.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "ai/brain/ai_animal.h"
 #include "ai/simple/animal_hunter.h"
@@ -40,6 +41,7 @@ ai_brain_t::ai_brain_t(ai_animal_t* owner) : command(owner ? &owner->command : n
 {
     processors.brain = this;
     script.brain = this;
+    std::fill(std::begin(sense_seeds), std::end(sense_seeds), ai_sense_no_seed);
 }
 
 f64 ai_brain_t::now() const

@@ -101,6 +101,10 @@ constexpr f32 ai_flee_threshold = 0.8f;     // a flee drive above it wins even w
 constexpr f32 ai_rest_threshold = 0.3f;     // best drive below it: rest
 constexpr f32 ai_rest_threshold_gender3 = 0.1f;
 
+constexpr u32 ai_sense_kept = 4;   // others of each class sensed first at the next tick
+constexpr u32 ai_sense_seed_count = 4 * ai_sense_kept;
+constexpr u32 ai_sense_no_seed = 0xffffffffu;
+
 class ai_brain_t {
 public:
     // ---- perception parameters ----
@@ -149,6 +153,11 @@ public:
     c_item_t* rival = nullptr;              //   rewritten each tick, null for none
     c_item_t* enemy = nullptr;
     c_item_t* prey = nullptr;
+    // The AI environment's list indices of the others worth most to this brain at its last tick,
+    // ai_sense_kept at most in each class: sensed first at the next tick, they let most of the
+    // rest be passed over. ai_sense_no_seed where there is none; an index that no longer holds
+    // such an animal changes nothing but the work.
+    u32 sense_seeds[ai_sense_seed_count];
     // ---- choice ----
     ai_script_t script;                     // the mission script; flag bit 0: it runs
     u32 activity = ai_activity_none;        // current activity 0-8

@@ -302,19 +302,26 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
 {
     partner = rival = enemy = prey = nullptr;
     if (!animal) return;
-    // Winners of the four classes: partner, rival, enemy, prey.
-    c_item_t* best[4] = {};
-    f32 value[4] = {};
     env_processor_t* level = env ? animal->level_environment() : nullptr;   // its light and wind, once
     // The animal's view and the wind's scent lines, once for every other animal; the others it
-    // senses are sensed a batch at a time, and weighed in their order.
+    // senses are sensed a batch at a time.
     ai_sense_view_t view = animal->sense_view(level);
     const f32 light = light_factor(level);
     const bool bounded = light >= 0.0f && std::isfinite(light);   // what is sensed grows with each sense
     const fullest_t fullest{other_sense * light, 1.0f * other_sense};
+    // The others worth most in each class (partner, rival, enemy, prey), by list index, the
+    // winner first: of equal values the lower index ranks first, so that the winner is the
+    // list's first of the highest whatever order the others are weighed in.
+    struct class_t {
+        u32 kept = 0;
+        u32 index[ai_sense_kept];
+        f32 value[ai_sense_kept];
+    };
+    class_t best[4];
+    bool unordered = false;   // a value that is not a number was weighed
     constexpr u32 batch = 32;
     struct sensed_t {
-        c_item_t* item;
+        u32 index;
         i32 slot;   // 0 partner, 1 rival, 2 enemy, 3 prey
         f32 k;      // the interaction with the other's species
         f32 w;      // the other's strength
@@ -331,51 +338,103 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
             const f32 v = o.slot >= 2 ? (o.k >= 0.0f ? (o.w != 0.0f ? std::fabs(o.k) * sensed / o.w : 0.0f)
                                                      : std::fabs(o.k) * sensed * o.w)
                                       : o.w * sensed;
-            if (!best[o.slot] || v > value[o.slot]) {
-                best[o.slot] = o.item;
-                value[o.slot] = v;
+            if (std::isnan(v)) unordered = true;
+            class_t& c = best[o.slot];
+            u32 at = 0;
+            while (at < c.kept && !(v > c.value[at] || (v == c.value[at] && o.index < c.index[at]))) ++at;
+            if (at == ai_sense_kept) continue;
+            if (c.kept < ai_sense_kept) ++c.kept;
+            for (u32 m = c.kept - 1; m > at; --m) {
+                c.index[m] = c.index[m - 1];
+                c.value[m] = c.value[m - 1];
             }
+            c.index[at] = o.index;
+            c.value[at] = v;
         }
         count = 0;
     };
-    if (env) {
+    // Takes the other at list index i into the batch unless it is not sensed or cannot win.
+    const auto take = [&](u32 i) {
+        c_item_t* item = env->animal_item(i);
+        if (!item || item == animal->item) return;
+        const ai_simple_t* other = env->simple_animal(i);
+        if (!other || (other->state & ai_simple_out)) return;
+        const f32 d2 = (other->position - animal->position).length_sq();
+        if (!(d2 > 0.0f) || d2 > animal_reach_sq) return;
+        // A species index outside the interaction table interacts with nothing.
+        const i32 s = other->species_index;
+        const f32 k = s >= 0 && s < animal_interaction_count ? animal->interaction[s] : 0.0f;
+        const f32 w = (other->score_max != 0.0f ? other->score / other->score_max : 0.0f) * strength_score_scale +
+                      other->weight;
+        i32 slot;
+        if (std::fabs(k) >= interaction_threshold)
+            slot = k >= 0.0f ? 3 : 2;
+        else if (animal->gender == 1)
+            slot = other->species_index == animal->species_index && (other->gender & 1) == 0 ? 0 : 1;
+        else
+            return;
+        // What the sensed value is scaled by: the other's strength for a partner or rival;
+        // |k| by it for an enemy, |k| over it for a prey (not bounded for a strength of 0).
+        const f32 scale = slot < 2 ? w : slot == 2 ? std::fabs(k) * w : (w > 0.0f ? std::fabs(k) / w : -1.0f);
+        if (bounded && best[slot].kept > 0 && !could_win(scale, fullest.at(std::sqrt(d2)), best[slot].value[0]))
+            return;
+        others[count] = sensed_t{i, slot, k, w};
+        points[count] = other->position;
+        if (++count == batch) weigh();
+    };
+    // The firsts (ascending) are weighed before the list and passed over in it. The others worth
+    // most at the last tick are mostly worth most at this one: weighed first, they raise the
+    // bound at once, and most of the rest are passed over unweighed. An other passed over is
+    // worth less than a value already weighed, so the winner is the same in any order.
+    const auto sense_list = [&](const u32* firsts, u32 first_count) {
+        for (u32 f = 0; f < first_count; ++f) take(firsts[f]);
+        if (count > 0) weigh();
+        u32 next = 0;
         for (u32 i = 0; i < env->animal_count; ++i) {
-            c_item_t* item = env->animal_item(i);
-            if (!item || item == animal->item) continue;
-            const ai_simple_t* other = env->simple_animal(i);
-            if (!other || (other->state & ai_simple_out)) continue;
-            const f32 d2 = (other->position - animal->position).length_sq();
-            if (!(d2 > 0.0f) || d2 > animal_reach_sq) continue;
-            // A species index outside the interaction table interacts with nothing.
-            const i32 s = other->species_index;
-            const f32 k = s >= 0 && s < animal_interaction_count ? animal->interaction[s] : 0.0f;
-            const f32 w = (other->score_max != 0.0f ? other->score / other->score_max : 0.0f) * strength_score_scale +
-                          other->weight;
-            i32 slot;
-            if (std::fabs(k) >= interaction_threshold)
-                slot = k >= 0.0f ? 3 : 2;
-            else if (animal->gender == 1)
-                slot = other->species_index == animal->species_index && (other->gender & 1) == 0 ? 0 : 1;
-            else
+            if (next < first_count && firsts[next] == i) {
+                ++next;
                 continue;
-            // What the sensed value is scaled by: the other's strength for a partner or rival;
-            // |k| by it for an enemy, |k| over it for a prey (not bounded for a strength of 0).
-            const f32 scale = slot < 2 ? w : slot == 2 ? std::fabs(k) * w : (w > 0.0f ? std::fabs(k) / w : -1.0f);
-            if (bounded && best[slot] && !could_win(scale, fullest.at(std::sqrt(d2)), value[slot])) continue;
-            others[count] = sensed_t{item, slot, k, w};
-            points[count] = other->position;
-            if (++count == batch) weigh();
+            }
+            take(i);
         }
         if (count > 0) weigh();
+    };
+    if (env) {
+        u32 firsts[ai_sense_seed_count];
+        u32 first_count = 0;
+        for (const u32 seed : sense_seeds) {
+            if (seed >= env->animal_count) continue;
+            u32 at = first_count;
+            while (at > 0 && firsts[at - 1] > seed) --at;
+            if (at > 0 && firsts[at - 1] == seed) continue;
+            for (u32 m = first_count; m > at; --m) firsts[m] = firsts[m - 1];
+            firsts[at] = seed;
+            ++first_count;
+        }
+        sense_list(firsts, first_count);
+        // A value that is not a number is never beaten, nor does it beat: which other wins then
+        // depends on the order they are weighed in, so the list is weighed again in its own
+        // order alone.
+        if (unordered && first_count > 0) {
+            for (class_t& c : best) c = class_t{};
+            sense_list(nullptr, 0);
+        }
     }
-    partner = best[0];
-    rival = best[1];
-    enemy = best[2];
-    prey = best[3];
-    inputs[ai_level_partner] += value[0] * perception[ai_level_partner];
-    inputs[ai_level_rival] += value[1] * perception[ai_level_rival];
-    inputs[ai_level_enemy] += value[2] * perception[ai_level_enemy] * vigilance;
-    inputs[ai_level_prey] += value[3] * perception[ai_level_prey] * vigilance;
+    u32 seeds = 0;
+    for (const class_t& c : best)
+        for (u32 m = 0; m < c.kept; ++m) sense_seeds[seeds++] = c.index[m];
+    while (seeds < ai_sense_seed_count) sense_seeds[seeds++] = ai_sense_no_seed;
+    const auto winner = [&](const class_t& c) { return env && c.kept > 0 ? env->animal_item(c.index[0]) : nullptr; };
+    c_item_t* const found[4] = {winner(best[0]), winner(best[1]), winner(best[2]), winner(best[3])};
+    partner = found[0];
+    rival = found[1];
+    enemy = found[2];
+    prey = found[3];
+    const auto won = [](const class_t& c) { return c.kept > 0 ? c.value[0] : 0.0f; };
+    inputs[ai_level_partner] += won(best[0]) * perception[ai_level_partner];
+    inputs[ai_level_rival] += won(best[1]) * perception[ai_level_rival];
+    inputs[ai_level_enemy] += won(best[2]) * perception[ai_level_enemy] * vigilance;
+    inputs[ai_level_prey] += won(best[3]) * perception[ai_level_prey] * vigilance;
 
     if (const auto* mate = dynamic_cast<const animal_t*>(entity_of(animal->mate))) {
         const f32 d = (mate->position - animal->position).length();

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -332,8 +335,12 @@ TEST_F(ai_brain_senses_animals_t, the_lighter_prey_wins)
 // A buck among a herd of 150 in a ring round it, bucks and does of many weights: the partner and
 // the rival it picks, or the prey when it takes its own kind for prey (the lighter the better),
 // and what they weigh in its inputs to the bit, are those of sensing each other deer alone in
-// the herd's order and keeping the first of the highest; the herd is sensed in batches, and a
-// deer whose best case cannot beat the best found is passed over.
+// the herd's order and keeping the first of the highest; the herd is sensed in batches, a deer
+// whose best case cannot beat the best found is passed over, and the deer worth most at the
+// last tick are sensed first. Whichever deer are sensed first (the winner, the second of two
+// equal twins, deer no longer listed, the ones the last tick left), the answer is the list's:
+// equal values go to the first listed, and a value that is not a number (a deer whose weight is
+// not one, first in the list) keeps its class as it does in the list's order.
 TEST_F(ai_brain_senses_animals_t, a_herd_sensed_in_batches_picks_what_each_alone_picks)
 {
     struct row_t {
@@ -345,10 +352,23 @@ TEST_F(ai_brain_senses_animals_t, a_herd_sensed_in_batches_picks_what_each_alone
         // follow at one spot: the first of them is kept.
         f32 early_weight, late_weight;
         bool twins;
+        bool weightless_first;   // the first deer listed weighs what is not a number
         i32 winner[4];      // the items of partner, rival, enemy and prey; -1 none
     };
-    for (const row_t& r : {row_t{"partners_and_rivals", 0.0f, 500.0f, 368.5f, true, {147, 148, -1, -1}},
-                           row_t{"prey", 10.0f, 20.0f, 27.15f, false, {-1, -1, -1, 147}}}) {
+    const row_t rows[] = {{"partners_and_rivals", 0.0f, 500.0f, 368.5f, true, false, {147, 148, -1, -1}},
+                          {"prey", 10.0f, 20.0f, 27.15f, false, false, {-1, -1, -1, 147}},
+                          {"prey_after_a_weightless_deer", 10.0f, 20.0f, 27.15f, false, true, {-1, -1, -1, 0}}};
+    struct firsts_t {
+        const char* name;
+        u32 seeds[4];   // list indices sensed first; ai_sense_no_seed for none
+    };
+    const u32 none = ai_sense_no_seed;
+    const firsts_t firsts[] = {{"none", {none, none, none, none}},
+                               {"the_winners_and_the_early_doe", {148, 147, 2, none}},
+                               {"the_second_twin", {149, none, none, none}},
+                               {"past_the_list", {other_count, 7000, 0x7fffffffu, 3}},
+                               {"left_by_the_last_tick", {none, none, none, none}}};
+    for (const row_t& r : rows) {
         SCOPED_TRACE(r.name);
         environment = std::make_unique<ai_environment_t>();
         self->heading = vec3(0.6f, 0.0f, -0.8f);
@@ -377,8 +397,7 @@ TEST_F(ai_brain_senses_animals_t, a_herd_sensed_in_batches_picks_what_each_alone
             set(148, 300.0f, 400.0f, 1);
             set(149, 300.0f, 400.0f, 1);
         }
-        for (f32& i : self->brain.inputs) i = 0.0f;
-        self->brain.sense_animals_of(environment.get());
+        if (r.weightless_first) others[0]->weight = std::numeric_limits<f32>::quiet_NaN();
 
         ai_sense_view_t view = self->sense_view(nullptr);
         c_item_t* best[4] = {};
@@ -394,12 +413,22 @@ TEST_F(ai_brain_senses_animals_t, a_herd_sensed_in_batches_picks_what_each_alone
                 value[slot] = v;
             }
         }
-        c_item_t* const found[4] = {self->brain.partner, self->brain.rival, self->brain.enemy, self->brain.prey};
-        const u32 levels[4] = {ai_level_partner, ai_level_rival, ai_level_enemy, ai_level_prey};
-        for (i32 k = 0; k < 4; ++k) {
-            EXPECT_EQ(best[k], r.winner[k] >= 0 ? &items[r.winner[k]] : nullptr) << k;
-            EXPECT_EQ(found[k], best[k]) << k;
-            EXPECT_EQ(std::memcmp(&self->brain.inputs[levels[k]], &value[k], sizeof value[k]), 0) << k;
+        for (i32 k = 0; k < 4; ++k) EXPECT_EQ(best[k], r.winner[k] >= 0 ? &items[r.winner[k]] : nullptr) << k;
+
+        for (const firsts_t& f : firsts) {
+            SCOPED_TRACE(f.name);
+            if (std::strcmp(f.name, "left_by_the_last_tick") != 0) {
+                std::fill(std::begin(self->brain.sense_seeds), std::end(self->brain.sense_seeds), none);
+                std::copy(std::begin(f.seeds), std::end(f.seeds), self->brain.sense_seeds);
+            }
+            for (f32& i : self->brain.inputs) i = 0.0f;
+            self->brain.sense_animals_of(environment.get());
+            c_item_t* const found[4] = {self->brain.partner, self->brain.rival, self->brain.enemy, self->brain.prey};
+            const u32 levels[4] = {ai_level_partner, ai_level_rival, ai_level_enemy, ai_level_prey};
+            for (i32 k = 0; k < 4; ++k) {
+                EXPECT_EQ(found[k], best[k]) << k;
+                EXPECT_EQ(std::memcmp(&self->brain.inputs[levels[k]], &value[k], sizeof value[k]), 0) << k;
+            }
         }
     }
 }
