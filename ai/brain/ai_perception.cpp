@@ -402,15 +402,10 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
     if (env) {
         u32 firsts[ai_sense_seed_count];
         u32 first_count = 0;
-        for (const u32 seed : sense_seeds) {
-            if (seed >= env->animal_count) continue;
-            u32 at = first_count;
-            while (at > 0 && firsts[at - 1] > seed) --at;
-            if (at > 0 && firsts[at - 1] == seed) continue;
-            for (u32 m = first_count; m > at; --m) firsts[m] = firsts[m - 1];
-            firsts[at] = seed;
-            ++first_count;
-        }
+        for (const u32 seed : sense_seeds)
+            if (seed < env->animal_count) firsts[first_count++] = seed;
+        std::sort(firsts, firsts + first_count);
+        first_count = static_cast<u32>(std::unique(firsts, firsts + first_count) - firsts);
         sense_list(firsts, first_count);
         // A value that is not a number is never beaten, nor does it beat: which other wins then
         // depends on the order they are weighed in, so the list is weighed again in its own
@@ -425,11 +420,10 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
         for (u32 m = 0; m < c.kept; ++m) sense_seeds[seeds++] = c.index[m];
     while (seeds < ai_sense_seed_count) sense_seeds[seeds++] = ai_sense_no_seed;
     const auto winner = [&](const class_t& c) { return env && c.kept > 0 ? env->animal_item(c.index[0]) : nullptr; };
-    c_item_t* const found[4] = {winner(best[0]), winner(best[1]), winner(best[2]), winner(best[3])};
-    partner = found[0];
-    rival = found[1];
-    enemy = found[2];
-    prey = found[3];
+    partner = winner(best[0]);
+    rival = winner(best[1]);
+    enemy = winner(best[2]);
+    prey = winner(best[3]);
     const auto won = [](const class_t& c) { return c.kept > 0 ? c.value[0] : 0.0f; };
     inputs[ai_level_partner] += won(best[0]) * perception[ai_level_partner];
     inputs[ai_level_rival] += won(best[1]) * perception[ai_level_rival];
