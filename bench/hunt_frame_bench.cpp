@@ -266,15 +266,16 @@ void hunt_frame(benchmark::State& state, scene_t scene, int count)
 }
 
 // The machine's own hitches, for the flights' worst frames to be read against: frames of fixed
-// work (a pass over a block of 4 MB, about as long as a frame of 50 deer), timed and set against
-// their neighbours as the flights' are. A run's worst is the machine's alone.
+// work (six reads of each cache line of a block of 4 MB, some 0.35 ms on a quiet core and 0.4 to
+// 0.5 ms on a busy one, as long as a frame of 50 deer), timed and set against their neighbours as
+// the flights' are. A run's worst is the machine's alone.
 void BM_fixed_work(benchmark::State& state)
 {
     static const std::vector<float> block(size_t{1} << 20, 1.0f);
     volatile float sink = 0.0f;
     const auto pass = [&] {
         float sum = 0.0f;
-        for (int round = 0; round < 2; ++round)
+        for (int round = 0; round < 6; ++round)
             for (size_t k = 0; k < block.size(); k += 16) sum += block[k] * static_cast<float>(round);
         sink = sum;
     };
