@@ -7,7 +7,8 @@
 // second, the deer's flight is heard on the right, and nowhere in the hunt is a sample clipped.
 // Then a herd of 50 deer grazing ahead of him in the demo valley, the rifle raised and fired over
 // it: the herd bolts at the report, its steps taking every voice of the mixer, and a second shot
-// two seconds later, into the running herd's sound, is heard as loud as the first.
+// as soon as the rifle is up again, two seconds later, into the running herd's sound, is heard as
+// loud as the first.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -311,15 +312,21 @@ TEST_F(sound_herd_play_t, a_second_shot_over_a_running_herd_is_heard_as_the_firs
         driver.give("in_release MOUSE1");
         return at;
     };
+    const i32 rounds = driver.weapon()->rounds;
     const double first = fire();
-    driver.run(119);
+    const long fired_at = driver.frame();
+    // The bolt worked, the rifle is up again a little over two seconds after the shot.
+    ASSERT_TRUE(driver.run_until([&] { return driver.weapon()->hand_state == hand_raised; }, 600));
+    if (driver.frame() - fired_at < 119) driver.run(static_cast<int>(119 - (driver.frame() - fired_at)));
     const host_sound_voices_t before = host_sound_voices();
     const double second = fire();
     driver.run(60);
     i32 running = 0;
     for (const ai_simple_t* a : driver.animals()) running += a->speed > 300.0f ? 1 : 0;
+    const i32 rounds_left = driver.weapon()->rounds;
     driver.end_keeping_log(nullptr);
 
+    EXPECT_EQ(rounds_left, rounds - 2) << "both shots were fired";
     // The herd ran and its sounds took every voice before the second shot.
     EXPECT_GE(running, herd_size / 2);
     EXPECT_EQ(before.most_held, 64);
