@@ -463,9 +463,12 @@ i32 voice_to_take(f32 gain)
     for (i32 v = 0; v < mix_max_voices; ++v) {
         const sound_t* s = find(voice_holder[v]);
         if (!s || streamed(s)) continue;
-        const f32 g = heard(voice_holder[v], s);
+        // The gain the voice was last brought up to (each frame): its sound's at the louder ear,
+        // which the pan leaves whole.
+        const f32 g = voices[v].running ? std::max(voices[v].gain[0], voices[v].gain[1]) : 0.0f;
+        if (least >= 0 && g > least_gain) continue;
         const f64 p = played(s);
-        if (least < 0 || g < least_gain || (g == least_gain && p > least_played)) {
+        if (least < 0 || g < least_gain || p > least_played) {
             least = v;
             least_gain = g;
             least_played = p;
