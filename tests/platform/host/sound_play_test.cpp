@@ -113,6 +113,16 @@ protected:
 
     // The capture's time (seconds from its start) of the game time now.
     double now() const { return tw_sys_get_time(); }
+    // Boots the game with the mix captured and enters the demo valley ("map demo_hunt") from the
+    // main menu; opened is the game time the capture opened at (with the devices, at stage 0).
+    void enter_the_valley(hunt_driver_t* driver, double* opened)
+    {
+        ASSERT_TRUE(driver->boot({"set g_bullet_time 0", "snd_capture " + capture})) << driver->failure;
+        *opened = now();
+        ASSERT_TRUE(driver->run_until([] { return hunt_driver_t::window_shown("menu", "main"); }, 300));
+        driver->give("map demo_hunt");
+        ASSERT_TRUE(driver->run_until([&] { return driver->bridge() && driver->bridge()->scene_ready && driver->hunter(); }, 600));
+    }
 
     std::string home;
     std::string capture;
@@ -123,11 +133,8 @@ protected:
 TEST_F(sound_play_t, in_the_valley_his_steps_and_the_call_stand_out_of_the_bed)
 {
     hunt_driver_t driver;
-    ASSERT_TRUE(driver.boot({"set g_bullet_time 0", "snd_capture " + capture})) << driver.failure;
-    const double opened = now();   // the capture opened with the devices, at stage 0
-    ASSERT_TRUE(driver.run_until([] { return hunt_driver_t::window_shown("menu", "main"); }, 300));
-    driver.give("map demo_hunt");
-    ASSERT_TRUE(driver.run_until([&] { return driver.bridge() && driver.bridge()->scene_ready && driver.hunter(); }, 600));
+    double opened = 0.0;
+    ASSERT_NO_FATAL_FAILURE(enter_the_valley(&driver, &opened));
     const hunter_t* h = driver.hunter();
     ASSERT_GE(h->item_count, 1);
     ASSERT_EQ(h->current_item, 0);
@@ -287,11 +294,8 @@ protected:
 TEST_F(sound_herd_play_t, a_second_shot_over_a_running_herd_is_heard_as_the_first)
 {
     hunt_driver_t driver;
-    ASSERT_TRUE(driver.boot({"set g_bullet_time 0", "snd_capture " + capture})) << driver.failure;
-    const double opened = now();   // the capture opened with the devices, at stage 0
-    ASSERT_TRUE(driver.run_until([] { return hunt_driver_t::window_shown("menu", "main"); }, 300));
-    driver.give("map demo_hunt");
-    ASSERT_TRUE(driver.run_until([&] { return driver.bridge() && driver.bridge()->scene_ready && driver.hunter(); }, 600));
+    double opened = 0.0;
+    ASSERT_NO_FATAL_FAILURE(enter_the_valley(&driver, &opened));
     driver.give("start /missions/herd.def");
     driver.run(2);
     ASSERT_TRUE(driver.run_until([&] { return driver.bridge() && driver.bridge()->scene_ready && driver.hunter(); }, 600));
