@@ -17,6 +17,7 @@ class def_obj_t;
 class env_processor_t;
 struct ai_command_t;
 struct ai_sense_view_t;
+struct ai_sensed_t;
 struct c_item_t;
 
 // Perception channels, in the order of the levels, inputs and fade and fact factors.
@@ -252,4 +253,7 @@ public:
     void answer_call();
     // sense_animals over the animals of an environment (none without one).
     void sense_animals_of(const ai_environment_t* environment);
+    // The environment's records of what its animals hold for the senses, up to date; null
+    // when it lists none yet.
+    const ai_sensed_t* sensed_records(const ai_environment_t* environment) const;
 };

@@ -10,10 +10,12 @@
 #include "ai/environment/ai_environment.h"
 #include "ai/simple/animal_hunter.h"
 #include "environment/environment.h"
+#include "module/base/game_world.h"
 #include "module/base/host_table.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
 #include "tolv/entity_item.h"
+#include "tolv/vtimer.h"
 
 namespace {
 
@@ -43,7 +45,6 @@ constexpr f32 hearing_range = 12500.0f;         // world units
 constexpr f32 animal_reach_sq = 100000000.0f;   // squared world units: animals beyond 10000 are not sensed
 constexpr f32 interaction_threshold = 0.3f;     // |k| from it on: prey or enemy
 constexpr f32 other_sense = 0.5f;               // visibility, scent and noise of another animal
-constexpr f32 strength_score_scale = 20.0f;
 constexpr f32 mate_pull_max = 0.7f;
 constexpr f32 attack_contact_sq = 16875.0f;     // squared world units
 constexpr f32 attack_contact_pause = 2.0f;      // s between two contacts
@@ -293,6 +294,27 @@ void ai_brain_t::sense_hunter()
                                sense(h->hunter_position(), h->hunter_visibility(), h->hunter_scent(), h->hunter_noise());
 }
 
+// The environment's sensed records, made afresh from the animals at the first sense of a world
+// time; between two, each animal brings its own up to date as its frame moves it
+// (ai_simple_t::note_sensed), so that every record holds what its animal holds. Outside a world
+// they are made at every sense.
+const ai_sensed_t* ai_brain_t::sensed_records(const ai_environment_t* env) const
+{
+    game_world_t* world = game_world_of(animal->proc);
+    vtimer_t* timer = world ? world->world_timer() : nullptr;
+    const f64 now = timer ? timer->time : -1.0;
+    if (!env->sensed) return nullptr;
+    if (now < 0.0 || now != env->sensed_time) {
+        auto* records = const_cast<ai_environment_t*>(env);   // a cache of what the animals hold
+        for (u32 i = 0; i < env->animal_count; ++i) {
+            const ai_simple_t* other = env->simples[i];
+            records->sensed[i] = other ? other->sensed_record() : ai_sensed_t{};
+        }
+        records->sensed_time = now;
+    }
+    return env->sensed;
+}
+
 void ai_brain_t::sense_animals()
 {
     sense_animals_of(animal ? ai_environment_of(animal->bridge()) : nullptr);
@@ -353,24 +375,27 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
         }
         count = 0;
     };
+    // What the brains sense of each animal of the list, made afresh once a world time (and at
+    // every sense outside a world, where nothing keeps the records up to date).
+    const ai_sensed_t* records = env ? sensed_records(env) : nullptr;
+    if (!records) env = nullptr;   // no animal listed yet
+    const vec3 here = animal->position;
     // Takes the other at list index i into the batch unless it is not sensed or cannot win.
     const auto take = [&](u32 i) {
-        c_item_t* item = env->animal_item(i);
-        if (!item || item == animal->item) return;
-        const ai_simple_t* other = env->simple_animal(i);
-        if (!other || (other->state & ai_simple_out)) return;
-        const f32 d2 = (other->position - animal->position).length_sq();
+        if (i >= env->animal_count) return;
+        const ai_sensed_t& other = records[i];
+        if (!other.in_play || env->animals[i] == animal->item) return;
+        const f32 d2 = (other.position - here).length_sq();
         if (!(d2 > 0.0f) || d2 > animal_reach_sq) return;
         // A species index outside the interaction table interacts with nothing.
-        const i32 s = other->species_index;
+        const i32 s = other.species_index;
         const f32 k = s >= 0 && s < animal_interaction_count ? animal->interaction[s] : 0.0f;
-        const f32 w = (other->score_max != 0.0f ? other->score / other->score_max : 0.0f) * strength_score_scale +
-                      other->weight;
+        const f32 w = other.strength;
         i32 slot;
         if (std::fabs(k) >= interaction_threshold)
             slot = k >= 0.0f ? 3 : 2;
         else if (animal->gender == 1)
-            slot = other->species_index == animal->species_index && (other->gender & 1) == 0 ? 0 : 1;
+            slot = other.species_index == animal->species_index && (other.gender & 1) == 0 ? 0 : 1;
         else
             return;
         // What the sensed value is scaled by: the other's strength for a partner or rival;
@@ -379,7 +404,7 @@ void ai_brain_t::sense_animals_of(const ai_environment_t* env)
         if (bounded && best[slot].kept > 0 && !could_win(scale, fullest.at(std::sqrt(d2)), best[slot].value[0]))
             return;
         others[count] = sensed_t{i, slot, k, w};
-        points[count] = other->position;
+        points[count] = other.position;
         if (++count == batch) weigh();
     };
     // The firsts (ascending) are weighed before the list and passed over in it. The others worth

@@ -91,10 +91,13 @@ void ai_environment_t::release_all()
     if (reports) host->mem_sys_free(reports);
     if (listed) host->mem_sys_free(listed);
     if (simples) host->mem_sys_free(simples);
+    if (sensed) host->mem_sys_free(sensed);
     animals = nullptr;
     reports = nullptr;
     listed = nullptr;
     simples = nullptr;
+    sensed = nullptr;
+    sensed_time = -1.0;
     animal_count = 0;
     animal_capacity = 0;
     for (void* at = sources.first(); at; at = sources.next(at))
@@ -167,9 +170,11 @@ bool ai_environment_t::add_animal(c_item_t* animal)
         auto* grown_reports = static_cast<ai_report_t*>(host->mem_sys_alloc(sizeof(ai_report_t) * capacity));
         auto* grown_listed = static_cast<ai_listed_animal_t**>(host->mem_sys_alloc(sizeof(ai_listed_animal_t*) * capacity));
         auto* grown_simples = static_cast<ai_simple_t**>(host->mem_sys_alloc(sizeof(ai_simple_t*) * capacity));
-        if (!grown || !grown_reports || !grown_listed || !grown_simples) {
+        auto* grown_sensed = static_cast<ai_sensed_t*>(host->mem_sys_alloc(sizeof(ai_sensed_t) * capacity));
+        if (!grown || !grown_reports || !grown_listed || !grown_simples || !grown_sensed) {
             for (void* block : {static_cast<void*>(grown), static_cast<void*>(grown_reports),
-                                static_cast<void*>(grown_listed), static_cast<void*>(grown_simples)})
+                                static_cast<void*>(grown_listed), static_cast<void*>(grown_simples),
+                                static_cast<void*>(grown_sensed)})
                 if (block) host->mem_sys_free(block);
             error("cannot grow the animal list to %u animals", capacity);
             return false;
@@ -179,21 +184,26 @@ bool ai_environment_t::add_animal(c_item_t* animal)
             std::memcpy(grown_reports, reports, sizeof(ai_report_t) * animal_count);
             std::memcpy(grown_listed, listed, sizeof(ai_listed_animal_t*) * animal_count);
             std::memcpy(grown_simples, simples, sizeof(ai_simple_t*) * animal_count);
+            std::memcpy(static_cast<void*>(grown_sensed), sensed, sizeof(ai_sensed_t) * animal_count);
         }
         if (animals) host->mem_sys_free(animals);
         if (reports) host->mem_sys_free(reports);
         if (listed) host->mem_sys_free(listed);
         if (simples) host->mem_sys_free(simples);
+        if (sensed) host->mem_sys_free(sensed);
         animals = grown;
         reports = grown_reports;
         listed = grown_listed;
         simples = grown_simples;
+        sensed = grown_sensed;
         animal_capacity = capacity;
     }
     reports[animal_count] = ai_report_t{0.0f, -ai_no_distance};   // has heard no report
     entity_base_t* entity = entity_of(animal);
     listed[animal_count] = dynamic_cast<ai_listed_animal_t*>(entity);
     simples[animal_count] = dynamic_cast<ai_simple_t*>(entity);
+    sensed[animal_count] = ai_sensed_t{};
+    sensed_time = -1.0;   // the new animal is sensed from the next sense on
     animals[animal_count++] = animal;
     host->ci_inc_refs(animal);
     return true;

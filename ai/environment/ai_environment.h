@@ -18,6 +18,7 @@
 #include "ai/environment/stimulus_source.h"
 #include "ai/navigation/path_search.h"
 #include "ai/simple/ai_listed_animal.h"
+#include "ai/simple/ai_sensed.h"
 #include "environment/environment.h"
 #include "module/base/object_e.h"
 #include "tolv/bmem_manager.h"
@@ -66,6 +67,8 @@ public:
     ai_listed_animal_t** listed = nullptr;   // [animal_capacity]: each item's listed animal, or null
                                              //   (the entity an item holds never moves); owned
     ai_simple_t** simples = nullptr;      // [animal_capacity]: each item's simple animal, or null; owned
+    ai_sensed_t* sensed = nullptr;        // [animal_capacity]: what the brains sense of each; owned
+    f64 sensed_time = -1.0;               // the world time the records were made at; below 0: to make
     c_item_t* ambient_server = nullptr;   // counted: the ambient animals server, or null
     u32 next_source_id = 0;               // the id the next loaded stimulus source gets
     u8 started = 0;                       // the animals were started

@@ -112,6 +112,7 @@ void ai_simple_t::draw()
         }
     }
     animal_t::draw();
+    note_sensed();   // a body coming into view is put onto the ground
 }
 
 bool ai_simple_t::add_hit_record(const ai_hit_record_t& record)
@@ -257,6 +258,12 @@ void ai_simple_t::start()
     if (state & ai_simple_out) return;
     health = ai_simple_health;
     hit_count = 0.0f;
+    // Each body of a herd tests the ground at its own phase of the period, by its place in the
+    // list: tested all in one frame, a herd of 200 costs that frame half as much again as the
+    // frames between.
+    const ai_environment_t* env = environment();
+    if (env && env_index >= 0 && static_cast<u32>(env_index) < env->animal_count)
+        ground_timer = ai_simple_ground_period * static_cast<f32>(env_index) / static_cast<f32>(env->animal_count);
     dispatch_command();
     movement_update();
     if (heading.length_sq() < 0.01f) heading = desired;

@@ -11,6 +11,7 @@
 #include "ai/simple/ai_hit_record.h"
 #include "ai/simple/ai_listed_animal.h"
 #include "ai/simple/ai_senses.h"
+#include "ai/simple/ai_sensed.h"
 #include "ai/simple/part_hit.h"
 #include "ai/simple/projectile_target.h"
 #include "tolv/types.h"
@@ -69,6 +70,7 @@ constexpr f32 ai_simple_max_root_motion_sq = 90000.0f;   // a frame's root motio
 constexpr f32 ai_simple_spoor_speed = 5.0f;          // units per second above which spoor is left
 constexpr f32 ai_simple_blood_rest = 20.0f;          // s between blood drops of a light bleeding
 constexpr f32 ai_simple_blood_light = 0.1f;          // bleed totals up to this bleed lightly
+constexpr f32 ai_strength_score_scale = 20.0f;       // another animal's strength: relative score x this + weight
 constexpr f32 ai_simple_ground_period = 0.2f;        // s between ground tests; also the orientation blend
 constexpr f32 ai_simple_direct_reach = 150.0f;       // units: the direct approach's last stretch
 constexpr f32 ai_simple_facing_tolerance = 0.34906587f;   // rad (20 degrees)
@@ -153,7 +155,9 @@ public:
     f32 avoidance = 0.0f;                    // 0..1: how strongly it turns from a neighbour
     f32 speed = 0.0f;                        // units per second moved in the last frame
     // Ground and orientation.
-    f32 ground_timer = 0.0f;                 // s since the last ground test
+    f32 ground_timer = 0.0f;                 // s since the last ground test was due; start sets
+                                             //   each body of the list a phase of its own
+    u32 ground_tests = 0;                    // ground tests made (the herd's frames count them)
     f32 orient_timer = 0.0f;                 // s of the orientation blend left
     quat_t orient_from;                      // orientation when the blend began
     quat_t ground_tilt;                      // the ground's turn of the body, yaw taken out
@@ -383,6 +387,10 @@ public:
     // of the AI environment's trophy pool; null without an environment, when the species path
     // cannot name a trophy or when memory is short.
     def_obj_t* make_trophy_record();
+    // What a brain senses of this animal among the others (ai_environment_t::sensed).
+    ai_sensed_t sensed_record() const;
+    // Brings this animal's record among the environment's sensed ones up to date.
+    void note_sensed();
 
 protected:
     // The model's root motion of this frame, model frame, taken off the model.
@@ -412,6 +420,8 @@ private:
     void leave_spoor(f32 distance, f32 dt);
     void run_blood_timer(f32 dt);
     void test_ground(f32 dt);
+    // The handler's frame of the body; see the cpp.
+    void run_frame();
     // Takes back the part of a step across a wall of the cell the animal stands in.
     void keep_on_navigation(const vec3& before);
     void blend_orientation(f32 dt);

@@ -66,6 +66,12 @@ vec3 ai_simple_t::take_root_motion()
 // frame, seen or not, at whatever transform the graphics stack held.
 void ai_simple_t::handler()
 {
+    run_frame();
+    note_sensed();   // what the others' brains sense of it for the rest of the frame
+}
+
+void ai_simple_t::run_frame()
+{
     animal_t::handler();
     if (game_world_t* w = game_world_of(proc); w && model) pba_inst_update(model, w->frame_time());
     if (state & ai_simple_out) {
@@ -98,6 +104,24 @@ void ai_simple_t::handler()
     test_ground(dt);
     blend_orientation(dt);
     if (state & ai_simple_out) set_carcass(true);
+}
+
+ai_sensed_t ai_simple_t::sensed_record() const
+{
+    ai_sensed_t r;
+    r.position = position;
+    r.strength = (score_max != 0.0f ? score / score_max : 0.0f) * ai_strength_score_scale + weight;
+    r.species_index = species_index;
+    r.gender = gender;
+    r.in_play = (state & ai_simple_out) ? 0u : 1u;
+    return r;
+}
+
+void ai_simple_t::note_sensed()
+{
+    ai_environment_t* env = environment();
+    if (!env || !env->sensed || env_index < 0 || static_cast<u32>(env_index) >= env->animal_count) return;
+    if (env->simples[env_index] == this) env->sensed[env_index] = sensed_record();
 }
 
 void ai_simple_t::turn_towards_desired(f32 distance, f32 dt)
@@ -200,7 +224,10 @@ void ai_simple_t::test_ground(f32 dt)
 {
     ground_timer += dt;
     if (ground_timer < ai_simple_ground_period) return;
-    ground_timer = 0.0f;
+    // The next test falls a period after this one's time, not after this frame, so that the
+    // phases a herd's bodies started with hold; a frame longer than a period keeps the phase too.
+    ground_timer = std::fmod(ground_timer - ai_simple_ground_period, ai_simple_ground_period);
+    ++ground_tests;
     const quat_t before = orientation;
     bool dropped = drop();
     if (!dropped) {

@@ -79,6 +79,16 @@ struct host_sound_info_t {
 };
 // False for a handle that is no live sound.
 TOLV_API bool host_sound_info(intptr_t sound, host_sound_info_t* out);
+// What the mixer's voices went through since the host was reset: the most held at once, the
+// voices taken from the sound heard least, the sounds that found none (heard less than every
+// sound playing), and the voices given back to sounds that had lost theirs.
+struct host_sound_voices_t {
+    i32 most_held = 0;
+    i32 taken = 0;
+    i32 unheard = 0;
+    i32 given_back = 0;
+};
+TOLV_API host_sound_voices_t host_sound_voices();
 // Deletes every released sound that has been played and has ended; the process manager calls
 // it at the start of each frame.
 TOLV_API void host_sound_next_frame();

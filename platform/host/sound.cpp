@@ -273,6 +273,13 @@ void tw_snd_def_mm_distances(f32 min_distance, f32 max_distance)
 // (a process) gets a tag of its own the first time it is named (snd_get_tag, or as the owner of
 // a new sound). A sound made with an owner takes the owner's tag, one made without (0 or -1) the
 // current tag. While a tag is disabled its sounds stand still, and go on from there.
+//
+// When every voice is taken, a sound played takes the voice of the sound heard least at the
+// listener (the lowest gain: the farthest or quietest, a standing one first; of equals the one
+// played longest), unless it would be heard less itself: what is near and loud, the player's
+// shots, calls and steps, is heard however many far sounds a running herd starts. A sound left
+// without a voice plays on unheard on the game's clock and gets one back, where it then stands,
+// as soon as one is free, the loudest first. Streams (music and streamed sounds) keep their voices.
 
 namespace {
 
@@ -300,6 +307,8 @@ struct sound_t {
     bool ran = false;      // snd_play ran once: a released sound may go once it has ended
     f64 played = 0.0;      // file seconds played before the current run
     f64 run_start = 0.0;   // host time the current run began; meaningful while running
+    bool waiting = false;  // listed among the sounds playing without a voice
+    std::string path;      // the file, for the warning that names a sound giving way
     ~sound_t() { mix_source_close(source); }
 };
 std::vector<std::unique_ptr<sound_t>> sounds;   // handle n is sounds[n - 1]; null: free
@@ -309,7 +318,9 @@ mix_voice_t voices[mix_max_voices];   // as the mixer hears them
 intptr_t voice_holder[mix_max_voices]; // the handle of the sound that holds each voice, 0: none
 u32 starts = 0;                       // snd_play calls, which number the voices' plays
 f64 voices_free_at = 0.0;             // host time before which no voice held can have ended
-bool voices_short = false;            // "every voice is taken" was reported
+bool voices_short = false;            // "every voice is taken" was reported (once a run)
+std::vector<intptr_t> voiceless;      // handles of sounds playing without a voice, for a free one
+host_sound_voices_t voice_counts;     // what the voices went through, for tests and benches
 
 sound_t* find(intptr_t handle)
 {
@@ -400,10 +411,13 @@ void sync_voice(i32 voice)
 
 // Brings the mixer's voices up to date with the sounds that hold them and hands them over. (A
 // level has thousands of sounds, a few dozen of them playing.)
+void give_voices_back();
+
 void sync_voices()
 {
     voices_free_at = std::numeric_limits<f64>::infinity();
     for (i32 voice = 0; voice < mix_max_voices; ++voice) sync_voice(voice);
+    give_voices_back();
     mix_feed_streams(voices);
     mix_publish(voices);
 }
@@ -416,11 +430,103 @@ i32 free_voice()
     return -1;
 }
 
+bool streamed(const sound_t* s)
+{
+    return (s->flags & (snd_streamed | snd_music)) != 0;
+}
+
+// How well a sound is heard at the listener: its gain, 0 while it stands still.
+f32 heard(intptr_t handle, const sound_t* s)
+{
+    return runs(s) ? host_sound_gain(handle) : 0.0f;
+}
+
+// The sound gives its voice to a sound heard no less, or to none; it plays on without one.
+void lose_voice(sound_t* s, intptr_t handle)
+{
+    release_voice(s);
+    if (!s->waiting) {
+        if (voiceless.capacity() == 0) voiceless.reserve(2 * mix_max_voices);
+        voiceless.push_back(handle);
+        s->waiting = true;
+    }
+}
+
+// The voice a sound that is heard so well (gain) takes from the sound heard least, or -1 when
+// every voice's sound is heard better or streams. Of equal gains the sound played longest gives
+// way.
+i32 voice_to_take(f32 gain)
+{
+    i32 least = -1;
+    f32 least_gain = 0.0f;
+    f64 least_played = 0.0;
+    for (i32 v = 0; v < mix_max_voices; ++v) {
+        const sound_t* s = find(voice_holder[v]);
+        if (!s || streamed(s)) continue;
+        // The gain the voice was last brought up to (each frame): its sound's at the louder ear,
+        // which the pan leaves whole.
+        const f32 g = voices[v].running ? std::max(voices[v].gain[0], voices[v].gain[1]) : 0.0f;
+        if (least >= 0 && g > least_gain) continue;
+        const f64 p = played(s);
+        if (least < 0 || g < least_gain || p > least_played) {
+            least = v;
+            least_gain = g;
+            least_played = p;
+        }
+    }
+    return least >= 0 && least_gain <= gain ? least : -1;
+}
+
+// Starts the voice's play of the sound from where it stands in its file.
+void begin_voice(i32 v, sound_t* s, intptr_t handle, f64 from)
+{
+    s->voice = v;
+    voice_holder[v] = handle;
+    voices[v].source = s->source;
+    voices[v].start = ++starts;
+    voices[v].from = from;
+    sync_voice(v);   // a sound of no length has ended at once, and gives its voice back
+    if (voices[v].source) mix_feed_stream(voices[v]);
+}
+
+// The sounds playing without a voice take the free ones, the loudest first; the ones that have
+// ended, or found one, leave the list.
+void give_voices_back()
+{
+    if (voiceless.empty()) return;
+    size_t kept = 0;
+    for (const intptr_t handle : voiceless) {
+        sound_t* s = find(handle);
+        if (!s || !s->waiting) continue;
+        if (s->voice >= 0 || !still_playing(s)) {
+            s->waiting = false;
+            continue;
+        }
+        voiceless[kept++] = handle;
+    }
+    voiceless.resize(kept);
+    for (i32 v = free_voice(); v >= 0 && !voiceless.empty(); v = free_voice()) {
+        size_t loudest = 0;
+        for (size_t i = 1; i < voiceless.size(); ++i)
+            if (heard(voiceless[i], find(voiceless[i])) > heard(voiceless[loudest], find(voiceless[loudest]))) loudest = i;
+        const intptr_t handle = voiceless[loudest];
+        voiceless[loudest] = voiceless.back();
+        voiceless.pop_back();
+        sound_t* s = find(handle);
+        if (!s || s->voice >= 0 || !s->waiting) continue;   // listed twice under a handle used again
+        s->waiting = false;
+        ++voice_counts.given_back;
+        begin_voice(v, s, handle, played(s));
+    }
+}
+
 }  // namespace
 
 void host_sound_reset()
 {
     sounds.clear();
+    voiceless.clear();
+    voice_counts = host_sound_voices_t{};
     voices_free_at = 0.0;
     for (mix_voice_t& v : voices) v = mix_voice_t{};
     for (intptr_t& h : voice_holder) h = 0;
@@ -527,6 +633,7 @@ intptr_t tw__snd_new(const char* path, i32 flags, intptr_t owner)
     s->owner = owner;
     s->tag = owner > 0 ? tw_snd_get_tag(owner) : current_tag;
     s->source = source;
+    s->path = path;
     for (size_t i = 0; i < sounds.size(); ++i) {
         if (!sounds[i]) {
             sounds[i] = std::move(s);
@@ -565,22 +672,36 @@ bool tw_snd_play(intptr_t sound)
         i32 v = free_voice();
         if (v < 0 && tw_sys_get_time() >= voices_free_at) {
             sync_voices();
-            v = free_voice();
+            v = s->voice < 0 ? free_voice() : -1;   // the sync may have given it one back
         }
-        if (v >= 0) {
-            s->voice = v;
-            voice_holder[v] = sound;
+        if (v < 0 && s->voice < 0) {
+            const f32 gain = heard(sound, s);
+            v = streamed(s) ? -1 : voice_to_take(gain);
+            const intptr_t holder = v >= 0 ? voice_holder[v] : 0;
+            sound_t* giving = find(holder);
+            if (!voices_short)
+                tw_warning("[snd] every voice is taken: %s, the sound heard least, gives way to %s",
+                           giving ? giving->path.c_str() : s->path.c_str(), giving ? s->path.c_str() : "the sounds playing");
+            voices_short = true;
+            if (giving) {
+                ++voice_counts.taken;
+                lose_voice(giving, holder);
+            } else {
+                ++voice_counts.unheard;
+                lose_voice(s, sound);
+            }
         }
-        if (s->voice < 0 && !voices_short) tw_warning("[snd] every voice is taken: some sounds are not heard");
-        voices_short = s->voice < 0;
-    }
-    if (s->voice >= 0) {
+        if (v >= 0) begin_voice(v, s, sound, 0.0);
+    } else {
         const i32 v = s->voice;
-        voices[v].source = s->source;
         voices[v].start = ++starts;
-        sync_voice(v);   // a sound of no length has ended at once, and gives its voice back
+        voices[v].from = 0.0;
+        sync_voice(v);
         if (voices[v].source) mix_feed_stream(voices[v]);
     }
+    i32 held = 0;
+    for (const intptr_t h : voice_holder) held += h != 0 ? 1 : 0;
+    voice_counts.most_held = std::max(voice_counts.most_held, held);
     mix_publish(voices);
     return true;
 }
@@ -778,4 +899,9 @@ f32 host_sound_gain(intptr_t handle)
     f32 d = std::sqrt(d2);
     if (d > max_d) d = max_d;
     return d <= min_d ? gain : gain * min_d / d;
+}
+
+host_sound_voices_t host_sound_voices()
+{
+    return voice_counts;
 }

@@ -348,6 +348,15 @@ void mix_voices(f32* acc, const mix_voice_t* voices, play_t* plays, i32 rate, bo
             p.gain[0] = voice.gain[0];
             p.gain[1] = voice.gain[1];
             p.a[0] = p.a[1] = 0.0f;
+            if (s->clip && voice.from > 0.0) {
+                // A sound given a voice again goes on where it stands: a looped one within its file.
+                const clip_t* c = s->clip;
+                i64 from = static_cast<i64>(voice.from * c->rate);
+                const bool whole = c->whole.load(std::memory_order_acquire);   // before ready, as next_frame reads them
+                const i64 ready = c->ready.load(std::memory_order_acquire);
+                if (voice.looped && whole && ready > 0) from %= ready;
+                p.next = from;
+            }
             p.ending = !next_frame(&p, s, voice.looped, may_decode, p.b);
             p.frac = 1.0;   // the first frame heard is the file's first
         }

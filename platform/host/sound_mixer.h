@@ -35,6 +35,8 @@ struct mix_voice_t {
     bool looped = false;
     bool running = false; // false: it stands where it is (paused, stopped or its tag disabled)
     f64 at = 0.0;         // file seconds played, on the game's clock: the file is decoded ahead of it
+    f64 from = 0.0;       // file seconds a new play begins at: 0, or where a sound given a voice
+                          //   again stands (a decoded file's; a stream begins at its start)
 };
 
 // Hands the outputs the voices as they stand now (mix_max_voices of them).

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/sound_mixer.h"
 #include "testkit/testkit.h"
 #include "tests/platform/host/wav_capture.h"
 
@@ -548,6 +549,74 @@ TEST_F(sound_capture_t, a_device_that_cannot_be_opened_is_reported_once_and_the_
     run_frames(6);
     EXPECT_TRUE(tw_snd_playing(s));
     tw_snd_delete(s);
+}
+
+}  // namespace
+
+namespace {
+
+// Every voice taken: 63 silent loops beside the listener and a sweep 5000 units ahead, heard at a
+// fifth. A near sound played then takes the sweep's voice, the sound heard least (the sweep falls
+// silent while it plays); once it has ended the sweep gets its voice back and goes on where it
+// stands on the clock, not from its start. A sound farther off than every sound playing finds no
+// voice and leaves the sweep playing. The warning, once, names what gave way.
+TEST_F(sound_capture_t, when_every_voice_is_taken_the_sound_heard_least_gives_way_and_comes_back)
+{
+    const std::vector<float> wave = sweep(2.5);
+    write_file("/sounds/sweep.ogg", ogg_of_samples(wave, 44100, 0.4f));
+    write_file("/sounds/quiet.ogg", ogg_of_silence(44100 / 2));
+    const f32 matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const f32 origin[3] = {}, beside[3] = {0, 0, -250}, ahead[3] = {0, 0, -5000}, far_ahead[3] = {0, 0, -9000};
+    tw_snd_listener(origin, matrix, origin);
+    std::vector<intptr_t> sounds;
+    for (int i = 0; i < mix_max_voices - 1; ++i) sounds.push_back(play("/sounds/quiet.ogg", snd_positional | snd_looped, beside));
+    const intptr_t swept = play("/sounds/sweep.ogg", snd_positional, ahead);
+    run_frames(frames(0.5));
+    const intptr_t near = play("/sounds/quiet.ogg", snd_positional, beside);
+    run_frames(frames(0.7));
+    EXPECT_EQ(host_sound_voices().given_back, 1);
+    const intptr_t farther = play("/sounds/quiet.ogg", snd_positional, far_ahead);
+    run_frames(frames(0.5));
+    const host_sound_voices_t counts = host_sound_voices();
+    EXPECT_EQ(counts.most_held, mix_max_voices);
+    EXPECT_EQ(counts.taken, 1);
+    EXPECT_EQ(counts.unheard, 1);
+    EXPECT_EQ(log_count(msg_warning, "[snd] every voice is taken: /sounds/sweep.ogg, the sound heard least, gives way to "
+                                     "/sounds/quiet.ogg"), 1);
+    EXPECT_EQ(log_count_containing(msg_warning, "every voice is taken"), 1);
+    const wav_t w = heard();
+    ASSERT_EQ(w.rate, 44100);
+    EXPECT_GT(w.rms(0, 0.1, 0.45), 0.2 * 0.4 / std::sqrt(2.0) * 0.8);
+    EXPECT_LT(w.rms(0, 0.55, 0.95), 1e-4) << "the sweep gave way to the near sound";
+    EXPECT_GT(w.rms(0, 1.1, 1.65), 0.2 * 0.4 / std::sqrt(2.0) * 0.8) << "the sweep came back";
+    // Before and after it gave way the sweep lines up with the file within a frame's lag (the
+    // capture mixes a frame's stretch at once): it went on from where it stood on the clock, not
+    // from its start a second back, and the farther sound did not stop it.
+    const auto line_up = [&](double from, i64 lo, i64 hi, i64* lag) {
+        const size_t first = static_cast<size_t>(from * w.rate), n = 4410;
+        double best = 0.0;
+        for (i64 l = lo; l < hi; l += 1) {
+            double dot = 0.0, ww = 0.0, ff = 0.0;
+            for (size_t k = first; k < first + n; k += 5) {
+                const i64 i = static_cast<i64>(k) - l;
+                const double f = i >= 0 && i < static_cast<i64>(wave.size()) ? wave[static_cast<size_t>(i)] : 0.0;
+                dot += w.at(0, k) * f;
+                ww += w.at(0, k) * w.at(0, k);
+                ff += f * f;
+            }
+            const double r = ww > 0.0 && ff > 0.0 ? dot / std::sqrt(ww * ff) : 0.0;
+            if (r > best) best = r, *lag = l;
+        }
+        return best;
+    };
+    i64 before_lag = 0, after_lag = 0;
+    EXPECT_GT(line_up(0.1, 0, 4096, &before_lag), 0.99);
+    EXPECT_GT(line_up(1.2, before_lag - 1024, before_lag + 1024, &after_lag), 0.99);
+    EXPECT_LE(std::abs(after_lag - before_lag), 735 + 256) << before_lag << " then " << after_lag;
+    for (const intptr_t s : sounds) tw_snd_delete(s);
+    tw_snd_delete(swept);
+    tw_snd_delete(near);
+    tw_snd_delete(farther);
 }
 
 }  // namespace

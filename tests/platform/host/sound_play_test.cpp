@@ -5,6 +5,10 @@
 // (X), the view turned so that the deer stand to his right, the rifle raised (Space) and fired
 // into the air (the left button) beside them; the report stands far over the ambience for half a
 // second, the deer's flight is heard on the right, and nowhere in the hunt is a sample clipped.
+// Then a herd of 50 deer grazing ahead of him in the demo valley, the rifle raised and fired over
+// it: the herd bolts at the report, its steps taking every voice of the mixer, and a second shot
+// as soon as the rifle is up again, two seconds later, into the running herd's sound, is heard as
+// loud as the first.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,12 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "actors/actors.h"
 #include "ai/ai.h"
 #include "module/game_world_proc.h"
+#include "platform/host/host.h"
 #include "testkit/hunt_driver.h"
 #include "testkit/testkit.h"
 #include "ui/menus/menus.h"
@@ -107,6 +113,16 @@ protected:
 
     // The capture's time (seconds from its start) of the game time now.
     double now() const { return tw_sys_get_time(); }
+    // Boots the game with the mix captured and enters the demo valley ("map demo_hunt") from the
+    // main menu; opened is the game time the capture opened at (with the devices, at stage 0).
+    void enter_the_valley(hunt_driver_t* driver, double* opened)
+    {
+        ASSERT_TRUE(driver->boot({"set g_bullet_time 0", "snd_capture " + capture})) << driver->failure;
+        *opened = now();
+        ASSERT_TRUE(driver->run_until([] { return hunt_driver_t::window_shown("menu", "main"); }, 300));
+        driver->give("map demo_hunt");
+        ASSERT_TRUE(driver->run_until([&] { return driver->bridge() && driver->bridge()->scene_ready && driver->hunter(); }, 600));
+    }
 
     std::string home;
     std::string capture;
@@ -117,11 +133,8 @@ protected:
 TEST_F(sound_play_t, in_the_valley_his_steps_and_the_call_stand_out_of_the_bed)
 {
     hunt_driver_t driver;
-    ASSERT_TRUE(driver.boot({"set g_bullet_time 0", "snd_capture " + capture})) << driver.failure;
-    const double opened = now();   // the capture opened with the devices, at stage 0
-    ASSERT_TRUE(driver.run_until([] { return hunt_driver_t::window_shown("menu", "main"); }, 300));
-    driver.give("map demo_hunt");
-    ASSERT_TRUE(driver.run_until([&] { return driver.bridge() && driver.bridge()->scene_ready && driver.hunter(); }, 600));
+    double opened = 0.0;
+    ASSERT_NO_FATAL_FAILURE(enter_the_valley(&driver, &opened));
     const hunter_t* h = driver.hunter();
     ASSERT_GE(h->item_count, 1);
     ASSERT_EQ(h->current_item, 0);
@@ -231,6 +244,103 @@ TEST_F(sound_play_t, the_report_carries_the_deer_flee_on_the_right_and_nothing_c
     ASSERT_GT(std::sqrt(placed / (seconds * w.rate)), 1e-3) << "nothing placed is heard";
     ASSERT_GT(with_right, 0.0);
     EXPECT_TRUE(with_left <= 0.0 || db(with_right / with_left) >= 6.0) << with_right << " against " << with_left;
+}
+
+constexpr int herd_size = 50;
+
+// The herd: rows of ten 50 units apart across the hunter's view, the first 450 units ahead of his
+// start (2560, 2560), where he faces north-west, and each next one 60 units farther; they graze
+// turned away from him.
+std::string herd_mission()
+{
+    std::string text = "general { area = \"demo_hunt\" name = \"Herd\" time = 12 }\n"
+                       "goals { slot0 = \"deer\" }\nanimals {\n";
+    for (int i = 0; i < herd_size; ++i) {
+        const double along = 450.0 + 60.0 * (i / 10), across = 50.0 * (i % 10 - 4.5);
+        const long x = std::lround(2560.0 - 0.70710678 * along + 0.70710678 * across);
+        const long z = std::lround(2560.0 - 0.70710678 * along - 0.70710678 * across);
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "    deer%d { species = \"deer\" type = \"%s\" position = (%ld, 60, %ld) orientation = (-1, 0, -1)"
+                      " scale = (1, 1, 1) score = 60 weight = 60 }\n",
+                      i, i % 2 ? "doe" : "buck", x, z);
+        text += line;
+    }
+    return text + "}\n";
+}
+
+// The loudest sample of either channel in a stretch of the capture (seconds).
+double peak(const wav_t& w, double from, double to)
+{
+    double p = 0.0;
+    for (size_t i = static_cast<size_t>(from * w.rate); i < static_cast<size_t>(to * w.rate) && i < w.frames(); ++i)
+        p = std::max({p, static_cast<double>(std::fabs(w.at(0, i))), static_cast<double>(std::fabs(w.at(1, i)))});
+    return p;
+}
+
+// The herd's mission written into the fresh home's missions folder.
+class sound_herd_play_t : public sound_play_t {
+protected:
+    void SetUp() override
+    {
+        sound_play_t::SetUp();
+        std::filesystem::create_directories(home + "/Tarnwold 3/missions");
+        std::ofstream(home + "/Tarnwold 3/missions/herd.def") << herd_mission();
+    }
+};
+
+// The demo valley first ("map demo_hunt"), which hands the hunter his gear, then the herd's
+// mission started from the console; the rifle taken with the weapon key (G) and raised (Space).
+TEST_F(sound_herd_play_t, a_second_shot_over_a_running_herd_is_heard_as_the_first)
+{
+    hunt_driver_t driver;
+    double opened = 0.0;
+    ASSERT_NO_FATAL_FAILURE(enter_the_valley(&driver, &opened));
+    driver.give("start /missions/herd.def");
+    driver.run(2);
+    ASSERT_TRUE(driver.run_until([&] { return driver.bridge() && driver.bridge()->scene_ready && driver.hunter(); }, 600));
+    ASSERT_EQ(driver.animals().size(), static_cast<size_t>(herd_size));
+    const auto rifle = [&] { return driver.weapon() && driver.weapon()->weapon_kind == weapon_kind_rifle; };
+    for (int step = 0; step < 8 && !rifle(); ++step) {
+        driver.tap("G");
+        (void)driver.run_until(rifle, 60);
+    }
+    ASSERT_TRUE(rifle()) << "the weapon key never brought the rifle";
+    driver.tap("SPACE");
+    ASSERT_TRUE(driver.run_until([&] { return driver.weapon()->hand_state == hand_raised; }, 180));
+    driver.run(60);
+    const auto fire = [&] {
+        driver.give("in_press MOUSE1");
+        driver.run(1);
+        const double at = now() - opened;
+        driver.give("in_release MOUSE1");
+        return at;
+    };
+    const i32 rounds = driver.weapon()->rounds;
+    const double first = fire();
+    const long fired_at = driver.frame();
+    // The bolt worked, the rifle is up again a little over two seconds after the shot.
+    ASSERT_TRUE(driver.run_until([&] { return driver.weapon()->hand_state == hand_raised; }, 600));
+    if (driver.frame() - fired_at < 119) driver.run(static_cast<int>(119 - (driver.frame() - fired_at)));
+    const host_sound_voices_t before = host_sound_voices();
+    const double second = fire();
+    driver.run(60);
+    i32 running = 0;
+    for (const ai_simple_t* a : driver.animals()) running += a->speed > 300.0f ? 1 : 0;
+    const i32 rounds_left = driver.weapon()->rounds;
+    driver.end_keeping_log(nullptr);
+
+    EXPECT_EQ(rounds_left, rounds - 2) << "both shots were fired";
+    // The herd ran and its sounds took every voice before the second shot.
+    EXPECT_GE(running, herd_size / 2);
+    EXPECT_EQ(before.most_held, 64);
+    EXPECT_GT(before.taken + before.unheard, 0);
+    const wav_t w = read_wav(capture);
+    ASSERT_EQ(w.rate, 44100);
+    ASSERT_GE(static_cast<double>(w.frames()) / w.rate, second + 0.5);
+    const double report = peak(w, first, first + 0.1), again = peak(w, second, second + 0.1);
+    ASSERT_GT(report, 0.1);
+    EXPECT_LE(std::fabs(db(again / report)), 3.0) << "first " << db(report) << " dBFS, second " << db(again) << " dBFS";
 }
 
 }  // namespace

@@ -350,7 +350,7 @@ TEST_F(virtual_mixer_t, a_sound_of_no_length_ends_at_its_play)
 
 // Every voice taken, the clock moved on with no frame between: a sound played then takes the
 // voice of one that has ended since, whether it ran to its length or its rate was raised after
-// its play; while none has ended the play finds no voice and says so once.
+// its play; while none has ended it takes the voice of the sound heard least and says so once.
 TEST_F(virtual_mixer_t, a_play_between_frames_takes_the_voice_of_a_sound_ended_since)
 {
     write_file("/sounds/tenth.ogg", ogg_of_silence(44100 / 10));
@@ -368,7 +368,8 @@ TEST_F(virtual_mixer_t, a_play_between_frames_takes_the_voice_of_a_sound_ended_s
         for (int i = 0; i < 12; ++i) host_time_next_frame();   // 0.2 s on the clock, no frame
         const intptr_t next = tw__snd_new("/sounds/two_seconds.ogg", 0, -1);
         ASSERT_TRUE(tw_snd_play(next));
-        EXPECT_EQ(log_count(msg_warning, "[snd] every voice is taken: some sounds are not heard"), r.warnings);
+        EXPECT_EQ(log_count(msg_warning, "[snd] every voice is taken: /sounds/two_seconds.ogg, the sound heard least, "
+                                         "gives way to /sounds/two_seconds.ogg"), r.warnings);
         for (const intptr_t s : sounds) tw_snd_delete(s);
         tw_snd_delete(next);
         run_frames(1);
