@@ -294,25 +294,12 @@ void ai_brain_t::sense_hunter()
                                sense(h->hunter_position(), h->hunter_visibility(), h->hunter_scent(), h->hunter_noise());
 }
 
-// The environment's sensed records, made afresh from the animals at the first sense of a world
-// time; between two, each animal brings its own up to date as its frame moves it
-// (ai_simple_t::note_sensed), so that every record holds what its animal holds. Outside a world
-// they are made at every sense.
+// The environment's sensed records at the world's time (see ai_environment_t::sensed_at).
 const ai_sensed_t* ai_brain_t::sensed_records(const ai_environment_t* env) const
 {
     game_world_t* world = game_world_of(animal->proc);
     vtimer_t* timer = world ? world->world_timer() : nullptr;
-    const f64 now = timer ? timer->time : -1.0;
-    if (!env->sensed) return nullptr;
-    if (now < 0.0 || now != env->sensed_time) {
-        auto* records = const_cast<ai_environment_t*>(env);   // a cache of what the animals hold
-        for (u32 i = 0; i < env->animal_count; ++i) {
-            const ai_simple_t* other = env->simples[i];
-            records->sensed[i] = other ? other->sensed_record() : ai_sensed_t{};
-        }
-        records->sensed_time = now;
-    }
-    return env->sensed;
+    return env->sensed_at(timer ? timer->time : -1.0);
 }
 
 void ai_brain_t::sense_animals()

@@ -161,6 +161,17 @@ def_obj_t* ai_environment_t::get_trophy_object(const char* name)
 
 // ---- Animal list ---------------------------------------------------------------------------------
 
+// The records are a cache of what the animals hold: filling them changes nothing a caller sees.
+const ai_sensed_t* ai_environment_t::sensed_at(f64 now) const
+{
+    if (!sensed) return nullptr;
+    if (now < 0.0 || now != sensed_time) {
+        for (u32 i = 0; i < animal_count; ++i) sensed[i] = simples[i] ? simples[i]->sensed_record() : ai_sensed_t{};
+        sensed_time = now;
+    }
+    return sensed;
+}
+
 bool ai_environment_t::add_animal(c_item_t* animal)
 {
     if (!animal) return false;

@@ -68,7 +68,7 @@ public:
                                              //   (the entity an item holds never moves); owned
     ai_simple_t** simples = nullptr;      // [animal_capacity]: each item's simple animal, or null; owned
     ai_sensed_t* sensed = nullptr;        // [animal_capacity]: what the brains sense of each; owned
-    f64 sensed_time = -1.0;               // the world time the records were made at; below 0: to make
+    mutable f64 sensed_time = -1.0;       // the world time the records were made at; below 0: to make
     c_item_t* ambient_server = nullptr;   // counted: the ambient animals server, or null
     u32 next_source_id = 0;               // the id the next loaded stimulus source gets
     u8 started = 0;                       // the animals were started
@@ -130,6 +130,11 @@ public:
     ai_listed_animal_t* animal(u32 index) const { return index < animal_count ? listed[index] : nullptr; }
     // The simple animal of an animal index, null past the count or when its item holds none.
     ai_simple_t* simple_animal(u32 index) const { return index < animal_count ? simples[index] : nullptr; }
+    // What the brains sense of each listed animal at the world time now: the records are made
+    // afresh from the animals at the first call of a time (at every call when now is below 0,
+    // outside a world); between two, each animal keeps its own up to date as its frame moves it
+    // (ai_simple_t::note_sensed). Null when no animal is listed yet.
+    const ai_sensed_t* sensed_at(f64 now) const;
 
     // The downed animal (ai_state_downed set, ai_state_bagged clear) nearest to the point, its
     // position and index; false when there is none.
