@@ -15,7 +15,7 @@
 // per-input time), offers each geom to the filter once at most, opens each node of the static
 // tree and of the mesh's walk once at most and tests at most 4096 placements (and the halvings
 // of a blocked step) on a sweep's way; a query with a number that is not finite meets nothing.
-// An input with at least one query line is taken.
+// An input with at least one query line is taken; its first 8 queries are run.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +28,9 @@
 namespace {
 
 constexpr int numbers_per_query = 6;
+// Queries run of one input at most: the rest of its lines are read but not run, so that an
+// input of long sweeps takes a bounded time (a 1e30-unit sweep tests up to 4096 placements).
+constexpr int queries_per_input = 8;
 
 // The scene, built once a run; its geoms stay filed for the run's life.
 query_scene_t& scene()
@@ -103,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     query_scene_t& s = scene();
     const std::string text(reinterpret_cast<const char*>(data), size);
     size_t at = 0;
-    while (at < text.size()) {
+    int queries = 0;
+    while (at < text.size() && queries < queries_per_input) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(at, end - at);
@@ -123,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
         }
         fuzz_accept();
         query(s, word, n);
+        ++queries;
     }
     s.grid->purge_cells(true);   // the empty cells of this input's regions
     fuzz_forget_messages();
