@@ -321,6 +321,22 @@ TEST_P(static_tree_damaged_t, ends_within_the_trees_nodes_and_meets_what_the_seg
 INSTANTIATE_TEST_SUITE_P(cases, static_tree_damaged_t, testing::ValuesIn(damaged::segments),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Boxes near the float range's edges, whose centres' span overflows, are split without a bin of
+// their own; the tree builds, and walks meet what lies on them.
+TEST_F(static_tree_t_test, boxes_near_the_edges_of_the_float_range_build_and_are_walked)
+{
+    static_tree_t tree;
+    std::vector<box_t> boxes(1);
+    for (size_t id = 1; id <= 12; ++id) {
+        const float x = id % 3 == 0 ? 3.3e38f : id % 3 == 1 ? -3.3e38f : 10.0f * static_cast<float>(id);
+        boxes.push_back(box_t{vec3(x - 1, -1, -1), vec3(x + 1, 1, 1)});
+        tree.add(geom_of(id), boxes.back().lo, boxes.back().hi);
+    }
+    ASSERT_TRUE(tree.ready());
+    expect_every_box_met_once(tree, boxes, vec3(0, 0, 0), vec3(200, 0, 0));
+    expect_every_box_met_once(tree, boxes, vec3(3.3e38f, 0, 0), vec3(3.3e38f, 0, 10));
+}
+
 TEST_F(static_tree_t_test, a_box_it_has_no_room_for_refuses_walks_until_it_is_empty)
 {
     static_tree_t tree;
