@@ -23,8 +23,11 @@ struct segment_t {
     bool finite;
 };
 inline const segment_t segments[] = {
-    // The hunter's eye on the damaged start "nan inf -inf": its look down from there.
+    // The hunter's eye on the damaged start "nan inf -inf": its look down from there, and its
+    // look once its place went through inf - inf (no number on any axis: every slab test drops
+    // the operand, and every box, an unused slot's too, seems met).
     {"start_not_a_number", {nan, inf, -inf}, {nan, -inf, -inf}, false},
+    {"no_number_anywhere", {nan, nan, nan}, {nan, nan, nan}, false},
     {"start_nan_on_one_axis", {nan, 58, 2560}, {0, 0, 0}, false},
     {"end_nan", {-100, 0, 5}, {100, 0, nan}, false},
     {"end_plus_inf", {-100, 0, 5}, {inf, 0, 5}, false},

@@ -3,15 +3,18 @@
 // work and the bounds they must keep.
 //
 // Top view, over a rolling ground of 12 x 12 quads of 20 units (x and z from -120 to 120, heights
-// -6 to 6): three boxes and three balls on it, and a box with a body hovering over its middle;
-// and a grid geom that holds nothing, which every query is offered (its bounds have no order).
+// -6 to 6): five boxes and six balls on it, and a box with a body hovering over its middle; and a
+// grid geom that holds nothing, which every query is offered (its bounds have no order). The
+// twelve static geoms make a tree whose four-wide nodes leave slots unused.
 //
-//   z  120 +-------------------------------+
-//          |  (b)-60,40        [B]40,60    |
-//          |           [B]-20,10  (b)30,0  |
-//          |            [body] 0,25 over 0,0
-//          |  [B]-70,-50  (b)-10,-40       |
-//     -120 +-------------------------------+  x from -120 to 120
+//   z  120 +-------------------------------------+
+//          | (b)-90,90     [B]-10,80     (b)80,90 |
+//          |  (b)-60,40        [B]40,60           |
+//          |           [B]-20,10  (b)30,0         |
+//          |            [body] 0,25 over 0,0      |
+//          |  [B]-70,-50  (b)-10,-40   [B]70,-20  |
+//          |                  (b)20,-90           |
+//     -120 +-------------------------------------+  x from -120 to 120
 #pragma once
 
 #include <cmath>
@@ -74,9 +77,10 @@ struct query_scene_t {
         }
         ground->build_tree(0.0f, 4);
         bool ok = ground->walk.ready() && file(ground);
-        const vec3 boxes[][2] = {{{-20, 10, 10}, {12, 20, 12}}, {{40, 8, 60}, {16, 16, 10}}, {{-70, 5, -50}, {8, 10, 8}}};
+        const vec3 boxes[][2] = {{{-20, 10, 10}, {12, 20, 12}}, {{40, 8, 60}, {16, 16, 10}}, {{-70, 5, -50}, {8, 10, 8}},
+                                 {{-10, 6, 80}, {10, 12, 10}}, {{70, 6, -20}, {6, 12, 14}}};
         for (const auto& b : boxes) ok = file(box_at(b[0], b[1])) && ok;
-        const vec3 balls[] = {{-60, 8, 40}, {30, 5, 0}, {-10, 7, -40}};
+        const vec3 balls[] = {{-60, 8, 40}, {30, 5, 0}, {-10, 7, -40}, {-90, 6, 90}, {80, 6, 90}, {20, 6, -90}};
         for (const vec3& at : balls) {
             cd_geo_sphere_t* s = new cd_geo_sphere_t(5.0f, nullptr, -1, -1);
             if (s) s->set_position(&at);
