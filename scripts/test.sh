@@ -61,8 +61,11 @@ if [ -e "${targets[0]}" ]; then
     local status=0 max_len
     max_len=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -n 1)
     [ "${max_len:-0}" -ge 65536 ] || max_len=65536
+    # An input that runs past 15 s fails the step as a hang: the slowest honest inputs (the first
+    # of a target that opens the GL device, a run of long sweeps of the trace target) take 1 to
+    # 4 s on two busy cores under the sanitizers.
     LSAN_OPTIONS=suppressions=$PWD/fuzz/driver_leaks.supp \
-      "$target" -max_total_time="$share" -len_control=0 -max_len="$max_len" -print_final_stats=0 \
+      "$target" -max_total_time="$share" -timeout=15 -len_control=0 -max_len="$max_len" -print_final_stats=0 \
       -artifact_prefix="$build/fuzz-artifacts/$name-" "$corpus" > "$build/$name.log" 2>&1 || status=$?
     echo "$status" > "$build/$name.status"
   }

@@ -221,9 +221,9 @@ inline bool hit_triangle(const cd_bvwalk_tri4_t& pk, int k, const vec3& start, c
     const float u = s.dot(p);
     const float v = delta.dot(q);
     if (det > det_epsilon) {
-        if (u < 0.0f || u > det || v < 0.0f || u + v > det) return false;
+        if (!(u >= 0.0f && u <= det && v >= 0.0f && u + v <= det)) return false;
     } else if (det < -det_epsilon) {
-        if (u > 0.0f || u < det || v > 0.0f || u + v < det) return false;
+        if (!(u <= 0.0f && u >= det && v <= 0.0f && u + v >= det)) return false;
     } else {
         return false;
     }
@@ -337,10 +337,19 @@ bool cd_bvwalk_t::build(const cd_bvnode_t* root, const void* owner, cd_bvwalk_co
 bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* feature, vec3* normal,
                           float limit) const
 {
-    if (!block) return false;
+    if (!block || !cd_finite(*start) || !cd_finite(*delta)) return false;
     const cd_bvwalk_tri4_t* best_pk = nullptr;   // the packet and slot of the nearest hit
     int best_slot = 0;
     const vec3 o = *start, d = *delta;
+    // The nodes this walk opens, added to the copy's count however the walk ends. A node is
+    // reached only from its parent's slot and an unused slot is masked off before its box is
+    // tested, so a walk opens each node at most once; one that would open more has met a fault
+    // of the copy's own and stops there, reported once.
+    struct tally_t {
+        u64& total;
+        u32 nodes = 0;
+        ~tally_t() { total += nodes; }
+    } tally{opened};
     // A start outside a slab pair the segment runs parallel to lands far beyond its end.
     const cd_slab4_t slabs(o, d);
 
@@ -364,9 +373,15 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
 #endif
     for (;;) {
         if (!(ref & cd_bvwalk_leaf_bit)) {
+            if (++tally.nodes > node_count) {
+                if (!overrun_told)
+                    host->error("[cd_bvwalk_t] a walk opened more than the copy's %u nodes; it stops there", node_count);
+                overrun_told = true;
+                return false;
+            }
             const cd_bvwalk_node_t& n = nodes[ref];
             alignas(16) float enter[4];
-            const int mask = slabs.enter(n.box, best, exit_slack, enter);
+            const int mask = slabs.enter(n.box, best, exit_slack, enter) & cd_slots_used(n.child, n.count);
             if (mask && !(mask & (mask - 1))) {
                 // One child met: walked at once.
                 const int k = __builtin_ctz(static_cast<unsigned>(mask));
@@ -388,7 +403,7 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
                     }
                     met[j] = e;
                 }
-                for (int k = 0; k < count - 1; ++k) pending[top++] = met[k];
+                for (int k = 0; k < count - 1 && top < cd_bvwalk_stack; ++k) pending[top++] = met[k];
                 ref = met[count - 1].ref;
                 ref_count = met[count - 1].count;
                 continue;
@@ -418,13 +433,14 @@ bool cd_bvwalk_t::nearest(const vec3* start, const vec3* delta, float* t, u32* f
                 const __m128 u = _mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, px), _mm_mul_ps(sy, py)), _mm_mul_ps(sz, pz));
                 const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, qx), _mm_mul_ps(dy, qy)), _mm_mul_ps(dz, qz));
                 const __m128 uv = _mm_add_ps(u, v);
-                // Front: det > eps and none of u < 0, u > det, v < 0, u + v > det; back: the mirror.
-                const __m128 front_out = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(u, zero), _mm_cmpgt_ps(u, det)),
-                                                   _mm_or_ps(_mm_cmplt_ps(v, zero), _mm_cmpgt_ps(uv, det)));
-                const __m128 back_out = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(u, zero), _mm_cmplt_ps(u, det)),
-                                                  _mm_or_ps(_mm_cmpgt_ps(v, zero), _mm_cmplt_ps(uv, det)));
-                const __m128 in = _mm_or_ps(_mm_andnot_ps(front_out, _mm_cmpgt_ps(det, eps)),
-                                            _mm_andnot_ps(back_out, _mm_cmplt_ps(det, neg_eps)));
+                // Front: det > eps and each of u >= 0, u <= det, v >= 0, u + v <= det; back: the
+                // mirror. Each bound must hold, so a product that overflowed to no number misses.
+                const __m128 front_in = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(u, zero), _mm_cmple_ps(u, det)),
+                                                   _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmple_ps(uv, det)));
+                const __m128 back_in = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(u, zero), _mm_cmpge_ps(u, det)),
+                                                  _mm_and_ps(_mm_cmple_ps(v, zero), _mm_cmpge_ps(uv, det)));
+                const __m128 in = _mm_or_ps(_mm_and_ps(front_in, _mm_cmpgt_ps(det, eps)),
+                                            _mm_and_ps(back_in, _mm_cmplt_ps(det, neg_eps)));
                 int lanes = _mm_movemask_ps(in);
                 if (!lanes) continue;
                 const __m128 num = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e2x, qx), _mm_mul_ps(e2y, qy)), _mm_mul_ps(e2z, qz));

@@ -48,6 +48,9 @@ public:
     const cd_bvwalk_tri4_t* tris = nullptr;    // triangle packets; inside block
     u32 node_count = 0;
     u32 tri_count = 0;                   // packets
+    mutable u64 opened = 0;              // nodes the walks have opened, all told
+    mutable bool overrun_told = false;   // a walk that opened more nodes than the copy holds
+                                         //   was reported (once a copy's life)
 
     cd_bvwalk_t() = default;
     ~cd_bvwalk_t();
@@ -60,7 +63,7 @@ public:
     // of the shapes (a tie goes to the triangle met later). Fills *t and *feature on a hit, and
     // *normal when given: the struck triangle's plane normal, as the shape's primitive gives it.
     // A limit below 1 searches t in [0, limit] only, for a walk that goes on from a nearer hit
-    // found elsewhere.
+    // found elsewhere. A segment with a coordinate that is not a finite number hits nothing.
     [[nodiscard]] bool nearest(const vec3* start, const vec3* delta, float* t, u32* feature,
                                vec3* normal = nullptr, float limit = 1.0f) const;
 
@@ -76,4 +79,8 @@ public:
     static size_t room_for(const cd_bvnode_t* root, size_t* tri_bytes = nullptr);
     // Frees the copy.
     void clear();
+    // Nodes the walks have opened since construction: a walk opens each node at most once, so
+    // one walk adds at most node_count (and a walk that would open more stops at the first
+    // node past it).
+    u64 nodes_opened() const { return opened; }
 };

@@ -9,6 +9,7 @@
 #include "module/base/shared_helpers.h"
 #include "tolv/gfx_line.h"
 #include "tolv/gfx_view.h"
+#include "world/collision/cd_slab4.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ void cd_geo_t::log_error(const char* fmt, ...) const
 
 bool cd_geo_t::trace_nearest(const vec3* start, const vec3* delta, u32 spare, float* t, u32* feature) const
 {
-    if (delta->length_sq() <= 0.0f) return false;
+    if (!cd_finite(*start) || !cd_finite(*delta) || delta->length_sq() <= 0.0f) return false;
     void* ctx = nullptr;
     const cd_bvnode_t* root = get_tree(&ctx);
     const bool hit = root && trace_nearest_below(root, start, delta, spare, t, feature);
@@ -226,7 +227,7 @@ bool cd_geo_t::trace_nearest(const vec3* start, const vec3* delta, u32 spare, fl
 bool cd_geo_t::trace_nearest_below(const cd_bvnode_t* root, const vec3* start, const vec3* delta, u32 spare,
                                    float* t, u32* feature) const
 {
-    if (!root || delta->length_sq() <= 0.0f) return false;
+    if (!root || !cd_finite(*start) || !cd_finite(*delta) || delta->length_sq() <= 0.0f) return false;
     cd_seg_slabs_t seg;
     seg.set(*start, *delta);
 

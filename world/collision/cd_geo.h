@@ -303,7 +303,8 @@ public:
 
     // Nearest primitive hit by the local segment start + t * delta, t in [0, 1], walking the
     // tree near child first and shortening the segment at every hit. Fills *t and *feature and
-    // answers true on a hit. Allocates nothing; answers false for a zero-length segment.
+    // answers true on a hit. Allocates nothing; answers false for a zero-length segment and for
+    // one with a coordinate that is not a finite number.
     [[nodiscard]] bool trace_nearest(const vec3* start, const vec3* delta, u32 spare, float* t,
                                      u32* feature) const;
     // The same search below root, a tree of this geom's (the whole tree or a part of it); a kind

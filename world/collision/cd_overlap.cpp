@@ -92,10 +92,11 @@ bool seg_triangle_test(const vec3* a, const vec3* b, const vec3* c, const vec3* 
     const vec3 q = s.cross(e1);
     const float u = s.dot(p);
     const float v = delta->dot(q);
+    // Each bound must hold: a product that overflowed to no number holds none.
     if (det > det_epsilon) {
-        if (u < 0.0f || u > det || v < 0.0f || u + v > det) return false;
+        if (!(u >= 0.0f && u <= det && v >= 0.0f && u + v <= det)) return false;
     } else if (det < -det_epsilon) {
-        if (u > 0.0f || u < det || v > 0.0f || u + v < det) return false;
+        if (!(u <= 0.0f && u >= det && v <= 0.0f && u + v >= det)) return false;
     } else {
         return false;   // parallel, degenerate triangle, zero segment, or not a number
     }
@@ -162,6 +163,28 @@ bool sphere_triangle_overlap(const vec3* a, const vec3* b, const vec3* c, const 
     const vec3 on_plane = *centre + n * (s / nn);
     const int drop = axis_importance(n);
     return point_inside_triangle(project(on_plane, drop), project(*a, drop), project(*b, drop), project(*c, drop));
+}
+
+bool segment_reaches_sphere_far(const vec3* start, const vec3* end, const vec3* centre, float radius)
+{
+    // The inline test's steps, in double: the squares of finite floats stay finite there.
+    double w[3], e[3], ww = 0.0, we = 0.0, ee = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        w[k] = double((*centre)[k]) - double((*start)[k]);
+        e[k] = double((*end)[k]) - double((*start)[k]);
+        ww += w[k] * w[k];
+        we += w[k] * e[k];
+        ee += e[k] * e[k];
+    }
+    const double r2 = double(radius) * double(radius);
+    if (ww <= r2) return true;
+    if (we < 0.0 || !(ee > 0.0)) return false;
+    double d2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double off = we < ee ? w[k] - e[k] * (we / ee) : double((*centre)[k]) - double((*end)[k]);
+        d2 += off * off;
+    }
+    return we < ee ? d2 <= r2 : d2 < r2;
 }
 
 bool sphere_sphere_overlap(const vec3* c1, float r1, const vec3* c2, float r2)

@@ -12,6 +12,35 @@
 #include "tolv/types.h"
 #include "tolv/vmath.h"
 
+// Whether every coordinate of a point is a finite number. A segment, point or box with a
+// coordinate that is not (a NaN, an infinity) meets nothing: the walks and queries answer it
+// before any test, since the slab tests below drop a NaN operand and would meet every box.
+inline bool cd_finite(const vec3& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Whether the segment from-to is one a walk can take: both ends finite and the step between
+// them too (ends near the float range's edges can lie an infinite step apart).
+inline bool cd_finite_segment(const vec3& from, const vec3& to)
+{
+    return cd_finite(from) && cd_finite(to) && cd_finite(to - from);
+}
+
+// Bit k set when slot k of a four-wide node holds a child. A child word of 0 names no child
+// (node 0 is the root, nobody's child); where a node also counts what each child holds, a slot
+// with a count holds one whatever its child word. Every walk masks its slab test with it, so
+// an unused slot is never met, whatever the segment.
+inline int cd_slots_used(const u32* child)
+{
+    return (child[0] != 0 ? 1 : 0) | (child[1] != 0 ? 2 : 0) | (child[2] != 0 ? 4 : 0) | (child[3] != 0 ? 8 : 0);
+}
+inline int cd_slots_used(const u32* child, const u32* count)
+{
+    return (child[0] | count[0] ? 1 : 0) | (child[1] | count[1] ? 2 : 0) | (child[2] | count[2] ? 4 : 0) |
+           (child[3] | count[3] ? 8 : 0);
+}
+
 struct cd_slab4_t {
     int near_row[3];   // the row a segment entering along each axis meets first
     int far_row[3];    // the row it leaves by

@@ -5,6 +5,7 @@
 #include "module/base/host_table.h"
 #include "world/collision/cd_bvtree.h"
 #include "world/collision/cd_overlap.h"
+#include "world/collision/cd_slab4.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ cd_bvnode_t* grid_geo_t::get_tree(void** ctx) const
 cd_bvnode_t* grid_geo_t::get_tree_in_box(void** ctx, const vec3* a, const vec3* b) const
 {
     *ctx = nullptr;
+    // A box with a coordinate that is not a finite number holds no grid object.
+    if (!cd_finite(*a) || !cd_finite(*b)) return nullptr;
     // The cell cache is the geom's private memory of earlier regions, not part of its shape.
     auto* self = const_cast<grid_geo_t*>(this);
     const cd_bvnode_t region = region_of(*a, *b);

@@ -46,6 +46,7 @@ public:
     ~grid_geo_t() override;
 
     // The cell covering the box [a, b] (cached or built); *ctx keeps the cell for release_tree.
+    // A box that is not finite covers none: 0.
     cd_bvnode_t* get_tree_in_box(void** ctx, const vec3* a, const vec3* b) const override;
     // A grid geom is only queried by region: 0.
     cd_bvnode_t* get_tree(void** ctx) const override;

@@ -183,7 +183,8 @@ cd_bvnode_t* sector_geo_t::get_tree(void** ctx) const
 cd_bvnode_t* sector_geo_t::get_tree_in_box(void** ctx, const vec3* min, const vec3* max) const
 {
     *ctx = nullptr;
-    if (no_index) return nullptr;
+    // A box with a coordinate that is not a finite number holds no part of the map.
+    if (no_index || !cd_finite(*min) || !cd_finite(*max)) return nullptr;
     const vec3& bmin = index.min;
     const vec3& bmax = index.max;
     if (max->x < bmin.x || min->x > bmax.x || max->y < bmin.y || min->y > bmax.y || max->z < bmin.z ||
@@ -468,6 +469,7 @@ bool sector_geo_t::prepare_walks(sector_region_t* region)
         ++slot;
         const cd_bvwalk_node_t& root = sectors[s].walk->nodes[0];
         out.child[k] = s;
+        out.count[k] = 1;   // the slot holds a sector, whose index may be 0
         for (int a = 0; a < 3; ++a)
             for (int c = 0; c < 4; ++c) {
                 out.box[2 * a][k] = std::fmin(out.box[2 * a][k], root.box[2 * a][c]);
@@ -524,8 +526,8 @@ bool sector_geo_t::region_nearest(sector_region_t* region, const vec3* start, co
     for (u32 g = 0; g < region->group_count; ++g) {
         const cd_bvwalk_node_t& group = region->groups[g];
         alignas(16) float enter[4];
-        for (unsigned bits = static_cast<unsigned>(slabs.enter(group.box, 1.0f, exit_slack, enter)); bits;
-             bits &= bits - 1) {
+        const int met_slots = slabs.enter(group.box, 1.0f, exit_slack, enter) & cd_slots_used(group.child, group.count);
+        for (unsigned bits = static_cast<unsigned>(met_slots); bits; bits &= bits - 1) {
             const int k = __builtin_ctz(bits);
             meet(enter[k], group.child[k]);
         }

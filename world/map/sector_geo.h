@@ -52,7 +52,9 @@ struct sector_region_t {
     u8 walks_known = 0;                // the copies below were gathered at walk_epoch
     u32 walk_epoch = 0;
     cd_bvwalk_node_t* groups = nullptr;   // the boxes of its sectors' flat copies, four to a
-                                          //   record, child[k] the sector's index; in one block
+                                          //   record, child[k] the sector's index and count[k]
+                                          //   1 in a slot that holds one, 0 in an unused slot
+                                          //   (whose box no segment enters); in one block
                                           //   with the list of sectors without a copy, made with
                                           //   the region for all its sectors; owned
     u32 group_count = 0;

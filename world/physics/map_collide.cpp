@@ -7,6 +7,7 @@
 #include "world/collision/cd_geo_sphere.h"
 #include "world/collision/cd_overlap.h"
 #include "world/collision/cd_prim_cursor.h"
+#include "world/collision/cd_slab4.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ bool geom_collide_segment(const cd_geo_t* g, const vec3* from, const vec3* to, c
 {
     ++stats[1];
     const vec3 delta = *to - *from;
-    if (delta.length_sq() <= 0.0f) return false;
+    if (!cd_finite_segment(*from, *to) || delta.length_sq() <= 0.0f) return false;
     if (!excluded) count = 0;
     float t = 2.0f;
     u32 feature = cd_no_feature;
@@ -253,7 +254,7 @@ bool geom_collide_segment(const cd_geo_t* g, const vec3* from, const vec3* to, c
 u32 map_collide_body(const cd_geo_t* a, const cd_geo_t* b, const vec3* at, u32 capacity, cd_contact_t* contacts)
 {
     ++stats[0];
-    if (!a || !b || a == b) return 0;
+    if (!a || !b || a == b || !at || !cd_finite(*at)) return 0;
     body_query_t q;
     q.a = a;
     q.b = b;

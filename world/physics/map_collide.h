@@ -24,11 +24,12 @@ void physproc_stats_get(u32* out);   // out[cd_stat_count]
 // The segment from-to (world) against g. Primitives whose matter is in excluded[count] are
 // passed through (and faces by the two pass entries). Without a hit record: true at the first
 // primitive hit. With one: the nearest hit; writes the hit point, the feature into hit->feature
-// and cd_no_feature into hit->feature2. A zero-length segment hits nothing.
+// and cd_no_feature into hit->feature2. A zero-length segment, and one with a coordinate that
+// is not a finite number, hits nothing.
 [[nodiscard]] bool geom_collide_segment(const cd_geo_t* g, const vec3* from, const vec3* to, cd_hit_t* hit,
                                         vec3* point, const u16* excluded, u32 count, u32 option);
 
 // The moving geom a with its local origin placed at the world point at, against geom b.
 // With capacity > 0: the number of contacts written to contacts (at most capacity); with 0:
-// 1 when anything touches, else 0.
+// 1 when anything touches, else 0. A placement that is not finite touches nothing.
 u32 map_collide_body(const cd_geo_t* a, const cd_geo_t* b, const vec3* at, u32 capacity, cd_contact_t* contacts);

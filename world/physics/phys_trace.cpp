@@ -6,6 +6,7 @@
 #include "module/base/host_table.h"
 #include "world/collision/cd_overlap.h"
 #include "world/collision/cd_rot3.h"
+#include "world/collision/cd_slab4.h"
 #include "world/physics/map_collide.h"
 #include "world/physics/phys_body.h"
 #include "world/physics/phys_scratch.h"
@@ -18,6 +19,21 @@ constexpr float trace_slack = 5.0f;         // squared distance a trace hit may 
 constexpr float solid_tolerance = 0.1f;     // touch hits this far behind the nearest solid go
 constexpr u32 contacts_per_candidate = 8;   // contacts recorded per candidate and placement
 constexpr u32 trace_body_scan = 16;         // bodies a trace tests one by one beside the static tree
+// A sweep tests at most this many placements on its way (a longer path is tested at steps of a
+// 4096th of it): a path of any length ends. Every sweep the game asks for is far shorter than
+// its advance times this, 102,400 units at the least advance of 25.
+constexpr float least_step = 1.0f / 4096.0f;
+// The finest fraction a sweep tells apart, a 2^20th of the path (about the float's precision
+// near the path's end): a blocked step is halved at most eight times down to it.
+constexpr float least_resolution = 1.0f / 1048576.0f;
+
+// Whether a placement's position and orientation are all finite numbers.
+bool finite_motion(const phys_motion_t& m)
+{
+    const quat_t& q = m.orientation;
+    return cd_finite(m.position) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) &&
+           std::isfinite(q.w);
+}
 
 // The owner-body rule: a geom whose body is inactive is no candidate.
 bool collides(const cd_geo_t* g)
@@ -256,6 +272,8 @@ void sweep_fractions(const cd_geo_t* g, const sweep_path_t& path, float length, 
             if (turn_res < *res) *res = turn_res;
         }
     }
+    if (*res < least_resolution) *res = least_resolution;
+    if (*step < least_step) *step = least_step;
     if (*step < *res) *step = *res;
 }
 
@@ -350,7 +368,7 @@ bool physproc::trace_segment(phys_query_t* q, const vec3* from, const vec3* to, 
     const u64 t0 = cycles();
     const vec3 d = *to - *from;
     q->scratch->hits.clear();
-    if (d.length_sq() <= tiny_sq) return false;
+    if (!cd_finite_segment(*from, *to) || d.length_sq() <= tiny_sq) return false;
     trace_visit_t v;
     v.q = q;
     v.from = *from;
@@ -395,8 +413,9 @@ bool physproc::trace_segment(phys_query_t* q, const vec3* from, const vec3* to, 
 bool physproc::segment_blocked(const phys_query_t* q, const vec3* from, const vec3* to, const u16* matters,
                                u32 count) const
 {
-    const u64 t0 = cycles();
     ++api_queries;
+    if (!cd_finite_segment(*from, *to)) return false;
+    const u64 t0 = cycles();
     blocked_visit_t v{q, *from, *to, matters, count, false};
     hash.query_segment(&from->x, &to->x, &visit_blocked, &v);
     for (const vptrlist_node_t* n = unbounded.first(); n && !v.hit; n = n->next) {
@@ -410,6 +429,7 @@ bool physproc::segment_blocked(const phys_query_t* q, const vec3* from, const ve
 
 void physproc::sphere_query(const vec3* centre, float radius, vptrlist_t* out, const cd_filter_t* f) const
 {
+    if (!cd_finite(*centre) || !std::isfinite(radius)) return;
     const u64 t0 = cycles();
     const cd_filter_t* use = f ? f : &default_filter;
     const vec3 r(radius, radius, radius);
@@ -425,6 +445,7 @@ void physproc::sphere_query(const vec3* centre, float radius, vptrlist_t* out, c
 
 void physproc::box_query(const vec3* lo, const vec3* hi, vptrlist_t* out, const cd_filter_t* f) const
 {
+    if (!cd_finite(*lo) || !cd_finite(*hi)) return;
     const u64 t0 = cycles();
     const cd_filter_t* use = f ? f : &default_filter;
     box_visit_t v{use, *lo, *hi, out};
@@ -441,6 +462,9 @@ bool physproc::test_placement(phys_query_t* q, const phys_motion_t* placement) c
     cd_geo_t* g = q->moving;
     phys_scratch_t* scratch = q->scratch;
     if (!g || !scratch) return true;
+    // A placement that is not finite cannot be tested: it counts as taken, so that nobody
+    // moves a geom there.
+    if (!finite_motion(*placement)) return false;
     const u64 t0 = cycles();
     const quat_t own = g->xf.orientation;
     const bool turned = !same_rotation(placement->orientation, own);
@@ -479,6 +503,8 @@ bool physproc::move_geom(phys_query_t* q, const phys_motion_t* from, const phys_
     q->sweep_normal = -path.dir;
     if (out && (flags & phys_move_reached)) *out = *from;
     if (flags & phys_move_clear) s->hits.clear();
+    // A path with an end that is not finite meets nothing and goes nowhere.
+    if (!finite_motion(*from) || !finite_motion(*to) || !cd_finite(dp)) return false;
     if (dp.length_sq() <= tiny_sq && !path.turns) return false;
 
     const quat_t own = g->xf.orientation;

@@ -11,6 +11,7 @@
 #include "tolv/entity_reg.h"
 #include "tolv/matter_db.h"
 #include "world/collision/cd_geo_box.h"
+#include "world/collision/cd_slab4.h"
 #include "world/collision/geom_owner.h"
 #include "world/physics/map_collide.h"
 #include "world/physics/phys_body.h"
@@ -206,6 +207,16 @@ bool physproc::insert_geom(cd_geo_t* g)
         }
         static_tree.add(g, lo, hi, static_tree_t::fit_of_kind(g->kind));
         return true;
+    }
+    // Bounds without order (min x > max x) mark a geom that every query is offered; bounds that
+    // hold no number, from a position that holds none, mark nothing, and such a geom would be
+    // offered to every query at a place no test can take.
+    if (!(lo.x > hi.x) || !cd_finite(g->xf.position)) {
+        char name[96];
+        geom_names.describe(g, name, sizeof name);
+        host->error("[physproc] %s is not filed: it stands at (%g, %g, %g)", name, double(g->xf.position.x),
+                    double(g->xf.position.y), double(g->xf.position.z));
+        return false;
     }
     return unbounded.insert(g);
 }

@@ -110,7 +110,8 @@ public:
 
     // Registers a geom: a geom with a body joins the hash and its body the body list; one
     // without goes to the hash and the static list, or to the unbounded list when its bounds
-    // are empty (min x > max x). False when the hash refuses it (reported).
+    // are empty (min x > max x). False when the hash refuses it (a box that is not finite, among
+    // others) or when its position is not finite (reported, by its owner's name).
     [[nodiscard]] bool insert_geom(cd_geo_t* g);
     // Takes a geom out; a geom that was never inserted is reported and nothing changes.
     bool remove_geom(cd_geo_t* g);
@@ -162,6 +163,8 @@ public:
     u32 steps() const { return step_count; }
     // Geoms filed in the hash, on the static list and on the unbounded list.
     const spatialhash_t& spatial_hash() const { return hash; }
+    // The tree the traces walk the static geoms by, for its count of opened nodes.
+    const static_tree_t& statics_tree() const { return static_tree; }
     u32 static_count() const { return statics.get_count(); }
     u32 unbounded_count() const { return unbounded.get_count(); }
 

@@ -1,6 +1,7 @@
 #include "world/physics/static_tree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "module/base/host_table.h"
@@ -160,7 +161,8 @@ void static_tree_t::build() const
         u32 half = r.count / 2;
         const f32 span = chi[axis] - clo[axis];
         bool binned = false;
-        if (r.depth < balance_depth && span > 0.0f) {
+        // Centres so far out that their span overflows are split at the median.
+        if (r.depth < balance_depth && span > 0.0f && std::isfinite(span)) {
             struct bin_t {
                 u32 count = 0;
                 f32 lo[3] = {3.4e38f, 3.4e38f, 3.4e38f}, hi[3] = {-3.4e38f, -3.4e38f, -3.4e38f};
@@ -300,9 +302,20 @@ u32 static_tree_t::widen(u32 node) const
     return index;
 }
 
+// A walk opens each node at most once: a node is reached only from its parent's slot, and an
+// unused slot (child word 0) is masked off before its box is tested, so no segment, finite or
+// not, leads back to the root. A walk that would open more nodes than the tree holds has met a
+// fault of the tree's own; it stops there, reported once.
 void static_tree_t::walk_nodes(const vec3& from, const vec3& to, visit_fn visit, void* user, const f32* reach) const
 {
+    if (!cd_finite_segment(from, to)) return;
     const cd_slab4_t slabs(from, to - from);
+    // The nodes this walk opens, added to the tree's count however the walk ends.
+    struct tally_t {
+        u64& total;
+        u32 nodes = 0;
+        ~tally_t() { total += nodes; }
+    } tally{opened};
     struct pending_t {
         u32 ref;    // wide node index, or item_bit | item index
         f32 t_in;   // where the segment enters it
@@ -315,9 +328,15 @@ void static_tree_t::walk_nodes(const vec3& from, const vec3& to, visit_fn visit,
             const item_t& it = items[ref & ~item_bit];
             if (!(it.fit == fit_ball && !meets_ball(it, from, to)) && !visit(it.geom, user)) return;
         } else {
+            if (++tally.nodes > wide_count) {
+                if (!overrun_told && host->error)
+                    host->error("[static_tree_t] a walk opened more than the tree's %u nodes; it stops there", wide_count);
+                overrun_told = true;
+                return;
+            }
             const wide_t& n = wide[ref];
             alignas(16) f32 enter[4];
-            const int mask = slabs.enter(n.box, std::min(*reach, 1.0f), 1.0f, enter);
+            const int mask = slabs.enter(n.box, std::min(*reach, 1.0f), 1.0f, enter) & cd_slots_used(n.child);
             if (mask && !(mask & (mask - 1))) {   // one child met: no order to keep
                 ref = n.child[__builtin_ctz(static_cast<unsigned>(mask))];
                 if (ref & item_bit) prefetch_geom(items[ref & ~item_bit].geom);

@@ -65,6 +65,9 @@ private:
                                  //   grows them: a segment whose own box lies outside it meets
                                  //   nothing
     mutable bool stale = true;   // the boxes changed since the tree was built
+    mutable bool overrun_told = false;   // a walk that opened more nodes than the tree holds
+                                 //   was reported (once a tree's life)
+    mutable u64 opened = 0;      // four-wide nodes the walks have opened, all told
     bool broken = false;         // a box could not be registered: walks are refused until the
                                  //   tree is empty again
 
@@ -82,6 +85,12 @@ public:
     // Forgets a geom (nothing for one not registered).
     void remove(const cd_geo_t* g);
     u32 get_count() const { return count; }
+    // Four-wide nodes the walks have opened since construction: a walk opens each node of the
+    // built tree at most once, so one walk adds at most wide_nodes() (and a walk that would
+    // open more stops at the first node past it).
+    u64 nodes_opened() const { return opened; }
+    // Nodes of the four-wide copy as last built (no more than the boxes).
+    u32 wide_nodes() const { return wide_count; }
 
     // Whether walks can be answered; rebuilds a stale tree in its room first.
     bool ready() const
@@ -92,8 +101,8 @@ public:
     }
     // Calls visit for every geom whose box (or, by its fit, the part of the box it can fill)
     // the segment from-to meets at a fraction no larger than *reach, nearest node first; the
-    // visitor may lower *reach (never raise it) and the walk leaves out what lies beyond. Call
-    // ready() first.
+    // visitor may lower *reach (never raise it) and the walk leaves out what lies beyond. A
+    // segment with a coordinate that is not a finite number meets nothing. Call ready() first.
     void walk(const vec3& from, const vec3& to, visit_fn visit, void* user, const f32* reach) const
     {
         // A segment whose own box lies wholly outside the tree's boxes meets none of them: most

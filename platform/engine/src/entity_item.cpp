@@ -11,10 +11,16 @@
 #include "tolv/entity_base.h"
 #include "tolv/entity_reg.h"
 #include "tolv/esc_block.h"
+#include "tolv/evalue.h"
 
 namespace {
 
 i32 live = 0;   // entities created and not yet destroyed
+// What a number of an entity script may reach: 20 km of world units, or as many degrees or
+// seconds. A script's number beyond it, or no number at all (nan, inf), is clamped when the
+// script is read, as a mission's places are, so that no entity starts from a place no query can
+// answer.
+constexpr f32 script_number_limit = 1e6f;
 
 // The entity stays where it is for as long as the item exists.
 i32 entity_load(c_item_t* item)
@@ -107,7 +113,17 @@ c_item_t* entity_from_node(const esc_node_t& node, const char* script, const cha
     }
     if (!node.name.empty()) e->set_name(node.name.c_str());
     for (const esc_value_t& v : node.values) {
-        if (e->set_value(v.key.c_str(), v.value.c_str(), -1)) continue;
+        // The reader holds the numbers within the limit; the file, the line and the entity are
+        // the script's, named here.
+        const char* text = v.value.c_str();
+        char held[160];
+        if (me_hold(evalue_find(e->get_evalue_root(), v.key.c_str()), text, script_number_limit, held, sizeof held) ==
+            me_held_clamped) {
+            engine_warning("[%s] %s:%d: %s '%s' %s = \"%s\" is out of range; \"%s\" is used", owner, script, v.line,
+                           node.class_name.c_str(), e->name, v.key.c_str(), text, held);
+            text = held;
+        }
+        if (e->set_value(v.key.c_str(), text, -1)) continue;
         if (e->value_count(v.key.c_str()) < 0)
             engine_warning("[%s] %s:%d: class %s has no value %s", owner, script, v.line, node.class_name.c_str(),
                            v.key.c_str());

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -246,6 +247,27 @@ i32 me_format(const evalue_def_t* def, const void* src, char* buffer, u32 size)
     }
     default: return -1;
     }
+}
+
+me_hold_t me_hold(const evalue_def_t* def, const char* text, f32 limit, char* used, u32 size)
+{
+    if (!def || !text) return me_held_unread;
+    const int n = def->type == ev_float ? 1 : def->type == ev_vec3 ? 3 : def->type == ev_vec4 ? 4 : 0;
+    float v[4];
+    if (n == 0 || !read_floats(text, v, n)) return me_held_unread;
+    bool clamped = false;
+    for (int i = 0; i < n; ++i) {
+        float held = v[i];
+        if (std::isnan(held)) held = 0.0f;
+        else if (held < -limit) held = -limit;
+        else if (held > limit) held = limit;
+        // -0 stays: it lies within, and reads back as written.
+        clamped = clamped || std::isnan(v[i]) || held != v[i];
+        v[i] = held;
+    }
+    if (!clamped) return me_held_within;
+    (void)format_floats(v, n, used, size);
+    return me_held_clamped;
 }
 
 bool me_set(entity_base_t* entity, const evalue_def_t* def, i32 index, const char* text)

@@ -178,10 +178,12 @@ void name_of(const spatialhash_namer_t* namer, const void* data, char (&out)[nam
     if (!out[0]) std::strcpy(out, "an unnamed pointer");
 }
 
+// Ordered and finite on every axis: a box with a NaN or an infinity meets nothing and is filed
+// nowhere (an infinite corner has no cell, and its bounds no finite overlap to test).
 bool box_ok(const f32* min, const f32* max)
 {
     for (int a = 0; a < 3; ++a) {
-        if (!(min[a] <= max[a])) return false;   // also false for a NaN
+        if (!(min[a] <= max[a]) || !std::isfinite(min[a]) || !std::isfinite(max[a])) return false;
     }
     return true;
 }
@@ -908,8 +910,11 @@ i32 spatialhash_t::query_segment(const f32* from, const f32* to, visit_fn visit,
         const double pad = pad_share * edge;
         i32 lo[3], hi[3];
         if (level < levels) cell_range(level, box_lo, box_hi, lo, hi);
-        // Cells a walk passes: about one per cell edge crossed on each axis.
-        const double walk_cells = level < levels ? double(hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]) + 1.0 : 0.0;
+        // Cells a walk passes: about one per cell edge crossed on each axis (taken in double: a
+        // segment across the clamped range spans 2^31 cells, past the integers).
+        const double walk_cells = level < levels ? (double(hi[0]) - lo[0]) + (double(hi[1]) - lo[1]) +
+                                                       (double(hi[2]) - lo[2]) + 1.0
+                                                 : 0.0;
         if (level == levels || walk_cells * 4.0 > level_count[level]) {
             // Few boxes for the cells: each box of the level once, from its list.
             for (const entry_t* e = level_first[level]; e && !stopped; e = e->next)

@@ -1,5 +1,12 @@
 // The player start: the editor's drop onto the ground, and its registration with the bridge.
 #include "actors/hunter/player_start.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "module/module.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/entity_proc.h"
@@ -69,6 +76,79 @@ TEST_F(player_start_world_t, markers_register_with_the_bridge_in_order_and_sleep
         EXPECT_EQ(marker->position.x, want_x[i]);
         EXPECT_NE(marker->proc_state & es_asleep, 0);
     }
+}
+
+namespace fs = std::filesystem;
+
+// A copy of the built data folder in a folder of its own, every entry a link to the built one's
+// but the demo valley's level script, which is written anew with its first start's position
+// replaced by the damaged text. Removed when the copy ends.
+struct damaged_valley_t {
+    fs::path root;
+    bool ready = false;
+
+    explicit damaged_valley_t(const char* damaged_position)
+    {
+        char pattern[] = "/tmp/tarnwold-valley-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        root = pattern;
+        const fs::path built = fs::path(TW_BIN_DIR) / "data", data = root / "data";
+        std::error_code ec;
+        fs::create_directories(data / "maps" / "demo_hunt", ec);
+        for (const fs::directory_entry& e : fs::directory_iterator(built, ec))
+            if (e.path().filename() != "maps") fs::create_symlink(e.path(), data / e.path().filename(), ec);
+        for (const fs::directory_entry& e : fs::directory_iterator(built / "maps", ec))
+            if (e.path().filename() != "demo_hunt") fs::create_symlink(e.path(), data / "maps" / e.path().filename(), ec);
+        for (const fs::directory_entry& e : fs::directory_iterator(built / "maps" / "demo_hunt", ec))
+            if (e.path().filename() != "world.esc")
+                fs::create_symlink(e.path(), data / "maps" / "demo_hunt" / e.path().filename(), ec);
+        std::ifstream in(built / "maps" / "demo_hunt" / "world.esc");
+        std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string first = "\"position\" : \"2560 58 2560\"";
+        const size_t at = script.find(first);
+        if (at == std::string::npos) return;
+        script.replace(at, first.size(), std::string("\"position\" : \"") + damaged_position + "\"");
+        std::ofstream(data / "maps" / "demo_hunt" / "world.esc") << script;
+        ready = !ec;
+    }
+    ~damaged_valley_t()
+    {
+        std::error_code ec;
+        if (!root.empty()) fs::remove_all(root, ec);
+    }
+};
+
+// The output of the program run on the damaged valley from a fresh home, stdout and stderr.
+std::string play_damaged_valley(const damaged_valley_t& valley, int frames)
+{
+    const std::string command = "HOME=" + valley.root.string() + " XDG_DOCUMENTS_DIR=" + valley.root.string() + " " +
+                                TW_BIN_DIR + "/tarnwold -project " + (valley.root / "data").string() + " --frames " +
+                                std::to_string(frames) + " -map demo_hunt 2>&1";
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    out += pclose(p) == 0 ? "\n(exit 0)" : "\n(exit other than 0)";
+    return out;
+}
+
+// The demo valley whose first start stands at "nan inf -inf", played with -map demo_hunt: the
+// start is held within the world's limits and named once by the script's file and line, the
+// entity and the value; the hunter's first looks from there end, and so do the frames.
+TEST(player_start_program, a_damaged_start_in_the_valleys_script_is_held_and_the_hunt_runs)
+{
+    const damaged_valley_t valley("nan inf -inf");
+    ASSERT_TRUE(valley.ready);
+    const std::string out = play_damaged_valley(valley, 4);
+    const std::string warning = "[warning] [entity_proc_t] /maps/demo_hunt/world.esc:18: player_start 'player_start' "
+                                "position = \"nan inf -inf\" is out of range; \"0 1e+06 -1e+06\" is used";
+    size_t count = 0;
+    for (size_t at = out.find(warning); at != std::string::npos; at = out.find(warning, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << out;
+    EXPECT_NE(out.find("[message] [host] frame limit of 4 reached, terminating"), std::string::npos) << out;
+    EXPECT_NE(out.find("(exit 0)"), std::string::npos) << out;
 }
 
 }  // namespace

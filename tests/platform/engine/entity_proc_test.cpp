@@ -253,6 +253,42 @@ TEST_F(entity_proc_t_test, script_values_override_defaults_and_bad_ones_are_repo
     proc.shutdown();
 }
 
+// A script's numbers that are no numbers, infinite or beyond 1e6 (20 km of world units) are held
+// within it, each named once by the script's file and line, the entity and the value as written;
+// the numbers within are left as they are.
+TEST_F(entity_proc_t_test, script_numbers_beyond_the_limit_are_held_and_named_by_file_line_and_entity)
+{
+    write_file("/places.esc", "entity \"test.probe\" { name \"marker\" evalues {\n"
+                              "  \"place\" : \"nan inf -inf\"\n"
+                              "  \"speed\" : \"-1e30\"\n"
+                              "  \"color\" : \"1 nan 0.5 1\"\n"
+                              "  \"points\" : \"2e6 5 -0\"\n"
+                              "  \"points\" : \"1e6 -1e6 0.25\"\n"
+                              "  \"count\" : \"42\"\n"
+                              "} }\n");
+    entity_proc_t proc(0);
+    c_item_t* item = spawn(&proc, "/places.esc");
+    ASSERT_NE(item, nullptr);
+    const auto* probe = static_cast<const probe_entity_t*>(entity_of(item));
+    EXPECT_EQ(probe->place, vec3(0, 1e6f, -1e6f));
+    EXPECT_EQ(probe->speed, -1e6f);
+    EXPECT_EQ(probe->color, vec4(1, 0, 0.5f, 1));
+    ASSERT_EQ(probe->points.count, 2u);
+    EXPECT_EQ(*probe->points.at<vec3>(0), vec3(1e6f, 5, 0));
+    EXPECT_EQ(*probe->points.at<vec3>(1), vec3(1e6f, -1e6f, 0.25f));
+    EXPECT_EQ(probe->count, 42);
+    for (const char* line :
+         {"[entity_proc_t] /places.esc:2: test.probe 'marker' place = \"nan inf -inf\" is out of range; \"0 1e+06 -1e+06\" is used",
+          "[entity_proc_t] /places.esc:3: test.probe 'marker' speed = \"-1e30\" is out of range; \"-1e+06\" is used",
+          "[entity_proc_t] /places.esc:4: test.probe 'marker' color = \"1 nan 0.5 1\" is out of range; \"1 0 0.5 1\" is used",
+          "[entity_proc_t] /places.esc:5: test.probe 'marker' points = \"2e6 5 -0\" is out of range; \"1e+06 5 -0\" is used"}) {
+        EXPECT_EQ(log_count(msg_warning, line), 1) << line;
+    }
+    EXPECT_EQ(log_count_containing(msg_warning, "/places.esc:6:"), 0);
+    EXPECT_EQ(log_count_containing(msg_warning, "/places.esc:7:"), 0);
+    proc.shutdown();
+}
+
 // One entity of a script made outside any processor: the script's name and values over the
 // class's defaults, no children, no init stage, nothing inserted; the caller's reference ends it.
 TEST_F(entity_proc_t_test, one_node_becomes_an_entity_outside_any_processor)

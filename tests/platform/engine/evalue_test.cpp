@@ -83,6 +83,46 @@ TEST_P(evalue_refused_t, keeps_the_old_value)
 INSTANTIATE_TEST_SUITE_P(cases, evalue_refused_t, testing::ValuesIn(refused_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The numbers of a value's text held within 1e6 each: a NaN becomes 0, an infinity or a number
+// beyond the limit the nearest bound; texts within stay, and texts that do not read as the
+// value's numbers (or a type without them) are left to the reader.
+struct hold_case_t {
+    const char* name;
+    const char* key;
+    const char* text;
+    me_hold_t result;
+    const char* used;   // the held text on me_held_clamped
+};
+const hold_case_t hold_cases[] = {
+    {"vec3_nan_and_infinities", "place", "nan inf -inf", me_held_clamped, "0 1e+06 -1e+06"},
+    {"vec3_one_nan", "place", "nan 58 2560", me_held_clamped, "0 58 2560"},
+    {"vec3_at_the_limits", "place", "1e6, -1e6 0", me_held_within, nullptr},
+    {"vec3_just_beyond", "place", "1000000.1 0 0", me_held_clamped, "1e+06 0 0"},
+    {"float_far_below", "speed", "-1e30", me_held_clamped, "-1e+06"},
+    {"float_below_normal", "speed", "1e-40", me_held_within, nullptr},
+    {"float_negative_zero", "speed", "-0", me_held_within, nullptr},
+    {"vec4_a_nan_among_them", "color", "1 NaN 0.5 1", me_held_clamped, "1 0 0.5 1"},
+    {"vec3_too_few_numbers", "place", "nan 1", me_held_unread, nullptr},
+    {"int_holds_no_floats", "count", "5", me_held_unread, nullptr},
+};
+
+class evalue_hold_t : public entity_fixture_t, public testing::WithParamInterface<hold_case_t> {};
+
+TEST_P(evalue_hold_t, holds_each_number_within_the_limit)
+{
+    const hold_case_t& c = GetParam();
+    c_item_t* item = nullptr;
+    probe_entity_t* e = make<probe_entity_t>("test.probe", &item);
+    const evalue_def_t* def = evalue_find(e->get_evalue_root(), c.key);
+    ASSERT_NE(def, nullptr);
+    char used[64] = "untouched";
+    EXPECT_EQ(me_hold(def, c.text, 1e6f, used, sizeof used), c.result);
+    EXPECT_STREQ(used, c.used ? c.used : "untouched");
+    tw_ci_dec_refs(item);
+}
+INSTANTIATE_TEST_SUITE_P(cases, evalue_hold_t, testing::ValuesIn(hold_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class evalue_def_t_test : public entity_fixture_t {};
 
 TEST_F(evalue_def_t_test, defaults_are_applied_at_creation)

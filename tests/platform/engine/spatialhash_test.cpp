@@ -524,6 +524,15 @@ TEST(spatialhash_t, refusals_keep_the_hash_as_it_was)
     std::snprintf(address, sizeof address, "%p", ptr(1));
     EXPECT_EQ(log_count_containing(msg_error, address), 0);
 
+    // A box with an infinity is filed nowhere and finds nothing: an infinite corner has no cell.
+    const f32 inf = INFINITY;
+    const box_t infinite_corner{{0, 0, 0}, {inf, 10, 10}}, everything{{-inf, -inf, -inf}, {inf, inf, inf}};
+    EXPECT_FALSE(hash.insert(ptr(4), infinite_corner.min, infinite_corner.max));
+    EXPECT_EQ(log_count(msg_error, "[spatialhash_t] bad box for box 4: (0, 0, 0) to (inf, 10, 10)"), 1);
+    EXPECT_FALSE(hash.update(ptr(1), everything.min, everything.max));
+    EXPECT_EQ(hashed(hash, everything), std::vector<size_t>{});
+    EXPECT_EQ(hashed(hash, b), std::vector<size_t>{1}) << "box 1 keeps the box it had";
+
     spatialhash_t unnamed;
     EXPECT_FALSE(unnamed.insert(ptr(3), inverted.min, inverted.max));
     EXPECT_EQ(log_count(msg_error, "[spatialhash_t] bad box for an unnamed pointer: (0, 0, 0) to (-1, 10, 10)"), 1);

@@ -8,6 +8,7 @@
 
 #include "testkit/testkit.h"
 #include "tests/world/collision/cd_test_helpers.h"
+#include "tests/world/collision/damaged_inputs.h"
 #include "world/collision/cd_geo_mesh.h"
 #include "world/collision/cd_overlap.h"
 #include "world/collision/cd_prim_cursor.h"
@@ -292,6 +293,40 @@ TEST_F(cd_geo_mesh_t_test, tree_traces_agree_with_testing_every_triangle)
         m->release(1);
     }
 }
+
+// Segments a damaged value hands the flat walk, through a terrain of 24 x 24 quads: each walk
+// ends having opened no node twice (no more than the copy's nodes), a finite one finds the hit
+// the brute force finds, and one that is not finite finds nothing.
+class cd_bvwalk_damaged_t : public cd_geo_mesh_t_test, public testing::WithParamInterface<damaged::segment_t> {};
+
+TEST_P(cd_bvwalk_damaged_t, ends_within_the_copys_nodes_and_finds_the_nearest_hit)
+{
+    const damaged::segment_t& c = GetParam();
+    terrain_t t(24, 7);
+    cd_geo_mesh_t* m = new cd_geo_mesh_t(1);
+    ASSERT_TRUE(m->add_mesh(t.corners.data(), static_cast<u32>(t.corners.size()), t.indices.data(),
+                            static_cast<u32>(t.indices.size()), nullptr, 0, nullptr, 0));
+    m->build_tree(0.0f, 4);
+    ASSERT_TRUE(m->walk.ready());
+    const vec3 delta = c.to - c.from;
+    float got = 2.0f, want = 2.0f;
+    u32 feature = cd_no_feature;
+    const u64 before = m->walk.nodes_opened();
+    const bool found = m->walk.nearest(&c.from, &delta, &got, &feature);
+    const u64 opened = m->walk.nodes_opened() - before;
+    EXPECT_LE(opened, m->walk.node_count);
+    const bool expect = c.finite && brute_nearest(t, c.from, delta, &want);
+    EXPECT_EQ(found, expect);
+    if (found && expect) {
+        EXPECT_EQ(got, want);
+    }
+    if (expect) {
+        EXPECT_GT(opened, 0u);
+    }
+    m->release(1);
+}
+INSTANTIATE_TEST_SUITE_P(cases, cd_bvwalk_damaged_t, testing::ValuesIn(damaged::segments),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(cd_geo_mesh_t_test, traces_allocate_nothing)
 {

@@ -115,6 +115,23 @@ TEST_F(grid_geo_t_test, a_query_within_the_margin_reuses_its_cell)
     g->release(1);
 }
 
+// A region with a coordinate that is not a finite number covers no grid object: no cell is built
+// for it and no grid object loaded, whatever the subclass would make of its bounds.
+TEST_F(grid_geo_t_test, a_box_that_is_not_finite_covers_nothing)
+{
+    strip_grid_t* g = new strip_grid_t();
+    const float nan = std::nanf(""), inf = INFINITY;
+    const vec3 boxes[][2] = {{{nan, 0, 0}, {100, 1, 1}}, {{0, 0, 0}, {inf, 1, 1}}, {{-inf, -inf, -inf}, {inf, inf, inf}}};
+    for (const auto& b : boxes) {
+        void* ctx = &ctx;
+        EXPECT_EQ(g->get_tree_in_box(&ctx, &b[0], &b[1]), nullptr);
+        EXPECT_EQ(ctx, nullptr);
+    }
+    EXPECT_EQ(g->cell_count(), 0);
+    EXPECT_EQ(g->grid_count, 0u);
+    g->release(1);
+}
+
 TEST_F(grid_geo_t_test, segments_reach_the_grid_triangles_through_the_cursor)
 {
     strip_grid_t* g = new strip_grid_t();

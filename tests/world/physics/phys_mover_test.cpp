@@ -270,6 +270,36 @@ TEST_F(phys_scene_t, the_owner_vetoes_a_move)
     (void)proc->remove_geom(g);
 }
 
+// Moves a runaway value asks for: one that holds no number or an infinity leaves the walker
+// where it stood, and one of 1e30 units ends, at most 4096 placements along its way, somewhere
+// finite. The step ends each time and leaves the processor clean.
+TEST_F(phys_scene_t, a_runaway_move_ends_and_one_that_is_not_finite_goes_nowhere)
+{
+    add_box({0, -1, 0}, {400, 2, 400});
+    add_box({20, 10, 0}, {2, 20, 400});
+    cd_geo_box_t* g = make_box({10, 1.5f, 0}, {2, 2, 2});
+    phys_body_t body;
+    body.attach_geom(g);
+    ASSERT_TRUE(proc->insert_geom(g));
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        const char* name;
+        vec3 delta;
+    } not_finite[] = {{"not a number", {nan, 0, 0}}, {"infinite", {0, -inf, 0}}, {"both", {inf, nan, -inf}}};
+    for (const auto& c : not_finite) {
+        body.move_delta = c.delta;
+        proc->step(phys_step_time);
+        EXPECT_EQ(g->xf.position, vec3(10, 1.5f, 0)) << c.name;
+        EXPECT_EQ(proc->running(), nullptr) << c.name;
+    }
+    body.move_delta = vec3(1e30f, 0, 0);
+    proc->step(phys_step_time);
+    EXPECT_TRUE(std::isfinite(g->xf.position.x) && std::isfinite(g->xf.position.y) && std::isfinite(g->xf.position.z));
+    EXPECT_EQ(proc->running(), nullptr);
+    EXPECT_EQ(proc->mover_nesting(), 0u);
+    (void)proc->remove_geom(g);
+}
+
 TEST_F(phys_scene_t, a_move_below_the_threshold_resets_the_working_transform)
 {
     cd_geo_box_t* g = make_box({10, 1.5f, 0}, {2, 2, 2});

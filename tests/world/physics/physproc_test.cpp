@@ -327,6 +327,31 @@ TEST_F(phys_scene_t, a_geom_at_a_bad_position_is_refused_by_its_owners_name)
     EXPECT_EQ(proc->static_count(), 0u);
 }
 
+// A geom whose bounds hold no order because its position holds no number (a box at x = nan), and
+// one without bounds (as a grid has them) at a position that holds none, are not offered to
+// every query as unbounded geoms: both are refused, by their owner's name and the place.
+TEST_F(phys_scene_t, a_geom_at_a_position_that_is_not_finite_is_not_filed_as_unbounded)
+{
+    static constexpr entity_reg_t hide_class = {"psm.server", 0, 0, nullptr, nullptr, sizeof(entity_base_t), nullptr,
+                                                nullptr};
+    entity_base_t hide;
+    hide.reg = &hide_class;
+    std::strcpy(hide.name, "hide");
+    cd_geo_box_t* at_nan = make_box({std::nanf(""), 75, 2331}, unit2, "hide_box");
+    at_nan->owner_entity = &hide;
+    EXPECT_FALSE(proc->insert_geom(at_nan));
+    EXPECT_EQ(log_count(msg_error, "[physproc] psm.server 'hide' (its hide_box) is not filed: it stands at (nan, 75, 2331)"), 1);
+    cd_geo_box_t* unbounded = make_box({0, 0, 0}, unit2, "plain_box");
+    unbounded->bbox.min[0] = 1.0f;   // bounds without order, as a grid has them
+    unbounded->bbox.max[0] = -1.0f;
+    const vec3 nowhere(0, std::nanf(""), 0);
+    unbounded->set_position(&nowhere);
+    EXPECT_FALSE(proc->insert_geom(unbounded));
+    EXPECT_EQ(log_count(msg_error, "[physproc] an ownerless plain_box is not filed: it stands at (0, nan, 0)"), 1);
+    EXPECT_EQ(proc->unbounded_count(), 0u);
+    EXPECT_EQ(proc->static_count(), 0u);
+}
+
 TEST_F(phys_scene_t, overlap_test_tells_free_placements_from_blocked_ones)
 {
     add_box({0, 0, 0}, vec3(10, 10, 10));

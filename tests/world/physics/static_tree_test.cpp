@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/world/collision/cd_test_helpers.h"
+#include "tests/world/collision/damaged_inputs.h"
 
 namespace {
 
@@ -282,6 +284,57 @@ TEST_F(static_tree_t_test, a_geom_that_keeps_inside_its_box_is_met_only_where_it
             EXPECT_LE(got.ids.size(), 1u) << c.name << ", fit " << f;
         }
     }
+}
+
+// Segments a damaged value hands the walk: every one ends having opened no node twice (no more
+// than the tree's nodes), meets every box the double-precision brute force meets and none twice,
+// and a segment that is not finite meets nothing.
+class static_tree_damaged_t : public static_tree_t_test, public testing::WithParamInterface<damaged::segment_t> {};
+
+TEST_P(static_tree_damaged_t, ends_within_the_trees_nodes_and_meets_what_the_segment_meets)
+{
+    const damaged::segment_t& c = GetParam();
+    static_tree_t tree;
+    std::vector<box_t> boxes;
+    fill(&tree, &boxes);
+    ASSERT_TRUE(tree.ready());
+    const u64 before = tree.nodes_opened();
+    collect_t got;
+    const f32 whole = 1.0f;
+    tree.walk(c.from, c.to, &collect, &got, &whole);
+    const u64 opened = tree.nodes_opened() - before;
+    EXPECT_LE(opened, tree.wide_nodes());
+    if (!c.finite) {
+        EXPECT_TRUE(got.ids.empty()) << got.ids.size() << " boxes met";
+        return;
+    }
+    expect_every_box_met_once(tree, boxes, c.from, c.to);
+    size_t met = 0;
+    for (size_t id = 1; id < boxes.size(); ++id) {
+        double t;
+        met += enters(c.from, c.to, boxes[id], &t) ? 1 : 0;
+    }
+    if (met > 0) {
+        EXPECT_GT(opened, 0u) << "a walk that met " << met << " boxes opened no node";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(cases, static_tree_damaged_t, testing::ValuesIn(damaged::segments),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Boxes near the float range's edges, whose centres' span overflows, are split without a bin of
+// their own; the tree builds, and walks meet what lies on them.
+TEST_F(static_tree_t_test, boxes_near_the_edges_of_the_float_range_build_and_are_walked)
+{
+    static_tree_t tree;
+    std::vector<box_t> boxes(1);
+    for (size_t id = 1; id <= 12; ++id) {
+        const float x = id % 3 == 0 ? 3.3e38f : id % 3 == 1 ? -3.3e38f : 10.0f * static_cast<float>(id);
+        boxes.push_back(box_t{vec3(x - 1, -1, -1), vec3(x + 1, 1, 1)});
+        tree.add(geom_of(id), boxes.back().lo, boxes.back().hi);
+    }
+    ASSERT_TRUE(tree.ready());
+    expect_every_box_met_once(tree, boxes, vec3(0, 0, 0), vec3(200, 0, 0));
+    expect_every_box_met_once(tree, boxes, vec3(3.3e38f, 0, 0), vec3(3.3e38f, 0, 10));
 }
 
 TEST_F(static_tree_t_test, a_box_it_has_no_room_for_refuses_walks_until_it_is_empty)

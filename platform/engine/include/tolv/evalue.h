@@ -115,5 +115,18 @@ TOLV_API extern const evalue_ops_t me_ops;
 [[nodiscard]] TOLV_API bool me_parse(const evalue_def_t* def, const char* text, void* dst);
 TOLV_API i32 me_format(const evalue_def_t* def, const void* src, char* buffer, u32 size);
 
+// What me_hold found of a text.
+enum me_hold_t : i32 {
+    me_held_within = 0,   // every number lies within the limit
+    me_held_clamped = 1,  // some number did not: the held text is written
+    me_held_unread = -1,  // the text does not read as the value's numbers, or the type holds none
+};
+// The text of a float, vec3 or vec4 value (an array's element alike) with its numbers held
+// within [-limit, limit]: a number that is not one (a NaN) becomes 0, one beyond the limit (an
+// infinity too) the nearest bound. On me_held_clamped the held numbers' text form goes to used
+// (cut to size - 1 and terminated). The reader knows no file or line: a caller that reads the
+// text from a file names both when it reports the value.
+TOLV_API me_hold_t me_hold(const evalue_def_t* def, const char* text, f32 limit, char* used, u32 size);
+
 // The first record of a chain with that name (compared without regard to case), or null.
 TOLV_API const evalue_def_t* evalue_find(const evalue_def_t* root, const char* name);

@@ -84,13 +84,13 @@ public:
     }
 
     // Calls visit once for every box that overlaps [min, max] (three floats each), until it
-    // returns false. Returns the number of boxes visited. A box with a NaN or min > max finds
-    // nothing.
+    // returns false. Returns the number of boxes visited. A box with a NaN, an infinity or
+    // min > max finds nothing.
     i32 query(const f32* min, const f32* max, visit_fn visit, void* user) const;
     // Calls visit once for every box that the segment from-to meets (within a tolerance of a
     // thousandth of a cell), until it returns false; returns the number visited. Walks only the
     // cells along the segment, so a long segment costs what it passes, not what its box covers.
-    // A segment with a NaN finds nothing.
+    // A segment with a NaN or an infinity finds nothing.
     i32 query_segment(const f32* from, const f32* to, visit_fn visit, void* user) const;
     // The same walk for a nearest-hit search: the cells come in the order the segment enters
     // them (cell by cell along it), and cells and boxes that it enters beyond
@@ -106,8 +106,8 @@ public:
     // look-up: every change of a box counts the boxes it overlaps, on both sides.
     bool alone_within(const void* data, const f32* min, const f32* max) const;
 
-    // Registers data under [min, max]. Refused (false, reported) for a box with a NaN or
-    // min > max, for a pointer already registered, or when the host has no memory.
+    // Registers data under [min, max]. Refused (false, reported) for a box with a NaN, an
+    // infinity or min > max, for a pointer already registered, or when the host has no memory.
     [[nodiscard]] bool insert(void* data, const f32* min, const f32* max);
     // Moves a registered pointer to a new box; a box on the same cells is only rewritten.
     // False for a pointer that is not registered (not reported: the caller decides), and for
@@ -150,7 +150,7 @@ private:
     [[nodiscard]] bool add_to_cell(const i32* cell, i32 level, entry_t* e);
     void remove_from_cell(const i32* cell, i32 level, const entry_t* e);
     void copy_bounds(const entry_t* e);
-    // Reports a box with a NaN or min > max, naming its pointer through the namer.
+    // Reports a box with a NaN, an infinity or min > max, naming its pointer through the namer.
     void report_bad_box(const void* data, const f32* min, const f32* max) const;
     void grow_buckets(u32 wanted);
 };
