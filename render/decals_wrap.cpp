@@ -44,28 +44,55 @@ u32 rgb_scale(u32 a, u32 b)
     return r;
 }
 
-// Whether clip_against would change the polygon: some point lies beyond the side (or is not a
-// number). Where none does, the clip copies every point and adds none.
-bool beyond(const vec3* in, i32 n, int c, f32 sign, f32 limit)
+// The point through a transform's matrix (rotation, then the translation row), term for term as
+// axial_t::transform_point and inverse_point work it out, so that the figures are the same bits:
+// a placement cuts a few hundred points, and the call into the engine for each costs more than
+// the sums.
+vec3 through(const mat4& m, const vec3& p)
 {
-    for (i32 i = 0; i < n; ++i)
-        if (!(limit - sign * axis(in[i], c) >= 0.0f)) return true;
-    return false;
+    vec3 r;
+    r.x = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + 1.0f * m.m[3][0];
+    r.y = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + 1.0f * m.m[3][1];
+    r.z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + 1.0f * m.m[3][2];
+    return r;
 }
 
 // Keeps the part of the polygon where sign x coordinate c <= limit; points on the plane stay.
-i32 clip_against(const vec3* in, i32 n, int c, f32 sign, f32 limit, vec3* out)
+// Where no point lies beyond the side (or is not a number) the clip would copy every point and
+// add none: the polygon stays where it is and its count comes back unchanged, *moved false.
+template <int c>
+i32 clip_against(const vec3* in, i32 n, f32 sign, f32 limit, vec3* out, bool* moved)
 {
+    f32 d[decal_clip_max];
+    bool beyond = false;
+    for (i32 i = 0; i < n; ++i) {
+        d[i] = limit - sign * in[i][c];
+        beyond = beyond || !(d[i] >= 0.0f);
+    }
+    *moved = beyond;
+    if (!beyond) return n;
     i32 m = 0;
-    for (i32 i = 0; i < n && m < decal_clip_max; ++i) {
-        const vec3& a = in[i];
-        const vec3& b = in[(i + 1) % n];
-        const f32 da = limit - sign * axis(a, c), db = limit - sign * axis(b, c);
-        if (da >= 0.0f) out[m++] = a;
+    for (i32 i = 0, j = n > 1 ? 1 : 0; i < n && m < decal_clip_max; ++i, j = j + 1 >= n ? 0 : j + 1) {
+        const f32 da = d[i], db = d[j];
+        if (da >= 0.0f) out[m++] = in[i];
         if (((da > 0.0f && db < 0.0f) || (da < 0.0f && db > 0.0f)) && m < decal_clip_max)
-            out[m++] = a + (b - a) * (da / (da - db));
+            out[m++] = in[i] + (in[j] - in[i]) * (da / (da - db));
     }
     return m;
+}
+
+// Clips a polygon of three points or more against both sides of axis c of the box, swapping the
+// buffers for each clip that moves it.
+template <int c>
+i32 clip_axis(vec3** poly, vec3** spare, i32 n, f32 limit)
+{
+    if (n < 3) return n;
+    for (const f32 sign : {-1.0f, 1.0f}) {   // coordinate >= -limit, then <= limit
+        bool moved = false;
+        n = clip_against<c>(*poly, n, sign, limit, *spare, &moved);
+        if (moved) std::swap(*poly, *spare);
+    }
+    return n;
 }
 
 // The frame at origin whose z axis is the direction, with the description's texture rotation
@@ -356,7 +383,7 @@ void decals_wrap_t::emit_clipped_polygon(const axial_t& frame, const vec3& half,
                                          const vec3* triangle, const decal_desc_t* desc) const
 {
     vec3 a[decal_clip_max], b[decal_clip_max];
-    for (int i = 0; i < 3; ++i) a[i] = frame.inverse_point(triangle[i]);
+    for (int i = 0; i < 3; ++i) a[i] = through(frame.inv, triangle[i]);
     i32 n = 3;
     const f32 limits[3] = {half.x, half.y, half.z};
     // Most triangles the box query finds lie wholly outside the turned box, beyond one of its
@@ -371,12 +398,10 @@ void decals_wrap_t::emit_clipped_polygon(const axial_t& frame, const vec3& half,
     // A side that every point lies within would only copy the polygon: it is not clipped against.
     vec3* poly = a;    // the polygon so far
     vec3* spare = b;   // the other buffer, written by the next clip
-    for (int c = 0; c < 3 && n >= 3 && !inside; ++c) {
-        for (const f32 sign : {-1.0f, 1.0f}) {   // coordinate >= -limit, then <= limit
-            if (!beyond(poly, n, c, sign, limits[c])) continue;
-            n = clip_against(poly, n, c, sign, limits[c], spare);
-            std::swap(poly, spare);
-        }
+    if (!inside) {
+        n = clip_axis<0>(&poly, &spare, n, limits[0]);
+        n = clip_axis<1>(&poly, &spare, n, limits[1]);
+        n = clip_axis<2>(&poly, &spare, n, limits[2]);
     }
     const i32 room = static_cast<i32>(max_points) - static_cast<i32>(r->vertex_count) - 1;
     if (n < 3 || n > room) return;
@@ -393,7 +418,7 @@ void decals_wrap_t::emit_clipped_polygon(const axial_t& frame, const vec3& half,
         }
         if (desc && (desc->flags & 2u)) colour &= 0x00FFFFFFu;
         r->colours[at] = colour;
-        r->positions[at] = frame.transform_point(p);
+        r->positions[at] = through(frame.m, p);
     }
     for (i32 k = 0; k + 2 < n; ++k) {
         r->indices[r->index_count++] = static_cast<u16>(first);

@@ -8,7 +8,8 @@
 // Then a herd of 50 deer grazing ahead of him in the demo valley, the rifle raised and fired over
 // it: the herd bolts at the report, its steps taking every voice of the mixer, and a second shot
 // as soon as the rifle is up again, two seconds later, into the running herd's sound, is heard as
-// loud as the first.
+// loud as the first; so is a third once the second's report has ended and the running herd holds
+// every voice.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -291,7 +292,11 @@ protected:
 
 // The demo valley first ("map demo_hunt"), which hands the hunter his gear, then the herd's
 // mission started from the console; the rifle taken with the weapon key (G) and raised (Space).
-TEST_F(sound_herd_play_t, a_second_shot_over_a_running_herd_is_heard_as_the_first)
+// Each shot after the first is set against the first's peak: the second two seconds after it,
+// while the first report still sounds (the report is a little over three seconds long), and a
+// third once the second's report has ended, when the running herd's sounds hold every voice and
+// the shot must take one from them.
+TEST_F(sound_herd_play_t, every_shot_over_a_running_herd_is_heard_as_the_first)
 {
     hunt_driver_t driver;
     double opened = 0.0;
@@ -316,31 +321,57 @@ TEST_F(sound_herd_play_t, a_second_shot_over_a_running_herd_is_heard_as_the_firs
         driver.give("in_release MOUSE1");
         return at;
     };
+    // The next shot once the bolt has been worked and the rifle is up again, and at least the
+    // frames given after the last; what the voices went through until just before it.
+    long fired_at = 0;
+    const auto fire_after = [&](long frames, host_sound_voices_t* voices) {
+        EXPECT_TRUE(driver.run_until([&] { return driver.weapon()->hand_state == hand_raised; }, 600));
+        if (driver.frame() - fired_at < frames) driver.run(static_cast<int>(frames - (driver.frame() - fired_at)));
+        *voices = host_sound_voices();
+        const double at = fire();
+        fired_at = driver.frame() - 1;
+        return at;
+    };
+    const auto running = [&] {
+        i32 n = 0;
+        for (const ai_simple_t* a : driver.animals()) n += a->speed > 300.0f ? 1 : 0;
+        return n;
+    };
     const i32 rounds = driver.weapon()->rounds;
     const double first = fire();
-    const long fired_at = driver.frame();
-    // The bolt worked, the rifle is up again a little over two seconds after the shot.
-    ASSERT_TRUE(driver.run_until([&] { return driver.weapon()->hand_state == hand_raised; }, 600));
-    if (driver.frame() - fired_at < 119) driver.run(static_cast<int>(119 - (driver.frame() - fired_at)));
-    const host_sound_voices_t before = host_sound_voices();
-    const double second = fire();
-    driver.run(60);
-    i32 running = 0;
-    for (const ai_simple_t* a : driver.animals()) running += a->speed > 300.0f ? 1 : 0;
+    fired_at = driver.frame() - 1;
+    host_sound_voices_t before_second, before_third;
+    const double second = fire_after(120, &before_second);
+    const double third = fire_after(210, &before_third);
+    const host_sound_voices_t after_third = host_sound_voices();
+    const i32 running_at_third = running();
+    driver.run(40);
     const i32 rounds_left = driver.weapon()->rounds;
     driver.end_keeping_log(nullptr);
 
-    EXPECT_EQ(rounds_left, rounds - 2) << "both shots were fired";
-    // The herd ran and its sounds took every voice before the second shot.
-    EXPECT_GE(running, herd_size / 2);
-    EXPECT_EQ(before.most_held, 64);
-    EXPECT_GT(before.taken + before.unheard, 0);
+    EXPECT_EQ(rounds_left, rounds - 3) << "every shot was fired";
+    // The herd ran and its sounds took every voice before the second shot, and still held them
+    // all at the third, which took the voice of one of them.
+    EXPECT_GE(running_at_third, herd_size / 2);
+    EXPECT_EQ(before_second.most_held, 64);
+    EXPECT_GT(before_second.taken + before_second.unheard, 0);
+    EXPECT_GT(after_third.taken, before_third.taken) << "the third shot found a voice free";
     const wav_t w = read_wav(capture);
     ASSERT_EQ(w.rate, 44100);
-    ASSERT_GE(static_cast<double>(w.frames()) / w.rate, second + 0.5);
-    const double report = peak(w, first, first + 0.1), again = peak(w, second, second + 0.1);
+    ASSERT_GE(static_cast<double>(w.frames()) / w.rate, third + 0.5);
+    const double report = peak(w, first, first + 0.1);
     ASSERT_GT(report, 0.1);
-    EXPECT_LE(std::fabs(db(again / report)), 3.0) << "first " << db(report) << " dBFS, second " << db(again) << " dBFS";
+    EXPECT_GE(second - first, 2.0);
+    EXPECT_GE(third - second, 3.4) << "the second report has not ended";
+    const struct {
+        const char* name;
+        double at;
+    } shots[] = {{"second, over the first report", second}, {"third, after the second report", third}};
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        const double again = peak(w, shot.at, shot.at + 0.1);
+        EXPECT_LE(std::fabs(db(again / report)), 3.0) << "first " << db(report) << " dBFS, again " << db(again) << " dBFS";
+    }
 }
 
 }  // namespace
