@@ -3,7 +3,8 @@
 // dragged onto the items screen's slots, the binoculars among them, come into the hunt, and the
 // item key C slides the panel onto the screen with every item carried, in the slots' order; a
 // step to the next row shows that row's item in the item line at the bottom left. The item line
-// names an item as the items screen's list does, while browsing and in hand alike.
+// names an item as the items screen's list does, while browsing and in hand alike, each item
+// taken in hand by its number key.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -136,6 +137,16 @@ TEST_F(ghud_item_panel_played_t, browsing_brings_the_panel_with_every_item_carri
     EXPECT_TRUE(pictures_in(hud, panel->rect).empty() || panel->rect.right <= 0.0f) << "the panel went out";
     EXPECT_EQ(sources(pictures_in(hud, line->rect)), std::vector<std::string>{carried[1]}) << "the item taken";
     EXPECT_EQ(drawn(name).text, browsed) << "in hand, the name it had while browsing";
+    // Each other item taken in hand by its number key: named as the list names it.
+    for (size_t slot = 0; slot < carried.size(); ++slot) {
+        if (slot == 1) continue;   // in hand already: its key would use it
+        SCOPED_TRACE(carried[slot]);
+        tap(static_cast<i32>(2 + slot));   // keys 1 to 8 are codes 2 to 9
+        for (int i = 0; i < 60 && sources(pictures_in(hud, line->rect)) != std::vector<std::string>{carried[slot]}; ++i)
+            run_frames(1);
+        EXPECT_EQ(sources(pictures_in(hud, line->rect)), std::vector<std::string>{carried[slot]}) << "taken by its key";
+        EXPECT_TRUE(named_as_listed(drawn(name).text)) << "in hand: " << drawn(name).text;
+    }
     EXPECT_EQ(error_lines(), std::vector<std::string>{});
 }
 
