@@ -142,7 +142,7 @@ TEST_F(tools_shipped_data_t, the_call_and_the_scents_are_heard_as_they_are_raise
         const char* name;   // the item's "short"
         f64 at;             // host time of the raise
     };
-    use_t uses[] = {{"grunt", 0.0}, {"cover", 0.0}, {"doe scent", 0.0}};
+    use_t uses[] = {{"Grunt call", 0.0}, {"Cover scent", 0.0}, {"Doe-in-heat scent", 0.0}};
     for (use_t& u : uses) {
         SCOPED_TRACE(u.name);
         i32 index = -1;

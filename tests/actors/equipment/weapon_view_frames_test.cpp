@@ -3,8 +3,9 @@
 // bow each shown and hidden with the world still. Each covers a small share of the frame, low and
 // to the right, and leaves a circle round the cross hairs clear; the rifle's barrel and stock are
 // lit in grades across their width, as round and shaped wood and steel are, not one flat value a
-// face. The grunt call and the map, used after the weapons, show the hunter's hands low in the
-// view, the call in them, and the map's hands the paper map and no call.
+// face. An arrow loosed by the left button, the bow put away and raised again keep that circle
+// clear at every frame. The grunt call and the map, used after the weapons, show the hunter's
+// hands low in the view, the call in them, and the map's hands the paper map and no call.
 // TW_FRAME_DUMP=<folder> keeps each frame as a PNG for a look.
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "actors/equipment/weapon_base.h"
 #include "module/base/cache_item.h"
 #include "module/game_world_proc.h"
+#include "platform/host/host.h"
 #include "tests/support/gl_level.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -246,6 +248,38 @@ protected:
         ASSERT_NO_FATAL_FAILURE(expect_low_right_and_clear(bow, "recurve", mode));
     }
 
+    // A loose by the left button and all that follows it until the bow stands raised again (the
+    // draw's end, the bow put away and raised with the next arrow nocked): at every frame of it
+    // nothing of the bow falls inside the circle round the cross hairs. Each frame is read with
+    // the bow and without it, the world still between the two. The frames come at 20 a second,
+    // as on a slow machine, so that the two seconds of it cost few frames; each moves the bow
+    // less than the circle is wide.
+    void expect_loose_clear_of_the_cross_hairs(weapon_base_t* bow, const std::string& mode)
+    {
+        constexpr f32 frame_time = 1.0f / 20.0f;
+        host_time_use_fixed(frame_time);
+        exec("in_press MOUSE1");
+        run_frames(1);
+        exec("in_release MOUSE1");
+        ASSERT_NE(bow->hand_state, hand_raised) << "the click loosed nothing";
+        long worst = 0;
+        int worst_frame = -1, frames = 0;
+        for (; frames < 80 && bow->hand_state != hand_raised; ++frames) {
+            frame_t with;
+            const std::string name = "recurve_loose_" + mode + "_" + std::to_string(frames);
+            const long inside = inside_centre(taken_away([&](bool hide) { bow->model_shown = !hide; }, name, &with));
+            if (inside > worst) {
+                worst = inside;
+                worst_frame = frames;
+            }
+            run_frames(1);
+        }
+        host_time_use_fixed(1.0f / 60.0f);
+        EXPECT_EQ(bow->hand_state, hand_raised) << "not raised again " << frames << " frames after the loose";
+        EXPECT_GE(frames * frame_time, 1.5f) << "the draw and the raise took no time";
+        EXPECT_EQ(worst, 0) << "bow pixels round the cross hairs, " << worst << " at frame " << worst_frame << " after the loose";
+    }
+
     // The rifle's barrel and stock each shown alone and then hidden give the part's pixels; at
     // least half the lines across it are graded (the HUD's texts drawn over the stock and its
     // grip's crease take some).
@@ -339,8 +373,8 @@ protected:
 class weapon_view_4_3_t : public weapon_view_frames_t {};
 class weapon_view_5_4_t : public weapon_view_frames_t {};
 
-// 4:3: the rifle and the bow raised, and the rifle's barrel and stock lit in grades; then the
-// grunt call and the map used.
+// 4:3: the rifle and the bow raised, and the rifle's barrel and stock lit in grades; an arrow
+// loosed and the bow raised again; then the grunt call and the map used.
 TEST_F(weapon_view_4_3_t, at_4_3_the_raised_rifle_and_bow_sit_low_right_and_the_rifle_is_lit_round)
 {
     ASSERT_NO_FATAL_FAILURE(start_mission("800x600x32x0"));
@@ -348,6 +382,7 @@ TEST_F(weapon_view_4_3_t, at_4_3_the_raised_rifle_and_bow_sit_low_right_and_the_
     ASSERT_NO_FATAL_FAILURE(expect_both_low_right_and_clear("4x3", [this](weapon_base_t* rifle) { expect_lit_round(rifle); }));
     weapon_base_t* bow = weapon();
     ASSERT_NE(bow, nullptr);
+    ASSERT_NO_FATAL_FAILURE(expect_loose_clear_of_the_cross_hairs(bow, "4x3"));
     ASSERT_NO_FATAL_FAILURE(expect_call_and_map_in_hand(bow));
 }
 

@@ -141,7 +141,7 @@ TEST_F(sound_play_t, in_the_valley_his_steps_and_the_call_stand_out_of_the_bed)
     ASSERT_EQ(h->current_item, 0);
     const auto* call = dynamic_cast<const equipment_t*>(static_cast<entity_base_t*>(h->items[0]->data));
     ASSERT_NE(call, nullptr);
-    ASSERT_STREQ(call->short_name, "grunt");
+    ASSERT_STREQ(call->short_name, "Grunt call");
 
     driver.run(150);
     const double stand_from = now() - opened - 2.0, stand_to = now() - opened;

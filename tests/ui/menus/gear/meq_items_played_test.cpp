@@ -39,9 +39,9 @@ TEST_F(meq_items_played_t, items_the_mission_does_not_allow_are_drawn_inactive_a
     ui_window_t* screen = open_items();
     ASSERT_NE(screen, nullptr);
     // The demo mission's gear allows the calls and nothing else.
-    const ui_view_t* grunt = row_of(screen, "grunt");
-    const ui_view_t* cover = row_of(screen, "cover");
-    const ui_view_t* binoculars = row_of(screen, "binoculars");
+    const ui_view_t* grunt = row_of(screen, "Gruntcall");
+    const ui_view_t* cover = row_of(screen, "Coverscent");
+    const ui_view_t* binoculars = row_of(screen, "Binoculars");
     ASSERT_NE(grunt, nullptr);
     ASSERT_NE(cover, nullptr);
     ASSERT_NE(binoculars, nullptr);

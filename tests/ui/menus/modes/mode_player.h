@@ -187,6 +187,38 @@ protected:
         return nullptr;
     }
 
+    // The texts the list view's shown rows draw, blanks left out, in row order.
+    static std::vector<std::string> row_texts(const ui_window_t* screen, u32 list_view)
+    {
+        std::vector<std::string> texts;
+        const auto* list = dynamic_cast<const ui_list_t*>(screen->find_view(list_view));
+        for (u32 slot = 0; list && slot < list->button_count; ++slot)
+            if (list->button_at(slot)->shown) texts.push_back(drawn(list->button_at(slot)).text);
+        return texts;
+    }
+    // The texts of every row of a list view, read down each page the mouse wheel turns to over
+    // the list (blanks left out), first page first; empty when the list is not there.
+    std::vector<std::string> list_texts(const ui_window_t* screen, u32 list_view)
+    {
+        constexpr i32 wheel_down = 271;   // MOUSEWHEELDOWN
+        std::vector<std::string> names;
+        const auto* list = dynamic_cast<const ui_list_t*>(screen->find_view(list_view));
+        for (int page = 0; list && page < 8; ++page) {
+            for (const std::string& name : row_texts(screen, list_view)) names.push_back(name);
+            const i32 first = list->first_visible;
+            const ui_rect_t& a = list->area;
+            EXPECT_TRUE(host_input_move_pointer((a.left + a.right) / 2, (a.top + a.bottom) / 2));
+            for (int i = 0; i < 8; ++i) {
+                EXPECT_TRUE(host_input_press(wheel_down, 1.0f));
+                run_frames(1);
+                EXPECT_TRUE(host_input_press(wheel_down, 0.0f));
+                run_frames(1);
+            }
+            if (list->first_visible == first) break;
+        }
+        return names;
+    }
+
     // Presses and releases a key, a frame each.
     void tap(i32 code)
     {

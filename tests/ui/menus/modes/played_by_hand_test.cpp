@@ -342,18 +342,7 @@ INSTANTIATE_TEST_SUITE_P(shipped, played_by_hand_rifle_t,
 // The words of the front end's screens as a new player reads them, each drawn in the frame: what
 // the missions screen's first notice advises, the items' names, the challenges' tiers, the
 // tournaments' species column and its scores button.
-class new_player_words_t : public played_by_hand_t {
-protected:
-    // The texts the list view's shown rows draw, blanks left out, in row order.
-    static std::vector<std::string> row_texts(const ui_window_t* screen, u32 list_view)
-    {
-        std::vector<std::string> texts;
-        const auto* list = dynamic_cast<const ui_list_t*>(screen->find_view(list_view));
-        for (u32 slot = 0; list && slot < list->button_count; ++slot)
-            if (list->button_at(slot)->shown) texts.push_back(drawn(list->button_at(slot)).text);
-        return texts;
-    }
-};
+class new_player_words_t : public played_by_hand_t {};
 
 // The first visit's notice over the missions screen tells how to hunt a mission (choose it and
 // press Start) before it speaks of the editor.
@@ -387,23 +376,8 @@ TEST_F(new_player_words_t, the_items_screen_names_the_items_as_the_hud_does)
     const ui_window_t* screen = shown("menu", "eq_items");
     ASSERT_NE(screen, nullptr);
     // The list shows a page of rows; the names are read down every page the scroll bar turns to.
-    constexpr i32 wheel_down = 271;   // MOUSEWHEELDOWN
-    std::vector<std::string> names;
-    auto* list = dynamic_cast<ui_list_t*>(screen->find_view(meq_list_view));
-    ASSERT_NE(list, nullptr);
-    for (int page = 0; page < 8; ++page) {
-        for (const std::string& name : row_texts(screen, meq_list_view)) names.push_back(name);
-        const i32 first = list->first_visible;
-        const ui_rect_t& a = list->area;
-        ASSERT_TRUE(host_input_move_pointer((a.left + a.right) / 2, (a.top + a.bottom) / 2));
-        for (int i = 0; i < 8; ++i) {
-            EXPECT_TRUE(host_input_press(wheel_down, 1.0f));
-            run_frames(1);
-            EXPECT_TRUE(host_input_press(wheel_down, 0.0f));
-            run_frames(1);
-        }
-        if (list->first_visible == first) break;
-    }
+    const std::vector<std::string> names = list_texts(screen, meq_list_view);
+    ASSERT_FALSE(names.empty());
     for (const char* hud_name : {"Map", "Quadbike", "Range-findingbinoculars"})
         EXPECT_NE(std::find(names.begin(), names.end(), hud_name), names.end()) << hud_name;
     for (const char* short_form : {"map", "atv", "rfbinocs"})
