@@ -58,21 +58,15 @@ add_custom_command(OUTPUT ${TW_BIN}/data/maps/demo_hunt/mesh.dat ${TW_BIN}/data/
                    VERBATIM)
 list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/demo_hunt/mesh.dat)
 
-# The wide valley of the hunt area "wide_hunt" (map_build --named wide; its world.esc and plants.pos
-# are kept under data/maps/wide_hunt), its plants converted as the demo valley's are.
+# The wide valley of the hunt area "wide_hunt" (map_build --named wide; its world.esc is kept under
+# data/maps/wide_hunt), the navigation closed under the static models its level script places.
 add_custom_command(OUTPUT ${TW_BIN}/data/maps/wide_hunt/mesh.dat ${TW_BIN}/data/maps/wide_hunt/map.png
                    COMMAND map_build --named wide ${TW_BIN}/data/maps/wide_hunt
-                           --statics ${TW_BIN}/data ${CMAKE_SOURCE_DIR}/data/maps/wide_hunt/plants.pos
                            --statics ${TW_BIN}/data ${CMAKE_SOURCE_DIR}/data/maps/wide_hunt/world.esc
                            --picture 256 /maps/wide_hunt
-                   DEPENDS map_build data ${static_footprint_models}
-                           ${CMAKE_SOURCE_DIR}/data/maps/wide_hunt/plants.pos ${CMAKE_SOURCE_DIR}/data/maps/wide_hunt/world.esc
+                   DEPENDS map_build data ${static_footprint_models} ${CMAKE_SOURCE_DIR}/data/maps/wide_hunt/world.esc
                    VERBATIM)
-add_custom_command(OUTPUT ${TW_BIN}/data/maps/wide_hunt/plant_server.data
-                   COMMAND plant_convert ${CMAKE_SOURCE_DIR}/data/maps/wide_hunt/plants.pos
-                           ${TW_BIN}/data/maps/wide_hunt/plant_server.data
-                   DEPENDS plant_convert data ${CMAKE_SOURCE_DIR}/data/maps/wide_hunt/plants.pos VERBATIM)
-list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/wide_hunt/mesh.dat ${TW_BIN}/data/maps/wide_hunt/plant_server.data)
+list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/wide_hunt/mesh.dat)
 
 # The front end's valley behind the menus, the area "frontend" (map_build --named menu; its
 # world.esc is kept under data/maps/menu).

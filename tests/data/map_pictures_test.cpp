@@ -1,7 +1,7 @@
 // The hunt valleys' maps as the build ships them, read as the map screens show them: the area's
 // "map_shd_ui" of "/defs/game.def", its picture, and the world window "map_lim". Each valley's
-// map is drawn from its own ground and what its level places: every pine of its plant list
-// stands in green on it, three or more of them in one wood; its boulders are rocks and the demo
+// map is drawn from its own ground and what its level places: every pine it places (the demo
+// valley's plants, the wide valley's static models) stands in green on it, three or more of them in one wood; its boulders are rocks and the demo
 // valley's hide is red where its level script stands them. The two valleys place their trees in
 // different places, and there the two maps differ: where a pine of one stands and the other
 // valley has no tree near the same place of its map, the other's map shows no wood.
@@ -68,8 +68,9 @@ protected:
         ASSERT_TRUE(valley->picture.load(entry->get_dvalue("map_shd_ui", ""))) << valley->picture.why;
         const std::string folder = std::string(TW_BIN_DIR) + "/data" + entry->get_dvalue("path", "");
         std::string why;
-        for (const char* file : {"/plants.pos", "/world.esc"})
-            ASSERT_TRUE(map_read_placements(folder + file, &valley->placed, &why)) << why;
+        // The plant list, where the valley has one, and the level script's static models.
+        if (std::ifstream(folder + "/plants.pos")) ASSERT_TRUE(map_read_placements(folder + "/plants.pos", &valley->placed, &why)) << why;
+        ASSERT_TRUE(map_read_placements(folder + "/world.esc", &valley->placed, &why)) << why;
     }
 
     static std::string file_text(const std::string& virtual_path)
