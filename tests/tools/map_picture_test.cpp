@@ -4,16 +4,15 @@
 //
 // The ground, 1600 units square (33 x 33 samples, 50 apart), the picture 128 texels a side:
 //
-//     z 0    +---------------------------------------+   a bank along the north edge, 300
-//                                                        high, falling 2 a unit to z 150
-//            |~~~~~~~~~~~~~~~~ bank ~~~~~~~~~~~~~~~~~|
-//            |   T   T            |                  |   T: three pines whose crowns meet
-//            |     T              |  ramp: rising    |   t: a lone pine    f: a fern
-//            |                    |  0.1 a unit east |   R: a rock    H: a hut turned to face
-//            |  t   |             |  of x 800        |      west (yaw 90)
-//            |  f   | wall   R    |   H              |
-//            | water|   dirt      |                  |   water 20 deep in the south-west,
-//     z 1600 +---------------------------------------+   dirt south of the middle
+//     z 0    +---------------------------------------+
+//            |~~~~~~~~~~~~~~~~ bank ~~~~~~~~~~~~~~~~~|   a bank along the north edge, 300
+//            |   T       T        |            t     |     high, falling 2 a unit to z 150
+//            |                    |  ramp: rising    |   T: three pines about 400 units apart
+//            |       T            |  0.1 a unit east |   t: a lone pine    f: a fern
+//            |            |       |  of x 800        |   R: a rock    H: a hut turned to face
+//            |  f         |wall R |   H              |     west (yaw 90)
+//            | water       dirt   |                  |   water 20 deep in the south-west,
+//     z 1600 +---------------------------------------+     dirt south of the middle
 //            x 0                 800                 1600
 #include "tools/map_picture.h"
 
@@ -57,14 +56,14 @@ std::vector<uint8_t> model_of(const std::vector<model_box_t>& boxes)
 
 class map_picture_paint_t : public host_fixture_t {
 protected:
-    // The definitions and models of a tree (a trunk that collides and a crown of foliage, 500
-    // high), a rock, a hut (150 high, 120 wide along its x, 80 along its z) and a fern (leaves, 40
+    // The definitions and models of a tree (a trunk that collides and a crown of foliage 200
+    // wide, 500 high), a rock, a hut (150 high, 120 wide along its x, 80 along its z) and a fern (leaves, 40
     // high, not colliding), then the plant list and the level script that place them.
     void write_level()
     {
         const uint32_t shown = psx::part_visible, solid = psx::part_visible | psx::part_collide;
         const std::vector<std::pair<std::string, std::vector<model_box_t>>> models = {
-            {"tree", {{solid, 9, {-10, 0, -10}, {10, 500, 10}}, {shown, 14, {-150, 150, -150}, {150, 500, 150}}}},
+            {"tree", {{solid, 9, {-10, 0, -10}, {10, 500, 10}}, {shown, 14, {-100, 150, -100}, {100, 500, 100}}}},
             {"rock", {{solid, 6, {-50, 0, -50}, {50, 60, 50}}}},
             {"hut", {{solid, 9, {-60, 0, -40}, {60, 150, 40}}}},
             {"fern", {{shown, 15, {-40, 0, -40}, {40, 40, 40}}}},
@@ -79,10 +78,10 @@ protected:
                 << name << " {\n    psx = \"/models/" << name << ".psx\"\n    lod00 = \"high\"\n}\n";
         }
         std::ofstream(data_dir + "/plants.pos") << "# pines and a fern\n"
-                                                << "/defs/tree.def 400 0 300 0 0 0 1 1 1\n"
-                                                << "/defs/tree.def 600 0 300 0 40 0 1 1 1\n"
-                                                << "/defs/tree.def 500 0 470 0 80 0 1 1 1\n"
-                                                << "/defs/tree.def 150 0 900 0 0 0 1 1 1\n"
+                                                << "/defs/tree.def 300 0 300 0 0 0 1 1 1\n"
+                                                << "/defs/tree.def 700 0 300 0 40 0 1 1 1\n"
+                                                << "/defs/tree.def 500 0 650 0 80 0 1 1 1\n"
+                                                << "/defs/tree.def 1400 0 250 0 0 0 1 1 1\n"
                                                 << "/defs/fern.def 300 0 1100 0 0 0 1 1 1\n";
         std::ofstream(data_dir + "/world.esc") << "entity \"psm.server\" {\n    evalues {\n"
                                                << "        \"model_defs\" : \"/defs/rock.def\"\n"
@@ -142,8 +141,9 @@ struct place_case_t {
 
 const place_case_t places[] = {
     {"the_north_bank_too_steep_to_walk_is_the_rim_at_the_top", 1000, 75, map_shows_t::rim, false},
-    {"between_three_pines_whose_crowns_meet_is_a_wood", 500, 350, map_shows_t::wood, false},
-    {"the_lone_pine_is_a_tree", 150, 900, map_shows_t::wood, false},
+    // Between two of the three pines, beyond both crowns (141 units): the wood closes the gap.
+    {"between_two_pines_of_three_standing_together_is_a_wood", 500, 300, map_shows_t::wood, false},
+    {"the_lone_pine_is_a_tree", 1400, 250, map_shows_t::wood, false},
     {"the_fern_is_not_drawn", 300, 1100, map_shows_t::grass, false},
     {"the_rock", 800, 1000, map_shows_t::rock, false},
     {"the_huts_middle_is_red", 1050, 1000, map_shows_t::hide, false},
