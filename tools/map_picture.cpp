@@ -312,15 +312,12 @@ private:
 bool map_marks_of(const std::string& data_dir, const std::vector<map_placement_t>& placements, std::vector<map_mark_t>* out,
                   std::string* why)
 {
-    std::map<std::string, look_t> looks;   // by definition path
+    std::map<std::string, std::vector<map_model_part_t>> models;   // by definition path
+    if (!map_read_models(data_dir, placements, &models, why)) return false;
+    std::map<std::string, look_t> looks;
+    for (const auto& [def, parts] : models) looks[def] = look_of(parts);
     for (const map_placement_t& p : placements) {
-        auto known = looks.find(p.def);
-        if (known == looks.end()) {
-            std::vector<map_model_part_t> parts;
-            if (!map_read_model(data_dir, p.def, &parts, why)) return false;
-            known = looks.emplace(p.def, look_of(parts)).first;
-        }
-        const look_t& look = known->second;
+        const look_t& look = looks[p.def];
         if (!look.drawn) continue;
         map_mark_t m;
         m.kind = look.kind;

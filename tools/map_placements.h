@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,7 @@ struct map_model_part_t {
 // definition or model that cannot be read or a model file that does not hold together.
 bool map_read_model(const std::string& data_dir, const std::string& def, std::vector<map_model_part_t>* parts,
                     std::string* why);
+// The parts of the models of every definition the placements name, each read once, by
+// definition path; false with the reason (map_read_model's) at the first that cannot be read.
+bool map_read_models(const std::string& data_dir, const std::vector<map_placement_t>& placements,
+                     std::map<std::string, std::vector<map_model_part_t>>* models, std::string* why);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "platform/psm/psx_format.h"
@@ -201,20 +200,26 @@ bool map_read_model(const std::string& data_dir, const std::string& def, std::ve
     return true;
 }
 
+bool map_read_models(const std::string& data_dir, const std::vector<map_placement_t>& placements,
+                     std::map<std::string, std::vector<map_model_part_t>>* models, std::string* why)
+{
+    for (const map_placement_t& p : placements) {
+        if (models->count(p.def)) continue;
+        std::vector<map_model_part_t> parts;
+        if (!map_read_model(data_dir, p.def, &parts, why)) return false;
+        models->emplace(p.def, std::move(parts));
+    }
+    return true;
+}
+
 bool map_add_static_footprints(map_source_t* source, const std::string& data_dir, const std::string& placements,
                                std::string* why)
 {
     std::vector<map_placement_t> list;
-    if (!map_read_placements(placements, &list, why)) return false;
-    std::map<std::string, float> reaches;   // by definition path
+    std::map<std::string, std::vector<map_model_part_t>> models;   // by definition path
+    if (!map_read_placements(placements, &list, why) || !map_read_models(data_dir, list, &models, why)) return false;
     for (const map_placement_t& p : list) {
-        auto known = reaches.find(p.def);
-        if (known == reaches.end()) {
-            std::vector<map_model_part_t> parts;
-            if (!map_read_model(data_dir, p.def, &parts, why)) return false;
-            known = reaches.emplace(p.def, collide_reach(parts, map_footprint_height)).first;
-        }
-        const float r = known->second * std::max(std::fabs(p.scale[0]), std::fabs(p.scale[2]));
+        const float r = collide_reach(models[p.def], map_footprint_height) * std::max(std::fabs(p.scale[0]), std::fabs(p.scale[2]));
         if (r <= 0.0f) continue;   // nothing that collides near the ground
         source->footprints.push_back({{p.position[0] - r, p.position[2] - r}, {p.position[0] + r, p.position[2] + r}});
     }
