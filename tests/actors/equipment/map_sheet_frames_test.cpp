@@ -1,5 +1,5 @@
 // The paper map in the hunter's hands as a player sees it: the demo valley entered with the
-// console's "map" (all the gear), drawn by the GL device offscreen at 800 x 600 at noon. The map
+// console's "map" (all the gear), drawn by the GL device offscreen at 640 x 480 at noon. The map
 // is chosen on the HUD's item list with its number key and taken up with X; near the end of its
 // raise, before its window covers the view, the sheet's pixels are those that go when its part is
 // hidden, the world still (and the HUD's opening tips hidden, which would lie over it). The sheet's corners give where on it each of its pixels lies, and the
@@ -168,7 +168,7 @@ bool sheet_corners(const std::vector<u8>& sheet, int width, int height, point_t 
 
 TEST_F(map_sheet_frames_t, the_map_taken_up_shows_the_whole_valley_north_up_with_the_hide_west_of_the_middle)
 {
-    game_world_proc* w = open_gl_level("800x600x32x0", "map demo_hunt");
+    game_world_proc* w = open_gl_level("640x480x32x0", "map demo_hunt");
     if (skipped_no_egl) GTEST_SKIP() << "no EGL surfaceless platform here";
     ASSERT_NE(w, nullptr);
     run_frames(30);   // the fade in from black
@@ -191,7 +191,7 @@ TEST_F(map_sheet_frames_t, the_map_taken_up_shows_the_whole_valley_north_up_with
     }
     ASSERT_GE(map_row, 0) << "no map on the HUD's item list";
     tap(key_one + map_row);
-    run_frames(30);
+    run_frames(10);
     tap(key_item_use);
     for (int i = 0; i < 60 && map->hand_state != hand_changing; ++i) run_frames(1);
     ASSERT_EQ(map->hand_state, hand_changing) << "the map is not being taken up";
