@@ -93,7 +93,9 @@ look_t look_of(const std::vector<map_model_part_t>& parts)
 // The field a picture is painted from: the source's heights in world units, and its matters.
 class field_t {
 public:
-    explicit field_t(const map_source_t& s) : s(s) {}
+    const map_source_t& s;   // borrowed from the caller of map_picture_paint
+
+    explicit field_t(const map_source_t& source) : s(source) {}
 
     float width() const { return s.spacing * static_cast<float>(s.width - 1); }   // units along x
     float depth() const { return s.spacing * static_cast<float>(s.depth - 1); }   // units along z
@@ -123,16 +125,14 @@ public:
     uint32_t matter(float x, float z) const
     {
         const uint32_t qx = s.width - 1, qz = s.depth - 1;
-        const uint32_t i = std::min(static_cast<uint32_t>(std::max(x / s.spacing, 0.0f)), qx - 1);
-        const uint32_t j = std::min(static_cast<uint32_t>(std::max(z / s.spacing, 0.0f)), qz - 1);
+        const auto i = static_cast<uint32_t>(std::clamp(x / s.spacing, 0.0f, static_cast<float>(qx - 1)));
+        const auto j = static_cast<uint32_t>(std::clamp(z / s.spacing, 0.0f, static_cast<float>(qz - 1)));
         if (s.quad_matters.size() == size_t{qx} * qz) return s.quad_matters[size_t{j} * qx + i];
         const uint32_t tiles_x = (qx + s.tile_quads - 1) / s.tile_quads, tiles_z = (qz + s.tile_quads - 1) / s.tile_quads;
         const size_t chunk = size_t{j / s.tile_quads} * tiles_x + i / s.tile_quads;
         if (s.chunk_matters.size() == size_t{tiles_x} * tiles_z) return s.chunk_matters[chunk];
         return s.terrain_matter;
     }
-
-    const map_source_t& s;
 
 private:
     float at(uint32_t i, uint32_t j) const { return s.heights[size_t{j} * s.width + i]; }
@@ -164,10 +164,16 @@ rgba_t shape(const rgba_t& below, float d, const rgba_t& fill, const rgba_t& lin
     return over(c, fill, cover(d + edge));
 }
 
+// Paints the texels of one picture: the ground, then the woods, then the single things.
 class painter_t {
+    field_t field;
+    const std::vector<map_mark_t>& marks;   // borrowed from the caller of map_picture_paint
+    float texel;                   // world units a texel covers
+    std::vector<float> cover_of;   // per mark: the radius a tree of a wood covers, units; 0 for others
+
 public:
-    painter_t(const map_source_t& ground, const std::vector<map_mark_t>& marks, int side)
-        : field(ground), marks(marks), texel(field.width() / static_cast<float>(side))
+    painter_t(const map_source_t& ground, const std::vector<map_mark_t>& placed, int side)
+        : field(ground), marks(placed), texel(field.width() / static_cast<float>(side))
     {
         // Trees standing within wood_spacing of each other, directly or through others, stand
         // together; wood_least_trees or more of them make a wood. Each tree of a wood covers its
@@ -300,11 +306,6 @@ private:
         }
         return c;
     }
-
-    field_t field;
-    const std::vector<map_mark_t>& marks;
-    float texel;                   // world units a texel covers
-    std::vector<float> cover_of;   // per mark: the radius a tree of a wood covers, units; 0 for others
 };
 
 }  // namespace
