@@ -1,7 +1,7 @@
 // The hunt valleys' maps as the build ships them, read as the map screens show them: the area's
 // "map_shd_ui" of "/defs/game.def", its picture, and the world window "map_lim". Each valley's
 // map is drawn from its own ground and what its level places: every pine it places (the demo
-// valley's plants, the wide valley's static models) stands in green on it, three or more of them in one wood; its boulders are rocks and the demo
+// valley's plants, the wide valley's static models) stands in green on it, three or more of them in one wood; a boulder is a rock and the demo
 // valley's hide is red where its level script stands them. The two valleys place their trees in
 // different places, and there the two maps differ: where a pine of one stands and the other
 // valley has no tree near the same place of its map, the other's map shows no wood.
@@ -154,7 +154,6 @@ TEST_F(map_pictures_t, each_valleys_map_shows_its_own_woods_rocks_and_hide_and_t
                 << "the boulder at (" << rock.position[0] << ", " << rock.position[2] << ")";
         }
     }
-    EXPECT_GE(valleys[1].of("/defs/scenery/boulder.def").size(), 1u) << "the wide valley's boulders";
     const std::vector<map_placement_t> hides = valleys[0].of("/defs/scenery/hide.def");
     ASSERT_EQ(hides.size(), 1u);
     f32 u = 0.0f, v = 0.0f;

@@ -3,7 +3,7 @@
 // the valley's corner farthest from it (its rim the farthest ground the start sees), the picture
 // at the far clip a hunt takes (the environment's far clip at the default view distance) is the
 // picture with no far plane in reach at all. A rim cut away by the far plane shows as the sky where the far picture has
-// rock. The valley's woods and boulders stand in the ground, and where a trunk meets it far off
+// rock. The valley's woods and lone pines stand in the ground, and where a trunk meets it far off
 // the depth buffer's precision, which follows the far plane, may give a pixel to either: a view
 // may change by a few such pixels (with the shadows off, whose decals lie on the ground within
 // that precision), where a far plane of 12800 units, which cuts the rim, changes 123 to 224
