@@ -46,18 +46,26 @@ add_custom_command(OUTPUT ${bits_models}
                    DEPENDS psm_build data VERBATIM)
 list(APPEND TW_PLAYER_DATA ${bits_models})
 
-add_custom_command(OUTPUT ${TW_BIN}/data/maps/demo_hunt/mesh.dat
+# Each valley's map picture ("map.png", 256 texels a side) is drawn by the same run from its
+# ground, its plants and its level script's static models.
+add_custom_command(OUTPUT ${TW_BIN}/data/maps/demo_hunt/mesh.dat ${TW_BIN}/data/maps/demo_hunt/map.png
                    COMMAND map_build --named hunt ${TW_BIN}/data/maps/demo_hunt
                            --statics ${TW_BIN}/data ${CMAKE_SOURCE_DIR}/data/maps/demo_hunt/plants.pos
-                   DEPENDS map_build data ${static_footprint_models} ${CMAKE_SOURCE_DIR}/data/maps/demo_hunt/plants.pos
+                           --marks ${TW_BIN}/data ${CMAKE_SOURCE_DIR}/data/maps/demo_hunt/world.esc
+                           --picture 256 /maps/demo_hunt
+                   DEPENDS map_build data ${static_footprint_models} ${TW_BIN}/data/models/scenery/hide.psx
+                           ${CMAKE_SOURCE_DIR}/data/maps/demo_hunt/plants.pos ${CMAKE_SOURCE_DIR}/data/maps/demo_hunt/world.esc
                    VERBATIM)
 list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/demo_hunt/mesh.dat)
 
 # The wide valley of the hunt area "wide_hunt" (map_build --named wide; its world.esc is kept under
-# data/maps/wide_hunt).
-add_custom_command(OUTPUT ${TW_BIN}/data/maps/wide_hunt/mesh.dat
+# data/maps/wide_hunt), the navigation closed under the static models its level script places.
+add_custom_command(OUTPUT ${TW_BIN}/data/maps/wide_hunt/mesh.dat ${TW_BIN}/data/maps/wide_hunt/map.png
                    COMMAND map_build --named wide ${TW_BIN}/data/maps/wide_hunt
-                   DEPENDS map_build data VERBATIM)
+                           --statics ${TW_BIN}/data ${CMAKE_SOURCE_DIR}/data/maps/wide_hunt/world.esc
+                           --picture 256 /maps/wide_hunt
+                   DEPENDS map_build data ${static_footprint_models} ${CMAKE_SOURCE_DIR}/data/maps/wide_hunt/world.esc
+                   VERBATIM)
 list(APPEND TW_PLAYER_DATA ${TW_BIN}/data/maps/wide_hunt/mesh.dat)
 
 # The front end's valley behind the menus, the area "frontend" (map_build --named menu; its

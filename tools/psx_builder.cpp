@@ -203,24 +203,47 @@ void psx_box_vertices(const float lo[3], const float hi[3], int bone, std::vecto
         idx->push_back(static_cast<uint16_t>(base + i));
 }
 
-void psx_box_faces(const float lo[3], const float hi[3], int bone, float tile, std::vector<psx::vertex_t>* v,
-                   std::vector<uint16_t>* idx)
+namespace {
+
+// A face of a box: the axis of its normal and its side; the axes its texture's u and v run along,
+// and whether each runs from the box's hi towards its lo.
+struct box_face_t {
+    int axis;
+    float sign;
+    int u, v;
+    bool u_from_hi, v_from_hi;
+};
+
+// Each face seen from outside, the right way round: on the four side faces u runs to the
+// viewer's right and v downwards; on the top face (seen from above with forward, -z, up the
+// picture) and the bottom face (seen from below, forward up the picture) u runs to the right and
+// v towards +z.
+constexpr box_face_t box_faces[6] = {
+    {0, 1, 2, 1, true, true},     // +x: right is -z
+    {0, -1, 2, 1, false, true},   // -x: right is +z
+    {1, 1, 0, 2, false, false},   // +y: right is +x
+    {1, -1, 0, 2, true, false},   // -y: right is -x
+    {2, 1, 0, 1, false, true},    // +z: right is +x
+    {2, -1, 0, 1, true, true},    // -z: right is -x
+};
+
+// Appends the six faces of a box from lo to hi, each corner's texture coordinates given by
+// uv(face, position).
+template <typename Uv>
+void append_box_faces(const float lo[3], const float hi[3], int bone, std::vector<psx::vertex_t>* v, std::vector<uint16_t>* idx,
+                      const Uv& uv)
 {
-    // Per face: the axis of its normal and its side, and the two axes its texture runs along.
-    struct face_t { int axis; float sign; int s, t; };
-    const face_t faces[6] = {{0, 1, 2, 1}, {0, -1, 2, 1}, {1, 1, 0, 2}, {1, -1, 0, 2}, {2, 1, 0, 1}, {2, -1, 0, 1}};
-    for (const face_t& f : faces) {
+    for (const box_face_t& f : box_faces) {
         const auto base = static_cast<uint16_t>(v->size());
         for (int corner = 0; corner < 4; ++corner) {
             float p[3];
             p[f.axis] = f.sign > 0 ? hi[f.axis] : lo[f.axis];
-            p[f.s] = corner & 1 ? hi[f.s] : lo[f.s];
-            p[f.t] = corner & 2 ? hi[f.t] : lo[f.t];
+            p[f.u] = corner & 1 ? hi[f.u] : lo[f.u];
+            p[f.v] = corner & 2 ? hi[f.v] : lo[f.v];
             psx::vertex_t x = psx_vertex(p[0], p[1], p[2], bone);
             x.normal[0] = x.normal[1] = x.normal[2] = 0.0f;
             x.normal[f.axis] = f.sign;
-            x.uv[0] = p[f.s] / tile;
-            x.uv[1] = -p[f.t] / tile;
+            uv(f, p, x.uv);
             v->push_back(x);
         }
         float out[3] = {0, 0, 0};
@@ -229,6 +252,26 @@ void psx_box_faces(const float lo[3], const float hi[3], int bone, float tile, s
         psx_push_triangle(v, idx, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 3),
                           static_cast<uint16_t>(base + 2), out);
     }
+}
+
+}  // namespace
+
+void psx_box_faces(const float lo[3], const float hi[3], int bone, float tile, std::vector<psx::vertex_t>* v,
+                   std::vector<uint16_t>* idx)
+{
+    append_box_faces(lo, hi, bone, v, idx, [&](const box_face_t& f, const float p[3], float uv[2]) {
+        uv[0] = p[f.u] / tile;
+        uv[1] = -p[f.v] / tile;
+    });
+}
+
+void psx_box_fitted(const float lo[3], const float hi[3], int bone, std::vector<psx::vertex_t>* v, std::vector<uint16_t>* idx)
+{
+    append_box_faces(lo, hi, bone, v, idx, [&](const box_face_t& f, const float p[3], float uv[2]) {
+        const float u = (p[f.u] - lo[f.u]) / (hi[f.u] - lo[f.u]), w = (p[f.v] - lo[f.v]) / (hi[f.v] - lo[f.v]);
+        uv[0] = f.u_from_hi ? 1.0f - u : u;
+        uv[1] = f.v_from_hi ? 1.0f - w : w;
+    });
 }
 
 void psx_add_rest_bones(const psx_bone_rest_t* rest, int count, psx_builder_t* b)

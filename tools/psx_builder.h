@@ -59,6 +59,12 @@ void psx_box_vertices(const float lo[3], const float hi[3], int bone, std::vecto
 // twelve triangles; what a textured, lit part needs.
 void psx_box_faces(const float lo[3], const float hi[3], int bone, float tile, std::vector<psx::vertex_t>* v,
                    std::vector<uint16_t>* idx);
+// Appends a box from lo to hi on one bone whose six faces each show the whole texture once,
+// fitted to the face and the right way round seen from outside: upright on the four side faces,
+// and on the top and bottom faces with the picture's top edge towards the model's forward (-z),
+// as a sheet held flat before the eyes is read. 24 vertices and twelve triangles, as
+// psx_box_faces.
+void psx_box_fitted(const float lo[3], const float hi[3], int bone, std::vector<psx::vertex_t>* v, std::vector<uint16_t>* idx);
 // Writes bytes to a file; false when it cannot.
 bool psx_write_file(const char* path, const std::vector<uint8_t>& bytes);
 

@@ -214,6 +214,18 @@ bool psx_description_t::parse(const std::string& text, const std::string& name)
                 s.sides = static_cast<int>(sides);
             }
             parts.back().shapes.push_back(s);
+        } else if (what == "picture") {
+            // A box whose every face shows the part's texture once, fitted to it the right way
+            // round (a map's sheet, a sign): psx_box_fitted.
+            if (parts.empty()) return fail("picture before any part");
+            shape_t s;
+            s.box = true;
+            s.fitted = true;
+            if (w.size() != 7 || !numbers(w, 1, 3, s.lo) || !numbers(w, 4, 3, s.hi))
+                return fail("picture wants: picture <lo x y z> <hi x y z>");
+            for (int c = 0; c < 3; ++c)
+                if (s.lo[c] >= s.hi[c]) return fail("picture's lo is not below its hi on every axis");
+            parts.back().shapes.push_back(s);
         } else if (what == "ring") {
             psx_ring_t r{};
             if (parts.empty() || parts.back().shapes.empty() || parts.back().shapes.back().box) return fail("ring outside a sweep");
@@ -335,7 +347,9 @@ std::vector<uint8_t> psx_description_t::model(const std::string& set) const
         std::vector<psx::vertex_t> v;
         std::vector<uint16_t> idx;
         for (const shape_t& s : p.shapes) {
-            if (s.box)
+            if (s.fitted)
+                psx_box_fitted(s.lo, s.hi, p.bone, &v, &idx);
+            else if (s.box)
                 psx_box_faces(s.lo, s.hi, p.bone, p.tile, &v, &idx);
             else
                 sweep_on_bones(s, p.bone, p.tile, &v, &idx);

@@ -27,6 +27,7 @@ public:
     };
     struct shape_t {
         bool box = false;             // a box from lo to hi; else a sweep through rings
+        bool fitted = false;          // a box whose faces each show the texture once (a "picture")
         float lo[3] = {}, hi[3] = {};
         int sides = 12;               // corners of a sweep's ring [3, 64]
         float squareness = 2.0f;      // 2 round, 4 a rounded box [1, 16]

@@ -1,8 +1,9 @@
 # The game's textures, drawn from code by the texture tool (noise, gradients and shapes) into
 # the data folder's "/textures/": each a PNG file with its texture object (docs/formats/
-# texture_object.md). The materials of data/materials name them.
+# texture_object.md). The materials of data/materials name them. The areas' map pictures are
+# painted with the same kit by the map builder (tools/map_picture.cpp), into their map folders.
 add_library(texture_painter STATIC tools/texture_noise.cpp tools/texture_surfaces.cpp tools/texture_skies.cpp
-                                   tools/texture_pictures.cpp tools/texture_writer.cpp)
+                                   tools/texture_pictures.cpp tools/texture_writer.cpp tools/map_picture.cpp)
 target_include_directories(texture_painter PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(texture_painter PUBLIC PNG::PNG map_writer)
 add_executable(texture_make tools/texture_make.cpp)

@@ -1,14 +1,12 @@
 // The UI's small images: medals, the joker and tag icons, the bonuses' pictures, the species'
 // slots, the archery close-up's frame, one icon per item of the hunter's gear, one picture per
-// mini game, the default hunter portrait, the HUD's wind arrow and compass, and the hunt valleys'
-// maps.
+// mini game, the default hunter portrait, and the HUD's wind arrow and compass. (The areas' maps
+// are the map builder's, tools/map_picture.h.)
 // Each small image is a shape filled with its colour and edged in a dark line, on a clear ground
-// with a clear border (the portrait on a landscape of its own); a map is drawn from the ground the
-// map builder makes.
+// with a clear border (the portrait on a landscape of its own).
 #include <algorithm>
 #include <cmath>
 
-#include "tools/map_writer.h"
 #include "tools/texture_catalogue.h"
 
 namespace {
@@ -604,99 +602,6 @@ rgba_t compass(const texel_t& t)
     return over(c, ink, cover(sd_circle(x, y, 32, 32, 2.5f)));
 }
 
-// ---- the hunt valleys' maps ----
-
-// A valley's map covers the builder's whole field, the window its areas' "map_lim" names in
-// "/defs/game.def": north (the smaller z) along the top edge and east (the larger x) along the
-// right one, as the compass names them, so the top row of texels is the field's z 0. The ground
-// is the builder's own: the meadows' grass pale green, the hilltops' dirt tan, the rim that walls
-// the valley in grey, with a brown height line every 10 units of height on the valley's floor.
-// Only the colours are ours; the map screens, the free hunt's start map and the editor's overview
-// place their icons over it through the same window.
-constexpr float map_line_step = 10.0f;        // units of height between two height lines
-constexpr float map_rim_height = 150.0f;      // a quad with a corner above this is the rim's
-const rgba_t map_grass = rgb(0.74f, 0.80f, 0.56f);
-const rgba_t map_dirt = rgb(0.84f, 0.70f, 0.48f);
-const rgba_t map_rim = rgb(0.56f, 0.54f, 0.50f);
-const rgba_t map_line = rgb(0.50f, 0.36f, 0.22f);
-const rgba_t map_hide = rgb(0.80f, 0.14f, 0.10f);
-
-// The builder's field of the demo valley ("hunt") or the wide one ("wide"), made once.
-const map_source_t& valley_field(bool wide)
-{
-    static map_source_t fields[2];
-    map_source_t& field = fields[wide ? 1 : 0];
-    if (field.heights.empty() && !map_named_source(wide ? "wide" : "hunt", &field)) field = map_source_t{};
-    return field;
-}
-
-// The field's height at grid coordinates (samples from its north-west corner), bilinear.
-float field_height(const map_source_t& f, float gx, float gz)
-{
-    const float x = std::clamp(gx, 0.0f, static_cast<float>(f.width - 1));
-    const float z = std::clamp(gz, 0.0f, static_cast<float>(f.depth - 1));
-    const uint32_t i = std::min(static_cast<uint32_t>(x), f.width - 2), j = std::min(static_cast<uint32_t>(z), f.depth - 2);
-    const float fx = x - static_cast<float>(i), fz = z - static_cast<float>(j);
-    const auto at = [&](uint32_t a, uint32_t b) { return f.heights[size_t{b} * f.width + a]; };
-    const float near = at(i, j) + (at(i + 1, j) - at(i, j)) * fx;
-    const float far = at(i, j + 1) + (at(i + 1, j + 1) - at(i, j + 1)) * fx;
-    return near + (far - near) * fz;
-}
-
-// One texel of a valley's map, without the level's buildings.
-rgba_t valley_ground(const texel_t& t, bool wide)
-{
-    const map_source_t& f = valley_field(wide);
-    if (f.width < 2 || f.depth < 2 || f.heights.size() != size_t{f.width} * f.depth) return map_rim;
-    const float quads_x = static_cast<float>(f.width - 1), quads_z = static_cast<float>(f.depth - 1);
-    const float gx = t.u * quads_x, gz = t.v * quads_z;
-    const uint32_t i = std::min(static_cast<uint32_t>(gx), f.width - 2), j = std::min(static_cast<uint32_t>(gz), f.depth - 2);
-    const auto at = [&](uint32_t a, uint32_t b) { return f.heights[size_t{b} * f.width + a]; };
-    const float highest = std::max(std::max(at(i, j), at(i + 1, j)), std::max(at(i, j + 1), at(i + 1, j + 1)));
-    const rgba_t paper = scale(rgb(1, 1, 1), 0.97f + 0.06f * fbm(t.u, t.v, 16, 16, 2, 172));
-    if (highest > map_rim_height) return mix(map_rim, paper, 0.1f);
-    const size_t quad = size_t{j} * (f.width - 1) + i;
-    const bool dirt = quad < f.quad_matters.size() && f.quad_matters[quad] == 2;
-    rgba_t c = dirt ? map_dirt : map_grass;
-    c = rgb(c.r * paper.r, c.g * paper.g, c.b * paper.b);
-    // The height line's distance in texels: the height's distance to the nearest step over its
-    // slope across one texel.
-    const float texel_x = quads_x / static_cast<float>(t.width), texel_z = quads_z / static_cast<float>(t.height);
-    const float h = field_height(f, gx, gz);
-    const float slope_x = (field_height(f, gx + 0.5f * texel_x, gz) - field_height(f, gx - 0.5f * texel_x, gz));
-    const float slope_z = (field_height(f, gx, gz + 0.5f * texel_z) - field_height(f, gx, gz - 0.5f * texel_z));
-    const float slope = std::sqrt(slope_x * slope_x + slope_z * slope_z);
-    const float off = std::fabs(h / map_line_step - std::round(h / map_line_step)) * map_line_step;
-    const float d = slope > 1e-4f ? off / slope - 0.5f : 1e9f;
-    return over(c, map_line, 0.8f * cover(d));
-}
-
-rgba_t wide_valley_map(const texel_t& t) { return valley_ground(t, true); }
-
-// The demo valley adds its hide where its level script ("/maps/demo_hunt/world.esc") stands it:
-// at x 1777 and z 2331, turned 338 degrees. Its mark is a red square 280 units across, twice the
-// hide's own 2.6 m so that it reads at the map's scale, dark along the side its shooting slot
-// faces.
-constexpr float demo_hide_x = 1777.0f, demo_hide_z = 2331.0f, demo_hide_yaw = 338.0f;   // units, degrees
-constexpr float demo_hide_half = 140.0f;                                              // units
-
-rgba_t demo_valley_map(const texel_t& t)
-{
-    rgba_t c = valley_ground(t, false);
-    const map_source_t& f = valley_field(false);
-    if (f.width < 2) return c;
-    const float per_unit = static_cast<float>(t.width) / (f.spacing * static_cast<float>(f.width - 1));
-    // The texel's offset from the hide in the hide's own frame (the picture's x and y are the
-    // field's x and z): across it and towards its back, the slot's side being its front (-z).
-    const float yaw = demo_hide_yaw * 0.017453293f;
-    const float dx = t.x() - demo_hide_x * per_unit, dy = t.y() - demo_hide_z * per_unit;
-    const float across = dx * std::cos(yaw) - dy * std::sin(yaw);
-    const float back = dx * std::sin(yaw) + dy * std::cos(yaw);
-    const float half = demo_hide_half * per_unit;
-    c = shape(c, sd_box(across, back, 0, 0, half, half), map_hide, 1.0f);
-    return over(c, ink, cover(sd_box(across, back, 0, -half + 1.5f, half - 1.0f, 1.0f)));
-}
-
 }  // namespace
 
 void texture_pictures(std::vector<texture_entry_t>* out)
@@ -747,8 +652,6 @@ void texture_pictures(std::vector<texture_entry_t>* out)
         {"ui/hunter_portrait", 128, 128, false, hunter_portrait},
         {"ui/hud/wind_arrow", 64, 64, false, wind_arrow},
         {"ui/hud/compass", 64, 64, false, compass},
-        {"maps/demo_hunt", 256, 256, false, demo_valley_map},
-        {"maps/wide_hunt", 256, 256, false, wide_valley_map},
     };
     out->insert(out->end(), std::begin(all), std::end(all));
 }

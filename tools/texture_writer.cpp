@@ -37,21 +37,23 @@ bool write_file(const std::string& path, const std::string& bytes, std::string* 
 
 }  // namespace
 
-texture_image_t texture_paint(const texture_entry_t& entry)
+texture_image_t texture_paint(const texture_entry_t& entry) { return texture_paint_with(entry.width, entry.height, entry.paint); }
+
+texture_image_t texture_paint_with(int width, int height, const std::function<rgba_t(const texel_t&)>& paint)
 {
     texture_image_t image;
-    image.width = entry.width;
-    image.height = entry.height;
-    image.rgba.resize(static_cast<size_t>(entry.width) * entry.height * 4);
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(static_cast<size_t>(width) * height * 4);
     texel_t at;
-    at.width = entry.width;
-    at.height = entry.height;
-    for (int y = 0; y < entry.height; ++y)
-        for (int x = 0; x < entry.width; ++x) {
-            at.u = (static_cast<float>(x) + 0.5f) / static_cast<float>(entry.width);
-            at.v = (static_cast<float>(y) + 0.5f) / static_cast<float>(entry.height);
-            const rgba_t c = entry.paint(at);
-            uint8_t* p = &image.rgba[(static_cast<size_t>(y) * entry.width + x) * 4];
+    at.width = width;
+    at.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            at.u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
+            at.v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+            const rgba_t c = paint(at);
+            uint8_t* p = &image.rgba[(static_cast<size_t>(y) * width + x) * 4];
             p[0] = byte_of(c.r);
             p[1] = byte_of(c.g);
             p[2] = byte_of(c.b);
@@ -82,13 +84,18 @@ std::string texture_png_bytes(const texture_image_t& image)
 
 std::string texture_tobj_text(const texture_entry_t& entry)
 {
+    return "# Drawn by the texture tool (tools/texture_make.cpp).\n" +
+           texture_tobj_of("/textures/" + std::string(entry.name) + ".png", entry.width, entry.height, entry.tiles);
+}
+
+std::string texture_tobj_of(const std::string& image, int width, int height, bool tiles)
+{
     // Words 6 and 7 the size; 20 and 21 linear filtering; 22 and 23 say whether the texture
     // repeats (0) or is clamped at its edges (1), as the pictures are.
-    const int clamp = entry.tiles ? 0 : 1;
-    return "# Drawn by the texture tool (tools/texture_make.cpp).\ntexture {\n    image = \"/textures/" +
-           std::string(entry.name) + ".png\"\n    descriptor = \"0 0 0 0 0 0 " + std::to_string(entry.width) + " " +
-           std::to_string(entry.height) + " 0 0 0 0 0 0 0 0 0 0 0 0 2 2 " + std::to_string(clamp) + " " +
-           std::to_string(clamp) + " 0\"\n}\n";
+    const int clamp = tiles ? 0 : 1;
+    return "texture {\n    image = \"" + image + "\"\n    descriptor = \"0 0 0 0 0 0 " + std::to_string(width) + " " +
+           std::to_string(height) + " 0 0 0 0 0 0 0 0 0 0 0 0 2 2 " + std::to_string(clamp) + " " + std::to_string(clamp) +
+           " 0\"\n}\n";
 }
 
 bool texture_write_all(const std::string& data_folder, std::string* why)

@@ -1,14 +1,15 @@
 // An area's map picture as the map screens draw it, for the tests that read what lies under an
 // icon: the material's texture as the build writes it into the data folder (the material's
 // "texture0", its texture object's "image", the PNG), and what a texel shows by the maps' legend:
-// the meadows' grass pale green, the hilltops' dirt tan, the rim grey, the hide red, the height
-// lines dark brown. The demo valley's hide, the landmark the tests walk to, is read where its
-// level script stands it.
+// the meadows' grass pale green, the hilltops' dirt tan, the rim grey, the hide red, water blue,
+// woods and trees dark green, rocks dark grey, walls black, the height lines brown. The demo
+// valley's hide, the landmark the tests walk to, is read where its level script stands it.
 #pragma once
 
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -20,7 +21,7 @@
 #include "tolv/ui_types.h"
 #include "tolv/vmath.h"
 
-enum class map_shows_t { grass, dirt, rim, hide, line };
+enum class map_shows_t { grass, dirt, rim, hide, line, wood, water, rock, wall };
 
 inline const char* map_shows_name(map_shows_t s)
 {
@@ -30,6 +31,10 @@ inline const char* map_shows_name(map_shows_t s)
     case map_shows_t::rim: return "rim";
     case map_shows_t::hide: return "hide";
     case map_shows_t::line: return "line";
+    case map_shows_t::wood: return "wood";
+    case map_shows_t::water: return "water";
+    case map_shows_t::rock: return "rock";
+    case map_shows_t::wall: return "wall";
     }
     return "?";
 }
@@ -77,9 +82,13 @@ public:
         const unsigned char* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
         const float r = p[0] / 255.0f, g = p[1] / 255.0f, b = p[2] / 255.0f;
         if (r > 0.6f && g < 0.35f && b < 0.35f) return map_shows_t::hide;
+        if (b > g && b > r + 0.2f) return map_shows_t::water;
+        if (g > r + 0.12f && g > b + 0.15f && g < 0.62f) return map_shows_t::wood;
         if (g > r && g > 0.6f) return map_shows_t::grass;
         if (r > 0.7f && r > g && r - b > 0.25f) return map_shows_t::dirt;
         if (r < 0.7f && r - b < 0.12f && r > 0.4f) return map_shows_t::rim;
+        if (std::max({r, g, b}) < 0.2f) return map_shows_t::wall;
+        if (r < 0.42f && std::fabs(r - g) < 0.05f && std::fabs(r - b) < 0.06f) return map_shows_t::rock;
         return map_shows_t::line;
     }
     // What most texels of the square of side texels around a point show, height lines aside (a

@@ -136,4 +136,94 @@ TEST(psx_description, wrong_lines_are_refused_with_their_number)
               std::string::npos);
 }
 
+// A map's sheet: a "picture" box whose every face shows the part's texture once, the right way
+// round seen from outside. A box 12 wide, 2 high and 12 deep:
+//
+//          -z (forward, far)              top face from above: the picture's top edge far,
+//      (-6,-24) +--------+ (6,-24)        its left edge at -x; each side face upright (its
+//               |  +y    |                top edge at y 1), its left edge the one on the
+//      (-6,-12) +--------+ (6,-12)        viewer's left as he faces it from outside.
+//          +z (near)
+constexpr const char* sheet = R"(bone root - 0 0 0
+material map /materials/maps/demo_hunt.mat 9
+part sheet map root
+picture -6 -1 -24 6 1 -12
+)";
+
+// The vertices of the first part of a model file.
+std::vector<psx::vertex_t> first_part_vertices(const std::vector<uint8_t>& bytes)
+{
+    const psx::model_header_t h = header_of(bytes);
+    const size_t parts_at = sizeof h + h.variant_count * sizeof(psx::variant_t) + h.bone_count * sizeof(psx::bone_t) +
+                            h.material_count * sizeof(psx::material_t);
+    const size_t vertices_at = parts_at + h.part_count * sizeof(psx::part_t);
+    psx::part_t part{};
+    if (h.part_count < 1 || bytes.size() < vertices_at) return {};
+    std::memcpy(&part, bytes.data() + parts_at, sizeof part);
+    std::vector<psx::vertex_t> v(part.vertex_count);
+    if (bytes.size() < vertices_at + v.size() * sizeof(psx::vertex_t)) return {};
+    std::memcpy(v.data(), bytes.data() + vertices_at, v.size() * sizeof(psx::vertex_t));
+    return v;
+}
+
+TEST(psx_description, a_picture_shows_its_texture_once_on_each_face_the_right_way_round)
+{
+    psx_description_t d;
+    ASSERT_TRUE(d.parse(sheet, "sheet.desc"));
+    const std::vector<psx::vertex_t> v = first_part_vertices(d.model(""));
+    ASSERT_EQ(v.size(), 24u);
+    struct corner_t {
+        const char* name;
+        float normal[3];
+        float position[3];
+        float uv[2];
+    };
+    const corner_t corners[] = {
+        {"top_far_left_is_the_pictures_top_left", {0, 1, 0}, {-6, 1, -24}, {0, 0}},
+        {"top_near_right_is_its_bottom_right", {0, 1, 0}, {6, 1, -12}, {1, 1}},
+        {"top_far_right_is_its_top_right", {0, 1, 0}, {6, 1, -24}, {1, 0}},
+        {"bottom_seen_from_below_far_right_is_top_left", {0, -1, 0}, {6, -1, -24}, {0, 0}},
+        {"bottom_near_left_is_bottom_right", {0, -1, 0}, {-6, -1, -12}, {1, 1}},
+        {"near_side_upright_left_top", {0, 0, 1}, {-6, 1, -12}, {0, 0}},
+        {"near_side_right_bottom", {0, 0, 1}, {6, -1, -12}, {1, 1}},
+        {"far_side_seen_from_ahead_left_top_at_plus_x", {0, 0, -1}, {6, 1, -24}, {0, 0}},
+        {"right_side_left_top_at_the_near_end", {1, 0, 0}, {6, 1, -12}, {0, 0}},
+        {"left_side_left_top_at_the_far_end", {-1, 0, 0}, {-6, 1, -24}, {0, 0}},
+        {"left_side_right_bottom_at_the_near_end", {-1, 0, 0}, {-6, -1, -12}, {1, 1}},
+    };
+    for (const corner_t& c : corners) {
+        SCOPED_TRACE(c.name);
+        int found = 0;
+        for (const psx::vertex_t& x : v) {
+            bool same = true;
+            for (int k = 0; k < 3; ++k) same = same && x.normal[k] == c.normal[k] && x.position[k] == c.position[k];
+            if (!same) continue;
+            ++found;
+            EXPECT_NEAR(x.uv[0], c.uv[0], 1e-6f);
+            EXPECT_NEAR(x.uv[1], c.uv[1], 1e-6f);
+        }
+        EXPECT_EQ(found, 1);
+    }
+
+    struct refusal_t {
+        const char* text;
+        const char* message;
+    };
+    const refusal_t refusals[] = {
+        {"bone root - 0 0 0\npicture 0 0 0 1 1 1\n", "sheet.desc:2: picture before any part"},
+        {"picture 0 0 0 1 1\n", "sheet.desc:5: picture wants: picture <lo x y z> <hi x y z>"},
+        {"picture 0 0 0 1 1 0\n", "picture's lo is not below its hi on every axis"},
+        {"ring 0 0 0 1 1\n", "sheet.desc:5: ring outside a sweep"},
+    };
+    for (const refusal_t& r : refusals) {
+        SCOPED_TRACE(r.text);
+        const std::string text = r.text[0] == 'b' ? std::string(r.text) : std::string(sheet) + r.text;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(d.parse(text, "sheet.desc"));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(r.message), std::string::npos) << said;
+        EXPECT_TRUE(d.parts.empty());
+    }
+}
+
 }  // namespace

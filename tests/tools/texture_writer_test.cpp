@@ -120,8 +120,9 @@ std::string file_text(const std::filesystem::path& p)
     return s.str();
 }
 
-// Every texture a material of the data names is one the tool draws, and every material a model
-// the model tool built names is in the data; every part of those models has one.
+// Every texture a material of the data names is one the tool draws (or an area's map picture the
+// map builder wrote into the built data), and every material a model the model tool built names
+// is in the data; every part of those models has one.
 TEST(texture_writer, the_materials_and_the_built_models_name_only_what_the_data_holds)
 {
     std::set<std::string> drawn;
@@ -133,8 +134,13 @@ TEST(texture_writer, the_materials_and_the_built_models_name_only_what_the_data_
         if (f.path().extension() != ".mat") continue;
         ++materials;
         const std::string text = file_text(f.path());
-        for (std::sregex_iterator m(text.begin(), text.end(), texture_key), end; m != end; ++m)
-            EXPECT_TRUE(drawn.count((*m)[1].str())) << f.path() << " names " << (*m)[1].str();
+        for (std::sregex_iterator m(text.begin(), text.end(), texture_key), end; m != end; ++m) {
+            // An area's map picture is the map builder's, written into its built map folder.
+            const std::string named = (*m)[1].str();
+            const bool map_picture = std::regex_match(named, std::regex("/maps/[a-z_]+/map\\.tobj")) &&
+                                     std::filesystem::exists(std::filesystem::path(TW_BIN_DIR + std::string("/data") + named));
+            EXPECT_TRUE(drawn.count(named) || map_picture) << f.path() << " names " << named;
+        }
     }
     EXPECT_GT(materials, 50);
 

@@ -3,7 +3,12 @@
 // the valley's corner farthest from it (its rim the farthest ground the start sees), the picture
 // at the far clip a hunt takes (the environment's far clip at the default view distance) is the
 // picture with no far plane in reach at all. A rim cut away by the far plane shows as the sky where the far picture has
-// rock. TW_FRAME_DUMP=<folder> keeps the frames of a view that differs.
+// rock. The valley's woods and lone pines stand in the ground, and where a trunk meets it far off
+// the depth buffer's precision, which follows the far plane, may give a pixel to either: a view
+// may change by a few such pixels (with the shadows off, whose decals lie on the ground within
+// that precision), where a far plane of 12800 units, which cuts the rim, changes 123 to 224
+// pixels of each view across a corner. TW_FRAME_DUMP=<folder> keeps the frames of a view that
+// differs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +27,7 @@ namespace {
 
 constexpr f32 unlimited_far = 60000.0f;   // beyond the level's every point from anywhere in it
 constexpr int changed_threshold = 24;     // channel sum a pixel must change by to count
+constexpr long stray_pixels = 4;          // pixels a view may change where things meet the ground far off
 
 class valley_rim_frames_t : public gl_level_test_t {
 protected:
@@ -48,6 +54,7 @@ TEST_F(valley_rim_frames_t, the_wide_valleys_rim_stands_whole_from_every_start)
     if (skipped_no_egl) GTEST_SKIP() << "no EGL surfaceless platform here";
     ASSERT_NE(w, nullptr);
     run_frames(30);   // the fade in from black
+    exec("set g_shadows 0");
     hunter_t* h = hunter_of(static_cast<entity_base_t*>(w->bridge->get(slot_avatar)->data));
     ASSERT_NE(h, nullptr);
     c_item_t* map = w->bridge->get(slot_map_script);
@@ -84,7 +91,7 @@ TEST_F(valley_rim_frames_t, the_wide_valleys_rim_stands_whole_from_every_start)
             w->bridge->far_clip = far_clip;
             w->freeze(false);
             ++views;
-            EXPECT_EQ(changed_pixels(hunt, whole), 0) << "pixels the far plane cut away";
+            EXPECT_LE(changed_pixels(hunt, whole), stray_pixels) << "pixels the far plane cut away";
         }
     }
     EXPECT_EQ(starts, 28u);
