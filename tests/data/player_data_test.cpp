@@ -578,8 +578,8 @@ TEST_F(player_ground_t, the_test_grounds_hold_their_matters_slopes_and_boxes)
 namespace {
 
 // What the hunter and weapon previews read: two hunter models with their view keys, the rifle
-// the hunter holds at a bone of his body, the showroom weapon that opens and closes with its
-// "scope" bone, and the scope with its own.
+// the hunter holds at a bone of his body, the showroom rifle that opens and closes with its
+// "scope" bone, the showroom bow, and the scope with its own.
 TEST_F(player_body_t, the_previews_find_two_hunters_the_rifle_at_its_bone_and_the_showroom_weapon_and_scope)
 {
     def_pool_t player;
@@ -626,6 +626,12 @@ TEST_F(player_body_t, the_previews_find_two_hunters_the_rifle_at_its_bone_and_th
     EXPECT_TRUE(pba_resolve_behaviors(weapon, names, 2, found));
     EXPECT_GE(host->psm_bone_find_global(static_cast<pba_inst_t*>(weapon->data)->psm(), "scope"), 0);
     host->ci_dec_refs(weapon);
+    // The weapon catalogue shows the bow's showroom model too.
+    const def_obj_t* bow = equipment.find("recurve");
+    const std::string bow_showroom = std::string(bow->get_dvalue("pba_main", "")) + "/showroom/_weapon.pba";
+    c_item_t* shown = pba_inst_create(bow_showroom.c_str(), bow->get_int("look", 0), nullptr, nullptr, 1);
+    EXPECT_NE(shown, nullptr) << bow_showroom;
+    if (shown) host->ci_dec_refs(shown);
 }
 
 }  // namespace
