@@ -5,17 +5,13 @@
 
 #include "environment/vegetation/plant_cgrid.h"
 #include "environment/vegetation/plant_server.h"
+#include "fuzz/fuzz_psm.h"
 
 inline void fuzz_check_plant_server(plant_server_t& s)
 {
-    u32 total = 0;
-    for (u32 c = 0; c < s.cell_count; ++c) {
-        const plant_cell_t& cell = s.cells[c];
-        for (u32 k = 0; k < cell.count; ++k)
-            if (cell.first[k].cell != static_cast<i32>(c) || cell.first[k].def >= s.def_count) __builtin_trap();
-        total += cell.count;
-    }
-    if (total != s.inst_total) __builtin_trap();
+    fuzz_check_cells(s.cells, s.cell_count, s.inst_total);
+    for (u32 i = 0; i < s.inst_total; ++i)
+        if (s.insts[i].def >= s.def_count) __builtin_trap();
     for (u32 k = 0; k < s.def_count; ++k)
         if (s.defs[k].inst_count < 1 || s.defs[k].inst_count > plant_max_copies) __builtin_trap();
     vec4 discs[4];

@@ -5,17 +5,11 @@
 
 #include "environment/scenery/psm_cgrid.h"
 #include "environment/scenery/psm_server.h"
+#include "fuzz/fuzz_psm.h"
 
 inline void fuzz_check_psm_server(psm_server_t& s)
 {
-    u32 total = 0;
-    for (u32 c = 0; c < s.cell_count; ++c) {
-        const psm_cell_t& cell = s.cells[c];
-        for (u32 k = 0; k < cell.count; ++k)
-            if (cell.first[k].cell != c) __builtin_trap();
-        total += cell.count;
-    }
-    if (total != s.instance_count) __builtin_trap();
+    fuzz_check_cells(s.cells, s.cell_count, s.instance_count);
     vec4 spheres[4];
     const vec3 lo(-1e5f, -1e5f, -1e5f), hi(1e5f, 1e5f, 1e5f);
     const i32 n = s.collect_spheres(&lo, &hi, spheres, 4);
