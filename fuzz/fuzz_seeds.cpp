@@ -180,7 +180,6 @@ bool write_generated(const fs::path& folder)
     return ciphered && scripted && fonts && write_sound_seeds(folder / "sound_decoder_fuzz") && write_shipped_seeds(folder);
 }
 
-
 // One line of a folder's said.txt: a seed, and a text one of the messages of its run holds, or
 // silent_text for a seed its reader passes over in silence by design (no warning, no error).
 constexpr const char* silent_text = "(silent)";
@@ -266,7 +265,7 @@ void run_folder(const fuzz_entry_t& entry, const fs::path& folder, const char* s
             if (said(line.text)) continue;
             ++missing;
             std::printf("%s: %s did not say \"%s\"%s\n", entry.name, file.c_str(), line.text.c_str(),
-                        line.text == silent_text ? " (it warned or failed)" : "");
+                        line.text == silent_text ? " (it gave a warning or an error)" : "");
         }
         if (!take && texts == 0) {
             ++missing;
