@@ -110,12 +110,40 @@ constexpr shipped_seed_t shipped_seeds[] = {
     {"png_fuzz", "textures/ui/hud/compass.png"},
 };
 
+// The shipped game definitions with the bottom edge of every area's world window ("map_lim =
+// [left, right, bottom, top]") not a number, a seed the game definitions' target takes: the
+// level's map of the demo valley and the free hunt's map of its area each name the window they
+// leave out.
+bool write_map_window_seed(const fs::path& data, const fs::path& folder)
+{
+    std::ifstream in(data / "defs" / "game.def", std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    int windows = 0;
+    for (size_t at = text.find("map_lim = ["); at != std::string::npos; at = text.find("map_lim = [", at + 1)) {
+        const size_t second = text.find(',', at);
+        const size_t third = second == std::string::npos ? second : text.find(',', second + 1);
+        const size_t end = third == std::string::npos ? third : text.find(',', third + 1);
+        if (end == std::string::npos) break;
+        text.replace(third + 1, end - third - 1, " nan");
+        ++windows;
+    }
+    if (windows == 0) {
+        std::fprintf(stderr, "[fuzz_seeds] no map_lim in %s/defs/game.def\n", data.c_str());
+        return false;
+    }
+    const std::string said = "map_window_nan.def [gmaphdl_t] /defs/game.def: map_lim of area demo_hunt (0 5120 nan 0)\n"
+                             "map_window_nan.def [mfreehunthdl_t] /defs/game.def: map_lim of area\n";
+    return write_file(folder / "map_window_nan.def", text.data(), text.size()) &&
+           write_file(folder / said_file, said.data(), said.size());
+}
+
 // The shipped files of the table, every shipped ARB fragment program for the shader program
-// target, and every shipped map's level script for the level script target (as <map>.esc).
+// target, every shipped map's level script for the level script target (as <map>.esc), and the
+// game definitions with windows the world cannot hold.
 bool write_shipped_seeds(const fs::path& folder)
 {
     const fs::path data = fs::path(TW_BIN_DIR) / "data";
-    bool ok = true;
+    bool ok = write_map_window_seed(data, folder / "game_def_fuzz");
     for (const shipped_seed_t& seed : shipped_seeds) {
         std::ifstream in(data / seed.path, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
