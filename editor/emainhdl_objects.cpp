@@ -21,6 +21,7 @@
 #include "module/base/checked_format.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
+#include "module/base/map_window.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -429,7 +430,7 @@ bool emainhdl_t::build_world()
     has_map = false;
     if (ui_view_t* group = view_of(map_group_view)) group->show(*picture != '\0');
     if (*picture) {
-        has_map = area->get_rect("map_lim", map_lim) && map_lim[1] != map_lim[0] && map_lim[3] != map_lim[2];
+        has_map = map_window_read(area, map_lim, "emainhdl_t") && map_lim[1] != map_lim[0] && map_lim[3] != map_lim[2];
         char markup[160];
         (void)v_snprintf0(markup, sizeof markup, "<img src=%s xscale=stretch yscale=stretch>", picture);
         if (ui_view_t* holder = view_of(map_image_view)) (void)holder->set_value("value", markup);

@@ -15,10 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     def_pool_t pool;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (pool.read_from(text.c_str(), static_cast<i32>(text.size()), "ai.def")) {
+        // The species of the first object under "ai"; without one the reader is asked for the
+        // deer, which it then refuses.
         const def_obj_t* ai = pool.find("ai");
         const def_obj_t* species = ai ? ai->get(0) : nullptr;
         ai_brain_t brain(nullptr);
-        if (species && ai_load_processors_from(&brain, &pool, species->get_name())) {
+        if (ai_load_processors_from(&brain, &pool, species ? species->get_name() : "deer")) {
             fuzz_accept();
             ai_processor_set_t& set = brain.processors;
             for (u32 k = 0; k < ai_processor_count; ++k) {

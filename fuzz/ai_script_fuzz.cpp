@@ -1,9 +1,9 @@
 // libFuzzer target of the animal's mission script: the bytes are read as a definition text whose
 // "script" object an animal's script loader takes, without an animal or an AI environment (so
-// every script point and animal name stays unresolved). Whatever the entries, numbers and keys,
-// the loaded commands stay within the array, a running script stands on a command that is not
-// an empty slot, and steps through the script (every command reported done) end it after at
-// most one step per command.
+// every script point and animal name stays unresolved); the loader takes the input when the
+// script it loads runs. Whatever the entries, numbers and keys, the loaded commands stay within
+// the array, a running script stands on a command that is not an empty slot, and steps through
+// the script (every command reported done) end it after at most one step per command.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pool.read_from(reinterpret_cast<const char*>(data), static_cast<i32>(size), "script.def")) {
         const def_obj_t* script = pool.find("script");
         if (script) {
-            fuzz_accept();
             ai_brain_t brain(nullptr);
             ai_script_t& s = brain.script;
             const bool runs = s.load(script, nullptr, nullptr);
             if (runs != s.running()) __builtin_trap();
+            if (runs) fuzz_accept();
             if (s.count > ai_script_max_number + 1 + static_cast<u32>(script->count())) __builtin_trap();
             ai_command_t command;
             command.code = ai_cmd_none;

@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
         }
         ai_area_request_t request{vec3(0.0f, 0.0f, 0.0f), ai_area_food | ai_area_water, 1.0f, 1.0f, 0, ai_no_area};
         if (areas.find_best_area(&request) && request.chosen >= areas.count) __builtin_trap();
+    } else {
+        // The reader leaves its reason to the caller, which reports it as the AI environment does.
+        tw_error("cannot load ai_areas file (%s) (%s)", "areas.ai", reason);
     }
+    fuzz_forget_messages();
     return 0;
 }

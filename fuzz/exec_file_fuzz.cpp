@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (c.frame < 0 || c.text.empty() || c.text.find('\n') != std::string::npos) __builtin_trap();
     } else if (!commands.empty() || why.rfind(path, 0) != 0) {
         __builtin_trap();
+    } else {
+        // The reader leaves its reason to the caller, which reports it as the program's start does.
+        tw_error("[host] option --exec-file cannot be used (%s)", why.c_str());
     }
+    fuzz_forget_messages();
     return 0;
 }

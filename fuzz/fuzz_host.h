@@ -63,9 +63,33 @@ inline void fuzz_write_at(const std::string& root, const char* path, const void*
     if (!out) std::abort();
 }
 
-// Keeps the message history from growing across runs.
+// The messages of the input being run, kept across the target's own resets of the history while
+// fuzz_keep_said() is set: the seed check reads them to see which reader a seed reached.
+inline bool& fuzz_keep_said()
+{
+    static bool keep = false;
+    return keep;
+}
+
+struct fuzz_said_t {
+    i32 level;          // msg_verbose .. msg_error
+    std::string text;   // the line as the history keeps it
+};
+
+inline std::vector<fuzz_said_t>& fuzz_kept_said()
+{
+    static std::vector<fuzz_said_t> said;
+    return said;
+}
+
+// Moves the message history into the kept messages when they are kept; empties the history.
 inline void fuzz_forget_messages()
 {
+    if (fuzz_keep_said())
+        for (i32 i = 0; i < tw_message_history_count(); ++i) {
+            i32 level = msg_verbose;
+            if (const char* line = tw_message_history(i, &level)) fuzz_kept_said().push_back({level, line});
+        }
     host_messages_reset();
 }
 

@@ -17,7 +17,8 @@
 #include "tolv/def_pool.h"
 #include "ui/menus/gear/gear_readers.h"
 
-// A free hunt of a stag, a doe, a hunting tower, crows and a hare in the demo valley.
+// A free hunt of a stag, a doe, a hunting tower, crows and a hare in the demo valley; its goals
+// are a deer and an animal of any species.
 constexpr const char* fuzz_level_mission = R"mission(general {
     area = "demo_hunt"
     time = 7
@@ -33,6 +34,7 @@ gear {
 }
 goals {
     slot0 = "deer"
+    slot1 = "*"
     bonus_vitalheart = true
 }
 start_positions {
@@ -77,8 +79,9 @@ constexpr const char* fuzz_level_map = R"(entity "player_start" {
 }
 )";
 
-// Runs the level for a few frames; false when the world could not spawn its helpers.
-inline bool fuzz_level_run()
+// Runs the level for a few frames, then hands its world to during (when given); false when the
+// world could not spawn its helpers.
+inline bool fuzz_level_run(void (*during)(game_world_proc*) = nullptr)
 {
     static const bool written = [] {
         fuzz_world_write("/missions/fuzz_level.def", fuzz_level_mission, std::strlen(fuzz_level_mission));
@@ -96,17 +99,19 @@ inline bool fuzz_level_run()
     def_pool_t mission;
     if (!mission.read_from(fuzz_level_mission, -1, "fuzz_level.def")) std::abort();
     (void)take_file_gear(&mission);
-    return fuzz_world_run("/scripts/helpers", "/scripts/helpers/game_support.esc", 3, fuzz_spawn_t::game_support);
+    return fuzz_world_run("/scripts/helpers", "/scripts/helpers/game_support.esc", 3, fuzz_spawn_t::game_support,
+                          during);
 }
 
-// One run of a level target: the input written over the shipped file at path, the level run; the
-// reader took the input when the level's helpers spawned and no message holds a refusal's text.
+// One run of a level target: the input written over the shipped file at path, the level run (and
+// handed to during while it stands); the reader took the input when the level's helpers spawned
+// and no message holds a refusal's text.
 inline int fuzz_level_input(const char* path, const uint8_t* data, size_t size,
-                            std::initializer_list<const char*> refusals)
+                            std::initializer_list<const char*> refusals, void (*during)(game_world_proc*) = nullptr)
 {
     fuzz_world_write(path, data, size);
     fuzz_forget_messages();
-    bool taken = fuzz_level_run();
+    bool taken = fuzz_level_run(during);
     for (const char* refusal : refusals) taken = taken && !fuzz_said(refusal);
     if (taken) fuzz_accept();
     fuzz_forget_messages();

@@ -14,6 +14,19 @@
 #include "tools/psx_builder.h"
 #include "tools/psx_demo.h"
 
+// What the servers' targets hold of a loaded grid, whatever its input: every instance lies in the
+// run of its own cell, once, so that the cells' runs hold the server's count of instances.
+template <class cell_t> void fuzz_check_cells(const cell_t* cells, u32 cell_count, u32 instances)
+{
+    u32 total = 0;
+    for (u32 c = 0; c < cell_count; ++c) {
+        for (u32 k = 0; k < cells[c].count; ++k)
+            if (static_cast<i64>(cells[c].first[k].cell) != static_cast<i64>(c)) __builtin_trap();
+        total += cells[c].count;
+    }
+    if (total != instances) __builtin_trap();
+}
+
 inline void fuzz_bind_psm_with_demo_models()
 {
     static bool done = false;

@@ -1,8 +1,13 @@
 // The seed check of the fuzz targets, without libFuzzer: runs one target's entry point on every
 // file of its seed folders. A seed at the top of a folder is an input the reader must take; one
 // in the folder's "refused" sub-folder (damaged inputs, crashes the fuzzer found) one it must
-// refuse. The check fails at the first seed that goes the other way, and when the target takes
-// none at all, since a target whose reader refuses every seed only ever fuzzes that refusal.
+// refuse. A folder's "said.txt" names, a line each, a seed and a text that one of the messages of
+// its run must hold: every refused seed has one, its reader's own refusal, so that a target that
+// writes its input where its reader does not look, or hands it to another reader, fails (a seed
+// its reader passes over in silence by design has "(silent)": no warning, no error). The check
+// fails when a seed goes the other way or does not say what it names, and when the target takes
+// none of its seeds (a target whose reader refuses every seed only ever fuzzes that refusal) or
+// none of them says what said.txt names.
 // With --write it writes the seeds made by our own code (a ciphered block, a script of binary
 // reads, fonts) and those copied from the built data folder (the shipped sounds, definition files
 // and level scripts), which are not kept twice in the tree.
@@ -29,6 +34,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* refused_folder = "refused";   // seeds the reader must refuse
+constexpr const char* said_file = "said.txt";        // what the reader says of a folder's seeds
+
+// Targets whose reader says nothing of any input, and so need no seed that says something: the
+// binary reader answers each read of a script taken from the input, and the mark-up layout lays
+// out any text. Both are handed the bytes by their target, so there is no path to miss.
+constexpr const char* silent_targets[] = {"mbio_fuzz", "pml_fuzz"};
+
 bool write_file(const fs::path& path, const void* data, size_t size)
 {
     std::error_code error;
@@ -43,8 +56,8 @@ bool write_file(const fs::path& path, const void* data, size_t size)
 }
 
 // Shipped sounds of the build's data folder for the sound decoder, and damaged ones it must
-// refuse: the rifle's report (several audio pages) with its last page claiming 2^40 samples, its
-// checksum made anew, and a click cut inside its headers.
+// refuse, with what the decoder says of them: the rifle's report (several audio pages) with its
+// last page claiming 2^40 samples, its checksum made anew, and a click cut inside its headers.
 bool write_sound_seeds(const fs::path& folder)
 {
     bool ok = true;
@@ -61,8 +74,11 @@ bool write_sound_seeds(const fs::path& folder)
         return false;
     }
     const std::string claiming = ogg_claiming_length(report, int64_t{1} << 40);
-    return write_file(folder / "refused" / "claims_2_40_samples.ogg", claiming.data(), claiming.size()) &&
-           write_file(folder / "refused" / "cut_in_its_headers.ogg", click.data(), std::min<size_t>(click.size(), 200));
+    const std::string said = "refused/claims_2_40_samples.ogg is damaged (its length is more than the file can hold)\n"
+                             "refused/cut_in_its_headers.ogg is no Ogg Vorbis file\n";
+    return write_file(folder / refused_folder / "claims_2_40_samples.ogg", claiming.data(), claiming.size()) &&
+           write_file(folder / refused_folder / "cut_in_its_headers.ogg", click.data(), std::min<size_t>(click.size(), 200)) &&
+           write_file(folder / said_file, said.data(), said.size());
 }
 
 // Shipped files of the build's data folder, each a seed of the target that reads it in place of
@@ -94,12 +110,40 @@ constexpr shipped_seed_t shipped_seeds[] = {
     {"png_fuzz", "textures/ui/hud/compass.png"},
 };
 
+// The shipped game definitions with the bottom edge of every area's world window ("map_lim =
+// [left, right, bottom, top]") not a number, a seed the game definitions' target takes: the
+// level's map of the demo valley and the free hunt's map of its area each name the window they
+// leave out.
+bool write_map_window_seed(const fs::path& data, const fs::path& folder)
+{
+    std::ifstream in(data / "defs" / "game.def", std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    int windows = 0;
+    for (size_t at = text.find("map_lim = ["); at != std::string::npos; at = text.find("map_lim = [", at + 1)) {
+        const size_t second = text.find(',', at);
+        const size_t third = second == std::string::npos ? second : text.find(',', second + 1);
+        const size_t end = third == std::string::npos ? third : text.find(',', third + 1);
+        if (end == std::string::npos) break;
+        text.replace(third + 1, end - third - 1, " nan");
+        ++windows;
+    }
+    if (windows == 0) {
+        std::fprintf(stderr, "[fuzz_seeds] no map_lim in %s/defs/game.def\n", data.c_str());
+        return false;
+    }
+    const std::string said = "map_window_nan.def [gmaphdl_t] /defs/game.def: map_lim of area demo_hunt (0 5120 nan 0)\n"
+                             "map_window_nan.def [mfreehunthdl_t] /defs/game.def: map_lim of area\n";
+    return write_file(folder / "map_window_nan.def", text.data(), text.size()) &&
+           write_file(folder / said_file, said.data(), said.size());
+}
+
 // The shipped files of the table, every shipped ARB fragment program for the shader program
-// target, and every shipped map's level script for the level script target (as <map>.esc).
+// target, every shipped map's level script for the level script target (as <map>.esc), and the
+// game definitions with windows the world cannot hold.
 bool write_shipped_seeds(const fs::path& folder)
 {
     const fs::path data = fs::path(TW_BIN_DIR) / "data";
-    bool ok = true;
+    bool ok = write_map_window_seed(data, folder / "game_def_fuzz");
     for (const shipped_seed_t& seed : shipped_seeds) {
         std::ifstream in(data / seed.path, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -164,34 +208,114 @@ bool write_generated(const fs::path& folder)
     return ciphered && scripted && fonts && write_sound_seeds(folder / "sound_decoder_fuzz") && write_shipped_seeds(folder);
 }
 
-constexpr const char* refused_folder = "refused";   // seeds the reader must refuse
+// One line of a folder's said.txt: a seed, and a text one of the messages of its run holds, or
+// silent_text for a seed its reader passes over in silence by design (no warning, no error).
+constexpr const char* silent_text = "(silent)";
+
+struct said_line_t {
+    std::string seed;   // relative to the folder: "<file>" or "refused/<file>"
+    std::string text;   // the rest of the line
+    bool seen = false;  // the seed was run
+};
+
+// Reads the folder's said.txt, "<seed> <text>" a line ('#' begins a comment line); none when
+// the folder has no such file.
+std::vector<said_line_t> read_said(const fs::path& folder)
+{
+    std::vector<said_line_t> lines;
+    std::ifstream in(folder / said_file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t gap = line.find(' ');
+        if (line.empty() || line[0] == '#' || gap == std::string::npos) continue;
+        const size_t text = line.find_first_not_of(' ', gap);
+        if (text == std::string::npos) continue;
+        lines.push_back({line.substr(0, gap), line.substr(text)});
+    }
+    return lines;
+}
 
 struct seed_count_t {
     int seeds = 0;   // seeds run
     int taken = 0;   // seeds the reader took
-    int wrong = 0;   // seeds taken from the refused folder or refused from the top
+    int wrong = 0;   // seeds taken from the refused folder or refused from the top, refused seeds
+                     //   without a text of said.txt, texts not said, lines naming no seed
+    int named = 0;   // seeds whose run said what said.txt names
 };
 
-// Runs the target on every file directly in folder (a missing folder has none); each must be
-// taken when take is set, else refused.
-void run_folder(const fuzz_entry_t& entry, const fs::path& folder, bool take, seed_count_t* count)
+// Whether the run of the seed said what the line names.
+bool said(const std::string& text)
+{
+    for (const fuzz_said_t& line : fuzz_kept_said()) {
+        if (text == silent_text && line.level >= msg_warning) return false;
+        if (text != silent_text && line.text.find(text) != std::string::npos) return true;
+    }
+    return text == silent_text;
+}
+
+// Runs the target on every file directly in folder/sub (a missing folder has none); each must
+// be taken when take is set, else refused, and its run must say every text said.txt names for
+// it. A refused seed must have a text: the reader's own refusal, so that a target that reads
+// its input at a wrong path, or through another reader, fails.
+void run_folder(const fuzz_entry_t& entry, const fs::path& folder, const char* sub, bool take,
+                std::vector<said_line_t>* lines, seed_count_t* count)
 {
     std::error_code error;
-    if (!fs::is_directory(folder, error)) return;
+    const fs::path where = sub ? folder / sub : folder;
+    if (!fs::is_directory(where, error)) return;
     std::vector<fs::path> files;
-    for (const fs::directory_entry& file : fs::directory_iterator(folder, error))
-        if (file.is_regular_file()) files.push_back(file.path());
+    for (const fs::directory_entry& file : fs::directory_iterator(where, error))
+        if (file.is_regular_file() && (sub || file.path().filename() != said_file)) files.push_back(file.path());
+    std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string name = sub ? std::string(sub) + "/" + file.filename().string() : file.filename().string();
+        host_messages_reset();
+        fuzz_kept_said().clear();
+        fuzz_keep_said() = true;
         fuzz_accepted() = false;
         (void)entry.run(reinterpret_cast<const u8*>(bytes.data()), bytes.size());
+        fuzz_forget_messages();   // what the target left in the history
+        fuzz_keep_said() = false;
         const bool taken = fuzz_accepted();
         ++count->seeds;
         count->taken += taken;
         count->wrong += taken != take;
         std::printf("%s: %s %s%s\n", entry.name, taken ? "takes" : "refuses", file.c_str(),
                     taken == take ? "" : take ? " (a seed it must take)" : " (a seed it must refuse)");
+        int texts = 0, spoken = 0, missing = 0;
+        for (said_line_t& line : *lines) {
+            if (line.seed != name) continue;
+            line.seen = true;
+            ++texts;
+            spoken += line.text != silent_text;
+            if (said(line.text)) continue;
+            ++missing;
+            std::printf("%s: %s did not say \"%s\"%s\n", entry.name, file.c_str(), line.text.c_str(),
+                        line.text == silent_text ? " (it gave a warning or an error)" : "");
+        }
+        if (!take && texts == 0) {
+            ++missing;
+            std::printf("%s: %s names no refusal of its reader in %s\n", entry.name, file.c_str(), said_file);
+        }
+        count->wrong += missing;
+        count->named += spoken > 0 && missing == 0;
+    }
+}
+
+// Checks the seeds of one folder: those at its top, those of its refused sub-folder, and that
+// every line of its said.txt names a seed that was run.
+void run_seeds(const fuzz_entry_t& entry, const fs::path& folder, seed_count_t* count)
+{
+    std::vector<said_line_t> lines = read_said(folder);
+    run_folder(entry, folder, nullptr, true, &lines, count);
+    run_folder(entry, folder, refused_folder, false, &lines, count);
+    for (const said_line_t& line : lines) {
+        if (line.seen) continue;
+        ++count->wrong;
+        std::printf("%s: %s names %s, which is no seed of %s\n", entry.name, said_file, line.seed.c_str(),
+                    folder.c_str());
     }
 }
 
@@ -206,6 +330,8 @@ const fuzz_entry_t* find_entry(const char* name)
 
 int main(int argc, char** argv)
 {
+    // Each seed's line follows the messages of its run that TW_FUZZ_ECHO shows on stderr.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 3 && std::strcmp(argv[1], "--write") == 0) return write_generated(argv[2]) ? 0 : 1;
     if (argc < 3) {
         std::fprintf(stderr, "usage: fuzz_seeds <target> <seed folder>... | --write <folder>\n");
@@ -217,19 +343,22 @@ int main(int argc, char** argv)
         return 2;
     }
     seed_count_t count;
-    for (int i = 2; i < argc; ++i) {
-        run_folder(*entry, argv[i], true, &count);
-        run_folder(*entry, fs::path(argv[i]) / refused_folder, false, &count);
-    }
-    std::printf("%s: %d of %d seeds taken, %d taken or refused against their folder\n", entry->name, count.taken,
-                count.seeds, count.wrong);
+    for (int i = 2; i < argc; ++i) run_seeds(*entry, argv[i], &count);
+    std::printf("%s: %d of %d seeds taken, %d said what said.txt names, %d against their folder or said.txt\n",
+                entry->name, count.taken, count.seeds, count.named, count.wrong);
     if (count.wrong > 0) {
-        std::fprintf(stderr, "[fuzz_seeds] %s: %d seeds taken or refused against their folder\n", entry->name,
-                     count.wrong);
+        std::fprintf(stderr, "[fuzz_seeds] %s: %d seeds taken or refused against their folder or said.txt\n",
+                     entry->name, count.wrong);
         return 1;
     }
     if (count.taken == 0) {
         std::fprintf(stderr, "[fuzz_seeds] %s takes none of its %d seeds\n", entry->name, count.seeds);
+        return 1;
+    }
+    const bool silent = std::any_of(std::begin(silent_targets), std::end(silent_targets),
+                                    [&](const char* name) { return std::strcmp(name, entry->name) == 0; });
+    if (count.named == 0 && !silent) {
+        std::fprintf(stderr, "[fuzz_seeds] %s has no seed whose reader says what %s names\n", entry->name, said_file);
         return 1;
     }
     return 0;

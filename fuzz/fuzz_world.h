@@ -52,10 +52,11 @@ inline void fuzz_world_write(const char* path, const void* data, size_t size)
 enum class fuzz_spawn_t { map_script, game_support };
 
 // A world as the game client makes one for a level, spawning the script of the folder (both
-// virtual paths) and running the frames; the world then ends and its process goes. Whether the
-// script was spawned; a map script that was not must be named.
+// virtual paths) and running the frames, then handing the world to during (when given) while it
+// stands; the world then ends and its process goes. Whether the script was spawned; a map script
+// that was not must be named.
 inline bool fuzz_world_run(const char* folder, const char* script, int frames,
-                           fuzz_spawn_t how = fuzz_spawn_t::map_script)
+                           fuzz_spawn_t how = fuzz_spawn_t::map_script, void (*during)(game_world_proc*) = nullptr)
 {
     (void)fuzz_world_overlay();
     const i32 processes = host_process_count();
@@ -74,6 +75,7 @@ inline bool fuzz_world_run(const char* folder, const char* script, int frames,
         spawned = item && world->init_eblock(item);
     }
     for (int i = 0; i < frames; ++i) host_process_frame();
+    if (during) during(world);
     world->end_world();
     (void)host->process_remove(world);
     world->unlock();

@@ -53,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check_file(out);
     } else if (why.empty()) {
         __builtin_trap();
+    } else {
+        // The converter leaves its reason to the caller, which reports it as the tool does.
+        tw_error("plant_convert: plants.pos: %s", why.c_str());
     }
     fuzz_forget_messages();
     return 0;

@@ -1,9 +1,10 @@
 // libFuzzer target of the trophy room's animal: the bytes are read as a definition text whose
 // first top-level object is a trophy record (its "species", "type", "scale", "pose", the "hit"
 // values with their "hit_arrow" names and the antler descriptions), as a hunter profile file
-// hands it over. The species "testdeer" with its model is mounted beside the model plug-in.
-// Whatever the record holds, the load either refuses it or keeps one hole per hit, and every
-// hole's contact is found on the model or refused, without reading outside it.
+// hands it over. The species "testdeer" with its model is mounted beside the model plug-in. The
+// animal takes the input when it loads; whatever the record holds, the load either refuses it or
+// keeps one hole per hit, and every hole's contact is found on the model or refused, without
+// reading outside it.
 #include <unistd.h>
 
 #include <cstddef>
@@ -64,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     def_pool_t records;
     if (records.read_from(reinterpret_cast<const char*>(data), static_cast<i32>(size), "trophy.def") &&
         records.count() > 0) {
-        fuzz_accept();
         def_obj_t* record = records.get(0);
         ai_trophy_animal_t trophy;
         if (record && trophy.load(record, &pool)) {
+            fuzz_accept();
             u32 hits = 0;
             while (record->find_key("hit", static_cast<i32>(hits))) ++hits;
             if (trophy.hole_count != hits) __builtin_trap();

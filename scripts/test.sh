@@ -57,6 +57,8 @@ if [ -e "${targets[0]}" ]; then
     [ -d "fuzz/seeds/$name" ] && cp -r "fuzz/seeds/$name/." "$corpus/"
     # The seeds our own code writes, which the seed check left in the build folder.
     [ -d "$build/fuzz-seeds/$name" ] && cp -r "$build/fuzz-seeds/$name/." "$corpus/"
+    # What the seed check reads of the seeds' messages is no input.
+    rm -f "$corpus/said.txt"
     # Inputs may grow to 64 KiB, or to the largest seed's size where a seed is larger.
     local status=0 max_len
     max_len=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -n 1)

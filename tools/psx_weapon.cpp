@@ -59,11 +59,12 @@ std::vector<psx_weapon_file_t> psx_weapon_files()
         {"30-06_bolt/weapon.psx", rifle.model("hands")},
         {"30-06_bolt/weapon.pba", described_pba(rifle, "hands", "30-06_bolt", "weapon.psx", hands_feature)},
         // The recurve bow: its third part (index 2) is the nocked arrow; "fire" and "i_fire" loose it half way.
-        // The showroom's bow has no arrow and nothing to open or close.
+        // The showroom's bow has no arrow and nothing to open or close: one feature of one state,
+        // since a description names at least one feature or attribute.
         {"recurve/weapon.psx", bow.model("hands")},
         {"recurve/weapon.pba", described_pba(bow, "hands", "recurve", "weapon.psx", hands_feature)},
         {"recurve/showroom/weapon.psx", bow.model("showroom")},
-        {"recurve/showroom/_weapon.pba", described_pba(bow, "showroom", "recurve", "weapon.psx", "")},
+        {"recurve/showroom/_weapon.pba", described_pba(bow, "showroom", "recurve", "weapon.psx", "features { \"bow\" { \"still\" } }\n")},
         // The grunt call held in the hunter's hands, raised and lowered, and blown.
         {"grunt_call/arms.psx", arms.model("arms")},
         {"grunt_call/arms.pba", described_pba(arms, "hands", "grunt_call", "arms.psx", hands_feature)},

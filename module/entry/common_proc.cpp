@@ -438,7 +438,8 @@ bool common_proc::apply_hw_caps(const def_pool_t* pool)
     if (!object) return false;
     for (gfx_device_setting_t* cap = host->gfx_device_get_hw_state(device); cap; cap = cap->next) {
         const char* value = cap->name ? object->get_value(cap->name) : nullptr;
-        if (value && cap->set_text) cap->set_text(cap, value);
+        if (value && cap->set_text && !cap->set_text(cap, value))
+            warning("%s: %s of %s refused the value \"%s\"", hw_caps_path, cap->name, device->name, value);
     }
     return true;
 }

@@ -27,6 +27,7 @@
 #include "tolv/ui_frame.h"
 #include "tolv/vtext.h"
 #include "ui/ingame/ingame.h"
+#include "ui/menus/menus.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace {
@@ -676,16 +677,7 @@ void game_client::command_map(const queued_command_t& c)
             (void)general->set_value("time", "-1");
         }
     }
-    if (!preset) {
-        res_lock_t equipment("/defs/equipment.def", 2560);
-        pprofile_t* profile = game_get_profile();
-        if (equipment.data && profile) {
-            const auto* pool = equipment.get<def_pool_t>();
-            profile->gear.clear();
-            (void)pool->list_by_class("weapon_base", &profile->gear, true);
-            (void)pool->list_by_class("eqitem_base", &profile->gear, true);
-        }
-    }
+    if (!preset) (void)take_every_gear();
     if (context) (void)context->set_value("preset", "0");
     run_game_support();
 }

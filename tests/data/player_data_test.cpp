@@ -578,8 +578,9 @@ TEST_F(player_ground_t, the_test_grounds_hold_their_matters_slopes_and_boxes)
 namespace {
 
 // What the hunter and weapon previews read: two hunter models with their view keys, the rifle
-// the hunter holds at a bone of his body, the showroom weapon that opens and closes with its
-// "scope" bone, and the scope with its own.
+// the hunter holds at a bone of his body, the showroom rifle that opens and closes with its
+// "scope" bone, each public weapon's showroom model in front of the catalogue's camera, and the
+// scope with its own.
 TEST_F(player_body_t, the_previews_find_two_hunters_the_rifle_at_its_bone_and_the_showroom_weapon_and_scope)
 {
     def_pool_t player;
@@ -626,6 +627,18 @@ TEST_F(player_body_t, the_previews_find_two_hunters_the_rifle_at_its_bone_and_th
     EXPECT_TRUE(pba_resolve_behaviors(weapon, names, 2, found));
     EXPECT_GE(host->psm_bone_find_global(static_cast<pba_inst_t*>(weapon->data)->psm(), "scope"), 0);
     host->ci_dec_refs(weapon);
+    // The weapon catalogue shows each public weapon's showroom model, in front of its camera.
+    for (const char* name : {"30-06_bolt", "recurve"}) {
+        SCOPED_TRACE(name);
+        const def_obj_t* shown = equipment.find(name);
+        f32 at[3] = {};
+        EXPECT_TRUE(shown->get_point("view_dist", at));
+        EXPECT_LT(at[2], 0.0f);
+        const std::string path = std::string(shown->get_dvalue("pba_main", "")) + "/showroom/_weapon.pba";
+        c_item_t* item = pba_inst_create(path.c_str(), shown->get_int("look", 0), nullptr, nullptr, 1);
+        EXPECT_NE(item, nullptr) << path;
+        if (item) host->ci_dec_refs(item);
+    }
 }
 
 }  // namespace

@@ -238,6 +238,23 @@ TEST_F(eobj_world_t, the_world_opens_with_nodes_in_section_order_sorted_list_and
                 0.01f);
 }
 
+// A world window the world cannot hold (an edge that is not a number) is named, and the overview
+// map has no window: its marker stays where the layout puts it rather than at a position that is
+// not a number.
+TEST_F(eobj_world_t, an_area_window_the_world_cannot_hold_is_named_and_moves_no_marker)
+{
+    write_file("/defs/game.def", "map_areas { eslope { name = \"Slope\" path = \"/maps/eslope\" weather_off = true\n"
+                                 "  map_shd_ui = \"/materials/maps/eslope.mat\" map_lim = [0, nan, 0, 3000] } }\n");
+    open(eobj_mission);
+    ASSERT_TRUE(hdl->world_built);
+    EXPECT_FALSE(hdl->has_map);
+    EXPECT_GE(log_count(msg_error, "[emainhdl_t] /defs/game.def: map_lim of area eslope (0 nan 0 3000) is no window of the world"),
+              1);
+    const ui_view_t* marker = window->find_view(30);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(std::isfinite(marker->rect.left) && std::isfinite(marker->rect.top));
+}
+
 // Each a world of its own: the mission's text, the message it must give.
 struct eobj_refused_t {
     const char* mission;

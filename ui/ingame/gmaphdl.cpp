@@ -5,6 +5,7 @@
 
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "module/base/map_window.h"
 #include "module/base/object_e.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
@@ -81,7 +82,8 @@ map_markers_t* gmaphdl_t::markers()
 void gmaphdl_t::on_wshow()
 {
     basehdl_t::on_wshow();
-    // Without the file, or an area it does not list, the map takes the wide window, north up.
+    // Without the file, an area it does not list or a window the world cannot hold, the map takes
+    // the wide window, north up.
     map_lim[0] = map_lim[3] = -gmap_wide_lim;
     map_lim[1] = map_lim[2] = gmap_wide_lim;
     {
@@ -92,9 +94,7 @@ void gmaphdl_t::on_wshow()
         char key[area_key_size];
         std::snprintf(key, sizeof key, "map_areas.%s", area);
         const def_obj_t* entry = pool ? pool->find(key) : nullptr;
-        f32 lim[4];
-        if (entry && entry->get_rect("map_lim", lim))
-            for (int i = 0; i < 4; ++i) map_lim[i] = lim[i];
+        (void)map_window_read(entry, map_lim, "gmaphdl_t");
         show_picture(entry ? entry->get_dvalue("map_shd_ui", "") : "");
     }
     if (const ui_view_t* picture = window ? window->find_view(gmap_panel_view) : nullptr) {

@@ -737,6 +737,7 @@ TEST_F(common_proc_test_t, video_start_applies_the_stored_capabilities_of_its_de
     EXPECT_EQ(setting_text(headless, "tex_detail"), "2");
     EXPECT_EQ(setting_text(headless, "tex_filter_mip"), "1");
     EXPECT_EQ(setting_text(headless, "anisotropy"), "1") << "a value the setting refuses leaves it";
+    EXPECT_EQ(log_count_containing(msg_warning, "/hw_caps.def: anisotropy of headless refused the value \"99\""), 1);
 
     def_pool_t other;
     ASSERT_TRUE(other.read_from("other_gpu { tex_detail = \"1\" }", -1, "other"));

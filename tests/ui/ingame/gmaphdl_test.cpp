@@ -48,6 +48,9 @@ protected:
                                      "  north_up { map_lim = [0, 5120, 5120, 0] }\n"
                                      "  flat { map_lim = [100, 100, 0, 5120] }\n"
                                      "  bare { }\n"
+                                     "  endless { map_lim = [0, 1e39, 0, 5120] }\n"
+                                     "  blank { map_lim = [0, 5120, nan, 0] }\n"
+                                     "  beyond { map_lim = [-2e30, 5120, 0, 5120] }\n"
                                      "}\n");
         write_file("/saves/keep", "");
         ASSERT_GE(game_module_data_init(), 1u);
@@ -150,25 +153,36 @@ protected:
     gmaphdl_t* map = nullptr;
 };
 
-// The area's "map_lim" when the game definitions list it; the wide window otherwise.
+// The area's "map_lim" when the game definitions list it; the wide window otherwise, also for a
+// window the world cannot hold (an edge past 1e30 units or not a number), which is named.
 TEST_F(gmap_window_t, the_area_window_comes_from_the_game_definitions_or_is_wide)
 {
     struct case_t {
         const char* area;
         f32 lim[4];
+        const char* named;   // the error that names the area's window, or null for none
     };
     const case_t cases[] = {
-        {"valley", {0, 5120, 0, 5120}},
-        {"north_up", {0, 5120, 5120, 0}},
-        {"nowhere", {-100000, 100000, 100000, -100000}},   // north (the smaller z) up
-        {"bare", {-100000, 100000, 100000, -100000}},
-        {nullptr, {-100000, 100000, 100000, -100000}},   // "az", not listed
+        {"valley", {0, 5120, 0, 5120}, nullptr},
+        {"north_up", {0, 5120, 5120, 0}, nullptr},
+        {"nowhere", {-100000, 100000, 100000, -100000}, nullptr},   // north (the smaller z) up
+        {"bare", {-100000, 100000, 100000, -100000}, nullptr},
+        {nullptr, {-100000, 100000, 100000, -100000}, nullptr},   // "az", not listed
+        {"endless", {-100000, 100000, 100000, -100000},
+         "[gmaphdl_t] /defs/game.def: map_lim of area endless (0 inf 0 5120) is no window of the world"},
+        {"blank", {-100000, 100000, 100000, -100000},
+         "[gmaphdl_t] /defs/game.def: map_lim of area blank (0 5120 nan 0) is no window of the world"},
+        {"beyond", {-100000, 100000, 100000, -100000},
+         "[gmaphdl_t] /defs/game.def: map_lim of area beyond (-2e+30 5120 0 5120) is no window of the world"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.area ? c.area : "(none)");
         map->map_lim[0] = 7.0f;   // left from the last showing
+        const int errors = log_count_containing(msg_error, "is no window of the world");
         show_in(c.area);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(map->map_lim[i], c.lim[i]);
+        EXPECT_EQ(log_count_containing(msg_error, "is no window of the world") - errors, c.named ? 1 : 0);
+        if (c.named) EXPECT_EQ(log_count(msg_error, c.named), 1);
         EXPECT_EQ(map->panel[0], 212.0f);
         EXPECT_EQ(map->panel[1], 812.0f);
         EXPECT_EQ(map->panel[2], 568.0f);

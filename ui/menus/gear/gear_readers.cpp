@@ -39,6 +39,18 @@ void preselect_gear_weapons() { preselect_records("weapon_base", true); }
 
 void preselect_gear_items() { preselect_records("eqitem_base", false); }
 
+bool take_every_gear()
+{
+    res_lock_t equipment(equipment_def_path, def_flags);
+    const auto* pool = equipment.get<def_pool_t>();
+    pprofile_t* profile = game_get_profile();
+    if (!pool || !profile) return false;
+    profile->gear.clear();
+    (void)pool->list_by_class("weapon_base", &profile->gear, true);
+    (void)pool->list_by_class("eqitem_base", &profile->gear, true);
+    return true;
+}
+
 bool take_file_gear(const def_pool_t* file)
 {
     const def_obj_t* gear = file ? file->find(gear_section_name) : nullptr;

@@ -16,3 +16,8 @@ void preselect_gear_items();
 // preselect the weapons and the items. False, with nothing changed, when the file has no "gear"
 // (the caller refuses the file) or the copy fails.
 bool take_file_gear(const def_pool_t* file);
+
+// What the "map" command does for a hunt started without a mission: the gear pool emptied, then
+// every weapon and item of "/defs/equipment.def" listed into it. False, with the gear kept, when
+// the file cannot be read (its loader names it) or there is no profile.
+bool take_every_gear();

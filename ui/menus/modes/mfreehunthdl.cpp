@@ -10,6 +10,7 @@
 #include "module/base/file_number.h"
 #include "module/base/host_table.h"
 #include "module/base/level_goals.h"
+#include "module/base/map_window.h"
 #include "module/base/object_e.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
@@ -460,15 +461,15 @@ void mfreehunthdl_t::place_starts_on_map(const def_obj_t* area_object)
     std::snprintf(text, sizeof text, "<img src=%s xscale=stretch yscale=stretch>", area_object->get_dvalue("map_shd_ui", ""));
     set_text(map, text);
     f32 lim[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    (void)area_object->get_rect("map_lim", lim);
+    (void)map_window_read(area_object, lim, "mfreehunthdl_t");
     const ui_rect_t r = map->rect;
     const f32 world_width = lim[1] - lim[0];
     const f32 world_depth = lim[2] - lim[3];
     // The window's edges lie on the view's: x l0 on its left edge and l1 on its right, z l3 on
     // its top edge and l2 on its bottom (the map's y grows upward). The ratios keep their signs,
     // so the window alone says which way is up: the shipped areas put their north edge (the
-    // smaller z) at the top. A map without a world window shows every start at its corner rather
-    // than dividing by 0.
+    // smaller z) at the top. A map without a world window (or with one the world cannot hold)
+    // shows every start at its corner rather than dividing by 0.
     const f32 sx = std::fabs(world_width) > 0.0f ? (r.right - r.left) / world_width : 0.0f;
     const f32 sy = std::fabs(world_depth) > 0.0f ? (r.bottom - r.top) / world_depth : 0.0f;
     for (void* at = starts.first(); at; at = starts.next(at)) {

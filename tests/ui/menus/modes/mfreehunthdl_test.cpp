@@ -315,6 +315,44 @@ TEST_F(mfreehunthdl_screen_t, the_map_shows_the_starts_and_a_press_takes_the_nea
     EXPECT_FLOAT_EQ((marker.top + marker.bottom) / 2, first->map_y);
 }
 
+// An area whose world window the world cannot hold (an edge past 1e30 units or not a number) is
+// named, and its map shows every start at the corner, as for an area without a window: no start
+// is placed at a position that is not a number.
+TEST_F(mfreehunthdl_screen_t, a_window_the_world_cannot_hold_is_named_and_puts_the_starts_at_the_corner)
+{
+    struct case_t {
+        const char* area;
+        const char* lim;
+        const char* named;
+    };
+    const case_t cases[] = {
+        {"endless", "[-1e39, 1e39, 0, 1000]", "map_lim of area endless (-inf inf 0 1000) is no window of the world"},
+        {"blank", "[0, 1000, nan, 1000]", "map_lim of area blank (0 1000 nan 1000) is no window of the world"},
+        {"beyond", "[0, 1000, 0, 2e30]", "map_lim of area beyond (0 1000 0 2e+30) is no window of the world"},
+    };
+    std::string game_def = freehunt_game_def;
+    std::string areas;
+    for (const case_t& c : cases)
+        areas += std::string("  ") + c.area + " { public = true name = \"" + c.area + "\" path = \"/maps/valley\" map_lim = " +
+                 c.lim + " weather { sun { name = \"Sun\" } } freehunt_species = \"\" }\n";
+    game_def.insert(game_def.find("}\nspecies {"), areas);
+    write_file("/defs/game.def", game_def);
+    ASSERT_NE(open(), nullptr);
+    const ui_rect_t map = window->root->find_component(freehunt_map_view, false)->rect;
+    i32 row = 3;   // after the valley, the open area and the bare one
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.area);
+        choose_area(row++);
+        EXPECT_EQ(log_count(msg_error, (std::string("[mfreehunthdl_t] /defs/game.def: ") + c.named).c_str()), 1);
+        ASSERT_EQ(hdl->starts.get_count(), 2u);
+        for (const void* at = hdl->starts.first(); at; at = hdl->starts.next(at)) {
+            const auto* start = static_cast<const player_start_rec_t*>(at);
+            EXPECT_EQ(start->map_x, map.left);
+            EXPECT_EQ(start->map_y, map.top);
+        }
+    }
+}
+
 TEST_F(mfreehunthdl_screen_t, a_stored_start_beyond_the_count_takes_the_last)
 {
     ASSERT_NE(open(), nullptr);
