@@ -106,6 +106,7 @@ c_item_t* entity_from_node(const esc_node_t& node, const char* script, const cha
         return nullptr;
     }
     if (!node.name.empty()) e->set_name(node.name.c_str());
+    e->set_script(script, node.line);
     for (const esc_value_t& v : node.values) {
         if (e->set_value(v.key.c_str(), v.value.c_str(), -1)) continue;
         if (e->value_count(v.key.c_str()) < 0)
