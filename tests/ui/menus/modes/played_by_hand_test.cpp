@@ -84,6 +84,34 @@ protected:
         pprofile_t* profile = game_get_profile();
         return profile ? profile->get_hunter() : nullptr;
     }
+    // The glyphs a view of the window drew in the last frame, in order, blanks and hidden ones
+    // left out; each is checked to lie on one line, inside the view and off the rectangle it
+    // must keep clear of.
+    static std::string one_line_glyphs(const ui_window_t* window, u32 view_id, const ui_rect_t& clear_of)
+    {
+        const ui_view_t* view = window->find_view(view_id);
+        EXPECT_NE(view, nullptr);
+        if (!view) return "";
+        const ui_rect_t& r = view->rect;
+        std::string text;
+        i32 line = -1;
+        for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+            const ui_draw_item_t* item = host_gfx_ui_item(i);
+            if (item->view_id != view_id || item->window_layer != window->layer || item->quad.hidden ||
+                item->quad.glyph <= ' ')
+                continue;
+            const ui_rect_t& g = item->quad.box;
+            text += static_cast<char>(item->quad.glyph);
+            if (line < 0) line = item->quad.line;
+            EXPECT_EQ(item->quad.line, line) << "view " << view_id << " runs onto a second line: " << text;
+            EXPECT_TRUE(g.left >= r.left - 1 && g.right <= r.right + 1 && g.bottom >= r.bottom - 1 && g.top <= r.top + 1)
+                << "a glyph of view " << view_id << " passes it at (" << g.left << ", " << g.top << ")";
+            EXPECT_FALSE(g.right > clear_of.left && g.left < clear_of.right && g.top > clear_of.bottom &&
+                         g.bottom < clear_of.top)
+                << "view " << view_id << " runs over its neighbour at (" << g.left << ", " << g.top << ")";
+        }
+        return text;
+    }
 };
 
 // The keys and words a new player meets on the new hunter screen, the main menu and the bullet
@@ -210,25 +238,11 @@ TEST_F(played_by_hand_keys_t, a_name_longer_than_its_line_is_saved_as_shown_and_
     const ui_view_t* heading = screen->find_view(mhunter_name_view);
     const ui_view_t* hunts = screen->find_view(mhunter_hunts_view);
     ASSERT_TRUE(heading && hunts);
-    const ui_rect_t& r = heading->rect;
-    u32 glyphs = 0;
-    i32 line = -1;
-    for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
-        const ui_draw_item_t* item = host_gfx_ui_item(i);
-        if (item->view_id != mhunter_name_view || item->window_layer != screen->layer || item->quad.hidden ||
-            item->quad.glyph <= ' ')
-            continue;
-        ++glyphs;
-        if (line < 0) line = item->quad.line;
-        EXPECT_EQ(item->quad.line, line) << "a second line of the heading shows";
-        const ui_rect_t& g = item->quad.box;
-        EXPECT_TRUE(g.left >= r.left - 1 && g.right <= r.right + 1 && g.bottom >= r.bottom - 1 && g.top <= r.top + 1)
-            << "a glyph of the heading passes its view at (" << g.left << ", " << g.top << ")";
-        EXPECT_FALSE(g.bottom < hunts->rect.top && g.top > hunts->rect.bottom) << "the heading runs into the Hunts row";
-    }
-    EXPECT_GT(glyphs, 10u);
+    // The "Hunts" row across the heading's width.
+    const ui_rect_t hunts_row{heading->rect.left, heading->rect.right, hunts->rect.top, hunts->rect.bottom};
+    std::string heading_shows = one_line_glyphs(screen, mhunter_name_view, hunts_row);
+    EXPECT_GT(heading_shows.size(), 10u);
     // The heading is the name's beginning, and "..." where it is cut.
-    std::string heading_shows = drawn_glyphs(mhunter_name_view, screen->layer);
     if (heading_shows.size() > 3 && heading_shows.compare(heading_shows.size() - 3, 3, "...") == 0)
         heading_shows.resize(heading_shows.size() - 3);
     EXPECT_EQ(name.compare(0, heading_shows.size(), heading_shows), 0) << "the heading shows \"" << heading_shows << "\"";
@@ -254,28 +268,10 @@ TEST_F(played_by_hand_keys_t, a_long_hunter_name_keeps_to_its_line_on_the_main_m
     run_frames(45);
     ui_window_t* menu = shown("menu", "main");
     ASSERT_NE(menu, nullptr);
-    const ui_view_t* view = menu->find_view(mmain_name_view);
     const ui_view_t* version = menu->find_view(mmain_version_view);
-    ASSERT_TRUE(view && version);
-    const ui_rect_t& r = view->rect;
-    std::string text;
-    i32 line = -1;
-    u32 glyphs = 0;
-    for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
-        const ui_draw_item_t* item = host_gfx_ui_item(i);
-        if (item->view_id != mmain_name_view || item->quad.hidden || item->quad.glyph <= ' ') continue;
-        const ui_rect_t& g = item->quad.box;
-        ++glyphs;
-        text += static_cast<char>(item->quad.glyph);
-        if (line < 0) line = item->quad.line;
-        EXPECT_EQ(item->quad.line, line) << "the name runs onto a second line: " << text;
-        EXPECT_TRUE(g.left >= r.left - 1 && g.right <= r.right + 1 && g.bottom >= r.bottom - 1 && g.top <= r.top + 1)
-            << "a glyph of the name passes its view at (" << g.left << ", " << g.top << ")";
-        EXPECT_FALSE(g.right > version->rect.left && g.left < version->rect.right && g.top > version->rect.bottom &&
-                     g.bottom < version->rect.top)
-            << "the name runs over the version line";
-    }
-    ASSERT_GT(glyphs, 5u);
+    ASSERT_NE(version, nullptr);
+    const std::string text = one_line_glyphs(menu, mmain_name_view, version->rect);
+    ASSERT_GT(text.size(), 5u);
     // The shown text is the name's beginning, its blanks left out, and "...".
     std::string letters;
     for (char c : name)
