@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -25,6 +26,8 @@
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_item.h"
+#include "tolv/entity_reg.h"
+#include "tolv/esc_block.h"
 #include "tolv/gfx_view.h"
 #include "tolv/psm_types.h"
 #include "tolv/vfs.h"
@@ -43,6 +46,7 @@ constexpr f32 day_begins = 7.0f;              // hours: day is 7 < h < 19
 constexpr f32 day_ends = 19.0f;
 constexpr u32 merge_value_size = 256;
 constexpr i32 psm_default_shadows = 3;        // g_shadows when the console has none
+constexpr u32 where_size = entity_base_t::name_size + 16;   // "<script>:<line>: " of a message
 static_assert(psm_shadow_node_vertices - shadow_vertex_reserve == psm_shadow_vertex_limit);         // text of one exposed vector element
 
 // The lod switch is read once a second for every server of the module.
@@ -132,18 +136,38 @@ void psm_server_t::destroy(i32 stage)
 
 // ---- Loading --------------------------------------------------------------------------------
 
+void psm_server_t::source_of(const char* key, i32 index, char* out, u32 size) const
+{
+    out[0] = '\0';
+    if (!script[0]) return;
+    i32 line = script_line;
+    // The script is the cache's while its entities are cloned and initialised; a script that
+    // cannot be read again leaves the server's own line.
+    if (c_item_t* item = host->mm_precache(script)) {
+        if (const esc_block_t* block = esc_block_lock(item)) {
+            line = block->value_line(script_line, reg ? reg->name : "", key, index);
+            esc_block_unlock(item);
+        }
+        host->ci_dec_refs(item);
+    }
+    std::snprintf(out, size, "%s:%d: ", script, line);
+}
+
 bool psm_server_t::check_arrays()
 {
+    char where[where_size];
     const u32 n = inst_pos.count;
     if (inst_scale.count != n || inst_rot.count != n || inst_look.count != n) {
-        error("instance arrays of unequal length (inst_scale %u, inst_rot %u, inst_pos %u, inst_look %u)",
+        source_of(nullptr, -1, where, sizeof where);
+        error("%sinstance arrays of unequal length (inst_scale %u, inst_rot %u, inst_pos %u, inst_look %u)", where,
               inst_scale.count, inst_rot.count, n, inst_look.count);
         return false;
     }
     for (u32 i = 0; i < n; ++i) {
         const i32 look = *inst_look.at<i32>(i);
         if (look < 0 || static_cast<u32>(look) >= model_defs.count) {
-            error("instance %u names model definition %d of %u", i, look, model_defs.count);
+            source_of("inst_look", static_cast<i32>(i), where, sizeof where);
+            error("%sinstance %u names model definition %d of %u", where, i, look, model_defs.count);
             return false;
         }
     }
@@ -199,17 +223,20 @@ bool psm_server_t::load_def(u32 i)
     psm_model_def_t& d = defs[i];
     const char* path = model_defs.at<char>(0) + static_cast<size_t>(i) * psm_def_name_size;
     strncpy_term(d.name, path, psm_def_name_size);
-    vfs_stat_t info{};
-    if (!path[0] || host->vfs_stat(path, &info) != 0 || !(info.mode & vfs_mode_file)) {
-        error("error loading def %s", path);
+    const auto refuse = [&](const char* why) {
+        char where[where_size];
+        source_of("model_defs", static_cast<i32>(i), where, sizeof where);
+        error("%serror loading def %s (%s)", where, path, why);
         return false;
-    }
+    };
+    vfs_stat_t info{};
+    if (!path[0]) return refuse("no path");
+    if (host->vfs_stat(path, &info) != 0) return refuse(last_error_text());
+    if (!(info.mode & vfs_mode_file)) return refuse("not a file");
     res_lock_t file(path, def_flags);
     const auto* pool = file.get<def_pool_t>();
-    if (!pool || pool->count() == 0) {
-        error("error loading def %s", path);
-        return false;
-    }
+    if (!pool) return refuse("not a definition text");
+    if (pool->count() == 0) return refuse("no definition in it");
     const def_obj_t* object = pool->get(0);
     const char* psx_path = object->get_dvalue("psx", "");
     c_item_t* psx = psx_path[0] ? host->mm_map(psx_path, psx_flags) : nullptr;
@@ -221,7 +248,9 @@ bool psm_server_t::load_def(u32 i)
         if (!psm) {
             if (model) host->psm_free(model);
             if (k == 1) continue;
-            error("error loading base lod for psx %s:%s", psx_path, variant ? variant : "[unspecified variant]");
+            char where[where_size];
+            source_of("model_defs", static_cast<i32>(i), where, sizeof where);
+            error("%serror loading base lod for psx %s:%s", where, psx_path, variant ? variant : "[unspecified variant]");
             if (psx) host->ci_dec_refs(psx);
             return false;
         }
@@ -273,7 +302,9 @@ bool psm_server_t::build_grid()
     for (u32 i = 0; i < instance_count; ++i) {
         const vec3& p = vec3_at(inst_pos, i);
         if (!(std::fabs(p.x) < 1e30f && std::fabs(p.y) < 1e30f && std::fabs(p.z) < 1e30f)) {
-            error("instance %u lies outside the world (%g %g %g)", i, p.x, p.y, p.z);
+            char where[where_size];
+            source_of("inst_pos", static_cast<i32>(i), where, sizeof where);
+            error("%sinstance %u lies outside the world (%g %g %g)", where, i, p.x, p.y, p.z);
             return false;
         }
         bounds_min = vec3::min(bounds_min, p);

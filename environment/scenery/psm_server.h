@@ -221,6 +221,10 @@ public:
     void write_entity_text(void* context, edit_writer_fn writer) const;
 
 private:
+    // Where a value of the server stands, for its messages: "<script>:<line>: " of the index-th
+    // element of the key in the script the server was cloned from, or of the server's own line;
+    // empty for a server code made.
+    void source_of(const char* key, i32 index, char* out, u32 size) const;
     bool check_arrays();
     bool load_def(u32 i);
     void release_defs();

@@ -45,11 +45,12 @@ bool take_screenshot(const screen_capture_t* capture)
     char name[64];
     const i32 file = open_next(name, sizeof name);
     if (file < 0) return false;
-    const bool written = png_compress(file, capture->width, capture->height, capture->pixels, png_rgb, 8);
+    // png_compress names the file and the reason of its own refusal.
+    const bool written = png_compress(file, capture->width, capture->height, capture->pixels, png_rgb, 8, name);
     const bool closed = host->vfs_close(file) == 0;
+    if (written && !closed) host->error("[screenshot] cannot write %s (%s)", name, last_error_text());
     if (!written || !closed) {
         // A broken picture would take the number of the next good one.
-        host->error("[screenshot] cannot write %s", name);
         (void)host->vfs_unlink(name);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "platform/host/console_input.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "platform/host/host.h"
 
@@ -117,26 +117,59 @@ bool read_timed_command(const char* word, std::vector<timed_command_t>* out)
     return true;
 }
 
+// Reads the file's lines one by one through its descriptor. Each read asks for no more than the
+// line being read may still take, one byte past line_max included to tell a line of the limit
+// from a longer one, so a line without an end (/dev/zero, a pipe that never ends one) is refused
+// after line_max + 1 bytes of it, without the rest being read.
 bool read_exec_file(const char* path, std::vector<timed_command_t>* out, std::string* why)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         *why = std::string(path) + ": " + std::strerror(errno);
         return false;
     }
     std::vector<timed_command_t> lines;
     std::string line;
-    for (int number = 1; std::getline(file, line); ++number) {
-        const auto fail = [&](const char* what) {
-            *why = std::string(path) + ":" + std::to_string(number) + ": " + what;
-            return false;
-        };
-        if (line.size() > console_input_t::line_max) return fail("line longer than 1024 characters");
+    char buffer[console_input_t::line_max + 1];
+    size_t held = 0;   // bytes of buffer not yet taken into lines
+    bool ended = false;
+    int number = 0;
+    const auto fail = [&](const std::string& what) {
+        *why = std::string(path) + ":" + std::to_string(number) + ": " + what;
+        ::close(fd);
+        return false;
+    };
+    while (!ended || held > 0) {
+        // One line: its bytes up to its end or the end of the file. Bytes are read only when
+        // those held hold no line end, so all of them are the line's by then.
+        line.clear();
+        ++number;
+        for (;;) {
+            const char* end = static_cast<const char*>(std::memchr(buffer, '\n', held));
+            const size_t take = end ? static_cast<size_t>(end - buffer) : held;
+            line.append(buffer, take);
+            const size_t used = end ? take + 1 : take;
+            std::memmove(buffer, buffer + used, held - used);
+            held -= used;
+            if (line.size() > console_input_t::line_max) return fail("line longer than 1024 characters");
+            if (end || ended) break;
+            ssize_t n;
+            do n = ::read(fd, buffer, console_input_t::line_max + 1 - line.size());
+            while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                *why = std::string(path) + ": " + std::strerror(errno);
+                ::close(fd);
+                return false;
+            }
+            ended = n == 0;
+            held = static_cast<size_t>(n);
+        }
+        if (ended && held == 0 && line.empty()) break;   // nothing after the last line end
         size_t first = 0;
         while (first < line.size() && std::isspace(static_cast<unsigned char>(line[first]))) ++first;
-        size_t end = line.size();
-        while (end > first && std::isspace(static_cast<unsigned char>(line[end - 1]))) --end;
-        const std::string text = line.substr(first, end - first);
+        size_t last = line.size();
+        while (last > first && std::isspace(static_cast<unsigned char>(line[last - 1]))) --last;
+        const std::string text = line.substr(first, last - first);
         if (text.empty() || text[0] == '#' || text.compare(0, 2, "//") == 0) continue;
         // Blanks between the frame and its colon are allowed, as in "200 : screenshot".
         const size_t colon = text.find(':');
@@ -145,12 +178,9 @@ bool read_exec_file(const char* path, std::vector<timed_command_t>* out, std::st
         size_t text_at = colon == std::string::npos ? text.size() : colon + 1;
         while (text_at < text.size() && std::isspace(static_cast<unsigned char>(text[text_at]))) ++text_at;
         if (colon == std::string::npos || !read_timed_command((number_part + ":" + text.substr(text_at)).c_str(), &lines))
-            return fail(("not a frame and console text (frame:text): \"" + text + "\"").c_str());
+            return fail("not a frame and console text (frame:text): \"" + text + "\"");
     }
-    if (file.bad()) {
-        *why = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
+    ::close(fd);
     out->insert(out->end(), lines.begin(), lines.end());
     return true;
 }

@@ -27,9 +27,37 @@ constexpr const char* fog_options[gl_fog_modes] = {"", "OPTION ARB_fog_exp;\n", 
 // long; the compiler drops them as dead code.
 constexpr i32 program_instructions_min = 8;
 
+bool word_char(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// Where the program's own closing END stands: the first word "END" outside a comment (from '#'
+// to the line's end). The keyword cannot name anything else, and whatever follows it, comments
+// holding an "END" of their own among it, is no statement. npos for a text without one.
+size_t closing_end(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '#') {
+            i = text.find('\n', i);
+            if (i == std::string::npos) break;
+            continue;
+        }
+        if (!word_char(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < text.size() && word_char(text[j])) ++j;
+        if (text.compare(i, j - i, "END") == 0) return i;
+        i = j;
+    }
+    return std::string::npos;
+}
+
 void pad_instructions(std::string* text)
 {
-    const size_t end = text->rfind("END");
+    const size_t end = closing_end(*text);
     if (end == std::string::npos) return;
     std::string pad = "TEMP gl_device_pad;\n";
     for (i32 i = 0; i < program_instructions_min; ++i) pad += "MOV gl_device_pad, {0, 0, 0, 0};\n";

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -99,9 +100,11 @@ gl_textures_t::entry_t upload_rgba(i32 width, i32 height, const u8* texels, bool
     return e;
 }
 
-// Decodes a PNG file of the VFS into RGBA; false, reported, when it cannot be read.
+// Decodes a PNG file of the VFS into RGBA; false, reported with the file and the reason, when it
+// cannot be read.
 bool read_png(const char* path, std::vector<u8>* rgba, i32* width, i32* height)
 {
+    *width = *height = 0;
     file_bytes_t bytes;
     if (file_bytes_read(path, image_file_max, &bytes) != file_read_t::ok) {
         tw_error("[gl] cannot read image %s (%s)", path, bytes.reason ? bytes.reason : "?");
@@ -109,19 +112,29 @@ bool read_png(const char* path, std::vector<u8>* rgba, i32* width, i32* height)
     }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    bool ok = png_image_begin_read_from_memory(&image, bytes.data, bytes.size) != 0;
-    if (ok && (image.width == 0 || image.height == 0 || image.width > tobj_side_max || image.height > tobj_side_max))
+    char why[sizeof image.message + 64] = "";
+    bool ok = bytes.size > 0;
+    if (!ok) std::snprintf(why, sizeof why, "an empty file");
+    ok = ok && png_image_begin_read_from_memory(&image, bytes.data, bytes.size) != 0;
+    if (ok && (image.width == 0 || image.height == 0 || image.width > tobj_side_max || image.height > tobj_side_max)) {
+        std::snprintf(why, sizeof why, "%u x %u pixels; a side may have 1 to %u", image.width, image.height, tobj_side_max);
         ok = false;
+    }
     if (ok) {
         image.format = PNG_FORMAT_RGBA;
         rgba->resize(PNG_IMAGE_SIZE(image));
         ok = png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr) != 0;
     }
-    if (!ok) tw_error("[gl] %s is no PNG image the device reads (%s)", path, image.message);
+    if (!ok) {
+        if (!why[0]) std::snprintf(why, sizeof why, "%s", image.message[0] ? image.message : "not a PNG image");
+        tw_error("[gl] %s is no PNG image the device reads (%s)", path, why);
+    }
     png_image_free(&image);
     file_bytes_free(&bytes);
-    *width = static_cast<i32>(image.width);
-    *height = static_cast<i32>(image.height);
+    if (ok) {
+        *width = static_cast<i32>(image.width);
+        *height = static_cast<i32>(image.height);
+    }
     return ok;
 }
 

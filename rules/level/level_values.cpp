@@ -74,6 +74,18 @@ const value_rule_t antler_rules[] = {
     {"scale", value_point, 0.01, 100.0, unit_scale},
     place_rule("rotation", no_vector),
 };
+// The animal's children that describe its antlers, as the deer reads them.
+constexpr const char* antler_sides[] = {"left_antler", "right_antler"};
+
+// A child's name names an antler side: the names compare without regard to case, as every
+// look-up of a definition object does.
+bool antler_side(const char* name)
+{
+    for (const char* side : antler_sides)
+        if (strcasecmp(name, side) == 0) return true;
+    return false;
+}
+
 // A checkpoint's diameter keeps its small values: all up to 100 give the least radius.
 const value_rule_t checkpoint_rules[] = {
     place_rule("position", no_vector),
@@ -246,10 +258,11 @@ void level_ctrl_t::check_mission_values(def_obj_t* mission, const char* file)
             std::snprintf(path, sizeof path, "%s.%s", section.name, record->get_name());
             check_object(this, record, section.rules, file, path);
             if (std::strcmp(section.name, "animals") != 0) continue;
-            // An antler side's description is a child of the animal.
+            // An antler side's description is a child of the animal, found by its name in any
+            // case, as the deer's look-up finds it.
             for (i32 j = 0; j < record->count(); ++j) {
                 def_obj_t* side = record->get(j);
-                if (std::strstr(side->get_name(), "antler") == nullptr) continue;
+                if (!antler_side(side->get_name())) continue;
                 char side_path[224];
                 std::snprintf(side_path, sizeof side_path, "%s.%s", path, side->get_name());
                 check_object(this, side, rules_of(antler_rules), file, side_path);

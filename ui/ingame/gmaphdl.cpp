@@ -97,13 +97,6 @@ void gmaphdl_t::on_wshow()
         (void)map_window_read(entry, map_lim, "gmaphdl_t");
         show_picture(entry ? entry->get_dvalue("map_shd_ui", "") : "");
     }
-    if (const ui_view_t* picture = window ? window->find_view(gmap_panel_view) : nullptr) {
-        const ui_rect_t r = picture->screen_rect();   // top above bottom, measured downward
-        panel[0] = r.left;
-        panel[1] = r.right;
-        panel[2] = r.bottom;
-        panel[3] = r.top;
-    }
     build_icons();
     update_icons();
     update_time = gmap_update_period;
@@ -119,6 +112,17 @@ void gmaphdl_t::show_picture(const char* material) const
     std::snprintf(text, sizeof text, "<img src=%s xscale=stretch yscale=stretch>", material);
     (void)picture->set_value("text", text);
     picture->changed(ui_changed_content);   // opens the picture's layer before the icons' above it
+}
+
+void gmaphdl_t::read_panel()
+{
+    if (const ui_view_t* picture = window ? window->find_view(gmap_panel_view) : nullptr) {
+        const ui_rect_t r = picture->screen_rect();   // top above bottom, measured downward
+        panel[0] = r.left;
+        panel[1] = r.right;
+        panel[2] = r.bottom;
+        panel[3] = r.top;
+    }
 }
 
 void gmaphdl_t::handler()
@@ -152,6 +156,7 @@ void gmaphdl_t::build_icons()
     auto* group = window ? dynamic_cast<ui_group_t*>(window->find_view(gmap_icon_group)) : nullptr;
     map_markers_t* list = markers();
     if (!group || !list) return;
+    read_panel();
     u32 count = 0;
     walk_markers(list, [&count](const map_marker_ref_t&) { ++count; });
     while (group->child_count < count) {
@@ -196,6 +201,7 @@ void gmaphdl_t::update_icons()
 {
     map_markers_t* list = markers();
     if (!window || !list) return;
+    read_panel();
     const bool animals = animals_shown();
     walk_markers(list, [&](const map_marker_ref_t& marker) {
         if (*marker.view_id == 0 || (marker.kind != map_kind_moving && marker.kind != map_kind_animal)) return;

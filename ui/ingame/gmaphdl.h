@@ -31,8 +31,9 @@ public:
                                  // world window of the picture: x at the left edge, x at the
                                  //   right edge, z at the bottom edge, z at the top edge (north,
                                  //   the smaller z, up in the shipped areas)
-    f32 panel[4] = {};           // view 10's rectangle when shown: left x, right x, bottom y,
-                                 //   top y; y grows downward from the top of the screen
+    f32 panel[4] = {};           // view 10's rectangle where it stood when the icons were last
+                                 //   placed: left x, right x, bottom y, top y; y grows downward
+                                 //   from the top of the screen
     f32 update_time = 0.0f;      // s to the next update of the moving icons
 
     gmaphdl_t();
@@ -56,6 +57,10 @@ public:
     void update_icons();
 
 private:
+    // Reads the panel from view 10 as it stands now. The icons are placed on the picture where
+    // it is: the menu parks the whole window below the screen while it suspends the map, and the
+    // icons that follow their entities go with it instead of staying where the map was.
+    void read_panel();
     // The level's markers, or null while there is no level controller.
     static map_markers_t* markers();
     // Shows the material as the area's picture in view 10 (nothing for an empty path).

@@ -14,6 +14,7 @@
 #include "tolv/def_pool.h"
 #include "tolv/lcl.h"
 #include "tolv/vfs.h"
+#include "ui/menus/menu_text.h"
 #include "ui/menus/menu_window.h"
 #include "ui/menus/mnewhunterhdl.h"
 
@@ -148,7 +149,7 @@ void mhunterhdl_t::show_hunter() const
     if (!hunter) return;
     if (auto* preview = dynamic_cast<ui_hunter_t*>(find(mhunter_preview_view)))
         preview->set_hunter(hunter->get_int("model", 0), hunter->get_int("hat", 0), hunter->get_int("camo", 0));
-    set_text(mhunter_name_view, hunter->get_dvalue("name", ""));
+    menu_text_on_one_line(find(mhunter_name_view), hunter->get_dvalue("name", ""));
     char text[mhunter_text_size];
     std::snprintf(text, sizeof text, "%d", hunter->get_int("total_hunts", 0));
     set_text(mhunter_hunts_view, text);

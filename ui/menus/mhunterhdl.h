@@ -49,7 +49,8 @@ public:
     // without regard to case, the current profile's entry selected without a sound or a
     // notification. A folder that cannot be opened leaves the list as it was. The entries listed.
     i32 list_profiles();
-    // The statistics panel of the current profile.
+    // The statistics panel of the current profile, headed by the hunter's name on one line of
+    // view 70 (a name too long for it cut, followed by "...").
     void show_hunter() const;
 
     void handler() override;

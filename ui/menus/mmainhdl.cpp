@@ -14,6 +14,7 @@
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/gfx_types.h"
+#include "ui/menus/menu_text.h"
 
 namespace {
 
@@ -107,57 +108,9 @@ void mmainhdl_t::set_view_text(u32 view_id, const char* text) const
     if (!view->set_value("value", text)) (void)view->set_value("text", text);
 }
 
-namespace {
-
-// Whether the text view draws its text on one line inside its rectangle.
-bool on_one_line(ui_view_t* view)
-{
-    auto* text = dynamic_cast<ui_text_t*>(view);
-    if (!text) return true;
-    ui_rect_t bounds;
-    text->get_bounds(&bounds);   // applies the look and renders
-    constexpr f32 slack = 1.0f;  // reference units a glyph may touch the edge by
-    const ui_rect_t& r = view->rect;
-    const f32 left = r.left < r.right ? r.left : r.right, right = r.left < r.right ? r.right : r.left;
-    const f32 bottom = r.bottom < r.top ? r.bottom : r.top, top = r.bottom < r.top ? r.top : r.bottom;
-    if (right - left < 1.0f) return true;   // not laid out: nothing to measure against
-    i32 line = -1;
-    for (u32 i = 0; i < text->buffer.count; ++i) {
-        const pml_quad_t& q = text->buffer.quads[i];
-        if (q.hidden || q.glyph <= ' ') continue;
-        if (line < 0) line = q.line;
-        if (q.line != line || q.box.left < left - slack || q.box.right > right + slack || q.box.bottom < bottom - slack ||
-            q.box.top > top + slack)
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 void mmainhdl_t::show_name(const char* name) const
 {
-    set_view_text(mmain_name_view, name);
-    ui_view_t* view = find(mmain_name_view);
-    if (!view || on_one_line(view)) return;
-    // The longest beginning that fits, found by halving the interval of lengths; a cut never
-    // splits a character of several bytes.
-    const auto shown = [&](u32 length) {
-        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xc0) == 0x80) --length;
-        char cut[mmain_name_size];
-        (void)std::snprintf(cut, sizeof cut, "%.*s...", static_cast<int>(length), name);
-        set_view_text(mmain_name_view, cut);
-        return on_one_line(view);
-    };
-    u32 good = 0;
-    u32 bad = static_cast<u32>(std::strlen(name));
-    if (bad > mmain_name_size - 4) bad = mmain_name_size - 4;
-    while (good + 1 < bad) {
-        const u32 mid = (good + bad) / 2;
-        if (shown(mid)) good = mid;
-        else bad = mid;
-    }
-    (void)shown(good);
+    menu_text_on_one_line(find(mmain_name_view), name);
 }
 
 bool mmainhdl_t::open_window(const char* name, const char* layout, i32 layer)

@@ -37,7 +37,6 @@ constexpr const char* mmain_version = "1.0";
 constexpr const char* mmain_music = "/music/track1.ogg";
 constexpr u32 mmain_version_size = 256;     // the version line, terminator included
 constexpr u32 mmain_link_size = 512;        // a link view's text, terminator included
-constexpr u32 mmain_name_size = 256;        // the hunter's name as shown, terminator included
 constexpr u32 mmain_weapon_size = 64;       // the free hunt's "weapon" value taken, terminator included
 
 class mmainhdl_t : public basehdl_t {

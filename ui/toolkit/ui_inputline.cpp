@@ -36,6 +36,50 @@ void styled(char* out, u32 size, const char* style, const char* text)
     ui_format_text(out, size, style, inner);
 }
 
+// The style as the layout reads it while the object lives: translated once when PML localises,
+// with localisation off meanwhile, so that the text itself is laid out as typed.
+class layout_style_t {
+public:
+    explicit layout_style_t(const char* style) : localise(pml_is_localized())
+    {
+        text = style;
+        if (!localise) return;
+        (void)pml_prepare_text(style, localised, sizeof localised);
+        text = localised;
+        (void)pml_localized(false);
+    }
+    ~layout_style_t()
+    {
+        if (localise) (void)pml_localized(true);
+    }
+    layout_style_t(const layout_style_t&) = delete;
+    layout_style_t& operator=(const layout_style_t&) = delete;
+
+    const char* text;   // the style to format with
+
+private:
+    bool localise;
+    char localised[ui_pml_size];
+};
+
+// Lays the text out in the style into the buffer; the lines it takes.
+u32 laid_out_lines(pml_buffer_t* into, const char* style, const char* text)
+{
+    char work[ui_edit_size + 256];
+    styled(work, sizeof work, style, text);
+    (void)pml_render(work);
+    (void)pml_buffer_get(into, false);
+    return into->lines;
+}
+
+// The lines the style takes with a text that surely fits (its box image and a return before the
+// text are lines of their own): a text that keeps to them stays on one line of the view.
+u32 one_line_of(pml_buffer_t* into, const char* style)
+{
+    const u32 lines = laid_out_lines(into, style, "Aa_");
+    return lines > 1 ? lines : 1;
+}
+
 }  // namespace
 
 const evalue_def_t* ui_inputline_values()
@@ -97,6 +141,7 @@ void ui_inputline_t::set_text(const char* new_text, bool keep_cursor)
     std::memmove(text, new_text, n);
     text[n] = '\0';
     built[0] = false;
+    full = false;
     if (!keep_cursor) cursor_pos = 0;
     if (cursor_pos > n) cursor_pos = n;
 }
@@ -106,6 +151,7 @@ void ui_inputline_t::clear()
     if (text) text[0] = '\0';
     cursor_pos = 0;
     built[0] = false;
+    full = false;
 }
 
 void ui_inputline_t::set_cursor(u32 n, bool from_end)
@@ -198,10 +244,17 @@ bool ui_inputline_t::edit(const ui_event_t* event)
     const u32 c = event->character;
     if (c < 32 || c > 255) return false;
     if (limit != 0 && cursor_pos >= limit) return true;
+    // A character that would not fit on the line is refused as it is typed, so that the text
+    // is always what the line shows, and so is every one typed after it.
+    if (full) return true;
     *v_stpncpy(work, get_text(), sizeof work - 2) = '\0';
     if (!insert_mode && cursor_pos < len) {
         work[cursor_pos] = static_cast<char>(c);
         if (!validate(work)) return true;
+        if (!fits(work)) {
+            full = true;
+            return true;
+        }
         set_text(work, true);
         ++cursor_pos;
     } else {
@@ -210,6 +263,10 @@ bool ui_inputline_t::edit(const ui_event_t* event)
         std::memmove(work + cursor_pos + 1, work + cursor_pos, len - cursor_pos + 1);
         work[cursor_pos] = static_cast<char>(c);
         if (!validate(work)) return true;
+        if (!fits(work)) {
+            full = true;
+            return true;
+        }
         set_text(work, true);
         if (cursor_pos < length()) ++cursor_pos;
     }
@@ -251,56 +308,44 @@ bool ui_inputline_t::handle_event(ui_event_t* event)
     return used;
 }
 
+bool ui_inputline_t::fits(const char* candidate)
+{
+    const layout_style_t style_now(style);
+    pml_set_bounds(ui_ref_width, ui_ref_height, &rect, pml_bounds_of(options));
+    const u32 one_line = one_line_of(&buffers[0], style_now.text);
+    const bool fit = laid_out_lines(&buffers[0], style_now.text, candidate) <= one_line;
+    built[0] = false;   // the buffer holds the probe now
+    return fit;
+}
+
 void ui_inputline_t::render()
 {
-    char work[ui_edit_size + 256];
-    char localised[ui_pml_size];
-    const bool localise = pml_is_localized();
-    const char* style_now = style;
-    if (localise) {
-        (void)pml_prepare_text(style, localised, sizeof localised);
-        style_now = localised;
-        (void)pml_localized(false);
-    }
+    const layout_style_t style_now(style);
     pml_set_bounds(ui_ref_width, ui_ref_height, &rect, pml_bounds_of(options));
-    // The lines the style takes with a text that surely fits (its box image and a return before
-    // the text are lines of their own): a text that keeps to them stays on one line of the view.
-    styled(work, sizeof work, style_now, "Aa_");
-    (void)pml_render(work);
-    (void)pml_buffer_get(&buffers[0], false);
-    const u32 one_line = buffers[0].lines > 1 ? buffers[0].lines : 1;
+    const u32 one_line = one_line_of(&buffers[0], style_now.text);
     // The whole text when it stays on one line, else its longest prefix that does, found by
-    // halving the interval of lengths.
-    styled(work, sizeof work, style_now, get_text());
-    (void)pml_render(work);
-    (void)pml_buffer_get(&buffers[0], false);
-    if (buffers[0].lines > one_line) {
+    // halving the interval of lengths: a text set from outside may be longer than the line.
+    if (laid_out_lines(&buffers[0], style_now.text, get_text()) > one_line) {
         u32 good = 0;
         u32 bad = length();
         while (good + 1 < bad) {
             const u32 mid = (good + bad) / 2;
             const char saved = text[mid];
             text[mid] = '\0';
-            styled(work, sizeof work, style_now, text);
+            // A probe: the cut text's rendering follows.
+            const u32 lines = laid_out_lines(&buffers[0], style_now.text, text);
             text[mid] = saved;
-            (void)pml_render(work);
-            (void)pml_buffer_get(&buffers[0], false);   // a probe: the cut text's rendering follows
-            if (buffers[0].lines <= one_line) good = mid;
+            if (lines <= one_line) good = mid;
             else bad = mid;
         }
         text[good] = '\0';
-        styled(work, sizeof work, style_now, get_text());
-        (void)pml_render(work);
-        (void)pml_buffer_get(&buffers[0], false);
+        (void)laid_out_lines(&buffers[0], style_now.text, get_text());
     }
     if (cursor_pos > length()) cursor_pos = length();
     (void)pml_render(cursor_text);
     (void)pml_buffer_get(&buffers[1], false);
     buffers[1].offset(-buffers[1].bounds.left, -buffers[1].bounds.bottom);
-    styled(work, sizeof work, style_now, "Aa_");
-    (void)pml_render(work);
-    (void)pml_buffer_get(&buffers[2], false);
-    if (localise) (void)pml_localized(true);
+    (void)laid_out_lines(&buffers[2], style_now.text, "Aa_");
     built[0] = built[1] = built[2] = true;
     shown_state = -2;
     redraw();

@@ -36,6 +36,9 @@ public:
     char cursor_text[ui_pml_size]; // exposed "cursor"
     u32 limit = 0;                 // maximum length; 0 none
     bool keep_input = true;
+    bool full = false;             // a typed character did not fit on the line: no character is
+                                   //   typed in until the text changes otherwise, so that a
+                                   //   narrower one typed after it cannot slip in
 
     ui_inputline_t();
     ~ui_inputline_t() override;
@@ -62,6 +65,9 @@ protected:
     bool validate(const char* proposed);
     void commit();   // action 4 with the new text
     bool edit(const ui_event_t* event);
+    // Whether the text, in the style, lays out on one line of the view. Lays it out into the
+    // text's buffer, which the next frame builds again.
+    bool fits(const char* candidate);
     void render();
 };
 

@@ -29,6 +29,7 @@ void apply_chain_defaults(entity_base_t* entity, const evalue_def_t* def, int de
 entity_base_t::entity_base_t()
 {
     name[0] = 0;
+    script[0] = 0;
 }
 
 entity_base_t::~entity_base_t() = default;
@@ -110,6 +111,12 @@ void entity_base_t::apply_defaults()
 void entity_base_t::set_name(const char* new_name)
 {
     v_snprintf0(name, sizeof name, "%s", new_name ? new_name : get_default_name());
+}
+
+void entity_base_t::set_script(const char* path, i32 line)
+{
+    v_snprintf0(script, sizeof script, "%s", path ? path : "");
+    script_line = line;
 }
 
 bool entity_base_t::match_type_user(u32 mask, i32 how) const

@@ -112,6 +112,7 @@ c_item_t* entity_from_node(const esc_node_t& node, const char* script, const cha
         return nullptr;
     }
     if (!node.name.empty()) e->set_name(node.name.c_str());
+    e->set_script(script, node.line);
     for (const esc_value_t& v : node.values) {
         // The reader holds the numbers within the limit; the file, the line and the entity are
         // the script's, named here.

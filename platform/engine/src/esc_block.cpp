@@ -205,6 +205,17 @@ i32 count_nodes(const tolv_vector<esc_node_t>& nodes)
     return n;
 }
 
+// The node of that class whose "entity" word stands on the line, searched through the children;
+// null when there is none.
+const esc_node_t* node_at(const tolv_vector<esc_node_t>& nodes, i32 line, const char* class_name)
+{
+    for (const esc_node_t& node : nodes) {
+        if (node.line == line && strcasecmp(node.class_name.c_str(), class_name) == 0) return &node;
+        if (const esc_node_t* found = node_at(node.children, line, class_name)) return found;
+    }
+    return nullptr;
+}
+
 // Reads the item's file through the host's file system and parses it.
 i32 esc_load(c_item_t* item)
 {
@@ -364,6 +375,16 @@ void esc_block_t::operator delete(void* block) noexcept
 i32 esc_block_t::entity_count() const
 {
     return count_nodes(entities);
+}
+
+i32 esc_block_t::value_line(i32 entity_line, const char* class_name, const char* key, i32 index) const
+{
+    const esc_node_t* node = class_name && key ? node_at(entities, entity_line, class_name) : nullptr;
+    if (!node) return entity_line;
+    i32 seen = 0;
+    for (const esc_value_t& v : node->values)
+        if (strcasecmp(v.key.c_str(), key) == 0 && (index < 0 || seen++ == index)) return v.line;
+    return entity_line;
 }
 
 i32 esc_register_loader()

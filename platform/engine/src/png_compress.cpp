@@ -2,16 +2,20 @@
 #include "tolv/png_compress.h"
 
 #include <csetjmp>
+#include <cstdio>
 #include <png.h>
 
 #include "engine_mem.h"
 #include "tolv/engine.h"
+#include "tolv/file_bytes.h"
 
 namespace {
 
 struct png_target_t {
-    i32 file;        // VFS handle written to
-    bool failed;     // a write came short
+    i32 file;          // VFS handle written to
+    bool failed;       // a write came short
+    char reason[128];  // why the picture could not be written: the host's error text of a
+                       //   write, or libpng's own; empty while nothing failed
 };
 
 void write_bytes(png_structp png, png_bytep data, png_size_t size)
@@ -27,14 +31,16 @@ void write_bytes(png_structp png, png_bytep data, png_size_t size)
             size -= static_cast<png_size_t>(wrote);
         }
     }
-    if (t->failed) png_error(png, "write failed");
+    if (t->failed) png_error(png, file_last_error());
 }
 
 void flush_nothing(png_structp) {}
 
+// libpng's errors end the picture; the reason is kept for png_compress's one message.
 void report_error(png_structp png, png_const_charp text)
 {
-    engine_error("[png] %s", text);
+    auto* t = static_cast<png_target_t*>(png_get_error_ptr(png));
+    if (t && !t->reason[0]) std::snprintf(t->reason, sizeof t->reason, "%s", text ? text : "?");
     png_longjmp(png, 1);
 }
 
@@ -59,11 +65,15 @@ void free_block(png_structp, png_voidp block)
 // Everything libpng may jump out of lives here, with no object that needs destroying.
 bool write_png(png_target_t* target, i32 width, i32 height, const u8* pixels, i32 channels, bool bottom_up)
 {
-    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, &report_error, &report_warning,
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, target, &report_error, &report_warning,
                                                 nullptr, &alloc_block, &free_block);
-    if (!png) return false;
+    if (!png) {
+        std::snprintf(target->reason, sizeof target->reason, "out of memory");
+        return false;
+    }
     png_infop info = png_create_info_struct(png);
     if (!info) {
+        std::snprintf(target->reason, sizeof target->reason, "out of memory");
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
@@ -88,25 +98,29 @@ bool write_png(png_target_t* target, i32 width, i32 height, const u8* pixels, i3
 
 }  // namespace
 
-bool png_compress(i32 file, i32 width, i32 height, const void* pixels, i32 format, i32 bits)
+bool png_compress(i32 file, i32 width, i32 height, const void* pixels, i32 format, i32 bits, const char* name)
 {
     const i32 layout = format & ~png_bottom_up;
     const i32 channels = layout == png_rgb ? 3 : layout == png_rgba ? 4 : layout == png_gray ? 1 : 0;
-    if (!pixels || width <= 0 || height <= 0 || width > png_max_side || height > png_max_side) {
-        engine_error("[png] cannot write a %dx%d picture", width, height);
-        return false;
-    }
-    if (channels == 0 || bits != 8) {
-        engine_error("[png] unsupported pixel format %d with %d bits", format, bits);
-        return false;
-    }
     if (file < 0) {
         engine_error("[png] no file to write to");
         return false;
     }
-    png_target_t target = {file, false};
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "VFS file %d", file);
+    const char* what = name && name[0] ? name : handle;
+    if (!pixels || width <= 0 || height <= 0 || width > png_max_side || height > png_max_side) {
+        engine_error("[png] cannot write %s (a %dx%d picture; a side may have 1 to %d pixels)", what, width, height,
+                     png_max_side);
+        return false;
+    }
+    if (channels == 0 || bits != 8) {
+        engine_error("[png] cannot write %s (unsupported pixel format %d with %d bits)", what, format, bits);
+        return false;
+    }
+    png_target_t target = {file, false, ""};
     if (!write_png(&target, width, height, static_cast<const u8*>(pixels), channels, (format & png_bottom_up) != 0)) {
-        engine_error("[png] cannot write the picture to file %d", file);
+        engine_error("[png] cannot write %s (%s)", what, target.reason[0] ? target.reason : "?");
         return false;
     }
     return true;

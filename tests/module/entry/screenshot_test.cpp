@@ -1,7 +1,9 @@
 #include "module/entry/screenshot.h"
 
 #include <png.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,7 @@ TEST_F(screenshot_t_test, writes_a_png_that_libpng_reads_back)
 TEST_F(screenshot_t_test, a_failed_compression_leaves_no_file)
 {
     write_file("/screenshots/keep", "");
+    host_messages_reset();
     struct row_t { const char* name; screen_capture_t capture; };
     const row_t rows[] = {
         {"no_width", {0, 2, picture}},
@@ -68,7 +71,36 @@ TEST_F(screenshot_t_test, a_failed_compression_leaves_no_file)
         EXPECT_FALSE(take_screenshot(&r.capture));
         EXPECT_FALSE(file_exists("/screenshots/tarnwold_00000.png"));
     }
-    EXPECT_EQ(log_count(msg_error, "[screenshot] cannot write /screenshots/tarnwold_00000.png"), 2);
+    EXPECT_EQ(log_count(msg_error, "[png] cannot write /screenshots/tarnwold_00000.png (a 0x2 picture; a side may "
+                                   "have 1 to 16384 pixels)"),
+              1);
+    EXPECT_EQ(log_count(msg_error, "[png] cannot write /screenshots/tarnwold_00000.png (a 3x16385 picture; a side "
+                                   "may have 1 to 16384 pixels)"),
+              1);
+    EXPECT_EQ(log_lines().size(), 2u) << "one message a refusal";
+}
+
+// A disk that takes no more than a few bytes of the picture (the process's file size limit
+// stands for a full disk): the one message names the picture's file and the system's reason,
+// and the broken file goes.
+TEST_F(screenshot_t_test, a_write_the_disk_refuses_is_named_with_its_file_and_reason)
+{
+    write_file("/screenshots/keep", "");
+    const screen_capture_t capture = {3, 2, picture};
+    host_messages_reset();
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    void (*signal_was)(int) = std::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails instead
+    rlimit small = was;
+    small.rlim_cur = 40;   // bytes: the signature and a part of the header
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool taken = take_screenshot(&capture);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
+    std::signal(SIGXFSZ, signal_was);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(log_count(msg_error, "[png] cannot write /screenshots/tarnwold_00000.png (File too large)"), 1);
+    EXPECT_EQ(log_lines().size(), 1u) << "one message";
+    EXPECT_FALSE(file_exists("/screenshots/tarnwold_00000.png"));
 }
 
 TEST_F(screenshot_t_test, stops_at_the_first_error_other_than_an_existing_file)

@@ -16,7 +16,7 @@ protected:
     {
         const i32 file = tw__vfs_open(path, vfs_wronly | vfs_creat | vfs_trunc, 0666);
         EXPECT_GE(file, 0);
-        const bool ok = png_compress(file, w, h, pixels.data(), format, bits);
+        const bool ok = png_compress(file, w, h, pixels.data(), format, bits, path);
         tw_vfs_close(file);
         return ok;
     }
@@ -64,21 +64,25 @@ TEST_F(png_compress_test_t, pictures_read_back_pixel_for_pixel)
     }
 }
 
+// Every refusal is one message naming the file (its path, or the handle when the caller gives
+// none) and the reason.
 TEST_F(png_compress_test_t, bad_arguments_are_refused_with_a_message)
 {
     const std::vector<u8> pixel = {1, 2, 3, 4};
     EXPECT_FALSE(write_png("/a.png", 0, 1, pixel, png_rgb));
-    EXPECT_EQ(log_count(msg_error, "[png] cannot write a 0x1 picture"), 1);
+    EXPECT_EQ(log_count(msg_error, "[png] cannot write /a.png (a 0x1 picture; a side may have 1 to 16384 pixels)"), 1);
     EXPECT_FALSE(write_png("/a.png", 1, 1, pixel, png_rgb, 16));
-    EXPECT_EQ(log_count(msg_error, "[png] unsupported pixel format 1 with 16 bits"), 1);
+    EXPECT_EQ(log_count(msg_error, "[png] cannot write /a.png (unsupported pixel format 1 with 16 bits)"), 1);
     EXPECT_FALSE(write_png("/a.png", 1, 1, pixel, 9));
     EXPECT_FALSE(png_compress(-1, 1, 1, pixel.data(), png_rgb, 8));
     EXPECT_EQ(log_count(msg_error, "[png] no file to write to"), 1);
     // A closed handle: the write fails inside libpng and is reported, not crashed on.
     const i32 file = tw__vfs_open("/b.png", vfs_wronly | vfs_creat | vfs_trunc, 0666);
     tw_vfs_close(file);
+    host_messages_reset();
     EXPECT_FALSE(png_compress(file, 1, 1, pixel.data(), png_rgb, 8));
-    EXPECT_EQ(log_count(msg_error, "[png] cannot write the picture to file " + std::to_string(file)), 1);
+    EXPECT_EQ(log_lines().size(), 1u);
+    EXPECT_EQ(log_count(msg_error, "[png] cannot write VFS file " + std::to_string(file) + " (Bad file descriptor)"), 1);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -160,6 +163,45 @@ TEST(read_exec_file, reads_frame_lines_skips_comments_and_refuses_a_bad_line_who
     std::string why;
     EXPECT_FALSE(read_exec_file((std::string(folder) + "/missing.txt").c_str(), &out, &why));
     EXPECT_EQ(why, std::string(folder) + "/missing.txt: No such file or directory");
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+// An exec file whose line never ends (a pipe here, as /dev/zero would be): the line is refused
+// once it passes 1024 characters, and no more of it is read than that. The writer offers 16 MiB;
+// what it could write is what the reader took plus what the pipe holds unread.
+TEST(read_exec_file, a_line_without_an_end_is_refused_without_reading_past_its_limit)
+{
+    char folder[] = "/tmp/tarnwold-exec-pipe-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/endless";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    void (*was)(int) = std::signal(SIGPIPE, SIG_IGN);   // the reader's end closes under the writer
+    constexpr size_t offered = 16u << 20;
+    size_t written = 0;
+    long held_by_pipe = 0;
+    std::thread writer([&] {
+        const int fd = open(path.c_str(), O_WRONLY);   // waits for the reader
+        if (fd < 0) return;
+        held_by_pipe = fcntl(fd, F_GETPIPE_SZ);
+        const std::string start = "1:echo ", chunk(512, 'x');
+        for (const std::string* part = &start; written < offered; part = &chunk) {
+            const ssize_t n = write(fd, part->data(), part->size());
+            if (n <= 0) break;
+            written += static_cast<size_t>(n);
+        }
+        close(fd);
+    });
+    std::vector<timed_command_t> out;
+    std::string why;
+    const bool read = read_exec_file(path.c_str(), &out, &why);
+    writer.join();
+    std::signal(SIGPIPE, was);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(why, path + ":1: line longer than 1024 characters");
+    ASSERT_GT(held_by_pipe, 0);
+    EXPECT_LE(written, console_input_t::line_max + 1 + static_cast<size_t>(held_by_pipe)) << "bytes the writer got in";
     std::remove(path.c_str());
     rmdir(folder);
 }

@@ -202,6 +202,62 @@ TEST_F(gl_device_test, a_texture_shows_its_png_image_and_a_missing_one_white)
     EXPECT_EQ(log_count_containing(msg_error, "[gl] cannot read image /textures/missing.png"), 1);
 }
 
+// A texture object whose picture the device cannot read shows white, and the one message names
+// the picture's file and why: ours where the device refuses it, libpng's where libpng does.
+TEST_F(gl_device_test, an_unreadable_picture_shows_white_and_is_named_with_its_reason)
+{
+    struct picture_case_t {
+        const char* name;
+        std::string bytes;
+        const char* reason;   // null: libpng's own words, which must say something
+    };
+    const std::string good = png_of(40, 160, 30, 4);
+    // One grey row 4097 pixels long, a pixel more than a texture's side may have.
+    std::vector<u8> row(4097, 128);
+    png_image wide{};
+    wide.version = PNG_IMAGE_VERSION;
+    wide.width = 4097;
+    wide.height = 1;
+    wide.format = PNG_FORMAT_GRAY;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&wide, nullptr, &size, 0, row.data(), 0, nullptr));
+    std::string too_wide(size, '\0');
+    ASSERT_TRUE(png_image_write_to_memory(&wide, too_wide.data(), &size, 0, row.data(), 0, nullptr));
+    const picture_case_t cases[] = {
+        {"empty", "", "an empty file"},
+        {"too_wide", too_wide, "4097 x 1 pixels; a side may have 1 to 4096"},
+        {"not_a_png", "GIF89a and no more", nullptr},
+        {"cut_short", good.substr(0, good.size() / 2), nullptr},
+    };
+    open_frame(64, 48);
+    c_item_t* unlit = program("/shaders/arb/unlit.fgl");
+    for (const picture_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_messages_reset();
+        const std::string path = std::string("/textures/") + c.name;
+        write_file(path + ".png", c.bytes);
+        write_file(path + ".tobj", "texture { image = \"" + path + ".png\" "
+                                   "descriptor = \"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\" }");
+        c_item_t* texture = tw_mm_precache((path + ".tobj").c_str());
+        ASSERT_NE(texture, nullptr);
+        items.push_back(texture);
+        const float black[3] = {0, 0, 0};
+        textured_frame(black, unlit, texture, facing(-20.0f, 20.0f, -20.0f, 20.0f, 10.0f));
+        read_back();
+        expect_near(at(32, 24), {255, 255, 255}, channel_tolerance, "the unreadable picture");
+        const std::string head = "[gl] " + path + ".png is no PNG image the device reads (";
+        const std::vector<log_line_t> lines = log_lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, msg_error);
+        if (c.reason) {
+            EXPECT_EQ(lines[0].text, head + c.reason + ")");
+        } else {
+            EXPECT_EQ(lines[0].text.rfind(head, 0), 0u) << lines[0].text;
+            EXPECT_GT(lines[0].text.size(), head.size() + 1) << "no reason: " << lines[0].text;
+        }
+    }
+}
+
 // A texture whose pixels a program writes (as the water noise does: a 48-byte header, then the
 // texels) shows them, and shows them again as they change from one frame to the next.
 TEST_F(gl_device_test, a_program_written_texture_follows_its_pixels_from_frame_to_frame)

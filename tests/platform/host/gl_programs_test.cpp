@@ -69,4 +69,44 @@ TEST_F(gl_programs_test, every_program_of_the_data_compiles_in_every_fog_mode)
         EXPECT_EQ(std::strstr(line.text.c_str(), "does not compile"), nullptr) << line.text;
 }
 
+// A program whose text holds "END" after its own closing END, in a comment: it compiles as it
+// is, padded before its own END, and draws its colour (red) where the fixed function would draw
+// the vertex colour white.
+TEST_F(gl_programs_test, a_comment_after_the_closing_end_leaves_the_program_as_it_is)
+{
+    struct comment_case_t {
+        const char* name;
+        const char* tail;   // after "MOV result.color, {1, 0, 0, 1};\n"
+    };
+    const comment_case_t cases[] = {
+        {"a_comment_line_that_says_end", "END\n# END\n"},
+        {"a_comment_on_the_end_line", "END # END\n"},
+        {"a_comment_word_ending_in_end", "END\n# BLEND\n"},
+        {"a_comment_before_the_end_that_says_end", "# the END comes next\nEND\n"},
+    };
+    open_frame(8, 8);
+    for (const comment_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_messages_reset();
+        const std::string path = std::string("/shaders/arb/") + c.name + ".fgl";
+        write_file(path, std::string("!!ARBfp1.0\nMOV result.color, {1, 0, 0, 1};\n") + c.tail);
+        c_item_t* shader = tw_mm_map(path.c_str(), 0xa00);
+        ASSERT_NE(shader, nullptr);
+        items.push_back(shader);
+        const float black[3] = {0, 0, 0};
+        frame(black, [&] {
+            tw_gfx_begin_statechange(fb);
+            tw_gfx_texture_shader(fb, shader);
+            tw_gfx_end_statechange(fb);
+            draw_quads({{{{-5, -5, -2}, {-5, 5, -2}, {5, 5, -2}, {5, -5, -2}}, {0, 0, 1}}});
+        });
+        read_back();
+        const rgb_t middle = at(4, 4);
+        EXPECT_TRUE(middle.r > 240 && middle.g < 15 && middle.b < 15)
+            << "drawn " << middle.r << " " << middle.g << " " << middle.b;
+        for (const log_line_t& line : log_lines())
+            EXPECT_EQ(std::strstr(line.text.c_str(), "does not compile"), nullptr) << line.text;
+    }
+}
+
 }  // namespace

@@ -222,6 +222,8 @@ const command_line_case_t command_line_cases[] = {
      "[error] [host] option --exec takes a frame and console text, as 200:screenshot, not \"-3:quit\""},
     {"exec_without_text", "--exec 5: --frames 1",
      "[error] [host] option --exec takes a frame and console text, as 200:screenshot, not \"5:\""},
+    {"exec_file_without_line_ends", "--exec-file /dev/zero --frames 1",
+     "[error] [host] option --exec-file cannot be used (/dev/zero:1: line longer than 1024 characters)"},
     {"missing_project", "-project /nonexistent/tarnwold_data --frames 1",
      "[error] [host] cannot mount the project folder /nonexistent/tarnwold_data (No such file or directory)"},
     {"project_is_a_file", "-project " TW_SOURCE_DIR "/README.md --frames 1",

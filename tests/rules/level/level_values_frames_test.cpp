@@ -44,6 +44,15 @@ std::string point_of(const char* v)
     return std::string("(") + v + ", " + v + ", " + v + ")";
 }
 
+// The stag's antler sides as a mission spells them: in capitals where the value is infinite or
+// 1e30, as the deer finds them in any case, in small letters elsewhere.
+std::vector<const char*> antler_sides_of(const char* v)
+{
+    const std::string value = v;
+    if (value == "inf" || value == "1e30") return {"LEFT_ANTLER", "Right_Antler"};
+    return {"left_antler", "right_antler"};
+}
+
 // The demo mission's stag and doe, each number v ("" keeps the demo's own).
 std::string animals_of(const char* v)
 {
@@ -59,7 +68,7 @@ std::string animals_of(const char* v)
         for (const char* f : animal_factors) text += std::string("    ") + f + " = " + (odd ? v : "0.5") + "\n";
         if (!stag) text += "    mate = \"stag\"\n";
         if (stag) {
-            for (const char* side : {"left_antler", "right_antler"}) {
+            for (const char* side : antler_sides_of(v)) {
                 text += std::string("    ") + side + " {\n";
                 text += std::string("      seed = ") + (odd ? v : "4711") + "\n      main_beam_index = " + (odd ? v : "0") +
                         "\n      typicality = " + (odd ? v : "0.8") + "\n      atypicality = " + (odd ? v : "0.1") + "\n";
@@ -199,7 +208,8 @@ TEST_F(level_values_general_frames_t, every_number_of_general_is_held_and_the_va
 }
 
 // "animals": the stag's and the doe's places, facings, scales, scores, weights and factors, and
-// the stag's antlers. The twin is the demo's pair.
+// the stag's antlers, their sides named in capitals in two of the missions. The twin is the
+// demo's pair.
 class level_values_animals_frames_t : public level_values_frames_t {};
 
 TEST_F(level_values_animals_frames_t, every_number_of_the_animals_is_held_and_the_valley_is_lit)
@@ -212,7 +222,7 @@ TEST_F(level_values_animals_frames_t, every_number_of_the_animals_is_held_and_th
             for (const char* key : animal_reals) expect_warned(name, at + key, v);
             for (const char* key : animal_factors) expect_warned(name, at + key, v);
         }
-        for (const char* side : {"left_antler", "right_antler"}) {
+        for (const char* side : antler_sides_of(v)) {
             const std::string at = std::string("animals.stag.") + side + ".";
             for (const char* key : antler_numbers) expect_warned(name, at + key, v);
             for (const char* key : antler_points) expect_warned(name, at + key, v);

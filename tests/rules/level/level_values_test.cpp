@@ -116,6 +116,12 @@ const value_case_t value_cases[] = {
      "typicality", "1", "animals.stag.left_antler.typicality = inf is out of range; 1 is used"},
     {"an_antler_kept", "animals { stag { left_antler { seed = 4711 } } }", "animals.stag.left_antler", "seed", "4711",
      nullptr},
+    // The deer finds its antler sides whatever their case, and so does the check.
+    {"an_antler_in_capitals", "animals { stag { LEFT_ANTLER { seed = 1e30 } } }", "animals.stag.left_antler", "seed",
+     "59999", "animals.stag.LEFT_ANTLER.seed = 1e30 is out of range; 59999 is used"},
+    {"an_antler_in_mixed_case", "animals { stag { Right_Antler { main_beam_index = 2147483648 } } }",
+     "animals.stag.right_antler", "main_beam_index", "255",
+     "animals.stag.Right_Antler.main_beam_index = 2147483648 is out of range; 255 is used"},
     {"a_checkpoint_of_20_kept", "checkpoints { c { diameter = 20 } }", "checkpoints.c", "diameter", "20", nullptr},
     {"a_checkpoint_of_minus_1_kept", "checkpoints { c { diameter = -1 } }", "checkpoints.c", "diameter", "-1", nullptr},
     {"a_checkpoint_of_no_number", "checkpoints { c { diameter = nan } }", "checkpoints.c", "diameter", "100",

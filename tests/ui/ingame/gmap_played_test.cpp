@@ -74,6 +74,24 @@ protected:
         return seen->pictured && seen->hunter_shown;
     }
 
+    // Quads of the map window the last frame drew on the screen (the reference screen's box),
+    // hidden ones left out.
+    static int map_items_on_screen()
+    {
+        const ui_window_t* map = ui_window_of(ui_wget("map", "game_map"));
+        const ui_draw_list_t* list = ui_frame_list();
+        if (!map || !list) return 0;
+        int on_screen = 0;
+        for (u32 i = 0; i < list->count; ++i) {
+            const ui_draw_item_t& item = list->items[i];
+            if (item.window_layer != map->layer || item.quad.hidden) continue;
+            const ui_rect_t& q = item.quad.box;
+            const f32 low = std::min(q.top, q.bottom), high = std::max(q.top, q.bottom);
+            if (q.right > 0.0f && q.left < ui_ref_width && high > 0.0f && low < ui_ref_height) ++on_screen;
+        }
+        return on_screen;
+    }
+
     // Chooses the map on the HUD's item list with its number key and takes it up with X; true
     // once its window shows.
     bool take_up_map()
@@ -179,7 +197,11 @@ protected:
     }
 };
 
-TEST_F(gmap_played_t, the_map_taken_up_in_a_free_hunt_shows_the_areas_picture_with_the_hunter_on_it)
+// The map taken up in a free hunt shows the area's picture with the hunter's icon where he
+// stands. Escape opens the hunt's menu, which parks the map below the screen: while the menu is
+// open (long past the icons' next updates) nothing of the map is drawn on the screen, and back in
+// the hunt the picture and its icons come back in the same frame, where they were.
+TEST_F(gmap_played_t, the_map_taken_up_in_a_free_hunt_shows_the_hunter_on_the_areas_picture_and_the_menu_hides_both)
 {
     ASSERT_TRUE(boot_to_main_menu());
     ASSERT_TRUE(click("menu", "main", mmain_free_hunt_button));
@@ -209,6 +231,23 @@ TEST_F(gmap_played_t, the_map_taken_up_in_a_free_hunt_shows_the_areas_picture_wi
     const f32 at_y = box.bottom + (h->position.z - lim[2]) / (lim[3] - lim[2]) * (box.top - box.bottom);
     EXPECT_NEAR(seen.x, at_x, icon_slack);
     EXPECT_NEAR(seen.y, at_y, icon_slack);
+
+    tap(key_escape);
+    ASSERT_TRUE(wait_window("game", "hud", 10));
+    run_frames(30);   // six updates of the moving icons
+    EXPECT_EQ(map_items_on_screen(), 0) << "the map's picture or icons stay on the screen under the menu";
+    ASSERT_TRUE(click("game", "hud", ghud_resume_button));
+    // From the click on, each frame draws the picture and the hunter's icon together, or neither.
+    seen_map_t back;
+    for (int frame = 0; frame < 10 && !back.pictured; ++frame) {
+        back = seen_map_t{};
+        const bool both = look_at_map(picture, &back);
+        EXPECT_EQ(back.pictured, back.hunter_shown) << "frame " << frame << " after the menu: " << (both ? "both" : "one");
+        run_frames(1);
+    }
+    ASSERT_TRUE(back.pictured && back.hunter_shown) << "the map did not come back";
+    EXPECT_NEAR(back.x, seen.x, icon_slack);
+    EXPECT_NEAR(back.y, seen.y, icon_slack);
     EXPECT_EQ(error_lines(), std::vector<std::string>{});
 }
 

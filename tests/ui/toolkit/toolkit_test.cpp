@@ -21,10 +21,12 @@ std::vector<act_t> acts;   // every action the probe handler got (enter, leave a
 
 class probe_hdl_t : public basehdl_t {
 public:
-    bool refuse = false;   // veto every proposed text
+    bool refuse = false;              // veto every proposed text
+    std::vector<std::string> texts;   // the input line's texts as it reported them changed
     bool handle(ui_view_t* view, i32 code, ui_act_param_t* param) override
     {
         (void)basehdl_t::handle(view, code, param);
+        if (code == ui_act_text_changed && param && param->text.text) texts.emplace_back(param->text.text);
         if (code >= 20 && code <= 24) acts.push_back({view->id, code, param ? param->item.index : -1});
         else if (code == ui_act_activate || code == ui_act_validate || code == ui_act_drag_start || code == ui_act_drag_end)
             acts.push_back({view->id, code, -1});
@@ -967,6 +969,28 @@ TEST_F(toolkit_view_test, a_look_with_a_box_line_keeps_every_letter_typed)
         ui_windows_process();   // each letter is drawn before the next comes
     }
     EXPECT_STREQ(line->get_text(), "testerhunt") << "10 glyphs of 8 units fit in 80";
+}
+
+// Letters typed past the line's width are refused as they come, so the handler hears of no text
+// the line does not show; Backspace makes room, and a letter goes in again.
+TEST_F(toolkit_view_test, a_letter_past_the_lines_width_is_refused_as_it_is_typed)
+{
+    ui_window_t* w = open("entity \"ui.comp.common.inputline\" { evalues { \"id\" : \"1\" \"area\" : \"0 80 20 0\" } }\n");
+    auto* line = static_cast<ui_inputline_t*>(w->find_view(1));
+    auto* probe = static_cast<probe_hdl_t*>(w->get_handler());
+    w->set_focus(line);
+    for (const char c : std::string("testerhunter")) {
+        type(std::string(1, c));
+        ui_windows_process();
+    }
+    EXPECT_STREQ(line->get_text(), "testerhunt") << "10 glyphs of 8 units fit in 80";
+    ASSERT_EQ(probe->texts.size(), 10u);
+    EXPECT_EQ(probe->texts.back(), "testerhunt");
+    tap(ui_key_backspace);
+    type("s");
+    ui_windows_process();
+    EXPECT_STREQ(line->get_text(), "testerhuns");
+    EXPECT_EQ(probe->texts.back(), "testerhuns");
 }
 
 TEST_F(toolkit_view_test, the_hint_keeps_its_own_copy_of_the_text)

@@ -52,6 +52,10 @@ public:
     entity_base_t* proc_next = nullptr;
     entity_base_t* pending_next = nullptr; // the processor's list of removals it deferred
     char name[name_size];                  // instance name; the default name until set
+    char script[name_size];                // path of the script it was cloned from, for messages
+                                           //   (cut to name_size - 1); empty when code made it
+    i32 script_line = 0;                   // line of its "entity" word in that script; 0 when
+                                           //   code made it
     u32 eflags = 0;                        // engine flag word; bits are the classes' own
     u32 user_type = 0;                     // kind bits that match_type_user tests
     u32 parent_types = 0;                  // class-family bits that parent_type tests
@@ -141,6 +145,8 @@ public:
 
     // Sets the name, cut to name_size - 1 characters; null gives the default name.
     void set_name(const char* new_name);
+    // Remembers the script and line the entity was cloned from (path cut to name_size - 1).
+    void set_script(const char* path, i32 line);
     // True when the class has one of the bits of the parent type mask.
     bool parent_type(u32 mask) const { return (parent_types & mask) != 0; }
     // Tests the user type against the mask in one of the match_* ways; false for other ways.

@@ -47,6 +47,10 @@ public:
     [[nodiscard]] static esc_block_t* parse(const char* text, size_t length, const char* name);
     // Number of entities in the block, children included.
     i32 entity_count() const;
+    // The line of a value of the entity of that class whose "entity" word stands on entity_line
+    // (children searched too): the index-th line of the key (an array's element), or its first
+    // with index -1. entity_line itself when the entity or the value is not there.
+    i32 value_line(i32 entity_line, const char* class_name, const char* key, i32 index = -1) const;
 };
 
 // Makes .esc paths cache items of the script type: mm_precache("/x.esc") gives an item whose

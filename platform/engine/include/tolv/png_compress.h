@@ -13,5 +13,8 @@ constexpr i32 png_bottom_up = 0x100;  // flag: rows run from the bottom of the p
 constexpr i32 png_max_side = 16384;   // widest and tallest picture accepted
 
 // Writes width x height pixels (rows packed without padding) as a PNG image to an open VFS file.
-// bits is the bits per channel and must be 8. False, with a message, on bad arguments or a failed write.
-TOLV_API bool png_compress(i32 file, i32 width, i32 height, const void* pixels, i32 format, i32 bits);
+// bits is the bits per channel and must be 8. name is the file's path, used in messages only
+// (without one they name the handle). False, with one message naming the file and the reason
+// ("[png] cannot write <file> (<reason>)"), on bad arguments or a failed write.
+TOLV_API bool png_compress(i32 file, i32 width, i32 height, const void* pixels, i32 format, i32 bits,
+                           const char* name = nullptr);

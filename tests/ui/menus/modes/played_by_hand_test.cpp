@@ -21,13 +21,37 @@ protected:
     // fingers do.
     void type_letters(const std::string& text)
     {
-        // Trigger codes of the letters a to z (docs/formats/input.md).
-        static constexpr i32 letter_codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
         for (const char c : text) {
             ASSERT_TRUE(c >= 'a' && c <= 'z') << c;
-            tap(letter_codes[c - 'a']);
+            tap(letter_code(c));
         }
+    }
+    // Types one key with Shift held, as a capital or the sign above the key.
+    void shifted(i32 code)
+    {
+        constexpr i32 shift = 42;
+        ASSERT_TRUE(host_input_press(shift, 1.0f));
+        run_frames(1);
+        tap(code);
+        ASSERT_TRUE(host_input_press(shift, 0.0f));
+        run_frames(1);
+    }
+    // Types letters, small and capital, and underscores, the capitals and underscores with Shift.
+    void type_name(const std::string& text)
+    {
+        constexpr i32 minus = 12;
+        for (const char c : text) {
+            if (c == '_') shifted(minus);
+            else if (c >= 'A' && c <= 'Z') shifted(letter_code(static_cast<char>(c - 'A' + 'a')));
+            else type_letters(std::string(1, c));
+        }
+    }
+    // Trigger codes of the letters a to z (docs/formats/input.md).
+    static i32 letter_code(char c)
+    {
+        static constexpr i32 letter_codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+        return letter_codes[c - 'a'];
     }
     level_ctrl_t* level() const { return slot<level_ctrl_t>(slot_level_ctrl); }
     // The rounds the HUD's weapon line shows in the last frame drawn: its ammunition glyphs
@@ -60,6 +84,34 @@ protected:
         pprofile_t* profile = game_get_profile();
         return profile ? profile->get_hunter() : nullptr;
     }
+    // The glyphs a view of the window drew in the last frame, in order, blanks and hidden ones
+    // left out; each is checked to lie on one line, inside the view and off the rectangle it
+    // must keep clear of.
+    static std::string one_line_glyphs(const ui_window_t* window, u32 view_id, const ui_rect_t& clear_of)
+    {
+        const ui_view_t* view = window->find_view(view_id);
+        EXPECT_NE(view, nullptr);
+        if (!view) return "";
+        const ui_rect_t& r = view->rect;
+        std::string text;
+        i32 line = -1;
+        for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+            const ui_draw_item_t* item = host_gfx_ui_item(i);
+            if (item->view_id != view_id || item->window_layer != window->layer || item->quad.hidden ||
+                item->quad.glyph <= ' ')
+                continue;
+            const ui_rect_t& g = item->quad.box;
+            text += static_cast<char>(item->quad.glyph);
+            if (line < 0) line = item->quad.line;
+            EXPECT_EQ(item->quad.line, line) << "view " << view_id << " runs onto a second line: " << text;
+            EXPECT_TRUE(g.left >= r.left - 1 && g.right <= r.right + 1 && g.bottom >= r.bottom - 1 && g.top <= r.top + 1)
+                << "a glyph of view " << view_id << " passes it at (" << g.left << ", " << g.top << ")";
+            EXPECT_FALSE(g.right > clear_of.left && g.left < clear_of.right && g.top > clear_of.bottom &&
+                         g.bottom < clear_of.top)
+                << "view " << view_id << " runs over its neighbour at (" << g.left << ", " << g.top << ")";
+        }
+        return text;
+    }
 };
 
 // The keys and words a new player meets on the new hunter screen, the main menu and the bullet
@@ -90,15 +142,8 @@ TEST_F(played_by_hand_t, a_name_typed_on_the_new_hunter_screen_keeps_every_lette
 TEST_F(played_by_hand_t, a_typed_name_keeps_its_capitals_and_signs_and_the_models_step_round)
 {
     // Trigger codes (docs/formats/input.md).
-    constexpr i32 shift = 42, backspace = 14, minus = 12, digit_2 = 3, space = 57;
+    constexpr i32 backspace = 14, minus = 12, digit_2 = 3, space = 57;
     ASSERT_TRUE(open_new_hunter());
-    const auto shifted = [this](i32 code) {
-        ASSERT_TRUE(host_input_press(shift, 1.0f));
-        run_frames(1);
-        tap(code);
-        ASSERT_TRUE(host_input_press(shift, 0.0f));
-        run_frames(1);
-    };
     shifted(30);   // A
     type_letters("nna");
     tap(space);
@@ -149,6 +194,60 @@ TEST_F(played_by_hand_keys_t, escape_on_the_new_hunter_screen_cancels_it)
     EXPECT_EQ(after ? after->get_dvalue("name", "") : "", name_before) << "Escape made the hunter";
 }
 
+// The glyphs a view drew in the last frame, in order, hidden ones left out.
+std::string drawn_glyphs(u32 view_id, i32 window_layer)
+{
+    std::string text;
+    for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
+        const ui_draw_item_t* item = host_gfx_ui_item(i);
+        if (item->view_id == view_id && item->window_layer == window_layer && !item->quad.hidden && item->quad.glyph > 0)
+            text += static_cast<char>(item->quad.glyph);
+    }
+    return text;
+}
+
+// "Maximilian_Alexander_Hohenberg_von_Tarnwold_Jr" typed on the new hunter screen, capitals and
+// underscores with Shift: the line takes letters while they fit and none after the first that
+// does not, so the hunter is saved (the profile file read back) by the name the line showed, the
+// typed name's beginning; on the hunter screen that name heads the statistics on one line of its
+// view, cut with "..." where it is too long for it, clear of the "Hunts" row below it.
+TEST_F(played_by_hand_keys_t, a_name_longer_than_its_line_is_saved_as_shown_and_heads_the_hunter_screen_within_its_view)
+{
+    const std::string typed = "Maximilian_Alexander_Hohenberg_von_Tarnwold_Jr";
+    ASSERT_TRUE(open_new_hunter());
+    type_name(typed);
+    run_frames(2);
+    ui_window_t* dialog = shown("menu", "new_hunter");
+    ASSERT_NE(dialog, nullptr);
+    // The line's glyphs, the cursor's "_" after them while it blinks on.
+    std::string line_shows = drawn_glyphs(mnewhunter_name_view, dialog->layer);
+    ASSERT_GT(line_shows.size(), 20u) << line_shows;
+    ASSERT_LT(line_shows.size(), typed.size()) << "the whole name fits the line: no test of a long one";
+    const def_obj_t* hunter = confirm_new_hunter();
+    ASSERT_NE(hunter, nullptr);
+    pprofile_t saved;
+    ASSERT_TRUE(saved.set_file_name(game_get_profile()->file_name, false));
+    ASSERT_TRUE(saved.load()) << game_get_profile()->file_name;
+    const std::string name = saved.get_hunter()->get_dvalue("name", "");
+    EXPECT_TRUE(line_shows == name || line_shows == name + "_") << "shown \"" << line_shows << "\", saved \"" << name << "\"";
+    EXPECT_EQ(typed.compare(0, name.size(), name), 0) << "saved \"" << name << "\" is not what was typed";
+
+    run_frames(45);
+    ui_window_t* screen = shown("menu", "hunter");
+    ASSERT_NE(screen, nullptr);
+    const ui_view_t* heading = screen->find_view(mhunter_name_view);
+    const ui_view_t* hunts = screen->find_view(mhunter_hunts_view);
+    ASSERT_TRUE(heading && hunts);
+    // The "Hunts" row across the heading's width.
+    const ui_rect_t hunts_row{heading->rect.left, heading->rect.right, hunts->rect.top, hunts->rect.bottom};
+    std::string heading_shows = one_line_glyphs(screen, mhunter_name_view, hunts_row);
+    EXPECT_GT(heading_shows.size(), 10u);
+    // The heading is the name's beginning, and "..." where it is cut.
+    if (heading_shows.size() > 3 && heading_shows.compare(heading_shows.size() - 3, 3, "...") == 0)
+        heading_shows.resize(heading_shows.size() - 3);
+    EXPECT_EQ(name.compare(0, heading_shows.size(), heading_shows), 0) << "the heading shows \"" << heading_shows << "\"";
+}
+
 // A long name, as long as the name line shows, stays on one line of its view on the main menu,
 // cut with "..." at the view's end, and keeps clear of the version line below it.
 TEST_F(played_by_hand_keys_t, a_long_hunter_name_keeps_to_its_line_on_the_main_menu)
@@ -169,28 +268,10 @@ TEST_F(played_by_hand_keys_t, a_long_hunter_name_keeps_to_its_line_on_the_main_m
     run_frames(45);
     ui_window_t* menu = shown("menu", "main");
     ASSERT_NE(menu, nullptr);
-    const ui_view_t* view = menu->find_view(mmain_name_view);
     const ui_view_t* version = menu->find_view(mmain_version_view);
-    ASSERT_TRUE(view && version);
-    const ui_rect_t& r = view->rect;
-    std::string text;
-    i32 line = -1;
-    u32 glyphs = 0;
-    for (i32 i = 0; i < host_gfx_ui_count(); ++i) {
-        const ui_draw_item_t* item = host_gfx_ui_item(i);
-        if (item->view_id != mmain_name_view || item->quad.hidden || item->quad.glyph <= ' ') continue;
-        const ui_rect_t& g = item->quad.box;
-        ++glyphs;
-        text += static_cast<char>(item->quad.glyph);
-        if (line < 0) line = item->quad.line;
-        EXPECT_EQ(item->quad.line, line) << "the name runs onto a second line: " << text;
-        EXPECT_TRUE(g.left >= r.left - 1 && g.right <= r.right + 1 && g.bottom >= r.bottom - 1 && g.top <= r.top + 1)
-            << "a glyph of the name passes its view at (" << g.left << ", " << g.top << ")";
-        EXPECT_FALSE(g.right > version->rect.left && g.left < version->rect.right && g.top > version->rect.bottom &&
-                     g.bottom < version->rect.top)
-            << "the name runs over the version line";
-    }
-    ASSERT_GT(glyphs, 5u);
+    ASSERT_NE(version, nullptr);
+    const std::string text = one_line_glyphs(menu, mmain_name_view, version->rect);
+    ASSERT_GT(text.size(), 5u);
     // The shown text is the name's beginning, its blanks left out, and "...".
     std::string letters;
     for (char c : name)
