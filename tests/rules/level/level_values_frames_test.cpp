@@ -1,15 +1,14 @@
 // Hostile missions played as a player starts them: a mission in the home's missions folder whose
-// every number of one section (the general one with the weather's hour and wind, the animals with
-// their antlers and factors, the goals) is not a number, infinite, -1e30, 1e30 or 2^31 loads
-// under the sanitizers without a report, warns once for each key with the file, the key and the
-// value, builds its level from the numbers held in range (read off the level in the frame that
-// loads it, before any frame moves it: a level built from the file's own numbers fails there,
-// before its animals, placed and sized by those numbers, make every frame's ground probes walk
-// the whole collision tree), and the valley the GL
-// device draws (320 x 240 offscreen, once the level's fade is over) is lit where the same view of
-// the mission's sane twin is: no light read from outside the sun's table. One program start per
-// section; the missions are started one after the other in it. TW_FRAME_DUMP=<folder> keeps the
-// frames.
+// every number of one section (the general one with the weather's hour and wind, the animals
+// with their antlers and factors, the goals) is not a number, infinite, -1e30, 1e30 or 2^31
+// loads under the sanitizers without a report, warns once for each key with the file, the key
+// and the value, builds its level from the numbers held in range (read off the level in the
+// frame that loads it, before any frame moves it: a level built from the file's own numbers
+// fails there, before its animals, placed and sized by those numbers, make every frame's ground
+// probes walk the whole collision tree), and the valley the GL device draws (320 x 240
+// offscreen, once the level's fade is over) is lit where the same view of the mission's sane
+// twin is: no light read from outside the sun's table. One program start per section; the
+// missions are started one after the other in it. TW_FRAME_DUMP=<folder> keeps the frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
