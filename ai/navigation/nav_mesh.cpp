@@ -379,6 +379,7 @@ void nav_mesh_t::clear()
     cell_count = 0;
     point_count = 0;
     next_slot = 0;
+    locate_work = nav_locate_work_t{};
 }
 
 const nav_cell_t* nav_mesh_t::cell(u32 index) const
@@ -423,13 +424,14 @@ bool nav_mesh_t::locate(const vec3& point, u8 category, u32* out_cell, bool* out
     *out_cell = nav_no_cell;
     *out_inside = false;
     if (empty()) return false;
-    const u32 holding = first_holding(point, category);
+    ++locate_work.calls;
+    const u32 holding = first_holding(point, category, &locate_work.cells_tried);
     if (holding != nav_no_cell) {
         *out_cell = holding;
         *out_inside = true;
         return true;
     }
-    *out_cell = nearest_centre(point, category);
+    *out_cell = nearest_centre(point, category, &locate_work.centres_read);
     return *out_cell != nav_no_cell;
 }
 
@@ -438,11 +440,12 @@ bool nav_mesh_t::locate(const vec3& point, u8 category, u32* out_cell, bool* out
 // axis' gap to the box is no more than that axis' difference to any centre in it, rounding keeps
 // that order, and the gaps are squared and summed just as the centres' distances are. A node
 // as far as the nearest is still read, for a lower index at the same distance.
-u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
+u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category, u64* read) const
 {
     float nearest = far_away;
     u32 best = nav_no_cell;
     const auto consider = [&](u32 i, u8 type, float d) {
+        ++*read;
         if ((d < nearest || (d == nearest && best != nav_no_cell && i < best)) && !nav_type_skipped(type, category)) {
             nearest = d;
             best = i;
@@ -495,12 +498,14 @@ u32 nav_mesh_t::nearest_centre(const vec3& point, u8 category) const
     return best;
 }
 
-u32 nav_mesh_t::first_holding(const vec3& point, u8 category)
+u32 nav_mesh_t::first_holding(const vec3& point, u8 category, u64* tried)
 {
     if (!bucket_start) {
-        for (i32 i = 0; i < cell_count; ++i)
+        for (i32 i = 0; i < cell_count; ++i) {
+            ++*tried;
             if (!nav_type_skipped(cells[i]->type(), category) && point_in_cell(point, static_cast<u32>(i)))
                 return static_cast<u32>(i);
+        }
         return nav_no_cell;
     }
     if (!(point.x >= bucket_min_x && point.x <= bucket_max_x && point.z >= bucket_min_z && point.z <= bucket_max_z))
@@ -508,6 +513,7 @@ u32 nav_mesh_t::first_holding(const vec3& point, u8 category)
     const u32 b = bucket_of(point.z, bucket_min_z, bucket_scale_z, buckets_z) * buckets_x +
                   bucket_of(point.x, bucket_min_x, bucket_scale_x, buckets_x);
     for (u32 at = bucket_start[b]; at < bucket_start[b + 1]; ++at) {
+        ++*tried;
         const u32 i = bucket_cells[at];
         if (!nav_type_skipped(cells[i]->type(), category) && point_in_cell(point, i)) return i;
     }

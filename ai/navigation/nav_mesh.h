@@ -103,6 +103,14 @@ struct nav_portal_t {
     bool collapsed;      // the narrowed ends crossed or met
 };
 
+// What locate has read since the mesh was loaded, counted so that a caller can hold a search's
+// work under a bound without timing it. Counting is all it costs: two additions a call.
+struct nav_locate_work_t {
+    u64 calls = 0;          // locate calls that had cells to search
+    u64 cells_tried = 0;    // cells the first pass looked at (its bucket's, or every cell without one)
+    u64 centres_read = 0;   // centres the nearest-centre pass measured the distance to
+};
+
 // The mesh as one block: the table of cell addresses, the cells with their edges, the points and
 // the path search's list of dead ends. Loading settles every size; the queries allocate nothing.
 class nav_mesh_t {
@@ -135,6 +143,7 @@ public:
     float bucket_min_x = 0, bucket_min_z = 0;   // the grid's corner (units)
     float bucket_max_x = 0, bucket_max_z = 0;   // its far corner
     float bucket_scale_x = 0, bucket_scale_z = 0;   // buckets per unit
+    nav_locate_work_t locate_work;          // since the last load or clear
 
     nav_mesh_t() = default;
     ~nav_mesh_t();
@@ -186,9 +195,10 @@ public:
 private:
     // Builds the locate buckets after the cells; false only when there is no memory for them.
     [[nodiscard]] bool build_buckets();
-    // The first cell in index order among the candidates that holds the point, or nav_no_cell.
-    u32 first_holding(const vec3& point, u8 category);
+    // The first cell in index order among the candidates that holds the point, or nav_no_cell;
+    // *tried counts the candidates looked at.
+    u32 first_holding(const vec3& point, u8 category, u64* tried);
     // The cell whose centre is nearest by 3D squared distance (the lowest index of equals) among
-    // those the category does not skip, or nav_no_cell.
-    u32 nearest_centre(const vec3& point, u8 category) const;
+    // those the category does not skip, or nav_no_cell; *read counts the centres measured.
+    u32 nearest_centre(const vec3& point, u8 category, u64* read) const;
 };

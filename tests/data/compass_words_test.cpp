@@ -1,9 +1,11 @@
-// The compass words of the data the build ships, checked against the compass: every briefing of
-// a mission, challenge or tournament that places its animals by the compass ("north-west of
-// you") or ahead of the hunter names the way the HUD's compass shows from the hunter's start to
-// them, and every comment of a level script or a hunt that names a way or a side agrees with the
-// places the data gives. The compass is the HUD's: facing a way, it shows ghud_heading of the
-// view's yaw, 0 for north (-z) and 90 for east (+x).
+// The compass words of the data the build ships and of the comments that describe its places,
+// checked against the compass: every briefing of a mission, challenge or tournament that places
+// its animals by the compass ("north-west of you") or ahead of the hunter names the way the HUD's
+// compass shows from the hunter's start to them, and every comment that names a way or a side (in
+// the data, the benchmarks, the test kit and the scripts) agrees with the places the data gives,
+// the map windows of the areas and the light of a scene without weather. The compass is the
+// HUD's: facing a way, it shows ghud_heading of the view's yaw, 0 for north (-z) and 90 for east
+// (+x).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -16,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "environment/environment.h"
 #include "testkit/testkit.h"
 #include "tests/data/shipped_data.h"
+#include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/esc_block.h"
@@ -28,6 +32,19 @@ namespace {
 
 constexpr const char* compass_folders[] = {"defs", "maps", "missions", "challenges", "tournaments"};
 constexpr const char* hunt_folders[] = {"/missions", "/challenges", "/tournaments"};
+
+// The source folders whose comments are read, and the comment mark of each kind of file: the
+// data the build ships, the benchmarks and the test kit (which place hunters and herds in it) and
+// the scripts (which play it).
+constexpr const char* comment_folders[] = {"data", "bench", "testkit", "scripts"};
+struct comment_mark_t {
+    const char* extension;
+    const char* mark;
+};
+constexpr comment_mark_t comment_marks[] = {
+    {".esc", "#"}, {".def", "#"}, {".mat", "#"}, {".cfg", "#"}, {".txt", "#"},
+    {".cmake", "#"}, {".sh", "#"}, {".cpp", "//"}, {".h", "//"},
+};
 
 // A compass word and the bearing it names (degrees clockwise from north) within half either way;
 // the longer words first, so that "north-north-east" is not read as "north-east".
@@ -97,7 +114,13 @@ protected:
     void SetUp() override
     {
         host_fixture_t::SetUp();
+        module_bind_host_table(&table);
         copy_shipped_folders(data_dir, compass_folders);
+    }
+    void TearDown() override
+    {
+        module_set_host(nullptr);
+        host_fixture_t::TearDown();
     }
 
     // A definition file of the data folder; asserts that it reads.
@@ -174,6 +197,10 @@ protected:
     {
         if (yaw) *yaw = 0.0f;
         f32 x = 0.0f, z = 0.0f;
+        if (spec.rfind("yaw:", 0) == 0) {
+            *at = vec3(0.0f, 0.0f, 0.0f);
+            return yaw && std::sscanf(spec.c_str() + 4, "%f", yaw) == 1;
+        }
         if (spec.rfind("point:", 0) == 0 || spec.rfind("dir:", 0) == 0) {
             if (std::sscanf(spec.c_str() + spec.find(':') + 1, "%f,%f", &x, &z) != 2) return false;
             *at = vec3(x, 0.0f, z);
@@ -192,6 +219,64 @@ protected:
         *at = vec3(p[0], p[1], p[2]);
         return true;
     }
+    // The world window of an area's map ("map_lim" of /defs/game.def: x at its left and right
+    // edges, z at its bottom and top edges); false when the area has none.
+    bool map_window(const std::string& area, f32 window[4])
+    {
+        def_pool_t game;
+        read_def("/defs/game.def", &game);
+        const def_obj_t* entry = game.find(("map_areas." + area).c_str());
+        return entry && entry->get_rect("map_lim", window);
+    }
+    // The way towards the still light of a scene without weather (an environment whose
+    // parameters were never loaded).
+    static vec3 still_light()
+    {
+        env_processor_t env;
+        env.set_time_of_day(7.0f);
+        f32 words[31];
+        static_assert(sizeof env.sun_light >= sizeof words, "the light's words");
+        std::memcpy(words, &env.sun_light, sizeof words);
+        return vec3(words[14], words[15], words[16]);   // its vector
+    }
+    // The comment lines of the source folders read (the comment alone, from its mark on), each
+    // with the file (relative to the source tree) and the line's number.
+    struct comment_line_t {
+        std::string file;
+        i32 number;
+        std::string comment;
+    };
+    static std::vector<comment_line_t> comment_lines()
+    {
+        namespace fs = std::filesystem;
+        std::vector<comment_line_t> out;
+        const fs::path root(TW_SOURCE_DIR);
+        for (const char* folder : comment_folders)
+            for (const auto& e : fs::recursive_directory_iterator(root / folder)) {
+                const std::string extension = e.path().extension().string();
+                const comment_mark_t* mark = nullptr;
+                for (const comment_mark_t& m : comment_marks)
+                    if (extension == m.extension) mark = &m;
+                if (!mark || !e.is_regular_file()) continue;
+                std::ifstream in(e.path());
+                std::string line;
+                for (i32 number = 1; std::getline(in, line); ++number) {
+                    const size_t at = line.find(mark->mark);
+                    if (at != std::string::npos)
+                        out.push_back({fs::relative(e.path(), root).string(), number, line.substr(at)});
+                }
+            }
+        return out;
+    }
+    // A file of the source tree.
+    static std::string source_file(const std::string& path)
+    {
+        std::ifstream in(std::string(TW_SOURCE_DIR) + "/" + path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     // The hunts the build ships, by virtual path.
     std::vector<std::string> hunts() const
     {
@@ -201,6 +286,8 @@ protected:
                 if (e.path().extension() == ".def") out.push_back(std::string(folder) + "/" + e.path().filename().string());
         return out;
     }
+
+    host_api_t table{};
 };
 
 // Each briefing's compass word names the way the compass shows from the hunter's start to the
@@ -239,81 +326,121 @@ enum class claim_kind_t {
     facing,        // the place faces the bearing (its rotation's yaw)
     towards,       // the second place lies the bearing from the first
     direction,     // the direction ("dir:x,z") is the bearing
+    right_hand,    // facing the direction ("dir:x,z"), the bearing lies on the right hand
     out_of_view,   // the second place lies more than half off the way the first faces
     side,          // the place lies in a side of its field: x or z beyond a fraction of it
+    map_window,    // the area's map window ("map_lim@<area>") puts the smaller z at the top
+                   //   (axis 'z': north up) or the larger x at the right (axis 'x': east right)
+    still_light,   // the still light of a scene without weather comes from the bearing
 };
 struct claim_t {
-    const char* file;       // the virtual path of the data file whose comment says it
+    const char* file;       // the source file whose comment says it, relative to the source tree
     const char* words;      // the words as the comment has them (one line, lower case)
     claim_kind_t kind;
     const char* from;       // "<class>@<script>" (its first such entity), "animals@<hunt>" (their
-                            //   middle), "last_trail@<hunt>", "point:x,z" or "dir:x,z"
+                            //   middle), "last_trail@<hunt>", "point:x,z", "dir:x,z", "yaw:y"
+                            //   (facing that yaw) or "map_lim@<area>"
     const char* to;         // towards, out_of_view: the second place
     f32 bearing, half;      // the compass's bearing and the leeway either way (out_of_view: the
                             //   least angle off the facing)
-    char axis;              // side: 'x' or 'z'
+    char axis;              // side: 'x' or 'z'; map_window: the axis whose way it names
     f32 beyond;             // side: the place's coordinate over the field's extent is above this,
                             //   or below its negative when negative
     f32 field;              // side: the field's extent along the axis, world units
 };
+// The benchmark's hunter stands at the demo valley's start; its resting herd's first row lies
+// at x 400 to 960 and z 200, and in flight its columns 3 and 4 stand at x 2480 and 2640 either
+// side of him (bench/hunt_frame_bench.cpp, mission_text).
 const claim_t claims[] = {
-    {"/maps/demo_hunt/world.esc", "facing north-west", claim_kind_t::facing, "player_start@/maps/demo_hunt/world.esc",
+    {"data/maps/demo_hunt/world.esc", "facing north-west", claim_kind_t::facing, "player_start@/maps/demo_hunt/world.esc",
      nullptr, 315.0f, 22.5f, 0, 0, 0},
-    {"/missions/demo_stag.def", "north-west of the valley's centre, where he faces", claim_kind_t::towards,
+    {"data/missions/demo_stag.def", "north-west of the valley's centre, where he faces", claim_kind_t::towards,
      "player_start@/maps/demo_hunt/world.esc", "animals@/missions/demo_stag.def", 315.0f, 22.5f, 0, 0, 0},
-    {"/missions/demo_stag.def", "towards the valley's west side", claim_kind_t::side, "last_trail@/missions/demo_stag.def",
-     nullptr, 0, 0, 'x', -0.34f, 5120.0f},
-    {"/maps/menu/world.esc", "some 40 m north-north-east of the bank", claim_kind_t::towards,
+    {"data/missions/demo_stag.def", "towards the valley's west side", claim_kind_t::side,
+     "last_trail@/missions/demo_stag.def", nullptr, 0, 0, 'x', -0.34f, 5120.0f},
+    {"data/maps/menu/world.esc", "some 40 m north-north-east of the bank", claim_kind_t::towards,
      "player_start@/maps/menu/world.esc", "psm.container@/maps/menu/world.esc", 22.5f, 11.25f, 0, 0, 0},
-    {"/maps/menu/world.esc", "from the south bank", claim_kind_t::side, "player_start@/maps/menu/world.esc", nullptr, 0, 0,
-     'z', 0.67f, 7680.0f},
-    {"/maps/menu/world.esc", "north (yaw 0: along -z)", claim_kind_t::facing, "player_start@/maps/menu/world.esc", nullptr,
-     0.0f, 5.0f, 0, 0, 0},
-    {"/maps/demo/world.esc", "from beyond the map's south edge", claim_kind_t::side, "player_start@/maps/demo/world.esc",
-     nullptr, 0, 0, 'z', 1.0f, 128.0f},
-    {"/maps/demo/world.esc", "turned 60 degrees right of north", claim_kind_t::facing, "player_start@/maps/demo/world.esc",
-     nullptr, 60.0f, 5.0f, 0, 0, 0},
-    {"/maps/demo/world.esc", "(north is -z)", claim_kind_t::direction, "dir:0,-1", nullptr, 0.0f, 1.0f, 0, 0, 0},
-    {"/maps/demo/world.esc", "over the map's eastern half", claim_kind_t::facing, "player_start@/maps/demo/world.esc",
+    {"data/maps/menu/world.esc", "from the south bank", claim_kind_t::side, "player_start@/maps/menu/world.esc", nullptr, 0,
+     0, 'z', 0.67f, 7680.0f},
+    {"data/maps/menu/world.esc", "north (yaw 0: along -z)", claim_kind_t::facing, "player_start@/maps/menu/world.esc",
+     nullptr, 0.0f, 5.0f, 0, 0, 0},
+    {"data/maps/demo/world.esc", "from beyond the map's south edge", claim_kind_t::side,
+     "player_start@/maps/demo/world.esc", nullptr, 0, 0, 'z', 1.0f, 128.0f},
+    {"data/maps/demo/world.esc", "turned 60 degrees right of north", claim_kind_t::facing,
+     "player_start@/maps/demo/world.esc", nullptr, 60.0f, 5.0f, 0, 0, 0},
+    {"data/maps/demo/world.esc", "(north is -z)", claim_kind_t::direction, "dir:0,-1", nullptr, 0.0f, 1.0f, 0, 0, 0},
+    {"data/maps/demo/world.esc", "over the map's eastern half", claim_kind_t::facing, "player_start@/maps/demo/world.esc",
      nullptr, 90.0f, 89.0f, 0, 0, 0},
-    {"/maps/demo/world.esc", "the map's north-west", claim_kind_t::out_of_view, "player_start@/maps/demo/world.esc",
+    {"data/maps/demo/world.esc", "the map's north-west", claim_kind_t::out_of_view, "player_start@/maps/demo/world.esc",
      "point:0,0", 0, 45.0f, 0, 0, 0},
-    {"/maps/demo_show/world.esc", "looks north over the valley", claim_kind_t::facing,
+    {"data/maps/demo_show/world.esc", "looks north over the valley", claim_kind_t::facing,
      "actors.demo_starter@/maps/demo_show/world.esc", nullptr, 0.0f, 5.0f, 0, 0, 0},
-    {"/maps/demo_show/world.esc", "from above its southern meadows", claim_kind_t::side,
+    {"data/maps/demo_show/world.esc", "from above its southern meadows", claim_kind_t::side,
      "actors.demo_starter@/maps/demo_show/world.esc", nullptr, 0, 0, 'z', 0.5f, 5120.0f},
+    {"data/defs/game.def", "a still, grey light from high in the south-east", claim_kind_t::still_light, "", nullptr,
+     135.0f, 22.5f, 0, 0, 0},
+    {"data/defs/game.def", "north (the smaller", claim_kind_t::map_window, "map_lim@demo_hunt", nullptr, 0, 0, 'z', 0, 0},
+    {"data/defs/game.def", "east (the larger x) right", claim_kind_t::map_window, "map_lim@demo_hunt", nullptr, 0, 0, 'x',
+     0, 0},
+    {"data/defs/game.def", "north up as the demo valley's", claim_kind_t::map_window, "map_lim@wide_hunt", nullptr, 0, 0,
+     'z', 0, 0},
+    {"data/defs/game.def", "its window puts north up", claim_kind_t::map_window, "map_lim@tr", nullptr, 0, 0, 'z', 0, 0},
+    {"data/materials/maps/demo_hunt.mat", "north at the top", claim_kind_t::map_window, "map_lim@demo_hunt", nullptr, 0, 0,
+     'z', 0, 0},
+    {"data/materials/maps/wide_hunt.mat", "north at the top", claim_kind_t::map_window, "map_lim@wide_hunt", nullptr, 0, 0,
+     'z', 0, 0},
+    {"data/materials/ui/hud/compass.mat", "needle points north", claim_kind_t::facing, "yaw:0", nullptr, 0.0f, 1.0f, 0, 0,
+     0},
+    {"data/ui/ghud.esc", "facing north its red half points up", claim_kind_t::direction, "dir:0,-1", nullptr, 0.0f, 1.0f,
+     0, 0, 0},
+    {"data/ui/ghud.esc", "facing west (heading 270)", claim_kind_t::direction, "dir:-1,0", nullptr, 270.0f, 1.0f, 0, 0, 0},
+    {"data/ui/ghud.esc", "to the right, where north lies", claim_kind_t::right_hand, "dir:-1,0", nullptr, 0.0f, 1.0f, 0, 0,
+     0},
+    {"bench/hunt_frame_bench.cpp", "facing north-west (along -x and -z)", claim_kind_t::facing,
+     "player_start@/maps/demo_hunt/world.esc", nullptr, 315.0f, 22.5f, 0, 0, 0},
+    {"bench/hunt_frame_bench.cpp", "(north-west of him)", claim_kind_t::towards, "player_start@/maps/demo_hunt/world.esc",
+     "point:680,200", 315.0f, 22.5f, 0, 0, 0},
+    {"bench/hunt_frame_bench.cpp", "0 west of him", claim_kind_t::towards, "player_start@/maps/demo_hunt/world.esc",
+     "point:2480,2560", 270.0f, 22.5f, 0, 0, 0},
+    {"bench/hunt_frame_bench.cpp", "4 to 7 east", claim_kind_t::towards, "player_start@/maps/demo_hunt/world.esc",
+     "point:2640,2560", 90.0f, 22.5f, 0, 0, 0},
 };
 
-// Every compass word of a comment in the level scripts and the hunts is one a claim checks, and
-// each claim holds for the places the data gives: the ways by the compass, the sides by the field.
+// Every compass word of a comment in the scanned folders is one a claim checks, and each claim
+// holds for the places the data gives: the ways by the compass, the sides by the field, the map
+// windows by their edges.
 TEST_F(compass_words_t, every_compass_word_of_a_comment_agrees_with_the_places_it_names)
 {
     // Each comment line with a compass word is one a claim quotes.
-    std::vector<std::string> scripts;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(data_dir + "/maps"))
-        if (e.path().extension() == ".esc")
-            scripts.push_back("/maps/" + std::filesystem::relative(e.path(), data_dir + "/maps").string());
-    for (const std::string& hunt : hunts()) scripts.push_back(hunt);
     i32 lines = 0;
-    for (const std::string& path : scripts) {
-        std::istringstream text(read_file(path));
-        std::string line;
-        for (i32 number = 1; std::getline(text, line); ++number) {
-            const size_t hash = line.find('#');
-            if (hash == std::string::npos || words_of(line.substr(hash)).empty()) continue;
-            ++lines;
-            const std::string comment = lower(line.substr(hash));
-            size_t covered = 0;
-            for (const claim_t& c : claims)
-                if (path == c.file && comment.find(c.words) != std::string::npos) covered += words_of(c.words).size();
-            EXPECT_GE(covered, words_of(comment).size()) << path << ":" << number << " names a way no claim checks: " << line;
-        }
+    for (const comment_line_t& line : comment_lines()) {
+        if (words_of(line.comment).empty()) continue;
+        ++lines;
+        const std::string comment = lower(line.comment);
+        size_t covered = 0;
+        for (const claim_t& c : claims)
+            if (line.file == c.file && comment.find(c.words) != std::string::npos) covered += words_of(c.words).size();
+        EXPECT_GE(covered, words_of(comment).size())
+            << line.file << ":" << line.number << " names a way no claim checks: " << line.comment;
     }
-    EXPECT_GE(lines, 5);
+    EXPECT_GE(lines, 20);
 
     for (const claim_t& c : claims) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.words);
-        ASSERT_NE(lower(read_file(c.file)).find(c.words), std::string::npos) << "the comment no longer says it";
+        ASSERT_NE(lower(source_file(c.file)).find(c.words), std::string::npos) << "the comment no longer says it";
+        if (c.kind == claim_kind_t::map_window) {
+            const std::string spec = c.from;
+            f32 window[4];
+            ASSERT_TRUE(map_window(spec.substr(spec.find('@') + 1), window)) << c.from;
+            if (c.axis == 'z') EXPECT_LT(window[3], window[2]) << "the top edge's z is not the smaller";
+            else EXPECT_LT(window[0], window[1]) << "the right edge's x is not the larger";
+            continue;
+        }
+        if (c.kind == claim_kind_t::still_light) {
+            const vec3 towards = still_light();
+            EXPECT_LE(bearing_gap(compass_of(towards), c.bearing), c.half) << "lit from " << compass_of(towards);
+            continue;
+        }
         vec3 from, to;
         f32 yaw = 0.0f;
         ASSERT_TRUE(place(c.from, &from, &yaw)) << c.from;
@@ -328,6 +455,9 @@ TEST_F(compass_words_t, every_compass_word_of_a_comment_agrees_with_the_places_i
         case claim_kind_t::direction:
             EXPECT_LE(bearing_gap(compass_of(from), c.bearing), c.half) << "shows " << compass_of(from);
             break;
+        case claim_kind_t::right_hand:
+            EXPECT_LE(bearing_gap(compass_of(from) + 90.0f, c.bearing), c.half) << "facing " << compass_of(from);
+            break;
         case claim_kind_t::out_of_view:
             EXPECT_GT(bearing_gap(compass_of(to - from), compass_of_yaw(yaw)), c.half)
                 << "lies at " << compass_of(to - from) << ", facing " << compass_of_yaw(yaw);
@@ -338,6 +468,9 @@ TEST_F(compass_words_t, every_compass_word_of_a_comment_agrees_with_the_places_i
             else EXPECT_LT(along, -c.beyond);
             break;
         }
+        case claim_kind_t::map_window:
+        case claim_kind_t::still_light:
+            break;
         }
     }
 }

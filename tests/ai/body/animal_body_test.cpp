@@ -575,7 +575,8 @@ std::optional<shadow_cut_t> shadow_under(const decals_wrap_e* shadows, const vec
 // A still animal in view, seen by the world's frames from a viewer 1000 units off: each frame
 // lets the last frame's shadow go and casts it anew. Cast from the same spot on the same ground it
 // is the very cut a first cast makes (the block reset beforehand, so that nothing of an earlier
-// frame is at hand); moved, on the ground or a step on a placed box (a pond's), the shadow follows
+// frame is at hand); turned in place (a deer's body, longer than wide), the shadow turns with it
+// in the next frame; moved, on the ground or a step on a placed box (a pond's), the shadow follows
 // the animal in the next frame; and the box moved sideways under the same hit, along either of its
 // diagonals, is followed too: the shadow lies on the box where it now is, cut as a first cast cuts
 // it.
@@ -611,6 +612,22 @@ TEST_F(animal_level_t, the_shadow_cast_each_frame_is_a_first_casts_cut_however_s
         EXPECT_TRUE(*cast == *first) << "the cast differs from a first cast's cut";
     };
     still_and_first("standing");
+
+    // Turned in place, a quarter round and then an eighth more: the same hit on the same ground
+    // under the same body, where only the shadow's turn tells the new cast from the last one.
+    for (const f32 yaw : {90.0f, 135.0f}) {
+        SCOPED_TRACE("yaw " + std::to_string(yaw));
+        const std::optional<shadow_cut_t> before = shadow_under(shadows, a->draw_position);
+        ASSERT_TRUE(before.has_value());
+        a->orientation.set_ypr(vec3(0.0f, yaw, 0.0f));
+        a->draw_orientation = a->orientation;
+        a->body_flags |= animal_body_pose_changed;
+        run_frames(1);
+        const std::optional<shadow_cut_t> turned = shadow_under(shadows, a->draw_position);
+        ASSERT_TRUE(turned.has_value()) << "no shadow under the turned animal";
+        EXPECT_FALSE(*turned == *before) << "the shadow kept the turn it had before";
+        still_and_first("turned in place");
+    }
 
     a->position.x += 60.0f;
     a->draw_position = a->position;

@@ -242,6 +242,76 @@ TEST_F(nav_mesh_t_query, locate_on_the_valleys_agrees_with_a_scan_of_every_cell_
     }
 }
 
+// Where the points of a row of locate_work_case_t lie: over the valley, or off one of its four
+// sides by a distance.
+struct locate_work_case_t {
+    const char* name;
+    float out;           // units beyond the valley's edge; 0: over the valley
+    u64 cells_most;      // cells the first pass may try, on average over the row's points
+    u64 centres_most;    // centres the nearest-centre pass may read, likewise
+};
+
+// The demo valley's mesh is 64 x 64 cells of 80 units under a 64 x 64 grid of buckets, so a
+// point's bucket lists the cell it lies in and at most the three whose edges it touches; off
+// the mesh the first pass has no bucket to try. The nearest centre is found in the leaves of
+// eight centres round the point, however far off it lies: fewer than one centre in sixteen is
+// read, though for "normal" the rim's cells that it skips lie between the point and the
+// nearest centre it may take. A scan of every cell reads all 4,096.
+const locate_work_case_t locate_work_cases[] = {
+    {"over_the_valley", 0.0f, 4, 0},
+    {"just_off_the_edge", 1.0f, 0, 4096 / 16},
+    {"a_valley_off", 5000.0f, 0, 4096 / 16},
+    {"far_off", 20000.0f, 0, 4096 / 16},
+};
+
+// locate's work counted on the demo valley's mesh, row by row, for each category: 200 points
+// of a row (over the valley inside its rim, where every cell is of type 0), their cells found
+// with the work the row allows on average.
+TEST_F(nav_mesh_t_query, locate_tries_the_points_bucket_and_reads_a_few_centres_however_far_off)
+{
+    map_source_t valley;
+    ASSERT_TRUE(map_named_source("hunt", &valley));
+    write_file(nav_test_path, map_build_navigation(valley).bytes);
+    ASSERT_TRUE(mesh.load(0, nav_test_path));
+    ASSERT_EQ(mesh.cell_count, 64 * 64);
+    const float side = valley.spacing * static_cast<float>(valley.width - 1);
+    u32 seed = 5;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (const locate_work_case_t& row : locate_work_cases)
+        for (const u8 category : {nav_normal, nav_mountain, nav_anywhere}) {
+            SCOPED_TRACE(std::string(row.name) + " category " + std::to_string(category));
+            constexpr u64 points = 200;
+            const nav_locate_work_t before = mesh.locate_work;
+            for (u64 q = 0; q < points; ++q) {
+                const float along = next() * side, height = next() * 800.0f;
+                vec3 p(400.0f + next() * (side - 800.0f), height, 400.0f + next() * (side - 800.0f));
+                if (row.out > 0.0f) {
+                    const float beyond = -row.out - next() * 100.0f;   // off by out to out + 100
+                    switch (q % 4) {
+                    case 0: p = vec3(beyond, height, along); break;
+                    case 1: p = vec3(side - beyond, height, along); break;
+                    case 2: p = vec3(along, height, beyond); break;
+                    default: p = vec3(along, height, side - beyond); break;
+                    }
+                }
+                u32 cell = 0;
+                bool inside = false;
+                ASSERT_TRUE(mesh.locate(p, category, &cell, &inside));
+                EXPECT_EQ(inside, row.out == 0.0f) << p.x << " " << p.z;
+            }
+            const nav_locate_work_t& after = mesh.locate_work;
+            EXPECT_EQ(after.calls - before.calls, points);
+            const u64 tried = after.cells_tried - before.cells_tried, read = after.centres_read - before.centres_read;
+            std::printf("%s, category %d: %.1f cells tried and %.1f centres read a locate\n", row.name, category,
+                        static_cast<double>(tried) / points, static_cast<double>(read) / points);
+            EXPECT_LE(tried, row.cells_most * points) << "cells tried";
+            EXPECT_LE(read, row.centres_most * points) << "centres read";
+        }
+}
+
 // The nearest centre on a regular grid, where many centres lie at exactly the same distance from
 // points on a 50-unit lattice and the tree's boxes touch the nearest centre's distance: the first
 // of equals must answer. A block of type-4 cells in the middle is a hole for "normal", a column

@@ -1,26 +1,58 @@
 // Hostile missions played as a player starts them: a mission in the home's missions folder whose
-// every number of one section (the general one with the weather's hour and wind, the animals with
-// their antlers and factors, the goals) is not a number, infinite, -1e30, 1e30 or 2^31 loads
-// under the sanitizers without a report, warns once for each key with the file, the key and the
-// value, and the valley the GL device draws (320 x 240 offscreen, once the level's fade is over)
-// is lit where the same view of the mission's sane twin is: no light read from outside the sun's
-// table. One program start per section; the missions are started one after the other in it.
-// TW_FRAME_DUMP=<folder> keeps the frames.
+// every number of one section (the general one with the weather's hour and wind, the animals
+// with their antlers and factors, the goals) is not a number, infinite, -1e30, 1e30 or 2^31
+// loads under the sanitizers without a report, warns once for each key with the file, the key
+// and the value, builds its level from the numbers held in range (read off the level in the
+// frame that loads it, before any frame moves it: a level built from the file's own numbers
+// fails there, before its animals, placed and sized by those numbers, make every frame's ground
+// probes walk the whole collision tree), and the valley the GL device draws (320 x 240
+// offscreen, once the level's fade is over) is lit where the same view of the mission's sane
+// twin is: no light read from outside the sun's table. One program start per section; the
+// missions are started one after the other in it. TW_FRAME_DUMP=<folder> keeps the frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ai/ai.h"
+#include "environment/environment.h"
 #include "module/base/level_goals.h"
+#include "rules/rules.h"
 #include "tests/support/gl_level.h"
+#include "tolv/entity_item.h"
 
 namespace {
 
 constexpr const char* hostile_values[] = {"nan", "inf", "-1e30", "1e30", "2147483648"};
 constexpr int fade_frames = 30;   // the level's fade in from black
+constexpr int ready_frames = 60;  // frames after the load the scene may take to be ready
+
+// What the level takes for a hostile value, as the mission format's table of ranges gives it:
+// a scale's factor, the warning distance (yards) and a bonus's parameter.
+struct held_t {
+    const char* value;
+    f32 scale;      // [0.01, 100], 1 for no number
+    i32 warn;       // [0, 100000], 0 for no number
+    i32 param;      // [0, 1000000], 0 for no number
+};
+constexpr held_t held_values[] = {
+    {"nan", 1.0f, 0, 0},
+    {"inf", 100.0f, 100000, 1000000},
+    {"-1e30", 0.01f, 0, 0},
+    {"1e30", 100.0f, 100000, 1000000},
+    {"2147483648", 100.0f, 100000, 1000000},
+};
+const held_t& held_of(const char* v)
+{
+    for (const held_t& h : held_values)
+        if (std::string(h.value) == v) return h;
+    static const held_t sane{"", 1.0f, 300, 300};   // the twin's own numbers
+    return sane;
+}
 
 // The 29 base factors an animal of the editor carries ("ai_type" of /defs/basedefs.def).
 constexpr const char* animal_factors[] = {
@@ -128,32 +160,44 @@ protected:
         return !skipped_no_egl;
     }
 
-    // Starts the mission of the text from the home's missions folder and reads the first frame
-    // after the fade; empty when the level did not start.
-    std::vector<u8> play(const std::string& name, const std::string& text)
+    // Starts the mission of the text from the home's missions folder, runs the one frame that
+    // loads its level and asks held whether the level took the numbers held in range; then runs
+    // until the scene is ready and reads the first frame after the fade. Empty when the level did
+    // not start, or not as held.
+    std::vector<u8> play(const std::string& name, const std::string& text,
+                         const std::function<bool(game_world_proc*)>& held)
     {
         write_file("/missions/" + name + ".def", text);
         host_messages_reset();
-        game_world_proc* w = enter_level(("start /missions/" + name + ".def").c_str());
-        EXPECT_NE(w, nullptr) << name;
-        if (!w) return {};
+        exec("start /missions/" + name + ".def");
+        run_frames(1);
+        game_world_proc* w = world();
+        EXPECT_TRUE(w && w->bridge) << name;
+        if (!w || !w->bridge || !held(w)) return {};
+        for (int i = 0; i < ready_frames && world() == w && !w->bridge->scene_ready; ++i) run_frames(1);
+        EXPECT_TRUE(world() == w && w->bridge->scene_ready) << name;
+        if (world() != w || !w->bridge->scene_ready) return {};
         std::vector<u8> pixels;
         int width = 0, height = 0;
         EXPECT_TRUE(read_gl_frame(fade_frames, name, &pixels, &width, &height));
         return pixels;
     }
 
-    // At noon, the section's twin (section_of("")) and then each hostile value's mission; the
-    // checks of the warnings run after each, and no pixel the twin lights may be black.
+    // At noon, the section's twin (section_of("")) and then each hostile value's mission, each
+    // level's load judged by held (given the value, "" for the twin); the checks of the warnings
+    // run after each, and no pixel the twin lights may be black.
     void play_each_at_noon(const char* section, std::string (*section_of)(const char*),
+                           const std::function<bool(game_world_proc*, const char*)>& held,
                            const std::function<void(const std::string&, const char*)>& warned)
     {
-        const std::vector<u8> twin = play(std::string("sane_") + section, mission("    time = 7\n", section_of("")));
+        const std::vector<u8> twin = play(std::string("sane_") + section, mission("    time = 7\n", section_of("")),
+                                          [&](game_world_proc* w) { return held(w, ""); });
         ASSERT_GT(lit_pixels(twin), frame_pixels / 2);
         for (const char* v : hostile_values) {
             SCOPED_TRACE(v);
             const std::string name = file_name(section, v);
-            const std::vector<u8> frame = play(name, mission("    time = 7\n", section_of(v)));
+            const std::vector<u8> frame =
+                play(name, mission("    time = 7\n", section_of(v)), [&](game_world_proc* w) { return held(w, v); });
             ASSERT_FALSE(frame.empty());
             warned(name, v);
             EXPECT_LT(blackened(frame, twin), frame_pixels / 100) << "lit in the twin, black here";
@@ -179,6 +223,24 @@ protected:
         }
         EXPECT_EQ(found, 1) << head << value;
     }
+
+    // The world's level controller, environment and animals.
+    static level_ctrl_t* level_of(game_world_proc* w)
+    {
+        return dynamic_cast<level_ctrl_t*>(entity_of(w->bridge->get(slot_level_ctrl)));
+    }
+    static env_processor_t* environment_of(game_world_proc* w)
+    {
+        return dynamic_cast<env_processor_t*>(entity_of(w->bridge->get(slot_environment)));
+    }
+    static std::vector<ai_simple_t*> animals_in(game_world_proc* w)
+    {
+        std::vector<ai_simple_t*> out;
+        ai_environment_t* ai = ai_environment_of(w->bridge);
+        for (u32 i = 0; ai && i < ai->animal_count; ++i)
+            if (auto* a = dynamic_cast<ai_simple_t*>(entity_of(ai->animal_item(i)))) out.push_back(a);
+        return out;
+    }
 };
 
 // "general": the hour and the wind. An hour outside the missions screen's rows starts the level
@@ -189,7 +251,17 @@ class level_values_general_frames_t : public level_values_frames_t {};
 TEST_F(level_values_general_frames_t, every_number_of_general_is_held_and_the_valley_is_lit_as_at_the_last_row)
 {
     if (!start()) GTEST_SKIP() << "no EGL surfaceless platform here";
-    const std::vector<u8> twin = play("sane_general", mission("    time = 16\n    wind_dir = (0, 0, -1)\n", ""));
+    // The level's wind is a way over the ground: a wind of no number, or none, blows a random way.
+    const auto wind_held = [&](game_world_proc* w) {
+        const env_processor_t* env = environment_of(w);
+        EXPECT_NE(env, nullptr);
+        if (!env) return false;
+        const f32 length = env->base_wind_dir.length();
+        EXPECT_NEAR(length, 1.0f, 1e-3f) << "the wind blows no way: " << env->base_wind_dir.x << " "
+                                         << env->base_wind_dir.y << " " << env->base_wind_dir.z;
+        return std::fabs(length - 1.0f) <= 1e-3f;
+    };
+    const std::vector<u8> twin = play("sane_general", mission("    time = 16\n    wind_dir = (0, 0, -1)\n", ""), wind_held);
     ASSERT_FALSE(twin.empty());
     std::vector<const char*> values(std::begin(hostile_values), std::end(hostile_values));
     values.push_back("-10");
@@ -197,7 +269,7 @@ TEST_F(level_values_general_frames_t, every_number_of_general_is_held_and_the_va
         SCOPED_TRACE(v);
         const std::string name = file_name("general", v);
         const std::vector<u8> frame =
-            play(name, mission(std::string("    time = ") + v + "\n    wind_dir = " + point_of(v) + "\n", ""));
+            play(name, mission(std::string("    time = ") + v + "\n    wind_dir = " + point_of(v) + "\n", ""), wind_held);
         ASSERT_FALSE(frame.empty());
         expect_warned(name, "general.time", v);
         if (std::string(v) != "-10") expect_warned(name, "general.wind_dir", v);
@@ -215,7 +287,27 @@ class level_values_animals_frames_t : public level_values_frames_t {};
 TEST_F(level_values_animals_frames_t, every_number_of_the_animals_is_held_and_the_valley_is_lit)
 {
     if (!start()) GTEST_SKIP() << "no EGL surfaceless platform here";
-    play_each_at_noon("animals", animals_of, [&](const std::string& name, const char* v) {
+    // Each animal stands in the valley, its scale the twin's times the factor held.
+    std::vector<f32> twin_scales;
+    const auto animals_held = [&](game_world_proc* w, const char* v) {
+        const std::vector<ai_simple_t*> animals = animals_in(w);
+        EXPECT_EQ(animals.size(), 2u);
+        if (animals.size() != 2) return false;
+        bool held = true;
+        for (size_t i = 0; i < animals.size(); ++i) {
+            const ai_simple_t* a = animals[i];
+            if (!v[0]) twin_scales.push_back(a->scale.x);
+            const f32 scale = i < twin_scales.size() ? twin_scales[i] * held_of(v).scale : -1.0f;
+            const bool in_valley = a->position.x >= 0.0f && a->position.x <= 5120.0f && a->position.z >= 0.0f &&
+                                   a->position.z <= 5120.0f && std::isfinite(a->position.y);
+            EXPECT_TRUE(in_valley) << a->name << " stands at " << a->position.x << " " << a->position.y << " "
+                                   << a->position.z;
+            for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(a->scale[k], scale) << a->name << " " << k;
+            held = held && in_valley && std::fabs(a->scale.x - scale) <= 1e-4f * scale;
+        }
+        return held;
+    };
+    play_each_at_noon("animals", animals_of, animals_held, [&](const std::string& name, const char* v) {
         for (const char* animal : {"stag", "doe"}) {
             const std::string at = std::string("animals.") + animal + ".";
             for (const char* key : animal_points) expect_warned(name, at + key, v);
@@ -236,7 +328,23 @@ class level_values_goals_frames_t : public level_values_frames_t {};
 TEST_F(level_values_goals_frames_t, every_number_of_the_goals_is_held_and_the_valley_is_lit)
 {
     if (!start()) GTEST_SKIP() << "no EGL surfaceless platform here";
-    play_each_at_noon("goals", goals_of, [&](const std::string& name, const char* v) {
+    // The level's warning distance and every switched row's parameter are the numbers held
+    // (the sharpshooter's is not read).
+    const auto goals_held = [&](game_world_proc* w, const char* v) {
+        const level_ctrl_t* level = level_of(w);
+        EXPECT_NE(level, nullptr);
+        if (!level) return false;
+        const held_t& h = held_of(v);
+        bool held = level->warn_distance == h.warn;
+        EXPECT_EQ(level->warn_distance, h.warn);
+        for (i32 row = 0; row < level_mission_bonus_rows; ++row) {
+            const i32 param = row == goal_row_sharpshooter ? 0 : h.param;
+            EXPECT_EQ(level->bonus_rows[row].param, param) << level_goal_table[row].key;
+            held = held && level->bonus_rows[row].param == param;
+        }
+        return held;
+    };
+    play_each_at_noon("goals", goals_of, goals_held, [&](const std::string& name, const char* v) {
         expect_warned(name, "goals.warn_distance", v);
         for (i32 row = 0; row < level_mission_bonus_rows; ++row)
             expect_warned(name, std::string("goals.bonus_") + level_goal_table[row].key + "_param", v);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "module/base/level_goals.h"
 #include "rules/level/level_ctrl.h"
 #include "tests/support/module_host.h"
 #include "testkit/testkit.h"
@@ -162,6 +165,124 @@ TEST_F(level_values_t, a_key_out_of_range_is_written_back_clamped_and_reported)
         }
         EXPECT_EQ(log_count_containing(msg_warning, "is out of range"), c.warning ? 1 : 0);
     }
+}
+
+// ---- Each range at its bounds ------------------------------------------------------------------
+
+// A checked key and the range the mission format documents for it (docs/formats/mission.md).
+struct range_case_t {
+    std::string section;   // the key's object as text, "%s" where the key goes
+    std::string path;      // that object, dotted
+    std::string key;
+    bool point;            // three numbers, each held in the range
+    bool whole;            // a whole number: its step is 1, a real's the next float
+    f64 low, high;
+};
+
+constexpr f64 place_limit = 1.0e6;   // world units a place, a direction or a radius may reach
+
+// Every checked key of every section, the pattern keys by every key the editor writes for them
+// and one other.
+std::vector<range_case_t> range_cases()
+{
+    std::vector<range_case_t> rows;
+    const auto add = [&rows](const std::string& section, const std::string& path, const std::string& key, bool point,
+                             bool whole, f64 low, f64 high) { rows.push_back({section, path, key, point, whole, low, high}); };
+    const char* animal = "animals { stag { %s } }";
+    const char* antler = "animals { stag { left_antler { %s } } }";
+    add("general { %s }", "general", "wind_dir", true, false, -place_limit, place_limit);
+    add("goals { %s }", "goals", "warn_distance", false, true, 0.0, 100000.0);
+    for (i32 row = 0; row < level_mission_bonus_rows; ++row)
+        add("goals { %s }", "goals", std::string("bonus_") + level_goal_table[row].key + "_param", false, true, 0.0, 1.0e6);
+    add(animal, "animals.stag", "position", true, false, -place_limit, place_limit);
+    add(animal, "animals.stag", "orientation", true, false, -place_limit, place_limit);
+    add(animal, "animals.stag", "scale", true, false, 0.01, 100.0);
+    add(animal, "animals.stag", "score", false, false, 0.0, 1.0e6);
+    add(animal, "animals.stag", "weight", false, false, 0.0, 1.0e6);
+    for (const char* who : {"hunter", "enemy", "prey", "mate", "partner", "rival", "pain", "call"})
+        add(animal, "animals.stag", std::string("fact_") + who + "_perception", false, false, 0.0, 1.0);
+    for (const char* need : {"hunger", "thirst", "tiredness", "sex", "aggression", "stress", "attack_probability"})
+        add(animal, "animals.stag", std::string("val_") + need, false, false, 0.0, 1.0);
+    for (const char* reaction : {"hunter", "enemy", "prey", "mate", "partner", "rival", "pain"}) {
+        add(animal, "animals.stag", std::string("fact_") + reaction, false, false, 0.0, 2.0);
+        add(animal, "animals.stag", std::string("fade_") + reaction, false, false, 0.0, 2.0);
+    }
+    add(animal, "animals.stag", "fact_bait", false, false, -1.0e6, 1.0e6);
+    add(animal, "animals.stag", "fade_bait", false, false, -1.0e6, 1.0e6);
+    add(antler, "animals.stag.left_antler", "seed", false, true, 0.0, 59999.0);
+    add(antler, "animals.stag.left_antler", "main_beam_index", false, true, 0.0, 255.0);
+    add(antler, "animals.stag.left_antler", "typicality", false, false, 0.0, 1.0);
+    add(antler, "animals.stag.left_antler", "atypicality", false, false, 0.0, 1.0);
+    add(antler, "animals.stag.left_antler", "scale", true, false, 0.01, 100.0);
+    add(antler, "animals.stag.left_antler", "rotation", true, false, -place_limit, place_limit);
+    add("checkpoints { c { %s } }", "checkpoints.c", "position", true, false, -place_limit, place_limit);
+    add("checkpoints { c { %s } }", "checkpoints.c", "diameter", false, false, -place_limit, place_limit);
+    add("trails { t { %s } }", "trails.t", "position", true, false, -place_limit, place_limit);
+    add("trails { t { %s } }", "trails.t", "orientation", true, false, -place_limit, place_limit);
+    add("trails { t { %s } }", "trails.t", "blood_intensity", false, false, 0.0, 1.0);
+    add("script_points { p { %s } }", "script_points.p", "position", true, false, -place_limit, place_limit);
+    add("script_points { p { %s } }", "script_points.p", "orientation", true, false, -place_limit, place_limit);
+    add("script_points { p { %s } }", "script_points.p", "radius", false, false, 0.0, place_limit);
+    for (const std::string placed : {"start_positions", "containers", "ambient_animals"}) {
+        add(placed + " { s { %s } }", placed + ".s", "position", true, false, -place_limit, place_limit);
+        add(placed + " { s { %s } }", placed + ".s", "orientation", true, false, -place_limit, place_limit);
+    }
+    return rows;
+}
+
+// The number one step beyond the bound, away from the range: 1 for a whole number, the next
+// float for a real (how a place, a scale or a factor is kept).
+f64 step_past(f64 bound, bool upwards, bool whole)
+{
+    if (whole) return upwards ? bound + 1.0 : bound - 1.0;
+    return std::nextafter(static_cast<f32>(bound), upwards ? INFINITY : -INFINITY);
+}
+std::string number_text(f64 v)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+// Each range holds its bounds as the file says and takes a value one step past either bound
+// back to that bound, with one warning naming the key and the value as written: a range
+// widened, however far, lets the step through unreported.
+TEST_F(level_values_t, each_range_keeps_its_bounds_and_clamps_one_step_past_them)
+{
+    const std::vector<range_case_t> rows = range_cases();
+    for (const range_case_t& r : rows) {
+        for (const bool upper : {false, true}) {
+            const f64 bound = upper ? r.high : r.low;
+            for (const bool past : {false, true}) {
+                const std::string number = number_text(past ? step_past(bound, upper, r.whole) : bound);
+                const std::string value = r.point ? "(" + number + ", " + number + ", " + number + ")" : number;
+                SCOPED_TRACE(r.path + "." + r.key + " = " + value);
+                mission.clear();
+                host_messages_reset();
+                const size_t slot = r.section.find("%s");
+                const std::string text = r.section.substr(0, slot) + r.key + " = " + value + r.section.substr(slot + 2);
+                ASSERT_TRUE(mission.read_from(text.c_str(), -1, "odd.def"));
+                level->check_mission_values(&mission, "odd.def");
+                const def_obj_t* object = mission.find(r.path.c_str());
+                ASSERT_NE(object, nullptr);
+                f32 kept[3] = {0, 0, 0};
+                if (r.point) {
+                    ASSERT_TRUE(object->get_point(r.key.c_str(), kept));
+                } else {
+                    ASSERT_NE(object->get_value(r.key.c_str()), nullptr) << "the key is gone";
+                    kept[0] = kept[1] = kept[2] = r.whole ? static_cast<f32>(object->get_int(r.key.c_str(), -7))
+                                                          : object->get_real(r.key.c_str(), -7.0f);
+                }
+                for (int i = 0; i < 3; ++i) EXPECT_EQ(kept[i], static_cast<f32>(bound)) << i;
+                // A point is named as the file holds it, its numbers apart by blanks.
+                const std::string written = r.point ? "(" + number + " " + number + " " + number + ")" : number;
+                const std::string warning = "odd.def: " + r.path + "." + r.key + " = " + written + " is out of range";
+                EXPECT_EQ(log_count_containing(msg_warning, warning.c_str()), past ? 1 : 0);
+                EXPECT_EQ(log_count_containing(msg_warning, "is out of range"), past ? 1 : 0);
+            }
+        }
+    }
+    EXPECT_GE(rows.size(), 60u);
 }
 
 }  // namespace
