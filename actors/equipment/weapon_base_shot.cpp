@@ -210,7 +210,10 @@ void weapon_base_t::eject_case()
     if (bit < 0) return;
     quat_t heading;
     heading.set_ypr(vec3(0.0f, h->angles.y, 0.0f));
-    vec3 direction = heading.rotate(vec3((host->sys_rand() + 1.0f) * 0.8f, -1.0f, (host->sys_rand() + 1.0f) * 0.8f));
+    // One draw a statement: the order of a call's arguments is the compiler's.
+    const f32 side = (host->sys_rand() + 1.0f) * 0.8f;
+    const f32 back = (host->sys_rand() + 1.0f) * 0.8f;
+    vec3 direction = heading.rotate(vec3(side, -1.0f, back));
     direction.normalize();
     const vec3 from = h->position;
     const vec3 to = from + direction * weapon_case_reach;

@@ -350,7 +350,10 @@ void weapon_rifle_t::draw_flash_and_smoke(const mat4& weapon_matrix)
         get_aim(&aim);
         quat_t turn;
         turn.set_ypr(aim);
-        const vec3 drift = turn.rotate(vec3(puff_drift * host->sys_rand(), puff_drift * host->sys_rand(), 0.0f));
+        // One draw a statement: the order of a call's arguments is the compiler's.
+        const f32 drift_x = puff_drift * host->sys_rand();
+        const f32 drift_y = puff_drift * host->sys_rand();
+        const vec3 drift = turn.rotate(vec3(drift_x, drift_y, 0.0f));
         smoke->flow_speed = (forward * puff_speed + drift) * puff_scale;
         smoke->emitting = false;
         smoke->update(smoke->live_time + 1.0f);   // every particle outlives its life: the last puff is gone

@@ -12,6 +12,7 @@
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
 #include "module/entry/game_module.h"
+#include "module/entry/hunt_digest.h"
 #include "module/entry/screenshot.h"
 #include "module/module.h"
 #include "rules/rules.h"
@@ -173,6 +174,7 @@ cmd_t commands[] = {
     {"gimme_tierz", &game_flow_command, {}},   {"g_set_time", &g_set_time_command, {}},
     {"g_set_fov", &g_set_fov_command, {}},     {"g_sun", &g_sun_command, {}},
     {"console", &console_command, {}},         {"screenshot", &screenshot_command, {}},
+    {"g_digest", &hunt_digest_command, {}},
 };
 static_assert(sizeof commands / sizeof commands[0] == client_command_count);
 

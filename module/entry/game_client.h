@@ -12,7 +12,7 @@ class game_world_proc;
 class game_bridge_t;
 
 constexpr i32 client_cvar_count = 25;
-constexpr i32 client_command_count = 14;
+constexpr i32 client_command_count = 15;
 constexpr i32 client_impulse_count = 40;
 
 class game_client : public common_proc, public client_services_t {

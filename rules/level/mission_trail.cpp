@@ -337,8 +337,10 @@ bool mission_trail_t::mark(const trail_walker_t& w, f32 along, u32 round, bool b
     vec3 direction = node.next >= 0 ? to - node.position : ahead;
     u32 first = w.last_round, second = round;
     if (blood) {
-        at = at + ahead * ((2.0f * host->sys_rand() - 1.0f) * trail_blood_jitter_along) +
-             across * ((2.0f * host->sys_rand() - 1.0f) * trail_blood_jitter_across);
+        // One draw a statement: the order of an operator's operands is the compiler's.
+        const f32 jitter_along = (2.0f * host->sys_rand() - 1.0f) * trail_blood_jitter_along;
+        const f32 jitter_across = (2.0f * host->sys_rand() - 1.0f) * trail_blood_jitter_across;
+        at = at + ahead * jitter_along + across * jitter_across;
         const f32 r1 = host->sys_rand();
         const f32 r2 = host->sys_rand();
         direction = vec3(across.x + r1 - 0.5f, 0.01f, across.z + r2 - 0.5f);

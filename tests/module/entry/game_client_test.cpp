@@ -47,7 +47,7 @@ TEST_F(game_client_test_t, stage_0_registers_variables_commands_and_impulses_in_
     EXPECT_EQ(std::vector<std::string>(first, first + 25), vars);
     const std::vector<std::string> commands = {"quit", "map", "exit", "menu", "edit", "start", "restart",
                                                "cheat_animals", "gimme_tierz", "g_set_time", "g_set_fov", "g_sun",
-                                               "console", "screenshot"};
+                                               "console", "screenshot", "g_digest"};
     EXPECT_EQ(commands_registered, commands);
     const std::vector<i32> impulses = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113,
                                        120, 121, 122, 124, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139,
