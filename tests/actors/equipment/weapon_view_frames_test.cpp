@@ -99,7 +99,7 @@ double moved(const mask_t& now, const mask_t& rest)
     return either ? static_cast<double>(one) / static_cast<double>(either) : 0.0;
 }
 
-// A moment of a behaviour that a key starts, and the pose of the weapon's model there.
+// A moment of a behaviour that a key starts, and what the behaviour moves of the weapon then.
 struct moment_t {
     const char* name;
     f32 seconds;          // after the key's press
