@@ -337,13 +337,13 @@ protected:
         weapon_base_t* rifle = raise("30-06_bolt");
         ASSERT_NE(rifle, nullptr);
         ASSERT_NO_FATAL_FAILURE(expect_low_right_and_clear(rifle, "30-06_bolt", mode));
-        if (with_rifle) ASSERT_NO_FATAL_FAILURE(with_rifle(rifle));
+        if (with_rifle) { ASSERT_NO_FATAL_FAILURE(with_rifle(rifle)); }
         rifle->lower_weapon(true);
         for (int i = 0; i < 120 && rifle->hand_state != hand_stowed; ++i) run_frames(1);
         weapon_base_t* bow = raise("recurve");
         ASSERT_NE(bow, nullptr);
         ASSERT_NO_FATAL_FAILURE(expect_low_right_and_clear(bow, "recurve", mode));
-        if (with_bow) ASSERT_NO_FATAL_FAILURE(with_bow(bow));
+        if (with_bow) { ASSERT_NO_FATAL_FAILURE(with_bow(bow)); }
     }
 
     // The rifle's barrel and stock each shown alone and then hidden give the part's pixels; at
