@@ -13,8 +13,14 @@
 // deer's antler parts (beam_eight.psx, ...); with --containers and a folder, the containers'
 // models (high_seat.psx); with --ambient and a folder, the ambient animals' bodies (bird/bird.psx,
 // hare/hare.psx and their animations); with --targets and a folder, the range targets' models and
-// animations (board.psx, archery.psx, squirrel.psx, ...).
+// animations (board.psx, archery.psx, squirrel.psx, ...). "--descriptions <folder>" before the
+// rest reads the models' descriptions from that folder instead of tools/models.
+//
+// The exit status is 0 only when every file of the set was built and written; 2 for a wrong
+// command line; 1, after a message on stderr, when a description is refused, the set or one of
+// its files comes out empty (nothing is written then), or a file cannot be written.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,9 +33,10 @@
 #include "tools/psx_builder.h"
 #include "tools/psx_container.h"
 #include "tools/psx_demo.h"
+#include "tools/psx_description.h"
 #include "tools/psx_equipment.h"
-#include "tools/psx_horse.h"
 #include "tools/psx_grass.h"
+#include "tools/psx_horse.h"
 #include "tools/psx_hunter.h"
 #include "tools/psx_scenery.h"
 #include "tools/psx_targets.h"
@@ -38,9 +45,23 @@
 namespace {
 
 struct out_file_t {
-    std::string name;
+    std::string name;             // below the output folder
     std::vector<uint8_t> bytes;
 };
+
+// A set's files as the writer takes them, whether their records name them by name or by path.
+template <class file_t>
+std::vector<out_file_t> out_files(std::vector<file_t> files)
+{
+    std::vector<out_file_t> out;
+    for (file_t& f : files) {
+        if constexpr (requires { f.path; })
+            out.push_back({std::move(f.path), std::move(f.bytes)});
+        else
+            out.push_back({std::move(f.name), std::move(f.bytes)});
+    }
+    return out;
+}
 
 std::vector<out_file_t> demo_files()
 {
@@ -58,79 +79,74 @@ std::vector<out_file_t> hunter_files()
 
 std::vector<out_file_t> weapon_files()
 {
-    std::vector<out_file_t> files;
-    for (psx_weapon_file_t& f : psx_weapon_files()) files.push_back({f.path, std::move(f.bytes)});
-    std::vector<psx_weapon_file_t> hands = psx_hand_item_files();
+    std::vector<out_file_t> files = out_files(psx_weapon_files());
+    std::vector<out_file_t> hands = out_files(psx_hand_item_files());
     if (files.empty() || hands.empty()) return {};   // a description that did not read has said why
-    for (psx_weapon_file_t& f : hands) files.push_back({f.path, std::move(f.bytes)});
+    for (out_file_t& f : hands) files.push_back(std::move(f));
     return files;
 }
 
-std::vector<out_file_t> bits_files()
+std::vector<out_file_t> bits_files() { return out_files(psx_bits_files()); }
+std::vector<out_file_t> animal_files() { return out_files(psx_animal_files("deer")); }
+std::vector<out_file_t> horse_files() { return out_files(psx_horse_files()); }
+std::vector<out_file_t> container_files() { return {{"high_seat.psx", psx_high_seat_model()}}; }
+std::vector<out_file_t> scenery_files() { return out_files(psx_scenery_files()); }
+std::vector<out_file_t> atv_files() { return out_files(psx_atv_files()); }
+std::vector<out_file_t> grass_files() { return {{"tuft.psx", psx_grass_tuft()}, {"flower.psx", psx_grass_flower()}}; }
+std::vector<out_file_t> equipment_files() { return out_files(psx_equipment_files()); }
+std::vector<out_file_t> antler_files() { return out_files(psx_antlers_files()); }
+std::vector<out_file_t> ambient_files() { return out_files(psx_ambient_files()); }
+std::vector<out_file_t> target_files() { return out_files(psx_targets_files()); }
+
+// A set the builder writes: its option (null for the demo set, which takes the folder alone),
+// what the usage line says of it, and its files.
+struct set_t {
+    const char* option;
+    const char* says;
+    std::vector<out_file_t> (*files)();
+};
+
+const set_t sets[] = {
+    {nullptr, "writes demo.psx, wave.psa and walk.psa there", demo_files},
+    {"--hunter", "writes the hunter's hunter.psx, hunter.pba and .psa files", hunter_files},
+    {"--weapons", "writes the weapons' models and the hand items' arms", weapon_files},
+    {"--bits", "writes the impact bits' models", bits_files},
+    {"--animal", "writes the animal's deer.psx, deer.pba and .psa files", animal_files},
+    {"--horse", "writes the horse's horse.psx, horse.pba and .psa files", horse_files},
+    {"--scenery", "writes the scenery's static models", scenery_files},
+    {"--atv", "writes the quad bike's models and animations", atv_files},
+    {"--grass", "writes the grass kinds' models", grass_files},
+    {"--equipment", "writes the placeable tools' models", equipment_files},
+    {"--antlers", "writes the deer's antler parts", antler_files},
+    {"--containers", "writes the containers' models", container_files},
+    {"--ambient", "writes the ambient animals' bodies", ambient_files},
+    {"--targets", "writes the range targets' models", target_files},
+};
+
+int usage()
 {
-    std::vector<out_file_t> files;
-    for (psx_bits_file_t& f : psx_bits_files()) files.push_back({f.path, std::move(f.bytes)});
-    return files;
+    std::fprintf(stderr, "usage: psm_build [--descriptions <folder>] [option] <folder>\n"
+                         "  --descriptions <folder>  reads the models' descriptions there instead of tools/models\n");
+    for (const set_t& s : sets) std::fprintf(stderr, "  %-24s %s\n", s.option ? s.option : "(none)", s.says);
+    return 2;
 }
 
-std::vector<out_file_t> animal_files()
+// Writes every file of a set below the folder (made as needed); the builder's exit status. An
+// empty set or an empty file writes nothing: the set's maker has said why, or it is said here.
+int write_set(const std::string& dir, const set_t& set)
 {
-    std::vector<out_file_t> files;
-    for (psx_animal_file_t& f : psx_animal_files("deer")) files.push_back({f.name, std::move(f.bytes)});
-    return files;
-}
-
-std::vector<out_file_t> horse_files()
-{
-    std::vector<out_file_t> files;
-    for (psx_horse_file_t& f : psx_horse_files()) files.push_back({f.name, std::move(f.bytes)});
-    return files;
-}
-
-std::vector<out_file_t> container_files()
-{
-    return {{"high_seat.psx", psx_high_seat_model()}};
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::string(argv[1]) == "--scenery") return psx_scenery_write(argv[2]);   // the scenery's models
-    if (argc == 3 && std::string(argv[1]) == "--atv") return psx_atv_write(argv[2]);           // the quad bike's models
-    if (argc == 3 && std::string(argv[1]) == "--grass") return psx_grass_write(argv[2]);       // the grass kinds' models
-    if (argc == 3 && std::string(argv[1]) == "--equipment") return psx_equipment_write(argv[2]);   // the placeable tools
-    if (argc == 3 && std::string(argv[1]) == "--antlers") return psx_antlers_write(argv[2]);   // the deer's antler parts
-    if (argc == 3 && std::string(argv[1]) == "--ambient") return psx_ambient_write(argv[2]);   // the ambient animals
-    if (argc == 3 && std::string(argv[1]) == "--targets") return psx_targets_write(argv[2]);   // the range targets
-    const bool hunter = argc == 3 && std::string(argv[1]) == "--hunter";
-    const bool weapons = argc == 3 && std::string(argv[1]) == "--weapons";
-    const bool bits = argc == 3 && std::string(argv[1]) == "--bits";
-    const bool animal = argc == 3 && std::string(argv[1]) == "--animal";
-    const bool horse = argc == 3 && std::string(argv[1]) == "--horse";
-    const bool containers = argc == 3 && std::string(argv[1]) == "--containers";
-    if (argc != 2 && !hunter && !weapons && !bits && !animal && !horse && !containers) {
-        std::fprintf(stderr, "usage: psm_build <folder>            writes demo.psx, wave.psa and walk.psa there\n"
-                             "       psm_build --hunter <folder>   writes the hunter's hunter.psx, hunter.pba and .psa files\n"
-                             "       psm_build --weapons <folder>  writes the weapons' models and the hand items' arms\n"
-                             "       psm_build --bits <folder>     writes the impact bits' models\n"
-                             "       psm_build --animal <folder>   writes the animal's deer.psx, deer.pba and .psa files\n"
-                             "       psm_build --horse <folder>    writes the horse's horse.psx, horse.pba and .psa files\n"
-                             "       psm_build --scenery <folder>  writes the scenery's static models\n"
-                             "       psm_build --atv <folder>      writes the quad bike's models and animations\n"
-                             "       psm_build --grass <folder>    writes the grass kinds' models\n"
-                             "       psm_build --equipment <folder> writes the placeable tools' models\n"
-                             "       psm_build --antlers <folder>  writes the deer's antler parts\n"
-                             "       psm_build --containers <folder> writes the containers' models\n"
-                             "       psm_build --ambient <folder>  writes the ambient animals' bodies\n"
-                             "       psm_build --targets <folder>  writes the range targets' models\n");
-        return 2;
+    const std::vector<out_file_t> files = set.files();
+    const char* which = set.option ? set.option : "the demo set";
+    if (files.empty()) {
+        std::fprintf(stderr, "psm_build: %s built no file; nothing written in %s\n", which, dir.c_str());
+        return 1;
     }
-    const std::string dir = argv[argc - 1];
-    const std::vector<out_file_t> files = hunter ? hunter_files() : weapons ? weapon_files() : bits ? bits_files()
-                                        : animal ? animal_files() : horse ? horse_files() : containers ? container_files()
-                                                                                                   : demo_files();
-    if (files.empty()) return 1;   // a description that did not read has said why
+    for (const out_file_t& f : files)
+        if (f.bytes.empty()) {
+            std::fprintf(stderr, "psm_build: %s of %s came out empty; nothing written in %s\n", f.name.c_str(), which,
+                         dir.c_str());
+            return 1;
+        }
     for (const out_file_t& f : files) {
         const std::string path = dir + "/" + f.name;
         std::error_code ignored;
@@ -141,4 +157,20 @@ int main(int argc, char** argv)
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "--descriptions") {
+        psx_set_descriptions_folder(args[1]);
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    for (const set_t& s : sets) {
+        const bool named = s.option ? args.size() == 2 && args[0] == s.option : args.size() == 1 && args[0].rfind("--", 0) != 0;
+        if (named) return write_set(args.back(), s);
+    }
+    return usage();
 }

@@ -1,8 +1,6 @@
 #include "tools/psx_ambient.h"
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 
 #include "tools/psx_builder.h"
 
@@ -123,18 +121,4 @@ std::vector<psx_ambient_file_t> psx_ambient_files()
     for (int i = 0; i < psx_hare_anim_count; ++i)
         files.push_back({std::string("hare/") + psx_hare_anims[i].name + ".psa", anim(hare_bones, psx_hare_anims[i])});
     return files;
-}
-
-int psx_ambient_write(const std::string& folder)
-{
-    for (const psx_ambient_file_t& f : psx_ambient_files()) {
-        const std::string path = folder + "/" + f.name;
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-        if (!psx_write_file(path.c_str(), f.bytes)) {
-            std::fprintf(stderr, "psm_build: cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    return 0;
 }

@@ -29,5 +29,3 @@ extern const int psx_hare_anim_count;
 
 // Every file of both bodies: bird/bird.psx, bird/<animation>.psa, hare/hare.psx, hare/<...>.psa.
 std::vector<psx_ambient_file_t> psx_ambient_files();
-// Writes them below the folder; 0, or 1 after a message when a file cannot be written.
-int psx_ambient_write(const std::string& folder);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 
 #include "tools/psx_builder.h"
 
@@ -103,18 +101,4 @@ std::vector<psx_antlers_file_t> psx_antlers_files()
     std::vector<psx_antlers_file_t> files;
     for (const antler_part_def_t& p : parts) files.push_back({p.file, part_model(p)});
     return files;
-}
-
-int psx_antlers_write(const std::string& folder)
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    for (const psx_antlers_file_t& f : psx_antlers_files()) {
-        const std::string path = folder + "/" + f.path;
-        if (!psx_write_file(path.c_str(), f.bytes)) {
-            std::fprintf(stderr, "psm_build: cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    return 0;
 }

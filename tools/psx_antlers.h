@@ -25,6 +25,3 @@ constexpr const char* psx_antlers_material = "/materials/animals/antler_pale.mat
 // (tine_long.psx, tine_short.psx, each with one abnormal anchor) and two abnormal tines
 // (kicker.psx, drop_tine.psx).
 std::vector<psx_antlers_file_t> psx_antlers_files();
-// Writes every file of the set into folder (made when missing); the model builder's exit code:
-// 0, or 1 with a message when a file cannot be written.
-int psx_antlers_write(const std::string& folder);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "tools/psx_builder.h"
 #include "tools/psx_description.h"
@@ -106,20 +105,4 @@ std::vector<psx_atv_file_t> psx_atv_files()
         {"atv_rr.psa", suspension(body, "rr")},
         {"atv_turn.psa", turn(body)},
     };
-}
-
-int psx_atv_write(const std::string& folder)
-{
-    const std::vector<psx_atv_file_t> files = psx_atv_files();
-    if (files.empty()) return 1;   // reported where the description was read
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    for (const psx_atv_file_t& f : files) {
-        const std::string path = folder + "/" + f.path;
-        if (!psx_write_file(path.c_str(), f.bytes)) {
-            std::fprintf(stderr, "psm_build: cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    return 0;
 }

@@ -25,5 +25,3 @@ constexpr float psx_atv_turn_seconds = 1.0f;    // length of atv_turn.psa
 // atv_rr.psa and atv_turn.psa; none when a description cannot be read or the body's wheel bones
 // stand off the constants above (reported on stderr).
 std::vector<psx_atv_file_t> psx_atv_files();
-// Writes them into folder (made when missing); 0, or 1 with a message when one cannot be written.
-int psx_atv_write(const std::string& folder);

@@ -1,5 +1,6 @@
 #include "tools/psx_description.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,15 @@ std::vector<std::string> words_of(const std::string& line)
     std::istringstream in(line.substr(0, line.find('#')));
     for (std::string w; in >> w;) words.push_back(w);
     return words;
+}
+
+// A name the written files can carry as it is: names go into the behaviour files' quoted strings
+// and an animation's name is its file's name, so a name is made of letters, digits, '_' and '-'.
+bool plain_name(const std::string& word)
+{
+    for (const char c : word)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    return !word.empty();
 }
 
 bool number(const std::string& word, float* out)
@@ -103,11 +113,23 @@ void sweep_on_bones(const psx_description_t::shape_t& s, int part_bone, float ti
     }
 }
 
+// The folder psx_description_path reads from.
+std::string& descriptions_folder()
+{
+    static std::string folder = PSX_DESCRIPTIONS_DIR;
+    return folder;
+}
+
 }  // namespace
 
 std::string psx_description_path(const char* name)
 {
-    return std::string(PSX_DESCRIPTIONS_DIR) + "/" + name;
+    return descriptions_folder() + "/" + name;
+}
+
+void psx_set_descriptions_folder(const std::string& folder)
+{
+    descriptions_folder() = folder;
 }
 
 bool psx_description_t::read(const std::string& file)
@@ -137,6 +159,10 @@ bool psx_description_t::parse(const std::string& text, const std::string& name)
         path = kept;
         return false;
     };
+    // Refuses a name that is not plain (what names it: "bone", "part", ...).
+    const auto unplain = [&](const char* what, const std::string& word) {
+        return fail(std::string(what) + " name '" + word + "' is not made of letters, digits, '_' and '-'");
+    };
     // Reads count numbers from words[first...] into out.
     const auto numbers = [](const std::vector<std::string>& w, size_t first, size_t count, float* out) {
         if (w.size() < first + count) return false;
@@ -152,6 +178,7 @@ bool psx_description_t::parse(const std::string& text, const std::string& name)
         if (what == "bone") {
             bone_t b;
             if (w.size() != 6 || !numbers(w, 3, 3, b.position)) return fail("bone wants: bone <name> <parent or -> <x> <y> <z>");
+            if (!plain_name(w[1])) return unplain("bone", w[1]);
             if (w[1].size() >= 32) return fail("bone name '" + w[1] + "' is longer than 31 characters");
             if (find_bone(w[1]) >= 0) return fail("bone '" + w[1] + "' is named twice");
             if (bones.size() >= max_bones) return fail("more than 128 bones");
@@ -167,6 +194,9 @@ bool psx_description_t::parse(const std::string& text, const std::string& name)
             material_t m;
             float matter = 0.0f;
             if (w.size() < 3 || w.size() > 4) return fail("material wants: material <name> <path> [matter]");
+            if (!plain_name(w[1])) return unplain("material", w[1]);
+            for (const material_t& other : materials)
+                if (other.key == w[1]) return fail("material '" + w[1] + "' is named twice");
             if (w[2].size() >= 64) return fail("material path '" + w[2] + "' is longer than 63 characters");
             if (w.size() == 4 && (!number(w[3], &matter) || matter < 0.0f || matter > 255.0f || matter != std::floor(matter)))
                 return fail("matter '" + w[3] + "' is not a whole number in [0, 255]");
@@ -178,6 +208,9 @@ bool psx_description_t::parse(const std::string& text, const std::string& name)
             part_t p;
             if (w.size() < 4) return fail("part wants: part <name> <material> <bone> [hidden] [tile <units>]");
             if (w[1].size() >= 32) return fail("part name '" + w[1] + "' is longer than 31 characters");
+            if (!plain_name(w[1])) return unplain("part", w[1]);
+            for (const part_t& other : parts)
+                if (other.name == w[1]) return fail("part '" + w[1] + "' is named twice");
             if (parts.size() >= max_parts) return fail("more than 256 parts");
             p.name = w[1];
             for (size_t i = 0; i < materials.size(); ++i)
@@ -242,6 +275,7 @@ bool psx_description_t::parse(const std::string& text, const std::string& name)
         } else if (what == "set") {
             set_t s;
             if (w.size() < 3) return fail("set wants: set <name> <part> ...");
+            if (!plain_name(w[1])) return unplain("set", w[1]);
             if (find_set(w[1]) >= 0) return fail("set '" + w[1] + "' is named twice");
             s.name = w[1];
             for (size_t i = 2; i < w.size(); ++i) {
@@ -256,6 +290,7 @@ bool psx_description_t::parse(const std::string& text, const std::string& name)
             anim_t a;
             if (w.size() != 3 || !number(w[2], &a.seconds) || a.seconds <= 0.0f || a.seconds > 60.0f)
                 return fail("anim wants: anim <name> <seconds in (0, 60]>");
+            if (!plain_name(w[1])) return unplain("anim", w[1]);
             for (const anim_t& other : anims)
                 if (other.name == w[1]) return fail("anim '" + w[1] + "' is named twice");
             a.name = w[1];
@@ -275,11 +310,16 @@ bool psx_description_t::parse(const std::string& text, const std::string& name)
             keys.push_back(k);
         } else if (what == "behaviours") {
             if (w.size() != 2) return fail("behaviours wants: behaviours <group>");
+            if (!plain_name(w[1])) return unplain("group", w[1]);
             current_group = w[1];
         } else if (what == "behaviour") {
             behaviour_t b;
             if (current_group.empty()) return fail("behaviour before any 'behaviours' group");
             if (w.size() < 3) return fail("behaviour wants: behaviour <name> <anim> [info|sound <time> <text>] ...");
+            if (!plain_name(w[1])) return unplain("behaviour", w[1]);
+            for (const behaviour_t& other : behaviours)
+                if (other.group == current_group && other.name == w[1])
+                    return fail("behaviour '" + w[1] + "' is named twice in group '" + current_group + "'");
             b.group = current_group;
             b.name = w[1];
             b.anim = -1;
@@ -291,6 +331,7 @@ bool psx_description_t::parse(const std::string& text, const std::string& name)
                 if (i + 2 >= w.size() || (w[i] != "info" && w[i] != "sound") || !number(w[i + 1], &e.time) || e.time < 0.0f ||
                     e.time > anims[static_cast<size_t>(b.anim)].seconds)
                     return fail("behaviour's event wants: info|sound <time inside its anim> <text>");
+                if (w[i + 2].find('"') != std::string::npos) return fail("event text '" + w[i + 2] + "' holds a '\"'");
                 e.sound = w[i] == "sound";
                 e.text = w[i + 2];
                 b.events.push_back(e);

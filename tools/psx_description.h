@@ -10,8 +10,11 @@
 
 #include "tools/psx_shapes.h"
 
-// The path of a description kept with the builder's sources (tools/models/<name>).
+// The path of a model's description: <folder>/<name>, the folder tools/models of the builder's
+// sources unless psx_set_descriptions_folder named another.
 std::string psx_description_path(const char* name);
+// Makes psx_description_path read from the folder (the builder's "--descriptions").
+void psx_set_descriptions_folder(const std::string& folder);
 
 class psx_description_t {
 public:

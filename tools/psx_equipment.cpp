@@ -1,7 +1,6 @@
 #include "tools/psx_equipment.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "tools/psx_builder.h"
 #include "tools/psx_description.h"
@@ -47,18 +46,4 @@ std::vector<psx_weapon_file_t> psx_hand_item_files()
             return {};
         }
     return files;
-}
-
-int psx_equipment_write(const std::string& folder)
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    for (const psx_equipment_file_t& f : psx_equipment_files()) {
-        const std::string path = folder + "/" + f.path;
-        if (!psx_write_file(path.c_str(), f.bytes)) {
-            std::fprintf(stderr, "psm_build: cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    return 0;
 }

@@ -21,9 +21,6 @@ struct psx_equipment_file_t {
 //   ground before it, the bone "cam_point" at eye height on the seat and "enter" at the
 //   ladder's foot.
 std::vector<psx_equipment_file_t> psx_equipment_files();
-// Writes every file of the set into folder (made when missing); the model builder's exit code:
-// 0, or 1 with a message when a file cannot be written.
-int psx_equipment_write(const std::string& folder);
 // The first-person arms of the hand items other than the grunt call, each read from its
 // description in tools/models and written below the weapons folder with its behaviour file and
 // the animations it plays: binoculars/arms.psx with arms.pba (the binoculars brought up to the

@@ -1,8 +1,6 @@
 #include "tools/psx_grass.h"
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 
 #include "tools/psx_shapes.h"
 
@@ -46,20 +44,4 @@ std::vector<uint8_t> psx_grass_flower()
     b.add_part("flower", psx::part_visible, m, matter_foliage, -1, v, idx);
     b.add_variant("default", 0, 1);
     return b.bytes();
-}
-
-int psx_grass_write(const std::string& folder)
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    const std::pair<const char*, std::vector<uint8_t>> files[] = {{"tuft.psx", psx_grass_tuft()},
-                                                                  {"flower.psx", psx_grass_flower()}};
-    for (const auto& [name, bytes] : files) {
-        const std::string path = folder + "/" + name;
-        if (!psx_write_file(path.c_str(), bytes)) {
-            std::fprintf(stderr, "psm_build: cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    return 0;
 }

@@ -13,6 +13,3 @@
 //   ("/materials/grass/flower.mat").
 std::vector<uint8_t> psx_grass_tuft();
 std::vector<uint8_t> psx_grass_flower();
-// Writes both into folder (made when missing); the model builder's exit code: 0, or 1 with a
-// message when a file cannot be written.
-int psx_grass_write(const std::string& folder);

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 
 #include "tools/psx_builder.h"
 #include "tools/psx_shapes.h"
@@ -326,18 +324,4 @@ std::vector<psx_scenery_file_t> psx_scenery_files()
         {"stump.psx", stump()},
         {"hide.psx", hide()},
     };
-}
-
-int psx_scenery_write(const std::string& folder)
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    for (const psx_scenery_file_t& f : psx_scenery_files()) {
-        const std::string path = folder + "/" + f.path;
-        if (!psx_write_file(path.c_str(), f.bytes)) {
-            std::fprintf(stderr, "psm_build: cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    return 0;
 }

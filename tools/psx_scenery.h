@@ -27,6 +27,3 @@ struct psx_scenery_file_t {
 //   slot between two "post"s, two "side"s, a "back" round a door, a "bench" inside and a pitched
 //   "roof"; both levels show the same parts.
 std::vector<psx_scenery_file_t> psx_scenery_files();
-// Writes every file of the set into folder (made when missing); the model builder's exit code:
-// 0, or 1 with a message when a file cannot be written.
-int psx_scenery_write(const std::string& folder);

@@ -1,6 +1,7 @@
 #include "tools/psx_shapes.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <tuple>
 
@@ -70,6 +71,12 @@ void psx_tube(const std::vector<psx_ring_t>& rings, int sides, const float u_axi
     if (rings.size() < 2 || sides < 3) return;
     const p3 u = of(u_axis), w = of(v_axis);
     const auto tip = [&](size_t r) { return rings[r].ru == 0.0f && rings[r].rv == 0.0f; };
+    // Between two tips there is no side to build: a tip row has one vertex, not a ring's.
+    for (size_t r = 0; r + 1 < rings.size(); ++r)
+        if (tip(r) && tip(r + 1)) {
+            std::fprintf(stderr, "psm_build: a tube's rings %zu and %zu are both tips; the tube is left out\n", r, r + 1);
+            return;
+        }
     const auto corner = [&](size_t r, int k) {
         const float a = two_pi * static_cast<float>(k % sides) / static_cast<float>(sides);
         p3 p = add(of(rings[r].centre), add(scale(u, std::cos(a) * rings[r].ru), scale(w, std::sin(a) * rings[r].rv)));

@@ -20,8 +20,9 @@ struct psx_ring_t {
 // Moves corner `corner` of ring `ring` (position in and out), for shapes that are not round.
 using psx_corner_fn = std::function<void(int ring, int corner, float p[3])>;
 
-// Appends a closed tube through rings (two or more, no two tips in a row) of `sides` corners
-// each: corner k of a ring stands at centre + cos(a) ru u + sin(a) rv v with a = 2 pi k / sides.
+// Appends a closed tube through rings (two or more) of `sides` corners each: corner k of a ring
+// stands at centre + cos(a) ru u + sin(a) rv v with a = 2 pi k / sides. Two tips in a row leave
+// the tube out, with a message on stderr.
 // An end that is not a tip is closed by a flat cap. The sides are smoothly lit, the caps flat;
 // texture coordinates repeat every tile units. Every vertex is on bone (-1: none).
 void psx_tube(const std::vector<psx_ring_t>& rings, int sides, const float u[3], const float v[3], int bone, float tile,

@@ -1,8 +1,6 @@
 #include "tools/psx_targets.h"
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 
 #include "tools/psx_builder.h"
 #include "tools/psx_shapes.h"
@@ -305,18 +303,4 @@ std::vector<psx_targets_file_t> psx_targets_files()
         {"deer_run.psa", run_anim(deer_bones, deer_bone_count, deer_run)},
         {"deer_die.psa", death_anim(deer_bones, deer_bone_count, 0.8f)},
     };
-}
-
-int psx_targets_write(const std::string& folder)
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    for (const psx_targets_file_t& f : psx_targets_files()) {
-        const std::string path = folder + "/" + f.name;
-        if (!psx_write_file(path.c_str(), f.bytes)) {
-            std::fprintf(stderr, "psm_build: cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    return 0;
 }

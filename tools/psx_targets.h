@@ -20,6 +20,3 @@ struct psx_targets_file_t {
 // Every file of the set: board.psx, archery.psx, squirrel.psx, squirrel_run.psa, squirrel_die.psa,
 // eagle.psx, eagle_fly.psa, eagle_die.psa, clay.psx, buck.psx, doe.psx, deer_run.psa, deer_die.psa.
 std::vector<psx_targets_file_t> psx_targets_files();
-// Writes them into the folder (made when missing); 0, or 1 after a message when a file cannot be
-// written.
-int psx_targets_write(const std::string& folder);

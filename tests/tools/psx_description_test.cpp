@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,51 +86,103 @@ TEST(psx_description, a_description_gives_its_sets_poses_and_behaviours)
     EXPECT_EQ(d.behaviour_lines("other"), "");
 }
 
+// A description of `count` lines made by line(i): the bones or parts up to a limit and one past.
+std::string lines_of(int count, const std::function<std::string(int)>& line)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) text += line(i) + "\n";
+    return text;
+}
+
+// One bone over the limit of 128, one part over the limit of 256, a material path one character
+// over 63; each at its limit reads.
+std::string bones(int count)
+{
+    return lines_of(count, [](int i) { return i == 0 ? std::string("bone b0 - 0 0 0") : "bone b" + std::to_string(i) + " b0 0 1 0"; });
+}
+std::string parts(int count)
+{
+    return "bone root - 0 0 0\nmaterial steel /materials/weapons/steel.mat\n" +
+           lines_of(count, [](int i) { return "part p" + std::to_string(i) + " steel root"; });
+}
+std::string material_path(size_t length)
+{
+    const std::string path = "/materials/" + std::string(length - 15, 'x') + ".mat";
+    return "bone root - 0 0 0\nmaterial steel " + path + "\n";
+}
+
 TEST(psx_description, wrong_lines_are_refused_with_their_number)
 {
     struct case_t {
-        const char* line;      // appended after the small description
-        const char* message;   // a part of the message on stderr
+        const char* name;
+        std::string text;      // the whole description
+        std::string message;   // a part of the message on stderr
     };
+    const std::string s = small;   // each wrong line is appended to the small description: line 21 on
     const case_t cases[] = {
-        {"bone root - 0 0 0", "small.desc:21: bone 'root' is named twice"},
-        {"bone arm hand 0 0 0", "parent 'hand' is not an earlier bone"},
-        {"bone arm - 0 0 0", "only the first bone is a root"},
-        {"bone arm root 0 0 nan", "bone wants"},
-        {"part grip wood root", "material 'wood' is not described above"},
-        {"part grip steel hand", "bone 'hand' is not described above"},
-        {"part grip steel root shiny", "part option 'shiny'"},
-        {"sweep 2 2 1 0 0", "sides '2' is not a whole number in [3, 64]"},
-        {"sweep 8 0.5 1 0 0", "squareness '0.5' is not in [1, 16]"},
-        {"sweep 8 2 0 0 0", "side is 0 0 0"},
-        {"box 0 0 0 1 1 0", "lo is not below its hi"},
-        {"ring 0 0 0 -1 1", "half widths are negative"},
-        {"ring 0 0 0 0 1", "only one of them is 0"},
-        {"ring 0 0 0 1 1 hand", "ring's bone 'hand'"},
-        {"set grip stock", "part 'stock' of set 'grip'"},
-        {"set weapon bolt", "set 'weapon' is named twice"},
-        {"anim open 1", "anim 'open' is named twice"},
-        {"anim slow 61", "anim wants"},
-        {"key 2 bolt 0 0 0 0 0 0", "key time '2' is outside its anim"},
-        {"key 0.5 bolt 0 0 0 0 0 0", "keys of bone 'bolt' are not in time order"},
-        {"key 0.9 hand 0 0 0 0 0 0", "key's bone 'hand'"},
-        {"behaviour fire fire", "anim 'fire' is not described above"},
-        {"behaviour fire open info 2 arrow", "event wants"},
-        {"wobble 1", "unknown line 'wobble'"},
+        {"bone_named_twice", s + "bone root - 0 0 0", "small.desc:21: bone 'root' is named twice"},
+        {"parent_described_later", s + "bone arm hand 0 0 0", "parent 'hand' is not an earlier bone"},
+        {"second_root", s + "bone arm - 0 0 0", "only the first bone is a root"},
+        {"bone_at_nan", s + "bone arm root 0 0 nan", "bone wants"},
+        {"bone_name_of_32", s + "bone " + std::string(32, 'b') + " root 0 0 0", "is longer than 31 characters"},
+        {"bone_129", bones(129), "small.desc:129: more than 128 bones"},
+        {"no_bone", "material steel /m.mat", ": no bone"},
+        {"material_named_twice", s + "material steel /materials/weapons/wood.mat", "material 'steel' is named twice"},
+        {"material_path_of_64", material_path(64), "small.desc:2: material path '/materials/"},
+        {"matter_256", s + "material wood /w.mat 256", "matter '256' is not a whole number in [0, 255]"},
+        {"part_of_unknown_material", s + "part grip wood root", "material 'wood' is not described above"},
+        {"part_on_unknown_bone", s + "part grip steel hand", "bone 'hand' is not described above"},
+        {"part_option", s + "part grip steel root shiny", "part option 'shiny'"},
+        {"part_named_twice", s + "part bolt steel root", "part 'bolt' is named twice"},
+        {"part_name_of_32", s + "part " + std::string(32, 'p') + " steel root", "' is longer than 31 characters"},
+        {"part_257", parts(257), "small.desc:259: more than 256 parts"},
+        {"sweep_before_any_part", "bone root - 0 0 0\nsweep 8 2 1 0 0", "small.desc:2: sweep before any part"},
+        {"sweep_of_2_sides", s + "sweep 2 2 1 0 0", "sides '2' is not a whole number in [3, 64]"},
+        {"sweep_squareness", s + "sweep 8 0.5 1 0 0", "squareness '0.5' is not in [1, 16]"},
+        {"sweep_side_0", s + "sweep 8 2 0 0 0", "side is 0 0 0"},
+        {"box_inside_out", s + "box 0 0 0 1 1 0", "lo is not below its hi"},
+        {"ring_negative", s + "ring 0 0 0 -1 1", "half widths are negative"},
+        {"ring_half_a_tip", s + "ring 0 0 0 0 1", "only one of them is 0"},
+        {"ring_on_unknown_bone", s + "ring 0 0 0 1 1 hand", "ring's bone 'hand'"},
+        //  a sweep's rings: ... (tip) (tip): no side between two points
+        {"two_tips_in_a_row", s + "ring 0 0 -1 0 0\nring 0 0 -2 0 0", "small.desc:22: two tips in a row"},
+        {"ring_after_a_box", s + "box 0 0 0 1 1 1\nring 0 0 0 1 1", "small.desc:22: ring outside a sweep"},
+        {"ring_of_a_part_without_sweep", s + "part grip steel root\nring 0 0 0 1 1", "small.desc:22: ring outside a sweep"},
+        {"ring_before_any_part", "bone root - 0 0 0\nring 0 0 0 1 1", "small.desc:2: ring outside a sweep"},
+        {"set_of_unknown_part", s + "set grip stock", "part 'stock' of set 'grip'"},
+        {"set_named_twice", s + "set weapon bolt", "set 'weapon' is named twice"},
+        {"anim_named_twice", s + "anim open 1", "anim 'open' is named twice"},
+        {"anim_of_61_s", s + "anim slow 61", "anim wants"},
+        {"anim_named_as_a_path", s + "anim ../open 1", "anim name '../open' is not made of letters, digits, '_' and '-'"},
+        {"key_before_any_anim", "bone root - 0 0 0\nkey 0 root 0 0 0 0 0 0", "small.desc:2: key before any anim"},
+        {"key_after_its_anim", s + "key 2 bolt 0 0 0 0 0 0", "key time '2' is outside its anim"},
+        {"keys_out_of_order", s + "key 0.5 bolt 0 0 0 0 0 0", "keys of bone 'bolt' are not in time order"},
+        {"key_of_unknown_bone", s + "key 0.9 hand 0 0 0 0 0 0", "key's bone 'hand'"},
+        {"behaviour_before_any_group", "bone root - 0 0 0\nanim a 1\nbehaviour a a", "small.desc:3: behaviour before any 'behaviours' group"},
+        {"behaviour_of_unknown_anim", s + "behaviour fire fire", "anim 'fire' is not described above"},
+        {"behaviour_named_twice", s + "behaviour open open", "behaviour 'open' is named twice in group 'weapon'"},
+        {"behaviour_name_quoted", s + "behaviour \"fire\" open", "behaviour name '\"fire\"' is not made of"},
+        {"event_after_its_anim", s + "behaviour fire open info 2 arrow", "event wants"},
+        {"event_text_quoted", s + "behaviour fire open info 0.5 ar\"row", "event text 'ar\"row' holds a '\"'"},
+        {"unknown_line", s + "wobble 1", "unknown line 'wobble'"},
+        {"sweep_of_one_ring", s + "part grip steel root\nsweep 8 2 1 0 0\nring 0 0 0 1 1", "a sweep of part 'grip' has fewer than two rings"},
     };
     for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
         psx_description_t d;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(d.parse(std::string(small) + c.line + "\n", "small.desc")) << c.line;
+        EXPECT_FALSE(d.parse(c.text + "\n", "small.desc"));
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find(c.message), std::string::npos) << c.line << " said " << said;
-        EXPECT_TRUE(d.bones.empty() && d.parts.empty() && d.anims.empty()) << c.line;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_TRUE(d.bones.empty() && d.materials.empty() && d.parts.empty() && d.anims.empty() && d.behaviours.empty());
     }
-    // A sweep of one ring is found at the end; a file that is not there is named.
+    // At the limits the same descriptions read.
+    for (const std::string& text : {bones(128), parts(256), material_path(63)}) {
+        psx_description_t d;
+        EXPECT_TRUE(d.parse(text, "small.desc")) << text.substr(0, 80);
+    }
+    // A file that is not there is named.
     psx_description_t d;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(d.parse(std::string(small) + "part grip steel root\nsweep 8 2 1 0 0\nring 0 0 0 1 1\n", "small.desc"));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("a sweep of part 'grip' has fewer than two rings"), std::string::npos);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(d.read("/nonexistent/model.desc"));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read the model description /nonexistent/model.desc"),

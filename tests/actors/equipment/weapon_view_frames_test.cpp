@@ -3,9 +3,13 @@
 // bow each shown and hidden with the world still. Each covers a small share of the frame, low and
 // to the right, and leaves a circle round the cross hairs clear; the rifle's barrel and stock are
 // lit in grades across their width, as round and shaped wood and steel are, not one flat value a
-// face. An arrow loosed by the left button, the bow put away and raised again keep that circle
-// clear at every frame. The grunt call and the map, used after the weapons, show the hunter's
-// hands low in the view, the call in them, and the map's hands the paper map and no call.
+// face, and the barrel shades smoothly round, not face by face. At 4:3 each weapon is then played
+// by a player's keys, and every behaviour moves it in the view away from its rest pose: the
+// rifle's kick, bolt, reload, lower and raise, the bow's draw, loose, raise again, lower and
+// raise. An arrow loosed by the left button, the bow put away and raised again keep the circle
+// round the cross hairs clear at every frame. The grunt call and the map, used after the weapons,
+// show the hunter's hands low in the view, the call in them, and the map's hands the paper map
+// and no call.
 // TW_FRAME_DUMP=<folder> keeps each frame as a PNG for a look.
 #include <algorithm>
 #include <cmath>
@@ -19,6 +23,7 @@
 #include "module/base/cache_item.h"
 #include "module/game_world_proc.h"
 #include "platform/host/host.h"
+#include "platform/host/input.h"
 #include "tests/support/gl_level.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -84,20 +89,40 @@ long inside_centre(const mask_t& m)
     return n;
 }
 
-// How a part's picture is lit across its width: along lines square to the part's long axis (the
-// mask's principal axis) through the middle two thirds of its length, the brightness of the pixels
-// the part covers. A line is graded when its brightness spans at least 24 and no single step
-// between neighbours makes more than half that span (a face of one normal shows flat runs with a
-// jump at each edge). The share of graded lines among those crossing at least 5 pixels.
-struct grading_t {
-    int lines = 0;
-    int graded = 0;
+// How far a picture of the weapon stands from another: the share of the pixels either covers
+// that only one of them does (0 the same pixels, 1 none shared).
+double moved(const mask_t& now, const mask_t& rest)
+{
+    long either = 0, one = 0;
+    for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x) {
+            either += now.has(x, y) || rest.has(x, y);
+            one += now.has(x, y) != rest.has(x, y);
+        }
+    return either ? static_cast<double>(one) / static_cast<double>(either) : 0.0;
+}
+
+// A moment of a behaviour that a key starts, and what the behaviour moves of the weapon then.
+struct moment_t {
+    const char* name;
+    f32 seconds;          // after the key's press
+    const char* moves;    // what the behaviour moves then
 };
 
-grading_t grading_across(const mask_t& m, const frame_t& f)
+// The long axis of a part's picture (the mask's principal axis) through the middle of its pixels,
+// and how far they reach along it either way.
+struct axis_t {
+    double x = 0.0, y = 0.0;     // the middle, pixels
+    double ax = 1.0, ay = 0.0;   // along the axis
+    double nx = 0.0, ny = 1.0;   // across it
+    double lo = 0.0, hi = 0.0;   // the pixels' reach along it from the middle
+};
+
+axis_t long_axis(const mask_t& m)
 {
-    grading_t g;
-    if (m.count < 20) return g;
+    axis_t a;
+    a.x = m.mean_x;
+    a.y = m.mean_y;
     double sxx = 0, syy = 0, sxy = 0;
     for (int y = 0; y < m.height; ++y)
         for (int x = 0; x < m.width; ++x)
@@ -108,22 +133,44 @@ grading_t grading_across(const mask_t& m, const frame_t& f)
                 sxy += dx * dy;
             }
     const double angle = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
-    const double ax = std::cos(angle), ay = std::sin(angle), nx = -ay, ny = ax;
-    double lo = 1e9, hi = -1e9;
+    a.ax = std::cos(angle);
+    a.ay = std::sin(angle);
+    a.nx = -a.ay;
+    a.ny = a.ax;
+    a.lo = 1e9;
+    a.hi = -1e9;
     for (int y = 0; y < m.height; ++y)
         for (int x = 0; x < m.width; ++x)
             if (m.has(x, y)) {
-                const double t = (x - m.mean_x) * ax + (y - m.mean_y) * ay;
-                lo = std::min(lo, t);
-                hi = std::max(hi, t);
+                const double t = (x - a.x) * a.ax + (y - a.y) * a.ay;
+                a.lo = std::min(a.lo, t);
+                a.hi = std::max(a.hi, t);
             }
+    return a;
+}
+
+// How a part's picture is lit across its width: along 24 lines square to its long axis through
+// the middle two thirds of its length, the brightness of the pixels the part covers. A line is
+// graded when its brightness spans at least 24 and no single step between neighbours makes more
+// than half that span (a face of one normal shows flat runs with a jump at each edge). The share
+// of graded lines among those crossing at least 5 pixels.
+struct grading_t {
+    int lines = 0;
+    int graded = 0;
+};
+
+grading_t grading_across(const mask_t& m, const frame_t& f)
+{
+    grading_t g;
+    if (m.count < 20) return g;
+    const axis_t a = long_axis(m);
     for (int i = 0; i < 24; ++i) {
-        const double t = lo + (hi - lo) * (1.0 / 6.0 + (2.0 / 3.0) * i / 23.0);
+        const double t = a.lo + (a.hi - a.lo) * (1.0 / 6.0 + (2.0 / 3.0) * i / 23.0);
         // The longest run of the part's pixels along the line.
         std::vector<int> run, best;
         for (int s = -m.height; s <= m.height; ++s) {
-            const int x = static_cast<int>(std::lround(m.mean_x + t * ax + s * nx));
-            const int y = static_cast<int>(std::lround(m.mean_y + t * ay + s * ny));
+            const int x = static_cast<int>(std::lround(a.x + t * a.ax + s * a.nx));
+            const int y = static_cast<int>(std::lround(a.y + t * a.ay + s * a.ny));
             if (m.has(x, y)) {
                 run.push_back(f.sum(x, y));
             } else {
@@ -143,6 +190,58 @@ grading_t grading_across(const mask_t& m, const frame_t& f)
         g.graded += span >= 24 && step * 2 <= span;
     }
     return g;
+}
+
+// How a round part is lit across its width, averaged along it: each pixel of the middle two
+// thirds of its length placed by its distance from the long axis between the part's edges in its
+// slab (the pixels within 2 of it along the axis), in 24 columns over the inner 85 % of the width
+// (the edge pixels mix with what lies behind); each column's mean brightness. Along the part the
+// texture's grain averages out and what stays is the light across it: a smoothly lit round part
+// rises and falls a little from column to column, one of flat faces stands flat on each face and
+// steps at its edges.
+struct profile_t {
+    std::vector<double> columns;
+    double span = 0.0;   // the brightest column less the darkest
+    double step = 0.0;   // the greatest step between neighbouring columns
+};
+
+profile_t profile_across(const mask_t& m, const frame_t& f)
+{
+    constexpr int columns = 24;
+    constexpr double inner = 0.85;   // of the half width either side of the middle
+    profile_t p;
+    if (m.count < 20) return p;
+    const axis_t a = long_axis(m);
+    const double from = a.lo + (a.hi - a.lo) / 6.0, to = a.hi - (a.hi - a.lo) / 6.0;
+    const auto slabs = static_cast<size_t>(std::ceil((to - from) / 2.0)) + 1;
+    std::vector<double> near(slabs, 1e9), far(slabs, -1e9), sum(columns, 0.0);
+    std::vector<long> count(columns, 0);
+    // Pass 0 finds each slab's edges, pass 1 puts its pixels in their columns.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int y = 0; y < m.height; ++y)
+            for (int x = 0; x < m.width; ++x) {
+                if (!m.has(x, y)) continue;
+                const double t = (x - a.x) * a.ax + (y - a.y) * a.ay, d = (x - a.x) * a.nx + (y - a.y) * a.ny;
+                if (t < from || t > to) continue;
+                const auto slab = static_cast<size_t>((t - from) / 2.0);
+                if (pass == 0) {
+                    near[slab] = std::min(near[slab], d);
+                    far[slab] = std::max(far[slab], d);
+                    continue;
+                }
+                const double half = (far[slab] - near[slab]) / 2.0;
+                if (half < 3.0) continue;
+                const double u = (d - (near[slab] + far[slab]) / 2.0) / half;
+                if (std::fabs(u) >= inner) continue;
+                const auto c = static_cast<size_t>((u + inner) / (2.0 * inner) * columns);
+                sum[c] += f.sum(x, y);
+                ++count[c];
+            }
+    for (int c = 0; c < columns; ++c) p.columns.push_back(count[c] ? sum[c] / count[c] : 0.0);
+    const auto [mn, mx] = std::minmax_element(p.columns.begin(), p.columns.end());
+    p.span = *mx - *mn;
+    for (int c = 1; c < columns; ++c) p.step = std::max(p.step, std::fabs(p.columns[c] - p.columns[c - 1]));
+    return p;
 }
 
 class weapon_view_frames_t : public gl_level_test_t {
@@ -232,20 +331,22 @@ protected:
     }
 
     // Looking north over the valley, the rifle raised and checked (and whatever else is to be
-    // seen of it while it is up), lowered, then the bow raised and checked.
-    void expect_both_low_right_and_clear(const std::string& mode, const std::function<void(weapon_base_t*)>& with_rifle = {})
+    // seen of it while it is up), lowered, then the bow raised and checked (and the same).
+    void expect_both_low_right_and_clear(const std::string& mode, const std::function<void(weapon_base_t*)>& with_rifle = {},
+                                         const std::function<void(weapon_base_t*)>& with_bow = {})
     {
         h->angles = vec3(0.0f, 0.0f, 0.0f);
         run_frames(2);
         weapon_base_t* rifle = raise("30-06_bolt");
         ASSERT_NE(rifle, nullptr);
         ASSERT_NO_FATAL_FAILURE(expect_low_right_and_clear(rifle, "30-06_bolt", mode));
-        if (with_rifle) ASSERT_NO_FATAL_FAILURE(with_rifle(rifle));
+        if (with_rifle) { ASSERT_NO_FATAL_FAILURE(with_rifle(rifle)); }
         rifle->lower_weapon(true);
         for (int i = 0; i < 120 && rifle->hand_state != hand_stowed; ++i) run_frames(1);
         weapon_base_t* bow = raise("recurve");
         ASSERT_NE(bow, nullptr);
         ASSERT_NO_FATAL_FAILURE(expect_low_right_and_clear(bow, "recurve", mode));
+        if (with_bow) { ASSERT_NO_FATAL_FAILURE(with_bow(bow)); }
     }
 
     // A loose by the left button and all that follows it until the bow stands raised again (the
@@ -282,7 +383,8 @@ protected:
 
     // The rifle's barrel and stock each shown alone and then hidden give the part's pixels; at
     // least half the lines across it are graded (the HUD's texts drawn over the stock and its
-    // grip's crease take some).
+    // grip's crease take some), and the barrel, averaged along its length, shades smoothly
+    // across its width.
     void expect_lit_round(weapon_base_t* rifle)
     {
         psm_t* psm = rifle->weapon_psm();
@@ -302,7 +404,113 @@ protected:
             const grading_t g = grading_across(m, with);
             EXPECT_GE(g.lines, 6) << part << ": lines across it of 5 pixels or more";
             EXPECT_GE(g.graded * 2, g.lines) << part << ": " << g.graded << " of " << g.lines << " lines across it graded";
+            if (std::string(part) != "barrel") continue;
+            // The barrel, round, shades smoothly across: no step between neighbouring columns
+            // beyond a fifth of the span (its 16 faces lit each by one normal step by more).
+            const profile_t p = profile_across(m, with);
+            std::string columns;
+            for (double c : p.columns) columns += " " + std::to_string(std::lround(c));
+            EXPECT_GE(p.span, 24.0) << "the barrel is not lit across:" << columns;
+            EXPECT_LE(p.step, 0.2 * p.span) << "the barrel steps from face to face:" << columns;
         }
+    }
+
+    // A key pressed in one frame and let go in the next, as a player taps it (trigger codes of
+    // docs/formats/input.md).
+    void tap(i32 code)
+    {
+        EXPECT_TRUE(host_input_press(code, 1.0f));
+        run_frames(1);
+        EXPECT_TRUE(host_input_press(code, 0.0f));
+        run_frames(1);
+    }
+
+    // The weapon's pixels in the next frame, the world held still while they are taken.
+    mask_t weapon_pixels(weapon_base_t* weapon, const std::string& name)
+    {
+        frame_t with;
+        return taken_away([&](bool hide) { weapon->model_shown = !hide; }, name, &with);
+    }
+
+    // Runs frames until the weapon is raised and idle again (at most 20 s); whether it is.
+    bool until_idle(weapon_base_t* weapon)
+    {
+        for (int i = 0; i < 300 && !(weapon->hand_state == hand_raised && weapon->action == 0); ++i) run_frames(1);
+        return weapon->hand_state == hand_raised && weapon->action == 0;
+    }
+    // Runs frames until the weapon is stowed (at most 20 s); whether it is.
+    bool until_stowed(weapon_base_t* weapon)
+    {
+        for (int i = 0; i < 300 && weapon->hand_state != hand_stowed; ++i) run_frames(1);
+        return weapon->hand_state == hand_stowed;
+    }
+
+    // The frames of the behaviours last a fifteenth of a second, as a slow machine draws them:
+    // a second of a behaviour costs 15 frames.
+    static constexpr f32 motion_frame = 1.0f / 15.0f;   // s
+
+    // The key pressed, and at each moment after it the weapon is in the view (a tenth of its
+    // pixels at rest at least) and its picture stands off its picture at rest: of the pixels
+    // either covers, more than 0.3 are covered by one only (the rest pose a second later stands
+    // off itself by less than 0.1).
+    void expect_moves(weapon_base_t* weapon, const mask_t& rest, i32 key, const std::vector<moment_t>& moments)
+    {
+        tap(key);
+        f32 elapsed = 2.0f * motion_frame;
+        for (const moment_t& m : moments) {
+            for (; elapsed + 0.5f * motion_frame < m.seconds; elapsed += motion_frame) run_frames(1);
+            const mask_t now = weapon_pixels(weapon, m.name);
+            elapsed += 2.0f * motion_frame;   // the frames the pixels take, the world held still
+            const double off = moved(now, rest);
+            EXPECT_GE(now.count * 10, rest.count) << m.name << " at " << m.seconds << " s: out of the view";
+            EXPECT_GE(off, 0.3) << m.name << " at " << m.seconds << " s: " << m.moves << " (" << off << " of the pixels)";
+        }
+    }
+
+    // A weapon raised and idle, looked at against the sky (the frames cost less there) at rest
+    // and through a player's keys: each of its behaviours moves it in the view where its
+    // animation does. The rifle: F fires it (the kick) and it works its bolt, R opens the bolt,
+    // loads the round fired and shuts it, Space lowers it and raises it again. The bow: F draws
+    // the string and looses the arrow, and the bow is put away and raised again with the next
+    // arrow; Space lowers it and raises it again.
+    void expect_behaviours_move(weapon_base_t* weapon, bool rifle)
+    {
+        constexpr i32 key_f = 33, key_r = 19, key_space = 57;
+        const std::string name = rifle ? "rifle" : "bow";
+        const vec3 looked = h->angles;
+        h->angles = vec3(50.0f, looked.y, 0.0f);
+        host_time_use_fixed(motion_frame);
+        ASSERT_TRUE(until_idle(weapon));
+        const mask_t rest = weapon_pixels(weapon, name + "_rest");
+        run_frames(15);
+        const double still = moved(weapon_pixels(weapon, name + "_rest_later"), rest);
+        EXPECT_LE(still, 0.1) << name << " at rest moves by itself";
+        if (rifle) {
+            expect_moves(weapon, rest, key_f,
+                         {{"rifle_kick", 0.15f, "the kick: back into the shoulder, the muzzle up"},
+                          {"rifle_bolt", 1.55f, "the bolt worked: the rifle turned, the right hand at the knob"}});
+            ASSERT_TRUE(until_idle(weapon));
+            ASSERT_LT(weapon->rounds, weapon->capacity);
+            expect_moves(weapon, rest, key_r,
+                         {{"rifle_open", 0.5f, "the bolt opened: the rifle turned, the hand at the bolt"},
+                          {"rifle_load", 1.5f, "a round pushed in"},
+                          {"rifle_close", 2.3f, "the bolt shut, the rifle still turned"}});
+            ASSERT_TRUE(until_idle(weapon));
+            EXPECT_EQ(weapon->rounds, weapon->capacity);
+        } else {
+            expect_moves(weapon, rest, key_f,
+                         {{"bow_draw", 0.4f, "the draw: the string and the hand back, the limbs bent"},
+                          {"bow_loose", 0.7f, "the loose: the hand followed through"},
+                          {"bow_raise_again", 1.6f, "put away and raised again from below the view"}});
+            ASSERT_TRUE(until_idle(weapon));
+        }
+        expect_moves(weapon, rest, key_space, {{(name + "_lower").c_str(), 0.25f, "going down below the view"}});
+        ASSERT_TRUE(until_stowed(weapon));
+        expect_moves(weapon, rest, key_space, {{(name + "_raise").c_str(), 0.55f, "coming up from below the view"}});
+        ASSERT_TRUE(until_idle(weapon));
+        host_time_use_fixed(1.0f / 60.0f);
+        h->angles = looked;
+        run_frames(2);
     }
 
     // The hunter's hand item of the gear entry named; null when he has none.
@@ -373,13 +581,20 @@ protected:
 class weapon_view_4_3_t : public weapon_view_frames_t {};
 class weapon_view_5_4_t : public weapon_view_frames_t {};
 
-// 4:3: the rifle and the bow raised, and the rifle's barrel and stock lit in grades; an arrow
-// loosed and the bow raised again; then the grunt call and the map used.
-TEST_F(weapon_view_4_3_t, at_4_3_the_raised_rifle_and_bow_sit_low_right_and_the_rifle_is_lit_round)
+// 4:3: the rifle and the bow raised, the rifle's barrel and stock lit in grades, and each moved
+// through its behaviours by a player's keys; an arrow loosed and the bow raised again; then the
+// grunt call and the map used.
+TEST_F(weapon_view_4_3_t, at_4_3_the_raised_rifle_and_bow_sit_low_right_move_through_their_behaviours_and_are_lit_round)
 {
     ASSERT_NO_FATAL_FAILURE(start_mission("800x600x32x0"));
     if (IsSkipped()) return;
-    ASSERT_NO_FATAL_FAILURE(expect_both_low_right_and_clear("4x3", [this](weapon_base_t* rifle) { expect_lit_round(rifle); }));
+    ASSERT_NO_FATAL_FAILURE(expect_both_low_right_and_clear(
+        "4x3",
+        [this](weapon_base_t* rifle) {
+            ASSERT_NO_FATAL_FAILURE(expect_lit_round(rifle));
+            ASSERT_NO_FATAL_FAILURE(expect_behaviours_move(rifle, true));
+        },
+        [this](weapon_base_t* bow) { expect_behaviours_move(bow, false); }));
     weapon_base_t* bow = weapon();
     ASSERT_NE(bow, nullptr);
     ASSERT_NO_FATAL_FAILURE(expect_loose_clear_of_the_cross_hairs(bow, "4x3"));

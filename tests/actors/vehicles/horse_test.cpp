@@ -192,6 +192,56 @@ TEST_F(horse_test_t, walks_gallops_and_stands_as_the_rider_asks)
     EXPECT_EQ(horse->move_request, horse_move_none);
 }
 
+// Ridden at a walk and then at a gallop, each leg of the body the horse is drawn with swings
+// under it: over a cycle of the gait the line from its hip to its knee in the posed skeleton
+// turns forward and back through more than 15 degrees (a horse's leg reaches some 20 degrees
+// either side of upright at a walk, more at a gallop); standing, it stays still.
+TEST_F(horse_test_t, its_legs_swing_under_it_at_a_walk_and_a_gallop)
+{
+    mount();
+    ASSERT_TRUE(ride_until(horse_stand, 180)) << "the mount ends standing";
+    psm_t* psm = static_cast<pba_inst_t*>(horse->behavior->data)->psm();
+    ASSERT_NE(psm, nullptr);
+    const char* const legs[4] = {"lf", "rf", "lr", "rr"};
+    i32 hips[4], knees[4];
+    for (int l = 0; l < 4; ++l) {
+        hips[l] = host->psm_bone_find_global(psm, (std::string(legs[l]) + "_leg").c_str());
+        knees[l] = host->psm_bone_find_global(psm, (std::string(legs[l]) + "_shin").c_str());
+        ASSERT_TRUE(hips[l] >= 0 && knees[l] >= 0) << legs[l];
+    }
+    // Degrees the hip-to-knee line of each leg spans, ahead (-z) and back, over the frames
+    // ridden in the gait (none counted before the gait starts).
+    const auto swing = [&](i32 gait, int frames, f32 spans[4]) {
+        f32 lo[4] = {1e9f, 1e9f, 1e9f, 1e9f}, hi[4] = {-1e9f, -1e9f, -1e9f, -1e9f};
+        ASSERT_TRUE(ride_until(gait, 120)) << "gait " << gait;
+        for (int i = 0; i < frames && horse->gait == gait; ++i) {
+            for (int l = 0; l < 4; ++l) {
+                mat4 hip, knee;
+                ASSERT_TRUE(host->psm_bone_get_matrix(psm, hips[l], &hip) > 0 && host->psm_bone_get_matrix(psm, knees[l], &knee) > 0);
+                const f32 down = hip.m[3][1] - knee.m[3][1], ahead = hip.m[3][2] - knee.m[3][2];
+                const f32 angle = std::atan2(ahead, down) * 57.29578f;
+                lo[l] = std::fmin(lo[l], angle);
+                hi[l] = std::fmax(hi[l], angle);
+            }
+            ride(1);
+        }
+        for (int l = 0; l < 4; ++l) spans[l] = hi[l] - lo[l];
+    };
+    f32 standing[4], walking[4], galloping[4];
+    ASSERT_NO_FATAL_FAILURE(swing(horse_stand, 60, standing));
+    hunt_input::held[imp_forward] = 1.0f;
+    ASSERT_NO_FATAL_FAILURE(swing(horse_walk, 80, walking));   // a cycle is 1.2 s
+    hunt_input::held[imp_run] = 1.0f;
+    ASSERT_NO_FATAL_FAILURE(swing(horse_gallop, 40, galloping));   // a cycle is 0.6 s
+    hunt_input::held.clear();
+    for (int l = 0; l < 4; ++l) {
+        SCOPED_TRACE(legs[l]);
+        EXPECT_LT(standing[l], 1.0f);
+        EXPECT_GT(walking[l], 15.0f);
+        EXPECT_GT(galloping[l], 15.0f);
+    }
+}
+
 // A gallop cycle ends in a leap when the draw is below 0.015.
 TEST_F(horse_test_t, a_gallop_leaps_below_r_0_015)
 {
