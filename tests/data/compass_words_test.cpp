@@ -398,6 +398,8 @@ const claim_t claims[] = {
      0},
     {"bench/hunt_frame_bench.cpp", "facing north-west (along -x and -z)", claim_kind_t::facing,
      "player_start@/maps/demo_hunt/world.esc", nullptr, 315.0f, 22.5f, 0, 0, 0},
+    {"bench/hunt_frame_bench.cpp", "the way he faces there (north-west)", claim_kind_t::facing,
+     "player_start@/maps/demo_hunt/world.esc", nullptr, 315.0f, 22.5f, 0, 0, 0},
     {"bench/hunt_frame_bench.cpp", "(north-west of him)", claim_kind_t::towards, "player_start@/maps/demo_hunt/world.esc",
      "point:680,200", 315.0f, 22.5f, 0, 0, 0},
     {"bench/hunt_frame_bench.cpp", "0 west of him", claim_kind_t::towards, "player_start@/maps/demo_hunt/world.esc",
