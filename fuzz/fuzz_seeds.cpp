@@ -38,9 +38,10 @@ constexpr const char* refused_folder = "refused";   // seeds the reader must ref
 constexpr const char* said_file = "said.txt";        // what the reader says of a folder's seeds
 
 // Targets whose reader says nothing of any input, and so need no seed that says something: the
-// binary reader answers each read of a script taken from the input, and the mark-up layout lays
-// out any text. Both are handed the bytes by their target, so there is no path to miss.
-constexpr const char* silent_targets[] = {"mbio_fuzz", "pml_fuzz"};
+// binary reader answers each read of a script taken from the input, the mark-up layout lays out
+// any text, and the physics' queries meet nothing where a number is not finite. Each is handed
+// its bytes or numbers by its target, so there is no path to miss.
+constexpr const char* silent_targets[] = {"mbio_fuzz", "pml_fuzz", "trace_fuzz"};
 
 bool write_file(const fs::path& path, const void* data, size_t size)
 {

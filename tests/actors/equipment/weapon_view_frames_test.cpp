@@ -501,7 +501,7 @@ protected:
             expect_moves(weapon, rest, key_f,
                          {{"bow_draw", 0.4f, "the draw: the string and the hand back, the limbs bent"},
                           {"bow_loose", 0.7f, "the loose: the hand followed through"},
-                          {"bow_raise_again", 1.6f, "put away and raised again from below the view"}});
+                          {"bow_raise_again", 2.0f, "put away below the view and raised again along its right edge"}});
             ASSERT_TRUE(until_idle(weapon));
         }
         expect_moves(weapon, rest, key_space, {{(name + "_lower").c_str(), 0.25f, "going down below the view"}});
