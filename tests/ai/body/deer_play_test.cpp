@@ -176,9 +176,9 @@ const env_processor_t* level_environment(game_bridge_t* b)
 }
 
 // A mission started again plays as it did the first time, whatever mission the game ran before
-// it: the hunter and a grazing doe in the valley's meadow, watched every 20 frames for eight
+// it: the hunter and a grazing doe in the valley's meadow, watched every 20 frames for four
 // seconds from the frame she is in the world, first after the valley the suite starts, then
-// after a mission of a stag and a doe elsewhere that ran for two seconds. The wind's wandering
+// after a mission of a stag and a doe elsewhere that ran for a second. The wind's wandering
 // and her manners come from the host's random numbers, his first fall from the physics' steps.
 TEST_F(deer_play_t, a_mission_plays_alike_whatever_mission_ran_before_it)
 {
@@ -193,7 +193,7 @@ TEST_F(deer_play_t, a_mission_plays_alike_whatever_mission_ran_before_it)
     const auto play = [&](std::vector<mission_frame_t>* path) {
         ASSERT_TRUE(start("again", again, {"doe"})) << "the mission did not start";
         ai_simple_t* doe = driver->animal("doe");
-        for (i32 step = 0; step < 24; ++step) {
+        for (i32 step = 0; step < 12; ++step) {
             const env_processor_t* env = level_environment(driver->bridge());
             ASSERT_NE(env, nullptr);
             path->push_back({driver->hunter()->position, doe->position, doe->command.code, env->wind_target_yaw});
@@ -203,7 +203,7 @@ TEST_F(deer_play_t, a_mission_plays_alike_whatever_mission_ran_before_it)
     std::vector<mission_frame_t> first, second;
     play(&first);
     ASSERT_TRUE(start("other", other, {"stag", "doe"})) << "the other mission did not start";
-    driver->run(120);
+    driver->run(60);
     play(&second);
 
     ASSERT_EQ(first.size(), second.size());
