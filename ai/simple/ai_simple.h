@@ -430,6 +430,9 @@ private:
     void restart_path();
     // The navigation's wall steering of the heading (the avoidance is its speed factor).
     void steer_from_walls(nav_mesh_t* mesh);
+    // A route whose head cell the animal has left, other than through the portal it steered for,
+    // starts anew from the cell it stands in.
+    void follow_own_cell(nav_mesh_t* mesh);
     void decide_turn_side();
     void clear_override();
     bool load_navigation(const def_obj_t* instance, const def_pool_t* game_pool);

@@ -404,6 +404,7 @@ void ai_simple_t::movement_update()
     } else if (plan_path && walking_mesh && !steering_mesh) {
         continue_path();
     }
+    if (walking_mesh) follow_own_cell(mesh);
     if (direct_approach && !steering_mesh) {
         const f32 d = std::sqrt(flat_distance_sq(goal_point, position));
         if (d <= ai_simple_direct_reach && facing_within(heading, goal_facing)) {
@@ -419,6 +420,36 @@ void ai_simple_t::movement_update()
     desired = flat_unit(steer_point - position, desired);
     if (walking_mesh && speed > 0.0f) steer_from_walls(mesh);
     if (env && avoid_neighbours && env_index >= 0) env->steer_clear(static_cast<u32>(env_index));
+}
+
+// An animal leaves its route's head cell through the portal it steers for, and the route's head
+// follows it there. A wide turn, a neighbour's push or a slide along a wall can take it out by
+// another edge. Standing in a later cell of the route, it has cut across: the head moves on to
+// that cell. Standing in a cell beside the head cell, the portal is still a step away and the
+// route stands. Anywhere else the route holds no way from where it stands: steering on for the
+// old portal would walk it into whatever wall lies between for as long as the goal lasts, and the
+// wall steering would look at the walls of a cell it is not in. The route then starts anew from
+// the cell it stands in. Off every cell (placed outside the navigation) the route stays.
+void ai_simple_t::follow_own_cell(nav_mesh_t* mesh)
+{
+    nav_step_t head;
+    if (!route.head_step(&head) || mesh->point_in_cell(position, head.cell)) return;
+    for (u32 i = 1; i < route.count; ++i) {
+        if (!mesh->point_in_cell(position, route.step(i).cell)) continue;
+        bool first = false;
+        for (u32 k = 0; k < i; ++k) first = route.advance_head() || first;
+        if (first) restart_path();
+        else continue_path();
+        return;
+    }
+    u32 index = 0;
+    bool inside = false;
+    if (!mesh->locate(position, nav_category, &index, &inside) || !inside) return;
+    const nav_cell_t* cell = mesh->cell(head.cell);
+    for (u32 e = 0; cell && e < cell->edge_count; ++e)
+        if ((cell->edges()[e].flags & nav_edge_linked) && cell->edges()[e].neighbour_cell == index) return;
+    route.relocate(index);
+    restart_path();
 }
 
 // A walking animal within 200 units of an edge of its cell ahead of the way it wants to go either
