@@ -747,6 +747,65 @@ TEST_F(shipped_screens_t, the_mini_games_score_shows_no_raw_value_and_keeps_its_
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 
+// The gear summaries of the screens that list the hunter's weapons, with each weapon the
+// equipment offers under each scope in the hunter's gear, as the equipment screens leave it: the
+// weapon's name and its scope both show whole in the summary's row (none cut by its row or its
+// list, nothing over another view).
+TEST_F(shipped_screens_t, the_gear_summaries_show_every_weapon_under_every_scope_whole)
+{
+    boot_shipped_front_end();
+    pprofile_t* profile = game_get_profile();
+    ASSERT_NE(profile, nullptr);
+    res_lock_t equipment("/defs/equipment.def", 0xa00);
+    const def_pool_t* records = equipment.get<def_pool_t>();
+    ASSERT_NE(records, nullptr);
+    const screen_row_t summaries[] = {
+        {"missions", "menu", "user_missions", 0, "/ui/mmissions.esc"},
+        {"challenges", "menu", "challenges", 0, "/ui/mchallenges.esc"},
+        {"free hunt", "menu", "free_hunt", 0, "/ui/mfreehunt.esc"},
+        {"tournaments", "menu", "tournaments", 0, "/ui/mtournaments.esc"},
+    };
+    std::vector<std::string> faults;
+    u32 rows = 0;
+    for (i32 i = 0; i < records->count(); ++i) {
+        const def_obj_t* weapon = records->get(i);
+        if (!weapon->based_on("weapon_base") || !weapon->get_bool("public", false)) continue;
+        for (i32 k = 0; k < records->count(); ++k) {
+            const def_obj_t* scope = records->get(k);
+            if (!scope->based_on("weapon_scope") || !scope->get_bool("public", false)) continue;
+            for (const screen_row_t& summary : summaries) {
+                const std::string screen = std::string(summary.screen) + " with " + weapon->get_name() + " under " + scope->get_name();
+                check_opened(screen.c_str(), &faults, false, [&] {
+                    c_item_t* item = ui_wget(summary.group, summary.name);
+                    if (!item) item = w_bridge()->insert_window(summary.group, summary.name, summary.layer, summary.layout);
+                    ASSERT_NE(item, nullptr) << screen;
+                    (void)ui_wshow(item, 0);
+                    run_frames(2);   // the screen's own fill on showing
+                    profile->gear.clear();
+                    def_obj_t* held = def_pool_t::new_object(weapon->get_name());
+                    ASSERT_NE(held, nullptr);
+                    ASSERT_TRUE(held->clone(weapon));
+                    ASSERT_TRUE(held->set_value("scope", scope->get_name()));
+                    ASSERT_TRUE(profile->gear.add_object(held));
+                    mmissionshdl_t::show_gear_summary(item);   // as on coming back from the equipment screens
+                    const auto* list = dynamic_cast<const ui_list_t*>(ui_window_of(item)->find_view(summary_weapons_view));
+                    ASSERT_NE(list, nullptr) << screen;
+                    ui_list_item_t row;
+                    row.mask = ui_item_pml;
+                    ASSERT_TRUE(list->get_item(0, &row)) << screen;
+                    const std::string pml = row.pml;
+                    EXPECT_NE(pml.find(weapon->get_dvalue("short", "?")), std::string::npos) << screen << ": " << pml;
+                    EXPECT_NE(pml.find(scope->get_dvalue("short", "?")), std::string::npos) << screen << ": " << pml;
+                    ++rows;
+                });
+            }
+        }
+    }
+    profile->gear.clear();
+    EXPECT_EQ(rows, 24u) << "three weapons under two scopes on four screens";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
 // The HUD of a mini game as a run leaves it, nothing written into it: the archery range started
 // from its screen, arrows loosed at the target's gold until two have scored, each hit's floating
 // score label over the range, and the run's score, hits and clock as the level shows them.
