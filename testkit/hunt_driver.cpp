@@ -584,7 +584,7 @@ bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
         turn(wrap(next.y - have.y) * 0.6f + wrap(next.y - want.y) * 0.4f, (next.x - have.x) * 0.6f + (next.x - want.x) * 0.4f);
         run(1);
     }
-    failure = "the crosshair did not settle on the animal";
+    failure = held >= hold_frames ? "another deer stood on the line to the animal" : "the crosshair did not settle on the animal";
     return false;
 }
 
