@@ -205,6 +205,7 @@ i32 psm_impl_t::add_anim(const char* path)
     psm_anim_slot_t& slot = anims[anim_count];
     slot.anim = anim;
     slot.priority = 0;
+    slot.pose_file = model->poses.file_id(*anim);
     std::memset(slot.track_of_bone, 255, sizeof slot.track_of_bone);
     for (u32 b = 0; b < model->bone_count; ++b)
         for (u32 t = 0; t < anim->track_count; ++t)
@@ -299,6 +300,7 @@ void psm_impl_t::update_pose()
         float time;
         float weight;
         i32 layer;                 // the descriptor's priority plus its animation's
+        u16 pose_file;             // the slot's
     };
     playing_t order[psm_max_adescs];
     u32 n = 0;
@@ -306,10 +308,29 @@ void psm_impl_t::update_pose()
         const psm_adesc_t& ad = adescs[i];
         if (!ad.used || !(ad.weight > 0.0f)) continue;
         const psm_anim_slot_t& slot = anims[ad.anim];
-        const playing_t playing = {slot.anim, slot.track_of_bone, ad.time, ad.weight, ad.priority + slot.priority};
+        const playing_t playing = {slot.anim, slot.track_of_bone, ad.time, ad.weight, ad.priority + slot.priority,
+                                   slot.pose_file};
         u32 k = n++;
         for (; k > 0 && order[k - 1].layer > playing.layer; --k) order[k] = order[k - 1];
         order[k] = playing;
+    }
+    // A herd running one animation in step blends the same pose many times a frame: the first
+    // instance to blend it keeps it in the model's cache, the others take it from there. An
+    // instance with a bone turned from outside, or blending more than the cache keeps, blends its
+    // own.
+    psm_pose_key_t key;
+    std::memset(&key, 0, sizeof key);
+    bool shared = n <= psm_pose_max_playing;
+    for (u32 b = 0; shared && b < model->bone_count; ++b) shared = !has_ext[b];
+    for (u32 i = 0; shared && i < n; ++i) {
+        shared = order[i].pose_file != psm_pose_no_file;
+        key.playing[i] = {order[i].pose_file, 0, order[i].layer, order[i].time, order[i].weight};
+    }
+    key.count = n;
+    if (const mat4* stored = shared ? model->poses.find(key) : nullptr) {
+        std::memcpy(global, stored, sizeof(mat4) * model->bone_count);
+        take_skin(stored + model->bone_count);
+        return;
     }
     for (u32 b = 0; b < model->bone_count; ++b) {
         vec3 pos = model->rest_position[b];
@@ -348,12 +369,22 @@ void psm_impl_t::update_pose()
         const mat4 local = bone_matrix(rot, pos);
         const i32 parent = model->bones[b].parent;
         global[b] = parent >= 0 ? local * global[parent] : local;
-        const mat4 moved = model->inverse_bind[b] * global[b];
-        if (std::memcmp(&moved, &skin[b], sizeof moved) != 0) {
-            skin[b] = moved;
-            bone_serial[b] = pose_serial;
-        }
+        set_skin(b, model->inverse_bind[b] * global[b]);
     }
+    if (shared) model->poses.store(key, global, skin);
+}
+
+void psm_impl_t::set_skin(u32 bone, const mat4& moved)
+{
+    if (std::memcmp(&moved, &skin[bone], sizeof moved) != 0) {
+        skin[bone] = moved;
+        bone_serial[bone] = pose_serial;
+    }
+}
+
+void psm_impl_t::take_skin(const mat4* moved)
+{
+    for (u32 b = 0; b < model->bone_count; ++b) set_skin(b, moved[b]);
 }
 
 bool psm_impl_t::bones_moved_since(const u32 (&bones)[psx_bone_words], u32 serial) const

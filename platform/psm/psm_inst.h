@@ -17,6 +17,7 @@ struct psm_anim_slot_t {
     psa_anim_t* anim;                  // owned
     u8 track_of_bone[psx::max_bones];  // the animation's track for each model bone, 255 none
     i32 priority;                      // added to the descriptors' priorities
+    u16 pose_file;                     // the model's pose cache's name for the file
 };
 
 struct psm_adesc_t {
@@ -93,6 +94,10 @@ public:
     psx_part_data_t* part(u32 index) const;   // the model's part data; null beyond the variant's parts
 
 private:
+    // Sets a bone's skin matrix, marking it moved in this pose when it differs.
+    void set_skin(u32 bone, const mat4& moved);
+    // Sets every bone's skin matrix from an array of the model's bone count.
+    void take_skin(const mat4* moved);
     // Whether a bone of the set got another skin matrix in a pose after serial.
     bool bones_moved_since(const u32 (&bones)[psx_bone_words], u32 serial) const;
 };

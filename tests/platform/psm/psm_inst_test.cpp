@@ -9,6 +9,7 @@
 // plug-in gave when the skinning went vertex by vertex.
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,87 @@ TEST_F(psm_impl_skin_t, every_kind_of_vertex_skins_as_worked_out)
     tilt.set(vec3(1.0f, 0.2f, 0.0f), -25.0f);
     h->psm_bone_set_ext_rot(psm, root, &tilt);
     EXPECT_GT(expect_reference_skinning(), 30u) << "vertices the pose moves";
+}
+
+}  // namespace
+
+namespace {
+
+// Deer of one model in a herd: an instance whose animations, times, weights and layers are those
+// of one posed before it takes that pose from the model's cache; one that differs in any of them,
+// or has a bone turned from outside, blends its own. Each row's pose is set against the same
+// state posed alone, in a model read from a copy of the file (a cache of its own), bit for bit.
+TEST_F(psm_impl_skin_t, deer_in_step_share_a_pose_and_the_others_blend_their_own)
+{
+    const char* const folders[] = {"models/animals/deer"};
+    copy_shipped_folders(data_dir, folders);
+    const char* const model = "/models/animals/deer/deer.psx";
+    struct state_t {
+        const char* anims[2];   // played in this order, null: none
+        f32 times[2];
+        f32 weights[2];
+        i32 priorities[2];
+        bool neck_turned;
+    };
+    const state_t first = {{"gallop.psa", "look.psa"}, {0.3f, 0.2f}, {1.0f, 0.5f}, {0, 0}, false};
+    struct row_t {
+        const char* name;
+        state_t state;
+        bool shares;
+    };
+    const row_t rows[] = {
+        {"in_step", first, true},
+        {"later_in_the_gallop", {{"gallop.psa", "look.psa"}, {0.31f, 0.2f}, {1.0f, 0.5f}, {0, 0}, false}, false},
+        {"looking_less", {{"gallop.psa", "look.psa"}, {0.3f, 0.2f}, {1.0f, 0.4f}, {0, 0}, false}, false},
+        {"looking_over_the_gallop", {{"gallop.psa", "look.psa"}, {0.3f, 0.2f}, {1.0f, 0.5f}, {0, 1}, false}, false},
+        {"walking", {{"walk.psa", "look.psa"}, {0.3f, 0.2f}, {1.0f, 0.5f}, {0, 0}, false}, false},
+        {"not_looking", {{"gallop.psa", nullptr}, {0.3f, 0.0f}, {1.0f, 0.0f}, {0, 0}, false}, false},
+        {"neck_turned", {{"gallop.psa", "look.psa"}, {0.3f, 0.2f}, {1.0f, 0.5f}, {0, 0}, true}, false},
+    };
+    std::vector<c_item_t*> made;
+    // A posed instance of a model in a state.
+    const auto pose = [&](const char* path, const state_t& s) -> psm_impl_t* {
+        c_item_t* item = h->_psx_alloc(path, 0, 16);
+        if (!item) return nullptr;
+        made.push_back(item);
+        psm_t* p = h->psm_get_info(item);
+        for (int i = 0; i < 2 && s.anims[i]; ++i) {
+            const std::string file = std::string("/models/animals/deer/") + s.anims[i];
+            const i32 ad = h->_psm_adesc_create(p, h->_psm_anim_add_file(p, file.c_str()), 0, 0, s.priorities[i]);
+            h->psm_adesc_add_time(p, ad, s.times[i]);
+            h->psm_adesc_set_cur_weight(p, ad, s.weights[i]);
+        }
+        if (s.neck_turned) {
+            quat_t turn;
+            turn.set(vec3(0.0f, 1.0f, 0.0f), 35.0f);
+            h->psm_bone_set_ext_rot(p, h->psm_bone_find(p, "neck"), &turn);
+        }
+        h->psm_update_skeleton(p);
+        return static_cast<psm_impl_t*>(p->impl);
+    };
+    const psm_impl_t* leader = pose(model, first);
+    ASSERT_NE(leader, nullptr);
+    const u32 bones = leader->model->bone_count;
+    ASSERT_GT(bones, 10u);
+    for (u32 r = 0; r < std::size(rows); ++r) {
+        SCOPED_TRACE(rows[r].name);
+        const u32 taken = leader->model->poses.taken;
+        const psm_impl_t* deer = pose(model, rows[r].state);
+        ASSERT_NE(deer, nullptr);
+        EXPECT_EQ(leader->model->poses.taken - taken, rows[r].shares ? 1u : 0u) << "poses taken from the cache";
+        // The same state alone in a model of its own.
+        const std::string twin = "/models/twin" + std::to_string(r) + "/deer.psx";
+        std::filesystem::create_directories(data_dir + "/models/twin" + std::to_string(r));
+        std::filesystem::copy_file(data_dir + model, data_dir + twin);
+        const psm_impl_t* alone = pose(twin.c_str(), rows[r].state);
+        ASSERT_NE(alone, nullptr);
+        ASSERT_NE(alone->model, deer->model);
+        EXPECT_EQ(std::memcmp(deer->skin, alone->skin, sizeof(mat4) * bones), 0) << "skin matrices";
+        EXPECT_EQ(std::memcmp(deer->global, alone->global, sizeof(mat4) * bones), 0) << "bone matrices";
+        EXPECT_EQ(rows[r].shares, std::memcmp(deer->skin, leader->skin, sizeof(mat4) * bones) == 0)
+            << "the pose is the leader's";
+    }
+    for (c_item_t* item : made) h->psm_free(item);
 }
 
 }  // namespace
