@@ -160,6 +160,7 @@ bool psm_impl_t::init_parts()
 
 psm_impl_t::~psm_impl_t()
 {
+    model->poses.forget(this);
     for (auto& part : packets)
         for (r_packet_t* packet : part) (void)gfx_packet_release(packet);
     tw_mem_sys_free(parts_block);
@@ -327,7 +328,10 @@ void psm_impl_t::update_pose()
         key.playing[i] = {order[i].pose_file, 0, order[i].layer, order[i].time, order[i].weight};
     }
     key.count = n;
-    if (const mat4* stored = shared ? model->poses.find(key) : nullptr) {
+    pose_entry = shared ? model->poses.find(key) : psm_pose_none;
+    if (pose_entry != psm_pose_none) {
+        pose_generation = model->poses.entries[pose_entry].generation;
+        const mat4* stored = model->poses.pose(pose_entry);
         std::memcpy(global, stored, sizeof(mat4) * model->bone_count);
         take_skin(stored + model->bone_count);
         return;
@@ -371,7 +375,13 @@ void psm_impl_t::update_pose()
         global[b] = parent >= 0 ? local * global[parent] : local;
         set_skin(b, model->inverse_bind[b] * global[b]);
     }
-    if (shared) model->poses.store(key, global, skin);
+    if (shared) pose_entry = model->poses.store(key, global, skin);
+    if (pose_entry != psm_pose_none) pose_generation = model->poses.entries[pose_entry].generation;
+}
+
+bool psm_impl_t::pose_in_cache() const
+{
+    return pose_entry != psm_pose_none && model->poses.entries[pose_entry].generation == pose_generation;
 }
 
 void psm_impl_t::set_skin(u32 bone, const mat4& moved)
@@ -409,6 +419,23 @@ bool psm_impl_t::update_part(u32 index)
     if (skinned != 0 && !bones_moved_since(p->bones_used, skinned)) return true;
     vec3* positions_out = parts[index].current;
     vec3* normals_out = parts[index].current_normals;
+    // Another instance in the same stored pose that skinned this part of the model skinned it to
+    // the same floats: they are copied.
+    const u32 model_part = first_part + index;
+    psm_impl_t** skinner = pose_in_cache() ? &model->poses.skinner(pose_entry, model_part) : nullptr;
+    if (skinner && *skinner && *skinner != this) {
+        const psm_impl_t& from = **skinner;
+        const u32 local = model_part - from.first_part;
+        if (from.pose_entry == pose_entry && from.pose_generation == pose_generation &&
+            from.skinned_serial[local] == from.pose_serial) {
+            const size_t bytes = sizeof(vec3) * p->info.vertex_count;
+            std::memcpy(positions_out, from.parts[local].current, bytes);
+            std::memcpy(normals_out, from.parts[local].current_normals, bytes);
+            ++model->poses.skins_taken;
+            return true;
+        }
+    }
+    if (skinner) *skinner = this;
     const psx_skin_quad_t* quads = p->quads;
     const u32 quad_count = p->quad_count;
     const psx_lanes_t zero = {}, one = splat(1.0f);

@@ -39,44 +39,61 @@ u32 psm_pose_cache_t::set_of(const psm_pose_key_t& key) const
     return (hash ^ (hash >> 16)) % psm_pose_sets;
 }
 
-const mat4* psm_pose_cache_t::find(const psm_pose_key_t& key)
+i32 psm_pose_cache_t::find(const psm_pose_key_t& key)
 {
-    if (!matrices) return nullptr;
+    if (!matrices) return psm_pose_none;
     const u32 first = set_of(key) * psm_pose_ways;
     for (u32 i = first; i < first + psm_pose_ways; ++i) {
         entry_t& e = entries[i];
         if (e.used && std::memcmp(&e.key, &key, sizeof key) == 0) {
             e.used = ++stamp;
             ++taken;
-            return matrices + size_t(i) * 2 * bone_count;
+            return static_cast<i32>(i);
         }
     }
-    return nullptr;
+    return psm_pose_none;
 }
 
-void psm_pose_cache_t::init(u32 bones, const char* model_name)
+void psm_pose_cache_t::init(u32 bones, u32 parts, const char* model_name)
 {
     if (bones == 0) return;
-    const size_t bytes = sizeof(mat4) * 2 * bones * psm_pose_sets * psm_pose_ways;
-    matrices = static_cast<mat4*>(tw_mem_sys_alloc(bytes));
-    if (!matrices) {
+    const size_t entries_count = psm_pose_sets * psm_pose_ways;
+    const size_t matrix_bytes = sizeof(mat4) * 2 * bones * entries_count;
+    const size_t bytes = matrix_bytes + sizeof(psm_impl_t*) * parts * entries_count;
+    void* block = tw_mem_sys_calloc(1, bytes);
+    if (!block) {
         tw_error("[psm] %s: no memory for the shared poses (%zu bytes): each instance blends its own", model_name,
                  bytes);
         return;
     }
+    matrices = static_cast<mat4*>(block);
+    skinners = reinterpret_cast<psm_impl_t**>(static_cast<char*>(block) + matrix_bytes);
     bone_count = bones;
+    part_count = parts;
 }
 
-void psm_pose_cache_t::store(const psm_pose_key_t& key, const mat4* global, const mat4* skin)
+i32 psm_pose_cache_t::store(const psm_pose_key_t& key, const mat4* global, const mat4* skin)
 {
-    if (!matrices) return;
+    if (!matrices) return psm_pose_none;
     const u32 first = set_of(key) * psm_pose_ways;
     u32 victim = first;
     for (u32 i = first + 1; i < first + psm_pose_ways; ++i)
         if (entries[i].used < entries[victim].used) victim = i;
-    entries[victim].key = key;
-    entries[victim].used = ++stamp;
+    entry_t& e = entries[victim];
+    e.key = key;
+    e.used = ++stamp;
+    ++e.generation;
     mat4* out = matrices + size_t(victim) * 2 * bone_count;
     std::memcpy(out, global, sizeof(mat4) * bone_count);
     std::memcpy(out + bone_count, skin, sizeof(mat4) * bone_count);
+    std::memset(&skinner(static_cast<i32>(victim), 0), 0, sizeof(psm_impl_t*) * part_count);
+    return static_cast<i32>(victim);
+}
+
+void psm_pose_cache_t::forget(const psm_impl_t* instance)
+{
+    if (!skinners) return;
+    const size_t count = size_t(psm_pose_sets) * psm_pose_ways * part_count;
+    for (size_t i = 0; i < count; ++i)
+        if (skinners[i] == instance) skinners[i] = nullptr;
 }
