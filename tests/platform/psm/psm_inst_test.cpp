@@ -260,7 +260,8 @@ namespace {
 // Deer of one model in a herd: an instance whose animations, times, weights and layers are those
 // of one posed before it takes that pose from the model's cache, and its skinned parts from that
 // instance; one that differs in any of them, or has a bone turned from outside, blends and skins
-// its own, and so does one in step with a pose whose first instance has moved on since it skinned.
+// its own, and so does one in step with a pose whose first instance has moved on since it skinned
+// or whose last skinning instance is freed.
 // Each row's pose and skinned parts are set against the same state posed alone, in a model read
 // from a copy of the file (a cache of its own), bit for bit.
 TEST_F(psm_impl_skin_t, deer_in_step_share_a_pose_and_the_others_blend_their_own)
@@ -359,6 +360,17 @@ TEST_F(psm_impl_skin_t, deer_in_step_share_a_pose_and_the_others_blend_their_own
                   std::memcmp(deer->skin, leader->skin, sizeof(mat4) * bones) == 0)
             << "the pose is the leader's";
     }
+    // The last row's deer skinned the first pose's parts last; once it is freed, the next deer in
+    // that pose skins its own.
+    const psm_impl_t* alone = static_cast<const psm_impl_t*>(h->psm_get_info(made.back())->impl);
+    h->psm_free(made[made.size() - 2]);
+    made.erase(made.end() - 2);
+    const u32 taken = leader->model->poses.taken, skins_taken = leader->model->poses.skins_taken;
+    const psm_impl_t* deer = pose(model, first);
+    ASSERT_NE(deer, nullptr);
+    EXPECT_EQ(leader->model->poses.taken - taken, 1u);
+    EXPECT_EQ(leader->model->poses.skins_taken - skins_taken, 0u) << "skinned parts taken from a freed deer";
+    EXPECT_TRUE(same_parts(deer, alone));
     for (c_item_t* item : made) h->psm_free(item);
 }
 
