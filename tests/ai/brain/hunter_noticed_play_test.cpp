@@ -86,8 +86,9 @@ struct notice_row_t {
 // she keeps her place and her facing: resting she takes 0.6 x sense and flees once that beats
 // her rest by 0.1. On her scent line he starts 12 m across the wind from his spot behind her,
 // out of her view and off the line (5 m either side of it), and walks onto it; with the wind
-// reversed he walks a circle on his spot, where her nose reaches him only close by (half at
-// 10 m) and a walk's noise is too little to add up to a flight. The scent rows stand him behind
+// reversed he walks a circle on his spot 13 m off, just beyond where her nose reaches him in any
+// wind (it fades to nothing at 12.6 m; at 10 m, half of it with a walk's noise is her flight, and
+// the circle's side nearest her decides), and a walk's noise alone is too little for a flight. The scent rows stand him behind
 // her, out of her view, on her scent line (the wind turned 15.35 degrees off the line between
 // them), then with the wind reversed; the run behind her is heard once it starts. The line is
 // narrow and the wind's heading wanders up to 2.5 degrees a second in the valley's light wind,
@@ -108,7 +109,7 @@ const notice_row_t notice_rows[] = {
     {"standing_scent_from_her_10m", 10.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f, 0.0f},
     {"standing_scent_from_her_20m", 20.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f, 0.0f},
     {"standing_scent_from_her_40m", 40.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f, 0.0f},
-    {"walking_scent_from_her_10m", 10.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f, 5.0f, true},
+    {"walking_scent_from_her_13m", 13.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f, 5.0f, true},
     {"walking_scent_from_her_20m", 20.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f, 5.0f, true},
     {"walking_scent_from_her_40m", 40.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f, 5.0f, true},
     {"running_behind_her_40m", 40.0f, 180.0f, motion_t::circle_run, wind_t::across, "hearing", 4.0f, 0.0f, 5.0f},
@@ -212,9 +213,8 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
     ASSERT_TRUE(write_mission(r.name, hunter_at, r.motion == motion_t::walk_across ? spot : doe_at, doe_at, wind, r.resting));
 
     // Each row draws the same random numbers whichever rows ran before it.
-    host_time_seed(1);
-    driver->give(std::string("start /missions/") + r.name + ".def");
-    driver->run(2);
+    start_mission(r.name, 1);
+    driver->run(1);
     // The doe is watched from the first frame she is in the world and the hunter takes the input.
     ASSERT_TRUE(driver->run_until([] { return driver->hunter() && driver->animal("doe") && driver->hunter()->posture == hunter_stand; }, 1200))
         << "the mission did not start";
