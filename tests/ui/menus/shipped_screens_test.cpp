@@ -870,7 +870,9 @@ TEST_F(shipped_played_screens_t, a_drag_on_the_equipment_screens_draws_the_pictu
     ASSERT_TRUE(boot_to_main_menu());
     ASSERT_TRUE(click("menu", "main", mmain_missions_button));
     ASSERT_TRUE(wait_window("menu", "user_missions", 60));
-    if (wait_window("modal", "editor_warning", 10)) ASSERT_TRUE(click("modal", "editor_warning", userwarn_close_view));
+    if (wait_window("modal", "editor_warning", 10)) {
+        ASSERT_TRUE(click("modal", "editor_warning", userwarn_close_view));
+    }
     // The pictures (their materials, the boxes left out) and the glyphs drawn inside a rectangle
     // by the views of that id.
     const auto drawn_in = [](u32 view_id, const ui_rect_t& r, std::vector<std::string>* pictures) {
