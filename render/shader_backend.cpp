@@ -1,7 +1,6 @@
 #include "render/shader_backend.h"
 
 #include <cstring>
-#include <utility>
 
 #include "module/base/host_table.h"
 #include "render/shader_fog_light.h"
@@ -137,21 +136,6 @@ u32 format_bytes(u32 format)
     return element * count;
 }
 
-// Zeroes a stream 16 bytes a store, the same bytes as a value-initialised one: the stream is
-// built for every part drawn, and a cleared 784 bytes is otherwise one instruction a word.
-template <size_t... I> void clear_pairs(unsigned char* bytes, std::index_sequence<I...>)
-{
-    const uintptr_t zero[2] = {0, 0};
-    (std::memcpy(bytes + sizeof zero * I, zero, sizeof zero), ...);
-}
-
-void clear_stream(vertex_stream_t* out)
-{
-    static_assert(sizeof(vertex_stream_t) % (2 * sizeof(uintptr_t)) == 0, "a stream is whole pairs of words");
-    clear_pairs(reinterpret_cast<unsigned char*>(out),
-                std::make_index_sequence<sizeof(vertex_stream_t) / (2 * sizeof(uintptr_t))>{});
-}
-
 // The prototype's vertex stream: the first header word its vertex count, the second the fibres
 // asked for; each fibre asked for below 16 names its code in word 0 and, where a vertex packet of
 // the prototype fills the code's slot (the first packet that does), the packet's data, stride and
@@ -159,7 +143,7 @@ void clear_stream(vertex_stream_t* out)
 // read any fibre's descriptor.
 bool build_vertex_stream(vertex_stream_t* out, const void* proto, u32 mask, u32 second_mask)
 {
-    clear_stream(out);
+    *out = vertex_stream_t{};
     const r_proto_t* p = proto_of(proto);
     const i32 vertices = p->vertices;
     if (vertices <= 0) return false;
