@@ -48,7 +48,7 @@ u32 rgb_scale(u32 a, u32 b)
 // axial_t::transform_point and inverse_point work it out, so that the figures are the same bits:
 // a placement cuts a few hundred points, and the call into the engine for each costs more than
 // the sums.
-vec3 through(const mat4& m, const vec3& p)
+inline vec3 through(const mat4& m, const vec3& p)
 {
     vec3 r;
     r.x = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + 1.0f * m.m[3][0];
@@ -56,6 +56,15 @@ vec3 through(const mat4& m, const vec3& p)
     r.z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + 1.0f * m.m[3][2];
     return r;
 }
+
+// Room for the points of a clipped polygon, left unset: a clip reads only the points written
+// before it, and most candidate triangles are turned away after their first three.
+struct clip_points_t {
+    union {
+        vec3 p[decal_clip_max];
+    };
+    clip_points_t() {}
+};
 
 // Keeps the part of the polygon where sign x coordinate c <= limit; points on the plane stay.
 // Where no point lies beyond the side (or is not a number) the clip would copy every point and
@@ -96,18 +105,42 @@ i32 clip_axis(vec3** poly, vec3** spare, i32 n, f32 limit)
 }
 
 // The frame at origin whose z axis is the direction, with the description's texture rotation
-// and scale applied in it.
+// and scale applied in it: axial_t's identity, translate, mult, qrotate and scale, product for
+// product, worked out in one place so that the known ones and zeros of the identity, the
+// translation and the scale fold where that leaves every figure the same bits (a factor of one
+// drops out of its product; a sum with a zero stays) and no step goes through a call.
 axial_t projection_frame(const vec3& origin, const vec3& direction, const decal_desc_t* desc)
 {
-    axial_t frame = axial_from_normal(direction);
+    const axial_t frame = axial_from_normal(direction);
+    mat4 t = mat4::identity();
+    mat4 ti = mat4::identity();
+    for (int c = 0; c < 3; ++c) {
+        t.m[3][c] = origin[c];
+        ti.m[3][c] = -origin[c];
+    }
     axial_t placed;
-    placed.translate(origin);
-    placed.mult(frame);
+    placed.m = frame.m * (t * mat4::identity());
+    placed.inv = (mat4::identity() * ti) * frame.inv;
     if (desc) {
         quat_t q;
         q.set(vec3{0.0f, 0.0f, 1.0f}, -desc->rotation);
-        placed.qrotate(q);
-        (void)placed.scale(vec3{desc->scale_u, desc->scale_v, 1.0f});
+        q.normalize();
+        mat4 r, ri;
+        q.get_matrix_pair(&r, &ri);
+        placed.m = r * placed.m;
+        placed.inv = placed.inv * ri;
+        const vec3 factors{desc->scale_u, desc->scale_v, 1.0f};
+        // A zero factor leaves the frame unscaled: it would have no inverse.
+        if (factors.x != 0.0f && factors.y != 0.0f && factors.z != 0.0f) {
+            mat4 sc = mat4::identity();
+            mat4 si = mat4::identity();
+            for (int i = 0; i < 3; ++i) {
+                sc.m[i][i] = factors[i];
+                si.m[i][i] = 1.0f / factors[i];
+            }
+            placed.m = sc * placed.m;
+            placed.inv = placed.inv * si;
+        }
     }
     return placed;
 }
@@ -382,7 +415,9 @@ void decals_wrap_t::release_spares()
 void decals_wrap_t::emit_clipped_polygon(const axial_t& frame, const vec3& half, decal_record_t* r,
                                          const vec3* triangle, const decal_desc_t* desc) const
 {
-    vec3 a[decal_clip_max], b[decal_clip_max];
+    clip_points_t buffer_a, buffer_b;
+    vec3* a = buffer_a.p;
+    vec3* b = buffer_b.p;
     for (int i = 0; i < 3; ++i) a[i] = through(frame.inv, triangle[i]);
     i32 n = 3;
     const f32 limits[3] = {half.x, half.y, half.z};

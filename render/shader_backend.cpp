@@ -36,13 +36,12 @@ c_item_t* texobj_create(const char* name, const u32* descriptor, c_item_t* image
     return texture;
 }
 
-// The view: world to eye, the inverse of the camera's placement the engine holds. A placement
-// that cannot be inverted (a degenerate matrix) gives the identity.
+// The view: world to eye, the inverse of the camera's placement, which the engine inverts once
+// when the camera is loaded. A placement that cannot be inverted (a degenerate matrix) gives the
+// identity.
 void view_of_placement(mat4* out)
 {
-    mat4 placement;
-    load_matrix(gfx_camera_matrix(), &placement);
-    if (!mat4_invert(&placement, out)) *out = mat4::identity();
+    load_matrix(gfx_camera_inverse(), out);
 }
 
 void world_camera_matrix(mat4* out)

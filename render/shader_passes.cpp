@@ -93,21 +93,43 @@ void vconst(const shader_pass_args_t& a, i32 reg, const f32* four)
     if (shader_gfx->vertex_const_block) shader_gfx->vertex_const_block(a.context, reg, 1, four);
 }
 
+// Steps 1-2 of a pass: programs, streams (mapped by table where one is given). False when the
+// streams cannot be built and the pass is skipped.
+bool set_programs_and_streams(const shader_pass_args_t& a, c_item_t* vp, u32 mask, u32 second,
+                              const fibre_map_t* table)
+{
+    const shader_gfx_hooks_t& g = *shader_gfx;
+    if (g.vertex_shader) g.vertex_shader(a.context, vp);
+    if (g.texture_shader) g.texture_shader(a.context, a.fp);
+    return table ? shd_set_mapped_streams(a.context, a.proto, table, second)
+                 : shd_set_streams(a.context, a.proto, mask, second);
+}
+
 // Steps 1-3 of a pass: programs, streams (mapped by table where one is given), material. Null
 // when the pass is skipped.
 const material_t* begin_pass(const shader_pass_args_t& a, c_item_t* vp, u32 mask, u32 second, c_item_t** item,
                              const fibre_map_t* table = nullptr)
 {
+    if (!set_programs_and_streams(a, vp, mask, second, table)) return nullptr;
     const shader_gfx_hooks_t& g = *shader_gfx;
-    if (g.vertex_shader) g.vertex_shader(a.context, vp);
-    if (g.texture_shader) g.texture_shader(a.context, a.fp);
-    if (!(table ? shd_set_mapped_streams(a.context, a.proto, table, second)
-                : shd_set_streams(a.context, a.proto, mask, second)))
-        return nullptr;
     *item = g.proto_material ? g.proto_material(a.proto) : nullptr;
     const auto* m = static_cast<const material_t*>(*item ? cache_item_lock(*item) : nullptr);
     if (!m) return nullptr;
     if (g.begin_statechange) g.begin_statechange(a.context);
+    return m;
+}
+
+// begin_pass for a pass that locked its material (item, m) before choosing its streams: the same
+// steps, the lock kept for end_pass, or given back when the streams cannot be built.
+const material_t* begin_locked_pass(const shader_pass_args_t& a, c_item_t* vp, u32 mask, u32 second,
+                                    c_item_t* item, const material_t* m)
+{
+    if (!set_programs_and_streams(a, vp, mask, second, nullptr)) {
+        if (m) cache_item_unlock(item);
+        return nullptr;
+    }
+    if (!m) return nullptr;
+    if (shader_gfx->begin_statechange) shader_gfx->begin_statechange(a.context);
     return m;
 }
 
@@ -282,16 +304,15 @@ bool blob_pass(const shader_pass_args_t& a)
 bool lit_pass(const shader_pass_args_t& a)
 {
     const shader_gfx_hooks_t& g = *shader_gfx;
-    // The flag word decides the streams and the program before the material is locked here.
-    c_item_t* peek = g.proto_material ? g.proto_material(a.proto) : nullptr;
-    const auto* pm = static_cast<const material_t*>(peek ? cache_item_lock(peek) : nullptr);
-    const u32 flags = (pm ? pm->shader_flags : 0u) | a.extra_flags;
-    if (peek && pm) cache_item_unlock(peek);
+    // The material's flag word decides the streams and the program: it is locked first, and the
+    // lock is held through the draw.
+    c_item_t* item = g.proto_material ? g.proto_material(a.proto) : nullptr;
+    const auto* held = static_cast<const material_t*>(item ? cache_item_lock(item) : nullptr);
+    const u32 flags = (held ? held->shader_flags : 0u) | a.extra_flags;
     const bool gen = (flags & texgen0) != 0;
     c_item_t* lmap = proto_lmap(a);
     const u32 mask = (gen ? 0x5u : 0x105u) | (lmap ? lmap_fibre : 0u);
-    c_item_t* item = nullptr;
-    const material_t* m = begin_pass(a, gen && a.vp_alt ? a.vp_alt : a.vp, mask, 0x8, &item);
+    const material_t* m = begin_locked_pass(a, gen && a.vp_alt ? a.vp_alt : a.vp, mask, 0x8, item, held);
     if (!m) return false;
     const bool vp_path = shader_path_has_vertex_program(a.path);
     texture(a, 0, m->textures[0]);

@@ -34,6 +34,7 @@ constexpr f32 bow_range = 800.0f;       // and the bow
 constexpr f32 carcass_view_range = 200.0f;   // world units from the carcass box it is looked at from
 constexpr f32 carcass_range = 120.0f;   // and bagged from
 constexpr f32 aim_tolerance = 0.5f;     // world units the line of sight may pass off the aim point
+constexpr int hold_frames = 1800;       // frames the aim waits at most for a clear line to the animal
 constexpr f32 still_motion = 0.1f;      // world units a frame below which an animal stands
 constexpr size_t small_spot = 16;       // lines of the aim's grid below which a spot is looked at finer
 constexpr f32 bullet_frame_reach = 600.0f;   // world units a rifle's bullet flies in a frame
@@ -538,10 +539,11 @@ bool hunt_driver_t::walk_to(const vec3& point, f32 distance, int max_frames)
 bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
 {
     int steady = 0;
+    int held = 0;   // frames the crosshair waited on her for another deer to leave the line
     aimed_part = -1;
     vec3 was = target->draw_position;
     const bool bow = weapon() && weapon()->weapon_kind == weapon_kind_bow;
-    for (int i = 0; i < max_frames; ++i) {
+    for (int i = 0; i < max_frames + held; ++i) {
         vec3 point;
         if (!aim_point(target, &point, &aimed_part)) {
             failure = "the animal is out of sight";
@@ -567,7 +569,13 @@ bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
         // would allow more the farther the animal stands, and a brain is a few units across.
         const vec3 to = point - eye;
         const f32 miss = (to - ahead * to.dot(ahead)).length();
-        steady = on && (stands || !bow) && to.dot(ahead) > 0.0f && miss <= aim_tolerance ? steady + 1 : 0;
+        // Another deer he sees in the scope on the line before the spot would take the shot: on
+        // her he waits, the aim kept, until the line is clear.
+        bool crossed = false;
+        for (ai_simple_t* other : seen_animals())
+            if (other != target && other->ray_test_quiet(&eye, &point, nullptr, &touch)) crossed = true;
+        if (crossed && held < hold_frames) ++held;
+        steady = on && !crossed && (stands || !bow) && to.dot(ahead) > 0.0f && miss <= aim_tolerance ? steady + 1 : 0;
         if (steady >= 3) return true;
         // The view keeps up with a walking animal: its motion in the next frame is added.
         const vec3 want = hunt_view_angles(eye, point);
@@ -576,7 +584,7 @@ bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
         turn(wrap(next.y - have.y) * 0.6f + wrap(next.y - want.y) * 0.4f, (next.x - have.x) * 0.6f + (next.x - want.x) * 0.4f);
         run(1);
     }
-    failure = "the crosshair did not settle on the animal";
+    failure = held >= hold_frames ? "another deer stood on the line to the animal" : "the crosshair did not settle on the animal";
     return false;
 }
 

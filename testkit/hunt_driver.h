@@ -157,7 +157,8 @@ public:
     // Looks at the animal's aim point until the line of sight through the middle of the view meets
     // its body (the crosshair on it) and passes within half a unit of the point for three frames
     // in a row: a walking animal led by its motion over the click's frame and the bullet's
-    // flight with a rifle, waited for until it stands with a bow.
+    // flight with a rifle, waited for until it stands with a bow; while another deer he sees
+    // stands on the line before the spot, the aim is held on her (up to 30 s more) until it clears.
     bool aim_at(ai_simple_t* target, int max_frames);
 
     // The animals of the hunt in play (neither dead nor out of play).

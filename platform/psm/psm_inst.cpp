@@ -160,6 +160,7 @@ bool psm_impl_t::init_parts()
 
 psm_impl_t::~psm_impl_t()
 {
+    model->poses.forget(this);
     for (auto& part : packets)
         for (r_packet_t* packet : part) (void)gfx_packet_release(packet);
     tw_mem_sys_free(parts_block);
@@ -205,6 +206,7 @@ i32 psm_impl_t::add_anim(const char* path)
     psm_anim_slot_t& slot = anims[anim_count];
     slot.anim = anim;
     slot.priority = 0;
+    slot.pose_file = model->poses.file_id(*anim);
     std::memset(slot.track_of_bone, 255, sizeof slot.track_of_bone);
     for (u32 b = 0; b < model->bone_count; ++b)
         for (u32 t = 0; t < anim->track_count; ++t)
@@ -299,6 +301,7 @@ void psm_impl_t::update_pose()
         float time;
         float weight;
         i32 layer;                 // the descriptor's priority plus its animation's
+        u16 pose_file;             // the slot's
     };
     playing_t order[psm_max_adescs];
     u32 n = 0;
@@ -306,10 +309,32 @@ void psm_impl_t::update_pose()
         const psm_adesc_t& ad = adescs[i];
         if (!ad.used || !(ad.weight > 0.0f)) continue;
         const psm_anim_slot_t& slot = anims[ad.anim];
-        const playing_t playing = {slot.anim, slot.track_of_bone, ad.time, ad.weight, ad.priority + slot.priority};
+        const playing_t playing = {slot.anim, slot.track_of_bone, ad.time, ad.weight, ad.priority + slot.priority,
+                                   slot.pose_file};
         u32 k = n++;
         for (; k > 0 && order[k - 1].layer > playing.layer; --k) order[k] = order[k - 1];
         order[k] = playing;
+    }
+    // A herd running one animation in step blends the same pose many times a frame: the first
+    // instance to blend it keeps it in the model's cache, the others take it from there. An
+    // instance with a bone turned from outside, or blending more than the cache keeps, blends its
+    // own.
+    psm_pose_key_t key;
+    std::memset(&key, 0, sizeof key);
+    bool shared = n <= psm_pose_max_playing;
+    for (u32 b = 0; shared && b < model->bone_count; ++b) shared = !has_ext[b];
+    for (u32 i = 0; shared && i < n; ++i) {
+        shared = order[i].pose_file != psm_pose_no_file;
+        key.playing[i] = {order[i].pose_file, 0, order[i].layer, order[i].time, order[i].weight};
+    }
+    key.count = n;
+    pose_entry = shared ? model->poses.find(key) : psm_pose_none;
+    if (pose_entry != psm_pose_none) {
+        pose_generation = model->poses.entries[pose_entry].generation;
+        const mat4* stored = model->poses.pose(pose_entry);
+        std::memcpy(global, stored, sizeof(mat4) * model->bone_count);
+        take_skin(stored + model->bone_count);
+        return;
     }
     for (u32 b = 0; b < model->bone_count; ++b) {
         vec3 pos = model->rest_position[b];
@@ -348,12 +373,28 @@ void psm_impl_t::update_pose()
         const mat4 local = bone_matrix(rot, pos);
         const i32 parent = model->bones[b].parent;
         global[b] = parent >= 0 ? local * global[parent] : local;
-        const mat4 moved = model->inverse_bind[b] * global[b];
-        if (std::memcmp(&moved, &skin[b], sizeof moved) != 0) {
-            skin[b] = moved;
-            bone_serial[b] = pose_serial;
-        }
+        set_skin(b, model->inverse_bind[b] * global[b]);
     }
+    if (shared) pose_entry = model->poses.store(key, global, skin);
+    if (pose_entry != psm_pose_none) pose_generation = model->poses.entries[pose_entry].generation;
+}
+
+bool psm_impl_t::pose_in_cache() const
+{
+    return pose_entry != psm_pose_none && model->poses.entries[pose_entry].generation == pose_generation;
+}
+
+void psm_impl_t::set_skin(u32 bone, const mat4& moved)
+{
+    if (std::memcmp(&moved, &skin[bone], sizeof moved) != 0) {
+        skin[bone] = moved;
+        bone_serial[bone] = pose_serial;
+    }
+}
+
+void psm_impl_t::take_skin(const mat4* moved)
+{
+    for (u32 b = 0; b < model->bone_count; ++b) set_skin(b, moved[b]);
 }
 
 bool psm_impl_t::bones_moved_since(const u32 (&bones)[psx_bone_words], u32 serial) const
@@ -378,6 +419,23 @@ bool psm_impl_t::update_part(u32 index)
     if (skinned != 0 && !bones_moved_since(p->bones_used, skinned)) return true;
     vec3* positions_out = parts[index].current;
     vec3* normals_out = parts[index].current_normals;
+    // Another instance in the same stored pose that skinned this part of the model skinned it to
+    // the same floats: they are copied.
+    const u32 model_part = first_part + index;
+    psm_impl_t** skinner = pose_in_cache() ? &model->poses.skinner(pose_entry, model_part) : nullptr;
+    if (skinner && *skinner && *skinner != this) {
+        const psm_impl_t& from = **skinner;
+        const u32 local = model_part - from.first_part;
+        if (from.pose_entry == pose_entry && from.pose_generation == pose_generation &&
+            from.skinned_serial[local] == from.pose_serial) {
+            const size_t bytes = sizeof(vec3) * p->info.vertex_count;
+            std::memcpy(positions_out, from.parts[local].current, bytes);
+            std::memcpy(normals_out, from.parts[local].current_normals, bytes);
+            ++model->poses.skins_taken;
+            return true;
+        }
+    }
+    if (skinner) *skinner = this;
     const psx_skin_quad_t* quads = p->quads;
     const u32 quad_count = p->quad_count;
     const psx_lanes_t zero = {}, one = splat(1.0f);

@@ -17,6 +17,7 @@ struct psm_anim_slot_t {
     psa_anim_t* anim;                  // owned
     u8 track_of_bone[psx::max_bones];  // the animation's track for each model bone, 255 none
     i32 priority;                      // added to the descriptors' priorities
+    u16 pose_file;                     // the model's pose cache's name for the file
 };
 
 struct psm_adesc_t {
@@ -62,6 +63,8 @@ public:
     u32 pose_serial = 1;               // counts the poses computed; a part skinned to it is current
     u32 skinned_serial[psx::max_parts] = {};   // per part: the pose its current arrays hold (0: none)
     u32 bone_serial[psx::max_bones] = {};      // per bone: the pose its skin matrix last changed in
+    i32 pose_entry = psm_pose_none;    // the model's pose cache entry the current pose is in
+    u32 pose_generation = 0;           // that entry's generation when it was taken or stored
     vec3 move_delta;                   // root motion gathered since the last read
     psm_light_fn light_fn = nullptr;
     void* light_user = nullptr;
@@ -93,6 +96,12 @@ public:
     psx_part_data_t* part(u32 index) const;   // the model's part data; null beyond the variant's parts
 
 private:
+    // Whether the current pose is still the one in the pose cache entry it was taken from or put in.
+    bool pose_in_cache() const;
+    // Sets a bone's skin matrix, marking it moved in this pose when it differs.
+    void set_skin(u32 bone, const mat4& moved);
+    // Sets every bone's skin matrix from an array of the model's bone count.
+    void take_skin(const mat4* moved);
     // Whether a bone of the set got another skin matrix in a pose after serial.
     bool bones_moved_since(const u32 (&bones)[psx_bone_words], u32 serial) const;
 };

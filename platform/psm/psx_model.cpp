@@ -262,5 +262,6 @@ bool psx_model_t::read(const void* bytes, size_t size, const char* name)
         for (u32 k = 0; k < p.index_count; ++k)
             if (idx[k] >= p.vertex_count) return refuse("index out of range in part", i);
     }
+    poses.init(bone_count, part_count, name);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "platform/psm/psm_pose_cache.h"
 #include "platform/psm/psx_format.h"
 #include "tolv/psm_types.h"
 #include "tolv/vmath.h"
@@ -55,6 +56,7 @@ public:
     psx_part_data_t* parts = nullptr;         // [part_count]
     vec4 bsphere;                             // around the whole model
     void* block = nullptr;                    // one owned allocation for every array above
+    psm_pose_cache_t poses;                   // the poses its instances blended lately
 
     psx_model_t() = default;
     ~psx_model_t();

@@ -1,7 +1,7 @@
 // The names of the equipment the build ships. A record's "short" is what the lists, the slots,
 // the HUD while browsing, the messages and the score rows show, its "long" key what the HUD shows
-// in hand and the weapon screen under its picture: the two read the same, so that each item and
-// vehicle goes by one name, begun with a capital (or a figure) as a name is.
+// in hand and the weapon screen under its picture: the two read the same, so that each weapon,
+// scope, item and vehicle goes by one name, begun with a capital (or a figure) as a name is.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -32,7 +32,7 @@ protected:
     }
 };
 
-TEST_F(item_names_t, every_item_and_vehicle_reads_its_long_name_where_its_short_one_is_shown)
+TEST_F(item_names_t, every_weapon_scope_item_and_vehicle_reads_its_long_name_where_its_short_one_is_shown)
 {
     def_pool_t equipment;
     def_pool_t local;
@@ -43,10 +43,7 @@ TEST_F(item_names_t, every_item_and_vehicle_reads_its_long_name_where_its_short_
     i32 named = 0;
     for (i32 i = 0; i < equipment.count(); ++i) {
         const def_obj_t* record = equipment.get(i);
-        const std::string category = record->get_dvalue("category", "");
-        if (category.empty()) continue;   // not a thing a player carries
-        // The weapons' and scopes' compact names are what their HUD line and rows have room for.
-        if (category == "rifles" || category == "bows" || category == "scopes") continue;
+        if (!record->get_value("category")) continue;   // not a thing a player carries
         SCOPED_TRACE(record->get_name());
         const std::string shown = record->get_dvalue("short", "");
         const std::string long_key = record->get_dvalue("long", "");
@@ -60,7 +57,7 @@ TEST_F(item_names_t, every_item_and_vehicle_reads_its_long_name_where_its_short_
         EXPECT_FALSE(std::islower(static_cast<unsigned char>(shown[0]))) << shown;
         ++named;
     }
-    EXPECT_EQ(named, 12);   // ten items, two vehicles
+    EXPECT_EQ(named, 17);   // three weapons, two scopes, ten items, two vehicles
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ calls_t recorded;
 u8 glass_byte = 0;   // what gfx_query 3 answers
 i32 texture_units = 0;   // what gfx_query 0 answers
 bool record_bound_streams = false;   // record the constant fibres of each bound vertex stream
+bool streams_refused = false;        // the stream builder records the call, then refuses it
 
 std::string name_of(const c_item_t* item)
 {
@@ -48,7 +49,7 @@ void install_recorder()
         char text[64];
         std::snprintf(text, sizeof text, "streams 0x%x 0x%x", mask, second);
         recorded.push_back(text);
-        return true;
+        return !streams_refused;
     };
     g.build_index_stream = [](uintptr_t*, const void*) { return true; };
     g.vertex_stream = [](void*, const vertex_stream_t* v) {
@@ -137,6 +138,7 @@ protected:
         gfx_camera_reset();
         texture_units = 0;
         record_bound_streams = false;
+        streams_refused = false;
         host_fixture_t::TearDown();
     }
     // A material item of the given shader and flags with texture0 "/t/a.tobj", texture1 "/t/n.tobj".
@@ -387,6 +389,40 @@ TEST_F(shader_passes_test_t, glass_blends_with_a_colour_only_when_the_card_repor
         EXPECT_EQ(dispatch("glass", 6, m), want);
     }
     glass_byte = 0;
+}
+
+// A lit pass reads its material's flags before it chooses its streams and holds the material
+// locked through the draw: however the pass ends, the lock is given back, or the material stays
+// pinned in memory for good.
+TEST_F(shader_passes_test_t, a_lit_pass_gives_its_material_lock_back_however_it_ends)
+{
+    struct row_t {
+        const char* name;
+        u32 flags;
+        bool refused;   // the streams cannot be built
+        calls_t tail;   // the calls after the streams
+    };
+    const row_t rows[] = {
+        {"drawn", 0x0, false, {"begin", "texture 0 /t/a.tobj", "cull 1", "matrix_identity 1", "color_material 1",
+                               "material", "end", "draw", "unlock_proto"}},
+        {"drawn_with_texgen", 0x80, false, {"begin", "texture 0 /t/a.tobj", "cull 1", "matrix_identity 1",
+                                            "color_material 1", "material", "texgen 0 0 0", "texgen_plane 0 0 1",
+                                            "texgen 0 1 0", "texgen_plane 0 1 1", "end", "draw", "unlock_proto"}},
+        {"streams_refused", 0x0, true, {"unlock_proto"}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        c_item_t* mat = material("lit", row.flags);
+        streams_refused = row.refused;
+        const calls_t calls = dispatch("lit", 6, mat);
+        streams_refused = false;
+        const auto streams = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("streams", 0) == 0; });
+        ASSERT_NE(streams, calls.end());
+        EXPECT_EQ(*streams, row.flags & 0x80 ? "streams 0x5 0x8" : "streams 0x105 0x8");
+        EXPECT_EQ(calls_t(streams + 1, calls.end()), row.tail);
+        EXPECT_EQ(mat->locks, 0u) << "the material is left locked";
+        EXPECT_EQ(error_count_helper(), 0);
+    }
 }
 
 TEST_F(shader_passes_test_t, a_material_without_data_skips_the_pass)

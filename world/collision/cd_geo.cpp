@@ -29,13 +29,6 @@ void cd_bvnode_t::extend_box(const vec3& lo, const vec3& hi)
     }
 }
 
-bool cd_bvnode_t::overlaps(const cd_bvnode_t& b) const
-{
-    for (int i = 0; i < 5; ++i)
-        if (min[i] > b.max[i] || b.min[i] > max[i]) return false;
-    return true;
-}
-
 bool cd_bvnode_t::contains(const vec3& p) const
 {
     const float v[5] = {p.x, p.y, p.z, (p.x + p.z) * 0.5f, (p.x - p.z) * 0.5f};

@@ -107,6 +107,14 @@ inline void cd_bvnode_t::extend(const cd_bvnode_t& b)
     }
 }
 
+// Every tree walk and every box query tests each node and candidate it meets, so it is inline.
+inline bool cd_bvnode_t::overlaps(const cd_bvnode_t& b) const
+{
+    for (int i = 0; i < 5; ++i)
+        if (min[i] > b.max[i] || b.min[i] > max[i]) return false;
+    return true;
+}
+
 inline void cd_bvnode_t::widen(float d)
 {
     for (int i = 0; i < 5; ++i) {

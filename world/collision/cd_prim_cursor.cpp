@@ -126,7 +126,8 @@ bool cd_prim_cursor_t::next_leaf()
     index = 0;
     while (pending_count > 0) {
         const cd_bvnode_t* n = pending[--pending_count];
-        if (!node_passes(n)) continue;
+        // A box query, the common case, tests the node inline.
+        if (!((kind == 1 || kind == 2) ? query.overlaps(*n) : node_passes(n))) continue;
         if (n->is_leaf()) {
             leaf = cd_as_leaf(n);
             if (leaf->count == 0) {

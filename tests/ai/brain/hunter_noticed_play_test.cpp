@@ -290,7 +290,9 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
                 static_cast<double>(walked), static_cast<double>(wandered));
     const bool expected = std::string(r.sense) != "none";
     EXPECT_EQ(noticed, expected) << r.sense << ": after " << after << " s";
-    if (noticed && r.nearest > 0.0f) EXPECT_GT(fled_from, r.nearest * units_per_metre) << "she took flight too late";
+    if (noticed && r.nearest > 0.0f) {
+        EXPECT_GT(fled_from, r.nearest * units_per_metre) << "she took flight too late";
+    }
     if (moves) {
         EXPECT_GE(set_off, 0) << "he never set off";
         EXPECT_GE(walked, r.walked) << "he did not go far before she " << (noticed ? "took flight" : "was left");

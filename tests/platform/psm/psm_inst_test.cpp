@@ -9,6 +9,7 @@
 // plug-in gave when the skinning went vertex by vertex.
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,127 @@ TEST_F(psm_impl_skin_t, every_kind_of_vertex_skins_as_worked_out)
     tilt.set(vec3(1.0f, 0.2f, 0.0f), -25.0f);
     h->psm_bone_set_ext_rot(psm, root, &tilt);
     EXPECT_GT(expect_reference_skinning(), 30u) << "vertices the pose moves";
+}
+
+}  // namespace
+
+namespace {
+
+// Deer of one model in a herd: an instance whose animations, times, weights and layers are those
+// of one posed before it takes that pose from the model's cache, and its skinned parts from that
+// instance; one that differs in any of them, or has a bone turned from outside, blends and skins
+// its own, and so does one in step with a pose whose first instance has moved on since it skinned
+// or whose last skinning instance is freed.
+// Each row's pose and skinned parts are set against the same state posed alone, in a model read
+// from a copy of the file (a cache of its own), bit for bit.
+TEST_F(psm_impl_skin_t, deer_in_step_share_a_pose_and_the_others_blend_their_own)
+{
+    const char* const folders[] = {"models/animals/deer"};
+    copy_shipped_folders(data_dir, folders);
+    const char* const model = "/models/animals/deer/deer.psx";
+    struct state_t {
+        const char* anims[2];   // played in this order, null: none
+        f32 times[2];
+        f32 weights[2];
+        i32 priorities[2];
+        bool neck_turned;
+    };
+    const state_t first = {{"gallop.psa", "look.psa"}, {0.3f, 0.2f}, {1.0f, 0.5f}, {0, 0}, false};
+    struct row_t {
+        const char* name;
+        state_t state;
+        bool shares;               // the pose is taken from the cache
+        bool leader_moves_on;      // the first instance in the row's state is posed on and skinned first
+    };
+    const row_t rows[] = {
+        {"in_step", first, true, false},
+        {"later_in_the_gallop", {{"gallop.psa", "look.psa"}, {0.31f, 0.2f}, {1.0f, 0.5f}, {0, 0}, false}, false, false},
+        {"looking_less", {{"gallop.psa", "look.psa"}, {0.3f, 0.2f}, {1.0f, 0.4f}, {0, 0}, false}, false, false},
+        {"looking_over_the_gallop", {{"gallop.psa", "look.psa"}, {0.3f, 0.2f}, {1.0f, 0.5f}, {0, 1}, false}, false, false},
+        {"walking", {{"walk.psa", "look.psa"}, {0.3f, 0.2f}, {1.0f, 0.5f}, {0, 0}, false}, false, false},
+        {"not_looking", {{"gallop.psa", nullptr}, {0.3f, 0.0f}, {1.0f, 0.0f}, {0, 0}, false}, false, false},
+        {"neck_turned", {{"gallop.psa", "look.psa"}, {0.3f, 0.2f}, {1.0f, 0.5f}, {0, 0}, true}, false, false},
+        {"in_step_after_the_leader_moved_on", first, true, true},
+    };
+    std::vector<c_item_t*> made;
+    // A posed instance of a model in a state.
+    const auto pose = [&](const char* path, const state_t& s) -> psm_impl_t* {
+        c_item_t* item = h->_psx_alloc(path, 0, 16);
+        if (!item) return nullptr;
+        made.push_back(item);
+        psm_t* p = h->psm_get_info(item);
+        for (int i = 0; i < 2 && s.anims[i]; ++i) {
+            const std::string file = std::string("/models/animals/deer/") + s.anims[i];
+            const i32 ad = h->_psm_adesc_create(p, h->_psm_anim_add_file(p, file.c_str()), 0, 0, s.priorities[i]);
+            h->psm_adesc_add_time(p, ad, s.times[i]);
+            h->psm_adesc_set_cur_weight(p, ad, s.weights[i]);
+        }
+        if (s.neck_turned) {
+            quat_t turn;
+            turn.set(vec3(0.0f, 1.0f, 0.0f), 35.0f);
+            h->psm_bone_set_ext_rot(p, h->psm_bone_find(p, "neck"), &turn);
+        }
+        h->psm_update_skeleton(p);
+        for (u32 i = 0; i < p->part_count; ++i) EXPECT_EQ(h->psm_update_gdata(p, i), 1);
+        return static_cast<psm_impl_t*>(p->impl);
+    };
+    // Whether two instances' parts hold the same floats.
+    const auto same_parts = [](const psm_impl_t* a, const psm_impl_t* b) {
+        for (u32 i = 0; i < a->pub.part_count; ++i) {
+            const size_t bytes = sizeof(vec3) * a->pub.parts[i].vertex_count;
+            if (std::memcmp(a->pub.parts[i].current, b->pub.parts[i].current, bytes) != 0 ||
+                std::memcmp(a->pub.parts[i].current_normals, b->pub.parts[i].current_normals, bytes) != 0)
+                return false;
+        }
+        return true;
+    };
+    const psm_impl_t* leader = pose(model, first);
+    ASSERT_NE(leader, nullptr);
+    const u32 bones = leader->model->bone_count;
+    ASSERT_GT(bones, 10u);
+    u32 deformed = 0;
+    for (u32 i = 0; i < leader->pub.part_count; ++i) deformed += (leader->pub.parts[i].flags & psm_part_deformed) ? 1 : 0;
+    ASSERT_GT(deformed, 2u);
+    for (u32 r = 0; r < std::size(rows); ++r) {
+        SCOPED_TRACE(rows[r].name);
+        if (rows[r].leader_moves_on) {
+            psm_t* p = h->psm_get_info(made.front());
+            h->psm_add_time(p, 0.1f);
+            for (u32 i = 0; i < p->part_count; ++i) EXPECT_EQ(h->psm_update_gdata(p, i), 1);
+        }
+        const u32 taken = leader->model->poses.taken, skins_taken = leader->model->poses.skins_taken;
+        const psm_impl_t* deer = pose(model, rows[r].state);
+        ASSERT_NE(deer, nullptr);
+        EXPECT_EQ(leader->model->poses.taken - taken, rows[r].shares ? 1u : 0u) << "poses taken from the cache";
+        EXPECT_EQ(leader->model->poses.skins_taken - skins_taken,
+                  rows[r].shares && !rows[r].leader_moves_on ? deformed : 0u)
+            << "skinned parts taken from the leader";
+        // The same state alone in a model of its own.
+        const std::string twin = "/models/twin" + std::to_string(r) + "/deer.psx";
+        std::filesystem::create_directories(data_dir + "/models/twin" + std::to_string(r));
+        std::filesystem::copy_file(data_dir + model, data_dir + twin);
+        const psm_impl_t* alone = pose(twin.c_str(), rows[r].state);
+        ASSERT_NE(alone, nullptr);
+        ASSERT_NE(alone->model, deer->model);
+        EXPECT_EQ(std::memcmp(deer->skin, alone->skin, sizeof(mat4) * bones), 0) << "skin matrices";
+        EXPECT_EQ(std::memcmp(deer->global, alone->global, sizeof(mat4) * bones), 0) << "bone matrices";
+        EXPECT_TRUE(same_parts(deer, alone)) << "skinned parts";
+        EXPECT_EQ(rows[r].shares && !rows[r].leader_moves_on,
+                  std::memcmp(deer->skin, leader->skin, sizeof(mat4) * bones) == 0)
+            << "the pose is the leader's";
+    }
+    // The last row's deer skinned the first pose's parts last; once it is freed, the next deer in
+    // that pose skins its own.
+    const psm_impl_t* alone = static_cast<const psm_impl_t*>(h->psm_get_info(made.back())->impl);
+    h->psm_free(made[made.size() - 2]);
+    made.erase(made.end() - 2);
+    const u32 taken = leader->model->poses.taken, skins_taken = leader->model->poses.skins_taken;
+    const psm_impl_t* deer = pose(model, first);
+    ASSERT_NE(deer, nullptr);
+    EXPECT_EQ(leader->model->poses.taken - taken, 1u);
+    EXPECT_EQ(leader->model->poses.skins_taken - skins_taken, 0u) << "skinned parts taken from a freed deer";
+    EXPECT_TRUE(same_parts(deer, alone));
+    for (c_item_t* item : made) h->psm_free(item);
 }
 
 }  // namespace

@@ -391,6 +391,29 @@ std::string listed(const std::vector<std::string>& faults)
     return out;
 }
 
+// Every public weapon of the equipment under every public scope: each is called with the weapon,
+// the scope and a copy of the weapon that mounts the scope (the callee's to keep or delete);
+// false when a copy cannot be made.
+template <typename each_t>
+bool each_weapon_under_each_scope(const def_pool_t* records, const each_t& each)
+{
+    for (i32 i = 0; i < records->count(); ++i) {
+        const def_obj_t* weapon = records->get(i);
+        if (!weapon->based_on("weapon_base") || !weapon->get_bool("public", false)) continue;
+        for (i32 k = 0; k < records->count(); ++k) {
+            const def_obj_t* scope = records->get(k);
+            if (!scope->based_on("weapon_scope") || !scope->get_bool("public", false)) continue;
+            def_obj_t* held = def_pool_t::new_object(weapon->get_name());
+            if (!held || !held->clone(weapon) || !held->set_value("scope", scope->get_name())) {
+                delete held;
+                return false;
+            }
+            each(weapon, scope, held);
+        }
+    }
+    return true;
+}
+
 // The check itself, on texts laid out into a view 400 wide and 16 high at (0, 0): each raw value
 // is reported, and so is a glyph below the view; a plain text and a file name pass.
 class shipped_screens_check_t : public host_fixture_t {};
@@ -622,26 +645,16 @@ TEST_F(shipped_screens_t, the_hunt_screens_show_no_raw_value_and_keep_their_glyp
         const def_pool_t* records = equipment.get<def_pool_t>();
         ASSERT_NE(records, nullptr);
         u32 lines = 0;
-        for (i32 i = 0; i < records->count(); ++i) {
-            const def_obj_t* weapon = records->get(i);
-            if (!weapon->based_on("weapon_base") || !weapon->get_bool("public", false)) continue;
-            for (i32 k = 0; k < records->count(); ++k) {
-                const def_obj_t* scope = records->get(k);
-                if (!scope->based_on("weapon_scope") || !scope->get_bool("public", false)) continue;
-                def_obj_t* held = def_pool_t::new_object(weapon->get_name());
-                ASSERT_NE(held, nullptr);
-                ASSERT_TRUE(held->clone(weapon));
-                ASSERT_TRUE(held->set_value("scope", scope->get_name()));
-                hud->set_weapon(held);
-                const char* glyph = weapon->get_dvalue("ammo_char", "");
-                hud->set_ammo(glyph[0], static_cast<u32>(weapon->get_int("ammo_count", 1)));
-                delete held;
-                run_frames(1);
-                const std::string screen = std::string("HUD with ") + weapon->get_name() + " under " + scope->get_name();
-                for (const std::string& f : shown_faults(screen.c_str())) faults.push_back(f);
-                ++lines;
-            }
-        }
+        ASSERT_TRUE(each_weapon_under_each_scope(records, [&](const def_obj_t* weapon, const def_obj_t* scope, def_obj_t* held) {
+            hud->set_weapon(held);
+            const char* glyph = weapon->get_dvalue("ammo_char", "");
+            hud->set_ammo(glyph[0], static_cast<u32>(weapon->get_int("ammo_count", 1)));
+            delete held;
+            run_frames(1);
+            const std::string screen = std::string("HUD with ") + weapon->get_name() + " under " + scope->get_name();
+            for (const std::string& f : shown_faults(screen.c_str())) faults.push_back(f);
+            ++lines;
+        }));
         EXPECT_GE(lines, 6u) << "three weapons under two scopes";
         hud->set_weapon(nullptr);
     }
@@ -747,6 +760,58 @@ TEST_F(shipped_screens_t, the_mini_games_score_shows_no_raw_value_and_keeps_its_
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 
+// The gear summaries of the screens that list the hunter's weapons, with each weapon the
+// equipment offers under each scope in the hunter's gear, as the equipment screens leave it: the
+// weapon's name and its scope both show whole in the summary's row (none cut by its row or its
+// list, nothing over another view).
+TEST_F(shipped_screens_t, the_gear_summaries_show_every_weapon_under_every_scope_whole)
+{
+    boot_shipped_front_end();
+    pprofile_t* profile = game_get_profile();
+    ASSERT_NE(profile, nullptr);
+    res_lock_t equipment("/defs/equipment.def", 0xa00);
+    const def_pool_t* records = equipment.get<def_pool_t>();
+    ASSERT_NE(records, nullptr);
+    const screen_row_t summaries[] = {
+        {"missions", "menu", "user_missions", 0, "/ui/mmissions.esc"},
+        {"challenges", "menu", "challenges", 0, "/ui/mchallenges.esc"},
+        {"free hunt", "menu", "free_hunt", 0, "/ui/mfreehunt.esc"},
+        {"tournaments", "menu", "tournaments", 0, "/ui/mtournaments.esc"},
+    };
+    std::vector<std::string> faults;
+    u32 rows = 0;
+    ASSERT_TRUE(each_weapon_under_each_scope(records, [&](const def_obj_t* weapon, const def_obj_t* scope, def_obj_t* held) {
+        for (const screen_row_t& summary : summaries) {
+            const std::string screen = std::string(summary.screen) + " with " + weapon->get_name() + " under " + scope->get_name();
+            check_opened(screen.c_str(), &faults, false, [&] {
+                c_item_t* item = ui_wget(summary.group, summary.name);
+                if (!item) item = w_bridge()->insert_window(summary.group, summary.name, summary.layer, summary.layout);
+                ASSERT_NE(item, nullptr) << screen;
+                (void)ui_wshow(item, 0);
+                run_frames(2);   // the screen's own fill on showing
+                profile->gear.clear();
+                def_obj_t* carried = def_pool_t::new_object(held->get_name());
+                ASSERT_TRUE(carried && carried->clone(held));
+                ASSERT_TRUE(profile->gear.add_object(carried));
+                mmissionshdl_t::show_gear_summary(item);   // as on coming back from the equipment screens
+                const auto* list = dynamic_cast<const ui_list_t*>(ui_window_of(item)->find_view(summary_weapons_view));
+                ASSERT_NE(list, nullptr) << screen;
+                ui_list_item_t row;
+                row.mask = ui_item_pml;
+                ASSERT_TRUE(list->get_item(0, &row)) << screen;
+                const std::string pml = row.pml;
+                EXPECT_NE(pml.find(weapon->get_dvalue("short", "?")), std::string::npos) << screen << ": " << pml;
+                EXPECT_NE(pml.find(scope->get_dvalue("short", "?")), std::string::npos) << screen << ": " << pml;
+                ++rows;
+            });
+        }
+        delete held;
+    }));
+    profile->gear.clear();
+    EXPECT_EQ(rows, 24u) << "three weapons under two scopes on four screens";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
 // The HUD of a mini game as a run leaves it, nothing written into it: the archery range started
 // from its screen, arrows loosed at the target's gold until two have scored, each hit's floating
 // score label over the range, and the run's score, hits and clock as the level shows them.
@@ -805,7 +870,9 @@ TEST_F(shipped_played_screens_t, a_drag_on_the_equipment_screens_draws_the_pictu
     ASSERT_TRUE(boot_to_main_menu());
     ASSERT_TRUE(click("menu", "main", mmain_missions_button));
     ASSERT_TRUE(wait_window("menu", "user_missions", 60));
-    if (wait_window("modal", "editor_warning", 10)) ASSERT_TRUE(click("modal", "editor_warning", userwarn_close_view));
+    if (wait_window("modal", "editor_warning", 10)) {
+        ASSERT_TRUE(click("modal", "editor_warning", userwarn_close_view));
+    }
     // The pictures (their materials, the boxes left out) and the glyphs drawn inside a rectangle
     // by the views of that id.
     const auto drawn_in = [](u32 view_id, const ui_rect_t& r, std::vector<std::string>* pictures) {

@@ -12,14 +12,61 @@
 #include "ai/ai.h"
 #include "rules/rules.h"
 #include "tests/ui/menus/modes/mode_player.h"
+#include "tolv/gfx_view.h"
 #include "ui/menus/menus.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace {
 
+// Where the frames drew models: the world matrix's place of each model part the world hands to
+// the host's model plug-in to draw, gathered until read.
+std::vector<vec3> drawn_parts;
+decltype(host_api_t::_psm_draw_part) plugin_draw_part = nullptr;
+
+r_proto_t* noting_draw_part(c_item_t* model, i32 part, i32 reserved0, i32 reserved1, i32 lod)
+{
+    const f32* world = gfx_world_matrix();
+    drawn_parts.emplace_back(world[12], world[13], world[14]);
+    return plugin_draw_part(model, part, reserved0, reserved1, lod);
+}
+
 class modes_played_t : public mode_player_t {
 protected:
+    void TearDown() override
+    {
+        stop_noting();
+        plugin_draw_part = nullptr;
+        mode_player_t::TearDown();
+    }
+
     level_ctrl_t* level() const { return slot<level_ctrl_t>(slot_level_ctrl); }
+
+    // From now on the parts the frames draw are noted (drawn_parts), until stop_noting.
+    void note_drawn_parts()
+    {
+        if (!plugin_draw_part) plugin_draw_part = table._psm_draw_part;
+        table._psm_draw_part = &noting_draw_part;
+        drawn_parts.clear();
+    }
+    void stop_noting()
+    {
+        if (plugin_draw_part) table._psm_draw_part = plugin_draw_part;
+        drawn_parts.clear();
+    }
+    // The animals in play whose bodies the frames drew since the last call: a part drawn where
+    // the body is placed (its model's origin), within the few units by which coming into view
+    // puts it down on the ground after it is drawn; the parts noted are let go.
+    std::vector<ai_simple_t*> drawn_animals()
+    {
+        constexpr f32 put_down = 20.0f;   // units
+        std::vector<ai_simple_t*> out;
+        for (ai_simple_t* a : hunt.animals())
+            if (std::any_of(drawn_parts.begin(), drawn_parts.end(),
+                            [a](const vec3& at) { return (at - a->draw_position).length_sq() < put_down * put_down; }))
+                out.push_back(a);
+        drawn_parts.clear();
+        return out;
+    }
     test_range_t* range() const { return slot<test_range_t>(slot_test_range); }
 
     // The score window's final score: the level's, more than the points of the bag it holds.
@@ -146,9 +193,10 @@ std::string shown_windows()
 // the herds' least distance from the hunter): the hunt starts with its herds placed; the nearest
 // deer that does not have the hunter's wind, some 9000 units off, is stalked to within 4000 (her
 // herd sees far over the open valley), shot and bagged, the stalk planned from the deer drawn in
-// his view alone; F5 shows the free hunt's score with the
-// bag's points, whose continue leads to the hunt's trophy room with the deer on
-// its stand, and the room's exit to the free hunt screen.
+// his view alone, as the model parts each frame drew tell them (not the driver's own look: with
+// his back to them, facing them and looking up at the sky); F5 shows the free hunt's score with
+// the bag's points, whose continue leads to the hunt's trophy room with the deer on its stand,
+// and the room's exit to the free hunt screen.
 TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_scores_a_bagged_deer_and_returns_to_its_screen)
 {
     ASSERT_TRUE(boot_to_main_menu());
@@ -173,32 +221,56 @@ TEST_F(modes_played_t, the_free_hunt_places_its_herds_on_every_offered_area_scor
         if (hunt_flat_distance(a->position, h->position) < hunt_flat_distance(nearest->position, h->position)) nearest = a;
     const vec3 eye = h->last_camera.position;
     const vec3 away(eye.x - (nearest->position.x - eye.x), eye.y, eye.z - (nearest->position.z - eye.z));
+    // The deer the driver sees are those the frame drew in his view, told from the parts the
+    // frame drew.
+    note_drawn_parts();
+    const auto seen_are_drawn = [&](const char* when) {
+        drawn_parts.clear();
+        hunt.run(1);
+        const std::vector<ai_simple_t*> drawn = drawn_animals();
+        for (const ai_simple_t* a : hunt.seen_animals())
+            EXPECT_NE(std::find(drawn.begin(), drawn.end(), a), drawn.end()) << when << ": a deer seen is not drawn";
+        return drawn;
+    };
     ASSERT_TRUE(hunt.look_at(away, 2.0f, 240)) << hunt.failure;
-    hunt.run(2);
+    hunt.run(1);
+    const std::vector<ai_simple_t*> behind = seen_are_drawn("his back to the deer");
     const vec3 ahead = h->last_camera.rotation.rotate(vec3(0.0f, 0.0f, -1.0f));
     for (const ai_simple_t* a : hunt.seen_animals()) {
         EXPECT_NE(a, nearest) << "the deer behind him is seen";
         EXPECT_GT(ahead.x * (a->position.x - eye.x) + ahead.z * (a->position.z - eye.z), 0.0f) << "a deer behind him is seen";
     }
+    EXPECT_EQ(std::find(behind.begin(), behind.end(), nearest), behind.end()) << "the deer behind him is drawn";
     ASSERT_TRUE(hunt.look_at(vec3(nearest->position.x, eye.y, nearest->position.z), 2.0f, 240)) << hunt.failure;
-    hunt.run(2);
+    hunt.run(1);
+    const std::vector<ai_simple_t*> drawn_ahead = seen_are_drawn("facing the deer");
     const std::vector<ai_simple_t*> faced = hunt.seen_animals();
+    EXPECT_NE(std::find(drawn_ahead.begin(), drawn_ahead.end(), nearest), drawn_ahead.end()) << "the deer he faces is not drawn";
     EXPECT_NE(std::find(faced.begin(), faced.end(), nearest), faced.end()) << "the deer he faces is not seen";
-    // Every deer the stalk keeps in mind was drawn in his view in the frame it was last seen in:
-    // a plan from a deer he never saw, or saw only before, fails here.
+    // Looking up at the sky above her, 60 degrees over the ground, he sees only what the frame
+    // draws: she lies ahead of him on the map, but far under the view.
+    const f32 off = hunt_flat_distance(eye, nearest->position);
+    ASSERT_TRUE(hunt.look_at(vec3(nearest->position.x, eye.y + off * 1.732f, nearest->position.z), 2.0f, 240))
+        << hunt.failure;
+    hunt.run(1);
+    (void)seen_are_drawn("looking up");
+    // Every deer the stalk keeps in mind was drawn (by the parts the frame drew) in the frame it
+    // was last seen in: a plan from a deer he never saw, or saw only before, fails here.
     long watched = -1;                 // the frame the drawn deer below were read after
-    std::vector<ai_simple_t*> drawn;   // the deer drawn in his view in that frame
+    std::vector<ai_simple_t*> drawn;   // the deer drawn in that frame
     std::string unseen;                // the first plan from a deer not drawn
+    (void)drawn_animals();
     hunt.after_frame = [&] {
         for (const hunt_driver_t::sighting_t& s : hunt.sightings())
             if (unseen.empty() && s.frame == watched && std::find(drawn.begin(), drawn.end(), s.animal) == drawn.end())
                 unseen = "frame " + std::to_string(watched) + ": a deer not drawn";
         watched = hunt.frame();
-        drawn = hunt.seen_animals();
+        drawn = drawn_animals();
     };
     hunt_report_t taken;
     const bool took = hunt.take_animal(hunt.quarry(), 4000.0f, &taken, false, true);
     hunt.after_frame = nullptr;
+    stop_noting();
     EXPECT_EQ(unseen, "") << "the stalk planned from a deer he did not see";
     ASSERT_TRUE(took) << hunt.failure;
     EXPECT_EQ(taken.bag_count, 1);
