@@ -430,8 +430,8 @@ private:
     void restart_path();
     // The navigation's wall steering of the heading (the avoidance is its speed factor).
     void steer_from_walls(nav_mesh_t* mesh);
-    // A route whose head cell the animal has left, other than through the portal it steered for,
-    // starts anew from the cell it stands in.
+    // The route anew from the cell the animal stands in, when a wall of that cell (not of the
+    // route's head cell) holds its steps.
     void follow_own_cell(nav_mesh_t* mesh);
     void decide_turn_side();
     void clear_override();

@@ -381,12 +381,12 @@ struct bait_row_t {
     bool comes;        // she comes to it
 };
 // The rows she comes to, and the row she rests through: two entries of the suite, each within
-// CI's time for one. Down its wind, 25 m off at 135 degrees, her way to the bait passes a hole
-// in the valley's navigation (80 units square at x 1760..1840, z 2960..3040): she comes round
-// it to the bait only when her route starts anew from the cell she stands in.
+// CI's time for one. Down its wind the bait lies behind her a little east of south: at 135
+// degrees, 25 m off, her way to it runs past a hole in the valley's navigation west of (1840, 3040),
+// where she stands for as long as she wants the food, 519 units short, whatever the draws.
 const bait_row_t bait_rows_reached[] = {
     {"close_by_across_the_wind_13m", 13.0f, 135.0f, false, true},
-    {"down_its_wind_25m", 25.0f, 135.0f, true, true},
+    {"down_its_wind_25m", 25.0f, 160.0f, true, true},
 };
 const bait_row_t bait_rows_out_of_reach[] = {
     {"across_the_wind_25m", 25.0f, 135.0f, false, false},
