@@ -127,6 +127,17 @@ void nav_route_t::restart(u32 cell, u32 edge)
     flags &= static_cast<u8>(~nav_route_finished);
 }
 
+void nav_route_t::relocate(u32 cell)
+{
+    if (!steps) return;
+    tail = head;
+    count = 1;
+    nav_step_t& s = steps[head];
+    s = nav_step_t{s.sector, cell, 0, 0, s.waypoint, nav_step_fresh};
+    first_step = 0;
+    flags &= static_cast<u8>(~nav_route_finished);
+}
+
 bool nav_route_t::head_step(nav_step_t* out) const
 {
     if (empty()) return false;

@@ -66,6 +66,9 @@ public:
     void set_current_waypoint(const vec3& point);
     // The route from the head step in the cell, left by the edge: [head, cell], first step set.
     void restart(u32 cell, u32 edge);
+    // The route anew from the cell its walker stands in: one fresh step there as the head, the
+    // first-step and finished flags cleared; the waypoint ring stays.
+    void relocate(u32 cell);
 
     bool empty() const { return count == 0 || !steps; }
     bool finished() const { return (flags & nav_route_finished) != 0; }

@@ -430,6 +430,9 @@ private:
     void restart_path();
     // The navigation's wall steering of the heading (the avoidance is its speed factor).
     void steer_from_walls(nav_mesh_t* mesh);
+    // The route anew from the cell the animal stands in, when a wall of that cell (not of the
+    // route's head cell) holds its steps.
+    void follow_own_cell(nav_mesh_t* mesh);
     void decide_turn_side();
     void clear_override();
     bool load_navigation(const def_obj_t* instance, const def_pool_t* game_pool);

@@ -20,6 +20,8 @@ constexpr f32 turn_blend_gain = 5.0f;     // the approach blend's extra turn
 constexpr f32 wall_inset = 1.0f;         // units inside a wall a step slid along it ends: on the
                                          //   edge itself the ground under the body may be the
                                          //   wall's own face
+constexpr f32 held_share = 0.02f;        // a step at a wall of which less than this share is left
+                                         //   holds the animal there
 constexpr f32 min_turn_speed = 0.005f;    // units per second below which the body does not turn
 constexpr f32 direct_pull_back = 0.25f;   // the direct approach's point is pulled back by this x distance
 constexpr f32 wander_turn = 6.2831855f;   // rad: the wander point's angle is a draw x this
@@ -179,13 +181,15 @@ void ai_simple_t::run_blood_timer(f32 dt)
 // The step ends wall_inset units inside, on the cell's own ground rather than on the line where
 // the wall's face rises. A step that still crosses a wall once taken back (into a corner) is not
 // taken at all. The cell is the route's head cell, or the cell found under the animal when it has
-// left that one; a step that starts off the navigation is not held.
+// left that one; a step that starts off the navigation is not held. A step held at a wall of a
+// cell other than the route's (less than held_share of it left) starts the route anew from there.
 void ai_simple_t::keep_on_navigation(const vec3& before)
 {
     ai_environment_t* env = environment();
     nav_mesh_t* mesh = env ? env->navigation : nullptr;
     nav_step_t head;
     if (!mesh || route.empty() || !route.head_step(&head)) return;
+    const f32 step_sq = flat_distance_sq(position, before);
     u32 index = head.cell;
     if (!mesh->point_in_cell(before, index)) {
         bool inside = false;
@@ -214,8 +218,9 @@ void ai_simple_t::keep_on_navigation(const vec3& before)
     for (u32 e = 0; e < cell->edge_count; ++e)
         if (closed(e) && mesh->edge_distance(index, e, position) > 0.0f) {
             position = before;
-            return;
+            break;
         }
+    if (index != head.cell && flat_distance_sq(position, before) < step_sq * held_share * held_share) follow_own_cell(mesh);
 }
 
 // A failed drop is tried again from the centre of the cell the route stands in; when that fails
@@ -419,6 +424,23 @@ void ai_simple_t::movement_update()
     desired = flat_unit(steer_point - position, desired);
     if (walking_mesh && speed > 0.0f) steer_from_walls(mesh);
     if (env && avoid_neighbours && env_index >= 0) env->steer_clear(static_cast<u32>(env_index));
+}
+
+// An animal leaves its route's head cell through the portal it steers for, and the route's head
+// follows it there. A wide turn, a neighbour's push or a slide along a wall can take it out by
+// another edge: it steers on for the old cell's portal from where it stands and mostly comes back
+// to its route. When a wall of the cell it stands in lies across that way (a hole's rim, the
+// level's edge, a cell its category may not enter), the wall steering does not turn it (it reads
+// the walls of the route's head cell) and each step into the wall is taken back: it would stand
+// there for as long as the goal lasts. Held so, its route starts anew from the cell it stands in.
+// Off every cell the route stays.
+void ai_simple_t::follow_own_cell(nav_mesh_t* mesh)
+{
+    u32 index = 0;
+    bool inside = false;
+    if (!mesh->locate(position, nav_category, &index, &inside) || !inside) return;
+    route.relocate(index);
+    restart_path();
 }
 
 // A walking animal within 200 units of an edge of its cell ahead of the way it wants to go either

@@ -1,7 +1,8 @@
 // The simple animal walking a hunt on the strip map with a navigation grid of two rows of three
 // cells of 400 units: it follows its route by root motion to a goal two cells on and arrives
 // (status 20); a misspelled navigation category walks as "normal", round a cell only "anywhere"
-// may cross; the walls of its cells keep it on the grid, even running too fast to be turned.
+// may cross; the walls of its cells keep it on the grid, even running too fast to be turned; a
+// deer beyond a wall from its route's cell plans its way from the cell it stands in.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -249,3 +250,71 @@ TEST_F(simple_hunt_t, behind_walls_with_narrow_gaps_the_deer_arrives_at_the_goal
     EXPECT_EQ(wide_turns, 0u) << "frames in which the body turned more than " << step_turn_limit << " degrees";
     EXPECT_EQ(in_walls, 0u) << "frames the deer stood in a wall's cells";
 }
+
+namespace {
+
+// A grid of six by three cells of 200 units with a wall of cells only "mountain" animals enter at
+// x 400..600 across the first two rows, its gap in the third:
+//
+//   z 600 +-----------------------------+
+//         |      .                      |   row 2: the gap
+//         |      #                      |
+//         |  A   #  B                   |
+//       0 +-----------------------------+  x 0 .. 1200
+//
+// The deer is loaded at A, where its route begins, and set down at B, beyond the wall from the
+// route's head cell, as a wide turn leaves a deer at a walk (some 220 units in radius) beyond the
+// cells of 80 units of the shipped valley. Steering on for a portal of the cell it left, it would
+// walk into the wall and stand there for as long as the goal lasts.
+std::vector<u8> one_wall_types()
+{
+    std::vector<u8> types(6 * 3, 0);
+    types[0 * 6 + 2] = types[1 * 6 + 2] = nav_type_mountain_only;
+    return types;
+}
+
+struct set_down_case_t {
+    const char* name;
+    vec3 goal;
+};
+
+const set_down_case_t set_down_cases[] = {
+    {"its_goal_in_the_cell_it_left", {100, 0, 100}},
+    {"its_goal_above_that_cell", {100, 0, 300}},
+};
+
+void PrintTo(const set_down_case_t& c, std::ostream* out) { *out << c.name; }
+
+class simple_set_down_t : public simple_hunt_t, public testing::WithParamInterface<set_down_case_t> {};
+
+TEST_P(simple_set_down_t, a_deer_beyond_a_wall_from_its_routes_cell_finds_its_way_from_where_it_stands)
+{
+    const set_down_case_t& c = GetParam();
+    write_file("/maps/onewall/sector.ai",
+               testkit_sector_ai("/maps/onewall/sector.ai", testkit_sector_grid(6, 3, 200.0f, one_wall_types())).bytes);
+    ASSERT_TRUE(env->load_sectors("/maps/onewall"));
+    ASSERT_TRUE(load("position = (100, 0, 100)"));
+    ASSERT_EQ(deer.route.step(0).cell, 0u);
+    deer.position = vec3(700.0f, deer.position.y, 100.0f);
+    deer.set_goal(ai_goal_reach, c.goal, vec3(1, 0, 0), 60.0f, 1000.0f, 60.0f, false);
+    deer.heading = vec3(-1, 0, 0);
+    deer.root_motion = vec3(0, 0, -1);
+    deer.ai_simple_t::start();
+    i32 frames = 0, held = 0;
+    for (; frames < 3600 && deer.status != ai_move_arrived; ++frames) {
+        const vec3 was = deer.position;
+        if (frames % 4 == 0) deer.move_step();
+        deer.handler();
+        if (deer.position.x == was.x && deer.position.z == was.z) ++held;
+    }
+    std::printf("%s: %s after %.1f s, held still %d frames\n", c.name,
+                deer.status == ai_move_arrived ? "arrived" : "not arrived", static_cast<f32>(frames) / 60.0f, held);
+    EXPECT_EQ(deer.status, ai_move_arrived);
+    EXPECT_LT(held, 60) << "frames it walked without moving";
+    EXPECT_EQ(deer.state & ai_simple_out, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, simple_set_down_t, testing::ValuesIn(set_down_cases),
+                         [](const testing::TestParamInfo<set_down_case_t>& info) { return info.param.name; });
+
+}  // namespace
