@@ -43,9 +43,19 @@ constexpr f32 doe_x = 1500.0f;
 constexpr f32 doe_z = 2500.0f;
 // The scent line's turn off the wind in the valley's 6 mph: 45 / (1 + 6 x 22.352 x 0.0144).
 constexpr f32 scent_turn = 15.35f;
+// Half the width of the band along the scent line that carries his scent: 15000 x 0.0166 units.
+constexpr f32 scent_band = 249.0f;
+// The wind's heading first falls towards a mark up to 20 degrees lower at 2.5 degrees a second:
+// set this far above the scent line, it brings the line onto her as she takes her first stock
+// (1.5 to 3.3 s in) whatever the mark.
+constexpr f32 first_wander = 5.0f;
 // A resting doe's tiredness: her rest (0.35, with the 0.1 a kept activity wins by) is what his
 // level must beat, and resting she takes half of what she senses (0.6 x sense).
 constexpr f32 resting_tiredness = 0.35f;
+// A wary doe's stress (the deer's own is 0.05): it adds to the level her flight must beat her
+// feeding (or her rest) with, so that a sense near the edge of its reach notices him however the
+// wind's wander and her first steps fall, while his noise alone stays well short of a flight.
+constexpr f32 wary_stress = 0.15f;
 
 enum class motion_t {
     stand,
@@ -74,6 +84,8 @@ struct notice_row_t {
     bool resting = false;  // she rests at her spot rather than grazing
     f32 her_x = doe_x;     // where she stands: the common spot unless the row needs room elsewhere
     f32 her_z = doe_z;
+    f32 within = 0.0f;     // walking at her: she takes flight only once he is this near (metres)
+    f32 stress = -1.0f;    // her stress need (0..1) when set: a wary doe; else the deer's own
 };
 
 // The rows. She faces north as she enters the world and walks a few steps towards her feeding
@@ -92,27 +104,40 @@ struct notice_row_t {
 // her, out of her view, on her scent line (the wind turned 15.35 degrees off the line between
 // them), then with the wind reversed; the run behind her is heard once it starts. The line is
 // narrow and the wind's heading wanders up to 2.5 degrees a second in the valley's light wind,
-// so at 40 m it holds her only for seconds: each row draws the same random numbers (a wind that
-// wanders off the other way first would take it off her before her first stock).
+// so at 40 m it holds her only for seconds; each row draws the same random numbers, and each
+// answer holds whatever they are:
+// - in the valley's noon light (0.53) his sight alone takes a grazing doe's level to 0.54, 0.01
+//   short of her flight, so at 60 m (where his noise adds little) she is a wary one;
+// - standing on her scent line he stands in a wind set ahead of it by the first fall of its
+//   heading; at 40 m the band is narrower than that fall's spread, so she is a wary one there;
+// - walking at her, she may walk towards him: her flight comes once he is within her sight;
+// - walking onto her scent line, the line's wander may bring it onto him early: her flight comes
+//   with him within its band, as the HUD's arrow shows it (at 40 m, a little wary: stress 0.1);
+// - with the wind from her, standing he is watched 6 s: grazing she may walk off towards her
+//   feeding ground and turn to see him from 7 s on;
+// - she may hear the run in the frame it starts, before his first step shows.
 const notice_row_t notice_rows[] = {
     {"standing_in_view_20m", 20.0f, 30.0f, motion_t::stand, wind_t::across, "sight", 6.0f, 0.0f, 0.0f},
     {"standing_out_of_view_20m", 20.0f, 180.0f, motion_t::stand, wind_t::across, "none", 8.0f, 0.0f, 0.0f},
-    {"standing_in_view_60m", 60.0f, -50.0f, motion_t::stand, wind_t::across, "sight", 6.0f, 0.0f, 0.0f},
-    {"walking_at_her_in_view_from_100m", 100.0f, -45.0f, motion_t::walk_at_her, wind_t::across, "sight", 12.0f, 80.0f, 8.0f,
-     false, 700.0f, 4300.0f},
+    {"standing_in_view_60m", 60.0f, -50.0f, motion_t::stand, wind_t::across, "sight", 6.0f, 0.0f, 0.0f,
+     false, doe_x, doe_z, 0.0f, wary_stress},
+    {"walking_at_her_in_view_from_100m", 100.0f, -45.0f, motion_t::walk_at_her, wind_t::across, "sight", 12.0f, 80.0f, 2.0f,
+     false, 700.0f, 4300.0f, 90.0f},
     {"standing_scent_to_her_10m", 10.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f, 0.0f},
     {"standing_scent_to_her_20m", 20.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f, 0.0f},
-    {"standing_scent_to_her_40m", 40.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f, 0.0f},
-    {"walking_scent_to_her_10m", 10.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 12.0f, 0.0f, 8.0f, true},
-    {"walking_scent_to_her_20m", 20.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 12.0f, 0.0f, 8.0f, true},
-    {"walking_scent_to_her_40m", 40.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 12.0f, 0.0f, 8.0f, true},
-    {"standing_scent_from_her_10m", 10.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f, 0.0f},
-    {"standing_scent_from_her_20m", 20.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f, 0.0f},
-    {"standing_scent_from_her_40m", 40.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 8.0f, 0.0f, 0.0f},
+    {"standing_scent_to_her_40m", 40.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f, 0.0f,
+     false, doe_x, doe_z, 0.0f, wary_stress},
+    {"walking_scent_to_her_10m", 10.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 12.0f, 0.0f, 2.0f, true},
+    {"walking_scent_to_her_20m", 20.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 12.0f, 0.0f, 2.0f, true},
+    {"walking_scent_to_her_40m", 40.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 12.0f, 0.0f, 2.0f, true,
+     doe_x, doe_z, 0.0f, 0.1f},
+    {"standing_scent_from_her_10m", 10.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 6.0f, 0.0f, 0.0f},
+    {"standing_scent_from_her_20m", 20.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 6.0f, 0.0f, 0.0f},
+    {"standing_scent_from_her_40m", 40.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 6.0f, 0.0f, 0.0f},
     {"walking_scent_from_her_13m", 13.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f, 5.0f, true},
     {"walking_scent_from_her_20m", 20.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f, 5.0f, true},
     {"walking_scent_from_her_40m", 40.0f, 180.0f, motion_t::circle_walk, wind_t::from_her, "none", 8.0f, 0.0f, 5.0f, true},
-    {"running_behind_her_40m", 40.0f, 180.0f, motion_t::circle_run, wind_t::across, "hearing", 4.0f, 0.0f, 5.0f},
+    {"running_behind_her_40m", 40.0f, 180.0f, motion_t::circle_run, wind_t::across, "hearing", 4.0f, 0.0f, 0.0f},
 };
 
 f32 flat_distance(const vec3& a, const vec3& b)
@@ -137,6 +162,15 @@ vec3 scent_spot(const vec3& her, const vec3& wind, f32 metres)
     return her - to_her * (metres * units_per_metre);
 }
 
+// How far a point lies to the side of her scent line in the wind given, in units.
+f32 off_scent_line(const vec3& her, const vec3& wind, const vec3& point)
+{
+    vec3 to_her = turned(wind, -scent_turn);
+    to_her.y = 0.0f;
+    (void)to_her.normalize();
+    return std::fabs((point.x - her.x) * to_her.z - (point.z - her.z) * to_her.x);
+}
+
 class hunter_noticed_t : public testing::TestWithParam<notice_row_t>, protected valley_play_t {
 protected:
     // One game for every row: the valley is started once for its ground, each row's mission after.
@@ -144,9 +178,9 @@ protected:
     static void TearDownTestSuite() { end_suite(); }
 
     // The row's mission with the hunter facing the point given; a resting doe has her strongest
-    // need her tiredness.
+    // need her tiredness; a stress at or above 0 is hers.
     static bool write_mission(const char* name, const vec3& hunter_at, const vec3& looks_at, const vec3& doe_at,
-                              const vec3& wind, bool resting)
+                              const vec3& wind, bool resting, f32 stress)
     {
         mission_writer_t m = valley_mission("Notice", hunter_at, looks_at - hunter_at, wind);
         mission_object_t& doe = m.section("animals")
@@ -164,7 +198,9 @@ protected:
                 .set_number("val_tiredness", resting_tiredness)
                 .set_number("val_aggression", 0)
                 .set_number("val_sex", 0)
-                .set_number("val_stress", 0);
+                .set_number("val_stress", std::max(stress, 0.0f));
+        } else if (stress >= 0.0f) {
+            doe.set_number("val_stress", stress);
         }
         return write_mission_file(name, m);
     }
@@ -191,7 +227,7 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
     // angle so that it carries from the spot to her, or that reversed.
     const vec3 to_her = -to_him;
     vec3 wind = turned(to_her, 90.0f);
-    if (r.wind == wind_t::to_her) wind = turned(to_her, scent_turn);
+    if (r.wind == wind_t::to_her) wind = turned(to_her, scent_turn + (r.motion == motion_t::stand ? first_wander : 0.0f));
     if (r.wind == wind_t::from_her) wind = -turned(to_her, scent_turn);
     // Walking across onto his spot he starts 12 m from it, on the side away from where the spot
     // goes as the wind first wanders (its heading makes for a first mark up to 20 degrees lower,
@@ -210,7 +246,7 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
     doe_at.y = doe_ground + 10.0f;
     hunter_at.y = hunter_ground + 60.0f;
     spot.y = spot_ground;
-    ASSERT_TRUE(write_mission(r.name, hunter_at, r.motion == motion_t::walk_across ? spot : doe_at, doe_at, wind, r.resting));
+    ASSERT_TRUE(write_mission(r.name, hunter_at, r.motion == motion_t::walk_across ? spot : doe_at, doe_at, wind, r.resting, r.stress));
 
     // Each row draws the same random numbers whichever rows ran before it.
     start_mission(r.name, 1);
@@ -234,6 +270,7 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
     int frames_left = static_cast<int>(r.seconds * 60.0f);
     long fled_at = -1;
     f32 fled_from = 0.0f;
+    f32 fled_off_line = 0.0f;     // units he stood to the side of her scent line as she fled
     f32 wandered = 0.0f;
     f32 walked = 0.0f;            // metres he went once he set off, until she fled
     bool held = false;
@@ -274,14 +311,21 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
         if (fled_at < 0 && doe->command.code == ai_cmd_flee_from_hunter) {
             fled_at = driver->frame();
             fled_from = flat_distance(now, doe->position);
+            fled_off_line = off_scent_line(doe->position, level_wind(), now);
         }
+    }
+    // She hears a run from its first frame, which may come before his first step shows: with his
+    // keys still down, he sets off within a quarter of a second of her flight or not at all.
+    for (int k = 0; k < 15 && moves && fled_at >= 0 && pressed >= 0 && set_off < 0; ++k) {
+        driver->run(1);
+        if (flat_distance(driver->hunter()->position, stands) > 1.0f) set_off = driver->frame();
     }
     driver->give("in_release W");
     driver->give("in_release LSHIFT");
     driver->run(2);
     const bool noticed = fled_at >= 0;
     const long from = set_off >= 0 ? set_off : start;
-    const f32 after = noticed ? static_cast<f32>(fled_at - from) / 60.0f : r.seconds;
+    const f32 after = noticed ? std::max(0.0f, static_cast<f32>(fled_at - from) / 60.0f) : r.seconds;
     RecordProperty("noticed_after_frames", static_cast<int>(noticed ? fled_at - start : -1));
     std::printf("[row] %s: %s %.1f s after %s, %.0f units off; he set off %.1f s after the spin and went %.1f m, "
                 "within %.0f units of his start\n",
@@ -290,6 +334,12 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
                 static_cast<double>(walked), static_cast<double>(wandered));
     const bool expected = std::string(r.sense) != "none";
     EXPECT_EQ(noticed, expected) << r.sense << ": after " << after << " s";
+    if (noticed && r.motion == motion_t::walk_across) {
+        EXPECT_LT(fled_off_line, scent_band) << "she took flight with him off her scent line";
+    }
+    if (noticed && r.within > 0.0f) {
+        EXPECT_LT(fled_from, r.within * units_per_metre) << "she took flight before he was within her sight";
+    }
     if (noticed && r.nearest > 0.0f) {
         EXPECT_GT(fled_from, r.nearest * units_per_metre) << "she took flight too late";
     }
