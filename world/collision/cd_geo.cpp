@@ -122,6 +122,15 @@ void cd_geo_t::refit_node(cd_bvnode_t* node) const
     }
 }
 
+cd_prim_t* cd_geo_t::get_primitive_in_box(cd_prim_t* rec, const cd_bvnode_t& box, cd_prim_hint_t*) const
+{
+    const u32 wanted = rec->parts;
+    rec->parts = wanted | cd_part_bounds;
+    if (!get_primitive(rec, true) || !rec->bounds.overlaps(box)) return nullptr;
+    if (!(wanted & cd_part_bounds)) rec->parts &= ~cd_part_bounds;
+    return rec;
+}
+
 bool cd_geo_t::pri_collide(const axial_t*, const cd_prim_t*, const cd_geo_t** hit_geom, u32* hit_feature) const
 {
     if (hit_geom) *hit_geom = this;

@@ -59,6 +59,10 @@ struct cd_bvnode_t {
     bool overlaps(const cd_bvnode_t& b) const;
     // True when p lies within the bounds on all five axes (bounds included).
     bool contains(const vec3& p) const;
+    // What overlaps() says of the bounds extend() builds from the three points, found axis by
+    // axis without building them: a box query turns most candidate triangles away on the first
+    // axis it looks at.
+    bool overlaps_triangle(const vec3& a, const vec3& b, const vec3& c) const;
 };
 
 // The bounds' growth runs for every item of every tree build and every refit, so it is inline.
@@ -113,6 +117,25 @@ inline bool cd_bvnode_t::overlaps(const cd_bvnode_t& b) const
     for (int i = 0; i < 5; ++i)
         if (min[i] > b.max[i] || b.min[i] > max[i]) return false;
     return true;
+}
+
+inline bool cd_bvnode_t::overlaps_triangle(const vec3& a, const vec3& b, const vec3& c) const
+{
+    // Each axis's extent grows from the empty one as extend() grows it, so a coordinate that is
+    // not a number is passed over there as here; the axes' order changes no answer.
+    const auto apart = [this](int i, float va, float vb, float vc) {
+        const float v[3] = {va, vb, vc};
+        float lo = cd_empty_min, hi = cd_empty_max;
+        for (int k = 0; k < 3; ++k) {
+            if (v[k] < lo) lo = v[k];
+            if (v[k] > hi) hi = v[k];
+        }
+        return lo > max[i] || min[i] > hi;
+    };
+    if (apart(0, a.x, b.x, c.x) || apart(2, a.z, b.z, c.z)) return false;
+    if (apart(3, (a.x + a.z) * 0.5f, (b.x + b.z) * 0.5f, (c.x + c.z) * 0.5f)) return false;
+    if (apart(4, (a.x - a.z) * 0.5f, (b.x - b.z) * 0.5f, (c.x - c.z) * 0.5f)) return false;
+    return !apart(1, a.y, b.y, c.y);
 }
 
 inline void cd_bvnode_t::widen(float d)
@@ -188,6 +211,14 @@ private:
 
 class cd_geo_t;
 
+// A shape's note of the block of data its last primitive came from, kept by a query from one
+// primitive to the next so that a run of primitives from one block looks it up once. It holds
+// for one query only: a shape's data does not change while a query is open.
+struct cd_prim_hint_t {
+    u32 key = cd_no_feature;      // the shape's name for the block; cd_no_feature: no note
+    const void* data = nullptr;   // the block; borrowed from the shape
+};
+
 // A hit of a trace or a motion query. A new record starts from these defaults.
 struct cd_hit_t {
     u32 contact = 0;                       // 0 for segment hits; the map's first contact word
@@ -262,6 +293,11 @@ public:
     // Fills rec for rec->feature. With via_parent and a parent, the parent answers (it expects
     // its own feature encoding).
     virtual cd_prim_t* get_primitive(cd_prim_t* rec, bool via_parent) const = 0;
+    // Fills rec as get_primitive(rec, true) does when the primitive's bounds meet the local box;
+    // null when they do not or it names nothing. The bounds part is delivered when asked. The
+    // base builds the bounds to test them; a shape may test first and build only what passes,
+    // and may read and write the query's hint.
+    virtual cd_prim_t* get_primitive_in_box(cd_prim_t* rec, const cd_bvnode_t& box, cd_prim_hint_t* hint) const;
     // Bakes a rotation into the shape's data.
     virtual void set_transform(const quat_t* q) = 0;
     // Recomputes a node's bounds from its children, or a leaf's from its primitives (no margin).

@@ -21,6 +21,7 @@ void cd_prim_cursor_t::init()
     index = 0;
     finished = 0;
     spare = 0;
+    hint = cd_prim_hint_t{};
 }
 
 bool cd_prim_cursor_t::take_root(const cd_bvnode_t* given)
@@ -168,10 +169,9 @@ bool cd_prim_cursor_t::next(cd_prim_t* rec, float* t)
                 if (t) *t = ti;
                 return true;
             }
+            // A leaf of one primitive has that primitive's bounds, tested with the leaf.
             if ((kind == 1 || kind == 2) && leaf->count >= 2) {
-                rec->parts = wanted | cd_part_bounds;
-                if (!geom->get_primitive(rec, true)) continue;
-                if (!rec->bounds.overlaps(query)) continue;
+                if (!geom->get_primitive_in_box(rec, query, &hint)) continue;
                 return true;
             }
             if (geom->get_primitive(rec, true)) return true;

@@ -25,6 +25,7 @@ public:
     cd_seg_slabs_t slabs;                // the segment for the node tests
     u32 spare = 0;                       // handed to collide_segment
     u8 finished = 0;                     // a segment query has ended
+    cd_prim_hint_t hint;                 // the geom's note for the open box query's next primitive
 
     // Empties the cursor.
     void init();

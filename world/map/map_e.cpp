@@ -24,14 +24,38 @@ const gdt_mesh_t* map_e::mesh_of(u32 ref) const
     return r.mesh < data->count ? data->meshes[r.mesh] : nullptr;
 }
 
-bool map_e::triangle(u32 feature, const vec3* corners[3], u32* matter) const
+bool map_e::triangle(u32 feature, const vec3* corners[3], u32* matter, cd_prim_hint_t* hint) const
 {
-    const gdt_mesh_t* mesh = mesh_of(feature >> 16);
+    const u32 ref = feature >> 16;
+    const gdt_mesh_t* mesh = nullptr;
+    if (hint && hint->key == ref) {
+        mesh = static_cast<const gdt_mesh_t*>(hint->data);
+    } else {
+        mesh = mesh_of(ref);
+        // Only a mesh found is noted: a chunk that fails is asked again, as without a hint.
+        if (hint && mesh) *hint = cd_prim_hint_t{ref, mesh};
+    }
     const u32 t = feature & 0xFFFFu;
     if (!mesh || t + 2 >= mesh->index_count) return false;
     for (u32 k = 0; k < 3; ++k) corners[k] = &mesh->positions[mesh->indices[t + k]];
     *matter = mesh->matter;
     return true;
+}
+
+cd_prim_t* map_e::fill(cd_prim_t* rec, const vec3* const c[3], u32 matter)
+{
+    if (rec->parts & cd_part_corners) {
+        for (int k = 0; k < 3; ++k) rec->corners[k] = c[k];
+        rec->corner_count = 3;
+    }
+    if (rec->parts & cd_part_plane) (void)points_compute_equation(*c[0], *c[2], *c[1], &rec->plane, 0.0f);
+    rec->set_matter(true, matter);
+    if (rec->parts & cd_part_user) rec->user = 0xFFFFFFFFu;
+    if (rec->parts & cd_part_bounds) {
+        rec->bounds.set_empty();
+        for (int k = 0; k < 3; ++k) rec->bounds.extend(*c[k]);
+    }
+    return rec;
 }
 
 cd_prim_t* map_e::get_primitive(cd_prim_t* rec, bool via_parent) const
@@ -45,18 +69,22 @@ cd_prim_t* map_e::get_primitive(cd_prim_t* rec, bool via_parent) const
         rec->corner_count = 0;
         return nullptr;
     }
-    if (rec->parts & cd_part_corners) {
-        for (int k = 0; k < 3; ++k) rec->corners[k] = c[k];
-        rec->corner_count = 3;
+    return fill(rec, c, matter);
+}
+
+cd_prim_t* map_e::get_primitive_in_box(cd_prim_t* rec, const cd_bvnode_t& box, cd_prim_hint_t* hint) const
+{
+    if (parent) return cd_geo_t::get_primitive_in_box(rec, box, hint);
+    const vec3* c[3];
+    u32 matter = 0;
+    rec->kind = cd_prim_triangle;
+    if (!triangle(rec->feature, c, &matter, hint)) {
+        rec->parts = 0;
+        rec->corner_count = 0;
+        return nullptr;
     }
-    if (rec->parts & cd_part_plane) (void)points_compute_equation(*c[0], *c[2], *c[1], &rec->plane, 0.0f);
-    rec->set_matter(true, matter);
-    if (rec->parts & cd_part_user) rec->user = 0xFFFFFFFFu;
-    if (rec->parts & cd_part_bounds) {
-        rec->bounds.set_empty();
-        for (const vec3* p : c) rec->bounds.extend(*p);
-    }
-    return rec;
+    if (!box.overlaps_triangle(*c[0], *c[1], *c[2])) return nullptr;
+    return fill(rec, c, matter);
 }
 
 i32 map_e::collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32) const

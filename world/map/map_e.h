@@ -20,6 +20,9 @@ public:
     map_e(map_chunks_t* chunk_store, const char* folder);
 
     cd_prim_t* get_primitive(cd_prim_t* rec, bool via_parent) const override;
+    // Tests the triangle's corners against the box before it builds any part; the hint keeps
+    // the last mesh, whose chunk the query's first look at it acquired.
+    cd_prim_t* get_primitive_in_box(cd_prim_t* rec, const cd_bvnode_t& box, cd_prim_hint_t* hint) const override;
     i32 collide_segment(const vec3* start, const vec3* delta, u32 feature, float* t, u32 spare) const override;
     bool refit_sector_node(cd_bvnode_t* node) override;
     bool triangle_corners(u32 feature, const vec3** c0, const vec3** c1, const vec3** c2) const override;
@@ -31,6 +34,9 @@ private:
     // loadable (a chunk that cannot be loaded is reported once).
     const gdt_mesh_t* mesh_of(u32 ref) const;
     // The three corners of a feature's triangle and its mesh; false when the feature names
-    // nothing loadable.
-    bool triangle(u32 feature, const vec3* corners[3], u32* matter) const;
+    // nothing loadable. A hint given names the mesh of the query's last triangle, and is set to
+    // this one's.
+    bool triangle(u32 feature, const vec3* corners[3], u32* matter, cd_prim_hint_t* hint = nullptr) const;
+    // Fills the parts rec asks for from a triangle's corners and matter.
+    static cd_prim_t* fill(cd_prim_t* rec, const vec3* const c[3], u32 matter);
 };

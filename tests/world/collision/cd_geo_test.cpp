@@ -1,7 +1,9 @@
-// Geom base: bounds records, moving bounds into the local frame, reference counts, names, the
-// log lines, refits of empty leaves and the base's missing overlap test.
+// Geom base: bounds records, a triangle's test against them, moving bounds into the local
+// frame, reference counts, names, the log lines, refits of empty leaves and the base's missing
+// overlap test.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -54,6 +56,43 @@ TEST_F(cd_geo_t_test, records_touching_on_an_axis_overlap_and_a_diagonal_gap_sep
     q.extend(vec3(1, 0, 0));
     q.extend(vec3(1, 0, 0));    // (x+z)/2 = 0.5, beyond p's 0 .. 0
     EXPECT_FALSE(p.overlaps(q));
+}
+
+struct triangle_row_t {
+    const char* name;
+    vec3 a, b, c;
+    bool meets;
+};
+
+TEST_F(cd_geo_t_test, a_triangle_meets_a_record_as_the_bounds_of_its_corners_do)
+{
+    cd_bvnode_t box;   // x, y, z in [0, 2]; (x+z)/2 in [0, 2]; (x-z)/2 in [-1, 1]
+    box.set_empty();
+    box.extend_box(vec3(0, 0, 0), vec3(2, 2, 2));
+    const float nan = std::nanf("");
+    const triangle_row_t rows[] = {
+        {"inside", {0.5f, 0.5f, 0.5f}, {1, 1, 1}, {1.5f, 0.5f, 1}, true},
+        {"touching_the_face_x_2", {2, 1, 1}, {3, 1, 1}, {3, 1, 2}, true},
+        {"beyond_x", {2.1f, 1, 1}, {3, 1, 1}, {3, 1, 0}, false},
+        {"below_z", {1, 1, -0.5f}, {1.5f, 1, -0.1f}, {0.5f, 1, -1}, false},
+        {"above_y", {1, 2.5f, 1}, {1.5f, 3, 1}, {0.5f, 2.2f, 1.5f}, false},
+        // x, y, z and (x+z)/2 overlap; (x-z)/2 runs 1.25 .. 1.3, beyond 1.
+        {"only_a_diagonal_gap", {1.9f, 1, -0.6f}, {2.6f, 1, 0.1f}, {2.3f, 1, -0.3f}, false},
+        // A coordinate that is not a number is passed over as the bounds pass over it.
+        {"a_corner_not_a_number_inside", {0.5f, 0.5f, 0.5f}, {nan, 1, 1}, {1, 1, 1}, true},
+        {"a_corner_not_a_number_beside_two_beyond", {nan, nan, nan}, {3, 1, 1}, {4, 1, 1}, false},
+        {"every_corner_not_a_number", {nan, nan, nan}, {nan, nan, nan}, {nan, nan, nan}, false},
+    };
+    for (const triangle_row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(box.overlaps_triangle(r.a, r.b, r.c), r.meets);
+        cd_bvnode_t built;
+        built.set_empty();
+        built.extend(r.a);
+        built.extend(r.b);
+        built.extend(r.c);
+        EXPECT_EQ(built.overlaps(box), r.meets) << "the bounds built from the corners";
+    }
 }
 
 TEST_F(cd_geo_t_test, bounds_around_the_position_come_back_centred_on_zero)

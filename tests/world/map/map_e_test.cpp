@@ -1,9 +1,11 @@
 // The map's collision over a folder the builder wrote: downward traces answer the height field
 // and the boxes with the right feature ids, sectors page in by region and age out, chunks load on
-// first use and unload when idle, damaged chunks are skipped and reported once, and a region
-// asked for more sectors than it holds stops at its limit.
+// first use and unload when idle, box queries hand out the triangles whose bounds meet the box,
+// damaged chunks are skipped and reported once, and a region asked for more sectors than it
+// holds stops at its limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -14,6 +16,7 @@
 #include "tests/support/module_host.h"
 #include "tests/world/map/map_folder_test.h"
 #include "world/collision/cd_geo_box.h"
+#include "world/collision/cd_prim_cursor.h"
 #include "world/map/gdt_chunk.h"
 #include "world/map/lmap_block.h"
 #include "world/map/map_chunks.h"
@@ -240,6 +243,74 @@ TEST_F(map_e_t, missing_or_damaged_chunks_are_skipped_and_reported_once)
     EXPECT_EQ(log_count_containing(msg_error, "unable to get data for chunk 1"), 1);   // once, whatever the traces
     EXPECT_EQ(log_count_containing(msg_error, "unable to get data for chunk 3"), 1);
     EXPECT_FALSE(chunks.is_loaded(1));
+}
+
+struct box_query_row_t {
+    const char* name;
+    vec3 lo, hi;
+};
+
+// Every triangle of the map whose bounds meet the box, found by the tree and the leaves' tests,
+// as a look at each triangle of every mesh finds them (the sectors on both sides of its edge may
+// each hand it out); each with the parts a decal asks for, and
+// every chunk given back.
+TEST_F(map_e_t, box_queries_hand_out_every_triangle_whose_bounds_meet_the_box)
+{
+    open_map(small_map());
+    const box_query_row_t rows[] = {
+        {"inside_one_chunk", {19.6f, -20, 2.6f}, {21.4f, 20, 4.4f}},
+        {"where_four_chunks_meet", {30.7f, -20, 30.6f}, {33.3f, 20, 33.2f}},
+        {"over_a_box_and_the_ground_around_it", {7.5f, 4, 7.2f}, {12.6f, 9, 12.5f}},
+        {"beside_the_box_in_the_last_chunk", {49.4f, 0, 48.8f}, {53.7f, 10, 52.1f}},
+    };
+    for (const box_query_row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        cd_bvnode_t query;
+        query.set_empty();
+        query.extend_box(row.lo, row.hi);
+        std::vector<u32> expected;
+        for (u32 ref = 0; ref < chunks.index.ref_count; ++ref) {
+            const u32 chunk = chunks.index.refs[ref].chunk;
+            ASSERT_NE(chunks.acquire(chunk), nullptr);
+            const gdt_mesh_t* mesh = chunks.loaded_mesh(ref);
+            ASSERT_NE(mesh, nullptr);
+            for (u32 t = 0; t + 2 < mesh->index_count; t += 3) {
+                cd_bvnode_t bounds;
+                bounds.set_empty();
+                for (u32 k = 0; k < 3; ++k) bounds.extend(mesh->positions[mesh->indices[t + k]]);
+                if (bounds.overlaps(query)) expected.push_back(ref << 16 | t);
+            }
+            chunks.release(chunk);
+        }
+        ASSERT_FALSE(expected.empty());
+        std::vector<u32> found;
+        cd_prim_cursor_t cursor;
+        cursor.init();
+        ASSERT_TRUE(cursor.begin_box(geo, &row.lo, &row.hi, nullptr));
+        cd_prim_t prim;
+        prim.parts = cd_part_corners | cd_part_plane | cd_part_matter;
+        while (cursor.next(&prim, nullptr)) {
+            found.push_back(prim.feature);
+            cd_prim_t alone;
+            alone.feature = prim.feature;
+            alone.parts = cd_part_corners | cd_part_plane | cd_part_matter;
+            ASSERT_NE(geo->get_primitive(&alone, true), nullptr);
+            EXPECT_EQ(prim.parts & (cd_part_corners | cd_part_plane | cd_part_matter),
+                      cd_part_corners | cd_part_plane | cd_part_matter);
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(prim.corners[k], alone.corners[k]) << prim.feature;
+            EXPECT_EQ(std::memcmp(&prim.plane, &alone.plane, sizeof prim.plane), 0) << prim.feature;
+            EXPECT_EQ(prim.matter, alone.matter) << prim.feature;
+            prim = cd_prim_t{};
+            prim.parts = cd_part_corners | cd_part_plane | cd_part_matter;
+        }
+        cursor.end();
+        std::sort(expected.begin(), expected.end());
+        // A triangle across a sector's edge lies in the leaves of both sectors: once is enough.
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        EXPECT_EQ(found, expected);
+        for (u32 c = 0; c < chunks.index.chunk_count; ++c) EXPECT_EQ(chunks.chunks[c].users, 0u) << "chunk " << c;
+    }
 }
 
 TEST_F(map_e_t, a_region_stops_at_its_sector_limit)
