@@ -161,6 +161,7 @@ bool psm_impl_t::init_parts()
 psm_impl_t::~psm_impl_t()
 {
     model->poses.forget(this);
+    for (r_proto_t* proto : protos) gfx_proto_let_go(proto);
     for (auto& part : packets)
         for (r_packet_t* packet : part) (void)gfx_packet_release(packet);
     tw_mem_sys_free(parts_block);

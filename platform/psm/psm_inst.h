@@ -9,6 +9,8 @@
 #include "tolv/psm_types.h"
 #include "tolv/r_packet.h"
 
+struct r_proto_t;
+
 constexpr u32 psm_max_anims = 256;     // animation files per instance
 constexpr u32 psm_max_adescs = 64;     // descriptors alive at once per instance
 constexpr i32 psm_no_stop_frame = -1;  // psm_adesc_set_stop_frame: play on (loop or hold at the end)
@@ -45,6 +47,8 @@ public:
     u32 colours[psx::max_parts] = {};  // per part of the variant, 0xFFFFFFFF by default
     r_packet_t* packets[psx::max_parts][2] = {};   // counted: each part's vertex and index packets,
                                                    //   made at its first draw and kept for the next
+    r_proto_t* protos[psx::max_parts] = {};   // kept (gfx_proto_keep): each part's prototype, made at
+                                              //   its first draw and handed out again once parked
     c_item_t* materials[psx::max_parts] = {};   // per part: its own material (counted), or null
     c_item_t* table_materials[psx::max_materials] = {};   // counted: the model's material table, mapped
                                                         //   at the first draw (the fallback for a missing one)
