@@ -3,6 +3,8 @@
 // they blend into, bone matrices, skinned part geometry, root motion and part segment tests.
 #pragma once
 
+#include <cstring>
+
 #include "platform/psm/psa_anim.h"
 #include "platform/psm/psx_model.h"
 #include "tolv/c_item.h"
@@ -33,6 +35,23 @@ struct psm_adesc_t {
     float time;                        // seconds into the animation
     float weight;                      // current weight [0, 1]
 };
+
+// The product of two matrices as mat4's operator* gives it, to the bit (a applied first, then b),
+// computed a row of four lanes at a time: the bone matrices of the poses a model blends. Lane j of
+// row i sums the same four products in the same order from +0.
+inline mat4 psm_matrix_product(const mat4& a, const mat4& b)
+{
+    psx_lanes_t rows[4];
+    std::memcpy(rows, b.m, sizeof rows);
+    mat4 r;
+    for (int i = 0; i < 4; ++i) {
+        const auto lanes = [&](int k) { return psx_lanes_t{a.m[i][k], a.m[i][k], a.m[i][k], a.m[i][k]}; };
+        const psx_lanes_t row =
+            psx_lanes_t{} + lanes(0) * rows[0] + lanes(1) * rows[1] + lanes(2) * rows[2] + lanes(3) * rows[3];
+        std::memcpy(r.m[i], &row, sizeof row);
+    }
+    return r;
+}
 
 class psm_impl_t {
 public:
