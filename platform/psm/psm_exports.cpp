@@ -288,6 +288,31 @@ c_item_t* part_material(psm_impl_t* impl, u32 part, const r_shader_inst_t** inst
     return material;
 }
 
+// The prototype an instance keeps for a part, handed out again as a new one would be made, or
+// null when it cannot be: it is parked (no queue holds it since its last draw) and reads nothing
+// but the part's own two packets. What a caller set on it last (its world matrix, instance, owner,
+// order) is set back.
+r_proto_t* hand_out_again(r_proto_t* kept, psm_impl_t* impl, u32 part, const r_shader_inst_t* inst,
+                          c_item_t* material)
+{
+    static_assert(sizeof(r_proto_t) == 120, "a prototype handed out again sets back each of its fields");
+    r_packet_t* const* own = impl->packets[part];
+    if (!kept || kept->refs != 0 || !own[0] || !own[1] || kept->vpackets[0] != own[0] || kept->ipacket != own[1] ||
+        kept->vpackets[1] || kept->vpackets[2] || kept->vpackets[3] || kept->lmap || !gfx_proto_unpark(kept))
+        return nullptr;
+    const psm_part_t& p = impl->pub.parts[part];
+    kept->inst = inst;
+    kept->vertices = static_cast<i32>(p.vertex_count);
+    kept->indices = static_cast<i32>(p.index_count);
+    kept->world = nullptr;
+    kept->owner = nullptr;
+    kept->sort_key = 0;
+    kept->next = nullptr;
+    kept->state_drv = nullptr;
+    gfx_proto_set_material(kept, material);
+    return kept;
+}
+
 }  // namespace
 
 // Makes an instance of a model item: the variant's parts, no animation yet. The instance item
@@ -452,15 +477,22 @@ r_proto_t* _psm_draw_part(c_item_t* model, i32 part, i32 reserved0, i32 reserved
     // A part a bone moves is drawn as the pose stands now, not as it was last skinned for a
     // query: an animal's legs walk, its head and ears go down with it when it dies.
     if (psm.parts[part].flags & psm_part_deformed) (void)impl->update_part(static_cast<u32>(part));
-    const psm_part_t& p = psm.parts[part];
     const r_shader_inst_t* inst = nullptr;
     c_item_t* material = part_material(impl, static_cast<u32>(part), &inst);
+    r_proto_t*& kept = impl->protos[part];
+    if (r_proto_t* again = hand_out_again(kept, impl, static_cast<u32>(part), inst, material)) return again;
+    const psm_part_t& p = psm.parts[part];
     r_proto_t* proto =
         gfx_proto_alloc(inst, static_cast<i32>(p.vertex_count), static_cast<i32>(p.index_count));
     if (!proto) return nullptr;
     bind_part_packet(proto, part_packet(impl, &part_vpd, model, part), true);
     bind_part_packet(proto, part_packet(impl, &part_ipd, model, part), false);
     if (material) gfx_proto_set_material(proto, material);
+    // The instance keeps the new one in place of one it cannot hand out again; one still queued
+    // (the part drawn twice in a frame) goes at its last release.
+    gfx_proto_let_go(kept);
+    gfx_proto_keep(proto);
+    kept = proto;
     return proto;
 }
 

@@ -161,6 +161,7 @@ bool psm_impl_t::init_parts()
 psm_impl_t::~psm_impl_t()
 {
     model->poses.forget(this);
+    for (r_proto_t* proto : protos) gfx_proto_let_go(proto);
     for (auto& part : packets)
         for (r_packet_t* packet : part) (void)gfx_packet_release(packet);
     tw_mem_sys_free(parts_block);
@@ -372,8 +373,8 @@ void psm_impl_t::update_pose()
         if (has_ext[b]) rot = rot * ext_rot[b];
         const mat4 local = bone_matrix(rot, pos);
         const i32 parent = model->bones[b].parent;
-        global[b] = parent >= 0 ? local * global[parent] : local;
-        set_skin(b, model->inverse_bind[b] * global[b]);
+        global[b] = parent >= 0 ? psm_matrix_product(local, global[parent]) : local;
+        set_skin(b, psm_matrix_product(model->inverse_bind[b], global[b]));
     }
     if (shared) pose_entry = model->poses.store(key, global, skin);
     if (pose_entry != psm_pose_none) pose_generation = model->poses.entries[pose_entry].generation;

@@ -3,11 +3,15 @@
 // they blend into, bone matrices, skinned part geometry, root motion and part segment tests.
 #pragma once
 
+#include <cstring>
+
 #include "platform/psm/psa_anim.h"
 #include "platform/psm/psx_model.h"
 #include "tolv/c_item.h"
 #include "tolv/psm_types.h"
 #include "tolv/r_packet.h"
+
+struct r_proto_t;
 
 constexpr u32 psm_max_anims = 256;     // animation files per instance
 constexpr u32 psm_max_adescs = 64;     // descriptors alive at once per instance
@@ -32,6 +36,23 @@ struct psm_adesc_t {
     float weight;                      // current weight [0, 1]
 };
 
+// The product of two matrices as mat4's operator* gives it, to the bit (a applied first, then b),
+// computed a row of four lanes at a time: the bone matrices of the poses a model blends. Lane j of
+// row i sums the same four products in the same order from +0.
+inline mat4 psm_matrix_product(const mat4& a, const mat4& b)
+{
+    psx_lanes_t rows[4];
+    std::memcpy(rows, b.m, sizeof rows);
+    mat4 r;
+    for (int i = 0; i < 4; ++i) {
+        const auto lanes = [&](int k) { return psx_lanes_t{a.m[i][k], a.m[i][k], a.m[i][k], a.m[i][k]}; };
+        const psx_lanes_t row =
+            psx_lanes_t{} + lanes(0) * rows[0] + lanes(1) * rows[1] + lanes(2) * rows[2] + lanes(3) * rows[3];
+        std::memcpy(r.m[i], &row, sizeof row);
+    }
+    return r;
+}
+
 class psm_impl_t {
 public:
     psm_t pub;                         // the public face; pub.impl points here
@@ -45,6 +66,8 @@ public:
     u32 colours[psx::max_parts] = {};  // per part of the variant, 0xFFFFFFFF by default
     r_packet_t* packets[psx::max_parts][2] = {};   // counted: each part's vertex and index packets,
                                                    //   made at its first draw and kept for the next
+    r_proto_t* protos[psx::max_parts] = {};   // kept (gfx_proto_keep): each part's prototype, made at
+                                              //   its first draw and handed out again once parked
     c_item_t* materials[psx::max_parts] = {};   // per part: its own material (counted), or null
     c_item_t* table_materials[psx::max_materials] = {};   // counted: the model's material table, mapped
                                                         //   at the first draw (the fallback for a missing one)

@@ -32,10 +32,12 @@ u16 psm_pose_cache_t::file_id(const psa_anim_t& anim)
 
 u32 psm_pose_cache_t::set_of(const psm_pose_key_t& key) const
 {
-    // FNV-1a over the key's bytes.
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(&key);
+    // FNV-1a over the key's 32-bit words (a time or weight is one word), the high bits folded in.
+    static_assert(sizeof key % sizeof(u32) == 0, "a pose key is whole words");
+    u32 words[sizeof key / sizeof(u32)];
+    std::memcpy(words, &key, sizeof key);
     u32 hash = 2166136261u;
-    for (size_t i = 0; i < sizeof key; ++i) hash = (hash ^ p[i]) * 16777619u;
+    for (const u32 word : words) hash = (hash ^ word) * 16777619u;
     return (hash ^ (hash >> 16)) % psm_pose_sets;
 }
 

@@ -89,11 +89,11 @@ TEST_F(model_parts_t, an_instances_visible_parts_reach_their_queue_with_the_worl
         gfx_queue_flush(solid);
         EXPECT_EQ(gfx_live_protos(), 0);
     }
-    // The matrix block stays with the queue for the next frame, the parts' packets with the
-    // instance (two parts, two packets each), the prototypes' blocks for the next frame's parts
-    // while the table lives; the rest is gone.
+    // The matrix block stays with the queue for the next frame, the parts' packets and parked
+    // prototypes with the instance (two parts, two packets and a prototype each), the other
+    // prototypes' blocks for the next frame's parts while the table lives; the rest is gone.
     gfx_proto_trim();
-    EXPECT_EQ(host_memory_live_blocks(), blocks + 1 + 4);
+    EXPECT_EQ(host_memory_live_blocks(), blocks + 1 + 4 + 2);
     if (fallback) host->ci_dec_refs(fallback);
 }
 

@@ -481,6 +481,27 @@ i32 gfx_plain_material_compare(const r_proto_t* a, const r_proto_t* b)
 
 // ---- Prototypes -------------------------------------------------------------------------------
 
+namespace {
+
+// Unbinds what a prototype no one holds counts and gives its block to the spares (or the host).
+void free_proto(r_proto_t* proto)
+{
+    if (proto->material) gfx_proto_set_material(proto, nullptr);
+    if (proto->lmap) proto->set_lmap(nullptr);
+    for (r_packet_t*& packet : proto->vpackets) rebind_packet(&packet, nullptr);
+    rebind_packet(&proto->ipacket, nullptr);
+    proto->~r_proto_t();
+    if (any_table() && registry.spare_count < gfx_proto_spares) {
+        *reinterpret_cast<void**>(proto) = registry.spare_protos;
+        registry.spare_protos = proto;
+        ++registry.spare_count;
+    } else {
+        engine_free(proto);
+    }
+}
+
+}  // namespace
+
 r_proto_t* gfx_proto_alloc(const r_shader_inst_t* inst, i32 vertices, i32 indices)
 {
     void* block = registry.spare_protos;
@@ -512,20 +533,29 @@ i32 gfx_proto_release(r_proto_t* proto)
 {
     if (!proto) return 0;
     if (--proto->refs > 0) return proto->refs;
-    if (proto->material) gfx_proto_set_material(proto, nullptr);
-    if (proto->lmap) proto->set_lmap(nullptr);
-    for (r_packet_t*& packet : proto->vpackets) rebind_packet(&packet, nullptr);
-    rebind_packet(&proto->ipacket, nullptr);
     --registry.live_protos;
-    proto->~r_proto_t();
-    if (any_table() && registry.spare_count < gfx_proto_spares) {
-        *reinterpret_cast<void**>(proto) = registry.spare_protos;
-        registry.spare_protos = proto;
-        ++registry.spare_count;
-    } else {
-        engine_free(proto);
-    }
+    if (!proto->kept) free_proto(proto);   // a kept one is parked for its drawer's next draw
     return 0;
+}
+
+void gfx_proto_keep(r_proto_t* proto)
+{
+    if (proto) proto->kept = true;
+}
+
+bool gfx_proto_unpark(r_proto_t* proto)
+{
+    if (!proto || !proto->kept || proto->refs != 0) return false;
+    proto->refs = 1;
+    ++registry.live_protos;
+    return true;
+}
+
+void gfx_proto_let_go(r_proto_t* proto)
+{
+    if (!proto) return;
+    proto->kept = false;
+    if (proto->refs == 0) free_proto(proto);
 }
 
 void gfx_proto_trim()

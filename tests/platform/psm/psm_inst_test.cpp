@@ -142,6 +142,37 @@ protected:
 // The deer at rest, walking, walking, grazing and standing blended in one layer (weights summing
 // above 1, in the order the descriptors were made), with a look layered over them and its neck
 // turned, and with a leap over all of that.
+// The pose's matrix product in four-lane rows gives the engine's mat4 product to the bit: rows
+// whose sums round differently in another order, products of -0 that a sum from +0 turns to +0,
+// and a plain turn and move.
+TEST(psm_matrix_product_t, gives_the_engines_product_to_the_bit)
+{
+    const auto make = [](std::initializer_list<float> values) {
+        mat4 m;
+        auto v = values.begin();
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) m.m[i][j] = *v++;
+        return m;
+    };
+    struct row_t { const char* name; mat4 a, b; };
+    const row_t rows[] = {
+        {"order_of_the_sums", make({1e8f, 1, -1e8f, 1, 1, 1e-8f, 1, -1, 3, 1, 7, 1e8f, 0.1f, 0.2f, 0.3f, 0.7f}),
+         make({1, 1e8f, 3, 1, 1, 1, 0.1f, 1e-8f, 1, -1e8f, 0.3f, 1, 1, 1, 0.7f, 1e8f})},
+        {"negative_zero_products", make({-1, -1, -1, -1, -2, -2, -2, -2, -1, -3, -1, -3, -0.5f, -1, -2, -4}),
+         make({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"turn_and_move", make({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 10, 0, 1}),
+         make({0.8f, 0.6f, 0, 0, -0.6f, 0.8f, 0, 0, 0, 0, 1, 0, 5, -3, 2, 1})},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        const mat4 expected = r.a * r.b;
+        const mat4 got = psm_matrix_product(r.a, r.b);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_EQ(std::signbit(got.m[i][j]), std::signbit(expected.m[i][j]));
+    }
+}
+
 TEST_F(psm_impl_skin_t, the_shipped_deer_poses_and_skins_to_the_same_floats)
 {
     const char* const folders[] = {"models/animals/deer"};

@@ -265,8 +265,8 @@ TEST_F(psm_plugin_t, a_material_loaded_again_draws_through_the_instance_it_names
 }
 
 // A part's prototype reads the part through its packets: the current positions in stream 0,
-// the normals in slot 2, the indices, the bounding sphere; the instance keeps the packets for
-// the part's next draw and lets them go with itself.
+// the normals in slot 2, the indices, the bounding sphere; the instance keeps the packets, and the
+// prototype parked at its release, for the part's next draw and lets them go with itself.
 TEST_F(psm_plugin_t, a_parts_packets_read_the_part_and_stay_with_the_instance_for_the_next_draw)
 {
     make();
@@ -294,16 +294,21 @@ TEST_F(psm_plugin_t, a_parts_packets_read_the_part_and_stay_with_the_instance_fo
     EXPECT_EQ(radius, psm->parts[1].bsphere.w);
     EXPECT_EQ(centre.y, psm->parts[1].bsphere.y);
     EXPECT_EQ(gfx_proto_release(proto), 0);
-    // The next draw of the part reads through the same packets; only the prototype is new.
+    EXPECT_EQ(gfx_live_protos(), 0);
+    // The next draw of the part is handed the same prototype, reading through the same packets;
+    // nothing is made.
     const i64 allocations = host_memory_allocations();
     r_proto_t* again = h->_psm_draw_part(inst, 1, 0, 0, -1);
     ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again, proto);
     EXPECT_EQ(again->vpackets[0], vp);
     EXPECT_EQ(again->ipacket, ip);
-    EXPECT_EQ(host_memory_allocations() - allocations, 1);
+    EXPECT_EQ(vp->refs, 2);
+    EXPECT_EQ(host_memory_allocations() - allocations, 0);
     EXPECT_EQ(gfx_proto_release(again), 0);
-    EXPECT_EQ(host_memory_live_blocks(), blocks + 2);
-    // They go with the instance: freeing it gives back two blocks more than freeing one never drawn.
+    EXPECT_EQ(host_memory_live_blocks(), blocks + 3);
+    // They go with the instance: freeing it gives back three blocks more than freeing one never
+    // drawn.
     const i64 drawn = host_memory_live_blocks();
     h->psm_free(inst);
     const i64 freed_drawn = drawn - host_memory_live_blocks();
@@ -311,8 +316,107 @@ TEST_F(psm_plugin_t, a_parts_packets_read_the_part_and_stay_with_the_instance_fo
     const i64 undrawn = host_memory_live_blocks();
     h->psm_free(inst);
     inst = nullptr;
-    EXPECT_EQ(freed_drawn, undrawn - host_memory_live_blocks() + 2);
+    EXPECT_EQ(freed_drawn, undrawn - host_memory_live_blocks() + 3);
     for (c_item_t* item : held) EXPECT_EQ(h->ci_dec_refs(item), 0);
+}
+
+// A part's prototype parked at its last release is handed out again as a new one would be made:
+// what the last caller set on it (world matrix, shader instance, owner, order, link) set back,
+// with the material the part draws with now. One a queue still holds is not: the draw gets a new
+// one, and the old goes at the queue's flush; nor is one a caller bound more to. An instance freed
+// while its part is queued leaves the prototype to the queue, which frees it at its flush.
+TEST_F(psm_plugin_t, a_parked_prototype_is_handed_out_again_as_a_new_one)
+{
+    ASSERT_TRUE(gfx_shader_inst_register("model", "lit", "solid", nullptr, nullptr));
+    ASSERT_TRUE(gfx_shader_inst_register("weapon", "lit", "solid", nullptr, nullptr));
+    queue_table_t* table = gfx_table_alloc("psm");
+    r_queue_t* solid = gfx_queue_alloc();
+    ASSERT_TRUE(gfx_queue_register(table, solid, "solid", 0));
+    make();
+    const f32 placed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+    // A caller's marks on a prototype it was handed.
+    const auto mark = [&](r_proto_t* p) {
+        p->world = placed;
+        p->inst = gfx_shader_inst_find("weapon");
+        p->owner = this;
+        p->sort_key = 7;
+    };
+    // The prototype as a new one of the part: the demo part is a box (8 corners, 36 indices).
+    const auto expect_new = [&](const r_proto_t* p, const char* material) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->refs, 1);
+        EXPECT_EQ(p->world, nullptr);
+        ASSERT_NE(p->inst, nullptr);
+        EXPECT_STREQ(p->inst->name, "model");
+        EXPECT_EQ(p->owner, nullptr);
+        EXPECT_EQ(p->sort_key, 0u);
+        EXPECT_EQ(p->next, nullptr);
+        EXPECT_EQ(p->vertices, 8);
+        EXPECT_EQ(p->indices, 36);
+        ASSERT_NE(p->material, nullptr);
+        EXPECT_STREQ(h->ci_get_name(p->material), material);
+        EXPECT_NE(p->vpackets[0], nullptr);
+        EXPECT_EQ(p->vpackets[1], nullptr);
+        EXPECT_NE(p->ipacket, nullptr);
+    };
+    const char* fallback = "/materials/builtin/notfound.mat";
+    r_proto_t* queued = h->_psm_draw_part(inst, 0, 0, 0, -1);
+    ASSERT_NO_FATAL_FAILURE(expect_new(queued, fallback));
+    mark(queued);
+    ASSERT_TRUE(gfx_queue_insert(solid, queued));
+    EXPECT_EQ(gfx_proto_release(queued), 1);
+
+    // Drawn again in the same frame: the queued one is not handed out.
+    r_proto_t* second = h->_psm_draw_part(inst, 0, 0, 0, -1);
+    EXPECT_NE(second, queued);
+    ASSERT_NO_FATAL_FAILURE(expect_new(second, fallback));
+    mark(second);
+    EXPECT_EQ(gfx_proto_release(second), 0);
+    gfx_queue_flush(solid);
+    EXPECT_EQ(gfx_live_protos(), 0);
+
+    struct row_t { const char* name; const char* material_set; const char* material; bool same; };
+    const row_t rows[] = {
+        {"parked", nullptr, fallback, true},
+        {"given_a_material", "/materials/brass.mat", "/materials/brass.mat", true},
+        {"its_material_taken_away", "", fallback, true},
+        {"a_caller_bound_another_stream", nullptr, fallback, false},
+    };
+    r_proto_t* last = second;
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.material_set) EXPECT_EQ(h->psm_set_material(psm, 0, r.material_set), 1);
+        if (!r.same) {
+            // Another part's vertex packet on stream 1 of the parked prototype.
+            r_proto_t* other = h->_psm_draw_part(inst, 1, 0, 0, -1);
+            ASSERT_NE(other, nullptr);
+            EXPECT_TRUE(gfx_proto_unpark(last));
+            EXPECT_TRUE(last->set_vpacket(1, other->vpackets[0]));
+            EXPECT_EQ(gfx_proto_release(last), 0);
+            EXPECT_EQ(gfx_proto_release(other), 0);
+        }
+        r_proto_t* drawn = h->_psm_draw_part(inst, 0, 0, 0, -1);
+        EXPECT_EQ(drawn == last, r.same);
+        ASSERT_NO_FATAL_FAILURE(expect_new(drawn, r.material));
+        mark(drawn);
+        EXPECT_EQ(gfx_proto_release(drawn), 0);
+        EXPECT_EQ(gfx_live_protos(), 0);
+        last = drawn;
+    }
+
+    // The instance goes while its part is queued.
+    r_proto_t* left = h->_psm_draw_part(inst, 0, 0, 0, -1);
+    ASSERT_TRUE(gfx_queue_insert(solid, left));
+    EXPECT_EQ(gfx_proto_release(left), 1);
+    h->psm_free(inst);
+    inst = nullptr;
+    EXPECT_EQ(gfx_live_protos(), 1);
+    gfx_queue_flush(solid);
+    EXPECT_EQ(gfx_live_protos(), 0);
+    EXPECT_EQ(host_cache_items(nullptr, 0), 0);   // the materials went with the prototypes
+    EXPECT_TRUE(gfx_queue_unregister(table, solid));
+    EXPECT_TRUE(gfx_queue_free(solid));
+    gfx_table_free(table);
 }
 
 TEST_F(psm_plugin_t, animation_indices_follow_the_order_of_addition)

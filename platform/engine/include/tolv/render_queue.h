@@ -57,6 +57,8 @@ struct TOLV_API r_proto_t {
     const f32* world;                  // 16 floats, borrowed (the frame data cache); null: identity
     void* owner;                       // the process that queued it, or null
     u32 sort_key;                      // material order within a queue (gfx_plain_material_compare)
+    bool kept;                         // its drawer keeps it (gfx_proto_keep): parked at its last
+                                       //   release, not freed
     r_proto_t* next;                   // queue link; the queue's
     c_item_t* material;                // counted: the part's material item (gfx_proto_set_material);
                                        //   null: no shader draws it, one plain draw of its streams
@@ -172,6 +174,14 @@ TOLV_API i32 gfx_live_protos();
 // none; freeing the last table, or this call, gives them back to the host.
 constexpr i32 gfx_proto_spares = 4096;
 TOLV_API void gfx_proto_trim();
+// A prototype its drawer keeps for the same part's next draw: at its last release it is parked,
+// its packets and material still bound, and no longer counted live; gfx_proto_unpark hands it out
+// again with one reference (false while someone still holds it), gfx_proto_let_go gives it up
+// (freed at once when parked, else at its last release). A herd draws some 1,400 parts a frame:
+// parked, they are not bound and unbound again each frame.
+TOLV_API void gfx_proto_keep(r_proto_t* proto);
+[[nodiscard]] TOLV_API bool gfx_proto_unpark(r_proto_t* proto);
+TOLV_API void gfx_proto_let_go(r_proto_t* proto);
 // Gives the prototype its material item (one reference taken, the old one dropped); null clears.
 TOLV_API void gfx_proto_set_material(r_proto_t* proto, c_item_t* material);
 
