@@ -383,7 +383,8 @@ struct bait_row_t {
 // The rows she comes to, and the row she rests through: two entries of the suite, each within
 // CI's time for one. Down its wind the bait lies behind her a little east of south: at 135
 // degrees, 25 m off, her way to it runs past a hole in the valley's navigation west of (1840, 3040),
-// where she stands for as long as she wants the food, 519 units short, whatever the draws.
+// along whose rim she creeps for as long as she wants the food, some 519 units short, with most
+// draws (her steps there are slowed by the wall, not held by it, so her route is not started anew).
 const bait_row_t bait_rows_reached[] = {
     {"close_by_across_the_wind_13m", 13.0f, 135.0f, false, true},
     {"down_its_wind_25m", 25.0f, 160.0f, true, true},
