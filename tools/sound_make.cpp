@@ -54,6 +54,8 @@ constexpr float ambient_call_peak = 0.2f;
 using wave_t = std::vector<float>;
 
 // ---- Randomness, seeded by the path so that a sound is the same at every build -----------------
+// A call takes at most one of its arguments from the stream (the others are drawn into locals
+// first, in reading order): the compiler chooses the order it evaluates a call's arguments in.
 
 struct random_t {
     uint64_t s;
@@ -343,9 +345,11 @@ wave_t step(random_t& r, const std::string& surface, bool hoof)
     wave_t w(samples_of(0.45));
     if (hoof) add(w, knock(r, r.range(900.0, 1300.0), 12.0, 0.08), 0, 0.5f);
     const auto crackles = [&](int count, double spread, double lo, double hi, float gain) {
-        for (int i = 0; i < count; ++i)
-            add(w, shaped_noise(r, 0.01, {band(r.range(lo, hi), 3.0)}, hit(0.0003, 0.002)), samples_of(r.range(0.0, spread)),
-                gain * static_cast<float>(r.range(0.3, 1.0)));
+        for (int i = 0; i < count; ++i) {
+            const wave_t crackle = shaped_noise(r, 0.01, {band(r.range(lo, hi), 3.0)}, hit(0.0003, 0.002));
+            const size_t at = samples_of(r.range(0.0, spread));
+            add(w, crackle, at, gain * static_cast<float>(r.range(0.3, 1.0)));
+        }
     };
     if (surface == "grass") {
         add(w, shaped_noise(r, 0.3, {band(3500.0, 0.8)}, hit(0.01, 0.06)), 0, 0.6f);
@@ -363,7 +367,10 @@ wave_t step(random_t& r, const std::string& surface, bool hoof)
             if (i % 64 == 0) f.retune(0, 1500.0 * std::exp(-t / 0.1) + 150.0, 0.707);
             w[i] += f(r.noise()) * static_cast<float>(hit(0.02, 0.08)(t));
         }
-        for (int i = 0; i < 4; ++i) add(w, knock(r, r.range(300.0, 700.0), 20.0, 0.05), samples_of(r.range(0.05, 0.2)), 0.3f);
+        for (int i = 0; i < 4; ++i) {
+            const wave_t squelch = knock(r, r.range(300.0, 700.0), 20.0, 0.05);
+            add(w, squelch, samples_of(r.range(0.05, 0.2)), 0.3f);
+        }
     } else if (surface == "snow") {
         crackles(140, 0.22, 1000.0, 3500.0, 0.35f);
         add(w, shaped_noise(r, 0.3, {low(2500.0)}, [](double t) { return t < 0.1 ? t / 0.1 : std::exp(-(t - 0.1) / 0.04); }), 0, 0.3f);
@@ -436,9 +443,11 @@ wave_t rain(random_t& r)
     const double seconds = 4.0;
     wave_t w = shaped_noise(r, seconds + 0.25, {low(6000.0), high(300.0)}, [](double) { return 0.25; });
     seam(w, 0.25);
-    for (int i = 0; i < 900; ++i)   // drops on leaves
-        add(w, shaped_noise(r, 0.01, {band(r.range(2000.0, 7000.0), 4.0)}, hit(0.0002, 0.0015)), samples_of(r.range(0.0, seconds)),
-            static_cast<float>(r.range(0.1, 0.6)), true);
+    for (int i = 0; i < 900; ++i) {   // drops on leaves
+        const wave_t drop = shaped_noise(r, 0.01, {band(r.range(2000.0, 7000.0), 4.0)}, hit(0.0002, 0.0015));
+        const size_t at = samples_of(r.range(0.0, seconds));
+        add(w, drop, at, static_cast<float>(r.range(0.1, 0.6)), true);
+    }
     normalise(w, 0.5f);
     return w;
 }
@@ -487,7 +496,10 @@ wave_t forest(random_t& r)
     const double seconds = 8.0;
     wave_t w = wind(r, seconds, 0.5f);
     for (float& x : w) x *= 0.5f;
-    for (int call = 0; call < 5; ++call) (void)chirps(r, 2 + static_cast<int>(r.range(0, 4)), r.range(0.0, seconds), 0.15, &w, true, 0.12f);
+    for (int call = 0; call < 5; ++call) {
+        const int count = 2 + static_cast<int>(r.range(0, 4));
+        (void)chirps(r, count, r.range(0.0, seconds), 0.15, &w, true, 0.12f);
+    }
     normalise(w, 0.45f);
     return w;
 }
@@ -608,9 +620,11 @@ wave_t ricochet(random_t& r)
 wave_t rustle(random_t& r, double seconds, double hz, int grains, float grain_gain, float peak = 0.6f)
 {
     wave_t w = shaped_noise(r, seconds, {band(hz, 0.8)}, [seconds](double t) { return std::pow(std::sin(pi * t / seconds), 2.0); });
-    for (int i = 0; i < grains; ++i)
-        add(w, shaped_noise(r, 0.02, {band(r.range(hz * 0.6, hz * 2.0), 2.0)}, hit(0.001, 0.006)), samples_of(r.range(0.0, seconds * 0.9)),
-            grain_gain * static_cast<float>(r.range(0.3, 1.0)));
+    for (int i = 0; i < grains; ++i) {
+        const wave_t grain = shaped_noise(r, 0.02, {band(r.range(hz * 0.6, hz * 2.0), 2.0)}, hit(0.001, 0.006));
+        const size_t at = samples_of(r.range(0.0, seconds * 0.9));
+        add(w, grain, at, grain_gain * static_cast<float>(r.range(0.3, 1.0)));
+    }
     normalise(w, peak);
     return w;
 }
@@ -631,7 +645,8 @@ wave_t rattle(random_t& r)
     wave_t w(samples_of(1.4));
     double t = 0.02;
     while (t < 1.2) {   // antlers ground and clashed: bursts of woody clacks
-        add(w, knock(r, r.range(700.0, 1300.0), 6.0, 0.06), samples_of(t), static_cast<float>(r.range(0.4, 1.0)));
+        const wave_t clack = knock(r, r.range(700.0, 1300.0), 6.0, 0.06);
+        add(w, clack, samples_of(t), static_cast<float>(r.range(0.4, 1.0)));
         t += r.range(0.02, 0.09);
     }
     normalise(w, 0.7f);
