@@ -7,7 +7,10 @@
 // at her or walks across onto the spot of his row, his keys pressed once the spin is over and
 // his row's time counted from the frame he sets off. She has noticed him when she takes flight:
 // her command becomes "flee from hunter". A row that walks or runs checks how far he went from
-// setting off to her flight (or to its end).
+// setting off to her flight (or to its end); a walk goes round the quad bike or the horse that
+// the hunt sets down 5 m beside his start when it stands in his way. A row of her scent line
+// checks that at her flight he stands on the line, as the HUD's wind arrow shows it, and out of
+// her view.
 //
 // What each row expects, from the deer's data and the hunter's (sense = the strongest of sight,
 // smell and hearing plus half the other two; her hunter level rises towards 0.7 x 1.2 x sense
@@ -45,9 +48,12 @@ constexpr f32 doe_z = 2500.0f;
 constexpr f32 scent_turn = 15.35f;
 // Half the width of the band along the scent line that carries his scent: 15000 x 0.0166 units.
 constexpr f32 scent_band = 249.0f;
-// The wind's heading first falls towards a mark up to 20 degrees lower at 2.5 degrees a second:
-// set this far above the scent line, it brings the line onto her as she takes her first stock
-// (1.5 to 3.3 s in) whatever the mark.
+// Degrees off the way she looks beyond which she does not see him.
+constexpr f32 out_of_sight = 120.0f;
+// The wind's heading first falls towards a mark up to 20 degrees lower at 2.5 degrees a second,
+// then swings between marks up to 10 degrees either side of where it was set: set this far
+// above the scent line, its first fall brings the line onto her as she takes her first stock
+// (1.5 to 3.3 s in) when the mark lies lower than this, and its later swings when it does not.
 constexpr f32 first_wander = 5.0f;
 // A resting doe's tiredness: her rest (0.35, with the 0.1 a kept activity wins by) is what his
 // level must beat, and resting she takes half of what she senses (0.6 x sense).
@@ -105,14 +111,20 @@ struct notice_row_t {
 // them), then with the wind reversed; the run behind her is heard once it starts. The line is
 // narrow and the wind's heading wanders up to 2.5 degrees a second in the valley's light wind,
 // so at 40 m it holds her only for seconds; each row draws the same random numbers, and each
-// answer holds whatever they are:
+// answer holds whatever they are (tried on the first thirty seeds):
 // - in the valley's noon light (0.53) his sight alone takes a grazing doe's level to 0.54, 0.01
 //   short of her flight, so at 60 m (where his noise adds little) she is a wary one;
 // - standing on her scent line he stands in a wind set ahead of it by the first fall of its
-//   heading; at 40 m the band is narrower than that fall's spread, so she is a wary one there;
+//   heading; a shallow first mark leaves the line short of her, and she smells him only when a
+//   later swing brings it onto her as she takes stock (every 2 to 3 s), up to 11 s in: he is
+//   watched 16 s. At 40 m a wary doe's flight (stress 0.15) needs the line within 3 degrees of
+//   her, and on some draws no swing comes so near as she takes stock in that time: there she
+//   is warier still (stress 0.2), which takes 3.5 degrees, while his noise alone stays at half
+//   of her flight;
 // - walking at her, she may walk towards him: her flight comes once he is within her sight;
 // - walking onto her scent line, the line's wander may bring it onto him early: her flight comes
 //   with him within its band, as the HUD's arrow shows it (at 40 m, a little wary: stress 0.1);
+//   he is watched 16 s, for the walk round a quad bike or a horse in his way;
 // - with the wind from her, standing he is watched 6 s: grazing she may walk off towards her
 //   feeding ground and turn to see him from 7 s on;
 // - she may hear the run in the frame it starts, before his first step shows.
@@ -124,12 +136,12 @@ const notice_row_t notice_rows[] = {
     {"walking_at_her_in_view_from_100m", 100.0f, -45.0f, motion_t::walk_at_her, wind_t::across, "sight", 12.0f, 80.0f, 2.0f,
      false, 700.0f, 4300.0f, 90.0f},
     {"standing_scent_to_her_10m", 10.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f, 0.0f},
-    {"standing_scent_to_her_20m", 20.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f, 0.0f},
-    {"standing_scent_to_her_40m", 40.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 6.0f, 0.0f, 0.0f,
-     false, doe_x, doe_z, 0.0f, wary_stress},
-    {"walking_scent_to_her_10m", 10.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 12.0f, 0.0f, 2.0f, true},
-    {"walking_scent_to_her_20m", 20.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 12.0f, 0.0f, 2.0f, true},
-    {"walking_scent_to_her_40m", 40.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 12.0f, 0.0f, 2.0f, true,
+    {"standing_scent_to_her_20m", 20.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 16.0f, 0.0f, 0.0f},
+    {"standing_scent_to_her_40m", 40.0f, 180.0f, motion_t::stand, wind_t::to_her, "smell", 16.0f, 0.0f, 0.0f,
+     false, doe_x, doe_z, 0.0f, 0.2f},
+    {"walking_scent_to_her_10m", 10.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 16.0f, 0.0f, 2.0f, true},
+    {"walking_scent_to_her_20m", 20.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 16.0f, 0.0f, 2.0f, true},
+    {"walking_scent_to_her_40m", 40.0f, 180.0f, motion_t::walk_across, wind_t::to_her, "smell", 16.0f, 0.0f, 2.0f, true,
      doe_x, doe_z, 0.0f, 0.1f},
     {"standing_scent_from_her_10m", 10.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 6.0f, 0.0f, 0.0f},
     {"standing_scent_from_her_20m", 20.0f, 180.0f, motion_t::stand, wind_t::from_her, "none", 6.0f, 0.0f, 0.0f},
@@ -144,6 +156,45 @@ f32 flat_distance(const vec3& a, const vec3& b)
 {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
+
+// A walk that goes round what stops it, as a player's does: with W held he sees his view make no
+// headway (the quad bike or the horse set down beside him as the hunt starts may stand in his
+// way), so he turns off to his right, a little back, and walks on a moment before he makes for
+// his goal again; stopped again, he turns off the same way again.
+constexpr long headway_frames = 30;      // his headway is looked at every half second
+constexpr f32 least_headway = 25.0f;     // units in that time; a walk makes some 70
+constexpr f32 turn_off = -110.0f;        // degrees of the view's yaw (left positive)
+constexpr int aside_frames = 45;         // frames he walks off his way
+struct walk_round_t {
+    long checked = -1;   // frame his headway was last looked at; -1 while he stands
+    vec3 from;           // where he was then
+    int aside = -1;      // frames left off his way; 0 in the frame it ends, -1 on his way
+
+    // True while he walks off his way this frame: the caller leaves his steering alone then.
+    // walking says that W is held and he has set off.
+    bool step(hunt_driver_t* d, bool walking)
+    {
+        const vec3 at = d->hunter()->position;
+        if (!walking) {
+            checked = -1;
+            aside = -1;
+            return false;
+        }
+        if (aside > 0 && --aside > 0) return true;
+        if (checked < 0 || aside == 0 || d->frame() - checked >= headway_frames) {
+            const bool stopped = checked >= 0 && aside < 0 && flat_distance(at, from) < least_headway;
+            checked = d->frame();
+            from = at;
+            aside = -1;
+            if (stopped) {
+                d->turn(turn_off, 0.0f);
+                aside = aside_frames;
+                return true;
+            }
+        }
+        return false;
+    }
+};
 
 // A direction over the ground turned by degrees about the vertical.
 vec3 turned(const vec3& v, f32 by)
@@ -271,9 +322,11 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
     long fled_at = -1;
     f32 fled_from = 0.0f;
     f32 fled_off_line = 0.0f;     // units he stood to the side of her scent line as she fled
+    f32 fled_off_view = 180.0f;   // degrees between the way she looked and the way to him then
     f32 wandered = 0.0f;
     f32 walked = 0.0f;            // metres he went once he set off, until she fled
     bool held = false;
+    walk_round_t round;
     vec3 was = stands;
     for (int guard = 0; guard < 3000 && frames_left > 0 && fled_at < 0; ++guard) {
         const bool spinning = driver->hunter()->spin_angle != hunter_spin_done;
@@ -283,14 +336,16 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
             if (r.motion == motion_t::circle_run) driver->give("in_press LSHIFT");
             held = true;
         }
+        const bool goes_for = r.motion == motion_t::walk_at_her || r.motion == motion_t::walk_across;
+        const bool aside = goes_for && round.step(driver, held && set_off >= 0);
         if (set_off >= 0) {
             if (r.motion == motion_t::circle_walk || r.motion == motion_t::circle_run) driver->turn(4.0f, 0.0f);
-            if (r.motion == motion_t::walk_at_her) driver->steer_for(doe->position);
+            if (r.motion == motion_t::walk_at_her && !aside) driver->steer_for(doe->position);
             if (r.motion == motion_t::walk_across) {
                 // His spot follows the wind as the HUD's arrow shows it, so that his scent keeps
                 // going to her while its heading wanders.
                 const vec3 target = scent_spot(doe->position, level_wind(), r.metres);
-                driver->steer_for(target);
+                if (!aside) driver->steer_for(target);
                 const f32 off = flat_distance(driver->hunter()->position, target);
                 if (held && off < 30.0f) {
                     driver->give("in_release W");
@@ -312,6 +367,11 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
             fled_at = driver->frame();
             fled_from = flat_distance(now, doe->position);
             fled_off_line = off_scent_line(doe->position, level_wind(), now);
+            vec3 to(now.x - doe->position.x, 0.0f, now.z - doe->position.z);
+            vec3 looks = doe->view_direction();
+            looks.y = 0.0f;
+            if (to.normalize() > 0.0f && looks.normalize() > 0.0f)
+                fled_off_view = std::acos(std::clamp(to.dot(looks), -1.0f, 1.0f)) / degrees;
         }
     }
     // She hears a run from its first frame, which may come before his first step shows: with his
@@ -334,8 +394,9 @@ TEST_P(hunter_noticed_t, the_sense_of_the_row_notices_him_in_time)
                 static_cast<double>(walked), static_cast<double>(wandered));
     const bool expected = std::string(r.sense) != "none";
     EXPECT_EQ(noticed, expected) << r.sense << ": after " << after << " s";
-    if (noticed && r.motion == motion_t::walk_across) {
+    if (noticed && r.wind == wind_t::to_her) {
         EXPECT_LT(fled_off_line, scent_band) << "she took flight with him off her scent line";
+        EXPECT_GT(fled_off_view, out_of_sight) << "she took flight with him in her view";
     }
     if (noticed && r.within > 0.0f) {
         EXPECT_LT(fled_from, r.within * units_per_metre) << "she took flight before he was within her sight";
