@@ -382,9 +382,11 @@ struct bait_row_t {
 };
 // The rows she comes to, and the row she rests through: two entries of the suite, each within
 // CI's time for one. Down its wind the bait lies behind her a little east of south: at 135
-// degrees, 25 m off, her way to it runs past a hole in the valley's navigation west of (1840, 3040),
-// along whose rim she creeps for as long as she wants the food, some 519 units short, with most
-// draws (her steps there are slowed by the wall, not held by it, so her route is not started anew).
+// degrees, 25 m off, her route first leads her west, past the bait some 519 units off, to the rim
+// of a hole in the valley's navigation west of (1840, 3040); there it starts anew from the cell she
+// stands in, and her walk's wide circle turns her back on a loop of several hundred units, so
+// whether she comes within the bait's reach in the row's time depends on the draws (with four
+// draws in ten she does not).
 const bait_row_t bait_rows_reached[] = {
     {"close_by_across_the_wind_13m", 13.0f, 135.0f, false, true},
     {"down_its_wind_25m", 25.0f, 160.0f, true, true},
