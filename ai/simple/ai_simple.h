@@ -73,6 +73,7 @@ constexpr f32 ai_simple_blood_light = 0.1f;          // bleed totals up to this 
 constexpr f32 ai_strength_score_scale = 20.0f;       // another animal's strength: relative score x this + weight
 constexpr f32 ai_simple_ground_period = 0.2f;        // s between ground tests; also the orientation blend
 constexpr f32 ai_simple_direct_reach = 150.0f;       // units: the direct approach's last stretch
+constexpr u8 ai_simple_dispatch_nesting = 4;   // arrivals dispatched inside one another at the most
 constexpr f32 ai_simple_facing_tolerance = 0.34906587f;   // rad (20 degrees)
 constexpr f32 ai_simple_follow_restart_sq = 6.25e6f; // a followed entity within 2500 units restarts the path
 constexpr f32 ai_simple_noise_near = 1500.0f;        // units: full weight of a weapon report
@@ -147,6 +148,8 @@ public:
     u32 status = ai_move_near;               // movement status
     u32 status_read = 0;                     // the status last read; a command's new goal sets its
                                              //   start state (ai_start_*)
+    u8 dispatch_depth = 0;                   // commands the movement status dispatched that still
+                                             //   run, one inside another [<= ai_simple_dispatch_nesting]
     vec3 steer_point{0.0f, 0.0f, 0.0f};      // where the animal heads now, world units
     vec4 steer_plane;                        // the portal being crossed; inner side behind it
     u8 steering_mesh = 0;                    // heading for a portal of the route

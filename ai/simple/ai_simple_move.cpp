@@ -391,12 +391,20 @@ u32 ai_simple_t::compute_status() const
     }
 }
 
+// An arrival dispatches the command, whose new goal restarts the movement, whose update reads the
+// status again: a goal the animal stands within at once (a food appetite's attractor and the spot
+// drawn around it, each within the other's reach) would dispatch the command inside itself for
+// ever. Past ai_simple_dispatch_nesting the arrival is kept in the status for the command's next
+// read instead.
 void ai_simple_t::update_status()
 {
     const u32 now = compute_status();
     const bool arrived = now == ai_move_arrived && status != ai_move_arrived;
     status = now;
-    if (arrived) dispatch_command();
+    if (!arrived || dispatch_depth >= ai_simple_dispatch_nesting) return;
+    ++dispatch_depth;
+    dispatch_command();
+    --dispatch_depth;
 }
 
 u32 ai_simple_t::read_status()
