@@ -73,6 +73,7 @@ constexpr f32 ai_simple_blood_light = 0.1f;          // bleed totals up to this 
 constexpr f32 ai_strength_score_scale = 20.0f;       // another animal's strength: relative score x this + weight
 constexpr f32 ai_simple_ground_period = 0.2f;        // s between ground tests; also the orientation blend
 constexpr f32 ai_simple_direct_reach = 150.0f;       // units: the direct approach's last stretch
+constexpr u8 ai_simple_dispatch_nesting = 4;   // arrivals dispatched inside one another at the most
 constexpr f32 ai_simple_facing_tolerance = 0.34906587f;   // rad (20 degrees)
 constexpr f32 ai_simple_follow_restart_sq = 6.25e6f; // a followed entity within 2500 units restarts the path
 constexpr f32 ai_simple_noise_near = 1500.0f;        // units: full weight of a weapon report
@@ -122,6 +123,11 @@ public:
     nav_route_t route;                       // capacity 16, limit 10, from the cell the animal stands in
     u8 route_blocked = 0;                    // the last path search found no way on
     u8 route_complete = 0;                   // the route reaches the goal's cell
+    vec3 held_from{0.0f, 0.0f, 0.0f};        // where the animal stood when walls of a cell other
+                                             //   than its route's head cell began to take back
+                                             //   its steps, world units
+    f32 held_time = 0.0f;                    // s since then, every step taken back so; 0 while not
+    f32 held_ground = 0.0f;                  // units those steps asked for
     // Movement goal.
     u8 goal_mode = ai_goal_point;
     vec3 goal_point{0.0f, 0.0f, 0.0f};       // world units
@@ -142,6 +148,8 @@ public:
     u32 status = ai_move_near;               // movement status
     u32 status_read = 0;                     // the status last read; a command's new goal sets its
                                              //   start state (ai_start_*)
+    u8 dispatch_depth = 0;                   // commands the movement status dispatched that still
+                                             //   run, one inside another [<= ai_simple_dispatch_nesting]
     vec3 steer_point{0.0f, 0.0f, 0.0f};      // where the animal heads now, world units
     vec4 steer_plane;                        // the portal being crossed; inner side behind it
     u8 steering_mesh = 0;                    // heading for a portal of the route
@@ -422,14 +430,18 @@ private:
     void test_ground(f32 dt);
     // The handler's frame of the body; see the cpp.
     void run_frame();
-    // Takes back the part of a step across a wall of the cell the animal stands in.
-    void keep_on_navigation(const vec3& before);
+    // Takes back the part of a step across a wall of the cell the animal stands in; dt is the
+    // step's time.
+    void keep_on_navigation(const vec3& before, f32 dt);
     void blend_orientation(f32 dt);
     void update_status();
     void continue_path();
     void restart_path();
     // The navigation's wall steering of the heading (the avoidance is its speed factor).
     void steer_from_walls(nav_mesh_t* mesh);
+    // Times the steps that walls of a cell other than the route's head cell take back; whether
+    // they have held the animal: little ground made over a while of them.
+    bool held_over_time(bool walled, const vec3& before, f32 asked, f32 dt);
     // The route anew from the cell the animal stands in, when a wall of that cell (not of the
     // route's head cell) holds its steps.
     void follow_own_cell(nav_mesh_t* mesh);

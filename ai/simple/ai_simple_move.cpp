@@ -22,6 +22,9 @@ constexpr f32 wall_inset = 1.0f;         // units inside a wall a step slid alon
                                          //   wall's own face
 constexpr f32 held_share = 0.02f;        // a step at a wall of which less than this share is left
                                          //   holds the animal there
+constexpr f32 held_window = 1.0f;        // s of steps at a wall over which the ground made is weighed
+constexpr f32 held_progress = 0.1f;      // less ground than this share of what the steps asked for
+                                         //   over held_window holds the animal there
 constexpr f32 min_turn_speed = 0.005f;    // units per second below which the body does not turn
 constexpr f32 direct_pull_back = 0.25f;   // the direct approach's point is pulled back by this x distance
 constexpr f32 wander_turn = 6.2831855f;   // rad: the wander point's angle is a draw x this
@@ -100,7 +103,7 @@ void ai_simple_t::run_frame()
     yaw.set_cartes(heading);
     const vec3 before = position;
     position += yaw.rotate(delta);
-    keep_on_navigation(before);
+    keep_on_navigation(before, dt);
     forward = heading;
 
     test_ground(dt);
@@ -182,21 +185,23 @@ void ai_simple_t::run_blood_timer(f32 dt)
 // the wall's face rises. A step that still crosses a wall once taken back (into a corner) is not
 // taken at all. The cell is the route's head cell, or the cell found under the animal when it has
 // left that one; a step that starts off the navigation is not held. A step held at a wall of a
-// cell other than the route's (less than held_share of it left) starts the route anew from there.
-void ai_simple_t::keep_on_navigation(const vec3& before)
+// cell other than the route's (less than held_share of it left) starts the route anew from there,
+// and so do such steps that over held_window made less than held_progress of the ground they asked.
+void ai_simple_t::keep_on_navigation(const vec3& before, f32 dt)
 {
+    const auto free_step = [this] { held_time = 0.0f; };
     ai_environment_t* env = environment();
     nav_mesh_t* mesh = env ? env->navigation : nullptr;
     nav_step_t head;
-    if (!mesh || route.empty() || !route.head_step(&head)) return;
+    if (!mesh || route.empty() || !route.head_step(&head)) return free_step();
     const f32 step_sq = flat_distance_sq(position, before);
     u32 index = head.cell;
     if (!mesh->point_in_cell(before, index)) {
         bool inside = false;
-        if (!mesh->locate(before, nav_category, &index, &inside) || !inside) return;
+        if (!mesh->locate(before, nav_category, &index, &inside) || !inside) return free_step();
     }
     const nav_cell_t* cell = mesh->cell(index);
-    if (!cell || cell->edge_count == 0) return;
+    if (!cell || cell->edge_count == 0) return free_step();
     const nav_edge_t* edges = cell->edges();
     const auto closed = [&](u32 e) {
         const nav_cell_t* across = (edges[e].flags & nav_edge_linked) ? mesh->cell(edges[e].neighbour_cell) : nullptr;
@@ -214,13 +219,37 @@ void ai_simple_t::keep_on_navigation(const vec3& before)
         position.z -= n.z * (beyond + wall_inset);
         slid = true;
     }
-    if (!slid) return;
+    if (!slid) return free_step();
     for (u32 e = 0; e < cell->edge_count; ++e)
         if (closed(e) && mesh->edge_distance(index, e, position) > 0.0f) {
             position = before;
             break;
         }
-    if (index != head.cell && flat_distance_sq(position, before) < step_sq * held_share * held_share) follow_own_cell(mesh);
+    const bool walled = index != head.cell;
+    const bool held_now = walled && flat_distance_sq(position, before) < step_sq * held_share * held_share;
+    if (held_over_time(walled, before, std::sqrt(step_sq), dt) || held_now) follow_own_cell(mesh);
+}
+
+// A step slid along a wall keeps most of its length, and one cut across a corner is taken back
+// for a frame or two; an animal facing nearly along the way into the wall keeps a little of each
+// step, less and less as its body turns that way, and creeps along the wall without coming away.
+// So the ground it made over held_window of such steps, not one step, tells whether it is held.
+bool ai_simple_t::held_over_time(bool walled, const vec3& before, f32 asked, f32 dt)
+{
+    if (!walled) {
+        held_time = 0.0f;
+        return false;
+    }
+    if (!(held_time > 0.0f)) {
+        held_from = before;
+        held_ground = 0.0f;
+    }
+    held_time += dt;
+    held_ground += asked;
+    if (held_time < held_window) return false;
+    const f32 made = std::sqrt(flat_distance_sq(position, held_from));
+    held_time = 0.0f;
+    return made < held_ground * held_progress;
 }
 
 // A failed drop is tried again from the centre of the cell the route stands in; when that fails
@@ -362,12 +391,20 @@ u32 ai_simple_t::compute_status() const
     }
 }
 
+// An arrival dispatches the command, whose new goal restarts the movement, whose update reads the
+// status again: a goal the animal stands within at once (a food appetite's attractor and the spot
+// drawn around it, each within the other's reach) would dispatch the command inside itself for
+// ever. Past ai_simple_dispatch_nesting the arrival is kept in the status for the command's next
+// read instead.
 void ai_simple_t::update_status()
 {
     const u32 now = compute_status();
     const bool arrived = now == ai_move_arrived && status != ai_move_arrived;
     status = now;
-    if (arrived) dispatch_command();
+    if (!arrived || dispatch_depth >= ai_simple_dispatch_nesting) return;
+    ++dispatch_depth;
+    dispatch_command();
+    --dispatch_depth;
 }
 
 u32 ai_simple_t::read_status()
@@ -439,6 +476,7 @@ void ai_simple_t::follow_own_cell(nav_mesh_t* mesh)
     u32 index = 0;
     bool inside = false;
     if (!mesh->locate(position, nav_category, &index, &inside) || !inside) return;
+    held_time = 0.0f;
     route.relocate(index);
     restart_path();
 }

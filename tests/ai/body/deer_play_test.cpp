@@ -381,13 +381,17 @@ struct bait_row_t {
     bool comes;        // she comes to it
 };
 // The rows she comes to, and the row she rests through: two entries of the suite, each within
-// CI's time for one. Down its wind the bait lies behind her a little east of south: at 135
-// degrees, 25 m off, her way to it runs past a hole in the valley's navigation west of (1840, 3040),
-// along whose rim she creeps for as long as she wants the food, some 519 units short, with most
-// draws (her steps there are slowed by the wall, not held by it, so her route is not started anew).
+// CI's time for one. Down its wind the bait lies behind her a little east of south, at 130
+// degrees, 25 m off: there she comes to it and, at her meal, the spot drawn around the corn lies
+// within her reach at once, so that her arrivals at the corn and at the spot follow one another
+// in one frame. At 135 degrees her route first leads her west, past the bait some 519 units off,
+// to the rim of a hole in the valley's navigation west of (1840, 3040); there it starts anew from
+// the cell she stands in, and her walk's wide circle turns her back on a loop of several hundred
+// units, so whether she comes within the bait's reach in the row's time depends on the draws
+// (with four draws in ten she does not).
 const bait_row_t bait_rows_reached[] = {
     {"close_by_across_the_wind_13m", 13.0f, 135.0f, false, true},
-    {"down_its_wind_25m", 25.0f, 160.0f, true, true},
+    {"down_its_wind_25m", 25.0f, 130.0f, true, true},
 };
 const bait_row_t bait_rows_out_of_reach[] = {
     {"across_the_wind_25m", 25.0f, 135.0f, false, false},

@@ -201,7 +201,7 @@ const vec3 walled_goals[10] = {
 // The deer starts at (200, 0, 400) for each goal in turn, on a route of its own from there, and
 // follows it at a walk (60 units a second, its movement decision every fourth frame) for at most
 // six minutes, to arrive within 60 units. The counts of goals it arrives at within 90 s (two)
-// and within the six minutes (four) are what the README gives for the ground behind walls with
+// and within the six minutes (six) are what the README gives for the ground behind walls with
 // narrow gaps; the test holds those floors. The walls bend the way it wants to go, never its body:
 // that turns towards it at its own rate, a little each frame, and a step into a wall's cells ends
 // just inside their edge, so that it goes on along the wall while it turns rather than stepping in
@@ -246,7 +246,7 @@ TEST_F(simple_hunt_t, behind_walls_with_narrow_gaps_the_deer_arrives_at_the_goal
                 "turned %.1f degrees in a frame at the most\n", arrived_soon, arrived, widest_turn);
     RecordProperty("walled_arrivals", static_cast<int>(arrived_soon));
     EXPECT_GE(arrived_soon, 2u);
-    EXPECT_GE(arrived, 4u);
+    EXPECT_GE(arrived, 6u);
     EXPECT_EQ(wide_turns, 0u) << "frames in which the body turned more than " << step_turn_limit << " degrees";
     EXPECT_EQ(in_walls, 0u) << "frames the deer stood in a wall's cells";
 }
@@ -265,7 +265,8 @@ namespace {
 // The deer is loaded at A, where its route begins, and set down at B, beyond the wall from the
 // route's head cell, as a wide turn leaves a deer at a walk (some 220 units in radius) beyond the
 // cells of 80 units of the shipped valley. Steering on for a portal of the cell it left, it would
-// walk into the wall and stand there for as long as the goal lasts.
+// walk into the wall and stand there for as long as the goal lasts, or, facing nearly along the
+// way into it, creep along it a little less each step.
 std::vector<u8> one_wall_types()
 {
     std::vector<u8> types(6 * 3, 0);
@@ -300,17 +301,20 @@ TEST_P(simple_set_down_t, a_deer_beyond_a_wall_from_its_routes_cell_finds_its_wa
     deer.heading = vec3(-1, 0, 0);
     deer.root_motion = vec3(0, 0, -1);
     deer.ai_simple_t::start();
-    i32 frames = 0, held = 0;
+    i32 frames = 0, held = 0, crept = 0;
     for (; frames < 3600 && deer.status != ai_move_arrived; ++frames) {
         const vec3 was = deer.position;
         if (frames % 4 == 0) deer.move_step();
         deer.handler();
         if (deer.position.x == was.x && deer.position.z == was.z) ++held;
+        // Its steps are a unit long; a step the wall left less than a tenth of is a creep.
+        if (std::hypot(deer.position.x - was.x, deer.position.z - was.z) < 0.1f) ++crept;
     }
-    std::printf("%s: %s after %.1f s, held still %d frames\n", c.name,
-                deer.status == ai_move_arrived ? "arrived" : "not arrived", static_cast<f32>(frames) / 60.0f, held);
+    std::printf("%s: %s after %.1f s, held still %d frames, crept %d\n", c.name,
+                deer.status == ai_move_arrived ? "arrived" : "not arrived", static_cast<f32>(frames) / 60.0f, held, crept);
     EXPECT_EQ(deer.status, ai_move_arrived);
     EXPECT_LT(held, 60) << "frames it walked without moving";
+    EXPECT_LT(crept, 90) << "frames it crept along a wall";
     EXPECT_EQ(deer.state & ai_simple_out, 0);
 }
 
