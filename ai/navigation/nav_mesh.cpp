@@ -555,7 +555,11 @@ float nav_mesh_t::edge_distance(u32 index, u32 edge, const vec3& point)
 }
 
 // Each end moves inwards along the edge by the clearance scaled by how obliquely the viewer sees
-// it; ends that cross meet in the middle between them, which is still on the edge.
+// it; ends that cross meet in the middle between them, held on the edge. A viewer near the edge's
+// line, on a sloping edge, sees one end's projection almost vanish: that end moves thousands of
+// units past the far corner, and the middle between the crossed ends lies out on the edge's line.
+// The corner on its side takes its place, still between the crossed ends; an animal steering for
+// the far point would run off along the line.
 void nav_mesh_t::portal(u32 index, u32 edge, const vec3& viewer, float clearance, nav_portal_t* out) const
 {
     *out = nav_portal_t{};
@@ -577,7 +581,12 @@ void nav_mesh_t::portal(u32 index, u32 edge, const vec3& viewer, float clearance
     out->right_proj = out->axis.dot(out->right);
     if (out->left_proj >= out->right_proj) {
         const vec3 middle = (out->left + out->right) * 0.5f;
-        out->left = out->right = middle;
+        const float from = out->axis.dot(l);
+        const float span = out->axis.dot(r) - from;
+        const float along = out->axis.dot(middle);
+        if (!(span > 1e-6f)) out->left = l + d * 0.5f;   // an edge with no horizontal length
+        else out->left = along < from ? l : (along > from + span ? r : middle);
+        out->right = out->left;
         out->collapsed = true;
     }
 }

@@ -401,6 +401,44 @@ TEST_F(nav_mesh_t_query, the_portal_narrows_the_edge_as_the_viewer_sees_it)
     }
 }
 
+struct collapse_case_t {
+    const char* name;
+    vec3 viewer;
+    vec3 point;   // where both ends collapse
+};
+
+// Edge 1 of cell 0 climbs from (100, 0, 0) to (100, 40, 100). Seen from beside it, the ends cross
+// and meet in the middle between them. Seen from near the edge's line, an end moves hundreds or
+// thousands of units past the far corner and that middle lies out on the line: the corner on its
+// side takes its place. (The crossed ends, worked by hand with a clearance of 100: from (50, 0, 20)
+// z 215.4 and -63.2, their middle at height 30.44 and z 76.11; from (70, 0, 50) z 359.0 and
+// -134.1, their middle at z 112.4; from (99, 0, -50) z 10,770 and -534.)
+const collapse_case_t collapse_cases[] = {
+    {"viewer_beside_the_edge_the_middle_on_it", {50, 0, 20}, {100, 30.444f, 76.110f}},
+    {"viewer_beside_the_edge_the_middle_past_the_right_corner", {70, 0, 50}, {100, 40, 100}},
+    {"viewer_near_the_line_below_the_left_corner", {99, 0, -50}, {100, 40, 100}},
+    {"viewer_near_the_line_beyond_the_right_corner", {101, 40, 150}, {100, 0, 0}},
+    {"viewer_on_the_edge_line", {100, 0, -50}, {100, 0, 0}},
+};
+
+TEST_F(nav_mesh_t_query, crossed_ends_of_a_portal_collapse_onto_the_edge_between_them)
+{
+    sector_source_t grid = nav_test_grid();
+    grid.points[5 * 3 + 1] = 40.0f;   // the corner (100, 100)
+    ASSERT_TRUE(load(grid));
+    for (const collapse_case_t& c : collapse_cases) {
+        SCOPED_TRACE(c.name);
+        nav_portal_t portal;
+        mesh.portal(0, 1, c.viewer, 100.0f, &portal);
+        EXPECT_TRUE(portal.collapsed);
+        EXPECT_EQ(portal.left, portal.right);
+        EXPECT_LT((portal.left - c.point).length(), 0.01f)
+            << portal.left.x << " " << portal.left.y << " " << portal.left.z;
+        EXPECT_LE(portal.right_proj, portal.left.z);   // between the crossed ends
+        EXPECT_GE(portal.left_proj, portal.left.z);
+    }
+}
+
 struct steer_case_t {
     const char* name;
     u8 category;
