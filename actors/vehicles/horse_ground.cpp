@@ -78,6 +78,9 @@ bool horse_t::fits(const vec3& rotation)
     const cd_filter_t filter{&cd_filter_by_mode_ignore, reinterpret_cast<uintptr_t>(&ignore)};
     if (!phys_test_overlap(p, &placement, long_box, &filter)) return false;
     geom->set_orientation(&q);
+    // Both boxes turn with it: the overlap test turned the long box alone and back to its own
+    // (unturned) orientation, and the recorded orientation turns no shape.
+    geom->set_transform(&q);
     phys_geom_update(p, geom);
     return true;
 }
