@@ -5,7 +5,8 @@
 // to a stand of its own beside the horse's way, looks at a point by its head and walks on with W
 // held, as a player walks into a horse he sees:
 // - glancing off the end of the head, down the slope, he slides along it and gets past its end;
-// - walking square at the head's side, he is stopped beside the head as it is drawn;
+// - walking square at the head's side, he is stopped beside the head as it is drawn, as well
+//   after a ride that turned the horse (from the side he got off at);
 // and in neither does he walk into the head as it is drawn.
 //
 // Seen from above, the horse's frame (a = units ahead of its middle along its heading, l = units
@@ -42,17 +43,21 @@ struct head_walk_t {
     f32 aim_ahead, aim_left;       // the point he looks at and walks towards
     bool downhill;                 // the walk's premise: the ground falls from the stand to the horse
     bool gets_past;                // he gets past the head's end
+    bool ridden;                   // the horse is ridden, turned and left first
 };
 
 // The walk meets the corner of the head's end 20 degrees off the horse's line, his side
 // overlapping the head by 7.5 units, from its left or its right.
 const head_walk_t glancing_walks[] = {
-    {"glancing_off_the_left_of_its_head", 305.0f, 103.0f, 105.0f, 30.0f, true, true},
-    {"glancing_off_the_right_of_its_head", 305.0f, -103.0f, 105.0f, -30.0f, true, true},
+    {"glancing_off_the_left_of_its_head", 305.0f, 103.0f, 105.0f, 30.0f, true, true, false},
+    {"glancing_off_the_right_of_its_head", 305.0f, -103.0f, 105.0f, -30.0f, true, true, false},
 };
 // Square at the middle of the head's left side.
 const head_walk_t square_walks[] = {
-    {"square_at_the_side_of_its_head", 60.0f, 150.0f, 60.0f, -150.0f, false, false},
+    {"square_at_the_side_of_its_head", 60.0f, 150.0f, 60.0f, -150.0f, false, false, false},
+};
+const head_walk_t ridden_walks[] = {
+    {"square_at_its_head_after_a_ride", 60.0f, 150.0f, 60.0f, -150.0f, false, false, true},
 };
 
 class horse_head_play_t : public testing::TestWithParam<head_walk_t> {};
@@ -65,15 +70,23 @@ TEST_P(horse_head_play_t, walking_into_its_head)
         hunt_driver_t driver;
         move_driver_t mover(&driver);
         ASSERT_TRUE(mover.start_area("demo_hunt")) << mover.failure;
+        if (c.ridden) {
+            ride_report_t ride;
+            ASSERT_TRUE(mover.ride("actors.horse", &ride)) << mover.failure;
+        }
         vehicle_t* horse = mover.vehicle("actors.horse");
+        hunter_t* h = driver.hunter();
         ASSERT_NE(horse, nullptr);
+        ASSERT_NE(h, nullptr);
         vec3 middle, angles;
         horse->get_position(&middle);
         horse->get_orientation(&angles);
         const vec3 ahead(-std::sin(angles.y * radians), 0.0f, -std::cos(angles.y * radians));
         const vec3 left(-std::cos(angles.y * radians), 0.0f, std::sin(angles.y * radians));
         const auto at = [&](f32 a, f32 l) { return middle + ahead * a + left * l; };
-        const vec3 stand = at(c.stand_ahead, c.stand_left), aim = at(c.aim_ahead, c.aim_left);
+        // After a ride the walk starts on the side he got off at.
+        const f32 side = c.ridden && (h->position - middle).dot(left) < 0.0f ? -1.0f : 1.0f;
+        const vec3 stand = at(c.stand_ahead, side * c.stand_left), aim = at(c.aim_ahead, side * c.aim_left);
         if (c.downhill) {
             f32 high = 0.0f, low = 0.0f;
             ASSERT_TRUE(mover.ground_under(stand + vec3(0.0f, 1000.0f, 0.0f), &high));
@@ -83,8 +96,6 @@ TEST_P(horse_head_play_t, walking_into_its_head)
 
         ASSERT_TRUE(driver.walk_to(stand, 10.0f, stand_frames)) << driver.failure;
         driver.run(30);
-        hunter_t* h = driver.hunter();
-        ASSERT_NE(h, nullptr);
         ASSERT_TRUE(driver.look_at(vec3(aim.x, h->last_camera.position.y, aim.z), 1.0f, 240)) << driver.failure;
         driver.give("in_press W");
         f32 nearest_line = 1e9f;   // the least distance of his middle from the horse's line beside the head
@@ -110,6 +121,8 @@ TEST_P(horse_head_play_t, walking_into_its_head)
 INSTANTIATE_TEST_SUITE_P(glancing, horse_head_play_t, testing::ValuesIn(glancing_walks),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(square, horse_head_play_t, testing::ValuesIn(square_walks),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ridden, horse_head_play_t, testing::ValuesIn(ridden_walks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
