@@ -23,6 +23,7 @@ constexpr f32 deep_water = 50.0f;              // water above a test point that 
 constexpr f32 ground_slope = 0.7f;             // least normal y the horse walks on
 constexpr f32 fall_delay = 0.05f;              // s off the ground before gravity pulls
 constexpr f32 gravity = 490.50003f;            // world units per s²
+constexpr f32 held_step = 0.1f;                // units over the ground in a step below which it stands
 
 // The three probes: ahead, rear right, rear left (model frame, front is -z).
 const vec3 probes[3] = {{0.0f, 0.0f, -50.0f}, {15.000002f, 0.0f, 25.0f}, {-15.000002f, 0.0f, 25.0f}};
@@ -78,6 +79,9 @@ bool horse_t::fits(const vec3& rotation)
     const cd_filter_t filter{&cd_filter_by_mode_ignore, reinterpret_cast<uintptr_t>(&ignore)};
     if (!phys_test_overlap(p, &placement, long_box, &filter)) return false;
     geom->set_orientation(&q);
+    // Both boxes turn with it: the overlap test turned the long box alone and back to its own
+    // (unturned) orientation, and the recorded orientation turns no shape.
+    geom->set_transform(&q);
     phys_geom_update(p, geom);
     return true;
 }
@@ -117,7 +121,9 @@ bool horse_t::test(vec3* move, quat_t*)
             return true;
         }
     }
-    set_stalled(false);
+    // Pressed against what the mover does not let it through (a wall, a tree, the hunter), it
+    // stands as well: what does not move is not heard.
+    set_stalled(moving && move && move->x * move->x + move->z * move->z < held_step * held_step);
     if (move) position += *move;
     return false;
 }

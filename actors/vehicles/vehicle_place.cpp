@@ -95,5 +95,8 @@ bool vehicle_place(entity_t* vehicle, const char* class_name, physproc* proc, cd
     q.set(vec3(0.0f, 1.0f, 0.0f), out->yaw);
     geom->set_position(&out->position);
     geom->set_orientation(&q);
+    // The recorded orientation does not turn the shape: its faces are turned with it, or the
+    // set-down vehicle would collide as if it faced along -z whatever way it is drawn.
+    geom->set_transform(&q);
     return true;
 }

@@ -1,10 +1,12 @@
 // The character mover of the physics processor: sweeps a body's geom to where integration and
 // the owner's requests want it, lets the owner react to impacts, climbs stair steps and
-// otherwise slides along the struck planes and the creases between them.
+// otherwise slides along the struck planes and the creases between them, and a box, once those
+// are used up, along its own faces.
 #include <cmath>
 #include <cstring>
 
 #include "module/base/host_table.h"
+#include "world/collision/cd_geo_box.h"
 #include "world/collision/cd_rot3.h"
 #include "world/collision/geom_owner.h"
 #include "world/physics/phys_body.h"
@@ -124,6 +126,7 @@ public:
     bool log_stairs;                  // p_verbose 'w' and the body picked: the stair steps
     phys_motion_t from;               // start of the running sweep
     phys_motion_t to;                 // end of the running sweep
+    vec3 target;                      // where the move wants the geom: the first sweep's end
     phys_motion_t reached;            // last free placement
     cd_hit_t impact_rec;              // nearest hit of the last blocked sweep, kept apart from the buffer
     const cd_hit_t* impact = nullptr; // &impact_rec, or null when the blocked sweep kept no hit
@@ -131,6 +134,7 @@ public:
     vec3 displacement{};              // commit: the move the owner was asked about (it may change it)
     quat_t rotation{};                // commit: the turn the owner was asked about
     bool vetoed = false;              // commit: the owner refused the move
+    bool own_faces = false;           // a box's own faces were made clip records in this move
 
     // Members set one by one: a braced list would clear the whole record first, a third of a
     // kilobyte, for every body every step.
@@ -139,7 +143,8 @@ public:
                      const vec3& moved, const char* lead, bool log_on, bool stairs_on, const phys_motion_t& start,
                      const phys_motion_t& end)
         : proc(p), q(query), body(b), g(geom), w(working), cur(current), owner(o), s(scratch), result(hits),
-          integrated(moved), indent(lead), log(log_on), log_stairs(stairs_on), from(start), to(end), reached(start)
+          integrated(moved), indent(lead), log(log_on), log_stairs(stairs_on), from(start), to(end),
+          target(end.position), reached(start)
     {
     }
 
@@ -158,6 +163,10 @@ public:
     // After a later impact: the creases the first clip plane forms with the planes struck now;
     // the first clip record is used up.
     void gather_creases();
+    // Once a move, when the clip records are used up and the geom is a box: its faces that the
+    // motion still to be made pushes forward, each turned to face it, as plane records, the
+    // most opposed first. False when none was added.
+    bool gather_own_faces();
     // Sets up the next sweep along the first clip record. False when the move ends here.
     bool slide();
     // The owner's veto, then the reached state installed in the working block (the geom's own
@@ -300,10 +309,41 @@ void phys_mover_run_t::gather_creases()
     s.drop_first_clip();
 }
 
+// A box whose face meets an edge of another shape touches neither plane beside the edge: both
+// oppose the motion, the slide along either would carry the face past the edge, and their crease
+// runs along the edge itself. The plane it does touch is its own face, which the struck shape's
+// planes never name.
+bool phys_mover_run_t::gather_own_faces()
+{
+    if (own_faces || g->kind != 3) return false;
+    own_faces = true;
+    const vec4* planes = static_cast<const cd_geo_box_t*>(g)->planes;
+    const vec3 remain = target - reached.position;
+    constexpr int faces = 6;
+    vec3 normal[faces];
+    float against[faces];
+    int count = 0;
+    for (int i = 0; i < faces; ++i) {
+        const vec3 n(-planes[i].x, -planes[i].y, -planes[i].z);
+        const float d = n.dot(remain);
+        if (!(d < 0.0f)) continue;
+        int at = count++;
+        for (; at > 0 && against[at - 1] > d; --at) {
+            normal[at] = normal[at - 1];
+            against[at] = against[at - 1];
+        }
+        normal[at] = n;
+        against[at] = d;
+    }
+    for (int i = 0; i < count; ++i)
+        if (!add_clip(phys_clip_plane, normal[i], vec3(), remain)) break;
+    return s.clip_head != nullptr;
+}
+
 bool phys_mover_run_t::slide()
 {
     if (body->clip == 0) return false;
-    if (!s.clip_head) {
+    if (!s.clip_head && !gather_own_faces()) {
         ask_owner(owner, geom_contact_exhausted, &w, vec3(), vec3(), nullptr);
         return false;
     }

@@ -340,6 +340,14 @@ protected:
         ASSERT_NE(h, nullptr);
         b = bike();
         ASSERT_NE(b, nullptr);
+        // The rider leaves the physics as a mount takes him out of it: the bike, set down
+        // facing him, drives where he stood.
+        game_world_t* world = game_world_of(h->proc);
+        ASSERT_NE(world, nullptr);
+        if (h->geom_inserted) {
+            (void)phys_geom_remove(world->physics(), h->geom);
+            h->geom_inserted = 0;
+        }
         b->rider_setup();
         run_frames(60);   // drops the 7.5 units onto its springs and settles
     }

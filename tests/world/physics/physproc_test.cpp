@@ -936,7 +936,7 @@ TEST_F(phys_scene_t, a_crowded_scene_steps_to_the_recorded_state_bit_for_bit)
     EXPECT_GT((walkers[0]->geom->xf.position - walk_from[0]).length(), 20.0f);
     EXPECT_LT(walkers[0]->geom->xf.position.x, 57.0f);
     EXPECT_NE(std::memcmp(&bodies[0]->geom->xf.orientation, &loner->geom->xf.orientation, sizeof(quat_t)), 0);
-    EXPECT_EQ(hash.h, 0x49cc30b4ed555120ull) << std::hex << hash.h;
+    EXPECT_EQ(hash.h, 0x3d5fff6096f45422ull) << std::hex << hash.h;
     for (phys_body_t* b : bodies) {
         (void)proc->remove_geom(b->geom);
         delete b;
