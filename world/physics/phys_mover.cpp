@@ -135,6 +135,7 @@ public:
     quat_t rotation{};                // commit: the turn the owner was asked about
     bool vetoed = false;              // commit: the owner refused the move
     bool own_faces = false;           // a box's own faces were made clip records in this move
+    phys_escape_t escapes[phys_max_escapes];   // the shapes the move began inside; q->escapes
 
     // Members set one by one: a braced list would clear the whole record first, a third of a
     // kilobyte, for every body every step.
@@ -185,12 +186,22 @@ constexpr int max_tries = 256;              // passes of one move; the clip list
 
 }  // namespace
 
+// A first sweep that cannot leave its start may have begun inside a shape (a vehicle set down
+// against the walker, a walker put down where a shape stands): the move then passes through each
+// such shape along paths that lead out of it, and its first sweep runs again.
 bool phys_mover_run_t::sweep(bool first)
 {
     ++tries;
     phys_motion_t got;
     const u32 flags = phys_move_clear | phys_move_reached | (first ? phys_move_normal : 0u);
-    const bool blocked = proc->move_geom(q, &from, &to, flags, &got);
+    bool blocked = proc->move_geom(q, &from, &to, flags, &got);
+    if (blocked && first && got.position == from.position && q->escape_count == 0) {
+        q->escape_count = proc->find_escapes(q, &from, escapes, phys_max_escapes);
+        if (q->escape_count) {
+            q->escapes = escapes;
+            blocked = proc->move_geom(q, &from, &to, flags, &got);
+        }
+    }
     (void)result.merge_from(s.hits);
     reached = got;
     return blocked;

@@ -91,6 +91,8 @@ inline phys_query_t* physproc::push_query(cd_geo_t* mover, float a, float b, con
     q->filter = f ? f : &default_filter;
     q->scratch = buffer;
     q->sweep_normal = vec3();
+    q->escapes = nullptr;
+    q->escape_count = 0;
     if (buffer) buffer->hits.clear();
     q->result = result_list;
     if (result_list) result_list->clear();

@@ -290,6 +290,7 @@ bool test_path_placement(phys_query_t* q, const sweep_path_t& path, float t, flo
     bool blocked = false;
     cd_contact_t contacts[contacts_per_candidate];
     for (const phys_cand_t* c = q->scratch->cand_head; c; c = c->next) {
+        if (q->escape_count && q->escapes_through(c->geom, path.dir)) continue;
         const u32 n = map_collide_body(g, c->geom, &at.position, contacts_per_candidate, contacts);
         if (n == 0) continue;
         const bool solid = c->verdict == cd_solid;
@@ -481,6 +482,63 @@ bool physproc::test_placement(phys_query_t* q, const phys_motion_t* placement) c
     if (turned) g->set_transform(&own);
     book(q, phys_sum_step_narrow, phys_sum_api_narrow, t0);
     return free_place;
+}
+
+// The way out of a shape is the sum of the outward normals of its faces that the moving geom
+// cuts: a walker half inside the side of a box leaves it sideways, one caught at its corner
+// leaves across the corner. Faces that cancel (a walker that a thin box passes through from
+// side to side) leave the way from the shape's middle to the walker's.
+u32 physproc::find_escapes(phys_query_t* q, const phys_motion_t* placement, phys_escape_t* out, u32 capacity) const
+{
+    cd_geo_t* g = q->moving;
+    phys_scratch_t* scratch = q->scratch;
+    if (!g || !scratch || capacity == 0 || !finite_motion(*placement)) return 0;
+    const u64 t0 = cycles();
+    const quat_t own = g->xf.orientation;
+    const bool turned = !same_rotation(placement->orientation, own);
+    if (turned) g->set_transform(&placement->orientation);
+    const cd_bvnode_t* b = g->get_bbox();
+    const vec3 lo(b->min[0], b->min[1], b->min[2]), hi(b->max[0], b->max[1], b->max[2]);
+    scratch->clear_candidates();
+    sweep_candidates(q, &placement->position, &placement->position, &lo, &hi);
+    u32 found = 0;
+    cd_contact_t contacts[contacts_per_candidate];
+    for (const phys_cand_t* c = scratch->cand_head; c && found < capacity; c = c->next) {
+        if (c->verdict != cd_solid) continue;
+        const u32 n = map_collide_body(g, c->geom, &placement->position, contacts_per_candidate, contacts);
+        if (n == 0) continue;
+        vec3 normals[contacts_per_candidate];
+        u32 distinct = 0;
+        vec3 sum;
+        for (u32 i = 0; i < n; ++i) {
+            cd_prim_t p;
+            p.feature = contacts[i].other_feature;
+            p.parts = cd_part_plane;
+            if (!c->geom->get_primitive(&p, false) || !(p.parts & cd_part_plane)) continue;
+            const vec3 pn(p.plane.x, p.plane.y, p.plane.z);
+            bool seen = false;
+            for (u32 k = 0; k < distinct && !seen; ++k) seen = (normals[k] - pn).length_sq() <= 1e-6f;
+            if (seen) continue;
+            normals[distinct++] = pn;
+            sum = sum + pn;
+        }
+        if (sum.length_sq() < 0.01f) {
+            const cd_bvnode_t* cb = c->geom->get_bbox();
+            const vec3 middle = c->geom->xf.position +
+                                vec3(cb->min[0] + cb->max[0], cb->min[1] + cb->max[1], cb->min[2] + cb->max[2]) * 0.5f;
+            sum = placement->position + (lo + hi) * 0.5f - middle;
+            sum.y = 0.0f;
+        }
+        if (sum.length_sq() < 1e-6f) sum = vec3(0.0f, 1.0f, 0.0f);
+        sum.normalize();
+        out[found].geom = c->geom;
+        out[found].out = sum;
+        ++found;
+    }
+    scratch->clear_candidates();
+    if (turned) g->set_transform(&own);
+    book(q, phys_sum_step_narrow, phys_sum_api_narrow, t0);
+    return found;
 }
 
 bool physproc::move_geom(phys_query_t* q, const phys_motion_t* from, const phys_motion_t* to, u32 flags,

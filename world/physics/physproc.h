@@ -35,6 +35,15 @@ constexpr u32 phys_move_clear = 1u << 0;     // start with an empty hit buffer
 constexpr u32 phys_move_reached = 1u << 2;   // report the reached state
 constexpr u32 phys_move_normal = 1u << 3;    // report the normal that opposes the motion most
 
+// A shape the moving geom overlapped where a character move began (a vehicle set down against
+// a walker, a walker put down beside one), and the way out of it: a sweep whose path leaves that
+// way passes through it, so that no walker is held inside a shape for good.
+struct phys_escape_t {
+    const cd_geo_t* geom;   // the shape overlapped; borrowed for the move
+    vec3 out;               // unit direction out of it, world frame
+};
+constexpr u32 phys_max_escapes = 4;   // shapes a move can leave at once; more stay solid
+
 // The state of one query: what it asks, where its lists are and the normal its last sweep
 // found. A query entry takes a record from the processor (push_query), hands it to the query
 // operations, which change nothing but the record and its lists, and gives it back (pop_query).
@@ -50,6 +59,17 @@ struct phys_query_t {
     phys_scratch_t* scratch = nullptr;    // candidates, clips and hit buffer; the entry's stack, or null
     vec3 sweep_normal;                    // last move_geom: the contact normal that opposes the
                                           //   motion most (-direction without contact)
+    const phys_escape_t* escapes = nullptr;   // shapes a character move may leave through; borrowed
+    u32 escape_count = 0;                 // entries of escapes
+
+    // Whether a sweep along dir (unit) passes through the candidate: it is one the move began
+    // inside and dir leads out of it.
+    bool escapes_through(const cd_geo_t* candidate, const vec3& dir) const
+    {
+        for (u32 i = 0; i < escape_count; ++i)
+            if (escapes[i].geom == candidate) return escapes[i].out.dot(dir) > 0.0f;
+        return false;
+    }
 
     // Verdict of the query's filter on a candidate.
     u32 verdict(const cd_geo_t* candidate) const { return filter->callback(filter->argument, moving, candidate); }
@@ -150,6 +170,9 @@ public:
     void sphere_query(const vec3* centre, float radius, vptrlist_t* out, const cd_filter_t* f) const;
     void box_query(const vec3* lo, const vec3* hi, vptrlist_t* out, const cd_filter_t* f) const;
     bool test_placement(phys_query_t* q, const phys_motion_t* placement) const;
+    // The solid shapes the query's moving geom overlaps at the placement, each with the way out
+    // of it, into out (at most capacity); how many were found.
+    u32 find_escapes(phys_query_t* q, const phys_motion_t* placement, phys_escape_t* out, u32 capacity) const;
     bool move_geom(phys_query_t* q, const phys_motion_t* from, const phys_motion_t* to, u32 flags,
                    phys_motion_t* out) const;
 

@@ -1,6 +1,6 @@
 // The character mover, stepped through the processor: walking, sliding along walls, climbing
-// stair steps, stopping at the first impact, the owner's veto, and a walk over a mesh ground
-// with a step and a wall.
+// stair steps, stopping at the first impact, the owner's veto, a walk over a mesh ground with a
+// step and a wall, and a walker begun inside a shape walking out of it.
 #include <cmath>
 #include <string>
 
@@ -297,6 +297,85 @@ TEST_F(phys_scene_t, a_runaway_move_ends_and_one_that_is_not_finite_goes_nowhere
     EXPECT_TRUE(std::isfinite(g->xf.position.x) && std::isfinite(g->xf.position.y) && std::isfinite(g->xf.position.z));
     EXPECT_EQ(proc->running(), nullptr);
     EXPECT_EQ(proc->mover_nesting(), 0u);
+    (void)proc->remove_geom(g);
+}
+
+// A walker that begins a step inside a shape (a vehicle set down against him, a dismount beside
+// it) walks out of it and not deeper. Seen from above; the walker, a 2-unit cube at y 1.5 over
+// the ground, starts inside the block (x 15..25, z -5..5, 10 high) or on the post (x and z
+// 9.75..10.25, 10 high) that runs through him from his feet to above his head:
+//
+//   z  5 +------------- +                       post: a thin box through the walker's middle,
+//        | block        |                       0.2 left of his centre, so that its faces cut
+//   z  0 [w]            |                       his on every side and their normals cancel
+//   z -5 +--------------+
+//       x 15           x 25
+struct escape_case_t {
+    const char* name;
+    int shape;          // 0 the block, 1 the post
+    vec3 start;         // the walker's centre
+    vec3 pace;          // move per step
+    int steps;
+    float want_x_min, want_x_max;   // where the walker's centre ends along x
+    float want_z_min, want_z_max;   // and along z
+};
+
+const escape_case_t escape_cases[] = {
+    // Half a unit into the block's -x face: walking away he leaves it.
+    {"out_of_a_face_walking_away", 0, {15.5f, 1.5f, 0}, {-1, 0, 0}, 4, 11.4f, 11.6f, -0.01f, 0.01f},
+    // Walking into it from there he stays where he began: no deeper.
+    {"not_deeper_into_a_face", 0, {15.5f, 1.5f, 0}, {1, 0, 0}, 4, 15.49f, 15.51f, -0.01f, 0.01f},
+    // Caught at the block's corner, walking out straight across either face.
+    {"out_of_a_corner_across_the_x_face", 0, {15.5f, 1.5f, 5.0f}, {-0.5f, 0, 0}, 8, 11.4f, 11.6f, 4.99f, 5.01f},
+    {"out_of_a_corner_across_the_z_face", 0, {15.5f, 1.5f, 5.0f}, {0, 0, 0.5f}, 8, 15.49f, 15.51f, 8.9f, 9.1f},
+    // The post through him: out on the side his middle lies, held on the other.
+    {"off_a_post_on_his_side_of_it", 1, {10.2f, 1.5f, 0}, {1, 0, 0}, 4, 14.1f, 14.3f, -0.01f, 0.01f},
+    {"not_across_a_post", 1, {10.2f, 1.5f, 0}, {-1, 0, 0}, 4, 10.19f, 10.21f, -0.01f, 0.01f},
+};
+
+class phys_mover_escape_t : public phys_scene_t, public testing::WithParamInterface<escape_case_t> {};
+
+TEST_P(phys_mover_escape_t, a_walker_begun_inside_a_shape)
+{
+    const escape_case_t& c = GetParam();
+    add_box({0, -1, 0}, {400, 2, 400});
+    if (c.shape == 0) add_box({20, 5, 0}, {10, 10, 10});
+    else add_box({10, 5, 0}, {0.5f, 10, 0.5f});
+    cd_geo_box_t* g = make_box(c.start, unit2_size());
+    phys_body_t body;
+    body.attach_geom(g);
+    ASSERT_TRUE(proc->insert_geom(g));
+    for (int i = 0; i < c.steps; ++i) {
+        body.move_delta = c.pace;
+        proc->step(phys_step_time);
+    }
+    const vec3 p = g->xf.position;
+    EXPECT_GE(p.x, c.want_x_min);
+    EXPECT_LE(p.x, c.want_x_max);
+    EXPECT_GE(p.z, c.want_z_min);
+    EXPECT_LE(p.z, c.want_z_max);
+    EXPECT_FLOAT_EQ(p.y, 1.5f);
+    EXPECT_EQ(proc->running(), nullptr);
+    (void)proc->remove_geom(g);
+}
+INSTANTIATE_TEST_SUITE_P(cases, phys_mover_escape_t, testing::ValuesIn(escape_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Once out, the shape he left stops him again: walked back at it he halts at its face.
+TEST_F(phys_scene_t, a_walker_out_of_a_shape_is_stopped_by_it_again)
+{
+    add_box({0, -1, 0}, {400, 2, 400});
+    add_box({20, 5, 0}, {10, 10, 10});
+    cd_geo_box_t* g = make_box({15.5f, 1.5f, 0}, unit2_size());
+    phys_body_t body;
+    body.attach_geom(g);
+    ASSERT_TRUE(proc->insert_geom(g));
+    for (const float pace : {-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f}) {
+        body.move_delta = vec3(pace, 0, 0);
+        proc->step(phys_step_time);
+    }
+    EXPECT_GT(g->xf.position.x, 13.0f);
+    EXPECT_LE(g->xf.position.x, 14.0f) << "back at the face, not in the block";
     (void)proc->remove_geom(g);
 }
 
