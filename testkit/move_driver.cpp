@@ -16,6 +16,7 @@
 #include "testkit/mission_writer.h"
 #include "testkit/testkit.h"
 #include "rules/rules.h"
+#include "ui/ingame/ingame.h"
 #include "world/world.h"
 
 namespace {
@@ -30,6 +31,8 @@ constexpr f32 behind_reach = 85.0f;      // units from the quad's middle a walk 
 constexpr f32 steer_seconds = 1.5f;      // each turn
 constexpr f32 brake_seconds = 2.0f;
 constexpr f32 settle_seconds = 8.0f;     // the most a vehicle gets to come to a stop
+constexpr int dismount_attempts = 4;     // Enter pressed where it stands, then after rides on
+constexpr f32 backing_off = 100.0f;      // units a rider backs a stopped vehicle off what stops it
 constexpr f32 stopped_speed = 30.0f;     // units per second a vehicle is let off at
 constexpr f32 standing_step = 0.25f;     // units in a frame below which a ridden vehicle stands still
 constexpr f32 radians = 3.14159265f / 180.0f;
@@ -77,6 +80,32 @@ f32 speed_along(const vec3& from, const vec3& to, f32 yaw, f32 seconds)
     return along(from, to, yaw) / seconds;
 }
 
+// Tells when a walker or a vehicle is held: over a window of frames it came less far than
+// standing_step a frame, creeping along what holds it included.
+class stall_watch_t {
+public:
+    stall_watch_t(const vec3& at, int window_frames) : mark(at), window(window_frames) {}
+    // One frame more, at the place now; true when a whole window has just passed over which it
+    // covered less ground than that. The window then starts over.
+    bool held(const vec3& at)
+    {
+        if (++frames < window) return false;
+        const bool still = hunt_flat_distance(mark, at) < standing_step * static_cast<f32>(frames);
+        reset(at);
+        return still;
+    }
+    void reset(const vec3& at)
+    {
+        mark = at;
+        frames = 0;
+    }
+
+private:
+    vec3 mark;        // where the window began
+    int window;       // its frames
+    int frames = 0;   // frames of it passed
+};
+
 }  // namespace
 
 std::string play_home(const std::string& name)
@@ -95,12 +124,13 @@ bool move_driver_t::failed(const char* step, const std::string& why)
     return false;
 }
 
-bool move_driver_t::start_area(const char* map)
+bool move_driver_t::start_area(const char* map, i64 seed)
 {
     failure.clear();
     // A running game starts the map anew; otherwise the boot's "menu" comes first, and the map
     // is asked for once the main menu shows.
     if (!running()) return false;
+    if (seed >= 0) d->give("sys_seed " + std::to_string(seed));
     return wait_for_start(std::string("map ") + map);
 }
 
@@ -257,6 +287,40 @@ bool move_driver_t::walk_into(const char* class_name, f32* pushed, bool* offered
     return true;
 }
 
+bool move_driver_t::go_to(const vec3& point, f32 distance, int max_frames)
+{
+    const hunter_t* h = d->hunter();
+    if (!h) return false;
+    d->give("in_press W");
+    bool there = false;
+    int sidesteps = 0;
+    stall_watch_t watch(h->position, frames_of(0.75f));
+    for (int i = 0; i < max_frames && !there; ++i) {
+        h = d->hunter();
+        if (!h || h->is_dead()) break;
+        if (hunt_flat_distance(h->position, point) <= distance) {
+            there = true;
+            break;
+        }
+        if (watch.held(h->position)) {
+            const char* aside = sidesteps++ % 2 == 0 ? "D" : "A";
+            d->give(std::string("in_press ") + aside);
+            for (int k = 0; k < frames_of(0.75f); ++k, ++i) {
+                d->steer_for(point);
+                d->run(1);
+            }
+            d->give(std::string("in_release ") + aside);
+            if (const hunter_t* w = d->hunter()) watch.reset(w->position);
+            continue;
+        }
+        d->steer_for(point);
+        d->run(1);
+    }
+    d->give("in_release W");
+    d->run(1);
+    return there;
+}
+
 bool move_driver_t::mount(const char* class_name)
 {
     failure.clear();
@@ -264,25 +328,58 @@ bool move_driver_t::mount(const char* class_name)
     vehicle_t* v = vehicle(class_name);
     if (!v) return failed("the vehicle", std::string("no ") + class_name + " in the world");
 
-    // The walk up to its side, where its middle is in reach (from behind or ahead it is not), and
-    // Enter: first out to the nearer side, then in to it.
+    // The walk up to its side, where its middle is in reach (the horse's is not from behind or
+    // ahead), and Enter once the prompt offers it: first out to the nearer side, then in to it;
+    // where the prompt offers the other vehicle there, or the side cannot be reached, round to
+    // the far side, and for the bike, which is short enough, to its back and its front.
     const vec3 at = where(v);
     const f32 yaw = heading(v);
     const vec3 across(-std::cos(yaw * radians), 0.0f, std::sin(yaw * radians));
+    const vec3 ahead(-std::sin(yaw * radians), 0.0f, -std::cos(yaw * radians));
     const hunter_t* walker = d->hunter();
     if (!walker) return failed("the hunter");
-    const vec3 side = hunt_flat_distance(walker->position, at + across * 200.0f) < hunt_flat_distance(walker->position, at - across * 200.0f)
-                          ? at + across * 200.0f
-                          : at - across * 200.0f;
-    if (!d->walk_to(side, 30.0f, walk_frames)) return failed("the walk to the vehicle's side", d->failure);
-    if (!d->walk_to(at, horse ? horse_reach : quad_reach, walk_frames)) return failed("the walk to the vehicle", d->failure);
-    d->run(20);
-    d->tap("ENTER");
-    if (!d->run_until([this] { const hunter_t* h = d->hunter(); return h && h->vehicle && h->vehicle_state == hunter_ride_on; },
-                      mount_frames))
-        return failed("the mount");
-    d->run(30);
-    return true;
+    const bool left_nearer = hunt_flat_distance(walker->position, at + across * 200.0f) <
+                             hunt_flat_distance(walker->position, at - across * 200.0f);
+    const vec3 sides[4] = {left_nearer ? at + across * 200.0f : at - across * 200.0f,
+                           left_nearer ? at - across * 200.0f : at + across * 200.0f, at - ahead * 200.0f,
+                           at + ahead * 200.0f};
+    std::string why;
+    for (int n = 0; n < (horse ? 2 : 4); ++n) {
+        const vec3& side = sides[n];
+        if (!go_to(side, 30.0f, walk_frames)) {
+            why += why.empty() ? "" : "; ";
+            why += "the walk to the vehicle's side did not come about";
+            continue;
+        }
+        if (!go_to(at, horse ? horse_reach : quad_reach, walk_frames)) {
+            why += why.empty() ? "" : "; ";
+            why += "the walk to the vehicle did not come about";
+            continue;
+        }
+        d->run(20);
+        if (!offered(class_name)) {
+            // The other vehicle is nearer: on towards this one's middle for a second.
+            d->give("in_press W");
+            for (int i = 0; i < frames_of(1.0f) && !offered(class_name); ++i) {
+                d->steer_for(at);
+                d->run(1);
+            }
+            d->give("in_release W");
+            d->run(20);
+        }
+        if (!offered(class_name)) {
+            why += why.empty() ? "" : "; ";
+            why += "the prompt offered something else at its side";
+            continue;
+        }
+        d->tap("ENTER");
+        if (!d->run_until([this] { const hunter_t* h = d->hunter(); return h && h->vehicle && h->vehicle_state == hunter_ride_on; },
+                          mount_frames))
+            return failed("the mount");
+        d->run(30);
+        return true;
+    }
+    return failed("the mount", why);
 }
 
 void move_driver_t::steer(f32 off, f32 limit, const char** held)
@@ -417,18 +514,128 @@ bool move_driver_t::ride(const char* class_name, ride_report_t* r, f32 forward_s
     }
 
     // Off, once it stands.
-    vec3 last = where(v);
-    for (int i = 0; i < frames_of(settle_seconds); i += 10) {
-        d->run(10);
-        const vec3 now = where(v);
-        const f32 speed = hunt_flat_distance(last, now) * static_cast<f32>(frames_per_second) / 10.0f;
-        last = now;
-        if (speed < stopped_speed) break;
+    r->off = get_off(class_name);
+    return r->off;
+}
+
+bool move_driver_t::get_off(const char* class_name)
+{
+    vehicle_t* v = vehicle(class_name);
+    const hunter_t* h = d->hunter();
+    if (!v || !h || !h->vehicle) return failed("the dismount", "not riding");
+    std::string refused;
+    for (int attempt = 0; attempt < dismount_attempts; ++attempt) {
+        if (attempt > 0) {
+            // No room where he would step off: on a little, as a rider looks for a free spot.
+            d->give("in_press W");
+            d->run(frames_of(1.0f));
+            d->give("in_release W");
+        }
+        vec3 last = where(v);
+        for (int i = 0; i < frames_of(settle_seconds); i += 10) {
+            d->run(10);
+            const vec3 now = where(v);
+            const f32 speed = hunt_flat_distance(last, now) * static_cast<f32>(frames_per_second) / 10.0f;
+            last = now;
+            if (speed < stopped_speed) break;
+        }
+        d->run(30);
+        ghudhdl_t* hud = ghudhdl_of(d->bridge());
+        if (hud) hud->message_text[0] = 0;
+        d->tap("ENTER");
+        d->run(2);
+        const hunter_t* w = d->hunter();
+        if (w && w->vehicle && w->vehicle_state < 0) {
+            if (!d->run_until([this] { const hunter_t* r = d->hunter(); return r && !r->vehicle && !r->is_dead(); },
+                              mount_frames))
+                return failed("the dismount", "it began and did not end");
+            d->run(30);
+            return true;
+        }
+        refused += refused.empty() ? "" : ", ";
+        refused += hud && hud->message_text[0] ? hud->message_text : "no message";
     }
-    d->run(30);
-    d->tap("ENTER");
-    r->off = d->run_until([this] { const hunter_t* h = d->hunter(); return h && !h->vehicle && !h->is_dead(); }, mount_frames);
-    if (!r->off) return failed("the dismount");
-    d->run(30);
-    return true;
+    return failed("the dismount", "refused: " + refused);
+}
+
+bool move_driver_t::walk_off(f32 distance, f32* walked, f32 seconds)
+{
+    failure.clear();
+    *walked = 0.0f;
+    view_place_t start;
+    if (!viewpos(&start)) return failed("viewpos");
+    std::string tried;
+    for (const char* key : {"W", "S", "A", "D"}) {
+        view_place_t from, to;
+        if (!viewpos(&from)) return failed("viewpos");
+        d->give(std::string("in_press ") + key);
+        const int every = frames_of(0.25f);
+        f32 farthest = 0.0f;
+        for (int i = 0; i < frames_of(seconds); i += every) {
+            d->run(every);
+            if (!viewpos(&to)) return failed("viewpos");
+            farthest = std::fmax(farthest, hunt_flat_distance(start.position, to.position));
+            if (farthest >= distance) break;
+        }
+        d->give(std::string("in_release ") + key);
+        d->run(10);
+        *walked = std::fmax(*walked, farthest);
+        if (*walked >= distance) return true;
+        char step[64];
+        std::snprintf(step, sizeof step, "%s%s %.0f", tried.empty() ? "" : ", ", key, static_cast<double>(farthest));
+        tried += step;
+    }
+    return failed("the walk away", tried + " units from where he stood");
+}
+
+bool move_driver_t::ride_off(const char* class_name, f32 distance, f32* went, f32 seconds)
+{
+    failure.clear();
+    *went = 0.0f;
+    vehicle_t* v = vehicle(class_name);
+    const hunter_t* h = d->hunter();
+    if (!v || !h || !h->vehicle) return failed("the ride off", "not riding");
+    const vec3 from = where(v);
+    // W held; where the vehicle is held for a second (against what stands in its way), a rider
+    // backs off with S until it has gone back a length, or two seconds have passed, or it is
+    // held there too; then the bike goes on turning aside with W, the horse turns in place
+    // (it turns slowly at a walk), left the first time, right the next, for two seconds, and
+    // straight on again.
+    const bool horse = std::strcmp(class_name, "actors.horse") == 0;
+    int stalls = 0;
+    const int frames = frames_of(seconds);
+    int i = 0;
+    const auto step = [&] {
+        d->run(1);
+        ++i;
+        *went = std::fmax(*went, hunt_flat_distance(from, where(v)));
+    };
+    stall_watch_t watch(from, frames_of(1.0f));
+    d->give("in_press W");
+    while (i < frames && *went < distance) {
+        step();
+        if (!watch.held(where(v))) continue;
+        const char* turn = stalls++ % 2 == 0 ? "A" : "D";
+        d->give("in_release W");
+        d->give("in_press S");
+        const vec3 stuck = where(v);
+        stall_watch_t backing(stuck, frames_of(0.5f));
+        for (int k = 0; k < frames_of(2.0f) && hunt_flat_distance(stuck, where(v)) < backing_off; ++k) {
+            step();
+            if (k > frames_of(0.5f) && backing.held(where(v))) break;
+        }
+        d->give("in_release S");
+        if (!horse) d->give("in_press W");
+        d->give(std::string("in_press ") + turn);
+        for (int k = 0; k < frames_of(2.0f) && *went < distance; ++k) step();
+        d->give(std::string("in_release ") + turn);
+        if (horse) d->give("in_press W");
+        watch.reset(where(v));
+    }
+    d->give("in_release W");
+    d->run(1);
+    if (*went >= distance) return true;
+    char why[96];
+    std::snprintf(why, sizeof why, "%.0f units from where it stood, %d times stopped", static_cast<double>(*went), stalls);
+    return failed("the ride off", why);
 }

@@ -42,8 +42,9 @@ public:
     explicit move_driver_t(hunt_driver_t* driver) : d(driver) {}
 
     // Starts the area's map with "map NAME", booting the game first when it does not run; true
-    // once the hunter takes the input (the loading spin over).
-    bool start_area(const char* map);
+    // once the hunter takes the input (the loading spin over). With a seed, "sys_seed SEED" is
+    // given just before, so the level draws what that seed of the host's stream gives.
+    bool start_area(const char* map, i64 seed = -1);
     // Starts a mission of its own in the area with the console's "start", booting the game
     // first when it does not run: written into the player's home folder
     // ("/missions/start_at.def"), it stands the hunter on the ground under the point, facing the
@@ -71,8 +72,10 @@ public:
     // (W held): how far the vehicle was pushed (units over the ground) and whether it was
     // offered at the end, standing behind it.
     bool walk_into(const char* class_name, f32* pushed, bool* offered_behind);
-    // Walks up to the vehicle's side, where its middle is in reach, and mounts it (Enter); true
-    // once the hunter rides it.
+    // Walks up to the vehicle's side, where its middle is in reach, and mounts it (Enter) once
+    // the prompt offers it: where it offers the other vehicle, on towards this one's middle for
+    // a second; where it still does, or the side cannot be reached, round to the far side (and
+    // for the bike to its back and its front). True once the hunter rides it.
     bool mount(const char* class_name);
     // Rides the vehicle the hunter sits on towards the point for the seconds, W held (the horse
     // galloping: Shift held too), steering (A, D) whenever it heads more than 10 degrees off the
@@ -81,6 +84,22 @@ public:
     // vehicle or it is not ridden. With stalled above 0 the ride ends early once the vehicle has
     // stood still (under 15 units a second) for that many seconds: it stands at what stops it.
     bool ride_towards(const char* class_name, const vec3& point, f32 seconds, f32* nearest, f32 stalled = 0.0f);
+    // Once the ridden vehicle has come to a stand (within 8 s), Enter; where he finds no room to
+    // get off (the HUD says so) on a second with W and Enter again, four times at most. True
+    // once the hunter is on his feet again.
+    bool get_off(const char* class_name);
+    // Walks from where the hunter stands as a player finds his way: W, S, A and D held in turn,
+    // each up to seconds, until the camera ("viewpos") stands distance units over the ground
+    // from where it began; walked gets the farthest it came from there. False, with how far
+    // each key took him in failure, when none took him that far.
+    bool walk_off(f32 distance, f32* walked, f32 seconds = 2.0f);
+    // Rides the vehicle the hunter sits on away from where it stands, as a player gets it going:
+    // W held (the horse walking) until it stands distance units over the ground from where it
+    // began, at most seconds; where it is held for a second against something in its way,
+    // backing off with S (100 units, or two seconds) and turning aside for two seconds (A, then
+    // D the next time; the bike driving on, the horse in place) before going on. went gets the
+    // farthest it came. False, with how far it came in failure, when that was less.
+    bool ride_off(const char* class_name, f32 distance, f32* went, f32 seconds = 12.0f);
     // Walks up to the vehicle, mounts it, rides forward for the seconds (the horse galloping:
     // Shift held too; headed for the middle of the area), steers left and right, brakes (S), and
     // gets off when it has stopped. False with the step that did not come about in failure;
@@ -94,6 +113,10 @@ private:
     // where it should (off, left positive), D while it heads as far left, neither within; held
     // is the key held now (null for none), pressed and let go in the frame to come.
     void steer(f32 off, f32 limit, const char** held);
+    // Walks (W held, steering by the mouse) to within distance units of the point over the
+    // ground; where something holds him for three quarters of a second (a trunk, a vehicle) he
+    // steps aside (D, then A the next time) as long and goes on. Whether he got there.
+    bool go_to(const vec3& point, f32 distance, int max_frames);
     // Boots the game up to its main menu when it does not run; true when it runs.
     bool running();
     // Gives the console text that starts a world and runs until the hunter takes the input

@@ -75,9 +75,11 @@ bool hunter_t::mount(c_item_t* vehicle_item, const char* behavior)
     return true;
 }
 
-// The spot must lie on walkable ground within 100 units of its height, and the straight way
-// from the rider to it must be free of everything but the vehicle, so that a rider beside a
-// wall or a cliff stays seated instead of being put through it.
+// The spot must lie on walkable ground within 100 units of its height, the straight way from
+// the rider to it must be free of everything but the vehicle, so that a rider beside a wall or
+// a cliff stays seated instead of being put through it, and his shape standing there must meet
+// nothing he walks against (the vehicle itself, the other one, an animal, a trunk the sweep began
+// in), or he would stand inside it when the dismount ends.
 bool hunter_t::dismount(const char* behavior, const vec3& spot)
 {
     const i32 b = body_behavior(instance(), behavior);
@@ -102,6 +104,9 @@ bool hunter_t::dismount(const char* behavior, const vec3& spot)
     const cd_filter_ignore_t ignore{0, 2, ignored};
     const cd_filter_t line{&cd_filter_by_mode_ignore, reinterpret_cast<uintptr_t>(&ignore)};
     if (!phys_line_clear(p, &position, &landing, &line, nullptr, 0, 0)) return false;
+    phys_motion_t stand;
+    stand.position = landing;
+    if (!phys_test_overlap(p, &stand, geom, &cd_probe_filter)) return false;
     if (pba_inst_t* inst = instance()) (void)inst->force_behavior(b, hunter_channel_pose, 0.0f);
     ride_behavior = b;
     dismount_position = landing;

@@ -27,22 +27,55 @@ vec3 struck_normal(const cd_hit_t* hit)
     return hit->normal;
 }
 
-// Whether the column over the footprint of geom (its local bounds along x and z, turned by q)
-// from vehicle_room_floor to vehicle_room_floor + vehicle_room_height above the spot is free of
-// the things the drop sweep lands on. A column that cannot be built counts as taken.
+// Whether the column over the footprint of geom turned by q (the box its turned shape takes up
+// along x and z, the horse's head included) from vehicle_room_floor to vehicle_room_floor +
+// vehicle_room_height above the spot is free of the things the drop sweep lands on. A column
+// that cannot be built counts as taken.
 bool room_above(physproc* proc, cd_geo_t* geom, const vec3& spot, const quat_t& q)
 {
+    const quat_t own = geom->xf.orientation;
+    geom->set_transform(&q);
     const cd_bvnode_t* bounds = geom->get_bbox();
-    const vec3 size(bounds->max[0] - bounds->min[0], vehicle_room_height, bounds->max[2] - bounds->min[2]);
+    const vec3 lo(bounds->min[0], 0.0f, bounds->min[2]), hi(bounds->max[0], 0.0f, bounds->max[2]);
+    geom->set_transform(&own);
+    const vec3 size(hi.x - lo.x, vehicle_room_height, hi.z - lo.z);
     cd_geo_box_t* column = cd_geo_box_t::build(&size, nullptr, -1, -1);
     if (!column) return false;
     phys_motion_t at;
-    at.position = spot + vec3(0.0f, vehicle_room_floor + vehicle_room_height * 0.5f, 0.0f);
-    at.orientation = q;
+    at.position = spot + (lo + hi) * 0.5f + vec3(0.0f, vehicle_room_floor + vehicle_room_height * 0.5f, 0.0f);
     const cd_filter_t filter{&cd_filter_by_mode, vehicle_drop_filter_mode};
     const bool free = phys_test_overlap(proc, &at, column, &filter);
     (void)column->release(1);
     return free;
+}
+
+// The shapes that take a spot from a vehicle: those of every entity in the world (the other
+// vehicle, the hunter, an animal, a placed blind or container) but the vehicle's own and the
+// water's, which the walkers' probe lets through too. Shapes without an owner (the ground and
+// the plants) are the sweep's and the column's to judge. The argument is the vehicle's entity.
+u32 spot_taker(uintptr_t self, const cd_geo_t* moving, const cd_geo_t* candidate)
+{
+    if (!candidate || !candidate->owner_entity) return cd_skip;
+    if (candidate->owner_entity == reinterpret_cast<const void*>(self)) return cd_skip;
+    return cd_filter_probe(0, moving, candidate);
+}
+
+// Whether the vehicle's whole shape, turned by q and standing at position, meets no entity's,
+// and stays clear of them by vehicle_clearance ahead, behind and to either side: a vehicle set
+// down against the other one or the hunter could neither drive off nor let him walk away, and
+// one set down beside the other within his reach of both could not be mounted from that side.
+bool clear_of_entities(physproc* proc, cd_geo_t* geom, const vec3& position, const quat_t& q)
+{
+    const cd_filter_t filter{&spot_taker, reinterpret_cast<uintptr_t>(geom->owner_entity)};
+    const vec3 offsets[5] = {vec3(), vec3(vehicle_clearance, 0.0f, 0.0f), vec3(-vehicle_clearance, 0.0f, 0.0f),
+                             vec3(0.0f, 0.0f, vehicle_clearance), vec3(0.0f, 0.0f, -vehicle_clearance)};
+    for (const vec3& offset : offsets) {
+        phys_motion_t at;
+        at.position = position + q.rotate(offset);
+        at.orientation = q;
+        if (!phys_test_overlap(proc, &at, geom, &filter)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -76,7 +109,9 @@ bool vehicle_find_spot(physproc* proc, cd_geo_t* geom, const vec3* hunter, f32 y
         if (!vehicle_ground_accepts(hit)) continue;
         const vec3 ground = hit->point;   // the hit record is the processor's, reused by the next query
         if (!room_above(proc, geom, ground, q)) continue;
-        out->position = ground + vec3(0.0f, vehicle_drop_lift, 0.0f);
+        const vec3 stands = ground + vec3(0.0f, vehicle_drop_lift, 0.0f);
+        if (!clear_of_entities(proc, geom, stands, q)) continue;
+        out->position = stands;
         out->yaw = turn;
         return true;
     }

@@ -22,6 +22,8 @@ constexpr i32 vehicle_drop_tries = 18;             // candidate spots around the
 constexpr f32 vehicle_drop_step = 20.0f;           // degrees between candidates
 constexpr f32 vehicle_room_floor = 30.0f;          // the room test's column: from this far above the hit
 constexpr f32 vehicle_room_height = 170.0f;        // and this tall, over the vehicle's footprint
+constexpr f32 vehicle_clearance = 50.0f;           // kept between a vehicle's shape and another
+                                                   //   entity's: room for the hunter (45 wide)
 
 // Where a vehicle is set down: position and heading.
 struct vehicle_spot_t {
@@ -38,10 +40,12 @@ struct vehicle_spot_t {
 
 // Tries the ring of spots around hunter from yaw on (degrees): true with the first accepted
 // spot in out, false when none of the 18 is. A spot is accepted when its ground carries a
-// vehicle and the column over the vehicle's footprint above it is free of what the drop lands
-// on (a tree's collision, a rock, a roof): the sweep does not see what it starts inside, and a
-// vehicle set down in a trunk could neither be driven nor left. geom is swept as it is shaped and turned; the
-// processor's own copy of it is not touched.
+// vehicle, the column over the vehicle's turned footprint above it is free of what the drop
+// lands on (a tree's collision, a rock, a roof: the sweep does not see what it starts inside,
+// and a vehicle set down in a trunk could neither be driven nor left), and the vehicle's whole
+// shape standing there, as it is turned, keeps vehicle_clearance from every other entity's
+// (the vehicle set down before it, the hunter, an animal, a placed blind). geom is swept as it is shaped and turned; the
+// processor's own copy of it is not touched. The geom's owner entity is the vehicle.
 [[nodiscard]] bool vehicle_find_spot(physproc* proc, cd_geo_t* geom, const vec3* hunter, f32 yaw,
                                      vehicle_spot_t* out);
 

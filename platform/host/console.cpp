@@ -411,12 +411,30 @@ void viewpos_command()
                static_cast<f64>(v[2]), static_cast<f64>(v[3]), static_cast<f64>(v[4]), static_cast<f64>(v[5]));
 }
 
+// "sys_seed N": seeds the host's random stream (sys_rand) with N, a whole number from 0 to
+// 4294967295, so that what the game draws from then on (the spots the vehicles are set down on
+// when a level starts) is the same in every run that gives the same seed at the same point.
+void sys_seed_command()
+{
+    const char* word = tw_cmd_argc() == 2 ? tw_cmd_argv(1) : nullptr;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long seed = word && *word && *word != '-' ? std::strtoull(word, &end, 10) : 0;
+    if (!word || !*word || *word == '-' || *end != '\0' || errno == ERANGE || seed > 0xFFFFFFFFull) {
+        tw_warning("[console] sys_seed: \"%s\" is no seed (a whole number from 0 to 4294967295)", word ? word : "");
+        return;
+    }
+    host_time_seed(static_cast<u32>(seed));
+    tw_message("sys_seed %llu", seed);
+}
+
 cmd_t host_commands[] = {
     {"set", &set_command, {nullptr, nullptr}},
     {"exec", &exec_command, {nullptr, nullptr}},
     {"echo", &echo_command, {nullptr, nullptr}},
     {"ui", &ui_command, {nullptr, nullptr}},
     {"viewpos", &viewpos_command, {nullptr, nullptr}},
+    {"sys_seed", &sys_seed_command, {nullptr, nullptr}},
 };
 
 // The host's commands are registered when the host library loads, for a program that uses the

@@ -55,10 +55,13 @@ protected:
         write_file("/models/hunter/hunter.pba", pba);
     }
 
+    // The hunter's gear: the rifle and the bike.
+    virtual std::string gear() const { return ride_gear; }
+
     void SetUp() override
     {
         hunt_fixture_t::SetUp();
-        set_gear(ride_gear);
+        set_gear(gear());
         h = start();
         ASSERT_NE(h, nullptr);
         ASSERT_TRUE(until_ready());
@@ -141,6 +144,55 @@ TEST_F(hunter_riding_t, getting_off_is_refused_at_speed_and_without_room)
     for (const log_line_t& line : log_lines())
         reported = reported || line.text.find("bad dismount behavior 'no_such_behavior'") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+
+// A second bike in the gear, set down apart from the first.
+class hunter_riding_beside_t : public hunter_riding_t {
+protected:
+    std::string gear() const override
+    {
+        return std::string(ride_gear) + "atv2 : vehicle_base { script = \"/scripts/vehicles/atv.esc\" }\n";
+    }
+};
+
+// The other bike moved to where the rider got off before: the sweep and the line to the spot
+// pass through a vehicle, but he would stand inside it, so he stays on with the message; with
+// the spot free again he gets off.
+TEST_F(hunter_riding_beside_t, getting_off_where_the_other_vehicle_stands_is_refused_with_the_message)
+{
+    atv_t* other = nullptr;
+    for (entity_base_t* e = bike; e && !other; e = e->proc_next)
+        if (e != bike) other = dynamic_cast<atv_t*>(e);
+    for (entity_base_t* e = bike; e && !other; e = e->proc_prev)
+        if (e != bike) other = dynamic_cast<atv_t*>(e);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->active);
+    const vec3 parked = other->geom->xf.position;
+    ride();
+    bike->activated(0);
+    ASSERT_EQ(h->vehicle_state, hunter_ride_leaving);
+    const vec3 spot = h->dismount_position;
+    for (int i = 0; i < 120 && h->vehicle; ++i) run_frames(1);
+    ASSERT_EQ(h->vehicle, nullptr);
+
+    ride();
+    game_world_t* w = game_world_of(bike->proc);
+    ASSERT_NE(w, nullptr);
+    const auto move_other = [&](const vec3& to) {
+        other->geom->set_position(&to);
+        phys_geom_update(w->physics(), other->geom);
+    };
+    move_other(vec3(spot.x, parked.y, spot.z));
+    hud()->message_text[0] = 0;
+    bike->activated(0);
+    EXPECT_STREQ(hud()->message_text, "@@g_vh_nodismount@@");
+    EXPECT_TRUE(bike->engaged);
+    EXPECT_EQ(h->vehicle_state, hunter_ride_on);
+
+    move_other(parked);
+    bike->activated(0);
+    EXPECT_FALSE(bike->engaged);
+    EXPECT_EQ(h->vehicle_state, hunter_ride_leaving);
 }
 
 TEST_F(hunter_riding_t, afterwards_the_hunter_stands_at_the_spot_with_its_view_restored)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "actors/vehicles/atv.h"
 #include "actors/vehicles/vehicle_place.h"
@@ -194,6 +195,54 @@ TEST_F(atv_fixture_t, a_spot_under_a_roof_the_sweep_starts_in_is_passed_over)
     const bool under = spot.position.x > 1400.0f && spot.position.x < 1600.0f && spot.position.z > 1400.0f &&
                        spot.position.z < 1600.0f;
     EXPECT_FALSE(under) << spot.position.x << " " << spot.position.z;
+}
+
+// Whatever is set down beside the hunter stands clear of every entity's shape: two bikes that
+// draw the same starting yaw do not share its spot (the second takes the next one where the
+// two do not meet), and a spot the hunter stands on is passed over.
+TEST_F(atv_fixture_t, a_spot_another_vehicle_or_the_hunter_takes_is_passed_over)
+{
+    table.sys_rand = &scripted_rand;
+    scripted_draw = 0.25f;
+    set_gear("atv : vehicle_base { script = \"/scripts/vehicles/atv.esc\" }\n"
+             "atv2 : vehicle_base { script = \"/scripts/vehicles/atv.esc\" }\n");
+    hunter_t* h = start();
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(until_ready());
+    run_frames(2);
+    std::vector<atv_t*> bikes;
+    entity_base_t* e = h;
+    while (e && e->proc_prev) e = e->proc_prev;
+    for (; e; e = e->proc_next)
+        if (auto* b = dynamic_cast<atv_t*>(e)) bikes.push_back(b);
+    ASSERT_EQ(bikes.size(), 2u);
+    game_world_t* w = game_world_of(h->proc);
+    ASSERT_NE(w, nullptr);
+    for (atv_t* b : bikes) {
+        ASSERT_TRUE(b->active);
+        phys_motion_t at;
+        at.position = b->geom->xf.position;
+        at.orientation = b->geom->xf.orientation;
+        EXPECT_TRUE(phys_test_overlap(w->physics(), &at, b->geom, &cd_probe_filter))
+            << "a bike set down at " << at.position.x << " " << at.position.z << " meets a shape";
+    }
+    vec3 first, second;
+    bikes[0]->get_orientation(&first);
+    bikes[1]->get_orientation(&second);
+    EXPECT_GE(std::fabs(first.y - second.y), 19.9f);
+
+    // The ring's first spot is where the hunter stands.
+    atv_t* b = bikes[0];
+    const vec3 centre = h->position - vec3(0.0f, 0.0f, vehicle_drop_distance);
+    vehicle_spot_t spot;
+    ASSERT_TRUE(vehicle_find_spot(w->physics(), b->geom, &centre, 0.0f, &spot));
+    EXPECT_GE(spot.yaw, 19.9f);
+    phys_motion_t there;
+    there.position = spot.position;
+    there.orientation.set(vec3(0.0f, 1.0f, 0.0f), spot.yaw);
+    const cd_filter_t every_shape{&cd_filter_by_mode, cd_filter_mode_count};
+    EXPECT_TRUE(phys_test_overlap(w->physics(), &there, b->geom, &every_shape));
+    EXPECT_EQ(log_count_containing(msg_error, "cannot drop"), 0);
 }
 
 // Ground that rises at 63 degrees from 150 units around the start: every spot of the ring lies
