@@ -6,6 +6,7 @@
 #include "editor/mission_file.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "module/base/mission_values.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -124,6 +125,9 @@ bool emainhdl_t::open_mission()
     mission = static_cast<def_pool_t*>(data);
     // A mission that lacks sections gets them silently; one that cannot is reported by the pool.
     (void)add_sections(mission);
+    // Its numbers are held in range as the level holds them, each one held reported: the world is
+    // built from what the hunt would use, and the save writes that.
+    (void)mission_check_values(this, mission, path);
     return true;
 }
 
@@ -148,12 +152,17 @@ bool emainhdl_t::save()
 {
     const char* path = edited_path("emainhdl_t::save");
     if (!path) return false;
-    if (mission) return mission_save(path, mission);
+    // A number out of range is never written back: what is saved is held as the level holds it.
+    if (mission) {
+        (void)mission_check_values(this, mission, path);
+        return mission_save(path, mission);
+    }
     res_lock_t file(path, def_flags);
     if (!file.data) {
         host->error("[emainhdl_t::save] cannot read mission %s", path);
         return false;
     }
+    (void)mission_check_values(this, file.get<def_pool_t>(), path);
     return mission_save(path, file.get<def_pool_t>());
 }
 

@@ -71,8 +71,10 @@ public:
     [[nodiscard]] static bool add_sections(def_pool_t* pool);
 
     // Opens the mission of "__context" "edit_params" through the resource cache and keeps it
-    // locked until close_mission, with its missing sections added. False, with a message, when
-    // it cannot be read; a mission already open stays open.
+    // locked until close_mission, with its missing sections added and its numbers held in range
+    // as the level load holds them (mission_check_values: each value held is reported with the
+    // path, the key and the value as written). False, with a message, when it cannot be read; a
+    // mission already open stays open.
     [[nodiscard]] bool open_mission();
     // Lets the open mission go; edits not saved stay only as long as the cache keeps it.
     void close_mission();
@@ -84,8 +86,9 @@ public:
     def_obj_t* new_record(i32 kind, const f32* position);
 
     // Saves the mission to its "edit_params" path, enciphered: the open mission as it was edited,
-    // else the file as the cache reads it. False, with a message, on any failure; the file at the
-    // path is then as it was and the edited mission stays in memory.
+    // else the file as the cache reads it, its numbers held in range first as on opening. False,
+    // with a message, on any failure; the file at the path is then as it was and the edited
+    // mission stays in memory.
     [[nodiscard]] bool save();
 
     // Leaves the editor for the missions menu: queues "menu" with "mission" and the edited path as

@@ -1,8 +1,9 @@
 // The editor's main window opening untrusted mission text: the file is mapped through the
-// resource cache as "edit_params" names it, its missing sections added, its trails' "referenced"
-// marks worked out, and it is saved enciphered. Whatever the text holds, the nine sections are
-// there, every trail is marked exactly when a trail's "bond" other than "-" names it (without
-// regard to case), and the saved file deciphers to the text of the edited pool, which reads again.
+// resource cache as "edit_params" names it, its missing sections added, its numbers held in range,
+// its trails' "referenced" marks worked out, and it is saved enciphered. Whatever the text holds,
+// the nine sections are there, every trail is marked exactly when a trail's "bond" other than "-"
+// names it (without regard to case), and the saved file deciphers to the text of the edited pool,
+// which reads again with no number out of range: a damaged mission is never saved damaged.
 #include <strings.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "editor/emainhdl.h"
 #include "editor/mission_file.h"
 #include "fuzz/map_fuzz.h"
+#include "module/base/mission_values.h"
 #include "module/module.h"
 #include "tolv/cipher.h"
 #include "tolv/def_obj.h"
@@ -113,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
             def_pool_t again;
             check(again.read_from(plain->data, static_cast<i32>(plain->length), "again.def"));
             cipher_buf_free(plain);
+            check(mission_check_values(nullptr, &again, "again.def") == 0);
         }
     }
     std::remove(path.c_str());

@@ -8,6 +8,7 @@
 #include "module/base/cache_item.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
+#include "module/base/mission_values.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
 #include "rules/level/avatar_placement.h"
@@ -239,7 +240,7 @@ void level_ctrl_t::load_mission(const def_pool_t* mission, const char* file)
         } else if (!last) {
             error("cannot copy %s to check its values; the level is not built", file);
         } else {
-            check_mission_values(last, file);
+            (void)mission_check_values(this, last, file);
             build_level(last, game_defs.get<def_pool_t>());
         }
     }
@@ -420,11 +421,11 @@ void level_ctrl_t::load_weather(const def_obj_t* general, const def_obj_t* area)
 
     // An hour whose whole part is -1 means "the weather's own", and failing that value 7, noon.
     // The mission's hour was checked with the mission; the weather's is checked here.
-    f32 hour = level_start_hour(general ? general->get_real("time", -1.0f) : -1.0f);
+    f32 hour = mission_start_hour(general ? general->get_real("time", -1.0f) : -1.0f);
     if (std::trunc(hour) == -1.0f) {
         const char* own = chosen ? chosen->get_dvalue("default_time", "-1") : "-1";
         const f32 read = v_atof(own);
-        hour = level_start_hour(read);
+        hour = mission_start_hour(read);
         if (!(hour == read))
             warning("%s: map_areas.%s.weather.%s.default_time = %s is out of range; %g is used", game_defs_path,
                     text_of(general, "area", ""), chosen->get_name(), own, static_cast<f64>(hour));

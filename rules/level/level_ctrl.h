@@ -46,17 +46,10 @@ constexpr f32 level_label_growth = 0.0008f;    // scale per world unit of distan
 constexpr f32 level_units_per_yard = 45.72f;   // the mission's warning distance is in yards
 constexpr f32 level_wanted_near_sq = 100000000.0f;   // squared world units (10000): a wanted animal is near
 constexpr f32 level_day_over_hour = 21.0f;     // game hours after which the hunt asks to end the day
-constexpr i32 level_last_hour_row = 16;        // the last start hour a mission names: 16 + 5 = 21:00
 
 // Game types of the context's "game_type".
 constexpr i32 game_type_test_range = 7;
 constexpr i32 game_type_minigame = 8;
-
-
-// The start hour a mission's "time" gives the level, as the missions screen shows it: a whole
-// part of -1 (the weather's own hour) and a whole part from 0 to level_last_hour_row stay as
-// they are; anything else, not a number included, is level_last_hour_row.
-f32 level_start_hour(f32 time);
 
 // How a bonus row is scored.
 constexpr i32 bonus_off = 0;
@@ -229,15 +222,10 @@ public:
     const entity_stages_t* get_destroy_list() const override { return &destroy_stages; }
 
     // Builds the level from a mission's sections, read from the context's "last_mission" copy
-    // once check_mission_values has held its numbers in range; file names the mission in the
-    // warnings. Without "/defs/game.def", or without the copy (reported), only the game type's
-    // last step runs.
+    // once mission_check_values has held its numbers in range, each value held reported by the
+    // level controller; file names the mission in the warnings. Without "/defs/game.def", or
+    // without the copy (reported), only the game type's last step runs.
     void load_mission(const def_pool_t* mission, const char* file = "__dpool");
-    // Holds every number the level, the AI and the antlers read from the mission's sections
-    // within the range its use can take (level_values.cpp); a value outside it is written back
-    // clamped with the warning "<file>: <section>.<record>.<key> = <value> is out of range;
-    // <value used> is used".
-    void check_mission_values(def_obj_t* mission, const char* file);
     // Resets the shot state and builds the bonus rows, the goal block and the trophy slots from
     // the mission's goals (null: none) and the species of the game definitions (null: none).
     void setup_goals(const def_obj_t* goals, const def_obj_t* species);

@@ -1,16 +1,15 @@
-// The mission's numbers held in range before the level uses them: the start hour as the missions
-// screen shows it, and each checked key of each section, clamped and reported with the file, the
-// key and the value as written, or left as the file says when it is in range.
+// The mission's numbers held in range before the level or the editor uses them: the start hour as
+// the missions screen shows it, and each checked key of each section, clamped and reported with
+// the file, the key and the value as written, or left as the file says when it is in range.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "module/base/level_goals.h"
-#include "rules/level/level_ctrl.h"
+#include "module/base/mission_values.h"
 #include "tests/support/module_host.h"
 #include "testkit/testkit.h"
 #include "tolv/def_obj.h"
@@ -42,24 +41,22 @@ const hour_case_t hour_cases[] = {
     {"two_to_the_31", 2147483648.0f, 16.0f},
 };
 
-TEST(level_start_hour_t, an_hour_outside_the_missions_screens_rows_is_its_last_row)
+TEST(mission_start_hour_t, an_hour_outside_the_missions_screens_rows_is_its_last_row)
 {
-    for (const hour_case_t& c : hour_cases) EXPECT_EQ(level_start_hour(c.time), c.hour) << c.name;
+    for (const hour_case_t& c : hour_cases) EXPECT_EQ(mission_start_hour(c.time), c.hour) << c.name;
 }
 
 // ---- The sections' keys --------------------------------------------------------------------------
 
-class level_values_t : public host_fixture_t {
+class mission_values_t : public host_fixture_t {
 protected:
     void SetUp() override
     {
         host_fixture_t::SetUp();
         module_bind_host_table(&table);
-        level = std::make_unique<level_ctrl_t>();
     }
     void TearDown() override
     {
-        level.reset();
         mission.clear();
         module_set_host(nullptr);
         host_fixture_t::TearDown();
@@ -67,7 +64,6 @@ protected:
 
     host_api_t table{};
     def_obj_t mission{"last_mission"};
-    std::unique_ptr<level_ctrl_t> level;
 };
 
 struct value_case_t {
@@ -125,6 +121,11 @@ const value_case_t value_cases[] = {
     {"an_antler_in_mixed_case", "animals { stag { Right_Antler { main_beam_index = 2147483648 } } }",
      "animals.stag.right_antler", "main_beam_index", "255",
      "animals.stag.Right_Antler.main_beam_index = 2147483648 is out of range; 255 is used"},
+    // A name longer than any a reader asks for is left as it stands, nothing added beside it.
+    {"a_name_no_reader_asks_for",
+     "animals { stag { fact_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx = inf } }",
+     "animals.stag", "fact_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "inf", nullptr},
     {"a_checkpoint_of_20_kept", "checkpoints { c { diameter = 20 } }", "checkpoints.c", "diameter", "20", nullptr},
     {"a_checkpoint_of_minus_1_kept", "checkpoints { c { diameter = -1 } }", "checkpoints.c", "diameter", "-1", nullptr},
     {"a_checkpoint_of_no_number", "checkpoints { c { diameter = nan } }", "checkpoints.c", "diameter", "100",
@@ -139,16 +140,17 @@ const value_case_t value_cases[] = {
      "0 0 0", "ambient_animals.a.position = (nan 0 0) is out of range; (0, 0, 0) is used"},
 };
 
-TEST_F(level_values_t, a_key_out_of_range_is_written_back_clamped_and_reported)
+TEST_F(mission_values_t, a_key_out_of_range_is_written_back_clamped_and_reported)
 {
     for (const value_case_t& c : value_cases) {
         SCOPED_TRACE(c.name);
         mission.clear();
         host_messages_reset();
         ASSERT_TRUE(mission.read_from(c.text, -1, "odd.def"));
-        level->check_mission_values(&mission, "odd.def");
+        EXPECT_EQ(mission_check_values(nullptr, &mission, "odd.def"), c.warning ? 1u : 0u);
         const def_obj_t* object = mission.find(c.path);
         ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->keys.size(), 1u) << "a key was added";
         const char* kept = object->get_value(c.key);
         ASSERT_NE(kept, nullptr);
         // Points are compared by their numbers, whatever the writer's spacing.
@@ -247,7 +249,7 @@ std::string number_text(f64 v)
 // Each range holds its bounds as the file says and takes a value one step past either bound
 // back to that bound, with one warning naming the key and the value as written: a range
 // widened, however far, lets the step through unreported.
-TEST_F(level_values_t, each_range_keeps_its_bounds_and_clamps_one_step_past_them)
+TEST_F(mission_values_t, each_range_keeps_its_bounds_and_clamps_one_step_past_them)
 {
     const std::vector<range_case_t> rows = range_cases();
     for (const range_case_t& r : rows) {
@@ -262,7 +264,7 @@ TEST_F(level_values_t, each_range_keeps_its_bounds_and_clamps_one_step_past_them
                 const size_t slot = r.section.find("%s");
                 const std::string text = r.section.substr(0, slot) + r.key + " = " + value + r.section.substr(slot + 2);
                 ASSERT_TRUE(mission.read_from(text.c_str(), -1, "odd.def"));
-                level->check_mission_values(&mission, "odd.def");
+                EXPECT_EQ(mission_check_values(nullptr, &mission, "odd.def"), past ? 1u : 0u);
                 const def_obj_t* object = mission.find(r.path.c_str());
                 ASSERT_NE(object, nullptr);
                 f32 kept[3] = {0, 0, 0};

@@ -1,0 +1,27 @@
+// The numbers of a mission held within the range their use can take: every numeric key the level,
+// the AI, the antlers and the mission editor read from a mission's sections. The level checks its
+// copy of a mission before it builds from it, the editor the mission it opens and the one it
+// saves, so both stand on these rules in the ground.
+#pragma once
+
+#include "tolv/types.h"
+
+class def_pool_t;
+class entity_t;
+
+constexpr i32 mission_last_hour_row = 16;   // the last start hour a mission names: 16 + 5 = 21:00
+
+// The start hour a mission's "time" gives, as the missions screen shows it: a whole part of -1
+// (the weather's own hour) and a whole part from 0 to mission_last_hour_row stay as they are;
+// anything else, not a number included, is mission_last_hour_row.
+f32 mission_start_hour(f32 time);
+
+// Holds every number of the mission's sections ("general", "goals", the records of "animals" and
+// their antler sides, "checkpoints", "trails", "script_points", "start_positions", "containers",
+// "ambient_animals") within its range: a value outside it (not a number, infinite, beyond the
+// integers, beyond what its use can take) is written back clamped, a value that is not a number
+// as the key's fallback, with the warning "<file>: <section>.<record>.<key> = <value as written>
+// is out of range; <value used> is used" through reporter (the host's warning when null). A key
+// the host has no memory to rewrite is removed, so that its reader takes its default. The number
+// of values held.
+u32 mission_check_values(entity_t* reporter, def_pool_t* mission, const char* file);
