@@ -16,10 +16,7 @@
 # "horse" (and an area, "demo_hunt" unless named) ride that vehicle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
-cmake -S . -B build-hunt -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWOLD_TESTS=ON -DTARNWOLD_BENCH=OFF
-cmake --build build-hunt --target tarnwold hunt_play game psm data demo_map ui_font data_sounds scenery_data \
-    atv_data equipment_data containers_data plant_data_files grass_data
+bash scripts/build.sh build-hunt play hunt_play
 work=$(mktemp -d /tmp/tarnwold-hunt-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/driver"

@@ -7,7 +7,7 @@ set -uo pipefail
 hunt=$(cd "$(dirname "$0")/../.." && pwd)/scripts/hunt.sh
 tree=$(mktemp -d); trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/scripts" "$tree/build-hunt/bin" "$tree/path" "$tree/home"
-cp "$hunt" "$tree/scripts/hunt.sh"
+cp "$hunt" "$(dirname "$hunt")/build.sh" "$tree/scripts/"
 printf '#!/usr/bin/env bash\n' > "$tree/scripts/deps.sh"
 printf '#!/usr/bin/env bash\n' > "$tree/path/cmake"
 # The driver: an input line and the steps it saw, unless the case leaves them out.
