@@ -7,8 +7,8 @@
 #   build-hunt  the same, for scripts/hunt.sh
 #   build-ci    CI's build: clang with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as
 #               errors and libFuzzer's coverage instrumentation (scripts/test.sh)
-# Any other name is configured as build is. The targets named after the folder are built, all of
-# them when none is named; "play" stands for the program and every data file a run plays on, so
+# Any other name is configured as build is. The targets given after the folder are built, all of
+# them when none is given; "play" stands for the program and every data file a run plays on, so
 # that a folder with the tests need not build them to run the game. JOBS limits the parallel jobs.
 #
 #   bash scripts/build.sh build-rel              everything, the tests too
