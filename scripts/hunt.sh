@@ -16,10 +16,7 @@
 # "horse" (and an area, "demo_hunt" unless named) ride that vehicle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
-cmake -S . -B build-hunt -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWOLD_TESTS=ON -DTARNWOLD_BENCH=OFF
-cmake --build build-hunt --target tarnwold hunt_play game psm data demo_map ui_font data_sounds scenery_data \
-    atv_data equipment_data containers_data plant_data_files grass_data
+bash scripts/build.sh build-hunt play hunt_play
 work=$(mktemp -d /tmp/tarnwold-hunt-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/driver"
@@ -42,6 +39,10 @@ if [ "$replayed" -ne 0 ]; then
     echo "hunt.sh: the program's replay ended with status $replayed" >&2
     status=1
 fi
+# A ride's driver checks its steps itself and lists none for the replay, and takes its own
+# pictures; a hunt's replay must show the driver's steps and make the four pictures.
+ride=0
+case "${1:-}" in quad|horse) ride=1 ;; esac
 if [ -f "$work/hunt.txt.steps" ]; then
     while IFS= read -r step; do
         if ! grep -Fxq -- "$step" "$work/replay.log"; then
@@ -49,21 +50,16 @@ if [ -f "$work/hunt.txt.steps" ]; then
             status=1
         fi
     done <"$work/hunt.txt.steps"
-else
+elif [ "$ride" = 0 ]; then
     echo "hunt.sh: the driver wrote no steps file: the replay's steps are not checked" >&2
     status=1
 fi
 made=("$work/replay/Tarnwold 3/screenshots"/tarnwold_*.png)
 [ -e "${made[0]}" ] || made=()
-case "${1:-}" in
-quad|horse) ;;
-*)
-    if [ "${#made[@]}" -lt 4 ]; then
-        echo "hunt.sh: the replay made ${#made[@]} pictures, not the four of aim, shot, carcass and score window" >&2
-        status=1
-    fi
-    ;;
-esac
+if [ "$ride" = 0 ] && [ "${#made[@]}" -lt 4 ]; then
+    echo "hunt.sh: the replay made ${#made[@]} pictures, not the four of aim, shot, carcass and score window" >&2
+    status=1
+fi
 shots="${XDG_DOCUMENTS_DIR:-$HOME/Documents}/Tarnwold 3/screenshots"
 mkdir -p "$shots"
 for f in "${made[@]}"; do
@@ -71,5 +67,9 @@ for f in "${made[@]}"; do
   while [ -e "$shots/$(printf 'tarnwold_%05d.png' "$n")" ]; do n=$((n + 1)); done
   cp "$f" "$shots/$(printf 'tarnwold_%05d.png' "$n")"
 done
-echo "The screenshots are the newest tarnwold_*.png in \"$shots\", in the order aim, shot, carcass, score window."
+if [ "$ride" = 1 ]; then
+    echo "The screenshots are the newest tarnwold_*.png in \"$shots\", the last one after the ride."
+else
+    echo "The screenshots are the newest tarnwold_*.png in \"$shots\", in the order aim, shot, carcass, score window."
+fi
 exit "$status"

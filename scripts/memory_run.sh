@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs the program headless for a long stretch and reports its resident memory as the frames go
-# by, to show whether memory stays flat. Builds the program as scripts/run.sh does (into build/,
-# RelWithDebInfo, no tests), then runs it on the data folder the build wrote and reads VmRSS and
-# VmHWM of /proc/<pid>/status whenever the log says a frame it samples has run: frame 1, frame
-# 600 (10 s of play), every EVERY frames after it and the last frame line before the limit (the
-# frame at the limit already ends the run). The log's frame lines come every 60 frames on
-# standard error; the program is stopped (SIGSTOP) while a sample is read, so the sample is taken
-# within a few frames of the one it names. Ends with the growth from frame 600 to the last sample.
+# by, to show whether memory stays flat. Builds the folder with scripts/build.sh (build/, the
+# players' program without the tests, unless BUILD names another), then runs it on the data
+# folder the build wrote and reads VmRSS and VmHWM of /proc/<pid>/status whenever the log says a
+# frame it samples has run: frame 1, frame 600 (10 s of play), every EVERY frames after it and the
+# last frame line before the limit (the frame at the limit already ends the run). The log's frame
+# lines come every 60 frames on standard error; the program is stopped (SIGSTOP) while a sample is
+# read, so the sample is taken within a few frames of the one it names. Ends with the growth from
+# frame 600 to the last sample.
 #
 #   bash scripts/memory_run.sh                        30,000 frames of the front end
 #   FRAMES=10000 EVERY=1000 bash scripts/memory_run.sh -map frontend
@@ -21,9 +22,7 @@ every=${EVERY:-5000}
 build=${BUILD:-build}
 warm=600   # frames after which start-up and the first loads are done
 if [ -z "${NO_BUILD:-}" ]; then
-  bash scripts/deps.sh
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWOLD_TESTS=OFF -DTARNWOLD_BENCH=OFF
-  cmake --build "$build" ${JOBS:+-j "$JOBS"}
+  bash scripts/build.sh "$build"
 fi
 program=$build/bin/tarnwold
 [ -x "$program" ] || { echo "memory_run: no program $program (build it, or unset NO_BUILD)" >&2; exit 1; }

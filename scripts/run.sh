@@ -4,9 +4,7 @@
 # last frame.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWOLD_TESTS=OFF -DTARNWOLD_BENCH=OFF
-cmake --build build
+bash scripts/build.sh build
 frames=${FRAMES:-300}
 shot=()
 [ "$frames" -ge 1 ] && shot=(--exec "$frames:screenshot")

@@ -6,20 +6,10 @@
 # The benchmarks are left out: they are built and run by hand in a Release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
 jobs=$(nproc)
 build=build-ci
-# Line tables are enough for the sanitizers' stack traces and cost a fraction of full debug info.
-# The code under test is optimised at -O1, as AddressSanitizer advises (the tests and the fuzz
-# targets spend their time in it); the test programs, most of what is compiled, stay at -O0.
-debug_flags="-O1 -gline-tables-only"
-cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=$debug_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" \
-  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
-  -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld \
-  -DTARNWOLD_SANITIZE=ON -DTARNWOLD_FUZZ=ON -DTARNWOLD_BENCH=OFF -DTARNWOLD_WERROR=ON -DTARNWOLD_CTEST_SUITES=ON \
-  -DTARNWOLD_TEST_OPTIONS=-O0
-cmake --build "$build"
+# The clang build with the sanitizers and the fuzzers' instrumentation (scripts/build.sh).
+bash scripts/build.sh "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 # The GL device's tests draw with Mesa's llvmpipe in the test's own thread: CTest already runs a
 # test a core, and no driver threads are left running for the leak check to stop at the exit.

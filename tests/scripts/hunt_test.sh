@@ -7,15 +7,17 @@ set -uo pipefail
 hunt=$(cd "$(dirname "$0")/../.." && pwd)/scripts/hunt.sh
 tree=$(mktemp -d); trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/scripts" "$tree/build-hunt/bin" "$tree/path" "$tree/home"
-cp "$hunt" "$tree/scripts/hunt.sh"
+cp "$hunt" "$(dirname "$hunt")/build.sh" "$tree/scripts/"
 printf '#!/usr/bin/env bash\n' > "$tree/scripts/deps.sh"
 printf '#!/usr/bin/env bash\n' > "$tree/path/cmake"
-# The driver: an input line and the steps it saw, unless the case leaves them out.
+# The driver: an input line and the steps it saw, unless the case leaves them out (a ride lists
+# none).
 cat > "$tree/build-hunt/bin/hunt_play" <<'EOF'
 #!/usr/bin/env bash
 [ "${HUNT_CASE:-}" = no_inputs ] && exit 0
 echo "10:in_press 57" > "$1"
-[ "${HUNT_CASE:-}" = no_steps ] || printf '%s\n' "[message] game world 1: start" "[message] parts hit: heart" > "$1.steps"
+case "${HUNT_CASE:-}" in no_steps|a_ride_lists_no_steps) exit 0 ;; esac
+printf '%s\n' "[message] game world 1: start" "[message] parts hit: heart" > "$1.steps"
 EOF
 # The program: the steps' lines (one short in lacks_a_step), four pictures, then its status.
 cat > "$tree/build-hunt/bin/tarnwold" <<'EOF'
@@ -31,17 +33,18 @@ EOF
 chmod +x "$tree/path/cmake" "$tree/build-hunt/bin/hunt_play" "$tree/build-hunt/bin/tarnwold"
 
 fail=0
-# name | exit status | what the messages must name
+# name | exit status | what the messages must name | hunt.sh's argument
 cases=(
   "every_step|0|"
+  "a_ride_lists_no_steps|0||quad"
   "crash_after_the_last_step|1|hunt.sh: the program's replay ended with status 134"
   "no_steps|1|hunt.sh: the driver wrote no steps file: the replay's steps are not checked"
   "lacks_a_step|1|hunt.sh: the replay lacks the driver's step: [message] parts hit: heart"
   "no_inputs|1|hunt.sh: the driver wrote no inputs for the replay"
 )
 for c in "${cases[@]}"; do
-  IFS='|' read -r name want expect <<< "$c"
-  out=$(HUNT_CASE=$name PATH="$tree/path:$PATH" XDG_DOCUMENTS_DIR="$tree/home" bash "$tree/scripts/hunt.sh" 2>&1); rc=$?
+  IFS='|' read -r name want expect mode <<< "$c"
+  out=$(HUNT_CASE=$name PATH="$tree/path:$PATH" XDG_DOCUMENTS_DIR="$tree/home" bash "$tree/scripts/hunt.sh" ${mode:+"$mode"} 2>&1); rc=$?
   if [ "$rc" -ne "$want" ] || { [ -n "$expect" ] && ! grep -qF -- "$expect" <<< "$out"; }; then
     echo "$name: expected exit $want${expect:+ and the message: $expect}"; echo "got (exit $rc):"; echo "$out"; fail=1
   fi

@@ -1,16 +1,22 @@
 // The tournaments on the data the build ships: from the front end the player opens the screen
 // with the host's mouse, finds the authored and the generated tournament, chooses the generated
 // one and starts it; the wide valley loads with the hunter on one of its player starts and the
-// drawn deer. A better score of that tournament is then listed when the menus come back.
+// drawn deer. A better score of that tournament is then listed when the menus come back. Each
+// tournament's species slots name the species its hunt places.
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ai/ai.h"
+#include "module/base/cache_item.h"
 #include "module/module.h"
 #include "platform/host/input.h"
 #include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/bmem_manager.h"
+#include "tolv/def_obj.h"
+#include "tolv/def_pool.h"
 #include "tolv/entity_item.h"
 #include "tolv/ui_window.h"
 #include "tolv/vdatalist.h"
@@ -127,6 +133,68 @@ TEST_F(tournaments_boot_t, the_generated_tournament_starts_from_its_screen_and_l
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(pml_rows(screen, tournaments_list_view),
               (std::vector<std::string>{"Valley stag cup|0", "Wide valley herds|120"}));
+}
+
+// Each tournament the data ships, chosen on its screen: the species its slots show (each with its
+// name, none left empty before a filled one) are the species of the animals its hunt places once
+// started from the screen, and there is at least one.
+TEST_F(tournaments_boot_t, each_tournament_s_slots_name_the_species_its_hunt_places)
+{
+    boot_shipped_front_end();
+    for (const char* path : {"/tournaments/valley_stag.def", generated}) {
+        SCOPED_TRACE(path);
+        if (!window_shown("menu", "tournaments")) {
+            ASSERT_TRUE(window_shown("menu", "main"));
+            click_view("menu", "main", mmain_tournaments_button);
+        }
+        ui_window_t* screen = ui_window_of(ui_wget("menu", "tournaments"));
+        ASSERT_NE(screen, nullptr);
+        const std::vector<std::string> rows = screen_rows(screen, tournaments_list_view);
+        i32 row = -1;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == path) row = static_cast<i32>(i);
+        ASSERT_GE(row, 0);
+        auto* list = dynamic_cast<ui_list_t*>(screen->root->find_component(tournaments_list_view, false));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->select_item(row, true));
+        const auto* hdl = dynamic_cast<const mtournamentshdl_t*>(screen->get_handler());
+        ASSERT_NE(hdl, nullptr);
+        ASSERT_STREQ(hdl->selected_path, path);
+        res_lock_t defs("/defs/game.def", 0xa00);
+        ASSERT_NE(defs.get<def_pool_t>(), nullptr);
+        std::set<std::string> slots;
+        bool empty_seen = false;
+        for (u32 k = 0; k < 6; ++k) {
+            const std::string shown = screen_value(screen, tournaments_species_view + k * tournaments_slot_step);
+            if (!hdl->slot_species[k][0]) {
+                EXPECT_EQ(shown, tournaments_empty_slot) << "slot " << k;
+                empty_seen = true;
+                continue;
+            }
+            EXPECT_FALSE(empty_seen) << "slot " << k << " filled after an empty one";
+            slots.insert(hdl->slot_species[k]);
+            const std::string key = std::string("species.") + hdl->slot_species[k];
+            const def_obj_t* species = defs.get<def_pool_t>()->find(key.c_str());
+            ASSERT_NE(species, nullptr) << key;
+            EXPECT_NE(shown.find(species->get_dvalue("name", "?")), std::string::npos) << "slot " << k << ": " << shown;
+        }
+
+        click_view("menu", "tournaments", tournaments_start_view);
+        for (int i = 0; i < 600 && !(world() && world()->bridge && world()->bridge->scene_ready); ++i) run_frames(1);
+        ASSERT_TRUE(world() && world()->bridge && world()->bridge->scene_ready);
+        const ai_environment_t* population = ai_environment_of(world()->bridge);
+        ASSERT_NE(population, nullptr);
+        std::set<std::string> placed;
+        for (u32 i = 0; i < population->animal_count; ++i) {
+            const auto* animal = dynamic_cast<const animal_t*>(entity_of(population->animals[i]));
+            ASSERT_TRUE(animal && animal->species_path) << i;
+            placed.insert(std::string(animal->species_path, std::strcspn(animal->species_path, ":")));
+        }
+        EXPECT_FALSE(placed.empty());
+        EXPECT_EQ(slots, placed);
+        exec("menu");
+        run_frames(2 + 5 + 30);
+    }
 }
 
 }  // namespace

@@ -812,6 +812,101 @@ TEST_F(shipped_screens_t, the_gear_summaries_show_every_weapon_under_every_scope
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 
+// What keeps a list's items from being seen at once: an item beyond the rows and columns in view,
+// or one whose row is hidden, lies outside the list or draws nothing; and the faults of its rows'
+// glyphs and pictures.
+std::vector<std::string> items_out_of_view(const std::string& where, const ui_list_t* list)
+{
+    std::vector<std::string> faults;
+    const u32 room = list->rows * list->columns;
+    ui_rect_t box = list->rect;
+    if (box.left > box.right) std::swap(box.left, box.right);
+    if (box.bottom > box.top) std::swap(box.bottom, box.top);
+    for (u32 i = 0; i < list->item_count(); ++i) {
+        const std::string at = where + " item " + std::to_string(i);
+        const i32 slot = static_cast<i32>(i) - list->first_visible;
+        const ui_button_t* row = list->first_visible >= 0 && slot >= 0 && static_cast<u32>(slot) < room
+                                     ? list->button_at(static_cast<u32>(slot)) : nullptr;
+        if (!row || !row->is_visible()) {
+            faults.push_back(at + " is out of view: the list shows " + std::to_string(list->rows) + " x " +
+                             std::to_string(list->columns) + " of its " + std::to_string(list->item_count()) + " items");
+            continue;
+        }
+        const ui_rect_t& r = row->rect;
+        if (std::min(r.left, r.right) < box.left - glyph_slack || std::max(r.left, r.right) > box.right + glyph_slack ||
+            std::max(r.top, r.bottom) > box.top + glyph_slack || std::min(r.top, r.bottom) < box.bottom - glyph_slack)
+            faults.push_back(at + "'s row lies outside the list");
+        const i32 state = row->shown_state >= 0 && row->shown_state < 5 ? row->shown_state : 0;
+        if (row->buffers[state].count == 0) faults.push_back(at + "'s row draws nothing");
+    }
+    check_rows(where, list, &faults);
+    return faults;
+}
+
+// The missions screen's summary as shipped, opened from the main menu: every species slot and
+// every bonus of the chosen mission is in view at once, its row inside its list and drawn whole.
+// First the demo mission the screen chooses ("Stag and doe": the deer, and the stealth, time
+// limit and heart bonuses and its checkpoints), then a mission with every bonus (the sniper's
+// carrying two zero ranges) and all three slots.
+class shipped_summary_lists_t : public shipped_screens_t {};
+
+TEST_F(shipped_summary_lists_t, every_species_slot_and_bonus_of_the_chosen_mission_is_in_view)
+{
+    boot_shipped_front_end();
+    click_view("menu", "main", mmain_missions_button);
+    ASSERT_TRUE(window_shown("menu", "user_missions"));
+    (void)ui_whide(ui_wget("modal", "editor_warning"));   // a fresh profile's first visit shows it
+    run_frames(2);
+    c_item_t* item = ui_wget("menu", "user_missions");
+    ui_window_t* screen = ui_window_of(item);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen_value(screen, missions_path_view), "/missions/demo_stag.def");
+    const auto* bonuses = dynamic_cast<const ui_list_t*>(screen->find_view(summary_bonus_view));
+    const auto* species = dynamic_cast<const ui_list_t*>(screen->find_view(summary_species_view));
+    ASSERT_TRUE(bonuses && species);
+    EXPECT_EQ(screen_rows(screen, summary_bonus_view),
+              (std::vector<std::string>{"@@bn_stealth@@", "@@bn_timelimit@@", "@@bn_vitalheart@@", "@@bn_checkpoint@@"}));
+    EXPECT_EQ(species->item_count(), 1u);
+    std::vector<std::string> faults = items_out_of_view("demo mission's bonuses", bonuses);
+    for (const std::string& f : items_out_of_view("demo mission's species", species)) faults.push_back(f);
+
+    // Every bonus and slot, with two weapons of the equipment in the gear for the sniper's ranges.
+    pprofile_t* profile = game_get_profile();
+    ASSERT_NE(profile, nullptr);
+    res_lock_t equipment("/defs/equipment.def", 0xa00);
+    res_lock_t game("/defs/game.def", 0xa00);
+    const def_pool_t* records = equipment.get<def_pool_t>();
+    ASSERT_TRUE(records && game.get<def_pool_t>());
+    profile->gear.clear();
+    for (i32 i = 0; i < records->count() && profile->gear.count() < 2; ++i) {
+        const def_obj_t* weapon = records->get(i);
+        if (!weapon->based_on("weapon_base") || weapon->get_int("zero_range", 0) <= 0) continue;
+        def_obj_t* carried = def_pool_t::new_object(weapon->get_name());
+        ASSERT_TRUE(carried && carried->clone(weapon));
+        ASSERT_TRUE(profile->gear.add_object(carried));
+    }
+    ASSERT_EQ(profile->gear.count(), 2);
+    def_pool_t mission;
+    ASSERT_TRUE(mission.read_from("general { area = \"demo_hunt\" time = 7 }\n"
+                                  "goals { slot0 = \"deer\" slot1 = \"*\" slot2 = \"deer\"\n"
+                                  "  bonus_sniper = true bonus_stealth = true bonus_sharpshooter = true\n"
+                                  "  bonus_timelimit = true bonus_timelimit_param = 3599 bonus_vitalhit = true\n"
+                                  "  bonus_vitalhead = true bonus_vitalheart = true bonus_vitallungs = true\n"
+                                  "  bonus_vitalspine = true }\n"
+                                  "checkpoints { edge { } }\n"
+                                  "animals { stag { bonus_tag = true } }\n",
+                                  -1, "every_bonus.def"));
+    mmissionshdl_t::show_summary(item, game.get<def_pool_t>(), &mission);
+    run_frames(2);
+    EXPECT_EQ(bonuses->item_count(), 11u);
+    EXPECT_EQ(species->item_count(), 3u);
+    for (const std::string& f : items_out_of_view("every bonus", bonuses)) faults.push_back(f);
+    for (const std::string& f : items_out_of_view("three species slots", species)) faults.push_back(f);
+    for (const std::string& f : shown_faults("missions with every bonus")) faults.push_back(f);
+    profile->gear.clear();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
 // The HUD of a mini game as a run leaves it, nothing written into it: the archery range started
 // from its screen, arrows loosed at the target's gold until two have scored, each hit's floating
 // score label over the range, and the run's score, hits and clock as the level shows them.
