@@ -7,6 +7,7 @@
 #include "actors/hunter/hunter_links.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "module/base/whole_number.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
 #include "tolv/lcl.h"
@@ -27,15 +28,18 @@ const char* hunter_compass(f32 heading)
 {
     f32 h = std::fmod(heading + 45.0f, 360.0f);
     if (h < 0.0f) h += 360.0f;
-    i32 quarter = static_cast<i32>(h / 90.0f);
-    if (quarter > 3) quarter = 3;
+    // A heading that is not a number (nor its remainder, an infinite one) reads north.
+    i32 quarter = 0;
+    (void)whole_clamped(h / 90.0f, 0, 3, &quarter);
     return compass_keys[quarter];
 }
 
 // Yards shown to the player, down to whole tens.
 i32 hunter_glimpse_yards(f32 distance)
 {
-    const i32 yards = static_cast<i32>(distance * hunter_yards_per_unit);
+    // Held to what an i32 holds; a distance that is not a number reads 0.
+    i32 yards = 0;
+    (void)whole_clamped(static_cast<f64>(distance) * hunter_yards_per_unit, 0, INT32_MAX, &yards);
     return yards / 10 * 10;
 }
 

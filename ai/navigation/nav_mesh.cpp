@@ -7,6 +7,7 @@
 
 #include "ai/navigation/nav_route.h"
 #include "module/base/host_table.h"
+#include "module/base/whole_number.h"
 #include "tolv/file_bytes.h"
 
 namespace {
@@ -241,10 +242,7 @@ namespace {
 // The bucket of a coordinate along one side of n buckets, clamped to the grid.
 u32 bucket_of(float v, float origin, float scale, u32 n)
 {
-    const float f = (v - origin) * scale;
-    if (!(f > 0.0f)) return 0;
-    if (f >= static_cast<float>(n)) return n - 1;
-    return static_cast<u32>(f);
+    return grid_cell_clamped((v - origin) * scale, n);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "environment/scenery/cell_mesh.h"
+#include "environment/scenery/view_cells.h"
 #include "module/base/game_world.h"
 
 namespace {
@@ -10,15 +11,6 @@ namespace {
 constexpr float same_query_sq = 0.1f;       // origin and segment nearer than this repeat a query
 constexpr float cached_miss = -3.37e38f;    // answer-cache value of a tested miss
 constexpr float cached_miss_below = -2.0f;  // cache values below this are misses
-
-// The cell index of a coordinate on one axis, clamped to the grid.
-u32 cell_index(float v, float origin, i32 size, u32 cells)
-{
-    const float at = (v - origin) / static_cast<float>(size);
-    if (!(at > 0.0f)) return 0u;
-    const u32 i = at >= static_cast<float>(cells) ? cells - 1 : static_cast<u32>(at);
-    return i < cells ? i : cells - 1;
-}
 
 bool overlaps(float c, float r, float lo, float hi)
 {
@@ -47,10 +39,10 @@ void cell_grid_t::fill_cell(const cd_bvnode_t* region, grid_cell_t* cell)
     cell_grid_layout_t g;
     if (!cell_layout(&g) || g.size <= 0 || g.cells_x == 0 || g.cells_z == 0) return;
     if (region->max[0] < g.min.x || region->min[0] > g.max.x || region->max[2] < g.min.z || region->min[2] > g.max.z) return;
-    const u32 x0 = cell_index(region->min[0], g.min.x, g.size, g.cells_x);
-    const u32 x1 = cell_index(region->max[0], g.min.x, g.size, g.cells_x);
-    const u32 z0 = cell_index(region->min[2], g.min.z, g.size, g.cells_z);
-    const u32 z1 = cell_index(region->max[2], g.min.z, g.size, g.cells_z);
+    const u32 x0 = grid_clamped_index(region->min[0], g.min.x, g.size, g.cells_x);
+    const u32 x1 = grid_clamped_index(region->max[0], g.min.x, g.size, g.cells_x);
+    const u32 z0 = grid_clamped_index(region->min[2], g.min.z, g.size, g.cells_z);
+    const u32 z1 = grid_clamped_index(region->max[2], g.min.z, g.size, g.cells_z);
     for (u32 z = z0; z <= z1; ++z)
         for (u32 x = x0; x <= x1; ++x) {
             const u32 index = z * g.cells_x + x;

@@ -355,10 +355,9 @@ bool psm_server_t::build_grid()
     draw_list = reinterpret_cast<psm_draw_entry_t*>(bytes + records_bytes + cells_bytes);
     for (u32 i = 0; i < instance_count; ++i) {
         const vec3& p = vec3_at(inst_pos, i);
-        const u32 column = static_cast<u32>((p.x - bounds_min.x) / static_cast<f32>(grid_size));
-        const u32 row = static_cast<u32>((p.z - bounds_min.z) / static_cast<f32>(grid_size));
-        records[i] = psm_instance_t{i, nullptr, std::min(row, cells_z - 1) * cells_x + std::min(column, cells_x - 1),
-                                    nullptr};
+        const u32 column = grid_clamped_index(p.x, bounds_min.x, grid_size, cells_x);
+        const u32 row = grid_clamped_index(p.z, bounds_min.z, grid_size, cells_z);
+        records[i] = psm_instance_t{i, nullptr, row * cells_x + column, nullptr};
     }
     const i32* look = inst_look.at<i32>(0);
     std::sort(records, records + instance_count,

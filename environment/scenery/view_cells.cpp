@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "module/base/whole_number.h"
 #include "module/module.h"
 #include "world/world.h"
 #include "tolv/gfx_view.h"
@@ -14,10 +15,7 @@ constexpr f32 deg_to_rad = 0.017453292519943295f;
 
 u32 grid_clamped_index(f32 v, f32 origin, i32 size, u32 cells)
 {
-    const f32 at = (v - origin) / static_cast<f32>(size);
-    if (!(at > 0.0f)) return 0;
-    const u32 i = at >= static_cast<f32>(cells) ? cells - 1 : static_cast<u32>(at);
-    return i < cells ? i : cells - 1;
+    return grid_cell_clamped((v - origin) / static_cast<f32>(size), cells);
 }
 
 bool view_cell_range(const vec3& bounds_min, const vec3& bounds_max, i32 grid_size, u32 cells_x, u32 cells_z,

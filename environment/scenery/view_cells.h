@@ -13,7 +13,7 @@ struct view_cell_range_t {
 };
 
 // The cell index along one axis of a coordinate: trunc((v - origin) / size), clamped into
-// [0, cells).
+// [0, cells); 0 for a coordinate that is not a number.
 u32 grid_clamped_index(f32 v, f32 origin, i32 size, u32 cells);
 
 // The range of cells under the view volume of the current view and camera (gfx_view_get,

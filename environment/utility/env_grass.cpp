@@ -13,6 +13,7 @@
 #include "module/base/cache_item.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
+#include "module/base/whole_number.h"
 #include "module/module.h"
 #include "tolv/console.h"
 #include "tolv/def_obj.h"
@@ -396,12 +397,14 @@ void env_grass_t::draw_block(i32 x, i32 z)
 void env_grass_t::draw()
 {
     if (!loaded || !(density_factor() > 0.0f)) return;
+    // The camera's block; a camera that is not at a number draws no grass, one beyond the blocks'
+    // reach draws the blocks at its end.
     const vec3 camera = gfx_get_camera();
-    const auto block_of = [](f32 v) {
-        const f32 b = std::trunc(v * grass_block_scale);
-        return static_cast<i32>(std::clamp(b, -static_cast<f32>(block_index_limit), static_cast<f32>(block_index_limit)));
-    };
-    const i32 cx = block_of(camera.x), cz = block_of(camera.z);
+    const f64 scale = grass_block_scale;
+    i32 cx = 0, cz = 0;
+    if (!whole_clamped(camera.x * scale, -block_index_limit, block_index_limit, &cx) ||
+        !whole_clamped(camera.z * scale, -block_index_limit, block_index_limit, &cz))
+        return;
     for (i32 x = cx - grass_window_reach; x <= cx + grass_window_reach; ++x)
         for (i32 z = cz - grass_window_reach; z <= cz + grass_window_reach; ++z) draw_block(x, z);
 }

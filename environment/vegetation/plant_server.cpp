@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "environment/scenery/shadow_decal.h"
+#include "environment/scenery/view_cells.h"
 #include "environment/vegetation/plant_cgrid.h"
 #include "environment/weather/env_processor.h"
 #include "module/base/game_world.h"
@@ -138,16 +139,12 @@ void plant_server_t::instance_transform(const plant_inst_t& inst, axial_t* out)
 
 u32 plant_server_t::column_of(f32 x) const
 {
-    const f32 at = (x - bounds_min.x) / static_cast<f32>(grid_size);
-    if (!(at > 0.0f) || cells_x == 0) return 0;
-    return at >= static_cast<f32>(cells_x) ? cells_x - 1 : static_cast<u32>(at);
+    return grid_clamped_index(x, bounds_min.x, grid_size, cells_x);
 }
 
 u32 plant_server_t::row_of(f32 z) const
 {
-    const f32 at = (z - bounds_min.z) / static_cast<f32>(grid_size);
-    if (!(at > 0.0f) || cells_z == 0) return 0;
-    return at >= static_cast<f32>(cells_z) ? cells_z - 1 : static_cast<u32>(at);
+    return grid_clamped_index(z, bounds_min.z, grid_size, cells_z);
 }
 
 f32 plant_server_t::console_lodswitch(f32 fallback)

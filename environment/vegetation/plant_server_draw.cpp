@@ -14,6 +14,7 @@
 #include "environment/vegetation/plant_shadow_pool.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
+#include "module/base/whole_number.h"
 #include "module/module.h"
 #include "world/world.h"
 #include "tolv/console.h"
@@ -27,6 +28,7 @@ constexpr f32 reference_half_fov = 0.5672320127487183f;   // 32.5 degrees, rad: 
 constexpr f32 deg_to_rad = 0.017453292519943295f;
 constexpr i32 default_shadows = 3;         // g_shadows when the console has none
 constexpr f32 colbox_range = 2500.0f;      // world units around the camera the debug view covers
+constexpr i32 plant_far_d2 = 2000000000;  // squared world units: farther plants sort as this far
 
 }  // namespace
 
@@ -123,7 +125,9 @@ u32 plant_server_t::collect(const vec3& eye, f32 z2, f32 l2)
                     if (state == gfx_sphere_intersecting && !gfx_sphere_visible(&inst.position.x, instance_radius(inst)))
                         continue;
                     if (draw_count >= plant_draw_list_size) continue;   // the rest wait for a later frame
-                    const i32 d2 = static_cast<i32>(std::min(std::round((inst.position - eye).length_sq()), 2.0e9f));
+                    // Squared distances are held to 2e9; an eye that is not at a number sees none.
+                    i32 d2 = 0;
+                    if (!whole_clamped(std::round((inst.position - eye).length_sq()), 0, plant_far_d2, &d2)) continue;
                     draw_list[draw_count++] = plant_draw_entry_t{&inst, &c, d2, level_of(defs[inst.def], d2, z2, l2)};
                 }
             }

@@ -9,6 +9,7 @@
 #include "module/base/checked_format.h"
 #include "module/base/host_table.h"
 #include "module/base/shared_helpers.h"
+#include "module/base/whole_number.h"
 #include "module/module.h"
 #include "tolv/c_item.h"
 #include "tolv/console.h"
@@ -68,7 +69,10 @@ f32 ghud_message_seconds(const char* text, f32 seconds)
 
 i32 ghud_heading(f32 yaw)
 {
-    i32 h = static_cast<i32>(-yaw) % 360;
+    // The remainder of a turn first, so that any yaw converts; one that is not a number (nor
+    // its remainder, an infinite one) reads north.
+    i32 h = 0;
+    if (!whole_clamped(std::fmod(-static_cast<f64>(yaw), 360.0), -359, 359, &h)) return 0;
     if (h < 0) h += 360;
     return h;
 }
@@ -84,8 +88,10 @@ i32 ghud_wind_angle(f32 yaw, const vec3& wind)
     f64 dot = (dx * wx + dz * wz) / (dl * wl);
     if (dot > 1.0) dot = 1.0;
     if (dot < -1.0) dot = -1.0;
-    // Truncated to whole degrees; the small allowance keeps a right angle from reading 89.
-    const i32 a = static_cast<i32>(std::acos(dot) * degrees_per_radian + 1e-6);
+    // Truncated to whole degrees; the small allowance keeps a right angle from reading 89. A view
+    // or a wind that is not at a number (an infinite wind's direction is none) reads no angle.
+    i32 a = 0;
+    if (!whole_clamped(std::acos(dot) * degrees_per_radian + 1e-6, 0, 180, &a)) return 0;
     const f64 cross_y = dz * wx - dx * wz;   // y of d x w
     const i32 sign = cross_y > 0.0 ? -1 : 1;
     i32 angle = (sign * a) % 360;

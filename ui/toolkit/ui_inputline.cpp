@@ -72,6 +72,26 @@ u32 laid_out_lines(pml_buffer_t* into, const char* style, const char* text)
     return into->lines;
 }
 
+// Cuts the text to its longest prefix that lays out in the style on at most one_line lines,
+// found by halving the interval of lengths; the buffer holds the cut text's layout after.
+void cut_to_lines(pml_buffer_t* into, const char* style, u32 one_line, char* text)
+{
+    if (laid_out_lines(into, style, text) <= one_line) return;
+    u32 good = 0;
+    u32 bad = static_cast<u32>(std::strlen(text));
+    while (good + 1 < bad) {
+        const u32 mid = (good + bad) / 2;
+        const char saved = text[mid];
+        text[mid] = '\0';
+        const u32 lines = laid_out_lines(into, style, text);
+        text[mid] = saved;
+        if (lines <= one_line) good = mid;
+        else bad = mid;
+    }
+    text[good] = '\0';
+    (void)laid_out_lines(into, style, text);
+}
+
 // The lines the style takes with a text that surely fits (its box image and a return before the
 // text are lines of their own): a text that keeps to them stays on one line of the view.
 u32 one_line_of(pml_buffer_t* into, const char* style)
@@ -238,7 +258,13 @@ bool ui_inputline_t::edit(const ui_event_t* event)
         (void)ui_clipboard_get(work, sizeof work);
         for (char* p = work; *p; ++p)
             if (!std::isalnum(static_cast<unsigned char>(*p)) && !std::ispunct(static_cast<unsigned char>(*p))) *p = ' ';
+        // A paste is a change like a typed character: the text offered, kept and handed on is
+        // the one the line shows, cut to the limit and to one line of the view.
+        if (limit != 0 && std::strlen(work) > limit) work[limit] = '\0';
+        cut_to_line(work);
+        if (!validate(work)) return true;
         set_text(work, false);
+        commit();
         return true;
     }
     const u32 c = event->character;
@@ -308,6 +334,14 @@ bool ui_inputline_t::handle_event(ui_event_t* event)
     return used;
 }
 
+void ui_inputline_t::cut_to_line(char* candidate)
+{
+    const layout_style_t style_now(style);
+    pml_set_bounds(ui_ref_width, ui_ref_height, &rect, pml_bounds_of(options));
+    cut_to_lines(&buffers[0], style_now.text, one_line_of(&buffers[0], style_now.text), candidate);
+    built[0] = false;   // the buffer holds the probe now
+}
+
 bool ui_inputline_t::fits(const char* candidate)
 {
     const layout_style_t style_now(style);
@@ -322,25 +356,8 @@ void ui_inputline_t::render()
 {
     const layout_style_t style_now(style);
     pml_set_bounds(ui_ref_width, ui_ref_height, &rect, pml_bounds_of(options));
-    const u32 one_line = one_line_of(&buffers[0], style_now.text);
-    // The whole text when it stays on one line, else its longest prefix that does, found by
-    // halving the interval of lengths: a text set from outside may be longer than the line.
-    if (laid_out_lines(&buffers[0], style_now.text, get_text()) > one_line) {
-        u32 good = 0;
-        u32 bad = length();
-        while (good + 1 < bad) {
-            const u32 mid = (good + bad) / 2;
-            const char saved = text[mid];
-            text[mid] = '\0';
-            // A probe: the cut text's rendering follows.
-            const u32 lines = laid_out_lines(&buffers[0], style_now.text, text);
-            text[mid] = saved;
-            if (lines <= one_line) good = mid;
-            else bad = mid;
-        }
-        text[good] = '\0';
-        (void)laid_out_lines(&buffers[0], style_now.text, get_text());
-    }
+    // A text set from outside may be longer than the line: what is kept is what is shown.
+    cut_to_lines(&buffers[0], style_now.text, one_line_of(&buffers[0], style_now.text), text);
     if (cursor_pos > length()) cursor_pos = length();
     (void)pml_render(cursor_text);
     (void)pml_buffer_get(&buffers[1], false);

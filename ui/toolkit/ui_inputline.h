@@ -68,6 +68,9 @@ protected:
     // Whether the text, in the style, lays out on one line of the view. Lays it out into the
     // text's buffer, which the next frame builds again.
     bool fits(const char* candidate);
+    // Cuts the text to its longest prefix that lays out on one line of the view, as the line
+    // cuts a text too wide for it when it is drawn. Lays it out into the text's buffer.
+    void cut_to_line(char* candidate);
     void render();
 };
 

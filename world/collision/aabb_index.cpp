@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "module/base/whole_number.h"
 #include "world/map/map_reader.h"
 
 namespace {
@@ -23,7 +24,7 @@ void sector_grid_t::cell_of(const vec3& p, i32 out[3]) const
     for (int i = 0; i < 3; ++i) {
         const double f = std::floor(static_cast<double>(c[i])) + offset[i];
         const double q = std::trunc(f / size);
-        out[i] = q > 2.0e9 ? 2000000000 : (q < -2.0e9 ? -2000000000 : static_cast<i32>(q));
+        if (!whole_clamped(q, -2000000000, 2000000000, &out[i])) out[i] = 0;
     }
 }
 

@@ -10,7 +10,8 @@ struct sector_grid_t {
     i32 offset[3];   // added to the floored point before dividing
     i32 size;        // cell edge [>= 1]
 
-    // The cell of p: (floor(p) + offset) / size per axis, truncating toward zero.
+    // The cell of p: (floor(p) + offset) / size per axis, truncating toward zero, held within
+    // +-2e9; a coordinate that is not a number gives 0.
     void cell_of(const vec3& p, i32 out[3]) const;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,6 +193,22 @@ TEST(hunter_glimpse_words_t, yards_round_down_to_tens_and_the_compass_takes_quar
                           {180.0f, "@@g_ht_south@@"}, {-90.0f, "@@g_ht_east@@"}, {-45.1f, "@@g_ht_east@@"},
                           {314.9f, "@@g_ht_east@@"}};
     for (const row_t& r : rows) EXPECT_STREQ(hunter_compass(r.heading), r.key) << r.heading;
+}
+
+// An animal glimpsed at a distance or heading gone astray (a position from a damaged file): the
+// yards are held to what the line can print, and what is not a number reads 0 yards and north.
+TEST(hunter_glimpse_words_t, distances_and_headings_past_a_number_read_safely)
+{
+    const f32 nan_f = std::numeric_limits<f32>::quiet_NaN(), inf_f = std::numeric_limits<f32>::infinity();
+    const struct { const char* name; f32 distance; i32 yards; } distances[] = {
+        {"far_past_the_integers", 1e30f, 2147483640}, {"infinite", inf_f, 2147483640}, {"not_a_number", nan_f, 0},
+    };
+    for (const auto& d : distances) {
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(hunter_glimpse_yards(d.distance), d.yards);
+    }
+    EXPECT_STREQ(hunter_compass(nan_f), "@@g_ht_north@@");
+    EXPECT_STREQ(hunter_compass(inf_f), "@@g_ht_north@@");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The brain of the testdeer in the strip hunt with the level's hunter: as he walks up, the hunter
 // level rises and the deer flees from him ("flee from hunter"); the flight is done once he is
 // beyond 25000 units, and its flight goals stay on the navigation. "attack hunter" kills him only
-// on foot, with the level's dangerous-animals switch on and an animal of a dangerous kind.
+// on foot, with the level's dangerous-animals switch on and an animal of a dangerous kind. A doe
+// given her food appetite by corn at her feet eats, and the dispatch of her command ends.
+#include <cmath>
 #include <string>
 
 #include "tests/ai/simple/simple_world.h"
@@ -219,6 +221,78 @@ TEST_F(brain_world_t, attack_hunter_kills_only_an_unmounted_hunter_with_the_swit
             EXPECT_EQ(env->dangerous_animals, 0) << "one kill ends the level's danger";
         }
     }
+}
+
+// A doe of the kind "Deer" in the strip hunt, from the mission as the level loads her, and corn
+// (a food source by the bait's definition) where she stands: the spot drawn around her meal
+// lies within her reach at once.
+class doe_meal_t : public strip_hunt_files_t {
+protected:
+    void SetUp() override
+    {
+        game_client_test_t::SetUp();
+        std::string game_def = testdeer_game_def();
+        const std::string doe_gender = "gender = 2\n";
+        game_def.replace(game_def.find(doe_gender), doe_gender.size(), doe_gender + "            type = \"Deer\"\n");
+        write_strip_hunt(game_def);
+        write_file("/scripts/animals/ai_deer.esc", "entity \"ai.deer\" { }\n");
+        write_file("/missions/meal.def",
+                   "general { area = \"hunt\" }\n"
+                   "animals { doe { species = \"testdeer\" type = \"female\" position = (600, 0, 200) val_hunger = 0.5 } }\n");
+        boot();
+        run_frames(2);
+        ASSERT_NE(enter_level("start /missions/meal.def"), nullptr);
+        env = ai_environment_of(world()->bridge);
+        ASSERT_NE(env, nullptr);
+        ASSERT_EQ(env->animal_count, 1u);
+        doe = dynamic_cast<ai_deer_t*>(static_cast<entity_base_t*>(env->animal_item(0)->data));
+        ASSERT_NE(doe, nullptr);
+        def_pool_t corn_def;
+        const std::string text = "corn { attract_type = \"smell\" effect_range = 400.0 attract00 = \"testdeer:1.0:food\" }\n";
+        ASSERT_TRUE(corn_def.read_from(text.c_str(), static_cast<i32>(text.size()), "corn"));
+        ASSERT_TRUE(corn.load(corn_def.find("corn"), env));
+        ASSERT_TRUE(corn.publish(env, env->animal_item(0), &corn_of, doe->position));
+    }
+    void TearDown() override
+    {
+        if (env) corn.withdraw(env);
+        corn.clear();   // its entries come from the host, which goes with the fixture
+        game_client_test_t::TearDown();
+    }
+    static stimulus_source_t* corn_of(entity_base_t*) { return &corn; }
+
+    static stimulus_source_t corn;   // the bait's source, published at the doe's feet
+    ai_environment_t* env = nullptr;
+    ai_deer_t* doe = nullptr;
+};
+stimulus_source_t doe_meal_t::corn;
+
+f32 small_draw()
+{
+    return 0.05f;   // the spot: 0.05 x 0.55 x 1500 x 0.9 = 37 units from the corn, within 100
+}
+
+// Her food appetite's dispatch walks her to the corn, where she stands: she arrives at once, eats
+// (a meal of 0.2 off her hunger) and is given the spot around the corn, where she stands too. The
+// arrivals dispatch her command again inside the dispatch, and it ends.
+TEST_F(doe_meal_t, a_doe_whose_meals_spot_lies_within_her_reach_eats_and_the_dispatch_ends)
+{
+    host_api_t table = *host;
+    table.sys_rand = &small_draw;
+    const host_api_t* saved = host;
+    module_set_host(&table);
+    doe->wander_factor = ai_wander_undrawn;
+    doe->brain.needs[ai_need_hunger] = 0.5f;
+    item_ref_reset(&doe->command.target);
+    doe->command.code = ai_cmd_appetite;
+    doe->command.argument = ai_appetite_food;
+    doe->command.phase = ai_phase_start;
+    doe->dispatch_command();
+    module_set_host(saved);
+    EXPECT_NEAR(doe->brain.needs[ai_need_hunger], 0.3f, 1e-6f) << "she did not eat, or ate more than one meal";
+    EXPECT_EQ(doe->command.code, ai_cmd_appetite);
+    EXPECT_LT(std::hypot(doe->goal_point.x - doe->position.x, doe->goal_point.z - doe->position.z), 100.0f)
+        << "her goal is not within her reach";
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
-// The grass entity without a world: its definition file and what it refuses, its cache of 98
-// blocks in most-recently-drawn order, and the accessors of its packets, which read nothing of
-// a block item that is not resident.
+// The grass entity without a world: its definition file and what it refuses, the blocks a draw
+// visits around any camera, its cache of 98 blocks in most-recently-drawn order, and the
+// accessors of its packets, which read nothing of a block item that is not resident.
 #include "environment/utility/env_grass.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "module/base/cache_item.h"
 #include "tests/environment/utility/grass_fixture.h"
 #include "tolv/c_item.h"
+#include "tolv/gfx_view.h"
 
 namespace {
 
@@ -116,6 +118,45 @@ TEST_F(env_grass_test_t, a_density_beyond_a_full_block_is_taken_as_the_most_with
         const std::string warning = std::string("/defs/grass.def: m2.set.k.density = ") + c.written +
                                     " is out of range; 10000 is used";
         EXPECT_EQ(log_count_containing(msg_warning, warning.c_str()), c.warned ? 1 : 0);
+    }
+}
+
+// The blocks a draw visits: the camera's block (512 units a side, counted toward zero) and three
+// each way, 49 in all. A camera far past the blocks' reach, or at an infinity, draws the blocks at
+// the reach's end (2^20 blocks each way); one that is not at a number draws none.
+TEST_F(env_grass_test_t, a_draw_visits_the_blocks_around_any_camera)
+{
+    define_tuft(1.0f);
+    constexpr f32 nan_f = std::numeric_limits<f32>::quiet_NaN(), inf_f = std::numeric_limits<f32>::infinity();
+    constexpr i32 reach = 1 << 20;
+    const struct {
+        const char* name;
+        f32 x, z;      // the camera's place
+        u32 blocks;    // blocks visited
+        i32 bx, bz;    // the camera's block
+    } rows[] = {
+        {"at_the_origin", 0.0f, 0.0f, 49, 0, 0},
+        {"in_block_2_and_minus_1", 1100.0f, -600.0f, 49, 2, -1},
+        {"far_past_the_reach", 1e30f, -1e30f, 49, reach, -reach},
+        {"at_an_infinity", inf_f, -inf_f, 49, reach, -reach},
+        {"x_not_a_number", nan_f, 0.0f, 0, 0, 0},
+        {"z_not_a_number", 0.0f, nan_f, 0, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        gfx_camera_reset();
+        const gfx_view_t view{1.0f, 30000.0f, 90.0f, 0, 0, 800, 600};
+        ASSERT_TRUE(gfx_view_push(&view));
+        const f32 camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, r.x, 100.0f, r.z, 1};
+        gfx_camera_load(camera);
+        grass->draw();
+        (void)gfx_view_pop();
+        EXPECT_EQ(grass->blocks.get_count(), r.blocks);
+        if (r.blocks > 0) {
+            EXPECT_NE(grass->find_block(r.bx, r.bz), nullptr);
+            EXPECT_NE(grass->find_block(r.bx - 3, r.bz + 3), nullptr);
+        }
+        grass->free_all_blocks();
     }
 }
 

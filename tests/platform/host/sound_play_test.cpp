@@ -279,6 +279,21 @@ double peak(const wav_t& w, double from, double to)
     return p;
 }
 
+// What the voices went through at the third shot when no sound gave its voice up to it: sounds
+// played without one (the shot among them, heard less than every sound holding a voice), or
+// none (a voice was free, the herd's sounds no longer holding every one).
+std::string third_shot_voice(const host_sound_voices_t& before, const host_sound_voices_t& after)
+{
+    const std::string counts = "voices given up " + std::to_string(before.taken) + " -> " + std::to_string(after.taken) +
+                               ", sounds left without one " + std::to_string(before.unheard) + " -> " +
+                               std::to_string(after.unheard);
+    if (after.unheard > before.unheard)
+        return "the third shot got no voice: every voice was held and the shot went without one, heard less than "
+               "each sound holding one (" + counts + ")";
+    return "the third shot took no voice from the herd: it found one free, the herd no longer holding every "
+           "voice (" + counts + ")";
+}
+
 // The herd's mission written into the fresh home's missions folder.
 class sound_herd_play_t : public sound_play_t {
 protected:
@@ -352,10 +367,11 @@ TEST_F(sound_herd_play_t, every_shot_over_a_running_herd_is_heard_as_the_first)
     EXPECT_EQ(rounds_left, rounds - 3) << "every shot was fired";
     // The herd ran and its sounds took every voice before the second shot, and still held them
     // all at the third, which took the voice of one of them.
-    EXPECT_GE(running_at_third, herd_size / 2);
-    EXPECT_EQ(before_second.most_held, 64);
-    EXPECT_GT(before_second.taken + before_second.unheard, 0);
-    EXPECT_GT(after_third.taken, before_third.taken) << "the third shot found a voice free";
+    EXPECT_GE(running_at_third, herd_size / 2) << "deer of " << herd_size << " running at the third shot";
+    EXPECT_EQ(before_second.most_held, 64) << "the herd's sounds never held every voice before the second shot";
+    EXPECT_GT(before_second.taken + before_second.unheard, 0)
+        << "no sound found every voice taken before the second shot";
+    EXPECT_GT(after_third.taken, before_third.taken) << third_shot_voice(before_third, after_third);
     const wav_t w = read_wav(capture);
     ASSERT_EQ(w.rate, 44100);
     ASSERT_GE(static_cast<double>(w.frames()) / w.rate, third + 0.5);

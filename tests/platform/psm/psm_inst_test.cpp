@@ -6,7 +6,8 @@
 // x, y and z rows plus the translation, times the weight, summed from +0 in weight order; a total
 // other than 1 divides the position; the normal divided by its length when that is above 0), and
 // the deer's skin matrices and skinned arrays are checked against hashes of the floats the
-// plug-in gave when the skinning went vertex by vertex.
+// plug-in gave when the skinning went vertex by vertex. The skinned normals of a model whose bones
+// turn half round are set against the built normals turned by hand, apart from what was loaded.
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -282,6 +283,69 @@ TEST_F(psm_impl_skin_t, every_kind_of_vertex_skins_as_worked_out)
     tilt.set(vec3(1.0f, 0.2f, 0.0f), -25.0f);
     h->psm_bone_set_ext_rot(psm, root, &tilt);
     EXPECT_GT(expect_reference_skinning(), 30u) << "vertices the pose moves";
+}
+
+// A skinned part is lit as its file's normals say, turned with its bones: a root turned half round
+// the y axis and an arm on it turned half round the x axis, so that the arm's normals turn half
+// round z, whichever way a turn is taken. Each row is a run of vertices of one normal and one
+// way of weighing (four of a bone at weight 1 go through the skinning's quads, the rest one by
+// one); its skinned normal is worked out here from the builder's normal alone.
+//   half round y: (x, y, z) -> (-x, y, -z)     half round z: (x, y, z) -> (-x, -y, z)
+TEST_F(psm_impl_skin_t, skinned_normals_turn_with_their_bones)
+{
+    constexpr u8 root = 0, arm = 1;
+    struct row_t {
+        const char* name;
+        u32 count;           // vertices of the row
+        u8 bones[2];
+        float weights[2];
+        vec3 normal;         // as built
+        vec3 skinned;        // after the turns
+    };
+    const row_t rows[] = {
+        {"root_quad", 4, {root}, {1.0f}, vec3(0.6f, 0.0f, 0.8f), vec3(-0.6f, 0.0f, -0.8f)},
+        {"arm_quad", 4, {arm}, {1.0f}, vec3(0.0f, 0.6f, 0.8f), vec3(0.0f, -0.6f, 0.8f)},
+        {"root_single", 1, {root}, {1.0f}, vec3(0.48f, 0.6f, 0.64f), vec3(-0.48f, 0.6f, -0.64f)},
+        {"arm_single", 1, {arm}, {1.0f}, vec3(-0.8f, 0.0f, 0.6f), vec3(0.8f, 0.0f, 0.6f)},
+        // Half of each: the sum (-0.6, 0, 0) made unit.
+        {"both_halves", 2, {root, arm}, {0.5f, 0.5f}, vec3(0.6f, 0.8f, 0.0f), vec3(-1.0f, 0.0f, 0.0f)},
+        {"arm_at_three_quarters", 1, {arm}, {0.75f}, vec3(0.0f, 0.0f, -1.0f), vec3(0.0f, 0.0f, -1.0f)},
+    };
+    psx_builder_t b;
+    const float zero[3] = {0, 0, 0}, up[3] = {0, 10, 0}, none[4] = {0, 0, 0, 1};
+    b.add_bone("root", -1, zero, none);
+    b.add_bone("arm", 0, up, none);
+    std::vector<psx::vertex_t> verts;
+    std::vector<uint16_t> idx;
+    for (const row_t& r : rows)
+        for (u32 i = 0; i < r.count; ++i) {
+            const float f = static_cast<float>(verts.size());
+            psx::vertex_t v = psx_vertex(0.5f * f - 3.0f, 0.7f * f, 1.0f - 0.3f * f, -1);
+            for (int c = 0; c < 3; ++c) v.normal[c] = r.normal[c];
+            std::memcpy(v.bones, r.bones, sizeof r.bones);
+            std::memcpy(v.weights, r.weights, sizeof r.weights);
+            verts.push_back(v);
+        }
+    for (uint16_t i = 2; i < verts.size(); ++i) idx.insert(idx.end(), {0, static_cast<uint16_t>(i - 1), i});
+    b.add_part("turned", psx::part_visible, -1, 0, -1, verts, idx);
+    b.add_variant("default", 0, 1);
+    write_file("/models/turned.psx", psm_bytes(b.bytes()));
+    make("/models/turned.psx");
+    if (!impl) return;
+    quat_t half_y, half_x;
+    half_y.set(vec3(0.0f, 1.0f, 0.0f), 180.0f);
+    half_x.set(vec3(1.0f, 0.0f, 0.0f), 180.0f);
+    h->psm_bone_set_ext_rot(psm, root, &half_y);
+    h->psm_bone_set_ext_rot(psm, arm, &half_x);
+    ASSERT_EQ(h->psm_update_gdata(psm, 0), 1);
+    const vec3* normals = psm->parts[0].current_normals;
+    u32 v = 0;
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (u32 i = 0; i < r.count; ++i, ++v)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(normals[v][c], r.skinned[c], 1e-5f) << "vertex " << v << " component " << c;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ui/ingame/ghudhdl.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -462,6 +463,31 @@ TEST(ghud_wind_angle, is_the_signed_angle_from_the_view_to_the_wind)
     }
     EXPECT_EQ(ghud_wind_angle(0.0f, vec3(0.0f, 0.0f, 0.0f)), 0);   // no wind
     EXPECT_EQ(ghud_wind_angle(0.0f, south), 180);
+}
+
+// A view's yaw or a wind from a damaged file or a camera gone astray: far past a turn the heading
+// is its remainder (-1e10 degrees is 27777777 turns and -280 degrees, so 80); what is not a
+// number, nor an infinity, reads north and no wind angle.
+TEST(ghud_heading, reads_any_yaw_as_a_heading_within_a_turn)
+{
+    const f32 nan_f = std::numeric_limits<f32>::quiet_NaN(), inf_f = std::numeric_limits<f32>::infinity();
+    const struct { const char* name; f32 yaw; i32 heading; } rows[] = {
+        {"ten_billion_degrees", 1e10f, 80}, {"minus_ten_billion", -1e10f, 280},
+        {"not_a_number", nan_f, 0},         {"infinite", inf_f, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(ghud_heading(r.yaw), r.heading);
+    }
+    const struct { const char* name; f32 yaw; vec3 wind; } winds[] = {
+        {"yaw_not_a_number", nan_f, vec3(1.0f, 0.0f, 0.0f)},
+        {"wind_not_a_number", 0.0f, vec3(nan_f, 0.0f, 1.0f)},
+        {"infinite_wind", 0.0f, vec3(inf_f, 0.0f, inf_f)},
+    };
+    for (const auto& w : winds) {
+        SCOPED_TRACE(w.name);
+        EXPECT_EQ(ghud_wind_angle(w.yaw, w.wind), 0);
+    }
 }
 
 // The clock: the hour key, two-digit minutes and the half of the day.

@@ -993,6 +993,50 @@ TEST_F(toolkit_view_test, a_letter_past_the_lines_width_is_refused_as_it_is_type
     EXPECT_EQ(probe->texts.back(), "testerhuns");
 }
 
+// A paste keeps, and hands the handler, the text the line shows: cut to the limit and to what
+// fits on one line of the view, offered to the handler's veto first.
+struct paste_case_t {
+    const char* name;
+    const char* limit;      // the "limit" value
+    const char* pasted;     // the clipboard's text
+    bool refuse;            // the handler vetoes every text
+    const char* kept;       // the line's text after the paste and a frame
+    const char* heard;      // the last text the handler heard changed, "" none
+};
+// The view is 80 wide: 10 glyphs of 8 units fit on its line.
+const paste_case_t paste_cases[] = {
+    {"fits_whole", "0", "abcdefg", false, "abcdefg", "abcdefg"},
+    {"too_wide_for_the_line", "0", "abcdefghijklmnop", false, "abcdefghij", "abcdefghij"},
+    {"past_the_limit", "6", "abcdefghijklmnop", false, "abcdef", "abcdef"},
+    {"vetoed", "0", "abcdefghijklmnop", true, "xy", ""},
+};
+
+TEST_F(toolkit_view_test, a_paste_keeps_and_hands_on_the_text_the_line_shows)
+{
+    for (const paste_case_t& c : paste_cases) {
+        SCOPED_TRACE(c.name);
+        ui_window_t* w = open(std::string("entity \"ui.comp.common.inputline\" { evalues { \"id\" : \"1\" \"area\" : "
+                                          "\"0 80 20 0\" \"limit\" : \"") + c.limit + "\" } }\n");
+        auto* line = static_cast<ui_inputline_t*>(w->find_view(1));
+        auto* probe = static_cast<probe_hdl_t*>(w->get_handler());
+        w->set_focus(line);
+        ui_windows_process();
+        type("xy");
+        probe->texts.clear();
+        probe->refuse = c.refuse;
+        ui_clipboard_set(c.pasted);
+        tap(ui_key_v, ui_mod_control);
+        EXPECT_EQ(probe->texts.empty() ? std::string() : probe->texts.back(), c.heard) << "as the line pasted it";
+        ui_windows_process();
+        frames(1);
+        EXPECT_STREQ(line->get_text(), c.kept);
+        std::string shown = drawn(1);
+        shown.erase(std::remove(shown.begin(), shown.end(), '_'), shown.end());   // the cursor
+        EXPECT_EQ(shown, c.kept);
+        ui_wremove_all();
+    }
+}
+
 TEST_F(toolkit_view_test, the_hint_keeps_its_own_copy_of_the_text)
 {
     ui_window_t* w = open(

@@ -591,4 +591,54 @@ TEST_F(new_player_words_t, the_helps_x_takes_the_chosen_item_in_hand_and_x_again
     EXPECT_TRUE(map_up()) << "X again did not hold the map up";
 }
 
+// Names pasted on the new hunter screen with Ctrl+V, one after the other, each from the
+// clipboard: the hunter is saved (the profile file read back) by the name the line shows, the
+// pasted text's beginning where it is too long for the line, and whole where it fits.
+class played_by_hand_paste_t : public played_by_hand_t {};
+
+TEST_F(played_by_hand_paste_t, a_pasted_name_is_saved_as_the_line_shows_it)
+{
+    constexpr i32 control = 29, key_v = 47;   // LCTRL, V
+    struct paste_row_t {
+        const char* name;
+        const char* pasted;
+        bool cut;   // the line shows less than the whole text
+    };
+    const paste_row_t rows[] = {
+        {"too_long_for_the_line", "Maximilian Alexander Hohenberg von Tarnwold Jr", true},
+        {"fits_the_line", "Anna Berg", false},
+    };
+    ASSERT_TRUE(open_new_hunter());
+    for (const paste_row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (&row != rows) {
+            ASSERT_TRUE(click("menu", "hunter", mhunter_new_view));
+            ASSERT_TRUE(wait_window("menu", "new_hunter", 60));
+            run_frames(45);
+        }
+        ui_clipboard_set(row.pasted);
+        ASSERT_TRUE(host_input_press(control, 1.0f));
+        run_frames(1);
+        tap(key_v);
+        ASSERT_TRUE(host_input_press(control, 0.0f));
+        run_frames(2);
+        ui_window_t* dialog = shown("menu", "new_hunter");
+        ASSERT_NE(dialog, nullptr);
+        // The line's glyphs, the cursor's "_" among them while it blinks on.
+        std::string line_shows = drawn_glyphs(mnewhunter_name_view, dialog->layer);
+        line_shows.erase(std::remove(line_shows.begin(), line_shows.end(), '_'), line_shows.end());
+        ASSERT_GT(line_shows.size(), 5u) << line_shows;
+        EXPECT_EQ(line_shows.size() < std::strlen(row.pasted), row.cut) << "shown \"" << line_shows << "\"";
+        const def_obj_t* hunter = confirm_new_hunter();
+        ASSERT_NE(hunter, nullptr) << "OK made no hunter";
+        pprofile_t saved;
+        ASSERT_TRUE(saved.set_file_name(game_get_profile()->file_name, false));
+        ASSERT_TRUE(saved.load()) << game_get_profile()->file_name;
+        const std::string name = saved.get_hunter()->get_dvalue("name", "");
+        EXPECT_EQ(name, line_shows) << "saved other than shown";
+        EXPECT_EQ(std::string(row.pasted).compare(0, name.size(), name), 0) << "saved \"" << name << "\" was not pasted";
+        run_frames(45);
+    }
+}
+
 }  // namespace
