@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "module/base/host_table.h"
+#include "module/base/whole_number.h"
 #include "world/collision/cd_overlap.h"
 #include "world/collision/cd_slab4.h"
 
@@ -168,8 +169,9 @@ void static_tree_t::build() const
                 f32 lo[3] = {3.4e38f, 3.4e38f, 3.4e38f}, hi[3] = {-3.4e38f, -3.4e38f, -3.4e38f};
             } bin[bins];
             const f32 scale = bins / span;
+            // A centre that is not a number (an item whose bounds are not) falls into the first bin.
             auto bin_of = [&](u32 item) {
-                return std::min(bins - 1, static_cast<int>((centre(item, axis) - clo[axis]) * scale));
+                return grid_cell_clamped((centre(item, axis) - clo[axis]) * scale, static_cast<u32>(bins));
             };
             for (u32 i = 0; i < r.count; ++i) {
                 bin_t& b = bin[bin_of(first[i])];

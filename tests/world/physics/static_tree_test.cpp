@@ -337,6 +337,26 @@ TEST_F(static_tree_t_test, boxes_near_the_edges_of_the_float_range_build_and_are
     expect_every_box_met_once(tree, boxes, vec3(3.3e38f, 0, 0), vec3(3.3e38f, 0, 10));
 }
 
+// A box of no numbers among ordinary ones (a damaged map's) is sorted into the tree without
+// converting its centre, and the walk meets the others as before.
+TEST_F(static_tree_t_test, a_box_of_no_numbers_builds_and_the_others_are_walked)
+{
+    static_tree_t tree;
+    std::vector<box_t> boxes(1);
+    const float nan = std::nanf("");
+    for (size_t id = 1; id <= 12; ++id) {
+        const float x = 10.0f * static_cast<float>(id);
+        boxes.push_back(id == 5 ? box_t{vec3(nan, -1, -1), vec3(nan, 1, 1)} : box_t{vec3(x - 1, -1, -1), vec3(x + 1, 1, 1)});
+        tree.add(geom_of(id), boxes.back().lo, boxes.back().hi);
+    }
+    ASSERT_TRUE(tree.ready());
+    collect_t seen;
+    tree.walk(vec3(0, 0, 0), vec3(200, 0, 0), &collect, &seen, nullptr);
+    std::sort(seen.ids.begin(), seen.ids.end());
+    seen.ids.erase(std::remove(seen.ids.begin(), seen.ids.end(), size_t{5}), seen.ids.end());
+    EXPECT_EQ(seen.ids, (std::vector<size_t>{1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}));
+}
+
 TEST_F(static_tree_t_test, a_box_it_has_no_room_for_refuses_walks_until_it_is_empty)
 {
     static_tree_t tree;
