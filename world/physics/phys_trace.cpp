@@ -460,39 +460,27 @@ void physproc::box_query(const vec3* lo, const vec3* hi, vptrlist_t* out, const 
 
 bool physproc::test_placement(phys_query_t* q, const phys_motion_t* placement) const
 {
-    cd_geo_t* g = q->moving;
-    phys_scratch_t* scratch = q->scratch;
-    if (!g || !scratch) return true;
+    if (!q->moving || !q->scratch) return true;
     // A placement that is not finite cannot be tested: it counts as taken, so that nobody
     // moves a geom there.
     if (!finite_motion(*placement)) return false;
-    const u64 t0 = cycles();
-    const quat_t own = g->xf.orientation;
-    const bool turned = !same_rotation(placement->orientation, own);
-    if (turned) g->set_transform(&placement->orientation);
-    const cd_bvnode_t* b = g->get_bbox();
-    const vec3 lo(b->min[0], b->min[1], b->min[2]), hi(b->max[0], b->max[1], b->max[2]);
-    scratch->clear_candidates();
-    sweep_candidates(q, &placement->position, &placement->position, &lo, &hi);
-    bool free_place = true;
-    for (const phys_cand_t* c = scratch->cand_head; c && free_place; c = c->next)
-        if (c->verdict == cd_solid && map_collide_body(g, c->geom, &placement->position, 0, nullptr))
-            free_place = false;
-    scratch->clear_candidates();
-    if (turned) g->set_transform(&own);
-    book(q, phys_sum_step_narrow, phys_sum_api_narrow, t0);
-    return free_place;
+    return overlaps_at(q, placement, nullptr, 1) == 0;
+}
+
+u32 physproc::find_escapes(phys_query_t* q, const phys_motion_t* placement, phys_escape_t* out, u32 capacity) const
+{
+    if (!q->moving || !q->scratch || capacity == 0 || !finite_motion(*placement)) return 0;
+    return overlaps_at(q, placement, out, capacity);
 }
 
 // The way out of a shape is the sum of the outward normals of its faces that the moving geom
 // cuts: a walker half inside the side of a box leaves it sideways, one caught at its corner
 // leaves across the corner. Faces that cancel (a walker that a thin box passes through from
 // side to side) leave the way from the shape's middle to the walker's.
-u32 physproc::find_escapes(phys_query_t* q, const phys_motion_t* placement, phys_escape_t* out, u32 capacity) const
+u32 physproc::overlaps_at(phys_query_t* q, const phys_motion_t* placement, phys_escape_t* out, u32 capacity) const
 {
     cd_geo_t* g = q->moving;
     phys_scratch_t* scratch = q->scratch;
-    if (!g || !scratch || capacity == 0 || !finite_motion(*placement)) return 0;
     const u64 t0 = cycles();
     const quat_t own = g->xf.orientation;
     const bool turned = !same_rotation(placement->orientation, own);
@@ -505,6 +493,10 @@ u32 physproc::find_escapes(phys_query_t* q, const phys_motion_t* placement, phys
     cd_contact_t contacts[contacts_per_candidate];
     for (const phys_cand_t* c = scratch->cand_head; c && found < capacity; c = c->next) {
         if (c->verdict != cd_solid) continue;
+        if (!out) {
+            if (map_collide_body(g, c->geom, &placement->position, 0, nullptr)) ++found;
+            continue;
+        }
         const u32 n = map_collide_body(g, c->geom, &placement->position, contacts_per_candidate, contacts);
         if (n == 0) continue;
         vec3 normals[contacts_per_candidate];

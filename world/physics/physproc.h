@@ -199,6 +199,9 @@ private:
     // its turn: g's box in the hash holds the path grown by g's reach and a unit, and meets no
     // other box. One look-up.
     bool mover_alone(const cd_geo_t* g, const vec3& from, const vec3& to) const;
+    // The solid shapes the query's moving geom (with its lists) overlaps standing at the finite
+    // placement, at most capacity of them; with out, each with the way out of it written there.
+    u32 overlaps_at(phys_query_t* q, const phys_motion_t* placement, phys_escape_t* out, u32 capacity) const;
     // Broad phase of sweeps and placements: fills the query's candidate list.
     void sweep_candidates(const phys_query_t* q, const vec3* from, const vec3* to, const vec3* local_min,
                           const vec3* local_max) const;

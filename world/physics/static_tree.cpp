@@ -171,7 +171,7 @@ void static_tree_t::build() const
             const f32 scale = bins / span;
             // A centre that is not a number (an item whose bounds are not) falls into the first bin.
             auto bin_of = [&](u32 item) {
-                return grid_cell_clamped((centre(item, axis) - clo[axis]) * scale, static_cast<u32>(bins));
+                return static_cast<int>(grid_cell_clamped((centre(item, axis) - clo[axis]) * scale, static_cast<u32>(bins)));
             };
             for (u32 i = 0; i < r.count; ++i) {
                 bin_t& b = bin[bin_of(first[i])];
