@@ -1,5 +1,6 @@
 #include "testkit/move_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -372,14 +373,37 @@ bool move_driver_t::mount(const char* class_name)
             why += "the prompt offered something else at its side";
             continue;
         }
-        d->tap("ENTER");
-        if (!d->run_until([this] { const hunter_t* h = d->hunter(); return h && h->vehicle && h->vehicle_state == hunter_ride_on; },
-                          mount_frames))
-            return failed("the mount");
-        d->run(30);
-        return true;
+        return enter_vehicle();
     }
+    // Round the vehicle at the reach, the nearest spots first, until one where it is offered.
+    const hunter_t* h = d->hunter();
+    if (!h) return failed("the hunter");
+    const f32 reach = (horse ? horse_reach : quad_reach) - 10.0f;
+    vec3 ring[12];
+    for (int k = 0; k < 12; ++k) {
+        const f32 a = 30.0f * static_cast<f32>(k) * radians;
+        ring[k] = at + vec3(std::sin(a), 0.0f, std::cos(a)) * reach;
+    }
+    std::sort(ring, ring + 12, [&](const vec3& a, const vec3& b) {
+        return hunt_flat_distance(h->position, a) < hunt_flat_distance(h->position, b);
+    });
+    for (const vec3& spot : ring) {
+        if (!go_to(spot, 15.0f, walk_frames / 3)) continue;
+        d->run(20);
+        if (offered(class_name)) return enter_vehicle();
+    }
+    why += "; nowhere round it at its reach";
     return failed("the mount", why);
+}
+
+bool move_driver_t::enter_vehicle()
+{
+    d->tap("ENTER");
+    if (!d->run_until([this] { const hunter_t* h = d->hunter(); return h && h->vehicle && h->vehicle_state == hunter_ride_on; },
+                      mount_frames))
+        return failed("the mount");
+    d->run(30);
+    return true;
 }
 
 void move_driver_t::steer(f32 off, f32 limit, const char** held)
@@ -564,26 +588,35 @@ bool move_driver_t::walk_off(f32 distance, f32* walked, f32 seconds)
     *walked = 0.0f;
     view_place_t start;
     if (!viewpos(&start)) return failed("viewpos");
+    // W, S, A and D where he stands; then, as one who finds himself boxed in looks round for the
+    // way out, W after each turn of the view by 45 degrees, once round.
     std::string tried;
-    for (const char* key : {"W", "S", "A", "D"}) {
-        view_place_t from, to;
-        if (!viewpos(&from)) return failed("viewpos");
+    const auto walk = [&](const char* key, const char* named) {
+        view_place_t to;
         d->give(std::string("in_press ") + key);
         const int every = frames_of(0.25f);
         f32 farthest = 0.0f;
         for (int i = 0; i < frames_of(seconds); i += every) {
             d->run(every);
-            if (!viewpos(&to)) return failed("viewpos");
+            if (!viewpos(&to)) break;
             farthest = std::fmax(farthest, hunt_flat_distance(start.position, to.position));
             if (farthest >= distance) break;
         }
         d->give(std::string("in_release ") + key);
         d->run(10);
         *walked = std::fmax(*walked, farthest);
-        if (*walked >= distance) return true;
         char step[64];
-        std::snprintf(step, sizeof step, "%s%s %.0f", tried.empty() ? "" : ", ", key, static_cast<double>(farthest));
+        std::snprintf(step, sizeof step, "%s%s %.0f", tried.empty() ? "" : ", ", named, static_cast<double>(farthest));
         tried += step;
+        return *walked >= distance;
+    };
+    for (const char* key : {"W", "S", "A", "D"})
+        if (walk(key, key)) return true;
+    for (int turn = 1; turn < 8; ++turn) {
+        d->turn(45.0f, 0.0f);
+        d->run(2);
+        const std::string named = "W turned " + std::to_string(45 * turn);
+        if (walk("W", named.c_str())) return true;
     }
     return failed("the walk away", tried + " units from where he stood");
 }

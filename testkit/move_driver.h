@@ -75,7 +75,8 @@ public:
     // Walks up to the vehicle's side, where its middle is in reach, and mounts it (Enter) once
     // the prompt offers it: where it offers the other vehicle, on towards this one's middle for
     // a second; where it still does, or the side cannot be reached, round to the far side (and
-    // for the bike to its back and its front). True once the hunter rides it.
+    // for the bike to its back and its front), and last round the vehicle at its reach, the
+    // nearest spots first. True once the hunter rides it.
     bool mount(const char* class_name);
     // Rides the vehicle the hunter sits on towards the point for the seconds, W held (the horse
     // galloping: Shift held too), steering (A, D) whenever it heads more than 10 degrees off the
@@ -89,9 +90,10 @@ public:
     // once the hunter is on his feet again.
     bool get_off(const char* class_name);
     // Walks from where the hunter stands as a player finds his way: W, S, A and D held in turn,
-    // each up to seconds, until the camera ("viewpos") stands distance units over the ground
-    // from where it began; walked gets the farthest it came from there. False, with how far
-    // each key took him in failure, when none took him that far.
+    // then W after each turn of the view by 45 degrees, once round, each up to seconds, until
+    // the camera ("viewpos") stands distance units over the ground from where it began; walked
+    // gets the farthest it came from there. False, with how far each try took him in failure,
+    // when none took him that far.
     bool walk_off(f32 distance, f32* walked, f32 seconds = 2.0f);
     // Rides the vehicle the hunter sits on away from where it stands, as a player gets it going:
     // W held (the horse walking) until it stands distance units over the ground from where it
@@ -117,6 +119,8 @@ private:
     // ground; where something holds him for three quarters of a second (a trunk, a vehicle) he
     // steps aside (D, then A the next time) as long and goes on. Whether he got there.
     bool go_to(const vec3& point, f32 distance, int max_frames);
+    // Enter beside the vehicle the prompt offers; true once the hunter rides it.
+    bool enter_vehicle();
     // Boots the game up to its main menu when it does not run; true when it runs.
     bool running();
     // Gives the console text that starts a world and runs until the hunter takes the input

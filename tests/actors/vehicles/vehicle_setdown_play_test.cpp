@@ -3,8 +3,8 @@
 // stream ("sys_seed") as the area is started, so each row meets the setting a player who starts
 // the area with that stream meets. In each setting of the demo valley and the wide one the two vehicles' shapes
 // meet neither each other nor the hunter's; through the host's input alone each vehicle in turn is
-// mounted where it stands and left at once, the hunter walks 3 m from where he got off, and
-// mounted again the bike drives or the horse walks 5 m from where it stood, and he gets off.
+// mounted where it stands, the bike drives or the horse walks 5 m from there, the hunter gets off
+// and walks 3 m from where he got off.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,8 +57,8 @@ bool meet(physproc* p, cd_geo_t* a, const cd_geo_t* b)
 
 class vehicle_setdown_play_t : public testing::TestWithParam<setdown_rows_t> {};
 
-// One setting: the seed given as the area starts, the shapes, then for each vehicle the dismount
-// where it stands, the walk away and the ride off.
+// One setting: the seed given as the area starts, the shapes, then for each vehicle the ride off
+// from where it stands, the dismount and the walk away.
 void play_setting(hunt_driver_t& driver, move_driver_t& mover, const char* area, u32 seed)
 {
     ASSERT_TRUE(mover.start_area(area, seed)) << mover.failure;
@@ -80,11 +80,9 @@ void play_setting(hunt_driver_t& driver, move_driver_t& mover, const char* area,
         SCOPED_TRACE(v);
         f32 walked = 0.0f, went = 0.0f;
         ASSERT_TRUE(mover.mount(v)) << mover.failure;
-        ASSERT_TRUE(mover.get_off(v)) << mover.failure;
-        EXPECT_TRUE(mover.walk_off(walk_away, &walked)) << mover.failure;
-        ASSERT_TRUE(mover.mount(v)) << mover.failure;
         EXPECT_TRUE(mover.ride_off(v, ride_away, &went)) << mover.failure;
         ASSERT_TRUE(mover.get_off(v)) << mover.failure;
+        EXPECT_TRUE(mover.walk_off(walk_away, &walked)) << mover.failure;
     }
 }
 

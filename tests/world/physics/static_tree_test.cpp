@@ -351,7 +351,8 @@ TEST_F(static_tree_t_test, a_box_of_no_numbers_builds_and_the_others_are_walked)
     }
     ASSERT_TRUE(tree.ready());
     collect_t seen;
-    tree.walk(vec3(0, 0, 0), vec3(200, 0, 0), &collect, &seen, nullptr);
+    const f32 whole = 1.0f;
+    tree.walk(vec3(0, 0, 0), vec3(200, 0, 0), &collect, &seen, &whole);
     std::sort(seen.ids.begin(), seen.ids.end());
     seen.ids.erase(std::remove(seen.ids.begin(), seen.ids.end(), size_t{5}), seen.ids.end());
     EXPECT_EQ(seen.ids, (std::vector<size_t>{1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}));
