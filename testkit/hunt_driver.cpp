@@ -149,7 +149,10 @@ bool hunt_driver_t::boot(const std::vector<std::string>& frame_zero)
         failure = "the module does not start";
         return false;
     }
+    // The drivers see what is drawn through the game, as a player does; like a player's device,
+    // the recording device keeps no log of the calls and meshes of each frame.
     host_gfx_log_frames_only(true);
+    host_gfx_log_calls(false);
     return true;
 }
 
