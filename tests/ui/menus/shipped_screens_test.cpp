@@ -843,67 +843,255 @@ std::vector<std::string> items_out_of_view(const std::string& where, const ui_li
     return faults;
 }
 
-// The missions screen's summary as shipped, opened from the main menu: every species slot and
-// every bonus of the chosen mission is in view at once, its row inside its list and drawn whole.
-// First the demo mission the screen chooses ("Stag and doe": the deer, and the stealth, time
-// limit and heart bonuses and its checkpoints), then a mission with every bonus (the sniper's
-// carrying two zero ranges) and all three slots.
-class shipped_summary_lists_t : public shipped_screens_t {};
-
-TEST_F(shipped_summary_lists_t, every_species_slot_and_bonus_of_the_chosen_mission_is_in_view)
+// Puts two zeroed weapons of the equipment into the hunter's gear, so that the sniper bonus shows
+// both zero ranges (its widest text, two numbers over "yds"); false when the equipment has not two.
+bool carry_two_zeroed_weapons()
 {
-    boot_shipped_front_end();
-    click_view("menu", "main", mmain_missions_button);
-    ASSERT_TRUE(window_shown("menu", "user_missions"));
-    (void)ui_whide(ui_wget("modal", "editor_warning"));   // a fresh profile's first visit shows it
-    run_frames(2);
-    c_item_t* item = ui_wget("menu", "user_missions");
-    ui_window_t* screen = ui_window_of(item);
-    ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(screen_value(screen, missions_path_view), "/missions/demo_stag.def");
-    const auto* bonuses = dynamic_cast<const ui_list_t*>(screen->find_view(summary_bonus_view));
-    const auto* species = dynamic_cast<const ui_list_t*>(screen->find_view(summary_species_view));
-    ASSERT_TRUE(bonuses && species);
-    EXPECT_EQ(screen_rows(screen, summary_bonus_view),
-              (std::vector<std::string>{"@@bn_stealth@@", "@@bn_timelimit@@", "@@bn_vitalheart@@", "@@bn_checkpoint@@"}));
-    EXPECT_EQ(species->item_count(), 1u);
-    std::vector<std::string> faults = items_out_of_view("demo mission's bonuses", bonuses);
-    for (const std::string& f : items_out_of_view("demo mission's species", species)) faults.push_back(f);
-
-    // Every bonus and slot, with two weapons of the equipment in the gear for the sniper's ranges.
     pprofile_t* profile = game_get_profile();
-    ASSERT_NE(profile, nullptr);
     res_lock_t equipment("/defs/equipment.def", 0xa00);
-    res_lock_t game("/defs/game.def", 0xa00);
     const def_pool_t* records = equipment.get<def_pool_t>();
-    ASSERT_TRUE(records && game.get<def_pool_t>());
+    if (!profile || !records) return false;
     profile->gear.clear();
     for (i32 i = 0; i < records->count() && profile->gear.count() < 2; ++i) {
         const def_obj_t* weapon = records->get(i);
         if (!weapon->based_on("weapon_base") || weapon->get_int("zero_range", 0) <= 0) continue;
         def_obj_t* carried = def_pool_t::new_object(weapon->get_name());
-        ASSERT_TRUE(carried && carried->clone(weapon));
-        ASSERT_TRUE(profile->gear.add_object(carried));
+        if (!carried || !carried->clone(weapon) || !profile->gear.add_object(carried)) {
+            delete carried;
+            return false;
+        }
     }
-    ASSERT_EQ(profile->gear.count(), 2);
+    return profile->gear.count() == 2;
+}
+
+// A mission with every bonus a mission can switch on (the nine of its goals, the time limit at
+// its widest, its checkpoints and a tagged animal: eleven) and the three goal slots given.
+bool read_every_bonus_mission(def_pool_t* mission, const char* slot0, const char* slot1, const char* slot2)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "general { area = \"demo_hunt\" time = 7 briefing = \"Every bonus.\" author = \"Tarnwold\" }\n"
+                  "goals { slot0 = \"%s\" slot1 = \"%s\" slot2 = \"%s\"\n"
+                  "  bonus_sniper = true bonus_stealth = true bonus_sharpshooter = true\n"
+                  "  bonus_timelimit = true bonus_timelimit_param = 3599 bonus_vitalhit = true\n"
+                  "  bonus_vitalhead = true bonus_vitalheart = true bonus_vitallungs = true\n"
+                  "  bonus_vitalspine = true }\n"
+                  "checkpoints { edge { } }\n"
+                  "animals { stag { bonus_tag = true } }\n",
+                  slot0, slot1, slot2);
+    return mission->read_from(text, -1, "every_bonus.def");
+}
+
+const std::vector<std::string> demo_mission_bonuses = {"@@bn_stealth@@", "@@bn_timelimit@@", "@@bn_vitalheart@@",
+                                                       "@@bn_checkpoint@@"};
+
+// The faults of a screen's summary lists: the bonuses it holds are those expected and the
+// species rows as many, and every one of them in view, inside its list and drawn whole.
+std::vector<std::string> summary_list_faults(const std::string& where, ui_window_t* screen,
+                                             const std::vector<std::string>& bonuses, u32 species)
+{
+    std::vector<std::string> faults;
+    const auto* bonus_list = dynamic_cast<const ui_list_t*>(screen->find_view(summary_bonus_view));
+    const auto* species_list = dynamic_cast<const ui_list_t*>(screen->find_view(summary_species_view));
+    if (!bonus_list || !species_list) return {where + ": no bonus or species list"};
+    const std::vector<std::string> held = screen_rows(screen, summary_bonus_view);
+    if (held != bonuses) {
+        std::string names;
+        for (const std::string& b : held) names += " " + b;
+        faults.push_back(where + ": the bonus list holds" + names);
+    }
+    if (species_list->item_count() != species)
+        faults.push_back(where + ": the species list holds " + std::to_string(species_list->item_count()) + " rows, not " +
+                         std::to_string(species));
+    for (const std::string& f : items_out_of_view(where + "'s bonuses", bonus_list)) faults.push_back(f);
+    for (const std::string& f : items_out_of_view(where + "'s species", species_list)) faults.push_back(f);
+    return faults;
+}
+
+// Every bonus, in the order the summary lists them: the goals' nine, then the checkpoints and
+// the tagged animal.
+const std::vector<std::string> every_bonus = {
+    "@@bn_sniper@@",     "@@bn_stealth@@",    "@@bn_sharpshooter@@", "@@bn_timelimit@@",
+    "@@bn_vitalhit@@",   "@@bn_vitalhead@@",  "@@bn_vitalheart@@",   "@@bn_vitallungs@@",
+    "@@bn_vitalspine@@", "@@bn_checkpoint@@", "@@bn_animal@@",
+};
+
+// The screens that show a mission's summary before the hunt, each opened from the main menu with
+// the file it chooses first: the missions screen's demo mission ("Stag and doe": the deer, and
+// the stealth, time limit and heart bonuses and its checkpoints), the challenges screen's first
+// challenge ("Stag at dawn": the deer and stealth) and the tournaments screen's first tournament
+// ("Valley stag cup": the deer and no bonus).
+struct summary_screen_t {
+    const char* name;                   // window of the group "menu"
+    u32 button;                         // of the main menu
+    const char* briefing;               // how the briefing of the file chosen first begins
+    std::vector<std::string> bonuses;   // of that file
+    u32 species;                        // its species slots
+};
+const summary_screen_t summary_screens[] = {
+    {"user_missions", mmain_missions_button, "A stag and a doe graze in the meadow", demo_mission_bonuses, 1},
+    {"challenges", mmain_challenges_button, "A stag and a doe graze north-west", {"@@bn_stealth@@"}, 1},
+    {"tournaments", mmain_tournaments_button, "The stag of the valley", {}, 1},
+};
+
+// Each summary screen as shipped, opened from the main menu: every species slot and every bonus
+// of the chosen file is in view at once, its row inside its list and drawn whole; then the same
+// with a mission of every bonus (the sniper's carrying two zero ranges) and all three slots in
+// the screen's summary.
+class shipped_summary_lists_t : public shipped_screens_t {};
+
+TEST_F(shipped_summary_lists_t, every_species_slot_and_bonus_of_the_chosen_mission_is_in_view)
+{
+    boot_shipped_front_end();
+    res_lock_t game("/defs/game.def", 0xa00);
+    ASSERT_NE(game.get<def_pool_t>(), nullptr);
+    ASSERT_TRUE(carry_two_zeroed_weapons());
     def_pool_t mission;
-    ASSERT_TRUE(mission.read_from("general { area = \"demo_hunt\" time = 7 }\n"
-                                  "goals { slot0 = \"deer\" slot1 = \"*\" slot2 = \"deer\"\n"
-                                  "  bonus_sniper = true bonus_stealth = true bonus_sharpshooter = true\n"
-                                  "  bonus_timelimit = true bonus_timelimit_param = 3599 bonus_vitalhit = true\n"
-                                  "  bonus_vitalhead = true bonus_vitalheart = true bonus_vitallungs = true\n"
-                                  "  bonus_vitalspine = true }\n"
-                                  "checkpoints { edge { } }\n"
-                                  "animals { stag { bonus_tag = true } }\n",
-                                  -1, "every_bonus.def"));
-    mmissionshdl_t::show_summary(item, game.get<def_pool_t>(), &mission);
-    run_frames(2);
-    EXPECT_EQ(bonuses->item_count(), 11u);
-    EXPECT_EQ(species->item_count(), 3u);
-    for (const std::string& f : items_out_of_view("every bonus", bonuses)) faults.push_back(f);
-    for (const std::string& f : items_out_of_view("three species slots", species)) faults.push_back(f);
-    for (const std::string& f : shown_faults("missions with every bonus")) faults.push_back(f);
-    profile->gear.clear();
+    ASSERT_TRUE(read_every_bonus_mission(&mission, "deer", "*", "deer"));
+    std::vector<std::string> faults;
+    for (const summary_screen_t& row : summary_screens) {
+        SCOPED_TRACE(row.name);
+        click_view("menu", "main", row.button);
+        ASSERT_TRUE(window_shown("menu", row.name));
+        (void)ui_whide(ui_wget("modal", "editor_warning"));   // a fresh profile's first visit shows it
+        run_frames(45);   // the screen comes in
+        c_item_t* item = ui_wget("menu", row.name);
+        ui_window_t* screen = ui_window_of(item);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen_value(screen, summary_briefing_view).rfind(row.briefing, 0), 0u) << screen_value(screen, summary_briefing_view);
+        for (const std::string& f : summary_list_faults(row.name, screen, row.bonuses, row.species)) faults.push_back(f);
+        // The gear the screen's choice left is the hunter's again, with the two zeroed weapons.
+        ASSERT_TRUE(carry_two_zeroed_weapons());
+        mmissionshdl_t::show_summary(item, game.get<def_pool_t>(), &mission);
+        run_frames(2);
+        const std::string every = std::string(row.name) + " with every bonus";
+        for (const std::string& f : summary_list_faults(every, screen, every_bonus, 3)) faults.push_back(f);
+        for (const std::string& f : shown_faults(every.c_str())) faults.push_back(f);
+        click_view("menu", row.name, 1);   // back
+        ASSERT_TRUE(window_shown("menu", "main")) << hunt_driver_t::shown_windows();
+    }
+    game_get_profile()->gear.clear();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
+}
+
+// The score window of a mission, of a tournament and of a free hunt, each started from its
+// screen and left through the HUD's menu ("Leave the hunt"): every bonus and species row of the
+// file played is in view, its row inside its list and drawn whole; then, back in the hunt and
+// left again, the same with a mission of every bonus (the sniper's carrying two zero ranges) and
+// three open slots as the one played (the window's summary reads no species definitions: only
+// open slots show), and the level's award of every bonus row in the window's own bonus rows. A
+// free hunt's window shows no mission, only the awards.
+struct score_screen_t {
+    const char* name;                   // the mode's screen, window of the group "menu"
+    u32 button;                         // of the main menu
+    u32 start, back;                    // the screen's buttons
+    bool summary;                       // the window shows the mission played
+    std::vector<std::string> bonuses;   // of the file the screen chooses first
+};
+const score_screen_t score_screens[] = {
+    {"user_missions", mmain_missions_button, missions_start_view, 1, true, demo_mission_bonuses},
+    {"tournaments", mmain_tournaments_button, tournaments_start_view, 1, true, {}},
+    {"free_hunt", mmain_free_hunt_button, freehunt_start_view, freehunt_back_view, false, {}},
+};
+class shipped_score_summary_lists_t : public mode_player_t {
+protected:
+    // Escape, then "Leave the hunt" on the HUD's menu: the score window, or null.
+    ui_window_t* leave_hunt()
+    {
+        run_frames(30);
+        tap(key_escape);
+        const ghudhdl_t* hud = ghudhdl_of(bridge());
+        for (int i = 0; i < 30 && !(hud && hud->menu_open); ++i) run_frames(1);
+        run_frames(5);
+        if (!click("game", "hud", ghud_exit_button) || !wait_window("game_dlg", "score", 60)) return nullptr;
+        run_frames(3);
+        return shown("game_dlg", "score");
+    }
+    // Every row of the level awards: the first animal fills the first goal slot and earns each
+    // row counted by animal, and the goals are met within the time limit. put_back gives the
+    // level what it held.
+    void award_every_row(level_ctrl_t* level)
+    {
+        std::copy(std::begin(level->bonus_rows), std::end(level->bonus_rows), rows);
+        std::copy(std::begin(level->bonus_awards), std::end(level->bonus_awards), awards);
+        first_slot = level->goal_slots[0];
+        accomplished = level->goals_accomplished;
+        earned.assign(static_cast<size_t>(level->animal_count) * level_goal_row_count, 0);
+        for (i32 r = 0; r < level_goal_row_count; ++r) {
+            const bool per_level = r == goal_row_sharpshooter || r == goal_row_timelimit || r == goal_row_checkpoint;
+            level->bonus_rows[r].kind = per_level ? bonus_per_level : bonus_per_animal;
+            level->bonus_awards[r] = &earned[static_cast<size_t>(r * level->animal_count)];
+            level->bonus_awards[r][0] = 25;
+        }
+        level->goal_slots[0].filled_by = 0;
+        level->goals_accomplished = 1;
+    }
+    void put_back(level_ctrl_t* level)
+    {
+        std::copy(std::begin(rows), std::end(rows), level->bonus_rows);
+        std::copy(std::begin(awards), std::end(awards), level->bonus_awards);
+        level->goal_slots[0] = first_slot;
+        level->goals_accomplished = accomplished;
+    }
+    bonus_row_t rows[level_goal_row_count];
+    u8* awards[level_goal_row_count] = {};
+    goal_slot_t first_slot;
+    u8 accomplished = 0;
+    std::vector<u8> earned;   // the level's award bytes while it awards every row
+};
+
+TEST_F(shipped_score_summary_lists_t, every_species_slot_and_bonus_of_the_mission_played_is_in_view)
+{
+    def_pool_t mission;
+    ASSERT_TRUE(read_every_bonus_mission(&mission, "*", "*", "*"));
+    ASSERT_TRUE(boot_to_main_menu());
+    std::vector<std::string> faults;
+    for (const score_screen_t& row : score_screens) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(click("menu", "main", row.button));
+        ASSERT_TRUE(wait_window("menu", row.name, 60));
+        if (wait_window("modal", "editor_warning", 10)) {
+            ASSERT_TRUE(click("modal", "editor_warning", userwarn_close_view));
+        }
+        ASSERT_TRUE(click("menu", row.name, row.start));
+        ASSERT_TRUE(wait_play(600));
+        ui_window_t* score = leave_hunt();
+        ASSERT_NE(score, nullptr) << hunt_driver_t::shown_windows();
+        const std::string played = std::string(row.name) + " score";
+        if (row.summary) {
+            for (const std::string& f : summary_list_faults(played, score, row.bonuses, 0)) faults.push_back(f);
+        }
+
+        // Back in the hunt, the mission played is one of every bonus, and the level awards them all.
+        def_obj_t* last = game_get_context()->find("last_mission", -1, true);
+        ASSERT_NE(last, nullptr);
+        last->clear();
+        ASSERT_EQ(mission.list_to(last), mission.count());
+        ASSERT_TRUE(carry_two_zeroed_weapons());
+        level_ctrl_t* level = slot<level_ctrl_t>(slot_level_ctrl);
+        ASSERT_TRUE(level && level->animal_count > 0);
+        award_every_row(level);
+        ASSERT_TRUE(click("game_dlg", "score", gscore_back_view));
+        ASSERT_TRUE(shown("game_dlg", "score") == nullptr);
+        score = leave_hunt();
+        ASSERT_NE(score, nullptr) << hunt_driver_t::shown_windows();
+        const std::string every = std::string(row.name) + " score with every bonus";
+        if (row.summary) {
+            for (const std::string& f : summary_list_faults(every, score, every_bonus, 3)) faults.push_back(f);
+        }
+        const auto* awarded = dynamic_cast<const ui_list_t*>(score->find_view(gscore_list_view));
+        ASSERT_NE(awarded, nullptr);
+        EXPECT_EQ(awarded->item_count(), 11u);
+        for (const std::string& f : items_out_of_view(every + "'s awards", awarded)) faults.push_back(f);
+        for (const std::string& f : shown_faults(every.c_str())) faults.push_back(f);
+        put_back(level);
+
+        // Out of the world, back to the mode's screen and from there to the main menu.
+        ASSERT_TRUE(click("game_dlg", "score", gscore_continue_view));
+        ASSERT_TRUE(wait_window("menu", row.name, 600));
+        ASSERT_TRUE(click("menu", row.name, row.back));
+        ASSERT_TRUE(wait_window("menu", "main", 60));
+    }
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 
