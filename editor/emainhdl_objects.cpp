@@ -22,6 +22,7 @@
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
 #include "module/base/map_window.h"
+#include "module/base/whole_number.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -892,10 +893,9 @@ void emainhdl_t::draw_lines()
 
 i32 emainhdl_t::circle_points(const vec3& centre, f32 radius, vec3* out)
 {
-    if (radius < least_circle) radius = least_circle;
-    i32 segments = static_cast<i32>(tau * radius * circle_segments_per_unit);
-    if (segments < 1) segments = 1;
-    if (segments > most_circle_segments) segments = most_circle_segments;
+    if (!(radius >= least_circle)) radius = least_circle;   // a radius that is no number too
+    i32 segments = 1;
+    (void)whole_clamped(tau * radius * circle_segments_per_unit, 1, most_circle_segments, &segments);
     for (i32 i = 0; i <= segments; ++i) {
         const f32 a = tau * static_cast<f32>(i % segments) / static_cast<f32>(segments);
         out[i] = vec3(centre.x + radius * std::cos(a), centre.y, centre.z + radius * std::sin(a));

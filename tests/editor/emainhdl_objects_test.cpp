@@ -452,6 +452,9 @@ TEST_F(eobj_world_t, a_zero_orientation_draws_facing_north_and_small_circles_are
     EXPECT_EQ(ring[6], ring[0]);
     EXPECT_EQ(emainhdl_t::circle_points(centre, 250.0f, ring), 32);   // 31.4 segments
     EXPECT_EQ(emainhdl_t::circle_points(centre, 5000.0f, ring), 129);
+    // A radius of no number draws as the least circle; one past any count as the most segments.
+    EXPECT_EQ(emainhdl_t::circle_points(centre, std::nanf(""), ring), 7);
+    EXPECT_EQ(emainhdl_t::circle_points(centre, 1e30f, ring), 129);
 
     // A frame draws that circle as one strip of seven points in the script point's yellow.
     host_gfx_clear_calls();
