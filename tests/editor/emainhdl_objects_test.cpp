@@ -634,7 +634,9 @@ TEST_F(eobj_shipped_t, an_animal_placed_and_tried_enters_the_hunt_with_its_score
         const auto* animal = dynamic_cast<const animal_t*>(static_cast<entity_base_t*>(env->animal_item(index)->data));
         ASSERT_NE(animal, nullptr);
         EXPECT_GT(animal->weight, 0.0f);
-        if (std::string(animal->species_path) == "deer:doe") EXPECT_GT(animal->score, 0.0f);
+        if (std::string(animal->species_path) == "deer:doe") {
+            EXPECT_GT(animal->score, 0.0f);
+        }
     }
     EXPECT_EQ(log_count_containing(msg_error, "cannot get animal"), 0);
     for (const log_line_t& l : log_lines()) EXPECT_NE(l.level, msg_error) << l.text;
