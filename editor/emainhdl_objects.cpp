@@ -498,14 +498,21 @@ void emainhdl_t::start_camera(const game_bridge_t* bridge)
 {
     edit_starter_t* cam = camera();
     if (!cam) return;
-    // The box of what the hunter meets: animals and script points do not count.
+    // The box of what the hunter meets: animals and script points do not count, nor a place off
+    // the area's map (a damaged mission's position held at the range's edge), which would open
+    // the camera at the map's rim, away from every object.
+    const auto on_map = [this](const vec3& p) {
+        if (!has_map) return true;
+        return p.x >= std::fmin(map_lim[0], map_lim[1]) && p.x <= std::fmax(map_lim[0], map_lim[1]) &&
+               p.z >= std::fmin(map_lim[2], map_lim[3]) && p.z <= std::fmax(map_lim[2], map_lim[3]);
+    };
     vec3 lo, hi;
     bool spanned = false;
     for (auto* node = static_cast<const edit_node_t*>(objects.first()); node;
          node = static_cast<const edit_node_t*>(objects.next(node))) {
         if (!node->record || node->kind == mission_kind_animal || node->kind == mission_kind_script_point) continue;
         vec3 p;
-        if (!node->record->get_point("position", &p.x)) continue;
+        if (!node->record->get_point("position", &p.x) || !on_map(p)) continue;
         if (!spanned) {
             lo = hi = p;
             spanned = true;

@@ -1,7 +1,7 @@
 // The editor opening a damaged mission on the demo valley, booted with "-edit" on a copy of the
 // shipped data: every number the level load holds in range is held when the mission opens, each
 // with one warning naming the file, the key and the value as written; the world is built from
-// the held numbers (the hour, the wind, the camera over the placed objects, the far stag with its
+// the held numbers (the hour, the wind, the camera over the objects placed on the valley, the far stag with its
 // label), and the mission saved by a click on the save button and read again by the resource
 // cache holds only finite numbers, the held ones.
 #include <cmath>
@@ -142,13 +142,14 @@ TEST_F(emainhdl_values_t, a_damaged_mission_is_held_in_range_once_built_from_the
     EXPECT_EQ(hdl->wind.z, 0.0f);
     EXPECT_TRUE(finite(hdl->wind_marker));
 
-    // The camera over the middle of the box of the start, checkpoint, trail and crow: x from 0 to
-    // 2350, z from -1e6 to 1e6, kept within the valley.
+    // The camera over the middle of the box of the checkpoint and the crow, x and z from 2000 to
+    // 2350: the start and the trail, held a thousand kilometres off the valley, are left out of
+    // it, else the camera would open at the valley's rim, away from every object.
     const edit_starter_t* cam = emainhdl_t::camera();
     ASSERT_NE(cam, nullptr);
     EXPECT_TRUE(finite(cam->position));
-    EXPECT_FLOAT_EQ(cam->position.x, 1175.0f);
-    EXPECT_FLOAT_EQ(cam->position.z, 0.0f);
+    EXPECT_FLOAT_EQ(cam->position.x, 2175.0f);
+    EXPECT_FLOAT_EQ(cam->position.z, 2175.0f);
 
     // The stag stands 20 km out, as the hunt would place him, with his label.
     const edit_node_t* stag = node_of(hdl, "stag");
