@@ -57,6 +57,17 @@ vec3 feature_normal(const cd_geo_t* g, u32 feature, const vec3* point)
     return vec3(0.0f, 1.0f, 0.0f);
 }
 
+// The plane normal of the primitive a contact touched on g; false for a primitive with no plane.
+bool contact_plane(const cd_geo_t* g, const cd_contact_t& contact, vec3* normal)
+{
+    cd_prim_t p;
+    p.feature = contact.other_feature;
+    p.parts = cd_part_plane;
+    if (!g->get_primitive(&p, false) || !(p.parts & cd_part_plane)) return false;
+    *normal = vec3(p.plane.x, p.plane.y, p.plane.z);
+    return true;
+}
+
 // A nearest-hit trace under way: its segment, the nearest solid hit so far and how far along
 // the segment the walk through the hash still looks.
 // Set up member by member: most traces meet nothing, and a hit record cleared for nothing costs
@@ -298,11 +309,8 @@ bool test_path_placement(phys_query_t* q, const sweep_path_t& path, float t, flo
             blocked = true;
             if (flags & phys_move_normal)
                 for (u32 i = 0; i < n; ++i) {
-                    cd_prim_t p;
-                    p.feature = contacts[i].other_feature;
-                    p.parts = cd_part_plane;
-                    if (!c->geom->get_primitive(&p, false) || !(p.parts & cd_part_plane)) continue;
-                    const vec3 pn(p.plane.x, p.plane.y, p.plane.z);
+                    vec3 pn;
+                    if (!contact_plane(c->geom, contacts[i], &pn)) continue;
                     const float dd = pn.dot(path.dir);
                     if (dd < *best_dot) {
                         *best_dot = dd;
@@ -503,11 +511,8 @@ u32 physproc::overlaps_at(phys_query_t* q, const phys_motion_t* placement, phys_
         u32 distinct = 0;
         vec3 sum;
         for (u32 i = 0; i < n; ++i) {
-            cd_prim_t p;
-            p.feature = contacts[i].other_feature;
-            p.parts = cd_part_plane;
-            if (!c->geom->get_primitive(&p, false) || !(p.parts & cd_part_plane)) continue;
-            const vec3 pn(p.plane.x, p.plane.y, p.plane.z);
+            vec3 pn;
+            if (!contact_plane(c->geom, contacts[i], &pn)) continue;
             bool seen = false;
             for (u32 k = 0; k < distinct && !seen; ++k) seen = (normals[k] - pn).length_sq() <= 1e-6f;
             if (seen) continue;
