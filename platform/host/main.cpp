@@ -262,9 +262,9 @@ int main(int argc, char** argv)
     host_gfx_log_frames_only(true);
     // Stage 0 ends with the game's start-up command (the menu, "-map" or "-edit") queued; the game
     // carries it out over its first frames, and it ends in the game's first world. A "+" word run
-    // before that would come first and be replaced: "+map" by the menu. So the "+" words wait for
-    // that world, a process beyond those stage 0 left, and run before the frame after the one
-    // that added it.
+    // earlier is carried out before that world starts, which then replaces what the word started
+    // ("+map" gives way to the menu's valley). So the "+" words wait for that world, a process
+    // beyond those stage 0 left, and run before the frame after the one that added it.
     const i32 start_up_processes = host_process_count();
     bool plus_commands_run = options.commands.empty();
     console_input_t input(STDIN_FILENO);
