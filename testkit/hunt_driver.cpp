@@ -19,6 +19,7 @@
 #include "rules/rules.h"
 #include "testkit/testkit.h"
 #include "tolv/engine.h"
+#include "tolv/pml.h"
 #include "tolv/ui_view.h"
 #include "tolv/ui_window.h"
 #include "ui/ingame/ingame.h"
@@ -95,6 +96,23 @@ f32 arrow_rise(f32 range, f32 sight_height, i32 zero_range)
 f32 hunt_flat_distance(const vec3& a, const vec3& b)
 {
     return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+std::string hunt_screen_text(const std::string& text)
+{
+    // An area far wider and taller than any text, so that only the text's own breaks part its
+    // lines; nothing is clipped (no clip flag).
+    constexpr f32 room = 1.0e6f;
+    const ui_rect_t area{0.0f, room, room, -room};
+    pml_set_bounds(ui_ref_width, ui_ref_height, &area, 0);
+    pml_buffer_t laid;
+    if (!pml_render(text.c_str()) || !pml_buffer_get(&laid, false)) return "";
+    std::string read(laid.text(nullptr, 0), '\0');
+    (void)laid.text(read.data(), static_cast<u32>(read.size()) + 1);
+    for (char& c : read) {
+        if (c == '\n') c = ' ';
+    }
+    return read;
 }
 
 vec3 hunt_view_angles(const vec3& eye, const vec3& point)
@@ -691,8 +709,8 @@ bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* r
     report->killed_by_hit = (target->state & ai_simple_killed_by_hit) != 0;
     report->result_after_shot = result_state(lc, target);
     if (const def_obj_t* trophy = target->get_trophy_record()) {
-        report->kill_zone = trophy->get_dvalue("kill_zone", "");
-        report->shoot_by = trophy->get_dvalue("shoot_by", "");
+        report->kill_zone = hunt_screen_text(trophy->get_dvalue("kill_zone", ""));
+        report->shoot_by = hunt_screen_text(trophy->get_dvalue("shoot_by", ""));
         report->shoot_distance = static_cast<f32>(std::atof(trophy->get_dvalue("shoot_distance", "0")));
     }
     report->blood_after = blood_marks(bridge());
@@ -802,7 +820,7 @@ bool hunt_driver_t::play_demo_stag(hunt_report_t* report, bool pictures, hunt_un
     if (const ui_window_t* score = ui_window_of(ui_wget("game_dlg", "score"))) {
         const auto text_of = [score](u32 id) {
             const auto* text = dynamic_cast<const ui_text_t*>(score->find_view(id));
-            return std::string(text ? text->text : "");
+            return hunt_screen_text(text ? text->text : "");
         };
         report->score_shots = text_of(score_shots_view);
         report->score_final = text_of(score_final_view);

@@ -37,8 +37,9 @@ struct hunt_report_t {
     u32 zones = 0;                   // the stag's struck hit parts (bit n: part n)
     i32 result_after_shot = 0;       // the stag's result in the level: 1 hit, 2 killed by the hunter
     bool killed_by_hit = false;      // the stag's own state
-    std::string kill_zone;           // the trophy record's "kill_zone"
-    std::string shoot_by;            // the trophy record's "shoot_by"
+    std::string kill_zone;           // the trophy record's "kill_zone", as the game's texts read
+                                     //   it (hunt_screen_text: "Head")
+    std::string shoot_by;            // the trophy record's "shoot_by", read the same way
     f32 shoot_distance = 0.0f;       // the trophy record's "shoot_distance", world units
     u32 blood_before = 0;            // blood marks the impact-bits server holds before the shot
     u32 blood_after = 0;             // and once the stag lies dead
@@ -47,8 +48,8 @@ struct hunt_report_t {
     i32 bag_count = 0;               // the level's bags
     i32 temp_trophies = 0;           // trophies of this hunt in the profile
     bool score_shown = false;        // the score window came up after "exit hunt"
-    std::string score_shots;         // the score window's shots text
-    std::string score_final;         // the score window's final score text
+    std::string score_shots;         // the score window's shots text as a player reads it ("1")
+    std::string score_final;         // and its final score text ("Final score: 25")
     i32 final_score = -1;            // the final score as that text shows it, -1 without a number
     i32 level_final_score = -1;      // the level controller's final score
     f32 trophy_points = 0.0f;        // the points the bagged stag gained
@@ -264,6 +265,12 @@ private:
 
 // The distance between two points over the ground (x and z), world units.
 f32 hunt_flat_distance(const vec3& a, const vec3& b);
+
+// A text of the game as a player reads it on a screen: laid out by the UI's mark-up renderer,
+// so that its "@@key@@" keys come out as the game's localisation gives them (while the game
+// runs) and its mark-up (tags, style switches) draws nothing, then read back glyph by glyph,
+// the lines joined by a blank. "" for an empty text or one the renderer refused.
+std::string hunt_screen_text(const std::string& text);
 
 // The yaw and pitch in degrees that look from the eye at the point, as the hunter's angles hold
 // them (yaw about the vertical, pitch up positive).

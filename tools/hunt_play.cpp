@@ -11,8 +11,9 @@
 // Every console text it gave goes to the exec file named on its command line (FRAME:TEXT lines,
 // docs/formats/exec_file.md, ending with a "quit"), which the program plays again with
 // --exec-file; the lines of the game's messages that mark the steps it saw go beside it, to
-// "<exec file>.steps", as the program echoes them. It prints what the game reported at each step
-// and exits with 0 when every step came about, 1 when one did not (named on the error output), 2 on a bad command line.
+// "<exec file>.steps", as the program echoes them. It prints what the game reported at each step,
+// its texts as a player reads them (localised, without mark-up), and exits with 0 when every
+// step came about, 1 when one did not (named on the error output), 2 on a bad command line.
 //
 //   hunt_play <exec file to write> [rifle|bow]     (the rifle when not named)
 //   hunt_play <exec file to write> quad|horse [AREA [SECONDS]]   (the forward ride, 5 s unless named)
@@ -26,6 +27,8 @@
 #include "testkit/move_driver.h"
 
 namespace {
+
+constexpr double yards_per_unit = 0.021872265;   // the game's shot distances in yards, as its texts give them
 
 bool write_script(const hunt_driver_t& driver, const char* path)
 {
@@ -95,9 +98,9 @@ int main(int argc, char** argv)
     if (!write_script(driver, argv[1])) return 1;
     std::printf("shot in frame %ld with weapon kind %d at \"%s\": %d shot(s), hit code %d, hit parts 0x%x, level result %d\n",
                 r.shot_frame, r.weapon_kind, r.aimed_part.c_str(), r.shots, r.hit_code, r.zones, r.result_after_shot);
-    std::printf("kill: by the hit %s, zone \"%s\", shot by \"%s\" from %.0f units; blood marks %u before, %u after\n",
+    std::printf("kill: by the hit %s, zone \"%s\", shot by \"%s\" from %.0f units (%.1f yards); blood marks %u before, %u after\n",
                 r.killed_by_hit ? "yes" : "no", r.kill_zone.c_str(), r.shoot_by.c_str(), static_cast<double>(r.shoot_distance),
-                r.blood_before, r.blood_after);
+                static_cast<double>(r.shoot_distance) * yards_per_unit, r.blood_before, r.blood_after);
     std::printf("carcass: offered %s, level result %d, bags %d, trophies of the hunt %d\n", r.offered ? "yes" : "no",
                 r.result_after_bag, r.bag_count, r.temp_trophies);
     std::printf("score window: %s, shots \"%s\", final score \"%s\" (the level's %d), trophy points %.1f\n",

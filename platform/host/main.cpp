@@ -8,8 +8,10 @@
 // runs; N is a whole number from 0 up. --frame-time S is the game time a frame advances, in
 // seconds (0 < S <= 1, 1/60 unless given), unless the GL device shows the game in a window,
 // where frames follow the real time. --module PATH loads the module from PATH instead of
-// game.so beside the program. "+command args..." is console text run once stage 0 is done (up to
-// the next "+" word); lines on standard input, when it is a terminal or a pipe, are run as they
+// game.so beside the program. "+command args..." is console text (up to the next "+" word) run
+// once the game's start-up is done: after the command its start-up gives (the menu, or the world
+// of "-map" or "-edit"), when that command has started the game's first world, so "+map X" plays
+// as "-map X" does. Lines on standard input, when it is a terminal or a pipe, are run as they
 // arrive, one before each frame. --exec F:TEXT runs the console text TEXT before frame F (1 is the
 // first frame), for scripted runs that take pictures ("--exec 200:screenshot"); frame 0 is before
 // the module starts, where a "set" waits for the game's variable ("--exec '0:set r_device mesa'"
@@ -98,6 +100,15 @@ bool read_frame_time(const char* word, f32* out)
     if (*end != '\0' || !(value > 0.0 && value <= 1.0)) return false;
     *out = static_cast<f32>(value);
     return true;
+}
+
+// Runs the "+" words of the command line, in order.
+void run_plus_commands(const std::vector<std::string>& commands)
+{
+    for (const std::string& command : commands) {
+        tw_message("[host] command line: %s", command.c_str());
+        tw_cmd_execute(command.c_str());
+    }
 }
 
 // Runs the --exec texts of a frame.
@@ -249,10 +260,13 @@ int main(int argc, char** argv)
     // Nothing in the program reads the recording device's call log: it keeps one frame's calls,
     // so memory stays flat however many frames run.
     host_gfx_log_frames_only(true);
-    for (const std::string& command : options.commands) {
-        tw_message("[host] command line: %s", command.c_str());
-        tw_cmd_execute(command.c_str());
-    }
+    // Stage 0 ends with the game's start-up command (the menu, "-map" or "-edit") queued; the game
+    // carries it out over its first frames, and it ends in the game's first world. A "+" word run
+    // earlier is carried out before that world starts, which then replaces what the word started
+    // ("+map" gives way to the menu's valley). So the "+" words wait for that world, a process
+    // beyond those stage 0 left, and run before the frame after the one that added it.
+    const i32 start_up_processes = host_process_count();
+    bool plus_commands_run = options.commands.empty();
     console_input_t input(STDIN_FILENO);
     const long frame_limit = options.frame_limit;
     long frames = 0;
@@ -262,12 +276,18 @@ int main(int argc, char** argv)
             tw_process_terminate_all();
             break;
         }
+        if (!plus_commands_run && host_process_count() > start_up_processes) {
+            run_plus_commands(options.commands);
+            plus_commands_run = true;
+        }
         (void)input.poll();
         run_timed(options.timed, frames + 1);
         host_process_frame();
         ++frames;
         if (frames == 1 || frames % 60 == 0) tw_verbose("[host] frame %ld", frames);
     }
+    if (!plus_commands_run)
+        tw_warning("[host] the command line's console text did not run: the run ended before the game's start-up was done");
     tw_message("[host] %ld frames run (%.3f s of game time), %s", frames, tw_sys_get_time(),
                all_ended ? "every process has ended" : "processes left");
     return end_run(0);

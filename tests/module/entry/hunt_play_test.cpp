@@ -58,15 +58,15 @@ constexpr i32 result_hit = 1;       // the level's result of an animal the hunte
 constexpr i32 result_bagged = 4;    // and of one he bagged
 
 // A vital hit part a player aims at, its index among the hit parts and the kill zone a kill
-// through it is named by.
+// through it is named by, as the shipped localisation words it.
 struct vital_zone_t {
     const char* part;
     i32 index;
     const char* zone;
 };
 const vital_zone_t vital_zones[] = {
-    {"c_brain", 13, "@@az_head@@"}, {"c_head", 10, "@@az_head@@"},   {"c_spine", 12, "@@az_spine@@"},
-    {"c_heart", 11, "@@az_heart@@"}, {"c_lungs", 3, "@@az_lungs@@"},
+    {"c_brain", 13, "Head"}, {"c_head", 10, "Head"}, {"c_spine", 12, "Spine"},
+    {"c_heart", 11, "Heart"}, {"c_lungs", 3, "Lungs"},
 };
 
 // A weapon the stag is hunted with and what its shot must show.
@@ -108,7 +108,7 @@ TEST_P(hunt_play_t, the_demo_mission_is_hunted_from_the_menu_to_the_score_and_ag
     EXPECT_TRUE(r.killed_by_hit);
     EXPECT_EQ(r.result_after_shot, result_hit);
     EXPECT_EQ(r.kill_zone, vital->zone);
-    EXPECT_FALSE(r.shoot_by.empty());
+    EXPECT_EQ(r.shoot_by, "Unnamed hunter");   // the new hunter the driver plays, unnamed
     EXPECT_GT(r.shoot_distance, c.near);
     EXPECT_LT(r.shoot_distance, c.far);
     // The hit and the kill left blood.
@@ -123,13 +123,9 @@ TEST_P(hunt_play_t, the_demo_mission_is_hunted_from_the_menu_to_the_score_and_ag
     // Escape opens the HUD's menu over the sights' overlay; its "exit hunt" the score window,
     // which counts the one shot and the kill's points.
     EXPECT_TRUE(r.score_shown);
-    const std::string shots_end = "1</align>";   // the count closes the view's text
-    EXPECT_TRUE(r.score_shots.size() > shots_end.size() &&
-                r.score_shots.compare(r.score_shots.size() - shots_end.size(), shots_end.size(), shots_end) == 0)
-        << r.score_shots;
+    EXPECT_EQ(r.score_shots, "1");
     // The final score as the window shows it, the level's, at least the kill's points.
-    EXPECT_NE(r.score_final.find("Final score: " + std::to_string(r.level_final_score)), std::string::npos)
-        << r.score_final;
+    EXPECT_EQ(r.score_final, "Final score: " + std::to_string(r.level_final_score));
     EXPECT_EQ(r.final_score, r.level_final_score);
     EXPECT_GE(r.final_score, static_cast<i32>(r.trophy_points));
     EXPECT_GT(r.final_score, 0);

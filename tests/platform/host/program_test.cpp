@@ -98,6 +98,61 @@ TEST(tarnwold_program, plus_words_are_console_commands_after_start_up)
     EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
 }
 
+// "+" words run once the game's start-up is done, after the world its start-up command starts
+// (the menu's valley, or the world of "-map"): the world a "+" word starts then replaces it and
+// is still the running world when the frame limit ends the run.
+struct plus_world_case_t {
+    const char* name;
+    const char* options;   // the command line after the frame limit
+    const char* world;     // the last world started, as the log names it after "game world N: "
+};
+const plus_world_case_t plus_world_cases[] = {
+    {"map_after_the_menu", "+map demo_hunt", "map demo_hunt"},
+    {"edit_after_the_menu", "+edit /missions/demo_stag.def", "edit /missions/demo_stag.def"},
+    {"start_after_the_menu", "+start /missions/demo_stag.def", "start /missions/demo_stag.def"},
+    {"map_after_a_map", "-map frontend +map demo_hunt", "map demo_hunt"},
+};
+
+class tarnwold_plus_world : public testing::TestWithParam<plus_world_case_t> {};
+
+TEST_P(tarnwold_plus_world, is_the_world_the_run_ends_in)
+{
+    const plus_world_case_t& c = GetParam();
+    std::string documents;
+    const run_result_t r = run_on_data(std::string("--frames 12 ") + c.options, &documents);
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string marker = "[message] tarnwold: game world ";
+    size_t last = std::string::npos;   // the last world started
+    for (size_t at = r.output.find(marker); at != std::string::npos; at = r.output.find(marker, at + 1)) {
+        if (r.output.compare(r.output.find(": ", at + marker.size()), 12, ": end after ") != 0) last = at;
+    }
+    ASSERT_NE(last, std::string::npos) << r.output;
+    const size_t line_end = r.output.find('\n', last);
+    const std::string started = r.output.substr(last, line_end - last);
+    EXPECT_EQ(started.substr(started.find(": ", marker.size()) + 2), c.world) << r.output;
+    // It runs until the frame limit: no world ends or starts between the two.
+    const size_t limit = r.output.find("[message] [host] frame limit of 12 reached", line_end);
+    EXPECT_NE(limit, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.substr(line_end, limit - line_end).find(marker), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, tarnwold_plus_world, testing::ValuesIn(plus_world_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run that ends before the game's start-up is done has not run its "+" words, and says so.
+TEST(tarnwold_program, plus_words_not_yet_run_at_the_end_are_named)
+{
+    std::string documents;
+    const run_result_t r = run_on_data("--frames 1 +map demo_hunt", &documents);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("[host] command line:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[warning] [host] the command line's console text did not run: the run ended before "
+                            "the game's start-up was done"),
+              std::string::npos)
+        << r.output;
+}
+
 // The log of a player's session: the profile made on first start, the world started without a
 // mission and ended by "quit", the configuration and the profile stored on the way out, in
 // that order, and no empty argument after "start".
