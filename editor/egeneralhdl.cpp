@@ -4,6 +4,8 @@
 #include "editor/mission_file.h"
 #include "environment/environment.h"
 #include "module/base/cache_item.h"
+#include "module/base/mission_area.h"
+#include "module/base/mission_values.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -76,9 +78,10 @@ void egeneralhdl_t::on_wshow()
 
     eprop_set_input(eprop_view(this, egeneral_name_view), bound->get_dvalue("name", ""));
 
+    // A name the level refuses names no area here either (mission_area): "cannot find" it.
     char path[path_size];
     (void)v_snprintf0(path, sizeof path, "map_areas.%s", bound->get_dvalue("area", ""));
-    const def_obj_t* area = games ? games->find(path) : nullptr;
+    const def_obj_t* area = mission_area(games, bound->get_dvalue("area", ""));
     eprop_set_value(eprop_view(this, egeneral_area_view), area ? area->get_dvalue("name", "") : "");
     const def_obj_t* weathers = area ? area->find("weather") : nullptr;
     if (!weathers) {
@@ -107,7 +110,8 @@ void egeneralhdl_t::on_wshow()
     eprop_set_input(eprop_view(this, egeneral_author_view), bound->get_dvalue("author", ""));
     eprop_set_input(eprop_view(this, egeneral_password_view), bound->get_dvalue("password", ""));
 
-    const i32 time = bound->get_int("time", mission_start_time);
+    // The row of the hour the level takes, as the missions screen shows it.
+    const i32 time = static_cast<i32>(mission_time_row(bound, mission_start_time));
     ui_view_t* slider = eprop_view(this, egeneral_time_view);
     eprop_set_range(slider, 0, egeneral_last_time);
     eprop_place_slider(slider, time);

@@ -6,6 +6,7 @@
 #include "editor/mission_file.h"
 #include "module/base/cache_item.h"
 #include "module/base/host_table.h"
+#include "module/base/mission_area.h"
 #include "module/base/mission_values.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
@@ -148,12 +149,25 @@ def_obj_t* emainhdl_t::new_record(i32 kind, const f32* position)
     return mission_new_record(mission, kind, position);
 }
 
+bool emainhdl_t::area_name_usable(const def_pool_t* pool)
+{
+    const def_obj_t* general = pool ? pool->find("general") : nullptr;
+    const char* area = general ? general->get_value("area") : nullptr;
+    if (!area || mission_area_name_ok(area)) return true;
+    const def_obj_t* context = game_get_context();
+    const char* path = context ? context->get_value("edit_params") : nullptr;
+    error("%s: general.area = \"%s\" is an unusable area name", path ? path : "the mission", area);
+    return false;
+}
+
 bool emainhdl_t::save()
 {
     const char* path = edited_path("emainhdl_t::save");
     if (!path) return false;
     // A number out of range is never written back: what is saved is held as the level holds it.
+    // A mission on an area the level refuses is never written at all: the file stays as it is.
     if (mission) {
+        if (!area_name_usable(mission)) return false;
         (void)mission_check_values(this, mission, path);
         return mission_save(path, mission);
     }
@@ -162,6 +176,7 @@ bool emainhdl_t::save()
         host->error("[emainhdl_t::save] cannot read mission %s", path);
         return false;
     }
+    if (!area_name_usable(file.get<def_pool_t>())) return false;
     (void)mission_check_values(this, file.get<def_pool_t>(), path);
     return mission_save(path, file.get<def_pool_t>());
 }

@@ -86,10 +86,16 @@ public:
     def_obj_t* new_record(i32 kind, const f32* position);
 
     // Saves the mission to its "edit_params" path, enciphered: the open mission as it was edited,
-    // else the file as the cache reads it, its numbers held in range first as on opening. False,
-    // with a message, on any failure; the file at the path is then as it was and the edited
-    // mission stays in memory.
+    // else the file as the cache reads it, its numbers held in range first as on opening. A
+    // mission whose area name the level refuses is not saved (area_name_usable): the editor
+    // builds no world for it and the file stays as it is. False, with a message, on any failure;
+    // the file at the path is then as it was and the edited mission stays in memory.
     [[nodiscard]] bool save();
+    // Whether the pool's "general"."area" is a name the level takes (mission_area_name_ok); one
+    // it refuses is reported as "<file>: general.area = "<value>" is an unusable area name" with
+    // the edited path. A pool without "general" or "area" answers true: its callers say what is
+    // missing.
+    bool area_name_usable(const def_pool_t* pool);
 
     // Leaves the editor for the missions menu: queues "menu" with "mission" and the edited path as
     // one console word. False, reported, when there is no path or it does not fit a command.

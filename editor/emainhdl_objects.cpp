@@ -22,6 +22,8 @@
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
 #include "module/base/map_window.h"
+#include "module/base/mission_area.h"
+#include "module/base/mission_values.h"
 #include "module/base/whole_number.h"
 #include "module/module.h"
 #include "tolv/def_obj.h"
@@ -404,10 +406,14 @@ bool emainhdl_t::build_world()
         error("cannot find general section");
         return false;
     }
+    // A name the level refuses is said with the file, and names no area: looked up as a path it
+    // would find another object of the game definitions.
+    const char* area_name = general->get_dvalue("area", "");
+    (void)area_name_usable(mission);
     res_lock_t games(game_def_path, def_flags);
     char area_path[128];
-    (void)v_snprintf0(area_path, sizeof area_path, "map_areas.%s", general->get_dvalue("area", ""));
-    const def_obj_t* area = games.data ? games.get<def_pool_t>()->find(area_path) : nullptr;
+    (void)v_snprintf0(area_path, sizeof area_path, "map_areas.%s", area_name);
+    const def_obj_t* area = mission_area(games.get<def_pool_t>(), area_name);
     if (!area) {
         error("cannot find %s", area_path);
         return false;
@@ -452,9 +458,9 @@ bool emainhdl_t::build_world()
     if (!area->get_bool("weather_off", false)) {
         game_splash_text("@@sp_loading1@@", true);
         if (env_processor_t* env = environment_of(bridge)) {
-            (void)v_snprintf0(path, sizeof path, "map_areas.%s.weather.clear", general->get_dvalue("area", ""));
-            env->load_params(area, games.get<def_pool_t>()->find(path), wind);
-            env->set_time_of_day(general->get_real("time", static_cast<f32>(mission_start_time)));
+            env->load_params(area, area->find("weather.clear"), wind);
+            // The hour the level takes from the mission (its numbers were held when it opened).
+            env->set_time_of_day(mission_time_hour(general, static_cast<f32>(mission_start_time)));
             env->time_frozen = true;   // the editor shows the mission's hour; its clock stands
         }
     }

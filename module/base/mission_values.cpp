@@ -146,6 +146,16 @@ const value_rule_t* rule_for(const rule_set_t& set, const char* key)
     return nullptr;
 }
 
+// The hour a "time" text names before it is held: the number it starts with, compared as read,
+// before any conversion (a double beyond the float range would not convert); not a number when
+// it starts with none or lies beyond the world's range.
+f32 hour_as_written(const char* text)
+{
+    f64 v = 0.0;
+    if (!file_leading_number(text, &v)) return NAN;
+    return std::fabs(v) <= world_limit ? static_cast<f32>(v) : NAN;
+}
+
 // What the check of one key did.
 enum value_check_t : u8 {
     value_in_range,   // the key stays as the file says
@@ -181,10 +191,8 @@ value_check_t check_value(entity_t* reporter, def_obj_t* object, const char* key
     } else {
         f64 v = 0.0;
         if (!file_leading_number(text, &v)) v = NAN;
-        // Compared as read, before any conversion: a double beyond the float range would not
-        // convert.
         if (rule.kind == value_hour) {
-            const f32 hour = std::fabs(v) <= world_limit ? static_cast<f32>(v) : NAN;
+            const f32 hour = hour_as_written(text);
             const f32 kept = mission_start_hour(hour);
             if (kept == hour) return value_in_range;
             std::snprintf(used, sizeof used, "%g", static_cast<f64>(kept));
@@ -243,6 +251,25 @@ f32 mission_start_hour(f32 time)
     if (whole == -1.0f) return time;
     if (whole >= 0.0f && whole <= static_cast<f32>(mission_last_hour_row)) return time;
     return static_cast<f32>(mission_last_hour_row);   // not a number, too
+}
+
+f32 mission_time_hour(const def_obj_t* general, f32 missing)
+{
+    const char* text = general ? general->get_value("time") : nullptr;
+    if (!text) return missing;
+    const f32 hour = hour_as_written(text);
+    const f32 kept = mission_start_hour(hour);
+    // Held, the value is what the check writes back; kept, the level reads it as written.
+    return kept == hour ? general->get_real("time", kept) : kept;
+}
+
+u32 mission_time_row(const def_obj_t* general, u32 missing_row)
+{
+    if (!general || !general->get_value("time")) return missing_row;
+    const f32 whole = std::trunc(mission_time_hour(general, 0.0f));
+    // The whole part is -1 (the weather's own) or a row: -1 compares unsigned past the last.
+    if (!(whole >= 0.0f && whole <= static_cast<f32>(mission_last_hour_row))) return mission_last_hour_row;
+    return static_cast<u32>(whole);
 }
 
 u32 mission_check_values(entity_t* reporter, def_pool_t* mission, const char* file)

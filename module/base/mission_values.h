@@ -6,6 +6,7 @@
 
 #include "tolv/types.h"
 
+class def_obj_t;
 class def_pool_t;
 class entity_t;
 
@@ -15,6 +16,19 @@ constexpr i32 mission_last_hour_row = 16;   // the last start hour a mission nam
 // (the weather's own hour) and a whole part from 0 to mission_last_hour_row stay as they are;
 // anything else, not a number included, is mission_last_hour_row.
 f32 mission_start_hour(f32 time);
+
+// The start hour a mission's "general" gives, as the level takes it: its "time" held as
+// mission_check_values holds it (a value that is not a number, is infinite or lies beyond the
+// world's range is mission_last_hour_row; see mission_start_hour), else read as written. missing
+// when general is null or has no "time".
+f32 mission_time_hour(const def_obj_t* general, f32 missing);
+
+// The row of the hour table (row i is the hour i + 5) that shows the "time" of a mission's
+// "general", by the hour the level takes (mission_time_hour): its whole part, and
+// mission_last_hour_row for one outside 0..mission_last_hour_row compared unsigned (the weather's
+// own hour, -1, too), as the missions screen's summary shows it. missing_row when general is null
+// or has no "time".
+u32 mission_time_row(const def_obj_t* general, u32 missing_row);
 
 // Holds every number of the mission's sections ("general", "goals", the records of "animals" and
 // their antler sides, "checkpoints", "trails", "script_points", "start_positions", "containers",

@@ -8,6 +8,7 @@
 #include "module/base/cache_item.h"
 #include "module/base/game_world.h"
 #include "module/base/host_table.h"
+#include "module/base/mission_area.h"
 #include "module/base/mission_values.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
@@ -45,16 +46,6 @@ const char* text_of(const def_obj_t* object, const char* key, const char* fallba
 i32 objects_in(const def_obj_t* section)
 {
     return section ? section->count() : 0;
-}
-
-// An area name is one plain word: it picks an object of "map_areas" and names a folder below
-// "/maps", so it may hold no separator, dot or control character.
-bool area_name_ok(const char* name)
-{
-    if (!name[0]) return false;
-    for (const char* c = name; *c; ++c)
-        if (*c == '/' || *c == '\\' || *c == '.' || static_cast<unsigned char>(*c) < 0x20) return false;
-    return true;
 }
 
 entity_base_t* entity_of(c_item_t* item)
@@ -283,14 +274,14 @@ bool level_ctrl_t::choose_area(const def_obj_t* general, const def_pool_t* defs,
 {
     def_obj_t* context = game_get_context();
     const char* area_name = text_of(general, "area", "");
-    if (!area_name_ok(area_name)) {
+    // An area name is one plain word: it picks an object of "map_areas" and names a folder below
+    // "/maps" (mission_area_name_ok).
+    if (!mission_area_name_ok(area_name)) {
         error("unusable area name \"%s\"", area_name);
         return false;
     }
     if (context) (void)context->set_value("area", area_name);
-    char key[level_path_size];
-    std::snprintf(key, sizeof key, "map_areas.%s", area_name);
-    area->def = defs->find(key);
+    area->def = mission_area(defs, area_name);
     if (area->def) {
         strncpy_term(area->folder, text_of(area->def, "path", ""), sizeof area->folder);
         strncpy_term(area->avatar, text_of(area->def, "avatar", ""), sizeof area->avatar);
@@ -420,8 +411,9 @@ void level_ctrl_t::load_weather(const def_obj_t* general, const def_obj_t* area)
     if (env) env->load_params(area, chosen, wind);
 
     // An hour whose whole part is -1 means "the weather's own", and failing that value 7, noon.
-    // The mission's hour was checked with the mission; the weather's is checked here.
-    f32 hour = mission_start_hour(general ? general->get_real("time", -1.0f) : -1.0f);
+    // The mission's hour was checked with the mission, and is read as every screen reads it; the
+    // weather's is checked here.
+    f32 hour = mission_time_hour(general, -1.0f);
     if (std::trunc(hour) == -1.0f) {
         const char* own = chosen ? chosen->get_dvalue("default_time", "-1") : "-1";
         const f32 read = v_atof(own);

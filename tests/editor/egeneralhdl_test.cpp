@@ -65,29 +65,33 @@ TEST_F(egeneralhdl_screen_t, shows_the_mission_and_the_weathers_of_its_area)
     EXPECT_EQ(eprop_key(section("general"), "weather"), "rain");
 }
 
-// A stored time beyond the slider's last row puts the slider there; the label is the time's own
-// row while the hour table has one, else the table's last.
+// The stored time is read as the level and the missions screen read it: its row of the hour
+// table, the last row (9 pm) for a time that is no number or lies outside the table (compared
+// unsigned, so negative times too). A row beyond the slider's last puts the slider there; the
+// label is the row's own.
 TEST_F(egeneralhdl_screen_t, a_time_beyond_the_slider_shows_at_its_end)
 {
     open(egeneral_mission("author = \"x\""));
     struct row_t {
-        i32 time;
+        const char* time;
         i32 slider;
         const char* label;
     };
-    const row_t rows[] = {{15, 15, "@@g_en_20@@@@g_en_pm@@"},
-                          {16, 15, "@@g_en_21@@@@g_en_pm@@"},
-                          {40, 15, "@@g_en_21@@@@g_en_pm@@"},
-                          {-2, 0, "@@g_en_21@@@@g_en_pm@@"}};
+    const row_t rows[] = {{"15", 15, "@@g_en_20@@@@g_en_pm@@"},
+                          {"16", 15, "@@g_en_21@@@@g_en_pm@@"},
+                          {"40", 15, "@@g_en_21@@@@g_en_pm@@"},
+                          {"-2", 15, "@@g_en_21@@@@g_en_pm@@"},
+                          {"nan", 15, "@@g_en_21@@@@g_en_pm@@"},
+                          {"9.5", 9, "@@g_en_14@@@@g_en_pm@@"}};
     def_obj_t* general = section("general");
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.time);
-        ASSERT_TRUE(general->set_int("time", r.time));
+        ASSERT_TRUE(general->set_value("time", r.time));
         ui_window_t* dialog = open_dialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(slider_at(dialog, egeneral_time_view), r.slider);
         EXPECT_EQ(screen_value(dialog, egeneral_time_label_view), r.label);
-        EXPECT_EQ(general->get_int("time", 99), r.time);   // kept until the slider moves
+        EXPECT_EQ(eprop_key(general, "time"), r.time);   // kept until the slider moves
         ASSERT_TRUE(ui_whide(dialog->item));
     }
 }
@@ -171,14 +175,22 @@ TEST_F(egeneralhdl_screen_t, an_area_without_weathers_is_reported)
     struct row_t {
         const char* area;
         const char* message;
+        const char* shown;   // the area's name in the dialog
     };
-    const row_t rows[] = {{"dry", "cannot find map_areas.dry.weather"}, {"moon", "cannot find map_areas.moon"}};
+    // A name the level refuses names no area, though read as a path "valley.weather.rain" would
+    // find one of the valley's weathers.
+    const row_t rows[] = {{"dry", "cannot find map_areas.dry.weather", "Dry"},
+                          {"moon", "cannot find map_areas.moon", ""},
+                          {"valley.weather.rain", "cannot find map_areas.valley.weather.rain", ""}};
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.area);
+        host_messages_reset();
         ASSERT_TRUE(general->set_value("area", r.area));
         ui_window_t* dialog = open_dialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(log_count_containing(msg_error, r.message), 1);
+        EXPECT_EQ(log_count_containing(msg_error, (std::string(r.message) + ".").c_str()), 0) << "said as named";
+        EXPECT_EQ(screen_value(dialog, egeneral_area_view), r.shown);
         EXPECT_EQ(line_text(dialog, egeneral_name_view), "Dry run");
         EXPECT_EQ(eprop_key(general, "weather"), "<none>");
         ASSERT_TRUE(ui_whide(dialog->item));

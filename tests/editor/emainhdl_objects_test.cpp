@@ -22,6 +22,7 @@
 #include "platform/host/gfx_devices.h"
 #include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/vfs_file.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/ui_window.h"
@@ -280,6 +281,33 @@ TEST_F(eobj_world_t, a_mission_on_an_unknown_area_reports_it_and_builds_nothing)
     EXPECT_FALSE(hdl->world_built);
     EXPECT_EQ(hdl->objects.get_count(), 0u);
     EXPECT_EQ(log_count_containing(msg_error, eobj_refused[1].said), 1);
+}
+
+// An area name the level refuses names no area in the editor either, though read as a path
+// "eslope.weather" would find the area's weathers and build a world without its valley: the
+// message for a missing area and the unusable name with the file are said, no world is
+// built, and neither a save nor a test run writes the file.
+TEST_F(eobj_world_t, a_mission_on_an_area_name_the_level_refuses_builds_nothing_and_keeps_its_file)
+{
+    write_file("/defs/game.def", "map_areas { eslope { name = \"Slope\" path = \"/maps/eslope\" weather_off = true\n"
+                                 "  map_shd_ui = \"/materials/maps/eslope.mat\" map_lim = [0, 3000, 0, 3000]\n"
+                                 "  weather { clear { name = \"Clear\" } } } }\n");
+    const std::string text = "general { area = \"eslope.weather\" time = 7 }\n"
+                             "animals { animal00 { position = (1, 0, 1) } }\n";
+    open(text);
+    EXPECT_FALSE(hdl->world_built);
+    EXPECT_EQ(hdl->objects.get_count(), 0u);
+    const char* unusable = "/missions/objects.def: general.area = \"eslope.weather\" is an unusable area name";
+    EXPECT_EQ(log_count_containing(msg_error, unusable), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "cannot find map_areas.eslope.weather"), 1);
+    EXPECT_EQ(log_count_containing(msg_error, "world.esc"), 0) << "no map script is looked for";
+    EXPECT_EQ(log_count_containing(msg_message, "editor world built"), 0);
+    EXPECT_TRUE(screen_activate(window, emain_save_view));
+    EXPECT_TRUE(screen_activate(window, emain_try_view));
+    EXPECT_TRUE(window->visible) << "the test run waits for a save";
+    EXPECT_EQ(log_count_containing(msg_error, unusable), 3) << "each write refused";
+    EXPECT_EQ(vfs_file_bytes("/missions/objects.def"), text) << "the file byte for byte";
+    EXPECT_EQ(vfs_file_bytes("/missions/objects.def.new"), "<missing>");
 }
 
 // ---- Placing ----------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/module_host.h"
+#include "tests/support/vfs_file.h"
 #include "tolv/cipher.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -42,19 +43,6 @@ std::string emain_text_of(const def_pool_t& pool)
     (void)pool.write_to_mem(s.data(), n + 1);
     s.resize(static_cast<size_t>(n));
     return s;
-}
-
-// A file as the game reads it through its folders (its home folder before the data folder).
-std::string emain_vfs_file(const char* path)
-{
-    const i32 file = host->_vfs_open(path, 0, 0);
-    if (file < 0) return "<missing>";
-    const i64 size = host->vfs_fstat(file);
-    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    const i32 got = size > 0 ? host->vfs_read(file, bytes.data(), static_cast<i32>(size)) : 0;
-    (void)host->vfs_close(file);
-    bytes.resize(static_cast<size_t>(got > 0 ? got : 0));
-    return bytes;
 }
 
 constexpr const char* emain_password = "Stag";   // never to be seen in a message
@@ -243,7 +231,7 @@ TEST_F(emainhdl_screen_t, save_writes_the_edited_mission_enciphered_and_the_cach
     ASSERT_NE(hdl->new_record(6, at), nullptr);
     const std::string edited = emain_text_of(*hdl->mission);
     EXPECT_TRUE(screen_activate(window, emain_save_view));
-    const std::string bytes = emain_vfs_file("/missions/m.def");
+    const std::string bytes = vfs_file_bytes("/missions/m.def");
     ASSERT_TRUE(cipher_is_enciphered(bytes.data(), static_cast<u32>(bytes.size())));
 
     // Let go by the editor, the mission is read anew from the file.
@@ -269,7 +257,7 @@ TEST_F(emainhdl_screen_t, a_test_run_stores_the_camera_and_returns_there_without
     ASSERT_TRUE(stored()->get_point("last_cpos", place));
     EXPECT_EQ(place[0], 1234.0f);
     EXPECT_EQ(place[2], 2345.0f);
-    const std::string bytes = emain_vfs_file("/missions/m.def");
+    const std::string bytes = vfs_file_bytes("/missions/m.def");
     EXPECT_TRUE(cipher_is_enciphered(bytes.data(), static_cast<u32>(bytes.size())));
     EXPECT_FALSE(window->visible);
     EXPECT_FALSE(game_get_bridge()->draw_enabled);

@@ -15,6 +15,7 @@
 #include "testkit/screen_kit.h"
 #include "ui/toolkit/toolkit.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/vfs_file.h"
 #include "tolv/cipher.h"
 #include "tolv/ui_window.h"
 
@@ -26,19 +27,6 @@ std::string eselect_shipped(const char* path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// A file as the game reads it through its folders (its home folder before the data folder).
-std::string eselect_vfs_file(const char* path)
-{
-    const i32 file = host->_vfs_open(path, 0, 0);
-    if (file < 0) return "<missing>";
-    const i64 size = host->vfs_fstat(file);
-    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    const i32 got = size > 0 ? host->vfs_read(file, bytes.data(), static_cast<i32>(size)) : 0;
-    (void)host->vfs_close(file);
-    bytes.resize(static_cast<size_t>(got > 0 ? got : 0));
-    return bytes;
 }
 
 // Three areas, the middle one not public.
@@ -158,7 +146,7 @@ TEST_F(eselecthdl_screen_t, a_new_name_writes_the_plain_file_on_the_selected_are
     ASSERT_TRUE(areas->select_item(1, true));
     type("stag_1");
     tap(ui_key_enter);
-    const std::string text = eselect_vfs_file("/missions/stag_1.def");
+    const std::string text = vfs_file_bytes("/missions/stag_1.def");
     EXPECT_NE(text.find("area = \"hills\"\n    time = 7\n"), std::string::npos) << "[" << text << "]";
     EXPECT_EQ(recorder->commands, std::vector<std::string>{"edit \"/missions/stag_1.def\""});
 }
@@ -171,7 +159,7 @@ TEST_F(eselecthdl_screen_t, yes_to_replace_writes_a_fresh_plain_file_with_time_7
     ASSERT_NE(sealed, nullptr);
     write_file("/missions/old.def", std::string(sealed->data, sealed->length));
     cipher_buf_free(sealed);
-    const std::string old_bytes = eselect_vfs_file("/missions/old.def");
+    const std::string old_bytes = vfs_file_bytes("/missions/old.def");
 
     type("old");
     tap(ui_key_enter);
@@ -182,13 +170,13 @@ TEST_F(eselecthdl_screen_t, yes_to_replace_writes_a_fresh_plain_file_with_time_7
     // No keeps the old file.
     ASSERT_TRUE(screen_answer_box("messagebox", 2));
     run_frames(2);
-    EXPECT_EQ(eselect_vfs_file("/missions/old.def"), old_bytes);
+    EXPECT_EQ(vfs_file_bytes("/missions/old.def"), old_bytes);
     EXPECT_TRUE(recorder->commands.empty());
 
     tap(ui_key_enter);
     ASSERT_TRUE(screen_answer_box("messagebox", 1));
     run_frames(1);
-    const std::string fresh = eselect_vfs_file("/missions/old.def");
+    const std::string fresh = vfs_file_bytes("/missions/old.def");
     EXPECT_FALSE(cipher_is_enciphered(fresh.data(), static_cast<u32>(fresh.size())));
     EXPECT_NE(fresh.find("general {\n    area = \"valley\"\n    time = 7\n"), std::string::npos) << fresh;
     EXPECT_EQ(recorder->commands, std::vector<std::string>{"edit \"/missions/old.def\""});

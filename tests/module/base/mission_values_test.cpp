@@ -66,6 +66,63 @@ protected:
     def_obj_t mission{"last_mission"};
 };
 
+// The hour the level takes from a mission's "general" and the row of the hour table every screen
+// shows for it: one reading, whatever the text. The row is the hour's whole part, and the last row
+// for an hour outside the table compared unsigned (the weather's own hour too).
+struct time_case_t {
+    const char* name;
+    const char* general;   // the object's text; null: no "general"
+    f32 hour;              // the level's hour (a missing "time" is -1, the weather's own)
+    u32 row;               // the screens' row (a missing "time" is row 0)
+};
+const time_case_t time_cases[] = {
+    {"no_general", nullptr, -1.0f, 0},
+    {"no_time", "general { area = \"valley\" }", -1.0f, 0},
+    {"the_first_row", "general { time = 0 }", 0.0f, 0},
+    {"a_fraction", "general { time = 9.5 }", 9.5f, 9},
+    {"a_fraction_below_zero", "general { time = -0.5 }", -0.5f, 0},
+    {"the_last_row", "general { time = 16 }", 16.0f, 16},
+    {"within_the_last_row", "general { time = 16.75 }", 16.75f, 16},
+    {"past_the_last_row", "general { time = 17 }", 16.0f, 16},
+    {"the_weathers_own", "general { time = -1 }", -1.0f, 16},
+    {"below_the_weathers_own", "general { time = -2 }", 16.0f, 16},
+    {"not_a_number", "general { time = nan }", 16.0f, 16},
+    {"infinite", "general { time = inf }", 16.0f, 16},
+    {"minus_infinite", "general { time = -inf }", 16.0f, 16},
+    {"a_word", "general { time = \"dusk\" }", 16.0f, 16},
+    {"empty", "general { time = \"\" }", 16.0f, 16},
+    {"beyond_the_integers", "general { time = 2147483648 }", 16.0f, 16},
+    {"beyond_the_floats", "general { time = 1e309 }", 16.0f, 16},
+    {"true_reads_as_1", "general { time = true }", 1.0f, 1},
+};
+
+TEST_F(mission_values_t, the_level_and_the_screens_read_one_hour_from_a_missions_time)
+{
+    for (const time_case_t& c : time_cases) {
+        SCOPED_TRACE(c.name);
+        def_obj_t holder("m");
+        if (c.general) {
+            ASSERT_TRUE(holder.read_from(c.general, -1, "m.def"));
+        }
+        const def_obj_t* general = c.general ? holder.find("general") : nullptr;
+        EXPECT_EQ(mission_time_hour(general, -1.0f), c.hour);
+        EXPECT_EQ(mission_time_row(general, 0), c.row);
+    }
+    // The level holds the file's hour first; read again, the held copy gives the same hour and row.
+    for (const time_case_t& c : time_cases) {
+        if (!c.general) continue;
+        SCOPED_TRACE(std::string("held: ") + c.name);
+        def_obj_t holder("m");
+        ASSERT_TRUE(holder.read_from(c.general, -1, "m.def"));
+        const def_obj_t* general = holder.find("general");
+        const f32 hour = mission_time_hour(general, -1.0f);
+        const u32 row = mission_time_row(general, 0);
+        (void)mission_check_values(nullptr, &holder, "m.def");
+        EXPECT_EQ(mission_time_hour(general, -1.0f), hour);
+        EXPECT_EQ(mission_time_row(general, 0), row);
+    }
+}
+
 struct value_case_t {
     const char* name;
     const char* text;    // the mission

@@ -53,6 +53,29 @@ bool bare_key(const std::string& word)
     return true;
 }
 
+// The glyphs a view of the message box shows (a text's, or a button's in its shown state), its
+// wrapped lines joined by one blank.
+std::string box_words(u32 view_id)
+{
+    const ui_window_t* box = ui_window_of(ui_wget("modal", "messagebox"));
+    const ui_view_t* view = box ? box->find_view(view_id) : nullptr;
+    const pml_buffer_t* buffer = nullptr;
+    if (const auto* text = dynamic_cast<const ui_text_t*>(view)) buffer = &text->buffer;
+    else if (const auto* button = dynamic_cast<const ui_button_t*>(view); button && button->shown_state >= 0 && button->shown_state < 5)
+        buffer = &button->buffers[button->shown_state];
+    if (!buffer) return "<no view " + std::to_string(view_id) + ">";
+    char drawn[1024] = {};
+    (void)buffer->text(drawn, sizeof drawn);
+    std::string words;
+    for (const char* c = drawn; *c; ++c) {
+        const char put = *c == '\n' ? ' ' : *c;
+        if (put == ' ' && (words.empty() || words.back() == ' ')) continue;
+        words += put;
+    }
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    return words;
+}
+
 // Where the text spells a file's path ("/materials/ui/icon/map.mat", "/missions/a.def"): a word
 // from a "/" that holds another "/" or ends in a file's extension; npos when it spells none.
 size_t path_in(const std::string& shown)
@@ -706,6 +729,25 @@ TEST_F(shipped_screens_t, the_mission_screens_show_no_raw_value_and_keep_their_g
     ASSERT_TRUE(context->set_int("game_type", 4));
     check_score("tournament score", true, &faults);
     ASSERT_TRUE(context->set_int("game_type", 3));
+
+    // The clock set past 21:00 as a player sets it: the day's end asks the question its buttons
+    // answer, Yes to hunt the day again and No to see the score, read as the box draws it; No
+    // opens the full score window.
+    exec("g_set_time 21.02");
+    for (int i = 0; i < 10 && !screen_box_open("messagebox"); ++i) run_frames(1);
+    ASSERT_TRUE(screen_box_open("messagebox"));
+    run_frames(2);
+    for (const std::string& f : shown_faults("the day's end")) faults.push_back(f);
+    EXPECT_EQ(box_words(msgbox_caption_view), "The day is over");
+    EXPECT_EQ(box_words(msgbox_text_view),
+              "Hunt this day again from the start? No shows your score.");
+    EXPECT_EQ(box_words(msgbox_first_view), "Yes");
+    EXPECT_EQ(box_words(msgbox_second_view), "No");
+    ASSERT_TRUE(screen_answer_box("messagebox", msgbox_second_view));
+    run_frames(3);
+    EXPECT_FALSE(screen_box_open("messagebox"));
+    const c_item_t* score = ui_wget("game_dlg", "score");
+    EXPECT_TRUE(score && ui_window_of(score)->visible) << "No shows the score";
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 

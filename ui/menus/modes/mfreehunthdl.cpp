@@ -11,6 +11,8 @@
 #include "module/base/host_table.h"
 #include "module/base/level_goals.h"
 #include "module/base/map_window.h"
+#include "module/base/mission_area.h"
+#include "module/base/mission_values.h"
 #include "module/base/object_e.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
@@ -329,9 +331,11 @@ void mfreehunthdl_t::choose_area(const char* key, i32 index)
 
     res_lock_t defs(game_defs);
     const def_pool_t* game_def = defs.get<def_pool_t>();
+    // An area name the level refuses names no area here either (mission_area).
+    const def_obj_t* area_object = mission_area(game_def, area);
     char path[key_size];
     std::snprintf(path, sizeof path, "map_areas.%s.weather", area);
-    const def_obj_t* weathers = game_def ? game_def->find(path) : nullptr;
+    const def_obj_t* weathers = area_object ? area_object->find("weather") : nullptr;
     if (ui_list_t* list = list_of(freehunt_weathers_view)) {
         list->clear();
         for (i32 i = 0; weathers && i < weathers->count(); ++i) {
@@ -349,7 +353,6 @@ void mfreehunthdl_t::choose_area(const char* key, i32 index)
     if (ui_view_t* marker = view_of(freehunt_marker_view)) marker->show(false);
 
     std::snprintf(path, sizeof path, "map_areas.%s", area);
-    const def_obj_t* area_object = game_def ? game_def->find(path) : nullptr;
     fill_species_slots(area_object ? area_object->get_dvalue("freehunt_species", "") : "");
     char script[key_size];
     if (area_object && std::snprintf(script, sizeof script, "%s/world.esc", area_object->get_dvalue("path", "")) <
@@ -672,7 +675,7 @@ void mfreehunthdl_t::start_hunt()
             request.start = start_point;
             request.species = requests;
             request.species_count = request_count;
-            request.hour = static_cast<f32>(general ? general->get_int("time", 0) : 0) + 5.0f;   // any i32 the file holds
+            request.hour = mission_time_hour(general, 0.0f) + 5.0f;   // the hour the level starts at
             ai->spawn_freehunt(request);
         }
         host->mem_sys_free(candidates);

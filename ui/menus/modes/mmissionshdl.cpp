@@ -8,6 +8,8 @@
 #include "module/base/checked_format.h"
 #include "module/base/host_table.h"
 #include "module/base/level_goals.h"
+#include "module/base/mission_area.h"
+#include "module/base/mission_values.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
 #include "tolv/bmem_manager.h"
@@ -178,6 +180,8 @@ bool editor_mode()
 
 }  // namespace
 
+static_assert(mission_time_rows == mission_last_hour_row + 1, "the hour table has a row for every start hour");
+
 const char* const time_of_day_labels[mission_time_rows] = {
     "@@g_en_05@@@@g_en_am@@", "@@g_en_06@@@@g_en_am@@", "@@g_en_07@@@@g_en_am@@", "@@g_en_08@@@@g_en_am@@",
     "@@g_en_09@@@@g_en_am@@", "@@g_en_10@@@@g_en_am@@", "@@g_en_11@@@@g_en_am@@", "@@g_en_12@@@@g_en_pm@@",
@@ -196,22 +200,17 @@ void mmissionshdl_t::show_summary(c_item_t* window, const def_pool_t* game_defs,
     if (!general) {
         host->error("missing 'general' section in mission def");
     } else {
-        const char* area_key = general->get_dvalue("area", "");
-        char path[256];
-        const def_obj_t* area = nullptr;
-        const def_obj_t* weathers = nullptr;
-        if (game_defs && std::snprintf(path, sizeof path, "map_areas.%s", area_key) < static_cast<i32>(sizeof path))
-            area = game_defs->find(path);
-        if (game_defs && std::snprintf(path, sizeof path, "map_areas.%s.weather", area_key) < static_cast<i32>(sizeof path))
-            weathers = game_defs->find(path);
+        // An area name the level refuses names no area here either: "not found", as a missing one.
+        const def_obj_t* area = mission_area(game_defs, general->get_dvalue("area", ""));
+        const def_obj_t* weathers = area ? area->find("weather") : nullptr;
         const def_obj_t* weather = nullptr;
         if (weathers) {
             if (general->find_key("weather")) weather = child_named(weathers, general->get_dvalue("weather", ""));
             else weather = weathers->get(0);
         }
-        // Rows outside the table (compared unsigned, so negative rows too) show the last one.
-        u32 row = static_cast<u32>(general->get_int("time", 0));
-        if (row >= mission_time_rows) row = mission_time_rows - 1;
+        // The hour the level takes: a value that is no number or lies outside the table (compared
+        // unsigned, so negative rows too) shows the last row.
+        const u32 row = mission_time_row(general, 0);
         char line[mission_summary_size];
         (void)checked_format(line, sizeof line, "@@g_mu_summary@@",
                              {area ? area->get_dvalue("name", "") : "not found", time_of_day_labels[row],

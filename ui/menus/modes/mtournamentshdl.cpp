@@ -10,6 +10,8 @@
 #include "module/base/cache_item.h"
 #include "module/base/checked_format.h"
 #include "module/base/host_table.h"
+#include "module/base/mission_area.h"
+#include "module/base/mission_values.h"
 #include "module/base/shared_helpers.h"
 #include "module/module.h"
 #include "tolv/bmem_manager.h"
@@ -376,8 +378,9 @@ bool mtournamentshdl_t::build_generated(const def_pool_t* file, const def_pool_t
     (void)file->list_to(dpool);
     const def_obj_t* general = file->find("general");
     char key[key_size];
-    const i32 written = std::snprintf(key, sizeof key, "map_areas.%s", general->get_dvalue("area", ""));
-    const def_obj_t* area = defs && written < static_cast<i32>(sizeof key) ? defs->find(key) : nullptr;
+    std::snprintf(key, sizeof key, "map_areas.%s", general->get_dvalue("area", ""));
+    // An area name the level refuses names no area here either (mission_area).
+    const def_obj_t* area = mission_area(defs, general->get_dvalue("area", ""));
     if (!area) {
         error("error getting tournament map area %s", key);
         return false;
@@ -447,7 +450,7 @@ bool mtournamentshdl_t::build_generated(const def_pool_t* file, const def_pool_t
             request.start = start->position;
             request.species = requests;
             request.species_count = request_count;
-            request.hour = static_cast<f32>(set_up ? set_up->get_int("time", 0) : 0) + 5.0f;   // any i32 the file holds
+            request.hour = mission_time_hour(set_up, 0.0f) + 5.0f;   // the hour the level starts at
             request.random = &random;
             ai->spawn_freehunt(request);
         }

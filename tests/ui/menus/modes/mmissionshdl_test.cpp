@@ -5,12 +5,14 @@
 #include "ui/menus/modes/muserwarnhdl.h"
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "editor/eselecthdl.h"
+#include "platform/host/gfx_devices.h"
 #include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tolv/def_obj.h"
@@ -221,6 +223,57 @@ TEST_P(mmissionshdl_summary_t, fills_the_summary_views)
 }
 INSTANTIATE_TEST_SUITE_P(cases, mmissionshdl_summary_t, testing::ValuesIn(summary_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The screen reads a mission's hour and area as the hunt reads them: an hour that is no number or
+// lies outside the table (compared unsigned) shows the last row, 9 pm, where the hunt begins it;
+// an area name the hunt refuses is "not found", as a missing one, even where the name read as a
+// path finds another object of the game definitions (the area's weathers, one weather). Each
+// mission is selected in the list as the player selects it, and its line read as the screen
+// draws it.
+TEST_F(mmissionshdl_screen_t, a_damaged_hour_shows_the_last_row_and_an_unusable_area_is_not_found)
+{
+    write_file("/scripts/local.def", screen_local_def({{"g_mu_summary", "%s at %s in %s"},
+                                                       {"g_en_08", "8"},
+                                                       {"g_en_21", "9"},
+                                                       {"g_en_am", " am"},
+                                                       {"g_en_pm", " pm"}}));
+    struct shown_case_t {
+        const char* general;   // the keys of "general" beside its name
+        const char* line;      // view 200's value
+        const char* drawn;     // its glyphs as drawn
+    };
+    const char* const nine_pm = "Valley at @@g_en_21@@@@g_en_pm@@ in Fog";
+    const char* const nowhere = "not found at @@g_en_08@@@@g_en_am@@ in not found";
+    const shown_case_t cases[] = {
+        {"area = \"valley\" time = nan", nine_pm, "Valley at 9 pm in Fog"},
+        {"area = \"valley\" time = inf", nine_pm, "Valley at 9 pm in Fog"},
+        {"area = \"valley\" time = \"dusk\"", nine_pm, "Valley at 9 pm in Fog"},
+        {"area = \"valley\" time = 17", nine_pm, "Valley at 9 pm in Fog"},
+        {"area = \"valley\" time = -1", nine_pm, "Valley at 9 pm in Fog"},
+        {"area = \"valley\" time = 3", "Valley at @@g_en_08@@@@g_en_am@@ in Fog", "Valley at 8 am in Fog"},
+        {"area = \"valley.weather\" time = 3", nowhere, "not found at 8 am in not found"},
+        {"area = \"valley.weather.rain\" time = 3", nowhere, "not found at 8 am in not found"},
+        {"area = \"\" time = 3", nowhere, "not found at 8 am in not found"},
+    };
+    std::vector<std::pair<std::string, std::string>> missions;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name(1, static_cast<char>('a' + i));
+        missions.emplace_back("/missions/" + name + ".def",
+                              "general { name = \"" + name + "\" " + cases[i].general + " }\ngoals { }\ngear { }\n");
+    }
+    ASSERT_NE(open(missions), nullptr);
+    ASSERT_EQ(screen_rows(window, missions_list_view).size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].general);
+        select(static_cast<i32>(i));
+        EXPECT_EQ(std::string(hdl->selected_path), missions[i].first);
+        EXPECT_EQ(screen_value(window, summary_line_view), cases[i].line);
+        run_frames(1);
+        char drawn[256] = {};
+        (void)host_gfx_ui_text(summary_line_view, drawn, sizeof drawn);
+        EXPECT_EQ(std::string(drawn), cases[i].drawn);
+    }
+}
 
 // The sniper row shows the zero ranges of the carried weapons, the time limit its minutes.
 TEST_F(mmissionshdl_screen_t, bonus_parameters_show_zero_ranges_and_the_time_limit)

@@ -3,6 +3,7 @@
 // (the seeded start and population, the refusals that hide the splash again), deleting, and the
 // score file handed to the desktop's text editor through the host's temporary file.
 #include "ui/menus/modes/mtournamentshdl.h"
+#include "ui/menus/modes/mmissionshdl.h"
 
 #include <ctime>
 #include <filesystem>
@@ -388,6 +389,8 @@ struct refused_start_case_t {
 const refused_start_case_t refused_start_cases[] = {
     {"an_area_without_player_starts", "open", "error getting tournament start positions in /maps/open/world.esc"},
     {"an_area_the_game_does_not_know", "nowhere", "error getting tournament map area map_areas.nowhere"},
+    // Read as a path the name would find the valley's weathers, an area without a map.
+    {"an_area_name_the_level_refuses", "valley.weather", "error getting tournament map area map_areas.valley.weather"},
 };
 
 // A refused start queues nothing and takes the loading splash down again.
@@ -405,6 +408,19 @@ TEST_F(mtournamentshdl_screen_t, a_refused_generated_start_hides_the_splash)
         EXPECT_TRUE(recorder->commands.empty());
         EXPECT_EQ(ui_wget("splash", "load"), nullptr);
     }
+}
+
+// The summary reads the tournament's hour and area as the hunt reads them: an hour that is no
+// number shows the last row, where the hunt begins it, and an area name the hunt refuses is "not
+// found", though read as a path it would find one of the valley's weathers.
+TEST_F(mtournamentshdl_screen_t, a_damaged_hour_and_an_unusable_area_show_as_the_hunt_reads_them)
+{
+    write_file("/scripts/local.def", screen_local_def({{"g_mu_summary", "%s at %s in %s"}}));
+    ASSERT_NE(open({{"/tournaments/a.def", "general { area = \"valley.weather.fog\" time = nan name = \"a\" "
+                                           "tournament_id = 1 }\ngoals { }\ngear { }\n"}}),
+              nullptr);
+    EXPECT_EQ(screen_selected_row(window, tournaments_list_view), 0);
+    EXPECT_EQ(screen_value(window, summary_line_view), "not found at @@g_en_21@@@@g_en_pm@@ in not found");
 }
 
 // ---- Delete -----------------------------------------------------------------------------------
