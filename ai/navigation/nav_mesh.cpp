@@ -598,25 +598,39 @@ bool nav_mesh_t::passable_neighbour(const nav_cell_t& c, u32 edge, u8 category) 
     return across && !(across->flags & nav_cell_visited) && nav_type_passable(across->type(), category);
 }
 
+u32 nav_mesh_t::nearest_edge_ahead(u32 index, const vec3& position, const vec3& heading, bool walls_only, u8 category,
+                                   vec3* normal, float* clearance)
+{
+    const nav_cell_t* c = cell(index);
+    u32 nearest = nav_no_cell;
+    *clearance = nav_wall_clearance;
+    for (u32 k = 0; c && k < c->edge_count; ++k) {
+        if (walls_only) {
+            const nav_edge_t& e = c->edges()[k];
+            const nav_cell_t* across = (e.flags & nav_edge_linked) ? cell(e.neighbour_cell) : nullptr;
+            if (across && nav_type_passable(across->type(), category)) continue;
+        }
+        const nav_plane_t plane = edge_plane(index, k);
+        if (heading.dot(plane.normal) < 0.0f) continue;   // behind the heading
+        const float gap = plane.offset - plane.normal.dot(position);
+        if (gap < *clearance) {
+            *clearance = gap;
+            nearest = k;
+            *normal = plane.normal;
+        }
+    }
+    return nearest;
+}
+
 bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* heading, float* speed_factor, u8 category)
 {
     nav_step_t current;
     if (!route->head_step(&current)) return false;
     const nav_cell_t* c = cell(current.cell);
     if (!c) return false;
-    u32 wall = nav_no_cell;
-    float clearance = nav_wall_clearance;
     vec3 normal;
-    for (u32 k = 0; k < c->edge_count; ++k) {
-        const nav_plane_t plane = edge_plane(current.cell, k);
-        if (heading->dot(plane.normal) < 0.0f) continue;   // behind the heading
-        const float gap = plane.offset - plane.normal.dot(position);
-        if (gap < clearance) {
-            clearance = gap;
-            wall = k;
-            normal = plane.normal;
-        }
-    }
+    float clearance = 0.0f;
+    const u32 wall = nearest_edge_ahead(current.cell, position, *heading, false, category, &normal, &clearance);
     if (wall == nav_no_cell) return false;
     // The edge the route leaves the cell by is the way on: bent along it, the animal would never
     // cross it.
@@ -625,6 +639,23 @@ bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* head
         route->restart(c->edges()[wall].neighbour_cell, wall);
         return true;
     }
+    bend_along(normal, clearance, heading, speed_factor);
+    return true;
+}
+
+// Only walls count here, not the nearest edge of all: an open edge nearer than the wall would
+// leave a body that faces the wall unbent until the cell beyond, nearer the wall still.
+bool nav_mesh_t::bend_along_walls(u32 index, const vec3& position, vec3* heading, float* speed_factor, u8 category)
+{
+    vec3 normal;
+    float clearance = 0.0f;
+    if (nearest_edge_ahead(index, position, *heading, true, category, &normal, &clearance) == nav_no_cell) return false;
+    bend_along(normal, clearance, heading, speed_factor);
+    return true;
+}
+
+void nav_mesh_t::bend_along(const vec3& normal, float clearance, vec3* heading, float* speed_factor)
+{
     float t = clearance * nav_wall_bend;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     // The tangent on the heading's side of the normal: the bend never turns it by 90 degrees or more.
@@ -634,5 +665,4 @@ bool nav_mesh_t::wall_steer(nav_route_t* route, const vec3& position, vec3* head
     bent.normalize();
     *heading = bent;
     if (1.0f - t > *speed_factor) *speed_factor = 1.0f - t;
-    return true;
 }

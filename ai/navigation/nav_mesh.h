@@ -189,10 +189,25 @@ public:
     // the speed factor. False, with nothing changed, when no wall ahead is that near, or when the
     // nearest is the edge a route of two or more steps leaves the cell by: the way on is no wall.
     bool wall_steer(nav_route_t* route, const vec3& position, vec3* heading, float* speed_factor, u8 category);
+    // The bend of wall steering alone, for a body's heading in the cell it stands in: the nearest
+    // wall ahead of the heading (an edge without a neighbour the category may enter, heading .
+    // normal >= 0, within 200 units) bends it along that wall as wall_steer does and raises the
+    // speed factor; open edges and the route are not read. False, with nothing changed, when no
+    // wall ahead is that near.
+    bool bend_along_walls(u32 index, const vec3& position, vec3* heading, float* speed_factor, u8 category);
     // Whether the edge leads to a neighbour that is not visited and that the category may enter.
     bool passable_neighbour(const nav_cell_t& c, u32 edge, u8 category) const;
 
 private:
+    // The edge of the cell nearest the position among those ahead of the heading (heading .
+    // normal >= 0) and nearer than the wall clearance, the first of equals; with walls_only, only
+    // edges without a neighbour the category may enter. nav_no_cell when there is none; else its
+    // normal and the clearance, the position's distance inside it.
+    u32 nearest_edge_ahead(u32 index, const vec3& position, const vec3& heading, bool walls_only, u8 category,
+                           vec3* normal, float* clearance);
+    // Bends the heading along the wall of the normal at the clearance: towards the wall's tangent
+    // on the heading's side, the nearer the more; the speed factor rises to 1 - that share.
+    static void bend_along(const vec3& normal, float clearance, vec3* heading, float* speed_factor);
     // Builds the locate buckets after the cells; false only when there is no memory for them.
     [[nodiscard]] bool build_buckets();
     // The first cell in index order among the candidates that holds the point, or nav_no_cell;

@@ -422,6 +422,8 @@ private:
     // Offers the carcass to the hunter's use, or takes the offer back.
     void offer_carcass(bool on);
     void turn_towards_desired(f32 distance, f32 dt);
+    // Turns the heading about the vertical towards the direction by the degrees, at most as far.
+    void turn_heading(const vec3& towards, f32 degrees);
     // Notify code 2: the attractor's source, matched once per source id; when it concerns the
     // animal, the point is kept and on_call runs weighed by the squared distance.
     bool take_attractor(const ai_attractor_event_t* event);
@@ -437,8 +439,15 @@ private:
     void update_status();
     void continue_path();
     void restart_path();
-    // The navigation's wall steering of the heading (the avoidance is its speed factor).
+    // The navigation's wall steering of the way the animal wants to go (the avoidance is its
+    // speed factor).
     void steer_from_walls(nav_mesh_t* mesh);
+    // Bends a running body's heading along the nearest wall ahead of it in the cell the animal
+    // stands in, by at most a turn rate over dt, the frame's time.
+    void bend_body_from_walls(f32 dt);
+    // The cell under the point: the route's head cell when it holds the point, else the cell
+    // found there; false when the point lies off every cell.
+    bool standing_cell(nav_mesh_t* mesh, const nav_step_t& head, const vec3& at, u32* index) const;
     // Times the steps that walls of a cell other than the route's head cell take back; whether
     // they have held the animal: little ground made over a while of them.
     bool held_over_time(bool walled, const vec3& before, f32 asked, f32 dt);

@@ -26,6 +26,9 @@ constexpr f32 held_window = 1.0f;        // s of steps at a wall over which the 
 constexpr f32 held_progress = 0.1f;      // less ground than this share of what the steps asked for
                                          //   over held_window holds the animal there
 constexpr f32 min_turn_speed = 0.005f;    // units per second below which the body does not turn
+constexpr f32 wall_bend_speed = 150.0f;   // units per second above which walls bend the body: a
+                                          //   trot (200) or a gallop (450)
+constexpr f32 wall_turn_rate = 360.0f;    // degrees per second at the most that walls turn a body
 constexpr f32 direct_pull_back = 0.25f;   // the direct approach's point is pulled back by this x distance
 constexpr f32 wander_turn = 6.2831855f;   // rad: the wander point's angle is a draw x this
 
@@ -95,6 +98,7 @@ void ai_simple_t::run_frame()
     speed = d / dt;
 
     turn_towards_desired(d, dt);
+    bend_body_from_walls(dt);
     update_status();
     leave_spoor(d, dt);
     run_blood_timer(dt);
@@ -142,14 +146,41 @@ void ai_simple_t::turn_towards_desired(f32 distance, f32 dt)
     }
     const f32 v = distance / dt;
     if (!(v > min_turn_speed)) return;
-    f32 degrees = distance / (turn_circle * v + turn_floor) * 180.0f * (1.0f + turn_blend_gain * approach_blend);
-    // The turn stops at the desired direction rather than swinging past it.
-    const f32 apart = std::acos(std::clamp(heading.dot(desired), -1.0f, 1.0f)) * 57.295776f;
+    const f32 degrees = distance / (turn_circle * v + turn_floor) * 180.0f;
+    turn_heading(desired, degrees * (1.0f + turn_blend_gain * approach_blend));
+}
+
+// The turn stops at the direction rather than swinging past it.
+void ai_simple_t::turn_heading(const vec3& towards, f32 degrees)
+{
+    const f32 apart = std::acos(std::clamp(heading.dot(towards), -1.0f, 1.0f)) * 57.295776f;
     degrees = std::min(degrees, apart);
-    if (cross_y(heading, desired) < 0.0f) degrees = -degrees;
+    if (cross_y(heading, towards) < 0.0f) degrees = -degrees;
     quat_t turn;
     turn.set(vec3(0.0f, 1.0f, 0.0f), degrees);
     heading = flat_unit(turn.rotate(heading), heading);
+}
+
+// A running body's heading is bent along the nearest wall ahead of it in the cell it stands in,
+// the nearer the more, whatever way the animal wants to go. Its own turn, at a trot or a gallop on
+// a circle of some 500 to 1,000 units' radius, cannot take it along a wall it comes within 200
+// units of: it would reach the wall still facing into it and go on along the wall's edge with its
+// body turned into the wall (and stand there so when it stops). At a walk, on a circle of some
+// 220 units, its body keeps turning at its own rate alone, and may face into a wall it goes along
+// to the gap it wants to turn into. The bend turns the body by at most wall_turn_rate a second, so
+// that a wall met close ahead, or the two walls of a corner bending it each its own way, never
+// whip it round within a frame.
+void ai_simple_t::bend_body_from_walls(f32 dt)
+{
+    if (!(speed > wall_bend_speed)) return;
+    ai_environment_t* env = environment();
+    nav_mesh_t* mesh = env ? env->navigation : nullptr;
+    nav_step_t head;
+    u32 index = 0;
+    if (!mesh || route.empty() || !route.head_step(&head) || !standing_cell(mesh, head, position, &index)) return;
+    vec3 bent = heading;
+    if (mesh->bend_along_walls(index, position, &bent, &avoidance, nav_category))
+        turn_heading(flat_unit(bent, heading), wall_turn_rate * dt);
 }
 
 void ai_simple_t::leave_spoor(f32 distance, f32 dt)
@@ -195,11 +226,8 @@ void ai_simple_t::keep_on_navigation(const vec3& before, f32 dt)
     nav_step_t head;
     if (!mesh || route.empty() || !route.head_step(&head)) return free_step();
     const f32 step_sq = flat_distance_sq(position, before);
-    u32 index = head.cell;
-    if (!mesh->point_in_cell(before, index)) {
-        bool inside = false;
-        if (!mesh->locate(before, nav_category, &index, &inside) || !inside) return free_step();
-    }
+    u32 index = 0;
+    if (!standing_cell(mesh, head, before, &index)) return free_step();
     const nav_cell_t* cell = mesh->cell(index);
     if (!cell || cell->edge_count == 0) return free_step();
     const nav_edge_t* edges = cell->edges();
@@ -481,12 +509,21 @@ void ai_simple_t::follow_own_cell(nav_mesh_t* mesh)
     restart_path();
 }
 
+bool ai_simple_t::standing_cell(nav_mesh_t* mesh, const nav_step_t& head, const vec3& at, u32* index) const
+{
+    *index = head.cell;
+    if (mesh->point_in_cell(at, head.cell)) return true;
+    bool inside = false;
+    return mesh->locate(at, nav_category, index, &inside) && inside;
+}
+
 // A walking animal within 200 units of an edge of its cell ahead of the way it wants to go either
 // turns its route into the neighbour across it, and steers for that, or wants to go along the
-// wall, the nearer the more; its body turns towards that at its own turn rate. The way it wants,
-// not the way it faces, picks the edges: an animal facing away from its goal would otherwise have
-// its route turned into the cell ahead, planned on from there with its own cell closed, again and
-// again, and walk on away from the goal.
+// wall, the nearer the more; its body turns towards that at its own turn rate (a running body the
+// walls bend as well, bend_body_from_walls). The way it wants, not the way it faces, picks the
+// edges: an animal facing away from its goal would otherwise have its route turned into the cell
+// ahead, planned on from there with its own cell closed, again and again, and walk on away from
+// the goal.
 void ai_simple_t::steer_from_walls(nav_mesh_t* mesh)
 {
     nav_step_t head;

@@ -1,6 +1,6 @@
 // The navigation mesh read from "sector.ai": locate in both passes with the category skips, the
-// edge-plane cache's round robin, the portal narrowing, wall steering, and the refusal of files
-// whose counts or indices do not fit.
+// edge-plane cache's round robin, the portal narrowing, wall steering and the bend of a body's
+// heading along walls, and the refusal of files whose counts or indices do not fit.
 #include "ai/navigation/nav_mesh.h"
 
 #include <algorithm>
@@ -585,6 +585,57 @@ constexpr size_t edge_at(u32 cell, u32 edge) { return cell_at(cell) + 5 + 13 * e
 void put(std::string* bytes, size_t at, u32 value)
 {
     std::memcpy(bytes->data() + at, &value, sizeof value);
+}
+
+// A body's heading bent by the walls of the cell it stands in, on the fixture's grid: only an edge
+// the category may not cross is a wall, however near an open edge ahead lies, and walls behind the
+// heading do not count.
+struct body_bend_case_t {
+    const char* name;
+    u32 cell;
+    vec3 position;
+    vec3 heading;
+    u8 category;
+    bool bent;       // bend_along_walls answers true
+    vec3 after;      // the heading after
+    float speed;     // the speed factor after, from 0.3
+};
+
+// Cell 0: its +z edge (to cell 3, "anywhere" only) 10 units ahead is the nearest wall for
+// "normal": t = 0.05, the tangent (1, 0, 0) does not point along +z, so (-1, 0, 0) + ((0, 0, 1) -
+// (-1, 0, 0)) x 0.05 = (-0.95, 0, 0.05). For "mountain" its +x edge 5 units off leads into cell 1,
+// open to it, and the +z wall 20 units off bends (0.6, 0, 0.8): t = 0.1, (1, 0, 0) + ((0.6, 0, 0.8)
+// - (1, 0, 0)) x 0.1 = (0.96, 0, 0.08). Cell 4 for "normal": its walls to cells 1 and 3 lie
+// behind a heading of (0.6, 0, 0.8), its edges ahead lead to cells 5 and 7.
+const float bend_a = std::sqrt(0.95f * 0.95f + 0.05f * 0.05f);
+const float bend_b = std::sqrt(0.96f * 0.96f + 0.08f * 0.08f);
+const body_bend_case_t body_bend_cases[] = {
+    {"a_wall_ahead_bends_the_heading_along_it", 0, {50, 0, 90}, {0, 0, 1}, nav_normal, true,
+     {-0.95f / bend_a, 0, 0.05f / bend_a}, 0.95f},
+    {"an_open_edge_nearer_does_not_hide_the_wall_beyond", 0, {95, 0, 80}, {0.6f, 0, 0.8f}, nav_mountain, true,
+     {0.96f / bend_b, 0, 0.08f / bend_b}, 0.9f},
+    {"walls_behind_and_open_edges_ahead_leave_it", 4, {110, 0, 110}, {0.6f, 0, 0.8f}, nav_normal, false,
+     {0.6f, 0, 0.8f}, 0.3f},
+};
+
+TEST_F(nav_mesh_t_query, a_bodys_heading_is_bent_along_the_nearest_wall_ahead_of_it)
+{
+    ASSERT_TRUE(load(nav_test_grid()));
+    for (const body_bend_case_t& c : body_bend_cases) {
+        SCOPED_TRACE(c.name);
+        vec3 heading = c.heading;
+        float speed = 0.3f;
+        EXPECT_EQ(mesh.bend_along_walls(c.cell, c.position, &heading, &speed, c.category), c.bent);
+        EXPECT_NEAR(heading.x, c.after.x, 1e-6f);
+        EXPECT_NEAR(heading.z, c.after.z, 1e-6f);
+        EXPECT_FLOAT_EQ(speed, c.speed);
+    }
+    // A wall 200 units off or more does not bend it.
+    ASSERT_TRUE(load(testkit_sector_grid(1, 1, 400.0f)));
+    vec3 heading(0, 0, 1);
+    float speed = 0.3f;
+    EXPECT_FALSE(mesh.bend_along_walls(0, {200, 0, 200}, &heading, &speed, nav_normal));
+    EXPECT_EQ(heading, vec3(0, 0, 1));
 }
 
 struct damage_case_t {

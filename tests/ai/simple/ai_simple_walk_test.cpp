@@ -2,7 +2,8 @@
 // cells of 400 units: it follows its route by root motion to a goal two cells on and arrives
 // (status 20); a misspelled navigation category walks as "normal", round a cell only "anywhere"
 // may cross; the walls of its cells keep it on the grid, even running too fast to be turned; a
-// deer beyond a wall from its route's cell plans its way from the cell it stands in.
+// deer running at a wall runs on along it with its body along it; a deer beyond a wall from its
+// route's cell plans its way from the cell it stands in.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -101,6 +102,65 @@ TEST_F(simple_hunt_t, a_step_across_the_grids_edge_is_not_taken)
         }
         EXPECT_LE(east, 1200.0f) << "root motion " << run;
         EXPECT_EQ(deer.state & ai_simple_out, 0) << "root motion " << run;
+    }
+}
+
+// A deer 150 units north of the south edge of a row of seven cells of 400 units by two (the whole
+// strip map, x 0 to 2800, z 0 to 800) runs at that edge 57 degrees off its line, as the digest's
+// stag met the valley's west rim, for a goal 2300 units east in the same row: 4 s at a trot (200
+// units a second) or a gallop (450). Its own turn, on a circle of some 500 or 1000 units' radius,
+// cannot take it along the wall before it reaches it; the wall, within 200 units, bends its body,
+// by less than 10 degrees a frame, and a second after setting off it runs east along the wall with
+// its body within 10 degrees of the wall's line. In no frame within 20 units of the wall does its
+// body face into it by more than 10 degrees. (Were only the way it wants to go bent, it would
+// reach the wall's edge and be held there, going on along it for over two seconds with its body
+// turned into the wall by up to 36 or 47 degrees.)
+struct wall_run_case_t {
+    const char* name;
+    f32 speed;   // units a second
+};
+
+const wall_run_case_t wall_run_cases[] = {
+    {"trotting", 200.0f},
+    {"galloping", 450.0f},
+};
+
+TEST_F(simple_hunt_t, a_deer_running_at_a_wall_runs_on_along_it_with_its_body_along_it)
+{
+    write_file("/maps/row/sector.ai",
+               testkit_sector_ai("/maps/row/sector.ai", testkit_sector_grid(7, 2, 400.0f)).bytes);
+    ASSERT_TRUE(env->load_sectors("/maps/row"));
+    const auto degrees = [](f32 sine) { return std::asin(std::clamp(sine, 0.0f, 1.0f)) * 57.295776f; };
+    bool first = true;
+    for (const wall_run_case_t& c : wall_run_cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(first ? load("position = (300, 0, 150)") : reload("position = (300, 0, 150)"));
+        first = false;
+        deer.set_goal(ai_goal_reach, vec3(2600, 0, 200), vec3(1, 0, 0), 60.0f, 100.0f, 60.0f, false);
+        deer.heading = vec3(0.5446390f, 0, -0.8386706f);   // 57 degrees off the wall's line
+        deer.root_motion = vec3(0, 0, -c.speed / 60.0f);
+        deer.ai_simple_t::start();
+        i32 wide_turns = 0, at_wall = 0;
+        f32 into = 0.0f, off_line = 0.0f;
+        for (i32 i = 0; i < 240; ++i) {
+            const vec3 was = deer.heading;
+            deer.move_step();
+            deer.handler();
+            if (std::acos(std::clamp(was.dot(deer.heading), -1.0f, 1.0f)) * 57.295776f > 10.0f) ++wide_turns;
+            if (deer.position.z < 20.0f) {
+                ++at_wall;
+                into = std::max(into, degrees(-deer.heading.z));
+            }
+            if (i == 59) off_line = degrees(std::fabs(deer.heading.z));
+        }
+        std::printf("%s: after 1 s %.1f degrees off the wall's line; %d frames within 20 units of the wall, "
+                    "facing into it by %.1f degrees at the most; at x %.0f after 4 s\n",
+                    c.name, off_line, at_wall, into, deer.position.x);
+        EXPECT_LE(off_line, 10.0f) << "degrees its body was off the wall's line after 1 s";
+        EXPECT_LE(into, 10.0f) << "degrees its body faced into the wall at it";
+        EXPECT_EQ(wide_turns, 0) << "frames that turned its body more than 10 degrees";
+        EXPECT_GT(deer.position.x, 300.0f + c.speed * 2.0f) << "it made ground east";
+        EXPECT_EQ(deer.state & ai_simple_out, 0);
     }
 }
 
