@@ -13,7 +13,6 @@
 #include <string>
 
 #include "actors/actors.h"
-#include "actors/vehicles/vehicle_place.h"
 #include "module/base/game_world.h"
 #include "testkit/hunt_driver.h"
 #include "testkit/move_driver.h"
@@ -23,6 +22,8 @@ namespace {
 
 constexpr f32 walk_away = 150.0f;    // 3 m
 constexpr f32 ride_away = 250.0f;    // 5 m
+constexpr f32 hunter_room = 50.0f;   // a hunter's width (his box is 45 wide) kept clear round a
+                                     //   vehicle set down: 1 m
 
 struct setdown_rows_t {
     const char* name;
@@ -58,7 +59,7 @@ bool meet(physproc* p, cd_geo_t* a, const cd_geo_t* b, const vec3& offset = vec3
     return !phys_test_overlap(p, &at, a, &filter);
 }
 
-// Where geom a, moved vehicle_clearance along its own x or z or both (to either side, ahead,
+// Where geom a, moved hunter_room along its own x or z or both (to either side, ahead,
 // behind and across each corner), meets geom b: the directions that do, "none" when none does.
 std::string short_of_clearance(physproc* p, cd_geo_t* a, const cd_geo_t* b)
 {
@@ -66,7 +67,7 @@ std::string short_of_clearance(physproc* p, cd_geo_t* a, const cd_geo_t* b)
     for (int x = -1; x <= 1; ++x)
         for (int z = -1; z <= 1; ++z) {
             if (x == 0 && z == 0) continue;
-            if (!meet(p, a, b, vec3(static_cast<f32>(x), 0.0f, static_cast<f32>(z)) * vehicle_clearance)) continue;
+            if (!meet(p, a, b, vec3(static_cast<f32>(x), 0.0f, static_cast<f32>(z)) * hunter_room)) continue;
             met += (met.empty() ? "" : ", ") + std::string(x < 0 ? "-x" : x > 0 ? "+x" : "") + (z < 0 ? "-z" : z > 0 ? "+z" : "");
         }
     return met.empty() ? "none" : met;
