@@ -68,6 +68,11 @@ bool phys_box_query(physproc* p, const vec3* lo, const vec3* hi, vptrlist_t* out
 // Sweeps g from one state towards another; the nearest hit or null. out gets the reached state.
 const cd_hit_t* phys_move_geom(physproc* p, const phys_motion_t* from, const phys_motion_t* to, cd_geo_t* g,
                                float max_advance, float max_turn, const cd_filter_t* f, phys_motion_t* out);
+// The normal of the face a motion hit struck (the struck geom's primitive of the hit's second
+// feature), in world terms and turned to face up: the ground a swept geom came down on. A sweep
+// gives every hit the reverse of its direction as its normal, so whether that ground is level
+// enough is read here; the hit's own normal where the struck primitive has no plane.
+[[nodiscard]] vec3 phys_hit_ground_normal(const cd_hit_t* hit);
 // Frees the module-wide hit list and the shared body pool (module unload).
 void phys_module_release();
 

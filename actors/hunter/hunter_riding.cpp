@@ -75,11 +75,13 @@ bool hunter_t::mount(c_item_t* vehicle_item, const char* behavior)
     return true;
 }
 
-// The spot must lie on walkable ground within 100 units of its height, the straight way from
-// the rider to it must be free of everything but the vehicle, so that a rider beside a wall or
-// a cliff stays seated instead of being put through it, and his shape standing there must meet
-// nothing he walks against (the vehicle itself, the other one, an animal, a trunk the sweep began
-// in), or he would stand inside it when the dismount ends.
+// The spot must lie on walkable ground within 100 units of its height: the face his shape comes
+// down on faces up more than his mover's slope limit (a slope he would slide off, a trunk's side
+// or a rock's flank keeps him seated). The straight way from the rider to it must be free of
+// everything but the vehicle, so that a rider beside a wall or a cliff stays seated instead of
+// being put through it, and his shape standing there must meet nothing he walks against (the
+// vehicle itself, the other one, an animal, a trunk the sweep began in), or he would stand inside
+// it when the dismount ends.
 bool hunter_t::dismount(const char* behavior, const vec3& spot)
 {
     const i32 b = body_behavior(instance(), behavior);
@@ -98,7 +100,7 @@ bool hunter_t::dismount(const char* behavior, const vec3& spot)
     const f32 h = bounds->max[1] - bounds->min[1];
     const cd_hit_t* hit = phys_move_geom(p, &from, &to, geom, actor_ground_advance * h, 0.0f, &sweep, &reached);
     const f32 limit = body ? body->slope_limit : actor_slope_limit;
-    if (!hit || !(hit->normal.y > limit)) return false;
+    if (!hit || !(phys_hit_ground_normal(hit).y > limit)) return false;
     const vec3 landing = reached.position;
     void* const ignored[2] = {static_cast<entity_base_t*>(vehicle->data), this};
     const cd_filter_ignore_t ignore{0, 2, ignored};

@@ -11,22 +11,6 @@ namespace {
 constexpr u32 ground_parent_type = 256;   // placed, collidable entities
 constexpr u32 ground_user_type = 64;      // the user type such an owner must have alone
 
-// The face normal of the primitive a sweep struck, facing up; the sweep's own normal when the
-// shape gives no plane (a sweep without normal search reports the reverse of its direction).
-vec3 struck_normal(const cd_hit_t* hit)
-{
-    if (hit->geom && hit->feature2 != cd_no_feature) {
-        cd_prim_t rec;
-        rec.feature = hit->feature2;
-        rec.parts = cd_part_plane;
-        if (hit->geom->get_primitive(&rec, true) && (rec.parts & cd_part_plane)) {
-            const vec3 n(rec.plane.x, rec.plane.y, rec.plane.z);
-            return n.y < 0.0f ? -n : n;
-        }
-    }
-    return hit->normal;
-}
-
 // Whether the column over the footprint of geom turned by q (the box its turned shape takes up
 // along x and z, the horse's head included) from vehicle_room_floor to vehicle_room_floor +
 // vehicle_room_height above the spot is free of the things the drop sweep lands on. A column
@@ -60,22 +44,37 @@ u32 spot_taker(uintptr_t self, const cd_geo_t* moving, const cd_geo_t* candidate
     return cd_filter_probe(0, moving, candidate);
 }
 
-// Whether the vehicle's whole shape, turned by q and standing at position, meets no entity's,
-// and stays clear of them by vehicle_clearance ahead, behind and to either side: a vehicle set
-// down against the other one or the hunter could neither drive off nor let him walk away, and
-// one set down beside the other within his reach of both could not be mounted from that side.
-bool clear_of_entities(physproc* proc, cd_geo_t* geom, const vec3& position, const quat_t& q)
+// The room a vehicle keeps from other entities' shapes: a box round its whole shape as it stands
+// unturned (the horse's head included), grown by vehicle_clearance to either side and ahead and
+// behind, so that the room reaches as far at the corners as at the sides. centre gets the box's
+// centre in the vehicle's own frame. The geom is left as it was turned; the box is the caller's
+// (release(1)); null when it cannot be built.
+cd_geo_box_t* clearance_box(cd_geo_t* geom, vec3* centre)
 {
-    const cd_filter_t filter{&spot_taker, reinterpret_cast<uintptr_t>(geom->owner_entity)};
-    const vec3 offsets[5] = {vec3(), vec3(vehicle_clearance, 0.0f, 0.0f), vec3(-vehicle_clearance, 0.0f, 0.0f),
-                             vec3(0.0f, 0.0f, vehicle_clearance), vec3(0.0f, 0.0f, -vehicle_clearance)};
-    for (const vec3& offset : offsets) {
-        phys_motion_t at;
-        at.position = position + q.rotate(offset);
-        at.orientation = q;
-        if (!phys_test_overlap(proc, &at, geom, &filter)) return false;
-    }
-    return true;
+    const quat_t own = geom->xf.orientation;
+    const quat_t unturned;
+    geom->set_transform(&unturned);
+    const cd_bvnode_t* bounds = geom->get_bbox();
+    const vec3 lo(bounds->min[0], bounds->min[1], bounds->min[2]), hi(bounds->max[0], bounds->max[1], bounds->max[2]);
+    geom->set_transform(&own);
+    *centre = (lo + hi) * 0.5f;
+    const vec3 size = hi - lo + vec3(2.0f * vehicle_clearance, 0.0f, 2.0f * vehicle_clearance);
+    return cd_geo_box_t::build(&size, nullptr, -1, -1);
+}
+
+// Whether the vehicle's clearance box (clearance_box, centred at centre in the vehicle's frame),
+// turned by q with the vehicle standing at position, meets no entity's shape: a vehicle set down
+// against the other one or the hunter could neither drive off nor let him walk away, and one set
+// down beside the other within his reach of both, or corner to corner with it, could not be
+// mounted from that side. self is the vehicle's entity.
+bool clear_of_entities(physproc* proc, cd_geo_box_t* room, const vec3& centre, const void* self, const vec3& position,
+                       const quat_t& q)
+{
+    const cd_filter_t filter{&spot_taker, reinterpret_cast<uintptr_t>(self)};
+    phys_motion_t at;
+    at.position = position + q.rotate(centre);
+    at.orientation = q;
+    return phys_test_overlap(proc, &at, room, &filter);
 }
 
 }  // namespace
@@ -83,7 +82,7 @@ bool clear_of_entities(physproc* proc, cd_geo_t* geom, const vec3& position, con
 bool vehicle_ground_accepts(const cd_hit_t* hit)
 {
     if (!hit) return false;
-    if (!(struck_normal(hit).y > vehicle_drop_min_normal_y)) return false;
+    if (!(phys_hit_ground_normal(hit).y > vehicle_drop_min_normal_y)) return false;
     const auto* owner = hit->geom ? static_cast<const entity_base_t*>(hit->geom->owner_entity) : nullptr;
     // The map's terrain has no owner entity: it carries a vehicle.
     if (!owner) return true;
@@ -93,8 +92,12 @@ bool vehicle_ground_accepts(const cd_hit_t* hit)
 bool vehicle_find_spot(physproc* proc, cd_geo_t* geom, const vec3* hunter, f32 yaw, vehicle_spot_t* out)
 {
     if (!proc || !geom || !hunter || !out) return false;
+    vec3 centre;
+    cd_geo_box_t* room = clearance_box(geom, &centre);
+    if (!room) return false;
     const cd_filter_t filter{&cd_filter_by_mode, vehicle_drop_filter_mode};
-    for (i32 i = 0; i < vehicle_drop_tries; ++i) {
+    bool found = false;
+    for (i32 i = 0; i < vehicle_drop_tries && !found; ++i) {
         f32 turn = std::fmod(yaw + vehicle_drop_step * static_cast<f32>(i), 360.0f);
         if (turn < 0.0f) turn += 360.0f;
         quat_t q;
@@ -110,12 +113,13 @@ bool vehicle_find_spot(physproc* proc, cd_geo_t* geom, const vec3* hunter, f32 y
         const vec3 ground = hit->point;   // the hit record is the processor's, reused by the next query
         if (!room_above(proc, geom, ground, q)) continue;
         const vec3 stands = ground + vec3(0.0f, vehicle_drop_lift, 0.0f);
-        if (!clear_of_entities(proc, geom, stands, q)) continue;
+        if (!clear_of_entities(proc, room, centre, geom->owner_entity, stands, q)) continue;
         out->position = stands;
         out->yaw = turn;
-        return true;
+        found = true;
     }
-    return false;
+    (void)room->release(1);
+    return found;
 }
 
 bool vehicle_place(entity_t* vehicle, const char* class_name, physproc* proc, cd_geo_t* geom, const vec3* hunter,

@@ -44,7 +44,8 @@ struct vehicle_spot_t {
 // lands on (a tree's collision, a rock, a roof: the sweep does not see what it starts inside,
 // and a vehicle set down in a trunk could neither be driven nor left), and the vehicle's whole
 // shape standing there, as it is turned, keeps vehicle_clearance from every other entity's
-// (the vehicle set down before it, the hunter, an animal, a placed blind). geom is swept as it is shaped and turned; the
+// (the vehicle set down before it, the hunter, an animal, a placed blind) all round: to either
+// side, ahead, behind and across each corner. geom is swept as it is shaped and turned; the
 // processor's own copy of it is not touched. The geom's owner entity is the vehicle.
 [[nodiscard]] bool vehicle_find_spot(physproc* proc, cd_geo_t* geom, const vec3* hunter, f32 yaw,
                                      vehicle_spot_t* out);

@@ -57,13 +57,14 @@ vec3 feature_normal(const cd_geo_t* g, u32 feature, const vec3* point)
     return vec3(0.0f, 1.0f, 0.0f);
 }
 
-// The plane normal of the primitive a contact touched on g; false for a primitive with no plane.
-bool contact_plane(const cd_geo_t* g, const cd_contact_t& contact, vec3* normal)
+// The plane normal of primitive feature of g (a contact's or a motion hit's struck primitive),
+// in world terms; false for no primitive or one with no plane.
+bool feature_plane(const cd_geo_t* g, u32 feature, vec3* normal)
 {
     cd_prim_t p;
-    p.feature = contact.other_feature;
+    p.feature = feature;
     p.parts = cd_part_plane;
-    if (!g->get_primitive(&p, false) || !(p.parts & cd_part_plane)) return false;
+    if (feature == cd_no_feature || !g->get_primitive(&p, false) || !(p.parts & cd_part_plane)) return false;
     *normal = vec3(p.plane.x, p.plane.y, p.plane.z);
     return true;
 }
@@ -310,7 +311,7 @@ bool test_path_placement(phys_query_t* q, const sweep_path_t& path, float t, flo
             if (flags & phys_move_normal)
                 for (u32 i = 0; i < n; ++i) {
                     vec3 pn;
-                    if (!contact_plane(c->geom, contacts[i], &pn)) continue;
+                    if (!feature_plane(c->geom, contacts[i].other_feature, &pn)) continue;
                     const float dd = pn.dot(path.dir);
                     if (dd < *best_dot) {
                         *best_dot = dd;
@@ -512,7 +513,7 @@ u32 physproc::overlaps_at(phys_query_t* q, const phys_motion_t* placement, phys_
         vec3 sum;
         for (u32 i = 0; i < n; ++i) {
             vec3 pn;
-            if (!contact_plane(c->geom, contacts[i], &pn)) continue;
+            if (!feature_plane(c->geom, contacts[i].other_feature, &pn)) continue;
             bool seen = false;
             for (u32 k = 0; k < distinct && !seen; ++k) seen = (normals[k] - pn).length_sq() <= 1e-6f;
             if (seen) continue;
@@ -675,6 +676,13 @@ bool phys_test_overlap(physproc* p, const phys_motion_t* placement, cd_geo_t* g,
     const bool free_place = p->test_placement(q, placement);
     p->pop_query(q);
     return free_place;
+}
+
+vec3 phys_hit_ground_normal(const cd_hit_t* hit)
+{
+    vec3 n;
+    if (!hit->geom || !feature_plane(hit->geom, hit->feature2, &n)) return hit->normal;
+    return n.y < 0.0f ? -n : n;
 }
 
 // A sweep that gets no query record does not move: out is the start.

@@ -1,10 +1,13 @@
 // The hunter riding the quad bike in a running hunt on the flat map (ground at y 0), through the
 // bike's activation as the level controller hands it on: a raised rifle goes down first, the
-// ride begins half a second after the seat is taken, getting off is refused at speed or without
-// room, and afterwards the hunter stands at the spot with its view as it was. Then the trophy
-// photo pose: the tip once per profile, a downed animal's pull on the camera's target, and the
-// hands suspended for the pose.
+// ride begins half a second after the seat is taken, getting off is refused at speed, without
+// room or onto ground too steep to stand on, and afterwards the hunter stands at the spot with
+// its view as it was. Then the trophy photo pose: the tip once per profile, a downed animal's
+// pull on the camera's target, and the hands suspended for the pose.
+#include <cmath>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "actors/actors.h"
 #include "actors/equipment/weapon_base.h"
@@ -194,6 +197,86 @@ TEST_F(hunter_riding_beside_t, getting_off_where_the_other_vehicle_stands_is_ref
     EXPECT_FALSE(bike->engaged);
     EXPECT_EQ(h->vehicle_state, hunter_ride_leaving);
 }
+
+f32 first_draw()
+{
+    return 0.0f;
+}
+
+// Ground beside the bike: a strip 150 wide along z through the start (x 925 to 1075), level,
+// and on either side of it ground that rises across x at a grade: level ground, a slope the
+// hunter stands on, and one too steep for him. Every draw of the host's stream is 0, so the bike
+// stands on the strip 250 units ahead of the start, along it; the spot where its rider gets off,
+// 72 units to its side, lies over the rising ground, whose foot stays below the box he is swept
+// down in until he comes down on it.
+struct dismount_ground_t {
+    const char* name;
+    f32 grade;      // rise per unit across x beside the strip
+    bool let_off;   // whether he may get off there
+};
+
+void PrintTo(const dismount_ground_t& ground, std::ostream* os)
+{
+    *os << ground.name;
+}
+
+const dismount_ground_t dismount_grounds[] = {
+    {"level", 0.0f, true},
+    {"walkable_slope", 0.8f, true},   // faces up 0.78, above the walker's limit 0.7
+    {"steep_slope", 1.5f, false},     // faces up 0.55
+};
+
+class hunter_riding_ground_t : public hunter_riding_t, public testing::WithParamInterface<dismount_ground_t> {
+protected:
+    void write_more_data() override
+    {
+        hunter_riding_t::write_more_data();
+        adjust_table = [](host_api_t* t) { t->sys_rand = &first_draw; };
+        map_source_t s;
+        s.width = 81;
+        s.depth = 81;
+        s.spacing = 25.0f;
+        s.cell_size = 500;
+        const f32 grade = GetParam().grade;
+        for (u32 j = 0; j < s.depth; ++j)
+            for (u32 i = 0; i < s.width; ++i) {
+                const f32 across = std::fabs(static_cast<f32>(i) * s.spacing - 1000.0f);
+                s.heights.push_back(across > 75.0f ? grade * (across - 75.0f) : 0.0f);
+            }
+        std::vector<map_file_t> files;
+        std::string why;
+        ASSERT_TRUE(map_build(s, &files, &why)) << why;
+        for (const map_file_t& f : files) write_file("/maps/flat/" + f.name, f.bytes);
+    }
+};
+
+TEST_P(hunter_riding_ground_t, getting_off_is_refused_with_the_message_only_onto_ground_too_steep_to_stand_on)
+{
+    const dismount_ground_t& ground = GetParam();
+    vec3 at;
+    bike->get_position(&at);
+    ASSERT_NEAR(at.x, 1000.0f, 1.0f) << "the bike stands on the strip";
+    ASSERT_NEAR(at.z, 1250.0f, 1.0f);
+    ride();
+    hud()->message_text[0] = 0;
+    bike->activated(0);
+    if (!ground.let_off) {
+        EXPECT_STREQ(hud()->message_text, "@@g_vh_nodismount@@");
+        EXPECT_TRUE(bike->engaged);
+        EXPECT_EQ(h->vehicle_state, hunter_ride_on) << "he stays on";
+        return;
+    }
+    EXPECT_STRNE(hud()->message_text, "@@g_vh_nodismount@@");
+    EXPECT_FALSE(bike->engaged);
+    ASSERT_EQ(h->vehicle_state, hunter_ride_leaving);
+    for (int i = 0; i < 120 && h->vehicle; ++i) run_frames(1);
+    ASSERT_EQ(h->vehicle, nullptr) << "the dismount behaviour ended";
+    EXPECT_GT(std::fabs(h->position.x - 1000.0f), 60.0f) << "he stands beside the bike";
+    EXPECT_FALSE(h->is_dead());
+}
+
+INSTANTIATE_TEST_SUITE_P(grounds, hunter_riding_ground_t, testing::ValuesIn(dismount_grounds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(hunter_riding_t, afterwards_the_hunter_stands_at_the_spot_with_its_view_restored)
 {

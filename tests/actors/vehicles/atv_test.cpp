@@ -74,6 +74,22 @@ protected:
         return h;
     }
 
+    // Starts the hunt with two bikes in the gear: the hunter and the bikes, in the world's order.
+    void start_with_two_bikes(hunter_t** h, std::vector<atv_t*>* bikes)
+    {
+        set_gear("atv : vehicle_base { script = \"/scripts/vehicles/atv.esc\" }\n"
+                 "atv2 : vehicle_base { script = \"/scripts/vehicles/atv.esc\" }\n");
+        *h = start();
+        ASSERT_NE(*h, nullptr);
+        ASSERT_TRUE(until_ready());
+        run_frames(2);
+        entity_base_t* e = *h;
+        while (e && e->proc_prev) e = e->proc_prev;
+        for (; e; e = e->proc_next)
+            if (auto* b = dynamic_cast<atv_t*>(e)) bikes->push_back(b);
+        ASSERT_EQ(bikes->size(), 2u);
+    }
+
     // The level's controller, or null.
     level_ctrl_t* level() const
     {
@@ -204,18 +220,9 @@ TEST_F(atv_fixture_t, a_spot_another_vehicle_or_the_hunter_takes_is_passed_over)
 {
     table.sys_rand = &scripted_rand;
     scripted_draw = 0.25f;
-    set_gear("atv : vehicle_base { script = \"/scripts/vehicles/atv.esc\" }\n"
-             "atv2 : vehicle_base { script = \"/scripts/vehicles/atv.esc\" }\n");
-    hunter_t* h = start();
-    ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(until_ready());
-    run_frames(2);
+    hunter_t* h = nullptr;
     std::vector<atv_t*> bikes;
-    entity_base_t* e = h;
-    while (e && e->proc_prev) e = e->proc_prev;
-    for (; e; e = e->proc_next)
-        if (auto* b = dynamic_cast<atv_t*>(e)) bikes.push_back(b);
-    ASSERT_EQ(bikes.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(start_with_two_bikes(&h, &bikes));
     game_world_t* w = game_world_of(h->proc);
     ASSERT_NE(w, nullptr);
     for (atv_t* b : bikes) {
@@ -243,6 +250,58 @@ TEST_F(atv_fixture_t, a_spot_another_vehicle_or_the_hunter_takes_is_passed_over)
     const cd_filter_t every_shape{&cd_filter_by_mode, cd_filter_mode_count};
     EXPECT_TRUE(phys_test_overlap(w->physics(), &there, b->geom, &every_shape));
     EXPECT_EQ(log_count_containing(msg_error, "cannot drop"), 0);
+}
+
+// The room a bike keeps from another entity's shape, at its sides and at its corners: the other
+// bike stands unturned, as the ring's first spot (straight +z) turns the bike, beside that spot,
+// ahead of it or corner to corner with it, its box a gap away from the spot's across x, z or
+// both. A gap under a hunter's width (vehicle_clearance) passes the spot over; a wider one keeps
+// it. The spot lies on the flat map, far from the hunter and the low roof.
+struct clearance_case_t {
+    const char* name;
+    f32 gap_x, gap_z;   // units between the two boxes across x and z; negative: side by side along it
+    bool kept;          // whether the first spot is taken
+};
+
+const clearance_case_t clearance_cases[] = {
+    {"beside_within_reach", 30.0f, -1.0f, false},
+    {"beside_beyond_reach", 70.0f, -1.0f, true},
+    {"ahead_within_reach", -1.0f, 30.0f, false},
+    {"corner_to_corner_within_reach", 30.0f, 30.0f, false},
+    {"corner_to_corner_beyond_reach", 70.0f, 70.0f, true},
+};
+
+TEST_F(atv_fixture_t, a_spot_keeps_a_hunters_width_from_another_shape_at_its_sides_and_corners)
+{
+    hunter_t* h = nullptr;
+    std::vector<atv_t*> bikes;
+    ASSERT_NO_FATAL_FAILURE(start_with_two_bikes(&h, &bikes));
+    game_world_t* w = game_world_of(h->proc);
+    ASSERT_NE(w, nullptr);
+    atv_t* b = bikes[0];
+    atv_t* other = bikes[1];
+    const vec3 size = b->box_size;
+    const vec3 first(600.0f, other->geom->xf.position.y, 600.0f);   // the ring's first spot
+    const vec3 centre = vec3(first.x, h->position.y, first.z) - vec3(0.0f, 0.0f, vehicle_drop_distance);
+    for (const clearance_case_t& c : clearance_cases) {
+        SCOPED_TRACE(c.name);
+        const vec3 apart(c.gap_x < 0.0f ? 0.0f : size.x + c.gap_x, 0.0f, c.gap_z < 0.0f ? 0.0f : size.z + c.gap_z);
+        const vec3 at = first - apart;
+        const quat_t unturned;
+        other->geom->set_position(&at);
+        other->geom->set_orientation(&unturned);
+        other->geom->set_transform(&unturned);
+        phys_geom_update(w->physics(), other->geom);
+        vehicle_spot_t spot;
+        ASSERT_TRUE(vehicle_find_spot(w->physics(), b->geom, &centre, 0.0f, &spot));
+        if (c.kept) {
+            EXPECT_EQ(spot.yaw, 0.0f);
+            EXPECT_NEAR(spot.position.x, first.x, 1.0f);
+            EXPECT_NEAR(spot.position.z, first.z, 1.0f);
+        } else {
+            EXPECT_GE(spot.yaw, 19.9f) << "the spot " << c.gap_x << " and " << c.gap_z << " units from the other bike is kept";
+        }
+    }
 }
 
 // Ground that rises at 63 degrees from 150 units around the start: every spot of the ring lies

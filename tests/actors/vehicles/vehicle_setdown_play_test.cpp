@@ -1,8 +1,9 @@
 // The quad bike and the horse of the hunter's gear as the hunt sets them down beside him, on the
 // data the build ships, for many draws of the host's random stream: each seed is given to the
 // stream ("sys_seed") as the area is started, so each row meets the setting a player who starts
-// the area with that stream meets. In each setting of the demo valley and the wide one the two vehicles' shapes
-// meet neither each other nor the hunter's; through the host's input alone each vehicle in turn is
+// the area with that stream meets. In each setting of the demo valley and the wide one the two
+// vehicles' shapes meet neither each other nor the hunter's, and stand a hunter's width clear of
+// them at their sides and corners; through the host's input alone each vehicle in turn is
 // mounted where it stands, the bike drives or the horse walks 5 m from there, the hunter gets off
 // and walks 3 m from where he got off.
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr f32 walk_away = 150.0f;    // 3 m
 constexpr f32 ride_away = 250.0f;    // 5 m
+constexpr f32 hunter_room = 50.0f;   // a hunter's width (his box is 45 wide) kept clear round a
+                                     //   vehicle set down: 1 m
 
 struct setdown_rows_t {
     const char* name;
@@ -45,14 +48,29 @@ u32 only_that(uintptr_t that, const cd_geo_t*, const cd_geo_t* candidate)
     return reinterpret_cast<const cd_geo_t*>(that) == candidate ? cd_solid : cd_skip;
 }
 
-// Whether geom a, where it stands, meets geom b.
-bool meet(physproc* p, cd_geo_t* a, const cd_geo_t* b)
+// Whether geom a, where it stands moved by the offset along its own axes (world units), meets
+// geom b.
+bool meet(physproc* p, cd_geo_t* a, const cd_geo_t* b, const vec3& offset = vec3())
 {
     phys_motion_t at;
-    at.position = a->xf.position;
+    at.position = a->xf.position + a->xf.orientation.rotate(offset);
     at.orientation = a->xf.orientation;
     const cd_filter_t filter{&only_that, reinterpret_cast<uintptr_t>(b)};
     return !phys_test_overlap(p, &at, a, &filter);
+}
+
+// Where geom a, moved hunter_room along its own x or z or both (to either side, ahead,
+// behind and across each corner), meets geom b: the directions that do, "none" when none does.
+std::string short_of_clearance(physproc* p, cd_geo_t* a, const cd_geo_t* b)
+{
+    std::string met;
+    for (int x = -1; x <= 1; ++x)
+        for (int z = -1; z <= 1; ++z) {
+            if (x == 0 && z == 0) continue;
+            if (!meet(p, a, b, vec3(static_cast<f32>(x), 0.0f, static_cast<f32>(z)) * hunter_room)) continue;
+            met += (met.empty() ? "" : ", ") + std::string(x < 0 ? "-x" : x > 0 ? "+x" : "") + (z < 0 ? "-z" : z > 0 ? "+z" : "");
+        }
+    return met.empty() ? "none" : met;
 }
 
 class vehicle_setdown_play_t : public testing::TestWithParam<setdown_rows_t> {};
@@ -74,6 +92,11 @@ void play_setting(hunt_driver_t& driver, move_driver_t& mover, const char* area,
     EXPECT_FALSE(meet(p, bike->geom, horse->compound)) << "the bike is set down against the horse";
     EXPECT_FALSE(meet(p, bike->geom, h->geom)) << "the bike is set down against the hunter";
     EXPECT_FALSE(meet(p, horse->compound, h->geom)) << "the horse is set down against the hunter";
+    // A hunter's width between each vehicle and the shapes set down before it, all round: the
+    // bike is set down first, clear of the hunter, the horse after it, clear of both.
+    EXPECT_EQ(short_of_clearance(p, bike->geom, h->geom), "none") << "the bike stands that near the hunter";
+    EXPECT_EQ(short_of_clearance(p, horse->compound, bike->geom), "none") << "the horse stands that near the bike";
+    EXPECT_EQ(short_of_clearance(p, horse->compound, h->geom), "none") << "the horse stands that near the hunter";
 
     // The bike first, with the horse as it was set down, then the horse.
     for (const char* v : {"actors.atv", "actors.horse"}) {
