@@ -3,8 +3,8 @@
 # (scripts/deps.sh):
 #   build       the players' program, RelWithDebInfo, without the tests (scripts/run.sh,
 #               scripts/memory_run.sh and the README's pictures use it)
-#   build-rel   the players' build with the tests, RelWithDebInfo (GCC)
-#   build-hunt  the same, for scripts/hunt.sh
+#   build-rel   the players' build with the tests, RelWithDebInfo (GCC), warnings as errors
+#   build-hunt  the same with warnings left as warnings, for scripts/hunt.sh
 #   build-ci    CI's build: clang with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as
 #               errors and libFuzzer's coverage instrumentation (scripts/test.sh)
 # Any other name is configured as build is. The targets given after the folder are built, all of
@@ -20,7 +20,11 @@ build=$1
 shift
 bash scripts/deps.sh
 case "$(basename "$build")" in
-build-rel|build-hunt)
+build-rel)
+  # Warnings are errors here, so that a new one stops the build that shows it.
+  options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWOLD_TESTS=ON -DTARNWOLD_BENCH=OFF -DTARNWOLD_WERROR=ON)
+  ;;
+build-hunt)
   options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWOLD_TESTS=ON -DTARNWOLD_BENCH=OFF)
   ;;
 build-ci)

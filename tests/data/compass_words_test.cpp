@@ -21,6 +21,7 @@
 #include "environment/environment.h"
 #include "testkit/testkit.h"
 #include "tests/data/shipped_data.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -271,7 +272,9 @@ protected:
     // A file of the source tree.
     static std::string source_file(const std::string& path)
     {
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         std::ifstream in(std::string(TW_SOURCE_DIR) + "/" + path, std::ios::binary);
+        TW_GCC_BOUNDS_WARNINGS_ON
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
@@ -454,7 +457,7 @@ TEST_F(compass_words_t, every_compass_word_of_a_comment_agrees_with_the_places_i
         vec3 from, to;
         f32 yaw = 0.0f;
         ASSERT_TRUE(place(c.from, &from, &yaw)) << c.from;
-        if (c.to) ASSERT_TRUE(place(c.to, &to, nullptr)) << c.to;
+        if (c.to) { ASSERT_TRUE(place(c.to, &to, nullptr)) << c.to; }
         switch (c.kind) {
         case claim_kind_t::facing:
             EXPECT_LE(bearing_gap(compass_of_yaw(yaw), c.bearing), c.half) << "faces " << compass_of_yaw(yaw);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testkit/testkit.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tests/support/map_picture.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -66,16 +67,20 @@ protected:
         ASSERT_NE(entry, nullptr) << area;
         ASSERT_TRUE(entry->get_rect("map_lim", valley->lim));
         ASSERT_TRUE(valley->picture.load(entry->get_dvalue("map_shd_ui", ""))) << valley->picture.why;
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         const std::string folder = std::string(TW_BIN_DIR) + "/data" + entry->get_dvalue("path", "");
+        TW_GCC_BOUNDS_WARNINGS_ON
         std::string why;
         // The plant list, where the valley has one, and the level script's static models.
-        if (std::ifstream(folder + "/plants.pos")) ASSERT_TRUE(map_read_placements(folder + "/plants.pos", &valley->placed, &why)) << why;
+        if (std::ifstream(folder + "/plants.pos")) { ASSERT_TRUE(map_read_placements(folder + "/plants.pos", &valley->placed, &why)) << why; }
         ASSERT_TRUE(map_read_placements(folder + "/world.esc", &valley->placed, &why)) << why;
     }
 
     static std::string file_text(const std::string& virtual_path)
     {
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         std::ifstream in(std::string(TW_BIN_DIR) + "/data" + virtual_path, std::ios::binary);
+        TW_GCC_BOUNDS_WARNINGS_ON
         std::stringstream text;
         text << in.rdbuf();
         return text.str();

@@ -60,7 +60,7 @@ TEST_F(animal_vocabulary_t, positions_and_stored_values_on_every_kind_of_row)
         const factor_def_t* row = factor_row(c.key);
         ASSERT_NE(row, nullptr);
         def_obj_t holder("animal00");
-        if (c.stored) ASSERT_TRUE(holder.set_value(c.key, c.stored));
+        if (c.stored) { ASSERT_TRUE(holder.set_value(c.key, c.stored)); }
         const i32 position = stored_position(*row, &holder);
         EXPECT_EQ(position, c.position);
         ASSERT_TRUE(write_position(&holder, *row, position));
@@ -92,7 +92,7 @@ TEST_F(animal_vocabulary_t, exit_rows_read_and_write_their_own_forms)
     for (const exit_case_t& c : shown) {
         SCOPED_TRACE(std::string(c.key) + " = " + (c.stored ? c.stored : "(missing)"));
         def_obj_t holder("exit_conditions");
-        if (c.stored) ASSERT_TRUE(holder.set_value(c.key, c.stored));
+        if (c.stored) { ASSERT_TRUE(holder.set_value(c.key, c.stored)); }
         EXPECT_EQ(exit_position(*exit_row(c.key), &holder), c.position);
     }
     EXPECT_EQ(exit_position(*exit_row("navigation"), nullptr) - exit_row("navigation")->row.min, 0);

@@ -211,7 +211,7 @@ TEST_F(egear_dialog_t, each_change_is_written_at_once_and_nothing_after_hiding)
         SCOPED_TRACE(r.what);
         r.act(this);
         EXPECT_EQ(value(gear, r.key), r.value);
-        if (r.other_key) EXPECT_EQ(value(gear, r.other_key), r.other_value);
+        if (r.other_key) { EXPECT_EQ(value(gear, r.other_key), r.other_value); }
     }
     press(egearhdl_t::ok_view);
     EXPECT_FALSE(w->visible);

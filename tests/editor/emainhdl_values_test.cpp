@@ -15,6 +15,7 @@
 #include "environment/environment.h"
 #include "module/base/cache_item.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/ui_window.h"
@@ -124,8 +125,10 @@ TEST_F(emainhdl_values_t, a_damaged_mission_is_held_in_range_once_built_from_the
 
     // One warning for each damaged key, naming the file, the key and the value as written.
     for (const damaged_key_t& d : damaged_keys) {
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         const std::string warning = std::string(damaged_path) + ": " + d.object + "." + d.key + " = " + d.written +
                                     " is out of range; " + d.used + " is used";
+        TW_GCC_BOUNDS_WARNINGS_ON
         EXPECT_EQ(log_count_containing(msg_warning, warning), 1) << warning;
     }
     EXPECT_EQ(log_count_containing(msg_warning, "is out of range"), static_cast<int>(std::size(damaged_keys)));

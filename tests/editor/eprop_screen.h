@@ -14,6 +14,7 @@
 #include "module/module.h"
 #include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/ui_window.h"
@@ -21,7 +22,9 @@
 
 inline std::string eprop_shipped(const char* path)
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/data" + path, std::ios::binary);
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

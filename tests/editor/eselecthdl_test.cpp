@@ -13,6 +13,7 @@
 
 #include "module/base/host_table.h"
 #include "testkit/screen_kit.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "ui/toolkit/toolkit.h"
 #include "tests/module/entry/client_fixture.h"
 #include "tests/support/vfs_file.h"
@@ -23,7 +24,9 @@ namespace {
 
 std::string eselect_shipped(const char* path)
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/data" + path, std::ios::binary);
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

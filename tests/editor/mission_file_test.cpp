@@ -436,7 +436,7 @@ TEST_F(mission_file_test_t, a_save_the_host_has_no_memory_for_keeps_the_previous
         [&] { write_file("/missions/m.def", before); },
         [&] {
             const bool ok = editor.save();
-            if (!ok) EXPECT_EQ(read_file("/missions/m.def"), before);
+            if (!ok) { EXPECT_EQ(read_file("/missions/m.def"), before); }
             EXPECT_EQ(missions(), std::vector<std::string>{"m.def"});
             return ok;
         },

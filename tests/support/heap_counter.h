@@ -83,9 +83,15 @@ void* operator new(size_t size)
 void* operator new[](size_t size) { return operator new(size); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept { return heap_counter::counted_alloc(size); }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept { return heap_counter::counted_alloc(size); }
+// The blocks of the operator new above come from malloc, so free is their deallocator. GCC, which
+// inlines these where a delete follows a new it did not inline (gtest's test factory), takes such
+// a block for one of the library's own operator new and calls the free mismatched.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, size_t) noexcept { std::free(block); }
 void operator delete[](void* block, size_t) noexcept { std::free(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+#pragma GCC diagnostic pop

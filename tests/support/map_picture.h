@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tolv/esc_block.h"
 #include "tolv/ui_types.h"
 #include "tolv/vmath.h"
@@ -55,7 +56,9 @@ public:
             why = material + ": no texture image";
             return false;
         }
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         const std::string path = std::string(TW_BIN_DIR) + "/data" + image;
+        TW_GCC_BOUNDS_WARNINGS_ON
         png_image png{};
         png.version = PNG_IMAGE_VERSION;
         if (!png_image_begin_read_from_file(&png, path.c_str())) {
@@ -143,7 +146,9 @@ public:
 private:
     static std::string read(const std::string& virtual_path)
     {
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         std::ifstream in(std::string(TW_BIN_DIR) + "/data" + virtual_path, std::ios::binary);
+        TW_GCC_BOUNDS_WARNINGS_ON
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
@@ -162,7 +167,9 @@ private:
 // "/defs/scenery/hide.def", its "inst_pos"); false when it stands none. Needs the host's memory.
 inline bool map_demo_hide(vec3* at)
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_BIN_DIR) + "/data/maps/demo_hunt/world.esc", std::ios::binary);
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream text;
     text << in.rdbuf();
     const std::string script = text.str();

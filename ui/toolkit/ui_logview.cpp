@@ -56,7 +56,7 @@ void ui_logview_t::rebuild()
         (void)pml_render(text ? text : "");
         (void)pml_buffer_get(&line, false);
         line.offset(0.0f, -std::floor(down));
-        line.hide_outside(rect);
+        line.clip(rect);   // the last line is cut at the view's bottom, its descenders with it
         (void)page.append(line);
         const f32 height = line.count ? line.bounds.top - line.bounds.bottom + b : 0.0f;
         down += height > a + b ? height : a + b;

@@ -4,6 +4,7 @@
 
 #include "engine_mem.h"
 #include "tolv/pml.h"
+#include "tolv/pml_clip.h"
 #include "tolv/vtext.h"
 
 namespace {
@@ -98,14 +99,10 @@ void pml_buffer_t::offset(f32 dx, f32 dy)
     if (count > 0) bounds.offset(dx, dy);
 }
 
-void pml_buffer_t::hide_outside(const ui_rect_t& keep)
+void pml_buffer_t::clip(const ui_rect_t& area)
 {
-    for (u32 i = 0; i < count; ++i) {
-        const pml_quad_t& q = quads[i];
-        const f32 left = q.glyph >= 0 ? q.box.left + q.pen : q.box.left;
-        const f32 right = q.glyph >= 0 ? left + q.advance : q.box.right;
-        if (left < keep.left || right > keep.right || q.box.bottom < keep.bottom || q.box.top > keep.top) quads[i].hidden = 1;
-    }
+    for (u32 i = 0; i < count; ++i)
+        if (!pml_clip_quad(&quads[i], area)) quads[i].hidden = 1;
 }
 
 u32 pml_buffer_t::text(char* out, u32 size) const

@@ -292,12 +292,6 @@ struct layout_t {
 
 char prepared[text_size];
 
-void clip_to(const ui_rect_t& area)
-{
-    for (u32 i = 0; i < result.count; ++i)
-        if (!pml_clip_quad(&result.quads[i], area)) result.quads[i].hidden = 1;
-}
-
 }  // namespace
 
 void pml_release_result()
@@ -413,7 +407,7 @@ bool pml_render(const char* text)
         ++p;
     }
     l.end_block();
-    if (bounds_flags & pml_bounds_clip) clip_to(l.area);
+    if (bounds_flags & pml_bounds_clip) result.clip(l.area);
     // Alignment moved quads after they were counted: measure again.
     for (u32 i = 0; i < result.count; ++i) {
         const ui_rect_t& b = result.quads[i].box;

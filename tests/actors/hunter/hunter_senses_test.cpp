@@ -11,6 +11,7 @@
 
 #include "actors/hunter/hunter.h"
 #include "testkit/testkit.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/lcl.h"
@@ -167,7 +168,9 @@ TEST_F(hunter_senses_t, immediate_lines_repeat_no_sooner_than_half_their_timeout
 // sounds the one its record lists.
 TEST_F(hunter_senses_t, the_shipped_voices_speak)
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream file(std::string(TW_SOURCE_DIR) + "/data/defs/player.def", std::ios::binary);
+    TW_GCC_BOUNDS_WARNINGS_ON
     ASSERT_TRUE(file.good());
     std::stringstream text;
     text << file.rdbuf();

@@ -9,6 +9,7 @@
 
 #include "module/module.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tolv/entity_proc.h"
 
 namespace {
@@ -107,7 +108,9 @@ struct damaged_valley_t {
         const std::string first = "\"position\" : \"2560 58 2560\"";
         const size_t at = script.find(first);
         if (at == std::string::npos) return;
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         script.replace(at, first.size(), std::string("\"position\" : \"") + damaged_position + "\"");
+        TW_GCC_BOUNDS_WARNINGS_ON
         std::ofstream(data / "maps" / "demo_hunt" / "world.esc") << script;
         ready = !ec;
     }

@@ -109,7 +109,7 @@ TEST_P(horse_head_play_t, walking_into_its_head)
         }
         driver.give("in_release W");
         driver.run(1);
-        if (c.gets_past) EXPECT_GE(past_at, 0) << "stuck at " << h->position.x << " " << h->position.z;
+        if (c.gets_past) { EXPECT_GE(past_at, 0) << "stuck at " << h->position.x << " " << h->position.z; }
         // His box is not turned with his heading nor with the horse's: a few units either way.
         EXPECT_GE(nearest_line, head_half_width + hunter_half_width - 5.0f);
         EXPECT_TRUE(driver.quit());

@@ -90,8 +90,9 @@ TEST_P(vehicle_rim_play_t, the_quad_bike_driven_into_each_rim_is_stopped_and_its
             // wall's own face at its foot (too steep to carry it), but none rests on a slope of the
             // rim it could climb.
             for (i32 k = 0; k < atv_wheel_count; ++k)
-                if (atv->wheels[k].distance < atv->susp_length)
+                if (atv->wheels[k].distance < atv->susp_length) {
                     EXPECT_GE(atv->wheels[k].ground_normal.y, walkable_normal_y) << "wheel " << k << " climbs the rim";
+                }
             std::printf("%s %s rim: %.0f units from the edge, leaning %.1f degrees, pitched %.1f, %u wheels down (rays %.1f %.1f %.1f "
                         "%.1f of %.1f)\n", c.name, side.name, static_cast<double>(nearest), static_cast<double>(lean),
                         static_cast<double>(pitch), atv->touching,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/ai/body/figure_world.h"
+#include "tests/support/gcc_bounds_warnings.h"
 
 namespace {
 
@@ -34,8 +35,10 @@ TEST_F(ai_editor_animal_world_t, read_twice_it_rebuilds_model_and_antlers)
 {
     auto* figure = spawn_figure<ai_editor_animal_t>("ai.editor_animal");
     ASSERT_NE(figure, nullptr);
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     def_obj_t* first = definition(std::string("species = \"testdeer\" type = \"male\" position = (10, 0, 20) ") +
                                   figure_antler_pair);
+    TW_GCC_BOUNDS_WARNINGS_ON
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(figure->load(first, &game_pool));
     ASSERT_NE(figure->model, nullptr);

@@ -343,9 +343,9 @@ TEST_F(bits_server_test_t, model_bits_take_a_static_model_and_its_materials)
     r_proto_t* arm = table._psm_draw_part(b.item, 1, 0, 0, -1);
     ASSERT_NE(body, nullptr);
     ASSERT_NE(arm, nullptr);
-    if (body->material) EXPECT_STRNE(table.ci_get_name(body->material), "/materials/brass.mat");
+    if (body->material) { EXPECT_STRNE(table.ci_get_name(body->material), "/materials/brass.mat"); }
     EXPECT_NE(arm->material, nullptr);
-    if (arm->material) EXPECT_STREQ(table.ci_get_name(arm->material), "/materials/brass.mat");
+    if (arm->material) { EXPECT_STREQ(table.ci_get_name(arm->material), "/materials/brass.mat"); }
     (void)gfx_proto_release(body);
     (void)gfx_proto_release(arm);
 }

@@ -245,7 +245,7 @@ TEST_F(psm_container_world_t, a_model_whose_collision_cannot_be_built_is_refused
         host_memory_fail_nth(static_cast<i32>(n));
         const psm_container_t* c = container("/defs/scenery/lamp_post.def");
         host_memory_fail_nth(0);
-        if (c && c->model) EXPECT_TRUE(c->geom_inserted) << "a model stands without its collision";
+        if (c && c->model) { EXPECT_TRUE(c->geom_inserted) << "a model stands without its collision"; }
         if (log_count_containing(msg_error, "cannot build the collision of '") > 0) {
             ++refused;
             EXPECT_EQ(log_count_containing(msg_error, "cannot build the collision of '/models/scenery/lamp_post.psx' for "

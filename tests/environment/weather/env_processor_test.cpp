@@ -406,7 +406,7 @@ TEST_F(env_processor_unit_t, any_hour_lights_the_scene_from_a_row_of_the_sun_tab
         std::memcpy(words, &env.sun_light, sizeof words);
         ASSERT_GE(env.sun_hour, 0.0f);
         ASSERT_LT(env.sun_hour, 24.0f);
-        if (c.sun_hour >= 0.0f) EXPECT_EQ(env.sun_hour, c.sun_hour);
+        if (c.sun_hour >= 0.0f) { EXPECT_EQ(env.sun_hour, c.sun_hour); }
         // Ambient red: the row's 10 x hour blended towards the next hour's row (row 0 after 23)
         // by the minutes.
         const f32 row = std::floor(env.sun_hour), frac = env.sun_hour - row;

@@ -12,6 +12,7 @@
 #include "environment/weather/sun_colors_hdl.h"
 #include "environment/weather/sun_grid_view.h"
 #include "testkit/ui_fixture.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tests/support/module_host.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -61,12 +62,14 @@ protected:
     static std::string read_source(const std::string& relative)
     {
         std::string out;
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         if (FILE* f = std::fopen((std::string(TW_SOURCE_DIR) + "/" + relative).c_str(), "rb")) {
             char buffer[4096];
             size_t n = 0;
             while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
             std::fclose(f);
         }
+        TW_GCC_BOUNDS_WARNINGS_ON
         return out;
     }
     sun_colors_hdl_t* handler(const sun_color_table_t& t) const

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "testkit/testkit.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tolv/cipher.h"
 
 namespace {
@@ -138,7 +139,9 @@ TEST_F(cipher_test_t, files_are_enciphered_in_place_and_deciphered)
 
     // A file is enciphered whatever it begins with: a text that starts with the cipher's own
     // magic comes back as written.
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     const std::string magic_text = std::string("\x89TWC") + " {\n    name = \"Bo\"\n}\n";
+    TW_GCC_BOUNDS_WARNINGS_ON
     write_file("/saves/magic.def", magic_text);
     ASSERT_TRUE(cipher_file("/saves/magic.def", key));
     open = decipher_file("/saves/magic.def");

@@ -71,17 +71,20 @@ TEST_F(pml_font_file, glyph_boxes_are_the_ink_and_advance_of_each_character)
 }
 
 // 'T' (advance 10) hangs one column left of its pen, which stands on the area's left edge; j
-// (pen 10, advance 4) and g (pen 14, advance 10) follow. Hiding judges the pens and advances.
+// (pen 10, advance 4) and g (pen 14, advance 10) follow. A clip leaves ink that passes its edge
+// by a column whole, and hides the g that begins at its right edge.
 TEST_F(pml_font_file, ink_past_the_area_edge_does_not_hide_a_glyph)
 {
     load_default();
     render("Tjg");
     ASSERT_EQ(buffer.glyph_count(), 3u);
     EXPECT_FLOAT_EQ(buffer.glyph(0)->box.left, -1.0f);
-    buffer.hide_outside({0, 14, 100, 0});
+    buffer.clip({0, 14, 100, 0});
     char text[8];
     (void)buffer.text(text, sizeof text);
     EXPECT_STREQ(text, "Tj");
+    EXPECT_FLOAT_EQ(buffer.glyph(0)->box.left, -1.0f);
+    EXPECT_EQ(buffer.glyph(0)->flags & pml_cut_edges, 0);
 }
 
 // A grey image of the area, row 0 at its top (y 100), with a margin of 8 columns on its left

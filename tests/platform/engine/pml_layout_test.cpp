@@ -246,13 +246,25 @@ TEST_F(pml_layout_t, an_image_without_a_source_draws_nothing)
     EXPECT_FLOAT_EQ(buffer.glyph(0)->box.left, 0.0f);
 }
 
-TEST_F(pml_layout_t, hidden_glyphs_are_not_read_or_drawn)
+// "abc" on 100 .. 84 over "def" on 84 .. 68; a c begins at 16.
+TEST_F(pml_layout_t, a_clip_cuts_the_glyphs_across_its_edge_and_hides_those_outside)
 {
     render("abc<br>def");
-    buffer.hide_outside({0, 200, 100, 90});
-    EXPECT_EQ(text(), "");   // every glyph reaches below 90
+    buffer.clip({0, 200, 100, 90});
+    EXPECT_EQ(text(), "abc");   // "def" lies wholly below 90: hidden, neither read nor drawn
+    for (u32 i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(buffer.glyph(i)->box.top, 100.0f);
+        EXPECT_FLOAT_EQ(buffer.glyph(i)->box.bottom, 90.0f);
+        EXPECT_EQ(buffer.glyph(i)->flags & pml_cut_edges, pml_cut_bottom);
+    }
     render("abc");
-    buffer.hide_outside({0, 16, 100, 0});
+    buffer.clip({0, 20, 100, 0});
+    EXPECT_EQ(text(), "abc");
+    EXPECT_FLOAT_EQ(buffer.glyph(2)->box.right, 20.0f);
+    EXPECT_EQ(buffer.glyph(2)->flags & pml_cut_edges, pml_cut_right);
+    render("abc");
+    buffer.clip({0, 16, 100, 0});
     EXPECT_EQ(text(), "ab");
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "testkit/testkit.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tolv/png_compress.h"
 
 namespace {
@@ -41,7 +42,9 @@ TEST_F(png_compress_test_t, pictures_read_back_pixel_for_pixel)
     const std::vector<u8> want_rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
                                        255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 255};
     std::vector<u8> bottom_up_rgba(want_rgba.begin() + 12, want_rgba.end());
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     bottom_up_rgba.insert(bottom_up_rgba.end(), want_rgba.begin(), want_rgba.begin() + 12);
+    TW_GCC_BOUNDS_WARNINGS_ON
     bottom_up_rgba[3] = 10;   // alpha of the bottom row's first pixel
     std::vector<u8> want_with_alpha = want_rgba;
     want_with_alpha[12 + 3] = 10;

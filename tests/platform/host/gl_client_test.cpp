@@ -369,4 +369,58 @@ TEST_F(gl_client_test, the_console_text_puts_glyph_pixels_inside_its_rectangle_a
     EXPECT_EQ(outside, 0) << "pixels below the console";
 }
 
+// The console's log ending across its last line's letters: the log's bottom edge at 448 runs
+// through the tails of the g's of its 17th line. The lines below the newest few read the same
+// row of g's; a line takes 19 (the font's 15 above and 4 below the base line), so the lines'
+// tops are 768, 749, ... 483 (line 15) and 464 (line 16), whose g's reach 461 .. 446 around the
+// base line at 449. At 640 x 480 a reference unit is 0.625 rows: line 15's g's lie in rows 180
+// to 189, line 16's from row 192 to the edge at row 200 (drawn from the font's strike for that
+// scale, they ink rows 182 to 188, and 194 to 199 above the edge). Line 16 is drawn down to the
+// edge, in the same columns as line 15, and nothing below it down to the input line (reference
+// height 40).
+TEST_F(gl_client_test, the_console_cuts_the_letters_of_its_last_line_at_its_bottom_edge)
+{
+    write_file("/ui/system/console.esc", "entity \"ui.handler.system.console\" { }\n"
+                                         "entity \"ui.comp.historyline\" { evalues { \"id\" : \"1\" \"area\" : \"0 1024 40 20\" } }\n"
+                                         "entity \"ui.comp.logview\" { evalues { \"id\" : \"2\" \"area\" : \"0 1024 768 448\" } }\n");
+    write_file("/fonts/default.font", gl_test_file(std::string(TW_BIN_DIR) + "/data/fonts/default.font"));
+    exec("set g_minicon 0");
+    ASSERT_NO_FATAL_FAILURE(boot_on_gl());
+    if (IsSkipped()) return;
+    exec("set g_console 1");
+    for (int i = 0; i < 20; ++i) exec("echo gggggggggggggggggggggggggggggggggggggggg");
+    run_frames(3);
+    const u8* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(host_gl_read_frame(&pixels, &width, &height));
+    ASSERT_EQ(height, 480);
+    const auto inked = [&](int x, int y) {
+        const u8* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
+        return p[0] + p[1] + p[2] > 0;
+    };
+    // The columns a band of rows holds ink in.
+    const auto columns = [&](int from_row, int to_row) {
+        std::vector<bool> out(static_cast<size_t>(width), false);
+        for (int y = from_row; y <= to_row; ++y)
+            for (int x = 0; x < width; ++x)
+                if (inked(x, y)) out[static_cast<size_t>(x)] = true;
+        return out;
+    };
+    const std::vector<bool> above = columns(180, 189);
+    const std::vector<bool> last = columns(192, 199);
+    int above_count = 0;
+    int missing = 0;
+    for (int x = 0; x < width; ++x) {
+        above_count += above[static_cast<size_t>(x)];
+        missing += above[static_cast<size_t>(x)] && !last[static_cast<size_t>(x)];
+    }
+    EXPECT_GT(above_count, 200) << "columns of line 15's ink";
+    EXPECT_LE(missing, 2) << "columns of line 15's ink without ink in line 16";
+    int below = 0;
+    for (int y = 200; y < 480 - 40 * 480 / 768; ++y)
+        for (int x = 0; x < width; ++x) below += inked(x, y);
+    EXPECT_EQ(below, 0) << "pixels below the log's edge";
+}
+
 }  // namespace

@@ -780,7 +780,7 @@ TEST_F(input_t, dead_zones_are_kept_per_joystick_and_axis)
     };
     for (const row_t& r : refused) {
         EXPECT_FALSE(tw__inp_joy_set_dead_zone(r.device, r.zone, r.axis)) << r.name;
-        if (r.zone >= 0.0f && r.zone <= 1.0f) EXPECT_EQ(tw_inp_joy_get_dead_zone(r.device, r.axis), 0.0f) << r.name;
+        if (r.zone >= 0.0f && r.zone <= 1.0f) { EXPECT_EQ(tw_inp_joy_get_dead_zone(r.device, r.axis), 0.0f) << r.name; }
     }
     EXPECT_EQ(tw_inp_joy_get_dead_zone(inp_joystick_code + 1, 3), 0.25f);
     EXPECT_EQ(log_count_containing(msg_warning, "[input] cannot set the dead zone"), 6);

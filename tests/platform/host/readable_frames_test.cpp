@@ -351,7 +351,7 @@ TEST_F(readable_frames_test, the_valley_the_stag_the_rifle_and_the_shadow_read_a
 
     // The rifle raised: shown against hidden, it changes at least 3 % of the lower half.
     face(sun_yaw + 180.0f);
-    if (!rifle()) ASSERT_NO_FATAL_FAILURE(give_rifle());
+    if (!rifle()) { ASSERT_NO_FATAL_FAILURE(give_rifle()); }
     weapon_base_t* weapon = rifle();
     ASSERT_NE(weapon, nullptr);
     weapon->raise();

@@ -185,7 +185,7 @@ TEST_F(sound_play_t, the_report_carries_the_deer_flee_on_the_right_and_nothing_c
     driver.run(30);
     ASSERT_TRUE(driver.click("menu", "main", mmain_missions_button)) << driver.failure;
     ASSERT_TRUE(driver.run_until([] { return hunt_driver_t::window_shown("menu", "user_missions"); }, 60));
-    if (hunt_driver_t::window_shown("modal", "editor_warning")) ASSERT_TRUE(driver.click("modal", "editor_warning", userwarn_close_view));
+    if (hunt_driver_t::window_shown("modal", "editor_warning")) { ASSERT_TRUE(driver.click("modal", "editor_warning", userwarn_close_view)); }
     ASSERT_TRUE(driver.click("menu", "user_missions", missions_start_view)) << driver.failure;
     ASSERT_TRUE(driver.run_until([&] { return driver.bridge() && driver.bridge()->scene_ready && driver.hunter(); }, 600));
     ai_simple_t* stag = driver.animal("stag");

@@ -385,7 +385,7 @@ TEST_F(psm_plugin_t, a_parked_prototype_is_handed_out_again_as_a_new_one)
     r_proto_t* last = second;
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.name);
-        if (r.material_set) EXPECT_EQ(h->psm_set_material(psm, 0, r.material_set), 1);
+        if (r.material_set) { EXPECT_EQ(h->psm_set_material(psm, 0, r.material_set), 1); }
         if (!r.same) {
             // Another part's vertex packet on stream 1 of the parked prototype.
             r_proto_t* other = h->_psm_draw_part(inst, 1, 0, 0, -1);

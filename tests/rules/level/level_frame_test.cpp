@@ -17,6 +17,7 @@
 #include "platform/host/gfx_devices.h"
 #include "tests/actors/hunter/hunter_data.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/ui_window.h"
@@ -134,8 +135,10 @@ TEST_F(level_frame_t, each_of_three_checkpoints_is_tested_every_third_frame_and_
             was[c] = now;
         }
         EXPECT_EQ(award(goal_row_checkpoint), frames[f].award);
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         const std::string expected =
             frames[f].reached < 0 ? "-" : std::string(1, static_cast<char>('A' + frames[f].reached)) + "<br>" + checkpoint_icon;
+        TW_GCC_BOUNDS_WARNINGS_ON
         EXPECT_EQ(std::string(hud()->message_text), expected);
     }
 }

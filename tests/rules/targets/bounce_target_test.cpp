@@ -233,7 +233,7 @@ TEST_F(bounce_target_world_t, a_piece_exploding_near_the_hunter_is_a_miss)
         frames(t, 1, h);
         EXPECT_EQ(piece->state, piece_exploding);
         ASSERT_EQ(recorder_of().misses.size(), c.misses);
-        if (c.misses) EXPECT_EQ(recorder_of().misses[0], target_item);
+        if (c.misses) { EXPECT_EQ(recorder_of().misses[0], target_item); }
         t->clear_hits();
     }
 }

@@ -288,7 +288,7 @@ TEST_F(target_world_t, collision_boxes_join_the_world_and_leave_it)
     for (u32 i = 0; i < 17; ++i) {
         const vec3 at(100.0f * static_cast<f32>(i), 0.0f, 0.0f);
         ASSERT_TRUE(target_add_box_shape(board.get(), &board->model, &at, &upright));
-        if (i == 0) EXPECT_EQ(board->shape_capacity, 16u);
+        if (i == 0) { EXPECT_EQ(board->shape_capacity, 16u); }
     }
     EXPECT_EQ(board->shape_count, 17u);
     EXPECT_EQ(board->shape_capacity, 32u);   // 16 from the first box, doubled by the 17th

@@ -1,6 +1,7 @@
 // The console's Page keys over its shipped layout (the step each modifier gives, the held key's
 // repeat, and that only the console's own window scrolls it), and the shortcut manager's buffer
 // of typed characters.
+#include "tests/support/gcc_bounds_warnings.h"
 #include "ui/ingame/consolehdl.h"
 
 #include <fstream>
@@ -47,7 +48,9 @@ const char* const console_test_other = "entity \"ui.test.console_other\" { }\n"
 
 std::string console_test_shipped(const char* name)
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/data/ui/system/" + name);
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -242,8 +242,9 @@ TEST_F(ghud_frame_t, the_compass_points_north_and_the_arrow_down_the_wind)
         EXPECT_LT(std::fabs(angle_between(north_x, north_y, needle.x, needle.y)), 25.0f)
             << "needle (" << needle.x << ", " << needle.y << "), north (" << north_x << ", " << north_y << ")";
         // Facing what the glimpse calls south, north lies behind: the needle points down.
-        if (row.facing && std::string(row.facing) == "@@g_ht_south@@")
+        if (row.facing && std::string(row.facing) == "@@g_ht_south@@") {
             EXPECT_LT(needle.y, -std::fabs(needle.x)) << "needle (" << needle.x << ", " << needle.y << ")";
+        }
 
         const spot_t arrow = centroid(f, wind_x, wind_y, pale);
         ASSERT_GT(arrow.count, 30) << "the wind arrow is drawn";

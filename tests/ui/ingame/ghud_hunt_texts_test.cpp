@@ -13,6 +13,7 @@
 #include "actors/actors.h"
 #include "ai/ai.h"
 #include "module/base/level_goals.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "world/world.h"
 #include "module/module.h"
 #include "rules/rules.h"
@@ -210,7 +211,7 @@ TEST_F(ghud_hunt_texts_t, a_lung_shots_message_keeps_its_two_lines_in_its_box_cl
 
     // The rifle's scope overlay as the weapon shows it, in place of the bow's sights: its cross
     // hairs lie above the HUD.
-    if (c_item_t* sights = ui_wget("weapon", "scope")) ASSERT_TRUE(w->bridge->remove_window(sights));
+    if (c_item_t* sights = ui_wget("weapon", "scope")) { ASSERT_TRUE(w->bridge->remove_window(sights)); }
     c_item_t* scope = w->bridge->insert_window("weapon", "scope", 20, "/ui/weapons/scope.esc");
     ASSERT_NE(scope, nullptr);
     ASSERT_TRUE(ui_wshow(scope, 0));
@@ -223,9 +224,10 @@ TEST_F(ghud_hunt_texts_t, a_lung_shots_message_keeps_its_two_lines_in_its_box_cl
         ++cross_hairs;
         for (const ui_draw_item_t* item : drawn(ghud_message_view, layer))
             if (std::find(said.begin(), said.end(), item) != said.end() || item->quad.glyph > ' ' ||
-                (item->src && std::string(item->src) == level_goal_table[goal_row_stealth].icon))
+                (item->src && std::string(item->src) == level_goal_table[goal_row_stealth].icon)) {
                 EXPECT_FALSE(overlap(cover.quad.box, item->quad.box))
                     << "a cross hair at " << cover.quad.box.left << ", " << cover.quad.box.bottom << " over the message";
+            }
     }
     EXPECT_GE(cross_hairs, 6u);
 }
@@ -294,7 +296,9 @@ TEST(ghud_bonus_icons, each_bonus_has_a_picture_of_its_own)
         const std::string texture = material_texture(row.icon);
         ASSERT_NE(texture, "") << "one colour, no picture";
         std::string png = texture.substr(0, texture.rfind('.')) + ".png";
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         EXPECT_TRUE(std::ifstream(std::string(TW_BIN_DIR) + "/data" + png).good()) << png;
+        TW_GCC_BOUNDS_WARNINGS_ON
         EXPECT_TRUE(textures.insert(texture).second) << "shared with another bonus";
     }
 }

@@ -244,7 +244,7 @@ TEST_F(ghud_menu_t, the_exit_button_leaves_by_the_game_type)
         EXPECT_TRUE(screen_activate(window, ghud_exit_button));
         EXPECT_FALSE(hud->menu_open);
         EXPECT_EQ(recorder.commands, c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{});
-        if (c.window) EXPECT_TRUE(visible("game_dlg", c.window));
+        if (c.window) { EXPECT_TRUE(visible("game_dlg", c.window)); }
         EXPECT_EQ(stand_in.restarts, 0);
     }
 }

@@ -124,7 +124,7 @@ TEST_F(ghud_shipped_data_t, escape_on_the_keyboard_opens_and_closes_the_menu)
         EXPECT_EQ(hud->menu_open, open);
         EXPECT_EQ(w->freeze_count, frozen + (open ? 1 : 0));
         EXPECT_EQ(hud->window->find_view(ghud_menu_view)->shown, open);
-        if (open) EXPECT_EQ(words(drawn(ghud_resume_button)), words("Resume"));
+        if (open) { EXPECT_EQ(words(drawn(ghud_resume_button)), words("Resume")); }
     }
     for (const log_line_t& line : log_lines()) EXPECT_NE(line.level, msg_error) << line.text;
 }

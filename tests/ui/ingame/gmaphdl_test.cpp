@@ -106,7 +106,7 @@ protected:
             if (area) ASSERT_TRUE(context->set_value("area", area));
             else (void)context->remove("area");
         }
-        if (window->visible) ASSERT_TRUE(ui_whide(window->item));
+        if (window->visible) { ASSERT_TRUE(ui_whide(window->item)); }
         ASSERT_TRUE(ui_wshow(window->item, 0));
     }
     // Key-up of a function key on the map, as the window hands it.
@@ -182,7 +182,7 @@ TEST_F(gmap_window_t, the_area_window_comes_from_the_game_definitions_or_is_wide
         show_in(c.area);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(map->map_lim[i], c.lim[i]);
         EXPECT_EQ(log_count_containing(msg_error, "is no window of the world") - errors, c.named ? 1 : 0);
-        if (c.named) EXPECT_EQ(log_count(msg_error, c.named), 1);
+        if (c.named) { EXPECT_EQ(log_count(msg_error, c.named), 1); }
         EXPECT_EQ(map->panel[0], 212.0f);
         EXPECT_EQ(map->panel[1], 812.0f);
         EXPECT_EQ(map->panel[2], 568.0f);

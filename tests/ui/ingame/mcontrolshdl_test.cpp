@@ -2,6 +2,7 @@
 // host's real bindings: what a capture does to the rows (the conflict question, the accept
 // rules), the defaults of one category, the mouse sensitivity both ways, and what reaches the
 // host on OK and on Cancel.
+#include "tests/support/gcc_bounds_warnings.h"
 #include "ui/ingame/mcontrolshdl.h"
 
 #include <fstream>
@@ -78,7 +79,9 @@ const entity_reg_t mcontrols_regs[] = {
 
 std::string mcontrols_shipped(const char* name)
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/data/ui/" + name);
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -120,7 +123,7 @@ protected:
             const ctrl_binding_t& r = set->rows[i];
             if (r.action < 0) continue;
             for (i32 t : {r.default_trigger1, r.default_trigger2})
-                if (t >= 0) ASSERT_TRUE(host->_inp_bind_impulse(host->_inp_get_trigger_code(t), host->_inp_get_impulse_code(r.action, 0)));
+                if (t >= 0) { ASSERT_TRUE(host->_inp_bind_impulse(host->_inp_get_trigger_code(t), host->_inp_get_impulse_code(r.action, 0))); }
         }
         write_file("/ui/mcontrols.esc", mcontrols_shipped("mcontrols.esc"));
         write_file("/ui/minformer.esc", mcontrols_shipped("minformer.esc"));

@@ -10,6 +10,7 @@
 #include "platform/host/gfx_devices.h"
 #include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tolv/console.h"
 #include "tolv/ui_window.h"
 #include "ui/ingame/ingame.h"
@@ -22,7 +23,9 @@ int mgraphics_confirm_stores = 0;   // configurations the options stored
 
 std::string mgraphics_confirm_shipped(const char* path)
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/data" + path);
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -91,7 +91,7 @@ std::string mgraphics_setting_text(gfx_device_t* device, const char* name)
 void mgraphics_set_setting(gfx_device_t* device, const char* name, const char* value)
 {
     for (gfx_device_setting_t* s = tw_gfx_device_get_hw_state(device); s; s = s->next)
-        if (std::strcmp(s->name, name) == 0) ASSERT_TRUE(s->set_text(s, value)) << name;
+        if (std::strcmp(s->name, name) == 0) { ASSERT_TRUE(s->set_text(s, value)) << name; }
 }
 
 class mgraphicshdl_t_tab : public ui_fixture_t {

@@ -1,6 +1,7 @@
 // The sound options tab on the shipped layout, over the host's sound devices as each test sets
 // them: the device table and its stepping, the music volume heard at once and put back by Back,
 // and which changes make OK restart the sound system.
+#include "tests/support/gcc_bounds_warnings.h"
 #include "ui/ingame/msoundhdl.h"
 
 #include <cstring>
@@ -29,7 +30,9 @@ cvar_t msound_scenic_var;
 
 std::string msound_shipped_layout()
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/data/ui/msound.esc");
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

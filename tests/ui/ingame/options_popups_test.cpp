@@ -11,6 +11,7 @@
 #include "platform/host/input.h"
 #include "testkit/screen_kit.h"
 #include "testkit/ui_fixture.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tests/support/module_host.h"
 #include "tolv/console.h"
 #include "tolv/lcl.h"
@@ -54,7 +55,9 @@ const entity_reg_t popups_regs[] = {
 
 std::string popups_shipped(const char* name)
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/data/ui/" + name);
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -260,7 +263,7 @@ TEST_F(options_popups_t, axis_mode_takes_the_first_axis_pushed_well_past_its_res
         i32 direction = 99;
         EXPECT_EQ(informer->get_axis(&direction), c.axis);
         EXPECT_EQ(visible(informer_item), c.axis == -1);
-        if (c.axis >= 0) EXPECT_EQ(direction, c.direction);
+        if (c.axis >= 0) { EXPECT_EQ(direction, c.direction); }
         ASSERT_TRUE(ui_wremove(informer_item));
     }
 }

@@ -80,7 +80,7 @@ TEST_F(options_shipped_data_t, a_moved_volume_reaches_the_configuration_file)
     for (u32 n = 0; n < entries->item_count(); ++n) {
         ui_list_item_t item;
         item.mask = ui_item_data;
-        if (entries->get_item(n, &item) && static_cast<i32>(item.data) == forward) ASSERT_TRUE(entries->select_item(static_cast<i32>(n), true));
+        if (entries->get_item(n, &item) && static_cast<i32>(item.data) == forward) { ASSERT_TRUE(entries->select_item(static_cast<i32>(n), true)); }
     }
     run_frames(1);
     ASSERT_TRUE(host_input_press(35, 1.0f));

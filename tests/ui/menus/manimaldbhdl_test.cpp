@@ -1,6 +1,7 @@
 // The animal database on its shipped layout in a world with the database's camera starter and
 // listed animals the test places: which species the scene shows and which kinds it has, the scene
 // a species starts (its path quoted), the kind buttons, the drags over the scene and the way out.
+#include "tests/support/gcc_bounds_warnings.h"
 #include "ui/menus/manimaldbhdl.h"
 
 #include <fstream>
@@ -30,7 +31,9 @@ const char* const animaldb_game_def =
 
 std::string animaldb_shipped(const char* path)
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/data" + path, std::ios::binary);
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

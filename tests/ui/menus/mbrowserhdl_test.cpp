@@ -225,7 +225,7 @@ TEST_F(browser_window_t, without_a_public_area_the_map_database_is_blank_and_whi
         ui_window_t* window = open_mapdb();
         ASSERT_NE(window, nullptr);
         for (u32 button : {0u, mmapdb_next_view, mmapdb_previous_view}) {
-            if (button) EXPECT_TRUE(screen_activate(window, button));
+            if (button) { EXPECT_TRUE(screen_activate(window, button)); }
             expect_area(window, {"", " ", "/materials/ui/white.mat", "/materials/ui/white.mat"});
             EXPECT_EQ(screen_value(window, 102), "/materials/ui/white.mat");
         }

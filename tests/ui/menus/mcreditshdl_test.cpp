@@ -2,6 +2,7 @@
 // gives: the text keeps its speed in reference units at any window size and stands on whole
 // pixels, wraps once it has run past the screen, restarts when shown again, and a key or mouse
 // release returns to the main menu.
+#include "tests/support/gcc_bounds_warnings.h"
 #include "ui/menus/mcreditshdl.h"
 
 #include <cmath>
@@ -48,7 +49,9 @@ protected:
         bound.sys_get_lastdelta = &credits_lastdelta;
         credits_window_height = 768;
         for (const entity_reg_t& r : credits_regs) ASSERT_TRUE(entity_register(&r));
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         std::ifstream in(std::string(TW_SOURCE_DIR) + "/data/ui/mcredits.esc", std::ios::binary);
+        TW_GCC_BOUNDS_WARNINGS_ON
         std::stringstream layout;
         layout << in.rdbuf();
         ASSERT_NE(layout.str().find("ui.handler.menu.credits"), std::string::npos);

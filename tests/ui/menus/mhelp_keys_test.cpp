@@ -13,6 +13,7 @@
 
 #include "testkit/screen_kit.h"
 #include "tests/module/entry/client_fixture.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
 #include "tolv/lcl.h"
@@ -150,7 +151,9 @@ TEST_F(mhelp_keys_t, the_readme_tells_the_controls_in_the_help_pages_words)
 {
     boot_shipped_front_end();
     ASSERT_NE(translate(), nullptr);
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/README.md", std::ios::binary);
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream read;
     read << in.rdbuf();
     const std::string readme = read.str();

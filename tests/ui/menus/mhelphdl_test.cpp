@@ -1,6 +1,7 @@
 // The help screen on its shipped layout with texts the test gives: the first page shown without
 // a sound, pages ending at their "^" paragraph or at a missing one, a page cut at the end of its
 // buffer, and the way back to the main menu.
+#include "tests/support/gcc_bounds_warnings.h"
 #include "ui/menus/mhelphdl.h"
 
 #include <fstream>
@@ -53,7 +54,9 @@ const entity_reg_t help_regs[] = {
 
 std::string help_shipped(const char* path)
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/data" + path, std::ios::binary);
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

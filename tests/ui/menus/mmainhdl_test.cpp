@@ -179,7 +179,7 @@ TEST_F(mmainhdl_t_world, each_mode_played_reopens_its_screen_once_and_keeps_it)
         run_frames(3);
         EXPECT_EQ(shown_menu(), c.screen);
         EXPECT_EQ(screen->show_stamp, stamp);
-        if (std::string(c.screen) != "main") EXPECT_EQ(listed(c.screen), 1);
+        if (std::string(c.screen) != "main") { EXPECT_EQ(listed(c.screen), 1); }
     }
     EXPECT_TRUE(recorder->commands.empty());
     // The press was the menu's own: no click sound, and the UI's tag was made current at each show.

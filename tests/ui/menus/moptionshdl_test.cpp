@@ -359,8 +359,8 @@ TEST_F(moptionshdl_t_menu, closing_returns_where_the_level_expects)
         } else {
             EXPECT_EQ(ui_wget("menu", "main"), nullptr);
         }
-        if (c.mode != bridge_mode_hunt) EXPECT_EQ(ui_wget("game", "hud"), nullptr);
-        if (c.mode != bridge_mode_scene) EXPECT_EQ(ui_wget("menu", "main"), nullptr);
+        if (c.mode != bridge_mode_hunt) { EXPECT_EQ(ui_wget("game", "hud"), nullptr); }
+        if (c.mode != bridge_mode_scene) { EXPECT_EQ(ui_wget("menu", "main"), nullptr); }
         moptions_stores.clear();
         bridge.reset();
         ASSERT_EQ(ui_window_count(), 0);

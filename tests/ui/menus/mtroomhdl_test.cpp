@@ -2,6 +2,7 @@
 // then the screen on its shipped layout, opened by the room's camera starter in a world with two
 // stands: walking the trophies, deleting in the global room, copying a hunt's trophy once, the
 // animal posed on its stand with the camera round it, and a missing animal script reported.
+#include "tests/support/gcc_bounds_warnings.h"
 #include "ui/menus/mtroomhdl.h"
 
 #include <fstream>
@@ -26,7 +27,9 @@ namespace {
 
 std::string mtroom_shipped(const char* path)
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/data" + path, std::ios::binary);
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

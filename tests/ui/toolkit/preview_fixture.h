@@ -13,6 +13,7 @@
 #include "testkit/ui_fixture.h"
 #include "render/render_internal.h"
 #include "tests/support/counting_shader.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tests/support/psm_host.h"
 #include "tolv/def_pool.h"
 #include "tolv/entity_item.h"
@@ -138,8 +139,10 @@ protected:
     // Opens a window of a plain handler and one view of the class over (100, 100)-(400, 400).
     template <class T> T* open_view(const char* class_name, const char* second_class = nullptr)
     {
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         std::string layout = std::string("entity \"ui.handler.preview\" { }\n") + "entity \"" + class_name +
                              "\" { evalues { \"id\" : \"1\" \"area\" : \"100 400 400 100\" } }\n";
+        TW_GCC_BOUNDS_WARNINGS_ON
         if (second_class)
             layout += std::string("entity \"") + second_class + "\" { evalues { \"id\" : \"2\" \"area\" : \"500 700 400 100\" } }\n";
         ui_window_t* w = open_window(layout);

@@ -636,6 +636,29 @@ TEST_F(toolkit_log_test, the_log_view_shows_the_history_from_its_offset)
     EXPECT_EQ(drawn(2), "**** more ****\n" + oldest);
 }
 
+// The log view 50 high: the lines start at 50, 30 and 10, so that the third line's glyphs
+// (10 .. -6) cross the bottom edge. They are drawn cut at it, all of them, not left out.
+TEST_F(toolkit_log_test, the_log_view_cuts_the_line_across_its_bottom_edge)
+{
+    ui_window_t* w = open("entity \"ui.comp.logview\" { evalues { \"id\" : \"2\" \"area\" : \"0 400 50 0\" } }\n");
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 6; ++i) host->message("line %d", i);
+    static_cast<ui_logview_t*>(w->find_view(2))->refresh_timer = 0.0f;
+    ui_windows_process();
+    EXPECT_EQ(drawn(2), "line 5\nline 4\nline 3");
+    int cut = 0;
+    for (u32 i = 0; i < draws.count; ++i) {
+        const pml_quad_t& q = draws.items[i].quad;
+        if (draws.items[i].view_id != 2 || q.glyph < 0 || q.line != 2) continue;
+        SCOPED_TRACE(static_cast<char>(q.glyph));
+        EXPECT_FLOAT_EQ(q.box.top, 10.0f);
+        EXPECT_FLOAT_EQ(q.box.bottom, 0.0f);
+        EXPECT_EQ(q.flags & pml_cut_edges, pml_cut_bottom);
+        ++cut;
+    }
+    EXPECT_EQ(cut, 6);
+}
+
 TEST_F(toolkit_log_test, the_log_view_rebuilds_at_most_every_50_ms)
 {
     ui_window_t* w = open(log_layout);

@@ -579,7 +579,7 @@ TEST_F(world_map_e_t, a_region_opened_behind_the_loading_screen_is_refitted_and_
         vec3 point;
         ASSERT_TRUE(geom_collide_segment(map->collision, &from, &to, &hit, &point, nullptr, 0, 0));
         ASSERT_NE(map->collision->regions, nullptr);
-        if (splash) ASSERT_TRUE(ui_wremove(splash));
+        if (splash) { ASSERT_TRUE(ui_wremove(splash)); }
     }
     ASSERT_EQ(ui_get_splash(), nullptr);
     const sector_geo_t& geo = *loading.collision;

@@ -60,7 +60,7 @@ struct pml_quad_t {
     f32 pen;         // glyphs: the pen's x from box.left (above 0 when the ink reaches left of
                      //   the pen); 0 for images
     f32 advance;     // glyphs: pixels the pen moved; pen to pen + advance is the glyph's place
-                     //   in the line, which hide_outside judges across; 0 for images
+                     //   in the line; 0 for images
     f32 rise;        // glyphs: the base line's depth below box.top (a cut top lowers both); 0 for
                      //   images
 };
@@ -94,10 +94,9 @@ public:
     void get_bounds(ui_rect_t* out) const { *out = bounds; }
     // Moves every quad and the bounds.
     void offset(f32 dx, f32 dy);
-    // Hides every quad that does not lie wholly inside the rectangle: an image by its box, a
-    // glyph by its place in the line across and its ink up and down, so that ink reaching past
-    // the pen (a negative left bearing at the area's edge) does not hide the glyph.
-    void hide_outside(const ui_rect_t& keep);
+    // Cuts every quad to the area as pml_clip_quad does (a glyph across an edge is drawn up to
+    // that edge) and hides those wholly outside it.
+    void clip(const ui_rect_t& area);
     // The glyphs' characters in order, lines apart by '\n', hidden ones left out (cut to
     // size - 1, terminated); returns the full length.
     u32 text(char* out, u32 size) const;

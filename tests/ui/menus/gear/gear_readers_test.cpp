@@ -174,8 +174,9 @@ TEST_F(gear_readers_t, the_shipped_test_range_rifle_is_preselected_with_its_scop
     def_pool_t* shipped = def_pool_load("/defs/equipment.def");
     ASSERT_NE(shipped, nullptr);
     for (const def_obj_t* record : shipped->objects)
-        if (record->based_on("weapon_base") || record->based_on("eqitem_base"))
+        if (record->based_on("weapon_base") || record->based_on("eqitem_base")) {
             EXPECT_STRNE(record->get_dvalue("category", ""), "") << record->get_name();
+        }
     const def_obj_t* scope = shipped->find("sp_scope");
     ASSERT_NE(scope, nullptr);
     EXPECT_TRUE(scope->based_on("weapon_scope"));

@@ -10,6 +10,7 @@
 #include "module/module.h"
 #include "testkit/screen_kit.h"
 #include "testkit/ui_fixture.h"
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tests/support/module_host.h"
 #include "tolv/def_obj.h"
 #include "tolv/def_pool.h"
@@ -45,8 +46,10 @@ inline std::string equipment_text()
     });
     for (int i = 0; i < 9; ++i) {
         const std::string n = std::to_string(i);
+        TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
         text += "item" + n + " : eqitem_base {\ncategory = \"" + (i < 5 ? "calls" : "tools") + "\"\nicon = \"i" + n +
                 ".png\"\nglow = \"g" + n + ".png\"\nshort = \"Item " + n + "\"\n}\n";
+        TW_GCC_BOUNDS_WARNINGS_ON
     }
     return text;
 }
@@ -114,7 +117,7 @@ protected:
     }
     void hide()
     {
-        if (window->visible) ASSERT_TRUE(ui_whide(window->item));
+        if (window->visible) { ASSERT_TRUE(ui_whide(window->item)); }
     }
     // Copies a gear section into "__dpool" ("" removes it).
     static void set_section(const char* body)
@@ -137,7 +140,7 @@ protected:
         if (!record) return nullptr;
         def_obj_t* clone = def_pool_t::new_object(name);
         EXPECT_TRUE(clone->clone(record));
-        if (extra_key) EXPECT_TRUE(clone->set_value(extra_key, extra_value));
+        if (extra_key) { EXPECT_TRUE(clone->set_value(extra_key, extra_value)); }
         EXPECT_TRUE(gear()->add_object(clone));
         return clone;
     }

@@ -209,7 +209,7 @@ TEST_F(meq_items_screen_t, the_return_code_table_shows_its_windows)
                 EXPECT_TRUE(screen_activate(window, meq_back_view));
             }
             EXPECT_EQ(window->visible, c.group == nullptr);
-            if (c.group) EXPECT_TRUE(ui_window_of(ui_wget(c.group, c.name))->visible);
+            if (c.group) { EXPECT_TRUE(ui_window_of(ui_wget(c.group, c.name))->visible); }
         }
         const meq_return_t to = meq_itemshdl_t::return_window_of(c.code);
         EXPECT_EQ(to.group == nullptr, c.group == nullptr);

@@ -4,13 +4,16 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/gcc_bounds_warnings.h"
 #include "tests/ui/menus/gear/meq_fixture.h"
 
 namespace {
 
 std::string shipped(const char* path)
 {
+    TW_GCC_BOUNDS_WARNINGS_OFF   // GCC 12 warns wrongly in the library's inlined copies here
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/data" + path);
+    TW_GCC_BOUNDS_WARNINGS_ON
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -194,7 +194,7 @@ TEST_F(meq_weapons_screen_t, the_return_code_table_shows_its_windows)
         show();
         EXPECT_TRUE(screen_activate(window, meq_back_view));
         EXPECT_EQ(window->visible, c.group == nullptr);
-        if (c.group) EXPECT_TRUE(ui_window_of(ui_wget(c.group, c.name))->visible);
+        if (c.group) { EXPECT_TRUE(ui_window_of(ui_wget(c.group, c.name))->visible); }
     }
 }
 

@@ -216,7 +216,7 @@ TEST_P(mmissionshdl_summary_t, fills_the_summary_views)
     ASSERT_TRUE(defs.read_from(missions_game_def, -1, "game.def"));
     ASSERT_TRUE(mission.read_from(c.mission, -1, "m.def"));
     mmissionshdl_t::show_summary(window_item, &defs, &mission);
-    if (c.line) EXPECT_EQ(screen_value(window, summary_line_view), c.line);
+    if (c.line) { EXPECT_EQ(screen_value(window, summary_line_view), c.line); }
     EXPECT_EQ(screen_rows(window, summary_species_view), c.species);
     EXPECT_EQ(screen_rows(window, summary_bonus_view), c.bonuses);
     EXPECT_EQ(screen_value(window, summary_briefing_view), "@@e_gr_na@@");

@@ -340,7 +340,7 @@ TEST_P(scored_modes_played_t, a_hunt_from_its_screen_scores_a_bagged_animal_show
     ASSERT_TRUE(click("game_dlg", "score", 30));
     ASSERT_TRUE(wait_window("troom", "main", 900)) << shown_windows();
     expect_trophy_on_stand(false);
-    if (c.keep) ASSERT_TRUE(click("troom", "main", mtroom_copy_view));
+    if (c.keep) { ASSERT_TRUE(click("troom", "main", mtroom_copy_view)); }
     ASSERT_TRUE(click("troom", "main", mtroom_exit_view));
     ASSERT_TRUE(wait_window("menu", c.screen, 900)) << shown_windows();
     if (c.keep) {

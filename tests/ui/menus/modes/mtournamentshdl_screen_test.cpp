@@ -125,7 +125,7 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(data_dir + "/tournaments"))
             std::filesystem::remove(entry.path());
         write_file(path, text);
-        if (scored) ASSERT_TRUE(mtournamentshdl_t::save_score(path.c_str(), 70, nullptr));
+        if (scored) { ASSERT_TRUE(mtournamentshdl_t::save_score(path.c_str(), 70, nullptr)); }
         if (!window) (void)open_screen();
         else revisit();
     }

@@ -328,7 +328,7 @@ TEST_F(played_by_hand_t, the_hunt_is_left_from_the_menu_with_the_scope_up)
     ASSERT_TRUE(boot_to_main_menu());
     ASSERT_TRUE(click("menu", "main", mmain_missions_button));
     ASSERT_TRUE(wait_window("menu", "user_missions", 60));
-    if (wait_window("modal", "editor_warning", 10)) ASSERT_TRUE(click("modal", "editor_warning", userwarn_close_view));
+    if (wait_window("modal", "editor_warning", 10)) { ASSERT_TRUE(click("modal", "editor_warning", userwarn_close_view)); }
     ASSERT_TRUE(click("menu", "user_missions", missions_start_view));
     ASSERT_TRUE(wait_play(600));
     ASSERT_TRUE(raise_weapon());
@@ -450,7 +450,7 @@ TEST_F(new_player_words_t, the_items_screen_names_the_items_as_the_hud_does)
     ASSERT_TRUE(boot_to_main_menu());
     ASSERT_TRUE(click("menu", "main", mmain_missions_button));
     ASSERT_TRUE(wait_window("menu", "user_missions", 60));
-    if (wait_window("modal", "editor_warning", 10)) ASSERT_TRUE(click("modal", "editor_warning", userwarn_close_view));
+    if (wait_window("modal", "editor_warning", 10)) { ASSERT_TRUE(click("modal", "editor_warning", userwarn_close_view)); }
     ASSERT_TRUE(click("menu", "user_missions", missions_items_view));
     ASSERT_TRUE(wait_window("menu", "eq_items", 60));
     run_frames(45);
