@@ -410,6 +410,16 @@ bool hunt_driver_t::aim_point_from(const vec3& eye, ai_simple_t* target, bool bo
     return false;
 }
 
+bool hunt_driver_t::in_plain_sight(const vec3& eye, const vec3& point) const
+{
+    const hunter_t* h = hunter();
+    game_world_t* world = h ? game_world_of(h->proc) : nullptr;
+    physproc* physics = world ? world->physics() : nullptr;
+    if (!physics) return false;
+    const cd_filter_t level_only{&cd_filter_by_mode, 11};
+    return phys_trace(physics, &eye, &point, &level_only, nullptr, 0, 0) == nullptr;
+}
+
 bool hunt_driver_t::window_shown(const char* group, const char* name)
 {
     const ui_window_t* window = ui_window_of(ui_wget(group, name));
@@ -560,7 +570,8 @@ bool hunt_driver_t::walk_to(const vec3& point, f32 distance, int max_frames)
 bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
 {
     int steady = 0;
-    int held = 0;   // frames the crosshair waited on her for another deer to leave the line
+    int held = 0;                      // frames the crosshair waited on her for the line to clear
+    const char* held_by = nullptr;     // what stood on the line the last time it waited
     aimed_part = -1;
     vec3 was = target->draw_position;
     const bool bow = weapon() && weapon()->weapon_kind == weapon_kind_bow;
@@ -580,6 +591,7 @@ bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
         const bool stands = motion.length() < still_motion;
         const f32 lead = 1.0f + (point - eye).length() / bullet_frame_reach;
         const vec3 led = bow ? vec3() : motion * lead;
+        const vec3 spot = point;
         point += led;
         // On the animal as it will stand when the shot meets it: the line of sight moved back
         // by the lead meets it as it stands now.
@@ -590,13 +602,21 @@ bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
         // would allow more the farther the animal stands, and a brain is a few units across.
         const vec3 to = point - eye;
         const f32 miss = (to - ahead * to.dot(ahead)).length();
-        // Another deer he sees in the scope on the line before the spot would take the shot: on
-        // her he waits, the aim kept, until the line is clear.
-        bool crossed = false;
+        // Another deer he sees in the scope on the line before the spot would take the shot, and
+        // so would a trunk or a rock the line of sight through the crosshair meets short of the
+        // spot (a led spot swings the crosshair off her, onto what stands beside her); nor does he
+        // shoot at a spot a trunk or the ground hides. He waits, the aim kept, until the line is
+        // clear.
+        const char* in_the_way = nullptr;
         for (ai_simple_t* other : seen_animals())
-            if (other != target && other->ray_test_quiet(&eye, &point, nullptr, &touch)) crossed = true;
-        if (crossed && held < hold_frames) ++held;
-        steady = on && !crossed && (stands || !bow) && to.dot(ahead) > 0.0f && miss <= aim_tolerance ? steady + 1 : 0;
+            if (other != target && other->ray_test_quiet(&eye, &point, nullptr, &touch)) in_the_way = "another deer";
+        if (!in_the_way && (!in_plain_sight(eye, spot) || !in_plain_sight(eye, eye + ahead * to.length())))
+            in_the_way = "a trunk, a rock or the ground";
+        if (in_the_way && held < hold_frames) {
+            ++held;
+            held_by = in_the_way;
+        }
+        steady = on && !in_the_way && (stands || !bow) && to.dot(ahead) > 0.0f && miss <= aim_tolerance ? steady + 1 : 0;
         if (steady >= 3) return true;
         // The view keeps up with a walking animal: its motion in the next frame is added.
         const vec3 want = hunt_view_angles(eye, point);
@@ -605,7 +625,8 @@ bool hunt_driver_t::aim_at(ai_simple_t* target, int max_frames)
         turn(wrap(next.y - have.y) * 0.6f + wrap(next.y - want.y) * 0.4f, (next.x - have.x) * 0.6f + (next.x - want.x) * 0.4f);
         run(1);
     }
-    failure = held >= hold_frames ? "another deer stood on the line to the animal" : "the crosshair did not settle on the animal";
+    failure = held >= hold_frames ? std::string(held_by) + " stood on the line to the animal"
+                                  : "the crosshair did not settle on the animal";
     return false;
 }
 

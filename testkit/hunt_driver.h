@@ -128,6 +128,9 @@ public:
     bool aim_point(ai_simple_t* target, vec3* out, i32* part = nullptr) const;
     // The spot aim_point finds as seen from the eye given, before a bow's hold under.
     static bool aim_point_from(const vec3& eye, ai_simple_t* target, bool bow, vec3* out, i32* part = nullptr);
+    // Whether the line from the eye to the point passes nothing of the level drawn before it: the
+    // ground, a rock, a tree's trunk (the level's own things, the actors left out).
+    bool in_plain_sight(const vec3& eye, const vec3& point) const;
     // Whether the shown window of group and name exists.
     static bool window_shown(const char* group, const char* name);
     // The shown windows, "group/name@layer" each in the order of the registry, the one that
@@ -159,7 +162,9 @@ public:
     // its body (the crosshair on it) and passes within half a unit of the point for three frames
     // in a row: a walking animal led by its motion over the click's frame and the bullet's
     // flight with a rifle, waited for until it stands with a bow; while another deer he sees
-    // stands on the line before the spot, the aim is held on her (up to 30 s more) until it clears.
+    // stands on the line before the spot, or the level (a trunk, a rock, the ground) hides the
+    // spot or stands on the line of sight short of it, the aim is held on her (up to 30 s more)
+    // until it clears.
     bool aim_at(ai_simple_t* target, int max_frames);
 
     // The animals of the hunt in play (neither dead nor out of play).

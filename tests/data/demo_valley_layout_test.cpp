@@ -1,10 +1,12 @@
 // The demo valley's hide as the demo mission is played from its start: the game booted on the data
 // the build ships, "Stag and doe" started with the console's "start", and the hunter left where
 // he stands. Each second of the mission's first minute a line runs from his eye to the middle and
-// the top of the body of each deer on the grazing ground, traced against the hide alone: the hide
-// stands beside his line to the grazing ground, so it never comes between him and a grazing deer.
-// (Standing in the deer's view 18 m off, he puts the stag to flight after some 15 s, and a deer in
-// flight circles the whole valley, behind every place a hide could stand; the doe grazes on.)
+// the top of the body of each deer that grazes, wherever it grazes, and of each deer on the
+// grazing ground, traced against the hide alone: the hide stands beside his line to the grazing
+// ground, so it never comes between him and a grazing deer. (Standing in the deer's view 18 m off,
+// he puts the stag to flight after some 15 s, and a deer in flight circles the whole valley, behind
+// every place a hide could stand; the doe grazes on through the minute, a step now and then, and
+// her steps may take her off the grazing ground.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,13 +70,18 @@ TEST(demo_valley_layout_t, the_hide_never_stands_between_the_start_and_the_deer_
     ASSERT_GT(roof->point.y, hide.y + 50.0f) << "the hide's roof, not the ground";
     const cd_filter_t hide_only{&only_the_geom, reinterpret_cast<uintptr_t>(roof->geom)};
 
-    int hidden = 0, lines = 0;
+    int hidden = 0;
+    int grazing_lines[2] = {};   // lines to the stag and the doe while they graze
     std::string when;
     for (int second = 0; second <= 60; ++second) {
-        for (ai_simple_t* d : deer)
+        for (int k = 0; k < 2; ++k) {
+            const ai_simple_t* d = deer[k];
+            const bool grazes = d->command.code == ai_cmd_feed;
+            const bool on_ground =
+                std::hypot(d->position.x - grazing_ground.x, d->position.z - grazing_ground.z) <= grazing_reach;
+            if (!grazes && !on_ground) continue;
             for (f32 height : {0.5f, 1.0f}) {
-                if (std::hypot(d->position.x - grazing_ground.x, d->position.z - grazing_ground.z) > grazing_reach) continue;
-                ++lines;
+                if (grazes) ++grazing_lines[k];
                 const vec3 to(d->position.x, d->position.y + d->box_size.y * height, d->position.z);
                 const cd_hit_t* hit = phys_trace(physics, &eye.position, &to, &hide_only, nullptr, 0, 0);
                 if (!hit || std::hypot(hit->point.x - hide.x, hit->point.z - hide.z) > hide_reach) continue;
@@ -83,9 +90,11 @@ TEST(demo_valley_layout_t, the_hide_never_stands_between_the_start_and_the_deer_
                     when = std::to_string(second) + " s, the deer at " + std::to_string(d->position.x) + " " +
                            std::to_string(d->position.z);
             }
+        }
         driver.run(60);
     }
-    EXPECT_GE(lines, 2 * 61) << "lines to grazing deer: the doe grazes through the minute";
+    EXPECT_EQ(grazing_lines[1], 2 * 61) << "lines to the grazing doe: she grazes through the minute";
+    EXPECT_GE(grazing_lines[0], 2 * 10) << "lines to the grazing stag: he grazes until he is put to flight";
     EXPECT_EQ(hidden, 0) << "lines from the eye at " << eye.position.x << " " << eye.position.z
                          << " that the hide blocks; the first at " << when;
     (void)driver.quit();
