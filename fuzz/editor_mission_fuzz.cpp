@@ -3,7 +3,9 @@
 // its trails' "referenced" marks worked out, and it is saved enciphered. Whatever the text holds,
 // the nine sections are there, every trail is marked exactly when a trail's "bond" other than "-"
 // names it (without regard to case), and the saved file deciphers to the text of the edited pool,
-// which reads again with no number out of range: a damaged mission is never saved damaged.
+// which reads again with no number out of range: a damaged mission is never saved damaged. A
+// mission whose area the level refuses is never saved at all: the save says no and the file keeps
+// its bytes.
 #include <strings.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "editor/emainhdl.h"
 #include "editor/mission_file.h"
 #include "fuzz/map_fuzz.h"
+#include "module/base/mission_area.h"
 #include "module/base/mission_values.h"
 #include "module/module.h"
 #include "tolv/cipher.h"
@@ -82,6 +85,23 @@ bool bonded_by_another(const def_obj_t* trails, i32 index)
     return false;
 }
 
+// The edited pool saved: enciphered, deciphering to the pool's own text, which reads again with
+// every number in range.
+void check_saved(emainhdl_t& editor, const std::string& path)
+{
+    const std::string edited = text_of(*editor.mission);
+    check(editor.save());
+    const std::string bytes = read_host_file(path);
+    check(cipher_is_enciphered(bytes.data(), static_cast<u32>(bytes.size())));
+    cipher_buf_t* plain = decipher_buf(bytes.data(), static_cast<u32>(bytes.size()), nullptr);
+    check(plain != nullptr);
+    check(std::string(plain->data, plain->length) == edited);
+    def_pool_t again;
+    check(again.read_from(plain->data, static_cast<i32>(plain->length), "again.def"));
+    cipher_buf_free(plain);
+    check(mission_check_values(nullptr, &again, "again.def") == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
@@ -105,17 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
                 check(trails->get(i)->get_bool("referenced", false) == (bonded_by_another(trails, i) || self));
             }
 
-            const std::string edited = text_of(*editor.mission);
-            check(editor.save());
-            const std::string bytes = read_host_file(path);
-            check(cipher_is_enciphered(bytes.data(), static_cast<u32>(bytes.size())));
-            cipher_buf_t* plain = decipher_buf(bytes.data(), static_cast<u32>(bytes.size()), nullptr);
-            check(plain != nullptr);
-            check(std::string(plain->data, plain->length) == edited);
-            def_pool_t again;
-            check(again.read_from(plain->data, static_cast<i32>(plain->length), "again.def"));
-            cipher_buf_free(plain);
-            check(mission_check_values(nullptr, &again, "again.def") == 0);
+            const def_obj_t* general = editor.mission->find("general");
+            const char* area = general ? general->get_value("area") : nullptr;
+            if (area && !mission_area_name_ok(area)) {
+                check(!editor.save());
+                check(read_host_file(path) == std::string(reinterpret_cast<const char*>(data), size));
+            } else {
+                check_saved(editor, path);
+            }
         }
     }
     std::remove(path.c_str());
