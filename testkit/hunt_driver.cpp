@@ -733,6 +733,7 @@ bool hunt_driver_t::take_animal(ai_simple_t* target, f32 reach, hunt_report_t* r
         report->kill_zone = hunt_screen_text(trophy->get_dvalue("kill_zone", ""));
         report->shoot_by = hunt_screen_text(trophy->get_dvalue("shoot_by", ""));
         report->shoot_distance = static_cast<f32>(std::atof(trophy->get_dvalue("shoot_distance", "0")));
+        report->shoot_yards = report->shoot_distance * hunter_yards_per_unit;
     }
     report->blood_after = blood_marks(bridge());
     // Down with the weapon once it is ready again (the rifle's bolt worked, the bow's next arrow

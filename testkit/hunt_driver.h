@@ -41,6 +41,7 @@ struct hunt_report_t {
                                      //   it (hunt_screen_text: "Head")
     std::string shoot_by;            // the trophy record's "shoot_by", read the same way
     f32 shoot_distance = 0.0f;       // the trophy record's "shoot_distance", world units
+    f32 shoot_yards = 0.0f;          // and in yards, as the game's texts give distances
     u32 blood_before = 0;            // blood marks the impact-bits server holds before the shot
     u32 blood_after = 0;             // and once the stag lies dead
     bool offered = false;            // the carcass was the level's best usable thing beside it

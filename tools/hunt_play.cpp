@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr double yards_per_unit = 0.021872265;   // the game's shot distances in yards, as its texts give them
-
 bool write_script(const hunt_driver_t& driver, const char* path)
 {
     std::string script = driver.script();
@@ -100,7 +98,7 @@ int main(int argc, char** argv)
                 r.shot_frame, r.weapon_kind, r.aimed_part.c_str(), r.shots, r.hit_code, r.zones, r.result_after_shot);
     std::printf("kill: by the hit %s, zone \"%s\", shot by \"%s\" from %.0f units (%.1f yards); blood marks %u before, %u after\n",
                 r.killed_by_hit ? "yes" : "no", r.kill_zone.c_str(), r.shoot_by.c_str(), static_cast<double>(r.shoot_distance),
-                static_cast<double>(r.shoot_distance) * yards_per_unit, r.blood_before, r.blood_after);
+                static_cast<double>(r.shoot_yards), r.blood_before, r.blood_after);
     std::printf("carcass: offered %s, level result %d, bags %d, trophies of the hunt %d\n", r.offered ? "yes" : "no",
                 r.result_after_bag, r.bag_count, r.temp_trophies);
     std::printf("score window: %s, shots \"%s\", final score \"%s\" (the level's %d), trophy points %.1f\n",

@@ -24,11 +24,9 @@ const char blanks[] = "                                                         
 
 vec3 world_plane_normal(const cd_hit_t& h, bool* ok)
 {
-    cd_prim_t p;
-    p.feature = h.feature2;
-    p.parts = cd_part_plane;
-    *ok = h.geom && h.feature2 != cd_no_feature && h.geom->get_primitive(&p, false) && (p.parts & cd_part_plane);
-    return *ok ? vec3(p.plane.x, p.plane.y, p.plane.z) : vec3();
+    vec3 n;
+    *ok = h.geom && phys_feature_plane(h.geom, h.feature2, &n);
+    return *ok ? n : vec3();
 }
 
 // Equal components (-0 equals 0: the products of the turn's vector part still cancel).

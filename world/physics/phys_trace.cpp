@@ -57,18 +57,6 @@ vec3 feature_normal(const cd_geo_t* g, u32 feature, const vec3* point)
     return vec3(0.0f, 1.0f, 0.0f);
 }
 
-// The plane normal of primitive feature of g (a contact's or a motion hit's struck primitive),
-// in world terms; false for no primitive or one with no plane.
-bool feature_plane(const cd_geo_t* g, u32 feature, vec3* normal)
-{
-    cd_prim_t p;
-    p.feature = feature;
-    p.parts = cd_part_plane;
-    if (feature == cd_no_feature || !g->get_primitive(&p, false) || !(p.parts & cd_part_plane)) return false;
-    *normal = vec3(p.plane.x, p.plane.y, p.plane.z);
-    return true;
-}
-
 // A nearest-hit trace under way: its segment, the nearest solid hit so far and how far along
 // the segment the walk through the hash still looks.
 // Set up member by member: most traces meet nothing, and a hit record cleared for nothing costs
@@ -311,7 +299,7 @@ bool test_path_placement(phys_query_t* q, const sweep_path_t& path, float t, flo
             if (flags & phys_move_normal)
                 for (u32 i = 0; i < n; ++i) {
                     vec3 pn;
-                    if (!feature_plane(c->geom, contacts[i].other_feature, &pn)) continue;
+                    if (!phys_feature_plane(c->geom, contacts[i].other_feature, &pn)) continue;
                     const float dd = pn.dot(path.dir);
                     if (dd < *best_dot) {
                         *best_dot = dd;
@@ -347,6 +335,16 @@ public:
 };
 
 }  // namespace
+
+bool phys_feature_plane(const cd_geo_t* g, u32 feature, vec3* normal)
+{
+    cd_prim_t p;
+    p.feature = feature;
+    p.parts = cd_part_plane;
+    if (feature == cd_no_feature || !g->get_primitive(&p, false) || !(p.parts & cd_part_plane)) return false;
+    *normal = vec3(p.plane.x, p.plane.y, p.plane.z);
+    return true;
+}
 
 bool sphere_segment_test(const cd_bsphere_t* s, const vec3* a, const vec3* b, float extra)
 {
@@ -513,7 +511,7 @@ u32 physproc::overlaps_at(phys_query_t* q, const phys_motion_t* placement, phys_
         vec3 sum;
         for (u32 i = 0; i < n; ++i) {
             vec3 pn;
-            if (!feature_plane(c->geom, contacts[i].other_feature, &pn)) continue;
+            if (!phys_feature_plane(c->geom, contacts[i].other_feature, &pn)) continue;
             bool seen = false;
             for (u32 k = 0; k < distinct && !seen; ++k) seen = (normals[k] - pn).length_sq() <= 1e-6f;
             if (seen) continue;
@@ -681,7 +679,7 @@ bool phys_test_overlap(physproc* p, const phys_motion_t* placement, cd_geo_t* g,
 vec3 phys_hit_ground_normal(const cd_hit_t* hit)
 {
     vec3 n;
-    if (!hit->geom || !feature_plane(hit->geom, hit->feature2, &n)) return hit->normal;
+    if (!hit->geom || !phys_feature_plane(hit->geom, hit->feature2, &n)) return hit->normal;
     return n.y < 0.0f ? -n : n;
 }
 

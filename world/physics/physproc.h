@@ -216,3 +216,7 @@ private:
     // the API geom.
     void book(const phys_query_t* q, phys_sum_t step_sum, phys_sum_t api_sum, u64 since) const;
 };
+
+// The plane normal of primitive feature of g (a contact's struck primitive, a motion hit's
+// second feature), in world terms; false for cd_no_feature or a primitive with no plane.
+bool phys_feature_plane(const cd_geo_t* g, u32 feature, vec3* normal);
